@@ -1,0 +1,46 @@
+# QuentarLite developer commands. See README.md.
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+SAMPLE     ?= $(firstword $(wildcard samples/*/))
+
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
+
+.PHONY: all deps configure build test sanitize bench fuzz run clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQL_SANITIZE=ON"
+
+bench:
+	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_TESTS=OFF -DQL_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/*/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+fuzz:
+	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+run: build
+	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $(SAMPLE)
+
+clean:
+	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -1,0 +1,51 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name order,
+# so that a new folder needs no edit here.
+function(ql_add_subdirectories dir)
+  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(sub ${child} DIRECTORY)
+    if(NOT (dir STREQUAL "tests" AND sub STREQUAL "support"))
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir}/${sub} ${CMAKE_BINARY_DIR}/${dir}/${sub})
+    endif()
+  endforeach()
+endfunction()
+
+# ql_library(NAME SOURCES ... [DEPS ...] [QT])
+# A static library whose headers are included by path from src/.
+function(ql_library name)
+  cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# ql_test(NAME SOURCES ... [DEPS ...])
+# One GoogleTest executable per folder; tests run with the offscreen Qt platform
+# and with the fixtures folder and a private configuration folder in the environment.
+function(ql_test name)
+  cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE QL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENTARLITE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${name}")
+endfunction()
+
+# ql_bench(NAME SOURCES ... [DEPS ...])
+function(ql_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+endfunction()
