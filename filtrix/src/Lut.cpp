@@ -1,0 +1,541 @@
+// CLut: histograms and look-up tables over the table primitives.
+//
+// This file is compiled into libFiltrix (with FILTRIX_BUILDING defined) and
+// into the main program's static target FiltrixLut. The one difference:
+// the main program's linear ramp rounds its slope to single precision, the
+// library's keeps 64 bits.
+#include "filtrix/Lut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "filtrix/Filtrix.h"
+
+namespace {
+
+constexpr int32_t kBlock = 4096;
+
+inline int64_t TruncToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (value <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
+inline uint32_t Median3(uint32_t a, uint32_t b, uint32_t c)
+{
+    return std::max(std::min(a, b), std::min(c, std::max(a, b)));
+}
+
+// Three-point medians of n >= 3 values; the end values use the first and
+// last three values.
+void MedianOfThree(const uint32_t* in, int32_t n, uint32_t* out)
+{
+    out[0] = Median3(in[0], in[1], in[2]);
+    for (int32_t k = 1; k + 1 < n; ++k)
+        out[k] = Median3(in[k - 1], in[k], in[k + 1]);
+    out[n - 1] = Median3(in[n - 3], in[n - 2], in[n - 1]);
+}
+
+}  // namespace
+
+CLut::~CLut()
+{
+    delete[] Table;
+}
+
+void CLut::EnsureCapacity()
+{
+    const int64_t n = int64_t{Last} - First + 1;
+    const int64_t blocks = n / kBlock + 1;
+    if (Table && Capacity >= n && blocks >= Capacity / kBlock)
+        return;
+    delete[] Table;
+    Table = nullptr;
+    Capacity = 0;
+    Table = new uint32_t[static_cast<size_t>(blocks * kBlock)];
+    Capacity = static_cast<int32_t>(blocks * kBlock);
+}
+
+uint16_t CLut::GetValue(uint16_t input) const
+{
+    if (!Table || input < First)
+        return 0;
+    if (input > Last)
+        return IsHistogram ? 0 : ClampValue;
+    return static_cast<uint16_t>(Table[input - First]);
+}
+
+void CLut::ScaleEntries(uint32_t newTop)
+{
+    ScaleValuesToRange(Table, First, Last, newTop, MaxValue);
+    ClampValue = static_cast<uint16_t>(newTop);
+    MaxValue = newTop;
+}
+
+void CLut::ScaleToRange(uint16_t newTop)
+{
+    if (Table && newTop != MaxValue)
+        ScaleEntries(newTop);
+}
+
+void CLut::ClearEntries()
+{
+    if (Table)
+        std::memset(Table, 0, sizeof(uint32_t) * static_cast<size_t>(Capacity));
+}
+
+void CLut::GetBorderBox(int32_t width, int32_t height, bool ignoreBorder, int32_t borderWidth, int32_t& left,
+                        int32_t& right, int32_t& top, int32_t& bottom)
+{
+    left = 0;
+    right = width - 1;
+    top = 0;
+    bottom = height - 1;
+    if (ignoreBorder && borderWidth > 0)
+    {
+        if (int64_t{2} * borderWidth < width)
+        {
+            left += borderWidth;
+            right -= borderWidth;
+        }
+        if (int64_t{2} * borderWidth < height)
+        {
+            top += borderWidth;
+            bottom -= borderWidth;
+        }
+    }
+}
+
+template <class MinMaxFn, class CountFn>
+bool CLut::BuildFromBox(int32_t frameCount, int32_t width, int32_t height, bool ignoreBorder, int32_t borderWidth,
+                        MinMaxFn minMax, CountFn count)
+{
+    IsHistogram = true;
+    int32_t left, right, top, bottom;
+    GetBorderBox(width, height, ignoreBorder, borderWidth, left, right, top, bottom);
+    int32_t lo = 0, hi = 0;
+    minMax(frameCount, left, right, top, bottom, lo, hi);
+    First = lo;
+    Last = hi;
+    EnsureCapacity();
+    ClearEntries();
+    uint32_t peak = 0;
+    count(frameCount, left, right, top, bottom, peak);
+    MaxValue = peak;
+    return true;
+}
+
+// Minimum/maximum and counting through the exports of the given kind.
+#define FILTRIX_BUILD_HISTOGRAM(PixelT, ValueT, MinMaxFn, HistogramFn, FramesExpr)                                      \
+    BuildFromBox(                                                                                                     \
+        frameCount, width, height, ignoreBorder, borderWidth,                                            \
+        [&](int32_t n, int32_t l, int32_t r, int32_t t, int32_t b, int32_t& lo, int32_t& hi) {                        \
+            ValueT mn = 0, mx = 0;                                                                                    \
+            MinMaxFn(FramesExpr, n, width, height, l, r, t, b, &mn, &mx);                                             \
+            lo = mn;                                                                                                  \
+            hi = mx;                                                                                                  \
+        },                                                                                                            \
+        [&](int32_t n, int32_t l, int32_t r, int32_t t, int32_t b, uint32_t& peak) {                                  \
+            HistogramFn(Table, First, FramesExpr, n, width, l, r, t, b, &peak);                                       \
+        })
+
+bool CLut::BuildHistogram3DByte(const uint8_t* const* frames, int32_t frameCount, int32_t width, int32_t height,
+                                bool ignoreBorder, int32_t borderWidth)
+{
+    if (!frames || frameCount < 1 || width < 1 || height < 1)
+        return false;
+    return FILTRIX_BUILD_HISTOGRAM(uint8_t, uint8_t, FindMinimumAndMaximumValuesWithBorder3DByte,
+                                   ConstructHistogramArray3DByte, frames);
+}
+
+bool CLut::BuildHistogram3DWord(const uint16_t* const* frames, int32_t frameCount, int32_t width, int32_t height,
+                                bool ignoreBorder, int32_t borderWidth)
+{
+    if (!frames || frameCount < 1 || width < 1 || height < 1)
+        return false;
+    return FILTRIX_BUILD_HISTOGRAM(uint16_t, uint16_t, FindMinimumAndMaximumValuesWithBorder3DWord,
+                                   ConstructHistogramArray3DWord, frames);
+}
+
+bool CLut::BuildHistogram3DByt3(const uint8_t* const* frames, int32_t frameCount, int32_t width, int32_t height,
+                                bool ignoreBorder, int32_t borderWidth)
+{
+    if (!frames || frameCount < 1 || width < 1 || height < 1)
+        return false;
+    return FILTRIX_BUILD_HISTOGRAM(uint8_t, uint8_t, FindMinimumAndMaximumValuesWithBorder3DByt3,
+                                   ConstructHistogramArray3DByt3, frames);
+}
+
+// The 2D builders are the 3D ones over a stack of one frame; 8- and 24-bit
+// images need at least four pixels.
+bool CLut::BuildHistogram2DByte(const uint8_t* pixels, int32_t width, int32_t height, bool ignoreBorder,
+                                int32_t borderWidth)
+{
+    if (!pixels || width < 1 || height < 1 || int64_t{width} * height < 4)
+        return false;
+    return BuildHistogram3DByte(&pixels, 1, width, height, ignoreBorder, borderWidth);
+}
+
+bool CLut::BuildHistogram2DWord(const uint16_t* pixels, int32_t width, int32_t height, bool ignoreBorder,
+                                int32_t borderWidth)
+{
+    if (!pixels)
+        return false;
+    return BuildHistogram3DWord(&pixels, 1, width, height, ignoreBorder, borderWidth);
+}
+
+bool CLut::BuildHistogram2DByt3(const uint8_t* pixels, int32_t width, int32_t height, bool ignoreBorder,
+                                int32_t borderWidth)
+{
+    if (!pixels || width < 1 || height < 1 || int64_t{width} * height < 4)
+        return false;
+    return BuildHistogram3DByt3(&pixels, 1, width, height, ignoreBorder, borderWidth);
+}
+
+bool CLut::BuildScaledHistogram2DWord(const uint16_t* pixels, int32_t width, int32_t height, bool ignoreBorder,
+                                      int32_t borderWidth, double scale)
+{
+    if (!pixels || width < 1 || height < 1 || !(scale > 0.0))
+        return false;
+    IsHistogram = true;
+    int32_t left, right, top, bottom;
+    GetBorderBox(width, height, ignoreBorder, borderWidth, left, right, top, bottom);
+    uint16_t lo = 0, hi = 0;
+    FindMinimumAndMaximumValuesWithBorder2DWord(pixels, width, height, left, right, top, bottom, &lo, &hi);
+    const double k = 1.0 / scale;
+    First = static_cast<int32_t>(TruncToInt(k * lo));
+    Last = static_cast<int32_t>(TruncToInt(k * hi));
+    EnsureCapacity();
+    ClearEntries();
+    uint32_t peak = 0;
+    for (int32_t y = top; y <= bottom; ++y)
+    {
+        const uint16_t* row = pixels + static_cast<size_t>(y) * width;
+        for (int32_t x = left; x <= right; ++x)
+        {
+            const uint32_t c = ++Table[TruncToInt(k * row[x]) - First];
+            peak = c > peak ? c : peak;
+        }
+    }
+    MaxValue = peak;
+    return true;
+}
+
+void CLut::BuildHistogramThroughLutOf(const CLut& histogram, const CLut& lut)
+{
+    if (Capacity == 0 || !histogram.Table || !lut.Table)
+        return;
+    uint32_t lo = 0, hi = 0;
+    FindMinimumAndMaximumValues(lut.Table, lut.First, lut.Last, &lo, &hi);
+    // The range must hold every value the LUT gives for the histogram's
+    // inputs: the clamp value above the LUT's range and the low 16 bits of
+    // its entries may lie above its largest entry.
+    const uint16_t clamp = lut.LookupClamp();
+    for (int64_t v = histogram.First; v <= histogram.Last; ++v)
+    {
+        const auto x = static_cast<uint16_t>(v);
+        const uint32_t m = x < lut.First ? 0u : x > lut.Last ? uint32_t{clamp} : (lut.Table[x - lut.First] & 0xFFFFu);
+        hi = std::max(hi, m);
+    }
+    First = static_cast<int32_t>(lo);
+    Last = static_cast<int32_t>(hi);
+    EnsureCapacity();
+    ClearEntries();
+    MaxValue = 0;
+    ApplyLutToHistogram(Table, First, histogram.Table, histogram.First, histogram.Last, lut.Table, lut.First, lut.Last,
+                        clamp, &MaxValue);
+    IsHistogram = true;
+    ClampValue = 0;
+}
+
+void CLut::AssignFrom(const CLut& source)
+{
+    if (&source == this)
+        return;
+    if (Capacity != source.Capacity)
+    {
+        delete[] Table;
+        Table = nullptr;
+        Capacity = 0;
+        if (source.Capacity > 0)
+            Table = new uint32_t[static_cast<size_t>(source.Capacity)];
+        Capacity = source.Capacity;
+    }
+    if (Capacity > 0 && source.Table)
+        std::memcpy(Table, source.Table, sizeof(uint32_t) * static_cast<size_t>(Capacity));
+    MaxValue = source.MaxValue;
+    First = source.First;
+    Last = source.Last;
+    IsHistogram = source.IsHistogram;
+    ClampValue = source.ClampValue;
+}
+
+void CLut::ChainThrough(const CLut& second)
+{
+    if (!Table)
+        return;
+    uint32_t m = 0;
+    ChainLutArrays(Table, First, Last, second.Table, second.First, second.Last, second.LookupClamp(), &m);
+    ClampValue = second.ClampValue;
+    MaxValue = m;
+}
+
+int32_t CLut::FindDensestWindow(int32_t width, bool smooth) const
+{
+    if (!IsHistogram || !Table)
+        return 0;
+    const int32_t n = Count();
+    if (n <= 0)
+        return 0;
+    const uint32_t* t = Table;
+    std::vector<uint32_t> smoothed;
+    if (smooth && n >= 3)
+    {
+        smoothed.resize(static_cast<size_t>(n));
+        MedianOfThree(Table, n, smoothed.data());
+        t = smoothed.data();
+    }
+    if (width == 0)
+        return static_cast<int32_t>(std::max_element(t, t + n) - t);
+    const int32_t c = std::clamp(width, 0, n);
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < c; ++i)
+        sum += t[i];
+    uint64_t best = sum;
+    int32_t start = 0;
+    for (int32_t i = c; i < n; ++i)
+    {
+        sum += t[i];
+        sum -= t[i - c];
+        if (sum > best)
+        {
+            best = sum;
+            start = i - c + 1;
+        }
+    }
+    return First + start;
+}
+
+uint32_t CLut::SumRange(int32_t start, int32_t length) const
+{
+    if (!IsHistogram || !Table)
+        return 0;
+    const int64_t a = std::clamp<int64_t>(start, First, Last);
+    const int64_t b = std::clamp<int64_t>(int64_t{start} + length, a, Last);
+    uint32_t sum = 0;
+    for (int64_t v = a; v <= b; ++v)
+        sum += Table[v - First];
+    return sum;
+}
+
+int32_t CLut::GetWidthForPercent(int32_t percent) const
+{
+    if (!IsHistogram || !Table)
+        return 0;
+    const double total = SumRange(First, Last - First);
+    percent = std::clamp(percent, 0, 100);
+    int32_t i = First + (Last - First) / 2;
+    int32_t j = i + 1;
+    int32_t w = 1;
+    if (total <= 0.0)
+        return w;
+    auto share = [&] { return TruncToInt(SumRange(FindDensestWindow(w), w) * 100.0 / total); };
+    int64_t q = share();
+    while (q < percent)
+    {
+        if (i <= First || j >= Last)
+            break;
+        --i;
+        ++j;
+        w = j - i;
+        q = share();
+    }
+    return w;
+}
+
+void CLut::MedianSmooth()
+{
+    if (!IsHistogram || !Table)
+        return;
+    const int32_t n = Count();
+    if (n < 3)
+        return;  // three-point medians need three values
+    uint32_t* smoothed = new uint32_t[static_cast<size_t>(Capacity)]();
+    MedianOfThree(Table, n, smoothed);
+    MaxValue = *std::max_element(smoothed, smoothed + n);
+    ClampValue = static_cast<uint16_t>(MaxValue);
+    delete[] Table;
+    Table = smoothed;
+}
+
+void CLut::ClipToRank(int32_t rank)
+{
+    if (!Table || rank < 1)
+        return;
+    const int32_t n = Count();
+    if (n <= 0)
+        return;
+    // The rank is taken from a sorted copy: the entries keep their order.
+    std::vector<uint32_t> sorted(Table, Table + n);
+    std::sort(sorted.begin(), sorted.end());
+    const uint32_t bound = rank < n ? sorted[static_cast<size_t>(n - rank)] : 0;
+    for (int32_t k = 0; k < n; ++k)
+        Table[k] = std::min(Table[k], bound);
+    ClampValue = static_cast<uint16_t>(bound);
+    MaxValue = bound;
+}
+
+void CLut::ApplyTo8BitData(const uint8_t* source, uint8_t* destination, int32_t count, bool invert) const
+{
+    Apply8BitLutTo8BitData(source, destination, count, Table, First, Last, static_cast<uint8_t>(LookupClamp()), invert);
+}
+
+void CLut::ApplyTo16BitData(const uint16_t* source, uint8_t* destination, int32_t count, bool invert) const
+{
+    Apply8BitLutTo16BitData(source, destination, count, Table, First, Last, LookupClamp(), invert);
+}
+
+void CLut::ApplyTo24BitData(const uint8_t* source, uint8_t* destination, int32_t count, bool invert) const
+{
+    Apply8BitLutTo24BitData(source, destination, count, Table, First, Last, static_cast<uint8_t>(LookupClamp()), invert);
+}
+
+void CLut::FillLinear(int32_t start, int32_t width)
+{
+    First = static_cast<int32_t>(std::clamp<int64_t>(start, 0, 65535));
+    Last = static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + width, First, 65535));
+    EnsureCapacity();
+    double slope = 65535.0 / (width < 1 ? 1 : width);
+#if !defined(FILTRIX_BUILDING)
+    slope = static_cast<float>(slope);
+#endif
+    FillWithLinearValues(Table, First, Last, start, slope);
+    MaxValue = 65535;
+    ClampValue = 65535;
+    IsHistogram = false;
+}
+
+bool CLut::FillTwoSegment(int32_t low, int32_t high, int32_t kneeInput, int32_t kneeOutput)
+{
+    First = std::clamp(low, 0, 65535);
+    Last = std::clamp(high, 0, 65535);
+    EnsureCapacity();
+    bool written = false;
+    if (First <= kneeInput && kneeInput < Last && kneeOutput >= 0 && kneeOutput < 65535)
+    {
+        const double x = kneeInput, y = kneeOutput;
+        // A knee at the low end leaves the first segment a single point: the knee.
+        const double s1 = kneeInput == low ? 0.0 : (y - low) / (x - low);
+        const double s2 = (high - y) / (high - x);
+        for (int64_t v = First; v <= kneeInput; ++v)
+            Table[v - First] = static_cast<uint32_t>(kneeInput == low ? kneeOutput : TruncToInt(s1 * static_cast<double>(v - low)));
+        for (int64_t v = int64_t{kneeInput} + 1; v <= Last; ++v)
+            Table[v - First] = static_cast<uint32_t>(TruncToInt(y + static_cast<double>(v - kneeInput - 1) * s2));
+        written = true;
+    }
+    MaxValue = static_cast<uint32_t>(std::min(high, 65535));
+    IsHistogram = false;
+    return written;
+}
+
+// Range 0 .. 2^bits of the curves over a bit depth (bits kept to 1 .. 16).
+void CLut::SetCurveRange(int32_t bits)
+{
+    const int32_t top = (1 << std::clamp(bits, 1, 16)) - 1;
+    First = 0;
+    Last = top + 1;
+    EnsureCapacity();
+    ClearEntries();
+}
+
+void CLut::FillLogarithmic(int32_t bits, uint16_t offset)
+{
+    SetCurveRange(bits);
+    const int32_t top = Last - 1;
+    const double m = top;
+    const float c = offset > 0 ? static_cast<float>(std::log(static_cast<double>(offset))) : 0.0f;
+    const float k = static_cast<float>(m / (std::log(m) - c));
+    for (int32_t i = 1; i <= top + 1; ++i)
+        Table[top + 1 - i] = static_cast<uint32_t>(TruncToInt(m - (std::log(static_cast<double>(i)) - c) * k));
+    MaxValue = static_cast<uint32_t>(top);
+    ClampValue = static_cast<uint16_t>(top);
+    IsHistogram = false;
+}
+
+void CLut::FillGamma(int32_t bits, double gamma)
+{
+    if (!(gamma > 0.0))
+        gamma = 0.0001;
+    SetCurveRange(bits);
+    const int32_t top = Last - 1;
+    FillWithGammaValues(Table, 0, top + 1, static_cast<uint32_t>(top), gamma);
+    MaxValue = static_cast<uint32_t>(top);
+    ClampValue = static_cast<uint16_t>(top);
+    IsHistogram = false;
+}
+
+void CLut::FillTrapezoid(int32_t bits, double edgeFraction)
+{
+    SetCurveRange(bits);
+    const int32_t top = Last - 1;
+    edgeFraction = std::clamp(edgeFraction, 0.0, 0.5);
+    FillWithTrapezoidValues(Table, 0, top + 1, static_cast<uint32_t>(top), edgeFraction);
+    MaxValue = static_cast<uint32_t>(top);
+    ClampValue = static_cast<uint16_t>(top);
+    Cumulate();
+    ScaleToRange(static_cast<uint16_t>(top));
+    IsHistogram = false;
+}
+
+void CLut::FillInverseTrapezoid(int32_t bits, double edgeFraction)
+{
+    FillTrapezoid(bits, edgeFraction);
+    Invert();
+}
+
+void CLut::Invert()
+{
+    if (!Table)
+        return;
+    const int32_t n = Count();
+    if (n <= 0)
+        return;
+    // The target n + 1 is taken as 32 bits, so curves over 0 .. 65536 invert too.
+    const uint32_t target = static_cast<uint32_t>(n) + 1;
+    if (target != MaxValue)
+        ScaleEntries(target);
+    uint32_t* work = new uint32_t[static_cast<size_t>(Capacity)]();
+    for (int32_t k = 0; k < n; ++k)
+        if (Table[k] < static_cast<uint32_t>(Capacity))
+            work[Table[k]] = static_cast<uint32_t>(k);
+    MaxValue = static_cast<uint32_t>(n - 1);
+    ClampValue = static_cast<uint16_t>(MaxValue);
+    uint32_t h = 0;
+    for (int32_t k = 0; k < n; ++k)
+    {
+        if (work[k] != 0)
+            h = work[k];
+        else
+            work[k] = h;
+    }
+    delete[] Table;
+    Table = work;
+}
+
+void CLut::Cumulate()
+{
+    if (!Table)
+        return;
+    uint32_t sum = 0;
+    CumulateArray(Table, First, Last, &sum);
+    MaxValue = sum;
+    IsHistogram = false;
+    ClampValue = 0;
+}

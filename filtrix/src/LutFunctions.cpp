@@ -1,0 +1,317 @@
+// Look-up-table and histogram primitives over value-indexed tables.
+#include <cstring>
+
+#include "PixelKinds.h"
+
+using filtrix::Trunc;
+
+namespace {
+
+// The LUT lookup rule: null table 0, below the range 0, above it the clamp
+// value, else the low 16 bits of the entry.
+inline uint32_t Lookup(uint16_t x, const uint32_t* lut, int32_t first, int32_t last, uint32_t clamp)
+{
+    if (!lut || x < first)
+        return 0;
+    if (x > last)
+        return clamp;
+    return lut[x - first] & 0xFFFFu;
+}
+
+// Clamps a box to the image so that a box reaching outside reads nothing
+// outside the buffer; a box inside is unchanged.
+struct Box
+{
+    int32_t left, right, top, bottom;
+};
+
+Box ClampBox(int32_t width, int32_t height, int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    return Box{std::max(left, 0), std::min(right, width - 1), std::max(top, 0), std::min(bottom, height - 1)};
+}
+
+template <class K>
+void MinMaxBox(const typename K::Pixel* const* frames, int32_t frameCount, int32_t width, int32_t height, int32_t left,
+               int32_t right, int32_t top, int32_t bottom, typename K::Value* minimum, typename K::Value* maximum)
+{
+    unsigned lo = K::Top == 255.0 ? 255u : 65535u;
+    unsigned hi = 0;
+    const Box box = ClampBox(width, height, left, right, top, bottom);
+    for (int32_t f = 0; f < frameCount; ++f)
+    {
+        const auto* pixels = frames[f];
+        if (!pixels)
+            continue;
+        for (int32_t y = box.top; y <= box.bottom; ++y)
+        {
+            const size_t row = static_cast<size_t>(y) * width;
+            for (int32_t x = box.left; x <= box.right; ++x)
+            {
+                const unsigned v = K::Read(pixels, row + x);
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+            }
+        }
+    }
+    *minimum = static_cast<typename K::Value>(lo);
+    *maximum = static_cast<typename K::Value>(hi);
+}
+
+template <class K>
+void HistogramBox(uint32_t* entries, int32_t first, const typename K::Pixel* const* frames, int32_t frameCount,
+                  int32_t width, int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t* maximum)
+{
+    *maximum = 0;
+    uint32_t best = 0;
+    left = std::max(left, 0);
+    right = std::min(right, width - 1);
+    top = std::max(top, 0);
+    for (int32_t f = 0; f < frameCount; ++f)
+    {
+        const auto* pixels = frames[f];
+        if (!pixels)
+            continue;
+        for (int32_t y = top; y <= bottom; ++y)
+        {
+            const size_t row = static_cast<size_t>(y) * width;
+            for (int32_t x = left; x <= right; ++x)
+            {
+                const uint32_t count = ++entries[static_cast<int32_t>(K::Read(pixels, row + x)) - first];
+                best = count > best ? count : best;
+            }
+        }
+    }
+    *maximum = best;
+}
+
+// One 8-bit output per pixel. Large runs go through a table of every
+// possible input value, built once per call.
+template <class K>
+void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t count, const uint32_t* lut, int32_t first,
+              int32_t last, uint32_t clamp, int32_t invert)
+{
+    if (count <= 0)
+        return;
+    constexpr unsigned values = K::Top == 255.0 ? 256u : 65536u;
+    const uint8_t flip = invert ? 0xFF : 0x00;
+    if (values == 65536u && count < 65536)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = static_cast<uint8_t>(Lookup(K::Read(source, i), lut, first, last, clamp)) ^ flip;
+        return;
+    }
+    std::vector<uint8_t> table(values);
+    for (unsigned x = 0; x < values; ++x)
+        table[x] = static_cast<uint8_t>(Lookup(static_cast<uint16_t>(x), lut, first, last, clamp)) ^ flip;
+    const uint8_t* t = table.data();
+    filtrix::ForRows(
+        (count + 65535) / 65536, 65536,
+        [&](int b0, int b1) {
+            const int64_t i1 = std::min<int64_t>(count, int64_t{b1} * 65536);
+            for (int64_t i = int64_t{b0} * 65536; i < i1; ++i)
+                destination[i] = t[K::Read(source, static_cast<size_t>(i))];
+        },
+        nullptr);
+}
+
+}  // namespace
+
+extern "C" {
+
+FILTRIX_API void ScaleValuesToRange(uint32_t* entries, int32_t first, int32_t last, uint32_t newMaximum, uint32_t oldMaximum)
+{
+    if (last < first)
+        return;
+    if (oldMaximum == 0)
+        oldMaximum = 1;
+    const double factor = static_cast<double>(newMaximum) / static_cast<double>(oldMaximum);
+    const int64_t n = int64_t{last} - first + 1;
+    for (int64_t i = 0; i < n; ++i)
+        entries[i] = static_cast<uint32_t>(Trunc(entries[i] * factor));
+}
+
+FILTRIX_API void FillWithLinearValues(uint32_t* entries, int32_t first, int32_t last, int32_t offset, double slope)
+{
+    for (int64_t v = first; v <= last; ++v)
+        entries[v - first] = static_cast<uint32_t>(static_cast<int32_t>(Trunc(slope * static_cast<double>(v - offset))));
+}
+
+FILTRIX_API void ChainLutArrays(uint32_t* entries, int32_t first, int32_t last, const uint32_t* lutEntries, int32_t lutFirst,
+                                int32_t lutLast, uint16_t clampValue, uint32_t* maximum)
+{
+    for (int64_t v = first; v <= last; ++v)
+    {
+        uint32_t& entry = entries[v - first];
+        entry = Lookup(static_cast<uint16_t>(entry), lutEntries, lutFirst, lutLast, clampValue);
+        if (entry > *maximum)
+            *maximum = entry;
+    }
+}
+
+FILTRIX_API void CumulateArray(uint32_t* entries, int32_t first, int32_t last, uint32_t* runningSum)
+{
+    for (int64_t v = first; v <= last; ++v)
+    {
+        *runningSum += entries[v - first];
+        entries[v - first] = *runningSum;
+    }
+}
+
+FILTRIX_API void FillWithGammaValues(uint32_t* entries, int32_t first, int32_t last, uint32_t topValue, double gamma)
+{
+    const double top = topValue;
+    const double inverseTop = 1.0 / top;
+    const double exponent = 1.0 / gamma;
+    for (int64_t v = first; v <= last; ++v)
+        entries[v - first] = static_cast<uint32_t>(Trunc(top * std::pow(static_cast<double>(v) * inverseTop, exponent)));
+}
+
+FILTRIX_API void FillWithTrapezoidValues(uint32_t* entries, int32_t first, int32_t last, uint32_t topValue, double edgeFraction)
+{
+    // Writes the values first .. top - 1; the table ends at last, so values
+    // beyond it are not written.
+    const int64_t n = topValue;
+    const int64_t d = Trunc(edgeFraction * static_cast<double>(n));
+    const double inverseEdge = 1.0 / edgeFraction;
+    const int64_t end = std::min<int64_t>(n, int64_t{last} + 1);
+    int64_t v = first;
+    for (; v < d && v < end; ++v)
+        entries[v - first] = static_cast<uint32_t>(Trunc(static_cast<double>(v) * inverseEdge));
+    for (; v < n - d && v < end; ++v)
+        entries[v - first] = static_cast<uint32_t>(n);
+    for (; v < end; ++v)
+        entries[v - first] = static_cast<uint32_t>(Trunc(static_cast<double>(n - v) * inverseEdge));
+}
+
+FILTRIX_API void FindMinimumAndMaximumValues(const uint32_t* entries, int32_t first, int32_t last, uint32_t* minimum,
+                                             uint32_t* maximum)
+{
+    uint32_t lo = 65535;
+    uint32_t hi = 0;
+    for (int64_t v = first; v <= last; ++v)
+    {
+        const uint32_t e = entries[v - first];
+        lo = e < lo ? e : lo;
+        hi = e > hi ? e : hi;
+    }
+    *minimum = lo;
+    *maximum = hi;
+}
+
+FILTRIX_API void FindMinimumAndMaximumValuesWithBorder2DByte(const uint8_t* pixels, int32_t width, int32_t height, int32_t left,
+                                                             int32_t right, int32_t top, int32_t bottom, uint8_t* minimum,
+                                                             uint8_t* maximum)
+{
+    MinMaxBox<filtrix::Kind8>(&pixels, 1, width, height, left, right, top, bottom, minimum, maximum);
+}
+
+FILTRIX_API void FindMinimumAndMaximumValuesWithBorder2DWord(const uint16_t* pixels, int32_t width, int32_t height, int32_t left,
+                                                             int32_t right, int32_t top, int32_t bottom, uint16_t* minimum,
+                                                             uint16_t* maximum)
+{
+    MinMaxBox<filtrix::Kind16>(&pixels, 1, width, height, left, right, top, bottom, minimum, maximum);
+}
+
+FILTRIX_API void FindMinimumAndMaximumValuesWithBorder2DByt3(const uint8_t* pixels, int32_t width, int32_t height, int32_t left,
+                                                             int32_t right, int32_t top, int32_t bottom, uint8_t* minimum,
+                                                             uint8_t* maximum)
+{
+    MinMaxBox<filtrix::Kind24>(&pixels, 1, width, height, left, right, top, bottom, minimum, maximum);
+}
+
+FILTRIX_API void FindMinimumAndMaximumValuesWithBorder3DByte(const uint8_t* const* frames, int32_t frameCount, int32_t width,
+                                                             int32_t height, int32_t left, int32_t right, int32_t top,
+                                                             int32_t bottom, uint8_t* minimum, uint8_t* maximum)
+{
+    MinMaxBox<filtrix::Kind8>(frames, frameCount, width, height, left, right, top, bottom, minimum, maximum);
+}
+
+FILTRIX_API void FindMinimumAndMaximumValuesWithBorder3DWord(const uint16_t* const* frames, int32_t frameCount, int32_t width,
+                                                             int32_t height, int32_t left, int32_t right, int32_t top,
+                                                             int32_t bottom, uint16_t* minimum, uint16_t* maximum)
+{
+    MinMaxBox<filtrix::Kind16>(frames, frameCount, width, height, left, right, top, bottom, minimum, maximum);
+}
+
+FILTRIX_API void FindMinimumAndMaximumValuesWithBorder3DByt3(const uint8_t* const* frames, int32_t frameCount, int32_t width,
+                                                             int32_t height, int32_t left, int32_t right, int32_t top,
+                                                             int32_t bottom, uint8_t* minimum, uint8_t* maximum)
+{
+    MinMaxBox<filtrix::Kind24>(frames, frameCount, width, height, left, right, top, bottom, minimum, maximum);
+}
+
+FILTRIX_API void ApplyLutToHistogram(uint32_t* destinationEntries, int32_t destinationFirst, const uint32_t* sourceEntries,
+                                     int32_t sourceFirst, int32_t sourceLast, const uint32_t* lutEntries, int32_t lutFirst,
+                                     int32_t lutLast, uint16_t clampValue, uint32_t* maximum)
+{
+    for (int64_t v = sourceFirst; v <= sourceLast; ++v)
+    {
+        const uint32_t count = sourceEntries[v - sourceFirst];
+        const int64_t m = Lookup(static_cast<uint16_t>(v), lutEntries, lutFirst, lutLast, clampValue);
+        if (m < destinationFirst)
+            continue;
+        uint32_t& entry = destinationEntries[m - destinationFirst];
+        entry += count;
+        if (entry > *maximum)
+            *maximum = entry;
+    }
+}
+
+FILTRIX_API void ConstructHistogramArray2DByte(uint32_t* entries, int32_t first, const uint8_t* pixels, int32_t width,
+                                               int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t* maximum)
+{
+    HistogramBox<filtrix::Kind8>(entries, first, &pixels, 1, width, left, right, top, bottom, maximum);
+}
+
+FILTRIX_API void ConstructHistogramArray2DWord(uint32_t* entries, int32_t first, const uint16_t* pixels, int32_t width,
+                                               int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t* maximum)
+{
+    HistogramBox<filtrix::Kind16>(entries, first, &pixels, 1, width, left, right, top, bottom, maximum);
+}
+
+FILTRIX_API void ConstructHistogramArray2DByt3(uint32_t* entries, int32_t first, const uint8_t* pixels, int32_t width,
+                                               int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t* maximum)
+{
+    HistogramBox<filtrix::Kind24>(entries, first, &pixels, 1, width, left, right, top, bottom, maximum);
+}
+
+FILTRIX_API void ConstructHistogramArray3DByte(uint32_t* entries, int32_t first, const uint8_t* const* frames,
+                                               int32_t frameCount, int32_t width, int32_t left, int32_t right, int32_t top,
+                                               int32_t bottom, uint32_t* maximum)
+{
+    HistogramBox<filtrix::Kind8>(entries, first, frames, frameCount, width, left, right, top, bottom, maximum);
+}
+
+FILTRIX_API void ConstructHistogramArray3DWord(uint32_t* entries, int32_t first, const uint16_t* const* frames,
+                                               int32_t frameCount, int32_t width, int32_t left, int32_t right, int32_t top,
+                                               int32_t bottom, uint32_t* maximum)
+{
+    HistogramBox<filtrix::Kind16>(entries, first, frames, frameCount, width, left, right, top, bottom, maximum);
+}
+
+FILTRIX_API void ConstructHistogramArray3DByt3(uint32_t* entries, int32_t first, const uint8_t* const* frames,
+                                               int32_t frameCount, int32_t width, int32_t left, int32_t right, int32_t top,
+                                               int32_t bottom, uint32_t* maximum)
+{
+    HistogramBox<filtrix::Kind24>(entries, first, frames, frameCount, width, left, right, top, bottom, maximum);
+}
+
+FILTRIX_API void Apply8BitLutTo8BitData(const uint8_t* source, uint8_t* destination, int32_t count, const uint32_t* lutEntries,
+                                        int32_t lutFirst, int32_t lutLast, uint8_t clampValue, int32_t invert)
+{
+    ApplyLut<filtrix::Kind8>(source, destination, count, lutEntries, lutFirst, lutLast, clampValue, invert);
+}
+
+FILTRIX_API void Apply8BitLutTo16BitData(const uint16_t* source, uint8_t* destination, int32_t count, const uint32_t* lutEntries,
+                                         int32_t lutFirst, int32_t lutLast, uint16_t clampValue, int32_t invert)
+{
+    ApplyLut<filtrix::Kind16>(source, destination, count, lutEntries, lutFirst, lutLast, clampValue, invert);
+}
+
+FILTRIX_API void Apply8BitLutTo24BitData(const uint8_t* source, uint8_t* destination, int32_t count, const uint32_t* lutEntries,
+                                         int32_t lutFirst, int32_t lutLast, uint8_t clampValue, int32_t invert)
+{
+    ApplyLut<filtrix::Kind24>(source, destination, count, lutEntries, lutFirst, lutLast, clampValue, invert);
+}
+
+}  // extern "C"
