@@ -1,0 +1,58 @@
+#include "coretal/EditionMarker.h"
+
+#include <map>
+#include <mutex>
+
+#ifndef QL_BRAND_MARKER
+#define QL_BRAND_MARKER "I-AM-QUENTAR"
+#endif
+#ifndef QL_EDITION_MARKER
+#define QL_EDITION_MARKER "I-AM-LITE"
+#endif
+
+namespace {
+std::mutex g_mutex;
+std::map<int, std::optional<std::string>> g_overrides;
+
+std::string Load(int id)
+{
+    try {
+        return platform::LoadStringResource(id);
+    } catch (...) {
+        return std::string();
+    }
+}
+}  // namespace
+
+namespace platform {
+std::string LoadStringResource(int id)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_mutex);
+        auto it = g_overrides.find(id);
+        if (it != g_overrides.end())
+            return it->second ? *it->second : std::string();
+    }
+    switch (id) {
+    case kBrandMarkerId: return QL_BRAND_MARKER;
+    case kEditionMarkerId: return QL_EDITION_MARKER;
+    default: return std::string();
+    }
+}
+
+void OverrideStringResource(int id, std::optional<std::string> text)
+{
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_overrides[id] = std::move(text);
+}
+
+void ClearStringResourceOverrides()
+{
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_overrides.clear();
+}
+}  // namespace platform
+
+std::string LoadEditionMarker() { return Load(kBrandMarkerId); }
+bool IsQuentarVariant() { return LoadEditionMarker() == "I-AM-QUENTAR"; }
+bool IsLiteEdition() { return Load(kEditionMarkerId) == "I-AM-LITE"; }

@@ -1,0 +1,117 @@
+#include "coretal/FolderListing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "coretal/CheckFileAccess.h"
+
+namespace {
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldCase(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out)
+        c = Fold(c);
+    return out;
+}
+
+// Iterative wildcard match with backtracking to the last "*".
+bool MatchOne(const std::string& name, const std::string& mask)
+{
+    std::size_t n = 0, m = 0, starM = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || (mask[m] != '*' && Fold(mask[m]) == Fold(name[n])))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (starM != std::string::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<std::string>& out)
+{
+    std::string native = platform::ToNativePath(folder);
+    DIR* pDir = ::opendir(native.empty() ? "." : native.c_str());
+    if (!pDir)
+        return;
+    std::string prefix = folder.empty() ? std::string() : folder;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
+        prefix += '/';
+    std::vector<std::string> subFolders;
+    while (dirent* pEntry = ::readdir(pDir)) {
+        std::string name = pEntry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string full = prefix + name;
+        std::string nativeFull = platform::ToNativePath(full);
+        struct stat lst;
+        if (::lstat(nativeFull.c_str(), &lst) != 0)
+            continue;
+        if (S_ISDIR(lst.st_mode)) {
+            if (bRecursive)
+                subFolders.push_back(full);
+            continue;
+        }
+        bool bRegular = S_ISREG(lst.st_mode);
+        if (S_ISLNK(lst.st_mode)) {
+            struct stat st;
+            bRegular = ::stat(nativeFull.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (bRegular && MatchesFileMask(name, masks))
+            out.push_back(full);
+    }
+    ::closedir(pDir);
+    for (const auto& sub : subFolders)
+        ListInto(sub, masks, true, out);
+}
+}  // namespace
+
+bool MatchesFileMask(const std::string& name, const std::string& masks)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = masks.find(';', start);
+        std::string mask = masks.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t first = mask.find_first_not_of(' ');
+        std::size_t last = mask.find_last_not_of(' ');
+        mask = first == std::string::npos ? std::string() : mask.substr(first, last - first + 1);
+        if (!mask.empty()) {
+            if (MatchOne(name, mask))
+                return true;
+            if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
+                name.find('.') == std::string::npos && MatchOne(name, mask.substr(0, mask.size() - 2)))
+                return true;
+        }
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive)
+{
+    std::vector<std::string> out;
+    ListInto(folder, masks, bRecursive, out);
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(out.size());
+    for (auto& path : out)
+        keyed.emplace_back(FoldCase(path), std::move(path));
+    std::sort(keyed.begin(), keyed.end());
+    out.clear();
+    for (auto& entry : keyed)
+        out.push_back(std::move(entry.second));
+    return out;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// True when the name matches one of the masks, separated by ";" ("*" any run,
+// "?" one character), without letter case. A mask ending in ".*" also
+// matches names without a dot ("*.*" matches every name).
+bool MatchesFileMask(const std::string& name, const std::string& masks);
+
+// Full paths of the regular files of the folder (a link to a regular file
+// counts; FIFOs, sockets and devices do not) whose names match the masks,
+// sorted by case-folded path. With bRecursive the sub-folders are listed too;
+// links to folders are never followed. An unreadable folder gives nothing.
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive);

@@ -1,0 +1,115 @@
+#include "coretal/SafePtr.h"
+
+void CBaseSafePtr::Init(void* pObject)
+{
+    m_pObject = pObject;
+    m_pNext = this;
+    CreateLock(pObject);
+}
+
+void CBaseSafePtr::CreateLock(void* pObject)
+{
+    m_pLock = nullptr;
+    if (pObject)
+        m_pLock = new std::recursive_mutex;
+}
+
+void CBaseSafePtr::DeleteLock()
+{
+    delete m_pLock;
+    m_pLock = nullptr;
+}
+
+void CBaseSafePtr::Attach(const CBaseSafePtr& other)
+{
+    if (!other.m_pObject)
+        return;
+    ShareLock(other);
+    Lock();
+    CBaseSafePtr* pRemembered = m_pNext;
+    m_pObject = other.m_pObject;
+    m_pNext = other.m_pNext;
+    other.m_pNext = pRemembered;
+    Unlock();
+}
+
+void CBaseSafePtr::Release()
+{
+    if (!m_pObject)
+        return;
+    Lock();
+    if (m_pNext == this) {
+        DeleteObject();
+        Unlock();
+        DeleteLock();
+        return;
+    }
+    CBaseSafePtr* pPred = m_pNext;
+    while (pPred->m_pNext != this)
+        pPred = pPred->m_pNext;
+    pPred->m_pNext = m_pNext;
+    Unlock();
+    m_pObject = nullptr;
+    m_pNext = this;
+    m_pLock = nullptr;
+}
+
+bool CBaseSafePtr::IsSameRing(const CBaseSafePtr& other) const
+{
+    if (&other == this)
+        return true;
+    if (!m_pLock)
+        return false;
+    Lock();
+    bool bFound = false;
+    for (const CBaseSafePtr* q = m_pNext; q != this; q = q->m_pNext) {
+        if (q == &other) {
+            bFound = true;
+            break;
+        }
+    }
+    Unlock();
+    return bFound;
+}
+
+std::size_t CBaseSafePtr::GetRingSize() const
+{
+    if (!m_pLock)
+        return 1;
+    Lock();
+    std::size_t n = 1;
+    for (const CBaseSafePtr* q = m_pNext; q != this; q = q->m_pNext)
+        ++n;
+    Unlock();
+    return n;
+}
+
+CBaseSafePtr& CBaseSafePtr::operator=(const CBaseSafePtr& other)
+{
+    if (&other == this)
+        return *this;
+    if (m_pObject != other.m_pObject) {
+        Release();
+        Attach(other);
+        return *this;
+    }
+    if (!m_pObject)
+        return *this;
+    if (IsSameRing(other))
+        return *this;
+    // The same object wrapped twice: merge this ring into other's so that it
+    // is deleted once, by the last member of the merged ring.
+    std::recursive_mutex* pOldLock = m_pLock;
+    CBaseSafePtr* p = this;
+    do {
+        p->m_pLock = other.m_pLock;
+        p = p->m_pNext;
+    } while (p != this);
+    other.Lock();
+    CBaseSafePtr* pRemembered = m_pNext;
+    m_pNext = other.m_pNext;
+    other.m_pNext = pRemembered;
+    other.Unlock();
+    delete pOldLock;
+    return *this;
+}

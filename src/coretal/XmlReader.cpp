@@ -1,0 +1,298 @@
+// Reading XML text into a CXmlTreeNode tree over expat.
+//
+// Character data is gathered per run of text (between two tags or section
+// boundaries) and trimmed once, so that entity references and line ends
+// inside a text survive, while the indentation between elements gives no
+// text. The open elements are kept on an explicit stack, and documents nested
+// deeper than kMaxXmlDepth are rejected.
+
+#include <expat.h>
+
+#include <cstring>
+
+#include "coretal/TextConversions.h"
+#include "coretal/XmlTreeNode.h"
+
+struct tSplitData
+{
+    CXmlTreeNode* pTarget = nullptr;
+    std::vector<CXmlTreeNode*> Stack;
+    CXmlTreeNode* pCurrent = nullptr;
+    bool bInCData = false;
+    std::string PendingText;
+    std::string PendingCData;
+    XML_Parser Parser = nullptr;
+    bool bTooDeep = false;
+};
+
+class CXmlReader
+{
+public:
+    static void AppendText(CXmlTreeNode& node, const std::string& text)
+    {
+        node.m_bModified = true;
+        if (node.m_Value.empty() && !node.m_pChildren) {
+            node.SetText(text);
+        } else if (!node.m_pChildren && !node.m_bCData) {
+            node.m_Value += text;
+        } else {
+            AppendToTextNode(node, text, false);
+        }
+    }
+
+    static void AppendCData(CXmlTreeNode& node, const std::string& text)
+    {
+        node.m_bModified = true;
+        if (node.m_Value.empty() && !node.m_pChildren) {
+            node.SetCDataText(text);
+        } else if (!node.m_pChildren && node.m_bCData) {
+            node.m_Value += text;
+        } else {
+            AppendToTextNode(node, text, true);
+        }
+    }
+
+    static void FlushText(tSplitData& data)
+    {
+        if (data.PendingText.empty())
+            return;
+        std::string text = TrimXmlText(data.PendingText);
+        data.PendingText.clear();
+        if (!text.empty() && data.pCurrent)
+            AppendText(*data.pCurrent, DecodeXmlText(text, false));
+    }
+
+    static void StartElement(tSplitData& data, const XML_Char* pszName, const XML_Char** ppAttributes)
+    {
+        FlushText(data);
+        if (data.Stack.size() >= static_cast<std::size_t>(kMaxXmlDepth)) {
+            data.bTooDeep = true;
+            XML_StopParser(data.Parser, XML_FALSE);
+            return;
+        }
+        std::string name = pszName;
+        bool bAttributeChild = false;
+        const XML_Char* pszNameAttribute = nullptr;
+        if (name == "Attribute") {
+            for (const XML_Char** p = ppAttributes; *p; p += 2) {
+                if (std::strcmp(p[0], "name") == 0) {
+                    pszNameAttribute = p[0];
+                    name = p[1];
+                    bAttributeChild = true;
+                    break;
+                }
+            }
+        }
+        if (!data.pCurrent) {
+            CXmlTreeNode& target = *data.pTarget;
+            target.ClearContent();
+            target.m_Name = name;
+            target.m_pAttributes.reset();
+            target.m_bAttributeChild = bAttributeChild;
+            target.m_bCData = false;
+            target.m_bModified = true;
+            data.pCurrent = &target;
+        } else {
+            data.Stack.push_back(data.pCurrent);
+            CXmlTreeNode& parent = *data.pCurrent;
+            parent.m_bModified = true;
+            parent.EnsureChildList();
+            parent.m_pChildren->push_back(tXmlTreeNodePtr(new CXmlTreeNode(name, bAttributeChild)));
+            data.pCurrent = parent.m_pChildren->back().Get();
+        }
+        for (const XML_Char** p = ppAttributes; *p; p += 2) {
+            if (p[0] == pszNameAttribute)
+                continue;
+            data.pCurrent->AttributeValueRef(p[0]) = Utf8ToAnsi(p[1]);
+            data.pCurrent->m_bModified = true;
+        }
+    }
+
+    static void EndElement(tSplitData& data)
+    {
+        FlushText(data);
+        if (data.Stack.empty()) {
+            data.pCurrent = nullptr;
+        } else {
+            data.pCurrent = data.Stack.back();
+            data.Stack.pop_back();
+        }
+    }
+
+    static void CharacterData(tSplitData& data, const XML_Char* s, int len)
+    {
+        if (len < 1)
+            return;
+        if (data.bInCData)
+            data.PendingCData.append(s, static_cast<std::size_t>(len));
+        else
+            data.PendingText.append(s, static_cast<std::size_t>(len));
+    }
+
+    static void StartCData(tSplitData& data)
+    {
+        FlushText(data);
+        data.bInCData = true;
+        data.PendingCData.clear();
+    }
+
+    static void EndCData(tSplitData& data)
+    {
+        data.bInCData = false;
+        if (!data.PendingCData.empty() && data.pCurrent)
+            AppendCData(*data.pCurrent, DecodeXmlText(data.PendingCData, true));
+        data.PendingCData.clear();
+    }
+
+private:
+    static void AppendToTextNode(CXmlTreeNode& node, const std::string& text, bool bCData)
+    {
+        if (node.m_pChildren && !node.m_pChildren->empty()) {
+            CXmlTreeNode& last = *node.m_pChildren->back();
+            if (last.m_Name.empty() && !last.m_bAttributeChild && last.m_bCData == bCData) {
+                last.m_Value += text;
+                return;
+            }
+        }
+        std::size_t pos = node.AddChildWithValue(std::string(), text);
+        (*node.m_pChildren)[pos]->m_bCData = bCData;
+    }
+};
+
+namespace {
+void XMLCALL OnXmlStartElement(void* pData, const XML_Char* pszName, const XML_Char** ppAttributes)
+{
+    CXmlReader::StartElement(*static_cast<tSplitData*>(pData), pszName, ppAttributes);
+}
+void XMLCALL OnXmlEndElement(void* pData, const XML_Char*) { CXmlReader::EndElement(*static_cast<tSplitData*>(pData)); }
+void XMLCALL OnXmlCharacterData(void* pData, const XML_Char* s, int len)
+{
+    CXmlReader::CharacterData(*static_cast<tSplitData*>(pData), s, len);
+}
+void XMLCALL OnXmlStartCData(void* pData) { CXmlReader::StartCData(*static_cast<tSplitData*>(pData)); }
+void XMLCALL OnXmlEndCData(void* pData) { CXmlReader::EndCData(*static_cast<tSplitData*>(pData)); }
+
+// Feeds the text to the parser; texts beyond INT_MAX bytes go in parts.
+XML_Status ParseAll(XML_Parser parser, const std::string& text)
+{
+    constexpr std::size_t kChunk = 1u << 30;
+    std::size_t offset = 0;
+    do {
+        std::size_t n = std::min(kChunk, text.size() - offset);
+        bool bFinal = offset + n == text.size();
+        XML_Status status = XML_Parse(parser, text.data() + offset, static_cast<int>(n), bFinal ? 1 : 0);
+        if (status != XML_STATUS_OK)
+            return status;
+        offset += n;
+    } while (offset < text.size());
+    return XML_STATUS_OK;
+}
+}  // namespace
+
+bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bResetModified, const char* pszEncoding)
+{
+    tSplitData data;
+    data.pTarget = &node;
+    XML_Parser parser = XML_ParserCreate(pszEncoding);
+    if (!parser) {
+        node.ClearContent();
+        if (bResetModified)
+            node.SetModifiedDeep(false);
+        return false;
+    }
+    data.Parser = parser;
+    XML_SetUserData(parser, &data);
+    XML_SetElementHandler(parser, OnXmlStartElement, OnXmlEndElement);
+    XML_SetCharacterDataHandler(parser, OnXmlCharacterData);
+    XML_SetCdataSectionHandler(parser, OnXmlStartCData, OnXmlEndCData);
+    bool bOk = ParseAll(parser, text) == XML_STATUS_OK && !data.bTooDeep;
+    if (!bOk) {
+        XML_GetErrorCode(parser);
+        node.ClearContent();
+    }
+    XML_ParserFree(parser);
+    if (bResetModified)
+        node.SetModifiedDeep(false);
+    return bOk;
+}
+
+bool ParseXml(CXmlTreeNode& node, const std::string& text, bool bResetModified)
+{
+    if (ParseXmlWithEncoding(node, text, bResetModified, nullptr))
+        return true;
+    return ParseXmlWithEncoding(node, text, bResetModified, "ISO-8859-1");
+}
+
+bool CXmlTreeNode::ParseXml(const std::string& text, bool bResetModified)
+{
+    return ::ParseXml(*this, text, bResetModified);
+}
+
+bool CXmlTreeNode::ParseXmlWithEncoding(const std::string& text, bool bResetModified, const char* pszEncoding)
+{
+    return ::ParseXmlWithEncoding(*this, text, bResetModified, pszEncoding);
+}
+
+bool IsWellFormedXml(const std::string& text, int* pErrorLine)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        if (pErrorLine)
+            *pErrorLine = 0;
+        return false;
+    }
+    bool bOk = ParseAll(parser, text) == XML_STATUS_OK;
+    if (pErrorLine)
+        *pErrorLine = bOk ? -1 : static_cast<int>(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    return bOk;
+}
+
+std::string TrimXmlText(const std::string& text)
+{
+    std::size_t first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20)
+        ++first;
+    if (first == text.size())
+        return std::string();
+    std::size_t last = text.size() - 1;
+    while (static_cast<unsigned char>(text[last]) <= 0x20)
+        --last;
+    return text.substr(first, last - first + 1);
+}
+
+std::string DecodeXmlText(const std::string& text, bool bEntities)
+{
+    std::string converted = Utf8ToAnsi(text);
+    if (!bEntities || converted.find('&') == std::string::npos)
+        return converted;
+    // The five entities of the writer's escape table, and the carriage
+    // return that the writer puts as a character reference.
+    static const struct
+    {
+        const char* Entity;
+        char Character;
+    } kEntities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}, {"&#13;", '\r'}};
+    std::string out;
+    out.reserve(converted.size());
+    std::size_t i = 0;
+    while (i < converted.size()) {
+        if (converted[i] != '&') {
+            out += converted[i++];
+            continue;
+        }
+        bool bReplaced = false;
+        for (const auto& e : kEntities) {
+            std::size_t n = std::strlen(e.Entity);
+            if (converted.compare(i, n, e.Entity) == 0) {
+                out += e.Character;
+                i += n;
+                bReplaced = true;
+                break;
+            }
+        }
+        if (!bReplaced)
+            out += converted[i++];
+    }
+    return out;
+}

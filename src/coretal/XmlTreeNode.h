@@ -1,0 +1,168 @@
+#pragma once
+// In-memory XML document: one node class for elements, attribute children
+// (<Attribute name="X">value</Attribute>) and text nodes of mixed content.
+// Children are held by shared-ownership pointers; a child has no parent link.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coretal/SafePtr.h"
+
+class CXmlTreeNode;
+using tXmlTreeNodePtr = CSafePtr<CXmlTreeNode>;
+using tXmlTreeNodeList = std::vector<tXmlTreeNodePtr>;
+
+struct tXmlNodeAttribute
+{
+    std::string Name;
+    std::string Value;
+};
+using tXmlNodeAttributes = std::vector<tXmlNodeAttribute>;
+using tXmlNodeAttributesPtr = std::unique_ptr<tXmlNodeAttributes>;
+
+class CXmlTreeNode
+{
+public:
+    CXmlTreeNode();
+    explicit CXmlTreeNode(const std::string& name);
+    CXmlTreeNode(const std::string& name, bool bAttributeChild);
+    CXmlTreeNode(const CXmlTreeNode& other);
+    CXmlTreeNode& operator=(const CXmlTreeNode& other);
+    virtual ~CXmlTreeNode();
+
+    // ---- Fields ----
+    const std::string& GetName() const { return m_Name; }
+    void SetName(const std::string& name) { m_Name = name; }
+    // The node's own text (without the children's text form).
+    const std::string& GetOwnValue() const { return m_Value; }
+    bool IsModified() const { return m_bModified; }
+    bool IsAttributeChild() const { return m_bAttributeChild; }
+    void SetAttributeChild(bool bAttributeChild) { m_bAttributeChild = bAttributeChild; }
+    bool IsCData() const { return m_bCData; }
+    // Null until the first tag attribute is added.
+    const tXmlNodeAttributes* GetAttributes() const { return m_pAttributes.get(); }
+    tXmlNodeAttributes* GetAttributes() { return m_pAttributes.get(); }
+    // Null until the first child is added.
+    const tXmlTreeNodeList* GetChildren() const { return m_pChildren.get(); }
+    tXmlTreeNodeList* GetChildren() { return m_pChildren.get(); }
+    std::size_t GetChildCount() const { return m_pChildren ? m_pChildren->size() : 0; }
+    // The child at a position of the child list (empty pointer past the end).
+    tXmlTreeNodePtr GetChildAt(std::size_t pos) const;
+
+    // ---- Flags and content ----
+    void SetModified(bool bModified) { m_bModified = bModified; }
+    void SetModifiedDeep(bool bModified);
+    void ClearContent();
+    void SetText(const std::string& text);
+    void SetCDataText(const std::string& text);
+    // The node's text and, for a node with children, their text form.
+    std::string GetValue() const;
+
+    // ---- Tag attributes ----
+    void EnsureAttributeList();
+    bool FindAttribute(const std::string& name, std::size_t& pos) const;
+    const std::string& AttributeValue(const std::string& name) const;
+    std::string& AttributeValueRef(const std::string& name);
+    void SetAttributeInt(const std::string& name, int value);
+
+    // ---- Child lookups ----
+    bool FindChild(const std::string& name, bool bAttributeChild, const tXmlNodeAttributes* pConditions, int index,
+                   std::size_t& pos) const;
+    bool FindChildConst(const std::string& name, bool bAttributeChild, const tXmlNodeAttributes* pConditions,
+                        int index, std::size_t& pos) const
+    {
+        return FindChild(name, bAttributeChild, pConditions, index, pos);
+    }
+    bool FindChildBySpecifier(const std::string& specifier, int index, std::size_t& pos) const;
+    tXmlTreeNodePtr GetChild(const std::string& specifier, int index = 0) const;
+    tXmlTreeNodePtr::const_ptr GetChildConst(const std::string& specifier, int index = 0) const;
+    tXmlTreeNodePtr GetChildByAttribute(const std::string& name, const std::string& attrName,
+                                        const std::string& attrValue, int index = 0) const;
+    // The slot of the child, added when missing; valid until the list changes.
+    tXmlTreeNodePtr& GetOrAddChild(const std::string& specifier, int index = 0);
+
+    // ---- Insertion and removal ----
+    void EnsureChildList();
+    // Appends a new child; the tag-attribute list passes to it. Returns its position.
+    std::size_t AppendChild(const std::string& name, bool bAttributeChild = false,
+                            tXmlNodeAttributesPtr pAttributes = nullptr);
+    // Adds (element) or reuses (attribute child) the child and sets its text.
+    std::size_t AddChildWithValue(const std::string& specifier, const std::string& value);
+    // Appends a pointer sharing the node (no check for duplicates); returns its position.
+    std::size_t AppendNode(const tXmlTreeNodePtr& node);
+    // Appends unless the same object is already a child.
+    void AddChildNode(const tXmlTreeNodePtr& node);
+    // Unlinks the object from anywhere in this subtree; empty pointer when not found.
+    tXmlTreeNodePtr RemoveNode(const tXmlTreeNodePtr& node);
+
+    // ---- Values of children by bare name ----
+    std::string GetChildValue(const std::string& name, const std::string& fallback = std::string()) const;
+    std::string GetAttributeChildValue(const std::string& name, const std::string& fallback = std::string()) const;
+    long GetAttributeChildInt(const std::string& name, long fallback) const;
+    unsigned long GetAttributeChildUInt(const std::string& name, unsigned long fallback) const;
+
+    // ---- Text form ----
+    // Replaces this node with the document (retry as ISO-8859-1 on failure).
+    bool ParseXml(const std::string& text, bool bResetModified = true);
+    bool ParseXmlWithEncoding(const std::string& text, bool bResetModified, const char* pszEncoding);
+    std::string GetXml() const;
+
+    // ---- Files ----
+    // Reads the file and parses it; throws eFileAccessExcpt when the file
+    // cannot be read, returns false when it is not XML.
+    bool LoadXmlFile(const std::string& path, bool bResetModified = true);
+    // Writes GetXml() to the file atomically; throws eFileAccessExcpt on failure.
+    void SaveXmlFile(const std::string& path) const;
+
+private:
+    void SetTextWithState(const std::string& text, bool bCData);
+    void DeepCopy(const CXmlTreeNode& other);
+    bool RemoveNodeImpl(const CXmlTreeNode* pTarget, tXmlTreeNodePtr& result);
+
+    friend struct tSplitData;
+    friend class CXmlReader;
+
+    std::string m_Name;
+    tXmlNodeAttributesPtr m_pAttributes;
+    std::string m_Value;
+    std::unique_ptr<tXmlTreeNodeList> m_pChildren;
+    bool m_bModified = false;
+    bool m_bAttributeChild = false;
+    bool m_bCData = false;
+};
+
+// ---- Child specifiers ----
+// "name", "name a=\"1\" b=\"2\"", "Attribute name=\"X\"" (attribute child X).
+void SplitChildSpecifier(const std::string& specifier, std::string& name, bool& bAttributeChild,
+                         tXmlNodeAttributesPtr& pConditions);
+// Returns the position after the name (npos when nothing follows).
+std::size_t SplitSpecifierName(const std::string& specifier, std::string& name);
+// Conditions from the position of the blank after the name; false when malformed.
+bool ParseSpecifierAttributes(const std::string& specifier, std::size_t pos, tXmlNodeAttributesPtr& pConditions);
+bool FindAttributeInList(const tXmlNodeAttributes* pList, const std::string& name, std::size_t& pos);
+bool MatchAttributeConditions(const tXmlNodeAttributes* pConditions, const tXmlNodeAttributes* pAttributes);
+
+// ---- Reading ----
+bool ParseXml(CXmlTreeNode& node, const std::string& text, bool bResetModified);
+bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bResetModified,
+                          const char* pszEncoding);
+// True when the text is well-formed; pErrorLine gets -1 or the error's line.
+bool IsWellFormedXml(const std::string& text, int* pErrorLine = nullptr);
+// Copy without leading and trailing bytes 0x00-0x20.
+std::string TrimXmlText(const std::string& text);
+// With bEntities the five predefined entity references are decoded.
+std::string DecodeXmlText(const std::string& text, bool bEntities);
+// Deepest element nesting the reader accepts; deeper documents are rejected.
+constexpr int kMaxXmlDepth = 1000;
+
+// ---- Writing ----
+std::string GetXml(const CXmlTreeNode& node);
+std::string GetValue(const CXmlTreeNode& node);
+bool WriteXml(const CXmlTreeNode& node, std::string& output, bool bLineFeed, const std::string& indent, bool bEscape);
+bool WriteValue(const CXmlTreeNode& node, std::string& output, const std::string& indent, bool bEscape);
+void WriteAttribute(std::string& output, const std::string& name, const std::string& value, bool bEscape);
+// UTF-8 text with the five special characters as entities; characters that
+// XML cannot hold (controls other than tab and line ends) are left out.
+std::string EscapeXmlText(const std::string& text);
