@@ -1,0 +1,305 @@
+// Unsharp masking: the source minus a blurred copy, spread over the pixel
+// range and matched back to the grey-level window of the source.
+#include "PixelKinds.h"
+#include "filtrix/Lut.h"
+
+using namespace filtrix;
+
+namespace {
+
+// The 90 % window of an image's histogram: the narrowest odd run of values
+// whose densest placement holds 90 % of the pixels, and where it starts.
+// 16-bit data above 4096 are counted on a scaled histogram and the window
+// brought back to pixel values.
+struct Window
+{
+    int32_t width = 0;
+    int32_t start = 0;
+};
+
+template <class K>
+Window NinetyPercentWindow(const typename K::Pixel* pixels, int32_t width, int32_t height, uint32_t topValue)
+{
+    CLut histogram;
+    double scale = 1.0;
+    if constexpr (std::is_same_v<K, Kind8>)
+        histogram.BuildHistogram2DByte(pixels, width, height, false, 0);
+    else if constexpr (std::is_same_v<K, Kind24>)
+        histogram.BuildHistogram2DByt3(pixels, width, height, false, 0);
+    else if (topValue <= 4096)
+        histogram.BuildHistogram2DWord(pixels, width, height, false, 0);
+    else
+    {
+        scale = topValue * (1.0 / 4096.0);
+        histogram.BuildScaledHistogram2DWord(pixels, width, height, false, 0, scale);
+    }
+    Window window;
+    window.width = histogram.GetWidthForPercent(90);
+    window.start = histogram.FindDensestWindow(window.width);
+    if (scale != 1.0)
+    {
+        window.width = static_cast<int32_t>(Trunc(window.width * scale));
+        window.start = static_cast<int32_t>(Trunc(window.start * scale));
+    }
+    return window;
+}
+
+// Differences are 16-bit signed for 8- and 24-bit data, 32-bit for 16-bit data.
+template <class K>
+using Difference = std::conditional_t<std::is_same_v<K, Kind16>, int32_t, int16_t>;
+
+// Steps shared by both variants once the differences are known: spread them
+// over minimum .. maximum, then map the result's 90 % window onto the
+// source's.
+template <class K>
+void SpreadAndMatch(const std::vector<Difference<K>>& d, int64_t lo, int64_t hi, const Window& source,
+                    typename K::Pixel* destination, int32_t width, int32_t height, double minimum, double maximum,
+                    Progress& progress)
+{
+    const size_t n = d.size();
+    if (progress.Last() < 95)
+        progress.Report(95);
+    const double scale = lo < hi ? (maximum - minimum) / static_cast<double>(hi - lo) : 0.0;
+    const auto base = static_cast<int64_t>(minimum);
+    uint32_t largest = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        K::Write(destination, i, Trunc(static_cast<double>(d[i] - lo) * scale) + base);
+        largest = std::max<uint32_t>(largest, K::Read(destination, i));
+    }
+    const Window result = NinetyPercentWindow<K>(destination, width, height, largest);
+    if (result.width <= 0)
+        return;  // no histogram (fewer than four pixels): the spread result stays
+    const double ratio = static_cast<double>(source.width) / result.width;
+    ForRows(
+        height, static_cast<size_t>(width),
+        [&](int y0, int y1) {
+            for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width; ++i)
+            {
+                const double r = (static_cast<double>(K::Read(destination, i)) - result.start) * ratio + source.start;
+                K::Write(destination, i,
+                         r < minimum   ? static_cast<int64_t>(minimum)
+                         : r > maximum ? static_cast<int64_t>(maximum)
+                                       : Trunc(r));
+            }
+        },
+        nullptr);
+}
+
+template <class K>
+bool Valid(const typename K::Pixel* source, typename K::Pixel* destination, int32_t width, int32_t height,
+           const double* kernel, typename K::Value minimum, typename K::Value maximum)
+{
+    return source && destination && kernel && width >= 1 && height >= 1 && minimum <= maximum;
+}
+
+// First variant: separable blur (mirror without edge repeat), differences
+// source - amount x mask.
+template <class K>
+void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destination, int32_t width, int32_t height,
+                      const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                      typename K::Value minimum, typename K::Value maximum, FiltrixProgressCallback callback)
+{
+    if (!Valid<K>(source, destination, width, height, kernel, minimum, maximum))
+        return;
+    if (!((kernelHeight == 1 && kernelWidth >= 1) || (kernelWidth == 1 && kernelHeight >= 1)))
+        return;
+    const int32_t n = kernelWidth >= 2 ? kernelWidth : kernelHeight;
+    if (width < n || height < n)
+        return;
+    std::atomic<int> last{-1};
+    Progress progress(callback, last);
+    const Window sourceWindow = NinetyPercentWindow<K>(source, width, height, maximum);
+    const int32_t half = n / 2;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    using Mask = std::conditional_t<std::is_same_v<K, Kind16>, uint16_t, uint8_t>;
+
+    // Horizontal pass into the work image, one mask-sized value per pixel.
+    std::vector<Mask> work(pixels);
+    const std::vector<int> columns = BorderMap(width, half, n - 1 - half, MirrorNoRepeatIndex);
+    ForRows(
+        height, static_cast<size_t>(width) * n,
+        [&](int y0, int y1) {
+            std::vector<double> row(static_cast<size_t>(width) + n - 1);
+            std::vector<double> sums(static_cast<size_t>(width));
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                const size_t base = static_cast<size_t>(y) * width;
+                for (size_t j = 0; j < row.size(); ++j)
+                    row[j] = K::Read(source, base + columns[j]);
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    const double w = kernel[k];
+                    const double* __restrict in = row.data() + k;
+                    double* __restrict out = sums.data();
+                    for (int32_t x = 0; x < width; ++x)
+                        out[x] += in[x] * w;
+                }
+                for (int32_t x = 0; x < width; ++x)
+                    work[base + x] = static_cast<Mask>(Trunc(sums[x]));
+            }
+        },
+        [&](int y) { progress.Report(int64_t{y} * 45 / height); });
+
+    // Vertical pass into the mask.
+    std::vector<Mask> mask(pixels);
+    ForRows(
+        height, static_cast<size_t>(width) * n,
+        [&](int y0, int y1) {
+            std::vector<double> sums(static_cast<size_t>(width));
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    const double w = kernel[k];
+                    const Mask* __restrict in =
+                        work.data() + static_cast<size_t>(MirrorNoRepeatIndex(int64_t{y} + k - half, height)) * width;
+                    double* __restrict out = sums.data();
+                    for (int32_t x = 0; x < width; ++x)
+                        out[x] += static_cast<double>(in[x]) * w;
+                }
+                const size_t base = static_cast<size_t>(y) * width;
+                for (int32_t x = 0; x < width; ++x)
+                    mask[base + x] = static_cast<Mask>(Trunc(sums[x]));
+            }
+        },
+        [&](int y) { progress.Report(int64_t{y} * 45 / height + 45); });
+
+    // Differences.
+    std::vector<Difference<K>> d(pixels);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        const auto v = static_cast<Difference<K>>(Trunc(K::Read(source, i) - amount * mask[i]));
+        d[i] = v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    SpreadAndMatch<K>(d, lo, hi, sourceWindow, destination, width, height, minimum, maximum, progress);
+}
+
+// Second variant: full two-dimensional blur with edge borders; negative
+// differences become 0.
+template <class K>
+void UnsharpFull(const typename K::Pixel* source, typename K::Pixel* destination, int32_t width, int32_t height,
+                 const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                 typename K::Value minimum, typename K::Value maximum, FiltrixProgressCallback callback)
+{
+    if (!Valid<K>(source, destination, width, height, kernel, minimum, maximum) || kernelWidth < 1 || kernelHeight < 1)
+        return;
+    if (kernelWidth > width || kernelHeight > height)
+        return;
+    std::atomic<int> last{-1};
+    Progress progress(callback, last);
+    const Window sourceWindow = NinetyPercentWindow<K>(source, width, height, maximum);
+    const size_t pixels = static_cast<size_t>(width) * height;
+    using Mask = std::conditional_t<std::is_same_v<K, Kind16>, uint16_t, uint8_t>;
+    const int32_t hw = kernelWidth / 2, hh = kernelHeight / 2;
+    const std::vector<int> columns = BorderMap(width, hw, kernelWidth - 1 - hw, EdgeIndex);
+
+    std::vector<Mask> mask(pixels);
+    ForRows(
+        height, static_cast<size_t>(width) * kernelWidth * kernelHeight,
+        [&](int y0, int y1) {
+            std::vector<double> row(static_cast<size_t>(width) + kernelWidth - 1);
+            std::vector<double> sums(static_cast<size_t>(width));
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (int32_t ky = 0; ky < kernelHeight; ++ky)
+                {
+                    const size_t base = static_cast<size_t>(EdgeIndex(int64_t{y} + ky - hh, height)) * width;
+                    for (size_t j = 0; j < row.size(); ++j)
+                        row[j] = K::Read(source, base + columns[j]);
+                    const double* weights = kernel + static_cast<size_t>(ky) * kernelWidth;
+                    for (int32_t kx = 0; kx < kernelWidth; ++kx)
+                    {
+                        const double w = weights[kx];
+                        const double* __restrict in = row.data() + kx;
+                        double* __restrict out = sums.data();
+                        for (int32_t x = 0; x < width; ++x)
+                            out[x] += in[x] * w;
+                    }
+                }
+                const size_t base = static_cast<size_t>(y) * width;
+                for (int32_t x = 0; x < width; ++x)
+                    mask[base + x] = static_cast<Mask>(Trunc(sums[x]));
+            }
+        },
+        [&](int y) { progress.Report(int64_t{y} * 90 / height); });
+
+    for (size_t i = 0; i < pixels; ++i)
+        K::Write(destination, i, mask[i]);
+
+    std::vector<Difference<K>> d(pixels);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        const double s = K::Read(source, i);
+        const double value = (s - mask[i]) * amount + s * (1.0 - amount);
+        int64_t v = value < 0.0 ? 0 : Trunc(value);
+        if constexpr (std::is_same_v<K, Kind16>)
+            v &= 0xFFFF;
+        const auto stored = static_cast<Difference<K>>(v);
+        d[i] = stored;
+        lo = stored < lo ? stored : lo;
+        hi = stored > hi ? stored : hi;
+    }
+    SpreadAndMatch<K>(d, lo, hi, sourceWindow, destination, width, height, minimum, maximum, progress);
+}
+
+}  // namespace
+
+extern "C" {
+
+FILTRIX_API void ApplyUnsharpMasking8Bit(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                                         const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                                         uint8_t minimum, uint8_t maximum, FiltrixProgressCallback progress)
+{
+    UnsharpSeparable<Kind8>(source, destination, width, height, kernel, kernelWidth, kernelHeight, amount, minimum,
+                            maximum, progress);
+}
+
+FILTRIX_API void ApplyUnsharpMasking16Bit(const uint16_t* source, uint16_t* destination, int32_t width, int32_t height,
+                                          const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                                          uint16_t minimum, uint16_t maximum, FiltrixProgressCallback progress)
+{
+    UnsharpSeparable<Kind16>(source, destination, width, height, kernel, kernelWidth, kernelHeight, amount, minimum,
+                             maximum, progress);
+}
+
+FILTRIX_API void ApplyUnsharpMasking24Bit(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                                          const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                                          uint8_t minimum, uint8_t maximum, FiltrixProgressCallback progress)
+{
+    UnsharpSeparable<Kind24>(source, destination, width, height, kernel, kernelWidth, kernelHeight, amount, minimum,
+                             maximum, progress);
+}
+
+FILTRIX_API void ApplyUnsharpMasking2_8Bit(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                                           const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                                           uint8_t minimum, uint8_t maximum, FiltrixProgressCallback progress)
+{
+    UnsharpFull<Kind8>(source, destination, width, height, kernel, kernelWidth, kernelHeight, amount, minimum, maximum,
+                       progress);
+}
+
+FILTRIX_API void ApplyUnsharpMasking2_16Bit(const uint16_t* source, uint16_t* destination, int32_t width, int32_t height,
+                                            const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                                            uint16_t minimum, uint16_t maximum, FiltrixProgressCallback progress)
+{
+    UnsharpFull<Kind16>(source, destination, width, height, kernel, kernelWidth, kernelHeight, amount, minimum, maximum,
+                        progress);
+}
+
+FILTRIX_API void ApplyUnsharpMasking2_24Bit(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                                            const double* kernel, int32_t kernelWidth, int32_t kernelHeight, double amount,
+                                            uint8_t minimum, uint8_t maximum, FiltrixProgressCallback progress)
+{
+    UnsharpFull<Kind24>(source, destination, width, height, kernel, kernelWidth, kernelHeight, amount, minimum, maximum,
+                        progress);
+}
+
+}  // extern "C"
