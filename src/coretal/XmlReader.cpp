@@ -65,7 +65,8 @@ public:
     static void StartElement(tSplitData& data, const XML_Char* pszName, const XML_Char** ppAttributes)
     {
         FlushText(data);
-        if (data.Stack.size() >= static_cast<std::size_t>(kMaxXmlDepth)) {
+        std::size_t depth = data.pCurrent ? data.Stack.size() + 2 : 1;
+        if (depth > static_cast<std::size_t>(kMaxXmlDepth)) {
             data.bTooDeep = true;
             XML_StopParser(data.Parser, XML_FALSE);
             return;

@@ -1,0 +1,179 @@
+#include "coretal/XmlTreeNode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::vector<std::string> ChildNames(const CXmlTreeNode& n)
+{
+    std::vector<std::string> names;
+    if (n.GetChildren())
+        for (const auto& c : *n.GetChildren())
+            names.push_back(c->GetName().empty() ? "#" + c->GetOwnValue() : c->GetName());
+    return names;
+}
+}  // namespace
+
+TEST(XmlReaderTest, FailureClearsContentKeepsName)
+{
+    for (const char* text : {"", "no element here", "<a><b></a>"}) {
+        CXmlTreeNode n("keep");
+        n.SetText("old");
+        n.AppendChild("c");
+        EXPECT_FALSE(n.ParseXml(text)) << text;
+        EXPECT_EQ("", n.GetOwnValue());
+        EXPECT_EQ(0u, n.GetChildCount());
+        if (std::string(text).empty() || text[0] != '<') {
+            EXPECT_EQ("keep", n.GetName());
+        }
+    }
+}
+
+TEST(XmlReaderTest, Utf8AndLatin1Retry)
+{
+    CXmlTreeNode n;
+    ASSERT_TRUE(n.ParseXmlWithEncoding("<a>caf\xC3\xA9</a>", true, nullptr));
+    EXPECT_EQ("caf\xC3\xA9", n.GetOwnValue());
+    EXPECT_FALSE(n.ParseXmlWithEncoding("<a>caf\xE9</a>", true, nullptr));
+    ASSERT_TRUE(n.ParseXml("<a>caf\xE9</a>"));
+    EXPECT_EQ("caf\xC3\xA9", n.GetOwnValue());
+}
+
+TEST(XmlReaderTest, AttributeChildren)
+{
+    CXmlTreeNode n;
+    ASSERT_TRUE(n.ParseXml("<r><Attribute name=\"k\" type=\"t\">v</Attribute><Attribute>w</Attribute></r>"));
+    tXmlTreeNodePtr k = n.GetChild("Attribute name=\"k\"");
+    ASSERT_TRUE(k.IsValid());
+    EXPECT_EQ("t", k->AttributeValue("type"));
+    EXPECT_EQ("", k->AttributeValue("name"));
+    EXPECT_EQ("v", k->GetValue());
+    EXPECT_EQ("w", n.GetChildValue("Attribute"));
+
+    CXmlTreeNode root;
+    ASSERT_TRUE(root.ParseXml("<Attribute name=\"k\">x</Attribute>"));
+    EXPECT_TRUE(root.IsAttributeChild());
+    EXPECT_EQ("k", root.GetName());
+}
+
+TEST(XmlReaderTest, TextTrimmingAndMixedContent)
+{
+    struct Case
+    {
+        const char* Xml;
+        const char* Value;
+        std::vector<std::string> Children;
+    };
+    const Case cases[] = {
+        {"<a>  text  </a>", "text", {}},
+        {"<a>   </a>", "", {}},
+        {"<a>\n  <b/>\n  <c/>\n</a>", "", {"b", "c"}},
+        {"<a>x<b/>y<c/>z</a>", "x", {"b", "#y", "c", "#z"}},
+        {"<a>Smith &amp; Jones</a>", "Smith & Jones", {}},
+        {"<a>line one\nline two</a>", "line one\nline two", {}},
+        {"<a>a&lt;b</a>", "a<b", {}},
+    };
+    for (const auto& c : cases) {
+        CXmlTreeNode n;
+        ASSERT_TRUE(n.ParseXml(c.Xml)) << c.Xml;
+        EXPECT_EQ(c.Value, n.GetOwnValue()) << c.Xml;
+        EXPECT_EQ(c.Children, ChildNames(n)) << c.Xml;
+    }
+}
+
+TEST(XmlReaderTest, CDataIsDecodedNotTrimmed)
+{
+    CXmlTreeNode n;
+    ASSERT_TRUE(n.ParseXml("<a><![CDATA[ x &lt; y ]]></a>"));
+    EXPECT_EQ(" x < y ", n.GetOwnValue());
+    EXPECT_TRUE(n.IsCData());
+    ASSERT_TRUE(n.ParseXml("<a><![CDATA[&amp;lt;]]></a>"));
+    EXPECT_EQ("&lt;", n.GetOwnValue());
+}
+
+TEST(XmlReaderTest, AttributeValuesAreDecoded)
+{
+    CXmlTreeNode n;
+    ASSERT_TRUE(n.ParseXml("<a v=\"&amp;\" w=\"1&#9;2\"/>"));
+    EXPECT_EQ("&", n.AttributeValue("v"));
+    EXPECT_EQ("1\t2", n.AttributeValue("w"));
+}
+
+TEST(XmlReaderTest, WellFormedCheckGivesErrorLine)
+{
+    int line = 0;
+    EXPECT_FALSE(IsWellFormedXml("<a>\n<b>\n</c>\n</a>", &line));
+    EXPECT_EQ(3, line);
+    EXPECT_TRUE(IsWellFormedXml("<a>\n<b/>\n</a>", &line));
+    EXPECT_EQ(-1, line);
+    EXPECT_TRUE(IsWellFormedXml("<a/>"));
+}
+
+TEST(XmlReaderTest, ModifiedFlagsWithAndWithoutReset)
+{
+    const char* xml = "<a><b x=\"1\"/><c/><d>t</d></a>";
+    CXmlTreeNode n;
+    ASSERT_TRUE(n.ParseXml(xml, false));
+    EXPECT_TRUE(n.IsModified());
+    EXPECT_TRUE(n.GetChild("b")->IsModified());
+    EXPECT_FALSE(n.GetChild("c")->IsModified());
+    EXPECT_TRUE(n.GetChild("d")->IsModified());
+    ASSERT_TRUE(n.ParseXml(xml, true));
+    EXPECT_FALSE(n.IsModified());
+    for (const auto& c : *n.GetChildren())
+        EXPECT_FALSE(c->IsModified());
+}
+
+TEST(XmlReaderTest, DeeplyNestedDocumentIsRejected)
+{
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    CXmlTreeNode n("n");
+    EXPECT_FALSE(n.ParseXml(deep));
+    EXPECT_EQ(0u, n.GetChildCount());
+
+    std::string ok;
+    for (int i = 0; i < kMaxXmlDepth; ++i)
+        ok += "<a>";
+    for (int i = 0; i < kMaxXmlDepth; ++i)
+        ok += "</a>";
+    EXPECT_TRUE(n.ParseXml(ok));
+}
+
+TEST(XmlReaderTest, WriteParseWriteIsStable)
+{
+    CXmlTreeNode doc("record");
+    doc.AttributeValueRef("title") = "Smith & Jones \"Ltd\"\n\tsecond";
+    doc.AddChildWithValue("Attribute name=\"company\"", "Smith & Jones");
+    doc.AddChildWithValue("Attribute name=\"address\"", "Main Street 1\r\n12345 Town\nCountry");
+    doc.GetOrAddChild("notes")->SetCDataText("  keep <all> & \"this\"\r\n  ]]> too  ");
+    tXmlTreeNodePtr mixed = doc.GetOrAddChild("mixed");
+    mixed->SetText("x");
+    mixed->AppendChild("b");
+    mixed->AddChildWithValue("", "y & z");
+    doc.AddChildWithValue("Attribute name=\"caf\xC3\xA9\"", "na\xC3\xAFve");
+
+    std::string first = doc.GetXml();
+    CXmlTreeNode read;
+    ASSERT_TRUE(read.ParseXml(first)) << first;
+    EXPECT_EQ(first, read.GetXml());
+    EXPECT_EQ("Smith & Jones", read.GetAttributeChildValue("company"));
+    EXPECT_EQ("Main Street 1\r\n12345 Town\nCountry", read.GetAttributeChildValue("address"));
+    EXPECT_EQ(doc.AttributeValue("title"), read.AttributeValue("title"));
+    EXPECT_EQ("  keep <all> & \"this\"\r\n  ]]> too  ", read.GetChild("notes")->GetOwnValue());
+}
+
+TEST(XmlReaderTest, WriterOutputWithControlCharactersStillReads)
+{
+    CXmlTreeNode doc("d");
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all += static_cast<char>(c);
+    doc.SetText(all);
+    doc.AttributeValueRef("a") = all;
+    doc.GetOrAddChild("c")->SetCDataText(all);
+    CXmlTreeNode read;
+    EXPECT_TRUE(read.ParseXmlWithEncoding(doc.GetXml(), true, nullptr));
+}

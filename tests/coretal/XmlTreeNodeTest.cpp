@@ -1,0 +1,253 @@
+#include "coretal/XmlTreeNode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct SpecCase
+{
+    const char* Specifier;
+    const char* Name;
+    bool AttributeChild;
+    std::vector<std::pair<std::string, std::string>> Conditions;
+};
+
+class SplitSpecifierTest : public ::testing::TestWithParam<SpecCase>
+{
+};
+
+tXmlNodeAttributesPtr Attrs(std::initializer_list<tXmlNodeAttribute> list)
+{
+    return std::make_unique<tXmlNodeAttributes>(list);
+}
+}  // namespace
+
+TEST_P(SplitSpecifierTest, Splits)
+{
+    std::string name;
+    bool bAttribute = true;
+    tXmlNodeAttributesPtr conditions;
+    SplitChildSpecifier(GetParam().Specifier, name, bAttribute, conditions);
+    EXPECT_EQ(GetParam().Name, name);
+    EXPECT_EQ(GetParam().AttributeChild, bAttribute);
+    std::vector<std::pair<std::string, std::string>> got;
+    if (conditions)
+        for (auto& c : *conditions)
+            got.emplace_back(c.Name, c.Value);
+    EXPECT_EQ(GetParam().Conditions, got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitSpecifierTest,
+    ::testing::Values(SpecCase{"  general", "general", false, {}}, SpecCase{"\tgeneral", "general", false, {}},
+                      SpecCase{"general\tx", "general\tx", false, {}},
+                      SpecCase{"layer name=\"measure\"", "layer", false, {{"name", "measure"}}},
+                      SpecCase{"layer name=\"a\"name2=\"b\"", "layer", false, {{"name", "a"}}},
+                      SpecCase{"layer name=\"a\" x", "layer", false, {}},
+                      SpecCase{"layer name =\"a\"", "layer", false, {{"name ", "a"}}},
+                      SpecCase{"layer  a=\"1\"   b=\"2\" ", "layer", false, {{"a", "1"}, {"b", "2"}}},
+                      SpecCase{"Attribute", "Attribute", false, {}},
+                      SpecCase{"Attribute x=\"1\"", "Attribute", false, {{"x", "1"}}},
+                      SpecCase{"Attribute name=\"modality\"", "modality", true, {}},
+                      SpecCase{"Attribute name=\"k\" type=\"t\"", "k", true, {{"type", "t"}}},
+                      SpecCase{"", "", false, {}}, SpecCase{"   ", "", false, {}}));
+
+class XmlTreeNodeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        root->AppendChild("layer", false, Attrs({{"name", "a"}, {"kind", "x"}}));
+        root->AppendChild("layer", false, Attrs({{"name", "b"}}));
+        root->AppendChild("k", true, Attrs({{"type", "t"}}));
+        root->AppendChild("k", false);
+        root->AddChildWithValue("", "mixed");
+        root->SetModifiedDeep(false);
+    }
+    tXmlTreeNodePtr root;
+};
+
+TEST_F(XmlTreeNodeTest, LookupsByKindNameConditionsAndIndex)
+{
+    EXPECT_EQ("b", root->GetChild("layer", 1)->AttributeValue("name"));
+    EXPECT_FALSE(root->GetChild("layer", 2).IsValid());
+    EXPECT_FALSE(root->GetChild("layer", -1).IsValid());
+    EXPECT_EQ("b", root->GetChild("layer name=\"b\"")->AttributeValue("name"));
+    EXPECT_EQ("x", root->GetChild("layer name=\"a\" kind=\"x\"")->AttributeValue("kind"));
+    EXPECT_FALSE(root->GetChild("layer name=\"a\" kind=\"y\"").IsValid());
+    EXPECT_FALSE(root->GetChild("layer name =\"a\"").IsValid());
+    // A malformed specifier goes by the name alone.
+    EXPECT_EQ("a", root->GetChild("layer name=\"b\" x")->AttributeValue("name"));
+
+    tXmlTreeNodePtr attr = root->GetChild("Attribute name=\"k\"", 5);
+    ASSERT_TRUE(attr.IsValid());
+    EXPECT_TRUE(attr->IsAttributeChild());
+    tXmlTreeNodePtr element = root->GetChild("k");
+    ASSERT_TRUE(element.IsValid());
+    EXPECT_FALSE(element->IsAttributeChild());
+    EXPECT_FALSE(root->GetChild("Attribute name=\"layer\"").IsValid());
+    EXPECT_EQ("mixed", root->GetChild("")->GetOwnValue());
+
+    tXmlTreeNodePtr::const_ptr c = root->GetChildConst("layer", 1);
+    EXPECT_EQ("b", c->AttributeValue("name"));
+}
+
+TEST_F(XmlTreeNodeTest, GetChildByAttribute)
+{
+    EXPECT_TRUE(root->GetChildByAttribute("Attribute", "name", "k")->IsAttributeChild());
+    EXPECT_EQ("b", root->GetChildByAttribute("layer", "name", "b")->AttributeValue("name"));
+    EXPECT_FALSE(root->GetChildByAttribute("layer", "name", "b", 1).IsValid());
+    EXPECT_EQ("b", root->GetChildByAttribute("layer", "", "", 1)->AttributeValue("name"));
+}
+
+TEST_F(XmlTreeNodeTest, GetOrAddChildAppendsOnceWhateverTheIndex)
+{
+    std::size_t before = root->GetChildCount();
+    tXmlTreeNodePtr added = root->GetOrAddChild("layer", 3);
+    EXPECT_EQ(before + 1, root->GetChildCount());
+    EXPECT_EQ(added.Get(), root->GetChild("layer", 2).Get());
+    EXPECT_TRUE(root->IsModified());
+    tXmlTreeNodePtr& existing = root->GetOrAddChild("Attribute name=\"k\" type=\"t\"");
+    EXPECT_EQ(before + 1, root->GetChildCount());
+    EXPECT_TRUE(existing->IsAttributeChild());
+    root->GetOrAddChild("layer name=\"new\"");
+    EXPECT_EQ("new", root->GetChild("layer", 3)->AttributeValue("name"));
+}
+
+TEST_F(XmlTreeNodeTest, AddChildWithValue)
+{
+    CXmlTreeNode n("n");
+    n.AddChildWithValue("x", "");
+    n.AddChildWithValue("x", "");
+    EXPECT_EQ(2u, n.GetChildCount());
+    n.AddChildWithValue("Attribute name=\"x\"", "v");
+    n.SetModifiedDeep(false);
+    n.AddChildWithValue("Attribute name=\"x\"", "v");
+    EXPECT_EQ(3u, n.GetChildCount());
+    EXPECT_EQ("v", n.GetAttributeChildValue("x"));
+    EXPECT_FALSE(n.GetChild("Attribute name=\"x\"")->IsModified());
+}
+
+TEST(XmlTreeNodeTextTest, SetTextRules)
+{
+    CXmlTreeNode n("n");
+    n.SetText("a");
+    n.SetModified(false);
+    n.SetText("a");
+    EXPECT_FALSE(n.IsModified());
+    n.SetCDataText("a");
+    EXPECT_TRUE(n.IsModified());
+    EXPECT_TRUE(n.IsCData());
+    n.AppendChild("c");
+    n.SetText("b");
+    EXPECT_EQ(0u, n.GetChildCount());
+    EXPECT_FALSE(n.IsCData());
+    EXPECT_EQ("b", n.GetValue());
+}
+
+TEST(XmlTreeNodeTextTest, NumericGetters)
+{
+    CXmlTreeNode n("n");
+    n.AddChildWithValue("Attribute name=\"abc\"", "abc");
+    n.AddChildWithValue("Attribute name=\"lead\"", "12abc");
+    n.AddChildWithValue("Attribute name=\"big\"", "99999999999999999999");
+    EXPECT_EQ(7, n.GetAttributeChildInt("missing", 7));
+    EXPECT_EQ(0, n.GetAttributeChildInt("abc", 7));
+    EXPECT_EQ(12, n.GetAttributeChildInt("lead", 7));
+    EXPECT_EQ(~0UL, n.GetAttributeChildUInt("big", 3));
+    EXPECT_EQ("fb", n.GetAttributeChildValue("missing", "fb"));
+    EXPECT_EQ("", n.GetChildValue("abc"));
+}
+
+TEST(XmlTreeNodeTextTest, AttributesAndModifiedFlag)
+{
+    CXmlTreeNode n("n");
+    EXPECT_EQ("", n.AttributeValue("a"));
+    n.AttributeValueRef("a") = "1";
+    EXPECT_FALSE(n.IsModified());
+    n.SetAttributeInt("b", -5);
+    EXPECT_TRUE(n.IsModified());
+    EXPECT_EQ("-5", n.AttributeValue("b"));
+    for (int i = 0; i < 25; ++i)
+        n.AttributeValueRef("x" + std::to_string(i)) = "v";
+    EXPECT_EQ(27u, n.GetAttributes()->size());
+    std::size_t pos = 99;
+    EXPECT_TRUE(n.FindAttribute("x3", pos));
+    EXPECT_EQ(5u, pos);
+}
+
+TEST(XmlTreeNodeTreeTest, RemoveNodeMarksOnlyTheParent)
+{
+    CXmlTreeNode root("r");
+    std::size_t a = root.AppendChild("a");
+    tXmlTreeNodePtr child = root.GetChildAt(a);
+    child->AppendChild("g");
+    tXmlTreeNodePtr grandchild = child->GetChild("g");
+    root.SetModifiedDeep(false);
+    tXmlTreeNodePtr removed = root.RemoveNode(grandchild);
+    grandchild.Reset();
+    ASSERT_TRUE(removed.IsValid());
+    EXPECT_EQ("g", removed->GetName());
+    EXPECT_TRUE(child->IsModified());
+    EXPECT_FALSE(root.IsModified());
+    EXPECT_EQ(nullptr, child->GetChildren());
+    EXPECT_FALSE(root.RemoveNode(removed).IsValid());
+}
+
+TEST(XmlTreeNodeTreeTest, SharedNodesAndAddChildNode)
+{
+    CXmlTreeNode r1("r1"), r2("r2");
+    tXmlTreeNodePtr shared(new CXmlTreeNode("s"));
+    r1.AppendNode(shared);
+    r1.AppendNode(shared);
+    r2.AddChildNode(shared);
+    r2.AddChildNode(shared);
+    EXPECT_EQ(2u, r1.GetChildCount());
+    EXPECT_EQ(1u, r2.GetChildCount());
+    shared->SetText("seen by both");
+    EXPECT_EQ("seen by both", r2.GetChildValue("s"));
+}
+
+TEST(XmlTreeNodeTreeTest, DeepCopyIsIndependentAndMarked)
+{
+    CXmlTreeNode source("src");
+    source.AttributeValueRef("v") = "1";
+    source.AddChildWithValue("Attribute name=\"k\"", "val");
+    source.GetOrAddChild("c")->SetCDataText("cd");
+    source.AddChildWithValue("", "tail");
+    source.SetModifiedDeep(false);
+
+    CXmlTreeNode target("old");
+    target.AttributeValueRef("gone") = "x";
+    target = source;
+    EXPECT_EQ(source.GetXml(), target.GetXml());
+    EXPECT_TRUE(target.IsModified());
+    EXPECT_TRUE(target.GetChild("c")->IsModified());
+    EXPECT_TRUE(target.GetChild("c")->IsCData());
+    EXPECT_FALSE(source.IsModified());
+    target.GetChild("c")->SetText("changed");
+    EXPECT_EQ("cd", source.GetChildValue("c"));
+
+    CXmlTreeNode bare("bare");
+    target = bare;
+    EXPECT_EQ(nullptr, target.GetAttributes());
+
+    // Copying a node's own child into it must not read freed memory.
+    tXmlTreeNodePtr c = source.GetChild("c");
+    source = *c;
+    EXPECT_EQ("c", source.GetName());
+}
+
+TEST(XmlTreeNodeTreeTest, ClearContentKeepsNameAndAttributes)
+{
+    CXmlTreeNode n("n", true);
+    n.AttributeValueRef("a") = "1";
+    n.SetText("v");
+    n.SetModified(false);
+    n.ClearContent();
+    EXPECT_TRUE(n.IsModified());
+    EXPECT_EQ("n", n.GetName());
+    EXPECT_TRUE(n.IsAttributeChild());
+    EXPECT_EQ("1", n.AttributeValue("a"));
+    EXPECT_EQ("", n.GetValue());
+}
