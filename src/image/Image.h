@@ -1,0 +1,124 @@
+#pragma once
+// The in-memory image: frames of pixels sharing size and sample format, the
+// orientation of the pixel data and the image XML that describes them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+
+class CSwapDirectory;
+
+
+class CImage;
+using CImagePtr = CSafePtr<CImage>;
+using CXmlNodePtr = CSafePtr<CXmlTreeNode>;
+
+// Bytes of one pixel that a sample format needs: bits / 8 rounded up per sample,
+// three samples for colour (type 2), 4 bytes for floating point (type 3).
+unsigned MinBytesPerPixel(unsigned bits, unsigned type);
+
+class CImage {
+public:
+    // Sample kinds.
+    enum : unsigned { TypeGrey = 1, TypeColour = 2, TypeFloat = 3 };
+    // Largest frame the container allocates; larger sizes are refused with
+    // std::length_error before anything is allocated.
+    static constexpr std::uint64_t MaxFrameBytes = 0xFFFFFFFFull;
+
+    CImage(unsigned width, unsigned height, unsigned bits, unsigned bytesPerPixel, unsigned type);
+    CImage(unsigned width, unsigned height, unsigned bits, unsigned bytesPerPixel, unsigned frameCount,
+           unsigned type);
+    CImage(unsigned width, unsigned height, unsigned bits, unsigned bytesPerPixel, unsigned frameCount,
+           unsigned type, bool pagingRequested, std::string swapFolderName);
+    // Builds an image from a raw-image directory ("Image.prm", "Image_Xml.xml",
+    // "Frame_<n>.raw"); with moveFrames the frame files move into the image's
+    // own swap folder.
+    CImage(std::string rawImageDirectory, bool moveFrames);
+
+    CImage(const CImage&) = delete;
+    CImage& operator=(const CImage&) = delete;
+
+    virtual ~CImage();
+    virtual void Fill(unsigned value);
+    virtual CSafePtr<CImage> Clone();
+    virtual void Invert();
+    virtual CSafePtr<CImage> CloneInverted();
+    virtual void SetOrientation(unsigned target);
+    virtual void FlipHorizontal();
+    virtual void FlipVertical();
+    virtual void ReverseFrames();
+    virtual void Rotate90Clockwise();
+    virtual void Transpose();
+    virtual void AntiTranspose();
+    virtual void Rotate90CounterClockwise();
+    virtual void Rotate180();
+
+    // Frame access: the one way to reach a frame's pixels (brings a paged frame in).
+    unsigned char* GetFrameBuffer(unsigned index);
+    bool LoadFrameFromSwap(int index);
+    bool SaveFrameToSwap(int index);
+    bool IsFramePagingOn() const { return framePaging; }
+    unsigned WriteFramePixels(unsigned frameIndex, const void* source, unsigned pixelCount, unsigned pixelOffset);
+    unsigned ReadRowPixels(unsigned frameIndex, unsigned row, void* destination, unsigned byteCount);
+    // Copies one row of a frame as the frame would hold it in orientation 7.
+    unsigned ReadOrientedRow(unsigned frameIndex, unsigned row, void* destination, unsigned byteCount);
+
+    // Image XML.
+    void SetInfo(CSafePtr<CXmlTreeNode> node);
+    void SetInfoXmlText(const std::string& text);
+    CSafePtr<CXmlTreeNode> GetInfoForSave() const;
+    std::string GetInfoXmlText() const;
+    std::string& UpdateInfoXmlText();
+
+    void SetModified(bool value);
+    bool IsModified() const { return modified; }
+
+    // Sample operations.
+    unsigned ComputeUsedBits() const;
+    unsigned UpdateBits();
+    unsigned AppendCaptionImage(CSafePtr<CImage> caption, unsigned char lowThreshold,
+                                unsigned char highThreshold, int lowValue, int highValue);
+
+    // Raw-image directory writer (paged images only).
+    bool SaveAsRawImageDirectory(std::string& directory, bool handOver);
+
+    // Number of frame buffers held in memory.
+    std::size_t BufferCount() const { return frames.size(); }
+
+    // Fields.
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned bytesPerPixel = 0;
+    unsigned frameCount = 0;
+    unsigned bits = 0;
+    unsigned type = 0;
+    unsigned samplesPerPixel = 1;
+    std::vector<unsigned char*> frames;
+    unsigned frameSize = 0;
+    unsigned orientation = 5;
+    std::uint64_t fileTag = 0;
+    std::string infoXmlText;
+    std::string extraText;
+    std::string swapFolderName;
+    int pagedFrameIndex = -1;
+    bool modified = false;
+    bool framePaging = false;
+    CSafePtr<CSwapDirectory> swapDirectory;
+    CSafePtr<CXmlTreeNode> info;
+
+    // Folder under which swap folders are made; empty (paging off) unless set.
+    static std::string swapRoot;
+
+protected:
+    void Initialize(unsigned width, unsigned height, unsigned bits, unsigned bytesPerPixel, unsigned frameCount,
+                    unsigned type, const std::string& swapFolderName);
+
+private:
+    void FreeFrames();
+    std::string SwapFileName(int index) const;
+    template <typename Mapper> void QuarterTurn(bool swapsAxes, Mapper map);
+};

@@ -1,0 +1,302 @@
+#include "image/ImageD32.h"
+
+#include "image/Image.h"
+#include "image/ImageFiles.h"
+#include "image/ImageFormatContainer.h"
+#include "coretal/StdFilePtr.h"
+
+#include "coretal/AtomicFile.h"
+#include "coretal/CheckFileAccess.h"
+#include "coretal/Exceptions.h"
+
+#include <cstring>
+#include <new>
+#include <sys/uio.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kErrAccess = 0x200001;
+constexpr std::uint32_t kErrNotD32 = 0x200002;
+constexpr std::uint32_t kErrCorrupted = 0x200003;
+constexpr std::uint32_t kErrWrite = 0x200004;
+constexpr std::uint32_t kErrCannotStore = 0x200005;
+
+[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& fileName)
+{
+    throw eD32FileExcpt(error, kD32FileModuleDesc.Id, kD32FileModuleDesc, templ, fileName);
+}
+
+[[noreturn]] void ThrowAccessError(const std::string& fileName, bool write)
+{
+    CheckImageFileAccess(fileName, write);
+    Throw(kErrAccess, "Unknown error on trying to access path %1%", fileName);
+}
+
+// Runs a handler body: file-access and d32 errors pass; memory exhaustion and
+// every other failure become d32 errors naming the file.
+template <typename Body>
+auto Guard(const std::string& fileName, bool writing, Body body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (eFileAccessExcpt&) {
+        throw;
+    } catch (eD32FileExcpt&) {
+        throw;
+    } catch (std::bad_alloc&) {
+        throw eD32FileExcpt(kErrorOutOfMemory, 0, kD32FileModuleDesc,
+                            writing ? "Fatal memory allocation error on error writing d32 file %1%"
+                                    : "Fatal memory allocation error on error reading d32 file %1%",
+                            fileName);
+    } catch (...) {
+        throw eD32FileExcpt(kErrorUnexpected, 0, kD32FileModuleDesc,
+                            writing ? "Unexpected error on writing d32 file %1%" : "Unexpected error reading d32 file %1%",
+                            fileName);
+    }
+}
+
+bool IsD32Magic(std::uint32_t magic)
+{
+    return magic == kD32MagicNative || magic == kD32MagicArgd || magic == kD32MagicD120;
+}
+
+// The header and where the frames lie, checked against the file's size.
+struct D32Layout {
+    tD32Header header;
+    std::uint64_t dataStart = 44;
+    std::uint64_t frameBytes = 0;
+    unsigned frames = 1;
+};
+
+D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
+{
+    D32Layout layout;
+    tD32Header& h = layout.header;
+    if (std::fread(&h, 1, sizeof h, file) != sizeof h || !IsD32Magic(h.magic))
+        Throw(kErrNotD32, "File %1% is not d32 format", fileName);
+    if (h.magic == kD32MagicArgd) {
+        std::memset(h.reserved, 0, sizeof h.reserved);
+        h.tag = 0;
+    }
+    const long long fileSize = StreamSize(file);
+    layout.dataStart = h.dataOffset > 44 ? h.dataOffset : 44;
+    if (fileSize < 0 || layout.dataStart > static_cast<std::uint64_t>(fileSize))
+        Throw(kErrCorrupted, "Image data seek failed. File %1% is corrupted", fileName);
+    // Sizes in 64 bits, checked against the file before anything is allocated.
+    layout.frameBytes = static_cast<std::uint64_t>(h.width) * h.height * 2;
+    const std::uint64_t available = static_cast<std::uint64_t>(fileSize) - layout.dataStart;
+    if (layout.frameBytes > CImage::MaxFrameBytes || layout.frameBytes > available)
+        Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", fileName);
+    // Native files hold every frame the header counts; a file that holds only
+    // the first frame's rows is read as a single frame.
+    if (h.magic == kD32MagicNative && h.frameCount > 1 && layout.frameBytes != 0 &&
+        h.frameCount <= available / layout.frameBytes)
+        layout.frames = h.frameCount;
+    return layout;
+}
+
+// Reads one frame's rows straight into the frame buffer, bottom row first
+// unless topDown, in one scattered read per batch of rows.
+bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
+                   bool topDown)
+{
+    const std::size_t row = static_cast<std::size_t>(width) * 2;
+    if (row == 0 || height == 0) return true;
+    constexpr unsigned kBatch = 512;
+    std::vector<iovec> iov(std::min(height, kBatch));
+    for (unsigned r = 0; r < height;) {
+        const unsigned n = std::min(kBatch, height - r);
+        for (unsigned k = 0; k < n; ++k) {
+            const unsigned fileRow = r + k;
+            const unsigned target = topDown ? fileRow : height - 1 - fileRow;
+            iov[k].iov_base = frame + static_cast<std::size_t>(target) * row;
+            iov[k].iov_len = row;
+        }
+        std::size_t wanted = row * n;
+        std::size_t done = 0;
+        while (done < wanted) {
+            // Continue a partial read where it stopped.
+            std::size_t skip = done;
+            unsigned first = static_cast<unsigned>(skip / row);
+            std::size_t within = skip % row;
+            iovec saved = iov[first];
+            iov[first].iov_base = static_cast<unsigned char*>(iov[first].iov_base) + within;
+            iov[first].iov_len -= within;
+            const ssize_t got = ::preadv(fd, iov.data() + first, static_cast<int>(n - first),
+                                         static_cast<off_t>(offset + done));
+            iov[first] = saved;
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        offset += wanted;
+        r += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadD32String(std::string& target, std::FILE* file)
+{
+    target.clear();
+    std::uint32_t length = 0;
+    if (std::fread(&length, 1, 4, file) != 4) return false;
+    char buffer[1000];
+    std::size_t remaining = length;
+    std::size_t got = 1;
+    while (remaining > 0 && got > 0) {
+        got = std::fread(buffer, 1, std::min<std::size_t>(remaining, 998), file);
+        buffer[got] = 0;
+        target.append(buffer, std::strlen(buffer));
+        remaining -= got;
+    }
+    return true;
+}
+
+void AppendD32String(std::string& content, const std::string& text)
+{
+    const auto length = static_cast<std::uint32_t>(text.size());
+    content.append(reinterpret_cast<const char*>(&length), 4);
+    content += text;
+}
+
+bool WriteD32String(const std::string& text, std::FILE* file)
+{
+    const auto length = static_cast<std::uint32_t>(text.size());
+    if (std::fwrite(&length, 1, 4, file) != 4) return false;
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+CSafePtr<CImage> LoadD32Image(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return Guard(name, false, [&] {
+        CStdFilePtr file;
+        if (!file.Reopen(platform::ToNativePath(name).c_str(), "rb")) ThrowAccessError(name, false);
+        const D32Layout layout = ReadLayout(file.Get(), name);
+        const tD32Header& h = layout.header;
+        unsigned bits = h.bits;
+        bool recompute = false;
+        if (bits < 8) {
+            bits = 12;
+            recompute = true;
+        } else if (bits > 12 && h.magic == kD32MagicNative) {
+            recompute = true;
+        }
+        CSafePtr<CImage> image(new CImage(h.width, h.height, bits, 2, layout.frames, CImage::TypeGrey));
+        image->orientation = 7;
+        const int fd = fileno(file.Get());
+        for (unsigned f = 0; f < layout.frames && layout.frameBytes; ++f) {
+            unsigned char* frame = image->GetFrameBuffer(f);
+            if (!frame || !ReadFrameRows(fd, layout.dataStart + layout.frameBytes * f, frame, h.width, h.height,
+                                         h.magic == kD32MagicD120))
+                Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", name);
+        }
+        image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;
+        if (h.magic == kD32MagicNative) {
+            const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
+            std::string text;
+            if (std::fseek(file.Get(), static_cast<long>(textStart), SEEK_SET) == 0) {
+                ReadD32String(text, file.Get());
+                if (!text.empty()) image->SetInfoXmlText(text);
+                ReadD32String(image->extraText, file.Get());
+            }
+        }
+        if (recompute) image->UpdateBits();
+        image->SetModified(false);
+        return image;
+    });
+}
+
+std::string LoadD32Info(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return Guard(name, false, [&] {
+        CStdFilePtr file;
+        if (!file.Reopen(platform::ToNativePath(name).c_str(), "rb")) ThrowAccessError(name, false);
+        const D32Layout layout = ReadLayout(file.Get(), name);
+        if (layout.header.magic != kD32MagicNative) return std::string();
+        const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
+        if (std::fseek(file.Get(), static_cast<long>(textStart), SEEK_SET) != 0)
+            Throw(kErrCorrupted, "Image data seek failed. File %1% is corrupted", name);
+        std::string text;
+        ReadD32String(text, file.Get());
+        return text;
+    });
+}
+
+void SaveD32Image(const char* fileName, CImage* image, const char* /*params*/)
+{
+    const std::string name = fileName ? fileName : "";
+    Guard(name, true, [&] {
+        // The file holds 16-bit grey samples: one-byte grey samples are widened,
+        // any other layout cannot be stored.
+        if (!image || image->samplesPerPixel != 1 || image->type == CImage::TypeFloat ||
+            (image->bytesPerPixel != 1 && image->bytesPerPixel != 2))
+            Throw(kErrCannotStore, "Image can not be saved as d32 format. File %1%", name);
+        const bool wide = image->bytesPerPixel == 2;
+        tD32Header h;
+        h.magic = kD32MagicNative;
+        h.dataOffset = 44;
+        h.tag = static_cast<std::uint32_t>(image->fileTag & 0xFFFFFFFFu);
+        h.frameCount = image->frameCount;
+        h.height = image->height;
+        h.width = image->width;
+        h.bits = image->bits;
+        const std::string xml = image->GetInfoXmlText();
+        const std::size_t row = static_cast<std::size_t>(image->width) * 2;
+        const unsigned frames = image->frameSize ? image->frameCount : 0;
+        // The whole file is built in memory and written under a temporary name,
+        // then renamed over the target: a failed save leaves the old file whole.
+        std::string content;
+        content.reserve(sizeof h + row * image->height * frames + 8 + xml.size() + image->extraText.size());
+        content.append(reinterpret_cast<const char*>(&h), sizeof h);
+        for (unsigned f = 0; f < frames; ++f) {
+            const unsigned char* frame = image->GetFrameBuffer(f);
+            if (!frame) Throw(kErrWrite, "Failed to write image data. File %1% write failed", name);
+            for (unsigned i = 0; i < image->height; ++i) {
+                const unsigned r = image->height - 1 - i;
+                if (wide) {
+                    content.append(reinterpret_cast<const char*>(frame) + static_cast<std::size_t>(r) * row, row);
+                } else {
+                    const unsigned char* src = frame + static_cast<std::size_t>(r) * image->width;
+                    for (unsigned x = 0; x < image->width; ++x) {
+                        content.push_back(static_cast<char>(src[x]));
+                        content.push_back('\0');
+                    }
+                }
+            }
+        }
+        AppendD32String(content, xml);
+        AppendD32String(content, image->extraText);
+        SaveFileAtomically(name, content);
+    });
+}
+
+bool ProbeD32File(const char* fileName)
+{
+    try {
+        if (!fileName) return false;
+        CStdFilePtr file(platform::ToNativePath(fileName).c_str(), "rb");
+        std::uint32_t magic = 0;
+        return file.Get() && std::fread(&magic, 1, 4, file.Get()) == 4 && IsD32Magic(magic);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CanSaveD32Image(CImage* image)
+{
+    return image && image->type == CImage::TypeGrey && image->samplesPerPixel == 1 && image->bytesPerPixel == 2;
+}
+
+int RegisterD32Format(bool canSave, bool canLoad)
+{
+    static int index = -1;
+    if (index == -1)
+        index = RegisterImageFormat("d32;d12", "Requant File Format", canSave ? SaveD32Image : nullptr,
+                                    canLoad ? LoadD32Image : nullptr, CanSaveD32Image, ProbeD32File, LoadD32Info,
+                                    nullptr);
+    return index;
+}

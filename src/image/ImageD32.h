@@ -1,0 +1,43 @@
+#pragma once
+// The native d32/d12 image file: a 44-byte header, 16-bit grey frames stored
+// bottom row first, then the image XML and a second text.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "coretal/SafePtr.h"
+
+class CImage;
+
+// The file header: eleven little-endian 32-bit words.
+struct tD32Header {
+    std::uint32_t magic = 0;
+    std::uint32_t dataOffset = 0;
+    std::uint32_t reserved[4] = {};
+    std::uint32_t tag = 0;
+    std::uint32_t frameCount = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t bits = 0;
+};
+static_assert(sizeof(tD32Header) == 44, "the d32 header is 44 bytes");
+
+// Magic numbers as read little-endian from the first four bytes.
+constexpr std::uint32_t kD32MagicNative = 0x01004949; // 49 49 00 01
+constexpr std::uint32_t kD32MagicArgd = 0x44475241;   // "ARGD"
+constexpr std::uint32_t kD32MagicD120 = 0x30323144;   // "D120"
+
+int RegisterD32Format(bool canSave, bool canLoad);
+CSafePtr<CImage> LoadD32Image(const char* fileName);
+std::string LoadD32Info(const char* fileName);
+void SaveD32Image(const char* fileName, CImage* image, const char* params);
+bool ProbeD32File(const char* fileName);
+bool CanSaveD32Image(CImage* image);
+
+// Texts of the file: a 32-bit length, then that many bytes. Reading stops at
+// the end of the file; false when not even the length could be read.
+bool ReadD32String(std::string& target, std::FILE* file);
+bool WriteD32String(const std::string& text, std::FILE* file);
+// Appends the text in the file's form (length, then the bytes) to a buffer.
+void AppendD32String(std::string& content, const std::string& text);

@@ -1,0 +1,491 @@
+#include "image/ImageDib.h"
+
+#include "image/Image.h"
+#include "image/ImageFiles.h"
+#include "image/ImageFormatContainer.h"
+#include "image/XmlChildren.h"
+
+#include "coretal/AtomicFile.h"
+#include "coretal/CheckFileAccess.h"
+#include "coretal/Exceptions.h"
+#include "coretal/StdFilePtr.h"
+#include "coretal/TextConversions.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kErrAccess = 0x200001;
+constexpr std::uint32_t kErrNotDib = 0x200002;
+constexpr std::uint32_t kErrCorrupted = 0x200003;
+constexpr std::uint32_t kErrUnsupported = 0x200004;
+constexpr std::uint16_t kBmSignature = 0x4D42;
+// Largest bitmap converted, in pixels (a colour image of this size takes 384 MB).
+constexpr std::uint64_t kMaxDibPixels = std::uint64_t{1} << 27;
+
+[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
+{
+    throw eDibFileExcpt(error, kDibFileModuleDesc.Id, kDibFileModuleDesc, templ, param);
+}
+
+[[noreturn]] void ThrowCorrupted()
+{
+    Throw(kErrCorrupted, "Bitmap data is truncated or corrupted.");
+}
+
+// Where the parts of a packed DIB lie, checked against the block's size.
+struct DibLayout {
+    unsigned width = 0;
+    unsigned height = 0;
+    bool topDown = false;
+    unsigned tableEntries = 0; // colour-table entries that are read
+    const tagRGBQUAD* table = nullptr;
+    const unsigned char* pixels = nullptr;
+    std::size_t stride = 0; // bytes of one padded row
+};
+
+DibLayout Measure(const tagBITMAPINFOHEADER* h, std::size_t size, unsigned maxTable, std::size_t pixelOffset)
+{
+    DibLayout layout;
+    if (size < sizeof(tagBITMAPINFOHEADER) || h->biSize < sizeof(tagBITMAPINFOHEADER) || h->biSize > size)
+        ThrowCorrupted();
+    if (h->biWidth <= 0 || h->biHeight == 0 || h->biHeight == INT32_MIN) ThrowCorrupted();
+    layout.width = static_cast<unsigned>(h->biWidth);
+    layout.topDown = h->biHeight < 0;
+    layout.height = static_cast<unsigned>(layout.topDown ? -h->biHeight : h->biHeight);
+    if (static_cast<std::uint64_t>(layout.width) * layout.height > kMaxDibPixels) ThrowCorrupted();
+    const auto* base = reinterpret_cast<const unsigned char*>(h);
+    std::uint64_t tableBytes = 0;
+    if (maxTable) {
+        layout.tableEntries = h->biClrUsed == 0 ? maxTable : std::min<std::uint32_t>(h->biClrUsed, maxTable);
+        tableBytes = std::uint64_t{4} * layout.tableEntries;
+    } else if (h->biCompression == 3) {
+        tableBytes = 12; // three colour masks
+    } else {
+        tableBytes = std::uint64_t{4} * h->biClrUsed;
+    }
+    const std::uint64_t tableEnd = h->biSize + tableBytes;
+    if (tableEnd > size && (maxTable || !pixelOffset)) ThrowCorrupted();
+    layout.table = reinterpret_cast<const tagRGBQUAD*>(base + h->biSize);
+    const std::uint64_t pixelStart = pixelOffset ? pixelOffset : tableEnd;
+    layout.stride = static_cast<std::size_t>((static_cast<std::uint64_t>(layout.width) * h->biBitCount + 31) / 32 * 4);
+    if (pixelStart > size || static_cast<std::uint64_t>(layout.stride) * layout.height > size - pixelStart)
+        ThrowCorrupted();
+    layout.pixels = base + pixelStart;
+    return layout;
+}
+
+// The DIB row that becomes stored row r of the frame: bottom-up DIBs keep
+// their order, top-down ones are turned so the stored rows stay bottom first.
+const unsigned char* DibRow(const DibLayout& l, unsigned r)
+{
+    const unsigned source = l.topDown ? l.height - 1 - r : r;
+    return l.pixels + l.stride * source;
+}
+
+bool TableIsGrey(const tagRGBQUAD* table, unsigned entries)
+{
+    for (unsigned i = 0; i < entries; ++i) {
+        tagRGBQUAD q;
+        std::memcpy(&q, table + i, sizeof q);
+        if (q.rgbBlue != q.rgbGreen || q.rgbBlue != q.rgbRed) return false;
+    }
+    return true;
+}
+
+// Converts a palette DIB of 1, 4 or 8 bits; forceColour makes a colour image
+// whatever the table holds.
+CSafePtr<CImage> PaletteToImage(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset,
+                                unsigned bitsPerPixel, bool forceColour)
+{
+    const unsigned maxTable = 1u << bitsPerPixel;
+    const DibLayout l = Measure(h, size, maxTable, pixelOffset);
+    std::vector<tagRGBQUAD> table(maxTable, tagRGBQUAD{0, 0, 0, 0});
+    std::memcpy(table.data(), l.table, sizeof(tagRGBQUAD) * l.tableEntries);
+    const bool grey = !forceColour && TableIsGrey(table.data(), l.tableEntries);
+    CSafePtr<CImage> image(grey ? new CImage(l.width, l.height, 8, 1, CImage::TypeGrey)
+                                : new CImage(l.width, l.height, 8, 3, CImage::TypeColour));
+    unsigned char* frame = image->GetFrameBuffer(0);
+    if (h->biCompression != 0) {
+        // Bit-field palette bitmaps carry no pixels this converter reads.
+        std::memset(frame, 0, image->frameSize);
+        return image;
+    }
+    const unsigned bpp = image->bytesPerPixel;
+    const unsigned mask = maxTable - 1;
+    for (unsigned r = 0; r < l.height; ++r) {
+        const unsigned char* src = DibRow(l, r);
+        unsigned char* out = frame + static_cast<std::size_t>(r) * l.width * bpp;
+        for (unsigned x = 0; x < l.width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * bitsPerPixel;
+            const unsigned shift = 8 - bitsPerPixel - static_cast<unsigned>(bit % 8);
+            const tagRGBQUAD& q = table[(src[bit / 8] >> shift) & mask];
+            if (grey) {
+                out[x] = q.rgbBlue;
+            } else {
+                out[3 * x] = q.rgbBlue;
+                out[3 * x + 1] = q.rgbGreen;
+                out[3 * x + 2] = q.rgbRed;
+            }
+        }
+    }
+    return image;
+}
+
+CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset)
+{
+    switch (h->biBitCount) {
+    case 1: return PaletteToImage(h, size, pixelOffset, 1, false);
+    case 4: return PaletteToImage(h, size, pixelOffset, 4, true);
+    case 8: return PaletteToImage(h, size, pixelOffset, 8, false);
+    default: break;
+    }
+    const DibLayout l = Measure(h, size, 0, pixelOffset);
+    CSafePtr<CImage> image(new CImage(l.width, l.height, 8, 3, CImage::TypeColour));
+    unsigned char* frame = image->GetFrameBuffer(0);
+    for (unsigned r = 0; r < l.height; ++r) {
+        const unsigned char* src = DibRow(l, r);
+        unsigned char* out = frame + static_cast<std::size_t>(r) * l.width * 3;
+        switch (h->biBitCount) {
+        case 16:
+            for (unsigned x = 0; x < l.width; ++x) {
+                const unsigned v = static_cast<unsigned>(src[2 * x]) | static_cast<unsigned>(src[2 * x + 1]) << 8;
+                out[3 * x] = static_cast<unsigned char>((v & 0x001F) << 3);
+                out[3 * x + 1] = static_cast<unsigned char>(((v & 0x03E0) >> 5) << 3);
+                out[3 * x + 2] = static_cast<unsigned char>(((v & 0x7C00) >> 10) << 3);
+            }
+            break;
+        case 24:
+            image->WriteFramePixels(0, src, l.width, r * l.width);
+            break;
+        case 32:
+            for (unsigned x = 0; x < l.width; ++x) {
+                out[3 * x] = src[4 * x];
+                out[3 * x + 1] = src[4 * x + 1];
+                out[3 * x + 2] = src[4 * x + 2];
+            }
+            break;
+        default: break;
+        }
+    }
+    return image;
+}
+
+CSafePtr<CImage> ConvertChecked(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset)
+{
+    if (!h) Throw(kErrorUnexpected, "Unknown failure converting bitmap to image");
+    if (size < sizeof(tagBITMAPINFOHEADER)) ThrowCorrupted();
+    if (h->biCompression != 0 && h->biCompression != 3) Throw(kErrUnsupported, "Unsupported compression.");
+    switch (h->biBitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: Throw(kErrUnsupported, "Unsupported bit count.");
+    }
+    CSafePtr<CImage> image;
+    try {
+        image = ConvertDib(h, size, pixelOffset);
+    } catch (eDibFileExcpt&) {
+        throw;
+    } catch (...) {
+        throw eDibFileExcpt(kErrorUnexpected, 0, kDibFileModuleDesc, "Unexpected error converting bitmap to image",
+                            std::string());
+    }
+    if (!image.Get())
+        throw eDibFileExcpt(kErrorUnexpected, 0, kDibFileModuleDesc, "Unknown failure converting bitmap to image",
+                            std::string());
+    return image;
+}
+
+CSafePtr<CImage> ConvertIfCount(const tagBITMAPINFOHEADER* h, std::size_t size, unsigned count)
+{
+    if (!h || h->biBitCount != count) return CSafePtr<CImage>();
+    return ConvertDib(h, size, 0);
+}
+
+// Pixel size in millimetres from pixels per metre, as "%g" text.
+std::string ResolutionToPixelSize(std::int32_t pelsPerMeter)
+{
+    return DoubleToTextG(1000.0 / pelsPerMeter, 6);
+}
+
+// Pixels per metre from a pixel size text; 0 for a size that gives none.
+std::int32_t PixelSizeToResolution(const std::string& text)
+{
+    double value = 0;
+    if (!TextToDouble(text, value)) value = StrToDoubleC(text.c_str());
+    value = std::fabs(value);
+    if (!(value > 0) || value >= 2147483) return 0;
+    const double resolution = std::trunc(1000.0 / value);
+    if (!(resolution < 2147483647.0)) return 0;
+    return static_cast<std::int32_t>(resolution);
+}
+
+void AddCalibration(const CSafePtr<CXmlTreeNode>& root, const tagBITMAPINFOHEADER& h)
+{
+    GetOrAddElementChild(root, "general");
+    if (h.biXPelsPerMeter == 0 || h.biYPelsPerMeter == 0) return;
+    CSafePtr<CXmlTreeNode> calibration = GetOrAddElementChild(root, "calibration");
+    SetAttributeChildText(calibration, "pixel_width", ResolutionToPixelSize(h.biXPelsPerMeter));
+    SetAttributeChildText(calibration, "pixel_height", ResolutionToPixelSize(h.biYPelsPerMeter));
+}
+
+template <typename Body> auto Guard(const std::string& fileName, bool writing, Body body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (eFileAccessExcpt&) {
+        throw;
+    } catch (eDibFileExcpt&) {
+        throw;
+    } catch (...) {
+        throw eDibFileExcpt(kErrorUnexpected, 0, kDibFileModuleDesc,
+                            writing ? "Unexpected error writing DIB file %1%" : "Unexpected error reading DIB file %1%",
+                            fileName);
+    }
+}
+
+// The open file, its header and its BITMAPINFO block (steps shared by the
+// load and load-info functions).
+struct BmpFile {
+    CStdFilePtr file;
+    tagBITMAPFILEHEADER fileHeader{};
+    std::vector<unsigned char> info; // the bytes between the file header and the pixels
+    long long fileSize = 0;
+    const tagBITMAPINFOHEADER* Header() const
+    {
+        return reinterpret_cast<const tagBITMAPINFOHEADER*>(info.data());
+    }
+};
+
+void OpenBmp(BmpFile& bmp, const std::string& name)
+{
+    if (!bmp.file.Reopen(platform::ToNativePath(name).c_str(), "rb")) {
+        CheckImageFileAccess(name, false);
+        Throw(kErrAccess, "Unknown error on trying to access path %1%", name);
+    }
+    if (std::fread(&bmp.fileHeader, 1, sizeof bmp.fileHeader, bmp.file.Get()) != sizeof bmp.fileHeader ||
+        bmp.fileHeader.bfType != kBmSignature)
+        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+    bmp.fileSize = StreamSize(bmp.file.Get());
+    const std::uint32_t offset = bmp.fileHeader.bfOffBits;
+    // The pixels begin after the file header and the 40-byte info header at
+    // least, and within the file.
+    if (offset < sizeof(tagBITMAPFILEHEADER) + sizeof(tagBITMAPINFOHEADER) || bmp.fileSize < 0 ||
+        offset > static_cast<unsigned long long>(bmp.fileSize))
+        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+    bmp.info.resize(offset - sizeof(tagBITMAPFILEHEADER));
+    if (std::fread(bmp.info.data(), 1, bmp.info.size(), bmp.file.Get()) != bmp.info.size())
+        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+    if (bmp.Header()->biSize < sizeof(tagBITMAPINFOHEADER) || bmp.Header()->biSize > bmp.info.size())
+        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+}
+
+} // namespace
+
+CSafePtr<CImage> DibToImage(const tagBITMAPINFOHEADER* header, std::size_t size)
+{
+    return ConvertChecked(header, size, 0);
+}
+
+CSafePtr<CImage> Dib1ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { return ConvertIfCount(h, size, 1); }
+CSafePtr<CImage> Dib4ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { return ConvertIfCount(h, size, 4); }
+CSafePtr<CImage> Dib8ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { return ConvertIfCount(h, size, 8); }
+CSafePtr<CImage> Dib16ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { return ConvertIfCount(h, size, 16); }
+CSafePtr<CImage> Dib24ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { return ConvertIfCount(h, size, 24); }
+CSafePtr<CImage> Dib32ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { return ConvertIfCount(h, size, 32); }
+
+CSafePtr<CImage> LoadBmpImage(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return Guard(name, false, [&] {
+        BmpFile bmp;
+        OpenBmp(bmp, name);
+        const tagBITMAPINFOHEADER header = *bmp.Header();
+        CSafePtr<CImage> image;
+        if (header.biBitCount == 24) {
+            // Rows are read straight from the file into the frame.
+            tagBITMAPINFOHEADER probe = header;
+            probe.biSize = sizeof probe;
+            probe.biClrUsed = 0;
+            probe.biCompression = 0;
+            if (probe.biWidth <= 0 || probe.biHeight == 0 || probe.biHeight == INT32_MIN)
+                ThrowCorrupted();
+            const unsigned width = static_cast<unsigned>(probe.biWidth);
+            const bool topDown = probe.biHeight < 0;
+            const unsigned height = static_cast<unsigned>(topDown ? -probe.biHeight : probe.biHeight);
+            const std::uint64_t row = std::uint64_t{3} * width;
+            const std::uint64_t stride = (row + 3) / 4 * 4;
+            if (static_cast<std::uint64_t>(width) * height > kMaxDibPixels ||
+                stride * height > static_cast<std::uint64_t>(bmp.fileSize) - bmp.fileHeader.bfOffBits)
+                ThrowCorrupted();
+            image = CSafePtr<CImage>(new CImage(width, height, 8, 3, CImage::TypeColour));
+            unsigned char* frame = image->GetFrameBuffer(0);
+            const std::size_t padding = static_cast<std::size_t>(stride - row);
+            for (unsigned r = 0; r < height; ++r) {
+                const unsigned target = topDown ? height - 1 - r : r;
+                if (std::fread(frame + row * target, 1, row, bmp.file.Get()) != row) ThrowCorrupted();
+                if (padding && std::fseek(bmp.file.Get(), static_cast<long>(padding), SEEK_CUR) != 0)
+                    ThrowCorrupted();
+            }
+        } else {
+            // The whole DIB after the file header, bounded by the file's size.
+            const std::size_t dibSize = static_cast<std::size_t>(bmp.fileSize) - sizeof(tagBITMAPFILEHEADER);
+            std::vector<unsigned char> dib(std::max(dibSize, sizeof(tagBITMAPINFOHEADER)));
+            if (std::fseek(bmp.file.Get(), sizeof(tagBITMAPFILEHEADER), SEEK_SET) != 0 ||
+                std::fread(dib.data(), 1, dibSize, bmp.file.Get()) != dibSize)
+                ThrowCorrupted();
+            image = ConvertChecked(reinterpret_cast<const tagBITMAPINFOHEADER*>(dib.data()), dibSize,
+                                   bmp.fileHeader.bfOffBits - sizeof(tagBITMAPFILEHEADER));
+        }
+        AddCalibration(image->info, header);
+        image->SetModified(false);
+        return image;
+    });
+}
+
+std::string LoadBmpInfo(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return Guard(name, false, [&] {
+        BmpFile bmp;
+        OpenBmp(bmp, name);
+        CSafePtr<CXmlTreeNode> root(new CXmlTreeNode("image"));
+        AddCalibration(root, *bmp.Header());
+        return root->GetXml();
+    });
+}
+
+tBitmapInfoPtr ImageToBitmapInfo(CImage* image, int& size)
+{
+    size = 0;
+    if (!image || image->bits > 8 || image->frameSize == 0) return tBitmapInfoPtr();
+    std::size_t bytes = 0;
+    tBitmapInfoPtr infoPtr;
+    if (image->type == CImage::TypeGrey && image->samplesPerPixel == 1 && image->bytesPerPixel == 1) {
+        bytes = sizeof(tagBITMAPINFOHEADER) + 256 * sizeof(tagRGBQUAD);
+        infoPtr = tBitmapInfoPtr(bytes);
+        infoPtr->bmiHeader.biBitCount = 8;
+        infoPtr->bmiHeader.biClrUsed = 256;
+        infoPtr->bmiHeader.biClrImportant = 256;
+        auto* table = reinterpret_cast<unsigned char*>(infoPtr.Get()) + sizeof(tagBITMAPINFOHEADER);
+        for (unsigned i = 0; i < 256; ++i) {
+            table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<unsigned char>(i);
+            table[4 * i + 3] = 0;
+        }
+    } else if (image->type == CImage::TypeColour && image->bytesPerPixel == 3) {
+        bytes = sizeof(tagBITMAPINFOHEADER);
+        infoPtr = tBitmapInfoPtr(bytes);
+        infoPtr->bmiHeader.biBitCount = 24;
+        infoPtr->bmiHeader.biClrUsed = 0;
+        infoPtr->bmiHeader.biClrImportant = 0;
+    } else {
+        // Only one byte a sample can be described (8-bit grey, 24-bit colour).
+        return tBitmapInfoPtr();
+    }
+    tagBITMAPINFOHEADER& h = infoPtr->bmiHeader;
+    h.biSize = sizeof(tagBITMAPINFOHEADER);
+    h.biWidth = static_cast<std::int32_t>(image->width);
+    h.biHeight = static_cast<std::int32_t>(image->height);
+    h.biPlanes = 1;
+    h.biCompression = 0;
+    h.biSizeImage = 0;
+    h.biXPelsPerMeter = 0;
+    h.biYPelsPerMeter = 0;
+    if (image->info.Get()) {
+        CSafePtr<CXmlTreeNode> calibration = image->info->GetChild("calibration", 0);
+        if (calibration.Get()) {
+            std::size_t pw = 0, ph = 0;
+            if (calibration->FindChild("pixel_width", true, nullptr, 0, pw) &&
+                calibration->FindChild("pixel_height", true, nullptr, 0, ph)) {
+                const std::int32_t x = PixelSizeToResolution(calibration->GetAttributeChildValue("pixel_width"));
+                const std::int32_t y = PixelSizeToResolution(calibration->GetAttributeChildValue("pixel_height"));
+                if (x != 0 && y != 0) {
+                    h.biXPelsPerMeter = x;
+                    h.biYPelsPerMeter = y;
+                }
+            }
+        }
+    }
+    size = static_cast<int>(bytes);
+    return infoPtr;
+}
+
+void SaveBmpImage(const char* fileName, CImage* image, const char* /*params*/)
+{
+    const std::string name = fileName ? fileName : "";
+    Guard(name, true, [&] {
+        int infoSize = 0;
+        tBitmapInfoPtr infoPtr = ImageToBitmapInfo(image, infoSize);
+        if (!infoPtr.Get()) Throw(kErrUnsupported, "Image can not be saved as DIB format");
+        tagBITMAPINFOHEADER& h = infoPtr->bmiHeader;
+        const bool stored = image->orientation == 5;
+        if (!stored) {
+            const bool swapped = (image->orientation & 4) != 0;
+            h.biWidth = static_cast<std::int32_t>(swapped ? image->width : image->height);
+            h.biHeight = static_cast<std::int32_t>(swapped ? image->height : image->width);
+        }
+        const std::size_t row = static_cast<std::size_t>(h.biWidth) * image->bytesPerPixel;
+        const std::size_t padding = (4 - row % 4) % 4;
+        const auto rows = static_cast<std::size_t>(h.biHeight);
+        tagBITMAPFILEHEADER fh{};
+        fh.bfType = kBmSignature;
+        fh.bfSize = static_cast<std::uint32_t>(sizeof fh + infoSize + (row + padding) * rows);
+        fh.bfOffBits = static_cast<std::uint32_t>(sizeof fh + infoSize);
+        // Built in memory, then written under a temporary name and renamed.
+        std::string content;
+        content.reserve(fh.bfSize);
+        content.append(reinterpret_cast<const char*>(&fh), sizeof fh);
+        content.append(reinterpret_cast<const char*>(infoPtr.Get()), static_cast<std::size_t>(infoSize));
+        std::vector<unsigned char> buffer(row);
+        for (std::size_t j = 0; j < rows; ++j) {
+            if (stored) {
+                const unsigned char* frame = image->GetFrameBuffer(0);
+                if (!frame) Throw(kErrUnsupported, "Image can not be saved as DIB format");
+                content.append(reinterpret_cast<const char*>(frame) + j * row, row);
+            } else {
+                image->ReadOrientedRow(0, static_cast<unsigned>(rows - 1 - j), buffer.data(),
+                                       static_cast<unsigned>(row));
+                content.append(reinterpret_cast<const char*>(buffer.data()), row);
+            }
+            content.append(padding, '\0');
+        }
+        SaveFileAtomically(name, content);
+    });
+}
+
+bool ProbeBmpFile(const char* fileName)
+{
+    try {
+        if (!fileName) return false;
+        CStdFilePtr file(platform::ToNativePath(fileName).c_str(), "rb");
+        unsigned char magic[2];
+        return file.Get() && std::fread(magic, 1, 2, file.Get()) == 2 && magic[0] == 'B' && magic[1] == 'M';
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CanSaveBmpImage(CImage* image)
+{
+    return image && image->bits <= 8 &&
+           ((image->type == CImage::TypeGrey && image->samplesPerPixel == 1) ||
+            (image->type == CImage::TypeColour && image->samplesPerPixel == 3));
+}
+
+int RegisterBmpFormat(bool canSave, bool canLoad)
+{
+    static int index = -1;
+    if (index == -1)
+        index = RegisterImageFormat("bmp", "Bitmap files", canSave ? SaveBmpImage : nullptr,
+                                    canLoad ? LoadBmpImage : nullptr, CanSaveBmpImage, ProbeBmpFile, LoadBmpInfo,
+                                    nullptr);
+    return index;
+}
+
+CSafePtr<CXmlTreeNode>::const_ptr FindAttributeChildConst(const CXmlTreeNode& node, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (!node.FindChildConst(name, true, nullptr, 0, pos)) return CSafePtr<CXmlTreeNode>::const_ptr();
+    return CSafePtr<CXmlTreeNode>::const_ptr(node.GetChildAt(pos));
+}

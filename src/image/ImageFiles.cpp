@@ -1,0 +1,18 @@
+#include "image/ImageFiles.h"
+
+#include "coretal/CheckFileAccess.h"
+
+#include <sys/stat.h>
+
+void CheckImageFileAccess(const std::string& path, bool write)
+{
+    CheckFileAccess(path.c_str(), write ? static_cast<std::uint8_t>(kFileAccessWrite | kFileAccessCreate)
+                                        : kFileAccessRead);
+}
+
+long long StreamSize(std::FILE* file)
+{
+    struct stat st {};
+    if (!file || ::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}

@@ -1,0 +1,193 @@
+#include "image/ImageResample.h"
+
+#include "image/Image.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Sample readers for the source layouts: Sample(frame, index, channel).
+struct Grey8 {
+    static constexpr unsigned channels = 1;
+    static constexpr unsigned pixelBytes = 1;
+    static unsigned Read(const unsigned char* f, std::size_t i, unsigned) { return f[i]; }
+};
+struct Grey16 {
+    static constexpr unsigned channels = 1;
+    static constexpr unsigned pixelBytes = 2;
+    static unsigned Read(const unsigned char* f, std::size_t i, unsigned)
+    {
+        return static_cast<unsigned>(f[i * 2]) | static_cast<unsigned>(f[i * 2 + 1]) << 8;
+    }
+};
+struct Colour24 {
+    static constexpr unsigned pixelBytes = 3;
+    static unsigned Read(const unsigned char* f, std::size_t i, unsigned c) { return f[i * 3 + c]; }
+};
+struct Colour48 {
+    static constexpr unsigned pixelBytes = 6;
+    static unsigned Read(const unsigned char* f, std::size_t i, unsigned c)
+    {
+        return static_cast<unsigned>(f[i * 6 + c * 2]) | static_cast<unsigned>(f[i * 6 + c * 2 + 1]) << 8;
+    }
+};
+
+// Mean of `channels` samples over the box [x0, x1) x [y0, y1), every stride-th
+// pixel; falls back to the previous value when the box holds no sample.
+template <typename Layout, unsigned Channels>
+void BoxMean(const unsigned char* frame, unsigned srcWidth, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
+             unsigned stride, unsigned (&value)[3])
+{
+    std::uint32_t sum[Channels] = {};
+    std::uint32_t n = 0;
+    for (unsigned y = y0; y < y1; y += stride) {
+        for (unsigned x = x0; x < x1; x += stride) {
+            const std::size_t index = x + static_cast<std::size_t>(y) * srcWidth;
+            for (unsigned c = 0; c < Channels; ++c) sum[c] += Layout::Read(frame, index, c);
+            ++n;
+        }
+    }
+    if (n == 0) return;
+    for (unsigned c = 0; c < Channels; ++c) value[c] = sum[c] / n;
+}
+
+enum class Output { Grey, ColourFromGrey, Colour };
+
+// The common frame routine; Channels is 1 for grey and first-sample sources,
+// 3 for colour-to-colour. mask limits the mean before the table (0xFFF for
+// 16-bit grey into colour).
+template <typename Layout, unsigned Channels>
+unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned srcHeight, unsigned shift,
+                       const unsigned char* lut, unsigned centreX, unsigned centreY, double stepX, double stepY,
+                       unsigned stride, CImage* target, unsigned frameIndex, Output output, unsigned mask)
+{
+    if (!src || !target) return 0;
+    unsigned char* dst = target->GetFrameBuffer(frameIndex);
+    if (!dst) return 0;
+    const unsigned W = target->width;
+    const unsigned H = target->height;
+    const unsigned targetBpp = target->bytesPerPixel;
+    const std::size_t frameSize = target->frameSize;
+
+    const double startX =
+        std::min(static_cast<double>(srcWidth) - stepX, std::max(0.0, centreX - W * stepX * 0.5));
+    const long long xStart = static_cast<long long>(startX);
+    unsigned rows = static_cast<unsigned>(srcHeight / stepY);
+    unsigned offset = 0;
+    if (rows > H) rows = H;
+    else offset = (H - rows) / 2;
+    const unsigned cols = std::min(static_cast<unsigned>(srcWidth / stepX), W);
+    const unsigned skip = W - cols;
+    double sy = std::min(static_cast<double>(srcHeight) - stepY, std::max(0.0, centreY - H * stepY * 0.5));
+
+    unsigned value[3] = {0, 0, 0};
+    unsigned count = 0;
+    std::size_t pos = static_cast<std::size_t>(offset) * W; // in target pixels
+    for (unsigned done = 0; done < rows && pos * targetBpp < frameSize; ++done) {
+        if (sy >= 0) {
+            const unsigned y0 = static_cast<unsigned>(sy);
+            unsigned y1 = static_cast<unsigned>(sy + stepY + 0.5);
+            if (y1 == y0) y1 = y0 + 1;
+            y1 = std::min(y1, srcHeight);
+            double sx = static_cast<double>(xStart);
+            for (unsigned c = 0; c < cols; ++c, ++pos, sx += stepX) {
+                ++count;
+                if (sx < 0) continue;
+                const unsigned x0 = static_cast<unsigned>(sx);
+                unsigned x1 = static_cast<unsigned>(sx + stepX + 0.5);
+                if (x1 == x0) x1 = x0 + 1;
+                x1 = std::min(x1, srcWidth);
+                BoxMean<Layout, Channels>(src, srcWidth, x0, y0, x1, y1, stride, value);
+                if ((pos + 1) * targetBpp > frameSize) continue;
+                unsigned char* out = dst + pos * targetBpp;
+                if (output == Output::Colour) {
+                    for (unsigned k = 0; k < 3; ++k) out[k] = static_cast<unsigned char>(value[k] >> shift);
+                } else {
+                    const unsigned m = value[0] & mask;
+                    const auto v = static_cast<unsigned char>(lut ? lut[m] : (m >> shift));
+                    if (output == Output::Grey) out[0] = v;
+                    else out[0] = out[1] = out[2] = v;
+                }
+            }
+        } else {
+            pos += cols;
+        }
+        pos += skip;
+        sy += stepY;
+    }
+    return count;
+}
+
+} // namespace
+
+void ResampleFrames(CImage* source, int frame, const unsigned char* lut, double zoom, unsigned centreX,
+                    unsigned centreY, CImage* target, unsigned& drawnWidth, unsigned& drawnHeight)
+{
+    if (!source || !target || zoom == 0.0) return;
+    const unsigned frameTotal = source->frameCount;
+    unsigned first = 0, last = 0; // half-open range
+    if (frame >= 0) {
+        if (frameTotal == 0) return;
+        first = std::min(static_cast<unsigned>(frame), frameTotal - 1);
+        last = first + 1;
+    } else {
+        last = frameTotal;
+    }
+    const unsigned W = target->width;
+    const unsigned H = target->height;
+    drawnWidth = W;
+    drawnHeight = H;
+    if (W == 0 || H == 0 || first >= last) return;
+    const double stepX = static_cast<double>(source->width) / W / zoom;
+    const double stepY = static_cast<double>(source->height) / H / zoom;
+    const double step = std::max(stepX, stepY);
+    if (!(step > 0)) return;
+    const unsigned stride = static_cast<unsigned>(step * 0.2857142857142857 + 1);
+    drawnWidth = std::min(static_cast<unsigned>(source->width / step), W);
+    drawnHeight = std::min(static_cast<unsigned>(source->height / step), H);
+    const unsigned shift = source->bits > 8 ? source->bits - 8 : 0;
+
+    const bool greyTarget = target->type == CImage::TypeGrey && target->bytesPerPixel == 1;
+    const bool colourTarget = target->type == CImage::TypeColour && target->bytesPerPixel == 3;
+    if (!greyTarget && !colourTarget) return;
+    const unsigned sw = source->width, sh = source->height;
+    // A frame must hold every pixel the routines may read.
+    const std::uint64_t needed = static_cast<std::uint64_t>(sw) * sh * source->bytesPerPixel;
+    if (needed > source->frameSize) return;
+
+    for (unsigned i = first; i < last; ++i) {
+        const unsigned char* src = source->GetFrameBuffer(i);
+        if (!src) continue;
+        if (source->type == CImage::TypeGrey && source->bytesPerPixel == 1) {
+            ResampleFrame<Grey8, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target, i,
+                                    greyTarget ? Output::Grey : Output::ColourFromGrey, 0xFFFFFFFFu);
+        } else if (source->type == CImage::TypeGrey && source->bytesPerPixel == 2) {
+            ResampleFrame<Grey16, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target, i,
+                                     greyTarget ? Output::Grey : Output::ColourFromGrey,
+                                     greyTarget ? 0xFFFFFFFFu : 0xFFFu);
+        } else if (source->type == CImage::TypeColour && source->bytesPerPixel == 3) {
+            if (greyTarget)
+                ResampleFrame<Colour24, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target,
+                                           i, Output::Grey, 0xFFFFFFFFu);
+            else
+                ResampleFrame<Colour24, 3>(src, sw, sh, shift, nullptr, centreX, centreY, step, step, stride,
+                                           target, i, Output::Colour, 0xFFFFFFFFu);
+        } else if (source->type == CImage::TypeColour && source->bytesPerPixel == 6) {
+            if (greyTarget)
+                ResampleFrame<Colour48, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target,
+                                           i, Output::Grey, 0xFFFFFFFFu);
+            else
+                ResampleFrame<Colour48, 3>(src, sw, sh, shift, nullptr, centreX, centreY, step, step, stride,
+                                           target, i, Output::Colour, 0xFFFFFFFFu);
+        }
+    }
+}
+
+void ResampleImageToFit(CImage* source, const unsigned char* lut, CImage* target)
+{
+    if (!source || !target) return;
+    unsigned w = 0, h = 0;
+    ResampleFrames(source, -1, lut, 1.0, source->width / 2, source->height / 2, target, w, h);
+}

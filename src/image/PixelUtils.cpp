@@ -1,0 +1,75 @@
+#include "image/PixelUtils.h"
+
+#include <cstdint>
+#include <cstring>
+
+void SwapRedBlue(unsigned char* pixels, int kind, unsigned pixelCount)
+{
+    if (!pixels) return;
+    if (kind == 1) {
+        for (unsigned i = 0; i < pixelCount; ++i, pixels += 3) {
+            unsigned char t = pixels[0];
+            pixels[0] = pixels[2];
+            pixels[2] = t;
+        }
+    } else if (kind == 2) {
+        for (unsigned i = 0; i < pixelCount; ++i, pixels += 6) {
+            unsigned char t[2];
+            std::memcpy(t, pixels, 2);
+            std::memcpy(pixels, pixels + 4, 2);
+            std::memcpy(pixels + 4, t, 2);
+        }
+    }
+}
+
+namespace {
+
+// Samples are little-endian in memory; 16-bit access goes through memcpy so
+// that unaligned buffers are fine.
+template <typename Target, typename Source, typename Convert>
+unsigned CopyChannel(Target* target, unsigned targetCount, const Source* source, unsigned sourceCount,
+                     unsigned stride, unsigned first, Convert convert)
+{
+    if (!target || !source || stride == 0) return 0;
+    unsigned limit = sourceCount / stride;
+    unsigned k = 0;
+    for (; k < targetCount && k < limit; ++k) {
+        std::uint64_t index = static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(stride) * k;
+        if (index >= sourceCount) break;
+        Source s;
+        std::memcpy(&s, source + index, sizeof s);
+        Target t = convert(s);
+        std::memcpy(target + k, &t, sizeof t);
+    }
+    return k;
+}
+
+} // namespace
+
+unsigned CopyChannel8To8(unsigned char* target, unsigned targetCount, const unsigned char* source,
+                         unsigned sourceCount, unsigned stride, unsigned first)
+{
+    return CopyChannel(target, targetCount, source, sourceCount, stride, first,
+                       [](unsigned char v) { return v; });
+}
+
+unsigned CopyChannel8To16(unsigned short* target, unsigned targetCount, const unsigned char* source,
+                          unsigned sourceCount, unsigned stride, unsigned first)
+{
+    return CopyChannel(target, targetCount, source, sourceCount, stride, first,
+                       [](unsigned char v) { return static_cast<unsigned short>(v); });
+}
+
+unsigned CopyChannel16To8(unsigned char* target, unsigned targetCount, const unsigned short* source,
+                          unsigned sourceCount, unsigned stride, unsigned first)
+{
+    return CopyChannel(target, targetCount, source, sourceCount, stride, first,
+                       [](unsigned short v) { return static_cast<unsigned char>(v & 0xFF); });
+}
+
+unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const unsigned short* source,
+                           unsigned sourceCount, unsigned stride, unsigned first)
+{
+    return CopyChannel(target, targetCount, source, sourceCount, stride, first,
+                       [](unsigned short v) { return v; });
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Small sample-level helpers shared by the image files and their writers.
+
+#include <cstddef>
+
+// Exchanges the red and blue samples of every pixel in place. Kind 1: pixels of
+// three bytes (bytes 0 and 2 change places); kind 2: pixels of three 16-bit
+// samples (samples 0 and 2 change places); any other kind does nothing.
+void SwapRedBlue(unsigned char* pixels, int kind, unsigned pixelCount);
+
+// Copies every stride-th element of a source, starting at first, into a target:
+// target[k] = source[first + stride * k] for k below the target count and below
+// sourceCount / stride. Widening fills a zero high byte; narrowing keeps the low
+// byte. Counts are in elements of their own width. Returns the elements copied.
+unsigned CopyChannel8To8(unsigned char* target, unsigned targetCount, const unsigned char* source,
+                         unsigned sourceCount, unsigned stride, unsigned first);
+unsigned CopyChannel8To16(unsigned short* target, unsigned targetCount, const unsigned char* source,
+                          unsigned sourceCount, unsigned stride, unsigned first);
+unsigned CopyChannel16To8(unsigned char* target, unsigned targetCount, const unsigned short* source,
+                          unsigned sourceCount, unsigned stride, unsigned first);
+unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const unsigned short* source,
+                           unsigned sourceCount, unsigned stride, unsigned first);
