@@ -1,0 +1,219 @@
+#include "settings/FileNameOperations.h"
+
+#include "settings/ValueConversions.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool PatternsHoldExtension(const std::string& patterns, const std::string& extension)
+{
+    std::string pattern = "*" + extension;
+    return patterns.find(pattern + ";") != std::string::npos || patterns.find(pattern + "|") != std::string::npos;
+}
+
+// Takes one part up to and including the next "|" (one is added at the end).
+std::string PopPart(std::string& filter)
+{
+    std::size_t bar = filter.find('|');
+    std::string part;
+    if (bar == std::string::npos) {
+        part = filter + "|";
+        filter.clear();
+    } else {
+        part = filter.substr(0, bar + 1);
+        filter.erase(0, bar + 1);
+    }
+    return part;
+}
+
+bool WildcardMatch(const char* name, const char* mask)
+{
+    // Iterative matching with one back-tracking point for the last "*".
+    const char* starMask = nullptr;
+    const char* starName = nullptr;
+    while (*name != '\0') {
+        char m = static_cast<char>(*mask >= 'A' && *mask <= 'Z' ? *mask + 32 : *mask);
+        char n = static_cast<char>(*name >= 'A' && *name <= 'Z' ? *name + 32 : *name);
+        if (*mask == '*') {
+            starMask = mask++;
+            starName = name;
+        } else if (*mask != '\0' && (m == '?' || m == n)) {
+            ++mask;
+            ++name;
+        } else if (starMask != nullptr) {
+            mask = starMask + 1;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') {
+        ++mask;
+    }
+    return *mask == '\0';
+}
+
+}  // namespace
+
+void PopFilterPair(std::string& filter, std::string& description, std::string& patterns)
+{
+    description.clear();
+    patterns.clear();
+    description = PopPart(filter);
+    patterns = PopPart(filter);
+}
+
+void SkipFilterPairs(std::string& filter, int count)
+{
+    for (int i = 0; i < 2 * count && !filter.empty(); ++i) {
+        PopPart(filter);
+    }
+}
+
+int FindFilterPairByExtension(const std::string& filter, const std::string& extension, bool skipFirst)
+{
+    if (extension.empty()) {
+        return -1;
+    }
+    std::string copy = filter;
+    if (skipFirst) {
+        SkipFilterPairs(copy, 1);
+    }
+    for (int index = 0; !copy.empty(); ++index) {
+        std::string description, patterns;
+        PopFilterPair(copy, description, patterns);
+        if (PatternsHoldExtension(patterns, extension)) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+bool GetFilterPairExtension(const std::string& filter, int index, std::string& extension)
+{
+    extension.clear();
+    if (index < 0) {
+        return false;
+    }
+    std::string copy = filter;
+    SkipFilterPairs(copy, index);
+    std::string description, patterns;
+    PopFilterPair(copy, description, patterns);
+    if (!patterns.empty() && patterns.front() == '*') {
+        patterns.erase(0, 1);
+    }
+    if (!patterns.empty() && patterns.back() == '|') {
+        patterns.pop_back();
+    }
+    extension = TrimText(patterns.substr(0, patterns.find(';')));
+    return !extension.empty();
+}
+
+bool FilterPairHasExtension(const std::string& filter, int index, const std::string& extension)
+{
+    if (index < 0 || extension.empty()) {
+        return false;
+    }
+    std::string copy = filter;
+    SkipFilterPairs(copy, index);
+    std::string description, patterns;
+    PopFilterPair(copy, description, patterns);
+    return PatternsHoldExtension(patterns, extension);
+}
+
+std::string ReplaceInvalidFileNameChars(const std::string& text, const std::string& replacement)
+{
+    static const std::string invalid = "\\/:*?\"<>|";
+    std::string result;
+    for (char c : text) {
+        if (invalid.find(c) != std::string::npos) {
+            result += replacement;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::int64_t GetFileSize64(const std::string& fileName)
+{
+    struct stat st {};
+    if (fileName.empty() || stat(NativePath(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool ListFolderFiles(std::vector<std::string>& files, const std::string& folder, const std::string& mask,
+                     bool withPath)
+{
+    files.clear();
+    std::string base = IncludeTrailingDelimiter(NativePath(folder));
+    DIR* dir = opendir(base.c_str());
+    if (dir == nullptr) {
+        return true;  // nothing found
+    }
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat st {};
+        if (stat((base + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        if (MatchesFileMask(name, mask)) {
+            files.push_back(withPath ? base + name : name);
+        }
+    }
+    closedir(dir);
+    return true;
+}
+
+std::string NativePath(const std::string& path)
+{
+    std::string result = path;
+    for (char& c : result) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return result;
+}
+
+std::string ExtractFilePath(const std::string& path)
+{
+    std::size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    std::size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string IncludeTrailingDelimiter(const std::string& path)
+{
+    if (path.empty() || path.back() == '/' || path.back() == '\\') {
+        return path;
+    }
+    return path + "/";
+}
+
+bool MatchesFileMask(const std::string& name, const std::string& mask)
+{
+    if (mask.empty() || mask == "*" || mask == "*.*") {
+        return true;
+    }
+    if (WildcardMatch(name.c_str(), mask.c_str())) {
+        return true;
+    }
+    // A mask ending in ".*" also matches the name without any extension.
+    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
+        return WildcardMatch(name.c_str(), mask.substr(0, mask.size() - 2).c_str());
+    }
+    return false;
+}

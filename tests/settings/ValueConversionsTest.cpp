@@ -1,0 +1,139 @@
+#include "settings/ValueConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct FloatCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+TEST(ValueConversions, TryStrToFloatAnySeparatorTable)
+{
+    const FloatCase cases[] = {
+        {"1.5", true, 1.5},       {"1,5", true, 1.5},     {" -2.25 ", true, -2.25}, {"+3", true, 3.0},
+        {"1e3", true, 1000.0},    {"2,5E-1", true, 0.25}, {".5", true, 0.5},        {"5.", true, 5.0},
+        {"", false, -7.0},        {"abc", false, -7.0},   {"1.2.3", false, -7.0},   {"1,2.3", false, -7.0},
+        {"inf", false, -7.0},     {"nan", false, -7.0},   {"1e", false, -7.0},      {"1 000", false, -7.0},
+    };
+    for (const FloatCase& c : cases) {
+        double value = 99.0;
+        EXPECT_EQ(TryStrToFloatAnySeparator(c.text, value, -7.0), c.ok) << c.text;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+}
+
+struct PlainCase {
+    double value;
+    int decimals;
+    bool pad;
+    const char* text;
+};
+
+TEST(ValueConversions, FloatToPlainTextTable)
+{
+    const PlainCase cases[] = {
+        {0.000015, -1, false, "0.000015"},
+        {1.5, -1, false, "1.5"},
+        {-0.25, -1, false, "-0.25"},
+        {1e20, -1, false, "100000000000000000000"},
+        {123456789012345678.0, -1, false, "123456789012346000"},
+        {0.1, -1, false, "0.1"},
+        {1.0 / 3.0, -1, false, "0.333333333333333"},
+        {0.0, -1, false, "0"},
+        {-0.0, -1, false, "0"},
+        {42.0, -1, false, "42"},
+        {2.56789, 2, false, "2.56"},
+        {2.5, 3, true, "2.500"},
+        {2.5, 3, false, "2.5"},
+        {7.0, 2, true, "7.00"},
+        {7.9, 0, false, "7"},
+        {1.5e-7, -1, false, "0.00000015"},
+    };
+    for (const PlainCase& c : cases) {
+        std::string text;
+        EXPECT_TRUE(FloatToPlainText(text, c.decimals, c.pad, c.value));
+        EXPECT_EQ(text, c.text) << c.value;
+        EXPECT_EQ(FloatToPlainStr(c.value, c.decimals, c.pad), c.text);
+    }
+}
+
+TEST(ValueConversions, PlainTextReadsBack)
+{
+    for (double v : {0.05, -1.0, 3.14159265358979, 1234.5678, 1e-10, 98765432.1}) {
+        double back = 0;
+        ASSERT_TRUE(TryStrToFloatAnySeparator(FloatToPlainStr(v, -1, false), back, 0));
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14);
+    }
+}
+
+TEST(ValueConversions, SplitStringKeepsEmptyPieces)
+{
+    std::vector<std::string> list{"old"};
+    EXPECT_TRUE(SplitString("a,b,,c,", ",", &list));
+    EXPECT_EQ(list, (std::vector<std::string>{"a", "b", "", "c", ""}));
+    EXPECT_TRUE(SplitString("1.2 3", ". ", &list));
+    EXPECT_EQ(list, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_FALSE(SplitString("", ",", &list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(SplitString("a", ",", nullptr));
+}
+
+TEST(ValueConversions, IntToHexString)
+{
+    std::string text;
+    EXPECT_TRUE(IntToHexString(0xFF0000, text));
+    EXPECT_EQ(text, "0x00FF0000");
+    EXPECT_EQ(IntToHexText(-1), "0xFFFFFFFF");
+    EXPECT_EQ(IntToHexText(31), "0x0000001F");
+}
+
+struct IntCase {
+    const char* text;
+    bool ok;
+    int value;
+};
+
+TEST(ValueConversions, TryParseIntTable)
+{
+    const IntCase cases[] = {
+        {"12", true, 12},          {"  -7", true, -7},         {"+5", true, 5},
+        {"$FF", true, 255},        {"0x1F", true, 31},         {"x10", true, 16},
+        {"0X1f", true, 31},        {"$FFFFFFFF", true, -1},    {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},  {"12abc", false, 0},        {"", false, 0},
+        {"yes", false, 0},         {"1 ", false, 0},           {"0x", false, 0},
+        {"$1FFFFFFFF", false, 0},  {"-", false, 0},
+    };
+    for (const IntCase& c : cases) {
+        int value = 4711;
+        EXPECT_EQ(TryParseInt(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 4711) << c.text;
+    }
+}
+
+TEST(ValueConversions, FormatByteSize)
+{
+    EXPECT_EQ(FormatByteSize(0), "0 B");
+    EXPECT_EQ(FormatByteSize(999), "999 B");
+    EXPECT_EQ(FormatByteSize(1536), "1.5 kB");
+    EXPECT_EQ(FormatByteSize(1000), "0.9 kB");
+    EXPECT_EQ(FormatByteSize(2048), "2 kB");
+    EXPECT_EQ(FormatByteSize(5LL * 1024 * 1024), "5 MB");
+    EXPECT_EQ(FormatByteSize(3LL * 1024 * 1024 * 1024), "3 GB");
+    EXPECT_EQ(FormatByteSize(5000LL * 1024 * 1024 * 1024 * 1024), "5000 TB");
+}
+
+TEST(ValueConversions, IndentLines)
+{
+    EXPECT_EQ(IndentLines("a\nb", 0), "a\nb");
+    EXPECT_EQ(IndentLines("a\r\nb\n", 2), "  a\r\n  b");
+    EXPECT_EQ(IndentLines("one", 3), "   one");
+    EXPECT_EQ(IndentLines("", 2), "");
+}
+
+}  // namespace
