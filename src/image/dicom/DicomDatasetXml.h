@@ -1,0 +1,28 @@
+#pragma once
+// A DICOM data set (or sequence item, directory records included) as
+// dicom_data XML: one dicom_item holding a dicom_tag per element
+// (attributes group, element, vr; the value as text) and a dicom_sequence per
+// sequence (attributes group, element; one dicom_item per item). The pixel
+// data is never written.
+
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+
+class DcmItem;
+
+using tDicomProgress = void (*)();
+
+// With an empty node: builds a new dicom_item for item and writes its XML text
+// into xmlText; top-level palette lookup-table elements are left out. With a
+// node: appends the elements of item to it and leaves xmlText alone. progress,
+// when set, is called before each sequence item at every depth; its exceptions
+// are swallowed. The result is false when the last element visited at this
+// level gave nothing: an empty item, or a last sequence whose last item is empty.
+bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progress,
+                       CSafePtr<CXmlTreeNode> node);
+
+// Replaces each byte that XML 1.0 cannot carry (controls other than tab, line
+// feed and carriage return) with a blank.
+std::string BlankXmlControlBytes(std::string text);
