@@ -1,0 +1,492 @@
+// CLut as the main program builds it (FiltrixLut): sizing, lookup,
+// histograms, window searches, combinations and curve fills.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "FiltrixTestSupport.h"
+#include "filtrix/Lut.h"
+
+namespace {
+
+// A holder with the shared pointer's Get(), passed by value like CSafePtr<CLut>.
+struct LutHolder
+{
+    std::shared_ptr<CLut> lut;
+    CLut* Get() const { return lut.get(); }
+};
+
+LutHolder Hold(std::shared_ptr<CLut> lut)
+{
+    return LutHolder{std::move(lut)};
+}
+
+// Fills a LUT or histogram with the given entries over first .. first + n - 1.
+void Set(CLut& lut, int32_t first, const std::vector<uint32_t>& entries, bool histogram)
+{
+    lut.First = first;
+    lut.Last = first + static_cast<int32_t>(entries.size()) - 1;
+    lut.EnsureCapacity();
+    for (size_t i = 0; i < entries.size(); ++i)
+        lut.Table[i] = entries[i];
+    lut.IsHistogram = histogram;
+    lut.MaxValue = entries.empty() ? 0 : *std::max_element(entries.begin(), entries.end());
+}
+
+std::vector<uint32_t> Entries(const CLut& lut)
+{
+    return std::vector<uint32_t>(lut.Table, lut.Table + (lut.Last - lut.First + 1));
+}
+
+TEST(CLut, NewObjectIsAnEmptyLut)
+{
+    CLut lut;
+    EXPECT_EQ(lut.Table, nullptr);
+    EXPECT_EQ(lut.Capacity, 0);
+    EXPECT_EQ(lut.First, 0);
+    EXPECT_EQ(lut.Last, 0);
+    EXPECT_FALSE(lut.IsHistogram);
+    EXPECT_EQ(lut.ClampValue, 65535);
+    EXPECT_EQ(lut.GetValue(0), 0);
+    EXPECT_EQ(lut.GetValue(500), 0);
+}
+
+TEST(CLut, GetValueBelowAndAboveTheRange)
+{
+    CLut lut;
+    std::vector<uint32_t> entries(101);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = 0x10000u + static_cast<uint32_t>(i);  // low 16 bits are i
+    Set(lut, 100, entries, false);
+    lut.ClampValue = 255;
+    EXPECT_EQ(lut.GetValue(99), 0);
+    EXPECT_EQ(lut.GetValue(100), 0);
+    EXPECT_EQ(lut.GetValue(150), 50);
+    EXPECT_EQ(lut.GetValue(201), 255);
+    lut.IsHistogram = true;
+    EXPECT_EQ(lut.GetValue(201), 0);
+}
+
+TEST(CLut, EnsureCapacityGrowsAndShrinksInBlocks)
+{
+    CLut lut;
+    lut.First = 0;
+    lut.Last = 4095;
+    lut.EnsureCapacity();
+    EXPECT_EQ(lut.Capacity, 8192);
+    lut.Last = 255;
+    lut.EnsureCapacity();
+    EXPECT_EQ(lut.Capacity, 4096);
+    const uint32_t* table = lut.Table;
+    lut.Last = 1000;
+    lut.EnsureCapacity();
+    EXPECT_EQ(lut.Table, table);  // fits: kept
+}
+
+TEST(CLut, BorderBoxTrimsOnlyDimensionsItLeavesSomethingOf)
+{
+    int32_t l, r, t, b;
+    CLut::GetBorderBox(10, 40, true, 5, l, r, t, b);
+    EXPECT_EQ((std::vector<int32_t>{l, r, t, b}), (std::vector<int32_t>{0, 9, 5, 34}));
+    CLut::GetBorderBox(10, 40, false, 5, l, r, t, b);
+    EXPECT_EQ((std::vector<int32_t>{l, r, t, b}), (std::vector<int32_t>{0, 9, 0, 39}));
+    CLut::GetBorderBox(12, 40, true, 5, l, r, t, b);
+    EXPECT_EQ((std::vector<int32_t>{l, r, t, b}), (std::vector<int32_t>{5, 6, 5, 34}));
+}
+
+TEST(CLut, SmallImagesAreRefusedFor8BitButNotFor16Bit)
+{
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    const std::vector<uint16_t> words{1, 2, 3};
+    CLut lut;
+    EXPECT_FALSE(lut.BuildHistogram2DByte(bytes.data(), 1, 3, false, 0));
+    EXPECT_FALSE(lut.IsHistogram);
+    EXPECT_FALSE(lut.BuildHistogram2DByt3(filtrix_test::Grey24(bytes).data(), 1, 3, false, 0));
+    EXPECT_TRUE(lut.BuildHistogram2DWord(words.data(), 1, 3, false, 0));
+    EXPECT_TRUE(lut.IsHistogram);
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 1, 1}));
+    EXPECT_FALSE(lut.BuildHistogram2DWord(nullptr, 1, 3, false, 0));
+}
+
+TEST(CLut, HistogramCoversTheValueRangeOfTheBox)
+{
+    // 4 x 3 image, border 1 leaves the two middle pixels of the middle row.
+    const std::vector<uint8_t> bytes{0, 0, 0, 0, 0, 9, 7, 0, 0, 0, 0, 0};
+    CLut lut;
+    ASSERT_TRUE(lut.BuildHistogram2DByte(bytes.data(), 4, 3, true, 1));
+    EXPECT_EQ(lut.First, 7);
+    EXPECT_EQ(lut.Last, 9);
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 0, 1}));
+    EXPECT_EQ(lut.MaxValue, 1u);
+
+    const auto triples = filtrix_test::Grey24(bytes);
+    ASSERT_TRUE(lut.BuildHistogram2DByt3(triples.data(), 4, 3, false, 0));
+    EXPECT_EQ(lut.First, 0);
+    EXPECT_EQ(lut.Last, 9);
+    EXPECT_EQ(lut.MaxValue, 10u);
+}
+
+TEST(CLut, StackHistogramsCountEveryFrame)
+{
+    const std::vector<uint16_t> a{100, 101, 101, 102}, b{102, 102, 102, 100};
+    const uint16_t* frames[] = {a.data(), b.data()};
+    CLut lut;
+    ASSERT_TRUE(lut.BuildHistogram3DWord(frames, 2, 2, 2, false, 0));
+    EXPECT_EQ(lut.First, 100);
+    EXPECT_EQ(lut.Last, 102);
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{2, 2, 4}));
+    EXPECT_EQ(lut.MaxValue, 4u);
+    EXPECT_FALSE(lut.BuildHistogram3DWord(frames, 0, 2, 2, false, 0));
+    EXPECT_FALSE(lut.BuildHistogram3DWord(nullptr, 2, 2, 2, false, 0));
+}
+
+TEST(CLut, ScaledHistogramCountsValueOverScale)
+{
+    const std::vector<uint16_t> pixels{0, 4, 7, 16383};
+    CLut lut;
+    ASSERT_TRUE(lut.BuildScaledHistogram2DWord(pixels.data(), 2, 2, false, 0, 4.0));
+    EXPECT_EQ(lut.First, 0);
+    EXPECT_EQ(lut.Last, 4095);
+    EXPECT_EQ(lut.Table[0], 1u);
+    EXPECT_EQ(lut.Table[1], 2u);
+    EXPECT_EQ(lut.Table[4095], 1u);
+    EXPECT_FALSE(lut.BuildScaledHistogram2DWord(nullptr, 2, 2, false, 0, 4.0));
+}
+
+struct DensestCase
+{
+    std::vector<uint32_t> counts;
+    int32_t width;
+    bool smooth;
+    int32_t expected;  // from First
+};
+
+TEST(CLut, FindDensestWindow)
+{
+    const DensestCase cases[] = {
+        {{1, 9, 9, 9, 1}, 3, false, 1},
+        {{5, 5, 5, 5}, 3, false, 0},              // ties keep the earlier window
+        {{1, 2, 3, 4}, 10, false, 0},             // wider than the range: the whole range
+        {{3, 1, 8, 8, 2}, 0, false, 2},           // width 0: offset of the largest entry
+        {{0, 0, 50, 0, 0, 9, 9, 9, 0}, 1, false, 2},
+        {{0, 0, 50, 0, 0, 9, 9, 9, 0}, 1, true, 5},  // the lone spike is smoothed away
+        {{0, 0, 0, 1, 9, 9}, 2, false, 4},        // the last window is tried
+    };
+    for (const auto& c : cases)
+    {
+        CLut lut;
+        Set(lut, 10, c.counts, true);
+        const int32_t result = lut.FindDensestWindow(c.width, c.smooth);
+        EXPECT_EQ(result, c.width == 0 ? c.expected : 10 + c.expected) << "width " << c.width;
+    }
+    CLut notHistogram;
+    Set(notHistogram, 10, {1, 2, 3}, false);
+    EXPECT_EQ(notHistogram.FindDensestWindow(1), 0);
+}
+
+TEST(CLut, SumRangeIncludesBothEnds)
+{
+    CLut lut;
+    Set(lut, 10, {1, 2, 4, 8, 16}, true);
+    EXPECT_EQ(lut.SumRange(10, 1), 3u);
+    EXPECT_EQ(lut.SumRange(12, 2), 28u);
+    EXPECT_EQ(lut.SumRange(0, 100), 31u);   // clamped to the range
+    EXPECT_EQ(lut.SumRange(14, 5), 16u);
+}
+
+TEST(CLut, WidthForPercent)
+{
+    CLut single;
+    Set(single, 0, {0, 0, 100, 0, 0}, true);
+    EXPECT_EQ(single.GetWidthForPercent(90), 1);
+
+    // 5 values, counts 10, 20, 40, 20, 10: width 1 sums two entries (60 %),
+    // width 3 sums four (90 %).
+    CLut spread;
+    Set(spread, 0, {10, 20, 40, 20, 10}, true);
+    EXPECT_EQ(spread.GetWidthForPercent(60), 1);
+    EXPECT_EQ(spread.GetWidthForPercent(90), 3);
+
+    CLut notHistogram;
+    Set(notHistogram, 0, {1, 2}, false);
+    EXPECT_EQ(notHistogram.GetWidthForPercent(90), 0);
+}
+
+TEST(CLut, ScaleToRange)
+{
+    CLut lut;
+    Set(lut, 0, {0, 50, 100}, false);
+    lut.ClampValue = 7;
+    lut.ScaleToRange(100);  // the current MaxValue: nothing changes
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{0, 50, 100}));
+    EXPECT_EQ(lut.ClampValue, 7);
+    lut.ScaleToRange(10);
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{0, 5, 10}));
+    EXPECT_EQ(lut.ClampValue, 10);
+    EXPECT_EQ(lut.MaxValue, 10u);
+}
+
+TEST(CLut, ChainMapsThroughTheSecondLut)
+{
+    auto identity = std::make_shared<CLut>();
+    std::vector<uint32_t> ramp(4096);
+    for (uint32_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = i;
+    Set(*identity, 0, ramp, false);
+    auto second = std::make_shared<CLut>();
+    std::vector<uint32_t> half(1001);
+    for (uint32_t i = 0; i < half.size(); ++i)
+        half[i] = i / 2;
+    Set(*second, 0, half, false);
+    second->ClampValue = 255;
+
+    identity->Chain(Hold(second));
+    EXPECT_EQ(identity->GetValue(1000), 500);
+    EXPECT_EQ(identity->GetValue(1001), 255);
+    EXPECT_EQ(identity->GetValue(4095), 255);
+    EXPECT_EQ(identity->ClampValue, 255);
+    EXPECT_EQ(identity->MaxValue, 500u);
+    EXPECT_EQ(identity->First, 0);
+    EXPECT_EQ(identity->Last, 4095);
+}
+
+TEST(CLut, AssignCopiesEverything)
+{
+    auto source = std::make_shared<CLut>();
+    Set(*source, 3, {9, 8, 7}, true);
+    source->ClampValue = 12;
+    CLut copy;
+    copy.Assign(Hold(source));
+    EXPECT_EQ(copy.Capacity, source->Capacity);
+    EXPECT_NE(copy.Table, source->Table);
+    EXPECT_EQ(Entries(copy), (std::vector<uint32_t>{9, 8, 7}));
+    EXPECT_EQ(copy.First, 3);
+    EXPECT_TRUE(copy.IsHistogram);
+    EXPECT_EQ(copy.ClampValue, 12);
+    EXPECT_EQ(copy.MaxValue, 9u);
+    copy.Assign(LutHolder{});  // empty pointer: nothing happens
+    EXPECT_EQ(copy.First, 3);
+}
+
+TEST(CLut, HistogramThroughLut)
+{
+    auto histogram = std::make_shared<CLut>();
+    Set(*histogram, 0, {1, 2, 3, 4}, true);
+    auto lut = std::make_shared<CLut>();
+    Set(*lut, 0, {10, 10, 11, 12}, false);
+
+    CLut result;
+    result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));  // no table yet: nothing
+    EXPECT_EQ(result.Table, nullptr);
+
+    Set(result, 0, {0}, false);
+    result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));
+    EXPECT_TRUE(result.IsHistogram);
+    EXPECT_EQ(result.First, 10);
+    EXPECT_EQ(result.Last, 12);
+    EXPECT_EQ(Entries(result), (std::vector<uint32_t>{3, 3, 4}));
+    EXPECT_EQ(result.MaxValue, 4u);
+    EXPECT_EQ(result.ClampValue, 0);
+}
+
+TEST(CLut, HistogramThroughAShortLutMakesRoomForTheClampValue)
+{
+    auto histogram = std::make_shared<CLut>();
+    Set(*histogram, 0, {1, 2, 3, 4}, true);
+    auto lut = std::make_shared<CLut>();
+    Set(*lut, 0, {5, 6}, false);  // inputs 2 and 3 lie above it: clamp value 20
+    lut->ClampValue = 20;
+    CLut result;
+    Set(result, 0, {0}, false);
+    result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));
+    EXPECT_EQ(result.First, 5);
+    EXPECT_EQ(result.Last, 20);
+    EXPECT_EQ(result.GetValue(5), 1);
+    EXPECT_EQ(result.GetValue(6), 2);
+    EXPECT_EQ(result.GetValue(20), 7);
+}
+
+TEST(CLut, MedianSmooth)
+{
+    CLut lut;
+    Set(lut, 0, {5, 1, 7, 3, 9}, true);
+    lut.MedianSmooth();
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{5, 5, 3, 7, 7}));
+    EXPECT_EQ(lut.MaxValue, 7u);
+    EXPECT_EQ(lut.ClampValue, 7);
+    EXPECT_TRUE(lut.IsHistogram);
+
+    CLut tiny;
+    Set(tiny, 0, {4, 1}, true);
+    tiny.MedianSmooth();
+    EXPECT_EQ(Entries(tiny), (std::vector<uint32_t>{4, 1}));
+}
+
+TEST(CLut, ClipToRankKeepsTheOrderOfTheEntries)
+{
+    CLut lut;
+    Set(lut, 0, {4, 9, 1, 7}, true);
+    lut.ClipToRank(2);
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{4, 7, 1, 7}));
+    EXPECT_EQ(lut.MaxValue, 7u);
+    EXPECT_EQ(lut.ClampValue, 7);
+    lut.ClipToRank(4);
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{0, 0, 0, 0}));
+}
+
+TEST(CLut, ApplyToDataUsesZeroAsClampForHistograms)
+{
+    CLut lut;
+    Set(lut, 0, {10, 20}, false);
+    lut.ClampValue = 99;
+    const std::vector<uint16_t> words{0, 1, 2};
+    std::vector<uint8_t> out(3);
+    lut.ApplyTo16BitData(words.data(), out.data(), 3, false);
+    EXPECT_EQ(out, (std::vector<uint8_t>{10, 20, 99}));
+    lut.IsHistogram = true;
+    lut.ApplyTo16BitData(words.data(), out.data(), 3, true);
+    EXPECT_EQ(out, (std::vector<uint8_t>{245, 235, 255}));
+    const std::vector<uint8_t> bytes{1, 0};
+    lut.ApplyTo8BitData(bytes.data(), out.data(), 2, false);
+    EXPECT_EQ(out[0], 20);
+    EXPECT_EQ(out[1], 10);
+    const auto triples = filtrix_test::Grey24({1, 5});
+    lut.ApplyTo24BitData(triples.data(), out.data(), 2, false);
+    EXPECT_EQ(out[0], 20);
+    EXPECT_EQ(out[1], 0);
+}
+
+TEST(CLutFills, LinearRamp)
+{
+    CLut lut;
+    lut.FillLinear(100, 0);
+    EXPECT_EQ(lut.First, 100);
+    EXPECT_EQ(lut.Last, 100);
+    EXPECT_EQ(lut.Table[0], 0u);
+    EXPECT_EQ(lut.GetValue(101), 65535);
+    EXPECT_EQ(lut.GetValue(99), 0);
+    EXPECT_FALSE(lut.IsHistogram);
+
+    lut.FillLinear(-10, 20);
+    EXPECT_EQ(lut.First, 0);
+    EXPECT_EQ(lut.Last, 10);
+    EXPECT_EQ(lut.Table[0], 32767u);
+    EXPECT_EQ(lut.MaxValue, 65535u);
+}
+
+TEST(CLutFills, MainProgramLinearSlopeIsSinglePrecision)
+{
+    // 65535 / 7 in single precision is 9362.142578125; times 7 gives 65534.998.
+    CLut lut;
+    lut.FillLinear(0, 7);
+    EXPECT_EQ(lut.Table[7], 65534u);
+    EXPECT_EQ(lut.Table[1], 9362u);
+}
+
+TEST(CLutFills, TwoSegments)
+{
+    CLut lut;
+    EXPECT_TRUE(lut.FillTwoSegment(0, 100, 50, 80));
+    EXPECT_EQ(lut.Table[0], 0u);
+    EXPECT_EQ(lut.Table[25], 40u);
+    EXPECT_EQ(lut.Table[50], 80u);
+    EXPECT_EQ(lut.Table[51], 80u);
+    EXPECT_EQ(lut.Table[100], 99u);
+    EXPECT_EQ(lut.MaxValue, 100u);
+
+    CLut outside;
+    outside.ClampValue = 3;
+    EXPECT_FALSE(outside.FillTwoSegment(0, 100, 100, 50));
+    EXPECT_FALSE(outside.FillTwoSegment(0, 100, 50, 65535));
+    EXPECT_EQ(outside.MaxValue, 100u);
+    EXPECT_EQ(outside.ClampValue, 3);
+
+    CLut kneeAtZero;
+    EXPECT_TRUE(kneeAtZero.FillTwoSegment(0, 10, 0, 4));
+    EXPECT_EQ(kneeAtZero.Table[0], 4u);
+    EXPECT_EQ(kneeAtZero.Table[1], 4u);
+}
+
+TEST(CLutFills, Logarithmic)
+{
+    CLut lut;
+    lut.FillLogarithmic(8, 0);
+    EXPECT_EQ(lut.First, 0);
+    EXPECT_EQ(lut.Last, 256);
+    const std::pair<uint16_t, uint16_t> points[] = {{0, 0}, {64, 13}, {128, 31}, {192, 63}, {255, 255}, {256, 0}};
+    for (const auto& [x, y] : points)
+        EXPECT_EQ(lut.GetValue(x), y) << x;
+    EXPECT_EQ(lut.ClampValue, 255);
+    lut.FillLogarithmic(8, 10);
+    EXPECT_EQ(lut.Table[255], 436u);
+}
+
+TEST(CLutFills, Gamma)
+{
+    CLut lut;
+    lut.FillGamma(8, 2.0);
+    EXPECT_EQ(lut.GetValue(64), 127);
+    EXPECT_EQ(lut.GetValue(255), 255);
+    EXPECT_EQ(lut.MaxValue, 255u);
+    lut.FillGamma(8, 0.0);  // taken as 0.0001: all but the top fall to 0
+    EXPECT_EQ(lut.GetValue(254), 0);
+    EXPECT_EQ(lut.GetValue(255), 255);
+}
+
+TEST(CLutFills, TrapezoidIsAnSCurveAndClampsItsEdge)
+{
+    CLut a, b;
+    a.FillTrapezoid(8, 0.8);
+    b.FillTrapezoid(8, 0.5);
+    EXPECT_EQ(Entries(a), Entries(b));
+    a.FillTrapezoid(8, -1.0);
+    b.FillTrapezoid(8, 0.0);
+    EXPECT_EQ(Entries(a), Entries(b));
+
+    CLut s;
+    s.FillTrapezoid(8, 0.25);
+    const auto e = Entries(s);
+    EXPECT_EQ(e.front(), 0u);
+    EXPECT_EQ(e[255], 255u);
+    EXPECT_EQ(e[256], 255u);
+    EXPECT_TRUE(std::is_sorted(e.begin(), e.end()));
+    EXPECT_FALSE(s.IsHistogram);
+    EXPECT_EQ(s.MaxValue, 255u);
+    // Slow at the ends, linear in the middle.
+    EXPECT_LT(e[32] - e[0], e[144] - e[112]);
+}
+
+TEST(CLutFills, InvertGivesTheInverseCurveFlatAcrossGaps)
+{
+    CLut lut;
+    Set(lut, 0, {0, 0, 2, 5}, false);
+    lut.Invert();
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 1, 2, 2}));
+    EXPECT_EQ(lut.MaxValue, 3u);
+    EXPECT_EQ(lut.ClampValue, 3);
+}
+
+TEST(CLutFills, InverseTrapezoidOverSixteenBits)
+{
+    CLut lut;
+    lut.FillInverseTrapezoid(16, 0.1);
+    EXPECT_EQ(lut.First, 0);
+    EXPECT_EQ(lut.Last, 65536);
+    const auto e = Entries(lut);
+    EXPECT_TRUE(std::is_sorted(e.begin(), e.begin() + 65535));
+    EXPECT_EQ(lut.MaxValue, 65536u);
+}
+
+TEST(CLutFills, Cumulate)
+{
+    CLut lut;
+    Set(lut, 0, {1, 2, 3}, true);
+    lut.Cumulate();
+    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 3, 6}));
+    EXPECT_EQ(lut.MaxValue, 6u);
+    EXPECT_EQ(lut.ClampValue, 0);
+    EXPECT_FALSE(lut.IsHistogram);
+}
+
+}  // namespace
