@@ -192,6 +192,39 @@ FILTRIX_API void Apply8BitLutTo24BitData(const uint8_t* source, uint8_t* destina
 
 /* ---- volume reconstruction ---- */
 
+/* Minimum, threshold, maximum and the share of voxels below the threshold, as
+   measured over the reconstructed volume and its black mask. */
+typedef struct FartThresholdValues {
+  float fMin;
+  float fThreshold;
+  float fMax;
+  float fPercentBelow;
+} FartThresholdValues;
+
+/* One reconstruction engine per loaded library; calls come from one thread at
+   a time. Every function but the version and error readers returns 1 for
+   success and 0 for failure; after a failure the FartCalcGetLastError...
+   functions tell what went wrong. */
+FILTRIX_API int FartCalcInitialize(const char* szFolder);
+FILTRIX_API int FartCalcFinalize(void);
+FILTRIX_API int FartCalcSetGeometry(const int* piImgSize, const float* pfGeom, const float* pfFocus, int iFilterSlot);
+FILTRIX_API int FartCalcSetVolumeSize(int iVolSize, const float* pfExtent, const float* pfOrigin, const float* pfAxis1,
+                                      const float* pfAxis2, const float* pfAxis3);
+FILTRIX_API int FartCalcCreateBlackMask(int iThreshold);
+FILTRIX_API int FartCalcCalcATMF(int iProjection, const uint16_t* pwProjImg);
+FILTRIX_API int FartCalcCreateFrequencyMask(float fTolerance);
+FILTRIX_API int FartCalcRunFART(float fRelaxation, int iIterations, float fFilterWeight);
+FILTRIX_API int FartCalcApplyGamma(double dLow, double dHigh, double dFraction, double* pdGamma);
+FILTRIX_API int FartCalcApplyGammaFit(float fLoCut, float fHiCut, int iMargin, uint16_t* pwVolume, double* pdGamma);
+FILTRIX_API int FartCalcScaleVolumeData(float fMax, float fMin);
+FILTRIX_API int FartCalcGetThresholdValues(FartThresholdValues* pValues);
+FILTRIX_API int FartCalcGetVolumeDataWORD(uint16_t* pwVolume);
+FILTRIX_API double FartCalcGetVersion(void);
+FILTRIX_API int FartCalcGetLastErrorType(void);
+FILTRIX_API char* FartCalcGetLastErrorMsg(char* szBuffer, int iLength);
+FILTRIX_API char* FartCalcGetLastErrorFunc(char* szBuffer, int iLength);
+FILTRIX_API char* FartCalcGetLastErrorDetails(char* szBuffer, int iLength);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,124 @@
+#include "RealFft3.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "ReconSupport.h"
+
+namespace recon {
+
+namespace {
+
+// FFTW's planner is not thread-safe; every plan is made and destroyed under this lock.
+std::mutex& PlannerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+constexpr size_t kBatchesPerPass = 64;
+
+}  // namespace
+
+RealFft3::~RealFft3() { Release(); }
+
+void RealFft3::Release() {
+  std::lock_guard<std::mutex> lock(PlannerMutex());
+  for (auto& key : m_plans) fftwf_destroy_plan(key.plan);
+  m_plans.clear();
+  for (auto& pass : m_pass) pass.clear();
+  m_n = 0;
+}
+
+fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
+  const int alignment = fftwf_alignment_of(at);
+  for (const auto& key : m_plans)
+    if (key.kind == kind && key.count == count && key.alignment == alignment) return key.plan;
+  const int n = m_n;
+  const int h = n / 2 + 1;
+  auto* c = reinterpret_cast<fftwf_complex*>(at);
+  fftwf_plan plan = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(PlannerMutex());
+    switch (kind) {
+      case kRowsForward:
+        plan = fftwf_plan_many_dft_r2c(1, &n, count, at, nullptr, 1, n + 2, c, nullptr, 1, h, FFTW_ESTIMATE);
+        break;
+      case kRowsBackward:
+        plan = fftwf_plan_many_dft_c2r(1, &n, count, c, nullptr, 1, h, at, nullptr, 1, n + 2, FFTW_ESTIMATE);
+        break;
+      case kSecondForward:
+      case kSecondBackward: {
+        // Along the second axis inside `count` planes of the first axis.
+        fftwf_iodim dim{n, h, h};
+        fftwf_iodim many[2] = {{count, n * h, n * h}, {h, 1, 1}};
+        plan = fftwf_plan_guru_dft(1, &dim, 2, many, c, c, kind == kSecondForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                                   FFTW_ESTIMATE);
+        break;
+      }
+      case kFirstForward:
+      case kFirstBackward: {
+        // Along the first axis for `count` neighbouring (second, third) columns.
+        fftwf_iodim dim{n, n * h, n * h};
+        fftwf_iodim many{count, 1, 1};
+        plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, kind == kFirstForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                                   FFTW_ESTIMATE);
+        break;
+      }
+    }
+  }
+  if (plan) m_plans.push_back({kind, count, alignment, plan});
+  return plan;
+}
+
+bool RealFft3::MakePass(Kind kind, float* block, size_t items, size_t itemFloats, std::vector<Batch>* out) {
+  const size_t per = (items + kBatchesPerPass - 1) / kBatchesPerPass;
+  for (size_t first = 0; first < items; first += per) {
+    const size_t count = std::min(per, items - first);
+    const size_t offset = first * itemFloats;
+    fftwf_plan plan = MakePlan(kind, static_cast<int>(count), block + offset);
+    if (!plan) return false;
+    out->push_back({offset, plan});
+  }
+  return true;
+}
+
+bool RealFft3::Prepare(int n, float* block) {
+  Release();
+  m_n = n;
+  const size_t nn = static_cast<size_t>(n);
+  const size_t h = nn / 2 + 1;
+  const bool ok = MakePass(kRowsForward, block, nn * nn, nn + 2, &m_pass[kRowsForward]) &&
+                  MakePass(kRowsBackward, block, nn * nn, nn + 2, &m_pass[kRowsBackward]) &&
+                  MakePass(kSecondForward, block, nn, 2 * nn * h, &m_pass[kSecondForward]) &&
+                  MakePass(kSecondBackward, block, nn, 2 * nn * h, &m_pass[kSecondBackward]) &&
+                  MakePass(kFirstForward, block, nn * h, 2, &m_pass[kFirstForward]) &&
+                  MakePass(kFirstBackward, block, nn * h, 2, &m_pass[kFirstBackward]);
+  if (!ok) Release();
+  return ok;
+}
+
+void RealFft3::Run(Kind kind, const std::vector<Batch>& batches, float* block) {
+  ParallelFor(batches.size(), [&](size_t i) {
+    float* at = block + batches[i].offset;
+    auto* c = reinterpret_cast<fftwf_complex*>(at);
+    switch (kind) {
+      case kRowsForward: fftwf_execute_dft_r2c(batches[i].plan, at, c); break;
+      case kRowsBackward: fftwf_execute_dft_c2r(batches[i].plan, c, at); break;
+      default: fftwf_execute_dft(batches[i].plan, c, c); break;
+    }
+  });
+}
+
+void RealFft3::Forward(float* block) const {
+  Run(kRowsForward, m_pass[kRowsForward], block);
+  Run(kSecondForward, m_pass[kSecondForward], block);
+  Run(kFirstForward, m_pass[kFirstForward], block);
+}
+
+void RealFft3::Backward(float* block) const {
+  Run(kFirstBackward, m_pass[kFirstBackward], block);
+  Run(kSecondBackward, m_pass[kSecondBackward], block);
+  Run(kRowsBackward, m_pass[kRowsBackward], block);
+}
+
+}  // namespace recon
