@@ -2,7 +2,8 @@
 
 #include "settings/ValueConversions.h"
 
-#include <dirent.h>
+#include "coretal/FolderListing.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -26,33 +27,6 @@ std::string PopPart(std::string& filter)
         filter.erase(0, bar + 1);
     }
     return part;
-}
-
-bool WildcardMatch(const char* name, const char* mask)
-{
-    // Iterative matching with one back-tracking point for the last "*".
-    const char* starMask = nullptr;
-    const char* starName = nullptr;
-    while (*name != '\0') {
-        char m = static_cast<char>(*mask >= 'A' && *mask <= 'Z' ? *mask + 32 : *mask);
-        char n = static_cast<char>(*name >= 'A' && *name <= 'Z' ? *name + 32 : *name);
-        if (*mask == '*') {
-            starMask = mask++;
-            starName = name;
-        } else if (*mask != '\0' && (m == '?' || m == n)) {
-            ++mask;
-            ++name;
-        } else if (starMask != nullptr) {
-            mask = starMask + 1;
-            name = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (*mask == '*') {
-        ++mask;
-    }
-    return *mask == '\0';
 }
 
 }  // namespace
@@ -150,25 +124,14 @@ bool ListFolderFiles(std::vector<std::string>& files, const std::string& folder,
                      bool withPath)
 {
     files.clear();
-    std::string base = IncludeTrailingDelimiter(NativePath(folder));
-    DIR* dir = opendir(base.c_str());
-    if (dir == nullptr) {
-        return true;  // nothing found
+    try {
+        std::string base = IncludeTrailingDelimiter(NativePath(folder));
+        for (const std::string& path : ::ListFolderFiles(base, mask, false)) {
+            files.push_back(withPath ? path : ExtractFileName(path));
+        }
+    } catch (...) {
+        return false;
     }
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        struct stat st {};
-        if (stat((base + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-            continue;
-        }
-        if (MatchesFileMask(name, mask)) {
-            files.push_back(withPath ? base + name : name);
-        }
-    }
-    closedir(dir);
     return true;
 }
 
@@ -201,19 +164,4 @@ std::string IncludeTrailingDelimiter(const std::string& path)
         return path;
     }
     return path + "/";
-}
-
-bool MatchesFileMask(const std::string& name, const std::string& mask)
-{
-    if (mask.empty() || mask == "*" || mask == "*.*") {
-        return true;
-    }
-    if (WildcardMatch(name.c_str(), mask.c_str())) {
-        return true;
-    }
-    // A mask ending in ".*" also matches the name without any extension.
-    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
-        return WildcardMatch(name.c_str(), mask.substr(0, mask.size() - 2).c_str());
-    }
-    return false;
 }

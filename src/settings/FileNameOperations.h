@@ -37,6 +37,3 @@ std::string ExtractFilePath(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 // The path with a closing "/" added when it has no closing separator.
 std::string IncludeTrailingDelimiter(const std::string& path);
-// Windows-style mask ("*" and "?", no letter case; "*.*" also matches names
-// without a dot).
-bool MatchesFileMask(const std::string& name, const std::string& mask);

@@ -311,11 +311,6 @@ std::string IndentLines(const std::string& text, int count)
     return result;
 }
 
-std::string IntToText(std::int64_t value)
-{
-    return std::to_string(value);
-}
-
 std::string BoolToText(bool value)
 {
     return value ? "1" : "0";

@@ -39,8 +39,7 @@ std::string FormatByteSize(std::int64_t bytes);
 // end and blanks removed; count 0 or less gives the text unchanged.
 std::string IndentLines(const std::string& text, int count);
 
-// Integer and boolean texts of the settings ("1" and "0").
-std::string IntToText(std::int64_t value);
+// The boolean text of the settings ("1" and "0").
 std::string BoolToText(bool value);
 
 // Removes leading and trailing blanks and control characters (code <= 32).
