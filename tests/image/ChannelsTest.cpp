@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "image/Image.h"
+#include "image/ImageChannels.h"
+#include "image/PixelUtils.h"
+#include "ImageTestUtil.h"
+
+using namespace imagetest;
+
+TEST(PixelUtils, SwapRedBlue)
+{
+    unsigned char bytes[6] = {1, 2, 3, 4, 5, 6};
+    SwapRedBlue(bytes, 1, 2);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 6), (std::vector<unsigned char>{3, 2, 1, 6, 5, 4}));
+    std::uint16_t words[3] = {0x0102, 0x0304, 0x0506};
+    SwapRedBlue(reinterpret_cast<unsigned char*>(words), 2, 1);
+    EXPECT_EQ(words[0], 0x0506);
+    EXPECT_EQ(words[2], 0x0102);
+    SwapRedBlue(bytes, 3, 2);
+    EXPECT_EQ(bytes[0], 3);
+}
+
+TEST(PixelUtils, CopyChannels)
+{
+    const unsigned char bytes[7] = {1, 2, 3, 4, 5, 6, 7};
+    unsigned char out8[4] = {};
+    EXPECT_EQ(CopyChannel8To8(out8, 4, bytes, 7, 3, 1), 2u); // 7 / 3 = 2 elements
+    EXPECT_EQ(out8[0], 2);
+    EXPECT_EQ(out8[1], 5);
+    std::uint16_t out16[2] = {};
+    EXPECT_EQ(CopyChannel8To16(out16, 2, bytes, 7, 3, 2), 2u);
+    EXPECT_EQ(out16[1], 6);
+    const std::uint16_t words[4] = {0x1234, 0xABCD, 0x0F0F, 0x7777};
+    EXPECT_EQ(CopyChannel16To8(out8, 1, words, 4, 2, 1), 1u); // target count limits
+    EXPECT_EQ(out8[0], 0xCD);
+    EXPECT_EQ(CopyChannel16To16(out16, 2, words, 4, 2, 0), 2u);
+    EXPECT_EQ(out16[1], 0x0F0F);
+}
+
+TEST(Channels, GreyWithFittingSamplesGivesOneCopy)
+{
+    CImage image(2, 1, 16, 2, CImage::TypeGrey);
+    SetSample16(image, 0, 4095);
+    SetSample16(image, 1, 3);
+    std::list<CSafePtr<CImage>> channels;
+    unsigned depth = 0;
+    SplitImageChannels(&image, channels, depth);
+    EXPECT_EQ(depth, 12u);
+    EXPECT_EQ(image.bits, 16u);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(FrameBytes(*channels.front()), FrameBytes(image));
+}
+
+TEST(Channels, ColourGivesThreeGreyImages)
+{
+    CImage image(2, 1, 8, 3, CImage::TypeColour);
+    const unsigned char px[6] = {1, 2, 3, 4, 5, 6};
+    image.WriteFramePixels(0, px, 2, 0);
+    image.orientation = 9;
+    std::list<CSafePtr<CImage>> channels;
+    unsigned depth = 0;
+    SplitImageChannels(&image, channels, depth);
+    EXPECT_EQ(depth, 8u);
+    ASSERT_EQ(channels.size(), 3u);
+    unsigned c = 0;
+    for (auto& channel : channels) {
+        EXPECT_EQ(channel->type, unsigned(CImage::TypeGrey));
+        EXPECT_EQ(channel->orientation, 5u);
+        EXPECT_EQ(FrameBytes(*channel), (std::vector<unsigned char>{static_cast<unsigned char>(1 + c),
+                                                                    static_cast<unsigned char>(4 + c)}));
+        ++c;
+    }
+}
+
+TEST(Channels, EightBitsInTwoBytesNarrowToLowBytes)
+{
+    CImage image(2, 1, 8, 2, CImage::TypeGrey);
+    SetSample16(image, 0, 0x0142);
+    SetSample16(image, 1, 0x0017);
+    std::list<CSafePtr<CImage>> channels;
+    unsigned depth = 0;
+    SplitImageChannels(&image, channels, depth);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels.front()->bytesPerPixel, 1u);
+    EXPECT_EQ(FrameBytes(*channels.front()), (std::vector<unsigned char>{0x42, 0x17}));
+}

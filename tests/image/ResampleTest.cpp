@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "image/Image.h"
+#include "image/ImageResample.h"
+#include "ImageTestUtil.h"
+
+using namespace imagetest;
+
+TEST(Resample, WorkedCaseTwoThousandByThousandIntoHundred)
+{
+    CImage source(2000, 1000, 8, 1, CImage::TypeGrey);
+    unsigned char* p = source.GetFrameBuffer(0);
+    for (unsigned y = 0; y < 1000; ++y)
+        for (unsigned x = 0; x < 2000; ++x) p[y * 2000 + x] = static_cast<unsigned char>((x * 7 + y * 13) % 251);
+    CImage target(100, 100, 8, 1, CImage::TypeGrey);
+    target.Fill(1);
+    unsigned w = 0, h = 0;
+    ResampleFrames(&source, -1, nullptr, 1.0, 1000, 500, &target, w, h);
+    EXPECT_EQ(w, 100u);
+    EXPECT_EQ(h, 50u);
+    const unsigned char* t = target.GetFrameBuffer(0);
+    for (unsigned row : {0u, 24u, 75u, 99u}) EXPECT_EQ(t[row * 100 + 37], 1) << row;
+    for (unsigned j : {0u, 13u, 49u}) {
+        for (unsigned k : {0u, 1u, 42u, 99u}) {
+            unsigned sum = 0;
+            for (unsigned dy : {0u, 6u, 12u, 18u})
+                for (unsigned dx : {0u, 6u, 12u, 18u}) sum += p[(20 * j + dy) * 2000 + 20 * k + dx];
+            EXPECT_EQ(t[(25 + j) * 100 + k], sum / 16) << k << "," << j;
+        }
+    }
+}
+
+TEST(Resample, SameSizeCopiesThroughTableOrShift)
+{
+    CImage source(3, 2, 12, 2, CImage::TypeGrey);
+    for (unsigned i = 0; i < 6; ++i) SetSample16(source, i, static_cast<std::uint16_t>(i * 700));
+    CImage target(3, 2, 8, 1, CImage::TypeGrey);
+    ResampleImageToFit(&source, nullptr, &target);
+    for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(target.GetFrameBuffer(0)[i], (i * 700) >> 4);
+
+    std::vector<unsigned char> lut(65536);
+    for (unsigned i = 0; i < lut.size(); ++i) lut[i] = static_cast<unsigned char>(255 - (i & 0xFF));
+    ResampleImageToFit(&source, lut.data(), &target);
+    for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(target.GetFrameBuffer(0)[i], 255 - ((i * 700) & 0xFF));
+}
+
+TEST(Resample, Grey16IntoColourUsesLowTwelveBitsAsIndex)
+{
+    CImage source(1, 1, 16, 2, CImage::TypeGrey);
+    SetSample16(source, 0, 0x1234);
+    CImage target(1, 1, 8, 3, CImage::TypeColour);
+    std::vector<unsigned char> lut(4096);
+    lut[0x234] = 99;
+    ResampleImageToFit(&source, lut.data(), &target);
+    EXPECT_EQ(Pixel(target, 0, 0), (std::vector<unsigned char>{99, 99, 99}));
+}
+
+TEST(Resample, TallSourceFillsLeftPart)
+{
+    CImage source(2, 4, 8, 1, CImage::TypeGrey);
+    source.Fill(200);
+    CImage target(4, 4, 8, 1, CImage::TypeGrey);
+    target.Fill(3);
+    unsigned w = 0, h = 0;
+    ResampleFrames(&source, 0, nullptr, 1.0, 1, 2, &target, w, h);
+    EXPECT_EQ(w, 2u);
+    EXPECT_EQ(h, 4u);
+    for (unsigned y = 0; y < 4; ++y) {
+        EXPECT_EQ(Pixel(target, 0, y)[0], 200);
+        EXPECT_EQ(Pixel(target, 1, y)[0], 200);
+        EXPECT_EQ(Pixel(target, 2, y)[0], 3);
+        EXPECT_EQ(Pixel(target, 3, y)[0], 3);
+    }
+}
+
+TEST(Resample, ColourToColourAndToGrey)
+{
+    CImage source(2, 2, 8, 3, CImage::TypeColour);
+    for (unsigned i = 0; i < 4; ++i) {
+        const unsigned char px[3] = {static_cast<unsigned char>(10 * i), 100, 200};
+        source.WriteFramePixels(0, px, 1, i);
+    }
+    CImage colour(1, 1, 8, 3, CImage::TypeColour);
+    ResampleImageToFit(&source, nullptr, &colour);
+    // Step 2, stride 1: the mean of all four pixels.
+    EXPECT_EQ(Pixel(colour, 0, 0), (std::vector<unsigned char>{15, 100, 200}));
+    CImage grey(1, 1, 8, 1, CImage::TypeGrey);
+    ResampleImageToFit(&source, nullptr, &grey);
+    EXPECT_EQ(Pixel(grey, 0, 0)[0], 15);
+}
+
+TEST(Resample, NothingDrawnForZoomZeroFloatOrMissingImages)
+{
+    CImage source(2, 2, 8, 1, CImage::TypeGrey);
+    source.Fill(9);
+    CImage target(2, 2, 8, 1, CImage::TypeGrey);
+    target.Fill(1);
+    unsigned w = 77, h = 88;
+    ResampleFrames(&source, 0, nullptr, 0.0, 1, 1, &target, w, h);
+    ResampleFrames(nullptr, 0, nullptr, 1.0, 1, 1, &target, w, h);
+    EXPECT_EQ(w, 77u);
+    EXPECT_EQ(h, 88u);
+    CImage real(2, 2, 32, 4, CImage::TypeFloat);
+    real.Fill(50);
+    ResampleImageToFit(&real, nullptr, &target);
+    EXPECT_EQ(FrameBytes(target), std::vector<unsigned char>(4, 1));
+
+    CImage empty(0, 3, 8, 1, CImage::TypeGrey);
+    ResampleFrames(&source, 0, nullptr, 1.0, 1, 1, &empty, w, h);
+    EXPECT_EQ(w, 0u);
+    EXPECT_EQ(h, 3u);
+}
+
+TEST(Resample, FrameBeyondLastDrawsLastFrame)
+{
+    auto source = MakeCounting(2, 1, 1, CImage::TypeGrey, 3);
+    CImage target(2, 1, 8, 1, 3, CImage::TypeGrey);
+    target.Fill(0);
+    unsigned w = 0, h = 0;
+    ResampleFrames(source.Get(), 9, nullptr, 1.0, 1, 0, &target, w, h);
+    EXPECT_EQ(FrameBytes(target, 2), FrameBytes(*source, 2));
+    EXPECT_EQ(FrameBytes(target, 0), std::vector<unsigned char>(2, 0));
+}
