@@ -7,11 +7,55 @@ void CBaseSafePtr::Init(void* pObject)
     CreateLock(pObject);
 }
 
-void CBaseSafePtr::CreateLock(void* pObject)
+void CBaseSafePtr::CreateLock(void*)
 {
+    // Deferred until the ring gets a second member (ShareLock).
     m_pLock = nullptr;
-    if (pObject)
-        m_pLock = new std::recursive_mutex;
+}
+
+void CBaseSafePtr::ShareLock(const CBaseSafePtr& other)
+{
+    // A ring without a lock has one member, other, which this thread uses.
+    if (!other.m_pLock)
+        other.m_pLock = new std::recursive_mutex;
+    m_pLock = other.m_pLock;
+}
+
+void CBaseSafePtr::TakeOver(CBaseSafePtr& other) noexcept
+{
+    if (!other.m_pObject)
+        return;
+    m_pObject = other.m_pObject;
+    m_pLock = other.m_pLock;
+    if (other.m_pNext == &other) {
+        m_pNext = this;
+    } else {
+        Lock();
+        CBaseSafePtr* pPred = other.m_pNext;
+        while (pPred->m_pNext != &other)
+            pPred = pPred->m_pNext;
+        pPred->m_pNext = this;
+        m_pNext = other.m_pNext;
+        Unlock();
+    }
+    other.m_pObject = nullptr;
+    other.m_pNext = &other;
+    other.m_pLock = nullptr;
+}
+
+CBaseSafePtr& CBaseSafePtr::MoveAssign(CBaseSafePtr& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    if (m_pObject && m_pObject == other.m_pObject) {
+        // Same object (same ring or wrapped twice): share, then drop other.
+        operator=(other);
+        other.Release();
+        return *this;
+    }
+    Release();
+    TakeOver(other);
+    return *this;
 }
 
 void CBaseSafePtr::DeleteLock()
@@ -37,6 +81,12 @@ void CBaseSafePtr::Release()
 {
     if (!m_pObject)
         return;
+    if (!m_pLock) {
+        // Never shared: the only member deletes without locking.
+        DeleteObject();
+        m_pNext = this;
+        return;
+    }
     Lock();
     if (m_pNext == this) {
         DeleteObject();
@@ -100,6 +150,8 @@ CBaseSafePtr& CBaseSafePtr::operator=(const CBaseSafePtr& other)
     // The same object wrapped twice: merge this ring into other's so that it
     // is deleted once, by the last member of the merged ring.
     std::recursive_mutex* pOldLock = m_pLock;
+    if (!other.m_pLock)
+        other.m_pLock = new std::recursive_mutex;
     CBaseSafePtr* p = this;
     do {
         p->m_pLock = other.m_pLock;

@@ -2,6 +2,10 @@
 // Shared-ownership smart pointers. All pointers that share one object are
 // linked into a circular list (the ring) guarded by one recursive lock; the
 // member that leaves the ring last deletes the object. No reference counts.
+//
+// The ring's lock is created when the ring first gets a second member: a
+// pointer that was never shared can only be used by one thread, so it needs
+// none, and wrapping an object costs no lock allocation.
 
 #include <cstddef>
 #include <cstdlib>
@@ -15,6 +19,10 @@ public:
     CBaseSafePtr() noexcept : m_pObject(nullptr), m_pNext(this), m_pLock(nullptr) {}
     explicit CBaseSafePtr(void* pObject) { Init(pObject); }
     CBaseSafePtr(const CBaseSafePtr& other) : m_pObject(nullptr), m_pNext(this), m_pLock(nullptr) { Attach(other); }
+    CBaseSafePtr(CBaseSafePtr&& other) noexcept : m_pObject(nullptr), m_pNext(this), m_pLock(nullptr)
+    {
+        TakeOver(other);
+    }
     virtual ~CBaseSafePtr() {}
 
     // Returns a new heap pointer of the same concrete type in this ring.
@@ -23,6 +31,8 @@ public:
     virtual void DeleteObject() = 0;
 
     CBaseSafePtr& operator=(const CBaseSafePtr& other);
+    // Takes other's place in its ring; other is empty afterwards.
+    CBaseSafePtr& MoveAssign(CBaseSafePtr& other) noexcept;
 
     // Joins the ring of other (this pointer is empty and alone, or a whole
     // ring is spliced in during a merge).
@@ -34,7 +44,7 @@ public:
 
     // Untyped address of the held object (null when empty).
     void* GetObjectAddress() const noexcept { return m_pObject; }
-    // Whether a ring lock exists (only while an object is held).
+    // Whether a ring lock exists (only while a shared object is held).
     bool HasLock() const noexcept { return m_pLock != nullptr; }
     // Number of members of this pointer's ring (walks the ring under its lock).
     std::size_t GetRingSize() const;
@@ -42,14 +52,15 @@ public:
 protected:
     void Init(void* pObject);
     void CreateLock(void* pObject);
-    void ShareLock(const CBaseSafePtr& other) { m_pLock = other.m_pLock; }
+    void ShareLock(const CBaseSafePtr& other);
+    void TakeOver(CBaseSafePtr& other) noexcept;
     void DeleteLock();
     void Lock() const { m_pLock->lock(); }
     void Unlock() const { m_pLock->unlock(); }
 
     void* m_pObject;
     mutable CBaseSafePtr* m_pNext;
-    std::recursive_mutex* m_pLock;
+    mutable std::recursive_mutex* m_pLock;
 };
 
 namespace safeptr_detail {
@@ -74,11 +85,17 @@ public:
     CSafePtr() noexcept {}
     explicit CSafePtr(T* pObject) { this->Init(ToRoot(pObject)); }
     CSafePtr(const CSafePtr& other) : Base() { this->Attach(other); }
+    CSafePtr(CSafePtr&& other) noexcept : Base() { this->TakeOver(other); }
     ~CSafePtr() override { this->Release(); }
 
     CSafePtr& operator=(const CSafePtr& other)
     {
         CBaseSafePtr::operator=(other);
+        return *this;
+    }
+    CSafePtr& operator=(CSafePtr&& other) noexcept
+    {
+        this->MoveAssign(other);
         return *this;
     }
 
@@ -158,10 +175,16 @@ public:
     // Allocates count elements (value-initialised).
     explicit CASafePtr(std::size_t count) { this->Init(new T[count]()); }
     CASafePtr(const CASafePtr& other) : Base() { this->Attach(other); }
+    CASafePtr(CASafePtr&& other) noexcept : Base() { this->TakeOver(other); }
     ~CASafePtr() override { this->Release(); }
     CASafePtr& operator=(const CASafePtr& other)
     {
         CBaseSafePtr::operator=(other);
+        return *this;
+    }
+    CASafePtr& operator=(CASafePtr&& other) noexcept
+    {
+        this->MoveAssign(other);
         return *this;
     }
     CBaseSafePtr* Clone() const override { return new CASafePtr(*this); }
@@ -194,10 +217,16 @@ public:
         this->Init(p);
     }
     CMSafePtr(const CMSafePtr& other) : Base() { this->Attach(other); }
+    CMSafePtr(CMSafePtr&& other) noexcept : Base() { this->TakeOver(other); }
     ~CMSafePtr() override { this->Release(); }
     CMSafePtr& operator=(const CMSafePtr& other)
     {
         CBaseSafePtr::operator=(other);
+        return *this;
+    }
+    CMSafePtr& operator=(CMSafePtr&& other) noexcept
+    {
+        this->MoveAssign(other);
         return *this;
     }
     CBaseSafePtr* Clone() const override { return new CMSafePtr(*this); }

@@ -23,6 +23,12 @@ struct tSplitData
     std::string PendingCData;
     XML_Parser Parser = nullptr;
     bool bTooDeep = false;
+    // What the frequent steps set the modified flag to: false when the
+    // caller resets the flags afterwards anyway, so that no walk over the
+    // whole tree is needed. The rare mixed-content steps always mark and
+    // then ask for the walk.
+    bool bMark = true;
+    bool bNeedsResetWalk = false;
 };
 
 class CXmlReader
@@ -56,10 +62,26 @@ public:
     {
         if (data.PendingText.empty())
             return;
-        std::string text = TrimXmlText(data.PendingText);
+        const std::string& pending = data.PendingText;
+        std::size_t first = 0;
+        while (first < pending.size() && static_cast<unsigned char>(pending[first]) <= 0x20)
+            ++first;
+        std::size_t last = pending.size();
+        while (last > first && static_cast<unsigned char>(pending[last - 1]) <= 0x20)
+            --last;
+        if (first < last && data.pCurrent) {
+            CXmlTreeNode& node = *data.pCurrent;
+            if (node.m_Value.empty() && !node.m_pChildren) {
+                // The common case: the element's own text, set in place.
+                node.m_Value.assign(pending, first, last - first);
+                node.m_bCData = false;
+                node.m_bModified = data.bMark;
+            } else {
+                AppendText(node, DecodeXmlText(pending.substr(first, last - first), false));
+                data.bNeedsResetWalk = true;
+            }
+        }
         data.PendingText.clear();
-        if (!text.empty() && data.pCurrent)
-            AppendText(*data.pCurrent, DecodeXmlText(text, false));
     }
 
     static void StartElement(tSplitData& data, const XML_Char* pszName, const XML_Char** ppAttributes)
@@ -71,14 +93,14 @@ public:
             XML_StopParser(data.Parser, XML_FALSE);
             return;
         }
-        std::string name = pszName;
+        const XML_Char* pszNodeName = pszName;
         bool bAttributeChild = false;
         const XML_Char* pszNameAttribute = nullptr;
-        if (name == "Attribute") {
+        if (std::strcmp(pszName, "Attribute") == 0) {
             for (const XML_Char** p = ppAttributes; *p; p += 2) {
                 if (std::strcmp(p[0], "name") == 0) {
                     pszNameAttribute = p[0];
-                    name = p[1];
+                    pszNodeName = p[1];
                     bAttributeChild = true;
                     break;
                 }
@@ -87,25 +109,46 @@ public:
         if (!data.pCurrent) {
             CXmlTreeNode& target = *data.pTarget;
             target.ClearContent();
-            target.m_Name = name;
+            target.m_Name = pszNodeName;
             target.m_pAttributes.reset();
             target.m_bAttributeChild = bAttributeChild;
             target.m_bCData = false;
-            target.m_bModified = true;
+            target.m_bModified = data.bMark;
             data.pCurrent = &target;
         } else {
             data.Stack.push_back(data.pCurrent);
             CXmlTreeNode& parent = *data.pCurrent;
-            parent.m_bModified = true;
-            parent.EnsureChildList();
-            parent.m_pChildren->push_back(tXmlTreeNodePtr(new CXmlTreeNode(name, bAttributeChild)));
+            parent.m_bModified = data.bMark;
+            // The reader's lists start with room for 8 and grow as the vector
+            // grows; a document of many small elements would otherwise
+            // reserve room for 50 children each.
+            if (!parent.m_pChildren) {
+                parent.m_pChildren = std::make_unique<tXmlTreeNodeList>();
+                parent.m_pChildren->reserve(8);
+            }
+            auto* pNode = new CXmlTreeNode();
+            pNode->m_Name.assign(pszNodeName);
+            pNode->m_bAttributeChild = bAttributeChild;
+            parent.m_pChildren->emplace_back(pNode);
             data.pCurrent = parent.m_pChildren->back().Get();
         }
+        std::size_t count = 0;
+        for (const XML_Char** p = ppAttributes; *p; p += 2)
+            if (p[0] != pszNameAttribute)
+                ++count;
+        if (count == 0)
+            return;
+        if (!data.pCurrent->m_pAttributes) {
+            data.pCurrent->m_pAttributes = std::make_unique<tXmlNodeAttributes>();
+            data.pCurrent->m_pAttributes->reserve(count);
+        }
+        // A well-formed element has each attribute name once, so the values
+        // are appended without looking them up first.
         for (const XML_Char** p = ppAttributes; *p; p += 2) {
             if (p[0] == pszNameAttribute)
                 continue;
-            data.pCurrent->AttributeValueRef(p[0]) = Utf8ToAnsi(p[1]);
-            data.pCurrent->m_bModified = true;
+            data.pCurrent->m_pAttributes->push_back(tXmlNodeAttribute{p[0], Utf8ToAnsi(p[1])});
+            data.pCurrent->m_bModified = data.bMark;
         }
     }
 
@@ -140,8 +183,10 @@ public:
     static void EndCData(tSplitData& data)
     {
         data.bInCData = false;
-        if (!data.PendingCData.empty() && data.pCurrent)
+        if (!data.PendingCData.empty() && data.pCurrent) {
             AppendCData(*data.pCurrent, DecodeXmlText(data.PendingCData, true));
+            data.bNeedsResetWalk = true;
+        }
         data.PendingCData.clear();
     }
 
@@ -194,6 +239,7 @@ bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bRes
 {
     tSplitData data;
     data.pTarget = &node;
+    data.bMark = !bResetModified;
     XML_Parser parser = XML_ParserCreate(pszEncoding);
     if (!parser) {
         node.ClearContent();
@@ -212,8 +258,12 @@ bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bRes
         node.ClearContent();
     }
     XML_ParserFree(parser);
-    if (bResetModified)
-        node.SetModifiedDeep(false);
+    if (bResetModified) {
+        if (!bOk || data.bNeedsResetWalk)
+            node.SetModifiedDeep(false);
+        else
+            node.SetModified(false);
+    }
     return bOk;
 }
 

@@ -242,3 +242,61 @@ TEST_F(SafePtrTest, SharersInManyThreadsDeleteOnce)
     shared.Reset();
     EXPECT_EQ(1, Tracked::Deleted);
 }
+
+TEST_F(SafePtrTest, LockExistsOnlyWhileShared)
+{
+    CSafePtr<Tracked> a(new Tracked);
+    EXPECT_FALSE(a.HasLock());
+    {
+        CSafePtr<Tracked> b(a);
+        EXPECT_TRUE(a.HasLock());
+        EXPECT_TRUE(b.HasLock());
+    }
+    a.Reset();
+    EXPECT_FALSE(a.HasLock());
+    EXPECT_EQ(1, Tracked::Deleted);
+}
+
+TEST_F(SafePtrTest, MoveTakesPlaceInRing)
+{
+    CSafePtr<Tracked> a(new Tracked(1));
+    CSafePtr<Tracked> b(a);
+    CSafePtr<Tracked> c(std::move(b));
+    EXPECT_FALSE(b.IsValid());
+    EXPECT_EQ(2u, a.GetRingSize());
+    EXPECT_TRUE(c.IsSameRing(a));
+
+    CSafePtr<Tracked> d(new Tracked(2));
+    d = std::move(c);  // d's old object was its last holder
+    EXPECT_EQ(1, Tracked::Deleted);
+    EXPECT_EQ(1, d->Value);
+    EXPECT_EQ(2u, d.GetRingSize());
+
+    CSafePtr<Tracked> e(a);
+    e = std::move(d);  // same ring: one member less
+    EXPECT_FALSE(d.IsValid());
+    EXPECT_EQ(2u, a.GetRingSize());
+
+    std::vector<CSafePtr<Tracked>> list;
+    for (int i = 0; i < 100; ++i)
+        list.emplace_back(new Tracked(i));
+    EXPECT_EQ(99, list.back()->Value);
+    EXPECT_FALSE(list.front().HasLock());
+    list.clear();
+    EXPECT_EQ(101, Tracked::Deleted);
+    a.Reset();
+    e.Reset();
+    EXPECT_EQ(102, Tracked::Deleted);
+}
+
+TEST_F(SafePtrTest, MoveBetweenRingsOfOneObjectDeletesOnce)
+{
+    auto* raw = new Tracked;
+    CSafePtr<Tracked> a(raw);
+    CSafePtr<Tracked> b(raw);
+    a = std::move(b);
+    EXPECT_FALSE(b.IsValid());
+    EXPECT_EQ(0, Tracked::Deleted);
+    a.Reset();
+    EXPECT_EQ(1, Tracked::Deleted);
+}

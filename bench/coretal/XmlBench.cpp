@@ -1,0 +1,140 @@
+// Parsing and writing a 5 MB document shaped like image metadata (many small
+// elements holding attribute children), with a bare expat pass over the same
+// bytes for comparison. Prints the ratio of tree parsing to the bare pass.
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "coretal/XmlTreeNode.h"
+
+namespace {
+const std::string& Document()
+{
+    static const std::string text = [] {
+        CXmlTreeNode series("image_series");
+        series.SetAttributeInt("version", 2);
+        int i = 0;
+        std::string xml;
+        while (true) {
+            tXmlTreeNodePtr image = series.GetChildAt(series.AppendChild("image"));
+            image->AttributeValueRef("index") = std::to_string(i);
+            tXmlTreeNodePtr general = image->GetOrAddChild("general");
+            general->AddChildWithValue("Attribute name=\"modality\"", "intra");
+            general->AddChildWithValue("Attribute name=\"date_of_image\" type=\"dicom\"", "20240131");
+            general->AddChildWithValue("Attribute name=\"time_of_image\"", "12:34:56");
+            general->AddChildWithValue("Attribute name=\"guid\"", "0f8fad5b-d9cb-469f-a165-70867728950e");
+            general->AddChildWithValue("Attribute name=\"width\"", "1600");
+            general->AddChildWithValue("Attribute name=\"height\"", "1200");
+            general->AddChildWithValue("Attribute name=\"bits\"", "12");
+            tXmlTreeNodePtr view = image->GetOrAddChild("view");
+            view->AddChildWithValue("Attribute name=\"window\"", "2048");
+            view->AddChildWithValue("Attribute name=\"level\"", "1024");
+            view->AddChildWithValue("Attribute name=\"gamma\"", "1.25");
+            tXmlTreeNodePtr teeth = image->GetOrAddChild("teeth");
+            teeth->AddChildWithValue("tooth number=\"11\"", "");
+            teeth->AddChildWithValue("tooth number=\"12\"", "");
+            image->GetOrAddChild("notes")->SetCDataText("Patient & doctor <notes>");
+            ++i;
+            if (i % 1000 == 0) {
+                xml = series.GetXml();
+                if (xml.size() >= 5u * 1024 * 1024)
+                    break;
+            }
+        }
+        return xml;
+    }();
+    return text;
+}
+
+void BM_BareExpat(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseTree(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        CXmlTreeNode root;
+        bool ok = root.ParseXml(text);
+        benchmark::DoNotOptimize(ok);
+        if (!ok)
+            state.SkipWithError("parse failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_WriteTree(benchmark::State& state)
+{
+    const std::string& text = Document();
+    CXmlTreeNode root;
+    root.ParseXml(text);
+    for (auto _ : state) {
+        std::string out = root.GetXml();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTree)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, and the real time per iteration of each benchmark
+// kept for the ratio. Run with --benchmark_repetitions=N for medians.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // With repetitions the median is kept, else the single run.
+        for (const auto& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                Medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                Times[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Get(const std::string& name) const
+    {
+        auto m = Medians.find(name);
+        if (m != Medians.end())
+            return m->second;
+        auto t = Times.find(name);
+        return t != Times.end() ? t->second : 0.0;
+    }
+    std::map<std::string, double> Times;
+    std::map<std::string, double> Medians;
+};
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("Document: %zu bytes\n", Document().size());
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double bare = reporter.Get("BM_BareExpat");
+    double tree = reporter.Get("BM_ParseTree");
+    if (bare > 0 && tree > 0) {
+        std::printf("Bare expat pass: %.2f ms, parse into tree: %.2f ms, ratio %.2f (target at most 2.00)\n", bare,
+                    tree, tree / bare);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
