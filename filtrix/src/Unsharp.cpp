@@ -1,5 +1,8 @@
 // Unsharp masking: the source minus a blurred copy, spread over the pixel
 // range and matched back to the grey-level window of the source.
+#include <memory>
+#include <mutex>
+
 #include "PixelKinds.h"
 #include "filtrix/Lut.h"
 
@@ -51,22 +54,43 @@ using Difference = std::conditional_t<std::is_same_v<K, Kind16>, int32_t, int16_
 // Steps shared by both variants once the differences are known: spread them
 // over minimum .. maximum, then map the result's 90 % window onto the
 // source's.
+// Smallest and largest difference, gathered band by band.
+struct Extremes
+{
+    std::mutex lock;
+    int64_t lo = INT64_MAX;
+    int64_t hi = INT64_MIN;
+    void Merge(int64_t bandLo, int64_t bandHi)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        lo = std::min(lo, bandLo);
+        hi = std::max(hi, bandHi);
+    }
+};
+
 template <class K>
-void SpreadAndMatch(const std::vector<Difference<K>>& d, int64_t lo, int64_t hi, const Window& source,
+void SpreadAndMatch(const Difference<K>* d, int64_t lo, int64_t hi, const Window& source,
                     typename K::Pixel* destination, int32_t width, int32_t height, double minimum, double maximum,
                     Progress& progress)
 {
-    const size_t n = d.size();
     if (progress.Last() < 95)
         progress.Report(95);
     const double scale = lo < hi ? (maximum - minimum) / static_cast<double>(hi - lo) : 0.0;
     const auto base = static_cast<int64_t>(minimum);
-    uint32_t largest = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        K::Write(destination, i, Trunc(static_cast<double>(d[i] - lo) * scale) + base);
-        largest = std::max<uint32_t>(largest, K::Read(destination, i));
-    }
+    Extremes largestValue;
+    ForRows(
+        height, static_cast<size_t>(width),
+        [&](int y0, int y1) {
+            int64_t largest = 0;
+            for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width; ++i)
+            {
+                K::Write(destination, i, Trunc(static_cast<double>(d[i] - lo) * scale) + base);
+                largest = std::max<int64_t>(largest, K::Read(destination, i));
+            }
+            largestValue.Merge(0, largest);
+        },
+        nullptr);
+    const auto largest = static_cast<uint32_t>(std::max<int64_t>(largestValue.hi, 0));
     const Window result = NinetyPercentWindow<K>(destination, width, height, largest);
     if (result.width <= 0)
         return;  // no histogram (fewer than four pixels): the spread result stays
@@ -115,7 +139,7 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
     using Mask = std::conditional_t<std::is_same_v<K, Kind16>, uint16_t, uint8_t>;
 
     // Horizontal pass into the work image, one mask-sized value per pixel.
-    std::vector<Mask> work(pixels);
+    std::unique_ptr<Mask[]> work(new Mask[pixels]);
     const std::vector<int> columns = BorderMap(width, half, n - 1 - half, MirrorNoRepeatIndex);
     ForRows(
         height, static_cast<size_t>(width) * n,
@@ -142,12 +166,15 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
         },
         [&](int y) { progress.Report(int64_t{y} * 45 / height); });
 
-    // Vertical pass into the mask.
-    std::vector<Mask> mask(pixels);
+    // Vertical pass: each mask pixel goes straight into its difference
+    // source - amount x mask.
+    std::unique_ptr<Difference<K>[]> d(new Difference<K>[pixels]);
+    Extremes extremes;
     ForRows(
         height, static_cast<size_t>(width) * n,
         [&](int y0, int y1) {
             std::vector<double> sums(static_cast<size_t>(width));
+            int64_t lo = INT64_MAX, hi = INT64_MIN;
             for (int32_t y = y0; y < y1; ++y)
             {
                 std::fill(sums.begin(), sums.end(), 0.0);
@@ -155,29 +182,27 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
                 {
                     const double w = kernel[k];
                     const Mask* __restrict in =
-                        work.data() + static_cast<size_t>(MirrorNoRepeatIndex(int64_t{y} + k - half, height)) * width;
+                        work.get() + static_cast<size_t>(MirrorNoRepeatIndex(int64_t{y} + k - half, height)) * width;
                     double* __restrict out = sums.data();
                     for (int32_t x = 0; x < width; ++x)
                         out[x] += static_cast<double>(in[x]) * w;
                 }
                 const size_t base = static_cast<size_t>(y) * width;
                 for (int32_t x = 0; x < width; ++x)
-                    mask[base + x] = static_cast<Mask>(Trunc(sums[x]));
+                {
+                    const auto mask = static_cast<Mask>(Trunc(sums[x]));
+                    const auto v = static_cast<Difference<K>>(Trunc(K::Read(source, base + x) - amount * mask));
+                    d[base + x] = v;
+                    lo = v < lo ? v : lo;
+                    hi = v > hi ? v : hi;
+                }
             }
+            extremes.Merge(lo, hi);
         },
         [&](int y) { progress.Report(int64_t{y} * 45 / height + 45); });
-
-    // Differences.
-    std::vector<Difference<K>> d(pixels);
-    int64_t lo = INT64_MAX, hi = INT64_MIN;
-    for (size_t i = 0; i < pixels; ++i)
-    {
-        const auto v = static_cast<Difference<K>>(Trunc(K::Read(source, i) - amount * mask[i]));
-        d[i] = v;
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-    }
-    SpreadAndMatch<K>(d, lo, hi, sourceWindow, destination, width, height, minimum, maximum, progress);
+    work.reset();
+    SpreadAndMatch<K>(d.get(), extremes.lo, extremes.hi, sourceWindow, destination, width, height, minimum, maximum,
+                      progress);
 }
 
 // Second variant: full two-dimensional blur with edge borders; negative
@@ -199,12 +224,16 @@ void UnsharpFull(const typename K::Pixel* source, typename K::Pixel* destination
     const int32_t hw = kernelWidth / 2, hh = kernelHeight / 2;
     const std::vector<int> columns = BorderMap(width, hw, kernelWidth - 1 - hw, EdgeIndex);
 
-    std::vector<Mask> mask(pixels);
+    // Blur, and each mask pixel straight into its difference
+    // (source - mask) x amount + source x (1 - amount), negative ones 0.
+    std::unique_ptr<Difference<K>[]> d(new Difference<K>[pixels]);
+    Extremes extremes;
     ForRows(
         height, static_cast<size_t>(width) * kernelWidth * kernelHeight,
         [&](int y0, int y1) {
             std::vector<double> row(static_cast<size_t>(width) + kernelWidth - 1);
             std::vector<double> sums(static_cast<size_t>(width));
+            int64_t lo = INT64_MAX, hi = INT64_MIN;
             for (int32_t y = y0; y < y1; ++y)
             {
                 std::fill(sums.begin(), sums.end(), 0.0);
@@ -225,29 +254,24 @@ void UnsharpFull(const typename K::Pixel* source, typename K::Pixel* destination
                 }
                 const size_t base = static_cast<size_t>(y) * width;
                 for (int32_t x = 0; x < width; ++x)
-                    mask[base + x] = static_cast<Mask>(Trunc(sums[x]));
+                {
+                    const auto mask = static_cast<Mask>(Trunc(sums[x]));
+                    const double s = K::Read(source, base + x);
+                    const double value = (s - mask) * amount + s * (1.0 - amount);
+                    int64_t v = value < 0.0 ? 0 : Trunc(value);
+                    if constexpr (std::is_same_v<K, Kind16>)
+                        v &= 0xFFFF;
+                    const auto stored = static_cast<Difference<K>>(v);
+                    d[base + x] = stored;
+                    lo = stored < lo ? stored : lo;
+                    hi = stored > hi ? stored : hi;
+                }
             }
+            extremes.Merge(lo, hi);
         },
         [&](int y) { progress.Report(int64_t{y} * 90 / height); });
-
-    for (size_t i = 0; i < pixels; ++i)
-        K::Write(destination, i, mask[i]);
-
-    std::vector<Difference<K>> d(pixels);
-    int64_t lo = INT64_MAX, hi = INT64_MIN;
-    for (size_t i = 0; i < pixels; ++i)
-    {
-        const double s = K::Read(source, i);
-        const double value = (s - mask[i]) * amount + s * (1.0 - amount);
-        int64_t v = value < 0.0 ? 0 : Trunc(value);
-        if constexpr (std::is_same_v<K, Kind16>)
-            v &= 0xFFFF;
-        const auto stored = static_cast<Difference<K>>(v);
-        d[i] = stored;
-        lo = stored < lo ? stored : lo;
-        hi = stored > hi ? stored : hi;
-    }
-    SpreadAndMatch<K>(d, lo, hi, sourceWindow, destination, width, height, minimum, maximum, progress);
+    SpreadAndMatch<K>(d.get(), extremes.lo, extremes.hi, sourceWindow, destination, width, height, minimum, maximum,
+                      progress);
 }
 
 }  // namespace

@@ -228,25 +228,46 @@ TEST(ApplyMedianFilter, ProgressOncePerRow)
     EXPECT_EQ(Reports(), (std::vector<int32_t>{0, 25, 50, 75}));
 }
 
-TEST(ApplyMedianFilter, LargeImageMatchesASortedWindow)
+// The median of a large image at its corners, edges and inside, against a
+// sorted list of the weighted window built here.
+template <class T>
+void CheckLargeMedian(int size, const std::vector<double>& weights, int expectedIndex)
 {
-    const int w = 700, h = 400;
-    const auto image = filtrix_test::Noise<uint16_t>(static_cast<size_t>(w) * h, 65535, 99);
-    const std::vector<double> weights{1, 2, 1, 2, 3, 2, 1, 2, 1};  // total 15: index 7
-    std::vector<uint16_t> out(image.size());
-    ApplyMedianFilter16Bit(image.data(), out.data(), w, h, weights.data(), 3, 3, 0, 0, nullptr);
+    const int w = 701, h = 400;
+    const auto image = filtrix_test::Noise<T>(static_cast<size_t>(w) * h, sizeof(T) == 1 ? 255 : 65535, 99);
+    std::vector<T> out(image.size());
+    if constexpr (sizeof(T) == 1)
+        ApplyMedianFilter8Bit(image.data(), out.data(), w, h, weights.data(), size, size, 0, 0, nullptr);
+    else
+        ApplyMedianFilter16Bit(image.data(), out.data(), w, h, weights.data(), size, size, 0, 0, nullptr);
     auto mirror = [](int i, int n) { return i < 0 ? -1 - i : (i >= n ? 2 * n - 1 - i : i); };
-    for (int y : {0, 1, 200, h - 1})
-        for (int x : {0, 1, 350, w - 2, w - 1})
+    const int half = size / 2;
+    for (int y : {0, 1, 2, 200, h - 2, h - 1})
+        for (int x : {0, 1, 2, 3, 350, 351, w - 9, w - 3, w - 2, w - 1})
         {
-            std::vector<uint16_t> list;
-            for (int ky = 0; ky < 3; ++ky)
-                for (int kx = 0; kx < 3; ++kx)
-                    for (int c = 0; c < weights[ky * 3 + kx]; ++c)
-                        list.push_back(image[static_cast<size_t>(mirror(y + ky - 1, h)) * w + mirror(x + kx - 1, w)]);
+            std::vector<T> list;
+            for (int ky = 0; ky < size; ++ky)
+                for (int kx = 0; kx < size; ++kx)
+                    for (int c = 0; c < weights[ky * size + kx]; ++c)
+                        list.push_back(image[static_cast<size_t>(mirror(y + ky - half, h)) * w + mirror(x + kx - half, w)]);
             std::sort(list.begin(), list.end());
-            EXPECT_EQ(out[static_cast<size_t>(y) * w + x], list[7]) << x << "," << y;
+            ASSERT_EQ(out[static_cast<size_t>(y) * w + x], list[expectedIndex]) << size << "x" << size << " at " << x << "," << y;
         }
+}
+
+TEST(ApplyMedianFilter, LargeImagesMatchASortedWindow)
+{
+    const std::vector<double> ones9(9, 1.0), ones25(25, 1.0);
+    const std::vector<double> weighted{1, 2, 1, 2, 3, 2, 1, 2, 1};  // total 15: index 7
+    std::vector<double> many(25, 3.0);                            // total 75: a list too long for a network
+    many[12] = 4.0;                                               // total 76: index 38
+    CheckLargeMedian<uint16_t>(3, ones9, 4);
+    CheckLargeMedian<uint8_t>(3, ones9, 4);
+    CheckLargeMedian<uint16_t>(5, ones25, 12);
+    CheckLargeMedian<uint8_t>(5, ones25, 12);
+    CheckLargeMedian<uint16_t>(3, weighted, 7);
+    CheckLargeMedian<uint8_t>(3, weighted, 7);
+    CheckLargeMedian<uint16_t>(5, many, 38);
 }
 
 TEST(ApplyEmboss, FlatImageGivesZero)
