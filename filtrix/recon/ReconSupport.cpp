@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -100,6 +101,94 @@ unsigned WorkerCount() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// Worker threads kept for the life of the library: starting threads for every
+// pass costs more than the small passes of a small volume take.
+class WorkerPool {
+ public:
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads) t.join();
+  }
+
+  void Run(size_t count, size_t helpers, const std::function<void(size_t)>& fn) {
+    std::lock_guard<std::mutex> job(m_jobMutex);  // one job at a time
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_threads.size() < helpers) {
+      try {
+        m_threads.emplace_back([this, index = m_threads.size()] { Work(index); });
+      } catch (...) {
+        break;  // fewer helpers; the caller's own thread still runs every item
+      }
+    }
+    helpers = std::min(helpers, m_threads.size());
+    m_fn = &fn;
+    m_count = count;
+    m_next = 0;
+    m_helpers = helpers;
+    m_busy = helpers;
+    m_error = nullptr;
+    ++m_generation;
+    lock.unlock();
+    m_wake.notify_all();
+    Drain();
+    lock.lock();
+    m_done.wait(lock, [this] { return m_busy == 0; });
+    m_fn = nullptr;
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+ private:
+  void Drain() {
+    for (;;) {
+      const size_t i = m_next.fetch_add(1);
+      if (i >= m_count) return;
+      try {
+        (*m_fn)(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_error) m_error = std::current_exception();
+        m_next = m_count;
+      }
+    }
+  }
+
+  void Work(size_t index) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+      if (m_stop) return;
+      seen = m_generation;
+      if (index >= m_helpers) continue;
+      lock.unlock();
+      Drain();
+      lock.lock();
+      if (--m_busy == 0) m_done.notify_all();
+    }
+  }
+
+  std::mutex m_jobMutex;
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_done;
+  std::vector<std::thread> m_threads;
+  const std::function<void(size_t)>* m_fn = nullptr;
+  size_t m_count = 0;
+  std::atomic<size_t> m_next{0};
+  size_t m_helpers = 0;
+  size_t m_busy = 0;
+  uint64_t m_generation = 0;
+  bool m_stop = false;
+  std::exception_ptr m_error;
+};
+
+}  // namespace
+
 void ParallelFor(size_t count, const std::function<void(size_t)>& fn) {
   if (count == 0) return;
   const size_t threads = std::min<size_t>(WorkerCount(), count);
@@ -107,34 +196,8 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& fn) {
     for (size_t i = 0; i < count; ++i) fn(i);
     return;
   }
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr error;
-  std::mutex errorMutex;
-  auto work = [&] {
-    for (;;) {
-      if (failed.load()) return;
-      const size_t i = next.fetch_add(1);
-      if (i >= count) return;
-      try {
-        fn(i);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(errorMutex);
-        if (!error) error = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  try {
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  } catch (...) {
-    // Fewer threads than asked for: the items still all run.
-  }
-  work();
-  for (auto& th : pool) th.join();
-  if (error) std::rethrow_exception(error);
+  static WorkerPool pool;
+  pool.Run(count, threads - 1, fn);
 }
 
 }  // namespace recon
