@@ -1,0 +1,140 @@
+#include "metadata/ImageFlags.h"
+
+#include "metadata/MetadataText.h"
+#include "metadata/XmlFields.h"
+
+using namespace xmlfields;
+
+namespace {
+
+const char* const kGeneral = "general";
+const char* const kTempData = "temp_data";
+const char* const kSliceUids = "slice_dicom_instance_uids";
+const char* const kInstanceUid = "dicom_instance_uid";
+
+bool ReadIndex(const CSafePtr<CXmlTreeNode>& xml, const char* field, int& index)
+{
+    if (ReadInt(GroupAttrTrimmed(xml, kGeneral, field), index))
+        return true;
+    index = -1;
+    return false;
+}
+
+tXmlTreeNodePtr FindSliceEntry(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex)
+{
+    const tXmlTreeNodePtr list = ElementPath(xml, {kGeneral, kSliceUids});
+    if (!list.Get())
+        return tXmlTreeNodePtr();
+    return list->GetChildByAttribute(kInstanceUid, "slice_index", IntToStr(sliceIndex), 0);
+}
+
+} // namespace
+
+bool GetIgnoreInReconstruction(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return StrToIntDef(GroupAttrTrimmed(xml, kGeneral, "ignore_in_reconstruction"), 0) == 1;
+}
+
+void SetIgnoreInReconstruction(const CSafePtr<CXmlTreeNode>& xml, bool value)
+{
+    WriteGroupAttr(xml, kGeneral, "ignore_in_reconstruction", value ? "1" : "0");
+}
+
+int GetImageBookmarked(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return StrToIntDef(GroupAttrTrimmed(xml, kGeneral, "image_bookmarked"), 0);
+}
+
+void SetImageBookmarked(const CSafePtr<CXmlTreeNode>& xml, bool value)
+{
+    WriteGroupAttr(xml, kGeneral, "image_bookmarked", value ? "1" : "0");
+}
+
+bool GetDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, std::string& uid)
+{
+    uid = GroupAttrTrimmed(xml, kGeneral, kInstanceUid);
+    return !uid.empty();
+}
+
+void SetDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, const std::string& uid)
+{
+    WriteGroupAttr(xml, kGeneral, kInstanceUid, uid);
+}
+
+bool GetSliceDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex, std::string& uid)
+{
+    uid.clear();
+    const tXmlTreeNodePtr entry = FindSliceEntry(xml, sliceIndex);
+    if (!entry.Get())
+        return false;
+    uid = entry->GetValue();
+    return !uid.empty();
+}
+
+void SetSliceDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex, const std::string& uid)
+{
+    if (!xml.Get())
+        return;
+    const tXmlTreeNodePtr existing = FindSliceEntry(xml, sliceIndex);
+    if (existing.Get())
+    {
+        existing->SetText(uid);
+        return;
+    }
+    tXmlTreeNodePtr entry(new CXmlTreeNode(kInstanceUid));
+    SetTagAttr(entry, "slice_index", IntToStr(sliceIndex));
+    entry->SetText(uid);
+    const tXmlTreeNodePtr list = AddElementPath(xml, {kGeneral, kSliceUids});
+    list->SetModified(true);
+    list->EnsureChildList();
+    list->AppendNode(entry);
+}
+
+std::string GetIrradiationEventUid(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return GroupAttrTrimmed(xml, kGeneral, "irradiation_event_uid");
+}
+
+std::string GetImageFileFormat(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return TrimText(ElementText(ElementPath(xml, {kTempData, "file_format"})));
+}
+
+void SetImageFileFormat(const CSafePtr<CXmlTreeNode>& xml, const std::string& extension)
+{
+    if (!xml.Get())
+        return;
+    if (extension.empty())
+    {
+        const tXmlTreeNodePtr tempData = Element(xml, kTempData);
+        if (tempData.Get())
+            RemoveChildBySpecifier(tempData, "file_format", 0);
+        return;
+    }
+    AddElementPath(xml, {kTempData, "file_format"})->SetText(extension);
+}
+
+bool GetIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int& index)
+{
+    return ReadIndex(xml, "index_in_series", index);
+}
+
+bool GetOrigIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int& index)
+{
+    return ReadIndex(xml, "orig_index_in_series", index);
+}
+
+void SetOrigIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int index)
+{
+    WriteGroupAttr(xml, kGeneral, "orig_index_in_series", IntToStr(index));
+}
+
+bool IsUnloadedImage(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return GroupAttrText(xml, "device_data", "is_unloaded_image") == "1";
+}
+
+bool IsImportedFromKmq(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return GroupAttrTrimmed(xml, kGeneral, "imported_from_kmq") == "1";
+}
