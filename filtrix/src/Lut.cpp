@@ -11,22 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "PixelKinds.h"
 #include "filtrix/Filtrix.h"
 
 namespace {
 
 constexpr int32_t kBlock = 4096;
-
-inline int64_t TruncToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 9.2233720368547758e18)
-        return INT64_MAX;
-    if (value <= -9.2233720368547758e18)
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
-}
 
 inline uint32_t Median3(uint32_t a, uint32_t b, uint32_t c)
 {
@@ -210,8 +200,8 @@ bool CLut::BuildScaledHistogram2DWord(const uint16_t* pixels, int32_t width, int
     uint16_t lo = 0, hi = 0;
     FindMinimumAndMaximumValuesWithBorder2DWord(pixels, width, height, left, right, top, bottom, &lo, &hi);
     const double k = 1.0 / scale;
-    First = static_cast<int32_t>(TruncToInt(k * lo));
-    Last = static_cast<int32_t>(TruncToInt(k * hi));
+    First = static_cast<int32_t>(filtrix::Trunc(k * lo));
+    Last = static_cast<int32_t>(filtrix::Trunc(k * hi));
     EnsureCapacity();
     ClearEntries();
     uint32_t peak = 0;
@@ -220,7 +210,7 @@ bool CLut::BuildScaledHistogram2DWord(const uint16_t* pixels, int32_t width, int
         const uint16_t* row = pixels + static_cast<size_t>(y) * width;
         for (int32_t x = left; x <= right; ++x)
         {
-            const uint32_t c = ++Table[TruncToInt(k * row[x]) - First];
+            const uint32_t c = ++Table[filtrix::Trunc(k * row[x]) - First];
             peak = c > peak ? c : peak;
         }
     }
@@ -346,7 +336,7 @@ int32_t CLut::GetWidthForPercent(int32_t percent) const
     int32_t w = 1;
     if (total <= 0.0)
         return w;
-    auto share = [&] { return TruncToInt(SumRange(FindDensestWindow(w), w) * 100.0 / total); };
+    auto share = [&] { return filtrix::Trunc(SumRange(FindDensestWindow(w), w) * 100.0 / total); };
     int64_t q = share();
     while (q < percent)
     {
@@ -435,9 +425,9 @@ bool CLut::FillTwoSegment(int32_t low, int32_t high, int32_t kneeInput, int32_t 
         const double s1 = kneeInput == low ? 0.0 : (y - low) / (x - low);
         const double s2 = (high - y) / (high - x);
         for (int64_t v = First; v <= kneeInput; ++v)
-            Table[v - First] = static_cast<uint32_t>(kneeInput == low ? kneeOutput : TruncToInt(s1 * static_cast<double>(v - low)));
+            Table[v - First] = static_cast<uint32_t>(kneeInput == low ? kneeOutput : filtrix::Trunc(s1 * static_cast<double>(v - low)));
         for (int64_t v = int64_t{kneeInput} + 1; v <= Last; ++v)
-            Table[v - First] = static_cast<uint32_t>(TruncToInt(y + static_cast<double>(v - kneeInput - 1) * s2));
+            Table[v - First] = static_cast<uint32_t>(filtrix::Trunc(y + static_cast<double>(v - kneeInput - 1) * s2));
         written = true;
     }
     MaxValue = static_cast<uint32_t>(std::min(high, 65535));
@@ -463,7 +453,7 @@ void CLut::FillLogarithmic(int32_t bits, uint16_t offset)
     const float c = offset > 0 ? static_cast<float>(std::log(static_cast<double>(offset))) : 0.0f;
     const float k = static_cast<float>(m / (std::log(m) - c));
     for (int32_t i = 1; i <= top + 1; ++i)
-        Table[top + 1 - i] = static_cast<uint32_t>(TruncToInt(m - (std::log(static_cast<double>(i)) - c) * k));
+        Table[top + 1 - i] = static_cast<uint32_t>(filtrix::Trunc(m - (std::log(static_cast<double>(i)) - c) * k));
     MaxValue = static_cast<uint32_t>(top);
     ClampValue = static_cast<uint16_t>(top);
     IsHistogram = false;

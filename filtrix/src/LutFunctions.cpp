@@ -103,13 +103,24 @@ void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t cou
     std::vector<uint8_t> table(values);
     for (unsigned x = 0; x < values; ++x)
         table[x] = static_cast<uint8_t>(Lookup(static_cast<uint16_t>(x), lut, first, last, clamp)) ^ flip;
-    const uint8_t* t = table.data();
+    const uint8_t* __restrict t = table.data();
     filtrix::ForRows(
         (count + 65535) / 65536, 65536,
         [&](int b0, int b1) {
-            const int64_t i1 = std::min<int64_t>(count, int64_t{b1} * 65536);
-            for (int64_t i = int64_t{b0} * 65536; i < i1; ++i)
-                destination[i] = t[K::Read(source, static_cast<size_t>(i))];
+            const size_t i1 = static_cast<size_t>(std::min<int64_t>(count, int64_t{b1} * 65536));
+            size_t i = static_cast<size_t>(b0) * 65536;
+            uint8_t* __restrict out = destination;
+            for (; i + 4 <= i1; i += 4)
+            {
+                const uint8_t a = t[K::Read(source, i)], b = t[K::Read(source, i + 1)];
+                const uint8_t c = t[K::Read(source, i + 2)], d = t[K::Read(source, i + 3)];
+                out[i] = a;
+                out[i + 1] = b;
+                out[i + 2] = c;
+                out[i + 3] = d;
+            }
+            for (; i < i1; ++i)
+                out[i] = t[K::Read(source, i)];
         },
         nullptr);
 }

@@ -48,17 +48,6 @@ void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& b
     for (int b = 0; b < bands; ++b)
         done[b].store(false, std::memory_order_relaxed);
 
-    auto work_loop = [&] {
-        for (;;)
-        {
-            const int b = next.fetch_add(1, std::memory_order_relaxed);
-            if (b >= bands)
-                return;
-            body(b * band, std::min(rows, (b + 1) * band));
-            done[b].store(true, std::memory_order_release);
-        }
-    };
-
     int reported = 0;  // rows handed to afterRow so far
     int finishedBands = 0;
     auto report_done = [&] {
@@ -69,20 +58,25 @@ void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& b
             if (afterRow)
                 afterRow(reported);
     };
+    // Takes bands until none is left; the calling thread reports after each.
+    auto work_loop = [&](bool reporting) {
+        for (;;)
+        {
+            const int b = next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= bands)
+                return;
+            body(b * band, std::min(rows, (b + 1) * band));
+            done[b].store(true, std::memory_order_release);
+            if (reporting)
+                report_done();
+        }
+    };
 
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
     for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work_loop);
-    for (;;)
-    {
-        const int b = next.fetch_add(1, std::memory_order_relaxed);
-        if (b >= bands)
-            break;
-        body(b * band, std::min(rows, (b + 1) * band));
-        done[b].store(true, std::memory_order_release);
-        report_done();
-    }
+        workers.emplace_back(work_loop, false);
+    work_loop(true);
     for (auto& worker : workers)
         worker.join();
     report_done();
