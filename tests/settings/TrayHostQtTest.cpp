@@ -1,0 +1,77 @@
+#include "settings/qt/TrayHost.h"
+
+#include "settings/RQRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSystemTrayIcon>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "settings_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr) {
+        app = new QApplication(argc, argv);
+    }
+    return *app;
+}
+
+TEST(TrayHostQt, NoTrayMeansNothingShown)
+{
+    App();
+    auto host = std::make_shared<CQtTrayHost>();
+    host->TrayAvailable = [] { return false; };
+    TRQRegistry registry(true, std::make_shared<platform::MemoryRegistry>());
+    TRQAppInfo info(true, true, registry);
+    info.SetTrayHost(host);
+    EXPECT_FALSE(info.ShowTrayIcon(true));
+    info.ShowBalloonHint("t", "x");  // silently skipped
+    EXPECT_FALSE(info.IsTrayIconShown());
+}
+
+TEST(TrayHostQt, BalloonTimeoutRemovesTheIcon)
+{
+    App();
+    auto host = std::make_shared<CQtTrayHost>();
+    host->TrayAvailable = [] { return true; };
+    TRQRegistry registry(true, std::make_shared<platform::MemoryRegistry>());
+    TRQAppInfo info(true, true, registry);
+    info.VersionTextSource = [] { return std::string("1.0.0.0"); };
+    info.SetTrayHost(host);
+    ASSERT_TRUE(info.ShowTrayIcon(true));
+    QSystemTrayIcon* icon = host->GetIcon(info.GetTrayIconId());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->toolTip(), "QUENTAR Lite 1.0");
+    info.ShowTrayIcon(false);
+    EXPECT_EQ(host->GetIcon(1), nullptr);
+
+    // A short balloon: its end hides the icon again.
+    ASSERT_TRUE(info.ShowTrayIcon(true));
+    host->ShowBalloon(info.GetTrayIconId(), "t", "x", 20);
+    QElapsedTimer timer;
+    timer.start();
+    while (info.IsTrayIconShown() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(info.IsTrayIconShown());
+    info.SetTrayHost(nullptr);
+}
+
+TEST(TrayHostQt, MissingBrandPicturesAreNull)
+{
+    App();
+    TRQRegistry registry(true, std::make_shared<platform::MemoryRegistry>());
+    TRQAppInfo info(true, true, registry);
+    TRQBrandResources resources(info);
+    EXPECT_TRUE(resources.GetLogo().isNull());
+    EXPECT_TRUE(resources.GetBrandIcon().isNull());
+    EXPECT_TRUE(TRQBrandResources::LoadIconResource("NO_SUCH_ICON").isNull());
+}
+
+}  // namespace
