@@ -1,0 +1,111 @@
+#include "processing/ImageMinMax.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "image/Image.h"
+
+namespace {
+
+struct Region
+{
+    unsigned x0, x1, y0, y1; // inclusive
+};
+
+Region BorderRegion(const CImage& image, bool ignoreBorders, int borderWidth)
+{
+    Region r{0, image.width - 1, 0, image.height - 1};
+    if (ignoreBorders && borderWidth > 0) {
+        const unsigned b = static_cast<unsigned>(borderWidth);
+        if (2ull * b < image.width) {
+            r.x0 = b;
+            r.x1 = image.width - 1 - b;
+        }
+        if (2ull * b < image.height) {
+            r.y0 = b;
+            r.y1 = image.height - 1 - b;
+        }
+    }
+    return r;
+}
+
+// Range of one frame's region; false when the frame holds no pixels.
+bool FrameMinMax(CImage& image, unsigned frame, const Region& r, int& lo, int& hi)
+{
+    const unsigned char* pixels = image.GetFrameBuffer(frame);
+    if (pixels == nullptr)
+        return false;
+    const std::size_t bpp = image.bytesPerPixel;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bpp;
+    int mn = bpp == 2 ? 65535 : 255;
+    int mx = 0;
+    for (unsigned y = r.y0; y <= r.y1; ++y) {
+        const unsigned char* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+        if (bpp == 2) {
+            for (unsigned x = r.x0; x <= r.x1; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, row + static_cast<std::size_t>(x) * 2, 2);
+                mn = std::min<int>(mn, v);
+                mx = std::max<int>(mx, v);
+            }
+        } else {
+            for (unsigned x = r.x0; x <= r.x1; ++x) {
+                const int v = row[static_cast<std::size_t>(x) * bpp];
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            }
+        }
+    }
+    lo = mn;
+    hi = mx;
+    return true;
+}
+
+} // namespace
+
+void GetImageListMinMax(int& minimum, int& maximum, bool ignoreBorders, int frame, int borderWidth,
+                        const std::list<CSafePtr<CImage>>& images)
+{
+    minimum = -1;
+    maximum = -1;
+    bool first = true;
+    for (const CSafePtr<CImage>& pointer : images) {
+        CImage* image = pointer.Get();
+        if (image == nullptr || frame < -1 || (frame >= 0 && static_cast<unsigned>(frame) >= image->frameCount))
+            continue;
+        if (image->width == 0 || image->height == 0 || image->bytesPerPixel == 0)
+            continue;
+        if (first) {
+            minimum = 65535;
+            maximum = 0;
+            first = false;
+        }
+        const Region r = BorderRegion(*image, ignoreBorders, borderWidth);
+        const unsigned firstFrame = frame < 0 ? 0u : static_cast<unsigned>(frame);
+        const unsigned lastFrame = frame < 0 ? image->frameCount : firstFrame + 1;
+        for (unsigned f = firstFrame; f < lastFrame; ++f) {
+            int lo = 0;
+            int hi = 0;
+            if (FrameMinMax(*image, f, r, lo, hi)) {
+                minimum = std::min(minimum, lo);
+                maximum = std::max(maximum, hi);
+            }
+        }
+    }
+}
+
+void GetImageMinMax(int& minimum, int& maximum, bool ignoreBorders, const CSafePtr<CImage>& image,
+                    int borderWidth, int frame)
+{
+    GetImageListMinMax(minimum, maximum, ignoreBorders, frame, borderWidth, std::list<CSafePtr<CImage>>{image});
+}
+
+int GetEffectiveBitDepth(int maximum, int depth)
+{
+    if (maximum <= 255 && depth > 8)
+        return 8;
+    if (maximum >= 256 && maximum <= 4095 && depth > 12)
+        return 12;
+    return depth;
+}

@@ -1,0 +1,724 @@
+#include "processing/LutGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "image/Image.h"
+#include "processing/ImageMinMax.h"
+#include "processing/WindowConversions.h"
+
+namespace {
+
+using TOptimizerPtr = CSafePtr<CLutGenerator::TOptimizer>;
+
+// The process-wide histogram cache; created on first use, destroyed at exit.
+std::vector<TOptimizerPtr>& Optimizers()
+{
+    static std::vector<TOptimizerPtr> optimizers;
+    return optimizers;
+}
+
+// Drops entries whose image is held by nobody but the cache.
+void PurgeOrphanedOptimizers()
+{
+    auto& list = Optimizers();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const TOptimizerPtr& entry) {
+                                  return !entry.IsValid() || !entry->FirstImage.IsValid() ||
+                                         entry->FirstImage.GetRingSize() <= 1;
+                              }),
+               list.end());
+}
+
+CSafePtr<CLut> NewLut() { return CSafePtr<CLut>(new CLut()); }
+
+CSafePtr<CLut> CopyOf(const CSafePtr<CLut>& source)
+{
+    CSafePtr<CLut> copy = NewLut();
+    if (source.IsValid())
+        copy->Assign(source);
+    return copy;
+}
+
+int RoundToInt(double value)
+{
+    const double r = RoundHalfAwayFromZero(value);
+    if (r >= 2147483647.0)
+        return 2147483647;
+    if (r <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(r);
+}
+
+} // namespace
+
+CLutGenerator::CLutGenerator()
+    : WindowLut(NewLut())
+    , GammaLut(NewLut())
+    , WindowGammaLut(NewLut())
+    , BaseLut(NewLut())
+    , Lut(NewLut())
+    , BaseOperationLut(NewLut())
+    , SqueezeLut(NewLut())
+{
+    ResetOptimizationVariables();
+    LastWindowOffset = 0;
+    LastWindowWidth = 0;
+    LastGamma = 0;
+    LastSqueeze = 0;
+    AutoWindowSqueeze = 0;
+}
+
+CLutGenerator::~CLutGenerator() = default;
+
+// ---------------------------------------------------------------- images ---
+
+void CLutGenerator::SetImage(CSafePtr<CImage> image, bool update)
+{
+    SetImages(TImageList{image}, 0, update);
+}
+
+void CLutGenerator::SetImages(const TImageList& images, int currentIndex, bool update)
+{
+    const int c = GetContrast();
+    const int b = GetBrightness();
+    const int p = AutoWindowWidthPercent;
+    if (&images != &Images)
+        Images = images;
+    CurrentIndex = currentIndex;
+    if (update)
+        Reinitialize(c, b, p);
+}
+
+CSafePtr<CImage> CLutGenerator::GetImage(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= Images.size())
+        return CSafePtr<CImage>();
+    return *std::next(Images.begin(), index);
+}
+
+CSafePtr<CImage> CLutGenerator::GetCurrentImage() const
+{
+    return GetImage(CurrentIndex);
+}
+
+int CLutGenerator::GetBitDepth(const CSafePtr<CImage>& image)
+{
+    if (!image.IsValid())
+        return -1;
+    return static_cast<int>(image->bytesPerPixel) * 8;
+}
+
+int CLutGenerator::GetBitDepth() const
+{
+    return GetBitDepth(GetCurrentImage());
+}
+
+void CLutGenerator::UpdatePixelRange()
+{
+    const CSafePtr<CImage> current = GetCurrentImage();
+    if (Images.empty() || !current.IsValid())
+        return;
+    bool provided = false;
+    if (OnGetPixelRange)
+        provided = OnGetPixelRange(MinPixelValue, MaxPixelValue);
+    if (!provided)
+        GetImageListMinMax(MinPixelValue, MaxPixelValue, IgnoreBorders, AllFrames ? -1 : 0, IgnoreBorderWidth,
+                           Images);
+    BitDepth = GetEffectiveBitDepth(MaxPixelValue, static_cast<int>(current->bits));
+}
+
+void CLutGenerator::Reinitialize(int contrast, int brightness, int percent)
+{
+    ResetOptimizationVariables();
+    UpdatePixelRange();
+    ApplyWindowingPriority(contrast, brightness, percent);
+}
+
+void CLutGenerator::UpdateAfterEditingImageData(int contrast, int brightness, int percent)
+{
+    ClearOptimizedHistograms();
+    Reinitialize(contrast, brightness, percent);
+}
+
+// ------------------------------------------------------------ parameters ---
+
+int CLutGenerator::GetLutBits() const
+{
+    if (BitDepth <= 8)
+        return 8;
+    if (BitDepth <= 12)
+        return 12;
+    return 16;
+}
+
+int CLutGenerator::GetTopValue() const
+{
+    return (1 << GetLutBits()) - 1;
+}
+
+void CLutGenerator::GetPixValRangeAfterBaseOperation(int& lo, int& hi) const
+{
+    if (BaseOperation == boLinear) {
+        lo = MinPixelValue;
+        hi = MaxPixelValue;
+    } else {
+        lo = 0;
+        hi = GetTopValue();
+    }
+}
+
+int CLutGenerator::GetMinPixValAfterBaseOperation() const
+{
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    return lo;
+}
+
+int CLutGenerator::GetMaxPixValAfterBaseOperation() const
+{
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    return hi;
+}
+
+void CLutGenerator::SetBaseOperation(TBaseOperation operation)
+{
+    const int c = GetContrast();
+    const int b = GetBrightness();
+    BaseOperation = operation;
+    ApplyWindowingPriority(c, b, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::SetLogarithmOffset(int offset)
+{
+    LogarithmOffset = std::max(offset, 0);
+    ApplyWindowingPriority(KeepValue, KeepValue, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::SetSqueeze(Currency squeeze)
+{
+    Squeeze = std::clamp<Currency>(squeeze, -CurrencyFromDouble(0.5), CurrencyFromDouble(0.5));
+    ApplyWindowingPriority(KeepValue, KeepValue, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::SetWindowingPriority(TWindowingPriority priority)
+{
+    WindowingPriority = priority;
+    LastSetWindowingPriority = priority;
+    ApplyWindowingPriority(KeepValue, KeepValue, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::InitializeWindowingPriority(TWindowingPriority priority)
+{
+    WindowingPriority = priority;
+    ApplyWindowingPriority(KeepValue, KeepValue, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::SetContrast(int contrast)
+{
+    if (IsAutoWindowingPriority(WindowingPriority))
+        return;
+    ContrastToWindow(contrast);
+    Contrast = contrast;
+}
+
+void CLutGenerator::SetBrightness(int brightness)
+{
+    if (IsAutoWindowingPriority(WindowingPriority))
+        return;
+    BrightnessToWindowOffset(brightness);
+    Brightness = brightness;
+}
+
+void CLutGenerator::SetAutoWindowWidthPercent(int percent)
+{
+    CalculateAutoWindow(std::max(percent, 0));
+}
+
+void CLutGenerator::SetWindowWidth(int width)
+{
+    if (IsAutoWindowingPriority(WindowingPriority))
+        return;
+    WindowWidth = CurrencyFromInt(std::max(width, 1));
+}
+
+void CLutGenerator::SetWindowOffset(int offset)
+{
+    if (IsAutoWindowingPriority(WindowingPriority))
+        return;
+    WindowOffset = CurrencyFromInt(std::min(offset, 65535));
+}
+
+void CLutGenerator::SetIgnoreBorders(bool ignore)
+{
+    const int c = GetContrast();
+    const int b = GetBrightness();
+    const bool changed = IgnoreBorders != ignore;
+    IgnoreBorders = ignore;
+    if (changed)
+        Reinitialize(c, b, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::SetIgnoreBorderWidth(int width)
+{
+    const int c = GetContrast();
+    const int b = GetBrightness();
+    const int previous = IgnoreBorderWidth;
+    IgnoreBorderWidth = std::max(width, 0);
+    if (width != previous && IgnoreBorders)
+        Reinitialize(c, b, AutoWindowWidthPercent);
+}
+
+void CLutGenerator::ApplyWindowingPriority(int contrast, int brightness, int percent)
+{
+    switch (WindowingPriority) {
+    case wpKeepAutoWindowing:
+    case wpKeepAutoWindowingRightEnd:
+        UpdateBaseOpLut();
+        SetAutoWindowWidthPercent(percent);
+        break;
+    case wpKeepContrastBrightness:
+        if (contrast != KeepValue)
+            SetContrast(contrast);
+        if (brightness != KeepValue)
+            SetBrightness(brightness);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLutGenerator::ContrastToWindow(int contrast)
+{
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    ::ContrastToWindow(lo, hi, contrast, WindowOffset, WindowWidth);
+}
+
+void CLutGenerator::BrightnessToWindowOffset(int brightness)
+{
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    ::BrightnessToWindowOffset(lo, hi, brightness, WindowOffset, WindowWidth);
+}
+
+int CLutGenerator::GetContrast() const
+{
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    return WindowToContrastPercent(lo, hi, static_cast<double>(CurrencyToInt(WindowWidth)));
+}
+
+int CLutGenerator::GetBrightness() const
+{
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    return WindowToBrightnessPercent(lo, hi, static_cast<double>(CurrencyToInt(WindowOffset)),
+                                     static_cast<double>(CurrencyToInt(WindowWidth)));
+}
+
+void CLutGenerator::CalculateAutoWindow(int percent)
+{
+    percent = std::max(percent, 0);
+    AutoWindowWidthPercent = percent;
+    int lo = 0, hi = 0;
+    GetPixValRangeAfterBaseOperation(lo, hi);
+    const double range = static_cast<double>(hi) - static_cast<double>(lo);
+    WindowWidth = CurrencyFromDouble(percent * 0.01 * range);
+
+    const CImage* current = GetCurrentImage().Get();
+    if (BaseOperation != AutoWindowBaseOperation || current != AutoWindowImage ||
+        LogarithmOffset != AutoWindowLogarithmOffset || Squeeze != AutoWindowSqueeze)
+        AutoWindowHistogram = GetHistogramAfterBaseOp();
+
+    switch (WindowingPriority) {
+    case wpKeepAutoWindowing:
+        if (AutoWindowHistogram.IsValid()) {
+            const int width = RoundToInt(CurrencyToDouble(WindowWidth));
+            WindowOffset = CurrencyFromInt(AutoWindowHistogram->FindDensestWindow(width, true));
+        }
+        break;
+    case wpKeepAutoWindowingRightEnd:
+        WindowOffset = CurrencyFromInt(hi) - WindowWidth;
+        break;
+    default:
+        break;
+    }
+
+    AutoWindowBaseOperation = BaseOperation;
+    AutoWindowImage = current;
+    AutoWindowLogarithmOffset = LogarithmOffset;
+    AutoWindowSqueeze = Squeeze;
+}
+
+// -------------------------------------------------------- settings record ---
+
+void CLutGenerator::SetSettings(TImageViewSettings settings)
+{
+    NormalizedThresholdInput = settings.NormalizedThresholdInput;
+    NormalizedThresholdOutput = settings.NormalizedThresholdOutput;
+    SetBaseOperation(settings.BaseOperation);
+    SetLogarithmOffset(settings.LogarithmOffset);
+    SetAutoWindowWidthPercent(settings.AutoWindowWidthPercent);
+    SetWindowingPriority(settings.WindowingPriority);
+    SetContrast(settings.Contrast);
+    SetBrightness(settings.Brightness);
+    Gamma = settings.Gamma;
+    SetSqueeze(settings.Squeeze);
+    SetIgnoreBorders(settings.IgnoreBorders);
+    SetIgnoreBorderWidth(settings.IgnoreBorderWidth);
+}
+
+TImageViewSettings CLutGenerator::GetSettings() const
+{
+    TImageViewSettings settings;
+    settings.Gamma = Gamma;
+    settings.Squeeze = Squeeze;
+    settings.BaseOperation = BaseOperation;
+    settings.WindowingPriority = WindowingPriority;
+    settings.LogarithmOffset = LogarithmOffset;
+    settings.AutoWindowWidthPercent = AutoWindowWidthPercent;
+    settings.IgnoreBorders = IgnoreBorders;
+    settings.IgnoreBorderWidth = IgnoreBorderWidth;
+    settings.NormalizedThresholdInput = NormalizedThresholdInput;
+    settings.NormalizedThresholdOutput = NormalizedThresholdOutput;
+    settings.Contrast = GetContrast();
+    settings.Brightness = GetBrightness();
+    return settings;
+}
+
+void CLutGenerator::SetDefaultSettings()
+{
+    SetSettings(DefaultViewSettings());
+}
+
+bool CLutGenerator::SetXml(CSafePtr<CXmlTreeNode> node)
+{
+    if (!node.IsValid())
+        return false;
+    TImageViewSettings settings;
+    ReadViewSettingsXml(node, &settings);
+    SetSettings(settings);
+    return true;
+}
+
+bool CLutGenerator::GetXml(CSafePtr<CXmlTreeNode>& node) const
+{
+    if (!node.IsValid())
+        node = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image_element"));
+    WriteViewSettingsXml(node, GetSettings());
+    return true;
+}
+
+// ------------------------------------------------------------- LUT chain ---
+
+bool CLutGenerator::KneeActive() const
+{
+    return NormalizedThresholdInput > 0.0 && NormalizedThresholdOutput > 0.0;
+}
+
+void CLutGenerator::FillSqueeze(CLut& lut, int bits) const
+{
+    const double s = CurrencyToDouble(Squeeze);
+    if (Squeeze > 0)
+        lut.FillInverseTrapezoid(bits, s);
+    else
+        lut.FillTrapezoid(bits, -s);
+}
+
+void CLutGenerator::UpdateBaseOpLut()
+{
+    const CImage* current = GetCurrentImage().Get();
+    const int bits = GetLutBits();
+    const int top = GetTopValue();
+    bool changed = false;
+
+    if (BaseOperation != LastBaseOperation || current != LastImage || LogarithmOffset != LastLogarithmOffset) {
+        switch (BaseOperation) {
+        case boLogarithmic:
+            BaseCurveLut = NewLut();
+            BaseCurveLut->FillLogarithmic(bits, static_cast<std::uint16_t>(LogarithmOffset));
+            break;
+        case boEqualisation:
+            BaseCurveLut = GetOriginalHistogram();
+            BaseCurveLut->MedianSmooth();
+            BaseCurveLut->Cumulate();
+            break;
+        default:
+            BaseCurveLut = TLutPtr();
+            break;
+        }
+        if (BaseCurveLut.IsValid())
+            BaseOperationLut = BaseCurveLut;
+        changed = true;
+    }
+
+    const bool knee = KneeActive();
+    if (knee) {
+        TLutPtr kneeLut = NewLut();
+        const double x = NormalizedThresholdInput * top;
+        const double y = NormalizedThresholdOutput * top;
+        kneeLut->FillTwoSegment(0, top, x >= 2147483647.0 ? 2147483647 : static_cast<int>(x),
+                                y >= 2147483647.0 ? 2147483647 : static_cast<int>(y));
+        if (BaseOperation == boLinear || !BaseCurveLut.IsValid()) {
+            BaseOperationLut = kneeLut;
+        } else {
+            BaseOperationLut = CopyOf(BaseCurveLut);
+            BaseOperationLut->ScaleToRange(static_cast<std::uint16_t>(top));
+            BaseOperationLut->Chain(kneeLut);
+        }
+        changed = true;
+    } else if (LastKneeState != 0) {
+        // The knee was on (or is unknown): the base LUT must lose it.
+        if (BaseCurveLut.IsValid())
+            BaseOperationLut = BaseCurveLut;
+        changed = true;
+    }
+
+    bool rebuilt = false;
+    if (changed || Squeeze != LastSqueeze) {
+        if (!BaseLut.IsValid())
+            BaseLut = NewLut();
+        if (BaseOperation != boLinear || knee) {
+            if (!SqueezeLut.IsValid())
+                SqueezeLut = NewLut();
+            FillSqueeze(*SqueezeLut, 12);
+            BaseLut->Assign(BaseOperationLut);
+            BaseLut->ScaleToRange(4095);
+            BaseLut->Chain(SqueezeLut);
+            BaseLut->ScaleToRange(static_cast<std::uint16_t>(top));
+        } else {
+            FillSqueeze(*BaseLut, bits);
+        }
+        rebuilt = true;
+    }
+
+    LastBaseOperation = BaseOperation;
+    LastImage = current;
+    LastLogarithmOffset = LogarithmOffset;
+    LastSqueeze = Squeeze;
+    LastKneeState = knee ? 1 : 0;
+
+    if (rebuilt && OnBaseOpLutChanged)
+        OnBaseOpLutChanged();
+}
+
+void CLutGenerator::GenerateLuts()
+{
+    UpdateBaseOpLut();
+
+    bool windowChanged = false;
+    if (WindowOffset != LastWindowOffset || WindowWidth != LastWindowWidth) {
+        if (!WindowLut.IsValid())
+            WindowLut = NewLut();
+        WindowLut->FillLinear(RoundToInt(CurrencyToDouble(WindowOffset)), RoundToInt(CurrencyToDouble(WindowWidth)));
+        windowChanged = true;
+    }
+    if (Gamma != LastGamma) {
+        if (!GammaLut.IsValid())
+            GammaLut = NewLut();
+        GammaLut->FillGamma(12, CurrencyToDouble(Gamma));
+        windowChanged = true;
+    }
+    const bool parametersChanged = Gamma != LastGamma || Brightness != LastBrightness ||
+                                   Contrast != LastContrast ||
+                                   LastSetWindowingPriority != LastReportedWindowingPriority;
+
+    if (!ReleaseLutsAfterGeneration) {
+        if (!WindowGammaLut.IsValid())
+            WindowGammaLut = NewLut();
+        WindowGammaLut->Assign(WindowLut);
+        WindowGammaLut->ScaleToRange(4095);
+        WindowGammaLut->Chain(GammaLut);
+        WindowGammaLut->ScaleToRange(65535);
+        if (!Lut.IsValid())
+            Lut = NewLut();
+        Lut->Assign(BaseLut);
+        Lut->Chain(WindowGammaLut);
+    } else {
+        WindowLut->ScaleToRange(4095);
+        WindowLut->Chain(GammaLut);
+        WindowLut->ScaleToRange(65535);
+        Lut = BaseLut.IsValid() ? BaseLut : NewLut();
+        BaseLut = TLutPtr();
+        Lut->Chain(WindowLut);
+    }
+
+    LastWindowOffset = WindowOffset;
+    LastWindowWidth = WindowWidth;
+    LastGamma = Gamma;
+    LastBrightness = Brightness;
+    LastContrast = Contrast;
+    LastReportedWindowingPriority = LastSetWindowingPriority;
+    LastSqueeze = Squeeze;
+
+    if (windowChanged && OnWindowLutChanged)
+        OnWindowLutChanged();
+    if (parametersChanged && OnWindowLutParametersChanged)
+        OnWindowLutParametersChanged();
+
+    if (ReleaseLutsAfterGeneration)
+        ReleaseLuts();
+}
+
+void CLutGenerator::ResetOptimizationVariables()
+{
+    LastWindowOffset = CurrencyFromInt(-1);
+    LastWindowWidth = CurrencyFromInt(-1);
+    LastGamma = CurrencyFromInt(-1);
+    LastReportedWindowingPriority = wpKeepContrastBrightness;
+    LastBrightness = -1;
+    LastContrast = -101;
+    LastBaseOperation = -1;
+    LastImage = nullptr;
+    LastLogarithmOffset = -1;
+    LastSqueeze = CurrencyFromInt(-1);
+    LastKneeState = -1;
+    ImageListHistogram = TLutPtr();
+    ImageListHistogramImage = nullptr;
+    AutoWindowBaseOperation = -1;
+    AutoWindowImage = nullptr;
+    AutoWindowLogarithmOffset = -1;
+    AutoWindowSqueeze = CurrencyFromInt(-1);
+    AutoWindowHistogram = TLutPtr();
+}
+
+void CLutGenerator::ReleaseLuts()
+{
+    ResetOptimizationVariables();
+    WindowLut = NewLut();
+    GammaLut = NewLut();
+    WindowGammaLut = NewLut();
+    BaseLut = NewLut();
+    BaseOperationLut = NewLut();
+    SqueezeLut = NewLut();
+    BaseCurveLut = TLutPtr();
+}
+
+CLutGenerator::TLutPtr CLutGenerator::GetOriginalHistogram()
+{
+    TLutPtr cached = FindOptimizedHistogram(Images);
+    if (cached.IsValid())
+        return CopyOf(cached);
+    TLutPtr result = NewLut();
+    if (BuildImageListHistogram(Images, result, IgnoreBorders, IgnoreBorderWidth, AllFrames))
+        StoreOptimizedHistogram(Images, CopyOf(result));
+    return result;
+}
+
+CLutGenerator::TLutPtr CLutGenerator::GetHistogramAfterBaseOp()
+{
+    const CImage* current = GetCurrentImage().Get();
+    if (!ImageListHistogram.IsValid() || ImageListHistogramImage != current)
+        ImageListHistogram = GetOriginalHistogram();
+    TLutPtr result = CopyOf(ImageListHistogram);
+    if (!BaseLut.IsValid() || BaseLut->Table == nullptr)
+        UpdateBaseOpLut();
+    result->BuildHistogramThroughLut(ImageListHistogram, BaseLut);
+    ImageListHistogramImage = current;
+    return result;
+}
+
+bool CLutGenerator::BuildImageListHistogram(const TImageList& images, TLutPtr histogram, bool ignoreBorders,
+                                            int borderWidth, bool /*allFrames*/)
+{
+    if (images.empty() || !histogram.IsValid())
+        return false;
+    CImage* reference = nullptr;
+    for (const auto& image : images) {
+        if (image.IsValid() && image->width > 0 && image->height > 0) {
+            reference = image.Get();
+            break;
+        }
+    }
+    if (reference == nullptr) {
+        reference = images.back().Get();
+        if (reference == nullptr)
+            return false;
+    }
+    const CSafePtr<CImage>& last = images.back();
+    const int sampleBits = GetBitDepth(last);
+
+    // Frame 0 of every image; an image whose size or pixel size differs from
+    // the reference is left out, since the stack is read with the
+    // reference's size.
+    std::vector<const std::uint8_t*> frames;
+    frames.reserve(images.size());
+    for (const auto& image : images) {
+        const std::uint8_t* pixels = nullptr;
+        if (image.IsValid() && image->width > 0 && image->height > 0 && image->frameCount > 0 &&
+            image->width == reference->width && image->height == reference->height &&
+            static_cast<int>(image->bytesPerPixel) * 8 == sampleBits)
+            pixels = image->GetFrameBuffer(0);
+        frames.push_back(pixels);
+    }
+    const int count = static_cast<int>(frames.size());
+    const int width = static_cast<int>(reference->width);
+    const int height = static_cast<int>(reference->height);
+    switch (sampleBits) {
+    case 8:
+        histogram->BuildHistogram3DByte(frames.data(), count, width, height, ignoreBorders, borderWidth);
+        break;
+    case 16: {
+        std::vector<const std::uint16_t*> words;
+        words.reserve(frames.size());
+        for (const std::uint8_t* f : frames)
+            words.push_back(reinterpret_cast<const std::uint16_t*>(f));
+        histogram->BuildHistogram3DWord(words.data(), count, width, height, ignoreBorders, borderWidth);
+        break;
+    }
+    case 24:
+        histogram->BuildHistogram3DByt3(frames.data(), count, width, height, ignoreBorders, borderWidth);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+CLutGenerator::TLutPtr CLutGenerator::FindOptimizedHistogram(const TImageList& images)
+{
+    if (images.size() <= 1)
+        return TLutPtr();
+    const CImage* first = images.front().Get();
+    for (const auto& entry : Optimizers()) {
+        if (entry.IsValid() && entry->FirstImage.Get() == first)
+            return entry->Histogram;
+    }
+    return TLutPtr();
+}
+
+bool CLutGenerator::StoreOptimizedHistogram(const TImageList& images, TLutPtr histogram)
+{
+    if (images.size() <= 1)
+        return false;
+    PurgeOrphanedOptimizers();
+    const CImage* first = images.front().Get();
+    if (first == nullptr)
+        return false;
+    auto& list = Optimizers();
+    for (const auto& entry : list) {
+        if (entry.IsValid() && entry->FirstImage.Get() == first)
+            return false;
+    }
+    if (list.size() >= MaxOptimizers)
+        list.erase(list.begin());
+    TOptimizerPtr entry(new TOptimizer());
+    entry->FirstImage = images.front();
+    entry->Histogram = histogram;
+    list.push_back(entry);
+    return true;
+}
+
+void CLutGenerator::ClearOptimizedHistograms()
+{
+    Optimizers().clear();
+}
+
+std::size_t CLutGenerator::GetOptimizedHistogramCount()
+{
+    PurgeOrphanedOptimizers();
+    return Optimizers().size();
+}

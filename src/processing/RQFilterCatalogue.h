@@ -1,0 +1,44 @@
+// The fixed catalogue of named built-in filters that the image filter offers,
+// selected by TFilterType, with the slice-sum filters resizable by settings.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "metadata/ImageEnums.h"
+#include "processing/RQFilter.h"
+
+// A new 1 x 1 x N sum filter named "sum N successive slices" with factors
+// 1/N, N being n when odd and n + 1 when even; empty for n <= 0.
+CSafePtr<TRQFilter> CreateSumFilter(int n);
+
+class TRQFilterCatalogue
+{
+public:
+    static constexpr int SlotCount = 19;
+
+    // Reads one integer setting of the post-processing filters by name
+    // ("3dSumSliceCount", "3dSum3SliceCountOverride", ...); a missing value
+    // reads 0.
+    using TIntegerSettingReader = std::function<int(const std::string& name)>;
+
+    // Creates the built-in filters; without a reader the slice-count settings
+    // read from the program's registry.
+    explicit TRQFilterCatalogue(TIntegerSettingReader reader = TIntegerSettingReader());
+
+    // Fills the slots in the order 0, 16, 17, 18, 1 .. 15.
+    void InitializeFilters();
+    // The filter that runs for a type (shared, not copied); empty for
+    // ftRemoveFilters and the command values after it.
+    CSafePtr<TRQFilter> GetFilterByFilterType(TFilterType type) const;
+    CSafePtr<TRQFilter> Get3DSumFilter(TFilterType type) const;
+    bool Get3DSumSliceCountOverride(TFilterType type, int& count) const;
+
+    // The slot of the custom filter, filled by the image filter's owner.
+    CSafePtr<TRQFilter> GetSlot(int index) const;
+
+private:
+    std::array<CSafePtr<TRQFilter>, SlotCount> Slots;
+    TIntegerSettingReader ReadSetting;
+};
