@@ -61,6 +61,20 @@ bool IsD32Magic(std::uint32_t magic)
     return magic == kD32MagicNative || magic == kD32MagicArgd || magic == kD32MagicD120;
 }
 
+// True when two texts (length, bytes) starting at offset end exactly at the
+// end of the file.
+bool TextsEndAt(std::FILE* file, std::uint64_t offset, std::uint64_t fileSize)
+{
+    for (int i = 0; i < 2; ++i) {
+        std::uint32_t length = 0;
+        if (offset + 4 > fileSize || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fread(&length, 1, 4, file) != 4)
+            return false;
+        offset += 4 + static_cast<std::uint64_t>(length);
+    }
+    return offset == fileSize;
+}
+
 // The header and where the frames lie, checked against the file's size.
 struct D32Layout {
     tD32Header header;
@@ -88,11 +102,16 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
     const std::uint64_t available = static_cast<std::uint64_t>(fileSize) - layout.dataStart;
     if (layout.frameBytes > CImage::MaxFrameBytes || layout.frameBytes > available)
         Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", fileName);
-    // Native files hold every frame the header counts; a file that holds only
-    // the first frame's rows is read as a single frame.
+    // Native files written here hold every frame the header counts, followed by
+    // the two texts up to the end of the file. Older files hold only the first
+    // frame's rows whatever the count: they are read as a single frame.
     if (h.magic == kD32MagicNative && h.frameCount > 1 && layout.frameBytes != 0 &&
-        h.frameCount <= available / layout.frameBytes)
-        layout.frames = h.frameCount;
+        h.frameCount <= available / layout.frameBytes) {
+        const std::uint64_t allFrames = layout.dataStart + layout.frameBytes * h.frameCount;
+        const std::uint64_t oneFrame = layout.dataStart + layout.frameBytes;
+        const auto size = static_cast<std::uint64_t>(fileSize);
+        if (TextsEndAt(file, allFrames, size) || !TextsEndAt(file, oneFrame, size)) layout.frames = h.frameCount;
+    }
     return layout;
 }
 

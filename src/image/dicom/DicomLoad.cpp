@@ -1,0 +1,326 @@
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmimage/diregist.h>  // colour images for DicomImage
+#include <dcmtk/dcmimgle/dcmimage.h>
+
+#include "coretal/CheckFileAccess.h"
+#include "coretal/Exceptions.h"
+#include "coretal/TextConversions.h"
+#include "image/Image.h"
+#include "image/PixelUtils.h"
+#include "image/XmlChildren.h"
+#include "image/dicom/DicomConverter.h"
+#include "image/dicom/DicomDatasetXml.h"
+#include "image/dicom/DicomHex.h"
+#include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomValueText.h"
+#include "image/dicom/DicomXmlLookup.h"
+#include "image/dicom/ImageDcm.h"
+
+namespace {
+
+const char kUnexpectedRead[] = "Unexpected error reading DCM file %1%";
+
+[[noreturn]] void Fail(unsigned number, const std::string& message, const std::string& path)
+{
+    throw eDcmFileExcpt(number, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, message, path);
+}
+
+[[noreturn]] void FailUnexpected(const std::string& path)
+{
+    throw eDcmFileExcpt(kErrorUnexpected, 0, kDcmFileModuleDesc, kUnexpectedRead, path);
+}
+
+// Runs a read under the module's handlers: file-access and DICOM errors pass
+// unchanged, anything else becomes the unexpected-read error.
+template <class F> auto UnderReadHandlers(const std::string& path, F work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const eFileAccessExcpt& e) {
+        throw eFileAccessExcpt(e);
+    } catch (const eDcmFileExcpt& e) {
+        throw eDcmFileExcpt(e);
+    } catch (...) {
+        FailUnexpected(path);
+    }
+}
+
+// The file and its data set as a dicom_data node (one dicom_item).
+struct LoadedDicom
+{
+    DcmFileFormat file;
+    tDicomNodePtr dicomData;
+    tDicomNodePtr dicomItem;
+};
+
+void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
+{
+    if (!dcmDataDict.isDictionaryLoaded())
+        Fail(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", path);
+    CheckFileAccess(path.c_str(), kFileAccessRead);
+    // The library no longer records a failed load in the object's own status,
+    // so the load's answer decides as well.
+    const OFCondition status =
+        loaded.file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+    if (status.bad() || loaded.file.error().bad())
+        Fail(kDcmErrNotDicom, "File %1% is not dcm format", path);
+    std::string xml;
+    if (!DatasetToDicomXml(loaded.file.getDataset(), xml, nullptr, tDicomNodePtr()))
+        Fail(kDcmErrNoDicomXml, "Trying to open %1%. Could not create dicom xml.", path);
+    loaded.dicomData = tDicomNodePtr(new CXmlTreeNode("dicom_data"));
+    loaded.dicomItem = loaded.dicomData->GetOrAddChild("dicom_item", 0);
+    loaded.dicomItem->ParseXml(xml, false);
+}
+
+// The program's private element holding an earlier save's image XML: under
+// this edition's creator code, else under the other edition's.
+tDicomNodePtr FindEmbeddedXmlTag(const tDicomNodePtr& item)
+{
+    std::string code = GetOwnPrivateCreatorCode();
+    if (!FindPrivateCreatorTag(item, 0x000D, code).IsValid()) {
+        code = GetOtherPrivateCreatorCode();
+        if (!FindPrivateCreatorTag(item, 0x000D, code).IsValid())
+            return tDicomNodePtr();
+    }
+    return FindPrivateDicomTag(item, 0x000D, 0x00, code);
+}
+
+// The embedded image XML parsed, without general/saved_frames; empty when the
+// element is missing or empty, or its bytes are not XML.
+tDicomNodePtr ParseEmbeddedXml(const tDicomNodePtr& element)
+{
+    if (!element.IsValid())
+        return tDicomNodePtr();
+    std::uint8_t* bytes = nullptr;
+    int count = 0;
+    DicomBytesFromHex(element->GetValue(), &bytes, &count);
+    std::string text;
+    if (bytes && count > 0)
+        text.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), count));
+    std::free(bytes);
+    if (text.empty())
+        return tDicomNodePtr();
+    tDicomNodePtr node(new CXmlTreeNode());
+    if (!node->ParseXml(text, false) || node->GetName().empty())
+        return tDicomNodePtr();
+    tDicomNodePtr general = node->GetChild("general", 0);
+    if (general.IsValid())
+        RemoveAttributeChild(general, "saved_frames");
+    return node;
+}
+
+std::string HexOfXml(const tDicomNodePtr& node)
+{
+    const std::string xml = node->GetXml();
+    std::string hex;
+    DicomBytesToHex(reinterpret_cast<const std::uint8_t*>(xml.data()), hex, static_cast<int>(xml.size()));
+    return hex;
+}
+
+// A decimal string (DS) of at most 16 characters.
+std::string DecimalStringText(double value)
+{
+    char buffer[32];
+    for (int precision = 10; precision > 0; --precision) {
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+        if (ec == std::errc() && end - buffer <= 16)
+            return std::string(buffer, end);
+    }
+    return "0";
+}
+
+// The library renders monochrome pixels through the modality transformation
+// and spreads its whole range over the output depth. Rescale slope and
+// intercept are rewritten to map the pixels as the file will store them back
+// to the same modality values (and a modality lookup table is replaced by
+// them), so that a save and a later load neither apply the transformation a
+// second time nor lose it.
+void DescribeModality(const tDicomNodePtr& item, DicomImage& rendered, unsigned depth)
+{
+    double minimum = 0;
+    double maximum = 0;
+    if (!rendered.getMinMaxValues(minimum, maximum, 1) || depth == 0 || depth > 16)
+        return;
+    const double slope = (maximum - minimum) / static_cast<double>((1u << depth) - 1);
+    std::string representation = FindDicomTag(item, 0x0028, 0x0103).IsValid()
+                                     ? FindDicomTag(item, 0x0028, 0x0103)->GetValue()
+                                     : std::string();
+    const double shift = representation == "1" ? static_cast<double>(1u << (depth - 1)) : 0.0;
+    const double intercept = minimum + shift * slope;
+
+    tDicomNodePtr lut;
+    for (int i = 0;; ++i) {
+        tDicomNodePtr sequence = item->GetChild("dicom_sequence", i);
+        if (!sequence.IsValid())
+            break;
+        if (DicomTagNodeNumber(sequence, "group") == 0x0028 && DicomTagNodeNumber(sequence, "element") == 0x3000) {
+            lut = sequence;
+            break;
+        }
+    }
+    const bool described = FindDicomTag(item, 0x0028, 0x1052).IsValid() ||
+                           FindDicomTag(item, 0x0028, 0x1053).IsValid() || lut.IsValid();
+    if (!described && std::fabs(slope - 1.0) < 1e-9 && std::fabs(intercept) < 1e-9)
+        return;
+    if (lut.IsValid())
+        item->RemoveNode(lut);
+    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x1052), DecimalStringText(intercept));
+    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x1053), DecimalStringText(slope));
+}
+
+// (2^bits - 1) - value for every sample of a grey frame.
+void InvertSamples(CImage& image, unsigned frame)
+{
+    unsigned char* buffer = image.GetFrameBuffer(frame);
+    if (!buffer)
+        return;
+    const unsigned top = (1u << image.bits) - 1;
+    const unsigned count = image.width * image.height;
+    if (image.bytesPerPixel == 1) {
+        for (unsigned i = 0; i < count; ++i)
+            buffer[i] = static_cast<unsigned char>(top - (buffer[i] & top));
+    } else if (image.bytesPerPixel == 2) {
+        auto* words = reinterpret_cast<std::uint16_t*>(buffer);
+        for (unsigned i = 0; i < count; ++i)
+            words[i] = static_cast<std::uint16_t>(top - (words[i] & top));
+    }
+}
+
+CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
+{
+    EnsureDicomDecoders();
+    LoadedDicom loaded;
+    LoadDicomFile(path, loaded);
+    const tDicomNodePtr item = loaded.dicomItem;
+
+    // Older files may leave out Bits Stored; the library now insists on it,
+    // so it is taken as all allocated bits, as readers used to do.
+    DcmDataset* data = loaded.file.getDataset();
+    Uint16 allocated = 0;
+    if (!data->tagExists(DCM_BitsStored) && data->findAndGetUint16(DCM_BitsAllocated, allocated).good()) {
+        data->putAndInsertUint16(DCM_BitsStored, allocated);
+        if (!data->tagExists(DCM_HighBit))
+            data->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(allocated - 1));
+    }
+    CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
+                                                 CIF_MayDetachPixelData, 0, 0));
+    const unsigned long frameCount = rendered->getFrameCount();
+    if (rendered->getStatus() != EIS_Normal)
+        Fail(kDcmErrImageStatus,
+             std::string("Unknown error on reading file %1%, status: ") + DicomImage::getString(rendered->getStatus()),
+             path);
+    const EP_Interpretation photometric = rendered->getPhotometricInterpretation();
+    if (photometric != EPI_Monochrome1 && photometric != EPI_Monochrome2 && photometric != EPI_RGB)
+        Fail(kDcmErrUnsupportedColour, "Failed to decode dicom file %1%. Only BW or RGB are currently supported.",
+             path);
+
+    rendered->hideAllOverlays();
+    const bool monochrome = rendered->isMonochrome();
+    if (monochrome)
+        rendered->setNoVoiTransformation();
+    // The library's own inversion of MONOCHROME1 rounds half of the values
+    // one step off, so that a save could not restore them; the pixels are
+    // rendered as stored and inverted here instead.
+    const bool inverse = photometric == EPI_Monochrome1;
+    if (inverse)
+        rendered->setPolarity(EPP_Reverse);
+    const unsigned type = monochrome ? CImage::TypeGrey : CImage::TypeColour;
+    int depth = rendered->getDepth();
+    tDicomNodePtr bitsStored = FindDicomTag(item, 0x0028, 0x0101);
+    if (bitsStored.IsValid() && std::atol(bitsStored->GetValue().c_str()) + 1 == depth)
+        depth = static_cast<int>(std::atol(bitsStored->GetValue().c_str()));
+    // Deeper renderings would need more bytes per sample than the image keeps.
+    if (depth > 16)
+        depth = 16;
+    if (depth < 1)
+        Fail(kDcmErrImageStatus, "Unknown error on reading file %1%, status: no pixel depth", path);
+
+    CSafePtr<CImage> image(new CImage(rendered->getWidth(), rendered->getHeight(), static_cast<unsigned>(depth), 0,
+                                      static_cast<unsigned>(frameCount), type, pagingRequested, swapFolderName));
+    image->orientation = 7;
+    const unsigned pixels = image->width * image->height;
+    for (unsigned long i = 0; i < frameCount; ++i) {
+        const void* data = rendered->getOutputData(depth, i, 0);
+        if (data)
+            image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
+        if (data && inverse)
+            InvertSamples(*image, static_cast<unsigned>(i));
+    }
+    if (type == CImage::TypeColour)
+        for (unsigned i = 0; i < image->frameCount; ++i)
+            SwapRedBlue(image->GetFrameBuffer(i), static_cast<int>(image->bytesPerPixel / image->samplesPerPixel),
+                        pixels);
+
+    AppendDicomNode(image->info, loaded.dicomData);
+
+    const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(item);
+    const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
+    if (embedded.IsValid()) {
+        image->SetInfo(embedded);
+        SetDicomTagText(embeddedTag, HexOfXml(image->info));
+        AppendDicomNode(image->info, loaded.dicomData);
+    }
+
+    if (monochrome)
+        DescribeModality(item, *rendered, static_cast<unsigned>(depth));
+    rendered->deleteOutputData();
+
+    const unsigned bytesPerSample = image->bytesPerPixel / (image->samplesPerPixel ? image->samplesPerPixel : 1);
+    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x0100), ValueToText(static_cast<long>(bytesPerSample * 8)));
+    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x0101), ValueToText(static_cast<long>(image->bits)));
+    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x0102), ValueToText(static_cast<long>(image->bits) - 1));
+    return image;
+}
+
+}  // namespace
+
+CSafePtr<CImage> LoadDicomImage(const char* fileName) { return ReadDicomImage(fileName, false, std::string()); }
+
+CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std::string swapFolderName)
+{
+    const std::string path = fileName ? fileName : "";
+    const std::string converter = DicomConverterProgramPath();
+    if (UseConverterForLoad(path.c_str(), converter)) {
+        const std::string outputFolder = GetDicomConverterFolder() + GetFileNamePart(path);
+        const int result = RunDicomConverter(path.c_str(), outputFolder.c_str(), converter);
+        if (result == kDicomConverterDone)
+            return UnderReadHandlers(path, [&] { return CSafePtr<CImage>(new CImage(outputFolder, true)); });
+        // Failure and every code the converter does not define are errors.
+        if (result != kDicomConverterDeclined)
+            FailUnexpected(path);
+    }
+    return UnderReadHandlers(path, [&] { return ReadWithLibrary(path, pagingRequested, swapFolderName); });
+}
+
+std::string LoadDicomInfo(const char* fileName)
+{
+    const std::string path = fileName ? fileName : "";
+    return UnderReadHandlers(path, [&] {
+        tDicomNodePtr result(new CXmlTreeNode("image"));
+        LoadedDicom loaded;
+        LoadDicomFile(path, loaded);
+        AppendDicomNode(result, loaded.dicomData);
+
+        const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(loaded.dicomItem);
+        const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
+        if (embedded.IsValid()) {
+            result->ParseXml(embedded->GetXml(), false);
+            SetDicomTagText(embeddedTag, HexOfXml(result));
+            AppendDicomNode(result, loaded.dicomData);
+        }
+        tDicomNodePtr general = result->GetChild("general", 0);
+        if (general.IsValid()) {
+            RemoveAttributeChild(general, "saved_orientation");
+            RemoveAttributeChild(general, "saved_frames");
+        }
+        return result->GetXml();
+    });
+}

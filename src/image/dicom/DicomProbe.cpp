@@ -1,0 +1,144 @@
+#include "image/dicom/DicomProbe.h"
+
+#include <iostream>
+#include <mutex>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
+#include <dcmtk/ofstd/ofconsol.h>
+
+#include "coretal/CheckFileAccess.h"
+#include "coretal/Exceptions.h"
+#include "image/Image.h"
+
+namespace {
+
+// Image storage SOP classes accepted by the media-profile check, in the order
+// they are tried.
+const char* const kImageSopClasses[] = {
+    "1.2.840.10008.5.1.4.1.1.2", "1.2.840.10008.5.1.4.1.1.1", "1.2.840.10008.5.1.4.1.1.1.3",
+    "1.2.840.10008.5.1.4.1.1.1.3.1", "1.2.840.10008.5.1.4.1.1.1.2", "1.2.840.10008.5.1.4.1.1.1.2.1",
+    "1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1.1", "1.2.840.10008.5.1.4.1.1.2.1",
+    "1.2.840.10008.5.1.4.1.1.4.1", "1.2.840.10008.5.1.4.1.1.12.1.1", "1.2.840.10008.5.1.4.1.1.12.2.1",
+    "1.2.840.10008.5.1.1.30", "1.2.840.10008.5.1.1.29", "1.2.840.10008.5.1.4.1.1.4",
+    "1.2.840.10008.5.1.4.1.1.7.2", "1.2.840.10008.5.1.4.1.1.7.3", "1.2.840.10008.5.1.4.1.1.7.1",
+    "1.2.840.10008.5.1.4.1.1.7.4", "1.2.840.10008.5.1.4.1.1.20", "1.2.840.10008.5.1.4.1.1.77.1.5.2",
+    "1.2.840.10008.5.1.4.1.1.77.1.5.1", "1.2.840.10008.5.1.4.1.1.129", "1.2.840.10008.5.1.4.1.1.128",
+    "1.2.840.10008.5.1.4.1.1.5", "1.2.840.10008.5.1.4.1.1.6", "1.2.840.10008.5.1.4.1.1.3",
+    "1.2.840.10008.5.1.4.1.1.77.1", "1.2.840.10008.5.1.4.1.1.77.2", "1.2.840.10008.5.1.4.1.1.12.3",
+    "1.2.840.10008.5.1.4.1.1.481.1", "1.2.840.10008.5.1.4.1.1.7", "1.2.840.10008.5.1.4.1.1.6.1",
+    "1.2.840.10008.5.1.4.1.1.3.1", "1.2.840.10008.5.1.4.1.1.77.1.1", "1.2.840.10008.5.1.4.1.1.77.1.2",
+    "1.2.840.10008.5.1.4.1.1.77.1.4", "1.2.840.10008.5.1.4.1.1.77.1.3", "1.2.840.10008.5.1.4.1.1.77.1.1.1",
+    "1.2.840.10008.5.1.4.1.1.77.1.2.1", "1.2.840.10008.5.1.4.1.1.77.1.4.1", "1.2.840.10008.5.1.4.1.1.12.1",
+    "1.2.840.10008.5.1.4.1.1.12.2",
+    // Standalone objects, presentation state, stored print, radiotherapy,
+    // structured reports and key object selection, waveforms, detached
+    // patient management.
+    "1.2.840.10008.5.1.4.1.1.8", "1.2.840.10008.5.1.4.1.1.9", "1.2.840.10008.5.1.4.1.1.10",
+    "1.2.840.10008.5.1.4.1.1.11", "1.2.840.10008.5.1.4.1.1.129", "1.2.840.10008.5.1.4.1.1.11.1",
+    "1.2.840.10008.5.1.1.27", "1.2.840.10008.5.1.4.1.1.481.2", "1.2.840.10008.5.1.4.1.1.481.3",
+    "1.2.840.10008.5.1.4.1.1.481.4", "1.2.840.10008.5.1.4.1.1.481.5", "1.2.840.10008.5.1.4.1.1.481.6",
+    "1.2.840.10008.5.1.4.1.1.481.7", "1.2.840.10008.5.1.4.1.1.88.11", "1.2.840.10008.5.1.4.1.1.88.22",
+    "1.2.840.10008.5.1.4.1.1.88.33", "1.2.840.10008.5.1.4.1.1.88.59", "1.2.840.10008.5.1.4.1.1.9.1.1",
+    "1.2.840.10008.5.1.4.1.1.9.1.2", "1.2.840.10008.5.1.4.1.1.9.1.3", "1.2.840.10008.5.1.4.1.1.9.2.1",
+    "1.2.840.10008.5.1.4.1.1.9.3.1", "1.2.840.10008.5.1.4.1.1.9.4.1", "1.2.840.10008.3.1.2.1.1",
+};
+
+const char kExplicitLittleEndian[] = "1.2.840.10008.1.2.1";
+
+[[noreturn]] void Fail(unsigned number, const char* message, const std::string& path)
+{
+    throw eDcmFileExcpt(number, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, message, path);
+}
+
+}  // namespace
+
+void EnsureDicomDecoders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DJDecoderRegistration::registerCodecs();
+        DJLSDecoderRegistration::registerCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+    });
+}
+
+OFString GetDicomStringValue(DcmItem* item, const DcmTagKey& tag, bool searchIntoSub)
+{
+    OFString value;
+    if (!item || item->findAndGetOFStringArray(tag, value, searchIntoSub).bad())
+        value.clear();
+    return value;
+}
+
+bool DicomStringsMatch(const OFString& a, const OFString& b) { return !a.empty() && !b.empty() && a == b; }
+
+bool CheckDicomMediaProfile(const std::string& path, DcmFileFormat* file)
+{
+    try {
+        DcmMetaInfo* meta = file ? file->getMetaInfo() : nullptr;
+        if (!meta || meta->card() == 0)
+            Fail(kDcmErrNoMetaInfo, "Error: No meta info when opening %1%", path);
+        if (!file->getDataset())
+            Fail(kDcmErrNoDataset, "Error: No dataset when opening %1%", path);
+
+        const OFString sopClass = GetDicomStringValue(meta, DCM_MediaStorageSOPClassUID, false);
+        bool known = false;
+        for (const char* uid : kImageSopClasses)
+            if (DicomStringsMatch(sopClass, uid)) {
+                known = true;
+                break;
+            }
+        if (!known)
+            Fail(kDcmErrUnknownSopClass, "Error: File %1% has unknown SOP class", path);
+
+        const OFString syntax = GetDicomStringValue(meta, DCM_TransferSyntaxUID, false);
+        if (!DicomStringsMatch(syntax, kExplicitLittleEndian))
+            Fail(kDcmErrInvalidTransferSyntax, "Error: File %1% has invalid transfer syntax", path);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ProbeDicomFile(const char* path, bool withProfileCheck)
+{
+    try {
+        const std::string name = path ? path : "";
+        ofConsole.setCout(&std::cout);
+        ofConsole.setCerr(&std::cerr);
+        if (!dcmDataDict.isDictionaryLoaded())
+            Fail(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", name);
+        CheckFileAccess(name.c_str(), kFileAccessRead);
+        DcmFileFormat file;
+        // The library no longer records a failed load in the object's own
+        // status, so the load's answer decides.
+        const OFCondition status =
+            file.loadFile(name.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+        if (status.bad() || file.error().bad())
+            Fail(kDcmErrNotDicom, "File %1% is not dcm format", name);
+        if (withProfileCheck && !CheckDicomMediaProfile(name, &file))
+            Fail(kDcmErrNotValidImage, "File %1% is not valid dcm image file", name);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CanSaveDicomImage(CImage* image)
+{
+    if (!image)
+        return false;
+    if (image->type == CImage::TypeGrey)
+        return image->bytesPerPixel == 1 || image->bytesPerPixel == 2;
+    if (image->type == CImage::TypeColour && image->samplesPerPixel) {
+        const unsigned bytesPerSample = image->bytesPerPixel / image->samplesPerPixel;
+        return bytesPerSample == 1 || bytesPerSample == 2;
+    }
+    return false;
+}

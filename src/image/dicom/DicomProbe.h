@@ -1,0 +1,56 @@
+#pragma once
+// Whether a file is a DICOM Part 10 file, whether it also meets the rules of
+// the general-purpose CD-R media profile, and whether an image can be saved
+// as DICOM.
+
+#include <string>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctagkey.h>
+#include <dcmtk/ofstd/ofstring.h>
+
+class CImage;
+class DcmFileFormat;
+class DcmItem;
+
+// Error numbers of the DICOM module (eDcmFileExcpt).
+enum : unsigned {
+    kDcmErrNoDictionary = 0x200001,
+    kDcmErrImageStatus = 0x200002,
+    kDcmErrNotDicom = 0x200003,
+    kDcmErrNotValidImage = 0x200004,
+    kDcmErrNoMetaInfo = 0x200005,
+    kDcmErrNoDataset = 0x200006,
+    kDcmErrUnknownSopClass = 0x200007,
+    kDcmErrInvalidTransferSyntax = 0x200008,
+    kDcmErrNoDicomXml = 0x200009,
+    kDcmErrNoDicomInfo = 0x20000A,
+    kDcmErrEncode = 0x20000C,
+    kDcmErrUnsupportedColour = 0x20000D,
+    kDcmErrXmlToTags = 0x20000E,
+};
+
+// Maximum length of element values read when a file is opened; longer values
+// stay in the file until they are needed.
+constexpr unsigned kDicomMaxReadLength = 4096;
+
+// Registers the decoders for compressed transfer syntaxes (JPEG, JPEG-LS, RLE)
+// once per process.
+void EnsureDicomDecoders();
+
+// True when the file is a DICOM Part 10 file that the library reads without
+// error and, with withProfileCheck, passes CheckDicomMediaProfile. Never throws.
+bool ProbeDicomFile(const char* path, bool withProfileCheck);
+
+// The media-profile checks on an already loaded file. Never throws.
+bool CheckDicomMediaProfile(const std::string& path, DcmFileFormat* file);
+
+// The element's whole value as text; empty when missing or unreadable.
+OFString GetDicomStringValue(DcmItem* item, const DcmTagKey& tag, bool searchIntoSub);
+
+// True only when both are non-empty and equal.
+bool DicomStringsMatch(const OFString& a, const OFString& b);
+
+// The can-save test of the DICOM format: grey images of 1 or 2 bytes per
+// pixel, colour images of 1 or 2 bytes per sample.
+bool CanSaveDicomImage(CImage* image);

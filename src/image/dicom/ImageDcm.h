@@ -1,0 +1,28 @@
+#pragma once
+// DICOM Part 10 image files: the load, header load and save functions of the
+// DICOM entry of the image-format table, and its registration.
+
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "image/Image.h"
+
+// Registers the DICOM format once (and the decoders of compressed transfer
+// syntaxes); later calls return the first index.
+int RegisterDicomFormat(bool canSave, bool canLoad);
+
+// The probe of the format table: a DICOM Part 10 file, no media-profile check.
+bool ProbeDicomFormat(const char* fileName);
+
+// Loads a DICOM file as a grey or colour image whose XML carries the data set
+// as dicom_data and, when the file holds one, the image XML of an earlier save.
+CSafePtr<CImage> LoadDicomImage(const char* fileName);
+CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std::string swapFolderName);
+
+// The image XML text of a DICOM file, read without decoding pixels.
+std::string LoadDicomInfo(const char* fileName);
+
+// Saves an image whose XML carries dicom_data as a DICOM Part 10 file in
+// explicit VR little endian; the image XML travels in the program's private
+// element. params is not used.
+void SaveDicomImage(const char* fileName, CImage* image, const char* params);

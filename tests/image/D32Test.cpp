@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "image/Image.h"
+#include "image/ImageD32.h"
+#include "image/ImageFormatContainer.h"
+#include "FormatTestUtil.h"
+#include "ImageTestUtil.h"
+#include "support/image/ImageFixtures.h"
+
+#include <filesystem>
+
+using namespace imagetest;
+
+namespace {
+
+constexpr std::uint32_t kD32 = 0x2B580EC7;
+
+D32Fixture Fixture3x2()
+{
+    D32Fixture f;
+    f.width = 3;
+    f.height = 2;
+    f.bits = 12;
+    f.samples = {1, 2, 3, 400, 500, 4095}; // file row 0, then file row 1
+    return f;
+}
+
+std::string Write(TempFolder& folder, const std::string& name, const Bytes& bytes)
+{
+    const std::string path = folder.File(name);
+    WriteFile(path, bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(D32, LoadsBottomRowFirst)
+{
+    TempFolder folder;
+    D32Fixture f = Fixture3x2();
+    f.tag = 0xA1B2C3D4;
+    f.text2 = "second";
+    auto image = LoadD32Image(Write(folder, "a.d32", f.Build()).c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->width, 3u);
+    EXPECT_EQ(image->height, 2u);
+    EXPECT_EQ(image->bits, 12u);
+    EXPECT_EQ(image->orientation, 7u);
+    EXPECT_EQ(image->frameCount, 1u);
+    EXPECT_EQ(image->fileTag, 0xA1B2C3D4u);
+    EXPECT_EQ(image->extraText, "second");
+    EXPECT_EQ(Sample16(*image, 0), 400); // file row 1 is the held top row
+    EXPECT_EQ(Sample16(*image, 3), 1);
+    EXPECT_FALSE(image->IsModified());
+}
+
+TEST(D32, VariantsByMagic)
+{
+    TempFolder folder;
+    D32Fixture argd = Fixture3x2();
+    argd.magic = "ARGD";
+    argd.tag = 77;
+    argd.bits = 16;
+    argd.withTexts = false;
+    const std::string argdPath = Write(folder, "argd.d32", argd.Build());
+    auto a = LoadD32Image(argdPath.c_str());
+    EXPECT_EQ(a->fileTag, 0u);
+    EXPECT_EQ(a->bits, 16u);
+    EXPECT_EQ(Sample16(*a, 0), 400);
+    EXPECT_EQ(LoadD32Info(argdPath.c_str()), "");
+
+    D32Fixture d120 = argd;
+    d120.magic = "D120";
+    d120.tag = 77;
+    auto d = LoadD32Image(Write(folder, "d120.d32", d120.Build()).c_str());
+    EXPECT_EQ(d->fileTag, 77u);
+    EXPECT_EQ(d->bits, 16u);
+    EXPECT_EQ(Sample16(*d, 0), 1); // top row first
+}
+
+TEST(D32, BitsAreRecomputedWhenUnsetOrWide)
+{
+    TempFolder folder;
+    D32Fixture low = Fixture3x2();
+    low.bits = 3;
+    low.samples = {1, 2, 3, 4, 5, 600};
+    EXPECT_EQ(LoadD32Image(Write(folder, "low.d32", low.Build()).c_str())->bits, 10u);
+    D32Fixture wide = Fixture3x2();
+    wide.bits = 16;
+    EXPECT_EQ(LoadD32Image(Write(folder, "wide.d32", wide.Build()).c_str())->bits, 12u);
+}
+
+TEST(D32, DataOffset)
+{
+    TempFolder folder;
+    D32Fixture f = Fixture3x2();
+    f.dataOffset = 100;
+    f.gap = Bytes(56, '\x7F');
+    EXPECT_EQ(Sample16(*LoadD32Image(Write(folder, "gap.d32", f.Build()).c_str()), 3), 1);
+    for (std::uint32_t offset : {0u, 20u, 44u}) {
+        D32Fixture g = Fixture3x2();
+        g.dataOffset = offset;
+        EXPECT_EQ(Sample16(*LoadD32Image(Write(folder, "o.d32", g.Build()).c_str()), 3), 1) << offset;
+    }
+}
+
+TEST(D32, HeaderErrorsAndProbe)
+{
+    TempFolder folder;
+    const std::string shortFile = Write(folder, "short.d32", std::string("\x49\x49\x00\x01", 4) + Bytes(10, '\0'));
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(shortFile.c_str()); }), Err(kD32, 0x200002));
+    EXPECT_TRUE(ProbeD32File(shortFile.c_str()));
+    D32Fixture other = Fixture3x2();
+    other.magic = "ABCD";
+    const std::string otherFile = Write(folder, "other.d32", other.Build());
+    std::string message;
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(otherFile.c_str()); }, &message), Err(kD32, 0x200002));
+    EXPECT_NE(message.find("is not d32 format"), std::string::npos);
+    EXPECT_FALSE(ProbeD32File(otherFile.c_str()));
+    EXPECT_FALSE(ProbeD32File(Write(folder, "tiny", "II").c_str()));
+    EXPECT_FALSE(ProbeD32File(folder.File("missing").c_str()));
+    EXPECT_FALSE(ProbeD32File(folder.Path().c_str()));
+    EXPECT_NE(ErrorOf<eFileAccessExcpt>([&] { LoadD32Image(folder.File("missing.d32").c_str()); }), 0u);
+}
+
+TEST(D32, TruncatedOrOversizedPixelDataIsCorrupted)
+{
+    TempFolder folder;
+    D32Fixture f = Fixture3x2();
+    f.samples.pop_back();
+    f.withTexts = false;
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(Write(folder, "t.d32", f.Build()).c_str()); }),
+              Err(kD32, 0x200003));
+    D32Fixture huge = Fixture3x2();
+    huge.width = 0xFFFFFFFF;
+    huge.height = 0xFFFFFFFF;
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(Write(folder, "h.d32", huge.Build()).c_str()); }),
+              Err(kD32, 0x200003));
+    D32Fixture far = Fixture3x2();
+    far.dataOffset = 0x7FFFFFFF;
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(Write(folder, "f.d32", far.Build()).c_str()); }),
+              Err(kD32, 0x200003));
+}
+
+TEST(D32, TextLongerThanFileGivesWhatIsThere)
+{
+    TempFolder folder;
+    D32Fixture f = Fixture3x2();
+    f.withTexts = false;
+    Bytes bytes = f.Build();
+    PutU32(bytes, 5000);
+    bytes += "<image><general/></image>";
+    const std::string path = Write(folder, "long.d32", bytes);
+    EXPECT_EQ(LoadD32Info(path.c_str()), "<image><general/></image>");
+    auto image = LoadD32Image(path.c_str());
+    EXPECT_TRUE(image->info->GetChild("general", 0).Get());
+    EXPECT_EQ(image->extraText, "");
+}
+
+TEST(D32, SaveAndLoadRoundTrip)
+{
+    TempFolder folder;
+    auto image = MakeCounting(5, 3, 2);
+    image->bits = 16;
+    image->fileTag = 0x7700000012345678ull;
+    image->extraText = "user text";
+    image->SetInfoXmlText("<image><patient><Attribute name=\"name\">A &amp; B</Attribute></patient></image>");
+    image->FlipHorizontal(); // orientation 4
+    const std::string path = folder.File("round.d32");
+    SaveD32Image(path.c_str(), image.Get(), nullptr);
+    auto back = LoadD32Image(path.c_str());
+    EXPECT_EQ(back->width, 5u);
+    EXPECT_EQ(back->height, 3u);
+    EXPECT_EQ(back->orientation, 4u);
+    EXPECT_EQ(back->fileTag, 0x12345678u);
+    EXPECT_EQ(back->extraText, "user text");
+    EXPECT_EQ(FrameBytes(*back), FrameBytes(*image));
+    EXPECT_EQ(back->info->GetChild("patient", 0)->GetAttributeChildValue("name"), "A & B");
+    EXPECT_EQ(back->UpdateInfoXmlText().find("saved_"), std::string::npos);
+    EXPECT_NE(LoadD32Info(path.c_str()).find("saved_orientation"), std::string::npos);
+}
+
+TEST(D32, MultiFrameRoundTripKeepsAllFrames)
+{
+    TempFolder folder;
+    auto image = MakeCounting(4, 2, 2, CImage::TypeGrey, 3);
+    image->SetInfoXmlText("<image><general><Attribute name=\"k\">v</Attribute></general></image>");
+    const std::string path = folder.File("multi.d32");
+    SaveD32Image(path.c_str(), image.Get(), nullptr);
+    auto back = LoadD32Image(path.c_str());
+    ASSERT_EQ(back->frameCount, 3u);
+    ASSERT_EQ(back->BufferCount(), 3u);
+    for (unsigned f = 0; f < 3; ++f) EXPECT_EQ(FrameBytes(*back, f), FrameBytes(*image, f)) << f;
+    EXPECT_EQ(back->info->GetChild("general", 0)->GetAttributeChildValue("k"), "v");
+    EXPECT_NE(LoadD32Info(path.c_str()).find("\"k\""), std::string::npos);
+}
+
+TEST(D32, FileWithOnlyTheFirstFrameLoadsAsOneFrame)
+{
+    TempFolder folder;
+    D32Fixture f = Fixture3x2();
+    f.frameCount = 3;
+    f.text1 = "<image><general><Attribute name=\"saved_frames\">3</Attribute></general></image>";
+    const std::string path = Write(folder, "legacy.d32", f.Build());
+    auto image = LoadD32Image(path.c_str());
+    EXPECT_EQ(image->frameCount, 1u);
+    EXPECT_EQ(image->BufferCount(), 1u);
+    EXPECT_EQ(image->GetFrameBuffer(1), nullptr);
+    EXPECT_NE(LoadD32Info(path.c_str()).find("saved_frames"), std::string::npos);
+}
+
+TEST(D32, OneByteGreyIsWidenedAndOtherLayoutsAreRefused)
+{
+    TempFolder folder;
+    auto grey = MakeCounting(3, 1, 1);
+    const std::string path = folder.File("g.d32");
+    SaveD32Image(path.c_str(), grey.Get(), nullptr);
+    auto back = LoadD32Image(path.c_str());
+    EXPECT_EQ(Sample16(*back, 2), grey->GetFrameBuffer(0)[2]);
+    CImage colour(2, 2, 8, 3, CImage::TypeColour);
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { SaveD32Image(path.c_str(), &colour, nullptr); }), Err(kD32, 0x200005));
+    EXPECT_EQ(LoadD32Image(path.c_str())->width, 3u); // the old file is whole
+}
+
+TEST(D32, SaveIntoMissingFolderRaisesFileAccessError)
+{
+    TempFolder folder;
+    auto image = MakeCounting(2, 2, 2);
+    EXPECT_NE(ErrorOf<eFileAccessExcpt>(
+                  [&] { SaveD32Image(folder.File("no/such/x.d32").c_str(), image.Get(), nullptr); }),
+              0u);
+}
+
+TEST(D32, CanSaveOnlySixteenBitGrey)
+{
+    CImage grey(1, 1, 12, 2, CImage::TypeGrey);
+    CImage narrow(1, 1, 8, 1, CImage::TypeGrey);
+    CImage colour(1, 1, 16, 6, CImage::TypeColour);
+    EXPECT_TRUE(CanSaveD32Image(&grey));
+    EXPECT_FALSE(CanSaveD32Image(&narrow));
+    EXPECT_FALSE(CanSaveD32Image(&colour));
+}
+
+TEST(D32, Strings)
+{
+    TempFolder folder;
+    const std::string path = folder.File("s.bin");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        WriteD32String(std::string(2500, 'x'), f);
+        WriteD32String("", f);
+        std::fclose(f);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string text = "old";
+    EXPECT_TRUE(ReadD32String(text, f));
+    EXPECT_EQ(text, std::string(2500, 'x'));
+    EXPECT_TRUE(ReadD32String(text, f));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(ReadD32String(text, f));
+    std::fclose(f);
+}
