@@ -1,0 +1,335 @@
+// Data sets to dicom_data XML and back.
+
+#include <gtest/gtest.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+
+#include "image/dicom/DicomDatasetXml.h"
+#include "image/dicom/DicomXmlLookup.h"
+#include "image/dicom/DicomXmlToDataset.h"
+
+namespace {
+
+tDicomNodePtr ToXml(DcmItem& item, bool* result = nullptr)
+{
+    std::string text;
+    const bool ok = DatasetToDicomXml(&item, text, nullptr, tDicomNodePtr());
+    if (result)
+        *result = ok;
+    tDicomNodePtr node(new CXmlTreeNode());
+    EXPECT_TRUE(node->ParseXml(text, true)) << text;
+    return node;
+}
+
+std::string Attr(const tDicomNodePtr& node, const char* name)
+{
+    const tXmlNodeAttributes* attributes = node->GetAttributes();
+    if (attributes)
+        for (const auto& a : *attributes)
+            if (a.Name == name)
+                return a.Value;
+    return "<none>";
+}
+
+struct Converted
+{
+    bool ok = false;
+    CSafePtr<DcmFileFormat> file;
+    CSafePtr<DcmStack> meta;
+    CSafePtr<DcmStack> data;
+};
+
+Converted FromXml(const std::string& xml)
+{
+    tDicomNodePtr item(new CXmlTreeNode());
+    EXPECT_TRUE(item->ParseXml(xml, true));
+    Converted c;
+    c.ok = DicomXmlToDataset(item, &c.file, &c.meta, &c.data, nullptr, CSafePtr<DcmStack>(), CSafePtr<DcmStack>());
+    return c;
+}
+
+std::string Tag(const char* group, const char* element, const char* vr, const std::string& text)
+{
+    return std::string("<dicom_tag group=\"") + group + "\" element=\"" + element + "\"" +
+           (vr ? std::string(" vr=\"") + vr + "\"" : std::string()) + "><![CDATA[" + text + "]]></dicom_tag>";
+}
+
+int progressCalls = 0;
+void CountProgress() { ++progressCalls; }
+void ThrowingProgress() { throw std::runtime_error("cancelled"); }
+
+}  // namespace
+
+TEST(DatasetToDicomXml, ElementsInTagOrderWithoutPixelData)
+{
+    DcmDataset data;
+    data.putAndInsertUint16(DCM_Rows, 480);
+    data.putAndInsertString(DCM_PatientID, "P-1");
+    data.putAndInsertString(DCM_Modality, "IO");
+    const Uint8 pixels[] = {1, 2, 3, 4};
+    data.putAndInsertUint8Array(DCM_PixelData, pixels, 4);
+    auto* sequence = new DcmSequenceOfItems(DcmTagKey(0x0040, 0x0275));
+    auto* child = new DcmItem();
+    child->putAndInsertString(DcmTagKey(0x0040, 0x0009), "SPS1");
+    sequence->append(child);
+    data.insert(sequence);
+
+    bool ok = false;
+    tDicomNodePtr item = ToXml(data, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(item->GetName(), "dicom_item");
+    ASSERT_EQ(item->GetChildCount(), 4u);
+    tDicomNodePtr first = item->GetChildAt(0);
+    EXPECT_EQ(first->GetName(), "dicom_tag");
+    EXPECT_EQ(Attr(first, "group"), "0x0008");
+    EXPECT_EQ(Attr(first, "element"), "0x0060");
+    EXPECT_EQ(Attr(first, "vr"), "CS");
+    EXPECT_EQ(first->GetValue(), "IO");
+    EXPECT_EQ(Attr(item->GetChildAt(1), "vr"), "LO");
+    EXPECT_EQ(item->GetChildAt(2)->GetValue(), "480");
+    tDicomNodePtr sequenceNode = item->GetChildAt(3);
+    EXPECT_EQ(sequenceNode->GetName(), "dicom_sequence");
+    EXPECT_EQ(Attr(sequenceNode, "vr"), "<none>");
+    EXPECT_EQ(sequenceNode->GetChild("dicom_item", 0)->GetChild("dicom_tag", 0)->GetValue(), "SPS1");
+    EXPECT_FALSE(FindDicomTag(item, 0x7FE0, 0x0010).IsValid());
+}
+
+TEST(DatasetToDicomXml, UnknownPrivateAndOfElementsHaveNoVr)
+{
+    DcmDataset data;
+    const Uint8 bytes[] = {0xAB, 0xCD};
+    auto* unknownElement = new DcmOtherByteOtherWord(DcmTag(0x0009, 0x1010, EVR_UN));
+    unknownElement->putUint8Array(bytes, 2);
+    data.insert(unknownElement);
+    const Float32 floats[] = {1.5f};
+    data.putAndInsertFloat32Array(DcmTag(0x0009, 0x1011, EVR_OF), floats, 1);
+    tDicomNodePtr item = ToXml(data);
+    tDicomNodePtr unknown = FindDicomTag(item, 9, 0x1010);
+    ASSERT_TRUE(unknown.IsValid());
+    EXPECT_EQ(unknown->GetValue(), "ABCD");
+    EXPECT_EQ(Attr(unknown, "vr"), "<none>");
+    EXPECT_EQ(Attr(FindDicomTag(item, 9, 0x1011), "vr"), "<none>");
+}
+
+TEST(DatasetToDicomXml, SequencesNestAndProgressCountsEveryItem)
+{
+    DcmDataset data;
+    auto* outer = new DcmSequenceOfItems(DcmTagKey(0x0040, 0x0275));
+    for (int i = 0; i < 2; ++i) {
+        auto* item = new DcmItem();
+        auto* inner = new DcmSequenceOfItems(DcmTagKey(0x0008, 0x1110));
+        auto* innerItem = new DcmItem();
+        innerItem->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3");
+        inner->append(innerItem);
+        item->insert(inner);
+        outer->append(item);
+    }
+    data.insert(outer);
+    data.insert(new DcmSequenceOfItems(DcmTagKey(0x0008, 0x1140)));
+    progressCalls = 0;
+    std::string text;
+    DatasetToDicomXml(&data, text, CountProgress, tDicomNodePtr());
+    EXPECT_EQ(progressCalls, 4);
+    tDicomNodePtr item(new CXmlTreeNode());
+    ASSERT_TRUE(item->ParseXml(text, true));
+    // (0008,1140) sorts before (0040,0275).
+    EXPECT_EQ(item->GetChild("dicom_sequence", 0)->GetChildCount(), 0u);
+    tDicomNodePtr first = item->GetChild("dicom_sequence", 1);
+    ASSERT_TRUE(first.IsValid());
+    ASSERT_TRUE(first->GetChild("dicom_item", 1).IsValid());
+    EXPECT_TRUE(first->GetChild("dicom_item", 1).IsValid());
+    EXPECT_TRUE(first->GetChild("dicom_item", 1)->GetChild("dicom_sequence", 0)->GetChild("dicom_item", 0).IsValid());
+    EXPECT_EQ(first->GetChildCount(), 2u);
+    // A progress function that throws does not stop the conversion.
+    EXPECT_NO_THROW(DatasetToDicomXml(&data, text, ThrowingProgress, tDicomNodePtr()));
+}
+
+TEST(DatasetToDicomXml, TopLevelPaletteTagsGoButNotThoseInItems)
+{
+    DcmDataset data;
+    data.putAndInsertString(DCM_RedPaletteColorLookupTableDescriptor, "1\\0\\8");
+    data.putAndInsertUint16(DcmTagKey(0x0028, 0x1201), 7);
+    DcmItem* child = nullptr;
+    data.findOrCreateSequenceItem(DcmTagKey(0x0040, 0x0275), child);
+    child->putAndInsertUint16(DcmTagKey(0x0028, 0x1101), 1);
+    tDicomNodePtr item = ToXml(data);
+    EXPECT_FALSE(FindDicomTag(item, 0x28, 0x1101).IsValid());
+    EXPECT_FALSE(FindDicomTag(item, 0x28, 0x1201).IsValid());
+    EXPECT_TRUE(FindDicomTag(item->GetChild("dicom_sequence", 0)->GetChild("dicom_item", 0), 0x28, 0x1101).IsValid());
+}
+
+TEST(DatasetToDicomXml, ControlCharactersAndCdataEndsKeepTheDataSet)
+{
+    DcmDataset data;
+    data.putAndInsertString(DCM_PatientName, "A\x10" "B\x01" "C\x1B" "D");
+    data.putAndInsertString(DCM_StudyDescription, "x]]>y");
+    data.putAndInsertString(DCM_PatientID, "P-7");
+    tDicomNodePtr item = ToXml(data);
+    ASSERT_TRUE(FindDicomTag(item, 0x10, 0x20).IsValid());
+    EXPECT_EQ(FindDicomTag(item, 0x10, 0x10)->GetValue(), "A B C D");
+    EXPECT_EQ(FindDicomTag(item, 0x08, 0x1030)->GetValue(), "x]]>y");
+}
+
+TEST(DatasetToDicomXml, ResultFollowsTheLastElement)
+{
+    DcmDataset empty;
+    bool ok = true;
+    ToXml(empty, &ok);
+    EXPECT_FALSE(ok);
+
+    DcmDataset onlyPixels;
+    const Uint8 pixels[] = {1, 2};
+    onlyPixels.putAndInsertUint8Array(DCM_PixelData, pixels, 2);
+    tDicomNodePtr item = ToXml(onlyPixels, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(item->GetChildCount(), 0u);
+
+    DcmDataset lastEmpty;
+    lastEmpty.putAndInsertString(DCM_PatientID, "x");
+    DcmItem* child = nullptr;
+    lastEmpty.findOrCreateSequenceItem(DcmTagKey(0x0040, 0x0275), child);
+    ToXml(lastEmpty, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(DatasetToDicomXml, GivenNodeReceivesTheElements)
+{
+    DcmDataset data;
+    data.putAndInsertString(DCM_PatientID, "x");
+    tDicomNodePtr node(new CXmlTreeNode("dicom_item"));
+    std::string text = "unchanged";
+    EXPECT_TRUE(DatasetToDicomXml(&data, text, nullptr, node));
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_EQ(node->GetChildCount(), 1u);
+}
+
+TEST(DicomXmlToDataset, TagsBecomeElementsAndMetaStaysEmpty)
+{
+    Converted c = FromXml("<dicom_item>" + Tag("0x0010", "0x0010", "PN", "Doe^John") +
+                          Tag("0x0028", "0x0010", "US", "480") + Tag("0x0010", "0x0010", "PN", "Second^One") +
+                          "</dicom_item>");
+    ASSERT_TRUE(c.ok);
+    DcmDataset* data = c.file->getDataset();
+    OFString name;
+    EXPECT_TRUE(data->findAndGetOFString(DCM_PatientName, name).good());
+    EXPECT_EQ(std::string(name.c_str()), "Doe^John");
+    Uint16 rows = 0;
+    EXPECT_TRUE(data->findAndGetUint16(DCM_Rows, rows).good());
+    EXPECT_EQ(rows, 480);
+    EXPECT_EQ(c.file->getMetaInfo()->card(), 0u);
+    EXPECT_TRUE(c.data->empty());
+    EXPECT_EQ(c.meta->card(), 1u);
+}
+
+TEST(DicomXmlToDataset, VrChoiceForPrivateAndContextTags)
+{
+    Converted c = FromXml("<dicom_item>" + Tag("0x0009", "0x1010", nullptr, "ABCDEF") +
+                          Tag("0x0009", "0x1011", "LO", "text") + Tag("0x0028", "0x0106", nullptr, "5") +
+                          Tag("0x0028", "0x0107", "SS", "-5") + Tag("0x6000", "0x3000", nullptr, "3412") +
+                          Tag("0x0010", "0x4000", "LT", "line1\nline2") + "</dicom_item>");
+    ASSERT_TRUE(c.ok);
+    DcmDataset* data = c.file->getDataset();
+    DcmElement* element = nullptr;
+    ASSERT_TRUE(data->findAndGetElement(DcmTagKey(0x0009, 0x1010), element).good());
+    EXPECT_EQ(element->getVR(), EVR_UN);
+    EXPECT_EQ(element->getLength(), 4u);
+    ASSERT_TRUE(data->findAndGetElement(DcmTagKey(0x0009, 0x1011), element).good());
+    EXPECT_EQ(element->getVR(), EVR_LO);
+    ASSERT_TRUE(data->findAndGetElement(DcmTagKey(0x0028, 0x0106), element).good());
+    EXPECT_EQ(element->getVR(), EVR_US);
+    ASSERT_TRUE(data->findAndGetElement(DcmTagKey(0x0028, 0x0107), element).good());
+    EXPECT_EQ(element->getVR(), EVR_SS);
+    const Uint16* words = nullptr;
+    ASSERT_TRUE(data->findAndGetUint16Array(DcmTagKey(0x6000, 0x3000), words).good());
+    EXPECT_EQ(words[0], 0x1234);
+    OFString text;
+    data->findAndGetOFStringArray(DcmTagKey(0x0010, 0x4000), text);
+    EXPECT_EQ(std::string(text.c_str()), "line1\r\nline2");
+}
+
+TEST(DicomXmlToDataset, OddOverlayTextFails)
+{
+    EXPECT_FALSE(FromXml("<dicom_item>" + Tag("0x6000", "0x3000", nullptr, "34127") + "</dicom_item>").ok);
+}
+
+TEST(DicomXmlToDataset, SequencesAndDirectoryRecords)
+{
+    const std::string item = "<dicom_item>" + Tag("0x0040", "0x0009", "SH", "A") + "</dicom_item>";
+    Converted c = FromXml("<dicom_item><dicom_sequence group=\"0x0040\" element=\"0x0275\">" + item + item +
+                          "</dicom_sequence><dicom_sequence group=\"0x0004\" element=\"0x1220\">" + item +
+                          "</dicom_sequence><dicom_sequence group=\"0x0008\" element=\"0x1140\"/></dicom_item>");
+    ASSERT_TRUE(c.ok);
+    DcmDataset* data = c.file->getDataset();
+    DcmSequenceOfItems* sequence = nullptr;
+    ASSERT_TRUE(data->findAndGetSequence(DcmTagKey(0x0040, 0x0275), sequence).good());
+    EXPECT_EQ(sequence->card(), 2u);
+    ASSERT_TRUE(data->findAndGetSequence(DcmTagKey(0x0004, 0x1220), sequence).good());
+    ASSERT_EQ(sequence->card(), 1u);
+    EXPECT_EQ(sequence->getItem(0)->ident(), EVR_dirRecord);
+    ASSERT_TRUE(data->findAndGetSequence(DcmTagKey(0x0008, 0x1140), sequence).good());
+    EXPECT_EQ(sequence->card(), 0u);
+}
+
+TEST(DicomXmlToDataset, UnbalancedNestingFails)
+{
+    const std::string item = "<dicom_item>" + Tag("0x0040", "0x0009", "SH", "A") + "</dicom_item>";
+    EXPECT_FALSE(FromXml("<dicom_item>" + item + "</dicom_item>").ok);
+    EXPECT_FALSE(FromXml("<dicom_item><dicom_sequence group=\"0x0009\" element=\"0x1099\">" + item +
+                         "</dicom_sequence></dicom_item>")
+                     .ok);
+    EXPECT_TRUE(FromXml("<dicom_item><dicom_sequence group=\"0x0009\" element=\"0x1099\"/></dicom_item>").ok);
+    // A tag whose dictionary VR is SQ cannot take a string.
+    EXPECT_FALSE(FromXml("<dicom_item>" + Tag("0x0040", "0x0275", nullptr, "x") + "</dicom_item>").ok);
+    // A duplicated sequence is dropped with its items, without failing.
+    EXPECT_TRUE(FromXml("<dicom_item><dicom_sequence group=\"0x0040\" element=\"0x0275\">" + item +
+                        "</dicom_sequence><dicom_sequence group=\"0x0040\" element=\"0x0275\">" + item +
+                        "</dicom_sequence></dicom_item>")
+                    .ok);
+}
+
+TEST(DicomXmlToDataset, MetaGroupGoesToTheMetaInformation)
+{
+    Converted c = FromXml("<dicom_item>" + Tag("0028", "0x0010", "UI", "1.2.840.10008.1.2.1") + "</dicom_item>");
+    ASSERT_TRUE(c.ok);
+    OFString syntax;
+    EXPECT_TRUE(c.file->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax).good());
+    EXPECT_EQ(std::string(syntax.c_str()), "1.2.840.10008.1.2.1");
+}
+
+TEST(DicomXmlToDataset, AnEmptyItemGivesAnEmptyDataSet)
+{
+    Converted c = FromXml("<dicom_item/>");
+    EXPECT_TRUE(c.ok);
+    EXPECT_EQ(c.file->getDataset()->card(), 0u);
+}
+
+TEST(DicomXmlRoundTrip, ValuesOfEveryKindSurvive)
+{
+    DcmDataset data;
+    data.putAndInsertString(DCM_PatientName, "M\xfcller^Anna");
+    data.putAndInsertFloat64(DcmTagKey(0x0018, 0x9087), 3.141592653589793);
+    data.putAndInsertFloat32(DcmTagKey(0x0018, 0x9306), 0.1f);
+    data.putAndInsertString(DCM_PixelSpacing, "0.0185\\0.0185");
+    const Uint8 bytes[] = {1, 2, 3, 4};
+    data.putAndInsertUint8Array(DcmTag(0x0011, 0x1001, EVR_OB), bytes, 4);
+    data.putAndInsertString(DcmTag(0x0011, 0x0010, EVR_LO), "CREATOR");
+    data.putAndInsertTagKey(DcmTagKey(0x0020, 0x5000), DCM_PatientID);
+    data.putAndInsertString(DcmTag(0x0011, 0x1002, EVR_UC), "unlimited characters");
+    const Float64 doubles[] = {0.1, 2.5e-7};
+    data.putAndInsertFloat64Array(DcmTag(0x0011, 0x1003, EVR_OD), doubles, 2);
+
+    std::string text;
+    DatasetToDicomXml(&data, text, nullptr, tDicomNodePtr());
+    Converted c = FromXml(text);
+    ASSERT_TRUE(c.ok);
+    std::string again;
+    DatasetToDicomXml(c.file->getDataset(), again, nullptr, tDicomNodePtr());
+    EXPECT_EQ(again, text);
+    Float64 value = 0;
+    c.file->getDataset()->findAndGetFloat64(DcmTagKey(0x0018, 0x9087), value);
+    EXPECT_EQ(value, 3.141592653589793);
+    DcmElement* element = nullptr;
+    ASSERT_TRUE(c.file->getDataset()->findAndGetElement(DcmTagKey(0x0011, 0x1003), element).good());
+    EXPECT_EQ(element->getVR(), EVR_OD);
+}

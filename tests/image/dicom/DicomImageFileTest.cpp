@@ -1,0 +1,543 @@
+// DICOM image files: load, header load, save, the file meta information the
+// program writes, and round trips.
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "coretal/EditionMarker.h"
+#include "coretal/Exceptions.h"
+#include "image/Image.h"
+#include "image/XmlChildren.h"
+#include "image/dicom/DicomConverter.h"
+#include "image/dicom/DicomHex.h"
+#include "image/dicom/DicomIdentity.h"
+#include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomXmlLookup.h"
+#include "image/dicom/ImageDcm.h"
+#include "support/dicom/DicomFixtures.h"
+
+using namespace dicomtest;
+
+namespace {
+
+// Runs a test body in one edition and restores the built-in brand afterwards.
+class EditionScope
+{
+public:
+    explicit EditionScope(bool quentar)
+    {
+        platform::OverrideStringResource(kBrandMarkerId, quentar ? "I-AM-QUENTAR" : "I-AM-SOMETHING-ELSE");
+    }
+    ~EditionScope() { platform::ClearStringResourceOverrides(); }
+};
+
+std::string Write(const TempFolder& folder, const std::string& name, const ImageSpec& spec,
+                  const std::function<void(DcmDataset&)>& edit = nullptr)
+{
+    auto file = MakeImage(spec);
+    if (edit)
+        edit(*file->getDataset());
+    const std::string path = folder.File(name);
+    SaveFile(*file, path);
+    return path;
+}
+
+// Samples of a frame as integers, in the image's own byte order.
+std::vector<long> Samples(CImage& image, unsigned frame)
+{
+    const unsigned bytesPerSample = image.bytesPerPixel / image.samplesPerPixel;
+    const unsigned count = image.frameSize / bytesPerSample;
+    const unsigned char* buffer = image.GetFrameBuffer(frame);
+    std::vector<long> samples(count);
+    for (unsigned i = 0; i < count; ++i)
+        samples[i] = bytesPerSample == 1 ? buffer[i] : buffer[2 * i] | (buffer[2 * i + 1] << 8);
+    return samples;
+}
+
+tDicomNodePtr DicomItem(CImage& image)
+{
+    tDicomNodePtr data = image.info->GetChild("dicom_data", 0);
+    return data.IsValid() ? data->GetChild("dicom_item", 0) : tDicomNodePtr();
+}
+
+std::string TagText(const tDicomNodePtr& item, int group, int element)
+{
+    tDicomNodePtr node = FindDicomTag(item, group, element);
+    return node.IsValid() ? node->GetValue() : "<missing>";
+}
+
+std::unique_ptr<DcmFileFormat> ReadFile(const std::string& path)
+{
+    auto file = std::make_unique<DcmFileFormat>();
+    EXPECT_TRUE(file->loadFile(path.c_str()).good());
+    return file;
+}
+
+std::vector<long> StoredSamples(const std::string& path)
+{
+    auto file = ReadFile(path);
+    DcmDataset* data = file->getDataset();
+    Uint16 allocated = 0;
+    Uint16 representation = 0;
+    Uint16 stored = 0;
+    data->findAndGetUint16(DCM_BitsAllocated, allocated);
+    data->findAndGetUint16(DCM_BitsStored, stored);
+    data->findAndGetUint16(DCM_PixelRepresentation, representation);
+    std::vector<long> samples;
+    if (allocated == 8) {
+        const Uint8* bytes = nullptr;
+        unsigned long count = 0;
+        data->findAndGetUint8Array(DCM_PixelData, bytes, &count);
+        samples.assign(bytes, bytes + count);
+    } else {
+        const Uint16* words = nullptr;
+        unsigned long count = 0;
+        data->findAndGetUint16Array(DCM_PixelData, words, &count);
+        for (unsigned long i = 0; i < count; ++i) {
+            long value = words[i] & ((1L << stored) - 1);
+            if (representation == 1 && value >= (1L << (stored - 1)))
+                value -= 1L << stored;
+            samples.push_back(value);
+        }
+    }
+    return samples;
+}
+
+template <class F> unsigned ErrorNumberOf(F call)
+{
+    try {
+        call();
+    } catch (const eDcmFileExcpt& e) {
+        return e.ErrorNumber;
+    } catch (const eFileAccessExcpt&) {
+        return 1;
+    } catch (...) {
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(DicomLoad, GreyImagesKeepTheirSamples)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.width = 5;
+    spec.height = 3;
+    const std::string path = Write(folder, "grey8.dcm", spec);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image->width, 5u);
+    EXPECT_EQ(image->height, 3u);
+    EXPECT_EQ(image->bits, 8u);
+    EXPECT_EQ(image->bytesPerPixel, 1u);
+    EXPECT_EQ(image->type, CImage::TypeGrey);
+    EXPECT_EQ(image->orientation, 7u);
+    const std::vector<std::int32_t> expected = SpecSamples(spec);
+    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    ASSERT_GT(image->info->GetChildCount(), 0u);
+    EXPECT_EQ(image->info->GetChildAt(image->info->GetChildCount() - 1)->GetName(), "dicom_data");
+    tDicomNodePtr item = DicomItem(*image);
+    EXPECT_EQ(TagText(item, 0x10, 0x20), "P-0001");
+    EXPECT_FALSE(FindDicomTag(item, 0x7FE0, 0x10).IsValid());
+}
+
+TEST(DicomLoad, TwelveBitsAreDescribedAsTheImageHoldsThem)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    const std::string path = Write(folder, "grey12.dcm", spec);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    EXPECT_EQ(image->bits, 12u);
+    EXPECT_EQ(image->bytesPerPixel, 2u);
+    const std::vector<std::int32_t> expected = SpecSamples(spec);
+    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    tDicomNodePtr item = DicomItem(*image);
+    EXPECT_EQ(TagText(item, 0x28, 0x100), "16");
+    EXPECT_EQ(TagText(item, 0x28, 0x101), "12");
+    EXPECT_EQ(TagText(item, 0x28, 0x102), "11");
+}
+
+TEST(DicomLoad, MissingBitsStoredIsAddedAtTheEnd)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    const std::string path = Write(folder, "nobits.dcm", spec, [](DcmDataset& d) { d.findAndDeleteElement(DCM_BitsStored); });
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    tDicomNodePtr item = DicomItem(*image);
+    EXPECT_EQ(TagText(item, 0x28, 0x101), "8");
+    EXPECT_EQ(item->GetChildAt(item->GetChildCount() - 1)->AttributeValueRef("element"), "0x0101");
+}
+
+TEST(DicomLoad, ColourPixelsAreBlueGreenRed)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.photometric = "RGB";
+    spec.samplesPerPixel = 3;
+    spec.width = 2;
+    spec.height = 1;
+    spec.samples = {30, 20, 10, 1, 2, 3};
+    const std::string path = Write(folder, "rgb.dcm", spec);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    EXPECT_EQ(image->type, CImage::TypeColour);
+    EXPECT_EQ(image->bytesPerPixel, 3u);
+    EXPECT_EQ(Samples(*image, 0), (std::vector<long>{10, 20, 30, 3, 2, 1}));
+}
+
+TEST(DicomLoad, AllFramesInFileOrder)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.frames = 3;
+    const std::string path = Write(folder, "frames.dcm", spec);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_EQ(image->frameCount, 3u);
+    const std::vector<std::int32_t> all = SpecSamples(spec);
+    const std::size_t perFrame = all.size() / 3;
+    for (unsigned f = 0; f < 3; ++f)
+        EXPECT_EQ(Samples(*image, f), std::vector<long>(all.begin() + f * perFrame, all.begin() + (f + 1) * perFrame));
+}
+
+TEST(DicomLoad, WindowAndOverlaysAreNotApplied)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    const std::string path = Write(folder, "window.dcm", spec, [](DcmDataset& d) {
+        d.putAndInsertString(DCM_WindowCenter, "100");
+        d.putAndInsertString(DCM_WindowWidth, "20");
+        d.putAndInsertUint16(DcmTagKey(0x6000, 0x0010), 3);
+        d.putAndInsertUint16(DcmTagKey(0x6000, 0x0011), 4);
+        d.putAndInsertString(DcmTagKey(0x6000, 0x0040), "G");
+        d.putAndInsertString(DcmTagKey(0x6000, 0x0050), "1\\1");
+        d.putAndInsertUint16(DcmTagKey(0x6000, 0x0100), 1);
+        d.putAndInsertUint16(DcmTagKey(0x6000, 0x0102), 0);
+        const Uint16 ones[] = {0xFFFF};
+        d.putAndInsertUint16Array(DcmTagKey(0x6000, 0x3000), ones, 1);
+    });
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    const std::vector<std::int32_t> expected = SpecSamples(spec);
+    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+}
+
+TEST(DicomLoad, CompressedFilesOpen)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    spec.width = 16;
+    spec.height = 8;
+    auto file = MakeImage(spec);
+    const std::string path = folder.File("jpeg.dcm");
+    SaveJpegLossless(*file, path);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    const std::vector<std::int32_t> expected = SpecSamples(spec);
+    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+}
+
+TEST(DicomLoad, Failures)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    auto file = MakeImage(spec);
+    SaveBareDataset(*file, folder.File("bare.dcm"));
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("bare.dcm").c_str()); }), kDcmErrNotDicom);
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomInfo(folder.File("bare.dcm").c_str()); }), kDcmErrNotDicom);
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("missing.dcm").c_str()); }), 1u);
+    ImageSpec ybr = spec;
+    ybr.photometric = "YBR_FULL";
+    ybr.samplesPerPixel = 3;
+    const std::string ybrPath = Write(folder, "ybr.dcm", ybr);
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(ybrPath.c_str()); }), kDcmErrUnsupportedColour);
+    const std::string noPixels = Write(folder, "nopixels.dcm", spec, [](DcmDataset& d) { d.findAndDeleteElement(DCM_PixelData); });
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(noPixels.c_str()); }), kDcmErrImageStatus);
+}
+
+TEST(DicomHeaderLoad, DataSetWithoutPixelsAndNoPrivateBlock)
+{
+    TempFolder folder;
+    const std::string path = Write(folder, "plain.dcm", ImageSpec());
+    tDicomNodePtr node(new CXmlTreeNode());
+    ASSERT_TRUE(node->ParseXml(LoadDicomInfo(path.c_str()), true));
+    EXPECT_EQ(node->GetName(), "image");
+    ASSERT_EQ(node->GetChildCount(), 1u);
+    tDicomNodePtr item = node->GetChild("dicom_data", 0)->GetChild("dicom_item", 0);
+    EXPECT_EQ(TagText(item, 0x10, 0x10), "Doe^Jane");
+    EXPECT_EQ(TagText(item, 0x28, 0x101), "8");
+}
+
+// Loads, moves the image away from its stored orientation, saves, and loads again.
+struct RoundTripCase
+{
+    const char* name;
+    ImageSpec spec;
+};
+
+class DicomRoundTrip : public testing::TestWithParam<RoundTripCase>
+{
+};
+
+TEST_P(DicomRoundTrip, PixelsXmlAndOrientationSurvive)
+{
+    TempFolder folder;
+    const ImageSpec& spec = GetParam().spec;
+    const std::string first = Write(folder, "first.dcm", spec);
+    CSafePtr<CImage> loaded = LoadDicomImage(first.c_str());
+    GetOrAddElementChild(loaded->info, "general")->AddChildWithValue("Attribute name=\"comment\"", "kept");
+    loaded->SetOrientation(3);
+    std::vector<std::vector<long>> frames;
+    for (unsigned f = 0; f < loaded->frameCount; ++f)
+        frames.push_back(Samples(*loaded, f));
+
+    const std::string second = folder.File("second.dcm");
+    SaveDicomImage(second.c_str(), loaded.Get(), nullptr);
+    CSafePtr<CImage> again = LoadDicomImage(second.c_str());
+    EXPECT_EQ(again->orientation, 3u);
+    EXPECT_EQ(again->bits, loaded->bits);
+    EXPECT_EQ(again->type, loaded->type);
+    ASSERT_EQ(again->frameCount, loaded->frameCount);
+    for (unsigned f = 0; f < again->frameCount; ++f)
+        EXPECT_EQ(Samples(*again, f), frames[f]) << "frame " << f;
+    tDicomNodePtr general = again->info->GetChild("general", 0);
+    ASSERT_TRUE(general.IsValid());
+    EXPECT_EQ(general->GetAttributeChildValue("comment"), "kept");
+    EXPECT_EQ(general->GetAttributeChildValue("saved_frames"), "");
+
+    // The file stores what the original stored (orientation aside).
+    if (spec.frames == 1 && spec.samplesPerPixel == 1) {
+        loaded->SetOrientation(7);
+        const std::string third = folder.File("third.dcm");
+        SaveDicomImage(third.c_str(), loaded.Get(), nullptr);
+        EXPECT_EQ(StoredSamples(third), StoredSamples(first));
+    }
+}
+
+ImageSpec Spec(unsigned allocated, unsigned stored, unsigned representation = 0, const char* photometric = "MONOCHROME2",
+               unsigned frames = 1)
+{
+    ImageSpec spec;
+    spec.bitsAllocated = allocated;
+    spec.bitsStored = stored;
+    spec.pixelRepresentation = representation;
+    spec.photometric = photometric;
+    spec.frames = frames;
+    return spec;
+}
+
+ImageSpec RgbSpec()
+{
+    ImageSpec spec;
+    spec.photometric = "RGB";
+    spec.samplesPerPixel = 3;
+    return spec;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DicomRoundTrip,
+                         testing::Values(RoundTripCase{"grey8", Spec(8, 8)}, RoundTripCase{"grey12", Spec(16, 12)},
+                                         RoundTripCase{"grey16", Spec(16, 16)},
+                                         RoundTripCase{"monochrome1", Spec(16, 12, 0, "MONOCHROME1")},
+                                         RoundTripCase{"monochrome1_8", Spec(8, 8, 0, "MONOCHROME1")},
+                                         RoundTripCase{"signed16", Spec(16, 16, 1)},
+                                         RoundTripCase{"signed12", Spec(16, 12, 1)},
+                                         RoundTripCase{"frames", Spec(8, 8, 0, "MONOCHROME2", 3)},
+                                         RoundTripCase{"rgb", RgbSpec()}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+TEST(DicomRoundTrip, ModalityRescaleIsAppliedOnce)
+{
+    TempFolder folder;
+    struct Rescale
+    {
+        const char* slope;
+        const char* intercept;
+        const char* photometric;
+    };
+    for (const Rescale& r : {Rescale{"2", "-1024", "MONOCHROME2"}, Rescale{"-1", "0", "MONOCHROME2"},
+                             Rescale{"0.5", "3", "MONOCHROME1"}, Rescale{"1", "-1024", "MONOCHROME1"}}) {
+        SCOPED_TRACE(std::string(r.slope) + " " + r.intercept + " " + r.photometric);
+        ImageSpec spec = Spec(16, 12, 0, r.photometric);
+        const std::string first = Write(folder, "rescale.dcm", spec, [&](DcmDataset& d) {
+            d.putAndInsertString(DCM_RescaleSlope, r.slope);
+            d.putAndInsertString(DCM_RescaleIntercept, r.intercept);
+        });
+        CSafePtr<CImage> loaded = LoadDicomImage(first.c_str());
+        const std::vector<long> pixels = Samples(*loaded, 0);
+        const std::string second = folder.File("rescale2.dcm");
+        SaveDicomImage(second.c_str(), loaded.Get(), nullptr);
+        CSafePtr<CImage> again = LoadDicomImage(second.c_str());
+        const std::vector<long> pixelsAgain = Samples(*again, 0);
+        ASSERT_EQ(pixelsAgain.size(), pixels.size());
+        // Integral slopes map exactly; a fractional one may round a step.
+        const long tolerance = std::strchr(r.slope, '.') ? 2 : 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            EXPECT_NEAR(pixelsAgain[i], pixels[i], tolerance) << i;
+
+        // The saved file still maps its stored values to the original modality values.
+        auto original = ReadFile(first);
+        auto saved = ReadFile(second);
+        auto modality = [](DcmDataset& d, long stored) {
+            Float64 slope = 1, intercept = 0;
+            d.findAndGetFloat64(DCM_RescaleSlope, slope);
+            d.findAndGetFloat64(DCM_RescaleIntercept, intercept);
+            return stored * slope + intercept;
+        };
+        const std::vector<long> before = StoredSamples(first);
+        const std::vector<long> after = StoredSamples(second);
+        ASSERT_EQ(before.size(), after.size());
+        const double step = std::fabs(std::atof(r.slope));
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR(modality(*saved->getDataset(), after[i]), modality(*original->getDataset(), before[i]),
+                        2.0 * step + 1e-6)
+                << i;
+    }
+}
+
+TEST(DicomSave, EmbedsTheImageXmlForTheHeaderLoad)
+{
+    EditionScope edition(true);
+    TempFolder folder;
+    const std::string first = Write(folder, "first.dcm", Spec(8, 8, 0, "MONOCHROME2", 3));
+    CSafePtr<CImage> image = LoadDicomImage(first.c_str());
+    GetOrAddElementChild(image->info, "general")->AddChildWithValue("Attribute name=\"note\"", "a <b> & \"c\"");
+    image->SetOrientation(2);
+    const std::string second = folder.File("second.dcm");
+    SaveDicomImage(second.c_str(), image.Get(), nullptr);
+
+    auto file = ReadFile(second);
+    OFString creator;
+    EXPECT_TRUE(file->getDataset()->findAndGetOFString(DcmTagKey(0x000D, 0x0010), creator).good());
+    EXPECT_EQ(std::string(creator.c_str()), "QUENTAR_PRIVATE_IDENT_CODE");
+
+    tDicomNodePtr info(new CXmlTreeNode());
+    ASSERT_TRUE(info->ParseXml(LoadDicomInfo(second.c_str()), true));
+    tDicomNodePtr general = info->GetChild("general", 0);
+    ASSERT_TRUE(general.IsValid());
+    EXPECT_EQ(general->GetAttributeChildValue("note"), "a <b> & \"c\"");
+    EXPECT_EQ(general->GetAttributeChildValue("saved_orientation"), "");
+    EXPECT_EQ(general->GetAttributeChildValue("saved_frames"), "");
+    tDicomNodePtr item = info->GetChild("dicom_data", 0)->GetChild("dicom_item", 0);
+    tDicomNodePtr element = FindPrivateDicomTag(item, 0x000D, 0, "QUENTAR_PRIVATE_IDENT_CODE");
+    ASSERT_TRUE(element.IsValid());
+    std::uint8_t* bytes = nullptr;
+    int count = 0;
+    DicomBytesFromHex(element->GetValue(), &bytes, &count);
+    const std::string embedded(reinterpret_cast<char*>(bytes), count);
+    std::free(bytes);
+    EXPECT_NE(embedded.find("saved_orientation"), std::string::npos);
+    EXPECT_EQ(embedded.find("dicom_data"), std::string::npos);
+    EXPECT_EQ(image->info->GetChild("general", 0)->GetAttributeChildValue("saved_orientation"), "");
+}
+
+TEST(DicomSave, OtherEditionsBlockIsReadAndReplaced)
+{
+    TempFolder folder;
+    const std::string xml = "<image><general><Attribute name=\"origin\">other</Attribute></general></image>";
+    const std::string path = Write(folder, "other.dcm", ImageSpec(), [&](DcmDataset& d) {
+        AddPrivateBlock(d, 0x000D, 0x10, "OSTREL_PRIVATE_IDENT_CODE", xml);
+    });
+    EditionScope edition(true);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    EXPECT_EQ(image->info->GetChild("general", 0)->GetAttributeChildValue("origin"), "other");
+    tDicomNodePtr info(new CXmlTreeNode());
+    ASSERT_TRUE(info->ParseXml(LoadDicomInfo(path.c_str()), true));
+    EXPECT_EQ(info->GetChild("general", 0)->GetAttributeChildValue("origin"), "other");
+
+    const std::string saved = folder.File("saved.dcm");
+    SaveDicomImage(saved.c_str(), image.Get(), nullptr);
+    auto file = ReadFile(saved);
+    OFString creator;
+    file->getDataset()->findAndGetOFString(DcmTagKey(0x000D, 0x0010), creator);
+    EXPECT_EQ(std::string(creator.c_str()), "QUENTAR_PRIVATE_IDENT_CODE");
+    EXPECT_FALSE(file->getDataset()->tagExists(DcmTagKey(0x000D, 0x0011)));
+    EXPECT_EQ(LoadDicomImage(saved.c_str())->info->GetChild("general", 0)->GetAttributeChildValue("origin"), "other");
+}
+
+TEST(DicomSave, Failures)
+{
+    TempFolder folder;
+    CImage plain(4, 4, 8, 1, CImage::TypeGrey);
+    const std::string target = folder.File("none.dcm");
+    EXPECT_EQ(ErrorNumberOf([&] { SaveDicomImage(target.c_str(), &plain, nullptr); }), kDcmErrNoDicomInfo);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    const std::string path = Write(folder, "a.dcm", ImageSpec());
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    const std::string nowhere = folder.File("missing/folder/x.dcm");
+    try {
+        SaveDicomImage(nowhere.c_str(), image.Get(), nullptr);
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const eDcmFileExcpt& e) {
+        EXPECT_EQ(e.ErrorNumber, kDcmErrEncode);
+        ASSERT_EQ(e.Descriptions.size(), 2u);
+    }
+
+    // A value that cannot become an element fails the conversion.
+    tDicomNodePtr item = DicomItem(*image);
+    GetOrAddDicomTag(item, 0x0040, 0x0275)->SetText("not a sequence");
+    EXPECT_EQ(ErrorNumberOf([&] { SaveDicomImage(target.c_str(), image.Get(), nullptr); }), kDcmErrXmlToTags);
+}
+
+TEST(DicomSave, CanSaveTest)
+{
+    CImage grey16(2, 2, 16, 2, CImage::TypeGrey);
+    CImage colour(2, 2, 8, 3, CImage::TypeColour);
+    CImage colour16(2, 2, 16, 6, CImage::TypeColour);
+    CImage floating(2, 2, 32, 4, CImage::TypeFloat);
+    CImage grey32(2, 2, 32, 4, CImage::TypeGrey);
+    EXPECT_TRUE(CanSaveDicomImage(&grey16));
+    EXPECT_TRUE(CanSaveDicomImage(&colour));
+    EXPECT_TRUE(CanSaveDicomImage(&colour16));
+    EXPECT_FALSE(CanSaveDicomImage(&floating));
+    EXPECT_FALSE(CanSaveDicomImage(&grey32));
+}
+
+TEST(DicomIdentity, MetaHeaderNamesTheEdition)
+{
+    TempFolder folder;
+    const std::string path = Write(folder, "a.dcm", ImageSpec());
+    for (bool quentar : {true, false}) {
+        EditionScope edition(quentar);
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        RemoveDicomTag(DicomItem(*image), 0x0008, 0x0016);
+        RemoveDicomTag(DicomItem(*image), 0x0008, 0x0018);
+        const std::string saved = folder.File(quentar ? "q.dcm" : "o.dcm");
+        SaveDicomImage(saved.c_str(), image.Get(), nullptr);
+        auto file = ReadFile(saved);
+        DcmMetaInfo* meta = file->getMetaInfo();
+        OFString value;
+        meta->findAndGetOFString(DCM_ImplementationClassUID, value);
+        EXPECT_EQ(std::string(value.c_str()), quentar ? "1.2.999.731.3.1.2.0" : "1.2.999.604871.42.6.0");
+        meta->findAndGetOFString(DCM_ImplementationVersionName, value);
+        EXPECT_EQ(std::string(value.c_str()), quentar ? "QN_102" : "RQ_102");
+        meta->findAndGetOFString(DCM_MediaStorageSOPClassUID, value);
+        EXPECT_EQ(std::string(value.c_str()), quentar ? "1.2.999.731.1.0.1" : "1.2.999.604871.1.0.1");
+        meta->findAndGetOFString(DCM_MediaStorageSOPInstanceUID, value);
+        EXPECT_EQ(std::string(value.c_str()).rfind(quentar ? "1.2.999.731.1.4." : "1.2.999.604871.1.4.", 0), 0u)
+            << value;
+        meta->findAndGetOFString(DCM_TransferSyntaxUID, value);
+        EXPECT_EQ(std::string(value.c_str()), "1.2.840.10008.1.2.1");
+    }
+}
+
+TEST(DicomIdentity, SopClassOfTheDataSetGoesIntoTheMetaHeader)
+{
+    TempFolder folder;
+    const std::string path = Write(folder, "a.dcm", ImageSpec());
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    const std::string saved = folder.File("b.dcm");
+    SaveDicomImage(saved.c_str(), image.Get(), nullptr);
+    auto file = ReadFile(saved);
+    OFString value;
+    file->getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPInstanceUID, value);
+    EXPECT_EQ(std::string(value.c_str()), ImageSpec().sopInstanceUid);
+    EXPECT_TRUE(ProbeDicomFile(saved.c_str(), true));
+}
