@@ -143,6 +143,9 @@ std::string eExcptAnyWithDescStack::GetReport() const
 
 const eExcptAnyWithDescStack::sDescription& eExcptAnyWithDescStack::GetDescription(unsigned index) const
 {
+    static const sDescription kEmpty;
+    if (Descriptions.empty())
+        return kEmpty;
     auto it = Descriptions.begin();
     for (unsigned i = 0; i < index && std::next(it) != Descriptions.end(); ++i)
         ++it;

@@ -119,7 +119,8 @@ public:
                                 const std::string& templ, const std::string& param1);
     virtual void AddDescription(std::uint32_t errorNumber, std::uint32_t moduleId, const sModuleDesc& moduleDesc,
                                 const CParamStr& text);
-    // Counted from the oldest (0); an index at or past the end gives the newest.
+    // Counted from the oldest (0); an index at or past the end gives the
+    // newest; an empty stack gives an empty description.
     virtual const sDescription& GetDescription(unsigned index) const;
     virtual std::string GetDescriptionReport(std::list<sDescription>::const_iterator pos) const;
 

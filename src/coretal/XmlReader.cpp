@@ -16,7 +16,7 @@
 struct tSplitData
 {
     CXmlTreeNode* pTarget = nullptr;
-    std::vector<CXmlTreeNode*> Stack;
+    tXmlTreeNodePList Stack;
     CXmlTreeNode* pCurrent = nullptr;
     bool bInCData = false;
     std::string PendingText;

@@ -13,6 +13,7 @@
 class CXmlTreeNode;
 using tXmlTreeNodePtr = CSafePtr<CXmlTreeNode>;
 using tXmlTreeNodeList = std::vector<tXmlTreeNodePtr>;
+using tXmlTreeNodePList = std::vector<CXmlTreeNode*>;
 
 struct tXmlNodeAttribute
 {

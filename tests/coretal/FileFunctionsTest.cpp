@@ -14,6 +14,7 @@
 #include "coretal/CheckFileAccess.h"
 #include "coretal/FolderListing.h"
 #include "coretal/SafePath.h"
+#include "coretal/StdFilePtr.h"
 #include "coretal/XmlTreeNode.h"
 
 namespace {
@@ -352,4 +353,22 @@ TEST(SafePathTest, RefusesSeparatorsAndParents)
     EXPECT_EQ("/data/t.jpg", SafeJoinPath("/data", "t.jpg"));
     EXPECT_EQ("C:\\data\\t.jpg", SafeJoinPath("C:\\data\\", "t.jpg"));
     EXPECT_EQ("", SafeJoinPath("/data", "../etc/passwd"));
+}
+
+TEST(StdFilePtrTest, OpensReopensAndCloses)
+{
+    CTempFolder dir;
+    dir.Write("a.txt", "A");
+    dir.Write("b.txt", "B");
+    CStdFilePtr none(nullptr, "r");
+    EXPECT_EQ(nullptr, none.Get());
+    CStdFilePtr missing((dir / "missing").c_str(), "r");
+    EXPECT_EQ(nullptr, missing.Get());
+    CStdFilePtr f((dir / "a.txt").c_str(), "r");
+    ASSERT_NE(nullptr, f.Get());
+    EXPECT_EQ('A', std::fgetc(f));
+    ASSERT_NE(nullptr, f.Reopen((dir / "b.txt").c_str(), "r"));
+    EXPECT_EQ('B', std::fgetc(f));
+    EXPECT_EQ(0, f.Close());
+    EXPECT_EQ(nullptr, f.Get());
 }

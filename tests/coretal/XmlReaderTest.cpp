@@ -177,3 +177,49 @@ TEST(XmlReaderTest, WriterOutputWithControlCharactersStillReads)
     CXmlTreeNode read;
     EXPECT_TRUE(read.ParseXmlWithEncoding(doc.GetXml(), true, nullptr));
 }
+
+TEST(XmlReaderTest, ResetClearsFlagsOfMixedContentToo)
+{
+    for (const char* xml : {"<a>x<b/>y</a>", "<a><![CDATA[c]]>t<b>u</b></a>", "<a><b>v</b></a>"}) {
+        CXmlTreeNode n;
+        ASSERT_TRUE(n.ParseXml(xml, true)) << xml;
+        std::vector<const CXmlTreeNode*> pending{&n};
+        while (!pending.empty()) {
+            const CXmlTreeNode* p = pending.back();
+            pending.pop_back();
+            EXPECT_FALSE(p->IsModified()) << xml << " node " << p->GetName();
+            if (p->GetChildren())
+                for (const auto& c : *p->GetChildren())
+                    pending.push_back(c.Get());
+        }
+    }
+}
+
+TEST(XmlReaderTest, EntityExpansionBombIsRejected)
+{
+    std::string doc = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i)
+        doc += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            std::string refs;
+            for (int k = 0; k < 10; ++k)
+                refs += "&a" + std::to_string(i - 1) + ";";
+            return refs;
+        }() + "\">";
+    doc += "]><r>&a9;</r>";
+    CXmlTreeNode n("n");
+    EXPECT_FALSE(n.ParseXml(doc));
+    EXPECT_EQ("", n.GetOwnValue());
+}
+
+TEST(XmlReaderTest, CDataAndPlainTextAlternate)
+{
+    CXmlTreeNode n;
+    ASSERT_TRUE(n.ParseXml("<a><![CDATA[one]]>two<![CDATA[three]]><![CDATA[four]]></a>"));
+    EXPECT_EQ("one", n.GetOwnValue());
+    EXPECT_TRUE(n.IsCData());
+    ASSERT_EQ(2u, n.GetChildCount());
+    EXPECT_EQ("two", n.GetChildAt(0)->GetOwnValue());
+    EXPECT_FALSE(n.GetChildAt(0)->IsCData());
+    EXPECT_EQ("threefour", n.GetChildAt(1)->GetOwnValue());
+    EXPECT_TRUE(n.GetChildAt(1)->IsCData());
+}
