@@ -30,16 +30,17 @@ void eExcptAny::Log()
     Logged = true;
 }
 
-std::string eExcptAny::GetReport() const
+sExceptionDesc eExcptAny::MakeReportDesc() const
 {
     sExceptionDesc desc;
     desc.Text = CParamStr(Message);
     desc.Time = Time;
     desc.ThreadId = ThreadId;
     desc.ExceptionId = ExceptionId;
-    desc.ModuleDesc = sModuleDesc{0, GetUnknownModuleDesc().Name, GetUnknownModuleDesc().Source};
-    return BuildApplicationMessage(desc);
+    return desc;
 }
+
+std::string eExcptAny::GetReport() const { return BuildApplicationMessage(MakeReportDesc()); }
 
 // ---- eExcptAnyWithMDesc ----
 
@@ -53,11 +54,7 @@ eExcptAnyWithMDesc::eExcptAnyWithMDesc(std::uint32_t errorNumber, std::uint32_t 
 
 std::string eExcptAnyWithMDesc::GetReport() const
 {
-    sExceptionDesc desc;
-    desc.Text = CParamStr(Message);
-    desc.Time = Time;
-    desc.ThreadId = ThreadId;
-    desc.ExceptionId = ExceptionId;
+    sExceptionDesc desc = MakeReportDesc();
     desc.ErrorNumber = ErrorNumber;
     desc.ModuleId = ModuleId;
     desc.ModuleDesc = ModuleDesc;

@@ -65,6 +65,10 @@ public:
     std::uint32_t ThreadId = 0;
     bool Logged = false;
     std::uint32_t ExceptionId = 0;
+
+protected:
+    // The report record with Message, Time, ThreadId and ExceptionId.
+    sExceptionDesc MakeReportDesc() const;
 };
 
 class eExcptAnyWithMDesc : public eExcptAny

@@ -22,27 +22,22 @@ bool DebugEnabledFromEnvironment()
 }
 }  // namespace
 
-void TraceSinkOpen(std::int32_t nChannel, const char* pszMessage)
+namespace {
+void Notify(const std::function<void(std::int32_t, const std::string&)>& installed, std::int32_t n, const char* psz)
 {
     std::function<void(std::int32_t, const std::string&)> observer;
     {
         std::lock_guard<std::mutex> guard(g_observerMutex);
-        observer = g_openObserver;
+        observer = installed;
     }
     if (observer)
-        observer(nChannel, pszMessage ? pszMessage : "");
+        observer(n, psz ? psz : "");
 }
+}  // namespace
 
-void TraceSinkWrite(std::int32_t nHandle, const char* pszLine)
-{
-    std::function<void(std::int32_t, const std::string&)> observer;
-    {
-        std::lock_guard<std::mutex> guard(g_observerMutex);
-        observer = g_writeObserver;
-    }
-    if (observer)
-        observer(nHandle, pszLine ? pszLine : "");
-}
+void TraceSinkOpen(std::int32_t nChannel, const char* pszMessage) { Notify(g_openObserver, nChannel, pszMessage); }
+
+void TraceSinkWrite(std::int32_t nHandle, const char* pszLine) { Notify(g_writeObserver, nHandle, pszLine); }
 
 std::int32_t TraceSinkInit(const char*, const char*, std::int32_t, std::int32_t) { return 1; }
 
