@@ -88,10 +88,13 @@ void Unsharp(benchmark::State& state)
 
 void UnsharpCv(benchmark::State& state)
 {
+    // The blurred copy is a temporary of each call, as the library's work
+    // buffers are; the output is kept like the caller's destination.
     const cv::Mat kernel(5, 1, CV_64F, const_cast<double*>(kUnsharpKernel));
-    cv::Mat blurred, out;
+    cv::Mat out;
     for (auto _ : state)
     {
+        cv::Mat blurred;
         cv::sepFilter2D(SourceMat(), blurred, CV_16U, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
         cv::addWeighted(SourceMat(), 1.6, blurred, -0.6, 0, out);
     }

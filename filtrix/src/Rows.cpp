@@ -32,11 +32,17 @@ void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& b
     const int threads = work < (size_t{1} << 20) ? 1 : std::min(ThreadCount(), rows);
     if (threads <= 1)
     {
-        for (int y = 0; y < rows; ++y)
+        // Bands of rows, so that per-band set-up (row buffers, border
+        // tables) is not repeated for every row; progress still goes out
+        // for every row, in order.
+        const int band = std::max(1, rows / 128);
+        for (int y = 0; y < rows; y += band)
         {
-            body(y, y + 1);
+            const int end = std::min(rows, y + band);
+            body(y, end);
             if (afterRow)
-                afterRow(y);
+                for (int r = y; r < end; ++r)
+                    afterRow(r);
         }
         return;
     }

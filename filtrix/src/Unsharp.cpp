@@ -68,28 +68,56 @@ struct Extremes
     }
 };
 
-template <class K>
-void SpreadAndMatch(const Difference<K>* d, int64_t lo, int64_t hi, const Window& source,
+// Steps shared by both variants. differenceRows(y0, y1, emit) computes the
+// differences of rows y0 .. y1 - 1 and hands each to emit(pixel index,
+// difference). They are computed twice instead of being kept: once for
+// their smallest and largest value, once to spread them over minimum ..
+// maximum. Then the result's 90 % window is mapped onto the source's.
+// firstPercent and secondPercent give the progress after each row of the
+// two passes (null: none).
+template <class K, class DifferenceRows>
+void SpreadAndMatch(DifferenceRows differenceRows, size_t workPerRow, const Window& source,
                     typename K::Pixel* destination, int32_t width, int32_t height, double minimum, double maximum,
-                    Progress& progress)
+                    Progress& progress, int64_t (*firstPercent)(int64_t, int64_t),
+                    int64_t (*secondPercent)(int64_t, int64_t))
 {
-    if (progress.Last() < 95)
-        progress.Report(95);
+    Extremes extremes;
+    ForRows(
+        height, workPerRow,
+        [&](int y0, int y1) {
+            int64_t lo = INT64_MAX, hi = INT64_MIN;
+            differenceRows(y0, y1, [&](size_t, int64_t d) {
+                lo = d < lo ? d : lo;
+                hi = d > hi ? d : hi;
+            });
+            extremes.Merge(lo, hi);
+        },
+        [&](int y) {
+            if (firstPercent)
+                progress.Report(firstPercent(y, height));
+        });
+
+    const int64_t lo = extremes.lo, hi = extremes.hi;
     const double scale = lo < hi ? (maximum - minimum) / static_cast<double>(hi - lo) : 0.0;
     const auto base = static_cast<int64_t>(minimum);
     Extremes largestValue;
     ForRows(
-        height, static_cast<size_t>(width),
+        height, workPerRow,
         [&](int y0, int y1) {
             int64_t largest = 0;
-            for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width; ++i)
-            {
-                K::Write(destination, i, Trunc(static_cast<double>(d[i] - lo) * scale) + base);
+            differenceRows(y0, y1, [&](size_t i, int64_t d) {
+                K::Write(destination, i, Trunc(static_cast<double>(d - lo) * scale) + base);
                 largest = std::max<int64_t>(largest, K::Read(destination, i));
-            }
+            });
             largestValue.Merge(0, largest);
         },
-        nullptr);
+        [&](int y) {
+            if (secondPercent)
+                progress.Report(secondPercent(y, height));
+        });
+    if (progress.Last() < 95)
+        progress.Report(95);
+
     const auto largest = static_cast<uint32_t>(std::max<int64_t>(largestValue.hi, 0));
     const Window result = NinetyPercentWindow<K>(destination, width, height, largest);
     if (result.width <= 0)
@@ -117,6 +145,24 @@ bool Valid(const typename K::Pixel* source, typename K::Pixel* destination, int3
     return source && destination && kernel && width >= 1 && height >= 1 && minimum <= maximum;
 }
 
+// Adds weights[k] x in[k][x] over the taps into sums (cleared first), tap by tap.
+template <class T>
+void WeightRows(const T* const* in, const double* weights, int32_t taps, int32_t width, std::vector<double>& sums)
+{
+    std::fill(sums.begin(), sums.end(), 0.0);
+    double* __restrict out = sums.data();
+    for (int32_t k = 0; k < taps; ++k)
+    {
+        const double w = weights[k];
+        const T* __restrict row = in[k];
+        for (int32_t x = 0; x < width; ++x)
+            out[x] += static_cast<double>(row[x]) * w;
+    }
+}
+
+template <class K>
+using Mask = std::conditional_t<std::is_same_v<K, Kind16>, uint16_t, uint8_t>;
+
 // First variant: separable blur (mirror without edge repeat), differences
 // source - amount x mask.
 template <class K>
@@ -135,74 +181,47 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
     Progress progress(callback, last);
     const Window sourceWindow = NinetyPercentWindow<K>(source, width, height, maximum);
     const int32_t half = n / 2;
-    const size_t pixels = static_cast<size_t>(width) * height;
-    using Mask = std::conditional_t<std::is_same_v<K, Kind16>, uint16_t, uint8_t>;
-
-    // Horizontal pass into the work image, one mask-sized value per pixel.
-    std::unique_ptr<Mask[]> work(new Mask[pixels]);
     const std::vector<int> columns = BorderMap(width, half, n - 1 - half, MirrorNoRepeatIndex);
-    ForRows(
-        height, static_cast<size_t>(width) * n,
-        [&](int y0, int y1) {
-            std::vector<double> row(static_cast<size_t>(width) + n - 1);
-            std::vector<double> sums(static_cast<size_t>(width));
-            for (int32_t y = y0; y < y1; ++y)
-            {
-                const size_t base = static_cast<size_t>(y) * width;
-                for (size_t j = 0; j < row.size(); ++j)
-                    row[j] = K::Read(source, base + columns[j]);
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int32_t k = 0; k < n; ++k)
-                {
-                    const double w = kernel[k];
-                    const double* __restrict in = row.data() + k;
-                    double* __restrict out = sums.data();
-                    for (int32_t x = 0; x < width; ++x)
-                        out[x] += in[x] * w;
-                }
-                for (int32_t x = 0; x < width; ++x)
-                    work[base + x] = static_cast<Mask>(Trunc(sums[x]));
-            }
-        },
-        [&](int y) { progress.Report(int64_t{y} * 45 / height); });
 
-    // Vertical pass: each mask pixel goes straight into its difference
-    // source - amount x mask.
-    std::unique_ptr<Difference<K>[]> d(new Difference<K>[pixels]);
-    Extremes extremes;
-    ForRows(
-        height, static_cast<size_t>(width) * n,
-        [&](int y0, int y1) {
-            std::vector<double> sums(static_cast<size_t>(width));
-            int64_t lo = INT64_MAX, hi = INT64_MIN;
-            for (int32_t y = y0; y < y1; ++y)
+    // Rows y0 .. y1 - 1: the horizontal pass over the source rows they need
+    // (work rows, each one mask-sized value per pixel), then the vertical
+    // pass down the work rows, each mask pixel straight into its difference.
+    auto differenceRows = [&](int32_t y0, int32_t y1, auto emit) {
+        const int32_t r0 = y0 - half, r1 = y1 + (n - 1 - half);
+        std::vector<Mask<K>> work(static_cast<size_t>(r1 - r0) * width);
+        std::vector<double> row(static_cast<size_t>(width) + n - 1);
+        std::vector<double> sums(static_cast<size_t>(width));
+        std::vector<const double*> taps(static_cast<size_t>(n));
+        for (int32_t r = r0; r < r1; ++r)
+        {
+            const size_t base = static_cast<size_t>(MirrorNoRepeatIndex(r, height)) * width;
+            for (size_t j = 0; j < row.size(); ++j)
+                row[j] = K::Read(source, base + columns[j]);
+            for (int32_t k = 0; k < n; ++k)
+                taps[k] = row.data() + k;
+            WeightRows(taps.data(), kernel, n, width, sums);
+            Mask<K>* out = work.data() + static_cast<size_t>(r - r0) * width;
+            for (int32_t x = 0; x < width; ++x)
+                out[x] = static_cast<Mask<K>>(Trunc(sums[x]));
+        }
+        std::vector<const Mask<K>*> rows(static_cast<size_t>(n));
+        for (int32_t y = y0; y < y1; ++y)
+        {
+            // Position y + k - half of the band holds work row R(y + k - half).
+            for (int32_t k = 0; k < n; ++k)
+                rows[k] = work.data() + static_cast<size_t>(y + k - half - r0) * width;
+            WeightRows(rows.data(), kernel, n, width, sums);
+            const size_t base = static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < width; ++x)
             {
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int32_t k = 0; k < n; ++k)
-                {
-                    const double w = kernel[k];
-                    const Mask* __restrict in =
-                        work.get() + static_cast<size_t>(MirrorNoRepeatIndex(int64_t{y} + k - half, height)) * width;
-                    double* __restrict out = sums.data();
-                    for (int32_t x = 0; x < width; ++x)
-                        out[x] += static_cast<double>(in[x]) * w;
-                }
-                const size_t base = static_cast<size_t>(y) * width;
-                for (int32_t x = 0; x < width; ++x)
-                {
-                    const auto mask = static_cast<Mask>(Trunc(sums[x]));
-                    const auto v = static_cast<Difference<K>>(Trunc(K::Read(source, base + x) - amount * mask));
-                    d[base + x] = v;
-                    lo = v < lo ? v : lo;
-                    hi = v > hi ? v : hi;
-                }
+                const auto mask = static_cast<Mask<K>>(Trunc(sums[x]));
+                emit(base + x, static_cast<Difference<K>>(Trunc(K::Read(source, base + x) - amount * mask)));
             }
-            extremes.Merge(lo, hi);
-        },
-        [&](int y) { progress.Report(int64_t{y} * 45 / height + 45); });
-    work.reset();
-    SpreadAndMatch<K>(d.get(), extremes.lo, extremes.hi, sourceWindow, destination, width, height, minimum, maximum,
-                      progress);
+        }
+    };
+    SpreadAndMatch<K>(
+        differenceRows, static_cast<size_t>(width) * n * 2, sourceWindow, destination, width, height, minimum, maximum,
+        progress, [](int64_t y, int64_t h) { return y * 45 / h; }, [](int64_t y, int64_t h) { return y * 45 / h + 45; });
 }
 
 // Second variant: full two-dimensional blur with edge borders; negative
@@ -219,59 +238,48 @@ void UnsharpFull(const typename K::Pixel* source, typename K::Pixel* destination
     std::atomic<int> last{-1};
     Progress progress(callback, last);
     const Window sourceWindow = NinetyPercentWindow<K>(source, width, height, maximum);
-    const size_t pixels = static_cast<size_t>(width) * height;
-    using Mask = std::conditional_t<std::is_same_v<K, Kind16>, uint16_t, uint8_t>;
     const int32_t hw = kernelWidth / 2, hh = kernelHeight / 2;
     const std::vector<int> columns = BorderMap(width, hw, kernelWidth - 1 - hw, EdgeIndex);
 
     // Blur, and each mask pixel straight into its difference
     // (source - mask) x amount + source x (1 - amount), negative ones 0.
-    std::unique_ptr<Difference<K>[]> d(new Difference<K>[pixels]);
-    Extremes extremes;
-    ForRows(
-        height, static_cast<size_t>(width) * kernelWidth * kernelHeight,
-        [&](int y0, int y1) {
-            std::vector<double> row(static_cast<size_t>(width) + kernelWidth - 1);
-            std::vector<double> sums(static_cast<size_t>(width));
-            int64_t lo = INT64_MAX, hi = INT64_MIN;
-            for (int32_t y = y0; y < y1; ++y)
+    auto differenceRows = [&](int32_t y0, int32_t y1, auto emit) {
+        std::vector<double> row(static_cast<size_t>(width) + kernelWidth - 1);
+        std::vector<double> sums(static_cast<size_t>(width));
+        for (int32_t y = y0; y < y1; ++y)
+        {
+            std::fill(sums.begin(), sums.end(), 0.0);
+            for (int32_t ky = 0; ky < kernelHeight; ++ky)
             {
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int32_t ky = 0; ky < kernelHeight; ++ky)
+                const size_t base = static_cast<size_t>(EdgeIndex(int64_t{y} + ky - hh, height)) * width;
+                for (size_t j = 0; j < row.size(); ++j)
+                    row[j] = K::Read(source, base + columns[j]);
+                const double* weights = kernel + static_cast<size_t>(ky) * kernelWidth;
+                double* __restrict out = sums.data();
+                for (int32_t kx = 0; kx < kernelWidth; ++kx)
                 {
-                    const size_t base = static_cast<size_t>(EdgeIndex(int64_t{y} + ky - hh, height)) * width;
-                    for (size_t j = 0; j < row.size(); ++j)
-                        row[j] = K::Read(source, base + columns[j]);
-                    const double* weights = kernel + static_cast<size_t>(ky) * kernelWidth;
-                    for (int32_t kx = 0; kx < kernelWidth; ++kx)
-                    {
-                        const double w = weights[kx];
-                        const double* __restrict in = row.data() + kx;
-                        double* __restrict out = sums.data();
-                        for (int32_t x = 0; x < width; ++x)
-                            out[x] += in[x] * w;
-                    }
-                }
-                const size_t base = static_cast<size_t>(y) * width;
-                for (int32_t x = 0; x < width; ++x)
-                {
-                    const auto mask = static_cast<Mask>(Trunc(sums[x]));
-                    const double s = K::Read(source, base + x);
-                    const double value = (s - mask) * amount + s * (1.0 - amount);
-                    int64_t v = value < 0.0 ? 0 : Trunc(value);
-                    if constexpr (std::is_same_v<K, Kind16>)
-                        v &= 0xFFFF;
-                    const auto stored = static_cast<Difference<K>>(v);
-                    d[base + x] = stored;
-                    lo = stored < lo ? stored : lo;
-                    hi = stored > hi ? stored : hi;
+                    const double w = weights[kx];
+                    const double* __restrict in = row.data() + kx;
+                    for (int32_t x = 0; x < width; ++x)
+                        out[x] += in[x] * w;
                 }
             }
-            extremes.Merge(lo, hi);
-        },
-        [&](int y) { progress.Report(int64_t{y} * 90 / height); });
-    SpreadAndMatch<K>(d.get(), extremes.lo, extremes.hi, sourceWindow, destination, width, height, minimum, maximum,
-                      progress);
+            const size_t base = static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const auto mask = static_cast<Mask<K>>(Trunc(sums[x]));
+                const double s = K::Read(source, base + x);
+                const double value = (s - mask) * amount + s * (1.0 - amount);
+                int64_t v = value < 0.0 ? 0 : Trunc(value);
+                if constexpr (std::is_same_v<K, Kind16>)
+                    v &= 0xFFFF;
+                emit(base + x, static_cast<Difference<K>>(v));
+            }
+        }
+    };
+    SpreadAndMatch<K>(differenceRows, static_cast<size_t>(width) * kernelWidth * kernelHeight, sourceWindow,
+                      destination, width, height, minimum, maximum, progress,
+                      [](int64_t y, int64_t h) { return y * 90 / h; }, nullptr);
 }
 
 }  // namespace
