@@ -180,7 +180,9 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
     recon::ParallelFor(static_cast<size_t>(chunks), [&](size_t ci) {
       Chunk& ch = result[ci];
       const int z0 = static_cast<int>(ci) * zPer, z1 = std::min(n, z0 + zPer);
-      std::vector<float> values(static_cast<size_t>(z1 - z0) * static_cast<size_t>(n) * static_cast<size_t>(n));
+      // Kept per thread across calls: fresh pages for every chunk cost more than the walk.
+      thread_local std::vector<float> values;
+      values.resize(static_cast<size_t>(z1 - z0) * static_cast<size_t>(n) * static_cast<size_t>(n));
       if (ctx.mask) ch.lastMark.assign(kMaskCellCount, -1);
       FocusState s = start;
       size_t i = 0;

@@ -40,19 +40,15 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
   {
     std::lock_guard<std::mutex> lock(PlannerMutex());
     switch (kind) {
-      case kRowsForward:
-        plan = fftwf_plan_many_dft_r2c(1, &n, count, at, nullptr, 1, n + 2, c, nullptr, 1, h, FFTW_ESTIMATE);
+      case kPlanesForward: {
+        // A two-dimensional transform of each of `count` planes of the first axis.
+        const int dims[2] = {n, n}, in[2] = {n, n + 2}, out[2] = {n, h};
+        plan = fftwf_plan_many_dft_r2c(2, dims, count, at, in, 1, n * (n + 2), c, out, 1, n * h, FFTW_ESTIMATE);
         break;
-      case kRowsBackward:
-        plan = fftwf_plan_many_dft_c2r(1, &n, count, c, nullptr, 1, h, at, nullptr, 1, n + 2, FFTW_ESTIMATE);
-        break;
-      case kSecondForward:
-      case kSecondBackward: {
-        // Along the second axis inside `count` planes of the first axis.
-        fftwf_iodim dim{n, h, h};
-        fftwf_iodim many[2] = {{count, n * h, n * h}, {h, 1, 1}};
-        plan = fftwf_plan_guru_dft(1, &dim, 2, many, c, c, kind == kSecondForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                                   FFTW_ESTIMATE);
+      }
+      case kPlanesBackward: {
+        const int dims[2] = {n, n}, in[2] = {n, h}, out[2] = {n, n + 2};
+        plan = fftwf_plan_many_dft_c2r(2, dims, count, c, in, 1, n * h, at, out, 1, n * (n + 2), FFTW_ESTIMATE);
         break;
       }
       case kFirstForward:
@@ -87,10 +83,8 @@ bool RealFft3::Prepare(int n, float* block) {
   m_n = n;
   const size_t nn = static_cast<size_t>(n);
   const size_t h = nn / 2 + 1;
-  const bool ok = MakePass(kRowsForward, block, nn * nn, nn + 2, &m_pass[kRowsForward]) &&
-                  MakePass(kRowsBackward, block, nn * nn, nn + 2, &m_pass[kRowsBackward]) &&
-                  MakePass(kSecondForward, block, nn, 2 * nn * h, &m_pass[kSecondForward]) &&
-                  MakePass(kSecondBackward, block, nn, 2 * nn * h, &m_pass[kSecondBackward]) &&
+  const bool ok = MakePass(kPlanesForward, block, nn, nn * (nn + 2), &m_pass[kPlanesForward]) &&
+                  MakePass(kPlanesBackward, block, nn, nn * (nn + 2), &m_pass[kPlanesBackward]) &&
                   MakePass(kFirstForward, block, nn * h, 2, &m_pass[kFirstForward]) &&
                   MakePass(kFirstBackward, block, nn * h, 2, &m_pass[kFirstBackward]);
   if (!ok) Release();
@@ -102,23 +96,21 @@ void RealFft3::Run(Kind kind, const std::vector<Batch>& batches, float* block) {
     float* at = block + batches[i].offset;
     auto* c = reinterpret_cast<fftwf_complex*>(at);
     switch (kind) {
-      case kRowsForward: fftwf_execute_dft_r2c(batches[i].plan, at, c); break;
-      case kRowsBackward: fftwf_execute_dft_c2r(batches[i].plan, c, at); break;
+      case kPlanesForward: fftwf_execute_dft_r2c(batches[i].plan, at, c); break;
+      case kPlanesBackward: fftwf_execute_dft_c2r(batches[i].plan, c, at); break;
       default: fftwf_execute_dft(batches[i].plan, c, c); break;
     }
   });
 }
 
 void RealFft3::Forward(float* block) const {
-  Run(kRowsForward, m_pass[kRowsForward], block);
-  Run(kSecondForward, m_pass[kSecondForward], block);
+  Run(kPlanesForward, m_pass[kPlanesForward], block);
   Run(kFirstForward, m_pass[kFirstForward], block);
 }
 
 void RealFft3::Backward(float* block) const {
   Run(kFirstBackward, m_pass[kFirstBackward], block);
-  Run(kSecondBackward, m_pass[kSecondBackward], block);
-  Run(kRowsBackward, m_pass[kRowsBackward], block);
+  Run(kPlanesBackward, m_pass[kPlanesBackward], block);
 }
 
 }  // namespace recon

@@ -37,7 +37,7 @@ class RealFft3 {
   void Backward(float* block) const;
 
  private:
-  enum Kind { kRowsForward, kRowsBackward, kSecondForward, kSecondBackward, kFirstForward, kFirstBackward };
+  enum Kind { kPlanesForward, kPlanesBackward, kFirstForward, kFirstBackward };
   struct Batch {
     size_t offset;  // in floats from the block start
     fftwf_plan plan;
@@ -52,7 +52,7 @@ class RealFft3 {
 
   int m_n = 0;
   std::vector<PlanKey> m_plans;
-  std::vector<Batch> m_pass[6];
+  std::vector<Batch> m_pass[4];
 };
 
 }  // namespace recon
