@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "image/Image.h"
+#include "FormatTestUtil.h"
+#include "ImageTestUtil.h"
+#include "support/image/ImageFixtures.h"
+
+#include <filesystem>
+
+using namespace imagetest;
+
+namespace {
+
+struct SwapRootScope {
+    explicit SwapRootScope(const std::string& root) { CImage::swapRoot = root + "/"; }
+    ~SwapRootScope() { CImage::swapRoot.clear(); }
+};
+
+RawDirFixture ThreeFrames()
+{
+    RawDirFixture f;
+    f.x = 4;
+    f.y = 2;
+    f.frameCount = 3;
+    f.imageType = 1;
+    f.resolution = 12;
+    for (int n = 0; n < 3; ++n) f.frames.push_back(Bytes(16, static_cast<char>(10 + n)));
+    return f;
+}
+
+} // namespace
+
+TEST(RawDirectory, ReadsIntoMemoryWithoutPaging)
+{
+    TempFolder folder;
+    RawDirFixture f = ThreeFrames();
+    f.xml = "<image><general><Attribute name=\"saved_orientation\">5</Attribute></general></image>";
+    f.Write(folder.Path());
+    CImage image(folder.Path(), true); // no trailing separator: one is added
+    EXPECT_FALSE(image.IsFramePagingOn());
+    EXPECT_EQ(image.width, 4u);
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(image.bytesPerPixel, 2u);
+    EXPECT_EQ(image.frameCount, 3u);
+    EXPECT_EQ(image.frameSize, 16u);
+    for (unsigned n = 0; n < 3; ++n) EXPECT_EQ(image.GetFrameBuffer(n)[5], 10 + n);
+    EXPECT_FALSE(image.IsModified());
+}
+
+TEST(RawDirectory, SampleFormats)
+{
+    struct Case { long long type, resolution; unsigned bpp; };
+    for (Case c : {Case{2, 8, 3}, Case{3, 12, 4}, Case{1, 8, 1}}) {
+        TempFolder folder;
+        RawDirFixture f;
+        f.x = 2;
+        f.y = 1;
+        f.frameCount = 1;
+        f.imageType = c.type;
+        f.resolution = c.resolution;
+        f.frames = {Bytes(2 * c.bpp, '\x01')};
+        f.Write(folder.Path());
+        CImage image(folder.Path() + "/", false);
+        EXPECT_EQ(image.bytesPerPixel, c.bpp);
+    }
+}
+
+TEST(RawDirectory, MissingOrShortFramesAreErrors)
+{
+    TempFolder folder;
+    RawDirFixture f = ThreeFrames();
+    f.frames[2] = Bytes(15, '\0');
+    f.Write(folder.Path());
+    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
+    std::filesystem::remove(folder.File("Frame_2.raw"));
+    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
+    std::filesystem::remove(folder.File("Image_Xml.xml"));
+    f.frameCount = 0;
+    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
+}
+
+TEST(RawDirectory, HugeParametersAreRefused)
+{
+    TempFolder folder;
+    RawDirFixture f;
+    f.x = 4000000000LL;
+    f.y = 4000000000LL;
+    f.frameCount = 1;
+    f.imageType = 2;
+    f.resolution = 16;
+    f.Write(folder.Path());
+    EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    RawDirFixture many = ThreeFrames();
+    many.frameCount = 1000000000;
+    many.Write(folder.Path());
+    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt); // frame files missing: nothing allocated
+    RawDirFixture negative = ThreeFrames();
+    negative.x = -5;
+    negative.Write(folder.Path());
+    CImage image(folder.Path(), true);
+    EXPECT_EQ(image.width, 0u);
+}
+
+TEST(RawDirectory, AdoptedAsSwapFolderWhenPaging)
+{
+    TempFolder root;
+    TempFolder raw;
+    SwapRootScope scope(root.Path());
+    RawDirFixture f = ThreeFrames();
+    f.Write(raw.Path());
+    {
+        CImage image(raw.Path(), false);
+        ASSERT_TRUE(image.IsFramePagingOn());
+        EXPECT_EQ(image.GetFrameBuffer(2)[0], 12);
+        EXPECT_EQ(image.GetFrameBuffer(0)[0], 10);
+    }
+    EXPECT_TRUE(std::filesystem::exists(raw.File("Frame_1.raw"))); // the folder stays
+    {
+        CImage image(raw.Path(), true);
+        EXPECT_FALSE(std::filesystem::exists(raw.File("Frame_1.raw")));
+        EXPECT_EQ(image.GetFrameBuffer(1)[0], 11);
+        EXPECT_TRUE(std::filesystem::exists(raw.File("Image.prm")));
+    }
+}
+
+TEST(RawDirectory, WriterNeedsPagingAndWritesKeys)
+{
+    std::string directory = "unchanged";
+    CImage plain(2, 2, 8, 1, CImage::TypeGrey);
+    EXPECT_FALSE(plain.SaveAsRawImageDirectory(directory, false));
+    EXPECT_EQ(directory, "unchanged");
+
+    TempFolder root;
+    SwapRootScope scope(root.Path());
+    std::string handed;
+    {
+        CImage image(640, 480, 12, 2, 300, CImage::TypeGrey, false, "paged");
+        image.GetFrameBuffer(0);
+        image.GetFrameBuffer(1);
+        ASSERT_TRUE(image.SaveAsRawImageDirectory(handed, true));
+        EXPECT_EQ(handed, root.Path() + "/paged");
+        const std::string prm = ReadFile(handed + "/Image.prm");
+        EXPECT_NE(prm.find("X=640"), std::string::npos);
+        EXPECT_NE(prm.find("Y=480"), std::string::npos);
+        EXPECT_NE(prm.find("FrameCount=300"), std::string::npos);
+        EXPECT_NE(prm.find("Resolution=12"), std::string::npos);
+        EXPECT_NE(ReadFile(handed + "/Image_Xml.xml").find("saved_frames"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::exists(handed + "/Image.prm")); // handed over: kept
+    // The folder reads back as an image of the same size.
+    CImage back(handed, false);
+    EXPECT_EQ(back.width, 640u);
+    EXPECT_EQ(back.frameCount, 300u);
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "image/ExtraFile.h"
+#include "image/Guid.h"
+#include "image/ImageSeries.h"
+#include "image/XmlChildren.h"
+#include "ImageTestUtil.h"
+
+#include <set>
+
+using namespace imagetest;
+
+TEST(Guid, KindsAndTextForm)
+{
+    EXPECT_EQ(CGuid(1).GetString(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(CGuid(2).GetString(), "ffffffff-ffff-ffff-ffff-ffffffffffff");
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        CGuid g(0);
+        const std::string text = g.GetString();
+        ASSERT_EQ(text.size(), 36u);
+        for (std::size_t k = 0; k < 36; ++k) {
+            if (k == 8 || k == 13 || k == 18 || k == 23) EXPECT_EQ(text[k], '-');
+            else EXPECT_TRUE((text[k] >= '0' && text[k] <= '9') || (text[k] >= 'a' && text[k] <= 'f')) << text;
+        }
+        EXPECT_TRUE(seen.insert(text).second);
+        CGuid copy(g);
+        EXPECT_EQ(copy, g);
+        EXPECT_EQ(copy.GetString(), text);
+    }
+    EXPECT_NE(CGuid(0), CGuid(0));
+}
+
+TEST(Guid, TextStateKeepsTextAndComparesWithoutCase)
+{
+    CGuid bytes(0);
+    std::string upper = bytes.GetString();
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    CGuid text(upper);
+    EXPECT_EQ(text.GetString(), upper);
+    EXPECT_FALSE(text.IsBytesValid());
+    EXPECT_EQ(text, bytes);
+    CGuid copy(text);
+    EXPECT_FALSE(copy.IsBytesValid());
+    EXPECT_EQ(copy.GetString(), upper);
+    EXPECT_TRUE(GuidTextEqual(upper, bytes.GetString()));
+    EXPECT_EQ(CGuid(std::string("{not a guid}")), CGuid(1));
+    CGuid assigned(2);
+    assigned = text;
+    EXPECT_EQ(assigned.GetString(), upper);
+}
+
+TEST(ExtraFile, ConstructorsWriteTheRecord)
+{
+    CGuid guid(0);
+    CExtraFile fromGuid(guid);
+    EXPECT_EQ(fromGuid.GetExtension(), ".bin");
+    EXPECT_EQ(fromGuid.GetFilePath(), "");
+    const std::string xml = fromGuid.GetInfo()->GetXml();
+    EXPECT_NE(xml.find(guid.GetString()), std::string::npos);
+    EXPECT_NE(xml.find("<extrafile>"), std::string::npos);
+    CExtraFile project(".apj");
+    EXPECT_EQ(project.GetExtension(), ".apj");
+    EXPECT_NE(project.GetGuid(), guid);
+}
+
+TEST(ExtraFile, CloneAndAssignAreDeepCopies)
+{
+    CImageSeries series{CGuid(0)};
+    CSafePtr<CExtraFile> file(new CExtraFile(".apj"));
+    file->SetFilePath("/data/p.apj");
+    series.AddExtraFile(file);
+    auto clone = file->Clone();
+    EXPECT_EQ(clone->GetGuid(), file->GetGuid());
+    EXPECT_EQ(clone->GetExtension(), ".apj");
+    EXPECT_EQ(clone->GetFilePath(), "/data/p.apj");
+    EXPECT_EQ(clone->GetInfo()->GetAttributeChildValue("series_guid"), series.GetGuid().GetString());
+    SetAttributeChildText(clone->GetInfo(), "extension", ".xyz");
+    EXPECT_EQ(file->GetExtension(), ".apj");
+
+    const std::string before = file->GetInfo()->GetXml();
+    file->Assign(file);
+    EXPECT_EQ(file->GetInfo()->GetXml(), before);
+    EXPECT_EQ(file->GetFilePath(), "/data/p.apj");
+
+    CSafePtr<CExtraFile> other(new CExtraFile(".bin"));
+    other->Assign(file);
+    EXPECT_EQ(other->GetGuid(), file->GetGuid());
+    EXPECT_EQ(other->GetInfo()->GetXml(), before);
+    EXPECT_NE(other->GetInfo().Get(), file->GetInfo().Get());
+
+    CImageSeries::tExtraFile empty{CSafePtr<CExtraFile>()};
+    EXPECT_EQ(empty.info->GetName(), "extrafile");
+}
+
+TEST(Series, NewSeriesXmlHoldsOnlyTheGuid)
+{
+    CGuid guid(0);
+    CImageSeries series(guid);
+    const std::string xml = series.GetXml();
+    EXPECT_EQ(xml, "<image_series>\n  <Attribute name=\"guid\">" + guid.GetString() + "</Attribute>\n</image_series>");
+    series.SetXml("<image_series><Attribute name=\"guid\">other</Attribute><Attribute name=\"x\">1</Attribute>"
+                  "</image_series>");
+    EXPECT_EQ(series.GetInfoValue("guid"), guid.GetString());
+    EXPECT_EQ(series.GetInfoValue("x"), "1");
+    series.SetInfoValue("y", "2");
+    EXPECT_EQ(series.GetInfoValue("y"), "2");
+    EXPECT_EQ(series.QueryFlag(), 0);
+}
+
+TEST(Series, PreviewSizes)
+{
+    struct Case { unsigned w, h, pw, ph; };
+    for (Case c : {Case{400, 100, 200, 50}, Case{100, 400, 50, 200}}) {
+        CImageSeries series{CGuid(0)};
+        CSafePtr<CImage> image(new CImage(c.w, c.h, 12, 2, CImage::TypeGrey));
+        image->Fill(4095);
+        series.AddImage(image);
+        auto preview = series.GetPreviewImage();
+        ASSERT_TRUE(preview.Get());
+        EXPECT_EQ(preview->width, c.pw);
+        EXPECT_EQ(preview->height, c.ph);
+        EXPECT_EQ(preview->bytesPerPixel, 1u);
+        EXPECT_EQ(preview->GetFrameBuffer(0)[0], 255);
+    }
+    CImageSeries flat{CGuid(0)};
+    CSafePtr<CImage> image(new CImage(1000, 4, 8, 1, CImage::TypeGrey));
+    flat.AddImage(image);
+    auto placeholder = flat.GetPreviewImage();
+    EXPECT_EQ(placeholder->width, 100u);
+    EXPECT_EQ(placeholder->height, 60u);
+    EXPECT_EQ(placeholder->orientation, 7u);
+    EXPECT_EQ(placeholder->GetFrameBuffer(0)[0], 132);
+    unsigned dark = 0;
+    for (unsigned y = 19; y <= 32; ++y)
+        for (unsigned x = 10; x <= 90; ++x) dark += placeholder->GetFrameBuffer(0)[y * 100 + x] == 76;
+    EXPECT_GT(dark, 50u);
+    EXPECT_NE(flat.GetPreviewImage().Get(), placeholder.Get()); // not stored
+}
+
+TEST(Series, IndexInSeriesAndRanges)
+{
+    CImageSeries series{CGuid(0)};
+    for (int i = 0; i < 3; ++i) series.AddImage(MakeCounting(2, 2, 1));
+    auto info = series.GetImageInfo(1);
+    EXPECT_EQ(info->GetChild("general", 0)->GetAttributeChildValue("index_in_series"), "2");
+    EXPECT_FALSE(series.GetImage(3).Get());
+    EXPECT_FALSE(series.GetImageInfo(3).Get());
+    series.GetImage(1)->info->SetModifiedDeep(false);
+    series.GetImage(1);
+    EXPECT_FALSE(series.GetImage(1)->info->GetChild("general", 0)->GetChildAt(0)->IsModified());
+
+    CImageSeries empty{CGuid(0)};
+    EXPECT_EQ(empty.ReplaceImage(MakeCounting(1, 1, 1), 0), -1);
+    EXPECT_EQ(series.ReplaceImage(MakeCounting(1, 1, 1), 3), -1);
+    auto replacement = MakeCounting(1, 1, 1);
+    EXPECT_EQ(series.ReplaceImage(replacement, 2), 2);
+    EXPECT_EQ(series.GetImage(2).Get(), replacement.Get());
+    EXPECT_EQ(replacement->info->GetChild("general", 0)->GetAttributeChildValue("index_in_series"), "3");
+}
+
+TEST(Series, TemporaryImages)
+{
+    CImageSeries series{CGuid(0)};
+    CGuid key(0);
+    series.SetTempImage(CSafePtr<CImage>(), key);
+    EXPECT_FALSE(series.GetTempImage(key).Get());
+    auto image = MakeCounting(1, 1, 1);
+    series.SetTempImage(image, key);
+    std::string upper = key.GetString();
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(series.GetTempImage(CGuid(upper)).Get(), image.Get());
+    CImageSeries copy(series);
+    series.RemoveTempImage(key);
+    EXPECT_FALSE(series.GetTempImage(key).Get());
+    EXPECT_EQ(copy.GetTempImage(key).Get(), image.Get());
+    copy.ClearTempImages();
+    EXPECT_FALSE(copy.GetTempImage(key).Get());
+}
+
+TEST(Series, PreviewIsAClone)
+{
+    CImageSeries series{CGuid(0)};
+    auto image = MakeCounting(2, 2, 1);
+    series.SetPreviewImage(image);
+    image->Fill(0);
+    EXPECT_NE(series.GetPreviewImage()->GetFrameBuffer(0)[0], 0);
+    series.SetPreviewImage(CSafePtr<CImage>());
+    EXPECT_EQ(series.GetPreviewImage()->width, 100u);
+}
+
+TEST(Series, ExtraFiles)
+{
+    CImageSeries series{CGuid(0)};
+    CSafePtr<CExtraFile> file(new CExtraFile(".apj"));
+    EXPECT_EQ(series.AddExtraFile(file), 1);
+    EXPECT_EQ(series.GetExtraFileCount(), 1u);
+    EXPECT_EQ(series.GetExtraFile(0).Get(), file.Get());
+    EXPECT_EQ(series.GetExtraFileInfo(0).Get(), file->GetInfo().Get());
+    EXPECT_FALSE(series.GetExtraFile(1).Get());
+    EXPECT_FALSE(series.GetExtraFileInfo(1).Get());
+}
