@@ -1,6 +1,8 @@
 // Pixel averages, zoom into 16 bits, rotation and region copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "FiltrixTestSupport.h"
@@ -98,6 +100,35 @@ TEST(Zoom, NearestNeighbourWithKernelMirrorsAndClamps)
     EXPECT_EQ(out[0], 65535);
     Zoom16BitTo16Bit(words.data(), 2, 1, out.data(), 2, 1, negative, 1, 1);
     EXPECT_EQ(out[0], 0);
+}
+
+TEST(Zoom, LargeBilinearZoomMatchesTheFormulaEverywhere)
+{
+    // Large enough to be spread over threads; every pixel is checked.
+    const int sw = 1000, sh = 700, dw = 1500, dh = 1050;
+    const auto image = filtrix_test::Noise<uint16_t>(static_cast<size_t>(sw) * sh, 65535, 7);
+    std::vector<uint16_t> out(static_cast<size_t>(dw) * dh);
+    Zoom16BitTo16Bit(image.data(), sw, sh, out.data(), dw, dh, nullptr, -1, -1);
+    size_t wrong = 0;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+        {
+            const double fy = (static_cast<double>(y) / dh) * sh, fx = x * (1.0 / dw) * sw;
+            const int iy = static_cast<int>(std::floor(fy)), ix = static_cast<int>(std::floor(fx));
+            const double ty = fy - iy, tx = fx - ix;
+            auto p = [&](int cx, int cy) { return static_cast<double>(image[static_cast<size_t>(cy) * sw + cx]); };
+            uint16_t expected;
+            if (ix < sw - 1 && iy < sh - 1)
+            {
+                double v = p(ix, iy) * (1 - tx) * (1 - ty) + p(ix + 1, iy) * tx * (1 - ty) + p(ix, iy + 1) * (1 - tx) * ty +
+                           p(ix + 1, iy + 1) * tx * ty;
+                expected = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
+            }
+            else
+                expected = static_cast<uint16_t>(p(ix, iy));
+            wrong += out[static_cast<size_t>(y) * dw + x] != expected;
+        }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(Rotate, TwoByOne)
