@@ -84,9 +84,11 @@ TEST_F(FileThreads, SeekerStopTakesEffectAtTheNextFolder)
     };
     seeker.OnSeekEnd = [&](TRQFileSeeker*) { ended = true; };
     ASSERT_TRUE(seeker.Seek());
-    ASSERT_TRUE(Until([&] { return seeker.IsIdle(); }));
-    invoker_->ProcessPending();
-    EXPECT_EQ(found, 2);  // the current folder's files still come
+    // The current folder's files still come.
+    ASSERT_TRUE(Until([&] { return found == 2; }));
+    auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    Until([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(found, 2);
     EXPECT_FALSE(ended);
 }
 

@@ -1,0 +1,241 @@
+#include "settings/TempFileContainer.h"
+
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <regex>
+
+namespace {
+
+class TempFileContainer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        container_.OnError = [this](void* sender, const TRQErrorReport& report) {
+            EXPECT_EQ(sender, &container_);
+            EXPECT_EQ(report.Component, "TRQTempFileContainer");
+            EXPECT_EQ(report.Type, 2);
+            EXPECT_FALSE(report.Silent);
+            reports_.push_back(report);
+        };
+        path_ = folder_.Path() + "/container";
+    }
+
+    std::string Put(const std::string& name, const std::string& content = "x")
+    {
+        return folder_.Write("container/" + name, content);
+    }
+
+    std::string Index() const { return CScratchFolder::Read(path_ + "/TempFiles.idx"); }
+
+    void SetAge(const std::string& file, double hours)
+    {
+        struct timeval times[2];
+        time_t when = std::time(nullptr) - static_cast<time_t>(hours * 3600);
+        times[0] = {when, 0};
+        times[1] = {when, 0};
+        ASSERT_EQ(utimes(file.c_str(), times), 0);
+    }
+
+    CScratchFolder folder_;
+    std::string path_;
+    TRQTempFileContainer container_;
+    std::vector<TRQErrorReport> reports_;
+};
+
+TEST_F(TempFileContainer, NothingBeforeInitialize)
+{
+    std::string id = "given";
+    EXPECT_FALSE(container_.AddFile("x.d32", id));
+    EXPECT_EQ(id, "");
+    EXPECT_FALSE(container_.AddCustomData("given", "d"));
+    EXPECT_FALSE(container_.DeleteFilesOlderThan(1));
+    EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(TempFileContainer, InitializeWritesAnEmptyIndex)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    EXPECT_TRUE(container_.IsInitialized());
+    EXPECT_EQ(container_.GetPath(), path_ + "/");
+    struct stat st {};
+    ASSERT_EQ(stat((path_ + "/TempFiles.idx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+
+    TRQTempFileContainer bad;
+    std::vector<std::string> details;
+    bad.OnError = [&](void*, const TRQErrorReport& r) { details.push_back(r.Details); };
+    EXPECT_FALSE(bad.Initialize(path_, ""));
+    EXPECT_FALSE(bad.Initialize(path_, "../escape.idx"));
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0].substr(0, 33), "Error: Undefined index file.\r\nPat");
+    EXPECT_NE(details[1].find("The name of the index file should not contain path."), std::string::npos);
+}
+
+TEST_F(TempFileContainer, AddFileUnderANewGuid)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    Put("a.d32");
+    std::string id;
+    ASSERT_TRUE(container_.AddFile("a.d32", id));
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_EQ(Index(), id + "\ta.d32\r\n");
+    ASSERT_TRUE(container_.AddCustomData(id, "first"));
+    ASSERT_TRUE(container_.AddCustomData(id, "second"));
+    EXPECT_EQ(Index(), id + "\ta.d32\tfirst\tsecond\r\n");
+}
+
+TEST_F(TempFileContainer, AddFileRefusals)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    Put("a.d32");
+    Put("A.D32");  // differs from a registered name only in letter case
+    Put("B.d32");
+    folder_.Write("elsewhere/c.d32", "x");
+    std::string id = "one";
+    ASSERT_TRUE(container_.AddFile(path_ + "/a.d32", id));
+    EXPECT_EQ(id, "one");
+
+    struct Case {
+        std::string file;
+        std::string id;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"B.d32", "one", "ID already exists."},
+        {"B.d32", "t\tab", "ID contains invalid characters."},
+        {"A.D32", "", "File already exists."},
+        {"missing.d32", "", "File not found."},
+        {"..", "", "File not found."},
+        {folder_.File("elsewhere/c.d32"), "", "File is not in the container folder."},
+    };
+    for (const Case& c : cases) {
+        reports_.clear();
+        std::string caseId = c.id;
+        EXPECT_FALSE(container_.AddFile(c.file, caseId)) << c.file;
+        EXPECT_EQ(caseId, "") << c.file;
+        ASSERT_EQ(reports_.size(), 1u) << c.file;
+        EXPECT_EQ(reports_[0].Message, "Temporary file cannot be created.");
+        EXPECT_EQ(reports_[0].Function, "AddFile");
+        EXPECT_EQ(reports_[0].Details.find("Error: " + c.reason + "\r\nFilename: " + c.file), 0u) << reports_[0].Details;
+    }
+    EXPECT_EQ(container_.GetFiles().size(), 1u);
+    // A full path with the container folder in another letter case is accepted.
+    std::string upper = path_;
+    upper.replace(upper.size() - 9, 9, "CONTAINER");
+    std::string another;
+    EXPECT_TRUE(container_.AddFile(upper + "\\B.d32", another));
+}
+
+TEST_F(TempFileContainer, CustomDataRefusals)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    Put("a.d32");
+    std::string id = "one";
+    ASSERT_TRUE(container_.AddFile("a.d32", id));
+    std::string before = Index();
+    EXPECT_FALSE(container_.AddCustomData("nope", "d"));
+    EXPECT_FALSE(container_.AddCustomData("one", "with\ttab"));
+    EXPECT_FALSE(container_.AddCustomData("one", "two\r\nlines"));
+    ASSERT_EQ(reports_.size(), 3u);
+    EXPECT_EQ(reports_[0].Details, "Error: Invalid ID.\r\nID: nope");
+    EXPECT_EQ(reports_[1].Details, "Error: Data contains invalid characters.\r\nID: one\r\nData: with\ttab");
+    EXPECT_EQ(reports_[1].Message, "Temporary file information could not be added.");
+    EXPECT_EQ(Index(), before);
+
+    ASSERT_TRUE(container_.SetCustomData("one", {"x", "y"}));
+    std::vector<std::string> data;
+    ASSERT_TRUE(container_.GetCustomData("one", data));
+    EXPECT_EQ(data, (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(container_.GetCustomData("nope", data));
+    EXPECT_EQ(reports_.back().Message, "Temporary file information could not be retrieved.");
+}
+
+TEST_F(TempFileContainer, DeleteByIndex)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    std::string a = Put("a.d32");
+    std::string b = Put("b.d32");
+    std::string idA, idB;
+    ASSERT_TRUE(container_.AddFile("a.d32", idA));
+    ASSERT_TRUE(container_.AddFile("b.d32", idB));
+    EXPECT_FALSE(container_.DeleteFileByIndex(2, false));
+    EXPECT_FALSE(container_.DeleteFileByIndex(-1, false));
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_TRUE(container_.DeleteFileByIndex(0, true));
+    EXPECT_EQ(access(a.c_str(), F_OK), 0);
+    unlink(b.c_str());
+    EXPECT_TRUE(container_.DeleteFileByIndex(0, false));  // already gone
+    EXPECT_TRUE(container_.GetFiles().empty());
+}
+
+TEST_F(TempFileContainer, DeleteFilesOlderThan)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    std::string fresh = Put("fresh.d32");
+    std::string old = Put("old.d32");
+    std::string future = Put("future.d32");
+    std::string id;
+    for (const char* name : {"fresh.d32", "old.d32", "future.d32"}) {
+        id.clear();
+        ASSERT_TRUE(container_.AddFile(name, id));
+    }
+    SetAge(fresh, 23.0 + 59.0 / 60.0);
+    SetAge(old, 25.0);
+    SetAge(future, -25.0);
+    EXPECT_TRUE(container_.DeleteFilesOlderThan(24));
+    ASSERT_EQ(container_.GetFiles().size(), 1u);
+    EXPECT_EQ(container_.GetFiles()[0].FileName, "fresh.d32");
+    EXPECT_NE(access(old.c_str(), F_OK), 0);
+    EXPECT_NE(access(future.c_str(), F_OK), 0);
+    EXPECT_EQ(Index().find("fresh.d32"), 37u);
+}
+
+TEST_F(TempFileContainer, IndexIsReadBackAndNamesStayInside)
+{
+    Put("a.d32");
+    Put("b.d32");
+    folder_.Write("outside.d32", "x");
+    folder_.Write("container/TempFiles.idx",
+                  "id1\ta.d32\tdata\r\n"
+                  "id2\t../outside.d32\r\n"
+                  "broken line\r\n"
+                  "id3\tgone.d32\r\n"
+                  "id1\tb.d32\r\n"
+                  "id4\tb.d32\r\n");
+    ASSERT_TRUE(container_.Initialize(path_));
+    ASSERT_EQ(container_.GetFiles().size(), 2u);
+    EXPECT_EQ(container_.GetFiles()[0].CustomData, std::vector<std::string>{"data"});
+    EXPECT_EQ(container_.GetFiles()[1].ID, "id4");
+    ASSERT_EQ(reports_.size(), 4u);
+    EXPECT_EQ(reports_[0].Message, "Invalid line in temporary image index file.");
+    EXPECT_EQ(reports_[0].Details.find("Line: \"id2\t../outside.d32\"\r\nPath: "), 0u);
+    EXPECT_EQ(reports_[2].Message, "Temporary image index file contained a missing file.");
+    // Deleting old files never touches anything outside the folder.
+    EXPECT_TRUE(container_.DeleteFilesOlderThan(0));
+    EXPECT_EQ(access(folder_.File("outside.d32").c_str(), F_OK), 0);
+}
+
+TEST_F(TempFileContainer, FailedIndexWriteIsReported)
+{
+    ASSERT_TRUE(container_.Initialize(path_));
+    Put("a.d32");
+    // A folder in place of the index file makes every write fail.
+    unlink((path_ + "/TempFiles.idx").c_str());
+    mkdir((path_ + "/TempFiles.idx").c_str(), 0777);
+    std::string id;
+    EXPECT_FALSE(container_.AddFile("a.d32", id));
+    EXPECT_EQ(id, "");
+    EXPECT_EQ(container_.GetFiles().size(), 1u);  // the entry stays
+    ASSERT_FALSE(reports_.empty());
+    EXPECT_EQ(reports_.back().Message, "Index file for temporary images could not be written.");
+    EXPECT_EQ(reports_.back().Details, "Path: " + path_ + "/\r\nIndex file: TempFiles.idx");
+}
+
+}  // namespace
