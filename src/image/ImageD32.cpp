@@ -105,12 +105,14 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
     // Native files written here hold every frame the header counts, followed by
     // the two texts up to the end of the file. Older files hold only the first
     // frame's rows whatever the count: they are read as a single frame.
-    if (h.magic == kD32MagicNative && h.frameCount > 1 && layout.frameBytes != 0 &&
-        h.frameCount <= available / layout.frameBytes) {
-        const std::uint64_t allFrames = layout.dataStart + layout.frameBytes * h.frameCount;
-        const std::uint64_t oneFrame = layout.dataStart + layout.frameBytes;
+    // A file that fits neither layout is truncated.
+    if (h.magic == kD32MagicNative && h.frameCount > 1 && layout.frameBytes != 0) {
         const auto size = static_cast<std::uint64_t>(fileSize);
-        if (TextsEndAt(file, allFrames, size) || !TextsEndAt(file, oneFrame, size)) layout.frames = h.frameCount;
+        const bool allFit = h.frameCount <= available / layout.frameBytes;
+        const bool allEnd = allFit && TextsEndAt(file, layout.dataStart + layout.frameBytes * h.frameCount, size);
+        const bool oneEnds = TextsEndAt(file, layout.dataStart + layout.frameBytes, size);
+        if (allEnd || (allFit && !oneEnds)) layout.frames = h.frameCount;
+        else if (!oneEnds) Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", fileName);
     }
     return layout;
 }

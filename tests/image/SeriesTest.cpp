@@ -20,8 +20,9 @@ TEST(Guid, KindsAndTextForm)
         const std::string text = g.GetString();
         ASSERT_EQ(text.size(), 36u);
         for (std::size_t k = 0; k < 36; ++k) {
-            if (k == 8 || k == 13 || k == 18 || k == 23) EXPECT_EQ(text[k], '-');
-            else EXPECT_TRUE((text[k] >= '0' && text[k] <= '9') || (text[k] >= 'a' && text[k] <= 'f')) << text;
+            const bool hyphen = k == 8 || k == 13 || k == 18 || k == 23;
+            const bool digit = (text[k] >= '0' && text[k] <= '9') || (text[k] >= 'a' && text[k] <= 'f');
+            EXPECT_TRUE(hyphen ? text[k] == '-' : digit) << text;
         }
         EXPECT_TRUE(seen.insert(text).second);
         CGuid copy(g);
