@@ -2,6 +2,9 @@
 
 #include "platform/System.h"
 
+#include "coretal/AtomicFile.h"
+#include "coretal/CheckFileAccess.h"
+
 #include <expat.h>
 
 #include <cstdio>
@@ -552,7 +555,12 @@ bool FileRegistry::Persist()
         }
         damagedKept_ = true;
     }
-    return WriteFileAtomically(fileName_, ToXml());
+    try {
+        SaveFileAtomically(fileName_, ToXml());
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -567,7 +575,7 @@ std::shared_ptr<Registry> GetRegistryPtr()
     std::lock_guard<std::mutex> lock(g_registryMutex);
     if (!g_registry) {
         std::string folder = System::ConfigFolder();
-        ForceDirectories(folder);
+        CreateFoldersOfPath(folder);
         g_registry = std::make_shared<FileRegistry>(folder + "registry.xml");
     }
     return g_registry;

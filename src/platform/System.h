@@ -65,10 +65,4 @@ public:
     static std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 };
 
-// Creates a folder and its missing parents; true when it exists afterwards.
-bool ForceDirectories(const std::string& folder);
-// Writes the text to a temporary file in the same folder and renames it over
-// the target; false (and the target untouched) on any failure.
-bool WriteFileAtomically(const std::string& fileName, const std::string& content);
-
 }  // namespace platform

@@ -114,7 +114,7 @@ std::string ReplaceInvalidFileNameChars(const std::string& text, const std::stri
 std::int64_t GetFileSize64(const std::string& fileName)
 {
     struct stat st {};
-    if (fileName.empty() || stat(NativePath(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!IsExistingFile(fileName) || stat(NativePath(fileName).c_str(), &st) != 0) {
         return 0;
     }
     return static_cast<std::int64_t>(st.st_size);
@@ -144,6 +144,18 @@ std::string NativePath(const std::string& path)
         }
     }
     return result;
+}
+
+bool IsExistingFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsExistingFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string ExtractFilePath(const std::string& path)

@@ -31,6 +31,9 @@ bool ListFolderFiles(std::vector<std::string>& files, const std::string& folder,
 
 // A path of the Windows workstation ("\" separators) in this system's form.
 std::string NativePath(const std::string& path);
+// Whether a regular file (or a folder) exists at the path ("\" or "/").
+bool IsExistingFile(const std::string& path);
+bool IsExistingFolder(const std::string& path);
 // The folder part of a path, up to and including the last "/" or "\".
 std::string ExtractFilePath(const std::string& path);
 // The name part of a path, after the last "/" or "\".

@@ -11,41 +11,10 @@
 
 #include <exception>
 
-std::vector<std::string> SplitTextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 namespace {
 
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
-bool FolderExists(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Sub-folders (no links) whose names match the mask, sorted by name.
 std::vector<std::string> MatchingSubFolders(const std::string& folder, const std::string& mask)
@@ -198,7 +167,7 @@ void TRQFileSeeker::SearchFolder(const std::string& folderText)
         return;
     }
     std::string folder = IncludeTrailingDelimiter(NativePath(folderText));
-    if (!FolderExists(folder)) {
+    if (!IsExistingFolder(folder)) {
         return;
     }
     try {
@@ -237,7 +206,40 @@ void TRQFileSeeker::SearchFolder(const std::string& folderText)
 
 // ---------------------------------------------------------------------------
 
-TRQFileLoader::TRQFileLoader(std::shared_ptr<IRQMainThreadInvoker> invoker) : TRQWorkerThread(std::move(invoker)) {}
+bool TRQImageFileThread::Cancel()
+{
+    currentIndex_ = -1;
+    SetIdle();
+    return true;
+}
+
+bool TRQImageFileThread::StopAfterFile(bool& restart) const
+{
+    if (Idle) {
+        return true;
+    }
+    if (currentIndex_ < 0) {
+        restart = true;
+        return true;
+    }
+    return false;
+}
+
+void TRQImageFileThread::RaiseFileEvent(const TRQImageFileEvent& event)
+{
+    RunOnMainThread([this, &event] {
+        if (event && !Idle && currentIndex_ >= 0) {
+            event(this, currentImage_, currentIndex_, currentName_);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+TRQFileLoader::TRQFileLoader(std::shared_ptr<IRQMainThreadInvoker> invoker)
+    : TRQImageFileThread(std::move(invoker))
+{
+}
 
 TRQFileLoader::~TRQFileLoader()
 {
@@ -261,12 +263,6 @@ bool TRQFileLoader::Load()
     return StartJob();
 }
 
-bool TRQFileLoader::Cancel()
-{
-    currentIndex_ = -1;
-    SetIdle();
-    return true;
-}
 
 void TRQFileLoader::RunJob()
 {
@@ -277,7 +273,7 @@ void TRQFileLoader::RunJob()
         currentIndex_ = static_cast<int>(i);
         currentName_ = lines[i];
         std::string path = NativePath(currentName_);
-        if (FileExists(path)) {
+        if (IsExistingFile(path)) {
             currentImage_.reset();
             try {
                 if (table) {
@@ -287,18 +283,10 @@ void TRQFileLoader::RunJob()
                 currentImage_.reset();
             }
             if (currentImage_) {
-                RunOnMainThread([this] {
-                    if (OnFileReady && !Idle && currentIndex_ >= 0) {
-                        OnFileReady(this, currentImage_, currentIndex_, currentName_);
-                    }
-                });
+                RaiseFileEvent(OnFileReady);
             }
         }
-        if (Idle) {
-            break;
-        }
-        if (currentIndex_ < 0) {
-            restart = true;
+        if (StopAfterFile(restart)) {
             break;
         }
     }
@@ -310,7 +298,10 @@ void TRQFileLoader::RunJob()
 
 // ---------------------------------------------------------------------------
 
-TRQFileSaver::TRQFileSaver(std::shared_ptr<IRQMainThreadInvoker> invoker) : TRQWorkerThread(std::move(invoker)) {}
+TRQFileSaver::TRQFileSaver(std::shared_ptr<IRQMainThreadInvoker> invoker)
+    : TRQImageFileThread(std::move(invoker))
+{
+}
 
 TRQFileSaver::~TRQFileSaver()
 {
@@ -351,12 +342,6 @@ bool TRQFileSaver::Save()
     return StartJob();
 }
 
-bool TRQFileSaver::Cancel()
-{
-    currentIndex_ = -1;
-    SetIdle();
-    return true;
-}
 
 void TRQFileSaver::RunJob()
 {
@@ -384,17 +369,8 @@ void TRQFileSaver::RunJob()
                 saved = false;
             }
         }
-        RunOnMainThread([this, saved] {
-            const TRQImageFileEvent& event = saved ? OnFileSaved : OnFileSaveFailed;
-            if (event && !Idle && currentIndex_ >= 0) {
-                event(this, currentImage_, currentIndex_, currentName_);
-            }
-        });
-        if (Idle) {
-            break;
-        }
-        if (currentIndex_ < 0) {
-            restart = true;
+        RaiseFileEvent(saved ? OnFileSaved : OnFileSaveFailed);
+        if (StopAfterFile(restart)) {
             break;
         }
     }

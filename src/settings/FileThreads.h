@@ -87,7 +87,32 @@ private:
 using TRQImageFileEvent =
     std::function<void(void* sender, const TRQImageHandle& image, int index, const std::string& fileName)>;
 
-class TRQFileLoader : public TRQWorkerThread {
+// The state of the file being worked on, shared by the loader and the saver.
+class TRQImageFileThread : public TRQWorkerThread {
+public:
+    // Stops the job; a start right after it makes the job begin again.
+    bool Cancel();
+
+    // Valid while an event runs.
+    TRQImageHandle GetCurrentImage() const { return currentImage_; }
+    int GetCurrentIndex() const { return currentIndex_.load(); }
+    std::string GetCurrentFileName() const { return currentName_; }
+
+protected:
+    using TRQWorkerThread::TRQWorkerThread;
+
+    // The test after each file: true when the job stops; restart is set when
+    // it stops for a new start after a cancel.
+    bool StopAfterFile(bool& restart) const;
+    // Raises the event on the main thread while the job is wanted.
+    void RaiseFileEvent(const TRQImageFileEvent& event);
+
+    TRQImageHandle currentImage_;
+    std::string currentName_;
+    std::atomic<int> currentIndex_{-1};
+};
+
+class TRQFileLoader : public TRQImageFileThread {
 public:
     explicit TRQFileLoader(std::shared_ptr<IRQMainThreadInvoker> invoker = GetMainThreadInvokerPtr());
     ~TRQFileLoader() override;
@@ -98,24 +123,15 @@ public:
     void SetFiles(const std::string& files);
     std::string GetFiles() const;
     bool Load();
-    bool Cancel();
-
-    // Valid while an event runs.
-    TRQImageHandle GetCurrentImage() const { return currentImage_; }
-    int GetCurrentIndex() const { return currentIndex_.load(); }
-    std::string GetCurrentFileName() const { return currentName_; }
 
 private:
     void RunJob() override;
 
     std::string files_;
     mutable std::shared_mutex filesLock_;
-    TRQImageHandle currentImage_;
-    std::string currentName_;
-    std::atomic<int> currentIndex_{-1};
 };
 
-class TRQFileSaver : public TRQWorkerThread {
+class TRQFileSaver : public TRQImageFileThread {
 public:
     explicit TRQFileSaver(std::shared_ptr<IRQMainThreadInvoker> invoker = GetMainThreadInvokerPtr());
     ~TRQFileSaver() override;
@@ -132,11 +148,6 @@ public:
     std::list<TRQImageHandle> GetImages() const;
     bool IsBusy() const;
     bool Save();
-    bool Cancel();
-
-    TRQImageHandle GetCurrentImage() const { return currentImage_; }
-    int GetCurrentIndex() const { return currentIndex_.load(); }
-    std::string GetCurrentFileName() const { return currentName_; }
 
 private:
     void RunJob() override;
@@ -145,10 +156,4 @@ private:
     mutable std::shared_mutex namesLock_;
     std::list<TRQImageHandle> images_;
     mutable std::shared_mutex imagesLock_;
-    TRQImageHandle currentImage_;
-    std::string currentName_;
-    std::atomic<int> currentIndex_{-1};
 };
-
-// The lines of a text (CR LF or LF line ends).
-std::vector<std::string> SplitTextLines(const std::string& text);

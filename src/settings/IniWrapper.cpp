@@ -1,6 +1,7 @@
 #include "settings/IniWrapper.h"
 
 #include "settings/FileNameOperations.h"
+#include "settings/TypedSettings.h"
 #include "settings/ValueConversions.h"
 
 #include "coretal/AtomicFile.h"
@@ -36,17 +37,7 @@ bool CurrencyFromFloat(double value, std::int64_t& currency)
 
 namespace {
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
-bool IsFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool IsSeparator(char c)
 {
@@ -90,61 +81,30 @@ int TRQIniWrapper::MonitorOfSizeInfo(const TRQSizeInfo& info)
 
 bool TRQIniWrapper::ReadFloat(const std::string& section, const std::string& key, double& value, double defaultValue)
 {
-    std::string text;
-    if (ReadString(section, key, text, settings_text::FloatText(defaultValue)) &&
-        TryStrToFloatAnySeparator(text, value, defaultValue)) {
-        return true;
-    }
-    value = defaultValue;
-    return false;
+    return settings_text::ReadFloatVia(*this, section, key, value, defaultValue);
 }
 
 bool TRQIniWrapper::ReadCurrency(const std::string& section, const std::string& key, std::int64_t& value,
                                  std::int64_t defaultValue)
 {
-    double number = 0;
-    bool ok = ReadFloat(section, key, number, static_cast<double>(defaultValue) / 10000.0);
-    if (!settings_text::CurrencyFromFloat(number, value)) {
-        value = defaultValue;
-        return false;
-    }
-    return ok;
+    return settings_text::ReadCurrencyVia(*this, section, key, value, defaultValue);
 }
 
 bool TRQIniWrapper::ReadHexInteger(const std::string& section, const std::string& key, int& value, int defaultValue)
 {
-    std::string text;
-    if (ReadString(section, key, text, IntToHexText(defaultValue)) && TryParseInt(text, value)) {
-        return true;
-    }
-    value = defaultValue;
-    return false;
+    return settings_text::ReadHexIntegerVia(*this, section, key, value, defaultValue);
 }
 
 bool TRQIniWrapper::ReadSizeInfo(const std::string& section, const std::string& prefix, TRQSizeInfo& value,
                                  const TRQSizeInfo& defaultValue)
 {
-    bool ok = ReadInteger(section, prefix + "Left", value.Left, defaultValue.Left);
-    ok = ReadInteger(section, prefix + "Top", value.Top, defaultValue.Top) && ok;
-    ok = ReadInteger(section, prefix + "Width", value.Width, defaultValue.Width) && ok;
-    ok = ReadInteger(section, prefix + "Height", value.Height, defaultValue.Height) && ok;
-    ok = ReadBool(section, prefix + "Maximized", value.Maximized, defaultValue.Maximized) && ok;
-    FitSizeInfoToScreen(value);
-    return ok;
+    return settings_text::ReadSizeInfoVia(*this, section, prefix, value, defaultValue);
 }
 
 bool TRQIniWrapper::ReadToolbarSizeInfo(const std::string& section, const std::string& prefix,
                                         TRQToolbarSizeInfo& value, const TRQToolbarSizeInfo& defaultValue)
 {
-    bool ok = ReadInteger(section, prefix + "Docking", value.Docking, defaultValue.Docking);
-    ok = ReadInteger(section, prefix + "DockPos", value.DockPos, defaultValue.DockPos) && ok;
-    ok = ReadInteger(section, prefix + "DockRow", value.DockRow, defaultValue.DockRow) && ok;
-    ok = ReadInteger(section, prefix + "FloatLeft", value.FloatLeft, defaultValue.FloatLeft) && ok;
-    ok = ReadInteger(section, prefix + "FloatTop", value.FloatTop, defaultValue.FloatTop) && ok;
-    ok = ReadInteger(section, prefix + "FloatWidth", value.Width, defaultValue.Width) && ok;
-    ok = ReadInteger(section, prefix + "FloatHeight", value.Height, defaultValue.Height) && ok;
-    ok = ReadBool(section, prefix + "Visible", value.Visible, defaultValue.Visible) && ok;
-    return ok;
+    return settings_text::ReadToolbarSizeInfoVia(*this, section, prefix, value, defaultValue, true);
 }
 
 bool TRQIniWrapper::WriteFloat(const std::string& section, const std::string& key, double value)
@@ -164,26 +124,13 @@ bool TRQIniWrapper::WriteHexInteger(const std::string& section, const std::strin
 
 bool TRQIniWrapper::WriteSizeInfo(const std::string& section, const std::string& prefix, const TRQSizeInfo& value)
 {
-    bool ok = WriteInteger(section, prefix + "Left", value.Left);
-    ok = WriteInteger(section, prefix + "Top", value.Top) && ok;
-    ok = WriteInteger(section, prefix + "Width", value.Width) && ok;
-    ok = WriteInteger(section, prefix + "Height", value.Height) && ok;
-    ok = WriteBool(section, prefix + "Maximized", value.Maximized) && ok;
-    return ok;
+    return settings_text::WriteSizeInfoVia(*this, section, prefix, value);
 }
 
 bool TRQIniWrapper::WriteToolbarSizeInfo(const std::string& section, const std::string& prefix,
                                          const TRQToolbarSizeInfo& value)
 {
-    bool ok = WriteInteger(section, prefix + "Docking", value.Docking);
-    ok = WriteInteger(section, prefix + "DockPos", value.DockPos) && ok;
-    ok = WriteInteger(section, prefix + "DockRow", value.DockRow) && ok;
-    ok = WriteInteger(section, prefix + "FloatLeft", value.FloatLeft) && ok;
-    ok = WriteInteger(section, prefix + "FloatTop", value.FloatTop) && ok;
-    ok = WriteInteger(section, prefix + "FloatWidth", value.Width) && ok;
-    ok = WriteInteger(section, prefix + "FloatHeight", value.Height) && ok;
-    ok = WriteBool(section, prefix + "Visible", value.Visible) && ok;
-    return ok;
+    return settings_text::WriteToolbarSizeInfoVia(*this, section, prefix, value, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,7 +182,7 @@ bool TRQXmlIniWrapper::SplitSettingsPath(const std::string& inputPath, std::stri
             pos = next + 1;  // a doubled separator
             continue;
         }
-        if (!IsFolder(folder + piece)) {
+        if (!IsExistingFolder(folder + piece)) {
             break;
         }
         folder += piece + "/";
@@ -245,7 +192,7 @@ bool TRQXmlIniWrapper::SplitSettingsPath(const std::string& inputPath, std::stri
     std::string fileComponent = path.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
     std::string rest = next == std::string::npos ? std::string() : path.substr(next + 1);
     std::string candidate = folder + fileComponent;
-    if (!(IsFile(candidate) || (!fileComponent.empty() && !fileMustExist && !IsFolder(candidate)))) {
+    if (!(IsExistingFile(candidate) || (!fileComponent.empty() && !fileMustExist && !IsExistingFolder(candidate)))) {
         return false;
     }
     fileName = candidate;
@@ -386,7 +333,7 @@ bool TRQXmlIniWrapper::WriteFileValue(const std::string& fileName, const std::ve
 {
     bool ok = true;
     if (FileName.empty() || !SameTextIgnoringCase(FileName, fileName)) {
-        if (g_loadHook || IsFile(fileName)) {
+        if (g_loadHook || IsExistingFile(fileName)) {
             ok = LoadFile(fileName);
         } else {
             CloseFile();

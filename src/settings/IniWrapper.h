@@ -101,10 +101,3 @@ TRQIniWrapperPtr GetIniWrapper(TRQIniWrapperType type);
 void SetIniWrapperHooks(TRQIniWrapperSaveHook saveHook, TRQIniWrapperLoadHook loadHook);
 bool SaveIniWrapper();
 bool ReleaseIniWrapper();
-
-// Shared by the wrapper and the setting savers: the texts of the typed values.
-namespace settings_text {
-std::string FloatText(double value);
-// Currency times 10000 to the nearest integer (ties to even); false when out of range.
-bool CurrencyFromFloat(double value, std::int64_t& currency);
-}  // namespace settings_text

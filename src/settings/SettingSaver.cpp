@@ -1,6 +1,7 @@
 #include "settings/SettingSaver.h"
 
 #include "settings/IniWrapper.h"
+#include "settings/TypedSettings.h"
 #include "settings/ValueConversions.h"
 
 TRQCustomSettingSaver::TRQCustomSettingSaver() = default;
@@ -61,61 +62,31 @@ bool TRQCustomSettingSaver::ReadBool(const std::string& section, const std::stri
 bool TRQCustomSettingSaver::ReadFloat(const std::string& section, const std::string& key, double& value,
                                       double defaultValue)
 {
-    std::string text;
-    if (ReadString(section, key, text, settings_text::FloatText(defaultValue)) &&
-        TryStrToFloatAnySeparator(text, value, defaultValue)) {
-        return true;
-    }
-    value = defaultValue;
-    return false;
+    return settings_text::ReadFloatVia(*this, section, key, value, defaultValue);
 }
 
 bool TRQCustomSettingSaver::ReadCurrency(const std::string& section, const std::string& key, std::int64_t& value,
                                          std::int64_t defaultValue)
 {
-    double number = 0;
-    bool ok = ReadFloat(section, key, number, static_cast<double>(defaultValue) / 10000.0);
-    if (!settings_text::CurrencyFromFloat(number, value)) {
-        value = defaultValue;
-        return false;
-    }
-    return ok;
+    return settings_text::ReadCurrencyVia(*this, section, key, value, defaultValue);
 }
 
 bool TRQCustomSettingSaver::ReadHexInteger(const std::string& section, const std::string& key, int& value,
                                            int defaultValue)
 {
-    std::string text;
-    if (ReadString(section, key, text, IntToHexText(defaultValue)) && TryParseInt(text, value)) {
-        return true;
-    }
-    value = defaultValue;
-    return false;
+    return settings_text::ReadHexIntegerVia(*this, section, key, value, defaultValue);
 }
 
 bool TRQCustomSettingSaver::ReadSizeInfo(const std::string& section, const std::string& prefix, TRQSizeInfo& value,
                                          const TRQSizeInfo& defaultValue)
 {
-    bool ok = ReadInteger(section, prefix + "Left", value.Left, defaultValue.Left);
-    ok = ReadInteger(section, prefix + "Top", value.Top, defaultValue.Top) && ok;
-    ok = ReadInteger(section, prefix + "Width", value.Width, defaultValue.Width) && ok;
-    ok = ReadInteger(section, prefix + "Height", value.Height, defaultValue.Height) && ok;
-    ok = ReadBool(section, prefix + "Maximized", value.Maximized, defaultValue.Maximized) && ok;
-    FitSizeInfoToScreen(value);
-    return ok;
+    return settings_text::ReadSizeInfoVia(*this, section, prefix, value, defaultValue);
 }
 
 bool TRQCustomSettingSaver::ReadToolbarSizeInfo(const std::string& section, const std::string& prefix,
                                                 TRQToolbarSizeInfo& value, const TRQToolbarSizeInfo& defaultValue)
 {
-    bool ok = ReadInteger(section, prefix + "Docking", value.Docking, defaultValue.Docking);
-    ok = ReadInteger(section, prefix + "DockPos", value.DockPos, defaultValue.DockPos) && ok;
-    ok = ReadInteger(section, prefix + "DockRow", value.DockRow, defaultValue.DockRow) && ok;
-    ok = ReadInteger(section, prefix + "FloatLeft", value.FloatLeft, defaultValue.FloatLeft) && ok;
-    ok = ReadInteger(section, prefix + "FloatTop", value.FloatTop, defaultValue.FloatTop) && ok;
-    ok = ReadInteger(section, prefix + "FloatWidth", value.Width, defaultValue.Width) && ok;
-    ok = ReadBool(section, prefix + "Visible", value.Visible, defaultValue.Visible) && ok;
-    return ok;
+    return settings_text::ReadToolbarSizeInfoVia(*this, section, prefix, value, defaultValue, false);
 }
 
 bool TRQCustomSettingSaver::ReadPoint(const std::string& section, const std::string& prefix, TPoint& value,
@@ -154,25 +125,13 @@ bool TRQCustomSettingSaver::WriteHexInteger(const std::string& section, const st
 bool TRQCustomSettingSaver::WriteSizeInfo(const std::string& section, const std::string& prefix,
                                           const TRQSizeInfo& value)
 {
-    bool ok = WriteInteger(section, prefix + "Left", value.Left);
-    ok = WriteInteger(section, prefix + "Top", value.Top) && ok;
-    ok = WriteInteger(section, prefix + "Width", value.Width) && ok;
-    ok = WriteInteger(section, prefix + "Height", value.Height) && ok;
-    ok = WriteBool(section, prefix + "Maximized", value.Maximized) && ok;
-    return ok;
+    return settings_text::WriteSizeInfoVia(*this, section, prefix, value);
 }
 
 bool TRQCustomSettingSaver::WriteToolbarSizeInfo(const std::string& section, const std::string& prefix,
                                                  const TRQToolbarSizeInfo& value)
 {
-    bool ok = WriteInteger(section, prefix + "Docking", value.Docking);
-    ok = WriteInteger(section, prefix + "DockPos", value.DockPos) && ok;
-    ok = WriteInteger(section, prefix + "DockRow", value.DockRow) && ok;
-    ok = WriteInteger(section, prefix + "FloatLeft", value.FloatLeft) && ok;
-    ok = WriteInteger(section, prefix + "FloatTop", value.FloatTop) && ok;
-    ok = WriteInteger(section, prefix + "FloatWidth", value.Width) && ok;
-    ok = WriteBool(section, prefix + "Visible", value.Visible) && ok;
-    return ok;
+    return settings_text::WriteToolbarSizeInfoVia(*this, section, prefix, value, false);
 }
 
 bool TRQCustomSettingSaver::WritePoint(const std::string& section, const std::string& prefix, const TPoint& value)

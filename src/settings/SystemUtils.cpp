@@ -1,6 +1,7 @@
 #include "settings/SystemUtils.h"
 
 #include "platform/System.h"
+#include "coretal/CheckFileAccess.h"
 #include "settings/FileNameOperations.h"
 #include "settings/ValueConversions.h"
 #include "settings/VersionText.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string RealPath(const std::string& path)
 {
@@ -71,7 +67,12 @@ bool GetDiskSpace(const std::string& path, std::uint32_t& freeForCaller, std::ui
 
 bool ForceDirectoryPath(const std::string& folder)
 {
-    return !folder.empty() && platform::ForceDirectories(NativePath(folder));
+    if (folder.empty()) {
+        return false;
+    }
+    std::string path = IncludeTrailingDelimiter(NativePath(folder));
+    CreateFoldersOfPath(path);
+    return IsExistingFolder(path);
 }
 
 bool RemoveDirectoryPath(const std::string& folder)
@@ -81,7 +82,7 @@ bool RemoveDirectoryPath(const std::string& folder)
     }
     std::string path = NativePath(folder);
     rmdir(path.c_str());
-    return !IsFolder(path);
+    return !IsExistingFolder(path);
 }
 
 bool IsDirectoryEmpty(const std::string& folder)
@@ -90,7 +91,7 @@ bool IsDirectoryEmpty(const std::string& folder)
         return false;
     }
     std::string path = NativePath(folder);
-    if (!IsFolder(path)) {
+    if (!IsExistingFolder(path)) {
         return false;
     }
     DIR* dir = opendir(path.c_str());
@@ -123,7 +124,7 @@ bool DeleteFileForced(const std::string& fileName)
     }
     // Gone already counts as deleted, but only when its folder exists.
     std::string folder = ExtractFilePath(path);
-    return folder.empty() || IsFolder(folder);
+    return folder.empty() || IsExistingFolder(folder);
 }
 
 void DeleteFilesByMask(const std::string& pathWithMask)

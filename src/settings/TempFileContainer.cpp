@@ -21,11 +21,6 @@ namespace {
 
 const char kComponent[] = "TRQTempFileContainer";
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // A TAB separates the fields of an index line and a line end ends it.
 bool HasInvalidChar(const std::string& text)
@@ -106,7 +101,7 @@ bool TRQTempFileContainer::Initialize(const std::string& path, const std::string
     }
     std::remove(probe.c_str());
     std::string index = Path + IndexFile;
-    if (IsRegularFile(index)) {
+    if (IsExistingFile(index)) {
         if (access(index.c_str(), W_OK) != 0) {
             Report("Initialize", message,
                    "Error: Index file is read-only file.\r\nPath: " + Path + "\r\nIndex file: " + IndexFile);
@@ -150,7 +145,7 @@ bool TRQTempFileContainer::ReadIndexFile()
                    "Line: \"" + line + "\"" + where);
             continue;
         }
-        if (!IsRegularFile(Path + fields[1])) {
+        if (!IsExistingFile(Path + fields[1])) {
             Report("ReadIndexFile", "Temporary image index file contained a missing file.",
                    "File: " + fields[1] + where);
             continue;
@@ -218,7 +213,7 @@ bool TRQTempFileContainer::AddFile(const std::string& fileName, std::string& id)
         return fail("File is not in the container folder.", true);
     }
     std::string name = ExtractFileName(fileName);
-    if (!IsSafeFileName(name) || HasInvalidChar(name) || !IsRegularFile(Path + name)) {
+    if (!IsSafeFileName(name) || HasInvalidChar(name) || !IsExistingFile(Path + name)) {
         return fail("File not found.", true);
     }
     if (IndexOfFileName(name) >= 0) {

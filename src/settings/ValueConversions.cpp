@@ -278,11 +278,8 @@ std::string FormatByteSize(std::int64_t bytes)
     return FloatToPlainStr(value, 1, false) + units[unit];
 }
 
-std::string IndentLines(const std::string& text, int count)
+std::vector<std::string> SplitTextLines(const std::string& text)
 {
-    if (count <= 0) {
-        return text;
-    }
     std::vector<std::string> lines;
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -300,10 +297,18 @@ std::string IndentLines(const std::string& text, int count)
     if (!line.empty()) {
         lines.push_back(line);
     }
+    return lines;
+}
+
+std::string IndentLines(const std::string& text, int count)
+{
+    if (count <= 0) {
+        return text;
+    }
     std::string result;
     std::string indent(static_cast<std::size_t>(count), ' ');
-    for (const std::string& l : lines) {
-        result += indent + l + "\r\n";
+    for (const std::string& line : SplitTextLines(text)) {
+        result += indent + line + "\r\n";
     }
     while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ')) {
         result.pop_back();

@@ -35,6 +35,10 @@ bool TryParseInt(const std::string& text, int& value);
 // A byte count as "123 B", "1.5 kB", "2.3 MB" ... up to "TB".
 std::string FormatByteSize(std::int64_t bytes);
 
+// The lines of a text (CR LF, LF or CR line ends); a last line without its
+// line end counts, an empty one does not.
+std::vector<std::string> SplitTextLines(const std::string& text);
+
 // Prefixes every line with count blanks, joined with CR LF, the trailing line
 // end and blanks removed; count 0 or less gives the text unchanged.
 std::string IndentLines(const std::string& text, int count);

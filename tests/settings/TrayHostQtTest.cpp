@@ -1,12 +1,15 @@
 #include "settings/qt/TrayHost.h"
 
 #include "settings/RQRegistry.h"
+#include "settings/Translator.h"
+#include "settings/qt/TranslatorQt.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace {
 
@@ -72,6 +75,20 @@ TEST(TrayHostQt, MissingBrandPicturesAreNull)
     EXPECT_TRUE(resources.GetLogo().isNull());
     EXPECT_TRUE(resources.GetBrandIcon().isNull());
     EXPECT_TRUE(TRQBrandResources::LoadIconResource("NO_SUCH_ICON").isNull());
+}
+
+TEST(TranslatorQt, ReadingOrderOfTheLanguage)
+{
+    App();
+    TRQTranslator translator;
+    QWidget form;
+    translator.RightToLeft = true;
+    ApplyFontSettings(translator, &form);
+    EXPECT_EQ(form.layoutDirection(), Qt::RightToLeft);
+    translator.RightToLeft = false;
+    ApplyFontSettings(translator, &form);
+    EXPECT_EQ(form.layoutDirection(), Qt::LeftToRight);
+    ApplyFontSettings(translator, nullptr);
 }
 
 }  // namespace
