@@ -52,6 +52,10 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
             ix[x] = static_cast<int32_t>(fl);
             tx[x] = fx - fl;
         }
+        // The floor column never decreases along the row.
+        int32_t interpolateEnd = 0;
+        while (interpolateEnd < dw && ix[interpolateEnd] < sw - 1)
+            ++interpolateEnd;
         ForRows(
             dh, workPerRow,
             [&](int y0, int y1) {
@@ -65,21 +69,21 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     uint16_t* out = destination + static_cast<size_t>(y) * dw;
                     const size_t r0 = static_cast<size_t>(iy) * sw;
                     const bool lastRow = iy >= sh - 1;
-                    for (int32_t x = 0; x < dw; ++x)
+                    // Columns before interpolateEnd interpolate (their floor
+                    // column is not the last one); the rest copy.
+                    const int32_t end = lastRow ? 0 : interpolateEnd;
+                    for (int32_t x = 0; x < end; ++x)
                     {
-                        const int32_t c = ix[x];
-                        if (lastRow || c >= sw - 1)
-                        {
-                            out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + c));
-                            continue;
-                        }
+                        const size_t c = r0 + ix[x];
                         const double t = tx[x];
                         const double u = 1.0 - t;
-                        double v = K::Mean(source, r0 + c) * u * uy + K::Mean(source, r0 + c + 1) * t * uy +
-                                   K::Mean(source, r0 + sw + c) * u * ty + K::Mean(source, r0 + sw + c + 1) * t * ty;
+                        double v = K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
+                                   K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty;
                         v = v < 0.0 ? 0.0 : (v > top ? top : v);
                         out[x] = static_cast<uint16_t>(v);
                     }
+                    for (int32_t x = end; x < dw; ++x)
+                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
                 }
             },
             nullptr);

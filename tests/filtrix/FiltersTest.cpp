@@ -200,6 +200,19 @@ TEST(ApplyMedianFilter, BordersAndKinds)
     EXPECT_EQ(FirstBytes(out24), (std::vector<uint8_t>{5, 5, 9}));
 }
 
+TEST(ApplyMedianFilter, WindowLargerThanTheImageStaysInside)
+{
+    // 7 x 7 window over a 2 x 1 image of 10, 20: the window keeps reflecting
+    // across the row. Around x = 0 the columns -3 .. 3 read 1 1 0 0 1 1 0
+    // (20 four times of seven), around x = 1 the columns -2 .. 4 read
+    // 1 0 0 1 1 0 0 (10 four times).
+    const std::vector<uint8_t> row{10, 20};
+    const std::vector<double> ones(49, 1.0);
+    std::vector<uint8_t> out(2);
+    ApplyMedianFilter8Bit(row.data(), out.data(), 2, 1, ones.data(), 7, 7, 0, 0, nullptr);
+    EXPECT_EQ(out, (std::vector<uint8_t>{20, 10}));
+}
+
 TEST(ApplyMedianFilter, WeightZeroLeavesAnElementOut)
 {
     const std::vector<uint8_t> row{1, 50, 100};

@@ -131,6 +131,15 @@ TEST(Zoom, LargeBilinearZoomMatchesTheFormulaEverywhere)
     EXPECT_EQ(wrong, 0u);
 }
 
+TEST(Zoom, KernelLargerThanTheImageStaysInside)
+{
+    const std::vector<uint8_t> pixel{9};
+    const std::vector<double> ones(25, 1.0);
+    std::vector<uint16_t> out(4);
+    Zoom8BitTo16Bit(pixel.data(), 1, 1, out.data(), 2, 2, ones.data(), 5, 5);
+    EXPECT_EQ(out, std::vector<uint16_t>(4, 225));
+}
+
 TEST(Rotate, TwoByOne)
 {
     const std::vector<uint8_t> ab{'A', 'B'};
