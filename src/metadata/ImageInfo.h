@@ -9,6 +9,9 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+// RemoveChildBySpecifier, the general removal of a child, is shared with the
+// image container and lives there.
+#include "image/XmlChildren.h"
 #include "metadata/ImageEnums.h"
 #include "settings/DateTimeConv.h"
 #include "metadata/ToothTable.h"

@@ -5,6 +5,9 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+// RemoveAttributeChild, the removal of one attribute child, is shared with the
+// image container and lives there.
+#include "image/XmlChildren.h"
 #include "metadata/ImageEnums.h"
 #include "settings/DateTimeConv.h"
 

@@ -1,0 +1,98 @@
+#include "MetadataTestUtil.h"
+
+#include "coretal/EditionMarker.h"
+#include "coretal/TranslationHook.h"
+#include "metadata/ImageExtraFields.h"
+
+#include <cstring>
+
+using namespace mdtest;
+
+namespace {
+
+int UpperCaseHook(const char* source, char* buffer, int size)
+{
+    std::string text(source);
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (buffer && size > 0)
+    {
+        std::strncpy(buffer, text.c_str(), std::size_t(size) - 1);
+        buffer[size - 1] = '\0';
+    }
+    return static_cast<int>(text.size());
+}
+
+} // namespace
+
+TEST(ImageExtraFields, ExposureLevel)
+{
+    struct Case { int category; const char* text; TColor color; };
+    const Case cases[] = {
+        {-1, "", clBtnFace}, {0, "", clBtnFace}, {1, "Exposure Level: Too Low", 255},
+        {2, "Exposure Level: Low", 65535}, {3, "Exposure Level: OK", 65280}, {4, "Exposure Level: High", 65535},
+        {5, "Exposure Level: Too High", 255}, {6, "Unknown exposure category", clBtnFace},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ExposureLevelText(c.category), c.text) << c.category;
+        EXPECT_EQ(ExposureLevelColor(c.category), c.color) << c.category;
+    }
+    SetTranslationHook(&UpperCaseHook);
+    EXPECT_EQ(ExposureLevelText(4), "EXPOSURE LEVEL: HIGH");
+    EXPECT_EQ(ExposureLevelText(6), "Unknown exposure category");
+    SetTranslationHook(nullptr);
+}
+
+TEST(ImageExtraFields, OriginalSigned)
+{
+    auto xml = NewXml();
+    SetOriginalSigned(xml, true);
+    EXPECT_EQ(xml->GetChild("general")->GetAttributeChildValue("original_is_signed"), "1");
+    EXPECT_TRUE(IsOriginalSigned(xml));
+    SetOriginalSigned(xml, false);
+    EXPECT_FALSE(IsOriginalSigned(xml));
+    SetOriginalSigned(tXmlTreeNodePtr(), true);
+}
+
+TEST(ImageExtraFields, MarStatus)
+{
+    struct Case { const char* stored; bool result; const char* text; };
+    const Case cases[] = {{"1", true, "MAR enabled"}, {" 0 ", true, "MAR disabled"}, {"2", false, "keep"},
+                          {"", false, "keep"}};
+    platform::OverrideStringResource(kBrandMarkerId, std::optional<std::string>("I-AM-REQUANT"));
+    for (const auto& c : cases)
+    {
+        auto xml = NewXml();
+        PutAttr(xml, {"device_data"}, "mar_enabled", c.stored);
+        std::string text = "keep";
+        EXPECT_EQ(GetMarStatusText(xml, text), c.result) << c.stored;
+        EXPECT_EQ(text, c.text);
+    }
+    auto xml = NewXml();
+    Path(xml, {"device_data"});
+    std::string text = "keep";
+    EXPECT_FALSE(GetMarStatusText(xml, text));
+    EXPECT_EQ(text, "keep");
+    EXPECT_FALSE(GetMarStatusText(tXmlTreeNodePtr(), text));
+
+    platform::OverrideStringResource(kBrandMarkerId, std::optional<std::string>("I-AM-QUENTAR"));
+    PutAttr(xml, {"device_data"}, "mar_enabled", "1");
+    EXPECT_TRUE(GetMarStatusText(xml, text));
+    EXPECT_EQ(text, "QMAR enabled");
+    platform::ClearStringResourceOverrides();
+}
+
+TEST(ImageExtraFields, ExtraFileType)
+{
+    auto xml = NewXml("extrafile");
+    std::string type = "x";
+    EXPECT_FALSE(GetExtraFileType(xml, type));
+    EXPECT_EQ(type, "");
+    SetExtraFileType(xml, "");
+    EXPECT_TRUE(FindAttrNode(xml, "type").Get());
+    SetExtraFileType(xml, " default_davuvudor_project ");
+    EXPECT_TRUE(GetExtraFileType(xml, type));
+    EXPECT_EQ(type, "default_davuvudor_project");
+    EXPECT_FALSE(GetExtraFileType(tXmlTreeNodePtr(), type));
+}
