@@ -14,6 +14,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace filtrix {
@@ -288,10 +289,54 @@ private:
         }
     }
 
+    // AVX2: twice the lanes, with unsigned 16-bit minimum and maximum.
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) static inline void SortAvx2(__m256i& a, __m256i& b)
+    {
+        __m256i lo;
+        if constexpr (sizeof(Pixel) == 1)
+        {
+            lo = _mm256_min_epu8(a, b);
+            b = _mm256_max_epu8(a, b);
+        }
+        else
+        {
+            lo = _mm256_min_epu16(a, b);
+            b = _mm256_max_epu16(a, b);
+        }
+        a = lo;
+    }
+
+    template <class Network, class Pixel, size_t... C>
+    __attribute__((target("avx2"))) static int32_t RunFixedAvx2(const Pixel* const* starts, Pixel* out, int32_t x,
+                                                               int32_t xEnd, std::index_sequence<C...>)
+    {
+        constexpr int lanes = 32 / sizeof(Pixel);
+        for (; x + lanes <= xEnd; x += lanes)
+        {
+            __m256i wires[Network::Wires];
+            for (int i = 0; i < Network::Wires; ++i)
+                wires[i] = i < Network::kSamples ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts[i] + x))
+                                                 : _mm256_set1_epi32(-1);
+            (SortAvx2<Pixel>(wires[Network::Network.a[C]], wires[Network::Network.b[C]]), ...);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), wires[Network::kIndex]);
+        }
+        return x;
+    }
+
+    static bool HasAvx2()
+    {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+
     template <class Network, class Pixel, int lanes>
     static void RunFixed(const Pixel* const* starts, Pixel* out, int32_t xBegin, int32_t xEnd)
     {
         constexpr int samples = Network::Wires;
+        if (HasAvx2())
+            xBegin = RunFixedAvx2<Network, Pixel>(starts, out, xBegin, xEnd,
+                                                  std::make_index_sequence<Network::Network.count>{});
         for (int32_t x = xBegin; x < xEnd; x += lanes)
         {
             __m128i wires[samples];
