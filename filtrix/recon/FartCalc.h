@@ -94,6 +94,8 @@ class CFartCalc {
   void CompactVoxels(float scale);
   void LogLine(const std::string& text);
   int WriteFilterMap(int a);
+  bool AllocateSolverBuffers(const char* function, recon::Block<float>& guess, recon::Block<float>& atmf);
+  int InverseOfEstimate(const float* guess);
   bool IsFilterSlot(int p) const { return p == m_iFilterSlot && p >= 0 && p < m_iProjCount; }
   uint64_t SpectrumFloats() const;  // n = N^3 + 2 N^2
 

@@ -190,30 +190,36 @@ int CFartCalc::RunFART(float relaxation, int iterations, float filterWeight) {
   return IterFART(relaxation, iterations, filterWeight);
 }
 
-namespace {
+bool CFartCalc::AllocateSolverBuffers(const char* function, recon::Block<float>& guess, recon::Block<float>& atmf) {
+  const uint64_t n = SpectrumFloats();
+  if (!guess.Allocate(n)) {
+    SetMemoryError(function, "pfGuess", static_cast<recon::ByteCount>(n) * 4);
+    return false;
+  }
+  if (!atmf.Allocate(n)) {
+    SetMemoryError(function, "pfATMF", static_cast<recon::ByteCount>(n) * 4);
+    return false;
+  }
+  std::fill(guess.data(), guess.data() + n, 0.0f);
+  return true;
+}
 
-// The solver's two buffers of n floats each.
-struct SolverBuffers {
-  recon::Block<float> guess, atmf;
-};
-
-}  // namespace
+int CFartCalc::InverseOfEstimate(const float* guess) {
+  // The estimate in file order: the volume block, then the extra plane.
+  const uint64_t n = SpectrumFloats();
+  const uint64_t blockFloats = n - 2 * static_cast<uint64_t>(m_iVolSize) * static_cast<uint64_t>(m_iVolSize);
+  std::memcpy(m_3DVol.data(), guess, blockFloats * 4);
+  std::memcpy(m_2DSpeq.data(), guess + blockFloats, (n - blockFloats) * 4);
+  return Rlft3(-1);
+}
 
 int CFartCalc::IterFART(float relaxation, int iterations, float filterWeight) {
   try {
     LogLine("Relaxation: " + Number(relaxation));
     LogLine("");
     const uint64_t n = SpectrumFloats();
-    SolverBuffers b;
-    if (!b.guess.Allocate(n)) {
-      SetMemoryError("IterFART", "pfGuess", static_cast<recon::ByteCount>(n) * 4);
-      return 0;
-    }
-    if (!b.atmf.Allocate(n)) {
-      SetMemoryError("IterFART", "pfATMF", static_cast<recon::ByteCount>(n) * 4);
-      return 0;
-    }
-    std::fill(b.guess.data(), b.guess.data() + n, 0.0f);
+    recon::Block<float> guess, atmf;
+    if (!AllocateSolverBuffers("IterFART", guess, atmf)) return 0;
     const uint64_t M = n / 2;
     const double r = relaxation, w = filterWeight;
     const size_t pieces = static_cast<size_t>(std::min<uint64_t>(kPieces, M));
@@ -222,14 +228,14 @@ int CFartCalc::IterFART(float relaxation, int iterations, float filterWeight) {
     bool readFailed = false;
     for (int pass = 0; pass < iterations && !readFailed; ++pass) {
       for (int p = 0; p < m_iProjCount; ++p) {
-        if (!ReadATMFFile(b.atmf.data(), n * 4, p)) {
+        if (!ReadATMFFile(atmf.data(), n * 4, p)) {
           readFailed = true;
           break;
         }
         const bool filter = IsFilterSlot(p);
         const uint8_t* mask = m_pbMask.data() + static_cast<uint64_t>(p) * M;
-        float* g = b.guess.data();
-        const float* f = b.atmf.data();
+        float* g = guess.data();
+        const float* f = atmf.data();
         // Pieces cover whole complex positions so a weight byte serves both floats.
         recon::ParallelFor(pieces, [&](size_t piece) {
           const uint64_t j0 = 2 * (M * piece / pieces), j1 = 2 * (M * (piece + 1) / pieces);
@@ -264,10 +270,7 @@ int CFartCalc::IterFART(float relaxation, int iterations, float filterWeight) {
     LogLine("");
     LogLine("Last Round Count: " + std::to_string(count));
     if (readFailed) return 0;
-    const uint64_t blockFloats = n - 2 * static_cast<uint64_t>(m_iVolSize) * static_cast<uint64_t>(m_iVolSize);
-    std::memcpy(m_3DVol.data(), b.guess.data(), blockFloats * 4);
-    std::memcpy(m_2DSpeq.data(), b.guess.data() + blockFloats, (n - blockFloats) * 4);
-    return Rlft3(-1);
+    return InverseOfEstimate(guess.data());
   } catch (...) {
     SetError("Unexpected exception.", "IterFART", "", 3);
     return 0;
@@ -279,16 +282,8 @@ int CFartCalc::NonIterFART(float relaxation) {
     LogLine("Using Non-itertive FART ");
     LogLine("");
     const uint64_t n = SpectrumFloats();
-    SolverBuffers b;
-    if (!b.guess.Allocate(n)) {
-      SetMemoryError("NonIterFART", "pfGuess", static_cast<recon::ByteCount>(n) * 4);
-      return 0;
-    }
-    if (!b.atmf.Allocate(n)) {
-      SetMemoryError("NonIterFART", "pfATMF", static_cast<recon::ByteCount>(n) * 4);
-      return 0;
-    }
-    std::fill(b.guess.data(), b.guess.data() + n, 0.0f);
+    recon::Block<float> guess, atmf;
+    if (!AllocateSolverBuffers("NonIterFART", guess, atmf)) return 0;
     const uint64_t M = n / 2;
     const double r = relaxation;
     const double P = m_iProjCount;
@@ -298,14 +293,14 @@ int CFartCalc::NonIterFART(float relaxation) {
     double total = 0.0;
     bool readFailed = false;
     for (int p = 0; p < m_iProjCount; ++p) {
-      if (!ReadATMFFile(b.atmf.data(), n * 4, p)) {
+      if (!ReadATMFFile(atmf.data(), n * 4, p)) {
         readFailed = true;
         break;
       }
       const uint8_t* mask = m_pbMask.data() + static_cast<uint64_t>(p) * M;
       const float* sums = m_pfMaskSum.data();
-      float* g = b.guess.data();
-      const float* f = b.atmf.data();
+      float* g = guess.data();
+      const float* f = atmf.data();
       recon::ParallelFor(pieces, [&](size_t piece) {
         const uint64_t i0 = 2 * (M * piece / pieces), i1 = 2 * (M * (piece + 1) / pieces);
         double err = 0.0;
@@ -329,10 +324,7 @@ int CFartCalc::NonIterFART(float relaxation) {
     LogLine(" - L2 norm: " + Number(std::sqrt(total / P) / cube));
     LogLine("");
     if (readFailed) return 0;
-    const uint64_t blockFloats = n - 2 * static_cast<uint64_t>(m_iVolSize) * static_cast<uint64_t>(m_iVolSize);
-    std::memcpy(m_3DVol.data(), b.guess.data(), blockFloats * 4);
-    std::memcpy(m_2DSpeq.data(), b.guess.data() + blockFloats, (n - blockFloats) * 4);
-    return Rlft3(-1);
+    return InverseOfEstimate(guess.data());
   } catch (...) {
     SetError("Unexpected exception.", "NonIterFART", "", 3);
     return 0;

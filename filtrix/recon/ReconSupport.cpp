@@ -197,6 +197,12 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& fn) {
     return;
   }
   static WorkerPool pool;
+  // A child made by fork() has none of the pool's threads: it works alone.
+  static const pid_t owner = getpid();
+  if (getpid() != owner) {
+    for (size_t i = 0; i < count; ++i) fn(i);
+    return;
+  }
   pool.Run(count, threads - 1, fn);
 }
 

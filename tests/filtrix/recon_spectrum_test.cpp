@@ -2,6 +2,7 @@
 // scaling against a naive DFT), the ATMF files and their error paths.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <complex>
 #include <cstring>
@@ -178,6 +179,24 @@ TEST_F(ReconTest, InverseGivesTheVolumeTimesHalfTheCube) {
     EXPECT_LE(worst, 1.0);
     ASSERT_EQ(FartCalcFinalize(), 1);
   }
+}
+
+TEST_F(ReconTest, ForkedChildComputesWithoutTheParentsThreads) {
+  setenv("FILTRIX_THREADS", "4", 1);
+  ASSERT_TRUE(Init());
+  const ObliqueSetup setup(8, false);
+  ASSERT_TRUE(setup.Apply());
+  ASSERT_EQ(FartCalcCalcATMF(0, setup.stack.data()), 1);
+  const auto parent = ReadFloats("ATMF008_000.raw");
+  std::filesystem::remove(File("ATMF008_000.raw"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(FartCalcCalcATMF(0, setup.stack.data()) == 1 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFloats("ATMF008_000.raw"), parent);
 }
 
 TEST_F(ReconTest, ConstantVolumeHasOnlyTheZeroFrequency) {
