@@ -26,7 +26,8 @@ bool SameFocus(const FocusState& a, const FocusState& b) { return std::memcmp(a.
 int FloorToInt(double value) {
   // Values outside the int range, and NaN, lie off the detector.
   if (!(value >= -2147483648.0 && value < 2147483647.0)) return -1;
-  return static_cast<int>(std::floor(value));
+  const int t = static_cast<int>(value);  // toward zero; one less below zero unless whole
+  return t > value ? t - 1 : t;
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ struct ObliqueSetup {
   std::vector<float> geom, foci;
   std::vector<uint16_t> stack;
 
-  ObliqueSetup(int n, bool columnFoci, int projections = 1, unsigned seed = 7) : grid{n, double(n)}, P(projections) {
+  bool ownFoci;
+
+  ObliqueSetup(int n, bool columnFoci, int projections = 1, unsigned seed = 7)
+      : grid{n, double(n)}, P(projections), ownFoci(columnFoci) {
     const double pw = 0.25;
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pixel(0, 65535);
@@ -60,7 +63,8 @@ struct ObliqueSetup {
 
   bool Apply(int filterSlot = -1) const {
     const int size[3] = {W, H, P};
-    return FartCalcSetGeometry(size, geom.data(), foci.data(), filterSlot) == 1 && grid.Set();
+    // Without column foci the engine gives every column the record's focus itself.
+    return FartCalcSetGeometry(size, geom.data(), ownFoci ? foci.data() : nullptr, filterSlot) == 1 && grid.Set();
   }
   std::vector<double> Volume(int a, double* closest) const {
     return SmearByHand(grid, geom, foci, W, H, a, stack, closest);
@@ -126,7 +130,7 @@ TEST_P(SpectrumAgainstNaiveDft, FileHoldsTheTransformOfTheSmearedVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cubes, SpectrumAgainstNaiveDft,
-                         ::testing::Values(SpectrumCase{4, false, "1"}, SpectrumCase{8, false, "3"},
+                         ::testing::Values(SpectrumCase{2, false, "1"}, SpectrumCase{4, false, "1"}, SpectrumCase{8, false, "3"},
                                            SpectrumCase{8, true, "1"}, SpectrumCase{16, true, "1"},
                                            SpectrumCase{16, true, "8"}));
 
