@@ -139,6 +139,22 @@ TEST(UnsharpMasking, SixteenBitPlainHistogramUpTo4096)
         EXPECT_EQ(out[i], image[i] == 3500 ? 4095 : 3000) << i;
 }
 
+TEST(UnsharpMasking, FirstVariantMirrorsWithoutRepeatingTheEdge)
+{
+    // Kernel 1, 0, 0 reads the left neighbour: at column 0 that is column 1
+    // (20), not column 0 itself. Differences per row: -10, 10, 5, 15, spread
+    // to 0, 204, 153, 255 and matched back onto the source window. Repeating
+    // the edge would give differences 0, 10, 5, 15 and a row 10, 29, 19, 39.
+    std::vector<uint8_t> image;
+    for (int y = 0; y < 4; ++y)
+        image.insert(image.end(), {10, 20, 25, 40});
+    const double kernel[] = {1.0, 0.0, 0.0};
+    std::vector<uint8_t> out(16);
+    ApplyUnsharpMasking8Bit(image.data(), out.data(), 4, 4, kernel, 3, 1, 1.0, 0, 255, nullptr);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(out.begin() + y * 4, out.begin() + y * 4 + 4), (std::vector<uint8_t>{10, 33, 27, 39}));
+}
+
 TEST(UnsharpMasking, SharpensAnEdge)
 {
     // A step from 40 to 200: the blurred copy subtracted steepens the edge,
