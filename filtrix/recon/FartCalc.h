@@ -120,8 +120,9 @@ class CFartCalc {
   float m_fAxis2[3] = {0, 0, 0};
   float m_fAxis3[3] = {0, 0, 0};
   float m_fCentre[3] = {0, 0, 0};
-  // N * N * (N + 2) floats: dense voxels (x slowest, z fastest) or the half
-  // spectrum in file order at rest; padded rows only inside the transform.
+  // N * N * (N + 2) floats. Between calls: dense voxels (x slowest, z
+  // fastest) or the half spectrum's block in file order. Rows padded to N + 2
+  // floats only from the back-smearing to the end of the transform.
   recon::Block<float> m_3DVol;
   recon::Block<uint8_t> m_BlackMask;
   recon::Block<float> m_2DSpeq;  // N rows of 2N floats
