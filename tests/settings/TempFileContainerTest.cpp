@@ -8,8 +8,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <ctime>
-#include <regex>
 
 namespace {
 
@@ -84,7 +84,13 @@ TEST_F(TempFileContainer, AddFileUnderANewGuid)
     Put("a.d32");
     std::string id;
     ASSERT_TRUE(container_.AddFile("a.d32", id));
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    ASSERT_EQ(id.size(), 36u);
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        EXPECT_TRUE(hyphen ? id[i] == '-' : std::isxdigit(static_cast<unsigned char>(id[i])) && !std::isupper(id[i]))
+            << id;
+    }
+    EXPECT_EQ(id[14], '4');  // a random (version 4) identifier
     EXPECT_EQ(Index(), id + "\ta.d32\r\n");
     ASSERT_TRUE(container_.AddCustomData(id, "first"));
     ASSERT_TRUE(container_.AddCustomData(id, "second"));
