@@ -101,8 +101,8 @@ public:
 
     // Downcasting assignment from a pointer to the base class: joins the
     // ring when the object is a T, else leaves this pointer empty.
-    template <class U = Base>
-        requires(!std::is_same_v<U, CBaseSafePtr>)
+    template <class U>
+        requires(std::is_same_v<U, Base> && !std::is_same_v<Base, CBaseSafePtr>)
     T* operator=(const U& other)
     {
         auto* pBase = other.Get();

@@ -162,6 +162,10 @@ TEST_F(SafePtrTest, DowncastSharesRingOrLeavesTargetEmpty)
     CSafePtr<Graphic> up(t2);
     EXPECT_TRUE(up.IsSameRing(t2));
     EXPECT_EQ(6, up->Value);
+    CSafePtr<Graphic> up2;
+    static_assert(std::is_same_v<decltype(up2 = t2), CSafePtr<Graphic>&>, "upcast is a plain assignment");
+    up2 = t2;
+    EXPECT_TRUE(up2.IsSameRing(t2));
 }
 
 TEST_F(SafePtrTest, ArrayAndMemoryBlockPointers)
