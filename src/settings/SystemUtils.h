@@ -60,7 +60,8 @@ int CloseProcess(int processId, int timeoutMs);
 // caller hands it to CloseProgramHandle or WaitForProgram.
 int RunProgram(const std::vector<std::string>& arguments, const std::string& folder);
 // The same for a command line, split into words (double quotes group) and
-// never passed to a shell.
+// never passed to a shell. Programs here have no start-up window to hide and
+// no creation flags: both arguments are accepted and have no effect.
 int RunProgram(const std::string& commandLine, const std::string& folder, bool hidden, unsigned creationFlags);
 int RunProgramInItsFolder(const std::string& commandLine);
 void RunProgramDetached(const std::string& commandLine);

@@ -1,5 +1,6 @@
 #include "settings/qt/TrayHost.h"
 
+#include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -41,7 +42,10 @@ void CQtTrayHost::RemoveIcon(int id)
         return;
     }
     it->second.timer->stop();
-    it->second.icon->hide();
+    if (QCoreApplication::instance() != nullptr) {
+        it->second.icon->hide();
+    }
+    // The icon may be the sender of the signal being handled.
     it->second.timer->deleteLater();
     it->second.icon->deleteLater();
     icons_.erase(it);

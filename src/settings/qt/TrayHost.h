@@ -14,7 +14,9 @@ class QSystemTrayIcon;
 class QTimer;
 
 // Shows the program's icon with QSystemTrayIcon; where the desktop has no
-// tray, AddIcon answers false and nothing is shown.
+// tray, AddIcon answers false and nothing is shown. The GUI hands it to
+// GetRQAppInfo().SetTrayHost at start and takes it back (SetTrayHost(nullptr))
+// before the application object ends.
 class CQtTrayHost : public QObject, public IRQTrayHost {
     Q_OBJECT
 public:
