@@ -1,0 +1,107 @@
+#pragma once
+// The folder database's scan thread: lists the folder, reads the image XML of
+// every file that can hold an image (no pixels), and builds a private tree
+// from it; then reports its end once on the main thread, where the owner
+// takes the tree. Progress is reported on the main thread after each file.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+#include "database/FMSeries.h"
+#include "database/LiteDatabaseTypes.h"
+
+class IRQMainThreadInvoker;
+
+// One listed file of a scan.
+struct TRQLiteDBFile {
+    std::string Path;  // folder, ending with "/"
+    std::string Name;
+    signed char Format = 0;
+    bool Valid = true;
+    bool Used = false;
+    tXmlTreeNodePtr Xml;
+    char Kind = 0;  // 0 single, 1 DICOM, 2 full-mouth series, 3 VT study, 4 patient export
+
+    std::string GetFileName() const;
+};
+using TRQLiteDBFileVector = std::vector<TRQLiteDBFile>;
+
+struct TRQLiteGuidMapping {
+    char Kind = 0;
+    std::string Guid;
+    std::string NewGuid;
+};
+
+// Gives GUIDs found in files new GUIDs that stay the same during one scan,
+// whatever the letter case of the found text.
+class TRQLiteGuidMapper {
+public:
+    std::string GetMappedGuid(char kind, const std::string& guid);
+    std::size_t GetCount() const { return Mappings.size(); }
+
+private:
+    std::vector<TRQLiteGuidMapping> Mappings;
+    std::unordered_map<std::string, std::size_t> Index;
+};
+
+// Format code of the folder database for an extension with its dot (1 d32/d12,
+// 2 JPEG 2000, 3 JPEG, 4 PNG, 5 MNG, 7 TIFF, 8 BMP, 9 DICOM); 0 when none.
+signed char LiteFormatOfExtension(const std::string& extension);
+// Registers the formats of the image container that the scan reads (once).
+void EnsureLiteScanFormats();
+
+class TRQLiteDBInitThread {
+public:
+    TRQLiteDBInitThread();
+    TRQLiteDBInitThread(const TRQLiteDBInitThread&) = delete;
+    TRQLiteDBInitThread& operator=(const TRQLiteDBInitThread&) = delete;
+    // Stops and waits for a running scan; frees an untaken tree.
+    ~TRQLiteDBInitThread();
+
+    std::string Folder;
+    std::string Mask;
+    bool Recursive = false;
+    std::function<void(TRQLiteDBInitThread* sender, int progress)> OnProgress;
+    std::function<void(TRQLiteDBInitThread* sender)> OnFinished;
+
+    // Starts the run on a worker thread (once).
+    void Resume();
+    void Terminate() { Terminated = true; }
+    bool IsTerminated() const { return Terminated; }
+    bool IsRunning() const { return Running; }
+    int GetProgress() const { return Progress; }
+    // Waits for the run to end; on the main thread it keeps serving the
+    // main-thread invoker meanwhile.
+    void WaitFor();
+    // Hands the tree over once the run has ended.
+    bool TakeRoot(std::unique_ptr<TRQLiteDBRoot>& root);
+
+    // The steps of a run; public so that tests can drive them on one thread.
+    void Execute();
+    bool ListFiles(TRQLiteDBFileVector& files);
+    bool ReadFileInfos(TRQLiteDBFileVector& files);
+    void ClassifyFile(TRQLiteDBFile& file);
+    void BuildTree(TRQLiteDBFileVector& files);
+    TRQLiteGuidMapper& GetGuidMapper() { return GuidMapper; }
+    TRQLiteDBRoot* GetRoot() { return Root.get(); }
+    void SetRoot(std::unique_ptr<TRQLiteDBRoot> root) { Root = std::move(root); }
+
+private:
+    void Synchronize(const std::function<void()>& call);
+
+    std::shared_ptr<IRQMainThreadInvoker> Invoker;
+    std::atomic<bool> Terminated{false};
+    std::atomic<bool> Running{false};
+    std::atomic<bool> Done{false};
+    std::atomic<int> Progress{0};
+    TRQLiteGuidMapper GuidMapper;
+    std::unique_ptr<TRQLiteDBRoot> Root;
+    std::thread Worker;
+};

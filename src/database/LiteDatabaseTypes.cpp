@@ -1,0 +1,740 @@
+#include "database/LiteDatabaseTypes.h"
+
+#include "coretal/Exceptions.h"
+#include "database/LiteDatabaseRecords.h"
+#include "database/PatientFunctions.h"
+#include "database/RecordXml.h"
+#include "image/ImageFormatContainer.h"
+#include "image/ImageResample.h"
+#include "image/dicom/ImageDcm.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/ImageOverlays.h"
+#include "metadata/SeriesInfo.h"
+#include "settings/DateTimeConv.h"
+#include "settings/Translator.h"
+
+namespace {
+
+// Index key of a text compared without letter case.
+std::string Key(const std::string& text) { return LowerTextAscii(text); }
+
+template <class TNode>
+void IndexFirst(std::unordered_map<std::string, TNode*>& index, const std::string& key, TNode* node)
+{
+    index.emplace(key, node);  // keeps the first node of a key
+}
+
+CSafePtr<CImage> BlackThumbnail()
+{
+    CSafePtr<CImage> image(new CImage(100, 100, 8, 3, CImage::TypeColour));
+    image->Fill(0);
+    return image;
+}
+
+CSafePtr<CImage> LoadThumbFile(const std::string& path)
+{
+    if (path.empty()) {
+        return CSafePtr<CImage>();
+    }
+    try {
+        CImageFormatContainer container;
+        return container.Load(path.c_str(), false);
+    } catch (...) {
+        return CSafePtr<CImage>();
+    }
+}
+
+// A copy of at most 200 pixels on the longer side, turned to display
+// orientation; empty when the source has a side that would come out 0.
+CSafePtr<CImage> ReduceToThumbnail(const CSafePtr<CImage>& source)
+{
+    if (!source.Get() || source->height == 0) {
+        return CSafePtr<CImage>();
+    }
+    const double aspect = static_cast<double>(source->width) / static_cast<double>(source->height);
+    int width = 200;
+    int height = 200;
+    if (aspect > 1) {
+        height = static_cast<int>(200 / aspect);
+    } else {
+        width = static_cast<int>(200 * aspect);
+    }
+    if (width <= 0 || height <= 0) {
+        return CSafePtr<CImage>();
+    }
+    CSafePtr<CImage> thumb(new CImage(static_cast<unsigned>(width), static_cast<unsigned>(height), 8, 0, source->type));
+    thumb->Fill(128);
+    thumb->orientation = source->orientation >= 8 ? 5 : source->orientation;
+    CSafePtr<CImage> frameSource = source;
+    if (source->frameCount >= 2) {
+        CSafePtr<CImage> single(new CImage(source->width, source->height, source->bits, source->bytesPerPixel,
+                                           source->type));
+        single->orientation = source->orientation >= 8 ? 5 : source->orientation;
+        single->WriteFramePixels(0, source->GetFrameBuffer(source->frameCount / 2), source->width * source->height,
+                                 0);
+        frameSource = single;
+    }
+    ResampleImageToFit(frameSource.Get(), nullptr, thumb.Get());
+    int orientation = 7;
+    if (!GetImageOrientation(source->info, orientation)) {
+        orientation = 7;
+    }
+    thumb->SetOrientation(static_cast<unsigned>(orientation));
+    thumb->FlipVertical();
+    thumb->orientation = 5;
+    return thumb;
+}
+
+}  // namespace
+
+// ---- image ----
+
+TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
+    : Xml(xml), FileName(fileName), Format(format)
+{
+}
+
+tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
+{
+    tXmlTreeNodePtr copy(new CXmlTreeNode());
+    if (Xml.Get()) {
+        copy->ParseXml(Xml->GetXml(), false);
+    }
+    return copy;
+}
+
+CSafePtr<CImage> TRQLiteDBImage::LoadImage() const
+{
+    if (FileName.empty()) {
+        return CSafePtr<CImage>();
+    }
+    CSafePtr<CImage> image;
+    try {
+        if (Format == kLiteFormatDicom) {
+            image = LoadDicomImage(FileName.c_str());
+        } else {
+            CImageFormatContainer container;
+            image = container.Load(FileName.c_str(), false);
+        }
+    } catch (...) {
+        image.Reset();
+    }
+    if (!image.Get()) {
+        throw eExcptAny(Translate("Image file could not be loaded."));
+    }
+    tXmlTreeNodePtr info(new CXmlTreeNode());
+    if (Xml.Get()) {
+        info->ParseXml(Xml->GetXml(), false);
+    }
+    image->SetInfo(info);
+    return image;
+}
+
+bool TRQLiteDBImage::IsSingleFrame() const
+{
+    if (!Xml.Get() || GetImageModality(Xml) != rqitReconstruction) {
+        return true;
+    }
+    tXmlTreeNodePtr frames = Xml->GetChild("frame_image_xmls");
+    if (!frames.Get()) {
+        return true;
+    }
+    int count = 0;
+    while (count < 2 && frames->GetChild("frame_image_xml", count).Get()) {
+        ++count;
+    }
+    return count < 2;
+}
+
+// ---- series ----
+
+TRQLiteDBSeries::TRQLiteDBSeries(const std::string& thumbFile, const CSafePtr<CImageSeries>& series)
+    : Series(series), ThumbFile(thumbFile)
+{
+}
+
+std::string TRQLiteDBSeries::GetGuid() const { return Series->GetGuid().GetString(); }
+
+TRQImageType TRQLiteDBSeries::GetModality() const { return GetSeriesModality(Series->GetInfo()); }
+
+bool TRQLiteDBSeries::AddImage(const std::string& fileName, signed char format, const tXmlTreeNodePtr& xml,
+                               TRQLiteDBImage*& node)
+{
+    Images.push_back(std::make_unique<TRQLiteDBImage>(fileName, xml, format));
+    node = Images.back().get();
+    return true;
+}
+
+TRQLiteDBImage* TRQLiteDBSeries::GetImage(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(Images.size())) {
+        return nullptr;
+    }
+    return Images[static_cast<std::size_t>(index)].get();
+}
+
+bool TRQLiteDBSeries::IsSingleImage() const
+{
+    if (GetModality() == rqitReconstruction) {
+        // A reconstruction series without images counts as single.
+        return Images.empty() || Images.front()->IsSingleFrame();
+    }
+    return Images.size() == 1;
+}
+
+TRQImageType TRQLiteDBSeries::AddModalityTo(TRQImageTypes& set) const
+{
+    const TRQImageType modality = GetModality();
+    if (modality >= rqitPanorama && modality <= rqitCBCTScout) {
+        set.Include(modality);
+    }
+    return modality;
+}
+
+void TRQLiteDBSeries::SetVTStudyGuid(const std::string& guid)
+{
+    const TRQImageType modality = GetModality();
+    if (modality == rqitProjection || modality == rqitReconstruction) {
+        WriteValueChild(*Series->GetInfo(), "vt_study_guid", guid);
+    }
+}
+
+CSafePtr<CImage> TRQLiteDBSeries::GetThumbnail()
+{
+    if (!Thumbnail.Get()) {
+        Thumbnail = LoadThumbFile(ThumbFile);
+    }
+    if (!Thumbnail.Get()) {
+        const int count = static_cast<int>(Images.size());
+        const int middle = count / 2;
+        CSafePtr<CImage> source;
+        int bestDistance = count + 1;
+        auto tryCandidate = [&](int index) {
+            const int distance = index > middle ? index - middle : middle - index;
+            if (distance >= bestDistance) {
+                return;
+            }
+            try {
+                CSafePtr<CImage> image = Images[static_cast<std::size_t>(index)]->LoadImage();
+                if (image.Get()) {
+                    source = image;
+                    bestDistance = distance;
+                }
+            } catch (...) {
+            }
+        };
+        for (int index = middle; index >= 0 && index < count; --index) {
+            tryCandidate(index);
+        }
+        for (int index = middle + 1; index < count; ++index) {
+            tryCandidate(index);
+        }
+        try {
+            Thumbnail = ReduceToThumbnail(source);
+        } catch (...) {
+            Thumbnail.Reset();
+        }
+    }
+    if (!Thumbnail.Get()) {
+        Thumbnail = BlackThumbnail();
+    }
+    return Thumbnail->Clone();
+}
+
+bool TRQLiteDBSeries::CreateRecord(CSafePtr<CImageSeries>& result)
+{
+    result = CSafePtr<CImageSeries>(new CRQLiteDBSeries(this));
+    return true;
+}
+
+int TRQLiteDBSeries::FindTempImage(const std::string& name) const
+{
+    for (std::size_t i = 0; i < TempImages.size(); ++i) {
+        if (SameTextNoCase(TempImages[i].Name, name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void TRQLiteDBSeries::SetTempImage(const std::string& name, const CSafePtr<CImage>& image)
+{
+    const int index = FindTempImage(name);
+    if (index >= 0) {
+        TempImages[static_cast<std::size_t>(index)].Image = image;
+    } else {
+        TempImages.push_back(TRQLiteTempImageInfo{image, name});
+    }
+}
+
+bool TRQLiteDBSeries::GetTempImage(const std::string& name, CSafePtr<CImage>& result) const
+{
+    result.Reset();
+    const int index = FindTempImage(name);
+    if (index >= 0 && TempImages[static_cast<std::size_t>(index)].Image.Get()) {
+        result = TempImages[static_cast<std::size_t>(index)].Image->Clone();
+    }
+    return result.Get() != nullptr;
+}
+
+// ---- full-mouth series ----
+
+TRQLiteDBFMS::TRQLiteDBFMS(const std::string& thumbFile, const CSafePtr<CFMSeries>& fms)
+    : Fms(fms), ThumbFile(thumbFile)
+{
+}
+
+std::string TRQLiteDBFMS::GetGuid() const { return Fms->GetGuid().GetString(); }
+
+bool TRQLiteDBFMS::CreateRecord(CSafePtr<CFMSeries>& result)
+{
+    result = CSafePtr<CFMSeries>(new CRQLiteDBFMS(this));
+    return true;
+}
+
+CSafePtr<CImage> TRQLiteDBFMS::GetThumbnail()
+{
+    if (!Thumbnail.Get()) {
+        Thumbnail = LoadThumbFile(ThumbFile);
+    }
+    if (!Thumbnail.Get()) {
+        Thumbnail = BlackThumbnail();
+    }
+    return Thumbnail->Clone();
+}
+
+// ---- study ----
+
+TRQLiteDBStudy::TRQLiteDBStudy(const CSafePtr<CStudy>& study) : Study(study) {}
+
+std::string TRQLiteDBStudy::GetGuid() const { return Study->GetGuid().GetString(); }
+
+std::string TRQLiteDBStudy::GetDicomInstanceUid() const { return Study->GetValue("DICOM_instance_uid"); }
+
+bool TRQLiteDBStudy::FindOrAddSeries(const std::string& thumbFile, bool create, const CSafePtr<CImageSeries>& series,
+                                     TRQLiteDBSeries*& node)
+{
+    node = nullptr;
+    if (!series.Get()) {
+        return false;
+    }
+    const std::string key = Key(series->GetGuid().GetString());
+    auto found = SeriesByGuid.find(key);
+    if (found != SeriesByGuid.end()) {
+        node = found->second;
+    } else if (create) {
+        SeriesList.push_back(std::make_unique<TRQLiteDBSeries>(thumbFile, series));
+        node = SeriesList.back().get();
+        IndexFirst(SeriesByGuid, key, node);
+    }
+    return node != nullptr;
+}
+
+bool TRQLiteDBStudy::FindOrAddFMS(const std::string& thumbFile, bool create, const CSafePtr<CFMSeries>& fms,
+                                  TRQLiteDBFMS*& node)
+{
+    node = nullptr;
+    if (!fms.Get()) {
+        return false;
+    }
+    const std::string key = Key(fms->GetGuid().GetString());
+    auto found = FMSByGuid.find(key);
+    if (found != FMSByGuid.end()) {
+        node = found->second;
+    } else if (create) {
+        FMSList.push_back(std::make_unique<TRQLiteDBFMS>(thumbFile, fms));
+        node = FMSList.back().get();
+        IndexFirst(FMSByGuid, key, node);
+    }
+    return node != nullptr;
+}
+
+bool TRQLiteDBStudy::FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const
+{
+    auto found = SeriesByGuid.find(Key(guid));
+    node = found != SeriesByGuid.end() ? found->second : nullptr;
+    return node != nullptr;
+}
+
+bool TRQLiteDBStudy::CreateRecord(CSafePtr<CStudy>& result)
+{
+    result = CSafePtr<CStudy>(new CRQLiteDBStudy(this));
+    return true;
+}
+
+bool TRQLiteDBStudy::GetSeries(std::list<CSafePtr<CImageSeries>>& result) const
+{
+    result.clear();
+    for (const auto& node : SeriesList) {
+        CSafePtr<CImageSeries> record;
+        node->CreateRecord(record);
+        result.push_back(record);
+    }
+    return true;
+}
+
+bool TRQLiteDBStudy::GetSeriesOfModality(TRQImageType modality, std::list<CSafePtr<CImageSeries>>& result) const
+{
+    result.clear();
+    for (const auto& node : SeriesList) {
+        if (node->GetModality() == modality) {
+            CSafePtr<CImageSeries> record;
+            node->CreateRecord(record);
+            result.push_back(record);
+        }
+    }
+    return true;
+}
+
+bool TRQLiteDBStudy::GetFMS(std::list<CSafePtr<CFMSeries>>& result) const
+{
+    result.clear();
+    for (const auto& node : FMSList) {
+        CSafePtr<CFMSeries> record;
+        node->CreateRecord(record);
+        result.push_back(record);
+    }
+    return true;
+}
+
+void TRQLiteDBStudy::AddModalitiesTo(TRQImageTypes& set) const
+{
+    for (const auto& node : SeriesList) {
+        node->AddModalityTo(set);
+    }
+}
+
+// ---- patient ----
+
+TRQLiteDBPatient::TRQLiteDBPatient(const CSafePtr<CPatient>& patient) : Patient(patient) {}
+
+std::string TRQLiteDBPatient::GetGuid() const { return Patient->GetGuid().GetString(); }
+std::string TRQLiteDBPatient::GetPatientId() const { return Patient->GetPatientId(); }
+std::string TRQLiteDBPatient::GetDicomPatientId() const { return Patient->GetDicomPatientId(); }
+
+int TRQLiteDBPatient::GetSeriesCount() const
+{
+    int count = 0;
+    for (const auto& study : Studies) {
+        count += study->GetSeriesCount();
+    }
+    return count;
+}
+
+int TRQLiteDBPatient::GetFMSCount() const
+{
+    int count = 0;
+    for (const auto& study : Studies) {
+        count += study->GetFMSCount();
+    }
+    return count;
+}
+
+bool TRQLiteDBPatient::FindOrAddStudy(bool create, TRQLiteDBStudy*& node, const CSafePtr<CStudy>& study)
+{
+    node = nullptr;
+    if (study.Get()) {
+        auto byGuid = StudyByGuid.find(Key(study->GetGuid().GetString()));
+        if (byGuid != StudyByGuid.end()) {
+            node = byGuid->second;
+        } else {
+            auto byUid = StudyByUid.find(Key(study->GetValue("DICOM_instance_uid")));
+            if (byUid != StudyByUid.end()) {
+                node = byUid->second;
+            }
+        }
+        if (!node && create) {
+            Studies.push_back(std::make_unique<TRQLiteDBStudy>(study));
+            node = Studies.back().get();
+            IndexFirst(StudyByGuid, Key(node->GetGuid()), node);
+            IndexFirst(StudyByUid, Key(node->GetDicomInstanceUid()), node);
+        }
+        return node != nullptr;
+    }
+    if (!DefaultStudy && create) {
+        CSafePtr<CStudy> record(new CStudy(CGuid(GetGuid())));
+        record->SetValue("DICOM_instance_uid", CreateStudyInstanceUid());
+        record->SetValue("creator", "default");
+        Studies.push_back(std::make_unique<TRQLiteDBStudy>(record));
+        DefaultStudy = Studies.back().get();
+        IndexFirst(StudyByGuid, Key(DefaultStudy->GetGuid()), DefaultStudy);
+        IndexFirst(StudyByUid, Key(DefaultStudy->GetDicomInstanceUid()), DefaultStudy);
+    }
+    node = DefaultStudy;
+    return node != nullptr;
+}
+
+bool TRQLiteDBPatient::CreateRecord(CSafePtr<CPatient>& result)
+{
+    result = CSafePtr<CPatient>(new CRQLiteDBPatient(this));
+    return true;
+}
+
+bool TRQLiteDBPatient::GetStudies(std::list<CSafePtr<CStudy>>& result) const
+{
+    result.clear();
+    for (const auto& node : Studies) {
+        CSafePtr<CStudy> record;
+        node->CreateRecord(record);
+        result.push_back(record);
+    }
+    return true;
+}
+
+bool TRQLiteDBPatient::GetSeries(std::list<CSafePtr<CImageSeries>>& result) const
+{
+    result.clear();
+    for (const auto& study : Studies) {
+        std::list<CSafePtr<CImageSeries>> part;
+        study->GetSeries(part);
+        result.splice(result.end(), part);
+    }
+    return true;
+}
+
+bool TRQLiteDBPatient::GetSeriesOfModality(TRQImageType modality, std::list<CSafePtr<CImageSeries>>& result) const
+{
+    result.clear();
+    for (const auto& study : Studies) {
+        std::list<CSafePtr<CImageSeries>> part;
+        study->GetSeriesOfModality(modality, part);
+        result.splice(result.end(), part);
+    }
+    return true;
+}
+
+bool TRQLiteDBPatient::GetFMS(std::list<CSafePtr<CFMSeries>>& result) const
+{
+    result.clear();
+    for (const auto& study : Studies) {
+        std::list<CSafePtr<CFMSeries>> part;
+        study->GetFMS(part);
+        result.splice(result.end(), part);
+    }
+    return true;
+}
+
+bool TRQLiteDBPatient::FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const
+{
+    for (const auto& study : Studies) {
+        if (study->FindSeriesByGuid(guid, node)) {
+            return true;
+        }
+    }
+    node = nullptr;
+    return false;
+}
+
+void TRQLiteDBPatient::AddModalitiesTo(TRQImageTypes& set) const
+{
+    for (const auto& study : Studies) {
+        study->AddModalitiesTo(set);
+    }
+}
+
+bool MatchSearchText(const std::string& pattern, const std::string& value)
+{
+    if (pattern.empty()) {
+        return true;
+    }
+    if (pattern.back() == '*') {
+        const std::string prefix = pattern.substr(0, pattern.size() - 1);
+        return value.size() >= prefix.size() && SameTextNoCase(value.substr(0, prefix.size()), prefix);
+    }
+    return SameTextNoCase(pattern, value);
+}
+
+bool MatchSearchDate(const std::string& bound, const std::string& value, int mode)
+{
+    TDateTime boundDate = 0;
+    if (!TryIsoTextToDate(bound, boundDate)) {
+        return true;
+    }
+    TDateTime valueDate = 0;
+    if (!TryIsoTextToDate(value, valueDate)) {
+        return false;
+    }
+    return mode == 0 ? valueDate >= boundDate : valueDate <= boundDate;
+}
+
+bool TRQLiteDBPatient::MatchesSearch(const std::string (&criteria)[14]) const
+{
+    const CPatient& p = *Patient;
+    if (!MatchSearchText(criteria[0], p.GetLastName()) || !MatchSearchText(criteria[1], p.GetFirstName()) ||
+        !MatchSearchText(criteria[2], p.GetMiddleInitials()) ||
+        !MatchSearchDate(criteria[3], p.GetValue("date_of_birth"), 0) ||
+        !MatchSearchDate(criteria[4], p.GetValue("date_of_birth"), 1) ||
+        !MatchSearchText(criteria[5], p.GetPatientId()) ||
+        !MatchSearchText(criteria[6], p.GetValue("social_security")) ||
+        !MatchSearchText(criteria[10], p.GetThirdPartySwId())) {
+        return false;
+    }
+    const TRQImageType modality = TextToImageType(criteria[13]);
+    if (modality == rqitUnknown) {
+        return true;
+    }
+    TRQImageTypes set;
+    AddModalitiesTo(set);
+    return set.Contains(modality);
+}
+
+// ---- VT study ----
+
+TRQLiteDBVTStudy::TRQLiteDBVTStudy(const std::string& guid) : Guid(guid) {}
+
+void TRQLiteDBVTStudy::AddSeries(TRQLiteDBSeries* node)
+{
+    const TRQImageType modality = node->GetModality();
+    if (modality == rqitPanorama || modality == rqitProjection || modality == rqitReconstruction) {
+        SeriesList.push_back(node);
+        node->SetVTStudyGuid(Guid);
+    }
+}
+
+bool TRQLiteDBVTStudy::FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const
+{
+    for (TRQLiteDBSeries* series : SeriesList) {
+        if (GuidTextEqual(series->GetGuid(), guid)) {
+            node = series;
+            return true;
+        }
+    }
+    node = nullptr;
+    return false;
+}
+
+bool TRQLiteDBVTStudy::CreateRecord(CSafePtr<CVTStudy>& result)
+{
+    CRQLiteDBVTStudy* record = new CRQLiteDBVTStudy(this, CGuid(Guid));
+    result = CSafePtr<CVTStudy>(record);
+    for (TRQLiteDBSeries* series : SeriesList) {
+        const CGuid guid(series->GetGuid());
+        const bool single = series->IsSingleImage();
+        switch (series->GetModality()) {
+        case rqitPanorama:
+            record->SetPanoramaSeries(guid);
+            break;
+        case rqitProjection:
+            single ? record->AddSingleProjectionSeries(guid) : record->SetProjectionSeries(guid);
+            break;
+        case rqitReconstruction:
+            single ? record->AddSingleReconstructionSeries(guid) : record->AddReconstructionSeries(guid);
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// ---- root ----
+
+TRQLiteDBRoot::TRQLiteDBRoot() = default;
+
+TRQLiteDBRoot::~TRQLiteDBRoot()
+{
+    Patients.clear();
+    VTStudies.clear();
+}
+
+bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const CSafePtr<CPatient>& patient)
+{
+    node = nullptr;
+    if (patient.Get()) {
+        const std::string guid = Key(patient->GetGuid().GetString());
+        const std::string id = Key(patient->GetPatientId());
+        const std::string dicomId = Key(patient->GetDicomPatientId());
+        auto byGuid = PatientByGuid.find(guid);
+        if (!guid.empty() && byGuid != PatientByGuid.end()) {
+            node = byGuid->second;
+        } else if (auto byId = PatientById.find(id); !id.empty() && byId != PatientById.end()) {
+            node = byId->second;
+        } else if (auto byDicom = PatientByDicomId.find(dicomId);
+                   !dicomId.empty() && byDicom != PatientByDicomId.end()) {
+            node = byDicom->second;
+        }
+        if (!node && create) {
+            Patients.push_back(std::make_unique<TRQLiteDBPatient>(patient));
+            node = Patients.back().get();
+            if (!guid.empty()) {
+                IndexFirst(PatientByGuid, guid, node);
+            }
+            if (!id.empty()) {
+                IndexFirst(PatientById, id, node);
+            }
+            if (!dicomId.empty()) {
+                IndexFirst(PatientByDicomId, dicomId, node);
+            }
+        }
+        return node != nullptr;
+    }
+    if (!UnknownPatient && create) {
+        CSafePtr<CPatient> record(new CPatient());
+        record->SetFirstName("Unknown");
+        record->SetLastName("Patient");
+        SetUnknownPatient(record->GetXmlNode(), true);
+        EnsurePatientId(record);
+        Patients.push_back(std::make_unique<TRQLiteDBPatient>(record));
+        UnknownPatient = Patients.back().get();
+        IndexFirst(PatientByGuid, Key(UnknownPatient->GetGuid()), UnknownPatient);
+        IndexFirst(PatientById, Key(UnknownPatient->GetPatientId()), UnknownPatient);
+    }
+    node = UnknownPatient;
+    return node != nullptr;
+}
+
+bool TRQLiteDBRoot::FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node)
+{
+    if (FindVTStudy(guid, node)) {
+        return true;
+    }
+    if (create) {
+        VTStudies.push_back(std::make_unique<TRQLiteDBVTStudy>(guid));
+        node = VTStudies.back().get();
+        IndexFirst(VTStudyByGuid, Key(guid), node);
+    }
+    return node != nullptr;
+}
+
+bool TRQLiteDBRoot::FindVTStudy(const std::string& guid, TRQLiteDBVTStudy*& node) const
+{
+    auto found = VTStudyByGuid.find(Key(guid));
+    node = found != VTStudyByGuid.end() ? found->second : nullptr;
+    return node != nullptr;
+}
+
+bool TRQLiteDBRoot::GetVTStudiesOfSeries(const std::string& seriesGuid, std::vector<TRQLiteDBVTStudy*>& result) const
+{
+    result.clear();
+    for (const auto& study : VTStudies) {
+        TRQLiteDBSeries* node = nullptr;
+        if (study->FindSeriesByGuid(seriesGuid, node)) {
+            result.push_back(study.get());
+        }
+    }
+    return !result.empty();
+}
+
+bool TRQLiteDBRoot::FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const
+{
+    for (const auto& patient : Patients) {
+        if (patient->FindSeriesByGuid(guid, node)) {
+            return true;
+        }
+    }
+    node = nullptr;
+    return false;
+}
+
+bool TRQLiteDBRoot::SearchPatients(std::list<CSafePtr<CPatient>>& result, const std::string (&criteria)[14]) const
+{
+    result.clear();
+    for (const auto& patient : Patients) {
+        if (patient->MatchesSearch(criteria)) {
+            CSafePtr<CPatient> record;
+            patient->CreateRecord(record);
+            result.push_back(record);
+        }
+    }
+    return true;
+}

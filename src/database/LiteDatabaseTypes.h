@@ -1,0 +1,219 @@
+#pragma once
+// The folder database's in-memory tree: patients own studies, studies own
+// series and full-mouth series, series own image nodes; tomography (VT)
+// studies list series they do not own. The scan thread builds it privately,
+// then the database owns it and reads it on the main thread only.
+//
+// Lookups keep the first-match-in-list-order rule of a linear pass, but go
+// through hash indexes so that building the tree stays linear in the number
+// of files and patients.
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+#include "database/FMSeries.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "database/VTStudy.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageEnums.h"
+
+class TRQLiteDBPatient;
+class TRQLiteDBStudy;
+class TRQLiteDBSeries;
+class TRQLiteDBFMS;
+class TRQLiteDBVTStudy;
+
+// Format code of DICOM files in the folder database.
+constexpr signed char kLiteFormatDicom = 9;
+
+struct TRQLiteTempImageInfo {
+    CSafePtr<CImage> Image;
+    std::string Name;
+};
+
+class TRQLiteDBImage {
+public:
+    TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format);
+
+    // A private copy of the image XML (empty node for a placeholder).
+    tXmlTreeNodePtr GetXml() const;
+    // Reads the file; the loaded image carries this node's XML. An empty
+    // pointer for a placeholder; throws eExcptAny with "Image file could not
+    // be loaded." when the file cannot be read.
+    CSafePtr<CImage> LoadImage() const;
+    bool IsSingleFrame() const;
+
+    const std::string& GetFileName() const { return FileName; }
+    signed char GetFormat() const { return Format; }
+    const tXmlTreeNodePtr& GetSharedXml() const { return Xml; }
+
+private:
+    tXmlTreeNodePtr Xml;
+    std::string FileName;
+    signed char Format;
+};
+
+class TRQLiteDBSeries {
+public:
+    TRQLiteDBSeries(const std::string& thumbFile, const CSafePtr<CImageSeries>& series);
+
+    std::string GetGuid() const;
+    int GetImageCount() const { return static_cast<int>(Images.size()); }
+    TRQImageType GetModality() const;
+    bool AddImage(const std::string& fileName, signed char format, const tXmlTreeNodePtr& xml,
+                  TRQLiteDBImage*& node);
+    // Null for an index that is negative or not below the count.
+    TRQLiteDBImage* GetImage(int index) const;
+    bool IsSingleImage() const;
+    TRQImageType AddModalityTo(TRQImageTypes& set) const;
+    void SetVTStudyGuid(const std::string& guid);
+    CSafePtr<CImage> GetThumbnail();
+    bool CreateRecord(CSafePtr<CImageSeries>& result);
+    int FindTempImage(const std::string& name) const;
+    void SetTempImage(const std::string& name, const CSafePtr<CImage>& image);
+    bool GetTempImage(const std::string& name, CSafePtr<CImage>& result) const;
+
+    const CSafePtr<CImageSeries>& GetSeries() const { return Series; }
+    const std::string& GetThumbFile() const { return ThumbFile; }
+
+private:
+    CSafePtr<CImageSeries> Series;
+    std::vector<std::unique_ptr<TRQLiteDBImage>> Images;
+    std::string ThumbFile;
+    CSafePtr<CImage> Thumbnail;
+    std::vector<TRQLiteTempImageInfo> TempImages;
+};
+
+class TRQLiteDBFMS {
+public:
+    TRQLiteDBFMS(const std::string& thumbFile, const CSafePtr<CFMSeries>& fms);
+
+    std::string GetGuid() const;
+    bool CreateRecord(CSafePtr<CFMSeries>& result);
+    CSafePtr<CImage> GetThumbnail();
+    const CSafePtr<CFMSeries>& GetFms() const { return Fms; }
+    const std::string& GetThumbFile() const { return ThumbFile; }
+
+private:
+    CSafePtr<CFMSeries> Fms;
+    std::string ThumbFile;
+    CSafePtr<CImage> Thumbnail;
+};
+
+class TRQLiteDBStudy {
+public:
+    explicit TRQLiteDBStudy(const CSafePtr<CStudy>& study);
+
+    std::string GetGuid() const;
+    std::string GetDicomInstanceUid() const;
+    int GetSeriesCount() const { return static_cast<int>(SeriesList.size()); }
+    int GetFMSCount() const { return static_cast<int>(FMSList.size()); }
+    bool FindOrAddSeries(const std::string& thumbFile, bool create, const CSafePtr<CImageSeries>& series,
+                         TRQLiteDBSeries*& node);
+    bool FindOrAddFMS(const std::string& thumbFile, bool create, const CSafePtr<CFMSeries>& fms,
+                      TRQLiteDBFMS*& node);
+    bool FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const;
+    bool CreateRecord(CSafePtr<CStudy>& result);
+    bool GetSeries(std::list<CSafePtr<CImageSeries>>& result) const;
+    bool GetSeriesOfModality(TRQImageType modality, std::list<CSafePtr<CImageSeries>>& result) const;
+    bool GetFMS(std::list<CSafePtr<CFMSeries>>& result) const;
+    void AddModalitiesTo(TRQImageTypes& set) const;
+
+    const CSafePtr<CStudy>& GetStudy() const { return Study; }
+    const std::vector<std::unique_ptr<TRQLiteDBSeries>>& GetSeriesNodes() const { return SeriesList; }
+    const std::vector<std::unique_ptr<TRQLiteDBFMS>>& GetFMSNodes() const { return FMSList; }
+
+private:
+    CSafePtr<CStudy> Study;
+    std::vector<std::unique_ptr<TRQLiteDBSeries>> SeriesList;
+    std::vector<std::unique_ptr<TRQLiteDBFMS>> FMSList;
+    std::unordered_map<std::string, TRQLiteDBSeries*> SeriesByGuid;
+    std::unordered_map<std::string, TRQLiteDBFMS*> FMSByGuid;
+};
+
+class TRQLiteDBPatient {
+public:
+    explicit TRQLiteDBPatient(const CSafePtr<CPatient>& patient);
+
+    std::string GetGuid() const;
+    std::string GetPatientId() const;
+    std::string GetDicomPatientId() const;
+    int GetSeriesCount() const;
+    int GetFMSCount() const;
+    bool FindOrAddStudy(bool create, TRQLiteDBStudy*& node, const CSafePtr<CStudy>& study);
+    bool CreateRecord(CSafePtr<CPatient>& result);
+    bool GetStudies(std::list<CSafePtr<CStudy>>& result) const;
+    bool GetSeries(std::list<CSafePtr<CImageSeries>>& result) const;
+    bool GetSeriesOfModality(TRQImageType modality, std::list<CSafePtr<CImageSeries>>& result) const;
+    bool GetFMS(std::list<CSafePtr<CFMSeries>>& result) const;
+    bool FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const;
+    void AddModalitiesTo(TRQImageTypes& set) const;
+    bool MatchesSearch(const std::string (&criteria)[14]) const;
+
+    const CSafePtr<CPatient>& GetPatient() const { return Patient; }
+    const std::vector<std::unique_ptr<TRQLiteDBStudy>>& GetStudyNodes() const { return Studies; }
+    TRQLiteDBStudy* GetDefaultStudy() const { return DefaultStudy; }
+
+private:
+    CSafePtr<CPatient> Patient;
+    std::vector<std::unique_ptr<TRQLiteDBStudy>> Studies;
+    TRQLiteDBStudy* DefaultStudy = nullptr;
+    std::unordered_map<std::string, TRQLiteDBStudy*> StudyByGuid;
+    std::unordered_map<std::string, TRQLiteDBStudy*> StudyByUid;
+};
+
+class TRQLiteDBVTStudy {
+public:
+    explicit TRQLiteDBVTStudy(const std::string& guid);
+
+    void AddSeries(TRQLiteDBSeries* node);
+    bool FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const;
+    bool CreateRecord(CSafePtr<CVTStudy>& result);
+    const std::string& GetGuid() const { return Guid; }
+    const std::vector<TRQLiteDBSeries*>& GetSeriesList() const { return SeriesList; }
+
+private:
+    std::string Guid;
+    std::vector<TRQLiteDBSeries*> SeriesList;
+};
+
+class TRQLiteDBRoot {
+public:
+    TRQLiteDBRoot();
+    TRQLiteDBRoot(const TRQLiteDBRoot&) = delete;
+    TRQLiteDBRoot& operator=(const TRQLiteDBRoot&) = delete;
+    ~TRQLiteDBRoot();
+
+    int GetPatientCount() const { return static_cast<int>(Patients.size()); }
+    // An empty record gives the unknown patient.
+    bool FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const CSafePtr<CPatient>& patient);
+    bool FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node);
+    bool FindVTStudy(const std::string& guid, TRQLiteDBVTStudy*& node) const;
+    bool GetVTStudiesOfSeries(const std::string& seriesGuid, std::vector<TRQLiteDBVTStudy*>& result) const;
+    bool FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const;
+    bool SearchPatients(std::list<CSafePtr<CPatient>>& result, const std::string (&criteria)[14]) const;
+
+    const std::vector<std::unique_ptr<TRQLiteDBPatient>>& GetPatients() const { return Patients; }
+    const std::vector<std::unique_ptr<TRQLiteDBVTStudy>>& GetVTStudies() const { return VTStudies; }
+    TRQLiteDBPatient* GetUnknownPatient() const { return UnknownPatient; }
+
+private:
+    std::vector<std::unique_ptr<TRQLiteDBPatient>> Patients;
+    std::vector<std::unique_ptr<TRQLiteDBVTStudy>> VTStudies;
+    TRQLiteDBPatient* UnknownPatient = nullptr;
+    std::unordered_map<std::string, TRQLiteDBPatient*> PatientByGuid;
+    std::unordered_map<std::string, TRQLiteDBPatient*> PatientById;
+    std::unordered_map<std::string, TRQLiteDBPatient*> PatientByDicomId;
+    std::unordered_map<std::string, TRQLiteDBVTStudy*> VTStudyByGuid;
+};
+
+// Search helpers of the patient search.
+bool MatchSearchText(const std::string& pattern, const std::string& value);
+bool MatchSearchDate(const std::string& bound, const std::string& value, int mode);

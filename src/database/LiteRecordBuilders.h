@@ -1,0 +1,60 @@
+#pragma once
+// Record builders of the folder scan: patient, study, series and full-mouth
+// series records made from the info XML of a listed file and the export
+// description it carries; and the working records of one visited export.
+
+#include <string>
+#include <vector>
+
+#include "database/LiteDBInitThread.h"
+#include "metadata/ImageEnums.h"
+
+struct TRQLiteFMSImageInfo {
+    TRQImageType Modality = rqitUnknown;
+    int FileIndex = -1;
+    std::string FileName;
+    std::string SeriesGuid;
+};
+
+struct TRQLiteVTSeriesInfo {
+    TRQImageType Modality = rqitUnknown;
+    std::vector<int> FileIndices;
+};
+
+struct TRQLitePatientImageInfo {
+    TRQImageType Modality = rqitUnknown;
+    std::vector<int> FileIndices;
+    std::vector<std::string> FileNames;
+    std::string SeriesGuid;
+};
+
+struct TRQLitePatientFMSInfo {
+    tXmlTreeNodePtr Xml;
+    TRQLiteDBStudy* Study = nullptr;
+    std::string ThumbFile;
+};
+
+// Finds the listed file that an export index names: same folder, name
+// compared without letter case, readable and not placed yet. Names that are
+// not plain file names are refused.
+class TRQLiteFileLookup {
+public:
+    explicit TRQLiteFileLookup(const TRQLiteDBFileVector& files);
+    int Find(const TRQLiteDBFileVector& files, const std::string& folder, const std::string& name) const;
+
+private:
+    std::unordered_map<std::string, std::vector<int>> Index;
+};
+
+bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient);
+bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study);
+bool ReadSeries(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series);
+bool ReadFMS(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CFMSeries>& fms,
+             const std::vector<TRQLiteFMSImageInfo>& infos);
+bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlTreeNodePtr& node);
+// Slot count of a full-mouth-series node, bounded by the slots present.
+int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode);
+
+// The slice-scout GUIDs of a series or image XML ("slice_scout_image").
+bool GetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, std::string& scoutGuid, std::string& sourceGuid);
+void SetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, const std::string& scoutGuid, const std::string& sourceGuid);

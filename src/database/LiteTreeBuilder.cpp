@@ -1,0 +1,521 @@
+// The last step of the folder scan: places the listed files into the tree and
+// rebuilds every export from the export index the first of its files carries.
+
+#include "coretal/SafePath.h"
+#include "database/ExportedImages.h"
+#include "database/LiteDBInitThread.h"
+#include "database/LiteRecordBuilders.h"
+#include "database/RecordXml.h"
+#include "image/ImageFormatContainer.h"
+#include "metadata/ImageFlags.h"
+#include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+
+namespace {
+
+class CTreeBuilder {
+public:
+    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files)
+        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files)
+    {
+    }
+
+    void Run()
+    {
+        for (std::size_t i = 0; i < Files.size() && !Stopped(); ++i) {
+            TRQLiteDBFile& file = Files[i];
+            if (file.Valid && !file.Used) {
+                switch (file.Kind) {
+                case 0:
+                case 1:
+                    PlaceSingle(static_cast<int>(i));
+                    break;
+                case 2:
+                    PlaceFMSExport(static_cast<int>(i));
+                    break;
+                case 3:
+                    PlaceVTExport(static_cast<int>(i));
+                    break;
+                case 4:
+                    PlacePatientExport(static_cast<int>(i));
+                    break;
+                default:
+                    break;
+                }
+            }
+            file.Used = true;
+        }
+    }
+
+private:
+    bool Stopped() const { return Thread.IsTerminated(); }
+
+    TRQLiteDBFile& File(int index) { return Files[static_cast<std::size_t>(index)]; }
+
+    // Places the file into the series; returns the image's modality and the
+    // slice-scout name the export named for it.
+    TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout)
+    {
+        TRQLiteDBFile& file = File(index);
+        tXmlTreeNodePtr copy(new CXmlTreeNode());
+        copy->ParseXml(file.Xml->GetXml(), false);
+        scout.clear();
+        if (takeScout) {
+            GetExportedSliceScoutFile(copy, scout);
+        }
+        DeleteExportedImagesXml(copy);
+        RemoveSavedOrientationAndFrames(copy, true, true);
+        EnsureImageGuid(copy);
+        const std::size_t dot = file.Name.find_last_of('.');
+        if (dot != std::string::npos) {
+            SetImageFileFormat(copy, file.Name.substr(dot));
+        }
+        TRQImageType modality = GetImageModality(copy);
+        if (modalityStep && modality == rqitUnknown) {
+            modality = series->GetModality();
+            SetImageModality(copy, modality);
+        }
+        TRQLiteDBImage* node = nullptr;
+        series->AddImage(file.GetFileName(), file.Format, copy, node);
+        file.Used = true;
+        return modality;
+    }
+
+    void AddPlaceholder(TRQLiteDBSeries* series)
+    {
+        TRQLiteDBImage* node = nullptr;
+        series->AddImage(std::string(), 0, tXmlTreeNodePtr(), node);
+    }
+
+    void SliceScoutStep(TRQLiteDBSeries* series, int index, const std::string& scout)
+    {
+        if (scout.empty()) {
+            return;
+        }
+        const std::string path = SafeJoinPath(File(index).Path, scout);
+        if (path.empty()) {
+            return;  // a name with separators or ".." opens nothing
+        }
+        CSafePtr<CImage> image;
+        try {
+            CImageFormatContainer container;
+            image = container.Load(path.c_str(), false);
+        } catch (...) {
+            return;
+        }
+        if (!image.Get()) {
+            return;
+        }
+        std::string scoutGuid, sourceGuid;
+        GetSliceScoutImageGuids(series->GetSeries()->GetInfo(), scoutGuid, sourceGuid);
+        scoutGuid = CGuid(0).GetString();
+        series->SetTempImage(scoutGuid, image);
+        SetSliceScoutImageGuids(series->GetSeries()->GetInfo(), scoutGuid, sourceGuid);
+    }
+
+    TRQLiteDBPatient* PatientOf(int index)
+    {
+        CSafePtr<CPatient> patient;
+        ReadPatient(File(index), patient);
+        TRQLiteDBPatient* node = nullptr;
+        Root.FindOrAddPatient(true, node, patient);
+        return node;
+    }
+
+    TRQLiteDBStudy* StudyOf(TRQLiteDBPatient* patient, int index)
+    {
+        CSafePtr<CStudy> study;
+        ReadStudy(File(index), CGuid(patient->GetGuid()), study);
+        TRQLiteDBStudy* node = nullptr;
+        patient->FindOrAddStudy(true, node, study);
+        return node;
+    }
+
+    TRQLiteDBSeries* SeriesOf(TRQLiteDBStudy* study, int index, const std::string& thumbFile)
+    {
+        CSafePtr<CImageSeries> series;
+        ReadSeries(File(index), study->GetGuid(), series);
+        TRQLiteDBSeries* node = nullptr;
+        study->FindOrAddSeries(thumbFile, true, series, node);
+        return node;
+    }
+
+    void PlaceSingle(int index)
+    {
+        TRQLiteDBPatient* patient = PatientOf(index);
+        if (!patient) {
+            return;
+        }
+        TRQLiteDBStudy* study = StudyOf(patient, index);
+        if (!study) {
+            return;
+        }
+        TRQLiteDBSeries* series = SeriesOf(study, index, std::string());
+        if (!series) {
+            return;
+        }
+        std::string scout;
+        const TRQImageType modality = Place(series, index, false, true, scout);
+        if (modality == rqitProjection || modality == rqitReconstruction) {
+            TRQLiteDBVTStudy* vt = nullptr;
+            Root.FindOrAddVTStudy(CGuid(0).GetString(), true, vt);
+            vt->AddSeries(series);
+        }
+    }
+
+    // The entries of the export index: current_series first, then series.
+    static std::vector<tXmlTreeNodePtr> Entries(const tXmlTreeNodePtr& exported)
+    {
+        std::vector<tXmlTreeNodePtr> entries;
+        if (!exported.Get()) {
+            return entries;
+        }
+        if (tXmlTreeNodePtr current = exported->GetChild("current_series"); current.Get()) {
+            entries.push_back(current);
+        }
+        for (int i = 0;; ++i) {
+            tXmlTreeNodePtr entry = exported->GetChild("series", i);
+            if (!entry.Get()) {
+                break;
+            }
+            entries.push_back(entry);
+        }
+        return entries;
+    }
+
+    void PlaceFMSExport(int index)
+    {
+        const std::string folder = File(index).Path;
+        std::vector<TRQLiteFMSImageInfo> infos;
+        for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
+            const std::vector<std::string> files = GetExportedEntryFiles(*entry, true);
+            if (files.empty()) {
+                continue;
+            }
+            const int found = Lookup.Find(Files, folder, files[0]);
+            if (found < 0) {
+                continue;
+            }
+            TRQLiteFMSImageInfo info;
+            info.Modality = TextToImageType(entry->AttributeValue("modality"));
+            info.FileIndex = found;
+            info.FileName = files[0];
+            infos.push_back(info);
+        }
+        TRQLiteDBPatient* patient = PatientOf(index);
+        if (!patient) {
+            return;
+        }
+        TRQLiteDBStudy* fmsStudy = nullptr;
+        for (TRQLiteFMSImageInfo& info : infos) {
+            if (Stopped()) {
+                break;
+            }
+            if (File(info.FileIndex).Used) {
+                continue;  // named twice in this index: placed once
+            }
+            TRQLiteDBStudy* study = StudyOf(patient, info.FileIndex);
+            if (!study) {
+                continue;
+            }
+            if (!fmsStudy) {
+                fmsStudy = study;
+            }
+            TRQLiteDBSeries* series = SeriesOf(study, info.FileIndex, std::string());
+            if (series) {
+                info.SeriesGuid = series->GetGuid();
+                std::string scout;
+                Place(series, info.FileIndex, false, true, scout);
+            }
+        }
+        if (fmsStudy) {
+            CSafePtr<CFMSeries> fms;
+            if (ReadFMS(File(index), fmsStudy->GetGuid(), fms, infos)) {
+                TRQLiteDBFMS* node = nullptr;
+                fmsStudy->FindOrAddFMS(std::string(), true, fms, node);
+            }
+        }
+    }
+
+    // File indices of an entry (-1 for a file that is not there) and names.
+    void EntryFiles(const CXmlTreeNode& entry, const std::string& folder, std::vector<int>& indices,
+                    std::vector<std::string>& names)
+    {
+        names = GetExportedEntryFiles(entry, false);
+        indices.clear();
+        for (const std::string& name : names) {
+            int found = Lookup.Find(Files, folder, name);
+            // A file named twice by one index is placed once.
+            for (int earlier : indices) {
+                if (earlier == found) {
+                    found = -1;
+                }
+            }
+            indices.push_back(found);
+        }
+    }
+
+    void PlaceVTExport(int index)
+    {
+        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+            return;
+        }
+        const std::string folder = File(index).Path;
+        std::vector<TRQLiteVTSeriesInfo> infos;
+        for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
+            TRQLiteVTSeriesInfo info;
+            std::vector<std::string> names;
+            EntryFiles(*entry, folder, info.FileIndices, names);
+            info.Modality = TextToImageType(entry->AttributeValue("modality"));
+            if (!info.FileIndices.empty()) {
+                infos.push_back(info);
+            }
+        }
+        TRQLiteDBPatient* patient = PatientOf(index);
+        if (!patient) {
+            return;
+        }
+        TRQLiteDBVTStudy* vt = nullptr;
+        Root.FindOrAddVTStudy(CGuid(0).GetString(), true, vt);
+        for (const TRQLiteVTSeriesInfo& info : infos) {
+            if (Stopped()) {
+                break;
+            }
+            TRQLiteDBSeries* series = nullptr;
+            int pending = 0;
+            for (int fileIndex : info.FileIndices) {
+                if (Stopped()) {
+                    break;
+                }
+                if (fileIndex < 0) {
+                    if (series) {
+                        AddPlaceholder(series);
+                    } else {
+                        ++pending;
+                    }
+                    continue;
+                }
+                if (!series) {
+                    if (TRQLiteDBStudy* study = StudyOf(patient, fileIndex)) {
+                        series = SeriesOf(study, fileIndex, std::string());
+                        if (series) {
+                            vt->AddSeries(series);
+                        }
+                    }
+                }
+                if (series) {
+                    for (; pending > 0; --pending) {
+                        AddPlaceholder(series);
+                    }
+                    std::string scout;
+                    Place(series, fileIndex, true, false, scout);
+                    if (series->GetModality() == rqitReconstruction) {
+                        SliceScoutStep(series, fileIndex, scout);
+                    }
+                } else {
+                    ++pending;
+                }
+                File(fileIndex).Used = true;
+            }
+        }
+    }
+
+    std::string ThumbPath(const std::string& folder, const tXmlTreeNodePtr& holder)
+    {
+        tXmlTreeNodePtr thumb = holder.Get() ? holder->GetChild("thumb_file") : tXmlTreeNodePtr();
+        const std::string name = thumb.Get() ? TrimBlanks(thumb->GetValue()) : std::string();
+        if (name.empty()) {
+            return std::string();
+        }
+        // Only a plain name beside the images is taken.
+        return SafeJoinPath(folder, name);
+    }
+
+    void LinkVTStudies(TRQLiteDBSeries* series, const tXmlTreeNodePtr& current)
+    {
+        for (int i = 0;; ++i) {
+            tXmlTreeNodePtr link = current->GetChild("vt_study_guid", i);
+            if (!link.Get()) {
+                break;
+            }
+            const std::string mapped = Thread.GetGuidMapper().GetMappedGuid(0, TrimBlanks(link->GetValue()));
+            if (!mapped.empty()) {
+                TRQLiteDBVTStudy* vt = nullptr;
+                Root.FindOrAddVTStudy(mapped, true, vt);
+                vt->AddSeries(series);
+            }
+        }
+    }
+
+    void PlacePatientExport(int index)
+    {
+        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+            return;
+        }
+        const std::string folder = File(index).Path;
+        std::vector<TRQLitePatientImageInfo> infos;
+        for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
+            TRQLitePatientImageInfo info;
+            EntryFiles(*entry, folder, info.FileIndices, info.FileNames);
+            info.Modality = TextToImageType(entry->AttributeValue("modality"));
+            if (!info.FileIndices.empty()) {
+                infos.push_back(info);
+            }
+        }
+        TRQLiteDBPatient* patient = PatientOf(index);
+        if (!patient) {
+            return;
+        }
+        std::vector<TRQLitePatientFMSInfo> fmsInfos;
+        for (TRQLitePatientImageInfo& info : infos) {
+            if (Stopped()) {
+                break;
+            }
+            if (info.FileIndices.size() == 1) {
+                PlacePatientSingle(patient, info, fmsInfos);
+            } else {
+                PlacePatientMulti(patient, info);
+            }
+        }
+        for (TRQLitePatientFMSInfo& fmsInfo : fmsInfos) {
+            if (Stopped()) {
+                break;
+            }
+            tXmlTreeNodePtr templ = fmsInfo.Xml->GetOrAddChild("full_mouth_series_template");
+            const int slots = GetBoundedSlotCount(templ);
+            for (int k = 1; k <= slots && !Stopped(); ++k) {
+                tXmlTreeNodePtr slot = templ->GetChildByAttribute("slot", "index", std::to_string(k));
+                if (!slot.Get()) {
+                    continue;
+                }
+                const std::string name = slot->GetAttributeChildValue("guid");
+                std::string target;
+                for (const TRQLitePatientImageInfo& info : infos) {
+                    bool named = false;
+                    for (const std::string& fileName : info.FileNames) {
+                        named = named || SameTextNoCase(fileName, name);
+                    }
+                    if (named) {
+                        target = info.SeriesGuid;
+                        break;
+                    }
+                }
+                WriteValueChild(*slot, "guid", target);
+            }
+            CSafePtr<CFMSeries> fms;
+            if (MakeFMS(fmsInfo.Study->GetGuid(), fms, fmsInfo.Xml)) {
+                TRQLiteDBFMS* node = nullptr;
+                fmsInfo.Study->FindOrAddFMS(fmsInfo.ThumbFile, true, fms, node);
+            }
+        }
+    }
+
+    void PlacePatientSingle(TRQLiteDBPatient* patient, TRQLitePatientImageInfo& info,
+                            std::vector<TRQLitePatientFMSInfo>& fmsInfos)
+    {
+        const int fileIndex = info.FileIndices.front();
+        if (fileIndex < 0) {
+            return;
+        }
+        const std::string folder = File(fileIndex).Path;
+        tXmlTreeNodePtr current = GetChildPath(File(fileIndex).Xml, "exported_images/current_series");
+        TRQLiteDBStudy* study = StudyOf(patient, fileIndex);
+        if (!study) {
+            return;
+        }
+        const std::string thumb = current.Get() ? ThumbPath(folder, current) : std::string();
+        if (TRQLiteDBSeries* series = SeriesOf(study, fileIndex, thumb)) {
+            info.SeriesGuid = series->GetGuid();
+            std::string scout;
+            const TRQImageType modality = Place(series, fileIndex, true, true, scout);
+            if (modality == rqitReconstruction) {
+                SliceScoutStep(series, fileIndex, scout);
+            }
+            if (current.Get()) {
+                LinkVTStudies(series, current);
+            }
+        }
+        if (current.Get()) {
+            for (int i = 0;; ++i) {
+                tXmlTreeNodePtr element = current->GetChild("full_mouth_series", i);
+                if (!element.Get()) {
+                    break;
+                }
+                TRQLitePatientFMSInfo fmsInfo;
+                fmsInfo.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
+                fmsInfo.Xml->ParseXml(element->GetXml(), false);
+                fmsInfo.ThumbFile = ThumbPath(folder, fmsInfo.Xml);
+                for (;;) {
+                    tXmlTreeNodePtr thumb = fmsInfo.Xml->GetChild("thumb_file");
+                    if (!thumb.Get()) {
+                        break;
+                    }
+                    fmsInfo.Xml->RemoveNode(thumb);
+                }
+                fmsInfo.Study = study;
+                fmsInfos.push_back(fmsInfo);
+            }
+        }
+        File(fileIndex).Used = true;
+    }
+
+    void PlacePatientMulti(TRQLiteDBPatient* patient, TRQLitePatientImageInfo& info)
+    {
+        TRQLiteDBSeries* series = nullptr;
+        tXmlTreeNodePtr current;
+        int pending = 0;
+        for (int fileIndex : info.FileIndices) {
+            if (Stopped()) {
+                break;
+            }
+            if (fileIndex < 0) {
+                if (series) {
+                    AddPlaceholder(series);
+                } else {
+                    ++pending;
+                }
+                continue;
+            }
+            if (!series) {
+                if (TRQLiteDBStudy* study = StudyOf(patient, fileIndex)) {
+                    current = GetChildPath(File(fileIndex).Xml, "exported_images/current_series");
+                    const std::string thumb = current.Get() ? ThumbPath(File(fileIndex).Path, current) : std::string();
+                    series = SeriesOf(study, fileIndex, thumb);
+                    if (series) {
+                        info.SeriesGuid = series->GetGuid();
+                    } else {
+                        current.Reset();
+                    }
+                }
+            }
+            if (series) {
+                for (; pending > 0; --pending) {
+                    AddPlaceholder(series);
+                }
+                std::string scout;
+                Place(series, fileIndex, false, false, scout);
+            } else {
+                ++pending;
+            }
+            File(fileIndex).Used = true;
+        }
+        if (series && current.Get()) {
+            LinkVTStudies(series, current);
+        }
+    }
+
+    TRQLiteDBInitThread& Thread;
+    TRQLiteDBFileVector& Files;
+    TRQLiteDBRoot& Root;
+    TRQLiteFileLookup Lookup;
+};
+
+}  // namespace
+
+void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
+{
+    if (!Root) {
+        Root = std::make_unique<TRQLiteDBRoot>();
+    }
+    CTreeBuilder(*this, files).Run();
+}

@@ -1,0 +1,64 @@
+#include "database/RecordXml.h"
+
+#include <cctype>
+
+void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::string& text, bool cdata)
+{
+    std::size_t pos = 0;
+    if (!node.FindChild(name, true, nullptr, 0, pos)) {
+        pos = node.AppendChild(name, true);
+        node.SetModified(true);
+    }
+    tXmlTreeNodePtr child = node.GetChildAt(pos);
+    if (cdata) {
+        child->SetCDataText(text);
+    } else {
+        child->SetText(text);
+    }
+}
+
+void WriteGuidNode(CXmlTreeNode& node, const CGuid& guid)
+{
+    WriteValueChild(node, "guid", guid.GetString(), false);
+}
+
+bool IsParsableGuidText(const std::string& text)
+{
+    tGuidBytes bytes;
+    return CGuid::TextToBytes(text, bytes);
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string LowerTextAscii(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return result;
+}
+
+bool SameTextNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A study: its own identity, the identity of its patient and the "study" XML
+// node holding every other value as an attribute child.
+
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+#include "image/Guid.h"
+
+// Tag types that tell the two single-identifier constructors apart.
+struct TStudyGuidTag {};
+
+class CStudy {
+public:
+    // A new study without a patient (all-zero patient identity).
+    CStudy();
+    // A new study of the given patient.
+    explicit CStudy(const CGuid& patientGuid);
+    // A record naming an existing study by its identity.
+    CStudy(TStudyGuidTag, const CGuid& studyGuid);
+    // A rebuilt study: the node stays empty until SetXml or GetXml.
+    CStudy(const CGuid& patientGuid, const CGuid& studyGuid);
+    CStudy(const CStudy& other);
+    CStudy& operator=(const CStudy&) = delete;
+    virtual ~CStudy();
+
+    std::string GetValue(const std::string& name) const;
+    void SetValue(const std::string& name, const std::string& text);
+    void SetCDataValue(const std::string& name, const std::string& text);
+    std::string GetXml();
+    void SetXml(const std::string& text);
+
+    CGuid& GetGuid() { return guid; }
+    const CGuid& GetGuid() const { return guid; }
+    const CGuid& GetPatientGuid() const { return patientGuid; }
+    CXmlTreeNode& GetXmlNode() { return node; }
+    const CXmlTreeNode& GetXmlNode() const { return node; }
+    virtual void SetPatientGuid(const CGuid& value);
+
+private:
+    void WriteIdentities();
+
+    CGuid guid;
+    CGuid patientGuid;
+    CXmlTreeNode node;
+};
+
+using TStudyPtr = CSafePtr<CStudy>;
