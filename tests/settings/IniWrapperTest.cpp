@@ -287,6 +287,24 @@ TEST_F(IniWrapper, HooksReplaceTheFile)
     EXPECT_FALSE(GetIniWrapper(static_cast<TRQIniWrapperType>(1)).Get());
 }
 
+TEST_F(IniWrapper, ChildSpecifiersAsPathComponents)
+{
+    std::string file = folder_.Write("spec.xml",
+                                     "<Settings><Sec><Attribute name=\"mode\">fast</Attribute>"
+                                     "<item name=\"a/b\"><v>1</v></item><item name=\"c\"><v>2</v></item></Sec></Settings>");
+    TRQXmlIniWrapper wrapper;
+    std::string text;
+    ASSERT_TRUE(wrapper.ReadString(file + "\\Settings\\Sec", "Attribute name=\"mode\"", text, ""));
+    EXPECT_EQ(text, "fast");
+    ASSERT_TRUE(wrapper.ReadString(file + "\\Settings\\Sec\\item name=\"c\"", "v", text, ""));
+    EXPECT_EQ(text, "2");
+    ASSERT_TRUE(wrapper.ReadString(file + "\\Settings\\Sec\\item name=\"a/b\"", "v", text, ""));
+    EXPECT_EQ(text, "1");
+    ASSERT_TRUE(wrapper.WriteString(file + "\\Settings\\Sec", "Attribute name=\"mode\"", "slow"));
+    ASSERT_TRUE(wrapper.SaveFile());
+    EXPECT_NE(CScratchFolder::Read(file).find("<Attribute name=\"mode\">slow</Attribute>"), std::string::npos);
+}
+
 TEST(IniWrapperNoWrapper, SaveWithoutWrapperFails)
 {
     ReleaseIniWrapper();
