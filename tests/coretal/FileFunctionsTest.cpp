@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <cstring>
 #include <unistd.h>
@@ -79,19 +80,50 @@ TEST(CheckFileAccessTest, WriteCheckNeitherEmptiesNorLeavesFiles)
     EXPECT_FALSE(PathExists(dir / "new.txt"));
 }
 
+// The low byte of the error number that the check raises, 0 for none. Root
+// is not bound by permissions, so as root the check runs in a child process
+// that has given up its rights for those of "nobody".
+int AccessErrorAsUser(const std::string& path, std::uint8_t flags)
+{
+    auto check = [&]() -> int {
+        try {
+            CheckFileAccess(path.c_str(), flags);
+            return 0;
+        } catch (const eFileAccessExcpt& e) {
+            return static_cast<int>(e.ErrorNumber & 0xFF);
+        } catch (...) {
+            return 255;
+        }
+    };
+    if (!IsRoot())
+        return check();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(254);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 253;
+}
+
 TEST(CheckFileAccessTest, PermissionErrors)
 {
-    if (IsRoot())
-        GTEST_SKIP() << "permissions do not apply to root";
     CTempFolder dir;
+    ::chmod(dir.Path().c_str(), 0777);
     dir.Write("ro.txt", "x");
-    SetFileReadOnly(dir / "ro.txt", true);
-    EXPECT_EQ(kFileAccessNotWritable, AccessError(dir / "ro.txt", kFileAccessWrite | kFileAccessCreate));
+    ::chmod((dir / "ro.txt").c_str(), 0444);
+    EXPECT_EQ(0x05, AccessErrorAsUser(dir / "ro.txt", kFileAccessWrite | kFileAccessCreate));
+    EXPECT_EQ(0x00, AccessErrorAsUser(dir / "ro.txt", kFileAccessRead));
     ::mkdir((dir / "locked").c_str(), 0700);
     dir.Write("locked/f.txt", "x");
     ::chmod((dir / "locked").c_str(), 0);
-    EXPECT_EQ(kFileAccessDenied, AccessError(dir / "locked/f.txt", kFileAccessRead));
+    EXPECT_EQ(0x03, AccessErrorAsUser(dir / "locked/f.txt", kFileAccessRead));
     ::chmod((dir / "locked").c_str(), 0700);
+    dir.Write("secret.txt", "x");
+    ::chmod((dir / "secret.txt").c_str(), 0);
+    EXPECT_EQ(0x03, AccessErrorAsUser(dir / "secret.txt", kFileAccessWrite | kFileAccessCreate));
 }
 
 TEST(FileAttributesTest, ReadOnlyFlag)
