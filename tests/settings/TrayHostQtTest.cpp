@@ -3,12 +3,14 @@
 #include "settings/RQRegistry.h"
 #include "settings/Translator.h"
 #include "settings/qt/TranslatorQt.h"
+#include "settings/qt/QtScreenInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSystemTrayIcon>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -89,6 +91,23 @@ TEST(TranslatorQt, ReadingOrderOfTheLanguage)
     ApplyFontSettings(translator, &form);
     EXPECT_EQ(form.layoutDirection(), Qt::LeftToRight);
     ApplyFontSettings(translator, nullptr);
+}
+
+TEST(QtScreenInfo, FitsIntoThePrimaryScreen)
+{
+    App();
+    auto screen = std::make_shared<CQtScreenInfo>();
+    std::vector<IRQScreenInfo::Monitor> monitors = screen->GetMonitors();
+    ASSERT_FALSE(monitors.empty());
+    QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(monitors[0].WorkArea.Width(), available.width());
+    EXPECT_EQ(screen->GetScreenWidth(), QGuiApplication::primaryScreen()->geometry().width());
+    SetRQScreenInfo(screen);
+    TRQSizeInfo info{available.left() + 10, available.top() + 10, available.width() * 2, 50, false};
+    FitSizeInfoToScreen(info);
+    EXPECT_EQ(info.Width, available.width());
+    EXPECT_EQ(info.Left, available.left());
+    SetRQScreenInfo(nullptr);
 }
 
 }  // namespace
