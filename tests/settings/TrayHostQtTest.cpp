@@ -4,6 +4,7 @@
 #include "settings/Translator.h"
 #include "settings/qt/TranslatorQt.h"
 #include "settings/qt/QtScreenInfo.h"
+#include "settings/qt/QtMainThreadInvoker.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QSystemTrayIcon>
 #include <QScreen>
 #include <QWidget>
+
+#include <thread>
 
 namespace {
 
@@ -108,6 +111,26 @@ TEST(QtScreenInfo, FitsIntoThePrimaryScreen)
     EXPECT_EQ(info.Width, available.width());
     EXPECT_EQ(info.Left, available.left());
     SetRQScreenInfo(nullptr);
+}
+
+TEST(QtMainThreadInvoker, TheEventLoopRunsWorkerCalls)
+{
+    QApplication& app = App();
+    auto invoker = MakeQtMainThreadInvoker(&app);
+    std::atomic<bool> done{false};
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        EXPECT_TRUE(invoker->Invoke([&] { ranOn = std::this_thread::get_id(); }));
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    worker.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 }  // namespace
