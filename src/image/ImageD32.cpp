@@ -3,6 +3,7 @@
 #include "image/Image.h"
 #include "image/ImageFiles.h"
 #include "image/ImageFormatContainer.h"
+#include "image/PixelUtils.h"
 #include "coretal/StdFilePtr.h"
 
 #include "coretal/AtomicFile.h"
@@ -120,11 +121,12 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
 // Reads one frame's rows straight into the frame buffer, bottom row first
 // unless topDown, in one scattered read per batch of rows.
 bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
-                   bool topDown)
+                   bool topDown, std::uint64_t* sampleBits)
 {
     const std::size_t row = static_cast<std::size_t>(width) * 2;
     if (row == 0 || height == 0) return true;
-    constexpr unsigned kBatch = 512;
+    // Batches small enough to stay in the cache while their samples are combined.
+    constexpr unsigned kBatch = 64;
     std::vector<iovec> iov(std::min(height, kBatch));
     for (unsigned r = 0; r < height;) {
         const unsigned n = std::min(kBatch, height - r);
@@ -149,6 +151,11 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
             iov[first] = saved;
             if (got <= 0) return false;
             done += static_cast<std::size_t>(got);
+        }
+        if (sampleBits) {
+            // The batch's rows lie together in the frame.
+            const unsigned firstRow = topDown ? r : height - r - n;
+            *sampleBits |= CombineSampleBits(frame + static_cast<std::size_t>(firstRow) * row, wanted, 2);
         }
         offset += wanted;
         r += n;
@@ -208,10 +215,12 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
         CSafePtr<CImage> image(new CImage(h.width, h.height, bits, 2, layout.frames, CImage::TypeGrey));
         image->orientation = 7;
         const int fd = fileno(file.Get());
+        // The bits the samples use are gathered while the rows are read.
+        std::uint64_t sampleBits = 0;
         for (unsigned f = 0; f < layout.frames && layout.frameBytes; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
             if (!frame || !ReadFrameRows(fd, layout.dataStart + layout.frameBytes * f, frame, h.width, h.height,
-                                         h.magic == kD32MagicD120))
+                                         h.magic == kD32MagicD120, recompute ? &sampleBits : nullptr))
                 Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", name);
         }
         image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;
@@ -224,7 +233,7 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
                 ReadD32String(image->extraText, file.Get());
             }
         }
-        if (recompute) image->UpdateBits();
+        if (recompute) image->bits = BitLength(sampleBits);
         image->SetModified(false);
         return image;
     });

@@ -2,6 +2,7 @@
 // caption strip appended below a frame.
 
 #include "image/Image.h"
+#include "image/PixelUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,29 +19,6 @@ template <typename T> T LoadSample(const unsigned char* p)
 }
 
 template <typename T> void StoreSample(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
-
-unsigned BitLength(std::uint64_t v)
-{
-    unsigned n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
-
-template <typename T> std::uint64_t LargestSample(const CImage& image)
-{
-    std::uint64_t largest = 0;
-    const std::size_t count = image.frameSize / sizeof(T);
-    for (unsigned char* frame : image.frames) {
-        if (!frame) continue;
-        T m = 0;
-        for (std::size_t i = 0; i < count; ++i) m = std::max(m, LoadSample<T>(frame + i * sizeof(T)));
-        largest = std::max<std::uint64_t>(largest, m);
-    }
-    return largest;
-}
 
 } // namespace
 
@@ -112,10 +90,11 @@ unsigned CImage::ComputeUsedBits() const
     const unsigned sampleSize = samplesPerPixel ? bytesPerPixel / samplesPerPixel : 0;
     if (type == TypeGrey || type == TypeColour) {
         switch (sampleSize) {
-        case 1: return BitLength(LargestSample<std::uint8_t>(*this));
-        case 2: return BitLength(LargestSample<std::uint16_t>(*this));
-        case 4: return BitLength(LargestSample<std::uint32_t>(*this));
-        case 8: return BitLength(LargestSample<std::uint64_t>(*this));
+        case 1: case 2: case 4: case 8: {
+            std::uint64_t combined = 0;
+            for (unsigned char* frame : frames) combined |= CombineSampleBits(frame, frameSize, sampleSize);
+            return BitLength(combined);
+        }
         default: return bits;
         }
     }

@@ -73,3 +73,47 @@ unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const u
     return CopyChannel(target, targetCount, source, sourceCount, stride, first,
                        [](unsigned short v) { return v; });
 }
+
+std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize)
+{
+    if (!data || (sampleSize != 1 && sampleSize != 2 && sampleSize != 4 && sampleSize != 8)) return 0;
+    // Four independent accumulators keep the loop at the speed of the loads.
+    std::uint64_t a[4] = {0, 0, 0, 0};
+    const std::size_t words = bytes / 8;
+    std::size_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        std::uint64_t w[4];
+        std::memcpy(w, data + i * 8, 32);
+        a[0] |= w[0];
+        a[1] |= w[1];
+        a[2] |= w[2];
+        a[3] |= w[3];
+    }
+    std::uint64_t acc = a[0] | a[1] | a[2] | a[3];
+    for (; i < words; ++i) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i * 8, 8);
+        acc |= w;
+    }
+    for (std::size_t k = words * 8; k + sampleSize <= bytes; k += sampleSize) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, data + k, sampleSize);
+        acc |= w;
+    }
+    // Fold the sample lanes of the word onto one sample.
+    const unsigned laneBits = 8 * sampleSize;
+    const std::uint64_t mask = laneBits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << laneBits) - 1;
+    std::uint64_t folded = 0;
+    for (unsigned shift = 0; shift < 64; shift += laneBits) folded |= (acc >> shift) & mask;
+    return folded;
+}
+
+unsigned BitLength(std::uint64_t value)
+{
+    unsigned n = 0;
+    while (value) {
+        ++n;
+        value >>= 1;
+    }
+    return n;
+}

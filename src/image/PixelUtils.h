@@ -2,6 +2,7 @@
 // Small sample-level helpers shared by the image files and their writers.
 
 #include <cstddef>
+#include <cstdint>
 
 // Exchanges the red and blue samples of every pixel in place. Kind 1: pixels of
 // three bytes (bytes 0 and 2 change places); kind 2: pixels of three 16-bit
@@ -20,3 +21,10 @@ unsigned CopyChannel16To8(unsigned char* target, unsigned targetCount, const uns
                           unsigned sourceCount, unsigned stride, unsigned first);
 unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const unsigned short* source,
                            unsigned sourceCount, unsigned stride, unsigned first);
+
+// OR of every sample of a block of samples of sampleSize bytes (1, 2, 4 or 8),
+// folded onto one sample: its highest set bit is that of the largest sample.
+// Blocks that start on a sample boundary can be combined with |.
+std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize);
+// Number of bits up to the highest set bit (0 for 0).
+unsigned BitLength(std::uint64_t value);
