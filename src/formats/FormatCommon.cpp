@@ -1,0 +1,200 @@
+#include "formats/FormatCommon.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "coretal/AtomicFile.h"
+#include "coretal/StdFilePtr.h"
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "image/ImageD32.h"
+#include "image/ImageDib.h"
+#include "image/XmlChildren.h"
+#include "image/dicom/ImageDcm.h"
+#include "formats/jpeg/ImageJpg.h"
+#include "formats/png/ImagePng.h"
+#include "formats/tiff/ImageTiff.h"
+
+bool ReadFormatParamText(const char* params, const char* key, const char* param, std::string& value)
+{
+    if (!params) return false;
+    CSafePtr<CXmlTreeNode> root(new CXmlTreeNode());
+    if (!root->ParseXml(params)) return false;
+    if (root->GetName() == "all_image_format_params") {
+        CSafePtr<CXmlTreeNode> wrapper = root;
+        root = wrapper->GetChildByAttribute("image_format_params", "name", key);
+        if (!root.Get()) return false;
+    }
+    if (root->GetName() != "image_format_params" || root->AttributeValue("name") != key) return false;
+    CSafePtr<CXmlTreeNode> node = root->GetChildByAttribute("param", "name", param);
+    if (!node.Get()) return false;
+    CSafePtr<CXmlTreeNode> valueNode = node->GetChild("value");
+    if (!valueNode.Get()) return false;
+    value = valueNode->GetValue();
+    return true;
+}
+
+namespace {
+
+// The number text at the start of TEXT as strtod would take it, with "," read as ".".
+std::string LeadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    bool point = false;
+    bool exponent = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            number += c;
+        } else if ((c == '.' || c == ',') && !point && !exponent) {
+            number += '.';
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && number.find_first_of("0123456789") != std::string::npos) {
+            // Only a complete exponent counts.
+            std::size_t j = i + 1;
+            if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+            if (j >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j]))) break;
+            number += 'e';
+            if (text[i + 1] == '+' || text[i + 1] == '-') number += text[++i];
+            exponent = true;
+        } else {
+            break;
+        }
+    }
+    return number;
+}
+
+std::string FormatWith(const char* format, double value)
+{
+    // The formats used here never depend on the locale but for the decimal point.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    std::string text(buffer);
+    const char point = std::localeconv()->decimal_point[0];
+    if (point != '.')
+        for (char& c : text)
+            if (c == point) c = '.';
+    return text;
+}
+
+} // namespace
+
+double ParseCDouble(const std::string& text)
+{
+    const std::string number = LeadingNumber(text);
+    double value = 0;
+    const char* begin = number.c_str();
+    if (*begin == '+') ++begin;
+    const auto result = std::from_chars(begin, number.c_str() + number.size(), value);
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+long ParseCLong(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        const int digit = text[i] - '0';
+        if (value > (__LONG_MAX__ - digit) / 10) return negative ? -__LONG_MAX__ - 1 : __LONG_MAX__;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+std::string FormatG(double value)
+{
+    return FormatWith("%g", value);
+}
+
+std::string FormatF(double value)
+{
+    return FormatWith("%f", value);
+}
+
+unsigned char* SwapRedBlue8(unsigned char* buffer, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, buffer += 3) std::swap(buffer[0], buffer[2]);
+    return buffer;
+}
+
+std::uint16_t* SwapRedBlue16(std::uint16_t* buffer, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, buffer += 3) std::swap(buffer[0], buffer[2]);
+    return buffer;
+}
+
+bool GetCalibratedPixelSize(const CImage& image, double& width, double& height)
+{
+    if (!image.info.Get()) return false;
+    CSafePtr<CXmlTreeNode> calibration = image.info->GetChild("calibration");
+    if (!calibration.Get()) return false;
+    std::size_t pos = 0;
+    if (!calibration->FindChild("pixel_width", true, nullptr, 0, pos) ||
+        !calibration->FindChild("pixel_height", true, nullptr, 0, pos))
+        return false;
+    width = std::fabs(ParseCDouble(calibration->GetAttributeChildValue("pixel_width")));
+    height = std::fabs(ParseCDouble(calibration->GetAttributeChildValue("pixel_height")));
+    return true;
+}
+
+bool HasCalibratedPixelWidth(const CImage& image)
+{
+    if (!image.info.Get()) return false;
+    CSafePtr<CXmlTreeNode> calibration = image.info->GetChild("calibration");
+    std::size_t pos = 0;
+    return calibration.Get() && calibration->FindChild("pixel_width", true, nullptr, 0, pos);
+}
+
+void SetCalibratedPixelSize(CImage& image, const std::string& width, const std::string& height)
+{
+    if (!image.info.Get()) image.info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    CSafePtr<CXmlTreeNode> calibration = GetOrAddElementChild(image.info, "calibration");
+    SetAttributeChildText(calibration, "pixel_width", width);
+    SetAttributeChildText(calibration, "pixel_height", height);
+    calibration->SetModified(true);
+}
+
+bool GetGeneralField(const CImage& image, const char* name, std::string& text)
+{
+    if (!image.info.Get()) return false;
+    CSafePtr<CXmlTreeNode> general = image.info->GetChild("general");
+    std::size_t pos = 0;
+    if (!general.Get() || !general->FindChild(name, true, nullptr, 0, pos)) return false;
+    text = general->GetAttributeChildValue(name);
+    return true;
+}
+
+bool ReadFileContent(const std::string& name, std::string& content)
+{
+    CStdFilePtr file(platform::ToNativePath(name).c_str(), "rb");
+    if (!file.Get()) return false;
+    content.clear();
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.Get())) > 0) content.append(buffer, got);
+    return !std::ferror(file.Get());
+}
+
+void SaveOutputFile(const std::string& name, const std::string& bytes)
+{
+    SaveFileAtomically(name, bytes);
+}
+
+void RegisterAllImageFormats()
+{
+    RegisterD32Format(true, true);
+    RegisterJpegFormat(true, true);
+    RegisterPngFormat(true, true);
+    RegisterTiffFormat(true, true);
+    RegisterBmpFormat(true, true);
+    RegisterDicomFormat(true, true);
+}

@@ -1,0 +1,377 @@
+#include "formats/jpeg/ImageJpg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+#include "formats/FormatCommon.h"
+#include "formats/jpeg/JpegMarkers.h"
+#include "image/ImageFormatContainer.h"
+
+const char* const kJpegFormatParams =
+    "    <image_format_params name=\"jpeg\" display_name=\"JPEG - JFIF Compliant file format\">\n"
+    "       <param name=\"quality\" display_name=\"Quality\">\n"
+    "          <value_type type=\"int\" min=\"0\" max=\"100\"/>\n"
+    "          <value>90</value>\n"
+    "       </param>\n"
+    "    </image_format_params>\n";
+
+namespace {
+
+const sModuleDesc& Module()
+{
+    return kJpgFileModuleDesc;
+}
+
+[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
+{
+    throw eJpgFileExcpt(error, Module().Id, Module(), templ, param);
+}
+
+// The error manager: the library's error exit jumps back into the stage that
+// called the library; the caller then throws outside the library's frames.
+struct sJpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int code;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void OnJpegLibraryError(j_common_ptr cinfo)
+{
+    auto* error = reinterpret_cast<sJpegError*>(cinfo->err);
+    error->code = error->pub.msg_code;
+    const char* text = "";
+    if (error->code > 0 && error->code <= error->pub.last_jpeg_message && error->pub.jpeg_message_table[error->code])
+        text = error->pub.jpeg_message_table[error->code];
+    std::snprintf(error->message, sizeof error->message, "%s", text);
+    std::longjmp(error->jump, 1);
+}
+
+extern "C" void OnJpegOutputMessage(j_common_ptr)
+{
+    // Warnings about damaged data are not printed; a fatal error throws.
+}
+
+void InitError(sJpegError& error)
+{
+    jpeg_std_error(&error.pub);
+    error.pub.error_exit = OnJpegLibraryError;
+    error.pub.output_message = OnJpegOutputMessage;
+    error.code = 0;
+    error.message[0] = '\0';
+}
+
+[[noreturn]] void ThrowLibraryError(const sJpegError& error)
+{
+    if (error.code == JERR_BAD_PRECISION) Throw(kJpgErrPrecision, "Unsupported data format");
+    Throw(kJpgErrLibrary, "Fatal libijg error. Library reports:\n %1%", error.message);
+}
+
+// Owners of the library objects; destroying never raises a library error.
+struct CLibIjgReadPtr {
+    jpeg_decompress_struct cinfo{};
+    sJpegError error{};
+    bool created = false;
+    CLibIjgReadPtr() { InitError(error); }
+    ~CLibIjgReadPtr()
+    {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+    CLibIjgReadPtr(const CLibIjgReadPtr&) = delete;
+    CLibIjgReadPtr& operator=(const CLibIjgReadPtr&) = delete;
+};
+
+struct CLibIjgWritePtr {
+    jpeg_compress_struct cinfo{};
+    sJpegError error{};
+    bool created = false;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    CLibIjgWritePtr() { InitError(error); }
+    ~CLibIjgWritePtr()
+    {
+        if (created) jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    CLibIjgWritePtr(const CLibIjgWritePtr&) = delete;
+    CLibIjgWritePtr& operator=(const CLibIjgWritePtr&) = delete;
+};
+
+// The stages below hold no objects with destructors, so a jump out of the
+// library skips nothing.
+
+bool ReadHeaderStage(CLibIjgReadPtr& h, const std::string& data, bool keepMarkers, bool start)
+{
+    h.cinfo.err = &h.error.pub;
+    if (setjmp(h.error.jump)) return false;
+    jpeg_create_decompress(&h.cinfo);
+    h.created = true;
+    jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    if (keepMarkers) {
+        jpeg_save_markers(&h.cinfo, JPEG_COM, static_cast<unsigned>(KeptMarkerLength(kJpegComMarker)));
+        jpeg_save_markers(&h.cinfo, JPEG_APP0 + 1, static_cast<unsigned>(KeptMarkerLength(kJpegApp1Marker)));
+        jpeg_save_markers(&h.cinfo, JPEG_APP0 + 2, static_cast<unsigned>(KeptMarkerLength(kJpegApp2Marker)));
+    }
+    jpeg_read_header(&h.cinfo, TRUE);
+    if (start) jpeg_start_decompress(&h.cinfo);
+    return true;
+}
+
+bool ReadRowsStage(CLibIjgReadPtr& h, unsigned char* frame, std::size_t rowBytes)
+{
+    if (setjmp(h.error.jump)) return false;
+    while (h.cinfo.output_scanline < h.cinfo.output_height) {
+        JSAMPROW row = frame + static_cast<std::size_t>(h.cinfo.output_scanline) * rowBytes;
+        if (jpeg_read_scanlines(&h.cinfo, &row, 1) != 1) break;
+    }
+    jpeg_finish_decompress(&h.cinfo);
+    return true;
+}
+
+struct sRawMarker {
+    int code;
+    const unsigned char* data;
+    unsigned size;
+};
+
+struct sCompressJob {
+    unsigned width;
+    unsigned height;
+    bool colour;
+    int quality;
+    sJpegDensity density;
+    const sRawMarker* markers;
+    std::size_t markerCount;
+    const unsigned char* frame;
+    std::size_t rowBytes;
+    unsigned char* rowBuffer; // colour rows are swapped here
+};
+
+bool CompressStage(CLibIjgWritePtr& h, const sCompressJob& job)
+{
+    h.cinfo.err = &h.error.pub;
+    if (setjmp(h.error.jump)) return false;
+    jpeg_create_compress(&h.cinfo);
+    h.created = true;
+    jpeg_mem_dest(&h.cinfo, &h.buffer, &h.size);
+    h.cinfo.image_width = job.width;
+    h.cinfo.image_height = job.height;
+    h.cinfo.input_components = job.colour ? 3 : 1;
+    h.cinfo.in_color_space = job.colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&h.cinfo);
+    jpeg_set_quality(&h.cinfo, job.quality, TRUE);
+    if (job.density.unit != 0) {
+        h.cinfo.density_unit = static_cast<UINT8>(job.density.unit);
+        h.cinfo.X_density = static_cast<UINT16>(job.density.x);
+        h.cinfo.Y_density = static_cast<UINT16>(job.density.y);
+    }
+    jpeg_start_compress(&h.cinfo, TRUE);
+    for (std::size_t i = 0; i < job.markerCount; ++i)
+        jpeg_write_marker(&h.cinfo, job.markers[i].code, job.markers[i].data, job.markers[i].size);
+    while (h.cinfo.next_scanline < h.cinfo.image_height) {
+        const unsigned char* source = job.frame + static_cast<std::size_t>(h.cinfo.next_scanline) * job.rowBytes;
+        JSAMPROW row = const_cast<JSAMPROW>(source);
+        if (job.colour) {
+            std::memcpy(job.rowBuffer, source, job.rowBytes);
+            SwapRedBlue8(job.rowBuffer, job.width);
+            row = job.rowBuffer;
+        }
+        jpeg_write_scanlines(&h.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&h.cinfo);
+    return true;
+}
+
+std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
+{
+    const std::string data = ReadInputFile<eJpgFileExcpt>(Module(), name);
+    CLibIjgReadPtr h;
+    if (!ReadHeaderStage(h, data, true, !infoOnly)) ThrowLibraryError(h.error);
+    tJpegMarkers markers;
+    for (jpeg_saved_marker_ptr m = h.cinfo.marker_list; m; m = m->next)
+        markers.push_back({m->marker, std::string(reinterpret_cast<const char*>(m->data), m->data_length)});
+    sJpegDensity density;
+    if (h.cinfo.saw_JFIF_marker) density = {h.cinfo.density_unit, h.cinfo.X_density, h.cinfo.Y_density};
+    if (infoOnly) {
+        CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
+        ReadImageInfoMarkers(markers, placeholder);
+        ApplyDensityCalibration(placeholder, density);
+        return placeholder.info->GetXml();
+    }
+    unsigned type = 0;
+    if (h.cinfo.out_color_space == JCS_GRAYSCALE && h.cinfo.output_components == 1)
+        type = CImage::TypeGrey;
+    else if (h.cinfo.out_color_space == JCS_RGB && h.cinfo.output_components == 3)
+        type = CImage::TypeColour;
+    else
+        return std::string(); // CMYK and the like: no image, no error
+    const std::uint64_t pixels = std::uint64_t{h.cinfo.output_width} * h.cinfo.output_height;
+    if (pixels == 0 || pixels > kMaxDecodedPixels)
+        Throw(kJpgErrLibrary, "Fatal libijg error. Library reports:\n %1%", "Maximum supported image dimension is %u pixels");
+    const long frames = std::max(1L, GetFramesOnImage(markers));
+    // Frames after the first hold no stored pixels; a count that the file
+    // could not have been written with is not believed.
+    const unsigned frameCount = static_cast<unsigned>(std::min<long>(frames, 1024));
+    CSafePtr<CImage> image(new CImage(h.cinfo.output_width, h.cinfo.output_height, 8, 0, frameCount, type));
+    image->orientation = 7;
+    ReadImageInfoMarkers(markers, *image);
+    ApplyDensityCalibration(*image, density);
+    unsigned char* frame = image->GetFrameBuffer(0);
+    const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
+    if (!ReadRowsStage(h, frame, rowBytes)) ThrowLibraryError(h.error);
+    if (type == CImage::TypeColour) SwapRedBlue8(frame, pixels);
+    result = image;
+    return std::string();
+}
+
+} // namespace
+
+int ReadJpegQuality(const char* params)
+{
+    int quality = 90;
+    std::string text;
+    if (ReadFormatParamText(params, "jpeg", "quality", text)) {
+        const double value = ParseCDouble(text);
+        quality = value >= 100 ? 100 : value <= 0 ? 0 : static_cast<int>(std::trunc(value));
+    }
+    return quality;
+}
+
+namespace jpeg8 {
+
+void WriteJpegFile(const std::string& fileName, CImage& image, int quality)
+{
+    CheckFileAccess(fileName.c_str(), kFileAccessWrite | kFileAccessCreate);
+    const bool colour = image.type == CImage::TypeColour;
+    const tJpegMarkers markers = BuildImageInfoMarkers(image);
+    std::vector<sRawMarker> raw;
+    for (const sJpegMarker& m : markers)
+        raw.push_back({m.code, reinterpret_cast<const unsigned char*>(m.data.data()), static_cast<unsigned>(m.data.size())});
+    const unsigned char* frame = image.GetFrameBuffer(0);
+    if (!frame) Throw(kJpgErrPrecision, "Unsupported data format");
+    std::vector<unsigned char> rowBuffer(std::size_t{image.width} * image.bytesPerPixel);
+    const sCompressJob job{image.width,  image.height, colour,     quality,
+                           DensityFromCalibration(image), raw.data(), raw.size(), frame,
+                           rowBuffer.size(), rowBuffer.data()};
+    CLibIjgWritePtr h;
+    if (!CompressStage(h, job)) ThrowLibraryError(h.error);
+    WriteOutputFile<eJpgFileExcpt>(Module(), fileName, std::string(reinterpret_cast<const char*>(h.buffer), h.size));
+}
+
+CSafePtr<CImage> ReadJpegFile(const std::string& fileName)
+{
+    CSafePtr<CImage> result;
+    ReadJpegFileAny(fileName, false, result);
+    return result;
+}
+
+std::string ReadJpegFileInfo(const std::string& fileName)
+{
+    CSafePtr<CImage> unused;
+    return ReadJpegFileAny(fileName, true, unused);
+}
+
+bool ProbeJpegFile(const std::string& fileName)
+{
+    try {
+        std::string data;
+        if (!ReadFileContent(fileName, data)) return false;
+        CLibIjgReadPtr h;
+        return ReadHeaderStage(h, data, false, false);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace jpeg8
+
+namespace {
+
+bool IsPrecisionError(const eJpgFileExcpt& e)
+{
+    return e.ErrorNumber == kJpgErrPrecision && e.ModuleId == Module().Id;
+}
+
+} // namespace
+
+bool CanSaveJpeg(CImage* image)
+{
+    if (!image) return false;
+    if (image->bits > 12 && image->ComputeUsedBits() > 12) return false;
+    // One frame per file: a multi-frame image would lose its later frames.
+    if (image->frameCount > 1) return false;
+    return (image->type == CImage::TypeColour && image->samplesPerPixel == 3) ||
+           (image->type == CImage::TypeGrey && image->samplesPerPixel == 1);
+}
+
+void SaveJpeg(const char* fileName, CImage* image, const char* params)
+{
+    const std::string name = fileName ? fileName : "";
+    GuardFormatCall<eJpgFileExcpt>(Module(), "Unexpected error on writing jpg file %1%", name, [&] {
+        if (!image) Throw(kJpgErrPrecision, "Unsupported data format");
+        if (image->frameCount > 1)
+            Throw(kJpgErrPrecision, "A JPEG file holds one frame; the image has %1% frames",
+                  std::to_string(image->frameCount));
+        if ((image->type != CImage::TypeGrey && image->type != CImage::TypeColour) || image->samplesPerPixel == 0)
+            Throw(kJpgErrPrecision, "Unsupported data format");
+        const unsigned bytesPerSample = image->bytesPerPixel / image->samplesPerPixel;
+        const int quality = ReadJpegQuality(params);
+        if (bytesPerSample == 1) {
+            jpeg8::WriteJpegFile(name, *image, quality);
+        } else if (bytesPerSample == 2 && (image->bits <= 12 || image->ComputeUsedBits() <= 12)) {
+            jpeg12::WriteJpegFile(name, *image, quality);
+        } else {
+            Throw(kJpgErrPrecision,
+                  "Too high image resolution (%1%). Only up to 12 bit/per color resolution is supported",
+                  std::to_string(image->bits));
+        }
+    });
+}
+
+CSafePtr<CImage> LoadJpeg(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    const char* unexpected = "Unexpected error on reading jpg file %1%";
+    try {
+        return jpeg8::ReadJpegFile(name);
+    } catch (eJpgFileExcpt& e) {
+        if (!IsPrecisionError(e)) throw;
+    } catch (...) {
+        throw eJpgFileExcpt(kErrorUnexpected, 0, Module(), unexpected, name);
+    }
+    return GuardFormatCall<eJpgFileExcpt>(Module(), unexpected, name, [&] { return jpeg12::ReadJpegFile(name); });
+}
+
+bool ProbeJpeg(const char* fileName)
+{
+    if (!fileName) return false;
+    return jpeg8::ProbeJpegFile(fileName) || jpeg12::ProbeJpegFile(fileName);
+}
+
+std::string LoadJpegInfo(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    if (jpeg12::ProbeJpegFile(name)) return jpeg12::ReadJpegFileInfo(name);
+    if (jpeg8::ProbeJpegFile(name)) return jpeg8::ReadJpegFileInfo(name);
+    return std::string();
+}
+
+int RegisterJpegFormat(bool canSave, bool canLoad)
+{
+    static int index = -1;
+    if (index == -1)
+        index = RegisterImageFormat("jpg;jpeg", "JPEG - JFIF Compliant", canSave ? SaveJpeg : nullptr,
+                                    canLoad ? LoadJpeg : nullptr, CanSaveJpeg, ProbeJpeg, LoadJpegInfo,
+                                    kJpegFormatParams);
+    return index;
+}

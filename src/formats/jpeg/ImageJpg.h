@@ -1,0 +1,39 @@
+#pragma once
+// JPEG (JFIF) files with 8-bit and 12-bit samples, with the image XML, user
+// ID and frame count in marker segments and the pixel size in the density.
+
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "image/Image.h"
+
+constexpr std::uint32_t kJpgErrPrecision = 0x200004;
+constexpr std::uint32_t kJpgErrLibrary = 0x2003E8;
+
+// The parameter XML that the writer registers.
+extern const char* const kJpegFormatParams;
+
+int RegisterJpegFormat(bool canSave, bool canLoad);
+void SaveJpeg(const char* fileName, CImage* image, const char* params);
+// Empty pointer for a file whose colour space is neither grey nor RGB.
+CSafePtr<CImage> LoadJpeg(const char* fileName);
+bool CanSaveJpeg(CImage* image);
+bool ProbeJpeg(const char* fileName);
+std::string LoadJpegInfo(const char* fileName);
+
+// The writer's quality (default 90, clamped to 0..100).
+int ReadJpegQuality(const char* params);
+
+// The two codecs: 8-bit samples (bytes) and 12-bit samples (16-bit words).
+namespace jpeg8 {
+void WriteJpegFile(const std::string& fileName, CImage& image, int quality);
+CSafePtr<CImage> ReadJpegFile(const std::string& fileName);
+std::string ReadJpegFileInfo(const std::string& fileName);
+bool ProbeJpegFile(const std::string& fileName);
+} // namespace jpeg8
+namespace jpeg12 {
+void WriteJpegFile(const std::string& fileName, CImage& image, int quality);
+CSafePtr<CImage> ReadJpegFile(const std::string& fileName);
+std::string ReadJpegFileInfo(const std::string& fileName);
+bool ProbeJpegFile(const std::string& fileName);
+} // namespace jpeg12

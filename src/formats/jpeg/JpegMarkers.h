@@ -1,0 +1,68 @@
+#pragma once
+// The marker segments in which a JPEG file carries the image XML, the user ID
+// and the frame count, and a small parser and splicer of JPEG marker
+// segments for the codec that does not keep markers itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CImage;
+
+constexpr int kJpegComMarker = 0xFE;
+constexpr int kJpegApp0Marker = 0xE0;
+constexpr int kJpegApp1Marker = 0xE1;
+constexpr int kJpegApp2Marker = 0xE2;
+// Largest data of one marker segment (the 16-bit length counts itself).
+constexpr std::size_t kJpegMaxMarkerData = 65533;
+
+// One marker segment: its code and (kept) data.
+struct sJpegMarker {
+    int code = 0;
+    std::string data;
+};
+using tJpegMarkers = std::vector<sJpegMarker>;
+
+// The segments that carry the image's information, in file order: the
+// comment chunks of the XML, the user ID (APP1), the frame count (APP2).
+tJpegMarkers BuildImageInfoMarkers(CImage& image);
+// Applies the kept markers to the image: the XML chunks joined by number, the
+// user ID of the last APP1 segment.
+void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image);
+// The frame count of the first APP2 segment (1 without one).
+long GetFramesOnImage(const tJpegMarkers& markers);
+// The marker's data after the prefix, or the default.
+std::string GetMarkerText(const sJpegMarker* marker, const std::string& prefix, const std::string& fallback);
+// How much of a marker the readers keep: whole comment and APP1 segments, the
+// first 200 bytes of APP2; 0 for markers that are not kept.
+std::size_t KeptMarkerLength(int code);
+
+// JFIF density: unit 0 none, 1 dots per inch, 2 dots per centimetre.
+struct sJpegDensity {
+    int unit = 0;
+    unsigned x = 1;
+    unsigned y = 1;
+};
+// The density that the calibrated pixel size of the image gives (unit 1), or
+// the default (unit 0, 1 by 1) without calibration.
+sJpegDensity DensityFromCalibration(const CImage& image);
+// Calibration from the density when the image XML has no pixel_width yet.
+void ApplyDensityCalibration(CImage& image, const sJpegDensity& density);
+
+// What a header walk finds up to the first scan.
+struct sJpegStreamInfo {
+    int precision = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    int components = 0;
+    bool jfif = false;
+    sJpegDensity density;
+    tJpegMarkers markers; // kept markers, in file order
+};
+// Walks the marker segments from SOI to the first SOS; false (with a reason)
+// for a stream that is not a JPEG file or ends before its frame header.
+bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);
+// The stream with its JFIF segment replaced by one with the density and the
+// segments inserted after it.
+std::string SpliceJpegMarkers(const std::string& stream, const sJpegDensity& density, const tJpegMarkers& markers);

@@ -1,0 +1,518 @@
+#include "formats/png/ImagePng.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "formats/FormatCommon.h"
+#include "image/ImageFormatContainer.h"
+#include "coretal/StdFilePtr.h"
+#include "image/XmlChildren.h"
+
+namespace {
+
+using tTextInfo = std::map<std::string, std::string>;
+
+const sModuleDesc& Module()
+{
+    return kPngFileModuleDesc;
+}
+
+[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
+{
+    throw ePngFileExcpt(error, Module().Id, Module(), templ, param);
+}
+
+// State shared with the library's callbacks: the message of a library error
+// and the memory stream.
+struct sPngContext {
+    char message[512];
+    const unsigned char* input;
+    std::size_t inputSize;
+    std::size_t inputPos;
+    std::string* output;
+};
+
+extern "C" void PngErrorHandler(png_structp png, png_const_charp message)
+{
+    auto* context = static_cast<sPngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->message, sizeof context->message, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+extern "C" void PngWarningHandler(png_structp, png_const_charp)
+{
+    // Warnings are dropped.
+}
+
+extern "C" void PngReadData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* context = static_cast<sPngContext*>(png_get_io_ptr(png));
+    if (context->inputSize - context->inputPos < length) png_error(png, "Read Error");
+    std::memcpy(data, context->input + context->inputPos, length);
+    context->inputPos += length;
+}
+
+extern "C" void PngWriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* context = static_cast<sPngContext*>(png_get_io_ptr(png));
+    bool failed = false;
+    try {
+        context->output->append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) png_error(png, "Write Error");
+}
+
+extern "C" void PngFlushData(png_structp)
+{
+}
+
+// Owners of the library structures.
+struct CPngReadPtr {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    sPngContext context{};
+    ~CPngReadPtr()
+    {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+struct CPngWritePtr {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    sPngContext context{};
+    ~CPngWritePtr()
+    {
+        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+};
+
+[[noreturn]] void ThrowLibrary(const sPngContext& context)
+{
+    Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", context.message);
+}
+
+// The stages hold no objects with destructors: a library error jumps back
+// into them and they return false.
+
+enum class eStage { Ok, NoStruct, LibraryError };
+
+eStage ReadInfoStage(CPngReadPtr& h)
+{
+    h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &h.context, PngErrorHandler, PngWarningHandler);
+    if (!h.png) return eStage::NoStruct;
+    h.info = png_create_info_struct(h.png);
+    if (!h.info) return eStage::NoStruct;
+    if (setjmp(png_jmpbuf(h.png))) return eStage::LibraryError;
+    png_set_read_fn(h.png, &h.context, PngReadData);
+    png_read_info(h.png, h.info);
+    return eStage::Ok;
+}
+
+struct sReadJob {
+    png_color_8p sigBit; // null when the file has no usable sBIT
+    bool expandGrey;
+    bool stripAlpha;
+    bool paletteToRgb;
+    bool bgr;
+    std::size_t rowBytes; // what every decoded row must hold
+};
+
+bool ReadSetupStage(CPngReadPtr& h, const sReadJob& job, bool& rowsFit)
+{
+    if (setjmp(png_jmpbuf(h.png))) return false;
+    if (job.sigBit) png_set_shift(h.png, job.sigBit);
+    if (job.expandGrey) png_set_expand_gray_1_2_4_to_8(h.png);
+    if (job.paletteToRgb) png_set_palette_to_rgb(h.png);
+    if (job.stripAlpha) png_set_strip_alpha(h.png);
+    if (job.bgr) png_set_bgr(h.png);
+    png_set_swap(h.png);
+    png_set_interlace_handling(h.png);
+    png_read_update_info(h.png, h.info);
+    rowsFit = png_get_rowbytes(h.png, h.info) == job.rowBytes;
+    return true;
+}
+
+bool ReadRowsStage(CPngReadPtr& h, png_bytep* rows, png_uint_32 count)
+{
+    if (setjmp(png_jmpbuf(h.png))) return false;
+    png_read_rows(h.png, rows, nullptr, count);
+    return true;
+}
+
+bool ReadImageStage(CPngReadPtr& h, png_bytep* rows)
+{
+    if (setjmp(png_jmpbuf(h.png))) return false;
+    png_read_image(h.png, rows);
+    return true;
+}
+
+bool ReadEndStage(CPngReadPtr& h)
+{
+    if (setjmp(png_jmpbuf(h.png))) return false;
+    png_read_end(h.png, h.info);
+    return true;
+}
+
+struct sWriteJob {
+    png_uint_32 width;
+    png_uint_32 height;
+    int bitDepth;
+    int colourType;
+    png_color_8 sigBit;
+    bool physical;
+    png_uint_32 xPerMetre;
+    png_uint_32 yPerMetre;
+    png_textp texts;
+    int textCount;
+};
+
+eStage WriteInfoStage(CPngWritePtr& h, const sWriteJob& job)
+{
+    h.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &h.context, PngErrorHandler, PngWarningHandler);
+    if (!h.png) return eStage::NoStruct;
+    h.info = png_create_info_struct(h.png);
+    if (!h.info) return eStage::NoStruct;
+    if (setjmp(png_jmpbuf(h.png))) return eStage::LibraryError;
+    png_set_write_fn(h.png, &h.context, PngWriteData, PngFlushData);
+    png_set_IHDR(h.png, h.info, job.width, job.height, job.bitDepth, job.colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_8 sigBit = job.sigBit;
+    if (job.colourType == PNG_COLOR_TYPE_RGB) png_set_bgr(h.png);
+    png_set_sBIT(h.png, h.info, &sigBit);
+    if (job.physical) png_set_pHYs(h.png, h.info, job.xPerMetre, job.yPerMetre, PNG_RESOLUTION_METER);
+    if (job.textCount > 0) png_set_text(h.png, h.info, job.texts, job.textCount);
+    png_write_info(h.png, h.info);
+    png_set_shift(h.png, &sigBit);
+    png_set_packing(h.png);
+    if (job.bitDepth == 16) png_set_swap(h.png);
+    return eStage::Ok;
+}
+
+bool WriteRowsStage(CPngWritePtr& h, png_bytepp rows, png_uint_32 count)
+{
+    if (setjmp(png_jmpbuf(h.png))) return false;
+    png_write_rows(h.png, rows, count);
+    return true;
+}
+
+bool WriteEndStage(CPngWritePtr& h)
+{
+    if (setjmp(png_jmpbuf(h.png))) return false;
+    png_write_end(h.png, nullptr);
+    return true;
+}
+
+void SetGeneralFieldFromText(CImage& image, const char* name, const tTextInfo& texts, const char* keyword)
+{
+    const auto it = texts.find(keyword);
+    if (it == texts.end()) return;
+    if (!image.info.Get()) image.info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetAttributeChildText(GetOrAddElementChild(image.info, "general"), name, it->second);
+}
+
+void GetPngTextInfo(CPngReadPtr& h, tTextInfo& texts)
+{
+    png_textp entries = nullptr;
+    const int count = png_get_text(h.png, h.info, &entries, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (entries[i].key)
+            texts[entries[i].key] = entries[i].text ? std::string(entries[i].text, entries[i].text_length) : "";
+}
+
+void ReadPngPhysicalSize(CPngReadPtr& h, CImage& image)
+{
+    const png_uint_32 x = png_get_x_pixels_per_meter(h.png, h.info);
+    const png_uint_32 y = png_get_y_pixels_per_meter(h.png, h.info);
+    if (x && y) SetCalibratedPixelSize(image, FormatG(1000.0 / x), FormatG(1000.0 / y));
+}
+
+void ApplyPngTexts(CPngReadPtr& h, CImage& image)
+{
+    tTextInfo texts;
+    GetPngTextInfo(h, texts);
+    const auto info = texts.find("QVImageInfo");
+    if (info != texts.end()) {
+        image.SetInfoXmlText(info->second);
+    } else {
+        SetGeneralFieldFromText(image, "title", texts, "Title");
+        SetGeneralFieldFromText(image, "source", texts, "Source");
+        SetGeneralFieldFromText(image, "software", texts, "Software");
+    }
+    const auto user = texts.find("QVImageUserID");
+    image.extraText = user != texts.end() ? user->second : std::string();
+}
+
+tTextInfo CollectPngTexts(CImage& image)
+{
+    tTextInfo texts;
+    std::string text;
+    if (GetGeneralField(image, "title", text)) texts["Title"] = text;
+    if (GetGeneralField(image, "source", text)) texts["Source"] = text;
+    if (GetGeneralField(image, "software", text)) texts["Software"] = text;
+    std::string date;
+    GetGeneralField(image, "date_of_image", date);
+    std::string time;
+    if (GetGeneralField(image, "time_of_image", time)) {
+        if (!date.empty()) date += ' ';
+        date += time;
+    }
+    if (FormatPngCreationTime(date) && !date.empty()) texts["Creation Time"] = date;
+    if (!image.UpdateInfoXmlText().empty()) texts["QVImageInfo"] = image.GetInfoXmlText();
+    if (!image.extraText.empty()) texts["QVImageUserID"] = image.extraText;
+    if (image.frameCount > 1) texts["QVFramesOnImage"] = std::to_string(image.frameCount);
+    return texts;
+}
+
+png_uint_32 PixelsPerMetre(double size)
+{
+    if (size == 0 || size >= 2147483) return 0;
+    return static_cast<png_uint_32>(1000.0 / size);
+}
+
+// Loads the file; with infoOnly the result is the XML text of a placeholder.
+std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
+{
+    const std::string data = ReadInputFile<ePngFileExcpt>(Module(), name);
+    CPngReadPtr h;
+    h.context.input = reinterpret_cast<const unsigned char*>(data.data());
+    h.context.inputSize = data.size();
+    const eStage stage = ReadInfoStage(h);
+    if (stage == eStage::NoStruct)
+        Throw(kPngErrReadStruct, "Failed to read file %1%. Png lib failed to create necessary structure for reading.",
+              name);
+    if (stage == eStage::LibraryError) ThrowLibrary(h.context);
+
+    if (infoOnly) {
+        CImage placeholder(1, 1, 1, 1, 1, CImage::TypeColour);
+        ReadPngPhysicalSize(h, placeholder);
+        ApplyPngTexts(h, placeholder);
+        return placeholder.info->GetXml();
+    }
+
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(h.png, h.info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    tTextInfo texts;
+    GetPngTextInfo(h, texts);
+    long frames = 1;
+    if (const auto it = texts.find("QVFramesOnImage"); it != texts.end()) frames = ParseCLong(it->second);
+    if (frames == 0) frames = 1;
+    if (frames < 0 || static_cast<unsigned long>(frames) > height || height % static_cast<unsigned long>(frames) != 0)
+        Throw(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
+
+    unsigned bits = static_cast<unsigned>(bitDepth);
+    png_color_8p sigBit = nullptr;
+    if (png_get_valid(h.png, h.info, PNG_INFO_sBIT) && png_get_sBIT(h.png, h.info, &sigBit)) {
+        if (colourType == PNG_COLOR_TYPE_GRAY) {
+            bits = sigBit->gray;
+        } else if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_PALETTE) {
+            if (sigBit->red != sigBit->green || sigBit->red != sigBit->blue)
+                Throw(kPngErrFormat, "Failed to read file %1%. Resolution differs on RGB colors.", name);
+            bits = sigBit->red;
+        } else {
+            sigBit = nullptr;
+        }
+        // The shift only applies to samples of the file's own depth.
+        if (colourType == PNG_COLOR_TYPE_PALETTE) sigBit = nullptr;
+    }
+    // Transparency is not kept: a tRNS chunk adds no alpha sample.
+    const bool transparency = png_get_valid(h.png, h.info, PNG_INFO_tRNS) != 0;
+    sReadJob job{sigBit, false, transparency, false, false, 0};
+    unsigned type = 0;
+    unsigned bytesPerPixel = 0;
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+        job.expandGrey = bitDepth < 8;
+        type = CImage::TypeGrey;
+        bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 + 1);
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+    case PNG_COLOR_TYPE_RGB:
+        job.paletteToRgb = colourType == PNG_COLOR_TYPE_PALETTE;
+        if (bitDepth < 8)
+            Throw(kPngErrFormat, "Failed to read file %1%. Color images with bit depth < 8 are not yet supported.",
+                  name);
+        type = CImage::TypeColour;
+        bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 * 3 + 3);
+        job.bgr = true;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        Throw(kPngErrFormat, "Failed to read file %1%. Images with alpha channel are not yet supported.", name);
+    default:
+        Throw(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
+    }
+    if (std::uint64_t{width} * height > kMaxDecodedPixels)
+        Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Image is too large");
+    if (bits == 0 || bits > static_cast<unsigned>(bitDepth)) bits = static_cast<unsigned>(bitDepth);
+    const unsigned frameHeight = height / static_cast<unsigned>(frames);
+    CSafePtr<CImage> image(
+        new CImage(width, frameHeight, bits, bytesPerPixel, static_cast<unsigned>(frames), type));
+    image->orientation = 7;
+    ReadPngPhysicalSize(h, *image);
+    ApplyPngTexts(h, *image);
+    // The image XML may carry another frame count; the file's rows decide.
+    if (image->frameCount != static_cast<unsigned>(frames) || image->width != width || image->height != frameHeight)
+        Throw(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
+
+    const std::size_t rowBytes = std::size_t{width} * image->bytesPerPixel;
+    job.rowBytes = rowBytes;
+    bool rowsFit = false;
+    if (!ReadSetupStage(h, job, rowsFit)) ThrowLibrary(h.context);
+    if (!rowsFit) Throw(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
+
+    std::vector<png_bytep> rows(frameHeight);
+    if (interlace == PNG_INTERLACE_NONE) {
+        for (unsigned f = 0; f < image->frameCount; ++f) {
+            unsigned char* frame = image->GetFrameBuffer(f);
+            for (unsigned r = 0; r < frameHeight; ++r) rows[r] = frame + r * rowBytes;
+            if (!ReadRowsStage(h, rows.data(), frameHeight)) ThrowLibrary(h.context);
+        }
+    } else {
+        // Interlaced rows arrive in passes over the whole image.
+        std::vector<unsigned char> whole(rowBytes * height);
+        std::vector<png_bytep> all(height);
+        for (unsigned r = 0; r < height; ++r) all[r] = whole.data() + r * rowBytes;
+        if (!ReadImageStage(h, all.data())) ThrowLibrary(h.context);
+        for (unsigned f = 0; f < image->frameCount; ++f)
+            std::memcpy(image->GetFrameBuffer(f), whole.data() + f * frameHeight * rowBytes, frameHeight * rowBytes);
+    }
+    if (!ReadEndStage(h)) ThrowLibrary(h.context);
+    result = image;
+    return std::string();
+}
+
+} // namespace
+
+bool FormatPngCreationTime(std::string& text)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::size_t first = text.find('-');
+    if (first == std::string::npos) return true;
+    const std::string year = text.substr(0, first);
+    const std::string remainder = text.substr(first + 1);
+    const std::size_t second = remainder.find('-');
+    if (second == std::string::npos) return false;
+    const long month = ParseCLong(remainder.substr(0, second));
+    if (month < 1 || month > 12) return false;
+    const std::string after = remainder.substr(second + 1);
+    const std::size_t blank = after.find(' ');
+    const std::string day = after.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? std::string() : after.substr(blank);
+    text = day + " " + months[month - 1] + " " + year + rest;
+    return true;
+}
+
+void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
+{
+    const std::string name = fileName ? fileName : "";
+    GuardFormatCall<ePngFileExcpt>(Module(), "Unexpected error writing png file %1%", name, [&] {
+        if (!image || (image->type != CImage::TypeGrey && image->type != CImage::TypeColour))
+            Throw(kPngErrFormat, "Image type is not supported by this module. Only BW or RGB images can be saved");
+        const bool colour = image->type == CImage::TypeColour;
+        CheckFileAccess(name.c_str(), kFileAccessWrite | kFileAccessCreate);
+        sWriteJob job{};
+        job.width = image->width;
+        job.height = image->frameCount * image->height;
+        job.colourType = colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+        job.bitDepth = static_cast<int>(colour ? image->bytesPerPixel * 8 / 3 : image->bytesPerPixel * 8);
+        unsigned s = image->bits <= 12 ? image->bits : image->ComputeUsedBits();
+        // sBIT needs 1..depth; an image without a set bit keeps the full depth.
+        if (s == 0 || s > static_cast<unsigned>(job.bitDepth)) s = static_cast<unsigned>(job.bitDepth);
+        const auto sig = static_cast<png_byte>(s);
+        job.sigBit.gray = job.sigBit.red = job.sigBit.green = job.sigBit.blue = sig;
+        double w = 0, h = 0;
+        if (GetCalibratedPixelSize(*image, w, h)) {
+            job.xPerMetre = PixelsPerMetre(w);
+            job.yPerMetre = PixelsPerMetre(h);
+            job.physical = w != 0 && h != 0;
+        }
+        const tTextInfo texts = CollectPngTexts(*image);
+        std::vector<png_text> entries;
+        for (const auto& [key, text] : texts) {
+            png_text entry{};
+            entry.compression = PNG_TEXT_COMPRESSION_NONE;
+            entry.key = const_cast<char*>(key.c_str());
+            entry.text = const_cast<char*>(text.c_str());
+            entry.text_length = text.size();
+            entries.push_back(entry);
+        }
+        job.texts = entries.data();
+        job.textCount = static_cast<int>(entries.size());
+
+        std::string output;
+        CPngWritePtr holder;
+        holder.context.output = &output;
+        const eStage stage = WriteInfoStage(holder, job);
+        if (stage == eStage::NoStruct) Throw(kPngErrWriteStruct, "Png lib failed to create necessary structure for writing.");
+        if (stage == eStage::LibraryError) ThrowLibrary(holder.context);
+        const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
+        std::vector<png_bytep> rows(image->height);
+        for (unsigned f = 0; f < image->frameCount; ++f) {
+            unsigned char* frame = image->GetFrameBuffer(f);
+            if (!frame) Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "No pixel data");
+            for (unsigned r = 0; r < image->height; ++r) rows[r] = frame + r * rowBytes;
+            if (!WriteRowsStage(holder, rows.data(), image->height)) ThrowLibrary(holder.context);
+        }
+        if (!WriteEndStage(holder)) ThrowLibrary(holder.context);
+        WriteOutputFile<ePngFileExcpt>(Module(), name, output);
+    });
+}
+
+CSafePtr<CImage> LoadPngImage(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return GuardFormatCall<ePngFileExcpt>(Module(), "Unexpected error reading png file %1%", name, [&] {
+        CSafePtr<CImage> result;
+        ReadPng(name, false, result);
+        return result;
+    });
+}
+
+std::string LoadPngInfo(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return GuardFormatCall<ePngFileExcpt>(Module(), "Unexpected error reading png file %1%", name, [&] {
+        CSafePtr<CImage> unused;
+        return ReadPng(name, true, unused);
+    });
+}
+
+bool ProbePngFile(const char* fileName)
+{
+    try {
+        if (!fileName) return false;
+        CStdFilePtr file(platform::ToNativePath(fileName).c_str(), "rb");
+        unsigned char signature[4];
+        return file.Get() && std::fread(signature, 1, 4, file.Get()) == 4 && png_sig_cmp(signature, 0, 4) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CanSavePngImage(CImage* image)
+{
+    return image && ((image->type == CImage::TypeColour && image->samplesPerPixel == 3) ||
+                     (image->type == CImage::TypeGrey && image->samplesPerPixel == 1));
+}
+
+int RegisterPngFormat(bool canSave, bool canLoad)
+{
+    static int index = -1;
+    if (index == -1)
+        index = RegisterImageFormat("png", "Portable Network Graphics", canSave ? SavePngImage : nullptr,
+                                    canLoad ? LoadPngImage : nullptr, CanSavePngImage, ProbePngFile, LoadPngInfo,
+                                    nullptr);
+    return index;
+}

@@ -1,0 +1,480 @@
+#include "formats/tiff/ImageTiff.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <new>
+#include <vector>
+
+#include "coretal/Trace.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageFormatContainer.h"
+
+namespace {
+
+// The handler's trace channel; tracing of this module is off.
+CDisabledTrace gTiffTrace("FileFormats", "Tiff", false);
+
+const sModuleDesc& Module()
+{
+    return kTiffFileModuleDesc;
+}
+
+[[noreturn]] void Throw(const char* templ, const std::string& param = std::string())
+{
+    throw eTiffFileExcpt(kTiffErrFormat, Module().Id, Module(), templ, param);
+}
+
+// A file held in memory for the library, with the first error the library
+// reported while it worked on it.
+struct sTiffStream {
+    std::string data;
+    std::uint64_t pos = 0;
+    bool writing = false;
+    bool failed = false;
+    bool quiet = false;
+    char message[5001] = {};
+};
+
+extern "C" int TiffErrorHandler(TIFF*, void* user, const char*, const char* format, va_list args)
+{
+    auto* stream = static_cast<sTiffStream*>(user);
+    if (!stream->failed) std::vsnprintf(stream->message, sizeof stream->message, format, args);
+    stream->failed = true;
+    return 1;
+}
+
+extern "C" int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1; // warnings are dropped
+}
+
+extern "C" tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* s = static_cast<sTiffStream*>(handle);
+    if (size < 0 || s->pos >= s->data.size()) return 0;
+    const auto count = static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), s->data.size() - s->pos));
+    std::memcpy(buffer, s->data.data() + s->pos, static_cast<std::size_t>(count));
+    s->pos += static_cast<std::uint64_t>(count);
+    return count;
+}
+
+extern "C" tmsize_t TiffWrite(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* s = static_cast<sTiffStream*>(handle);
+    if (!s->writing || size < 0) return -1;
+    try {
+        const auto end = s->pos + static_cast<std::uint64_t>(size);
+        if (end > s->data.size()) s->data.resize(static_cast<std::size_t>(end));
+        std::memcpy(s->data.data() + s->pos, buffer, static_cast<std::size_t>(size));
+        s->pos = end;
+    } catch (...) {
+        return -1;
+    }
+    return size;
+}
+
+extern "C" toff_t TiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* s = static_cast<sTiffStream*>(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = s->pos;
+    if (whence == SEEK_END) base = s->data.size();
+    s->pos = base + offset;
+    return s->pos;
+}
+
+extern "C" int TiffClose(thandle_t)
+{
+    return 0;
+}
+
+extern "C" toff_t TiffSize(thandle_t handle)
+{
+    return static_cast<sTiffStream*>(handle)->data.size();
+}
+
+extern "C" int TiffMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+extern "C" void TiffUnmap(thandle_t, void*, toff_t)
+{
+}
+
+// Owner of one open TIFF.
+class CTiffPtr {
+public:
+    CTiffPtr() = default;
+    ~CTiffPtr() { Close(); }
+    CTiffPtr(const CTiffPtr&) = delete;
+    CTiffPtr& operator=(const CTiffPtr&) = delete;
+    void Close()
+    {
+        if (tif) TIFFClose(tif);
+        tif = nullptr;
+    }
+    TIFF* Open(sTiffStream& stream, const char* mode)
+    {
+        Close();
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (!options) throw std::bad_alloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, TiffErrorHandler, &stream);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarningHandler, &stream);
+        // A crafted strip size cannot make the library allocate without bound.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{1} << 30);
+        tif = TIFFClientOpenExt("tiff", mode, &stream, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                TiffUnmap, options);
+        TIFFOpenOptionsFree(options);
+        return tif;
+    }
+    TIFF* tif = nullptr;
+};
+
+// Throws the library's first error, if it reported one.
+void CheckLibrary(const sTiffStream& stream)
+{
+    if (stream.failed) Throw("Fatal libtiff error. Libtiff reports:\n%1%", stream.message);
+}
+
+struct sTiffImage {
+    std::uint16_t planar = 1;
+    std::uint16_t photometric = 0;
+    std::uint16_t bits = 1;
+    std::uint16_t samples = 1;
+    std::uint32_t width = 0;
+    std::uint32_t length = 0;
+    std::uint32_t tileWidth = 0;
+    std::string description;
+    std::string fileName;
+};
+
+std::string GetText(TIFF* tif, ttag_t tag)
+{
+    char* text = nullptr;
+    return TIFFGetField(tif, tag, &text) && text ? std::string(text) : std::string();
+}
+
+void ReadTiffDescription(TIFF* tif, sTiffImage& d)
+{
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &d.photometric))
+        Throw("Photometric tag could not be retrieved from file %1%", d.fileName);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &d.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &d.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.length);
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &d.tileWidth)) d.tileWidth = 0;
+    d.description = GetText(tif, TIFFTAG_IMAGEDESCRIPTION);
+}
+
+std::list<int> CollectTiffFrameIds(TIFF* tif, const sTiffImage& first, sTiffStream& stream)
+{
+    std::list<int> ids{0};
+    while (!TIFFLastDirectory(tif) && TIFFReadDirectory(tif)) {
+        sTiffImage d;
+        d.fileName = first.fileName;
+        try {
+            ReadTiffDescription(tif, d);
+        } catch (eTiffFileExcpt&) {
+            continue; // a page without photometric is no frame
+        }
+        if (d.width == first.width && d.length == first.length && d.bits == first.bits &&
+            d.samples == first.samples && d.planar == first.planar && d.photometric == first.photometric &&
+            d.tileWidth == 0)
+            ids.push_back(TIFFCurrentDirectory(tif));
+    }
+    // Errors of later directories only end the page walk.
+    stream.failed = false;
+    return ids;
+}
+
+void ReadTiffFrameLines(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CImage& image, unsigned frame)
+{
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    CheckLibrary(stream);
+    if (scanline <= 0) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid scanline size");
+    const std::size_t sampleBytes = d.bits == 16 ? 2 : 1;
+    const std::size_t rowBytes = std::size_t{image.width} * image.bytesPerPixel;
+    const std::size_t planes = d.planar == 1 ? 1 : d.samples;
+    std::vector<unsigned char> row(static_cast<std::size_t>(scanline) * planes);
+    std::vector<unsigned char> plane(d.planar == 1 ? 0 : static_cast<std::size_t>(scanline));
+    // What one decoded row must hold for the copy below.
+    const std::size_t needed = d.bits == 1 ? (std::size_t{d.width} + 7) / 8
+                                           : std::size_t{d.width} * d.samples * sampleBytes;
+    if (row.size() < needed) Throw("Bad data read on line 0. Failed to read file %1%", d.fileName);
+    for (std::uint32_t r = 0; r < d.length; ++r) {
+        if (d.planar == 1) {
+            if (TIFFReadScanline(tif, row.data(), r, 0) < 0 || stream.failed) {
+                stream.failed = false;
+                Throw(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(), d.fileName);
+            }
+        } else {
+            std::fill(row.begin(), row.end(), 0);
+            for (std::uint16_t k = 0; k < d.samples; ++k) {
+                if (TIFFReadScanline(tif, plane.data(), r, k) < 0 || stream.failed) {
+                    stream.failed = false;
+                    Throw(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(),
+                          d.fileName);
+                }
+                for (std::uint32_t j = 0; j < d.width && j < plane.size(); ++j) row[j * d.samples + k] = plane[j];
+            }
+        }
+        unsigned char* destination = image.GetFrameBuffer(frame) + r * rowBytes;
+        if (d.bits == 1) {
+            for (std::uint32_t j = 0; j < d.width; ++j)
+                destination[j] = (row[j / 8] & (0x80 >> (j % 8))) ? 255 : 0;
+        } else if (d.samples > 3) {
+            const std::size_t pixelBytes = 3 * sampleBytes;
+            for (std::uint32_t j = 0; j < d.width; ++j)
+                std::memcpy(destination + j * pixelBytes, row.data() + j * d.samples * sampleBytes, pixelBytes);
+        } else {
+            std::memcpy(destination, row.data(), rowBytes);
+        }
+        if (image.type == CImage::TypeColour) {
+            if (sampleBytes == 1)
+                SwapRedBlue8(destination, image.width);
+            else
+                SwapRedBlue16(reinterpret_cast<std::uint16_t*>(destination), image.width);
+        }
+        if (d.photometric == PHOTOMETRIC_MINISWHITE) {
+            if (sampleBytes == 1 || d.bits == 1)
+                for (std::size_t j = 0; j < rowBytes; ++j) destination[j] = static_cast<unsigned char>(~destination[j]);
+            else
+                for (std::size_t j = 0; j < rowBytes / 2; ++j) {
+                    auto* sample = reinterpret_cast<std::uint16_t*>(destination) + j;
+                    *sample = static_cast<std::uint16_t>(~*sample);
+                }
+        }
+    }
+}
+
+const char* PhotometricError(std::uint16_t photometric)
+{
+    switch (photometric) {
+    case 3: return "Photometric palette not yet supported. Failed to read file %1%";
+    case 4: return "Photometric MASK not yet supported. Failed to read file %1%";
+    case 5: return "Photometric SEPARATED not yet supported. Failed to read file %1%";
+    case 6: return "Photometric YCBCR not yet supported. Failed to read file %1%";
+    case 8: return "Photometric CIELAB not yet supported. Failed to read file %1%";
+    case 32844:
+    case 32845: return "Photometric LOGL not yet supported. Failed to read file %1%";
+    default: return "Unknown photometric definition. Failed to read file %1%";
+    }
+}
+
+template <typename Work> auto GuardRead(const std::string& name, Work&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (eTiffFileExcpt&) {
+        throw;
+    } catch (eFileAccessExcpt&) {
+        throw;
+    } catch (std::bad_alloc&) {
+        throw eTiffFileExcpt(kErrorOutOfMemory, 0, Module(), "Fatal memory allocation error on error reading tiff file %1%",
+                             name);
+    } catch (...) {
+        throw eTiffFileExcpt(kErrorUnexpected, 0, Module(), "Unexpected error reading tiff file %1%", name);
+    }
+}
+
+// Opens the file and reads the description of directory 0.
+TIFF* OpenForReading(const std::string& name, sTiffStream& stream, CTiffPtr& tiff, sTiffImage& first)
+{
+    CheckFileAccess(name.c_str(), kFileAccessRead);
+    stream.data = ReadInputFile<eTiffFileExcpt>(Module(), name);
+    TIFF* tif = tiff.Open(stream, "r");
+    CheckLibrary(stream);
+    if (!tif) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
+    first.fileName = name;
+    ReadTiffDescription(tif, first);
+    CheckLibrary(stream);
+    return tif;
+}
+
+} // namespace
+
+CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& description)
+{
+    const std::string name = fileName ? fileName : "";
+    return GuardRead(name, [&] {
+        sTiffStream stream;
+        CTiffPtr tiff;
+        sTiffImage d;
+        TIFF* tif = OpenForReading(name, stream, tiff, d);
+        description = d.description;
+        if (d.planar != 1 && d.bits != 8)
+            Throw("Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%", name);
+        if (d.bits != 1 && d.bits != 8 && d.bits != 16)
+            Throw("Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%", name);
+        if (d.tileWidth != 0) Throw("Tiled images not supported. Failed to read file %1%", name);
+        unsigned type = 0;
+        if (d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK)
+            type = CImage::TypeGrey;
+        else if (d.photometric == PHOTOMETRIC_RGB)
+            type = CImage::TypeColour;
+        else
+            Throw(PhotometricError(d.photometric), name);
+        // Sample layouts that do not fit the image built for them.
+        if ((type == CImage::TypeColour && (d.samples < 3 || d.bits == 1)) ||
+            (type == CImage::TypeGrey && d.samples != 1))
+            Throw("Samples per pixel do not fit the photometric interpretation. Failed to read file %1%", name);
+        if (d.width == 0 || d.length == 0 || std::uint64_t{d.width} * d.length > kMaxDecodedPixels)
+            Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
+        const std::list<int> ids = CollectTiffFrameIds(tif, d, stream);
+        const unsigned bits = d.bits == 1 ? 8 : d.bits;
+        CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(ids.size()), type));
+        image->orientation = 7;
+        unsigned frame = 0;
+        for (int id : ids) {
+            if (!TIFFSetDirectory(tif, static_cast<tdir_t>(id))) CheckLibrary(stream);
+            CheckLibrary(stream);
+            ReadTiffFrameLines(tif, stream, d, *image, frame++);
+        }
+        tiff.Close();
+        if (!d.description.empty()) image->SetInfoXmlText(d.description);
+        image->UpdateBits();
+        return image;
+    });
+}
+
+CSafePtr<CImage> LoadTiffImage(const char* fileName)
+{
+    std::string description;
+    return LoadTiffImageAndDescription(fileName, description);
+}
+
+std::string LoadTiffInfo(const char* fileName)
+{
+    const std::string name = fileName ? fileName : "";
+    return GuardRead(name, [&] {
+        sTiffStream stream;
+        CTiffPtr tiff;
+        sTiffImage d;
+        OpenForReading(name, stream, tiff, d);
+        return d.description;
+    });
+}
+
+void SaveTiffImage(const char* fileName, CImage* image, const char* /*params*/)
+{
+    const std::string name = fileName ? fileName : "";
+    try {
+        if (!image || (image->type != CImage::TypeGrey && image->type != CImage::TypeColour) ||
+            image->samplesPerPixel == 0)
+            Throw("Image type is not supported by this module. Only BW or RGB images can be saved");
+        const bool colour = image->type == CImage::TypeColour;
+        CheckFileAccess(name.c_str(), kFileAccessWrite | kFileAccessCreate);
+        sTiffStream stream;
+        stream.writing = true;
+        CTiffPtr tiff;
+        TIFF* tif = tiff.Open(stream, "w");
+        CheckLibrary(stream);
+        if (!tif) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
+        const unsigned bytesPerSample = image->bytesPerPixel / image->samplesPerPixel;
+        const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
+        for (unsigned t = 0; t < image->frameCount; ++t) {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bytesPerSample * 8);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, image->samplesPerPixel);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image->width);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image->height);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            if (t == 0) {
+                if (!image->UpdateInfoXmlText().empty())
+                    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, image->GetInfoXmlText().c_str());
+                const std::string xml = image->info.Get() ? image->info->GetXml() : std::string();
+                if (!xml.empty() && xml != "<image/>") {
+                    double x = 0, y = 0;
+                    if (GetCalibratedPixelSize(*image, x, y)) {
+                        if (x != 0) x = 10 / x;
+                        if (y != 0) y = 10 / y;
+                        if (x != 0 && y != 0) {
+                            TIFFSetField(tif, TIFFTAG_XRESOLUTION, x);
+                            TIFFSetField(tif, TIFFTAG_YRESOLUTION, y);
+                            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+                        }
+                    }
+                    std::string text;
+                    if (GetGeneralField(*image, "source", text)) TIFFSetField(tif, TIFFTAG_MODEL, text.c_str());
+                    if (GetGeneralField(*image, "software", text)) TIFFSetField(tif, TIFFTAG_SOFTWARE, text.c_str());
+                    std::string date;
+                    GetGeneralField(*image, "date_of_image", date);
+                    if (GetGeneralField(*image, "time_of_image", text)) {
+                        if (!date.empty()) date += ' ';
+                        date += text;
+                    }
+                    std::replace(date.begin(), date.end(), '-', ':');
+                    if (!date.empty()) TIFFSetField(tif, TIFFTAG_DATETIME, date.c_str());
+                }
+            }
+            CheckLibrary(stream);
+            const unsigned char* frame = image->GetFrameBuffer(t);
+            std::vector<unsigned char> row(std::max<std::size_t>(static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(tif), 0)), rowBytes));
+            for (unsigned r = 0; r < image->height; ++r) {
+                std::memcpy(row.data(), frame + r * rowBytes, rowBytes);
+                if (colour) {
+                    if (bytesPerSample == 1)
+                        SwapRedBlue8(row.data(), image->width);
+                    else
+                        SwapRedBlue16(reinterpret_cast<std::uint16_t*>(row.data()), image->width);
+                }
+                if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
+                    CheckLibrary(stream);
+                    Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Write error");
+                }
+            }
+            if (!TIFFWriteDirectory(tif)) {
+                CheckLibrary(stream);
+                Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Write error");
+            }
+        }
+        tiff.Close();
+        CheckLibrary(stream);
+        WriteOutputFile<eTiffFileExcpt>(Module(), name, stream.data);
+    } catch (eTiffFileExcpt&) {
+        throw;
+    } catch (eFileAccessExcpt&) {
+        throw;
+    } catch (std::bad_alloc&) {
+        throw eTiffFileExcpt(kErrorOutOfMemory, 0, Module(), "Fatal memory allocation error on writing tiff file %1%", name);
+    } catch (...) {
+        throw eTiffFileExcpt(kErrorUnexpected, 0, Module(), "Unexpected error writing tiff file %1%", name);
+    }
+}
+
+bool ProbeTiffFile(const char* fileName)
+{
+    try {
+        if (!fileName) return false;
+        sTiffStream stream;
+        if (!ReadFileContent(fileName, stream.data)) return false;
+        CTiffPtr tiff;
+        return tiff.Open(stream, "r") != nullptr && !stream.failed;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CanSaveTiffImage(CImage* image)
+{
+    return image && ((image->type == CImage::TypeColour && image->samplesPerPixel == 3) ||
+                     (image->type == CImage::TypeGrey && image->samplesPerPixel == 1));
+}
+
+int RegisterTiffFormat(bool canSave, bool canLoad)
+{
+    static int index = -1;
+    if (index == -1)
+        index = RegisterImageFormat("tif;tiff", "Tagged Image File Format", canSave ? SaveTiffImage : nullptr,
+                                    canLoad ? LoadTiffImage : nullptr, CanSaveTiffImage, ProbeTiffFile, LoadTiffInfo,
+                                    nullptr);
+    return index;
+}

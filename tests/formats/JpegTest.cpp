@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "formats/FormatCommon.h"
+#include "formats/jpeg/ImageJpg.h"
+#include "formats/jpeg/JpegMarkers.h"
+#include "image/ImageFormatContainer.h"
+#include "image/XmlChildren.h"
+#include "FormatsTestUtil.h"
+
+using namespace formatstest;
+
+namespace {
+
+constexpr std::uint32_t kJpgId = 0x79F771B1;
+const char* kQuality100 =
+    "<image_format_params name=\"jpeg\"><param name=\"quality\"><value>100</value></param></image_format_params>";
+
+sJpegStreamInfo ParseFile(const std::string& path)
+{
+    sJpegStreamInfo info;
+    std::string error;
+    EXPECT_TRUE(ParseJpegStream(ReadBytes(path), info, error)) << error;
+    return info;
+}
+
+std::vector<std::string> MarkersOf(const sJpegStreamInfo& info, int code)
+{
+    std::vector<std::string> texts;
+    for (const auto& m : info.markers)
+        if (m.code == code) texts.push_back(m.data);
+    return texts;
+}
+
+} // namespace
+
+struct JpegCase {
+    unsigned bits;
+    unsigned type;
+    unsigned maxValue;
+    unsigned tolerance;
+};
+
+class JpegRoundTrip : public ::testing::TestWithParam<JpegCase> {};
+
+TEST_P(JpegRoundTrip, PixelsAndInformationSurvive)
+{
+    const JpegCase c = GetParam();
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(40, 24, c.bits, c.type, 1, c.maxValue);
+    SetAttributeChildText(GetOrAddElementChild(image->info, "general"), "title", "Bitewing");
+    image->extraText = "user-7";
+    const std::string path = dir.File("a.jpg");
+    SaveJpeg(path.c_str(), image.Get(), kQuality100);
+    CSafePtr<CImage> loaded = LoadJpeg(path.c_str());
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->width, 40u);
+    EXPECT_EQ(loaded->height, 24u);
+    EXPECT_EQ(loaded->type, c.type);
+    EXPECT_EQ(loaded->bits, c.bits <= 8 ? 8u : 12u);
+    EXPECT_EQ(loaded->bytesPerPixel, image->bytesPerPixel);
+    EXPECT_EQ(loaded->frameCount, 1u);
+    EXPECT_LE(MaxDifference(*image, *loaded), c.tolerance);
+    EXPECT_EQ(InfoValue(*loaded, "general", "title"), "Bitewing");
+    EXPECT_EQ(loaded->extraText, "user-7");
+    const sJpegStreamInfo info = ParseFile(path);
+    EXPECT_EQ(info.precision, c.bits <= 8 ? 8 : 12);
+    EXPECT_EQ(MarkersOf(info, kJpegApp1Marker), std::vector<std::string>{"[QVImageUserID]=user-7"});
+    EXPECT_TRUE(MarkersOf(info, kJpegApp2Marker).empty());
+    ASSERT_EQ(MarkersOf(info, kJpegComMarker).size(), 1u);
+    EXPECT_EQ(MarkersOf(info, kJpegComMarker)[0].rfind("[QVImageInfo]=<image>", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegRoundTrip,
+                         ::testing::Values(JpegCase{8, CImage::TypeGrey, 255, 3}, JpegCase{8, CImage::TypeColour, 255, 8},
+                                           JpegCase{12, CImage::TypeGrey, 4095, 40},
+                                           JpegCase{12, CImage::TypeColour, 4095, 120}));
+
+TEST(Jpeg, ColourFileHoldsRedGreenBlue)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image(new CImage(16, 16, 8, 0, 1, CImage::TypeColour));
+    unsigned char* p = image->GetFrameBuffer(0);
+    for (unsigned i = 0; i < 256; ++i) {
+        p[i * 3] = 250; // blue in memory
+        p[i * 3 + 1] = 0;
+        p[i * 3 + 2] = 0;
+    }
+    const std::string path = dir.File("blue.jpg");
+    SaveJpeg(path.c_str(), image.Get(), kQuality100);
+    // Decode with the bare library: the file's first sample is red.
+    const std::string bytes = ReadBytes(path);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    std::vector<unsigned char> row(16 * 3);
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&cinfo, &r, 1);
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    EXPECT_LT(row[0], 10);
+    EXPECT_GT(row[2], 240);
+    CSafePtr<CImage> loaded = LoadJpeg(path.c_str());
+    EXPECT_GT(loaded->GetFrameBuffer(0)[0], 240);
+    EXPECT_LT(loaded->GetFrameBuffer(0)[2], 10);
+}
+
+TEST(Jpeg, DensityFromAndToCalibration)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(16, 16, 8, CImage::TypeGrey, 1, 255);
+    SetCalibratedPixelSize(*image, "0.5", "0.25");
+    const std::string path = dir.File("c.jpg");
+    SaveJpeg(path.c_str(), image.Get(), nullptr);
+    const sJpegStreamInfo info = ParseFile(path);
+    EXPECT_TRUE(info.jfif);
+    EXPECT_EQ(info.density.unit, 1);
+    EXPECT_EQ(info.density.x, 50u);
+    EXPECT_EQ(info.density.y, 101u);
+    // The calibration in the XML wins over the density.
+    CSafePtr<CImage> loaded = LoadJpeg(path.c_str());
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.5");
+
+    // Without calibration in the XML the density gives the pixel size.
+    CSafePtr<CImage> plain = MakeImage(16, 16, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg(path.c_str(), plain.Get(), nullptr);
+    WriteBytes(path, SpliceJpegMarkers(ReadBytes(path), {1, 50, 101}, {}));
+    loaded = LoadJpeg(path.c_str());
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.508");
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_height"), "0.251485");
+    WriteBytes(path, SpliceJpegMarkers(ReadBytes(path), {2, 100, 100}, {}));
+    EXPECT_EQ(InfoValue(*LoadJpeg(path.c_str()), "calibration", "pixel_width"), "0.1");
+    WriteBytes(path, SpliceJpegMarkers(ReadBytes(path), {0, 100, 100}, {}));
+    EXPECT_EQ(InfoValue(*LoadJpeg(path.c_str()), "calibration", "pixel_width"), "<none>");
+    EXPECT_NE(LoadJpegInfo(path.c_str()).find("<general"), std::string::npos);
+}
+
+TEST(Jpeg, LongInformationSplitsIntoNumberedComments)
+{
+    CSafePtr<CImage> image = MakeImage(8, 8, 8, CImage::TypeGrey, 1, 255);
+    auto general = GetOrAddElementChild(image->info, "general");
+    SetAttributeChildText(general, "title", "x");
+    const std::size_t base = image->GetInfoXmlText().size() - 1;
+    SetAttributeChildText(general, "title", std::string(65519 - base, 'x'));
+    ASSERT_EQ(image->GetInfoXmlText().size(), 65519u);
+    tJpegMarkers markers = BuildImageInfoMarkers(*image);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].data.size(), 65533u);
+    const std::string title(65520 - base, 'x');
+    SetAttributeChildText(general, "title", title);
+    markers = BuildImageInfoMarkers(*image);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[1].data, "[QVImageInfo2]=" + image->GetInfoXmlText().substr(65519));
+    // Read back through a real file.
+    ScratchDir dir;
+    const std::string path = dir.File("long.jpg");
+    SaveJpeg(path.c_str(), image.Get(), nullptr);
+    EXPECT_EQ(InfoValue(*LoadJpeg(path.c_str()), "general", "title"), title);
+}
+
+TEST(Jpeg, ChunksJoinByNumber)
+{
+    CImage image(1, 1, 8, 0, 1, CImage::TypeGrey);
+    // Out of order, a duplicate chunk 1 ("01"), a foreign comment.
+    const tJpegMarkers shuffled{{kJpegComMarker, "[QVImageInfo2]=<general><Attribute name=\"a\">1</Attribute>"},
+                                {kJpegComMarker, "a foreign comment"},
+                                {kJpegComMarker, "[QVImageInfo]=<image>"},
+                                {kJpegComMarker, "[QVImageInfo01]=<ignored>"},
+                                {kJpegComMarker, "[QVImageInfo3]=</general></image>"},
+                                {kJpegApp1Marker, "[QVImageUserID]=me"}};
+    ReadImageInfoMarkers(shuffled, image);
+    EXPECT_EQ(InfoValue(image, "general", "a"), "1");
+    EXPECT_EQ(image.extraText, "me");
+    // Number order, not text order: 9 before 10.
+    tJpegMarkers ordered{{kJpegComMarker, "[QVImageInfo10]=</general></image>"},
+                         {kJpegComMarker, "[QVImageInfo9]=<Attribute name=\"b\">2</Attribute>"},
+                         {kJpegComMarker, "[QVImageInfo]=<image><general>"}};
+    for (int n = 2; n <= 8; ++n) ordered.push_back({kJpegComMarker, "[QVImageInfo" + std::to_string(n) + "]= "});
+    ReadImageInfoMarkers(ordered, image);
+    EXPECT_EQ(InfoValue(image, "general", "b"), "2");
+    // The last APP1 decides, also when it is not ours.
+    ReadImageInfoMarkers({{kJpegApp1Marker, "[QVImageUserID]=me"}, {kJpegApp1Marker, "Exif"}}, image);
+    EXPECT_EQ(image.extraText, "");
+    // A chunk too short for its number and the two skipped characters.
+    EXPECT_THROW(ReadImageInfoMarkers({{kJpegComMarker, "[QVImageInfo3"}}, image), std::out_of_range);
+}
+
+TEST(Jpeg, FrameCountMarker)
+{
+    EXPECT_EQ(GetFramesOnImage({}), 1);
+    EXPECT_EQ(GetFramesOnImage({{kJpegApp2Marker, "[QVFramesOnImage]=3"}}), 3);
+    EXPECT_EQ(GetFramesOnImage({{kJpegApp2Marker, "ICC_PROFILE"}, {kJpegApp2Marker, "[QVFramesOnImage]=3"}}), 1);
+    EXPECT_EQ(GetFramesOnImage({{kJpegApp2Marker, "[QVFramesOnImage]=abc"}}), 0);
+}
+
+TEST(Jpeg, QualityParameter)
+{
+    const auto wrap = [](const std::string& value, const char* key = "jpeg") {
+        return std::string("<image_format_params name=\"") + key + "\"><param name=\"quality\"><value>" + value +
+               "</value></param></image_format_params>";
+    };
+    const std::vector<std::pair<std::string, int>> cases{{"150", 100}, {"-3", 0}, {"77.9", 77}, {"abc", 0}, {"55", 55}};
+    for (const auto& [text, expected] : cases) EXPECT_EQ(ReadJpegQuality(wrap(text).c_str()), expected) << text;
+    EXPECT_EQ(ReadJpegQuality(nullptr), 90);
+    EXPECT_EQ(ReadJpegQuality(wrap("20", "jpeg2000").c_str()), 90);
+    const std::string all = "<all_image_format_params>" + wrap("20", "jpeg2000") + wrap("30") + "</all_image_format_params>";
+    EXPECT_EQ(ReadJpegQuality(all.c_str()), 30);
+}
+
+TEST(Jpeg, TwelveBitDispatchAndLimits)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("d.jpg");
+    CSafePtr<CImage> image = MakeImage(16, 8, 14, CImage::TypeGrey, 1, 4095);
+    SaveJpeg(path.c_str(), image.Get(), nullptr);
+    EXPECT_EQ(ParseFile(path).precision, 12);
+    image->GetFrameBuffer(0)[0] = 0xFF;
+    image->GetFrameBuffer(0)[1] = 0x1F; // 8191: 13 bits
+    std::string message;
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { SaveJpeg(path.c_str(), image.Get(), nullptr); }, &message),
+              Err(kJpgId, 0x200004));
+    EXPECT_EQ(message, "Too high image resolution (14). Only up to 12 bit/per color resolution is supported");
+    EXPECT_FALSE(CanSaveJpeg(image.Get()));
+    // A sample above 4095 in an image that claims 12 bits is refused too.
+    image->bits = 12;
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { SaveJpeg(path.c_str(), image.Get(), nullptr); }), Err(kJpgId, 0x200004));
+    CSafePtr<CImage> floating(new CImage(4, 4, 32, 0, 1, CImage::TypeFloat));
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { SaveJpeg(path.c_str(), floating.Get(), nullptr); }), Err(kJpgId, 0x200004));
+}
+
+TEST(Jpeg, TwelveBitFileFoundByProbe)
+{
+    ScratchDir dir;
+    RegisterJpegFormat(true, true);
+    CSafePtr<CImage> image = MakeImage(16, 8, 12, CImage::TypeGrey, 1, 4095);
+    const std::string path = dir.File("noext");
+    SaveJpeg(path.c_str(), image.Get(), nullptr);
+    EXPECT_TRUE(ProbeJpeg(path.c_str()));
+    CImageFormatContainer container;
+    CSafePtr<CImage> loaded = container.Load(path.c_str(), true);
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->bits, 12u);
+    EXPECT_EQ(loaded->bytesPerPixel, 2u);
+    EXPECT_NE(LoadJpegInfo(path.c_str()).find("<image"), std::string::npos);
+}
+
+TEST(Jpeg, MultiFrameImageIsRefused)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(8, 8, 8, CImage::TypeGrey, 3, 255);
+    const std::string path = dir.File("m.jpg");
+    EXPECT_FALSE(CanSaveJpeg(image.Get()));
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { SaveJpeg(path.c_str(), image.Get(), nullptr); }), Err(kJpgId, 0x200004));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Jpeg, FramesMarkerOfOlderFilesCreatesFrames)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("f.jpg");
+    CSafePtr<CImage> image = MakeImage(8, 8, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg(path.c_str(), image.Get(), nullptr);
+    WriteBytes(path, SpliceJpegMarkers(ReadBytes(path), {}, {{kJpegApp2Marker, "[QVFramesOnImage]=3"}}));
+    EXPECT_EQ(LoadJpeg(path.c_str())->frameCount, 3u);
+}
+
+TEST(Jpeg, LoadErrors)
+{
+    ScratchDir dir;
+    const std::string text = dir.File("t.jpg");
+    WriteBytes(text, "hello, not a picture");
+    std::string message;
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(text.c_str()); }, &message), Err(kJpgId, 0x2003E8));
+    EXPECT_EQ(message, "Fatal libijg error. Library reports:\n Not a JPEG file: starts with 0x%02x 0x%02x");
+    EXPECT_FALSE(ProbeJpeg(text.c_str()));
+    const std::string missing = dir.File("missing.jpg");
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(missing.c_str()); }, &message), Err(0, 0x20FFFF));
+    EXPECT_EQ(message, "Unexpected error on reading jpg file " + missing);
+}
+
+TEST(Jpeg, DamagedFilesFailCleanly)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("g.jpg");
+    for (unsigned bits : {8u, 12u}) {
+        CSafePtr<CImage> image = MakeImage(24, 16, bits, CImage::TypeColour, 1, bits == 8 ? 255 : 4095);
+        SaveJpeg(path.c_str(), image.Get(), nullptr);
+        const std::string good = ReadBytes(path);
+        for (std::size_t cut = 0; cut < good.size(); cut += 29) {
+            std::string bad = good.substr(0, cut);
+            WriteBytes(path, bad);
+            try {
+                LoadJpeg(path.c_str());
+            } catch (eJpgFileExcpt&) {
+            }
+            bad = good;
+            bad[cut] = static_cast<char>(bad[cut] ^ 0x5A);
+            WriteBytes(path, bad);
+            try {
+                LoadJpeg(path.c_str());
+            } catch (eJpgFileExcpt&) {
+            }
+        }
+    }
+}
