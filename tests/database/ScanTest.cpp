@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "ScanHelpers.h"
+#include "database/ExportedImages.h"
+#include "database/LiteDBInitThread.h"
+#include "database/RecordXml.h"
+#include "image/ImageD32.h"
+#include "metadata/ImageInfo.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+using namespace dbtest;
+using namespace dbsample;
+
+namespace {
+
+std::vector<CSafePtr<CImage>> Pictures(int count, unsigned seed)
+{
+    std::vector<CSafePtr<CImage>> images;
+    for (int i = 0; i < count; ++i) {
+        images.push_back(MakeIntraoralImage(24, 16, seed + static_cast<unsigned>(i)));
+    }
+    return images;
+}
+
+int ImageCount(const TRQLiteDBStudy& study)
+{
+    int count = 0;
+    for (const auto& series : study.GetSeriesNodes()) {
+        count += series->GetImageCount();
+    }
+    return count;
+}
+
+TEST(FolderScan, SampleFolderScansIntoTheExportedTree)
+{
+    TempDir dir;
+    const SampleFolderSummary summary = WriteSampleFolder(dir.Path());
+    auto database = Scan(dir.Path());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 4);  // three exported patients and the unknown patient
+    EXPECT_EQ(database->GetPatientCount(), 4);
+
+    TRQLiteDBPatient* lindqvist = FindPatient(root, "Lindqvist");
+    ASSERT_NE(lindqvist, nullptr);
+    EXPECT_EQ(lindqvist->GetPatient()->GetPatientId(), "P-1001");
+    ASSERT_EQ(lindqvist->GetStudyNodes().size(), 1u);
+    const TRQLiteDBStudy& study = *lindqvist->GetStudyNodes().front();
+    EXPECT_EQ(study.GetStudy()->GetValue("short_description"), "Check-up");
+    ASSERT_EQ(study.GetSeriesCount(), 7);
+    EXPECT_EQ(ImageCount(study), 4 + 1 + 2 + 4);
+    EXPECT_EQ(study.GetSeriesNodes()[5]->GetModality(), rqitProjection);
+    EXPECT_EQ(study.GetSeriesNodes()[6]->GetImageCount(), 4);
+
+    // The full-mouth series points at the series made for the files it named.
+    ASSERT_EQ(study.GetFMSCount(), 1);
+    tXmlTreeNodePtr fms = study.GetFMSNodes().front()->GetFms()->GetXmlNode();
+    tXmlTreeNodePtr templ = fms->GetChild("full_mouth_series_template");
+    const auto& series = study.GetSeriesNodes();
+    const std::string expected[] = {series[0]->GetGuid(), series[1]->GetGuid(), "", series[2]->GetGuid(),
+                                    series[3]->GetGuid()};
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(templ->GetChildByAttribute("slot", "index", std::to_string(k))->GetAttributeChildValue("guid"),
+                  expected[k - 1])
+            << "slot " << k;
+    }
+
+    // Tomography: the patient's two series share one VT study; the VT export has its own.
+    ASSERT_EQ(root.GetVTStudies().size(), 2u);
+    std::vector<CGuid> guids;
+    EXPECT_TRUE(database->GetVTStudyGuidsForSeries(series[5]->GetGuid(), guids));
+    ASSERT_EQ(guids.size(), 1u);
+    std::vector<CGuid> guidsOfReconstruction;
+    database->GetVTStudyGuidsForSeries(series[6]->GetGuid(), guidsOfReconstruction);
+    ASSERT_EQ(guidsOfReconstruction.size(), 1u);
+    EXPECT_TRUE(guids.front() == guidsOfReconstruction.front());
+
+    // Exports without records: the unknown patient's default study.
+    TRQLiteDBPatient* unknown = root.GetUnknownPatient();
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->GetPatient()->GetFirstName(), "Unknown");
+    EXPECT_EQ(unknown->GetPatient()->GetValue("is_unknown"), "1");
+    EXPECT_EQ(unknown->GetPatient()->GetPatientId().size(), 17u);
+    ASSERT_EQ(unknown->GetStudyNodes().size(), 1u);
+    const TRQLiteDBStudy& defaultStudy = *unknown->GetStudyNodes().front();
+    EXPECT_EQ(defaultStudy.GetStudy()->GetValue("creator"), "default");
+    EXPECT_EQ(defaultStudy.GetSeriesCount(), 3 + 1 + 1 + 1 + 1);
+    EXPECT_EQ(defaultStudy.GetFMSCount(), 1);
+
+    int placed = 0;
+    for (const auto& patient : root.GetPatients()) {
+        for (const auto& s : patient->GetStudyNodes()) {
+            placed += ImageCount(*s);
+        }
+    }
+    EXPECT_EQ(placed, summary.Files);
+}
+
+TEST(FolderScan, ProgressIsReportedPerFileAndTheEndOnce)
+{
+    TempDir dir;
+    CExportFolderWriter writer(dir.Path());
+    for (int i = 0; i < 3; ++i) {
+        writer.WritePlain("p" + std::to_string(i) + ".d32", MakeIntraoralImage(24, 16, 7), rqitIntra, "2024-01-01");
+    }
+    TRQLiteDatabase database;
+    database.SetDatabaseFolder(dir.Path());
+    std::vector<int> progress;
+    int finished = 0;
+    database.SetOnProgress([&](void*, int percent) { progress.push_back(percent); });
+    database.OnInitialized = [&](void*) { ++finished; };
+    ASSERT_TRUE(database.StartInit());
+    EXPECT_FALSE(database.StartInit());
+    EXPECT_EQ(database.GetPatientCount(), 0);
+    ASSERT_TRUE(ServeUntil([&] { return database.IsInitialized(); }));
+    GetMainThreadInvoker().ProcessPending();
+    EXPECT_EQ(progress, (std::vector<int>{33, 67, 100}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(database.GetPatientCount(), 1);
+}
+
+TEST(FolderScan, EmptyOrMissingFolderGivesAnEmptyTree)
+{
+    auto database = Scan("/nonexistent/folder/for/scan");
+    ASSERT_TRUE(database->IsInitialized());
+    EXPECT_EQ(database->GetPatientCount(), 0);
+}
+
+TEST(FolderScan, VTExportWithMissingFirstFileKeepsPositionsWithPlaceholders)
+{
+    TempDir dir;
+    CExportFolderWriter writer(dir.Path());
+    CSafePtr<CPatient> patient = MakePatient("Eva", "Nord", "P-7", "", "");
+    CSafePtr<CStudy> study = MakeStudy(patient, "2024-01-01", "VT");
+    std::vector<ExportSeries> series;
+    series.push_back(MakeExportSeries(rqitProjection, Pictures(3, 1), "2024-01-01"));
+    series.push_back(MakeExportSeries(rqitReconstruction, Pictures(3, 5), "2024-01-01"));
+    writer.WriteVTExport("vt", series, CGuid(0).GetString(), patient, study);
+    ASSERT_EQ(unlink((dir.Path() + "/" + series[1].FileNames[0]).c_str()), 0);
+    auto database = Scan(dir.Path());
+    TRQLiteDBPatient* node = FindPatient(*database->GetRoot(), "Nord");
+    ASSERT_NE(node, nullptr);
+    const auto& nodes = node->GetStudyNodes().front()->GetSeriesNodes();
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(nodes[1]->GetImageCount(), 3);
+    EXPECT_EQ(nodes[1]->GetImage(0)->GetFileName(), "");
+    EXPECT_NE(nodes[1]->GetImage(1)->GetFileName(), "");
+    EXPECT_EQ(nodes[1]->GetImage(-1), nullptr);
+    EXPECT_EQ(nodes[1]->GetImage(3), nullptr);
+    ASSERT_EQ(database->GetRoot()->GetVTStudies().size(), 1u);
+    EXPECT_EQ(database->GetRoot()->GetVTStudies().front()->GetSeriesList().size(), 2u);
+}
+
+// Writes a patient export by hand so that its index can name anything.
+void WriteHandMadeExport(const std::string& folder, const std::string& name, const std::string& indexXml)
+{
+    CSafePtr<CImage> image = MakeIntraoralImage(24, 16, 3);
+    image->SetInfoXmlText("<image><general><Attribute name=\"image_type\">intra</Attribute></general>" + indexXml +
+                          "</image>");
+    CExportFolderWriter writer(folder);
+    tXmlTreeNodePtr info = image->info;
+    SetImageModality(info, rqitIntra);
+    writer.WithRecords = false;
+    image->SetInfo(info);
+    SaveD32Image((folder + "/" + name).c_str(), image.Get(), nullptr);
+}
+
+TEST(FolderScan, IndexNamesWithSeparatorsOrDotsOpenNothingOutsideTheFolder)
+{
+    TempDir outer;
+    const std::string folder = outer.Path() + "/scan";
+    mkdir(folder.c_str(), 0700);
+    mkdir((folder + "/sub").c_str(), 0700);
+    CExportFolderWriter outside(outer.Path());
+    outside.WritePlain("outside.d32", MakeIntraoralImage(24, 16, 9), rqitIntra, "2024-01-01");
+    outside.WritePlain("thumb.d32", MakeIntraoralImage(24, 16, 9), rqitIntra, "2024-01-01");
+    CExportFolderWriter inside(folder + "/sub");
+    inside.WritePlain("x.d32", MakeIntraoralImage(24, 16, 9), rqitIntra, "2024-01-01");
+    WriteHandMadeExport(folder, "carrier.d32",
+                        "<exported_images export_type=\"patient\"><current_series modality=\"intra\">"
+                        "<file index=\"0\">carrier.d32</file><file index=\"1\">../outside.d32</file>"
+                        "<file index=\"2\">sub/x.d32</file><file index=\"3\">..\\outside.d32</file>"
+                        "<thumb_file>../thumb.d32</thumb_file></current_series></exported_images>");
+    auto database = Scan(folder);
+    ASSERT_EQ(database->GetPatientCount(), 1);
+    TRQLiteDBPatient* unknown = database->GetRoot()->GetUnknownPatient();
+    const auto& nodes = unknown->GetStudyNodes().front()->GetSeriesNodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes[0]->GetImageCount(), 4);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(nodes[0]->GetImage(i)->GetFileName(), "") << i;
+    }
+    EXPECT_EQ(nodes[0]->GetThumbFile(), "");
+}
+
+TEST(FolderScan, HugeSlotCountIsBoundedBySlotsPresent)
+{
+    TempDir dir;
+    WriteHandMadeExport(dir.Path(), "a.d32",
+                        "<exported_images export_type=\"fms\"><current_series modality=\"intra\">"
+                        "<file index=\"0\">a.d32</file></current_series>"
+                        "<full_mouth_series><full_mouth_series_template>"
+                        "<Attribute name=\"slot_count\">4000000000</Attribute>"
+                        "<slot index=\"1\"><Attribute name=\"guid\">A.D32</Attribute></slot>"
+                        "</full_mouth_series_template></full_mouth_series></exported_images>");
+    auto database = Scan(dir.Path());
+    TRQLiteDBPatient* unknown = database->GetRoot()->GetUnknownPatient();
+    ASSERT_NE(unknown, nullptr);
+    const TRQLiteDBStudy& study = *unknown->GetStudyNodes().front();
+    ASSERT_EQ(study.GetFMSCount(), 1);
+    tXmlTreeNodePtr slot = study.GetFMSNodes().front()->GetFms()->GetXmlNode()->GetChild(
+        "full_mouth_series_template")->GetChildByAttribute("slot", "index", "1");
+    EXPECT_EQ(slot->GetAttributeChildValue("guid"), study.GetSeriesNodes().front()->GetGuid());
+}
+
+TEST(FolderScan, FileNamedByTwoExportsIsPlacedOnce)
+{
+    TempDir dir;
+    const std::string shared = "<file index=\"1\">b.d32</file>";
+    WriteHandMadeExport(dir.Path(), "a.d32",
+                        "<exported_images export_type=\"patient\"><current_series modality=\"intra\">"
+                        "<file index=\"0\">a.d32</file>" + shared + "</current_series></exported_images>");
+    WriteHandMadeExport(dir.Path(), "b.d32",
+                        "<exported_images export_type=\"patient\"><current_series modality=\"intra\">"
+                        "<file index=\"0\">c.d32</file><file index=\"1\">b.d32</file></current_series>"
+                        "</exported_images>");
+    WriteHandMadeExport(dir.Path(), "c.d32",
+                        "<exported_images export_type=\"patient\"><current_series modality=\"intra\">"
+                        "<file index=\"0\">c.d32</file><file index=\"1\">b.d32</file></current_series>"
+                        "</exported_images>");
+    auto database = Scan(dir.Path());
+    int placedB = 0;
+    int total = 0;
+    for (const auto& patient : database->GetRoot()->GetPatients()) {
+        for (const auto& study : patient->GetStudyNodes()) {
+            for (const auto& series : study->GetSeriesNodes()) {
+                for (int i = 0; i < series->GetImageCount(); ++i) {
+                    const std::string name = series->GetImage(i)->GetFileName();
+                    total += name.empty() ? 0 : 1;
+                    placedB += name.size() >= 5 && name.substr(name.size() - 5) == "b.d32" ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(placedB, 1);
+    EXPECT_EQ(total, 3);
+}
+
+TEST(FolderScan, CarriedGuidThatDoesNotParseGivesOneIdentity)
+{
+    TempDir dir;
+    WriteHandMadeExport(dir.Path(), "a.d32",
+                        "<exported_images><current_series><patient>"
+                        "<Attribute name=\"guid\">not-a-guid</Attribute>"
+                        "<Attribute name=\"last_name\">Quist</Attribute></patient></current_series>"
+                        "</exported_images>");
+    auto database = Scan(dir.Path());
+    TRQLiteDBPatient* node = FindPatient(*database->GetRoot(), "Quist");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetPatient()->GetValue("guid"), node->GetGuid());
+    EXPECT_TRUE(IsParsableGuidText(node->GetGuid()));
+}
+
+TEST(FolderScan, FifosLinksAndNonDicomFilesDoNotStopTheScan)
+{
+    TempDir dir;
+    CExportFolderWriter writer(dir.Path());
+    writer.WritePlain("a.d32", MakeIntraoralImage(24, 16, 1), rqitIntra, "2024-01-01");
+    ASSERT_EQ(mkfifo((dir.Path() + "/pipe.d32").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir.Path() + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(dir.Path().c_str(), (dir.Path() + "/loop").c_str()), 0);
+    std::ofstream(dir.Path() + "/README") << "not a DICOM file";
+    std::ofstream(dir.Path() + "/broken.d32") << "not an image";
+    std::ofstream(dir.Path() + "/notes.txt") << "ignored";
+    auto database = Scan(dir.Path(), true);
+    ASSERT_TRUE(database->IsInitialized());
+    ASSERT_EQ(database->GetPatientCount(), 1);
+    EXPECT_EQ(ImageCount(*database->GetRoot()->GetPatients().front()->GetStudyNodes().front()), 1);
+}
+
+TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
+{
+    TempDir dir;
+    CExportFolderWriter writer(dir.Path());
+    for (int i = 0; i < 40; ++i) {
+        writer.WritePlain("p" + std::to_string(i) + ".d32", MakeIntraoralImage(24, 16, 2), rqitIntra, "2024-01-01");
+    }
+    {
+        TRQLiteDatabase database;
+        database.SetDatabaseFolder(dir.Path());
+        int finished = 0;
+        database.OnInitialized = [&](void*) { ++finished; };
+        database.SetOnProgress([&](void*, int) { database.TerminateInit(); });
+        database.StartInit();
+        ASSERT_TRUE(ServeUntil([&] { return database.IsInitialized(); }));
+        GetMainThreadInvoker().ProcessPending();
+        EXPECT_EQ(finished, 1);
+        EXPECT_LE(database.GetPatientCount(), 1);
+    }
+    for (int round = 0; round < 5; ++round) {
+        auto database = std::make_unique<TRQLiteDatabase>();
+        database->SetDatabaseFolder(dir.Path());
+        database->StartInit();
+        database.reset();  // must stop and wait for the worker without a deadlock
+    }
+    GetMainThreadInvoker().ProcessPending();
+}
+
+TEST(FolderScan, SettersAreIgnoredOnceTheScanStarted)
+{
+    TRQLiteDatabase database;
+    database.SetDatabaseFolder("/tmp/some");
+    EXPECT_EQ(database.GetDatabaseFolderText(), "/tmp/some/");
+    database.SetDatabaseFolder("/nonexistent-folder");
+    database.StartInit();
+    database.SetFileMask("*.bmp");
+    database.SetDatabaseFolder("/tmp");
+    EXPECT_EQ(database.GetFileMask(), "*.*");
+    EXPECT_EQ(database.GetDatabaseFolderText(), "/nonexistent-folder/");
+    ServeUntil([&] { return database.IsInitialized(); });
+}
+
+TEST(GuidMapper, SameGuidInAnyCaseMapsToOneNewGuid)
+{
+    TRQLiteGuidMapper mapper;
+    const std::string first = mapper.GetMappedGuid(0, "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
+    EXPECT_EQ(mapper.GetMappedGuid(0, "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"), first);
+    EXPECT_NE(first, "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+    EXPECT_EQ(mapper.GetMappedGuid(0, ""), "");
+    EXPECT_EQ(mapper.GetCount(), 1u);
+}
+
+TEST(ScanFormats, ExtensionsMapToFormatCodes)
+{
+    EXPECT_EQ(LiteFormatOfExtension(".JPG"), 3);
+    EXPECT_EQ(LiteFormatOfExtension(".d12"), 1);
+    EXPECT_EQ(LiteFormatOfExtension(".dcm"), 9);
+    EXPECT_EQ(LiteFormatOfExtension("."), 0);
+    EXPECT_EQ(LiteFormatOfExtension(".txt"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+#include <stdexcept>
+
+#include "database/ExportedImages.h"
+#include "database/LiteDBInitThread.h"
+#include "database/RecordXml.h"
+#include "image/ImageD32.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+
+namespace dbsample {
+
+CSafePtr<CPatient> MakePatient(const std::string& first, const std::string& last, const std::string& patientId,
+                               const std::string& dateOfBirth, const std::string& sex)
+{
+    CSafePtr<CPatient> patient(new CPatient());
+    patient->SetFirstName(first);
+    patient->SetLastName(last);
+    patient->SetValue("patient_id", patientId);
+    patient->SetValue("date_of_birth", dateOfBirth);
+    patient->SetValue("sex", sex);
+    return patient;
+}
+
+CSafePtr<CStudy> MakeStudy(const CSafePtr<CPatient>& patient, const std::string& date, const std::string& description)
+{
+    CSafePtr<CStudy> study(new CStudy(patient->GetGuid()));
+    study->SetValue("creator", "user");
+    study->SetValue("status", "captured");
+    study->SetValue("date", date);
+    study->SetValue("time", "09:30:00");
+    study->SetValue("short_description", description);
+    study->SetValue("DICOM_instance_uid", "2.25." + std::to_string(std::hash<std::string>()(study->GetGuid().GetString())));
+    return study;
+}
+
+ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<CImage>>& images,
+                              const std::string& date)
+{
+    ExportSeries series;
+    series.Modality = modality;
+    series.Images = images;
+    series.Series = CSafePtr<CImageSeries>(new CImageSeries(CGuid(0)));
+    SetSeriesModality(series.Series->GetInfo(), modality);
+    SetSeriesDateTime(series.Series->GetInfo(), date, "09:45:00", "");
+    return series;
+}
+
+CExportFolderWriter::CExportFolderWriter(std::string folderPath) : folder(std::move(folderPath))
+{
+    EnsureLiteScanFormats();
+}
+
+tXmlTreeNodePtr CExportFolderWriter::ImageXml(TRQImageType modality, const std::string& date)
+{
+    tXmlTreeNodePtr xml(new CXmlTreeNode("image"));
+    SetImageModality(xml, modality);
+    SetImageDateTime(xml, date, "09:45:00", "");
+    EnsureImageGuid(xml);
+    return xml;
+}
+
+void CExportFolderWriter::Save(const std::string& name, const CSafePtr<CImage>& image, const tXmlTreeNodePtr& xml)
+{
+    image->SetInfo(xml);
+    SaveD32Image((folder + "/" + name).c_str(), image.Get(), nullptr);
+}
+
+void CExportFolderWriter::AddRecords(const tXmlTreeNodePtr& entry, ExportSeries& series,
+                                     const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study)
+{
+    if (series.Series.Get()) {
+        AddExportedRecordCopy(entry, series.Series->GetXml());
+    }
+    if (study.Get()) {
+        AddExportedRecordCopy(entry, study->GetXml());
+    }
+    if (patient.Get()) {
+        AddExportedRecordCopy(entry, patient->GetXml());
+    }
+}
+
+void CExportFolderWriter::NameFiles(const std::string& baseName, std::vector<ExportSeries>& series)
+{
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        series[s].FileNames.clear();
+        for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
+            series[s].FileNames.push_back(baseName + "_" + std::to_string(s + 1) + "_" + std::to_string(k + 1) +
+                                          ".d32");
+        }
+    }
+}
+
+std::string CExportFolderWriter::WritePlain(const std::string& name, const CSafePtr<CImage>& image,
+                                            TRQImageType modality, const std::string& date)
+{
+    Save(name, image, ImageXml(modality, date));
+    return name;
+}
+
+std::string CExportFolderWriter::WriteSingle(const std::string& name, ExportSeries& series,
+                                             const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study)
+{
+    tXmlTreeNodePtr xml = ImageXml(series.Modality, "2024-03-15");
+    tXmlTreeNodePtr seriesXml(new CXmlTreeNode());
+    seriesXml->ParseXml(series.Series->GetXml(), false);
+    SetExportedCurrentSeries(xml, seriesXml);
+    if (WithRecords) {
+        tXmlTreeNodePtr current = GetChildPath(xml, "exported_images/current_series");
+        AddRecords(current, *&series, patient, study);
+        // The series copy was written above; drop the duplicate.
+        current->RemoveNode(current->GetChild("image_series", 1));
+    }
+    series.FileNames = {name};
+    Save(name, series.Images.front(), xml);
+    return name;
+}
+
+void CExportFolderWriter::WriteImageStack(const std::string& baseName, ExportSeries& series)
+{
+    std::vector<ExportSeries> all{series};
+    NameFiles(baseName, all);
+    series.FileNames = all.front().FileNames;
+    const std::string modality = ImageTypeToText(series.Modality);
+    for (std::size_t k = 0; k < series.Images.size(); ++k) {
+        tXmlTreeNodePtr xml = ImageXml(series.Modality, "2024-04-01");
+        SetExportTypeText(xml, "image_stack");
+        for (std::size_t j = 0; j < series.Images.size(); ++j) {
+            tXmlTreeNodePtr entry = AddExportedEntry(xml, j == k, modality, -1, {series.FileNames[j]});
+            if (j == k) {
+                AddExportedRecordCopy(entry, series.Series->GetXml());
+            }
+        }
+        Save(series.FileNames[k], series.Images[k], xml);
+    }
+}
+
+void CExportFolderWriter::WriteFmsExport(const std::string& baseName, std::vector<ExportSeries>& series,
+                                         const ExportFms& fms, const CSafePtr<CPatient>& patient,
+                                         const CSafePtr<CStudy>& study)
+{
+    NameFiles(baseName, series);
+    tXmlTreeNodePtr fmsXml(new CXmlTreeNode("full_mouth_series"));
+    WriteValueChild(*fmsXml, "date", fms.Date);
+    WriteValueChild(*fmsXml, "time", fms.Time);
+    tXmlTreeNodePtr templ = fmsXml->GetChildAt(fmsXml->AppendChild("full_mouth_series_template"));
+    WriteValueChild(*templ, "slot_count", std::to_string(fms.SlotSeries.size()));
+    for (std::size_t k = 0; k < fms.SlotSeries.size(); ++k) {
+        tXmlTreeNodePtr slot = templ->GetChildAt(templ->AppendChild("slot"));
+        slot->AttributeValueRef("index") = std::to_string(k + 1);
+        const int s = fms.SlotSeries[k];
+        WriteValueChild(*slot, "guid", s >= 0 ? series[static_cast<std::size_t>(s)].FileNames.front() : "");
+    }
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        tXmlTreeNodePtr xml = ImageXml(series[s].Modality, fms.Date);
+        SetExportTypeText(xml, "fms");
+        for (std::size_t j = 0; j < series.size(); ++j) {
+            tXmlTreeNodePtr entry =
+                AddExportedEntry(xml, j == s, ImageTypeToText(series[j].Modality), -1, {series[j].FileNames.front()});
+            if (j == s && WithRecords) {
+                AddRecords(entry, series[s], patient, study);
+            }
+        }
+        AddExportedRecordCopy(GetOrAddExportedImages(xml), fmsXml->GetXml());
+        Save(series[s].FileNames.front(), series[s].Images.front(), xml);
+    }
+}
+
+void CExportFolderWriter::WriteVTExport(const std::string& baseName, std::vector<ExportSeries>& series,
+                                        const std::string& vtGuid, const CSafePtr<CPatient>& patient,
+                                        const CSafePtr<CStudy>& study)
+{
+    NameFiles(baseName, series);
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
+            tXmlTreeNodePtr xml = ImageXml(series[s].Modality, "2024-06-10");
+            SetExportTypeText(xml, "vt");
+            AddExportedText(GetOrAddExportedImages(xml), "vt_study_guid", vtGuid);
+            for (std::size_t j = 0; j < series.size(); ++j) {
+                tXmlTreeNodePtr entry = AddExportedEntry(xml, j == s, ImageTypeToText(series[j].Modality),
+                                                         series[j].Images.size() == 1 ? 1 : 0, series[j].FileNames);
+                if (j == s && WithRecords) {
+                    AddRecords(entry, series[s], patient, study);
+                }
+            }
+            Save(series[s].FileNames[k], series[s].Images[k], xml);
+        }
+    }
+}
+
+void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::vector<ExportSeries>& series,
+                                             const std::vector<ExportFms>& fmsList, const CSafePtr<CPatient>& patient,
+                                             const CSafePtr<CStudy>& study)
+{
+    NameFiles(baseName, series);
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
+            tXmlTreeNodePtr xml = ImageXml(series[s].Modality, "2024-05-02");
+            SetExportTypeText(xml, "patient");
+            for (std::size_t j = 0; j < series.size(); ++j) {
+                tXmlTreeNodePtr entry = AddExportedEntry(xml, j == s, ImageTypeToText(series[j].Modality),
+                                                         series[j].Images.size() == 1 ? 1 : 0, series[j].FileNames);
+                if (j != s) {
+                    continue;
+                }
+                if (!series[s].SliceScoutFile.empty()) {
+                    tXmlTreeNodePtr temp = entry->GetChildAt(entry->AppendChild("temp_image"));
+                    temp->AttributeValueRef("modality") = "VT_slicescout";
+                    AddExportedText(temp, "file", series[s].SliceScoutFile);
+                }
+                AddRecords(entry, series[s], patient, study);
+                for (const std::string& vt : series[s].VTStudyGuids) {
+                    AddExportedText(entry, "vt_study_guid", vt);
+                }
+                for (const ExportFms& fms : fmsList) {
+                    bool holds = false;
+                    for (int slotSeries : fms.SlotSeries) {
+                        holds = holds || slotSeries == static_cast<int>(s);
+                    }
+                    if (!holds) {
+                        continue;
+                    }
+                    tXmlTreeNodePtr fmsXml = entry->GetChildAt(entry->AppendChild("full_mouth_series"));
+                    WriteValueChild(*fmsXml, "guid", fms.Guid);
+                    WriteValueChild(*fmsXml, "date", fms.Date);
+                    WriteValueChild(*fmsXml, "time", fms.Time);
+                    tXmlTreeNodePtr templ = fmsXml->GetChildAt(fmsXml->AppendChild("full_mouth_series_template"));
+                    WriteValueChild(*templ, "slot_count", std::to_string(fms.SlotSeries.size()));
+                    for (std::size_t slotIndex = 0; slotIndex < fms.SlotSeries.size(); ++slotIndex) {
+                        tXmlTreeNodePtr slot = templ->GetChildAt(templ->AppendChild("slot"));
+                        slot->AttributeValueRef("index") = std::to_string(slotIndex + 1);
+                        const int target = fms.SlotSeries[slotIndex];
+                        WriteValueChild(*slot, "guid",
+                                        target >= 0 ? series[static_cast<std::size_t>(target)].FileNames.front() : "");
+                    }
+                }
+            }
+            Save(series[s].FileNames[k], series[s].Images[k], xml);
+        }
+    }
+}
+
+}  // namespace dbsample
+
+namespace dbsample {
+
+SampleFolderSummary WriteSampleFolder(const std::string& folder)
+{
+    CExportFolderWriter writer(folder);
+    SampleFolderSummary summary;
+    struct Person {
+        const char* first;
+        const char* last;
+        const char* id;
+        const char* birth;
+        const char* sex;
+    };
+    const Person people[] = {{"Anna", "Lindqvist", "P-1001", "1978-04-12", "female"},
+                             {"Jorge", "Almeida", "P-1002", "1965-11-30", "male"},
+                             {"Mei", "Tanaka", "P-1003", "1990-07-08", "female"}};
+    unsigned seed = 1;
+    for (int p = 0; p < 3; ++p) {
+        const Person& person = people[p];
+        CSafePtr<CPatient> patient = MakePatient(person.first, person.last, person.id, person.birth, person.sex);
+        CSafePtr<CStudy> study = MakeStudy(patient, "2024-05-02", "Check-up");
+        std::vector<ExportSeries> series;
+        // Four single bitewings that a full-mouth series shows.
+        for (int i = 0; i < 4; ++i) {
+            series.push_back(MakeExportSeries(rqitIntra, {MakeIntraoralImage(160, 120, seed++)}, "2024-05-02"));
+        }
+        series.push_back(MakeExportSeries(rqitPanorama, {MakePanoramicImage(320, 160, seed++)}, "2024-05-02"));
+        std::vector<ExportFms> fms(1);
+        fms[0].Guid = CGuid(0).GetString();
+        fms[0].SlotSeries = {0, 1, -1, 2, 3};
+        if (p == 0) {
+            // A tomography study: a projection series and a reconstruction series.
+            const std::string vt = CGuid(0).GetString();
+            ExportSeries projections = MakeExportSeries(
+                rqitProjection, {MakePanoramicImage(160, 80, seed), MakePanoramicImage(160, 80, seed + 1)},
+                "2024-05-02");
+            seed += 2;
+            std::vector<CSafePtr<CImage>> slices;
+            for (unsigned s = 0; s < 4; ++s) {
+                slices.push_back(MakeVolumeSlice(96, 96, s, 4, seed));
+            }
+            ExportSeries reconstruction = MakeExportSeries(rqitReconstruction, slices, "2024-05-02");
+            projections.VTStudyGuids = {vt};
+            reconstruction.VTStudyGuids = {vt};
+            series.push_back(projections);
+            series.push_back(reconstruction);
+        }
+        writer.WritePatientExport(std::string(person.last) + "_export", series, fms, patient, study);
+        for (const ExportSeries& s : series) {
+            summary.Files += static_cast<int>(s.Images.size());
+        }
+        ++summary.NamedPatients;
+    }
+    // Exports without patient records land in the unknown patient.
+    writer.WithRecords = false;
+    std::vector<ExportSeries> fmsSeries;
+    for (int i = 0; i < 3; ++i) {
+        fmsSeries.push_back(MakeExportSeries(rqitIntra, {MakeIntraoralImage(160, 120, seed++)}, "2024-02-20"));
+    }
+    ExportFms fms;
+    fms.SlotSeries = {0, 1, 2};
+    writer.WriteFmsExport("fms_export", fmsSeries, fms, CSafePtr<CPatient>(), CSafePtr<CStudy>());
+    summary.Files += 3;
+    std::vector<ExportSeries> vtSeries;
+    vtSeries.push_back(MakeExportSeries(rqitProjection, {MakePanoramicImage(160, 80, seed), MakePanoramicImage(160, 80, seed + 1)},
+                                        "2024-06-10"));
+    seed += 2;
+    writer.WriteVTExport("vt_export", vtSeries, CGuid(0).GetString(), CSafePtr<CPatient>(), CSafePtr<CStudy>());
+    summary.Files += 2;
+    ExportSeries stack = MakeExportSeries(rqitIntra, {MakeIntraoralImage(160, 120, seed), MakeIntraoralImage(160, 120, seed + 1)},
+                                          "2024-04-01");
+    seed += 2;
+    writer.WriteImageStack("stack", stack);
+    summary.Files += 2;
+    ExportSeries single = MakeExportSeries(rqitPanorama, {MakePanoramicImage(320, 160, seed++)}, "2024-03-15");
+    writer.WriteSingle("single_panorama.d32", single, CSafePtr<CPatient>(), CSafePtr<CStudy>());
+    summary.Files += 1;
+    writer.WritePlain("plain_intraoral.d32", MakeIntraoralImage(160, 120, seed++), rqitIntra, "2023-12-01");
+    summary.Files += 1;
+    return summary;
+}
+
+}  // namespace dbsample

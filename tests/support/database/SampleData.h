@@ -1,0 +1,100 @@
+#pragma once
+// Writers of exported-image folders as the program's exporters write them:
+// d32 files whose image XML carries the export description, through the
+// export-description writer of the database library.
+
+#include <string>
+#include <vector>
+
+#include "coretal/SafePtr.h"
+#include "database/FMSeries.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageEnums.h"
+
+namespace dbsample {
+
+CSafePtr<CPatient> MakePatient(const std::string& first, const std::string& last, const std::string& patientId,
+                               const std::string& dateOfBirth, const std::string& sex);
+CSafePtr<CStudy> MakeStudy(const CSafePtr<CPatient>& patient, const std::string& date, const std::string& description);
+
+// One exported series: its record, modality and pictures; FileNames are
+// filled by the writer (an empty name marks a picture left out of the export).
+struct ExportSeries {
+    TRQImageType Modality = rqitIntra;
+    CSafePtr<CImageSeries> Series;
+    std::vector<CSafePtr<CImage>> Images;
+    std::vector<std::string> FileNames;
+    std::vector<std::string> VTStudyGuids;
+    std::string SliceScoutFile;  // written as the series' slice-scout picture
+};
+ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<CImage>>& images,
+                              const std::string& date);
+
+// A full-mouth series: slot k (from 1) shows series SlotSeries[k-1] of the
+// export (-1: empty slot).
+struct ExportFms {
+    std::string Guid;
+    std::string Date = "2024-05-02";
+    std::string Time = "10:00:00";
+    std::vector<int> SlotSeries;
+};
+
+class CExportFolderWriter {
+public:
+    explicit CExportFolderWriter(std::string folder);
+
+    // A picture without export description.
+    std::string WritePlain(const std::string& name, const CSafePtr<CImage>& image, TRQImageType modality,
+                           const std::string& date);
+    // A single exported picture: only current_series/image_series; with
+    // records also the patient and study copies.
+    std::string WriteSingle(const std::string& name, ExportSeries& series, const CSafePtr<CPatient>& patient,
+                            const CSafePtr<CStudy>& study);
+    // An image stack: one file per picture, each an entry of its own.
+    void WriteImageStack(const std::string& baseName, ExportSeries& series);
+    // A full-mouth-series export: one single-picture series per slot.
+    void WriteFmsExport(const std::string& baseName, std::vector<ExportSeries>& series, const ExportFms& fms,
+                        const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study);
+    // A tomography export: series with indexed files and the VT study GUID.
+    void WriteVTExport(const std::string& baseName, std::vector<ExportSeries>& series, const std::string& vtGuid,
+                       const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study);
+    // A whole-patient export: every file carries the records of its series.
+    void WritePatientExport(const std::string& baseName, std::vector<ExportSeries>& series,
+                            const std::vector<ExportFms>& fms, const CSafePtr<CPatient>& patient,
+                            const CSafePtr<CStudy>& study);
+
+    // Whether writers other than the whole-patient export also embed the
+    // patient and study copies (true by default).
+    bool WithRecords = true;
+    const std::string& Folder() const { return folder; }
+
+private:
+    void Save(const std::string& name, const CSafePtr<CImage>& image, const tXmlTreeNodePtr& xml);
+    tXmlTreeNodePtr ImageXml(TRQImageType modality, const std::string& date);
+    void AddRecords(const tXmlTreeNodePtr& entry, ExportSeries& series, const CSafePtr<CPatient>& patient,
+                    const CSafePtr<CStudy>& study);
+    void NameFiles(const std::string& baseName, std::vector<ExportSeries>& series);
+
+    std::string folder;
+};
+
+}  // namespace dbsample
+
+namespace dbsample {
+
+// What WriteSampleFolder wrote, for checks.
+struct SampleFolderSummary {
+    int Files = 0;
+    int NamedPatients = 0;
+};
+
+// A small folder of every export kind: three patients exported whole (with
+// intraoral, panoramic, full-mouth and tomography series), a full-mouth
+// series export, a tomography export, an image stack, single exports and
+// plain pictures.
+SampleFolderSummary WriteSampleFolder(const std::string& folder);
+
+}  // namespace dbsample
