@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "ScanHelpers.h"
+#include "coretal/MessageSink.h"
+#include "metadata/ImageStorage.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+using namespace dbtest;
+using namespace dbsample;
+
+namespace {
+
+class DatabaseQueries : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir();
+        WriteSampleFolder(dir->Path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override { database = Scan(dir->Path()); }
+
+    CSafePtr<CPatient> Patient(const std::string& lastName)
+    {
+        std::list<CSafePtr<CPatient>> patients;
+        database->GetPatientList(patients);
+        for (const auto& patient : patients) {
+            if (patient->GetLastName() == lastName) {
+                return patient;
+            }
+        }
+        return CSafePtr<CPatient>();
+    }
+
+    static TempDir* dir;
+    std::unique_ptr<TRQLiteDatabase> database;
+    CRecordingMessageSink messages;
+    CScopedMessageSink scopedSink{&messages};
+};
+
+TempDir* DatabaseQueries::dir = nullptr;
+
+TEST_F(DatabaseQueries, RefusedOperationShowsItsNameAndEmptiesOutputs)
+{
+    CSafePtr<CPatient> patient(new CPatient());
+    EXPECT_FALSE(database->GetPatient("x", patient));
+    EXPECT_FALSE(patient.Get());
+    std::list<CSafePtr<CFMSeries>> list{CSafePtr<CFMSeries>(new CFMSeries())};
+    EXPECT_FALSE(database->GetFMS(list, CSafePtr<CStudy>()));
+    EXPECT_TRUE(list.empty());
+    CSafePtr<CFMSeries> one(new CFMSeries());
+    EXPECT_FALSE(database->GetFMS("guid", one));
+    EXPECT_FALSE(one.Get());
+    const auto shown = messages.GetMessages();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Text, "This function has not been implemented yet: TRQLiteDatabase::GetPatient");
+    EXPECT_EQ(shown[1].Text, "This function has not been implemented yet: TRQLiteDatabase::GetFMS");
+    EXPECT_EQ(shown[0].Kind, eUserMessageKind::Error);
+}
+
+TEST_F(DatabaseQueries, AcceptedOperationsAnswerWithoutMessage)
+{
+    EXPECT_TRUE(database->IsConnected());
+    EXPECT_TRUE(database->LockPatient(CSafePtr<CPatient>()));
+    char state = 5;
+    EXPECT_TRUE(database->GetDatabaseSpaceState(state));
+    EXPECT_EQ(state, 0);
+    TRQVTStudyTaskCounts counts;
+    counts.Counts[0] = 3;
+    EXPECT_TRUE(database->GetVTStudyTaskCounts("x", counts));
+    EXPECT_EQ(counts.Counts[0], 0);
+    CSafePtr<CVTRecoTask> task;
+    EXPECT_FALSE(database->InsertRecoTask(task));
+    EXPECT_TRUE(database->RefreshStudies({}));
+    EXPECT_TRUE(messages.GetMessages().empty());
+}
+
+TEST_F(DatabaseQueries, PatientSearchIsAPrefixSearchWithoutCase)
+{
+    std::list<CSafePtr<CPatient>> patients;
+    bool flag = true;
+    TRQPatientSearchCriteria criteria;
+    criteria.Texts[0] = "li";
+    EXPECT_TRUE(database->GetPatientList(patients, flag, criteria));
+    EXPECT_FALSE(flag);
+    ASSERT_EQ(patients.size(), 1u);
+    EXPECT_EQ(patients.front()->GetLastName(), "Lindqvist");
+    criteria.Texts[0] = "L*ndqvist";
+    database->GetPatientList(patients, flag, criteria);
+    EXPECT_TRUE(patients.empty());
+    criteria.Texts[0] = "";
+    criteria.Texts[3] = "1970-01-01";  // born on or after
+    database->GetPatientList(patients, flag, criteria);
+    EXPECT_EQ(patients.size(), 2u);
+    criteria.Texts[3] = "";
+    criteria.Texts[13] = "VT_projection";
+    database->GetPatientList(patients, flag, criteria);
+    EXPECT_EQ(patients.size(), 2u);  // Lindqvist and the unknown patient (tomography export)
+    criteria.Texts[13] = "no such type";
+    database->GetPatientList(patients, flag, criteria);
+    EXPECT_EQ(patients.size(), 4u);
+}
+
+TEST_F(DatabaseQueries, RecordsAreNewObjectsBoundToTheirNodes)
+{
+    CSafePtr<CPatient> a = Patient("Almeida");
+    CSafePtr<CPatient> b = Patient("Almeida");
+    ASSERT_TRUE(a.Get() && b.Get());
+    EXPECT_NE(a.Get(), b.Get());
+    EXPECT_TRUE(a->GetGuid() == b->GetGuid());
+    EXPECT_TRUE(database->PatientHasImages(a));
+    std::list<CSafePtr<CStudy>> studies;
+    EXPECT_TRUE(database->GetStudies(studies, a));
+    ASSERT_EQ(studies.size(), 1u);
+    std::list<CSafePtr<CImageSeries>> series;
+    EXPECT_TRUE(database->GetSeries(series, studies.front(), false, false));
+    EXPECT_EQ(series.size(), 5u);
+    EXPECT_TRUE(database->GetSeries("panorama", series, a));
+    EXPECT_EQ(series.size(), 1u);
+    std::list<CSafePtr<CFMSeries>> fms;
+    EXPECT_TRUE(database->GetFMS(fms, a));
+    EXPECT_EQ(fms.size(), 1u);
+    CSafePtr<CImageSeries> byGuid;
+    EXPECT_TRUE(database->GetSeriesByGuid(series.front()->GetGuid().GetString(), byGuid));
+    EXPECT_FALSE(database->GetSeriesByGuid("00000000-0000-0000-0000-000000000000", byGuid));
+    EXPECT_FALSE(byGuid.Get());
+}
+
+TEST_F(DatabaseQueries, SeriesLoadsPixelsOnlyWhenAskedAndCarriesTheNodeXml)
+{
+    std::list<CSafePtr<CImageSeries>> series;
+    database->GetSeries("panorama", series, Patient("Tanaka"));
+    ASSERT_EQ(series.size(), 1u);
+    CSafePtr<CImageSeries> record = series.front();
+    CSafePtr<CXmlTreeNode> info = record->GetImageInfo(0);
+    ASSERT_TRUE(info.Get());
+    EXPECT_FALSE(info->GetChild("exported_images").Get());
+    CSafePtr<CImage> image = record->GetImage(0);
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->width, 320u);
+    EXPECT_EQ(image->info.Get(), info.Get());  // the XML handed out and the image's are one
+    EXPECT_EQ(record->GetImage(0).Get(), image.Get());
+    EXPECT_FALSE(record->GetImage(1).Get());
+    EXPECT_EQ(record->AddImage(image), 0);
+    EXPECT_EQ(record->GetImageCount(), 1u);
+    EXPECT_TRUE(database->ReleaseImages(record));
+    EXPECT_NE(record->GetImage(0).Get(), image.Get());
+    CSafePtr<CImageSeries> foreign(new CImageSeries(CGuid(0)));
+    EXPECT_FALSE(database->ReleaseImages(foreign));
+    CSafePtr<CImage> preview = record->GetPreviewImage();
+    ASSERT_TRUE(preview.Get());
+    EXPECT_EQ(preview->width, 200u);
+    EXPECT_EQ(preview->height, 100u);
+}
+
+TEST_F(DatabaseQueries, ForeignRecordIsReportedThroughOnError)
+{
+    std::vector<TRQError> errors;
+    database->SetOnError([&](void*, TRQError& error) { errors.push_back(error); });
+    std::list<CSafePtr<CStudy>> studies{CSafePtr<CStudy>(new CStudy())};
+    EXPECT_FALSE(database->GetStudies(studies, CSafePtr<CPatient>(new CPatient())));
+    EXPECT_TRUE(studies.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Function, "GetStudies");
+    EXPECT_EQ(errors[0].Component, "TRQLiteDatabase");
+}
+
+TEST_F(DatabaseQueries, StudyStatusFollowsTheImagesStoreState)
+{
+    std::list<CSafePtr<CStudy>> studies;
+    database->GetStudies(studies, Patient("Almeida"));
+    ASSERT_EQ(studies.size(), 1u);
+    EXPECT_TRUE(database->UpdateStudyStatus(studies.front()));
+    EXPECT_EQ(studies.front()->GetValue("status"), "captured");
+}
+
+TEST_F(DatabaseQueries, VTStudyRecordListsItsSeriesByRole)
+{
+    std::list<CSafePtr<CImageSeries>> series;
+    database->GetSeries("VT_projection", series, Patient("Lindqvist"));
+    ASSERT_EQ(series.size(), 1u);
+    std::vector<std::string> guids{"stale"};
+    ASSERT_TRUE(database->GetVTStudyGuidsForSeries(series.front()->GetGuid().GetString(), &guids));
+    ASSERT_EQ(guids.size(), 1u);
+    CSafePtr<CVTStudy> study;
+    ASSERT_TRUE(database->GetVTStudy(guids.front(), study));
+    EXPECT_EQ(study->GetProjectionSeries(), series.front()->GetGuid().GetString());
+    // Its reconstruction pictures list no frames: a single-image reconstruction.
+    EXPECT_EQ(study->GetSingleReconstructionSeries().size(), 1u);
+    EXPECT_TRUE(study->GetReconstructionSeries().empty());
+    EXPECT_FALSE(database->GetVTStudyGuidsForSeries("none", &guids));
+    EXPECT_TRUE(guids.empty());
+    EXPECT_FALSE(database->GetVTStudyGuidsForSeries("none", static_cast<std::vector<std::string>*>(nullptr)));
+}
+
+TEST_F(DatabaseQueries, ReconstructionLimitsAreBuiltIn)
+{
+    CSafePtr<CXmlTreeNode> node;
+    EXPECT_TRUE(database->GetSeriesRecoValidation(node));
+    EXPECT_EQ(node->GetName(), "series_reco_validation");
+    EXPECT_EQ(node->GetChildCount(), 8u);
+    EXPECT_EQ(node->GetChildByAttribute("min_image_count", "series_size", "11")->GetValue(), "0");
+    EXPECT_EQ(node->GetChildValue("pan_fiducial_max_count"), "100");
+}
+
+TEST(ToothNumbers, SetOnlyInsideTheVectorAndNonZero)
+{
+    std::vector<unsigned int> teeth(20, 0);
+    teeth[11] = 1;
+    EXPECT_TRUE(TRQDatabaseInterface::IsToothNumberSet(teeth, 11));
+    EXPECT_FALSE(TRQDatabaseInterface::IsToothNumberSet(teeth, 12));
+    EXPECT_FALSE(TRQDatabaseInterface::IsToothNumberSet(teeth, 48));
+}
+
+}  // namespace
