@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <functional>
+
+#include "formats/FormatCommon.h"
+#include "formats/png/ImagePng.h"
+#include "image/XmlChildren.h"
+#include "FormatsTestUtil.h"
+
+using namespace formatstest;
+
+namespace {
+
+constexpr std::uint32_t kPngId = 0x276D2FC8;
+
+// A PNG written by the bare library, as another program would.
+struct ForeignPng {
+    int width = 4;
+    int height = 4;
+    int depth = 8;
+    int colourType = PNG_COLOR_TYPE_GRAY;
+    std::vector<std::pair<std::string, std::string>> texts;
+    png_uint_32 xPerMetre = 0;
+    int unit = PNG_RESOLUTION_METER;
+    bool transparency = false;
+    png_color_8 sigBit{};
+    bool hasSigBit = false;
+    bool interlaced = false;
+
+    void Write(const std::string& path) const
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, depth, colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     0, 0);
+        std::vector<png_color> palette(256, png_color{10, 20, 30});
+        if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), 1 << depth);
+        png_byte alpha[1] = {0};
+        png_color_16 grey{};
+        if (transparency) png_set_tRNS(png, info, alpha, 1, &grey);
+        if (xPerMetre) png_set_pHYs(png, info, xPerMetre, xPerMetre, unit);
+        if (hasSigBit) {
+            png_color_8 s = sigBit;
+            png_set_sBIT(png, info, &s);
+        }
+        std::vector<png_text> entries;
+        for (const auto& [key, text] : texts) {
+            png_text entry{};
+            entry.compression = PNG_TEXT_COMPRESSION_NONE;
+            entry.key = const_cast<char*>(key.c_str());
+            entry.text = const_cast<char*>(text.c_str());
+            entries.push_back(entry);
+        }
+        if (!entries.empty()) png_set_text(png, info, entries.data(), static_cast<int>(entries.size()));
+        png_write_info(png, info);
+        const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                             : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+        std::vector<png_byte> row((width * channels * depth + 7) / 8 + 8, colourType == PNG_COLOR_TYPE_PALETTE ? 0x05 : 0xA5);
+        const int passes = png_set_interlace_handling(png);
+        for (int p = 0; p < passes; ++p)
+            for (int r = 0; r < height; ++r) png_write_row(png, row.data());
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+    }
+};
+
+std::map<std::string, std::string> TextsOf(const std::string& path)
+{
+    std::map<std::string, std::string> texts;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_textp entries = nullptr;
+    const int count = png_get_text(png, info, &entries, nullptr);
+    for (int i = 0; i < count; ++i) texts[entries[i].key] = entries[i].text;
+    png_uint_32 x = png_get_x_pixels_per_meter(png, info);
+    if (x) texts["<pHYs>"] = std::to_string(x) + "x" + std::to_string(png_get_y_pixels_per_meter(png, info));
+    png_color_8p sig = nullptr;
+    if (png_get_sBIT(png, info, &sig)) texts["<sBIT>"] = std::to_string(sig->gray) + "/" + std::to_string(sig->red);
+    texts["<height>"] = std::to_string(png_get_image_height(png, info));
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return texts;
+}
+
+} // namespace
+
+struct PngCase {
+    unsigned bits;
+    unsigned type;
+    unsigned frames;
+};
+
+class PngRoundTrip : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngRoundTrip, ExactPixelsFramesAndInformation)
+{
+    const PngCase c = GetParam();
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(10, 6, c.bits, c.type, c.frames, (1u << c.bits) - 1);
+    SetCalibratedPixelSize(*image, "0.1", "0.1");
+    image->extraText = "owner";
+    const std::string path = dir.File("a.png");
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    CSafePtr<CImage> loaded = LoadPngImage(path.c_str());
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->frameCount, c.frames);
+    EXPECT_EQ(loaded->height, 6u);
+    // Above 12 bits the bits that the pixels use are stored.
+    EXPECT_EQ(loaded->bits, c.bits <= 12 ? c.bits : image->ComputeUsedBits());
+    EXPECT_EQ(loaded->bytesPerPixel, image->bytesPerPixel);
+    for (unsigned f = 0; f < c.frames; ++f) EXPECT_EQ(MaxDifference(*image, *loaded, f), 0u) << f;
+    EXPECT_EQ(loaded->extraText, "owner");
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.1");
+    const auto texts = TextsOf(path);
+    EXPECT_EQ(texts.at("<height>"), std::to_string(6 * c.frames));
+    EXPECT_EQ(texts.at("<pHYs>"), "10000x10000");
+    EXPECT_EQ(texts.count("QVFramesOnImage"), c.frames > 1 ? 1u : 0u);
+    EXPECT_EQ(texts.at("QVImageUserID"), "owner");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PngRoundTrip,
+                         ::testing::Values(PngCase{8, CImage::TypeGrey, 1}, PngCase{12, CImage::TypeGrey, 1},
+                                           PngCase{16, CImage::TypeGrey, 3}, PngCase{8, CImage::TypeColour, 1},
+                                           PngCase{16, CImage::TypeColour, 2}));
+
+TEST(Png, TwelveBitSamplesAreScaledInTheFile)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image(new CImage(2, 1, 12, 0, 1, CImage::TypeGrey));
+    auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    p[0] = 4095;
+    p[1] = 1;
+    const std::string path = dir.File("s.png");
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    EXPECT_EQ(TextsOf(path).at("<sBIT>").substr(0, 3), "12/");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_byte row[4];
+    png_read_row(png, row, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    EXPECT_EQ((row[0] << 8) | row[1], 0xFFFF); // the library replicates the top bits
+    EXPECT_EQ((row[2] << 8) | row[3], 0x0010);
+    // A 16-bit image: the used bits decide.
+    image->bits = 16;
+    p[0] = 0x3FFF;
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    EXPECT_EQ(TextsOf(path).at("<sBIT>").substr(0, 3), "14/");
+    EXPECT_EQ(LoadPngImage(path.c_str())->bits, 14u);
+}
+
+TEST(Png, StandardTextsAndCreationTime)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(4, 4, 8, CImage::TypeGrey, 1, 255);
+    auto general = GetOrAddElementChild(image->info, "general");
+    SetAttributeChildText(general, "title", "T");
+    SetAttributeChildText(general, "software", "");
+    SetAttributeChildText(general, "date_of_image", "2005-03-02");
+    SetAttributeChildText(general, "time_of_image", "10:20:30");
+    const std::string path = dir.File("t.png");
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    const auto texts = TextsOf(path);
+    EXPECT_EQ(texts.at("Creation Time"), "02 Mar 2005 10:20:30");
+    EXPECT_EQ(texts.at("Title"), "T");
+    EXPECT_EQ(texts.at("Software"), "");
+    EXPECT_EQ(texts.count("Source"), 0u);
+
+    const std::vector<std::pair<std::string, std::string>> cases{{"2005-03-02", "02 Mar 2005"},
+                                                                 {"10:20:30", "10:20:30"},
+                                                                 {"2005-03-02 10:20:30", "02 Mar 2005 10:20:30"}};
+    for (auto [text, expected] : cases) {
+        EXPECT_TRUE(FormatPngCreationTime(text));
+        EXPECT_EQ(text, expected);
+    }
+    std::string bad = "2005-13-02";
+    EXPECT_FALSE(FormatPngCreationTime(bad));
+}
+
+TEST(Png, ForeignFiles)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("f.png");
+    ForeignPng foreign;
+    foreign.texts = {{"Title", "X-ray"}, {"Software", "Other"}};
+    foreign.xPerMetre = 10000;
+    foreign.Write(path);
+    CSafePtr<CImage> image = LoadPngImage(path.c_str());
+    EXPECT_EQ(image->frameCount, 1u);
+    EXPECT_EQ(InfoValue(*image, "general", "title"), "X-ray");
+    EXPECT_EQ(InfoValue(*image, "general", "software"), "Other");
+    EXPECT_EQ(InfoValue(*image, "calibration", "pixel_width"), "0.1");
+    EXPECT_EQ(image->extraText, "");
+    // With our information text the standard texts and pHYs are ignored.
+    foreign.texts.push_back({"QVImageInfo", "<image><general><Attribute name=\"title\">own</Attribute></general></image>"});
+    foreign.Write(path);
+    image = LoadPngImage(path.c_str());
+    EXPECT_EQ(InfoValue(*image, "general", "title"), "own");
+    EXPECT_EQ(InfoValue(*image, "calibration", "pixel_width"), "<none>");
+    EXPECT_NE(LoadPngInfo(path.c_str()).find("own"), std::string::npos);
+    // pHYs without the metre unit is ignored.
+    foreign = ForeignPng();
+    foreign.xPerMetre = 10000;
+    foreign.unit = PNG_RESOLUTION_UNKNOWN;
+    foreign.Write(path);
+    EXPECT_EQ(InfoValue(*LoadPngImage(path.c_str()), "calibration", "pixel_width"), "<none>");
+}
+
+TEST(Png, ColourKindsOfOtherPrograms)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("k.png");
+    ForeignPng palette;
+    palette.colourType = PNG_COLOR_TYPE_PALETTE;
+    palette.Write(path);
+    CSafePtr<CImage> image = LoadPngImage(path.c_str());
+    EXPECT_EQ(image->type, CImage::TypeColour);
+    EXPECT_EQ(image->bytesPerPixel, 3u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 30); // blue first in memory
+    palette.transparency = true;
+    palette.Write(path);
+    EXPECT_EQ(LoadPngImage(path.c_str())->bytesPerPixel, 3u);
+
+    ForeignPng oneBit;
+    oneBit.depth = 1;
+    oneBit.interlaced = true;
+    oneBit.Write(path);
+    image = LoadPngImage(path.c_str());
+    EXPECT_EQ(image->bits, 1u);
+    EXPECT_EQ(image->bytesPerPixel, 1u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 255);
+    EXPECT_EQ(image->GetFrameBuffer(0)[1], 0);
+
+    ForeignPng greyTrns;
+    greyTrns.transparency = true;
+    greyTrns.Write(path);
+    EXPECT_EQ(LoadPngImage(path.c_str())->bytesPerPixel, 1u);
+
+    std::string message;
+    ForeignPng small;
+    small.colourType = PNG_COLOR_TYPE_PALETTE;
+    small.depth = 4;
+    small.Write(path);
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
+    EXPECT_EQ(message, "Failed to read file " + path + ". Color images with bit depth < 8 are not yet supported.");
+    ForeignPng alpha;
+    alpha.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    alpha.Write(path);
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
+    EXPECT_EQ(message, "Failed to read file " + path + ". Images with alpha channel are not yet supported.");
+    ForeignPng uneven;
+    uneven.colourType = PNG_COLOR_TYPE_RGB;
+    uneven.hasSigBit = true;
+    uneven.sigBit = {5, 6, 5, 0, 0};
+    uneven.Write(path);
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
+    EXPECT_EQ(message, "Failed to read file " + path + ". Resolution differs on RGB colors.");
+}
+
+TEST(Png, FrameCountsThatDoNotFitAreRefused)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("n.png");
+    for (const char* count : {"3", "-2", "5", "99999"}) {
+        ForeignPng foreign;
+        foreign.texts = {{"QVFramesOnImage", count}};
+        foreign.Write(path);
+        EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }), Err(kPngId, 0x200004)) << count;
+    }
+    ForeignPng two;
+    two.texts = {{"QVFramesOnImage", "2"}};
+    two.Write(path);
+    EXPECT_EQ(LoadPngImage(path.c_str())->frameCount, 2u);
+    // An image XML whose frame count contradicts the rows is refused.
+    two.texts.push_back({"QVImageInfo", "<image><general><Attribute name=\"saved_frames\">1</Attribute></general></image>"});
+    two.Write(path);
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }), Err(kPngId, 0x200004));
+}
+
+TEST(Png, SaveErrorsAndProbe)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("e.png");
+    CSafePtr<CImage> floating(new CImage(2, 2, 32, 0, 1, CImage::TypeFloat));
+    std::string message;
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { SavePngImage(path.c_str(), floating.Get(), nullptr); }, &message),
+              Err(kPngId, 0x200004));
+    EXPECT_EQ(message, "Image type is not supported by this module. Only BW or RGB images can be saved");
+    CSafePtr<CImage> wide(new CImage(2, 2, 32, 4, 1, CImage::TypeGrey));
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { SavePngImage(path.c_str(), wide.Get(), nullptr); }, &message),
+              Err(kPngId, 0x200004));
+    EXPECT_EQ(message.rfind("Fatal libpng error. Libpng reports:\n", 0), 0u);
+    WriteBytes(path, std::string("\x89PNG", 4) + "damaged");
+    EXPECT_TRUE(ProbePngFile(path.c_str()));
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }), Err(kPngId, 0x200004));
+    WriteBytes(path, "GIF89a");
+    EXPECT_FALSE(ProbePngFile(path.c_str()));
+    EXPECT_FALSE(ProbePngFile(dir.File("none.png").c_str()));
+    EXPECT_THROW(LoadPngImage(dir.File("none.png").c_str()), eFileAccessExcpt);
+}
+
+TEST(Png, DamagedFilesFailCleanly)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("d.png");
+    CSafePtr<CImage> image = MakeImage(20, 10, 16, CImage::TypeColour, 2, 65535);
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    const std::string good = ReadBytes(path);
+    for (std::size_t cut = 0; cut < good.size(); cut += 13) {
+        std::string bad = good;
+        bad[cut] = static_cast<char>(bad[cut] ^ 0x33);
+        for (const std::string& variant : {good.substr(0, cut), bad}) {
+            WriteBytes(path, variant);
+            try {
+                LoadPngImage(path.c_str());
+            } catch (ePngFileExcpt&) {
+            }
+        }
+    }
+}
