@@ -184,8 +184,16 @@ public:
     {
         data.bInCData = false;
         if (!data.PendingCData.empty() && data.pCurrent) {
-            AppendCData(*data.pCurrent, DecodeXmlText(data.PendingCData, true));
-            data.bNeedsResetWalk = true;
+            CXmlTreeNode& node = *data.pCurrent;
+            if (node.m_Value.empty() && !node.m_pChildren) {
+                // The common case: the element's own CDATA text, set in place.
+                node.m_Value = DecodeXmlText(data.PendingCData, true);
+                node.m_bCData = true;
+                node.m_bModified = data.bMark;
+            } else {
+                AppendCData(node, DecodeXmlText(data.PendingCData, true));
+                data.bNeedsResetWalk = true;
+            }
         }
         data.PendingCData.clear();
     }
