@@ -1,5 +1,7 @@
 #include "image/Guid.h"
 
+#include "image/ImageFiles.h"
+
 #include <cstring>
 #include <random>
 
@@ -138,14 +140,7 @@ bool CGuid::TextToBytes(const std::string& t, tGuidBytes& b)
 
 bool GuidTextEqual(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 CGuidObject::CGuidObject() : guid(0) {}

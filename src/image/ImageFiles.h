@@ -9,3 +9,5 @@
 void CheckImageFileAccess(const std::string& path, bool write);
 // Size of an open stream in bytes, -1 when it is not a regular file.
 long long StreamSize(std::FILE* file);
+// True when the texts are equal with ASCII letters compared without case.
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);

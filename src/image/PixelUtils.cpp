@@ -77,19 +77,22 @@ unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const u
 std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize)
 {
     if (!data || (sampleSize != 1 && sampleSize != 2 && sampleSize != 4 && sampleSize != 8)) return 0;
-    // Four independent accumulators keep the loop at the speed of the loads.
-    std::uint64_t a[4] = {0, 0, 0, 0};
+    // Four independent 16-byte accumulators keep the loop at the speed of the
+    // loads (the compiler's vector extension: plain SIMD on every target).
+    typedef std::uint64_t Vec __attribute__((vector_size(16)));
+    Vec a0 = {0, 0}, a1 = {0, 0}, a2 = {0, 0}, a3 = {0, 0};
     const std::size_t words = bytes / 8;
     std::size_t i = 0;
-    for (; i + 4 <= words; i += 4) {
-        std::uint64_t w[4];
-        std::memcpy(w, data + i * 8, 32);
-        a[0] |= w[0];
-        a[1] |= w[1];
-        a[2] |= w[2];
-        a[3] |= w[3];
+    for (; i + 8 <= words; i += 8) {
+        Vec w[4];
+        std::memcpy(w, data + i * 8, 64);
+        a0 |= w[0];
+        a1 |= w[1];
+        a2 |= w[2];
+        a3 |= w[3];
     }
-    std::uint64_t acc = a[0] | a[1] | a[2] | a[3];
+    const Vec all = a0 | a1 | a2 | a3;
+    std::uint64_t acc = all[0] | all[1];
     for (; i < words; ++i) {
         std::uint64_t w;
         std::memcpy(&w, data + i * 8, 8);

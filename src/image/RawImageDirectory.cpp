@@ -5,6 +5,7 @@
 
 #include "image/Image.h"
 
+#include "image/ImageFiles.h"
 #include "image/SwapDirectory.h"
 
 #include "coretal/CheckFileAccess.h"
@@ -33,18 +34,6 @@ std::string TrimmedLine(std::string line)
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     return line.substr(start);
-}
-
-bool SameKey(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::vector<std::string> ReadLines(const std::string& path)
@@ -77,11 +66,11 @@ long long ReadProfileInt(const std::string& path, const std::string& section, co
         const std::string line = TrimmedLine(raw);
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.find(']');
-            inSection = close != std::string::npos && SameKey(line.substr(1, close - 1), section);
+            inSection = close != std::string::npos && EqualsIgnoringAsciiCase(line.substr(1, close - 1), section);
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (!inSection || eq == std::string::npos || !SameKey(TrimmedLine(line.substr(0, eq)), key)) continue;
+        if (!inSection || eq == std::string::npos || !EqualsIgnoringAsciiCase(TrimmedLine(line.substr(0, eq)), key)) continue;
         const std::string value = TrimmedLine(line.substr(eq + 1));
         std::size_t pos = 0;
         bool negative = false;
@@ -110,14 +99,14 @@ void WriteProfileValues(const std::string& path, const std::string& section,
             if (!line.empty() && line.front() == '[') {
                 if (inSection) break;
                 const std::size_t close = line.find(']');
-                inSection = close != std::string::npos && SameKey(line.substr(1, close - 1), section);
+                inSection = close != std::string::npos && EqualsIgnoringAsciiCase(line.substr(1, close - 1), section);
                 if (inSection) sectionEnd = i + 1;
                 continue;
             }
             if (!inSection) continue;
             if (!line.empty()) sectionEnd = i + 1;
             const std::size_t eq = line.find('=');
-            if (eq != std::string::npos && SameKey(TrimmedLine(line.substr(0, eq)), key)) {
+            if (eq != std::string::npos && EqualsIgnoringAsciiCase(TrimmedLine(line.substr(0, eq)), key)) {
                 lines[i] = key + "=" + value;
                 written = true;
             }
