@@ -71,11 +71,12 @@ void CColorMap::SetGrayRamp()
     }
 }
 
-void CColorMap::SetXml(const std::string& xml)
+bool CColorMap::SetXml(const std::string& xml)
 {
     CSafePtr<CXmlTreeNode> node(new CXmlTreeNode(""));
+    bool parsed = false;
     if (!xml.empty())
-        node->ParseXml(xml, true); // an unparsable text leaves the node empty
+        parsed = node->ParseXml(xml, true); // an unparsable text leaves the node empty
     Name = ChildText(node, "colormap_name");
     Id = ChildText(node, "colormap_ID");
     TColorMapType type = cmtGrayscale;
@@ -97,6 +98,7 @@ void CColorMap::SetXml(const std::string& xml)
         if (TrimText(Id).empty())
             Id = kGrayscaleId;
     }
+    return parsed;
 }
 
 std::string CColorMap::GetXml() const

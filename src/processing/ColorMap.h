@@ -21,9 +21,10 @@ public:
 
     // Entry i of the three tables becomes i.
     void SetGrayRamp();
-    // Reads a colormap element; never fails: what cannot be read ends as the
-    // grey ramp, and grey-scale maps get the default name and identifier.
-    void SetXml(const std::string& xml);
+    // Reads a colormap element. What cannot be read ends as the grey ramp,
+    // and grey-scale maps get the default name and identifier; the result
+    // tells whether the text parsed as XML at all (false for the empty text).
+    bool SetXml(const std::string& xml);
     // The map as a colormap element; the empty text when writing fails.
     std::string GetXml() const;
 

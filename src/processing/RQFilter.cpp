@@ -89,8 +89,9 @@ TRQFilter::~TRQFilter()
 void TRQFilter::InitializeFactors(std::int32_t width, std::int32_t height, std::int32_t depth)
 {
     if (width > 0 && height > 0 && depth > 0) {
-        const std::int64_t count = static_cast<std::int64_t>(width) * height * depth;
-        if (count > MaxKernelFactors)
+        // Each size is at most MaxKernelFactors first, so the product cannot overflow.
+        const bool sizesFit = width <= MaxKernelFactors && height <= MaxKernelFactors && depth <= MaxKernelFactors;
+        if (!sizesFit || static_cast<std::int64_t>(width) * height * depth > MaxKernelFactors)
             throw std::length_error("TRQFilter: kernel of " + std::to_string(width) + " x " + std::to_string(height) +
                                     " x " + std::to_string(depth) + " factors is too large");
     } else if (depth > MaxKernelFactors) {
@@ -290,7 +291,8 @@ bool TRQFilter::SetXml(const std::string& xml)
     KernelOrientation = 7;
 
     CSafePtr<CXmlTreeNode> root(new CXmlTreeNode());
-    if (!root->ParseXml(xml, true))
+    const bool parsed = root->ParseXml(xml, true);
+    if (!parsed)
         root = CSafePtr<CXmlTreeNode>(new CXmlTreeNode());
     CXmlTreeNode& doc = *root;
 
@@ -314,7 +316,7 @@ bool TRQFilter::SetXml(const std::string& xml)
         return false;
     }
     if (KernelWidth <= 0 || KernelHeight <= 0)
-        return true;
+        return parsed;
 
     for (std::int32_t d = 0; d < KernelDepth; ++d) {
         tXmlTreeNodePtr kernel;
@@ -335,5 +337,5 @@ bool TRQFilter::SetXml(const std::string& xml)
             }
         }
     }
-    return true;
+    return parsed;
 }

@@ -26,11 +26,10 @@ enum TFilterOperationType : std::uint8_t
 class TRQFilter
 {
 public:
-    // Largest kernel accepted from XML or a caller: sizes and counts drive
-    // allocations, so absurd values are refused instead of exhausting memory.
-    static constexpr std::int32_t MaxKernelSide = 4096;
-    static constexpr std::int32_t MaxKernelDepth = 1024;
-    static constexpr std::int64_t MaxKernelFactors = 16 * 1024 * 1024;
+    // Most factors a kernel may hold (all planes together). Sizes read from
+    // XML drive allocations and loops, so absurd values are refused instead
+    // of exhausting memory; real kernels hold a few hundred factors.
+    static constexpr std::int64_t MaxKernelFactors = 65536;
 
     TRQFilter();
     TRQFilter(std::int32_t width, std::int32_t height, std::int32_t depth, TFilterOperationType type);
@@ -60,7 +59,8 @@ public:
 
     // The filter as a filter_operation element; empty text for an empty kernel.
     std::string GetXml();
-    // Reads a filter_operation element. Sizes beyond the limits (or whose
+    // Reads a filter_operation element. A text that does not parse reads as
+    // an empty document and gives false; sizes beyond the limits (or whose
     // product is beyond them) are refused: the kernel then stays empty and
     // false is returned; true otherwise.
     bool SetXml(const std::string& xml);

@@ -56,7 +56,7 @@ TEST(ColorMap, DefaultMapRoundTrips)
     read.Name = "x";
     read.Id = "y";
     read.Type = cmtRGB;
-    read.SetXml(xml);
+    EXPECT_TRUE(read.SetXml(xml));
     EXPECT_EQ(read.Type, cmtGrayscale);
     EXPECT_EQ(read.Name, "Grayscale");
     EXPECT_EQ(read.Id, "Default grayscale 1.0");
@@ -133,7 +133,7 @@ TEST(ColorMap, UnparsableTextGivesDefaultGreyMap)
         CColorMap map;
         map.Type = cmtRGB;
         map.Red.fill(7);
-        map.SetXml(text);
+        EXPECT_FALSE(map.SetXml(text)) << text;
         EXPECT_EQ(map.Type, cmtGrayscale) << text;
         EXPECT_EQ(map.Name, "Grayscale");
         ExpectGrayRamp(map);

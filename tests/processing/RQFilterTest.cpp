@@ -168,7 +168,7 @@ TEST(RQFilter, UnparsableTextLeavesAnEmptyKernel)
 {
     TRQFilter f(2, 2, 1, fotEmboss);
     f.FilterName = "x";
-    f.SetXml("<filter_operation");
+    EXPECT_FALSE(f.SetXml("<filter_operation"));
     EXPECT_EQ(f.KernelWidth, 0);
     EXPECT_EQ(f.OperationType, fotFir);
     EXPECT_EQ(f.FilterName, "");

@@ -1,0 +1,132 @@
+// What every slider move costs: rebuilding the LUT chain of a 16-bit image
+// after one window change, and applying the chain to a 3000 x 1500 16-bit
+// image, beside a plain copy of the same buffer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/Image.h"
+#include "processing/LutGenerator.h"
+
+namespace {
+
+constexpr unsigned kWidth = 3000;
+constexpr unsigned kHeight = 1500;
+constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
+
+CSafePtr<CImage> MakeImage()
+{
+    CSafePtr<CImage> image(new CImage(kWidth, kHeight, 16, 2, CImage::TypeGrey));
+    auto* pixels = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < kPixels; ++i) {
+        state = state * 1664525u + 1013904223u;
+        pixels[i] = static_cast<std::uint16_t>((i % kWidth) * 21 + (state >> 24));
+    }
+    return image;
+}
+
+struct Fixture
+{
+    CSafePtr<CImage> image = MakeImage();
+    CLutGenerator generator;
+    std::vector<std::uint8_t> display = std::vector<std::uint8_t>(kPixels);
+    std::vector<std::uint16_t> copy = std::vector<std::uint16_t>(kPixels);
+    int step = 0;
+
+    Fixture()
+    {
+        generator.SetImage(image, true);
+        generator.SetContrast(20);
+        generator.Gamma = CurrencyFromDouble(1.4);
+        generator.GenerateLuts();
+    }
+
+    void MoveWindow()
+    {
+        step = (step + 1) % 200;
+        generator.SetBrightness(40 + step / 10);
+        generator.SetContrast(10 + step % 30);
+        generator.GenerateLuts();
+    }
+
+    const std::uint16_t* Pixels() { return reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)); }
+
+    void Apply() { generator.GetLut()->ApplyTo16BitData(Pixels(), display.data(), static_cast<int>(kPixels), false); }
+
+    void Copy() { std::memcpy(copy.data(), Pixels(), kPixels * sizeof(std::uint16_t)); }
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_LutChainRebuildAfterWindowChange(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        f.MoveWindow();
+        benchmark::DoNotOptimize(f.generator.Lut->Table);
+    }
+}
+BENCHMARK(BM_LutChainRebuildAfterWindowChange);
+
+void BM_ApplyLutChainTo16BitImage(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        f.Apply();
+        benchmark::DoNotOptimize(f.display.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
+}
+BENCHMARK(BM_ApplyLutChainTo16BitImage)->Unit(benchmark::kMillisecond);
+
+void BM_CopyOf16BitImageBuffer(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        f.Copy();
+        benchmark::DoNotOptimize(f.copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
+}
+BENCHMARK(BM_CopyOf16BitImageBuffer)->Unit(benchmark::kMillisecond);
+
+// The three measured side by side, interleaved, with the two target ratios as
+// counters: rebuild / apply (target below 0.1) and apply / copy (target
+// below 2).
+void BM_TargetRatios(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Fixture& f = Shared();
+    double rebuild = 0, apply = 0, copy = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        f.MoveWindow();
+        auto t1 = Clock::now();
+        f.Apply();
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        f.Copy();
+        benchmark::ClobberMemory();
+        auto t3 = Clock::now();
+        rebuild += std::chrono::duration<double>(t1 - t0).count();
+        apply += std::chrono::duration<double>(t2 - t1).count();
+        copy += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.counters["rebuild_over_apply"] = rebuild / apply;
+    state.counters["apply_over_copy"] = apply / copy;
+}
+BENCHMARK(BM_TargetRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
