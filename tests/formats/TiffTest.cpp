@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <functional>
+
+#include "formats/FormatCommon.h"
+#include "formats/tiff/ImageTiff.h"
+#include "image/XmlChildren.h"
+#include "FormatsTestUtil.h"
+
+using namespace formatstest;
+
+namespace {
+
+constexpr std::uint32_t kTiffId = 0x073342C8;
+
+// One directory written by the bare library.
+struct Page {
+    std::uint32_t width = 4;
+    std::uint32_t height = 2;
+    std::uint16_t bits = 8;
+    std::uint16_t samples = 1;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint8_t fill = 0x5A;
+    bool tiled = false;
+};
+
+void WriteTiff(const std::string& path, const std::vector<Page>& pages)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    for (const Page& p : pages) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.planar);
+        if (p.samples == 4) {
+            std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        if (p.tiled) {
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+            std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(tif)), p.fill);
+            TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
+        } else {
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)) + 16);
+            const std::uint16_t planes = p.planar == PLANARCONFIG_CONTIG ? 1 : p.samples;
+            for (std::uint16_t k = 0; k < planes; ++k)
+                for (std::uint32_t r = 0; r < p.height; ++r) {
+                    for (std::size_t i = 0; i < row.size(); ++i)
+                        row[i] = static_cast<std::uint8_t>(p.fill + k * 40 + (p.bits == 1 ? 0 : i));
+                    TIFFWriteScanline(tif, row.data(), r, k);
+                }
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+}
+
+// Tags of one directory as texts ("" when missing).
+std::map<std::string, std::string> TagsOf(const std::string& path, tdir_t dir)
+{
+    std::map<std::string, std::string> tags;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    TIFFSetDirectory(tif, dir);
+    for (auto [name, tag] : std::vector<std::pair<const char*, ttag_t>>{{"description", TIFFTAG_IMAGEDESCRIPTION},
+                                                                        {"model", TIFFTAG_MODEL},
+                                                                        {"software", TIFFTAG_SOFTWARE},
+                                                                        {"datetime", TIFFTAG_DATETIME}}) {
+        char* text = nullptr;
+        tags[name] = TIFFGetField(tif, tag, &text) && text ? text : "";
+    }
+    float x = 0;
+    std::uint16_t unit = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x)) tags["xres"] = std::to_string(static_cast<int>(x + 0.5f));
+    if (TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit)) tags["unit"] = std::to_string(unit);
+    tags["directories"] = std::to_string(TIFFNumberOfDirectories(tif));
+    TIFFClose(tif);
+    return tags;
+}
+
+} // namespace
+
+struct TiffCase {
+    unsigned bits;
+    unsigned type;
+    unsigned frames;
+};
+
+class TiffRoundTrip : public ::testing::TestWithParam<TiffCase> {};
+
+TEST_P(TiffRoundTrip, ExactPixelsAndFrames)
+{
+    const TiffCase c = GetParam();
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(12, 5, c.bits, c.type, c.frames, (1u << c.bits) - 1);
+    image->extraText = "not carried";
+    const std::string path = dir.File("a.tif");
+    SaveTiffImage(path.c_str(), image.Get(), nullptr);
+    CSafePtr<CImage> loaded = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->type, c.type);
+    EXPECT_EQ(loaded->frameCount, c.frames);
+    EXPECT_EQ(loaded->bytesPerPixel, image->bytesPerPixel);
+    EXPECT_EQ(loaded->bits, image->ComputeUsedBits());
+    for (unsigned f = 0; f < c.frames; ++f) EXPECT_EQ(MaxDifference(*image, *loaded, f), 0u) << f;
+    EXPECT_EQ(TagsOf(path, 0).at("directories"), std::to_string(c.frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TiffRoundTrip,
+                         ::testing::Values(TiffCase{8, CImage::TypeGrey, 3}, TiffCase{16, CImage::TypeGrey, 1},
+                                           TiffCase{8, CImage::TypeColour, 1}, TiffCase{16, CImage::TypeColour, 2}));
+
+TEST(Tiff, InformationGoesToDirectoryZeroOnly)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(8, 8, 8, CImage::TypeGrey, 3, 255);
+    auto general = GetOrAddElementChild(image->info, "general");
+    SetAttributeChildText(general, "source", "Sensor");
+    SetAttributeChildText(general, "software", "Capture");
+    SetAttributeChildText(general, "date_of_image", "2005-03-02");
+    SetAttributeChildText(general, "time_of_image", "10:20:30");
+    SetCalibratedPixelSize(*image, "0.1", "0.1");
+    const std::string path = dir.File("i.tif");
+    SaveTiffImage(path.c_str(), image.Get(), nullptr);
+    auto tags = TagsOf(path, 0);
+    EXPECT_EQ(tags.at("model"), "Sensor");
+    EXPECT_EQ(tags.at("software"), "Capture");
+    EXPECT_EQ(tags.at("datetime"), "2005:03:02 10:20:30");
+    EXPECT_EQ(tags.at("xres"), "100");
+    EXPECT_EQ(tags.at("unit"), "3");
+    EXPECT_NE(tags.at("description").find("Sensor"), std::string::npos);
+    tags = TagsOf(path, 1);
+    EXPECT_EQ(tags.at("model"), "");
+    EXPECT_EQ(tags.at("description"), "");
+    EXPECT_EQ(tags.count("xres"), 0u);
+    CSafePtr<CImage> loaded = LoadTiffImage(path.c_str());
+    EXPECT_EQ(InfoValue(*loaded, "general", "source"), "Sensor");
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.1");
+    EXPECT_NE(LoadTiffInfo(path.c_str()).find("Capture"), std::string::npos);
+
+    // A time alone is written unchanged; a zero size writes no resolution.
+    CSafePtr<CImage> other = MakeImage(4, 4, 8, CImage::TypeGrey, 1, 255);
+    SetAttributeChildText(GetOrAddElementChild(other->info, "general"), "time_of_image", "10:20:30");
+    SetCalibratedPixelSize(*other, "0", "0.1");
+    SaveTiffImage(path.c_str(), other.Get(), nullptr);
+    tags = TagsOf(path, 0);
+    EXPECT_EQ(tags.at("datetime"), "10:20:30");
+    EXPECT_EQ(tags.count("xres"), 0u);
+    // An empty image XML writes none of the tags.
+    CSafePtr<CImage> empty = MakeImage(4, 4, 8, CImage::TypeGrey, 1, 255);
+    SaveTiffImage(path.c_str(), empty.Get(), nullptr);
+    tags = TagsOf(path, 0);
+    EXPECT_EQ(tags.at("model"), "");
+    EXPECT_EQ(tags.at("datetime"), "");
+}
+
+TEST(Tiff, PagesOfOtherGeometryAreSkipped)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("p.tif");
+    Page full;
+    Page thumb;
+    thumb.width = 2;
+    thumb.height = 1;
+    Page second = full;
+    second.fill = 0x10;
+    WriteTiff(path, {full, thumb, second});
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_EQ(image->frameCount, 2u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 0x5A);
+    EXPECT_EQ(image->GetFrameBuffer(1)[0], 0x10);
+    EXPECT_EQ(InfoValue(*image, "general", "software"), "<none>");
+}
+
+TEST(Tiff, SampleLayoutsOfOtherPrograms)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("s.tif");
+    Page fax;
+    fax.bits = 1;
+    fax.width = 16;
+    fax.fill = 0xF0;
+    fax.photometric = PHOTOMETRIC_MINISWHITE;
+    WriteTiff(path, {fax});
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    EXPECT_EQ(image->bytesPerPixel, 1u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 0);    // set bit, white is zero
+    EXPECT_EQ(image->GetFrameBuffer(0)[7], 255);  // clear bit
+    EXPECT_EQ(image->bits, 8u);
+    fax.photometric = PHOTOMETRIC_MINISBLACK;
+    WriteTiff(path, {fax});
+    EXPECT_EQ(LoadTiffImage(path.c_str())->GetFrameBuffer(0)[0], 255);
+
+    Page rgba;
+    rgba.samples = 4;
+    rgba.photometric = PHOTOMETRIC_RGB;
+    WriteTiff(path, {rgba});
+    image = LoadTiffImage(path.c_str());
+    EXPECT_EQ(image->bytesPerPixel, 3u);
+    // File bytes r,g,b,a = 5A,5B,5C,5D; memory blue first.
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 0x5C);
+    EXPECT_EQ(image->GetFrameBuffer(0)[2], 0x5A);
+    EXPECT_EQ(image->GetFrameBuffer(0)[3], 0x60);
+
+    Page planar;
+    planar.samples = 3;
+    planar.photometric = PHOTOMETRIC_RGB;
+    planar.planar = PLANARCONFIG_SEPARATE;
+    WriteTiff(path, {planar});
+    image = LoadTiffImage(path.c_str());
+    EXPECT_EQ(image->GetFrameBuffer(0)[2], 0x5A);       // red plane
+    EXPECT_EQ(image->GetFrameBuffer(0)[1], 0x5A + 40);  // green plane
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 0x5A + 80);  // blue plane
+}
+
+TEST(Tiff, RefusedFiles)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("r.tif");
+    struct Refusal {
+        Page page;
+        std::string message;
+    };
+    std::vector<Refusal> cases;
+    Page planar16;
+    planar16.bits = 16;
+    planar16.samples = 3;
+    planar16.photometric = PHOTOMETRIC_RGB;
+    planar16.planar = PLANARCONFIG_SEPARATE;
+    cases.push_back({planar16, "Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%"});
+    Page four;
+    four.bits = 4;
+    cases.push_back({four, "Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%"});
+    Page tiled;
+    tiled.tiled = true;
+    tiled.width = 16;
+    tiled.height = 16;
+    cases.push_back({tiled, "Tiled images not supported. Failed to read file %1%"});
+    Page separated;
+    separated.photometric = PHOTOMETRIC_SEPARATED;
+    separated.samples = 4;
+    cases.push_back({separated, "Photometric SEPARATED not yet supported. Failed to read file %1%"});
+    Page greyTwo;
+    greyTwo.samples = 2;
+    cases.push_back({greyTwo, "Samples per pixel do not fit the photometric interpretation. Failed to read file %1%"});
+    Page rgbOne;
+    rgbOne.photometric = PHOTOMETRIC_RGB;
+    cases.push_back({rgbOne, "Samples per pixel do not fit the photometric interpretation. Failed to read file %1%"});
+    for (const Refusal& c : cases) {
+        WriteTiff(path, {c.page});
+        std::string message;
+        EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
+        std::string expected = c.message;
+        expected.replace(expected.find("%1%"), 3, path);
+        EXPECT_EQ(message, expected);
+    }
+}
+
+TEST(Tiff, ErrorsProbeAndDamage)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("e.tif");
+    WriteBytes(path, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(ProbeTiffFile(path.c_str()));
+    std::string message;
+    EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
+    EXPECT_EQ(message.rfind("Fatal libtiff error. Libtiff reports:\n", 0), 0u);
+    EXPECT_THROW(LoadTiffImage(dir.File("none.tif").c_str()), eFileAccessExcpt);
+    CSafePtr<CImage> floating(new CImage(2, 2, 32, 0, 1, CImage::TypeFloat));
+    EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { SaveTiffImage(path.c_str(), floating.Get(), nullptr); }, &message),
+              Err(kTiffId, 0x200064));
+    EXPECT_EQ(message, "Image type is not supported by this module. Only BW or RGB images can be saved");
+
+    CSafePtr<CImage> image = MakeImage(20, 10, 16, CImage::TypeColour, 2, 65535);
+    SaveTiffImage(path.c_str(), image.Get(), nullptr);
+    EXPECT_TRUE(ProbeTiffFile(path.c_str()));
+    const std::string good = ReadBytes(path);
+    for (std::size_t cut = 0; cut < good.size(); cut += 37) {
+        std::string bad = good;
+        bad[cut] = static_cast<char>(bad[cut] ^ 0x47);
+        for (const std::string& variant : {good.substr(0, cut), bad}) {
+            WriteBytes(path, variant);
+            try {
+                LoadTiffImage(path.c_str());
+            } catch (eTiffFileExcpt&) {
+            }
+        }
+    }
+}
