@@ -1,10 +1,10 @@
 #include "metadata/DeviceData.h"
 
-#include "coretal/TranslationHook.h"
 #include "metadata/CbctProgramTable.h"
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/MetadataText.h"
+#include "metadata/SettingsBridge.h"
 #include "metadata/XmlFields.h"
 
 using namespace xmlfields;
@@ -57,7 +57,7 @@ std::string GetProgramDisplayName(const CSafePtr<CXmlTreeNode>& xml)
     int sourceId = 0, programCode = 0;
     if ((type == rqitPanorama || type == rqitCephalo || type == rqitCBCTVolume || type == rqitCBCTScout) &&
         GetCbctSourceId(xml, sourceId) && TryParseInt(code, programCode))
-        return TranslateByHook(GetCbctProgramName(programCode));
+        return TranslateText(GetCbctProgramName(programCode));
     return name;
 }
 

@@ -1,6 +1,5 @@
 #include "metadata/ImageExtraFields.h"
 
-#include "coretal/TranslationHook.h"
 #include "metadata/MetadataText.h"
 #include "metadata/XmlFields.h"
 #include "metadata/SettingsBridge.h"
@@ -14,7 +13,7 @@ std::string ExposureLevelText(int doseCategory)
         return std::string();
     if (doseCategory > 5)
         return "Unknown exposure category";
-    return TranslateByHook("Exposure Level") + ": " + TranslateByHook(kLevels[doseCategory - 1]);
+    return TranslateText("Exposure Level") + ": " + TranslateText(kLevels[doseCategory - 1]);
 }
 
 TColor ExposureLevelColor(int doseCategory)

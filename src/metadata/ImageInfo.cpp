@@ -14,16 +14,6 @@ const char* const kGeneral = "general";
 const char* const kDeviceData = "device_data";
 const char* const kTempData = "temp_data";
 
-void WriteDateTimeField(const tXmlTreeNodePtr& general, const char* name, const std::string& text,
-                        const std::string& type)
-{
-    WriteAttr(general, name, text);
-    const tXmlTreeNodePtr node = AttrChild(general, name);
-    if (!type.empty())
-        SetTagAttr(node, "type", type);
-    else
-        RemoveTagAttr(*node, "type");
-}
 
 bool ReadSourceId(const tXmlTreeNodePtr& xml, const char* field, int& id)
 {
@@ -79,17 +69,7 @@ void SetImageModality(const CSafePtr<CXmlTreeNode>& xml, TRQImageType type)
 
 void GetImageDateTime(const CSafePtr<CXmlTreeNode>& xml, std::string& date, std::string& time, std::string& type)
 {
-    date.clear();
-    time.clear();
-    type.clear();
-    const tXmlTreeNodePtr general = Element(xml, kGeneral);
-    if (!general.Get())
-        return;
-    date = AttrText(general, "date_of_image");
-    time = AttrText(general, "time_of_image");
-    const tXmlTreeNodePtr dateNode = AttrChild(general, "date_of_image");
-    if (dateNode.Get())
-        type = dateNode->AttributeValue("type");
+    ReadDateTimeKind(Element(xml, kGeneral), "date_of_image", "time_of_image", date, time, type);
 }
 
 void GetImageDateTimeDisplay(const CSafePtr<CXmlTreeNode>& xml, std::string& date, std::string& time,
@@ -107,8 +87,8 @@ void SetImageDateTime(const CSafePtr<CXmlTreeNode>& xml, const std::string& date
     if (!xml.Get())
         return;
     const tXmlTreeNodePtr general = AddElement(xml, kGeneral);
-    WriteDateTimeField(general, "date_of_image", date, type);
-    WriteDateTimeField(general, "time_of_image", time, type);
+    WriteAttrWithKind(general, "date_of_image", date, type);
+    WriteAttrWithKind(general, "time_of_image", time, type);
 }
 
 void SetImageDateTimeValues(const CSafePtr<CXmlTreeNode>& xml, const std::string& type, TDateTime date,
@@ -164,14 +144,7 @@ std::string GetImageTeethText(const CSafePtr<CXmlTreeNode>& xml, TRQToothNumberS
 {
     std::vector<std::string> teeth;
     GetImageTeeth(xml, &teeth, system, validOnly);
-    std::string text;
-    for (std::size_t i = 0; i < teeth.size(); ++i)
-    {
-        if (i > 0)
-            text += ", ";
-        text += teeth[i];
-    }
-    return text;
+    return JoinText(teeth, ", ");
 }
 
 void SetImageTeeth(const CSafePtr<CXmlTreeNode>& xml, const std::vector<std::string>* list,

@@ -121,14 +121,8 @@ bool GetImplantList(const CSafePtr<CXmlTreeNode>& xml, std::vector<std::string>*
 
 bool GetImplantListText(const CSafePtr<CXmlTreeNode>& xml, std::string& text, bool withGroups)
 {
-    text.clear();
     std::vector<std::string> lines;
     const bool result = GetImplantList(xml, &lines, withGroups);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-    {
-        if (i > 0)
-            text += ", ";
-        text += lines[i];
-    }
+    text = JoinText(lines, ", ");
     return result;
 }

@@ -11,6 +11,18 @@ std::string IntToStr(long long value)
     return std::to_string(value);
 }
 
+std::string JoinText(const std::vector<std::string>& texts, const std::string& separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        if (i > 0)
+            text += separator;
+        text += texts[i];
+    }
+    return text;
+}
+
 std::string ConvertLineBreaksToCRLF(const std::string& text)
 {
     std::string out;

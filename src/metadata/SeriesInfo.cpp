@@ -6,21 +6,6 @@
 
 using namespace xmlfields;
 
-namespace {
-
-void WriteDateTimeField(const tXmlTreeNodePtr& root, const char* name, const std::string& text,
-                        const std::string& kind)
-{
-    WriteAttr(root, name, text);
-    const tXmlTreeNodePtr node = AttrChild(root, name);
-    if (!kind.empty())
-        SetTagAttr(node, "type", kind);
-    else
-        RemoveTagAttr(*node, "type");
-}
-
-} // namespace
-
 TRQImageType GetSeriesModality(const CSafePtr<CXmlTreeNode>& xml)
 {
     return TextToImageType(TrimText(AttrText(xml, "modality")));
@@ -33,16 +18,7 @@ void SetSeriesModality(const CSafePtr<CXmlTreeNode>& xml, TRQImageType type)
 
 void GetSeriesDateTime(const CSafePtr<CXmlTreeNode>& xml, std::string& date, std::string& time, std::string& kind)
 {
-    date.clear();
-    time.clear();
-    kind.clear();
-    if (!xml.Get())
-        return;
-    date = AttrText(xml, "date_of_series");
-    time = AttrText(xml, "time_of_series");
-    const tXmlTreeNodePtr dateNode = AttrChild(xml, "date_of_series");
-    if (dateNode.Get())
-        kind = dateNode->AttributeValue("type");
+    ReadDateTimeKind(xml, "date_of_series", "time_of_series", date, time, kind);
 }
 
 void GetSeriesDateTimeDisplay(const CSafePtr<CXmlTreeNode>& xml, std::string& date, std::string& time,
@@ -59,8 +35,8 @@ void SetSeriesDateTime(const CSafePtr<CXmlTreeNode>& xml, const std::string& dat
 {
     if (!xml.Get())
         return;
-    WriteDateTimeField(xml, "date_of_series", date, kind);
-    WriteDateTimeField(xml, "time_of_series", time, kind);
+    WriteAttrWithKind(xml, "date_of_series", date, kind);
+    WriteAttrWithKind(xml, "time_of_series", time, kind);
 }
 
 TRQSeriesCreator GetSeriesCreator(const CSafePtr<CXmlTreeNode>& xml)

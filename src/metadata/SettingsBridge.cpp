@@ -1,32 +1,41 @@
 #include "metadata/SettingsBridge.h"
 
-#include "coretal/EditionMarker.h"
-
-// The device-brand flags follow the edition's brand: a build of the Quentar
-// brand offers the Halvik devices, any other build the Ostrel devices. The
-// registry settings that may add further brands ("Show...DevicesIn...") and the
-// slice-count overrides are registry values, which the viewer edition does not
-// read, so they count as unset here.
+#include "settings/AppInfo.h"
+#include "settings/RQRegistry.h"
+#include "settings/Translator.h"
 
 bool IsQuentarEditionRunning()
 {
-    return IsQuentarVariant();
+    return GetRQAppInfo().IsQuentar;
 }
 
 bool IsDeviceBrandShown(TDeviceBrand brand)
 {
-    const bool quentar = IsQuentarVariant();
+    const TRQAppInfo& info = GetRQAppInfo();
     switch (brand)
     {
-    case dbOstrel: return !quentar;
-    case dbHalvik: return quentar;
-    case dbLomvar:
-    case dbVendral: return false;
+    case dbOstrel: return info.ShowOstrelDevices;
+    case dbHalvik: return info.ShowHalvikDevices;
+    case dbLomvar: return info.ShowLomvarDevices;
+    case dbVendral: return info.ShowVendralDevices;
     }
     return false;
 }
 
-int GetSliceThicknessOverride(int)
+int GetSliceThicknessOverride(int thickness)
 {
-    return 0;
+    const TRQRegistry& registry = GetRQRegistry();
+    switch (thickness)
+    {
+    case 0: return registry.Get3DSliceThicknessMinimumOverride();
+    case 1: return registry.Get3DSliceThicknessModerateOverride();
+    case 2: return registry.Get3DSliceThicknessThickOverride();
+    case 3: return registry.Get3DSliceThicknessMaximumOverride();
+    default: return 0;
+    }
+}
+
+std::string TranslateText(const std::string& text)
+{
+    return Translate(text);
 }

@@ -3,6 +3,8 @@
 // What the metadata accessors read of the application information and the
 // registry settings, in one place.
 
+#include <string>
+
 enum TDeviceBrand : unsigned char
 {
     dbOstrel,
@@ -17,3 +19,5 @@ bool IsQuentarEditionRunning();
 bool IsDeviceBrandShown(TDeviceBrand brand);
 // The registry's slice count for a slice-sum thickness 0..3; 0 when unset.
 int GetSliceThicknessOverride(int thickness);
+// The text in the user-interface language.
+std::string TranslateText(const std::string& text);

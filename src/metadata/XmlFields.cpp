@@ -112,6 +112,32 @@ void RemoveTagAttr(CXmlTreeNode& node, const std::string& name)
     node.SetModified(true);
 }
 
+void WriteAttrWithKind(const tXmlTreeNodePtr& node, const std::string& name, const std::string& text,
+                       const std::string& kind)
+{
+    WriteAttr(node, name, text);
+    const tXmlTreeNodePtr child = AttrChild(node, name);
+    if (!kind.empty())
+        SetTagAttr(child, "type", kind);
+    else
+        RemoveTagAttr(*child, "type");
+}
+
+void ReadDateTimeKind(const tXmlTreeNodePtr& node, const char* dateName, const char* timeName, std::string& date,
+                      std::string& time, std::string& kind)
+{
+    date.clear();
+    time.clear();
+    kind.clear();
+    if (!node.Get())
+        return;
+    date = AttrText(node, dateName);
+    time = AttrText(node, timeName);
+    const tXmlTreeNodePtr dateNode = AttrChild(node, dateName);
+    if (dateNode.Get())
+        kind = dateNode->AttributeValue("type");
+}
+
 std::string ElementText(const tXmlTreeNodePtr& node)
 {
     return node.Get() ? node->GetValue() : std::string();

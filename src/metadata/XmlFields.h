@@ -42,6 +42,15 @@ void SetTagAttr(const tXmlTreeNodePtr& node, const std::string& name, const std:
 // Erases a tag attribute; marks the node modified only when it had it.
 void RemoveTagAttr(CXmlTreeNode& node, const std::string& name);
 
+// Writes a date or time attribute child and its tag attribute "type": set
+// when the kind is not empty, removed when it is.
+void WriteAttrWithKind(const tXmlTreeNodePtr& node, const std::string& name, const std::string& text,
+                       const std::string& kind);
+// Reads the two attribute children as stored and the "type" of the first;
+// all three are emptied first.
+void ReadDateTimeKind(const tXmlTreeNodePtr& node, const char* dateName, const char* timeName, std::string& date,
+                      std::string& time, std::string& kind);
+
 // Element text as stored; "" when missing.
 std::string ElementText(const tXmlTreeNodePtr& node);
 

@@ -1,29 +1,10 @@
 #include "MetadataTestUtil.h"
 
-#include "coretal/EditionMarker.h"
-#include "coretal/TranslationHook.h"
 #include "metadata/ImageExtraFields.h"
 
-#include <cstring>
 
 using namespace mdtest;
 
-namespace {
-
-int UpperCaseHook(const char* source, char* buffer, int size)
-{
-    std::string text(source);
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (buffer && size > 0)
-    {
-        std::strncpy(buffer, text.c_str(), std::size_t(size) - 1);
-        buffer[size - 1] = '\0';
-    }
-    return static_cast<int>(text.size());
-}
-
-} // namespace
 
 TEST(ImageExtraFields, ExposureLevel)
 {
@@ -38,10 +19,6 @@ TEST(ImageExtraFields, ExposureLevel)
         EXPECT_EQ(ExposureLevelText(c.category), c.text) << c.category;
         EXPECT_EQ(ExposureLevelColor(c.category), c.color) << c.category;
     }
-    SetTranslationHook(&UpperCaseHook);
-    EXPECT_EQ(ExposureLevelText(4), "EXPOSURE LEVEL: HIGH");
-    EXPECT_EQ(ExposureLevelText(6), "Unknown exposure category");
-    SetTranslationHook(nullptr);
 }
 
 TEST(ImageExtraFields, OriginalSigned)
@@ -60,7 +37,7 @@ TEST(ImageExtraFields, MarStatus)
     struct Case { const char* stored; bool result; const char* text; };
     const Case cases[] = {{"1", true, "MAR enabled"}, {" 0 ", true, "MAR disabled"}, {"2", false, "keep"},
                           {"", false, "keep"}};
-    platform::OverrideStringResource(kBrandMarkerId, std::optional<std::string>("I-AM-REQUANT"));
+    EditionFlags requant(false, true, false, false, false);
     for (const auto& c : cases)
     {
         auto xml = NewXml();
@@ -76,11 +53,10 @@ TEST(ImageExtraFields, MarStatus)
     EXPECT_EQ(text, "keep");
     EXPECT_FALSE(GetMarStatusText(tXmlTreeNodePtr(), text));
 
-    platform::OverrideStringResource(kBrandMarkerId, std::optional<std::string>("I-AM-QUENTAR"));
+    EditionFlags quentar(true, false, true, false, false);
     PutAttr(xml, {"device_data"}, "mar_enabled", "1");
     EXPECT_TRUE(GetMarStatusText(xml, text));
     EXPECT_EQ(text, "QMAR enabled");
-    platform::ClearStringResourceOverrides();
 }
 
 TEST(ImageExtraFields, ExtraFileType)

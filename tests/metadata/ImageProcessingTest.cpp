@@ -1,6 +1,5 @@
 #include "MetadataTestUtil.h"
 
-#include "coretal/EditionMarker.h"
 #include "metadata/ImageProcessing.h"
 #include "metadata/ImageStorage.h"
 
@@ -39,28 +38,25 @@ std::vector<std::string> ChildNames(const tXmlTreeNodePtr& node)
     return names;
 }
 
-void SetBrand(bool quentar)
-{
-    platform::OverrideStringResource(kBrandMarkerId, quentar ? std::optional<std::string>("I-AM-QUENTAR")
-                                                             : std::optional<std::string>("I-AM-REQUANT"));
-}
 
 } // namespace
 
 TEST(ImageProcessing, AutoOperationFilters)
 {
-    SetBrand(false);
-    for (int f = 0; f <= 21; ++f)
     {
-        const bool excluded = f == ftNoiseReduction || f == ftEmboss || f == ft3DSum3 || f == ft3DSum5 || f == ft3DSum11;
-        EXPECT_EQ(IsAutoOperationFilter(static_cast<TFilterType>(f)), !excluded) << f;
+        EditionFlags flags(false, true, false, false, false);
+            for (int f = 0; f <= 21; ++f)
+        {
+            const bool excluded =
+                f == ftNoiseReduction || f == ftEmboss || f == ft3DSum3 || f == ft3DSum5 || f == ft3DSum11;
+            EXPECT_EQ(IsAutoOperationFilter(static_cast<TFilterType>(f)), !excluded) << f;
+        }
+        EXPECT_TRUE(IsAutoOperationFilter(static_cast<TFilterType>(30)));
     }
-    EXPECT_TRUE(IsAutoOperationFilter(static_cast<TFilterType>(30)));
-    SetBrand(true);
+    EditionFlags flags(true, false, true, true, true);
     EXPECT_FALSE(IsAutoOperationFilter(ftUnsharpMasking2));
     EXPECT_TRUE(IsAutoOperationFilter(ftMedian));
     EXPECT_FALSE(IsAutoOperationFilter(ftEmboss));
-    platform::ClearStringResourceOverrides();
 }
 
 TEST(ImageProcessing, CopyIntoTargetWithoutElementCreatesAllElevenKeys)

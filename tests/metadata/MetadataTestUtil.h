@@ -3,6 +3,7 @@
 // Small builders for image and series XML used by the metadata tests.
 
 #include "coretal/XmlTreeNode.h"
+#include "settings/AppInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -75,5 +76,31 @@ inline void ClearModified(const tXmlTreeNodePtr& node)
 {
     node->SetModifiedDeep(false);
 }
+
+// Sets the edition and device-brand flags of the shared application
+// information for the life of the object, then restores them.
+class EditionFlags
+{
+public:
+    EditionFlags(bool quentar, bool ostrel, bool halvik, bool lomvar, bool vendral)
+        : saved{Info().IsQuentar, Info().ShowOstrelDevices, Info().ShowHalvikDevices, Info().ShowLomvarDevices,
+                Info().ShowVendralDevices}
+    {
+        Apply(quentar, ostrel, halvik, lomvar, vendral);
+    }
+    ~EditionFlags() { Apply(saved[0], saved[1], saved[2], saved[3], saved[4]); }
+
+private:
+    static TRQAppInfo& Info() { return GetRQAppInfo(); }
+    static void Apply(bool quentar, bool ostrel, bool halvik, bool lomvar, bool vendral)
+    {
+        Info().IsQuentar = quentar;
+        Info().ShowOstrelDevices = ostrel;
+        Info().ShowHalvikDevices = halvik;
+        Info().ShowLomvarDevices = lomvar;
+        Info().ShowVendralDevices = vendral;
+    }
+    bool saved[5];
+};
 
 } // namespace mdtest

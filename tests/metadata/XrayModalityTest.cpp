@@ -1,6 +1,5 @@
 #include "MetadataTestUtil.h"
 
-#include "coretal/EditionMarker.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/XrayModality.h"
 
@@ -116,20 +115,28 @@ TEST(XrayModality, AvailableModelsFollowTheEdition)
     for (int m = 0; m < kXrayModalityCount; ++m)
         EXPECT_TRUE(all.Contains(static_cast<TRQXrayModality>(m)));
 
-    platform::OverrideStringResource(kBrandMarkerId, std::optional<std::string>("I-AM-REQUANT"));
-    GetAvailableXrayModalities(true, models);
+    {
+        EditionFlags requant(false, true, false, false, false);
+        GetAvailableXrayModalities(true, models);
+    }
     EXPECT_TRUE(models.Contains(rqxmVQ30Scout));
     EXPECT_TRUE(models.Contains(rqxmCendro));
     EXPECT_FALSE(models.Contains(rqxmPiloIntra));
     EXPECT_FALSE(models.Contains(rqxmQuibo));
 
-    platform::OverrideStringResource(kBrandMarkerId, std::optional<std::string>("I-AM-QUENTAR"));
-    GetAvailableXrayModalities(true, models);
+    {
+        EditionFlags quentar(true, false, true, false, false);
+        GetAvailableXrayModalities(true, models);
+    }
     EXPECT_FALSE(models.Contains(rqxmVQ30Scout));
     EXPECT_TRUE(models.Contains(rqxmPiloIntra));
     EXPECT_TRUE(models.Contains(rqxmMorrant3DScout));
     EXPECT_FALSE(models.Contains(rqxmTRM450));
-    platform::ClearStringResourceOverrides();
+    EditionFlags lomvarVendral(false, false, false, true, true);
+    GetAvailableXrayModalities(true, models);
+    EXPECT_TRUE(models.Contains(rqxmTRM450));
+    EXPECT_TRUE(models.Contains(rqxmQuibo));
+    EXPECT_FALSE(models.Contains(rqxmIntra));
 }
 
 TEST(XrayModality, Keys)
