@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
-#include "processing/XmlChildLookup.h"
 #include "settings/ValueConversions.h"
 
 namespace {
@@ -27,6 +27,53 @@ tXmlTreeNodePtr FindOrAppendElement(CXmlTreeNode& parent, const std::string& nam
         pos = parent.AppendChild(name, false);
     return parent.GetChildAt(pos);
 }
+
+// The children of one node with one element name, by the text of one tag
+// attribute (the first such child wins). A kernel of n factors then costs n
+// hashed look-ups instead of n scans of a child list that the XML text, not
+// the kernel size, decides the length of.
+class ChildIndex
+{
+public:
+    ChildIndex(CXmlTreeNode& node, std::string elementName, std::string attrName)
+        : Node(node)
+        , ElementName(std::move(elementName))
+        , AttrName(std::move(attrName))
+    {
+        for (std::size_t pos = 0; pos < node.GetChildCount(); ++pos) {
+            tXmlTreeNodePtr child = node.GetChildAt(pos);
+            if (!child.IsValid() || child->IsAttributeChild() || child->GetName() != ElementName)
+                continue;
+            std::size_t attr = 0;
+            if (child->FindAttribute(AttrName, attr))
+                Children.emplace((*child->GetAttributes())[attr].Value, child);
+        }
+    }
+
+    tXmlTreeNodePtr Find(const std::string& value) const
+    {
+        auto it = Children.find(value);
+        return it == Children.end() ? tXmlTreeNodePtr() : it->second;
+    }
+
+    // The child, appended with that one tag attribute when missing.
+    tXmlTreeNodePtr FindOrAppend(const std::string& value)
+    {
+        tXmlTreeNodePtr child = Find(value);
+        if (child.IsValid())
+            return child;
+        auto attributes = std::make_unique<tXmlNodeAttributes>(tXmlNodeAttributes{tXmlNodeAttribute{AttrName, value}});
+        child = Node.GetChildAt(Node.AppendChild(ElementName, false, std::move(attributes)));
+        Children.emplace(value, child);
+        return child;
+    }
+
+private:
+    CXmlTreeNode& Node;
+    std::string ElementName;
+    std::string AttrName;
+    std::unordered_map<std::string, tXmlTreeNodePtr> Children;
+};
 
 float ToSingle(double value)
 {
@@ -259,16 +306,17 @@ std::string TRQFilter::GetXml()
     SetLeafText(*FindOrAppendElement(doc, "filter_operation_type"), FilterOperationTypeToText(OperationType));
     SetLeafText(*FindOrAppendElement(doc, "filter_name"), FilterName);
 
+    ChildIndex kernels(doc, "filter_kernel", "filter_kernel_depthindex");
     for (std::int32_t d = 0; d < KernelDepth; ++d) {
-        tXmlTreeNodePtr kernel = KernelDepth == 1
-                                     ? FindOrAppendElement(doc, "filter_kernel")
-                                     : GetChildWithAttribute(doc, "filter_kernel", "filter_kernel_depthindex",
-                                                             std::to_string(d));
+        tXmlTreeNodePtr kernel = KernelDepth == 1 ? FindOrAppendElement(doc, "filter_kernel")
+                                                  : kernels.FindOrAppend(std::to_string(d));
         const double* plane = GetFactorsAtDepth(d);
+        ChildIndex rows(*kernel, "filter_row", "index");
         for (std::int32_t r = 0; r < KernelHeight; ++r) {
-            tXmlTreeNodePtr row = GetChildWithAttribute(*kernel, "filter_row", "index", std::to_string(r));
+            tXmlTreeNodePtr row = rows.FindOrAppend(std::to_string(r));
+            ChildIndex values(*row, "filter_value", "index");
             for (std::int32_t c = 0; c < KernelWidth; ++c) {
-                tXmlTreeNodePtr value = GetChildWithAttribute(*row, "filter_value", "index", std::to_string(c));
+                tXmlTreeNodePtr value = values.FindOrAppend(std::to_string(c));
                 const double factor =
                     plane != nullptr ? plane[static_cast<std::size_t>(r) * KernelWidth + c] : 0.0;
                 std::string text;
@@ -318,21 +366,28 @@ bool TRQFilter::SetXml(const std::string& xml)
     if (KernelWidth <= 0 || KernelHeight <= 0)
         return parsed;
 
+    // Missing kernels, rows and values read as zero factors.
+    ChildIndex kernels(doc, "filter_kernel", "filter_kernel_depthindex");
     for (std::int32_t d = 0; d < KernelDepth; ++d) {
         tXmlTreeNodePtr kernel;
         if (GetIs3DFilter())
-            kernel = doc.GetChildByAttribute("filter_kernel", "filter_kernel_depthindex", std::to_string(d));
+            kernel = kernels.Find(std::to_string(d));
         else
             kernel = FindOrAppendElement(doc, "filter_kernel");
         if (!kernel.IsValid())
             continue;
         double* plane = KernelFactors[d].get();
+        ChildIndex rows(*kernel, "filter_row", "index");
         for (std::int32_t r = 0; r < KernelHeight; ++r) {
-            tXmlTreeNodePtr row = GetChildWithAttribute(*kernel, "filter_row", "index", std::to_string(r));
+            tXmlTreeNodePtr row = rows.Find(std::to_string(r));
+            if (!row.IsValid())
+                continue;
+            ChildIndex values(*row, "filter_value", "index");
             for (std::int32_t c = 0; c < KernelWidth; ++c) {
-                tXmlTreeNodePtr value = GetChildWithAttribute(*row, "filter_value", "index", std::to_string(c));
+                tXmlTreeNodePtr value = values.Find(std::to_string(c));
                 double factor = 0.0;
-                TryStrToFloatAnySeparator(value->GetValue(), factor, 0.0);
+                if (value.IsValid())
+                    TryStrToFloatAnySeparator(value->GetValue(), factor, 0.0);
                 plane[static_cast<std::size_t>(r) * KernelWidth + c] = factor;
             }
         }

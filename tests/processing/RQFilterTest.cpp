@@ -154,6 +154,21 @@ TEST(RQFilter, ReadingTypeNamesAndNumbers)
     EXPECT_EQ(f.OperationType, fotFir);
 }
 
+TEST(RQFilter, FirstOfRepeatedIndicesWinsAndStrayIndicesAreIgnored)
+{
+    TRQFilter f;
+    EXPECT_TRUE(f.SetXml(FilterXml("<filter_width>2</filter_width><filter_height>2</filter_height>"
+                                   "<filter_depth>1</filter_depth>",
+                                   "<filter_kernel><filter_row index=\"1\"><filter_value index=\"1\">4</filter_value>"
+                                   "<filter_value index=\"1\">5</filter_value><filter_value index=\"9\">6</filter_value>"
+                                   "</filter_row><filter_row index=\"0\"><filter_value index=\"0\">1</filter_value>"
+                                   "</filter_row></filter_kernel>")));
+    EXPECT_EQ(f.GetFactors()[0], 1.0);
+    EXPECT_EQ(f.GetFactors()[1], 0.0);
+    EXPECT_EQ(f.GetFactors()[2], 0.0);
+    EXPECT_EQ(f.GetFactors()[3], 4.0);
+}
+
 TEST(RQFilter, MissingDepthKeepsPreviousDepth)
 {
     TRQFilter f(1, 1, 3, fotFir);
