@@ -15,6 +15,7 @@
 #include "image/XmlChildren.h"
 #include "image/dicom/ImageDcm.h"
 #include "formats/jpeg/ImageJpg.h"
+#include "formats/jpeg2000/ImageJpeg2000.h"
 #include "formats/png/ImagePng.h"
 #include "formats/tiff/ImageTiff.h"
 
@@ -192,6 +193,7 @@ void SaveOutputFile(const std::string& name, const std::string& bytes)
 void RegisterAllImageFormats()
 {
     RegisterD32Format(true, true);
+    RegisterJpeg2000Format(true, true);
     RegisterJpegFormat(true, true);
     RegisterPngFormat(true, true);
     RegisterTiffFormat(true, true);

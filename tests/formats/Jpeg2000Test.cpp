@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <openjpeg.h>
+
+#include "formats/FormatCommon.h"
+#include "formats/jpeg2000/ImageJpeg2000.h"
+#include "image/XmlChildren.h"
+#include "FormatsTestUtil.h"
+
+using namespace formatstest;
+
+namespace {
+
+constexpr std::uint32_t kJp2Id = 0x74702AED;
+
+std::vector<std::string> BoxTypes(const std::string& path)
+{
+    std::vector<std::string> types;
+    for (const sJp2Box& box : ReadJp2Boxes(ReadBytes(path), true)) types.push_back(box.type);
+    return types;
+}
+
+const sJp2Box* FindBox(const std::vector<sJp2Box>& boxes, const std::string& type)
+{
+    for (const sJp2Box& box : boxes)
+        if (box.type == type) return &box;
+    return nullptr;
+}
+
+std::string Box(const std::string& type, const std::string& data)
+{
+    std::string box;
+    const auto length = static_cast<std::uint32_t>(data.size() + 8);
+    for (int shift = 24; shift >= 0; shift -= 8) box += static_cast<char>((length >> shift) & 0xFF);
+    return box + type + data;
+}
+
+std::string ResData(int vn, int vd, int hn, int hd, int ve, int he)
+{
+    std::string d;
+    for (int v : {vn, vd, hn, hd}) {
+        d += static_cast<char>((v >> 8) & 0xFF);
+        d += static_cast<char>(v & 0xFF);
+    }
+    d += static_cast<char>(ve);
+    d += static_cast<char>(he);
+    return d;
+}
+
+// Rebuilds a saved file with other header boxes and trailing boxes.
+std::string Rebuild(const std::string& saved, const std::string& extraHeader, const std::string& tail)
+{
+    const auto boxes = ReadJp2Boxes(saved, false);
+    std::string out = saved.substr(0, 12);
+    for (const sJp2Box& box : boxes) {
+        if (box.type == "jP  ") continue;
+        if (box.type == "jp2h") {
+            std::string header;
+            for (const sJp2Box& inner : ReadJp2Boxes(box.data, false))
+                if (inner.type != "res ") header += Box(inner.type, inner.data);
+            out += Box("jp2h", header + extraHeader);
+        } else if (box.type != "xml ") {
+            out += Box(box.type, box.data);
+        }
+    }
+    return out + tail;
+}
+
+} // namespace
+
+struct Jp2Case {
+    unsigned bits;
+    unsigned type;
+};
+
+class Jpeg2000RoundTrip : public ::testing::TestWithParam<Jp2Case> {};
+
+TEST_P(Jpeg2000RoundTrip, LosslessPixelsBoxesAndInformation)
+{
+    const Jp2Case c = GetParam();
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(37, 21, c.bits, c.type, 1, (1u << c.bits) - 1);
+    SetAttributeChildText(GetOrAddElementChild(image->info, "general"), "title", "Pano");
+    const std::string path = dir.File("a.j2k");
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    EXPECT_EQ(ReadBytes(path).substr(4, 4), "jP  ");
+    EXPECT_EQ(BoxTypes(path), (std::vector<std::string>{"jP  ", "ftyp", "jp2h", "ihdr", "colr", "jp2c", "xml "}));
+    const auto boxes = ReadJp2Boxes(ReadBytes(path), true);
+    const std::string ihdr = FindBox(boxes, "ihdr")->data;
+    // Above 12 bits the bits that the pixels use are the precision.
+    const unsigned precision = c.bits <= 12 ? c.bits : image->ComputeUsedBits();
+    EXPECT_EQ(static_cast<unsigned char>(ihdr[10]), precision - 1);
+    EXPECT_EQ(FindBox(boxes, "colr")->data.back(), c.type == CImage::TypeColour ? 16 : 17);
+    EXPECT_EQ(FindBox(boxes, "xml ")->data.back(), '\0');
+    CSafePtr<CImage> loaded = LoadJpeg2000Image(path.c_str());
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->bits, precision);
+    EXPECT_EQ(loaded->bytesPerPixel, image->bytesPerPixel);
+    EXPECT_EQ(loaded->type, c.type);
+    EXPECT_EQ(MaxDifference(*image, *loaded), 0u);
+    EXPECT_EQ(InfoValue(*loaded, "general", "title"), "Pano");
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "<none>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Jpeg2000RoundTrip,
+                         ::testing::Values(Jp2Case{8, CImage::TypeGrey}, Jp2Case{12, CImage::TypeGrey},
+                                           Jp2Case{16, CImage::TypeGrey}, Jp2Case{8, CImage::TypeColour},
+                                           Jp2Case{16, CImage::TypeColour}));
+
+TEST(Jpeg2000, ColourComponentZeroIsRed)
+{
+    ScratchDir dir;
+    CSafePtr<CImage> image(new CImage(8, 8, 8, 0, 1, CImage::TypeColour));
+    unsigned char* p = image->GetFrameBuffer(0);
+    for (unsigned i = 0; i < 64; ++i) {
+        p[i * 3] = 10;
+        p[i * 3 + 1] = 20;
+        p[i * 3 + 2] = 200; // red
+    }
+    const std::string path = dir.File("c.jp2");
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    const std::string codestream = FindBox(ReadJp2Boxes(ReadBytes(path), true), "jp2c")->data;
+    // Decode the codestream with the bare codec.
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_setup_decoder(codec, &parameters);
+    const std::string file = dir.File("raw.j2c");
+    WriteBytes(file, codestream);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(file.c_str(), OPJ_TRUE);
+    opj_image_t* decoded = nullptr;
+    ASSERT_TRUE(opj_read_header(stream, codec, &decoded));
+    ASSERT_TRUE(opj_decode(codec, stream, decoded));
+    EXPECT_EQ(decoded->comps[0].data[0], 200);
+    EXPECT_EQ(decoded->comps[2].data[0], 10);
+    opj_image_destroy(decoded);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    // A raw codestream of another program loads, without XML or calibration.
+    CSafePtr<CImage> raw = LoadJpeg2000Image(file.c_str());
+    EXPECT_EQ(raw->GetFrameBuffer(0)[2], 200);
+    EXPECT_EQ(InfoValue(*raw, "general", "title"), "<none>");
+    EXPECT_TRUE(ProbeJpeg2000File(file.c_str()));
+}
+
+TEST(Jpeg2000, Options)
+{
+    const auto wrap = [](const std::string& v, const char* key = "jpeg2000") {
+        return std::string("<image_format_params name=\"") + key + "\"><param name=\"compress_ratio\"><value>" + v +
+               "</value></param></image_format_params>";
+    };
+    EXPECT_EQ(GetJpeg2000Options(wrap("0.5").c_str()), "rate=0.500000");
+    for (const char* none : {"1", "0.99995", "5"}) EXPECT_EQ(GetJpeg2000Options(wrap(none).c_str()), "") << none;
+    for (const char* low : {"0", "-1", "abc"}) EXPECT_EQ(GetJpeg2000Options(wrap(low).c_str()), "rate=0.000100") << low;
+    EXPECT_EQ(GetJpeg2000Options(wrap("0.5", "jpeg").c_str()), "");
+    EXPECT_EQ(GetJpeg2000Options(("<all_image_format_params>" + wrap("0.25") + "</all_image_format_params>").c_str()),
+              "rate=0.250000");
+    EXPECT_EQ(GetJpeg2000Options(nullptr), "");
+    // A rate makes a smaller file that still decodes.
+    ScratchDir dir;
+    CSafePtr<CImage> image = MakeImage(64, 64, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg2000Image(dir.File("full.jp2").c_str(), image.Get(), nullptr);
+    SaveJpeg2000Image(dir.File("small.jp2").c_str(), image.Get(), wrap("0.1").c_str());
+    EXPECT_LT(ReadBytes(dir.File("small.jp2")).size(), ReadBytes(dir.File("full.jp2")).size());
+    EXPECT_EQ(LoadJpeg2000Image(dir.File("small.jp2").c_str())->width, 64u);
+}
+
+TEST(Jpeg2000, ResolutionRatios)
+{
+    int n = 0, d = 0, e = 0;
+    ASSERT_TRUE(ToResolutionRatio(50000, n, d, e));
+    EXPECT_EQ(std::make_tuple(n, d, e), std::make_tuple(1, 2, 5));
+    ASSERT_TRUE(ToResolutionRatio(1000.0 / 0.0195, n, d, e));
+    EXPECT_EQ(std::make_tuple(n, d, e), std::make_tuple(20, 39, 5));
+    EXPECT_FALSE(ToResolutionRatio(0, n, d, e));
+    EXPECT_EQ(std::make_tuple(n, d, e), std::make_tuple(0, 1, 0));
+    EXPECT_FALSE(ToResolutionRatio(-5, n, d, e));
+}
+
+TEST(Jpeg2000, CalibrationInResolutionBoxes)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("r.jp2");
+    CSafePtr<CImage> image = MakeImage(16, 16, 8, CImage::TypeGrey, 1, 255);
+    SetCalibratedPixelSize(*image, "0.02", "0.02");
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    auto boxes = ReadJp2Boxes(ReadBytes(path), true);
+    ASSERT_TRUE(FindBox(boxes, "resc"));
+    EXPECT_EQ(FindBox(boxes, "resc")->data, ResData(1, 2, 1, 2, 5, 5));
+    EXPECT_EQ(FindBox(boxes, "resd")->data, ResData(1, 2, 1, 2, 5, 5));
+    // Without the XML box the resolution gives the calibration.
+    const std::string saved = ReadBytes(path);
+    WriteBytes(path, Rebuild(saved, Box("res ", Box("resc", ResData(1, 2, 1, 2, 5, 5))), ""));
+    CSafePtr<CImage> loaded = LoadJpeg2000Image(path.c_str());
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.020000");
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_height"), "0.020000");
+    EXPECT_EQ(LoadJpeg2000Info(path.c_str()), "");
+    // resd alone, and resd before resc (resc wins).
+    WriteBytes(path, Rebuild(saved, Box("res ", Box("resd", ResData(20, 39, 20, 39, 5, 5))), ""));
+    EXPECT_EQ(InfoValue(*LoadJpeg2000Image(path.c_str()), "calibration", "pixel_width"), "0.019500");
+    WriteBytes(path, Rebuild(saved,
+                             Box("res ", Box("resd", ResData(20, 39, 20, 39, 5, 5)) + Box("resc", ResData(1, 2, 1, 2, 5, 5))),
+                             ""));
+    EXPECT_EQ(InfoValue(*LoadJpeg2000Image(path.c_str()), "calibration", "pixel_width"), "0.020000");
+    // The XML's calibration wins over the boxes.
+    const std::string xml = "<image><calibration><Attribute name=\"pixel_width\">0.3</Attribute>"
+                            "<Attribute name=\"pixel_height\">0.4</Attribute></calibration></image>";
+    WriteBytes(path, Rebuild(saved, Box("res ", Box("resc", ResData(1, 2, 1, 2, 5, 5))),
+                             Box("xml ", "<other/>" + std::string(1, '\0')) + Box("xml ", xml + std::string(1, '\0'))));
+    loaded = LoadJpeg2000Image(path.c_str());
+    EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.3");
+    EXPECT_EQ(LoadJpeg2000Info(path.c_str()), "<other/>");
+    // An image without calibration writes no resolution boxes.
+    SaveJpeg2000Image(path.c_str(), MakeImage(16, 16, 8, CImage::TypeGrey, 1, 255).Get(), nullptr);
+    EXPECT_FALSE(FindBox(ReadJp2Boxes(ReadBytes(path), true), "res "));
+}
+
+TEST(Jpeg2000, RefusalsAndDamage)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("x.jp2");
+    CSafePtr<CImage> floating(new CImage(4, 4, 32, 0, 1, CImage::TypeFloat));
+    EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { SaveJpeg2000Image(path.c_str(), floating.Get(), nullptr); }),
+              Err(kJp2Id, 0x200005));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    CSafePtr<CImage> frames = MakeImage(8, 8, 8, CImage::TypeGrey, 2, 255);
+    EXPECT_FALSE(CanSaveJpeg2000Image(frames.Get()));
+    EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { SaveJpeg2000Image(path.c_str(), frames.Get(), nullptr); }),
+              Err(kJp2Id, 0x200005));
+    WriteBytes(path, "plain text");
+    std::string message;
+    EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, 0x200002));
+    EXPECT_EQ(message, "File " + path + " is not known Jpeg 2000 format.");
+    EXPECT_FALSE(ProbeJpeg2000File(path.c_str()));
+    // A box of 64-bit length 2^32 before the XML box.
+    std::string huge = std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) +
+                       std::string("\x00\x00\x00\x01skip\x00\x00\x00\x01\x00\x00\x00\x00", 16);
+    WriteBytes(path, huge);
+    EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Info(path.c_str()); }, &message), Err(0, 0x20FFFF));
+    EXPECT_EQ(message, "File contains too much data");
+
+    CSafePtr<CImage> image = MakeImage(24, 16, 16, CImage::TypeColour, 1, 65535);
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    const std::string good = ReadBytes(path);
+    for (std::size_t cut = 0; cut < good.size(); cut += 17) {
+        std::string bad = good;
+        bad[cut] = static_cast<char>(bad[cut] ^ 0x6C);
+        for (const std::string& variant : {good.substr(0, cut), bad}) {
+            WriteBytes(path, variant);
+            try {
+                LoadJpeg2000Image(path.c_str());
+                LoadJpeg2000Info(path.c_str());
+            } catch (eJpeg2000FileExcpt&) {
+            }
+        }
+    }
+}
