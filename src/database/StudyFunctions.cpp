@@ -1,0 +1,170 @@
+#include "database/StudyFunctions.h"
+
+#include "coretal/MessageSink.h"
+#include "database/RecordXml.h"
+#include "settings/Translator.h"
+
+namespace {
+
+bool HasStudyDicomData(const CStudy& study)
+{
+    tXmlTreeNodePtr data = study.GetXmlNode().GetChild("dicom_data");
+    return data.Get() && data->GetChild("dicom_item").Get();
+}
+
+std::size_t CharCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        count += (c & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+std::string FirstChars(const std::string& text, std::size_t count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count) {
+                return text.substr(0, i);
+            }
+            ++seen;
+        }
+    }
+    return text;
+}
+
+void Warn(bool showMessage, const std::string& message)
+{
+    if (showMessage && !message.empty()) {
+        ShowUserMessage(eUserMessageKind::Warning, Translate(message));
+    }
+}
+
+const char* const kUidMissing = "Study's instance UID is missing. Please give study's instance UID.";
+
+// The data set of a worklist item as text, for comparing two items.
+std::string ItemDataSet(const CXmlTreeNode& item)
+{
+    tXmlTreeNodePtr data = item.GetChild("dicom_item");
+    return data.Get() ? data->GetXml() : std::string("<dicom_item/>");
+}
+
+}  // namespace
+
+std::string GetStudyCreator(const CSafePtr<CStudy>& study)
+{
+    if (!study.Get()) {
+        return std::string();
+    }
+    const std::string creator = study->GetValue("creator");
+    for (const char* known : {"default", "worklist", "user", "import", "query_retrieve"}) {
+        if (SameTextNoCase(creator, known)) {
+            return creator;
+        }
+    }
+    const std::string repaired = HasStudyDicomData(*study) ? "worklist" : "default";
+    study->SetValue("creator", repaired);
+    return repaired;
+}
+
+bool IsDefaultStudy(const CSafePtr<CStudy>& study)
+{
+    return study.Get() && SameTextNoCase(GetStudyCreator(study), "default");
+}
+
+bool ValidateStudyData(bool showMessage, const CSafePtr<CStudy>& study)
+{
+    const std::string accession = study->GetValue("DICOM_accession_number");
+    const std::string uid = study->GetValue("DICOM_instance_uid");
+    const std::string description = study->GetValue("short_description");
+    std::string message;
+    if (TrimBlanks(uid).empty()) {
+        message = kUidMissing;
+    } else if (CharCount(uid) > 64) {
+        message = "Study's instance UID is too long. Please give shorter value.";
+    } else if (CharCount(description) > 64) {
+        message = "Study's description is too long. Please give shorter value.";
+    } else if (CharCount(accession) > 16) {
+        message = "Study's accession number is too long. Please give shorter value.";
+    }
+    Warn(showMessage, message);
+    return message.empty();
+}
+
+bool CheckStudyData(bool showMessage, const CSafePtr<CStudy>& study)
+{
+    const bool result = !TrimBlanks(study->GetValue("DICOM_instance_uid")).empty();
+    const struct {
+        const char* name;
+        std::size_t maximum;
+    } limits[] = {{"DICOM_instance_uid", 64}, {"short_description", 64}, {"DICOM_accession_number", 16}};
+    for (const auto& limit : limits) {
+        const std::string value = study->GetValue(limit.name);
+        if (CharCount(value) > limit.maximum) {
+            study->SetValue(limit.name, FirstChars(value, limit.maximum));
+        }
+    }
+    Warn(showMessage, result ? std::string() : std::string(kUidMissing));
+    return result;
+}
+
+bool MergeStudyData(bool withWorklistItems, const CSafePtr<CStudy>& destination, const CSafePtr<CStudy>& source)
+{
+    if (!destination.Get() || !source.Get()) {
+        return false;
+    }
+    auto follow = [&](const char* name) {
+        const std::string value = source->GetValue(name);
+        if (!value.empty()) {
+            destination->SetValue(name, value);
+        }
+    };
+    auto fill = [&](const char* name) {
+        if (destination->GetValue(name).empty()) {
+            destination->SetValue(name, source->GetValue(name));
+        }
+    };
+    follow("short_description");
+    follow("date");
+    follow("time");
+    follow("modality");
+    fill("study_id");
+    follow("DICOM_accession_number");
+    fill("DICOM_instance_uid");
+    if (withWorklistItems) {
+        tXmlTreeNodePtr items = source->GetXmlNode().GetChild("worklist_items");
+        for (int i = 0; items.Get(); ++i) {
+            tXmlTreeNodePtr item = items->GetChild("worklist_item", i);
+            if (!item.Get()) {
+                break;
+            }
+            AddWorklistItem(item->GetXml(), destination);
+        }
+    }
+    return true;
+}
+
+bool AddWorklistItem(const std::string& itemXml, const CSafePtr<CStudy>& study)
+{
+    tXmlTreeNodePtr item(new CXmlTreeNode());
+    item->ParseXml(itemXml, false);
+    tXmlTreeNodePtr items = study->GetXmlNode().GetChild("worklist_items");
+    if (items.Get()) {
+        const std::string data = ItemDataSet(*item);
+        for (int i = 0;; ++i) {
+            tXmlTreeNodePtr existing = items->GetChild("worklist_item", i);
+            if (!existing.Get()) {
+                break;
+            }
+            if (ItemDataSet(*existing) == data) {
+                return false;
+            }
+        }
+    }
+    tXmlTreeNodePtr& list = study->GetXmlNode().GetOrAddChild("worklist_items");
+    list->SetModified(true);
+    list->AppendNode(item);
+    return true;
+}
