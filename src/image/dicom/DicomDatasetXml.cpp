@@ -6,6 +6,7 @@
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
+#include "coretal/TextConversions.h"
 #include "image/dicom/DicomValueText.h"
 #include "image/dicom/DicomXmlLookup.h"
 
@@ -25,6 +26,14 @@ void SetTagAttributes(const tDicomNodePtr& node, const DcmTagKey& tag)
     node->SetModified(true);
 }
 
+bool IsAscii(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::string BlankXmlControlBytes(std::string text)
@@ -37,12 +46,27 @@ std::string BlankXmlControlBytes(std::string text)
     return text;
 }
 
+bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXmlTreeNode>& result)
+{
+    // Values are stored as a reader of the XML text would get them (UTF-8,
+    // no bytes that XML cannot carry), so the tree needs no trip through its
+    // text form.
+    result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
+    std::string unused;
+    const bool ok = DatasetToDicomXml(item, unused, progress, result);
+    RemovePaletteLutTags(result);
+    return ok;
+}
+
 bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progress, CSafePtr<CXmlTreeNode> node)
 {
+    if (!node.IsValid()) {
+        tDicomNodePtr tree;
+        const bool ok = DatasetToDicomXmlTree(item, progress, tree);
+        xmlText = tree->GetXml();
+        return ok;
+    }
     bool result = false;
-    const bool ownRoot = !node.IsValid();
-    if (ownRoot)
-        node = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
 
     for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
          object = item->nextInContainer(object)) {
@@ -73,26 +97,17 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
         std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
         if (!IsStandardVrCode(vr))
             vr = EVR_UN;
-        const std::string text = BlankXmlControlBytes(DicomElementValueText(*element, vr));
+        std::string text = BlankXmlControlBytes(DicomElementValueText(*element, vr));
+        if (!IsAscii(text))
+            text = AnsiToUtf8(text);
         tDicomNodePtr tagNode = AppendNamedChild(node, "dicom_tag");
-        SetDicomTagText(tagNode, text);
+        tagNode->SetCDataText(text);
         SetTagAttributes(tagNode, tag);
         if (IsStandardVrCode(vr)) {
             tagNode->AttributeValueRef("vr") = VrCodeToName(vr);
             tagNode->SetModified(true);
         }
         result = true;
-    }
-
-    if (ownRoot) {
-        // Written, parsed and written again, so that the text is exactly what
-        // a reader of the XML gets.
-        const std::string text = BlankXmlControlBytes(node->GetXml());
-        tDicomNodePtr fresh(new CXmlTreeNode());
-        if (!fresh->ParseXml(text, false))
-            fresh = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
-        RemovePaletteLutTags(fresh);
-        xmlText = fresh->GetXml();
     }
     return result;
 }

@@ -23,6 +23,10 @@ using tDicomProgress = void (*)();
 bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progress,
                        CSafePtr<CXmlTreeNode> node);
 
+// The tree whose XML text DatasetToDicomXml writes for an empty node: a new
+// dicom_item in result. Saves the loaders writing and parsing the text again.
+bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXmlTreeNode>& result);
+
 // Replaces each byte that XML 1.0 cannot carry (controls other than tab, line
 // feed and carriage return) with a blank.
 std::string BlankXmlControlBytes(std::string text);

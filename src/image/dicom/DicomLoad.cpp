@@ -28,11 +28,6 @@ namespace {
 
 const char kUnexpectedRead[] = "Unexpected error reading DCM file %1%";
 
-[[noreturn]] void Fail(unsigned number, const std::string& message, const std::string& path)
-{
-    throw eDcmFileExcpt(number, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, message, path);
-}
-
 [[noreturn]] void FailUnexpected(const std::string& path)
 {
     throw eDcmFileExcpt(kErrorUnexpected, 0, kDcmFileModuleDesc, kUnexpectedRead, path);
@@ -64,20 +59,21 @@ struct LoadedDicom
 void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
 {
     if (!dcmDataDict.isDictionaryLoaded())
-        Fail(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", path);
-    CheckFileAccess(path.c_str(), kFileAccessRead);
+        ThrowDicomFileError(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", path);
     // The library no longer records a failed load in the object's own status,
-    // so the load's answer decides as well.
+    // so the load's answer decides as well. A file that cannot be opened
+    // gets the reason from the access check; a readable one is not opened
+    // an extra time for it.
     const OFCondition status =
         loaded.file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
-    if (status.bad() || loaded.file.error().bad())
-        Fail(kDcmErrNotDicom, "File %1% is not dcm format", path);
-    std::string xml;
-    if (!DatasetToDicomXml(loaded.file.getDataset(), xml, nullptr, tDicomNodePtr()))
-        Fail(kDcmErrNoDicomXml, "Trying to open %1%. Could not create dicom xml.", path);
+    if (status.bad() || loaded.file.error().bad()) {
+        CheckFileAccess(path.c_str(), kFileAccessRead);
+        ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", path);
+    }
+    if (!DatasetToDicomXmlTree(loaded.file.getDataset(), nullptr, loaded.dicomItem))
+        ThrowDicomFileError(kDcmErrNoDicomXml, "Trying to open %1%. Could not create dicom xml.", path);
     loaded.dicomData = tDicomNodePtr(new CXmlTreeNode("dicom_data"));
-    loaded.dicomItem = loaded.dicomData->GetOrAddChild("dicom_item", 0);
-    loaded.dicomItem->ParseXml(xml, false);
+    AppendDicomNode(loaded.dicomData, loaded.dicomItem);
 }
 
 // The program's private element holding an earlier save's image XML: under
@@ -157,23 +153,19 @@ void DescribeModality(const tDicomNodePtr& item, DicomImage& rendered, unsigned 
     const double intercept = minimum + shift * slope;
 
     tDicomNodePtr lut;
-    for (int i = 0;; ++i) {
-        tDicomNodePtr sequence = item->GetChild("dicom_sequence", i);
-        if (!sequence.IsValid())
-            break;
-        if (DicomTagNodeNumber(sequence, "group") == 0x0028 && DicomTagNodeNumber(sequence, "element") == 0x3000) {
-            lut = sequence;
+    for (std::size_t pos = 0; const tDicomNodePtr* sequence = NextDicomChild(item, "dicom_sequence", pos); ++pos)
+        if (DicomTagNodeNumber(*sequence, "group") == 0x0028 && DicomTagNodeNumber(*sequence, "element") == 0x3000) {
+            lut = *sequence;
             break;
         }
-    }
     const bool described = FindDicomTag(item, 0x0028, 0x1052).IsValid() ||
                            FindDicomTag(item, 0x0028, 0x1053).IsValid() || lut.IsValid();
     if (!described && std::fabs(slope - 1.0) < 1e-9 && std::fabs(intercept) < 1e-9)
         return;
     if (lut.IsValid())
         item->RemoveNode(lut);
-    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x1052), DecimalStringText(intercept));
-    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x1053), DecimalStringText(slope));
+    GetOrAddDicomTag(item, 0x0028, 0x1052)->SetCDataText(DecimalStringText(intercept));
+    GetOrAddDicomTag(item, 0x0028, 0x1053)->SetCDataText(DecimalStringText(slope));
 }
 
 // (2^bits - 1) - value for every sample of a grey frame.
@@ -214,12 +206,12 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
                                                  CIF_MayDetachPixelData, 0, 0));
     const unsigned long frameCount = rendered->getFrameCount();
     if (rendered->getStatus() != EIS_Normal)
-        Fail(kDcmErrImageStatus,
+        ThrowDicomFileError(kDcmErrImageStatus,
              std::string("Unknown error on reading file %1%, status: ") + DicomImage::getString(rendered->getStatus()),
              path);
     const EP_Interpretation photometric = rendered->getPhotometricInterpretation();
     if (photometric != EPI_Monochrome1 && photometric != EPI_Monochrome2 && photometric != EPI_RGB)
-        Fail(kDcmErrUnsupportedColour, "Failed to decode dicom file %1%. Only BW or RGB are currently supported.",
+        ThrowDicomFileError(kDcmErrUnsupportedColour, "Failed to decode dicom file %1%. Only BW or RGB are currently supported.",
              path);
 
     rendered->hideAllOverlays();
@@ -241,7 +233,7 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     if (depth > 16)
         depth = 16;
     if (depth < 1)
-        Fail(kDcmErrImageStatus, "Unknown error on reading file %1%, status: no pixel depth", path);
+        ThrowDicomFileError(kDcmErrImageStatus, "Unknown error on reading file %1%, status: no pixel depth", path);
 
     CSafePtr<CImage> image(new CImage(rendered->getWidth(), rendered->getHeight(), static_cast<unsigned>(depth), 0,
                                       static_cast<unsigned>(frameCount), type, pagingRequested, swapFolderName));
@@ -265,7 +257,7 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
     if (embedded.IsValid()) {
         image->SetInfo(embedded);
-        SetDicomTagText(embeddedTag, HexOfXml(image->info));
+        embeddedTag->SetCDataText(HexOfXml(image->info));
         AppendDicomNode(image->info, loaded.dicomData);
     }
 
@@ -274,9 +266,9 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     rendered->deleteOutputData();
 
     const unsigned bytesPerSample = image->bytesPerPixel / (image->samplesPerPixel ? image->samplesPerPixel : 1);
-    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x0100), ValueToText(static_cast<long>(bytesPerSample * 8)));
-    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x0101), ValueToText(static_cast<long>(image->bits)));
-    SetDicomTagText(GetOrAddDicomTag(item, 0x0028, 0x0102), ValueToText(static_cast<long>(image->bits) - 1));
+    GetOrAddDicomTag(item, 0x0028, 0x0100)->SetCDataText(ValueToText(static_cast<long>(bytesPerSample * 8)));
+    GetOrAddDicomTag(item, 0x0028, 0x0101)->SetCDataText(ValueToText(static_cast<long>(image->bits)));
+    GetOrAddDicomTag(item, 0x0028, 0x0102)->SetCDataText(ValueToText(static_cast<long>(image->bits) - 1));
     return image;
 }
 
@@ -312,8 +304,8 @@ std::string LoadDicomInfo(const char* fileName)
         const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(loaded.dicomItem);
         const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
         if (embedded.IsValid()) {
-            result->ParseXml(embedded->GetXml(), false);
-            SetDicomTagText(embeddedTag, HexOfXml(result));
+            result = embedded;
+            embeddedTag->SetCDataText(HexOfXml(result));
             AppendDicomNode(result, loaded.dicomData);
         }
         tDicomNodePtr general = result->GetChild("general", 0);

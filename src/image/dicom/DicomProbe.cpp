@@ -51,12 +51,12 @@ const char* const kImageSopClasses[] = {
 
 const char kExplicitLittleEndian[] = "1.2.840.10008.1.2.1";
 
-[[noreturn]] void Fail(unsigned number, const char* message, const std::string& path)
+}  // namespace
+
+void ThrowDicomFileError(unsigned number, const std::string& message, const std::string& path)
 {
     throw eDcmFileExcpt(number, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, message, path);
 }
-
-}  // namespace
 
 void EnsureDicomDecoders()
 {
@@ -83,9 +83,9 @@ bool CheckDicomMediaProfile(const std::string& path, DcmFileFormat* file)
     try {
         DcmMetaInfo* meta = file ? file->getMetaInfo() : nullptr;
         if (!meta || meta->card() == 0)
-            Fail(kDcmErrNoMetaInfo, "Error: No meta info when opening %1%", path);
+            ThrowDicomFileError(kDcmErrNoMetaInfo, "Error: No meta info when opening %1%", path);
         if (!file->getDataset())
-            Fail(kDcmErrNoDataset, "Error: No dataset when opening %1%", path);
+            ThrowDicomFileError(kDcmErrNoDataset, "Error: No dataset when opening %1%", path);
 
         const OFString sopClass = GetDicomStringValue(meta, DCM_MediaStorageSOPClassUID, false);
         bool known = false;
@@ -95,11 +95,11 @@ bool CheckDicomMediaProfile(const std::string& path, DcmFileFormat* file)
                 break;
             }
         if (!known)
-            Fail(kDcmErrUnknownSopClass, "Error: File %1% has unknown SOP class", path);
+            ThrowDicomFileError(kDcmErrUnknownSopClass, "Error: File %1% has unknown SOP class", path);
 
         const OFString syntax = GetDicomStringValue(meta, DCM_TransferSyntaxUID, false);
         if (!DicomStringsMatch(syntax, kExplicitLittleEndian))
-            Fail(kDcmErrInvalidTransferSyntax, "Error: File %1% has invalid transfer syntax", path);
+            ThrowDicomFileError(kDcmErrInvalidTransferSyntax, "Error: File %1% has invalid transfer syntax", path);
         return true;
     } catch (...) {
         return false;
@@ -113,7 +113,7 @@ bool ProbeDicomFile(const char* path, bool withProfileCheck)
         ofConsole.setCout(&std::cout);
         ofConsole.setCerr(&std::cerr);
         if (!dcmDataDict.isDictionaryLoaded())
-            Fail(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", name);
+            ThrowDicomFileError(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", name);
         CheckFileAccess(name.c_str(), kFileAccessRead);
         DcmFileFormat file;
         // The library no longer records a failed load in the object's own
@@ -121,9 +121,9 @@ bool ProbeDicomFile(const char* path, bool withProfileCheck)
         const OFCondition status =
             file.loadFile(name.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
         if (status.bad() || file.error().bad())
-            Fail(kDcmErrNotDicom, "File %1% is not dcm format", name);
+            ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", name);
         if (withProfileCheck && !CheckDicomMediaProfile(name, &file))
-            Fail(kDcmErrNotValidImage, "File %1% is not valid dcm image file", name);
+            ThrowDicomFileError(kDcmErrNotValidImage, "File %1% is not valid dcm image file", name);
         return true;
     } catch (...) {
         return false;

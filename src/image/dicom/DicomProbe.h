@@ -30,6 +30,9 @@ enum : unsigned {
     kDcmErrXmlToTags = 0x20000E,
 };
 
+// Throws eDcmFileExcpt with the DICOM module's description; path fills %1%.
+[[noreturn]] void ThrowDicomFileError(unsigned number, const std::string& message, const std::string& path);
+
 // Maximum length of element values read when a file is opened; longer values
 // stay in the file until they are needed.
 constexpr unsigned kDicomMaxReadLength = 4096;

@@ -20,11 +20,6 @@ namespace {
 
 const char kUnexpectedWrite[] = "Unexpected error writing DCM file %1%";
 
-[[noreturn]] void Fail(unsigned number, const std::string& message, const std::string& path)
-{
-    throw eDcmFileExcpt(number, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, message, path);
-}
-
 [[noreturn]] void FailEncode(const std::string& statusText, const std::string& path)
 {
     eDcmFileExcpt error(kDcmErrEncode, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, statusText, "");
@@ -84,7 +79,7 @@ void EmbedImageXml(const tDicomNodePtr& item, CImage* image)
 void WriteWithLibrary(const std::string& path, CImage* image)
 {
     if (!dcmDataDict.isDictionaryLoaded())
-        Fail(kDcmErrNoDictionary, "Trying to save %1%. Could not load dictionary.", path);
+        ThrowDicomFileError(kDcmErrNoDictionary, "Trying to save %1%. Could not load dictionary.", path);
     CSafePtr<CXmlTreeNode>::const_ptr dicomData;
     CSafePtr<CXmlTreeNode>::const_ptr source;
     if (image && image->info.IsValid())
@@ -92,7 +87,7 @@ void WriteWithLibrary(const std::string& path, CImage* image)
     if (dicomData.IsValid())
         source = dicomData->GetChildConst("dicom_item", 0);
     if (!source.IsValid())
-        Fail(kDcmErrNoDicomInfo, "Error trying to save %1%. Image doesn't contain dicom info.", path);
+        ThrowDicomFileError(kDcmErrNoDicomInfo, "Error trying to save %1%. Image doesn't contain dicom info.", path);
 
     tDicomNodePtr item(new CXmlTreeNode(*source));
     EmbedImageXml(item, image);
@@ -101,7 +96,7 @@ void WriteWithLibrary(const std::string& path, CImage* image)
     CSafePtr<DcmStack> metaStack;
     CSafePtr<DcmStack> dataStack;
     if (!DicomXmlToDataset(item, &file, &metaStack, &dataStack, image, CSafePtr<DcmStack>(), CSafePtr<DcmStack>()))
-        Fail(kDcmErrXmlToTags, "Xml could not be converted to tags: %1%", path);
+        ThrowDicomFileError(kDcmErrXmlToTags, "Xml could not be converted to tags: %1%", path);
     if (!file.IsValid())
         return;
 

@@ -154,9 +154,20 @@ bool IsStandardVrCode(std::uint8_t code)
 
 std::string TagNumberToText(int number, bool prefix)
 {
+    // "%04X", with "0x" in front when asked.
+    static const char digits[] = "0123456789ABCDEF";
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, prefix ? "0x%04X" : "%04X", static_cast<unsigned>(number));
-    return buffer;
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    auto value = static_cast<unsigned>(number);
+    do {
+        *--p = digits[value & 0xF];
+        value >>= 4;
+    } while (value);
+    while (end - p < 4)
+        *--p = '0';
+    std::string text = prefix ? "0x" : "";
+    return text.append(p, end);
 }
 
 std::string ValueToText(long value) { return IntegerText(value); }

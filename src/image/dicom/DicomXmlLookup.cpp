@@ -35,6 +35,19 @@ tDicomNodePtr NewTagNode(int group, int element)
 
 }  // namespace
 
+const tDicomNodePtr* NextDicomChild(const tDicomNodePtr& node, const char* name, std::size_t& pos)
+{
+    const tXmlTreeNodeList* children = node.IsValid() ? node->GetChildren() : nullptr;
+    if (!children)
+        return nullptr;
+    for (; pos < children->size(); ++pos) {
+        const tDicomNodePtr& child = (*children)[pos];
+        if (child.IsValid() && !child->IsAttributeChild() && child->GetName() == name)
+            return &child;
+    }
+    return nullptr;
+}
+
 unsigned long DicomTagNodeNumber(const tDicomNodePtr& node, const char* attribute)
 {
     return ReadCNumber(node->AttributeValueRef(attribute));
@@ -47,29 +60,17 @@ void AppendDicomNode(const tDicomNodePtr& parent, const tDicomNodePtr& node)
     parent->AppendNode(node);
 }
 
-void SetDicomTagText(const tDicomNodePtr& node, const std::string& text)
-{
-    if (text.find("]]>") == std::string::npos)
-        node->SetCDataText(text);
-    else
-        node->SetText(text);
-}
-
 tDicomNodePtr FindDicomTag(tDicomNodePtr item, int group, int element)
 {
-    if (!item.IsValid())
-        return tDicomNodePtr();
-    for (int i = 0;; ++i) {
-        tDicomNodePtr child = item->GetChild("dicom_tag", i);
-        if (!child.IsValid())
-            return tDicomNodePtr();
+    for (std::size_t pos = 0; const tDicomNodePtr* child = NextDicomChild(item, "dicom_tag", pos); ++pos) {
         // Both numbers are read, so that a lookup gives every visited node
         // both attributes.
-        const bool groupMatches = NumberIs(child, "group", group);
-        const bool elementMatches = NumberIs(child, "element", element);
+        const bool groupMatches = NumberIs(*child, "group", group);
+        const bool elementMatches = NumberIs(*child, "element", element);
         if (groupMatches && elementMatches)
-            return child;
+            return *child;
     }
+    return tDicomNodePtr();
 }
 
 tDicomNodePtr GetOrAddDicomTag(tDicomNodePtr item, int group, int element)
@@ -97,30 +98,25 @@ tDicomNodePtr FindPrivateCreatorTag(tDicomNodePtr item, int group, std::string c
         return tDicomNodePtr();
     TrimBlanksLeft(creator);
     TrimBlanksRight(creator);
-    for (int i = 0;; ++i) {
-        tDicomNodePtr child = item->GetChild("dicom_tag", i);
-        if (!child.IsValid())
-            return tDicomNodePtr();
+    for (std::size_t pos = 0; const tDicomNodePtr* child = NextDicomChild(item, "dicom_tag", pos); ++pos) {
         unsigned long element = 0;
-        if (!IsCreatorCandidate(child, group, element))
+        if (!IsCreatorCandidate(*child, group, element))
             continue;
-        std::string text = child->GetValue();
+        std::string text = (*child)->GetValue();
         TrimBlanksLeft(text);
         TrimBlanksRight(text);
         if (text == creator)
-            return child;
+            return *child;
     }
+    return tDicomNodePtr();
 }
 
 bool FindFreePrivateCreatorElement(tDicomNodePtr item, int group, int& element)
 {
     std::array<bool, kLastCreator + 1> used{};
-    for (int i = 0; item.IsValid(); ++i) {
-        tDicomNodePtr child = item->GetChild("dicom_tag", i);
-        if (!child.IsValid())
-            break;
+    for (std::size_t pos = 0; const tDicomNodePtr* child = NextDicomChild(item, "dicom_tag", pos); ++pos) {
         unsigned long number = 0;
-        if (IsCreatorCandidate(child, group, number))
+        if (IsCreatorCandidate(*child, group, number))
             used[number] = true;
     }
     for (int n = kFirstCreator; n <= kLastCreator; ++n) {
@@ -172,8 +168,20 @@ tDicomNodePtr GetOrAddPrivateDicomTag(tDicomNodePtr item, int group, std::uint8_
 
 void RemovePaletteLutTags(tDicomNodePtr item)
 {
-    if (!item.IsValid())
-        return;
-    for (int element : {0x1101, 0x1102, 0x1103, 0x1201, 0x1202, 0x1203})
-        RemoveDicomTag(item, 0x0028, element);
+    // One walk finds the first node of each of the six tags, as six
+    // RemoveDicomTag calls would.
+    constexpr int kElements[] = {0x1101, 0x1102, 0x1103, 0x1201, 0x1202, 0x1203};
+    std::array<tDicomNodePtr, 6> found;
+    for (std::size_t pos = 0; const tDicomNodePtr* child = NextDicomChild(item, "dicom_tag", pos); ++pos) {
+        const unsigned long group = DicomTagNodeNumber(*child, "group");
+        const unsigned long element = DicomTagNodeNumber(*child, "element");
+        if (group != 0x0028)
+            continue;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (element == static_cast<unsigned long>(kElements[k]) && !found[k].IsValid())
+                found[k] = *child;
+    }
+    for (const tDicomNodePtr& node : found)
+        if (node.IsValid())
+            item->RemoveNode(node);
 }

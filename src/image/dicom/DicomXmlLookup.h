@@ -12,6 +12,11 @@
 
 using tDicomNodePtr = CSafePtr<CXmlTreeNode>;
 
+// The next direct element child named name at or after pos (pos is moved to
+// it); null when there is none. The pointer stays valid while the child list
+// is not changed.
+const tDicomNodePtr* NextDicomChild(const tDicomNodePtr& node, const char* name, std::size_t& pos);
+
 // Group or element number of a tag node, read with C base detection.
 unsigned long DicomTagNodeNumber(const tDicomNodePtr& node, const char* attribute);
 
@@ -34,7 +39,3 @@ void RemovePaletteLutTags(tDicomNodePtr item);
 
 // Appends an existing node as the last child of parent and marks the parent modified.
 void AppendDicomNode(const tDicomNodePtr& parent, const tDicomNodePtr& node);
-
-// Sets a tag node's text as a CDATA section, or as plain text when the text
-// holds "]]>", which a CDATA section cannot carry.
-void SetDicomTagText(const tDicomNodePtr& node, const std::string& text);

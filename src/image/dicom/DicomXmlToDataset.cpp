@@ -328,10 +328,11 @@ bool DicomXmlToDataset(CSafePtr<CXmlTreeNode> item, CSafePtr<DcmFileFormat>* fil
     DcmStack* meta = metaStack.Get();
     DcmStack* data = dataStack.Get();
 
-    for (int i = 0; ok; ++i) {
-        tDicomNodePtr tagNode = item->GetChild("dicom_tag", i);
-        if (!tagNode.IsValid())
+    for (std::size_t pos = 0; ok; ++pos) {
+        const tDicomNodePtr* slot = NextDicomChild(item, "dicom_tag", pos);
+        if (!slot)
             break;
+        const tDicomNodePtr& tagNode = *slot;
         std::string text = tagNode->GetValue();
         const auto group = static_cast<std::uint16_t>(DicomTagNodeNumber(tagNode, "group") & 0xFFFF);
         const auto element = static_cast<std::uint16_t>(DicomTagNodeNumber(tagNode, "element") & 0xFFFF);
@@ -363,19 +364,21 @@ bool DicomXmlToDataset(CSafePtr<CXmlTreeNode> item, CSafePtr<DcmFileFormat>* fil
         ok = AddDicomTag(group, element, text.c_str(), vr, meta, data);
     }
 
-    for (int i = 0; ok; ++i) {
-        tDicomNodePtr child = item->GetChild("dicom_item", i);
-        if (!child.IsValid())
+    for (std::size_t pos = 0; ok; ++pos) {
+        const tDicomNodePtr* slot = NextDicomChild(item, "dicom_item", pos);
+        if (!slot)
             break;
+        const tDicomNodePtr child = *slot;
         BeginDicomItem(kDicomVrUnknown, meta, data);
         ok = DicomXmlToDataset(child, file, metaStackOut, dataStackOut, nullptr, metaStack, dataStack);
         EndDicomItem(kDicomVrUnknown, meta, data);
     }
 
-    for (int i = 0; ok; ++i) {
-        tDicomNodePtr child = item->GetChild("dicom_sequence", i);
-        if (!child.IsValid())
+    for (std::size_t pos = 0; ok; ++pos) {
+        const tDicomNodePtr* slot = NextDicomChild(item, "dicom_sequence", pos);
+        if (!slot)
             break;
+        const tDicomNodePtr child = *slot;
         const auto group = static_cast<std::uint16_t>(DicomTagNodeNumber(child, "group") & 0xFFFF);
         const auto element = static_cast<std::uint16_t>(DicomTagNodeNumber(child, "element") & 0xFFFF);
         AddDicomTagWithoutValue(group, element, kDicomVrUnknown, meta, data);

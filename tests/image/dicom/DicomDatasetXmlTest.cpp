@@ -171,6 +171,27 @@ TEST(DatasetToDicomXml, ControlCharactersAndCdataEndsKeepTheDataSet)
     EXPECT_EQ(FindDicomTag(item, 0x08, 0x1030)->GetValue(), "x]]>y");
 }
 
+TEST(DatasetToDicomXml, TextIsWhatAReaderGetsBack)
+{
+    DcmDataset data;
+    data.putAndInsertString(DCM_PatientName, "M\xfcller^J\xc3\xa9r\xf4me");
+    data.putAndInsertString(DCM_StudyDescription, " spaced & <marked> \"quoted\" ");
+    data.putAndInsertString(DCM_ImageComments, "line1\r\nline2\ttab ]]> end\x01");
+    data.putAndInsertString(DCM_PatientID, "\xe4\xf6\xfc");
+    std::string text;
+    DatasetToDicomXml(&data, text, nullptr, tDicomNodePtr());
+    tDicomNodePtr parsed(new CXmlTreeNode());
+    ASSERT_TRUE(parsed->ParseXml(text, false));
+    EXPECT_EQ(parsed->GetXml(), text);
+    tDicomNodePtr tree;
+    DatasetToDicomXmlTree(&data, nullptr, tree);
+    EXPECT_EQ(tree->GetXml(), text);
+    EXPECT_EQ(FindDicomTag(parsed, 0x10, 0x10)->GetValue(), "M\xc3\xbcller^J\xc3\xa9r\xc3\xb4me");
+    EXPECT_EQ(FindDicomTag(parsed, 0x10, 0x20)->GetValue(), "\xc3\xa4\xc3\xb6\xc3\xbc");
+    EXPECT_EQ(FindDicomTag(parsed, 0x08, 0x1030)->GetValue(), FindDicomTag(tree, 0x08, 0x1030)->GetValue());
+    EXPECT_EQ(FindDicomTag(parsed, 0x20, 0x4000)->GetValue(), "line1\r\nline2\ttab ]]> end ");
+}
+
 TEST(DatasetToDicomXml, ResultFollowsTheLastElement)
 {
     DcmDataset empty;

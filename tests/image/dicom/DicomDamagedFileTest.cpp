@@ -1,0 +1,131 @@
+// Damaged DICOM files: every load either succeeds or fails with the module's
+// errors; none may crash or read out of bounds (run under the sanitizer build).
+
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "coretal/Exceptions.h"
+#include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomXmlLookup.h"
+#include "image/dicom/ImageDcm.h"
+#include "support/dicom/DicomFixtures.h"
+
+using namespace dicomtest;
+
+namespace {
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Loads the file every way; only the module's own exceptions may come out.
+void LoadEveryWay(const std::string& path)
+{
+    ProbeDicomFile(path.c_str(), true);
+    try {
+        LoadDicomInfo(path.c_str());
+    } catch (const eDcmFileExcpt&) {
+    }
+    try {
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        if (image.IsValid() && image->frameCount > 0) {
+            ASSERT_NE(image->GetFrameBuffer(0), nullptr);
+        }
+    } catch (const eDcmFileExcpt&) {
+    }
+}
+
+std::string ValidFile(const TempFolder& folder)
+{
+    ImageSpec spec;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    spec.frames = 2;
+    auto file = MakeImage(spec);
+    DcmDataset* data = file->getDataset();
+    AddPrivateBlock(*data, 0x000D, 0x10, "QUENTAR_PRIVATE_IDENT_CODE", "<image><general/></image>");
+    AddSequence(*data, DcmTagKey(0x0040, 0x0275), 2, [](DcmItem& item, int i) {
+        item.putAndInsertString(DcmTagKey(0x0040, 0x0009), ("SPS" + std::to_string(i)).c_str());
+        AddSequence(item, DcmTagKey(0x0008, 0x1110), 1,
+                    [](DcmItem& inner, int) { inner.putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3"); });
+    });
+    const std::string path = folder.File("valid.dcm");
+    SaveFile(*file, path);
+    return path;
+}
+
+}  // namespace
+
+TEST(DicomDamagedFiles, TruncatedFiles)
+{
+    TempFolder folder;
+    const std::string valid = ReadBytes(ValidFile(folder));
+    const std::string path = folder.File("cut.dcm");
+    for (std::size_t length = 0; length < valid.size(); length += (length < 400 ? 7 : 61)) {
+        SCOPED_TRACE(length);
+        WriteBytes(path, valid.substr(0, length));
+        LoadEveryWay(path);
+    }
+}
+
+TEST(DicomDamagedFiles, CorruptedBytes)
+{
+    TempFolder folder;
+    const std::string valid = ReadBytes(ValidFile(folder));
+    const std::string path = folder.File("bad.dcm");
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<std::size_t> position(132, valid.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 150; ++round) {
+        std::string damaged = valid;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            damaged[position(random)] = static_cast<char>(byte(random));
+        SCOPED_TRACE(round);
+        WriteBytes(path, damaged);
+        LoadEveryWay(path);
+    }
+}
+
+TEST(DicomDamagedFiles, ImpossibleImageDescriptions)
+{
+    TempFolder folder;
+    const std::string path = folder.File("odd.dcm");
+    struct Edit
+    {
+        DcmTagKey tag;
+        Uint16 value;
+    };
+    for (const Edit& edit : {Edit{DCM_Rows, 0}, Edit{DCM_Columns, 60000}, Edit{DCM_BitsStored, 0},
+                             Edit{DCM_BitsStored, 17}, Edit{DCM_BitsAllocated, 12}, Edit{DCM_SamplesPerPixel, 4},
+                             Edit{DCM_HighBit, 40}}) {
+        SCOPED_TRACE(edit.tag.toString().c_str());
+        auto file = MakeImage(ImageSpec());
+        file->getDataset()->putAndInsertUint16(edit.tag, edit.value);
+        SaveFile(*file, path);
+        LoadEveryWay(path);
+    }
+}
+
+TEST(DicomDamagedFiles, EmbeddedXmlThatIsNotXml)
+{
+    TempFolder folder;
+    auto file = MakeImage(ImageSpec());
+    AddPrivateBlock(*file->getDataset(), 0x000D, 0x10, "QUENTAR_PRIVATE_IDENT_CODE", "<image><general>");
+    const std::string path = folder.File("brokenxml.dcm");
+    SaveFile(*file, path);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    EXPECT_EQ(image->info->GetName(), "image");
+    EXPECT_TRUE(image->info->GetChild("dicom_data", 0).IsValid());
+    tDicomNodePtr info(new CXmlTreeNode());
+    ASSERT_TRUE(info->ParseXml(LoadDicomInfo(path.c_str()), true));
+    EXPECT_EQ(info->GetName(), "image");
+}
