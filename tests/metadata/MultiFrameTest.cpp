@@ -156,6 +156,12 @@ TEST(MultiFrame, SeriesOperationsNeedExactlyOneImage)
     EXPECT_FALSE(GetSeriesFrameImageXmls(frames, 1, two));
     EXPECT_FALSE(SetSeriesFrameImageXmls(two, {NewXml()}));
     EXPECT_FALSE(CreateFrameSeries(result, CSafePtr<CImageSeries>()));
+
+    CSafePtr<CImageSeries> one(new CImageSeries(CGuid(0)));
+    one->AddImage(CSafePtr<CImage>(new CImage(1, 1, 8, 0, CImage::TypeGrey)));
+    EXPECT_TRUE(CreateFrameSeries(result, one));
+    ASSERT_TRUE(result.Get());
+    EXPECT_EQ(result->GetImageCount(), 1u);
 }
 
 TEST(MultiFrame, CreateFrameSeries)
