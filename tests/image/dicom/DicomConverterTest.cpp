@@ -8,7 +8,10 @@
 
 #include "coretal/EditionMarker.h"
 #include "image/Image.h"
+#include "coretal/Exceptions.h"
 #include "image/dicom/DicomConverter.h"
+#include "image/dicom/DicomProbe.h"
+#include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
 using namespace dicomtest;
@@ -108,4 +111,36 @@ TEST(DicomConverter, SaveRoadNeedsPagedFrames)
     SetDicomConverterFolder(folder.Path().string());
     CImage image(4, 4, 8, 1, CImage::TypeGrey);
     EXPECT_FALSE(UseConverterForSave(&image, WriteConverter(folder, "exit 0")));
+}
+
+TEST(DicomConverter, LoadRoadReadsTheConvertersAnswer)
+{
+    FolderReset reset;
+    TempFolder folder;
+    const std::string program = DicomConverterProgramPath();
+    ASSERT_FALSE(std::filesystem::exists(program));
+    struct RemoveProgram
+    {
+        std::string path;
+        ~RemoveProgram() { std::filesystem::remove(path); }
+    } removeProgram{program};
+    const std::string large = folder.File("large.dcm");
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, kDicomConverterSizeLimit + 1);
+    SetDicomConverterFolder(folder.Path().string());
+
+    auto errorOf = [&](int exitCode) -> unsigned {
+        std::ofstream(program) << "#!/bin/sh\nexit " << exitCode << "\n";
+        ::chmod(program.c_str(), 0755);
+        try {
+            LoadDicomImage(large.c_str());
+        } catch (const eDcmFileExcpt& e) {
+            return e.ErrorNumber;
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorOf(2), kErrorUnexpected);
+    EXPECT_EQ(errorOf(3), kErrorUnexpected);
+    // Declined: the library reads the file itself, and it is no DICOM file.
+    EXPECT_EQ(errorOf(1), kDcmErrNotDicom);
 }
