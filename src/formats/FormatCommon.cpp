@@ -16,6 +16,7 @@
 #include "image/dicom/ImageDcm.h"
 #include "formats/jpeg/ImageJpg.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
+#include "formats/mng/ImageMng.h"
 #include "formats/png/ImagePng.h"
 #include "formats/tiff/ImageTiff.h"
 
@@ -196,6 +197,7 @@ void RegisterAllImageFormats()
     RegisterJpeg2000Format(true, true);
     RegisterJpegFormat(true, true);
     RegisterPngFormat(true, true);
+    RegisterMngFormat(true, true);
     RegisterTiffFormat(true, true);
     RegisterBmpFormat(true, true);
     RegisterDicomFormat(true, true);
