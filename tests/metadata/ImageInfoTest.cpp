@@ -3,9 +3,27 @@
 #include "image/Image.h"
 #include "metadata/ImageInfo.h"
 
-#include <regex>
 
 using namespace mdtest;
+
+namespace {
+
+// 36 characters: lower-case hexadecimal digits in groups 8-4-4-4-12 joined by "-".
+bool IsGuidText(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 TEST(ImageInfo, ModalityWriteAndRead)
 {
@@ -44,19 +62,18 @@ TEST(ImageInfo, WritingTheSameTextLeavesTheNodeUnmarkedAndDifferentTextDropsChil
 
 TEST(ImageInfo, GuidIsMadeOnlyWhenMissing)
 {
-    const std::regex guidForm("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     auto xml = NewXml();
     EnsureImageGuid(xml);
     ASSERT_TRUE(xml->GetChild("general").Get());
     const std::string first = GetImageGuid(xml);
-    EXPECT_TRUE(std::regex_match(first, guidForm)) << first;
+    EXPECT_TRUE(IsGuidText(first)) << first;
     EnsureImageGuid(xml);
     EXPECT_EQ(GetImageGuid(xml), first);
 
     auto blanks = NewXml();
     PutAttr(blanks, {"general"}, "image_guid", "   ");
     EnsureImageGuid(blanks);
-    EXPECT_TRUE(std::regex_match(GetImageGuid(blanks), guidForm));
+    EXPECT_TRUE(IsGuidText(GetImageGuid(blanks)));
 
     EXPECT_EQ(GetImageGuid(CSafePtr<CImage>()), "");
     EnsureImageGuid(tXmlTreeNodePtr());
