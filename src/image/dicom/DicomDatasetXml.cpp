@@ -12,10 +12,11 @@
 
 namespace {
 
-tDicomNodePtr AppendNamedChild(const tDicomNodePtr& parent, const char* name)
+// The slot of a new last child; valid until the parent's child list changes.
+const tDicomNodePtr& AppendNamedChild(const tDicomNodePtr& parent, const char* name)
 {
     const std::size_t pos = parent->AppendChild(name);
-    return parent->GetChildAt(pos);
+    return (*parent->GetChildren())[pos];
 }
 
 void SetTagAttributes(const tDicomNodePtr& node, const DcmTagKey& tag)
@@ -77,7 +78,7 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
         }
         if (object->ident() == EVR_SQ) {
             auto* sequence = static_cast<DcmSequenceOfItems*>(object);
-            tDicomNodePtr sequenceNode = AppendNamedChild(node, "dicom_sequence");
+            const tDicomNodePtr sequenceNode = AppendNamedChild(node, "dicom_sequence");
             SetTagAttributes(sequenceNode, tag);
             for (DcmObject* child = sequence->nextInContainer(nullptr); child;
                  child = sequence->nextInContainer(child)) {
@@ -87,7 +88,7 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
                     } catch (...) {
                     }
                 }
-                tDicomNodePtr itemNode = AppendNamedChild(sequenceNode, "dicom_item");
+                const tDicomNodePtr itemNode = AppendNamedChild(sequenceNode, "dicom_item");
                 std::string scratch;
                 result = DatasetToDicomXml(static_cast<DcmItem*>(child), scratch, progress, itemNode);
             }
@@ -100,7 +101,7 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
         std::string text = BlankXmlControlBytes(DicomElementValueText(*element, vr));
         if (!IsAscii(text))
             text = AnsiToUtf8(text);
-        tDicomNodePtr tagNode = AppendNamedChild(node, "dicom_tag");
+        const tDicomNodePtr& tagNode = AppendNamedChild(node, "dicom_tag");
         tagNode->SetCDataText(text);
         SetTagAttributes(tagNode, tag);
         if (IsStandardVrCode(vr)) {

@@ -80,13 +80,14 @@ void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
 // this edition's creator code, else under the other edition's.
 tDicomNodePtr FindEmbeddedXmlTag(const tDicomNodePtr& item)
 {
-    std::string code = GetOwnPrivateCreatorCode();
-    if (!FindPrivateCreatorTag(item, 0x000D, code).IsValid()) {
-        code = GetOtherPrivateCreatorCode();
-        if (!FindPrivateCreatorTag(item, 0x000D, code).IsValid())
-            return tDicomNodePtr();
-    }
-    return FindPrivateDicomTag(item, 0x000D, 0x00, code);
+    tDicomNodePtr creator = FindPrivateCreatorTag(item, 0x000D, GetOwnPrivateCreatorCode());
+    if (!creator.IsValid())
+        creator = FindPrivateCreatorTag(item, 0x000D, GetOtherPrivateCreatorCode());
+    if (!creator.IsValid())
+        return tDicomNodePtr();
+    // The element at offset 0x00 of the creator's block.
+    const int block = static_cast<int>(DicomTagNodeNumber(creator, "element") & 0xFF);
+    return FindDicomTag(item, 0x000D, block * 256);
 }
 
 // The embedded image XML parsed, without general/saved_frames; empty when the
