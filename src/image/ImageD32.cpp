@@ -126,7 +126,7 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
     const std::size_t row = static_cast<std::size_t>(width) * 2;
     if (row == 0 || height == 0) return true;
     // Batches small enough to stay in the cache while their samples are combined.
-    constexpr unsigned kBatch = 64;
+    constexpr unsigned kBatch = 256;
     std::vector<iovec> iov(std::min(height, kBatch));
     for (unsigned r = 0; r < height;) {
         const unsigned n = std::min(kBatch, height - r);

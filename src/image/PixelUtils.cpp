@@ -74,25 +74,28 @@ unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const u
                        [](unsigned short v) { return v; });
 }
 
+// Built for the widest vector unit the processor has (chosen at load time).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize)
 {
     if (!data || (sampleSize != 1 && sampleSize != 2 && sampleSize != 4 && sampleSize != 8)) return 0;
-    // Four independent 16-byte accumulators keep the loop at the speed of the
+    // Independent 64-byte accumulators keep the loop at the speed of the
     // loads (the compiler's vector extension: plain SIMD on every target).
-    typedef std::uint64_t Vec __attribute__((vector_size(16)));
-    Vec a0 = {0, 0}, a1 = {0, 0}, a2 = {0, 0}, a3 = {0, 0};
+    typedef std::uint64_t Vec __attribute__((vector_size(64)));
+    Vec a0 = {}, a1 = {};
     const std::size_t words = bytes / 8;
     std::size_t i = 0;
-    for (; i + 8 <= words; i += 8) {
-        Vec w[4];
-        std::memcpy(w, data + i * 8, 64);
+    for (; i + 16 <= words; i += 16) {
+        Vec w[2];
+        std::memcpy(w, data + i * 8, 128);
         a0 |= w[0];
         a1 |= w[1];
-        a2 |= w[2];
-        a3 |= w[3];
     }
-    const Vec all = a0 | a1 | a2 | a3;
-    std::uint64_t acc = all[0] | all[1];
+    const Vec all = a0 | a1;
+    std::uint64_t acc = 0;
+    for (int k = 0; k < 8; ++k) acc |= all[k];
     for (; i < words; ++i) {
         std::uint64_t w;
         std::memcpy(&w, data + i * 8, 8);
