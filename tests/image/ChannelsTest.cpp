@@ -84,3 +84,21 @@ TEST(Channels, EightBitsInTwoBytesNarrowToLowBytes)
     EXPECT_EQ(channels.front()->bytesPerPixel, 1u);
     EXPECT_EQ(FrameBytes(*channels.front()), (std::vector<unsigned char>{0x42, 0x17}));
 }
+
+TEST(PixelUtils, CombineSampleBitsFindsTheHighestBitAnywhere)
+{
+    // Lengths around the vector block size, with the largest sample at the
+    // start, inside a block and in the tail.
+    for (std::size_t bytes : {2u, 126u, 128u, 130u, 1000u, 4098u}) {
+        for (std::size_t at : {std::size_t{0}, bytes / 2 & ~std::size_t{1}, bytes - 2}) {
+            std::vector<unsigned char> data(bytes, 0x01);
+            data[at + 1] = 0x08; // sample at `at` is 0x0801
+            EXPECT_EQ(BitLength(CombineSampleBits(data.data(), bytes, 2)), 12u) << bytes << " " << at;
+            EXPECT_EQ(BitLength(CombineSampleBits(data.data(), bytes, 1)), 4u) << bytes << " " << at;
+        }
+    }
+    std::vector<unsigned char> words(20, 0);
+    words[19] = 0x80; // the last byte of the fifth 4-byte sample
+    EXPECT_EQ(BitLength(CombineSampleBits(words.data(), words.size(), 4)), 32u);
+    EXPECT_EQ(CombineSampleBits(words.data(), words.size(), 3), 0u);
+}
