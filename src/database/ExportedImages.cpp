@@ -10,9 +10,7 @@ namespace {
 
 tXmlTreeNodePtr CopyNode(const tXmlTreeNodePtr& source)
 {
-    tXmlTreeNodePtr copy(new CXmlTreeNode());
-    copy->ParseXml(source->GetXml(), false);
-    return copy;
+    return tXmlTreeNodePtr(new CXmlTreeNode(*source));
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TRQLiteDBInitThread::~TRQLiteDBInitThread()
 {
     Terminate();
     WaitFor();
+    *Alive = false;
 }
 
 void TRQLiteDBInitThread::Resume()
@@ -199,12 +200,19 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             ClassifyFile(file);
             result = true;
         }
-        Progress = static_cast<int>(std::floor(100.0 * static_cast<double>(i + 1) / static_cast<double>(count) + 0.5));
-        Synchronize([this] {
-            if (OnProgress) {
-                OnProgress(this, Progress);
-            }
-        });
+        const int progress =
+            static_cast<int>(std::floor(100.0 * static_cast<double>(i + 1) / static_cast<double>(count) + 0.5));
+        // The percentage is handed over without waiting for the main thread,
+        // and only when it changes: a large folder costs at most 100 hand-offs.
+        if (progress != Progress || i == 0) {
+            Progress = progress;
+            std::weak_ptr<bool> alive = Alive;
+            Invoker->Post([this, alive, progress] {
+                if (auto flag = alive.lock(); flag && *flag && OnProgress) {
+                    OnProgress(this, progress);
+                }
+            });
+        }
     }
     return result;
 }

@@ -97,6 +97,9 @@ private:
     void Synchronize(const std::function<void()>& call);
 
     std::shared_ptr<IRQMainThreadInvoker> Invoker;
+    // Tells progress calls still queued for the main thread whether the
+    // thread object exists.
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
     std::atomic<bool> Terminated{false};
     std::atomic<bool> Running{false};
     std::atomic<bool> Done{false};

@@ -57,8 +57,7 @@ private:
     TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout)
     {
         TRQLiteDBFile& file = File(index);
-        tXmlTreeNodePtr copy(new CXmlTreeNode());
-        copy->ParseXml(file.Xml->GetXml(), false);
+        tXmlTreeNodePtr copy(new CXmlTreeNode(*file.Xml));  // deep copy; the file's XML stays as read
         scout.clear();
         if (takeScout) {
             GetExportedSliceScoutFile(copy, scout);
