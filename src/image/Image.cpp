@@ -86,8 +86,11 @@ void CImage::Initialize(unsigned w, unsigned h, unsigned b, unsigned bpp, unsign
     type = t;
     if (type == TypeColour) samplesPerPixel = 3;
     bytesPerPixel = std::max(bytesPerPixel, MinBytesPerPixel(bits, type));
-    const std::uint64_t size = static_cast<std::uint64_t>(width) * height * bytesPerPixel;
-    if (size > MaxFrameBytes) throw std::length_error("image frame size exceeds the supported limit");
+    std::uint64_t size = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(width) * height, static_cast<std::uint64_t>(bytesPerPixel),
+                               &size) ||
+        size > MaxFrameBytes)
+        throw std::length_error("image frame size exceeds the supported limit");
     frameSize = static_cast<unsigned>(size);
     if (framePaging) {
         frames.push_back(new unsigned char[frameSize ? frameSize : 1]);

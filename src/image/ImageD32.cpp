@@ -99,9 +99,10 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
     if (fileSize < 0 || layout.dataStart > static_cast<std::uint64_t>(fileSize))
         Throw(kErrCorrupted, "Image data seek failed. File %1% is corrupted", fileName);
     // Sizes in 64 bits, checked against the file before anything is allocated.
-    layout.frameBytes = static_cast<std::uint64_t>(h.width) * h.height * 2;
     const std::uint64_t available = static_cast<std::uint64_t>(fileSize) - layout.dataStart;
-    if (layout.frameBytes > CImage::MaxFrameBytes || layout.frameBytes > available)
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(h.width) * 2, static_cast<std::uint64_t>(h.height),
+                               &layout.frameBytes) ||
+        layout.frameBytes > CImage::MaxFrameBytes || layout.frameBytes > available)
         Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", fileName);
     // Native files written here hold every frame the header counts, followed by
     // the two texts up to the end of the file. Older files hold only the first
@@ -208,6 +209,11 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
         bool recompute = false;
         if (bits < 8) {
             bits = 12;
+            recompute = true;
+        } else if (bits > 16) {
+            // Samples are 16-bit whatever the header says: a larger count would
+            // size the image's pixels wider than the rows that are read.
+            bits = 16;
             recompute = true;
         } else if (bits > 12 && h.magic == kD32MagicNative) {
             recompute = true;

@@ -148,8 +148,11 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
     const unsigned count = ProfileUnsigned(prm, "FrameCount");
     const unsigned imageType = ProfileUnsigned(prm, "ImageType");
     const unsigned resolution = ProfileUnsigned(prm, "Resolution");
-    const std::uint64_t bytes = static_cast<std::uint64_t>(x) * y * MinBytesPerPixel(resolution, imageType);
-    if (bytes > MaxFrameBytes) throw std::length_error("raw image frame size exceeds the supported limit");
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(x) * y,
+                               static_cast<std::uint64_t>(MinBytesPerPixel(resolution, imageType)), &bytes) ||
+        bytes > MaxFrameBytes)
+        throw std::length_error("raw image frame size exceeds the supported limit");
     const bool willPage = !swapRoot.empty();
     if (!willPage && bytes != 0) {
         // Without paging the frames are read into memory: every frame file
