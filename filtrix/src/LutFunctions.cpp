@@ -1,7 +1,9 @@
 // Look-up-table and histogram primitives over value-indexed tables.
+#include <bit>
 #include <cstring>
 
 #include "PixelKinds.h"
+#include "Rows.h"
 
 using filtrix::Trunc;
 
@@ -84,43 +86,125 @@ void HistogramBox(uint32_t* entries, int32_t first, const typename K::Pixel* con
     *maximum = best;
 }
 
-// One 8-bit output per pixel. Large runs go through a table of every
-// possible input value, built once per call.
+// The output byte of every possible input value: the lookup rule written as
+// three runs (below the LUT's range, inside it, above it), so the table is
+// filled without a branch per value. The invert flag is folded in by xor.
+void FillByteTable(uint8_t* table, int64_t values, const uint32_t* lut, int32_t first, int32_t last, uint32_t clamp,
+                   uint8_t flip)
+{
+    if (!lut)
+    {
+        std::memset(table, flip, static_cast<size_t>(values));
+        return;
+    }
+    const int64_t lo = std::clamp<int64_t>(first, 0, values);
+    const int64_t hi = std::clamp<int64_t>(int64_t{last} + 1, lo, values);
+    std::memset(table, flip, static_cast<size_t>(lo));
+    const uint32_t* entries = lut + (lo - first);
+    uint8_t* inside = table + lo;
+    const int64_t n = hi - lo;
+    for (int64_t k = 0; k < n; ++k)
+        inside[k] = static_cast<uint8_t>(entries[k]) ^ flip;
+    std::memset(table + hi, static_cast<uint8_t>(clamp) ^ flip, static_cast<size_t>(values - hi));
+}
+
+// Eight outputs through a byte table, written as one 64-bit word
+// (little-endian layout). Each pixel is read by its own load, which keeps the
+// work on the load units instead of shifting pixels out of wider words.
+template <class Pixel> inline void Lookup8(const Pixel* source, uint8_t* destination, const uint8_t* table)
+{
+    uint64_t r = 0;
+    for (int k = 0; k < 8; ++k)
+        r |= uint64_t{table[source[k]]} << (8 * k);
+    std::memcpy(destination, &r, 8);
+}
+
+// Outputs begin .. end - 1 through the byte table.
+template <class K>
+void LookupRun(const typename K::Pixel* source, uint8_t* destination, size_t begin, size_t end, const uint8_t* table)
+{
+    size_t i = begin;
+    if constexpr (std::endian::native == std::endian::little && K::Elements == 1)
+    {
+        for (; i + 8 <= end; i += 8)
+        {
+            Lookup8(source + i, destination + i, table);
+        }
+    }
+    else
+    {
+        for (; i + 4 <= end; i += 4)
+        {
+            const uint8_t a = table[K::Read(source, i)], b = table[K::Read(source, i + 1)];
+            const uint8_t c = table[K::Read(source, i + 2)], d = table[K::Read(source, i + 3)];
+            destination[i] = a;
+            destination[i + 1] = b;
+            destination[i + 2] = c;
+            destination[i + 3] = d;
+        }
+    }
+    for (; i < end; ++i)
+        destination[i] = table[K::Read(source, i)];
+}
+
+// Short runs of 16-bit pixels: filling the table of all 65536 inputs would
+// cost more than the run, so each pixel is looked up in the LUT itself, with
+// the range tests as selects rather than branches.
+void LookupShortWordRun(const uint16_t* source, uint8_t* destination, int32_t count, const uint32_t* lut, int32_t first,
+                        int32_t last, uint32_t clamp, uint8_t flip)
+{
+    if (!lut || last < first)
+    {
+        // No entries to read: every input is below the range (0) or above it.
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = static_cast<uint8_t>(Lookup(source[i], lut, first, last, clamp)) ^ flip;
+        return;
+    }
+    const int64_t top = int64_t{last} - first;  // last offset inside the LUT
+    const uint8_t above = static_cast<uint8_t>(clamp) ^ flip;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int64_t d = int64_t{source[i]} - first;
+        const uint8_t inside = static_cast<uint8_t>(lut[std::clamp<int64_t>(d, 0, top)]) ^ flip;
+        const uint8_t outside = d < 0 ? flip : above;
+        destination[i] = d < 0 || d > top ? outside : inside;
+    }
+}
+
+constexpr int32_t kShortWordRun = 16384;  // below this, no 65536-entry table
+constexpr int32_t kApplyBlock = 16384;    // pixels per unit of work spread over threads
+
+// One 8-bit output per pixel, through a table of every possible input value
+// filled once per call. The table of 16-bit inputs (64 KiB) is kept per
+// thread, so calls allocate nothing.
 template <class K>
 void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t count, const uint32_t* lut, int32_t first,
               int32_t last, uint32_t clamp, int32_t invert)
 {
     if (count <= 0)
         return;
-    constexpr unsigned values = K::Top == 255.0 ? 256u : 65536u;
+    constexpr bool words = sizeof(typename K::Pixel) == 2;
     const uint8_t flip = invert ? 0xFF : 0x00;
-    if (values == 65536u && count < 65536)
+    if (words && count < kShortWordRun)
     {
-        for (int32_t i = 0; i < count; ++i)
-            destination[i] = static_cast<uint8_t>(Lookup(K::Read(source, i), lut, first, last, clamp)) ^ flip;
+        LookupShortWordRun(reinterpret_cast<const uint16_t*>(source), destination, count, lut, first, last, clamp, flip);
         return;
     }
-    std::vector<uint8_t> table(values);
-    for (unsigned x = 0; x < values; ++x)
-        table[x] = static_cast<uint8_t>(Lookup(static_cast<uint16_t>(x), lut, first, last, clamp)) ^ flip;
-    const uint8_t* __restrict t = table.data();
-    filtrix::ForRows(
-        (count + 65535) / 65536, 65536,
+    constexpr int64_t values = words ? 65536 : 256;
+    alignas(64) uint8_t small[words ? 1 : values];
+    uint8_t* table = small;
+    if constexpr (words)
+    {
+        alignas(64) static thread_local uint8_t wordTable[65536];
+        table = wordTable;
+    }
+    FillByteTable(table, values, lut, first, last, clamp, flip);
+    const uint8_t* t = table;
+    filtrix::ForRowsPooled(
+        (count + kApplyBlock - 1) / kApplyBlock, kApplyBlock,
         [&](int b0, int b1) {
-            const size_t i1 = static_cast<size_t>(std::min<int64_t>(count, int64_t{b1} * 65536));
-            size_t i = static_cast<size_t>(b0) * 65536;
-            uint8_t* __restrict out = destination;
-            for (; i + 4 <= i1; i += 4)
-            {
-                const uint8_t a = t[K::Read(source, i)], b = t[K::Read(source, i + 1)];
-                const uint8_t c = t[K::Read(source, i + 2)], d = t[K::Read(source, i + 3)];
-                out[i] = a;
-                out[i + 1] = b;
-                out[i + 2] = c;
-                out[i + 3] = d;
-            }
-            for (; i < i1; ++i)
-                out[i] = t[K::Read(source, i)];
+            const size_t end = static_cast<size_t>(std::min<int64_t>(count, int64_t{b1} * kApplyBlock));
+            LookupRun<K>(source, destination, static_cast<size_t>(b0) * kApplyBlock, end, t);
         },
         nullptr);
 }

@@ -1,9 +1,12 @@
 // Spreading of image rows over threads.
 #include <cstdlib>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "PixelKinds.h"
+#include "Rows.h"
 
 namespace filtrix {
 
@@ -85,6 +88,143 @@ void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& b
     work_loop(true);
     for (auto& worker : workers)
         worker.join();
+    report_done();
+}
+
+namespace {
+
+// One call of ForRowsPooled: bands are claimed through next; finished counts
+// the bands done. Workers hold the job by shared pointer, so one that wakes
+// after the call has returned only finds no band left.
+struct PooledJob
+{
+    const std::function<void(int, int)>* body = nullptr;
+    int rows = 0;
+    int band = 1;
+    int bands = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};
+    std::unique_ptr<std::atomic<bool>[]> done;
+
+    // Runs bands until none is left; onBand after each band done here.
+    template <class OnBand> void Work(OnBand onBand)
+    {
+        for (;;)
+        {
+            const int b = next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= bands)
+                return;
+            (*body)(b * band, std::min(rows, (b + 1) * band));
+            done[b].store(true, std::memory_order_release);
+            finished.fetch_add(1, std::memory_order_acq_rel);
+            finished.notify_all();
+            onBand();
+        }
+    }
+};
+
+class WorkerPool
+{
+public:
+    explicit WorkerPool(int workers)
+    {
+        for (int t = 0; t < workers; ++t)
+            std::thread([this] { Run(); }).detach();
+    }
+
+    // Offers the job to the workers. Never blocks: when the lock is busy the
+    // calling thread simply does all the bands itself.
+    void Post(const std::shared_ptr<PooledJob>& job)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+            if (!lock.owns_lock())
+                return;
+            m_job = job;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+    }
+
+    void Withdraw(const std::shared_ptr<PooledJob>& job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (lock.owns_lock() && m_job == job)
+            m_job.reset();
+    }
+
+private:
+    void Run()
+    {
+        uint64_t seen = 0;
+        for (;;)
+        {
+            std::shared_ptr<PooledJob> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_generation != seen; });
+                seen = m_generation;
+                job = m_job;
+            }
+            if (job)
+                job->Work([] {});
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::shared_ptr<PooledJob> m_job;
+    uint64_t m_generation = 0;
+};
+
+// Started on first use and kept for the life of the process (never joined,
+// so exit and fork never wait on a worker).
+WorkerPool& Pool()
+{
+    static WorkerPool* pool = new WorkerPool(ThreadCount() - 1);
+    return *pool;
+}
+
+}  // namespace
+
+void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body,
+                   const std::function<void(int)>& afterRow)
+{
+    // Work ForRows keeps on one thread stays there, with its banding.
+    const int threads = std::min(ThreadCount(), rows);
+    if (threads <= 1 || static_cast<size_t>(rows) * workPerRow < (size_t{1} << 20))
+    {
+        ForRows(rows, workPerRow, body, afterRow);
+        return;
+    }
+
+    auto job = std::make_shared<PooledJob>();
+    job->body = &body;
+    job->rows = rows;
+    job->band = std::max(1, rows / (threads * 8));
+    job->bands = (rows + job->band - 1) / job->band;
+    job->done.reset(new std::atomic<bool>[job->bands]);
+    for (int b = 0; b < job->bands; ++b)
+        job->done[b].store(false, std::memory_order_relaxed);
+
+    int reported = 0;
+    int finishedBands = 0;
+    auto report_done = [&] {
+        while (finishedBands < job->bands && job->done[finishedBands].load(std::memory_order_acquire))
+            ++finishedBands;
+        const int upTo = std::min(rows, finishedBands * job->band);
+        for (; reported < upTo; ++reported)
+            if (afterRow)
+                afterRow(reported);
+    };
+
+    Pool().Post(job);
+    job->Work(report_done);
+    // Bands still running on workers: wait for each to finish.
+    for (int f = job->finished.load(std::memory_order_acquire); f < job->bands;
+         f = job->finished.load(std::memory_order_acquire))
+        job->finished.wait(f, std::memory_order_acquire);
+    Pool().Withdraw(job);
     report_done();
 }
 

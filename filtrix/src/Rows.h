@@ -1,0 +1,20 @@
+// Row spreading over long-lived worker threads, for short operations that run
+// often (a display LUT applied on every slider move), where starting threads
+// for each call costs more than the work.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace filtrix {
+
+// The contract of ForRows (PixelKinds.h): body(first row, end row) over
+// 0 .. rows - 1 in bands, each row computed by exactly one call, afterRow(y)
+// on the calling thread for every row in order. The workers are started once
+// and kept; the calling thread takes bands too and returns as soon as every
+// band is done, so a worker that is slow to wake on a busy machine never holds
+// it up.
+void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body,
+                   const std::function<void(int)>& afterRow);
+
+}  // namespace filtrix
