@@ -255,3 +255,35 @@ TEST(Jpeg2000, RefusalsAndDamage)
         }
     }
 }
+
+TEST(Jpeg2000, ImageSizesAreCheckedBeforeDecoding)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("siz.jp2");
+    CSafePtr<CImage> image = MakeImage(19, 11, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    const std::string saved = ReadBytes(path);
+    const std::size_t siz = saved.find("\xFF\x4F\xFF\x51");
+    ASSERT_NE(siz, std::string::npos);
+    const auto patched = [&](std::size_t offset, const std::string& value) {
+        std::string bytes = saved;
+        bytes.replace(siz + offset, value.size(), value);
+        return bytes;
+    };
+    struct Case {
+        std::size_t offset;
+        std::string value;
+        std::uint32_t error;
+    };
+    const std::vector<Case> cases{
+        {42, std::string("\x00\x02", 2), 0x200005},                 // two components
+        {8, std::string("\x7F\xFF\xFF\xFF", 4), 0x200003},         // width far beyond the pixel limit
+        {24, std::string("\x00\x00\x00\x00", 4), 0x200003},         // tile width 0
+        // Width 65536 in tiles of 1 x 1: more tiles than a codestream holds.
+        {8, std::string("\x00\x01\x00\x00\x00\x00\x00\x0B\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x01", 24),
+         0x200003}};
+    for (const Case& c : cases) {
+        WriteBytes(path, patched(c.offset, c.value));
+        EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }), Err(kJp2Id, c.error)) << c.offset;
+    }
+}

@@ -329,3 +329,22 @@ TEST(Png, DamagedFilesFailCleanly)
         }
     }
 }
+
+TEST(Png, ChunkLongerThanTheFileIsAReadError)
+{
+    // Found by fuzzing: a text chunk that claims 1.1 GB in a 650-byte file
+    // made the library allocate and clear the whole claimed size.
+    ScratchDir dir;
+    const std::string path = dir.File("long.png");
+    CSafePtr<CImage> image = MakeImage(19, 33, 8, CImage::TypeGrey, 1, 255);
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    std::string bytes = ReadBytes(path);
+    const std::size_t text = bytes.find("tEXt");
+    ASSERT_NE(text, std::string::npos);
+    bytes.replace(text - 4, 4, std::string("\x45\x00\x00\x11", 4));
+    WriteBytes(path, bytes);
+    std::string message;
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
+    EXPECT_EQ(message, "Fatal libpng error. Libpng reports:\nRead Error");
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngInfo(path.c_str()); }), Err(kPngId, 0x200004));
+}

@@ -251,8 +251,29 @@ struct sDecoded {
     unsigned components = 0;
 };
 
+// The image and tile sizes of the SIZ marker are checked before the codec
+// allocates anything for them.
+void CheckCodestreamSize(const std::string& codestream, const std::string& name)
+{
+    if (codestream.size() < 42 || codestream.compare(0, 4, kCodestreamStart) != 0)
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    const std::uint64_t width = Get(codestream, 8, 4), height = Get(codestream, 12, 4);
+    const std::uint64_t x0 = Get(codestream, 16, 4), y0 = Get(codestream, 20, 4);
+    const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
+    const std::uint64_t tileX0 = Get(codestream, 32, 4), tileY0 = Get(codestream, 36, 4);
+    const std::uint64_t components = Get(codestream, 40, 2);
+    if (components != 1 && components != 3)
+        Throw(kJp2ErrContent, "Currently support only 1 (BW) or 3 (RGB) component images. Failed to open file %1%.", name);
+    if (width <= x0 || height <= y0 || (width - x0) * (height - y0) > kMaxDecodedPixels || tileWidth == 0 ||
+        tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    const std::uint64_t tiles = ((width - tileX0 + tileWidth - 1) / tileWidth) * ((height - tileY0 + tileHeight - 1) / tileHeight);
+    if (tiles > 65535) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+}
+
 void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result, int colourSpace)
 {
+    CheckCodestreamSize(codestream, name);
     CJp2Codec h;
     h.memory.input = &codestream;
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);

@@ -19,6 +19,9 @@ namespace {
 
 using tTextInfo = std::map<std::string, std::string>;
 
+// Largest ancillary chunk the reader accepts (text chunks with the image XML included).
+constexpr png_alloc_size_t kMaxChunkBytes = 32u << 20;
+
 const sModuleDesc& Module()
 {
     return kPngFileModuleDesc;
@@ -113,6 +116,9 @@ eStage ReadInfoStage(CPngReadPtr& h)
     h.info = png_create_info_struct(h.png);
     if (!h.info) return eStage::NoStruct;
     if (setjmp(png_jmpbuf(h.png))) return eStage::LibraryError;
+    // Crafted chunk and image sizes cannot make the library allocate without bound.
+    png_set_chunk_malloc_max(h.png, kMaxChunkBytes);
+    png_set_user_limits(h.png, 1u << 20, 1u << 20);
     png_set_read_fn(h.png, &h.context, PngReadData);
     png_read_info(h.png, h.info);
     return eStage::Ok;
@@ -283,6 +289,17 @@ png_uint_32 PixelsPerMetre(double size)
 std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
 {
     const std::string data = ReadInputFile<ePngFileExcpt>(Module(), name);
+    // A chunk that claims more bytes than the file holds ends the read as the
+    // library's short read would, before the library allocates for it.
+    for (std::size_t pos = 8; pos + 8 <= data.size();) {
+        const std::size_t length = (static_cast<std::size_t>(static_cast<unsigned char>(data[pos])) << 24) |
+                                   (static_cast<std::size_t>(static_cast<unsigned char>(data[pos + 1])) << 16) |
+                                   (static_cast<std::size_t>(static_cast<unsigned char>(data[pos + 2])) << 8) |
+                                   static_cast<unsigned char>(data[pos + 3]);
+        if (length > data.size() - pos - 8) Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Read Error");
+        if (data.compare(pos + 4, 4, "IEND") == 0) break;
+        pos += length + 12;
+    }
     CPngReadPtr h;
     h.context.input = reinterpret_cast<const unsigned char*>(data.data());
     h.context.inputSize = data.size();

@@ -1,0 +1,61 @@
+// libFuzzer harness of the DICOM loader and its header loader.
+#include "image/dicom/ImageDcm.h"
+#include "support/dicom/DicomFixtures.h"
+
+#include "d32/LoaderFuzz.h"
+
+namespace {
+
+using dicomtest::ImageSpec;
+
+void MakeSeeds(const std::string& folder)
+{
+    const std::filesystem::path dir(folder);
+    ImageSpec grey8;
+    dicomtest::SaveFile(*dicomtest::MakeImage(grey8), dir / "grey8.dcm");
+
+    ImageSpec grey12;
+    grey12.width = 5;
+    grey12.height = 4;
+    grey12.bitsAllocated = 16;
+    grey12.bitsStored = 12;
+    auto file12 = dicomtest::MakeImage(grey12);
+    dicomtest::SaveFile(*file12, dir / "grey12_implicit.dcm", EXS_LittleEndianImplicit);
+    dicomtest::SaveFile(*file12, dir / "grey12_big.dcm", EXS_BigEndianExplicit);
+    dicomtest::SaveBareDataset(*file12, dir / "grey12_bare.dcm");
+    dicomtest::SaveJpegLossless(*dicomtest::MakeImage(grey12), dir / "grey12_jpeg.dcm");
+
+    ImageSpec signedFrames = grey12;
+    signedFrames.frames = 3;
+    signedFrames.pixelRepresentation = 1;
+    auto frames = dicomtest::MakeImage(signedFrames);
+    dicomtest::AddPrivateBlock(*frames->getDataset(), 0x0029, 0x10, "SEED CREATOR", "private");
+    dicomtest::AddSequence(*frames->getDataset(), DCM_ReferencedImageSequence, 2, [](DcmItem& item, int i) {
+        item.putAndInsertString(DCM_ReferencedSOPInstanceUID, ("1.2.3." + std::to_string(i)).c_str());
+    });
+    dicomtest::SaveFile(*frames, dir / "signed_frames.dcm");
+
+    ImageSpec rgb;
+    rgb.photometric = "RGB";
+    rgb.samplesPerPixel = 3;
+    dicomtest::SaveFile(*dicomtest::MakeImage(rgb), dir / "rgb.dcm");
+
+    ImageSpec inverted;
+    inverted.photometric = "MONOCHROME1";
+    dicomtest::SaveFile(*dicomtest::MakeImage(inverted), dir / "mono1.dcm");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    loaderfuzz::SeedMode(argc, argv, MakeSeeds);
+    RegisterDicomFormat(false, true); // also registers the decoders of compressed transfer syntaxes
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    loaderfuzz::Run("dcm", data, size, LoadDicomImage, LoadDicomInfo);
+    return 0;
+}

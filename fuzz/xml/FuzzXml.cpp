@@ -1,0 +1,68 @@
+// libFuzzer harness of the XML reader. A document the reader accepts must
+// come back from its own text form: GetXml() of a parsed tree parses again.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "coretal/XmlTreeNode.h"
+#include "image/XmlChildren.h"
+
+#include "d32/LoaderFuzz.h"
+
+namespace {
+
+// Seeds in the shapes the program stores: image XML with attribute children,
+// mixed content, CDATA, entities, comments and declared encodings.
+void MakeSeeds(const std::string& folder)
+{
+    CSafePtr<CXmlTreeNode> image(new CXmlTreeNode("image"));
+    CSafePtr<CXmlTreeNode> general = GetOrAddElementChild(image, "general");
+    SetAttributeChildText(general, "title", "seed <&> \"quoted\"");
+    SetAttributeChildText(general, "comment", "caf\xC3\xA9");
+    general->AddChildWithValue("patient", "Doe^Jane");
+    loaderfuzz::WriteSeed(folder, "image.xml", image->GetXml());
+
+    loaderfuzz::WriteSeed(folder, "mixed.xml",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->"
+                          "<a x=\"1\" y='&amp;&lt;&#65;'>text<b/>tail<![CDATA[raw <x>]]><?pi data?></a>");
+    loaderfuzz::WriteSeed(folder, "latin1.xml",
+                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><n v=\"\xE9\">\xFC</n>");
+    loaderfuzz::WriteSeed(folder, "undeclared_latin1.xml", "<n>\xE9t\xE9</n>");
+    loaderfuzz::WriteSeed(folder, "nested.xml", "<a><b><c><d><e>deep</e></d></c></b></a>");
+    loaderfuzz::WriteSeed(folder, "doctype.xml",
+                          "<!DOCTYPE a [<!ENTITY e \"ent\">]><a>&e;&quot;&apos;&gt;</a>");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    loaderfuzz::SeedMode(argc, argv, MakeSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    IsWellFormedXml(text);
+    (void)DecodeXmlText(text, true);
+    CXmlTreeNode node;
+    try {
+        // With the ISO-8859-1 retry.
+        node.ParseXml(text);
+        // The text form is checked for documents read as UTF-8. Read as
+        // ISO-8859-1 the parser takes a few more bytes as name characters
+        // (0xAA, 0xB5, 0xBA) than it does in UTF-8, so names from there need
+        // not come back.
+        CXmlTreeNode utf8;
+        if (!utf8.ParseXmlWithEncoding(text, true, "UTF-8")) return 0;
+        const std::string written = utf8.GetXml();
+        CXmlTreeNode again;
+        if (!again.ParseXml(written)) {
+            std::fprintf(stderr, "the text form of a parsed document does not parse:\n%s\n", written.c_str());
+            std::abort();
+        }
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
