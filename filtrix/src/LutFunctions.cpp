@@ -1,6 +1,7 @@
 // Look-up-table and histogram primitives over value-indexed tables.
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "PixelKinds.h"
 #include "Rows.h"
@@ -175,8 +176,8 @@ constexpr int32_t kShortWordRun = 16384;  // below this, no 65536-entry table
 constexpr int32_t kApplyBlock = 16384;    // pixels per unit of work spread over threads
 
 // One 8-bit output per pixel, through a table of every possible input value
-// filled once per call. The table of 16-bit inputs (64 KiB) is kept per
-// thread, so calls allocate nothing.
+// filled once per call. The table of 16-bit inputs (64 KiB) is allocated
+// once per thread and kept, so calls allocate nothing.
 template <class K>
 void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t count, const uint32_t* lut, int32_t first,
               int32_t last, uint32_t clamp, int32_t invert)
@@ -195,8 +196,12 @@ void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t cou
     uint8_t* table = small;
     if constexpr (words)
     {
-        alignas(64) static thread_local uint8_t wordTable[65536];
-        table = wordTable;
+        // Heap memory held by pointer: a 64 KiB thread-local array would be
+        // reserved in every thread of the process that loads the library.
+        static thread_local std::unique_ptr<uint8_t[]> wordTable;
+        if (!wordTable)
+            wordTable.reset(new uint8_t[values]);
+        table = wordTable.get();
     }
     FillByteTable(table, values, lut, first, last, clamp, flip);
     const uint8_t* t = table;

@@ -201,7 +201,9 @@ void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, in
     auto job = std::make_shared<PooledJob>();
     job->body = &body;
     job->rows = rows;
-    job->band = std::max(1, rows / (threads * 8));
+    // Small bands: a worker that loses its processor in the middle of one
+    // holds up the calling thread only for the rest of that band.
+    job->band = std::max(1, rows / (threads * 32));
     job->bands = (rows + job->band - 1) / job->band;
     job->done.reset(new std::atomic<bool>[job->bands]);
     for (int b = 0; b < job->bands; ++b)
