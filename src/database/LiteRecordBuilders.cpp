@@ -127,23 +127,14 @@ bool ReadFMS(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<C
     if (!GetExportedFullMouthSeries(file.Xml, copy)) {
         return false;
     }
-    tXmlTreeNodePtr templ = copy->GetOrAddChild("full_mouth_series_template");
-    const int slots = GetBoundedSlotCount(templ);
-    for (int k = 1; k <= slots; ++k) {
-        tXmlTreeNodePtr slot = templ->GetChildByAttribute("slot", "index", std::to_string(k));
-        if (!slot.Get()) {
-            continue;
-        }
-        const std::string name = slot->GetAttributeChildValue("guid");
-        std::string target;
+    RepointFmsSlots(copy, [&](const std::string& name) {
         for (const TRQLiteFMSImageInfo& info : infos) {
             if (SameTextNoCase(info.FileName, name)) {
-                target = info.SeriesGuid;
-                break;
+                return info.SeriesGuid;
             }
         }
-        WriteValueChild(*slot, "guid", target);
-    }
+        return std::string();
+    });
     return MakeFMS(studyGuid, fms, copy);
 }
 

@@ -54,7 +54,27 @@ bool ReadFMS(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<C
 bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlTreeNodePtr& node);
 // Slot count of a full-mouth-series node, bounded by the slots present.
 int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode);
+// Rewrites the "guid" of every slot 1..slot count of the full-mouth series'
+// template (made when missing) with what `target` gives for the file name the
+// slot holds.
+template <class TTarget>
+void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target);
 
 // The slice-scout GUIDs of a series or image XML ("slice_scout_image").
 bool GetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, std::string& scoutGuid, std::string& sourceGuid);
 void SetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, const std::string& scoutGuid, const std::string& sourceGuid);
+
+#include "database/RecordXml.h"
+
+template <class TTarget>
+void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target)
+{
+    tXmlTreeNodePtr templ = fms->GetOrAddChild("full_mouth_series_template");
+    const int slots = GetBoundedSlotCount(templ);
+    for (int k = 1; k <= slots; ++k) {
+        tXmlTreeNodePtr slot = templ->GetChildByAttribute("slot", "index", std::to_string(k));
+        if (slot.Get()) {
+            WriteValueChild(*slot, "guid", target(slot->GetAttributeChildValue("guid")));
+        }
+    }
+}

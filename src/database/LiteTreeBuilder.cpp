@@ -280,43 +280,59 @@ private:
             if (Stopped()) {
                 break;
             }
-            TRQLiteDBSeries* series = nullptr;
-            int pending = 0;
-            for (int fileIndex : info.FileIndices) {
-                if (Stopped()) {
-                    break;
-                }
-                if (fileIndex < 0) {
+            PlaceSeriesFiles(
+                info.FileIndices,
+                [&](int fileIndex) -> TRQLiteDBSeries* {
+                    TRQLiteDBStudy* study = StudyOf(patient, fileIndex);
+                    TRQLiteDBSeries* series = study ? SeriesOf(study, fileIndex, std::string()) : nullptr;
                     if (series) {
-                        AddPlaceholder(series);
-                    } else {
-                        ++pending;
+                        vt->AddSeries(series);
                     }
-                    continue;
-                }
-                if (!series) {
-                    if (TRQLiteDBStudy* study = StudyOf(patient, fileIndex)) {
-                        series = SeriesOf(study, fileIndex, std::string());
-                        if (series) {
-                            vt->AddSeries(series);
-                        }
-                    }
-                }
-                if (series) {
-                    for (; pending > 0; --pending) {
-                        AddPlaceholder(series);
-                    }
+                    return series;
+                },
+                [&](TRQLiteDBSeries* series, int fileIndex) {
                     std::string scout;
                     Place(series, fileIndex, true, false, scout);
                     if (series->GetModality() == rqitReconstruction) {
                         SliceScoutStep(series, fileIndex, scout);
                     }
+                });
+        }
+    }
+
+    // Places the files of one exported series in order: the series is made
+    // from the first file that gives one; a file that is not there, or that
+    // comes before the series exists, is stood in for by a placeholder, so the
+    // positions of the others stay.
+    template <class TMake, class TPlace>
+    TRQLiteDBSeries* PlaceSeriesFiles(const std::vector<int>& fileIndices, TMake makeSeries, TPlace placeFile)
+    {
+        TRQLiteDBSeries* series = nullptr;
+        int pending = 0;
+        for (int fileIndex : fileIndices) {
+            if (Stopped()) {
+                break;
+            }
+            if (fileIndex >= 0 && !series) {
+                series = makeSeries(fileIndex);
+            }
+            if (fileIndex < 0 || !series) {
+                if (series) {
+                    AddPlaceholder(series);
                 } else {
                     ++pending;
                 }
+            } else {
+                for (; pending > 0; --pending) {
+                    AddPlaceholder(series);
+                }
+                placeFile(series, fileIndex);
+            }
+            if (fileIndex >= 0) {
                 File(fileIndex).Used = true;
             }
         }
+        return series;
     }
 
     std::string ThumbPath(const std::string& folder, const tXmlTreeNodePtr& holder)
@@ -380,27 +396,16 @@ private:
             if (Stopped()) {
                 break;
             }
-            tXmlTreeNodePtr templ = fmsInfo.Xml->GetOrAddChild("full_mouth_series_template");
-            const int slots = GetBoundedSlotCount(templ);
-            for (int k = 1; k <= slots && !Stopped(); ++k) {
-                tXmlTreeNodePtr slot = templ->GetChildByAttribute("slot", "index", std::to_string(k));
-                if (!slot.Get()) {
-                    continue;
-                }
-                const std::string name = slot->GetAttributeChildValue("guid");
-                std::string target;
+            RepointFmsSlots(fmsInfo.Xml, [&](const std::string& name) {
                 for (const TRQLitePatientImageInfo& info : infos) {
-                    bool named = false;
                     for (const std::string& fileName : info.FileNames) {
-                        named = named || SameTextNoCase(fileName, name);
-                    }
-                    if (named) {
-                        target = info.SeriesGuid;
-                        break;
+                        if (SameTextNoCase(fileName, name)) {
+                            return info.SeriesGuid;
+                        }
                     }
                 }
-                WriteValueChild(*slot, "guid", target);
-            }
+                return std::string();
+            });
             CSafePtr<CFMSeries> fms;
             if (MakeFMS(fmsInfo.Study->GetGuid(), fms, fmsInfo.Xml)) {
                 TRQLiteDBFMS* node = nullptr;
@@ -460,44 +465,28 @@ private:
 
     void PlacePatientMulti(TRQLiteDBPatient* patient, TRQLitePatientImageInfo& info)
     {
-        TRQLiteDBSeries* series = nullptr;
         tXmlTreeNodePtr current;
-        int pending = 0;
-        for (int fileIndex : info.FileIndices) {
-            if (Stopped()) {
-                break;
-            }
-            if (fileIndex < 0) {
-                if (series) {
-                    AddPlaceholder(series);
+        TRQLiteDBSeries* series = PlaceSeriesFiles(
+            info.FileIndices,
+            [&](int fileIndex) -> TRQLiteDBSeries* {
+                TRQLiteDBStudy* study = StudyOf(patient, fileIndex);
+                if (!study) {
+                    return nullptr;
+                }
+                current = GetChildPath(File(fileIndex).Xml, "exported_images/current_series");
+                const std::string thumb = current.Get() ? ThumbPath(File(fileIndex).Path, current) : std::string();
+                TRQLiteDBSeries* made = SeriesOf(study, fileIndex, thumb);
+                if (made) {
+                    info.SeriesGuid = made->GetGuid();
                 } else {
-                    ++pending;
+                    current.Reset();
                 }
-                continue;
-            }
-            if (!series) {
-                if (TRQLiteDBStudy* study = StudyOf(patient, fileIndex)) {
-                    current = GetChildPath(File(fileIndex).Xml, "exported_images/current_series");
-                    const std::string thumb = current.Get() ? ThumbPath(File(fileIndex).Path, current) : std::string();
-                    series = SeriesOf(study, fileIndex, thumb);
-                    if (series) {
-                        info.SeriesGuid = series->GetGuid();
-                    } else {
-                        current.Reset();
-                    }
-                }
-            }
-            if (series) {
-                for (; pending > 0; --pending) {
-                    AddPlaceholder(series);
-                }
+                return made;
+            },
+            [&](TRQLiteDBSeries* target, int fileIndex) {
                 std::string scout;
-                Place(series, fileIndex, false, false, scout);
-            } else {
-                ++pending;
-            }
-            File(fileIndex).Used = true;
-        }
+                Place(target, fileIndex, false, false, scout);
+            });
         if (series && current.Get()) {
             LinkVTStudies(series, current);
         }

@@ -54,34 +54,6 @@ std::string GetPatientNameFromXml(const tXmlTreeNodePtr& node)
     return FormatPatientName(name, true, true);
 }
 
-namespace {
-
-// Length in characters of UTF-8 text, and its first `count` characters.
-std::size_t CharCount(const std::string& text)
-{
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        count += (c & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return count;
-}
-
-std::string FirstChars(const std::string& text, std::size_t count)
-{
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == count) {
-                return text.substr(0, i);
-            }
-            ++seen;
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
 bool CheckPatientData(bool showMessage, const CSafePtr<CPatient>& patient)
 {
     bool result = true;
@@ -97,10 +69,10 @@ bool CheckPatientData(bool showMessage, const CSafePtr<CPatient>& patient)
                   {"patient_id", 36}, {"social_security", 15}, {"third_party_sw_id", 64}};
     for (const auto& limit : limits) {
         const std::string value = patient->GetValue(limit.name);
-        if (CharCount(value) <= limit.maximum) {
+        if (Utf8CharCount(value) <= limit.maximum) {
             continue;
         }
-        const std::string cut = FirstChars(value, limit.maximum);
+        const std::string cut = Utf8FirstChars(value, limit.maximum);
         const std::string name = limit.name;
         if (name == "last_name") {
             patient->SetLastName(cut);

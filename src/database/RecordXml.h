@@ -24,3 +24,7 @@ std::string TrimBlanks(const std::string& text);
 // Letter case folded to lower case (ASCII) and compared.
 bool SameTextNoCase(const std::string& a, const std::string& b);
 std::string LowerTextAscii(const std::string& text);
+
+// Length in characters of UTF-8 text, and its first `count` characters.
+std::size_t Utf8CharCount(const std::string& text);
+std::string Utf8FirstChars(const std::string& text, std::size_t count);

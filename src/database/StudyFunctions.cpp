@@ -12,29 +12,6 @@ bool HasStudyDicomData(const CStudy& study)
     return data.Get() && data->GetChild("dicom_item").Get();
 }
 
-std::size_t CharCount(const std::string& text)
-{
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        count += (c & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return count;
-}
-
-std::string FirstChars(const std::string& text, std::size_t count)
-{
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == count) {
-                return text.substr(0, i);
-            }
-            ++seen;
-        }
-    }
-    return text;
-}
-
 void Warn(bool showMessage, const std::string& message)
 {
     if (showMessage && !message.empty()) {
@@ -82,11 +59,11 @@ bool ValidateStudyData(bool showMessage, const CSafePtr<CStudy>& study)
     std::string message;
     if (TrimBlanks(uid).empty()) {
         message = kUidMissing;
-    } else if (CharCount(uid) > 64) {
+    } else if (Utf8CharCount(uid) > 64) {
         message = "Study's instance UID is too long. Please give shorter value.";
-    } else if (CharCount(description) > 64) {
+    } else if (Utf8CharCount(description) > 64) {
         message = "Study's description is too long. Please give shorter value.";
-    } else if (CharCount(accession) > 16) {
+    } else if (Utf8CharCount(accession) > 16) {
         message = "Study's accession number is too long. Please give shorter value.";
     }
     Warn(showMessage, message);
@@ -102,8 +79,8 @@ bool CheckStudyData(bool showMessage, const CSafePtr<CStudy>& study)
     } limits[] = {{"DICOM_instance_uid", 64}, {"short_description", 64}, {"DICOM_accession_number", 16}};
     for (const auto& limit : limits) {
         const std::string value = study->GetValue(limit.name);
-        if (CharCount(value) > limit.maximum) {
-            study->SetValue(limit.name, FirstChars(value, limit.maximum));
+        if (Utf8CharCount(value) > limit.maximum) {
+            study->SetValue(limit.name, Utf8FirstChars(value, limit.maximum));
         }
     }
     Warn(showMessage, result ? std::string() : std::string(kUidMissing));
