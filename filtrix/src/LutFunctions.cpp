@@ -101,11 +101,14 @@ void FillByteTable(uint8_t* table, int64_t values, const uint32_t* lut, int32_t 
     const int64_t lo = std::clamp<int64_t>(first, 0, values);
     const int64_t hi = std::clamp<int64_t>(int64_t{last} + 1, lo, values);
     std::memset(table, flip, static_cast<size_t>(lo));
-    const uint32_t* entries = lut + (lo - first);
-    uint8_t* inside = table + lo;
-    const int64_t n = hi - lo;
-    for (int64_t k = 0; k < n; ++k)
-        inside[k] = static_cast<uint8_t>(entries[k]) ^ flip;
+    if (hi > lo)
+    {
+        const uint32_t* entries = lut + (lo - first);
+        uint8_t* inside = table + lo;
+        const int64_t n = hi - lo;
+        for (int64_t k = 0; k < n; ++k)
+            inside[k] = static_cast<uint8_t>(entries[k]) ^ flip;
+    }
     std::memset(table + hi, static_cast<uint8_t>(clamp) ^ flip, static_cast<size_t>(values - hi));
 }
 
@@ -210,8 +213,7 @@ void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t cou
         [&](int b0, int b1) {
             const size_t end = static_cast<size_t>(std::min<int64_t>(count, int64_t{b1} * kApplyBlock));
             LookupRun<K>(source, destination, static_cast<size_t>(b0) * kApplyBlock, end, t);
-        },
-        nullptr);
+        });
 }
 
 }  // namespace

@@ -104,10 +104,9 @@ struct PooledJob
     int bands = 0;
     std::atomic<int> next{0};
     std::atomic<int> finished{0};
-    std::unique_ptr<std::atomic<bool>[]> done;
 
-    // Runs bands until none is left; onBand after each band done here.
-    template <class OnBand> void Work(OnBand onBand)
+    // Runs bands until none is left.
+    void Work()
     {
         for (;;)
         {
@@ -115,10 +114,8 @@ struct PooledJob
             if (b >= bands)
                 return;
             (*body)(b * band, std::min(rows, (b + 1) * band));
-            done[b].store(true, std::memory_order_release);
-            finished.fetch_add(1, std::memory_order_acq_rel);
+            finished.fetch_add(1, std::memory_order_release);
             finished.notify_all();
-            onBand();
         }
     }
 };
@@ -167,7 +164,7 @@ private:
                 job = m_job;
             }
             if (job)
-                job->Work([] {});
+                job->Work();
         }
     }
 
@@ -187,14 +184,13 @@ WorkerPool& Pool()
 
 }  // namespace
 
-void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body,
-                   const std::function<void(int)>& afterRow)
+void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body)
 {
     // Work ForRows keeps on one thread stays there, with its banding.
     const int threads = std::min(ThreadCount(), rows);
     if (threads <= 1 || static_cast<size_t>(rows) * workPerRow < (size_t{1} << 20))
     {
-        ForRows(rows, workPerRow, body, afterRow);
+        ForRows(rows, workPerRow, body, nullptr);
         return;
     }
 
@@ -205,29 +201,14 @@ void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, in
     // holds up the calling thread only for the rest of that band.
     job->band = std::max(1, rows / (threads * 32));
     job->bands = (rows + job->band - 1) / job->band;
-    job->done.reset(new std::atomic<bool>[job->bands]);
-    for (int b = 0; b < job->bands; ++b)
-        job->done[b].store(false, std::memory_order_relaxed);
-
-    int reported = 0;
-    int finishedBands = 0;
-    auto report_done = [&] {
-        while (finishedBands < job->bands && job->done[finishedBands].load(std::memory_order_acquire))
-            ++finishedBands;
-        const int upTo = std::min(rows, finishedBands * job->band);
-        for (; reported < upTo; ++reported)
-            if (afterRow)
-                afterRow(reported);
-    };
 
     Pool().Post(job);
-    job->Work(report_done);
+    job->Work();
     // Bands still running on workers: wait for each to finish.
     for (int f = job->finished.load(std::memory_order_acquire); f < job->bands;
          f = job->finished.load(std::memory_order_acquire))
         job->finished.wait(f, std::memory_order_acquire);
     Pool().Withdraw(job);
-    report_done();
 }
 
 }  // namespace filtrix

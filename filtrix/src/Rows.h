@@ -8,13 +8,12 @@
 
 namespace filtrix {
 
-// The contract of ForRows (PixelKinds.h): body(first row, end row) over
-// 0 .. rows - 1 in bands, each row computed by exactly one call, afterRow(y)
-// on the calling thread for every row in order. The workers are started once
-// and kept; the calling thread takes bands too and returns as soon as every
-// band is done, so a worker that is slow to wake on a busy machine never holds
-// it up.
-void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body,
-                   const std::function<void(int)>& afterRow);
+// As ForRows (PixelKinds.h) without progress: body(first row, end row) over
+// 0 .. rows - 1 in bands, each row computed by exactly one call, so results
+// do not depend on the number of threads. The workers are started once and
+// kept; the calling thread takes bands too and returns as soon as every band
+// is done, so a worker that is slow to wake on a busy machine never holds it
+// up.
+void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body);
 
 }  // namespace filtrix
