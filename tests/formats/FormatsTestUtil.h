@@ -105,6 +105,26 @@ inline std::uint64_t Err(std::uint32_t module, std::uint32_t number)
     return (static_cast<std::uint64_t>(module) << 32) | number;
 }
 
+// Loads every truncation of a good file and the file with one byte flipped,
+// at every STEP-th position from FIRST on: the loader may refuse them with
+// its own exception E only (any other exception or a crash fails the test).
+template <typename E, typename Load>
+void LoadDamagedVariants(const std::string& path, const std::string& good, std::size_t first, std::size_t step,
+                         char mask, Load load)
+{
+    for (std::size_t cut = first; cut < good.size(); cut += step) {
+        std::string flipped = good;
+        flipped[cut] = static_cast<char>(flipped[cut] ^ mask);
+        for (const std::string& variant : {good.substr(0, cut), flipped}) {
+            WriteBytes(path, variant);
+            try {
+                load();
+            } catch (E&) {
+            }
+        }
+    }
+}
+
 inline std::string InfoValue(CImage& image, const std::string& element, const std::string& name)
 {
     if (!image.info.Get()) return "<none>";

@@ -242,18 +242,10 @@ TEST(Jpeg2000, RefusalsAndDamage)
     CSafePtr<CImage> image = MakeImage(24, 16, 16, CImage::TypeColour, 1, 65535);
     SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
     const std::string good = ReadBytes(path);
-    for (std::size_t cut = 0; cut < good.size(); cut += 17) {
-        std::string bad = good;
-        bad[cut] = static_cast<char>(bad[cut] ^ 0x6C);
-        for (const std::string& variant : {good.substr(0, cut), bad}) {
-            WriteBytes(path, variant);
-            try {
-                LoadJpeg2000Image(path.c_str());
-                LoadJpeg2000Info(path.c_str());
-            } catch (eJpeg2000FileExcpt&) {
-            }
-        }
-    }
+    LoadDamagedVariants<eJpeg2000FileExcpt>(path, good, 0, 17, 0x6C, [&] {
+        LoadJpeg2000Image(path.c_str());
+        LoadJpeg2000Info(path.c_str());
+    });
 }
 
 TEST(Jpeg2000, ImageSizesAreCheckedBeforeDecoding)

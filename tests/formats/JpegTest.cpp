@@ -296,20 +296,6 @@ TEST(Jpeg, DamagedFilesFailCleanly)
         CSafePtr<CImage> image = MakeImage(24, 16, bits, CImage::TypeColour, 1, bits == 8 ? 255 : 4095);
         SaveJpeg(path.c_str(), image.Get(), nullptr);
         const std::string good = ReadBytes(path);
-        for (std::size_t cut = 0; cut < good.size(); cut += 29) {
-            std::string bad = good.substr(0, cut);
-            WriteBytes(path, bad);
-            try {
-                LoadJpeg(path.c_str());
-            } catch (eJpgFileExcpt&) {
-            }
-            bad = good;
-            bad[cut] = static_cast<char>(bad[cut] ^ 0x5A);
-            WriteBytes(path, bad);
-            try {
-                LoadJpeg(path.c_str());
-            } catch (eJpgFileExcpt&) {
-            }
-        }
+        LoadDamagedVariants<eJpgFileExcpt>(path, good, 0, 29, 0x5A, [&] { LoadJpeg(path.c_str()); });
     }
 }

@@ -195,17 +195,7 @@ TEST(Mng, ForeignAndDamagedFiles)
     WriteBytes(path, std::string("\x8A\x4D\x4E\x47\x0D\x0A\x1A\x0A", 8));
     EXPECT_EQ(ErrorOf<eMngFileExcpt>([&] { LoadMngImage(path.c_str()); }), Err(0, kMngErrNotMng));
     const std::string good = Serialise(chunks);
-    for (std::size_t cut = 8; cut < good.size(); cut += 5) {
-        std::string bad = good;
-        bad[cut] = static_cast<char>(bad[cut] ^ 0x21);
-        for (const std::string& variant : {good.substr(0, cut), bad}) {
-            WriteBytes(path, variant);
-            try {
-                LoadMngImage(path.c_str());
-            } catch (eMngFileExcpt&) {
-            }
-        }
-    }
+    LoadDamagedVariants<eMngFileExcpt>(path, good, 8, 5, 0x21, [&] { LoadMngImage(path.c_str()); });
 }
 
 TEST(Mng, FailedSaveLeavesTheImageIntact)

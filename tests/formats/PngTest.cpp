@@ -317,17 +317,7 @@ TEST(Png, DamagedFilesFailCleanly)
     CSafePtr<CImage> image = MakeImage(20, 10, 16, CImage::TypeColour, 2, 65535);
     SavePngImage(path.c_str(), image.Get(), nullptr);
     const std::string good = ReadBytes(path);
-    for (std::size_t cut = 0; cut < good.size(); cut += 13) {
-        std::string bad = good;
-        bad[cut] = static_cast<char>(bad[cut] ^ 0x33);
-        for (const std::string& variant : {good.substr(0, cut), bad}) {
-            WriteBytes(path, variant);
-            try {
-                LoadPngImage(path.c_str());
-            } catch (ePngFileExcpt&) {
-            }
-        }
-    }
+    LoadDamagedVariants<ePngFileExcpt>(path, good, 0, 13, 0x33, [&] { LoadPngImage(path.c_str()); });
 }
 
 TEST(Png, ChunkLongerThanTheFileIsAReadError)

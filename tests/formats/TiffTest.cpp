@@ -280,15 +280,5 @@ TEST(Tiff, ErrorsProbeAndDamage)
     SaveTiffImage(path.c_str(), image.Get(), nullptr);
     EXPECT_TRUE(ProbeTiffFile(path.c_str()));
     const std::string good = ReadBytes(path);
-    for (std::size_t cut = 0; cut < good.size(); cut += 37) {
-        std::string bad = good;
-        bad[cut] = static_cast<char>(bad[cut] ^ 0x47);
-        for (const std::string& variant : {good.substr(0, cut), bad}) {
-            WriteBytes(path, variant);
-            try {
-                LoadTiffImage(path.c_str());
-            } catch (eTiffFileExcpt&) {
-            }
-        }
-    }
+    LoadDamagedVariants<eTiffFileExcpt>(path, good, 0, 37, 0x47, [&] { LoadTiffImage(path.c_str()); });
 }
