@@ -88,11 +88,9 @@ void BM_FolderScan(benchmark::State& state)
         TRQLiteDatabase database;
         database.SetDatabaseFolder(g_folder);
         database.StartInit();
-        while (!database.IsInitialized()) {
-            if (GetMainThreadInvoker().ProcessPending() == 0) {
-                std::this_thread::yield();
-            }
-        }
+        // Serve the scan's hand-offs as the GUI's event loop does: sleep until
+        // a call is queued.
+        GetMainThreadInvoker().WaitServing([&] { return database.IsInitialized(); });
         g_scanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["patients"] = database.GetPatientCount();
     }
