@@ -130,8 +130,13 @@ unsigned char* SwapRedBlue8(unsigned char* buffer, std::size_t count)
 
 std::uint16_t* SwapRedBlue16(std::uint16_t* buffer, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i, buffer += 3) std::swap(buffer[0], buffer[2]);
-    return buffer;
+    // Rows inside scanline buffers need not be aligned: samples move as bytes.
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer);
+    for (std::size_t i = 0; i < count; ++i, bytes += 6) {
+        std::swap(bytes[0], bytes[4]);
+        std::swap(bytes[1], bytes[5]);
+    }
+    return buffer + 3 * count;
 }
 
 bool GetCalibratedPixelSize(const CImage& image, double& width, double& height)
