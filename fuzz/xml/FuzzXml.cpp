@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // With the ISO-8859-1 retry.
         node.ParseXml(text);
         // The text form is checked for documents read as UTF-8. Read as
-        // ISO-8859-1 the parser takes a few more bytes as name characters
-        // (0xAA, 0xB5, 0xBA) than it does in UTF-8, so names from there need
-        // not come back.
+        // ISO-8859-1 the parser takes some characters as name characters
+        // (0xB5, micro sign) that it refuses in UTF-8, so names read that way
+        // need not come back.
         CXmlTreeNode utf8;
         if (!utf8.ParseXmlWithEncoding(text, true, "UTF-8")) return 0;
         const std::string written = utf8.GetXml();
