@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,6 +188,9 @@ void InvertSamples(CImage& image, unsigned frame)
     }
 }
 
+// Largest frame the loader renders: 2^28 pixels (16384 x 16384).
+constexpr std::uint64_t kMaxDicomFramePixels = std::uint64_t{1} << 28;
+
 CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
 {
     EnsureDicomDecoders();
@@ -203,6 +207,15 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
         if (!data->tagExists(DCM_HighBit))
             data->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(allocated - 1));
     }
+    // A frame is rendered into memory of its declared size whatever the file
+    // holds, so a tiny crafted file could ask for gigabytes: refuse frames
+    // beyond any real detector.
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    data->findAndGetUint16(DCM_Rows, rows);
+    data->findAndGetUint16(DCM_Columns, columns);
+    if (std::uint64_t{rows} * columns > kMaxDicomFramePixels)
+        ThrowDicomFileError(kDcmErrImageStatus, "Unknown error on reading file %1%, status: Image too large", path);
     CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
                                                  CIF_MayDetachPixelData, 0, 0));
     const unsigned long frameCount = rendered->getFrameCount();

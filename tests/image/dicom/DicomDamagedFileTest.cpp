@@ -129,3 +129,22 @@ TEST(DicomDamagedFiles, EmbeddedXmlThatIsNotXml)
     ASSERT_TRUE(info->ParseXml(LoadDicomInfo(path.c_str()), true));
     EXPECT_EQ(info->GetName(), "image");
 }
+
+// A few hundred bytes that declare a frame of over a billion pixels must be
+// refused before anything of that size is allocated.
+TEST(DicomDamagedFiles, HugeDeclaredFrameIsRefused)
+{
+    TempFolder folder;
+    const std::string path = folder.File("huge.dcm");
+    auto file = MakeImage(ImageSpec());
+    file->getDataset()->putAndInsertUint16(DCM_Rows, 65282);
+    file->getDataset()->putAndInsertUint16(DCM_Columns, 20270);
+    SaveFile(*file, path);
+    try {
+        LoadDicomImage(path.c_str());
+        FAIL() << "the oversized frame was loaded";
+    } catch (const eDcmFileExcpt& e) {
+        EXPECT_EQ(e.ErrorNumber, static_cast<std::uint32_t>(kDcmErrImageStatus));
+        EXPECT_NE(e.GetMessage().find("Image too large"), std::string::npos) << e.GetMessage();
+    }
+}

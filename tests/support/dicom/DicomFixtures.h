@@ -31,10 +31,10 @@ struct ImageSpec
     std::string sopInstanceUid = "1.2.826.0.1.3680043.2.1143.1";
 };
 
-// Number of samples the spec describes.
+// Number of samples the image description asks for.
 std::size_t SampleCount(const ImageSpec& spec);
 
-// The samples of the spec, the ramp pattern when none are given.
+// The samples of the image description, the ramp pattern when none are given.
 std::vector<std::int32_t> SpecSamples(const ImageSpec& spec);
 
 // A data set with patient, study and image pixel elements and the pixel data.
