@@ -10,6 +10,7 @@
 #include <string>
 
 #include "coretal/Exceptions.h"
+#include "support/ErrorCodes.h"
 #include "image/Image.h"
 
 namespace formatstest {
@@ -88,22 +89,8 @@ inline unsigned MaxDifference(CImage& a, CImage& b, unsigned frame = 0)
     return worst;
 }
 
-// The error number (module in the high half) and message of an exception of E.
-template <typename E, typename Call> std::uint64_t ErrorOf(Call call, std::string* message = nullptr)
-{
-    try {
-        call();
-    } catch (E& e) {
-        if (message) *message = e.GetMessage();
-        return (static_cast<std::uint64_t>(e.ModuleId) << 32) | e.ErrorNumber;
-    }
-    return 0;
-}
-
-inline std::uint64_t Err(std::uint32_t module, std::uint32_t number)
-{
-    return (static_cast<std::uint64_t>(module) << 32) | number;
-}
+using testsupport::ErrorOf;
+using testsupport::Err;
 
 // Loads every truncation of a good file and the file with one byte flipped,
 // at every STEP-th position from FIRST on: the loader may refuse them with

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "coretal/Exceptions.h"
+#include "support/ErrorCodes.h"
 #include "image/ImageD32.h"
 #include "image/ImageDib.h"
 
@@ -22,22 +23,7 @@ inline Formats RegisterTestFormats()
     return formats;
 }
 
-// Runs the call and returns the error number and module of the exception of
-// class E it throws; 0 when it throws none.
-template <typename E, typename Call> std::uint64_t ErrorOf(Call call, std::string* message = nullptr)
-{
-    try {
-        call();
-    } catch (E& e) {
-        if (message) *message = e.GetMessage();
-        return (static_cast<std::uint64_t>(e.ModuleId) << 32) | e.ErrorNumber;
-    }
-    return 0;
-}
-
-inline std::uint64_t Err(std::uint32_t module, std::uint32_t number)
-{
-    return (static_cast<std::uint64_t>(module) << 32) | number;
-}
+using testsupport::ErrorOf;
+using testsupport::Err;
 
 } // namespace imagetest
