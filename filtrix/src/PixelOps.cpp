@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "PixelKinds.h"
+#include "Rows.h"
 
 using namespace filtrix;
 
@@ -56,37 +57,71 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         int32_t interpolateEnd = 0;
         while (interpolateEnd < dw && ix[interpolateEnd] < sw - 1)
             ++interpolateEnd;
-        ForRows(
-            dh, workPerRow,
-            [&](int y0, int y1) {
-                for (int32_t y = y0; y < y1; ++y)
+        // Interpolating columns that fall exactly on a source column (t is 0,
+        // as for most columns of a zoom by a whole factor) and the others.
+        // With t = 0 the right-hand terms are exactly +0 and the factor
+        // u = 1 changes nothing, so the shorter sums below give the same
+        // doubles as the full four-term sum.
+        std::vector<int32_t> onColumn, between;
+        for (int32_t x = 0; x < interpolateEnd; ++x)
+            (tx[x] == 0.0 ? onColumn : between).push_back(x);
+        // Zoom runs on every redraw: the pooled workers avoid starting
+        // threads per call. Each row is computed by exactly one band, so the
+        // result does not depend on the number of threads.
+        ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                const double fy = (static_cast<double>(y) / dh) * sh;
+                const double fl = std::floor(fy);
+                const int32_t iy = static_cast<int32_t>(fl);
+                const double ty = fy - fl;
+                const double uy = 1.0 - ty;
+                uint16_t* out = destination + static_cast<size_t>(y) * dw;
+                const size_t r0 = static_cast<size_t>(iy) * sw;
+                // Columns before interpolateEnd interpolate (their floor
+                // column is not the last one) unless this is the last source
+                // row; the rest copy.
+                const bool lastRow = iy >= sh - 1;
+                const int32_t end = lastRow ? 0 : interpolateEnd;
+                const auto clampOut = [top](double v) {
+                    return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v));
+                };
+                if (lastRow || ty == 0.0)
                 {
-                    const double fy = (static_cast<double>(y) / dh) * sh;
-                    const double fl = std::floor(fy);
-                    const int32_t iy = static_cast<int32_t>(fl);
-                    const double ty = fy - fl;
-                    const double uy = 1.0 - ty;
-                    uint16_t* out = destination + static_cast<size_t>(y) * dw;
-                    const size_t r0 = static_cast<size_t>(iy) * sw;
-                    const bool lastRow = iy >= sh - 1;
-                    // Columns before interpolateEnd interpolate (their floor
-                    // column is not the last one); the rest copy.
-                    const int32_t end = lastRow ? 0 : interpolateEnd;
-                    for (int32_t x = 0; x < end; ++x)
+                    // On a source row (or the last one, which copies):
+                    // uy = 1 and ty = 0, so the lower terms add exactly +0.
+                    if (!lastRow)
+                        for (int32_t x : between)
+                        {
+                            const size_t c = r0 + ix[x];
+                            const double t = tx[x];
+                            out[x] = clampOut(K::Mean(source, c) * (1.0 - t) + K::Mean(source, c + 1) * t);
+                        }
+                    // On a source pixel the sum is the pixel's mean itself,
+                    // which the copy truncates in the same way.
+                    for (int32_t x : onColumn)
+                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
+                }
+                else
+                {
+                    for (int32_t x : between)
                     {
                         const size_t c = r0 + ix[x];
                         const double t = tx[x];
                         const double u = 1.0 - t;
-                        double v = K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
-                                   K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty;
-                        v = v < 0.0 ? 0.0 : (v > top ? top : v);
-                        out[x] = static_cast<uint16_t>(v);
+                        out[x] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
+                                          K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
                     }
-                    for (int32_t x = end; x < dw; ++x)
-                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
+                    for (int32_t x : onColumn)
+                    {
+                        const size_t c = r0 + ix[x];
+                        out[x] = clampOut(K::Mean(source, c) * uy + K::Mean(source, c + sw) * ty);
+                    }
                 }
-            },
-            nullptr);
+                for (int32_t x = end; x < dw; ++x)
+                    out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
+            }
+        });
         return;
     }
 
@@ -99,19 +134,29 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
     const bool withKernel = kernel && kernelWidth >= 1 && kernelHeight >= 1;
     if (!withKernel)
     {
-        ForRows(
-            dh, workPerRow,
-            [&](int y0, int y1) {
-                for (int32_t y = y0; y < y1; ++y)
+        // Down by exactly two (the usual half-size view): the columns are
+        // 0, 2, 4, ... and are read directly instead of through the table.
+        bool everySecond = true;
+        for (int32_t x = 0; x < dw && everySecond; ++x)
+            everySecond = sx[x] == 2 * x;
+        ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                const int32_t sy = static_cast<int32_t>(std::min<int64_t>(Trunc(y * rowStep), sh - 1));
+                const size_t r = static_cast<size_t>(sy) * sw;
+                uint16_t* out = destination + static_cast<size_t>(y) * dw;
+                if (everySecond)
                 {
-                    const int32_t sy = static_cast<int32_t>(std::min<int64_t>(Trunc(y * rowStep), sh - 1));
-                    const size_t r = static_cast<size_t>(sy) * sw;
-                    uint16_t* out = destination + static_cast<size_t>(y) * dw;
+                    for (int32_t x = 0; x < dw; ++x)
+                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r + 2 * static_cast<size_t>(x)));
+                }
+                else
+                {
                     for (int32_t x = 0; x < dw; ++x)
                         out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r + sx[x]));
                 }
-            },
-            nullptr);
+            }
+        });
         return;
     }
     const int32_t hw = kernelWidth / 2, hh = kernelHeight / 2;
