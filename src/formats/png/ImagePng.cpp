@@ -180,6 +180,9 @@ struct sWriteJob {
     png_uint_32 yPerMetre;
     png_textp texts;
     int textCount;
+    // 16-bit rows are handed over already in file form (see Pack16BitRows),
+    // so the library runs no transforms of its own.
+    bool packedRows;
 };
 
 eStage WriteInfoStage(CPngWritePtr& h, const sWriteJob& job)
@@ -193,15 +196,52 @@ eStage WriteInfoStage(CPngWritePtr& h, const sWriteJob& job)
     png_set_IHDR(h.png, h.info, job.width, job.height, job.bitDepth, job.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_8 sigBit = job.sigBit;
-    if (job.colourType == PNG_COLOR_TYPE_RGB) png_set_bgr(h.png);
+    if (job.colourType == PNG_COLOR_TYPE_RGB && !job.packedRows) png_set_bgr(h.png);
     png_set_sBIT(h.png, h.info, &sigBit);
     if (job.physical) png_set_pHYs(h.png, h.info, job.xPerMetre, job.yPerMetre, PNG_RESOLUTION_METER);
     if (job.textCount > 0) png_set_text(h.png, h.info, job.texts, job.textCount);
     png_write_info(h.png, h.info);
+    if (job.packedRows) return eStage::Ok;
     png_set_shift(h.png, &sigBit);
     png_set_packing(h.png);
     if (job.bitDepth == 16) png_set_swap(h.png);
     return eStage::Ok;
+}
+
+// Puts rows of 16-bit samples into the form the file stores in one pass:
+// samples of `sig` significant bits scaled to the full 16 by repeating their
+// top bits below them (as the library's shift transform does), big-endian, and
+// colour pixels turned from the memory's BGR order into RGB.
+template <unsigned Channels>
+void Pack16BitPixels(const unsigned char* source, unsigned char* target, std::size_t pixels, unsigned sig)
+{
+    const unsigned start = 16 - sig;
+    // From 8 significant bits up, one copy of the top bits fills the gap;
+    // sig == 16 leaves the samples as they are (the right shift gives 0).
+    const unsigned right = sig >= 8 ? sig - start : 0;
+    for (std::size_t p = 0; p < pixels; ++p, source += 2 * Channels)
+        for (unsigned c = 0; c < Channels; ++c) {
+            std::uint16_t sample;
+            std::memcpy(&sample, source + 2 * (Channels - 1 - c), sizeof sample);
+            std::uint32_t value = 0;
+            if (sig >= 8) {
+                value = (std::uint32_t{sample} << start) | (std::uint32_t{sample} >> right);
+            } else {
+                for (int j = static_cast<int>(start); j > -static_cast<int>(sig); j -= static_cast<int>(sig))
+                    value |= j > 0 ? std::uint32_t{sample} << j : std::uint32_t{sample} >> -j;
+            }
+            *target++ = static_cast<unsigned char>(value >> 8);
+            *target++ = static_cast<unsigned char>(value);
+        }
+}
+
+void Pack16BitRows(const unsigned char* source, unsigned char* target, std::size_t pixels, unsigned channels,
+                   unsigned sig)
+{
+    if (channels == 3)
+        Pack16BitPixels<3>(source, target, pixels, sig);
+    else
+        Pack16BitPixels<1>(source, target, pixels, sig);
 }
 
 bool WriteRowsStage(CPngWritePtr& h, png_bytepp rows, png_uint_32 count)
@@ -467,6 +507,7 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
         }
         job.texts = entries.data();
         job.textCount = static_cast<int>(entries.size());
+        job.packedRows = job.bitDepth == 16;
 
         std::string output;
         CPngWritePtr holder;
@@ -476,11 +517,25 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
         if (stage == eStage::LibraryError) ThrowLibrary(holder.context);
         const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
         std::vector<png_bytep> rows(image->height);
+        // Packed 16-bit rows go through a buffer of a few rows at a time.
+        constexpr unsigned kPackedRows = 32;
+        std::vector<unsigned char> packed(job.packedRows ? rowBytes * std::min(image->height, kPackedRows) : 0);
+        const unsigned channels = colour ? 3 : 1;
         for (unsigned f = 0; f < image->frameCount; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
             if (!frame) Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "No pixel data");
-            for (unsigned r = 0; r < image->height; ++r) rows[r] = frame + r * rowBytes;
-            if (!WriteRowsStage(holder, rows.data(), image->height)) ThrowLibrary(holder.context);
+            if (!job.packedRows) {
+                for (unsigned r = 0; r < image->height; ++r) rows[r] = frame + r * rowBytes;
+                if (!WriteRowsStage(holder, rows.data(), image->height)) ThrowLibrary(holder.context);
+                continue;
+            }
+            for (unsigned r = 0; r < image->height; r += kPackedRows) {
+                const unsigned count = std::min(kPackedRows, image->height - r);
+                Pack16BitRows(frame + std::size_t{r} * rowBytes, packed.data(), std::size_t{count} * image->width,
+                              channels, sig);
+                for (unsigned i = 0; i < count; ++i) rows[i] = packed.data() + i * rowBytes;
+                if (!WriteRowsStage(holder, rows.data(), count)) ThrowLibrary(holder.context);
+            }
         }
         if (!WriteEndStage(holder)) ThrowLibrary(holder.context);
         WriteOutputFile<ePngFileExcpt>(Module(), name, output);
