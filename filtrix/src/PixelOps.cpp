@@ -29,6 +29,44 @@ void PixelAverage(const typename K::Pixel* source, int32_t width, int32_t height
     *result = (1.0 / height) * total;
 }
 
+// Writes the truncated means of row[columns[x]] for x = 0 .. width - 1, or of
+// row[2 x] when everySecond (a plain stride the vectoriser handles).
+template <class K>
+void CopyColumns(const typename K::Pixel* row, const int32_t* columns, bool everySecond, uint16_t* out, int32_t width)
+{
+    if (everySecond)
+    {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint16_t>(K::MeanTrunc(row, 2 * static_cast<size_t>(x)));
+    }
+    else
+    {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint16_t>(K::MeanTrunc(row, columns[x]));
+    }
+}
+
+// True when columns[x] is 2 x for every x (those marked in skip aside) and
+// 2 x stays inside a row of sourceWidth.
+inline bool EverySecondColumn(const std::vector<int32_t>& columns, const std::vector<int32_t>& skip, int32_t sourceWidth)
+{
+    const auto width = static_cast<int32_t>(columns.size());
+    if (width < 1 || 2 * static_cast<int64_t>(width - 1) > sourceWidth - 1)
+        return false;
+    size_t k = 0;
+    for (int32_t x = 0; x < width; ++x)
+    {
+        if (k < skip.size() && skip[k] == x)
+        {
+            ++k;
+            continue;
+        }
+        if (columns[x] != 2 * x)
+            return false;
+    }
+    return true;
+}
+
 template <class K>
 void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHeight, uint16_t* destination,
           int32_t destinationWidth, int32_t destinationHeight, const double* kernel, int32_t kernelWidth,
@@ -65,6 +103,9 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         std::vector<int32_t> onColumn, between;
         for (int32_t x = 0; x < interpolateEnd; ++x)
             (tx[x] == 0.0 ? onColumn : between).push_back(x);
+        // The whole-row copy below is overwritten in the between columns, so
+        // only the others need to follow the stride.
+        const bool copyEverySecond = EverySecondColumn(ix, between, sw);
         // Zoom runs on every redraw: the pooled workers avoid starting
         // threads per call. Each row is computed by exactly one band, so the
         // result does not depend on the number of threads.
@@ -82,13 +123,16 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // column is not the last one) unless this is the last source
                 // row; the rest copy.
                 const bool lastRow = iy >= sh - 1;
-                const int32_t end = lastRow ? 0 : interpolateEnd;
                 const auto clampOut = [top](double v) {
                     return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v));
                 };
                 if (lastRow || ty == 0.0)
                 {
-                    // On a source row (or the last one, which copies):
+                    // On a source row (or the last one, which copies): on a
+                    // source pixel the sum is the pixel's mean itself, which
+                    // the copy truncates in the same way. One pass over the
+                    // whole row, then the columns between source pixels.
+                    CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond, out, dw);
                     // uy = 1 and ty = 0, so the lower terms add exactly +0.
                     if (!lastRow)
                         for (int32_t x : between)
@@ -97,28 +141,23 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                             const double t = tx[x];
                             out[x] = clampOut(K::Mean(source, c) * (1.0 - t) + K::Mean(source, c + 1) * t);
                         }
-                    // On a source pixel the sum is the pixel's mean itself,
-                    // which the copy truncates in the same way.
-                    for (int32_t x : onColumn)
-                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
+                    continue;
                 }
-                else
+                for (int32_t x : between)
                 {
-                    for (int32_t x : between)
-                    {
-                        const size_t c = r0 + ix[x];
-                        const double t = tx[x];
-                        const double u = 1.0 - t;
-                        out[x] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
-                                          K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
-                    }
-                    for (int32_t x : onColumn)
-                    {
-                        const size_t c = r0 + ix[x];
-                        out[x] = clampOut(K::Mean(source, c) * uy + K::Mean(source, c + sw) * ty);
-                    }
+                    const size_t c = r0 + ix[x];
+                    const double t = tx[x];
+                    const double u = 1.0 - t;
+                    out[x] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
+                                      K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
                 }
-                for (int32_t x = end; x < dw; ++x)
+                // t = 0 and u = 1: the right-hand terms add exactly +0.
+                for (int32_t x : onColumn)
+                {
+                    const size_t c = r0 + ix[x];
+                    out[x] = clampOut(K::Mean(source, c) * uy + K::Mean(source, c + sw) * ty);
+                }
+                for (int32_t x = interpolateEnd; x < dw; ++x)
                     out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
             }
         });
@@ -136,25 +175,14 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
     {
         // Down by exactly two (the usual half-size view): the columns are
         // 0, 2, 4, ... and are read directly instead of through the table.
-        bool everySecond = true;
-        for (int32_t x = 0; x < dw && everySecond; ++x)
-            everySecond = sx[x] == 2 * x;
+        const bool everySecond = EverySecondColumn(sx, {}, sw);
         ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
             for (int32_t y = y0; y < y1; ++y)
             {
                 const int32_t sy = static_cast<int32_t>(std::min<int64_t>(Trunc(y * rowStep), sh - 1));
                 const size_t r = static_cast<size_t>(sy) * sw;
-                uint16_t* out = destination + static_cast<size_t>(y) * dw;
-                if (everySecond)
-                {
-                    for (int32_t x = 0; x < dw; ++x)
-                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r + 2 * static_cast<size_t>(x)));
-                }
-                else
-                {
-                    for (int32_t x = 0; x < dw; ++x)
-                        out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r + sx[x]));
-                }
+                CopyColumns<K>(source + r * K::Elements, sx.data(), everySecond, destination + static_cast<size_t>(y) * dw,
+                               dw);
             }
         });
         return;
