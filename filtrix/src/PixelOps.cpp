@@ -46,6 +46,30 @@ void CopyColumns(const typename K::Pixel* row, const int32_t* columns, bool ever
     }
 }
 
+// Blends row and the row `below` elements further on, column by column, as a
+// pixel on a source column interpolates: mean * uy + mean below * ty,
+// clamped to 0 .. top and truncated.
+template <class K>
+void BlendColumns(const typename K::Pixel* row, size_t below, const int32_t* columns, bool everySecond, double uy,
+                  double ty, uint16_t* out, int32_t width)
+{
+    const double top = K::Top;
+    const auto blend = [&](size_t c) {
+        const double v = K::Mean(row, c) * uy + K::Mean(row, c + below) * ty;
+        return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v));
+    };
+    if (everySecond)
+    {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = blend(2 * static_cast<size_t>(x));
+    }
+    else
+    {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = blend(columns[x]);
+    }
+}
+
 // True when columns[x] is 2 x for every x (those marked in skip aside) and
 // 2 x stays inside a row of sourceWidth.
 inline bool EverySecondColumn(const std::vector<int32_t>& columns, const std::vector<int32_t>& skip, int32_t sourceWidth)
@@ -100,11 +124,12 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         // With t = 0 the right-hand terms are exactly +0 and the factor
         // u = 1 changes nothing, so the shorter sums below give the same
         // doubles as the full four-term sum.
-        std::vector<int32_t> onColumn, between;
+        std::vector<int32_t> between;
         for (int32_t x = 0; x < interpolateEnd; ++x)
-            (tx[x] == 0.0 ? onColumn : between).push_back(x);
-        // The whole-row copy below is overwritten in the between columns, so
-        // only the others need to follow the stride.
+            if (tx[x] != 0.0)
+                between.push_back(x);
+        // The whole-row passes below are overwritten in the between columns,
+        // so only the others need to follow the stride.
         const bool copyEverySecond = EverySecondColumn(ix, between, sw);
         // Zoom runs on every redraw: the pooled workers avoid starting
         // threads per call. Each row is computed by exactly one band, so the
@@ -143,6 +168,11 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                         }
                     continue;
                 }
+                // On a source column t = 0 and u = 1: the right-hand terms
+                // add exactly +0. That shorter sum goes over the whole
+                // interpolated part first; the between columns then get
+                // the full one.
+                BlendColumns<K>(source + r0 * K::Elements, sw, ix.data(), copyEverySecond, uy, ty, out, interpolateEnd);
                 for (int32_t x : between)
                 {
                     const size_t c = r0 + ix[x];
@@ -150,12 +180,6 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     const double u = 1.0 - t;
                     out[x] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
                                       K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
-                }
-                // t = 0 and u = 1: the right-hand terms add exactly +0.
-                for (int32_t x : onColumn)
-                {
-                    const size_t c = r0 + ix[x];
-                    out[x] = clampOut(K::Mean(source, c) * uy + K::Mean(source, c + sw) * ty);
                 }
                 for (int32_t x = interpolateEnd; x < dw; ++x)
                     out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
