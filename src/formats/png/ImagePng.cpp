@@ -130,22 +130,35 @@ struct sReadJob {
     bool stripAlpha;
     bool paletteToRgb;
     bool bgr;
+    // 16-bit grey rows are taken as the file stores them and unpacked by
+    // Unpack16BitGreyRows; the library runs no shift or swap.
+    bool rawGrey16;
     std::size_t rowBytes; // what every decoded row must hold
 };
 
 bool ReadSetupStage(CPngReadPtr& h, const sReadJob& job, bool& rowsFit)
 {
     if (setjmp(png_jmpbuf(h.png))) return false;
-    if (job.sigBit) png_set_shift(h.png, job.sigBit);
+    if (job.sigBit && !job.rawGrey16) png_set_shift(h.png, job.sigBit);
     if (job.expandGrey) png_set_expand_gray_1_2_4_to_8(h.png);
     if (job.paletteToRgb) png_set_palette_to_rgb(h.png);
     if (job.stripAlpha) png_set_strip_alpha(h.png);
     if (job.bgr) png_set_bgr(h.png);
-    png_set_swap(h.png);
+    if (!job.rawGrey16) png_set_swap(h.png);
     png_set_interlace_handling(h.png);
     png_read_update_info(h.png, h.info);
     rowsFit = png_get_rowbytes(h.png, h.info) == job.rowBytes;
     return true;
+}
+
+// Turns big-endian 16-bit grey samples into host order, shifted down to their
+// significant bits, in place and in one pass.
+void Unpack16BitGreyRows(unsigned char* rows, std::size_t samples, unsigned shift)
+{
+    for (std::size_t i = 0; i < samples; ++i, rows += 2) {
+        const auto value = static_cast<std::uint16_t>(((unsigned{rows[0]} << 8) | rows[1]) >> shift);
+        std::memcpy(rows, &value, sizeof value);
+    }
 }
 
 bool ReadRowsStage(CPngReadPtr& h, png_bytep* rows, png_uint_32 count)
@@ -384,7 +397,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     }
     // Transparency is not kept: a tRNS chunk adds no alpha sample.
     const bool transparency = png_get_valid(h.png, h.info, PNG_INFO_tRNS) != 0;
-    sReadJob job{sigBit, false, transparency, false, false, 0};
+    sReadJob job{sigBit, false, transparency, false, false, false, 0};
     unsigned type = 0;
     unsigned bytesPerPixel = 0;
     switch (colourType) {
@@ -424,6 +437,10 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
 
     const std::size_t rowBytes = std::size_t{width} * image->bytesPerPixel;
     job.rowBytes = rowBytes;
+    // The library's sBIT check leaves a grey sigBit within 1..16.
+    job.rawGrey16 = colourType == PNG_COLOR_TYPE_GRAY && bitDepth == 16 && interlace == PNG_INTERLACE_NONE &&
+                    !transparency && (!sigBit || (sigBit->gray >= 1 && sigBit->gray <= 16));
+    const unsigned greyShift = job.rawGrey16 && sigBit ? 16u - sigBit->gray : 0u;
     bool rowsFit = false;
     if (!ReadSetupStage(h, job, rowsFit)) ThrowLibrary(h.context);
     if (!rowsFit) Throw(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
@@ -432,8 +449,20 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     if (interlace == PNG_INTERLACE_NONE) {
         for (unsigned f = 0; f < image->frameCount; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
-            for (unsigned r = 0; r < frameHeight; ++r) rows[r] = frame + r * rowBytes;
-            if (!ReadRowsStage(h, rows.data(), frameHeight)) ThrowLibrary(h.context);
+            if (!job.rawGrey16) {
+                for (unsigned r = 0; r < frameHeight; ++r) rows[r] = frame + r * rowBytes;
+                if (!ReadRowsStage(h, rows.data(), frameHeight)) ThrowLibrary(h.context);
+                continue;
+            }
+            // A few rows at a time, so they are unpacked while still in cache.
+            constexpr unsigned kChunkRows = 32;
+            for (unsigned r = 0; r < frameHeight; r += kChunkRows) {
+                const unsigned count = std::min(kChunkRows, frameHeight - r);
+                unsigned char* first = frame + std::size_t{r} * rowBytes;
+                for (unsigned i = 0; i < count; ++i) rows[i] = first + i * rowBytes;
+                if (!ReadRowsStage(h, rows.data(), count)) ThrowLibrary(h.context);
+                Unpack16BitGreyRows(first, std::size_t{count} * width, greyShift);
+            }
         }
     } else {
         // Interlaced rows arrive in passes over the whole image.
