@@ -52,17 +52,45 @@ private:
 
     TRQLiteDBFile& File(int index) { return Files[static_cast<std::size_t>(index)]; }
 
+    // A deep copy of the file's image XML without its "exported_images"
+    // blocks (the image record drops them anyway). The blocks, which carry the
+    // whole export's patient, study and series, are lifted out of the source
+    // for the copy and put back at their places, so the file's XML stays as read.
+    static tXmlTreeNodePtr CopyWithoutExportBlocks(CXmlTreeNode& source)
+    {
+        tXmlTreeNodeList* children = source.GetChildren();
+        std::vector<std::pair<std::size_t, tXmlTreeNodePtr>> lifted;
+        for (std::size_t pos = 0; children && source.FindChildBySpecifier("exported_images", 0, pos);) {
+            lifted.emplace_back(pos, (*children)[pos]);
+            children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
+        }
+        // With nothing else left the copy would keep an empty child list where
+        // removing the blocks leaves none: that case takes the plain route.
+        const bool plain = lifted.empty() || children->empty();
+        tXmlTreeNodePtr copy;
+        if (!plain) {
+            copy = tXmlTreeNodePtr(new CXmlTreeNode(source));
+        }
+        for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) {
+            children->insert(children->begin() + static_cast<std::ptrdiff_t>(it->first), it->second);
+        }
+        if (plain) {
+            copy = tXmlTreeNodePtr(new CXmlTreeNode(source));
+            DeleteExportedImagesXml(copy);
+        }
+        return copy;
+    }
+
     // Places the file into the series; returns the image's modality and the
     // slice-scout name the export named for it.
     TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout)
     {
         TRQLiteDBFile& file = File(index);
-        tXmlTreeNodePtr copy(new CXmlTreeNode(*file.Xml));  // deep copy; the file's XML stays as read
         scout.clear();
         if (takeScout) {
-            GetExportedSliceScoutFile(copy, scout);
+            GetExportedSliceScoutFile(file.Xml, scout);
         }
-        DeleteExportedImagesXml(copy);
+        tXmlTreeNodePtr copy = CopyWithoutExportBlocks(*file.Xml);
         RemoveSavedOrientationAndFrames(copy, true, true);
         EnsureImageGuid(copy);
         const std::size_t dot = file.Name.find_last_of('.');
