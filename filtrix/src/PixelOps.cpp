@@ -157,7 +157,10 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     // source pixel the sum is the pixel's mean itself, which
                     // the copy truncates in the same way. One pass over the
                     // whole row, then the columns between source pixels.
-                    CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond, out, dw);
+                    // The last row keeps the between columns' own floor
+                    // column, so the stride may be used only when they are
+                    // overwritten.
+                    CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond && !lastRow, out, dw);
                     // uy = 1 and ty = 0, so the lower terms add exactly +0.
                     if (!lastRow)
                         for (int32_t x : between)

@@ -20,11 +20,13 @@ struct Size
 };
 
 // Source and destination sizes: exact halves of even sizes, halves of odd
-// ones (rounded down and up), thirds, a non-whole factor, an enlargement, and
-// one large enough to be spread over threads.
+// ones (rounded down and up), thirds, a non-whole factor, an enlargement,
+// halved columns with enlarged rows (rows on the last source row), and one
+// large enough to be spread over threads.
 const Size kSizes[] = {
-    {8, 6, 4, 3},       {9, 7, 4, 3},       {9, 7, 5, 4},      {601, 301, 300, 150}, {600, 300, 300, 150},
-    {600, 300, 200, 100}, {100, 70, 37, 29}, {5, 3, 11, 7},     {1, 1, 3, 2},         {3000, 1500, 1500, 750},
+    {8, 6, 4, 3},       {9, 7, 4, 3},         {9, 7, 5, 4},    {601, 301, 300, 150},   {600, 300, 300, 150},
+    {600, 300, 200, 100}, {100, 70, 37, 29},  {5, 3, 11, 7},   {1, 1, 3, 2},           {3000, 3, 1500, 7},
+    {3000, 1500, 1500, 750},
 };
 
 // The mean a zoom reads for pixel i: one element, or the mean of three bytes.
