@@ -43,8 +43,9 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
 {
     patient.Reset();
-    tXmlTreeNodePtr copy;
-    if (!GetExportedPatient(file.Xml, copy)) {
+    // Read in place: the block is only read and turned into text here.
+    const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/patient");
+    if (!copy.Get()) {
         return false;
     }
     const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
@@ -56,8 +57,8 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study)
 {
     study.Reset();
-    tXmlTreeNodePtr copy;
-    if (!GetExportedStudy(file.Xml, copy)) {
+    const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/study");
+    if (!copy.Get()) {
         return false;
     }
     const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
@@ -75,8 +76,8 @@ bool ReadSeries(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePt
     if (modality == rqitUnknown) {
         modality = rqitPhoto;
     }
-    tXmlTreeNodePtr copy;
-    if (GetExportedCurrentSeries(file.Xml, copy)) {
+    const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/image_series");
+    if (copy.Get()) {
         const std::string guid = GetSeriesGuid(copy);
         series = CSafePtr<CImageSeries>(new CImageSeries(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0)));
         series->SetXml(copy->GetXml());
