@@ -1,61 +1,62 @@
 #include "database/FMSeries.h"
 
 #include "database/RecordXml.h"
+#include "image/Image.h"
 
-CXmlGuidRecord::CXmlGuidRecord(const std::string& rootName, bool writeGuid)
-    : node(new CXmlTreeNode(rootName))
+CXmlGuidRecord::CXmlGuidRecord(const std::string& rootName)
 {
-    if (writeGuid) {
-        WriteGuidNode(*node, GetGuid());
-    }
+    // The identity was made by the most-derived class before this body runs.
+    node = tXmlTreeNodePtr(new CXmlTreeNode(rootName));
+    WriteGuidNode(*node, GetGuid());
 }
 
-CXmlGuidRecord::CXmlGuidRecord(const CXmlGuidRecord& other)
-    : CGuidObject(other.GetGuid()), node(new CXmlTreeNode(*other.node))
+CXmlGuidRecord::CXmlGuidRecord(const std::string& rootName, const CXmlGuidRecord& other)
 {
+    node = tXmlTreeNodePtr(new CXmlTreeNode(rootName));
+    if (other.node.Get()) {
+        *node = *other.node;
+    }
 }
 
 CXmlGuidRecord::~CXmlGuidRecord() = default;
 
-std::string CXmlGuidRecord::GetValue(const std::string& name) const { return node->GetAttributeChildValue(name); }
+tXmlTreeNodePtr& CXmlGuidRecord::GetXmlPtr() { return node; }
 
-void CXmlGuidRecord::SetValue(const std::string& name, const std::string& text)
+CFMSeries::CFMSeries() : CGuidObject(), CXmlGuidRecord("full_mouth_series") {}
+
+CFMSeries::CFMSeries(const CGuid& guid) : CGuidObject(guid), CXmlGuidRecord("full_mouth_series") {}
+
+CFMSeries::CFMSeries(const CFMSeries& other)
+    : CGuidObject(other.GetGuid()), CXmlGuidRecord("full_mouth_series", other), templateImage(other.templateImage)
 {
-    WriteValueChild(*node, name, text);
 }
 
-tXmlTreeNodePtr CXmlGuidRecord::GetXmlNode()
-{
-    WriteGuidNode(*node, GetGuid());
-    return node;
-}
-
-std::string CXmlGuidRecord::GetXml() { return GetXmlNode()->GetXml(); }
-
-void CXmlGuidRecord::SetXml(const std::string& text)
-{
-    const std::string name = node->GetName();
-    node->ParseXml(text, false);
-    if (node->GetName().empty()) {
-        node->SetName(name);
-    }
-    WriteGuidNode(*node, GetGuid());
-}
-
-CFMSeries::CFMSeries() : CGuidObject(), CXmlGuidRecord("full_mouth_series", true) {}
-CFMSeries::CFMSeries(const CGuid& guid) : CGuidObject(guid), CXmlGuidRecord("full_mouth_series", true) {}
-CFMSeries::CFMSeries(const CFMSeries& other) : CGuidObject(other.GetGuid()), CXmlGuidRecord(other) {}
 CFMSeries::~CFMSeries() = default;
 
-CFMSTemplate::CFMSTemplate() : CGuidObject(), CXmlGuidRecord("full_mouth_series_template", true) {}
-CFMSTemplate::CFMSTemplate(const CGuid& guid)
-    : CGuidObject(guid), CXmlGuidRecord("full_mouth_series_template", true)
-{
-}
+tXmlTreeNodePtr& CFMSeries::GetXmlPtr() { return node; }
+
+tXmlTreeNodePtr CFMSeries::GetXmlNode() const { return node; }
+
+TImagePtr CFMSeries::GetTemplateImage() { return templateImage; }
+
+void CFMSeries::SetTemplateImage(const TImagePtr& image) { templateImage = image; }
+
+CFMSTemplate::CFMSTemplate() : CGuidObject(), CXmlGuidRecord("full_mouth_series_template") {}
 CFMSTemplate::~CFMSTemplate() = default;
 
-CDeviceCheckData::CDeviceCheckData() : CGuidObject(), CXmlGuidRecord("device_check_data", true) {}
+CDeviceCheckData::CDeviceCheckData() : CGuidObject(), CXmlGuidRecord("device_check_data") {}
 CDeviceCheckData::~CDeviceCheckData() = default;
 
-CImplantLibrary::CImplantLibrary() : CGuidObject(), CXmlGuidRecord("ImplantGroup", true) {}
+CImplantLibrary::CImplantLibrary() : CGuidObject(), CXmlGuidRecord("ImplantGroup") {}
 CImplantLibrary::~CImplantLibrary() = default;
+
+std::string CImplantLibrary::GetImplantGroupDisplayName()
+{
+    std::size_t pos = 0;
+    if (!node->FindChild("ImplantGroupDisplayName", true, nullptr, 0, pos)) {
+        node->AppendChild("ImplantGroupDisplayName", true);
+        node->SetModified(true);
+        return std::string();
+    }
+    return node->GetAttributeChildValue("ImplantGroupDisplayName");
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Records held through a pointer to an XML node: the full-mouth series, the
-// capture template, device-check data and the implant group. Each carries its
-// identity (CGuidObject) and keeps it written as the node's "guid" value.
+// capture template, device-check data and the implant group. Each derives
+// virtually from CGuidObject for its identity; the most-derived class makes
+// that identity, and a new record writes it as its node's "guid" value.
 
 #include <string>
 
@@ -9,22 +10,27 @@
 #include "coretal/XmlTreeNode.h"
 #include "image/Guid.h"
 
+class CImage;
+using TImagePtr = CSafePtr<CImage>;
+
+// The node pointer that the four records share in their layout: a new node of
+// the record's name, with the identity written into it when the record is made.
 class CXmlGuidRecord : public virtual CGuidObject {
 public:
-    CXmlGuidRecord(const std::string& rootName, bool writeGuid);
-    CXmlGuidRecord(const CXmlGuidRecord& other);
     CXmlGuidRecord& operator=(const CXmlGuidRecord&) = delete;
     ~CXmlGuidRecord() override;
 
-    std::string GetValue(const std::string& name) const;
-    void SetValue(const std::string& name, const std::string& text);
-    // The node with the record's identity written into it.
-    tXmlTreeNodePtr GetXmlNode();
-    std::string GetXml();
-    // Parses the text into the node; the record's identity is written after.
-    void SetXml(const std::string& text);
+    // The record's node pointer, through which callers read, replace or share
+    // the node.
+    virtual tXmlTreeNodePtr& GetXmlPtr();
 
 protected:
+    explicit CXmlGuidRecord(const std::string& rootName);
+    // Shares nothing with the other record: a new node of the record's name
+    // gets a deep copy of the other's node (when it has one).
+    CXmlGuidRecord(const std::string& rootName, const CXmlGuidRecord& other);
+    CXmlGuidRecord(const CXmlGuidRecord&) = delete;
+
     tXmlTreeNodePtr node;
 };
 
@@ -32,27 +38,47 @@ class CFMSeries : public CXmlGuidRecord {
 public:
     CFMSeries();
     explicit CFMSeries(const CGuid& guid);
+    // Same identity, a separate deep copy of the node, and the same template
+    // image object.
     CFMSeries(const CFMSeries& other);
     ~CFMSeries() override;
+
+    tXmlTreeNodePtr& GetXmlPtr() override;
+    // The node itself, as one more sharer of it (no identity is written);
+    // empty when a caller emptied the node pointer.
+    virtual tXmlTreeNodePtr GetXmlNode() const;
+    // The rendered template with the series' images in their slots; not part
+    // of the XML. Empty when none was set.
+    virtual TImagePtr GetTemplateImage();
+    // Shares the given picture; an empty pointer drops it.
+    virtual void SetTemplateImage(const TImagePtr& image);
+
+private:
+    TImagePtr templateImage;
 };
 
 class CFMSTemplate : public CXmlGuidRecord {
 public:
     CFMSTemplate();
-    explicit CFMSTemplate(const CGuid& guid);
+    CFMSTemplate(const CFMSTemplate&) = delete;
     ~CFMSTemplate() override;
 };
 
 class CDeviceCheckData : public CXmlGuidRecord {
 public:
     CDeviceCheckData();
+    CDeviceCheckData(const CDeviceCheckData&) = delete;
     ~CDeviceCheckData() override;
 };
 
 class CImplantLibrary : public CXmlGuidRecord {
 public:
     CImplantLibrary();
+    CImplantLibrary(const CImplantLibrary&) = delete;
     ~CImplantLibrary() override;
+
+    // The group's name; a missing value is appended empty first.
+    std::string GetImplantGroupDisplayName();
 };
 
 using TFMSPtr = CSafePtr<CFMSeries>;

@@ -1,7 +1,10 @@
 #pragma once
-// The tomography study as the folder database hands it out: its identity and
-// the series that belong to it, by role. The tomography layer builds on it.
+// The volumetric tomography (VT) study record: the study's identity and the
+// identities of the series that belong to it, by role. It holds identities
+// only, never the series, and has no XML form. An empty role holds the
+// all-zero identity.
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -10,30 +13,65 @@
 
 class CVTStudy {
 public:
+    // A new study identity.
+    CVTStudy();
     explicit CVTStudy(const CGuid& guid);
     virtual ~CVTStudy();
 
-    const CGuid& GetGuid() const { return guid; }
-    void SetPanoramaSeries(const CGuid& series);
-    void SetProjectionSeries(const CGuid& series);
-    void AddSingleProjectionSeries(const CGuid& series);
-    void AddReconstructionSeries(const CGuid& series);
-    void AddSingleReconstructionSeries(const CGuid& series);
+    virtual CGuid& GetGuid();
+    const CGuid& GetGuid() const { return m_Guid; }
+    virtual CGuid GetPanoramaSeriesGuid() const;
+    virtual CGuid GetProjectionSeriesGuid() const;
+    // The list getters answer the all-zero identity for an index outside the list.
+    virtual int GetReconstructionSeriesCount() const;
+    virtual CGuid GetReconstructionSeriesGuid(int index) const;
+    virtual int GetSingleFrameProjectionSeriesCount() const;
+    virtual CGuid GetSingleFrameProjectionSeriesGuid(int index) const;
+    virtual int GetSingleFrameReconstructionSeriesCount() const;
+    virtual CGuid GetSingleFrameReconstructionSeriesGuid(int index) const;
+    virtual void SetPanoramaSeriesGuid(const CGuid& guid);
+    virtual void SetProjectionSeriesGuid(const CGuid& guid);
+    // The lists keep duplicates and zero identities as they are added.
+    virtual void AddReconstructionSeriesGuid(const CGuid& guid);
+    virtual void AddSingleFrameProjectionSeriesGuid(const CGuid& guid);
+    virtual void AddSingleFrameReconstructionSeriesGuid(const CGuid& guid);
+    // Empties the roles that hold the identity and erases every list entry equal to it.
+    virtual void RemoveSeriesGuid(const CGuid& guid);
+    virtual void ClearPanoramaSeriesGuid();
+    // Back to the state of a new record; the study's own identity stays.
+    virtual void Clear();
+    // True when a role or list entry equals the identity (an empty role holds
+    // the zero identity, so the zero identity is found whenever a role is empty).
+    virtual bool ContainsSeriesGuid(const CGuid& guid) const;
 
-    const std::string& GetPanoramaSeries() const { return panorama; }
-    const std::string& GetProjectionSeries() const { return projection; }
-    const std::vector<std::string>& GetSingleProjectionSeries() const { return singleProjections; }
-    const std::vector<std::string>& GetReconstructionSeries() const { return reconstructions; }
-    const std::vector<std::string>& GetSingleReconstructionSeries() const { return singleReconstructions; }
+    // Names that the folder database's record building uses for the same roles.
+    void SetPanoramaSeries(const CGuid& guid) { SetPanoramaSeriesGuid(guid); }
+    void SetProjectionSeries(const CGuid& guid) { SetProjectionSeriesGuid(guid); }
+    void AddReconstructionSeries(const CGuid& guid) { AddReconstructionSeriesGuid(guid); }
+    void AddSingleProjectionSeries(const CGuid& guid) { AddSingleFrameProjectionSeriesGuid(guid); }
+    void AddSingleReconstructionSeries(const CGuid& guid) { AddSingleFrameReconstructionSeriesGuid(guid); }
+    std::string GetProjectionSeries() const { return m_ProjectionSeriesGuid.GetString(); }
+    const std::vector<CGuid>& GetReconstructionSeries() const { return m_ReconstructionSeriesGuids; }
+    const std::vector<CGuid>& GetSingleReconstructionSeries() const { return m_SingleFrameReconstructionSeriesGuids; }
 
 private:
-    CGuid guid;
-    std::string panorama;
-    std::string projection;
-    std::vector<std::string> singleProjections;
-    std::vector<std::string> reconstructions;
-    std::vector<std::string> singleReconstructions;
+    friend std::vector<CGuid> GetVTStudySeriesGuids(const CVTStudy& study);
+
+    CGuid m_Guid;
+    CGuid m_PanoramaSeriesGuid;
+    CGuid m_ProjectionSeriesGuid;
+    std::vector<CGuid> m_ReconstructionSeriesGuids;
+    std::vector<CGuid> m_SingleFrameProjectionSeriesGuids;
+    std::vector<CGuid> m_SingleFrameReconstructionSeriesGuids;
 };
+
+using TVTStudyPtr = CSafePtr<CVTStudy>;
+using TVTStudyList = std::list<TVTStudyPtr>;
+
+// Every non-zero series identity of the study: panorama, projection, then the
+// reconstruction, single-frame projection and single-frame reconstruction
+// lists in order. Duplicates stay.
+std::vector<CGuid> GetVTStudySeriesGuids(const CVTStudy& study);
 
 // Records of the reconstruction queue that cross the database interface; the
 // folder database never makes them.
@@ -49,5 +87,3 @@ class CVTRecoTask {
 public:
     virtual ~CVTRecoTask() = default;
 };
-
-using TVTStudyPtr = CSafePtr<CVTStudy>;

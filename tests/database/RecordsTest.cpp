@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "database/FMSeries.h"
 #include "database/Patient.h"
 #include "database/RecordXml.h"
 #include "database/Study.h"
+#include "image/Image.h"
 
 namespace {
 
@@ -117,15 +121,126 @@ TEST(StudyRecord, StudyWithoutPatientNamesTheNullPatient)
     EXPECT_EQ(named.GetXmlNode().GetChildCount(), 1u);
 }
 
-TEST(GuidRecord, FullMouthSeriesKeepsItsIdentityInItsXml)
+// The four node-backed records: a new one holds a node of its name with the
+// identity as its only value, and each new record has its own identity.
+struct NodeRecordCase {
+    const char* rootName;
+    std::function<CXmlGuidRecord*()> make;
+};
+
+class NewNodeRecordTest : public ::testing::TestWithParam<NodeRecordCase> {};
+
+TEST_P(NewNodeRecordTest, HoldsOnlyItsGuidInANodeOfItsName)
+{
+    std::unique_ptr<CXmlGuidRecord> first(GetParam().make());
+    std::unique_ptr<CXmlGuidRecord> second(GetParam().make());
+    const tXmlTreeNodePtr& node = first->GetXmlPtr();
+    ASSERT_TRUE(node.Get());
+    EXPECT_EQ(node->GetName(), GetParam().rootName);
+    ASSERT_EQ(node->GetChildCount(), 1u);
+    EXPECT_TRUE(node->GetChildAt(0)->IsAttributeChild());
+    EXPECT_EQ(node->GetAttributeChildValue("guid"), first->GetGuid().GetString());
+    EXPECT_EQ(first->GetGuid().GetString().size(), 36u);
+    EXPECT_TRUE(node->IsModified());
+    EXPECT_FALSE(first->GetGuid() == second->GetGuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NewNodeRecordTest,
+    ::testing::Values(NodeRecordCase{"full_mouth_series", [] { return static_cast<CXmlGuidRecord*>(new CFMSeries()); }},
+                      NodeRecordCase{"full_mouth_series_template",
+                                     [] { return static_cast<CXmlGuidRecord*>(new CFMSTemplate()); }},
+                      NodeRecordCase{"device_check_data",
+                                     [] { return static_cast<CXmlGuidRecord*>(new CDeviceCheckData()); }},
+                      NodeRecordCase{"ImplantGroup", [] { return static_cast<CXmlGuidRecord*>(new CImplantLibrary()); }}));
+
+TEST(FullMouthSeriesRecord, GivenIdentityIsWrittenAsItCame)
+{
+    const std::string text = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+    CFMSeries fms{CGuid(text)};
+    EXPECT_EQ(fms.GetXmlNode()->GetAttributeChildValue("guid"), text);
+}
+
+TEST(FullMouthSeriesRecord, CopyHasSameIdentitySeparateNodeAndSharedPicture)
 {
     CFMSeries fms;
-    fms.SetXml("<full_mouth_series><Attribute name=\"guid\">bad</Attribute></full_mouth_series>");
-    EXPECT_EQ(fms.GetValue("guid"), fms.GetGuid().GetString());
+    WriteValueChild(*fms.GetXmlPtr(), "study_guid", "s-1");
+    TImagePtr picture(new CImage(4, 3, 8, 1, CImage::TypeGrey));
+    fms.SetTemplateImage(picture);
+
     CFMSeries copy(fms);
     EXPECT_TRUE(copy.GetGuid() == fms.GetGuid());
-    copy.SetValue("date", "2024-01-01");
-    EXPECT_EQ(fms.GetValue("date"), "");
+    EXPECT_NE(copy.GetXmlNode().Get(), fms.GetXmlNode().Get());
+    EXPECT_EQ(copy.GetXmlNode()->GetName(), "full_mouth_series");
+    EXPECT_EQ(copy.GetXmlNode()->GetXml(), fms.GetXmlNode()->GetXml());
+    EXPECT_EQ(copy.GetTemplateImage().Get(), picture.Get());
+
+    WriteValueChild(*copy.GetXmlPtr(), "study_guid", "s-2");
+    EXPECT_EQ(fms.GetXmlNode()->GetAttributeChildValue("study_guid"), "s-1");
+    EXPECT_EQ(copy.GetXmlNode()->GetAttributeChildValue("study_guid"), "s-2");
+}
+
+TEST(FullMouthSeriesRecord, TemplatePictureIsSharedAndDroppedByAnEmptyPointer)
+{
+    CFMSeries fms;
+    EXPECT_FALSE(fms.GetTemplateImage().Get());
+    TImagePtr picture(new CImage(2, 2, 8, 1, CImage::TypeGrey));
+    fms.SetTemplateImage(picture);
+    EXPECT_EQ(fms.GetTemplateImage().Get(), picture.Get());
+    // Not part of the XML.
+    EXPECT_EQ(fms.GetXmlNode()->GetChildCount(), 1u);
+    fms.SetTemplateImage(TImagePtr());
+    EXPECT_FALSE(fms.GetTemplateImage().Get());
+}
+
+TEST(FullMouthSeriesRecord, NodePointerIsSharedAndCanBeReplacedOrEmptied)
+{
+    CFMSeries fms;
+    tXmlTreeNodePtr shared = fms.GetXmlPtr();
+    WriteValueChild(*shared, "date", "2024-05-06");
+    EXPECT_EQ(fms.GetXmlNode()->GetAttributeChildValue("date"), "2024-05-06");
+
+    // Handing out the node writes no identity: a replaced node is taken as it is.
+    fms.GetXmlPtr() = tXmlTreeNodePtr(new CXmlTreeNode("full_mouth_series"));
+    EXPECT_EQ(fms.GetXmlNode()->GetChildCount(), 0u);
+    EXPECT_EQ(shared->GetAttributeChildValue("date"), "2024-05-06");
+
+    fms.GetXmlPtr().Reset();
+    EXPECT_FALSE(fms.GetXmlNode().Get());
+    // A copy of a record without a node still gets a node of its own.
+    CFMSeries copy(fms);
+    ASSERT_TRUE(copy.GetXmlNode().Get());
+    EXPECT_EQ(copy.GetXmlNode()->GetName(), "full_mouth_series");
+}
+
+// A subclass that makes the identity itself, as the folder database's records do.
+class CGivenIdentityFMS : public CFMSeries {
+public:
+    explicit CGivenIdentityFMS(const CGuid& guid) : CGuidObject(guid), CFMSeries() {}
+};
+
+TEST(FullMouthSeriesRecord, SubclassIdentityIsTheOneWrittenIntoTheNode)
+{
+    const CGuid guid(0);
+    CGivenIdentityFMS fms(guid);
+    EXPECT_TRUE(fms.GetGuid() == guid);
+    EXPECT_EQ(fms.GetXmlNode()->GetAttributeChildValue("guid"), guid.GetString());
+}
+
+TEST(ImplantGroupRecord, DisplayNameIsAppendedEmptyOnceWhenMissing)
+{
+    CImplantLibrary group;
+    group.GetXmlPtr()->SetModifiedDeep(false);
+    EXPECT_EQ(group.GetImplantGroupDisplayName(), "");
+    EXPECT_TRUE(group.GetXmlPtr()->IsModified());
+    ASSERT_EQ(group.GetXmlPtr()->GetChildCount(), 2u);
+    EXPECT_EQ(group.GetImplantGroupDisplayName(), "");
+    EXPECT_EQ(group.GetXmlPtr()->GetChildCount(), 2u);
+
+    WriteValueChild(*group.GetXmlPtr(), "ImplantGroupDisplayName", "Custom Implants");
+    group.GetXmlPtr()->SetModifiedDeep(false);
+    EXPECT_EQ(group.GetImplantGroupDisplayName(), "Custom Implants");
+    EXPECT_FALSE(group.GetXmlPtr()->IsModified());
 }
 
 TEST(RecordXml, GuidTextParsesInEitherCase)
