@@ -41,6 +41,29 @@ TImagePtr CFMSeries::GetTemplateImage() { return templateImage; }
 
 void CFMSeries::SetTemplateImage(const TImagePtr& image) { templateImage = image; }
 
+std::string CFMSeries::GetValue(const std::string& name) const
+{
+    return node.Get() ? node->GetAttributeChildValue(name) : std::string();
+}
+
+void CFMSeries::SetValue(const std::string& name, const std::string& text)
+{
+    WriteValueChild(GetDcmRecordNode(), name, text, false);
+}
+
+void CFMSeries::SetCDataValue(const std::string& name, const std::string& text)
+{
+    WriteValueChild(GetDcmRecordNode(), name, text, true);
+}
+
+CXmlTreeNode& CFMSeries::GetDcmRecordNode()
+{
+    if (!node.Get()) {
+        node = tXmlTreeNodePtr(new CXmlTreeNode("full_mouth_series"));
+    }
+    return *node;
+}
+
 CFMSTemplate::CFMSTemplate() : CGuidObject(), CXmlGuidRecord("full_mouth_series_template") {}
 CFMSTemplate::~CFMSTemplate() = default;
 

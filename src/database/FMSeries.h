@@ -8,6 +8,7 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "dicomconv/DcmRecordAccess.h"
 #include "image/Guid.h"
 
 class CImage;
@@ -34,7 +35,9 @@ protected:
     tXmlTreeNodePtr node;
 };
 
-class CFMSeries : public CXmlGuidRecord {
+// The DICOM data conversion reads and writes the series (its Series Instance
+// UIDs per image kind) through TDcmRecordAccess.
+class CFMSeries : public CXmlGuidRecord, public TDcmRecordAccess {
 public:
     CFMSeries();
     explicit CFMSeries(const CGuid& guid);
@@ -52,6 +55,14 @@ public:
     virtual TImagePtr GetTemplateImage();
     // Shares the given picture; an empty pointer drops it.
     virtual void SetTemplateImage(const TImagePtr& image);
+
+    // Values are attribute children of the node, written only when they change.
+    std::string GetValue(const std::string& name) const override;
+    void SetValue(const std::string& name, const std::string& text) override;
+    void SetCDataValue(const std::string& name, const std::string& text) override;
+    // The node; a record whose node pointer was emptied gets a new empty node.
+    CXmlTreeNode& GetDcmRecordNode() override;
+    std::string GetDcmRecordGuidText() const override { return GetGuid().GetString(); }
 
 private:
     TImagePtr templateImage;

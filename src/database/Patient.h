@@ -6,17 +6,19 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "dicomconv/DcmRecordAccess.h"
 #include "image/Guid.h"
 
-class CPatient {
+// The DICOM data conversion reads and writes the record through TDcmRecordAccess.
+class CPatient : public TDcmRecordAccess {
 public:
     CPatient();
     explicit CPatient(const CGuid& guid);
     CPatient(const CPatient& other);
     CPatient& operator=(const CPatient&) = delete;
-    virtual ~CPatient();
+    ~CPatient() override;
 
-    std::string GetValue(const std::string& name) const;
+    std::string GetValue(const std::string& name) const override;
     std::string GetPatientId() const { return GetValue("patient_id"); }
     std::string GetDicomPatientId() const { return GetValue("DICOM_patient_id"); }
     std::string GetThirdPartySwId() const { return GetValue("third_party_sw_id"); }
@@ -27,9 +29,9 @@ public:
     std::string GetNameSuffix() const { return GetValue("name_suffix"); }
 
     // Marks the node modified, then writes the value in plain form.
-    void SetValue(const std::string& name, const std::string& text);
+    void SetValue(const std::string& name, const std::string& text) override;
     // Writes the value as CDATA without marking the node.
-    void SetCDataValue(const std::string& name, const std::string& text);
+    void SetCDataValue(const std::string& name, const std::string& text) override;
     void SetFirstName(const std::string& text);
     void SetMiddleInitials(const std::string& text);
     void SetLastName(const std::string& text);
@@ -44,6 +46,8 @@ public:
     CXmlTreeNode& GetXmlNode() { return node; }
     const CXmlTreeNode& GetXmlNode() const { return node; }
     void WriteGuidNode();
+    CXmlTreeNode& GetDcmRecordNode() override { return node; }
+    std::string GetDcmRecordGuidText() const override { return guid.GetString(); }
     std::string GetXml();
     void SetXml(const std::string& text);
 

@@ -6,12 +6,14 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "dicomconv/DcmRecordAccess.h"
 #include "image/Guid.h"
 
 // Tag types that tell the two single-identifier constructors apart.
 struct TStudyGuidTag {};
 
-class CStudy {
+// The DICOM data conversion reads and writes the record through TDcmRecordAccess.
+class CStudy : public TDcmRecordAccess {
 public:
     // A new study without a patient (all-zero patient identity).
     CStudy();
@@ -23,11 +25,11 @@ public:
     CStudy(const CGuid& patientGuid, const CGuid& studyGuid);
     CStudy(const CStudy& other);
     CStudy& operator=(const CStudy&) = delete;
-    virtual ~CStudy();
+    ~CStudy() override;
 
-    std::string GetValue(const std::string& name) const;
-    void SetValue(const std::string& name, const std::string& text);
-    void SetCDataValue(const std::string& name, const std::string& text);
+    std::string GetValue(const std::string& name) const override;
+    void SetValue(const std::string& name, const std::string& text) override;
+    void SetCDataValue(const std::string& name, const std::string& text) override;
     std::string GetXml();
     void SetXml(const std::string& text);
 
@@ -37,6 +39,8 @@ public:
     CXmlTreeNode& GetXmlNode() { return node; }
     const CXmlTreeNode& GetXmlNode() const { return node; }
     virtual void SetPatientGuid(const CGuid& value);
+    CXmlTreeNode& GetDcmRecordNode() override { return node; }
+    std::string GetDcmRecordGuidText() const override { return guid.GetString(); }
 
 private:
     void WriteIdentities();

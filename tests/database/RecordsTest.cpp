@@ -243,6 +243,58 @@ TEST(ImplantGroupRecord, DisplayNameIsAppendedEmptyOnceWhenMissing)
     EXPECT_FALSE(group.GetXmlPtr()->IsModified());
 }
 
+// The DICOM conversion sees patients, studies and full-mouth series only
+// through the record interface: values, CDATA values, node and identity.
+struct RecordAccessCase {
+    const char* rootName;
+    std::function<std::shared_ptr<TDcmRecordAccess>()> make;
+};
+
+class RecordAccessTest : public ::testing::TestWithParam<RecordAccessCase> {};
+
+TEST_P(RecordAccessTest, ValuesNodeAndIdentityAreTheRecordsOwn)
+{
+    std::shared_ptr<TDcmRecordAccess> record = GetParam().make();
+    CXmlTreeNode& node = record->GetDcmRecordNode();
+    EXPECT_EQ(node.GetName(), GetParam().rootName);
+    EXPECT_EQ(node.GetAttributeChildValue("guid"), record->GetDcmRecordGuidText());
+    EXPECT_EQ(record->GetDcmRecordGuidText().size(), 36u);
+
+    EXPECT_EQ(record->GetValue("modality"), "");
+    record->SetValue("modality", "IO");
+    EXPECT_EQ(record->GetValue("modality"), "IO");
+    EXPECT_EQ(node.GetAttributeChildValue("modality"), "IO");
+
+    record->SetCDataValue("comment", "a < b");
+    EXPECT_EQ(record->GetValue("comment"), "a < b");
+    node.SetModifiedDeep(false);
+    record->SetCDataValue("comment", "a < b");
+    EXPECT_FALSE(node.GetChild("Attribute name=\"comment\"")->IsModified());
+    EXPECT_TRUE(node.GetChild("Attribute name=\"comment\"")->IsCData());
+
+    // The data set lives in the same node the record keeps.
+    node.GetOrAddChild("dicom_data")->GetOrAddChild("dicom_item");
+    EXPECT_TRUE(record->GetDcmRecordNode().GetChild("dicom_data").Get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordAccessTest,
+    ::testing::Values(RecordAccessCase{"patient", [] { return std::shared_ptr<TDcmRecordAccess>(new CPatient()); }},
+                      RecordAccessCase{"study", [] { return std::shared_ptr<TDcmRecordAccess>(new CStudy()); }},
+                      RecordAccessCase{"full_mouth_series",
+                                       [] { return std::shared_ptr<TDcmRecordAccess>(new CFMSeries()); }}));
+
+TEST(FullMouthSeriesRecord, RecordInterfaceGivesAnEmptiedRecordANewNode)
+{
+    CFMSeries fms;
+    fms.GetXmlPtr().Reset();
+    EXPECT_EQ(fms.GetValue("date"), "");
+    fms.SetValue("date", "2024-02-03");
+    ASSERT_TRUE(fms.GetXmlNode().Get());
+    EXPECT_EQ(fms.GetXmlNode()->GetName(), "full_mouth_series");
+    EXPECT_EQ(fms.GetValue("date"), "2024-02-03");
+}
+
 TEST(RecordXml, GuidTextParsesInEitherCase)
 {
     EXPECT_TRUE(IsParsableGuidText("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"));
