@@ -1,0 +1,25 @@
+#pragma once
+// Values of the current item of a data set in the display form of their value
+// representation, converted through the process-wide dictionary. The
+// conversions' result codes are not looked at: a value that does not convert
+// is taken as the converter leaves it (empty for a tag the dictionary lacks).
+
+#include <string>
+#include <vector>
+
+#include "dicom/DicomTag.h"
+
+class TDcmXmlInfo;
+
+// Creates the process-wide dictionary and fills it from the built-in text once.
+void EnsureDcmConversionDictionary();
+
+// Display form to the DICOM form of the tag's VR.
+std::string ConvertToDicom(TDicomTag tag, const std::string& value);
+// The tag's value read from the current item and converted to display form.
+std::string ReadDicomValue(TDcmXmlInfo& info, TDicomTag tag);
+// The tag's values split and converted to display form; empty when missing.
+std::vector<std::string> ReadDicomValues(TDcmXmlInfo& info, TDicomTag tag);
+// Sets the tag (created when missing) to the value converted to DICOM form.
+void WriteDicomValue(TDcmXmlInfo& info, TDicomTag tag, const std::string& value);
+void WriteDicomValues(TDcmXmlInfo& info, TDicomTag tag, const std::vector<std::string>& values);
