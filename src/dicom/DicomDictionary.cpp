@@ -1,0 +1,480 @@
+// The DICOM data dictionary: loading from `dictionary` XML, the lookup by
+// group, value conversion by a tag's VR, and the named modules.
+
+#include "dicom/DicomDictionary.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "settings/ValueConversions.h"
+
+namespace {
+
+// An attribute read as an integer in decimal or with "0x" in hexadecimal;
+// -1 when it is missing or no number, which fails every range check.
+long ReadNumberAttribute(const CXmlTreeNode& node, const char* name)
+{
+    std::size_t pos = 0;
+    if (!node.FindAttribute(name, pos)) {
+        return -1;
+    }
+    int value = -1;
+    if (!TryParseInt(node.AttributeValue(name), value)) {
+        return -1;
+    }
+    return value;
+}
+
+bool HasNonEmptyAttribute(const CXmlTreeNode& node, const char* name)
+{
+    std::size_t pos = 0;
+    return node.FindAttribute(name, pos) && !node.AttributeValue(name).empty();
+}
+
+// The element children of a node, in document order.
+std::vector<const CXmlTreeNode*> ChildrenOf(const CXmlTreeNode& node)
+{
+    std::vector<const CXmlTreeNode*> result;
+    if (const tXmlTreeNodeList* children = node.GetChildren()) {
+        result.reserve(children->size());
+        for (const tXmlTreeNodePtr& child : *children) {
+            if (const CXmlTreeNode* pChild = child.Get(); pChild && !pChild->IsAttributeChild()) {
+                result.push_back(pChild);
+            }
+        }
+    }
+    return result;
+}
+
+// Only the first child of each list name is read.
+const CXmlTreeNode* FirstChildNamed(const CXmlTreeNode& node, const std::string& name)
+{
+    for (const CXmlTreeNode* child : ChildrenOf(node)) {
+        if (child->GetName() == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool InRange(long value, long high) { return value >= 0 && value <= high; }
+
+// The group and element ranges of an entry or module item: a single value
+// when given, else the min/max pair.
+void ReadRanges(const CXmlTreeNode& node, long& minGroup, long& maxGroup, long& minElement, long& maxElement)
+{
+    if (HasNonEmptyAttribute(node, "grouptag")) {
+        minGroup = maxGroup = ReadNumberAttribute(node, "grouptag");
+    } else {
+        minGroup = ReadNumberAttribute(node, "mingrouptag");
+        maxGroup = ReadNumberAttribute(node, "maxgrouptag");
+    }
+    if (HasNonEmptyAttribute(node, "itemtag")) {
+        minElement = maxElement = ReadNumberAttribute(node, "itemtag");
+    } else {
+        minElement = ReadNumberAttribute(node, "minitemtag");
+        maxElement = ReadNumberAttribute(node, "maxitemtag");
+    }
+}
+
+const TDicomDictionaryObject* FindInList(const std::vector<const TDicomDictionaryObject*>& list,
+                                         std::uint16_t element)
+{
+    for (const TDicomDictionaryObject* entry : list) {
+        if (entry->HoldsElement(element)) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- Entries and module items ----
+
+bool TDicomDictionaryObject::ReadFromXml(const CXmlTreeNode& node)
+{
+    if (node.GetName() != "item") {
+        return false;
+    }
+    long lowGroup, highGroup, lowElement, highElement;
+    ReadRanges(node, lowGroup, highGroup, lowElement, highElement);
+    if (!InRange(lowGroup, 0xFFFF) || !InRange(highGroup, 0xFFFF)) {
+        return false;
+    }
+    // Private groups (odd) hold their elements inside a creator's block.
+    long elementLimit = (lowGroup & 1) ? 0xFF : 0xFFFF;
+    if (!InRange(lowElement, elementLimit) || !InRange(highElement, elementLimit)) {
+        return false;
+    }
+    TDicomVR readVr = TextToVr(node.AttributeValue("datatype"));
+    if (readVr == vrUN) {
+        return false;
+    }
+    long lowCount = ReadNumberAttribute(node, "mincount");
+    long highCount = ReadNumberAttribute(node, "maxcount");
+    long groupSize = ReadNumberAttribute(node, "valuegroupsize");
+    if (!InRange(lowCount, 0xFFFF) || !InRange(highCount, 0xFFFF) || !InRange(groupSize, 0xFFFF)) {
+        return false;
+    }
+    minGroup = static_cast<std::uint16_t>(lowGroup);
+    maxGroup = static_cast<std::uint16_t>(highGroup);
+    minElement = static_cast<std::uint16_t>(lowElement);
+    maxElement = static_cast<std::uint16_t>(highElement);
+    groupId = (lowGroup & 1) ? node.AttributeValue("groupid") : std::string();
+    vr = readVr;
+    xmlName = node.AttributeValue("xmlname");
+    name = node.AttributeValue("name");
+    minCount = static_cast<std::uint16_t>(lowCount);
+    maxCount = static_cast<std::uint16_t>(highCount);
+    valueGroupSize = static_cast<std::uint16_t>(groupSize);
+    return true;
+}
+
+bool TDicomDictionaryModuleItem::ReadFromXml(const CXmlTreeNode& node)
+{
+    if (node.GetName() != "item") {
+        return false;
+    }
+    long lowGroup, highGroup, lowElement, highElement;
+    ReadRanges(node, lowGroup, highGroup, lowElement, highElement);
+    if (!InRange(lowGroup, 0xFFFF) || !InRange(highGroup, 0xFFFF) || !InRange(lowElement, 0xFFFF) ||
+        !InRange(highElement, 0xFFFF)) {
+        return false;
+    }
+    minGroup = static_cast<std::uint16_t>(lowGroup);
+    maxGroup = static_cast<std::uint16_t>(highGroup);
+    minElement = static_cast<std::uint16_t>(lowElement);
+    maxElement = static_cast<std::uint16_t>(highElement);
+    return true;
+}
+
+bool TDicomDictionaryModule::ReadFromXml(const CXmlTreeNode& node)
+{
+    name.clear();
+    items.clear();
+    if (node.GetName() != "module") {
+        return false;
+    }
+    name = node.AttributeValue("name");
+    bool allValid = true;
+    for (const CXmlTreeNode* child : ChildrenOf(node)) {
+        if (child->GetName() != "item") {
+            continue;
+        }
+        auto item = std::make_unique<TDicomDictionaryModuleItem>();
+        if (item->ReadFromXml(*child)) {
+            items.push_back(std::move(item));
+        } else {
+            allValid = false;
+        }
+    }
+    return allValid;
+}
+
+void TDicomDictionaryModule::AddItem(const TDicomDictionaryModuleItem& item)
+{
+    items.push_back(std::make_unique<TDicomDictionaryModuleItem>(item));
+}
+
+bool TDicomDictionaryModule::HoldsTag(TDicomTag tag) const
+{
+    return std::any_of(items.begin(), items.end(), [tag](const auto& item) { return item->HoldsTag(tag); });
+}
+
+// ---- Lookup table ----
+
+TDcmDictionaryTagLookupTable::TDcmDictionaryTagLookupTable() : slots(0x10000) {}
+
+void TDcmDictionaryTagLookupTable::Clear()
+{
+    for (Slot& slot : slots) {
+        slot.entry = nullptr;
+        slot.list.reset();
+    }
+}
+
+void TDcmDictionaryTagLookupTable::Register(const TDicomDictionaryObject* entry)
+{
+    for (unsigned group = entry->minGroup; group <= entry->maxGroup; ++group) {
+        Slot& slot = slots[group];
+        if (slot.list) {
+            slot.list->push_back(entry);
+        } else if (slot.entry) {
+            slot.list = std::make_unique<std::vector<const TDicomDictionaryObject*>>();
+            slot.list->push_back(slot.entry);
+            slot.list->push_back(entry);
+            slot.entry = nullptr;
+        } else {
+            slot.entry = entry;
+        }
+    }
+}
+
+const TDicomDictionaryObject* TDcmDictionaryTagLookupTable::Find(TDicomTag tag) const
+{
+    const Slot& slot = slots[tag.group];
+    if (slot.list) {
+        return FindInList(*slot.list, tag.element);
+    }
+    if (slot.entry && slot.entry->HoldsElement(tag.element)) {
+        return slot.entry;
+    }
+    return nullptr;
+}
+
+// ---- Dictionary ----
+
+TDicomDictionary::TDicomDictionary() : lookupTable(std::make_unique<TDcmDictionaryTagLookupTable>()) {}
+
+TDicomDictionary::~TDicomDictionary() = default;
+
+void TDicomDictionary::Clear()
+{
+    lookupTable->Clear();
+    entries.clear();
+    modules.clear();
+    privateEntries.clear();
+}
+
+bool TDicomDictionary::LoadFromXml(const std::string& text)
+{
+    Clear();
+    CXmlTreeNode root("");
+    if (!root.ParseXml(text, true) || root.GetName() != "dictionary") {
+        return false;
+    }
+    bool allValid = true;
+    auto readEntries = [&](const char* listName, bool isPrivate) {
+        const CXmlTreeNode* list = FirstChildNamed(root, listName);
+        if (!list) {
+            return;
+        }
+        for (const CXmlTreeNode* child : ChildrenOf(*list)) {
+            if (child->GetName() != "item") {
+                continue;
+            }
+            auto entry = std::make_unique<TDicomDictionaryObject>();
+            if (!entry->ReadFromXml(*child)) {
+                allValid = false;
+                continue;
+            }
+            if (isPrivate) {
+                privateEntries.push_back(std::move(entry));
+            } else {
+                lookupTable->Register(entry.get());
+                entries.push_back(std::move(entry));
+            }
+        }
+    };
+    readEntries("private_items", true);
+    readEntries("items", false);
+    if (const CXmlTreeNode* list = FirstChildNamed(root, "modules")) {
+        for (const CXmlTreeNode* child : ChildrenOf(*list)) {
+            if (child->GetName() != "module") {
+                continue;
+            }
+            auto module = std::make_unique<TDicomDictionaryModule>(this);
+            if (module->ReadFromXml(*child)) {
+                modules.push_back(std::move(module));
+            } else {
+                allValid = false;
+            }
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        if (a->minGroup != b->minGroup) {
+            return a->minGroup < b->minGroup;
+        }
+        if (a->maxGroup != b->maxGroup) {
+            return a->maxGroup < b->maxGroup;
+        }
+        if (a->minElement != b->minElement) {
+            return a->minElement < b->minElement;
+        }
+        return a->maxElement < b->maxElement;
+    });
+    return allValid;
+}
+
+const TDicomDictionaryObject* TDicomDictionary::FindEntry(TDicomTag tag) const
+{
+    return lookupTable->Find(tag);
+}
+
+const TDicomDictionaryObject* TDicomDictionary::FindPrivateEntry(const TDicomPrivateTag& tag) const
+{
+    for (const auto& entry : privateEntries) {
+        if (entry->minGroup == tag.group && entry->minElement == tag.element &&
+            SameTextIgnoringCase(entry->groupId, tag.creator)) {
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+int TDicomDictionary::GetTagName(TDicomTag tag, std::string& name) const
+{
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    name = entry ? entry->name : std::string();
+    return entry ? dvrOk : dvrTagNotFound;
+}
+
+int TDicomDictionary::GetTagXmlName(TDicomTag tag, std::string& xmlName) const
+{
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    xmlName = entry ? entry->xmlName : std::string();
+    return entry ? dvrOk : dvrTagNotFound;
+}
+
+int TDicomDictionary::GetTagVR(TDicomTag tag, TDicomVR& vr) const
+{
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    vr = entry ? entry->vr : vrUN;
+    return entry ? dvrOk : dvrTagNotFound;
+}
+
+int TDicomDictionary::GetPrivateTagXmlName(const TDicomPrivateTag& tag, std::string& xmlName) const
+{
+    const TDicomDictionaryObject* entry = FindPrivateEntry(tag);
+    xmlName = entry ? entry->xmlName : std::string();
+    return entry ? dvrOk : dvrTagNotFound;
+}
+
+int TDicomDictionary::GetPrivateTagVR(const TDicomPrivateTag& tag, TDicomVR& vr) const
+{
+    const TDicomDictionaryObject* entry = FindPrivateEntry(tag);
+    vr = entry ? entry->vr : vrUN;
+    return entry ? dvrOk : dvrTagNotFound;
+}
+
+int TDicomDictionary::ValueToDicom(TDicomTag tag, const std::string& value, std::string& dicomValue) const
+{
+    dicomValue.clear();
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    if (!entry) {
+        return dvrTagNotFound;
+    }
+    TDicomToConverter converter = GetToDicomConverter(entry->vr);
+    return converter ? converter(value, dicomValue, true) : dvrNoConverter;
+}
+
+int TDicomDictionary::ValueFromDicom(TDicomTag tag, const std::string& dicomValue, std::string& value) const
+{
+    value.clear();
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    if (!entry) {
+        return dvrTagNotFound;
+    }
+    TDicomFromConverter converter = GetFromDicomConverter(entry->vr);
+    return converter ? converter(dicomValue, value) : dvrNoConverter;
+}
+
+int TDicomDictionary::ValuesToDicom(TDicomTag tag, const std::vector<std::string>* values,
+                                    std::string& dicomValue) const
+{
+    dicomValue.clear();
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    if (!entry) {
+        return dvrTagNotFound;
+    }
+    return ValuesToDicomValue(entry->vr, values, dicomValue, true);
+}
+
+int TDicomDictionary::ValuesFromDicom(TDicomTag tag, const std::string& dicomValue,
+                                      std::vector<std::string>* values) const
+{
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    if (!entry) {
+        if (values) {
+            values->clear();
+        }
+        return dvrTagNotFound;
+    }
+    return ValuesFromDicomValue(entry->vr, dicomValue, values);
+}
+
+int TDicomDictionary::PersonNameToDicom(TDicomTag tag, const std::string& lastName, const std::string& firstName,
+                                        const std::string& middleName, const std::string& prefix,
+                                        const std::string& suffix, std::string& dicomValue) const
+{
+    dicomValue.clear();
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    if (!entry) {
+        return dvrTagNotFound;
+    }
+    if (entry->vr != vrPN) {
+        return dvrNotPersonName;
+    }
+    return PersonNameToDicomValue(dicomValue, true, lastName, firstName, middleName, prefix, suffix);
+}
+
+int TDicomDictionary::PersonNameFromDicom(TDicomTag tag, const std::string& dicomValue, std::string& lastName,
+                                          std::string& firstName, std::string& middleName, std::string& prefix,
+                                          std::string& suffix) const
+{
+    lastName.clear();
+    firstName.clear();
+    middleName.clear();
+    prefix.clear();
+    suffix.clear();
+    const TDicomDictionaryObject* entry = FindEntry(tag);
+    if (!entry) {
+        return dvrTagNotFound;
+    }
+    if (entry->vr != vrPN) {
+        return dvrNotPersonName;
+    }
+    PersonNameFromDicomValue(dicomValue, lastName, firstName, middleName, prefix, suffix);
+    return dvrOk;
+}
+
+const TDicomDictionaryModule* TDicomDictionary::FindModule(const std::string& name) const
+{
+    for (const auto& module : modules) {
+        if (SameTextIgnoringCase(module->GetName(), name)) {
+            return module.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TDicomDictionary::FindModules(const std::string& names, std::vector<const TDicomDictionaryModule*>& found) const
+{
+    bool any = false;
+    std::string rest = TrimText(names);
+    while (!rest.empty()) {
+        std::size_t slash = rest.find('\\');
+        std::string name;
+        if (slash == std::string::npos) {
+            name = rest;
+            rest.clear();
+        } else {
+            name = rest.substr(0, slash);
+            rest = TrimText(rest.substr(slash + 1));
+        }
+        if (const TDicomDictionaryModule* module = FindModule(name)) {
+            found.push_back(module);
+            any = true;
+        }
+    }
+    return any;
+}
+
+// ---- The process-wide dictionary ----
+
+TDicomDictionary& GetDefaultDcmDictionary()
+{
+    // Created on first use; a function-local static is safe to reach from
+    // any thread.
+    static TDicomDictionary dictionary;
+    return dictionary;
+}
+
+bool EnsureDefaultDcmDictionaryLoaded()
+{
+    static std::once_flag once;
+    static bool result = false;
+    std::call_once(once, [] { result = GetDefaultDcmDictionary().LoadFromXml(GetDefaultDictionaryXml()); });
+    return result;
+}
