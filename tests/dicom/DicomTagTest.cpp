@@ -1,0 +1,184 @@
+// Tags, AT values, transfer syntaxes, coded words and generated UIDs.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "coretal/EditionMarker.h"
+#include "dicom/DicomTag.h"
+#include "dicom/DicomUid.h"
+#include "image/Guid.h"
+
+namespace {
+
+struct TagTextCase {
+    const char* text;
+    bool ok;
+    std::uint16_t group;
+    std::uint16_t element;
+};
+
+class StrToDicomTagTest : public ::testing::TestWithParam<TagTextCase> {};
+
+TEST_P(StrToDicomTagTest, ParsesOrLeavesZeroTag)
+{
+    const TagTextCase& c = GetParam();
+    TDicomTag tag(0x1234, 0x5678);
+    EXPECT_EQ(StrToDicomTag(c.text, tag), c.ok) << c.text;
+    EXPECT_EQ(tag.group, c.group) << c.text;
+    EXPECT_EQ(tag.element, c.element) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StrToDicomTagTest,
+                         ::testing::Values(TagTextCase{"10 , 20", true, 0x0010, 0x0020},
+                                           TagTextCase{"0x0010,0x0020", true, 0x0010, 0x0020},
+                                           TagTextCase{"7fe0,0010", true, 0x7FE0, 0x0010},
+                                           TagTextCase{"FFFF,FFFF", true, 0xFFFF, 0xFFFF},
+                                           TagTextCase{"0X0010,0020", false, 0, 0},
+                                           TagTextCase{"10000,0", false, 0, 0},
+                                           TagTextCase{"00100020", false, 0, 0},
+                                           TagTextCase{"", false, 0, 0},
+                                           TagTextCase{"0010,0020,0030", false, 0, 0},
+                                           TagTextCase{",0020", false, 0, 0},
+                                           TagTextCase{"0010,", false, 0, 0},
+                                           TagTextCase{"00G0,0020", false, 0, 0},
+                                           TagTextCase{"000000000010,0020", true, 0x0010, 0x0020}));
+
+TEST(DicomTagTest, ConstructorsPackGroupAndElement)
+{
+    TDicomTag tag(0x7FE00010u);
+    EXPECT_EQ(tag.group, 0x7FE0);
+    EXPECT_EQ(tag.element, 0x0010);
+    EXPECT_EQ(tag.Packed(), 0x7FE00010u);
+    EXPECT_EQ(TDicomTag(), TDicomTag(0, 0));
+}
+
+TEST(DicomTagTest, PrivateTagKeepsOnlyTheElementByte)
+{
+    TDicomPrivateTag packed(0x000D1000u, "CREATOR");
+    EXPECT_EQ(packed.group, 0x000D);
+    EXPECT_EQ(packed.element, 0x00);
+    EXPECT_EQ(packed.creator, "CREATOR");
+    EXPECT_EQ(packed.block, 0);
+    TDicomPrivateTag split(0x0029, 0x1110, "X");
+    EXPECT_EQ(split.group, 0x0029);
+    EXPECT_EQ(split.element, 0x10);
+    EXPECT_EQ(split.block, 0);
+}
+
+TEST(DicomTagTest, TagTextHasFourUpperCaseDigitsEach)
+{
+    EXPECT_EQ(DicomTagToStr(TDicomTag(0x0008, 0x0060)), "0008,0060");
+    EXPECT_EQ(DicomTagToStr(TDicomTag(0x7fe0, 0x00ab)), "7FE0,00AB");
+    std::string text;
+    EXPECT_TRUE(DicomTagToStr(TDicomTag(0xFFFE, 0xE000), text));
+    EXPECT_EQ(text, "FFFE,E000");
+}
+
+TEST(DicomTagTest, AtValuesRoundTrip)
+{
+    std::uint32_t value = 0;
+    ASSERT_TRUE(ParseAtValue("0010,0020", value));
+    EXPECT_EQ(value, 0x00100020u);
+    EXPECT_EQ(FormatAtValue(value), "0010,0020");
+    // No trimming and no "0x" of its own: both forms are refused.
+    EXPECT_FALSE(ParseAtValue("0x10,20", value));
+    EXPECT_FALSE(ParseAtValue(" 10,20", value));
+    EXPECT_FALSE(ParseAtValue("10020", value));
+    EXPECT_FALSE(ParseAtValue("10000,0", value));
+}
+
+TEST(DicomTagTest, TransferSyntaxUids)
+{
+    EXPECT_EQ(TransferSyntaxToUid(0), "");
+    EXPECT_EQ(TransferSyntaxToUid(1), "1.2.840.10008.1.2");
+    EXPECT_EQ(TransferSyntaxToUid(3), "1.2.840.10008.1.2.1.99");
+    EXPECT_EQ(TransferSyntaxToUid(14), "1.2.840.10008.1.2.4.59");
+    EXPECT_EQ(TransferSyntaxToUid(22), "1.2.840.10008.1.2.4.70");
+    EXPECT_EQ(TransferSyntaxToUid(25), "1.2.840.10008.1.2.5");
+    EXPECT_EQ(TransferSyntaxToUid(26), "");
+    EXPECT_EQ(TransferSyntaxToUid(255), "");
+}
+
+TEST(DicomTagTest, PatientSexBothWays)
+{
+    EXPECT_EQ(DicomSexToText("f"), "female");
+    EXPECT_EQ(DicomSexToText("M"), "male");
+    EXPECT_EQ(DicomSexToText("o"), "other");
+    EXPECT_EQ(DicomSexToText("U"), "");
+    EXPECT_EQ(DicomSexToText(""), "");
+    EXPECT_EQ(TextToDicomSex("Female"), "F");
+    EXPECT_EQ(TextToDicomSex("male"), "M");
+    EXPECT_EQ(TextToDicomSex("OTHER"), "O");
+    EXPECT_EQ(TextToDicomSex("unknown"), "");
+}
+
+TEST(DicomTagTest, StudyStatusMappingIsNotSymmetric)
+{
+    EXPECT_EQ(DicomStudyStatusToText("VERIFIED"), "verified");
+    EXPECT_EQ(DicomStudyStatusToText("completed"), "stored");
+    EXPECT_EQ(DicomStudyStatusToText("postinterpret"), "stored");
+    EXPECT_EQ(DicomStudyStatusToText("INCOMPLETE"), "captured");
+    EXPECT_EQ(DicomStudyStatusToText("SCHEDULED"), "waiting");
+    EXPECT_EQ(DicomStudyStatusToText(""), "waiting");
+    EXPECT_EQ(TextToDicomStudyStatus("Verified"), "VERIFIED");
+    EXPECT_EQ(TextToDicomStudyStatus("stored"), "COMPLETED");
+    EXPECT_EQ(TextToDicomStudyStatus("captured"), "INCOMPLETE");
+    EXPECT_EQ(TextToDicomStudyStatus("waiting"), "CREATED");
+    EXPECT_EQ(DicomStudyStatusToText(TextToDicomStudyStatus("waiting")), "waiting");
+    EXPECT_EQ(TextToDicomStudyStatus("archived"), "");
+}
+
+class DicomUidTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::ClearStringResourceOverrides(); }
+    static void SetBrand(bool quentar)
+    {
+        platform::OverrideStringResource(kBrandMarkerId,
+                                         quentar ? std::optional<std::string>("I-AM-QUENTAR") : std::nullopt);
+    }
+};
+
+TEST_F(DicomUidTest, UidIsBuiltFromKindAndGuidFields)
+{
+    SetBrand(false);
+    CGuid guid(std::string("00000001-0002-0003-0405-060708090a0b"));
+    EXPECT_EQ(MakeDicomUid(1000, guid), "1.2.999.604871.1000.1.196610.795458214266537220");
+    EXPECT_EQ(GuidToStudyInstanceUid(guid), "1.2.999.604871.1000.1.196610.795458214266537220");
+    EXPECT_EQ(GuidToSeriesInstanceUid(guid), "1.2.999.604871.1001.1.196610.795458214266537220");
+    EXPECT_EQ(GuidToSopInstanceUid(guid), "1.2.999.604871.1002.1.196610.795458214266537220");
+}
+
+TEST_F(DicomUidTest, QuentarEditionUsesItsOwnRoot)
+{
+    SetBrand(true);
+    CGuid guid(std::string("00000001-0002-0003-0405-060708090a0b"));
+    EXPECT_EQ(GuidToSopInstanceUid(guid), "1.2.999.731.1002.1.196610.795458214266537220");
+    EXPECT_EQ(CreateFrameOfReferenceUid().rfind("1.2.999.731.2001.", 0), 0u);
+    EXPECT_EQ(CreateIrradiationEventUid().rfind("1.2.999.731.2002.", 0), 0u);
+}
+
+TEST_F(DicomUidTest, LargestGuidStaysWithinUidLength)
+{
+    SetBrand(false);
+    std::string uid = MakeDicomUid(1002, CGuid(2));
+    EXPECT_EQ(uid, "1.2.999.604871.1002.4294967295.4294967295.18446744073709551615");
+    EXPECT_LE(uid.size(), 62u);
+}
+
+TEST_F(DicomUidTest, SameGuidSameUidFreshGuidsDiffer)
+{
+    SetBrand(false);
+    CGuid guid;
+    EXPECT_EQ(GuidToSopInstanceUid(guid), GuidToSopInstanceUid(guid));
+    std::set<std::string> series;
+    for (int i = 0; i < 20; ++i) {
+        std::string uid = CreateSeriesInstanceUid();
+        EXPECT_EQ(uid.rfind("1.2.999.604871.1001.", 0), 0u);
+        series.insert(uid);
+    }
+    EXPECT_EQ(series.size(), 20u);
+    EXPECT_NE(CreateStudyInstanceUid(), CreateStudyInstanceUid());
+}
+
+}  // namespace
