@@ -61,7 +61,7 @@ bool InRange(long value, long high) { return value >= 0 && value <= high; }
 
 // The group and element ranges of an entry or module item: a single value
 // when given, else the min/max pair.
-void ReadRanges(const CXmlTreeNode& node, long& minGroup, long& maxGroup, long& minElement, long& maxElement)
+void ReadRangeValues(const CXmlTreeNode& node, long& minGroup, long& maxGroup, long& minElement, long& maxElement)
 {
     if (HasNonEmptyAttribute(node, "grouptag")) {
         minGroup = maxGroup = ReadNumberAttribute(node, "grouptag");
@@ -75,6 +75,28 @@ void ReadRanges(const CXmlTreeNode& node, long& minGroup, long& maxGroup, long& 
         minElement = ReadNumberAttribute(node, "minitemtag");
         maxElement = ReadNumberAttribute(node, "maxitemtag");
     }
+}
+
+// Reads and checks the ranges: groups in 0 to 0xFFFF, elements in 0 to
+// 0xFFFF, or to privateElementLimit when the lowest group is odd (a private
+// group holds its elements inside a creator's block). The ranges take the
+// values only when all four are valid.
+bool ReadRanges(const CXmlTreeNode& node, TDicomTagRanges& ranges, long privateElementLimit)
+{
+    long lowGroup, highGroup, lowElement, highElement;
+    ReadRangeValues(node, lowGroup, highGroup, lowElement, highElement);
+    if (!InRange(lowGroup, 0xFFFF) || !InRange(highGroup, 0xFFFF)) {
+        return false;
+    }
+    long elementLimit = (lowGroup & 1) ? privateElementLimit : 0xFFFF;
+    if (!InRange(lowElement, elementLimit) || !InRange(highElement, elementLimit)) {
+        return false;
+    }
+    ranges.minGroup = static_cast<std::uint16_t>(lowGroup);
+    ranges.maxGroup = static_cast<std::uint16_t>(highGroup);
+    ranges.minElement = static_cast<std::uint16_t>(lowElement);
+    ranges.maxElement = static_cast<std::uint16_t>(highElement);
+    return true;
 }
 
 const TDicomDictionaryObject* FindInList(const std::vector<const TDicomDictionaryObject*>& list,
@@ -97,14 +119,8 @@ bool TDicomDictionaryObject::ReadFromXml(const CXmlTreeNode& node)
     if (node.GetName() != "item") {
         return false;
     }
-    long lowGroup, highGroup, lowElement, highElement;
-    ReadRanges(node, lowGroup, highGroup, lowElement, highElement);
-    if (!InRange(lowGroup, 0xFFFF) || !InRange(highGroup, 0xFFFF)) {
-        return false;
-    }
-    // Private groups (odd) hold their elements inside a creator's block.
-    long elementLimit = (lowGroup & 1) ? 0xFF : 0xFFFF;
-    if (!InRange(lowElement, elementLimit) || !InRange(highElement, elementLimit)) {
+    TDicomTagRanges ranges;
+    if (!ReadRanges(node, ranges, 0xFF)) {
         return false;
     }
     TDicomVR readVr = TextToVr(node.AttributeValue("datatype"));
@@ -117,11 +133,8 @@ bool TDicomDictionaryObject::ReadFromXml(const CXmlTreeNode& node)
     if (!InRange(lowCount, 0xFFFF) || !InRange(highCount, 0xFFFF) || !InRange(groupSize, 0xFFFF)) {
         return false;
     }
-    minGroup = static_cast<std::uint16_t>(lowGroup);
-    maxGroup = static_cast<std::uint16_t>(highGroup);
-    minElement = static_cast<std::uint16_t>(lowElement);
-    maxElement = static_cast<std::uint16_t>(highElement);
-    groupId = (lowGroup & 1) ? node.AttributeValue("groupid") : std::string();
+    static_cast<TDicomTagRanges&>(*this) = ranges;
+    groupId = (minGroup & 1) ? node.AttributeValue("groupid") : std::string();
     vr = readVr;
     xmlName = node.AttributeValue("xmlname");
     name = node.AttributeValue("name");
@@ -136,17 +149,7 @@ bool TDicomDictionaryModuleItem::ReadFromXml(const CXmlTreeNode& node)
     if (node.GetName() != "item") {
         return false;
     }
-    long lowGroup, highGroup, lowElement, highElement;
-    ReadRanges(node, lowGroup, highGroup, lowElement, highElement);
-    if (!InRange(lowGroup, 0xFFFF) || !InRange(highGroup, 0xFFFF) || !InRange(lowElement, 0xFFFF) ||
-        !InRange(highElement, 0xFFFF)) {
-        return false;
-    }
-    minGroup = static_cast<std::uint16_t>(lowGroup);
-    maxGroup = static_cast<std::uint16_t>(highGroup);
-    minElement = static_cast<std::uint16_t>(lowElement);
-    maxElement = static_cast<std::uint16_t>(highElement);
-    return true;
+    return ReadRanges(node, *this, 0xFFFF);
 }
 
 bool TDicomDictionaryModule::ReadFromXml(const CXmlTreeNode& node)

@@ -18,14 +18,25 @@
 
 class TDicomDictionary;
 
-// One dictionary entry. A new entry has zero ranges, empty texts, VR 0 and
-// the three counts 1.
-class TDicomDictionaryObject {
-public:
+// The group range and element range that entries and module items cover.
+struct TDicomTagRanges {
     std::uint16_t minGroup = 0;
     std::uint16_t maxGroup = 0;
     std::uint16_t minElement = 0;
     std::uint16_t maxElement = 0;
+
+    bool HoldsElement(std::uint16_t element) const { return element >= minElement && element <= maxElement; }
+    bool HoldsTag(TDicomTag tag) const { return tag.group >= minGroup && tag.group <= maxGroup && HoldsElement(tag.element); }
+    bool SameRanges(const TDicomTagRanges& other) const {
+        return minGroup == other.minGroup && maxGroup == other.maxGroup && minElement == other.minElement &&
+               maxElement == other.maxElement;
+    }
+};
+
+// One dictionary entry. A new entry has zero ranges, empty texts, VR 0 and
+// the three counts 1.
+class TDicomDictionaryObject : public TDicomTagRanges {
+public:
     std::string groupId;  // private creator code; empty for even groups
     TDicomVR vr = vrUN;
     std::string xmlName;
@@ -36,29 +47,16 @@ public:
 
     // Reads an `item` element; only a valid entry takes the values.
     bool ReadFromXml(const CXmlTreeNode& node);
-    bool HoldsElement(std::uint16_t element) const { return element >= minElement && element <= maxElement; }
 };
 
 // One module item: a range of groups and a range of elements.
-class TDicomDictionaryModuleItem {
+class TDicomDictionaryModuleItem : public TDicomTagRanges {
 public:
-    std::uint16_t minGroup = 0;
-    std::uint16_t maxGroup = 0;
-    std::uint16_t minElement = 0;
-    std::uint16_t maxElement = 0;
-
     TDicomDictionaryModuleItem() = default;
     TDicomDictionaryModuleItem(const TDicomDictionaryModuleItem&) = default;
     TDicomDictionaryModuleItem& operator=(const TDicomDictionaryModuleItem&) = default;
 
     bool ReadFromXml(const CXmlTreeNode& node);
-    bool HoldsTag(TDicomTag tag) const {
-        return tag.group >= minGroup && tag.group <= maxGroup && tag.element >= minElement && tag.element <= maxElement;
-    }
-    bool SameRanges(const TDicomDictionaryModuleItem& other) const {
-        return minGroup == other.minGroup && maxGroup == other.maxGroup && minElement == other.minElement &&
-               maxElement == other.maxElement;
-    }
 };
 
 // A named module: the items, owned, in their order.

@@ -148,61 +148,52 @@ std::string TransferSyntaxToUid(TDicomTransferSyntax syntax)
     return syntax < kDicomTransferSyntaxCount ? uids[syntax] : "";
 }
 
+namespace {
+
+// The first pair whose key equals the text ignoring case gives its value.
+struct TCodedWord {
+    const char* key;
+    const char* value;
+};
+
+template <std::size_t N>
+const char* LookUpWord(const TCodedWord (&table)[N], const std::string& text, const char* fallback)
+{
+    for (const TCodedWord& word : table) {
+        if (SameTextIgnoringCase(text, word.key)) {
+            return word.value;
+        }
+    }
+    return fallback;
+}
+
+const TCodedWord kDicomSexWords[] = {{"M", "male"}, {"F", "female"}, {"O", "other"}};
+const TCodedWord kSexDicomWords[] = {{"male", "M"}, {"female", "F"}, {"other", "O"}};
+// "CREATED" (written for "waiting") reads back as "waiting" through the
+// fallback; "POSTINTERPRET" is read but never written.
+const TCodedWord kDicomStatusWords[] = {
+    {"VERIFIED", "verified"}, {"COMPLETED", "stored"}, {"POSTINTERPRET", "stored"}, {"INCOMPLETE", "captured"}};
+const TCodedWord kStatusDicomWords[] = {
+    {"verified", "VERIFIED"}, {"stored", "COMPLETED"}, {"captured", "INCOMPLETE"}, {"waiting", "CREATED"}};
+
+}  // namespace
+
 std::string DicomSexToText(const std::string& dicomSex)
 {
-    if (SameTextIgnoringCase(dicomSex, "M")) {
-        return "male";
-    }
-    if (SameTextIgnoringCase(dicomSex, "F")) {
-        return "female";
-    }
-    if (SameTextIgnoringCase(dicomSex, "O")) {
-        return "other";
-    }
-    return "";
+    return LookUpWord(kDicomSexWords, dicomSex, "");
 }
 
 std::string TextToDicomSex(const std::string& text)
 {
-    if (SameTextIgnoringCase(text, "male")) {
-        return "M";
-    }
-    if (SameTextIgnoringCase(text, "female")) {
-        return "F";
-    }
-    if (SameTextIgnoringCase(text, "other")) {
-        return "O";
-    }
-    return "";
+    return LookUpWord(kSexDicomWords, text, "");
 }
 
 std::string DicomStudyStatusToText(const std::string& dicomStatus)
 {
-    if (SameTextIgnoringCase(dicomStatus, "VERIFIED")) {
-        return "verified";
-    }
-    if (SameTextIgnoringCase(dicomStatus, "COMPLETED") || SameTextIgnoringCase(dicomStatus, "POSTINTERPRET")) {
-        return "stored";
-    }
-    if (SameTextIgnoringCase(dicomStatus, "INCOMPLETE")) {
-        return "captured";
-    }
-    return "waiting";
+    return LookUpWord(kDicomStatusWords, dicomStatus, "waiting");
 }
 
 std::string TextToDicomStudyStatus(const std::string& text)
 {
-    if (SameTextIgnoringCase(text, "verified")) {
-        return "VERIFIED";
-    }
-    if (SameTextIgnoringCase(text, "stored")) {
-        return "COMPLETED";
-    }
-    if (SameTextIgnoringCase(text, "captured")) {
-        return "INCOMPLETE";
-    }
-    if (SameTextIgnoringCase(text, "waiting")) {
-        return "CREATED";
-    }
-    return "";
+    return LookUpWord(kStatusDicomWords, text, "");
 }
