@@ -35,6 +35,8 @@ constexpr TDicomTag kSeriesInstanceUidTag(0x0020, 0x000E);
 
 TDcmDataUtils::TDcmDataUtils() : FAnonymizeTags(new CXmlTreeNode(kAnonymizeTagsName))
 {
+    // Values convert through the dictionary; it is filled before first use.
+    EnsureDcmConversionDictionary();
     FAnonymizeTags->ParseXml(kDefaultAnonymizeTagsXml);
 }
 
@@ -47,12 +49,9 @@ TDcmDataUtils::~TDcmDataUtils()
 TDcmDataUtils* GetDefaultDcmDataUtils()
 {
     // A function-local static is built once even when the folder-scan thread
-    // is the first to ask; the dictionary it converts through is made first.
-    static TDcmDataUtils* const instance = [] {
-        EnsureDcmConversionDictionary();
-        return new TDcmDataUtils();
-    }();
-    return instance;
+    // is the first to ask; the constructor fills the dictionary first.
+    static TDcmDataUtils instance;
+    return &instance;
 }
 
 unsigned char TDcmDataUtils::PatientIdSourceFromText(const std::string& text)
