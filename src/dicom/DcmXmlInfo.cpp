@@ -607,6 +607,19 @@ std::string DicomSequenceNodeSpec(const std::string& name, TDicomTag tag)
     return NodeSpec(kSequenceName, name, tag);
 }
 
+namespace {
+
+// The shared hex readers take upper-case digits only.
+std::string UpperCaseDigits(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
 bool DcmBytesToHexText(const std::uint8_t* bytes, std::size_t count, std::string& text)
 {
     return DicomBytesToHex(bytes, text, static_cast<int>(count));
@@ -617,7 +630,7 @@ bool DcmHexTextToBytes(const std::string& text, std::vector<std::uint8_t>& bytes
     bytes.clear();
     std::uint8_t* pBuffer = nullptr;
     int count = 0;
-    if (!DicomBytesFromHex(text, &pBuffer, &count))
+    if (!DicomBytesFromHex(UpperCaseDigits(text), &pBuffer, &count))
         return false;
     bytes.assign(pBuffer, pBuffer + count);
     std::free(pBuffer);
@@ -636,7 +649,7 @@ bool DcmHexTextToWords(const std::string& text, std::vector<std::uint16_t>& word
         return false;
     std::uint16_t* pBuffer = nullptr;
     int count = 0;
-    if (!DicomWordsFromHex(text, &pBuffer, &count, format == 4))
+    if (!DicomWordsFromHex(UpperCaseDigits(text), &pBuffer, &count, format == 4))
         return false;
     words.assign(pBuffer, pBuffer + count);
     std::free(pBuffer);
