@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "database/RecordXml.h"
 #include "coretal/MessageSink.h"
-#include "image/Guid.h"
+#include "database/RecordDicomMerge.h"
+#include "database/RecordXml.h"
 #include "settings/DateTimeConv.h"
 #include "settings/Translator.h"
 
@@ -121,6 +121,8 @@ bool MergePatientData(const CSafePtr<CPatient>& destination, const CSafePtr<CPat
     if (!comment.empty()) {
         destination->SetCDataValue("comment", comment);
     }
+    MergeRecordDicomData(destination.Get(), source.Get(), &TDcmDataUtils::GetPatientDicomXmlInfo,
+                         &TDcmDataUtils::SetPatientDicomData, &TDcmDataUtils::PatientToDicomData);
     return true;
 }
 
@@ -158,34 +160,3 @@ bool EnsurePatientId(const CSafePtr<CPatient>& patient)
     patient->SetValue("patient_id", MakeTimeStampPatientId());
     return true;
 }
-
-std::string CreateUuidDicomUid()
-{
-    const tGuidBytes b = CGuid(0).GetUuid();
-    unsigned char bytes[16] = {
-        static_cast<unsigned char>(b.data1 >> 24), static_cast<unsigned char>(b.data1 >> 16),
-        static_cast<unsigned char>(b.data1 >> 8),  static_cast<unsigned char>(b.data1),
-        static_cast<unsigned char>(b.data2 >> 8),  static_cast<unsigned char>(b.data2),
-        static_cast<unsigned char>(b.data3 >> 8),  static_cast<unsigned char>(b.data3)};
-    for (int i = 0; i < 8; ++i) {
-        bytes[8 + i] = b.data4[i];
-    }
-    // Long division of the 128-bit big-endian number by 10.
-    std::string digits;
-    bool nonZero = true;
-    while (nonZero) {
-        unsigned remainder = 0;
-        nonZero = false;
-        for (unsigned char& byte : bytes) {
-            const unsigned value = remainder * 256 + byte;
-            byte = static_cast<unsigned char>(value / 10);
-            remainder = value % 10;
-            nonZero = nonZero || byte != 0;
-        }
-        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
-    }
-    return "2.25." + digits;
-}
-
-std::string CreateStudyInstanceUid() { return CreateUuidDicomUid(); }
-std::string CreateSeriesInstanceUid() { return CreateUuidDicomUid(); }

@@ -1,11 +1,15 @@
 #pragma once
-// Functions over patient records: the unknown-patient marker and the
-// generated patient identifier; and the DICOM UIDs that records need.
+// Functions over patient records: display names, the check before a record
+// is stored, the merge of one patient into another (DICOM data sets
+// included), the generated patient identifier, the tooth-map type and the
+// unknown-patient marker.
 
 #include <string>
 
 #include "coretal/XmlTreeNode.h"
 #include "database/Patient.h"
+// The record functions give new studies and series their UIDs from here.
+#include "dicom/DicomUid.h"
 
 // The five name parts of a patient.
 struct TRQPatientName {
@@ -29,7 +33,9 @@ std::string GetPatientNameFromXml(const tXmlTreeNodePtr& node);
 // of birth before 1753 or that does not convert; warns when asked.
 bool CheckPatientData(bool showMessage, const CSafePtr<CPatient>& patient);
 // Copies identifiers into empty destination values and every other non-empty
-// source value over the destination's.
+// source value over the destination's; when either patient has a DICOM data
+// set, the source's is merged into the destination's, which then takes the
+// destination's merged values.
 bool MergePatientData(const CSafePtr<CPatient>& destination, const CSafePtr<CPatient>& source);
 bool IsDeciduousToothMap(const CSafePtr<CPatient>& patient);
 void SetToothMapType(bool deciduous, const CSafePtr<CPatient>& patient);
@@ -41,9 +47,3 @@ bool IsUnknownPatient(const CXmlTreeNode& node);
 // three digits of milliseconds; true when an identifier was assigned.
 bool EnsurePatientId(const CSafePtr<CPatient>& patient);
 std::string MakeTimeStampPatientId();
-
-// A new DICOM UID under the "2.25" root: the decimal value of a new random
-// 128-bit identifier.
-std::string CreateUuidDicomUid();
-std::string CreateStudyInstanceUid();
-std::string CreateSeriesInstanceUid();

@@ -1,7 +1,7 @@
 #include "database/SeriesFunctions.h"
 
-#include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
+#include "dicom/DicomUid.h"
 #include "metadata/ImageExtraFields.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"

@@ -1,16 +1,13 @@
 #include "database/StudyFunctions.h"
 
 #include "coretal/MessageSink.h"
+#include "database/RecordDicomMerge.h"
 #include "database/RecordXml.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "settings/Translator.h"
 
 namespace {
-
-bool HasStudyDicomData(const CStudy& study)
-{
-    tXmlTreeNodePtr data = study.GetXmlNode().GetChild("dicom_data");
-    return data.Get() && data->GetChild("dicom_item").Get();
-}
 
 void Warn(bool showMessage, const std::string& message)
 {
@@ -21,11 +18,17 @@ void Warn(bool showMessage, const std::string& message)
 
 const char* const kUidMissing = "Study's instance UID is missing. Please give study's instance UID.";
 
-// The data set of a worklist item as text, for comparing two items.
-std::string ItemDataSet(const CXmlTreeNode& item)
+// The data set of a worklist item as text; an item without one gets an empty
+// "dicom_item" first.
+std::string ItemDataSet(CXmlTreeNode& item) { return item.GetOrAddChild("dicom_item")->GetXml(); }
+
+// Items are equal when the new item's data set holds nothing that differs
+// from the stored one's.
+bool SameItemData(TDcmXmlInfo& newData, const std::string& storedXml)
 {
-    tXmlTreeNodePtr data = item.GetChild("dicom_item");
-    return data.Get() ? data->GetXml() : std::string("<dicom_item/>");
+    TDcmXmlInfo stored(storedXml);
+    const TDcmXmlInfo difference(newData.GetDifferenceXml(&stored));
+    return difference.GetElementCount() == 0;
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ std::string GetStudyCreator(const CSafePtr<CStudy>& study)
             return creator;
         }
     }
-    const std::string repaired = HasStudyDicomData(*study) ? "worklist" : "default";
+    const std::string repaired = GetDefaultDcmDataUtils()->HasStudyDicomData(study.Get()) ? "worklist" : "default";
     study->SetValue("creator", repaired);
     return repaired;
 }
@@ -110,6 +113,10 @@ bool MergeStudyData(bool withWorklistItems, const CSafePtr<CStudy>& destination,
     fill("study_id");
     follow("DICOM_accession_number");
     fill("DICOM_instance_uid");
+
+    MergeRecordDicomData(destination.Get(), source.Get(), &TDcmDataUtils::GetStudyDicomXmlInfo,
+                         &TDcmDataUtils::SetStudyDicomData, &TDcmDataUtils::StudyToDicomData);
+
     if (withWorklistItems) {
         tXmlTreeNodePtr items = source->GetXmlNode().GetChild("worklist_items");
         for (int i = 0; items.Get(); ++i) {
@@ -129,13 +136,13 @@ bool AddWorklistItem(const std::string& itemXml, const CSafePtr<CStudy>& study)
     item->ParseXml(itemXml, false);
     tXmlTreeNodePtr items = study->GetXmlNode().GetChild("worklist_items");
     if (items.Get()) {
-        const std::string data = ItemDataSet(*item);
+        TDcmXmlInfo data(ItemDataSet(*item));
         for (int i = 0;; ++i) {
             tXmlTreeNodePtr existing = items->GetChild("worklist_item", i);
             if (!existing.Get()) {
                 break;
             }
-            if (ItemDataSet(*existing) == data) {
+            if (SameItemData(data, ItemDataSet(*existing))) {
                 return false;
             }
         }
