@@ -308,6 +308,22 @@ TEST_F(DcmPatientTest, FivePartNamesAndEmptyParts)
     }
 }
 
+TEST_F(DcmPatientTest, DatesThatDoNotConvert)
+{
+    // Read: the text as stored. Written: what the conversion leaves.
+    TDcmXmlInfo info;
+    info.SetTagValue("1980", kBirthDate);
+    utils.SetPatientDicomData(info.GetXml(), &patient);
+    utils.DicomDataToPatient(&patient);
+    EXPECT_EQ(patient.GetValue("date_of_birth"), "1980");
+
+    patient.SetValue("date_of_birth", "1980-02-30");
+    utils.PatientToDicomData(&patient);
+    CSafePtr<TDcmXmlInfo> stored = RecordDataSet(utils, patient);
+    EXPECT_TRUE(stored->TagExists(kBirthDate));
+    EXPECT_EQ(Stored(*stored, kBirthDate), "");
+}
+
 TEST_F(DcmPatientTest, PatientGuidReader)
 {
     const std::tuple<const char*, bool, const char*> cases[] = {
