@@ -92,7 +92,7 @@ std::string TDcmDataUtils::GetPatientNameFromDicomData(const std::string& xml) c
         return std::string();
     TDcmXmlInfo info(xml);
     std::string last, first, middle, prefix, suffix;
-    GetDefaultDcmDictionary().PersonNameFromDicom(kPatientName, info.GetTagValue(kPatientName), last, first, middle,
+    ConversionDictionary().PersonNameFromDicom(kPatientName, info.GetTagValue(kPatientName), last, first, middle,
                                                   prefix, suffix);
     return FormatPersonNameForDisplay(last, first, middle, prefix, suffix);
 }

@@ -52,7 +52,7 @@ bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient) const
     const std::string patientId = ReadDicomValue(info, kPatientId);
     const std::vector<std::string> otherIds = ReadDicomValues(info, kOtherPatientIds);
     std::string last, first, middle, prefix, suffix;
-    GetDefaultDcmDictionary().PersonNameFromDicom(kPatientName, info.GetTagValue(kPatientName), last, first, middle,
+    ConversionDictionary().PersonNameFromDicom(kPatientName, info.GetTagValue(kPatientName), last, first, middle,
                                                   prefix, suffix);
     const std::string birthDate = ReadDicomValue(info, kBirthDate);
     const std::string sex = ReadDicomValue(info, kSex);
@@ -118,7 +118,7 @@ bool TDcmDataUtils::PatientToDicomData(TDcmRecordAccess* patient) const
     while (otherIds.size() > 1 && otherIds.back().empty())
         otherIds.pop_back();
     std::string name;
-    GetDefaultDcmDictionary().PersonNameToDicom(kPatientName, patient->GetValue("last_name"),
+    ConversionDictionary().PersonNameToDicom(kPatientName, patient->GetValue("last_name"),
                                                 patient->GetValue("first_name"), patient->GetValue("middle_initials"),
                                                 patient->GetValue("name_prefix"), patient->GetValue("name_suffix"),
                                                 name);

@@ -5,24 +5,30 @@
 
 void EnsureDcmConversionDictionary() { EnsureDefaultDcmDictionaryLoaded(); }
 
+const TDicomDictionary& ConversionDictionary()
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    return GetDefaultDcmDictionary();
+}
+
 std::string ConvertToDicom(TDicomTag tag, const std::string& value)
 {
     std::string dicom;
-    GetDefaultDcmDictionary().ValueToDicom(tag, value, dicom);
+    ConversionDictionary().ValueToDicom(tag, value, dicom);
     return dicom;
 }
 
 std::string ReadDicomValue(TDcmXmlInfo& info, TDicomTag tag)
 {
     std::string value;
-    GetDefaultDcmDictionary().ValueFromDicom(tag, info.GetTagValue(tag), value);
+    ConversionDictionary().ValueFromDicom(tag, info.GetTagValue(tag), value);
     return value;
 }
 
 std::vector<std::string> ReadDicomValues(TDcmXmlInfo& info, TDicomTag tag)
 {
     std::vector<std::string> values;
-    GetDefaultDcmDictionary().ValuesFromDicom(tag, info.GetTagValue(tag), &values);
+    ConversionDictionary().ValuesFromDicom(tag, info.GetTagValue(tag), &values);
     return values;
 }
 
@@ -34,6 +40,6 @@ void WriteDicomValue(TDcmXmlInfo& info, TDicomTag tag, const std::string& value)
 void WriteDicomValues(TDcmXmlInfo& info, TDicomTag tag, const std::vector<std::string>& values)
 {
     std::string dicom;
-    GetDefaultDcmDictionary().ValuesToDicom(tag, &values, dicom);
+    ConversionDictionary().ValuesToDicom(tag, &values, dicom);
     info.SetTagValue(dicom, tag);
 }

@@ -10,9 +10,12 @@
 #include "dicom/DicomTag.h"
 
 class TDcmXmlInfo;
+class TDicomDictionary;
 
 // Creates the process-wide dictionary and fills it from the built-in text once.
 void EnsureDcmConversionDictionary();
+// The process-wide dictionary, filled before it is handed out.
+const TDicomDictionary& ConversionDictionary();
 
 // Display form to the DICOM form of the tag's VR.
 std::string ConvertToDicom(TDicomTag tag, const std::string& value);
