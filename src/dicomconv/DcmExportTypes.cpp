@@ -36,19 +36,19 @@ constexpr tExportTypeRow kExportTypes[] = {
      "1.2.840.10008.5.1.4.1.1.7.4"},
 };
 
-const tExportTypeRow* Row(TDcmExportType exportType)
+// One column of the type's row; "" outside 0..14.
+std::string Column(TDcmExportType exportType, const char* tExportTypeRow::*column)
 {
     if (exportType < 0 || exportType > kDcmExportTypeLast)
-        return nullptr;
-    return &kExportTypes[exportType];
+        return std::string();
+    return kExportTypes[exportType].*column;
 }
 
 }  // namespace
 
 std::string ExportTypeToMappingName(TDcmExportType exportType)
 {
-    const tExportTypeRow* row = Row(exportType);
-    return row ? row->mappingName : "";
+    return Column(exportType, &tExportTypeRow::mappingName);
 }
 
 TDcmExportType MappingNameToExportType(const std::string& name)
@@ -61,24 +61,20 @@ TDcmExportType MappingNameToExportType(const std::string& name)
 
 std::string DcmExportTypeName(TDcmExportType exportType)
 {
-    const tExportTypeRow* row = Row(exportType);
-    return row ? row->name : "";
+    return Column(exportType, &tExportTypeRow::name);
 }
 
 std::string DcmExportTypeDescription(TDcmExportType exportType)
 {
-    const tExportTypeRow* row = Row(exportType);
-    return row ? row->description : "";
+    return Column(exportType, &tExportTypeRow::description);
 }
 
 std::string DcmExportTypeModality(TDcmExportType exportType)
 {
-    const tExportTypeRow* row = Row(exportType);
-    return row ? row->modality : "";
+    return Column(exportType, &tExportTypeRow::modality);
 }
 
 std::string DcmExportTypeSopClassUid(TDcmExportType exportType)
 {
-    const tExportTypeRow* row = Row(exportType);
-    return row ? row->sopClassUid : "";
+    return Column(exportType, &tExportTypeRow::sopClassUid);
 }

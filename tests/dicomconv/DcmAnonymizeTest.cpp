@@ -6,8 +6,8 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomUid.h"
+#include "dicomconv/ConversionTestHelpers.h"
 #include "dicomconv/DcmDataUtils.h"
-#include "settings/ValueConversions.h"
 
 namespace {
 
@@ -23,9 +23,6 @@ constexpr TDicomTag kSex(0x0010, 0x0040);
 constexpr TDicomTag kStudyUid(0x0020, 0x000D);
 constexpr TDicomTag kSeriesUid(0x0020, 0x000E);
 constexpr TDicomTag kReferencedStudies(0x0008, 0x1110);
-
-// A stored value without the blank that pads it to even length.
-std::string Value(TDcmXmlInfo& info, TDicomTag tag) { return TrimText(info.GetTagValue(tag)); }
 
 CSafePtr<TDcmXmlInfo> PatientDataSet(const std::string& patientId = "X1", const std::string& studyUid = "1.2.3.4",
                                      const std::string& seriesUid = "1.2.3.4.5")
@@ -64,16 +61,16 @@ TEST_F(DcmAnonymizeTest, BuiltInListReplacesIdentifyingValues)
 {
     CSafePtr<TDcmXmlInfo> info = PatientDataSet();
     EXPECT_TRUE(utils.AnonymizeDicomData(info, true));
-    EXPECT_EQ(Value(*info, kPatientName), "ANONYMIZED^ANONYMIZED");
+    EXPECT_EQ(Stored(*info, kPatientName), "ANONYMIZED^ANONYMIZED");
     EXPECT_TRUE(info->TagExists(kBirthDate));
-    EXPECT_EQ(Value(*info, kBirthDate), "");
+    EXPECT_EQ(Stored(*info, kBirthDate), "");
     for (TDicomTag tag : {kOtherIds, kPhones, kAddress, kRegion, kComments})
-        EXPECT_EQ(Value(*info, tag), "ANONYMIZED") << DicomTagToStr(tag);
-    EXPECT_EQ(Value(*info, kSex), "F");
-    EXPECT_TRUE(IsStamp(Value(*info, kPatientId))) << Value(*info, kPatientId);
-    EXPECT_NE(Value(*info, kStudyUid), "1.2.3.4");
-    EXPECT_EQ(Value(*info, kStudyUid).rfind(DicomUidRoot() + "1000.", 0), 0u);
-    EXPECT_EQ(Value(*info, kSeriesUid).rfind(DicomUidRoot() + "1001.", 0), 0u);
+        EXPECT_EQ(Stored(*info, tag), "ANONYMIZED") << DicomTagToStr(tag);
+    EXPECT_EQ(Stored(*info, kSex), "F");
+    EXPECT_TRUE(IsStamp(Stored(*info, kPatientId))) << Stored(*info, kPatientId);
+    EXPECT_NE(Stored(*info, kStudyUid), "1.2.3.4");
+    EXPECT_EQ(Stored(*info, kStudyUid).rfind(DicomUidRoot() + "1000.", 0), 0u);
+    EXPECT_EQ(Stored(*info, kSeriesUid).rfind(DicomUidRoot() + "1001.", 0), 0u);
 }
 
 TEST_F(DcmAnonymizeTest, ReplacementsAreKeptUntilReset)
@@ -83,13 +80,13 @@ TEST_F(DcmAnonymizeTest, ReplacementsAreKeptUntilReset)
     utils.AnonymizeDicomData(first, true);
     utils.AnonymizeDicomData(second, false);
     for (TDicomTag tag : {kPatientId, kStudyUid, kSeriesUid})
-        EXPECT_EQ(Value(*first, tag), Value(*second, tag)) << DicomTagToStr(tag);
+        EXPECT_EQ(Stored(*first, tag), Stored(*second, tag)) << DicomTagToStr(tag);
 
     CSafePtr<TDcmXmlInfo> third = PatientDataSet();
     utils.AnonymizeDicomData(third, true);
-    EXPECT_NE(Value(*third, kStudyUid), Value(*first, kStudyUid));
-    EXPECT_NE(Value(*third, kSeriesUid), Value(*first, kSeriesUid));
-    EXPECT_TRUE(IsStamp(Value(*third, kPatientId)));
+    EXPECT_NE(Stored(*third, kStudyUid), Stored(*first, kStudyUid));
+    EXPECT_NE(Stored(*third, kSeriesUid), Stored(*first, kSeriesUid));
+    EXPECT_TRUE(IsStamp(Stored(*third, kPatientId)));
 }
 
 TEST_F(DcmAnonymizeTest, DifferentOriginalsGetDifferentReplacements)
@@ -98,8 +95,8 @@ TEST_F(DcmAnonymizeTest, DifferentOriginalsGetDifferentReplacements)
     CSafePtr<TDcmXmlInfo> second = PatientDataSet("B", "1.2", "1.2.1");
     utils.AnonymizeDicomData(first, true);
     utils.AnonymizeDicomData(second, false);
-    EXPECT_NE(Value(*first, kStudyUid), Value(*second, kStudyUid));
-    EXPECT_NE(Value(*first, kSeriesUid), Value(*second, kSeriesUid));
+    EXPECT_NE(Stored(*first, kStudyUid), Stored(*second, kStudyUid));
+    EXPECT_NE(Stored(*first, kSeriesUid), Stored(*second, kSeriesUid));
 }
 
 TEST_F(DcmAnonymizeTest, NestedOccurrencesAreReplacedAndMissingTagsNotAdded)
@@ -116,7 +113,7 @@ TEST_F(DcmAnonymizeTest, NestedOccurrencesAreReplacedAndMissingTagsNotAdded)
     EXPECT_FALSE(info->TagExists(kComments));
     ASSERT_TRUE(info->OpenSequence(false, kReferencedStudies));
     ASSERT_TRUE(info->OpenNextItem(false));
-    EXPECT_EQ(Value(*info, kPatientName), "ANONYMIZED^ANONYMIZED");
+    EXPECT_EQ(Stored(*info, kPatientName), "ANONYMIZED^ANONYMIZED");
     EXPECT_FALSE(info->TagExists(kAddress));
 }
 
@@ -132,9 +129,9 @@ TEST_F(DcmAnonymizeTest, ListEntriesForIdentifyingTagsBadTagsAndRepeats)
         "</anonymize_tags>"));
     CSafePtr<TDcmXmlInfo> info = PatientDataSet();
     utils.AnonymizeDicomData(info, true);
-    EXPECT_TRUE(IsStamp(Value(*info, kPatientId)));
-    EXPECT_EQ(Value(*info, kAddress), "Second");
-    EXPECT_EQ(Value(*info, kComments), "Allergic");
+    EXPECT_TRUE(IsStamp(Stored(*info, kPatientId)));
+    EXPECT_EQ(Stored(*info, kAddress), "Second");
+    EXPECT_EQ(Stored(*info, kComments), "Allergic");
 }
 
 TEST_F(DcmAnonymizeTest, EmptyListChangesOnlyTheIdentifyingTags)
@@ -142,18 +139,18 @@ TEST_F(DcmAnonymizeTest, EmptyListChangesOnlyTheIdentifyingTags)
     ASSERT_TRUE(utils.SetAnonymizeTags("<anonymize_tags></anonymize_tags>"));
     CSafePtr<TDcmXmlInfo> info = PatientDataSet();
     utils.AnonymizeDicomData(info, true);
-    EXPECT_EQ(Value(*info, kPatientName), "Doe^John^Q^Dr^Jr");
-    EXPECT_EQ(Value(*info, kBirthDate), "19800131");
-    EXPECT_TRUE(IsStamp(Value(*info, kPatientId)));
-    EXPECT_NE(Value(*info, kStudyUid), "1.2.3.4");
+    EXPECT_EQ(Stored(*info, kPatientName), "Doe^John^Q^Dr^Jr");
+    EXPECT_EQ(Stored(*info, kBirthDate), "19800131");
+    EXPECT_TRUE(IsStamp(Stored(*info, kPatientId)));
+    EXPECT_NE(Stored(*info, kStudyUid), "1.2.3.4");
 }
 
 TEST_F(DcmAnonymizeTest, SameTextUnderTwoIdentifyingTagsGetsTheFirstReplacement)
 {
     CSafePtr<TDcmXmlInfo> info = PatientDataSet("1.7", "1.7", "1.8");
     utils.AnonymizeDicomData(info, true);
-    EXPECT_EQ(Value(*info, kStudyUid), Value(*info, kPatientId));
-    EXPECT_TRUE(IsStamp(Value(*info, kStudyUid)));
+    EXPECT_EQ(Stored(*info, kStudyUid), Stored(*info, kPatientId));
+    EXPECT_TRUE(IsStamp(Stored(*info, kStudyUid)));
 }
 
 TEST_F(DcmAnonymizeTest, DataSetWithoutListedTagsStaysUnchanged)

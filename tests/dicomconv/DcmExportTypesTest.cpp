@@ -127,7 +127,8 @@ TEST(DcmExportTypes, ExportTypeOfAnImageComesFromItsModality)
     utils.SetDefaultExportTypeMappings();
     CSafePtr<CImage> image(new CImage(4, 4, 8, 1, 1));
     image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-    ASSERT_TRUE(image->info->ParseXml("<image><general><Attribute name=\"modality\">INTRA</Attribute></general></image>"));
+    ASSERT_TRUE(
+        image->info->ParseXml("<image><general><Attribute name=\"modality\">INTRA</Attribute></general></image>"));
     EXPECT_EQ(utils.GetExportTypeForImage(image), 5);
     EXPECT_EQ(utils.GetExportTypeForImage(CSafePtr<CImage>()), 1);
 }

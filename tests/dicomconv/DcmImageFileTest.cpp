@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dicomconv/ConversionTestHelpers.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "support/dicom/DicomFixtures.h"
 #include "image/dicom/DicomConverter.h"
@@ -13,12 +14,6 @@
 #include "metadata/ImageInfo.h"
 
 namespace {
-
-std::string Field(const CSafePtr<CXmlTreeNode>& xml, const char* element, const char* name)
-{
-    const tXmlTreeNodePtr parent = xml->GetChild(element);
-    return parent.IsValid() ? parent->GetAttributeChildValue(name) : std::string("<missing>");
-}
 
 // An intra-oral image file with acquisition values, one tooth and, when
 // embeddedXml is set, the program's private element holding that image XML.

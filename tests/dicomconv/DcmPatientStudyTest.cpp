@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "dicom/DcmXmlInfo.h"
+#include "dicomconv/ConversionTestHelpers.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomconv/TestRecord.h"
 #include "settings/ValueConversions.h"
@@ -36,15 +37,6 @@ constexpr TDicomTag kStudyComments(0x0032, 0x4000);
 constexpr TDicomTag kScheduledSteps(0x0040, 0x0100);
 
 const char* const kGuidText = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
-
-// A stored value without the blank that pads it to even length.
-std::string Stored(TDcmXmlInfo& info, TDicomTag tag)
-{
-    std::string value = info.GetTagValue(tag);
-    if (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    return value;
-}
 
 CSafePtr<TDcmXmlInfo> RecordDataSet(TDcmDataUtils& utils, TTestRecord& record)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dicom/DcmXmlInfo.h"
+#include "dicomconv/ConversionTestHelpers.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomconv/TestRecord.h"
 #include "image/ImageSeries.h"
@@ -35,19 +36,6 @@ constexpr TDicomTag kSeriesDate(0x0008, 0x0021);
 constexpr TDicomTag kSeriesTime(0x0008, 0x0031);
 
 const char* const kIntraOralProcessing = "1.2.840.10008.5.1.4.1.1.1.3.1";
-
-std::string Field(const CSafePtr<CXmlTreeNode>& xml, const char* element, const char* name)
-{
-    const tXmlTreeNodePtr parent = xml->GetChild(element);
-    return parent.IsValid() ? parent->GetAttributeChildValue(name) : std::string("<missing>");
-}
-
-bool HasField(const CSafePtr<CXmlTreeNode>& xml, const char* element, const char* name)
-{
-    const tXmlTreeNodePtr parent = xml->GetChild(element);
-    std::size_t pos = 0;
-    return parent.IsValid() && parent->FindChild(name, true, nullptr, 0, pos);
-}
 
 std::vector<std::string> Teeth(const CSafePtr<CXmlTreeNode>& xml)
 {
