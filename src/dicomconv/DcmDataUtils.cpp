@@ -31,6 +31,29 @@ constexpr TDicomTag kPatientIdTag(0x0010, 0x0020);
 constexpr TDicomTag kStudyInstanceUidTag(0x0020, 0x000D);
 constexpr TDicomTag kSeriesInstanceUidTag(0x0020, 0x000E);
 
+// The time stamp, moved on by milliseconds while another original value
+// already has it as its replacement: two patients anonymised within one
+// millisecond must not end up with one Patient ID.
+std::string UnusedStamp(std::string stamp, const std::map<std::string, std::string>& replacements)
+{
+    const auto taken = [&](const std::string& text) {
+        for (const auto& entry : replacements)
+            if (entry.second == text)
+                return true;
+        return false;
+    };
+    while (taken(stamp)) {
+        // Decimal increment of the digit text, keeping its length.
+        std::size_t i = stamp.size();
+        while (i > 0 && stamp[i - 1] == '9')
+            stamp[--i] = '0';
+        if (i == 0)
+            break;
+        ++stamp[i - 1];
+    }
+    return stamp;
+}
+
 }  // namespace
 
 TDcmDataUtils::TDcmDataUtils() : FAnonymizeTags(new CXmlTreeNode(kAnonymizeTagsName))
@@ -94,7 +117,7 @@ bool TDcmDataUtils::AnonymizeDicomData(const CSafePtr<TDcmXmlInfo>& dataSet, boo
             dataSet->SetTagValueEverywhere(ConvertToDicom(tag, entry->GetOwnValue()), tag);
         }
     }
-    std::string patientId = DateTimeToStampText(NowDateTime());
+    std::string patientId = UnusedStamp(DateTimeToStampText(NowDateTime()), FAnonymizeReplacements);
     ReplaceIdentifyingValue(dataSet, patientId, kPatientIdTag);
     std::string studyUid = CreateStudyInstanceUid();
     ReplaceIdentifyingValue(dataSet, studyUid, kStudyInstanceUidTag);

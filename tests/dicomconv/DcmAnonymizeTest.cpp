@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomUid.h"
@@ -97,6 +98,22 @@ TEST_F(DcmAnonymizeTest, DifferentOriginalsGetDifferentReplacements)
     utils.AnonymizeDicomData(second, false);
     EXPECT_NE(Stored(*first, kStudyUid), Stored(*second, kStudyUid));
     EXPECT_NE(Stored(*first, kSeriesUid), Stored(*second, kSeriesUid));
+}
+
+TEST_F(DcmAnonymizeTest, PatientsAnonymisedInOneMillisecondKeepApart)
+{
+    // Replacements are kept across the calls, so every patient keeps one new
+    // Patient ID, and different patients never share one.
+    std::vector<std::string> replaced;
+    for (int i = 0; i < 20; ++i) {
+        CSafePtr<TDcmXmlInfo> info = PatientDataSet("PAT" + std::to_string(i % 10));
+        utils.AnonymizeDicomData(info, i == 0);
+        replaced.push_back(Stored(*info, kPatientId));
+        EXPECT_TRUE(IsStamp(replaced.back())) << replaced.back();
+    }
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            EXPECT_EQ(replaced[i] == replaced[j], i % 10 == j % 10) << i << " " << j;
 }
 
 TEST_F(DcmAnonymizeTest, NestedOccurrencesAreReplacedAndMissingTagsNotAdded)
