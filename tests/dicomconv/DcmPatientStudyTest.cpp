@@ -300,6 +300,21 @@ TEST_F(DcmPatientTest, FivePartNamesAndEmptyParts)
     }
 }
 
+TEST_F(DcmPatientTest, EmptyValuesOverwriteTheFields)
+{
+    FillPatient(patient);
+    TDcmXmlInfo info;
+    for (TDicomTag tag : {kPatientId, kPatientName, kBirthDate, kSex, kPhones, kAddress, kRegion, kComments})
+        info.SetTagValue("", tag);
+    utils.SetPatientDicomData(info.GetXml(), &patient);
+    ASSERT_TRUE(utils.DicomDataToPatient(&patient));
+    for (const char* field : {"patient_id", "DICOM_patient_id", "social_security", "third_party_sw_id", "first_name",
+                              "middle_initials", "last_name", "name_prefix", "name_suffix", "date_of_birth", "sex",
+                              "home_phone", "work_phone", "fax", "address1", "address2", "city", "state", "zip",
+                              "comment"})
+        EXPECT_EQ(patient.GetValue(field), "") << field;
+}
+
 TEST_F(DcmPatientTest, DatesThatDoNotConvert)
 {
     // Read: the text as stored. Written: what the conversion leaves.
