@@ -9,6 +9,18 @@
 #include "metadata/TempData.h"
 #include "settings/DateTimeConv.h"
 
+namespace {
+
+// The series record that the scan keeps in its tree only describes the series
+// (its info node): images go to the records handed out for it, never to this
+// one, so it gives back the room for images that a new series reserves.
+class CScanSeriesRecord : public CImageSeries {
+public:
+    explicit CScanSeriesRecord(const CGuid& guid) : CImageSeries(guid) { std::vector<tImage>().swap(images); }
+};
+
+}  // namespace
+
 TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files)
 {
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -70,23 +82,28 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
     return true;
 }
 
-bool ReadSeries(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
+bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
 {
     TRQImageType modality = GetImageModality(file.Xml);
     if (modality == rqitUnknown) {
         modality = rqitPhoto;
     }
-    const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/image_series");
-    if (copy.Get()) {
-        const std::string guid = GetSeriesGuid(copy);
-        series = CSafePtr<CImageSeries>(new CImageSeries(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0)));
-        series->SetXml(copy->GetXml());
+    const tXmlTreeNodePtr current = GetChildPath(file.Xml, "exported_images/current_series");
+    const tXmlTreeNodePtr block = current.Get() ? current->GetChild("image_series") : tXmlTreeNodePtr();
+    if (block.Get()) {
+        const std::string guid = GetSeriesGuid(block);
+        series = CSafePtr<CImageSeries>(new CScanSeriesRecord(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0)));
+        // The block becomes the record's info node: a file's series is read
+        // once, so the block moves out of the file's XML instead of being copied.
+        current->RemoveNode(block);
+        series->GetInfo() = block;
+        series->SetInfoValue("guid", series->GetGuid().GetString());
         series->SetInfoValue("study_guid", studyGuid);
         if (TrimBlanks(series->GetInfoValue("DICOM_uid")).empty()) {
             series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         }
     } else {
-        series = CSafePtr<CImageSeries>(new CImageSeries(CGuid(0)));
+        series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0)));
         series->SetInfoValue("study_guid", studyGuid);
         series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         // The image's own date and time, copied as stored (ISO text).
@@ -97,6 +114,30 @@ bool ReadSeries(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePt
     SetSeriesModality(series->GetInfo(), modality);
     SetSeriesClosingAccepted(series->GetInfo(), true);
     return true;
+}
+
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid)
+{
+    const tXmlTreeNodePtr block = GetChildPath(file.Xml, "exported_images/current_series/study");
+    if (!block.Get()) {
+        return nullptr;
+    }
+    const std::string guid = TrimBlanks(block->GetAttributeChildValue("guid"));
+    if (!IsParsableGuidText(guid)) {
+        return nullptr;  // the record would get a new identity
+    }
+    // The lookup the patient makes for the record: identity first, then the
+    // instance UID (a blank one is replaced by a new UID, which matches nothing).
+    CSafePtr<CStudy> probe(new CStudy(patientGuid, CGuid(guid)));
+    TRQLiteDBStudy* node = nullptr;
+    if (!patient.FindOrAddStudy(false, node, probe)) {
+        const std::string uid = block->GetAttributeChildValue("DICOM_instance_uid");
+        if (!TrimBlanks(uid).empty()) {
+            probe->SetValue("DICOM_instance_uid", uid);
+            patient.FindOrAddStudy(false, node, probe);
+        }
+    }
+    return node;
 }
 
 int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode)
@@ -120,12 +161,11 @@ int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode)
     return static_cast<int>(count < present ? count : present);
 }
 
-bool ReadFMS(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CFMSeries>& fms,
+bool ReadFMS(const tXmlTreeNodePtr& copy, const std::string& studyGuid, CSafePtr<CFMSeries>& fms,
              const std::vector<TRQLiteFMSImageInfo>& infos)
 {
     fms.Reset();
-    tXmlTreeNodePtr copy;
-    if (!GetExportedFullMouthSeries(file.Xml, copy)) {
+    if (!copy.Get()) {
         return false;
     }
     RepointFmsSlots(copy, [&](const std::string& name) {

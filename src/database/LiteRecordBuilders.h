@@ -48,8 +48,17 @@ private:
 
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient);
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study);
-bool ReadSeries(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series);
-bool ReadFMS(const TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CFMSeries>& fms,
+// The series record of the file's exported series; its "image_series" block
+// moves into the record, so it is read once per file.
+bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series);
+// The patient's study that the record ReadStudy would make from the file
+// matches, found without making the record (every file of an export carries
+// the same study); null when the record has to be made.
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid);
+// Makes the full-mouth series record from a copy of an export's
+// "full_mouth_series" block (false without one), its slots re-pointed to the
+// series made from the files they name.
+bool ReadFMS(const tXmlTreeNodePtr& copy, const std::string& studyGuid, CSafePtr<CFMSeries>& fms,
              const std::vector<TRQLiteFMSImageInfo>& infos);
 bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlTreeNodePtr& node);
 // Slot count of a full-mouth-series node, bounded by the slots present.

@@ -52,33 +52,24 @@ private:
 
     TRQLiteDBFile& File(int index) { return Files[static_cast<std::size_t>(index)]; }
 
-    // A deep copy of the file's image XML without its "exported_images"
-    // blocks (the image record drops them anyway). The blocks, which carry the
-    // whole export's patient, study and series, are lifted out of the source
-    // for the copy and put back at their places, so the file's XML stays as read.
-    static tXmlTreeNodePtr CopyWithoutExportBlocks(CXmlTreeNode& source)
+    // The file's image XML for its image node, without the "exported_images"
+    // blocks (which carry the whole export's patient, study and series; the
+    // image record never holds them). A file is placed once and its XML is not
+    // read after that, so the parsed nodes move into the tree instead of being
+    // copied, and the blocks are freed as soon as nothing reads them.
+    static tXmlTreeNodePtr TakeWithoutExportBlocks(TRQLiteDBFile& file)
     {
-        tXmlTreeNodeList* children = source.GetChildren();
-        std::vector<std::pair<std::size_t, tXmlTreeNodePtr>> lifted;
-        for (std::size_t pos = 0; children && source.FindChildBySpecifier("exported_images", 0, pos);) {
-            lifted.emplace_back(pos, (*children)[pos]);
-            children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
+        tXmlTreeNodePtr xml = std::move(file.Xml);
+        file.Xml.Reset();
+        if (!xml.Get()) {
+            return tXmlTreeNodePtr(new CXmlTreeNode("image"));
         }
-        // With nothing else left the copy would keep an empty child list where
-        // removing the blocks leaves none: that case takes the plain route.
-        const bool plain = lifted.empty() || children->empty();
-        tXmlTreeNodePtr copy;
-        if (!plain) {
-            copy = tXmlTreeNodePtr(new CXmlTreeNode(source));
+        if (tXmlTreeNodeList* children = xml->GetChildren()) {
+            for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
+                children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
+            }
         }
-        for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) {
-            children->insert(children->begin() + static_cast<std::ptrdiff_t>(it->first), it->second);
-        }
-        if (plain) {
-            copy = tXmlTreeNodePtr(new CXmlTreeNode(source));
-            DeleteExportedImagesXml(copy);
-        }
-        return copy;
+        return xml;
     }
 
     // Places the file into the series; returns the image's modality and the
@@ -90,7 +81,7 @@ private:
         if (takeScout) {
             GetExportedSliceScoutFile(file.Xml, scout);
         }
-        tXmlTreeNodePtr copy = CopyWithoutExportBlocks(*file.Xml);
+        tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
         RemoveSavedOrientationAndFrames(copy, true, true);
         EnsureImageGuid(copy);
         const std::size_t dot = file.Name.find_last_of('.');
@@ -151,8 +142,12 @@ private:
 
     TRQLiteDBStudy* StudyOf(TRQLiteDBPatient* patient, int index)
     {
+        const CGuid patientGuid(patient->GetGuid());
+        if (TRQLiteDBStudy* known = FindKnownStudy(*patient, File(index), patientGuid)) {
+            return known;
+        }
         CSafePtr<CStudy> study;
-        ReadStudy(File(index), CGuid(patient->GetGuid()), study);
+        ReadStudy(File(index), patientGuid, study);
         TRQLiteDBStudy* node = nullptr;
         patient->FindOrAddStudy(true, node, study);
         return node;
@@ -229,6 +224,10 @@ private:
             info.FileName = files[0];
             infos.push_back(info);
         }
+        // The full-mouth series is read before the files are placed: placing
+        // the export's first file takes its XML.
+        tXmlTreeNodePtr fmsXml;
+        GetExportedFullMouthSeries(File(index).Xml, fmsXml);
         TRQLiteDBPatient* patient = PatientOf(index);
         if (!patient) {
             return;
@@ -257,7 +256,7 @@ private:
         }
         if (fmsStudy) {
             CSafePtr<CFMSeries> fms;
-            if (ReadFMS(File(index), fmsStudy->GetGuid(), fms, infos)) {
+            if (ReadFMS(fmsXml, fmsStudy->GetGuid(), fms, infos)) {
                 TRQLiteDBFMS* node = nullptr;
                 fmsStudy->FindOrAddFMS(std::string(), true, fms, node);
             }
