@@ -10,6 +10,7 @@
 #include "coretal/CheckFileAccess.h"
 #include "coretal/Exceptions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sys/uio.h>
@@ -171,15 +172,24 @@ bool ReadD32String(std::string& target, std::FILE* file)
     target.clear();
     std::uint32_t length = 0;
     if (std::fread(&length, 1, 4, file) != 4) return false;
-    char buffer[1000];
+    // The bytes are read in large blocks straight into the text, so a length
+    // beyond the end of the file costs no more than the bytes that are there.
+    constexpr std::size_t kBlock = 1 << 16;
     std::size_t remaining = length;
-    std::size_t got = 1;
-    while (remaining > 0 && got > 0) {
-        got = std::fread(buffer, 1, std::min<std::size_t>(remaining, 998), file);
-        buffer[got] = 0;
-        target.append(buffer, std::strlen(buffer));
+    while (remaining > 0) {
+        const std::size_t old = target.size();
+        const std::size_t want = std::min(remaining, kBlock);
+        target.resize(old + want);
+        const std::size_t got = std::fread(target.data() + old, 1, want, file);
+        target.resize(old + got);
+        if (got == 0) break;
         remaining -= got;
     }
+    // The text ends at its first zero byte. Every byte of its length is still
+    // consumed, so the next text is read from its own place; nothing behind
+    // the zero is spliced onto what comes before it.
+    const std::size_t zero = target.find('\0');
+    if (zero != std::string::npos) target.resize(zero);
     return true;
 }
 

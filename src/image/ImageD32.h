@@ -35,7 +35,8 @@ void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);
 bool CanSaveD32Image(CImage* image);
 
-// Texts of the file: a 32-bit length, then that many bytes. Reading stops at
+// Texts of the file: a 32-bit length, then that many bytes. The text ends at
+// its first zero byte (the rest of its length is skipped); reading stops at
 // the end of the file; false when not even the length could be read.
 bool ReadD32String(std::string& target, std::FILE* file);
 bool WriteD32String(const std::string& text, std::FILE* file);

@@ -260,3 +260,34 @@ TEST(D32, Strings)
     EXPECT_FALSE(ReadD32String(text, f));
     std::fclose(f);
 }
+
+// A zero byte ends the text, wherever it falls against the read blocks; the
+// rest of its length is skipped so the following text is read whole.
+TEST(D32, StringEndsAtItsFirstZeroByte)
+{
+    TempFolder folder;
+    const std::string path = folder.File("z.bin");
+    const std::size_t zeros[] = {0, 1, 997, 998, 999, 2500, 70000};
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (std::size_t zero : zeros) {
+            std::string text(80000, 'a');
+            for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+            text[zero] = '\0';
+            WriteD32String(text, f);
+        }
+        WriteD32String("next", f);
+        std::fclose(f);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    for (std::size_t zero : zeros) {
+        std::string text;
+        ASSERT_TRUE(ReadD32String(text, f));
+        ASSERT_EQ(text.size(), zero);
+        for (std::size_t i = 0; i < text.size(); ++i) ASSERT_EQ(text[i], static_cast<char>('a' + i % 26)) << i;
+    }
+    std::string text;
+    EXPECT_TRUE(ReadD32String(text, f));
+    EXPECT_EQ(text, "next");
+    std::fclose(f);
+}
