@@ -76,6 +76,12 @@ tXmlTreeNodePtr FindOrAppend(CXmlTreeNode& item, const char* elementName, TDicom
     return AppendTagElement(item, elementName, tag, DictionaryXmlName(tag));
 }
 
+// The private dicom_tag of the tag in the item (none at a sequence level).
+tXmlTreeNodePtr PrivateElement(CXmlTreeNode* pItem, TDicomPrivateTag& tag, bool bCreate)
+{
+    return pItem ? FindPrivateElementNode(*pItem, kTagName, tag, bCreate) : tXmlTreeNodePtr();
+}
+
 void MarkDeleted(CXmlTreeNode& node)
 {
     node.SetText(std::string());
@@ -179,11 +185,10 @@ bool DumpLevelText(const CXmlTreeNode& node, bool bSequence, int indent, std::st
             continue;
         std::string name = DisplayName(info.Tag, info.Name);
         if (info.Kind == detTag) {
-            const std::string* pVr = FindAttributeValue(child, "vr");
             if (name.size() > 30)
                 name.resize(30);
             AppendTextLine(text, indent,
-                           TagPairText(info.Tag) + " " + Padded(pVr ? *pVr : std::string(), 5) + " " +
+                           TagPairText(info.Tag) + " " + Padded(AttributeText(child, "vr"), 5) + " " +
                                Padded(name, 30) + "  [" + child.GetValue() + "]");
             continue;
         }
@@ -414,8 +419,7 @@ std::string TDcmXmlInfo::GetTagVR(TDicomTag tag) const
     const CXmlTreeNode* pItem = CurrentItem();
     if (!pItem || !FindTagChild(*pItem, kTagName, tag, pos))
         return std::string();
-    const std::string* pVr = FindAttributeValue(*(*pItem->GetChildren())[pos], "vr");
-    return pVr ? *pVr : std::string();
+    return AttributeText(*(*pItem->GetChildren())[pos], "vr");
 }
 
 bool TDcmXmlInfo::SetTagVR(const std::string& vr, TDicomTag tag)
@@ -488,57 +492,38 @@ bool TDcmXmlInfo::RemoveOverrideMarks()
 
 std::string TDcmXmlInfo::GetPrivateTagValue(TDicomPrivateTag tag) const
 {
-    CXmlTreeNode* pItem = CurrentItem();
-    if (!pItem)
-        return std::string();
-    tXmlTreeNodePtr node = FindPrivateElementNode(*pItem, kTagName, tag, false);
+    tXmlTreeNodePtr node = PrivateElement(CurrentItem(), tag, false);
     return node.IsValid() ? node->GetValue() : std::string();
 }
 
 std::string TDcmXmlInfo::GetPrivateTagVR(TDicomPrivateTag tag) const
 {
-    CXmlTreeNode* pItem = CurrentItem();
-    if (!pItem)
-        return std::string();
-    tXmlTreeNodePtr node = FindPrivateElementNode(*pItem, kTagName, tag, false);
-    const std::string* pVr = node.IsValid() ? FindAttributeValue(*node, "vr") : nullptr;
-    return pVr ? *pVr : std::string();
+    tXmlTreeNodePtr node = PrivateElement(CurrentItem(), tag, false);
+    return node.IsValid() ? AttributeText(*node, "vr") : std::string();
 }
 
 bool TDcmXmlInfo::SetPrivateTagValue(const std::string& value, TDicomPrivateTag tag)
 {
-    CXmlTreeNode* pItem = CurrentItem();
-    if (!pItem)
-        return false;
-    tXmlTreeNodePtr node = FindPrivateElementNode(*pItem, kTagName, tag, true);
-    if (!node.IsValid())
-        return false;
-    SetElementValue(*node, value);
-    return true;
+    tXmlTreeNodePtr node = PrivateElement(CurrentItem(), tag, true);
+    if (node.IsValid())
+        SetElementValue(*node, value);
+    return node.IsValid();
 }
 
 bool TDcmXmlInfo::SetPrivateTagVR(const std::string& vr, TDicomPrivateTag tag)
 {
-    CXmlTreeNode* pItem = CurrentItem();
-    if (!pItem)
-        return false;
-    tXmlTreeNodePtr node = FindPrivateElementNode(*pItem, kTagName, tag, true);
-    if (!node.IsValid())
-        return false;
-    SetNodeAttribute(*node, "vr", vr);
-    return true;
+    tXmlTreeNodePtr node = PrivateElement(CurrentItem(), tag, true);
+    if (node.IsValid())
+        SetNodeAttribute(*node, "vr", vr);
+    return node.IsValid();
 }
 
 bool TDcmXmlInfo::MarkPrivateTagDeleted(TDicomPrivateTag tag)
 {
-    CXmlTreeNode* pItem = CurrentItem();
-    if (!pItem)
-        return false;
-    tXmlTreeNodePtr node = FindPrivateElementNode(*pItem, kTagName, tag, true);
-    if (!node.IsValid())
-        return false;
-    MarkDeleted(*node);
-    return true;
+    tXmlTreeNodePtr node = PrivateElement(CurrentItem(), tag, true);
+    if (node.IsValid())
+        MarkDeleted(*node);
+    return node.IsValid();
 }
 
 // ---- Listing ----

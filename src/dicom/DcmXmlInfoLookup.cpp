@@ -86,6 +86,12 @@ const std::string* FindAttributeValue(const CXmlTreeNode& node, const char* name
     return nullptr;
 }
 
+std::string AttributeText(const CXmlTreeNode& node, const char* name)
+{
+    const std::string* pValue = FindAttributeValue(node, name);
+    return pValue ? *pValue : std::string();
+}
+
 void RemoveNodeAttribute(CXmlTreeNode& node, const char* name)
 {
     tXmlNodeAttributes* pAttributes = node.GetAttributes();

@@ -42,6 +42,8 @@ tXmlTreeNodePtr FindTagChildNode(const CXmlTreeNode& item, const char* elementNa
 
 // The first value of the tag attribute, or nullptr when it is missing.
 const std::string* FindAttributeValue(const CXmlTreeNode& node, const char* name);
+// The value of the tag attribute; "" when it is missing.
+std::string AttributeText(const CXmlTreeNode& node, const char* name);
 // Removes a tag attribute when present and marks the node modified.
 void RemoveNodeAttribute(CXmlTreeNode& node, const char* name);
 void SetNodeAttribute(CXmlTreeNode& node, const char* name, const std::string& value);

@@ -111,12 +111,6 @@ tXmlTreeNodePtr FindOrCreatePrivate(CXmlTreeNode& item, const char* elementName,
     return node;
 }
 
-std::string VrOf(const CXmlTreeNode& node)
-{
-    const std::string* pVr = FindAttributeValue(node, "vr");
-    return pVr ? *pVr : std::string();
-}
-
 }  // namespace
 
 bool TDcmXmlInfo::Merge(TDcmXmlInfo* source, TDcmXmlInfoFlags flags)
@@ -231,14 +225,14 @@ std::string TDcmXmlInfo::GetDifferenceXml(TDcmXmlInfo* other)
     };
     auto setTag = [&difference](const CXmlTreeNode& node, TDicomTag tag) {
         difference.SetTagValue(node.GetValue(), tag);
-        const std::string vr = VrOf(node);
+        const std::string vr = AttributeText(node, "vr");
         if (!vr.empty())
             difference.SetTagVR(vr, tag);
     };
     auto setPrivateTag = [&difference](const CXmlTreeNode& node, const TDicomPrivateTag& tag) {
         if (!difference.SetPrivateTagValue(node.GetValue(), tag))
             return;
-        const std::string vr = VrOf(node);
+        const std::string vr = AttributeText(node, "vr");
         if (!vr.empty())
             difference.SetPrivateTagVR(vr, tag);
     };

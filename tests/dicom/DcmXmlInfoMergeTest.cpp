@@ -11,10 +11,6 @@ using ::testing::StartsWith;
 
 namespace {
 
-constexpr TDicomTag kPatientId(0x0010, 0x0020);
-constexpr TDicomTag kPatientsName(0x0010, 0x0010);
-constexpr TDicomTag kReferencedImages(0x0008, 0x1140);
-constexpr TDicomTag kReferencedSopInstance(0x0008, 0x1155);
 
 class DcmXmlInfoMergeTest : public DcmXmlInfoWithDictionary {};
 class DcmXmlInfoDifferenceTest : public DcmXmlInfoWithDictionary {};

@@ -14,10 +14,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr TDicomTag kPatientId(0x0010, 0x0020);
-constexpr TDicomTag kPatientsName(0x0010, 0x0010);
-constexpr TDicomTag kReferencedImages(0x0008, 0x1140);
-constexpr TDicomTag kReferencedSopInstance(0x0008, 0x1155);
 // A standard-looking tag that no dictionary entry describes.
 constexpr TDicomTag kUnknownTag(0x4444, 0x0002);
 

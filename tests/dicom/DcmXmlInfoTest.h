@@ -12,6 +12,11 @@
 
 namespace dcmxmltest {
 
+constexpr TDicomTag kPatientId(0x0010, 0x0020);
+constexpr TDicomTag kPatientsName(0x0010, 0x0010);
+constexpr TDicomTag kReferencedImages(0x0008, 0x1140);
+constexpr TDicomTag kReferencedSopInstance(0x0008, 0x1155);
+
 // A dicom_tag element with the value in a CDATA section; extra attributes
 // (already formatted, with a leading blank) follow group and element.
 inline std::string Tag(const char* group, const char* element, const std::string& value,
