@@ -26,7 +26,8 @@ std::string TRQLiteGuidMapper::GetMappedGuid(char kind, const std::string& guid)
     if (guid.empty()) {
         return std::string();
     }
-    const std::string key = std::string(1, kind) + LowerTextAscii(guid);
+    std::string key = LowerTextAscii(guid);
+    key.insert(key.begin(), kind);
     auto found = Index.find(key);
     if (found != Index.end()) {
         return Mappings[found->second].NewGuid;
@@ -38,6 +39,106 @@ std::string TRQLiteGuidMapper::GetMappedGuid(char kind, const std::string& guid)
     Mappings.push_back(mapping);
     Index.emplace(key, Mappings.size() - 1);
     return mapping.NewGuid;
+}
+
+namespace {
+
+void HashInto(std::size_t& seed, std::size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+}
+
+std::size_t HashNode(const CXmlTreeNode& node)
+{
+    const std::hash<std::string> text;
+    std::size_t seed = text(node.GetName());
+    HashInto(seed, text(node.GetOwnValue()));
+    HashInto(seed, (node.IsAttributeChild() ? 1u : 0u) | (node.IsCData() ? 2u : 0u) | (node.IsModified() ? 4u : 0u));
+    if (const tXmlNodeAttributes* attributes = node.GetAttributes()) {
+        for (const tXmlNodeAttribute& attribute : *attributes) {
+            HashInto(seed, text(attribute.Name));
+            HashInto(seed, text(attribute.Value));
+        }
+    }
+    if (const tXmlTreeNodeList* children = node.GetChildren()) {
+        for (const tXmlTreeNodePtr& child : *children) {
+            HashInto(seed, HashNode(*child));
+        }
+    }
+    return seed;
+}
+
+bool SameAttributes(const tXmlNodeAttributes* a, const tXmlNodeAttributes* b)
+{
+    const std::size_t countA = a ? a->size() : 0;
+    const std::size_t countB = b ? b->size() : 0;
+    if (countA != countB) {
+        return false;
+    }
+    for (std::size_t i = 0; i < countA; ++i) {
+        if ((*a)[i].Name != (*b)[i].Name || (*a)[i].Value != (*b)[i].Value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Equal in everything the node holds, flags and the presence of the
+// attribute and child lists included.
+bool SameNode(const CXmlTreeNode& a, const CXmlTreeNode& b)
+{
+    if (a.GetName() != b.GetName() || a.GetOwnValue() != b.GetOwnValue() ||
+        a.IsAttributeChild() != b.IsAttributeChild() || a.IsCData() != b.IsCData() ||
+        a.IsModified() != b.IsModified() || (a.GetAttributes() == nullptr) != (b.GetAttributes() == nullptr) ||
+        !SameAttributes(a.GetAttributes(), b.GetAttributes()) ||
+        (a.GetChildren() == nullptr) != (b.GetChildren() == nullptr) || a.GetChildCount() != b.GetChildCount()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.GetChildCount(); ++i) {
+        if (!SameNode(*(*a.GetChildren())[i], *(*b.GetChildren())[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void TRQLiteBlockSharer::Share(tXmlTreeNodePtr& slot)
+{
+    const std::size_t hash = HashNode(*slot);
+    const auto range = Previous.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (SameNode(*it->second, *slot)) {
+            slot = it->second;
+            break;
+        }
+    }
+    Current.emplace(hash, slot);
+}
+
+void TRQLiteBlockSharer::ShareBlocks(const tXmlTreeNodePtr& xml)
+{
+    Current.clear();
+    tXmlTreeNodePtr exported = xml.Get() ? xml->GetChild("exported_images") : tXmlTreeNodePtr();
+    if (tXmlTreeNodeList* entries = exported.Get() ? exported->GetChildren() : nullptr) {
+        for (tXmlTreeNodePtr& entry : *entries) {
+            if (entry->GetName() != "current_series" || entry->IsAttributeChild()) {
+                // Entries naming the other files of the export, and its other
+                // blocks: read only.
+                Share(entry);
+            } else if (tXmlTreeNodeList* blocks = entry->GetChildren()) {
+                // The file's own entry: its patient and study are read only;
+                // the rest (its series record, files, links) stays its own.
+                for (tXmlTreeNodePtr& block : *blocks) {
+                    if (!block->IsAttributeChild() && (block->GetName() == "patient" || block->GetName() == "study")) {
+                        Share(block);
+                    }
+                }
+            }
+        }
+    }
+    Previous.swap(Current);
 }
 
 signed char LiteFormatOfExtension(const std::string& extension)
@@ -198,6 +299,7 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
                 file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             }
             ClassifyFile(file);
+            BlockSharer.ShareBlocks(file.Xml);
             result = true;
         }
         const int progress =

@@ -51,6 +51,21 @@ private:
     std::unordered_map<std::string, std::size_t> Index;
 };
 
+// Every file of an export carries the same patient, study and entries of the
+// export index. The scan only reads these blocks, so a block equal to one of
+// the previous file's is shared with it instead of being held once per file.
+class TRQLiteBlockSharer {
+public:
+    // Shares the blocks of the file's XML with the previous file's.
+    void ShareBlocks(const tXmlTreeNodePtr& xml);
+
+private:
+    void Share(tXmlTreeNodePtr& slot);
+
+    std::unordered_multimap<std::size_t, tXmlTreeNodePtr> Previous;
+    std::unordered_multimap<std::size_t, tXmlTreeNodePtr> Current;
+};
+
 // Format code of the folder database for an extension with its dot (1 d32/d12,
 // 2 JPEG 2000, 3 JPEG, 4 PNG, 5 MNG, 7 TIFF, 8 BMP, 9 DICOM); 0 when none.
 signed char LiteFormatOfExtension(const std::string& extension);
@@ -105,6 +120,7 @@ private:
     std::atomic<bool> Done{false};
     std::atomic<int> Progress{0};
     TRQLiteGuidMapper GuidMapper;
+    TRQLiteBlockSharer BlockSharer;
     std::unique_ptr<TRQLiteDBRoot> Root;
     std::thread Worker;
 };

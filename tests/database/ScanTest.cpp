@@ -344,3 +344,48 @@ TEST(ScanFormats, ExtensionsMapToFormatCodes)
 }
 
 }  // namespace
+
+// The export blocks that consecutive files carry alike are held once; blocks
+// that differ anywhere, and each file's own series record, stay separate.
+TEST(FolderScanBlocks, EqualBlocksOfConsecutiveFilesAreSharedOthersKept)
+{
+    auto parse = [](const std::string& study, const std::string& entries) {
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        EXPECT_TRUE(xml->ParseXml("<image><general><Attribute name=\"modality\">intra</Attribute></general>"
+                                  "<exported_images export_type=\"patient\">" +
+                                      entries +
+                                      "<current_series modality=\"intra\"><file index=\"0\">a.d32</file>"
+                                      "<image_series><Attribute name=\"guid\">g</Attribute></image_series>" +
+                                      study +
+                                      "<patient><Attribute name=\"last_name\">Lind</Attribute></patient>"
+                                      "</current_series></exported_images></image>",
+                                  false));
+        return xml;
+    };
+    const std::string study = "<study><Attribute name=\"DICOM_instance_uid\">1.2</Attribute></study>";
+    const std::string otherStudy = "<study><Attribute name=\"DICOM_instance_uid\">1.3</Attribute></study>";
+    const std::string entryB = "<series modality=\"intra\"><file index=\"0\">b.d32</file></series>";
+    const std::string entryC = "<series modality=\"intra\"><file index=\"0\">c.d32</file></series>";
+    tXmlTreeNodePtr first = parse(study, entryB + entryC);
+    tXmlTreeNodePtr second = parse(study, entryC + entryB);
+    tXmlTreeNodePtr third = parse(otherStudy, entryB);
+
+    TRQLiteBlockSharer sharer;
+    sharer.ShareBlocks(first);
+    sharer.ShareBlocks(second);
+    sharer.ShareBlocks(third);
+    auto block = [](const tXmlTreeNodePtr& xml, const std::string& path) { return GetChildPath(xml, path).Get(); };
+    const std::string current = "exported_images/current_series/";
+    EXPECT_EQ(block(first, current + "study"), block(second, current + "study"));
+    EXPECT_NE(block(second, current + "study"), block(third, current + "study"));
+    EXPECT_EQ(block(first, current + "patient"), block(second, current + "patient"));
+    EXPECT_EQ(block(second, current + "patient"), block(third, current + "patient"));
+    EXPECT_NE(block(first, current + "image_series"), block(second, current + "image_series"));
+    // Entries are matched wherever they stand in the index.
+    EXPECT_EQ(first->GetChild("exported_images")->GetChild("series", 0).Get(),
+              second->GetChild("exported_images")->GetChild("series", 1).Get());
+    EXPECT_EQ(first->GetChild("exported_images")->GetChild("series", 1).Get(),
+              second->GetChild("exported_images")->GetChild("series", 0).Get());
+    EXPECT_EQ(GetChildPath(third, current + "study")->GetAttributeChildValue("DICOM_instance_uid"), "1.3");
+    EXPECT_EQ(GetChildPath(first, current + "study")->GetAttributeChildValue("DICOM_instance_uid"), "1.2");
+}
