@@ -82,12 +82,6 @@ tXmlTreeNodePtr PrivateElement(CXmlTreeNode* pItem, TDicomPrivateTag& tag, bool 
     return pItem ? FindPrivateElementNode(*pItem, kTagName, tag, bCreate) : tXmlTreeNodePtr();
 }
 
-void MarkDeleted(CXmlTreeNode& node)
-{
-    node.SetText(std::string());
-    SetNodeAttribute(node, "status", "deleted");
-}
-
 bool SetValueEverywhere(CXmlTreeNode& item, const std::string& value, TDicomTag tag)
 {
     bool bResult = true;
@@ -447,7 +441,7 @@ bool TDcmXmlInfo::MarkTagDeleted(TDicomTag tag)
     CXmlTreeNode* pItem = CurrentItem();
     if (!pItem)
         return false;
-    MarkDeleted(*FindOrAppend(*pItem, kTagName, tag));
+    MarkElementDeleted(*FindOrAppend(*pItem, kTagName, tag));
     return true;
 }
 
@@ -456,9 +450,7 @@ bool TDcmXmlInfo::MarkSequenceDeleted(TDicomTag tag)
     CXmlTreeNode* pItem = CurrentItem();
     if (!pItem)
         return false;
-    tXmlTreeNodePtr sequence = FindOrAppend(*pItem, kSequenceName, tag);
-    sequence->ClearContent();
-    SetNodeAttribute(*sequence, "status", "deleted");
+    MarkElementDeleted(*FindOrAppend(*pItem, kSequenceName, tag));
     return true;
 }
 
@@ -522,7 +514,7 @@ bool TDcmXmlInfo::MarkPrivateTagDeleted(TDicomPrivateTag tag)
 {
     tXmlTreeNodePtr node = PrivateElement(CurrentItem(), tag, true);
     if (node.IsValid())
-        MarkDeleted(*node);
+        MarkElementDeleted(*node);
     return node.IsValid();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "coretal/TextConversions.h"
 #include "dicom/DicomDictionary.h"
@@ -80,8 +81,9 @@ const std::string* FindAttributeValue(const CXmlTreeNode& node, const char* name
     const tXmlNodeAttributes* pAttributes = node.GetAttributes();
     if (!pAttributes)
         return nullptr;
+    const std::string_view wanted(name);
     for (const auto& attribute : *pAttributes)
-        if (attribute.Name == name)
+        if (attribute.Name == wanted)
             return &attribute.Value;
     return nullptr;
 }
@@ -148,16 +150,6 @@ bool HasItemChild(const CXmlTreeNode& node)
     return false;
 }
 
-int TagSpellingRank(const CXmlTreeNode& node, TDicomTag tag)
-{
-    const std::string* pGroup = FindAttributeValue(node, "group");
-    const std::string* pElement = FindAttributeValue(node, "element");
-    if (!pGroup || !pElement)
-        return 0;
-    return RankOf(SpellingMatches(*pGroup, tag.group, true), SpellingMatches(*pGroup, tag.group, false),
-                  SpellingMatches(*pElement, tag.element, true), SpellingMatches(*pElement, tag.element, false));
-}
-
 namespace {
 
 // "0x" and four hexadecimal digits; tells in which letter case they can be read.
@@ -200,12 +192,25 @@ bool FindTagChild(const CXmlTreeNode& item, const char* elementName, TDicomTag t
     const tXmlTreeNodeList* pChildren = item.GetChildren();
     if (!pChildren)
         return false;
+    const std::string_view wanted(elementName);
     int bestRank = 0;
     for (std::size_t i = 0; i < pChildren->size(); ++i) {
         const CXmlTreeNode& child = *(*pChildren)[i];
-        if (child.IsAttributeChild() || child.GetName() != elementName)
+        if (child.GetName() != wanted || child.IsAttributeChild())
             continue;
-        int rank = TagSpellingRank(child, tag);
+        // The group rejects most children before the element is looked at.
+        const std::string* pGroup = FindAttributeValue(child, "group");
+        if (!pGroup)
+            continue;
+        const bool bGroupUpper = SpellingMatches(*pGroup, tag.group, true);
+        const bool bGroupLower = SpellingMatches(*pGroup, tag.group, false);
+        if (!bGroupUpper && !bGroupLower)
+            continue;
+        const std::string* pElement = FindAttributeValue(child, "element");
+        if (!pElement)
+            continue;
+        const int rank = RankOf(bGroupUpper, bGroupLower, SpellingMatches(*pElement, tag.element, true),
+                                SpellingMatches(*pElement, tag.element, false));
         if (rank == 0 || (bestRank != 0 && rank >= bestRank))
             continue;
         bestRank = rank;
@@ -351,6 +356,15 @@ void SetElementValue(CXmlTreeNode& node, const std::string& value)
 {
     node.SetCDataText(value);
     RemoveNodeAttribute(node, "status");
+}
+
+void MarkElementDeleted(CXmlTreeNode& node)
+{
+    if (node.GetName() == kSequenceName)
+        node.ClearContent();
+    else
+        node.SetText(std::string());
+    SetNodeAttribute(node, "status", "deleted");
 }
 
 void RemoveChildAt(CXmlTreeNode& item, std::size_t pos)

@@ -27,10 +27,6 @@ inline constexpr const char* kSequenceName = "dicom_sequence";
 // "0x" and four hexadecimal digits of the number.
 std::string TagNumberText(std::uint16_t number, bool bUpperCase);
 
-// The rank (1 to 4) of the spelling in which the node's attributes name the
-// tag, 0 when they do not name it in any accepted spelling.
-int TagSpellingRank(const CXmlTreeNode& node, TDicomTag tag);
-
 // Reads the tag of a node whose group and element are written in one of the
 // four accepted spellings, with the rank of that spelling; false otherwise.
 bool ReadTagSpelling(const CXmlTreeNode& node, TDicomTag& tag, int& rank);
@@ -77,6 +73,9 @@ bool DescribeElement(const CXmlTreeNode& parent, const CXmlTreeNode& child, TDcm
                      bool bWithCreator = true);
 // Sets the text of a node as a value (CDATA) and removes its status.
 void SetElementValue(CXmlTreeNode& node, const std::string& value);
+// Makes the element a deletion mark: a dicom_sequence loses its items and
+// text, any other element gets the empty value as plain text; status "deleted".
+void MarkElementDeleted(CXmlTreeNode& node);
 // Removes the direct child at pos and marks the item modified.
 void RemoveChildAt(CXmlTreeNode& item, std::size_t pos);
 

@@ -155,11 +155,7 @@ bool TDcmXmlInfo::Merge(TDcmXmlInfo* source, TDcmXmlInfoFlags flags)
                 RemoveChildNode(target, present.Get());
                 index.Rebuild();
             } else if (present.IsValid()) {
-                if (bSequence)
-                    present->ClearContent();
-                else
-                    present->SetText(std::string());
-                SetNodeAttribute(*present, "status", "deleted");
+                MarkElementDeleted(*present);
                 changed = present;
             }
         } else if (bSequence && !info.IsPrivate) {
@@ -216,18 +212,27 @@ std::string TDcmXmlInfo::GetDifferenceXml(TDcmXmlInfo* other)
     TDcmItemIndex oldIndex(oldRoot);
     TDcmXmlInfo difference;
     CXmlTreeNode& result = *difference.Root();
-    auto copySequence = [&result](const CXmlTreeNode& sequence, TDicomTag tag) {
+    TDcmItemIndex resultIndex(result);
+    // The element of the difference, appended when missing.
+    auto resultElement = [&result, &resultIndex](const char* elementName, TDicomTag tag) {
+        resultIndex.Sync();
         std::size_t pos;
-        if (FindTagChild(result, kSequenceName, tag, pos))
-            *ChildSlot(result, pos) = sequence;
-        else
-            AppendCopy(result, sequence);
+        if (resultIndex.Find(elementName, tag, pos))
+            return ChildSlot(result, pos);
+        return AppendTagElement(result, elementName, tag, DictionaryXmlName(tag));
     };
-    auto setTag = [&difference](const CXmlTreeNode& node, TDicomTag tag) {
-        difference.SetTagValue(node.GetValue(), tag);
+    auto copySequence = [&resultElement](const CXmlTreeNode& sequence, TDicomTag tag) {
+        *resultElement(kSequenceName, tag) = sequence;
+    };
+    auto markDeleted = [&resultElement](const char* elementName, TDicomTag tag) {
+        MarkElementDeleted(*resultElement(elementName, tag));
+    };
+    auto setTag = [&resultElement](const CXmlTreeNode& node, TDicomTag tag) {
+        tXmlTreeNodePtr element = resultElement(kTagName, tag);
+        SetElementValue(*element, node.GetValue());
         const std::string vr = AttributeText(node, "vr");
         if (!vr.empty())
-            difference.SetTagVR(vr, tag);
+            SetNodeAttribute(*element, "vr", vr);
     };
     auto setPrivateTag = [&difference](const CXmlTreeNode& node, const TDicomPrivateTag& tag) {
         if (!difference.SetPrivateTagValue(node.GetValue(), tag))
@@ -246,12 +251,12 @@ std::string TDcmXmlInfo::GetDifferenceXml(TDcmXmlInfo* other)
         std::size_t pos;
         if (info.Kind == detSequence && !info.IsPrivate) {
             if (!newIndex.Find(kSequenceName, info.Tag, pos))
-                difference.MarkSequenceDeleted(info.Tag);
+                markDeleted(kSequenceName, info.Tag);
             else if (!SequencesEqual(element, *ChildSlot(newRoot, pos)))
                 copySequence(*ChildSlot(newRoot, pos), info.Tag);
         } else if (info.Kind == detTag && !info.IsPrivate) {
             if (!newIndex.Find(kTagName, info.Tag, pos))
-                difference.MarkTagDeleted(info.Tag);
+                markDeleted(kTagName, info.Tag);
             else if (ChildSlot(newRoot, pos)->GetValue() != element.GetValue())
                 setTag(*ChildSlot(newRoot, pos), info.Tag);
         } else if (info.Kind == detTag && info.Tag.element > 0xFF) {
