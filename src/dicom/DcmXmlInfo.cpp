@@ -61,11 +61,11 @@ long long ParseTagNumber(const std::string& text)
 
 std::string NodeSpec(const char* elementName, const std::string& name, TDicomTag tag)
 {
-    std::string spec = elementName;
-    spec += " group=\"" + TagNumberText(tag.group, true) + "\" element=\"" + TagNumberText(tag.element, true) + "\"";
+    std::string specifier = elementName;
+    specifier += " group=\"" + TagNumberText(tag.group, true) + "\" element=\"" + TagNumberText(tag.element, true) + "\"";
     if (!name.empty())
-        spec += " name=\"" + name + "\"";
-    return spec;
+        specifier += " name=\"" + name + "\"";
+    return specifier;
 }
 
 tXmlTreeNodePtr FindOrAppend(CXmlTreeNode& item, const char* elementName, TDicomTag tag)
