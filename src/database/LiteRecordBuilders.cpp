@@ -12,11 +12,28 @@
 namespace {
 
 // The series record that the scan keeps in its tree only describes the series
-// (its info node): images go to the records handed out for it, never to this
-// one, so it gives back the room for images that a new series reserves.
+// with its info node: images go to the records handed out for it, never to
+// this one. It starts as a copy of an empty series (no room reserved for
+// images, no info node) and takes its identity and info node.
 class CScanSeriesRecord : public CImageSeries {
 public:
-    explicit CScanSeriesRecord(const CGuid& guid) : CImageSeries(guid) { std::vector<tImage>().swap(images); }
+    CScanSeriesRecord(const CGuid& identity, const tXmlTreeNodePtr& infoNode) : CImageSeries(EmptySeries())
+    {
+        guid = identity;
+        info = infoNode.Get() ? infoNode : tXmlTreeNodePtr(new CXmlTreeNode("image_series"));
+        SetInfoValue("guid", guid.GetString());
+    }
+
+private:
+    static const CImageSeries& EmptySeries()
+    {
+        static const CImageSeries empty = [] {
+            CImageSeries series{CGuid(1)};
+            series.GetInfo().Reset();
+            return series;
+        }();
+        return empty;
+    }
 };
 
 }  // namespace
@@ -92,18 +109,17 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
     const tXmlTreeNodePtr block = current.Get() ? current->GetChild("image_series") : tXmlTreeNodePtr();
     if (block.Get()) {
         const std::string guid = GetSeriesGuid(block);
-        series = CSafePtr<CImageSeries>(new CScanSeriesRecord(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0)));
         // The block becomes the record's info node: a file's series is read
         // once, so the block moves out of the file's XML instead of being copied.
         current->RemoveNode(block);
-        series->GetInfo() = block;
-        series->SetInfoValue("guid", series->GetGuid().GetString());
+        series = CSafePtr<CImageSeries>(
+            new CScanSeriesRecord(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0), block));
         series->SetInfoValue("study_guid", studyGuid);
         if (TrimBlanks(series->GetInfoValue("DICOM_uid")).empty()) {
             series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         }
     } else {
-        series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0)));
+        series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0), tXmlTreeNodePtr()));
         series->SetInfoValue("study_guid", studyGuid);
         series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         // The image's own date and time, copied as stored (ISO text).
