@@ -5,6 +5,7 @@
 
 #include "coretal/FolderListing.h"
 #include "database/ExportedImages.h"
+#include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
 #include "image/Guid.h"
 #include "image/ImageD32.h"
@@ -300,6 +301,7 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             }
             ClassifyFile(file);
             BlockSharer.ShareBlocks(file.Xml);
+            CompactChildLists(*file.Xml);
             result = true;
         }
         const int progress =

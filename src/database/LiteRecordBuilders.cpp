@@ -129,6 +129,7 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
     }
     SetSeriesModality(series->GetInfo(), modality);
     SetSeriesClosingAccepted(series->GetInfo(), true);
+    CompactChildLists(*series->GetInfo());
     return true;
 }
 
@@ -213,6 +214,20 @@ bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlT
     // The carried XML is taken as it is; GetXml writes the record's identity.
     fms->GetXmlNode()->ParseXml(node->GetXml(), false);
     return true;
+}
+
+void CompactChildLists(CXmlTreeNode& node)
+{
+    tXmlTreeNodeList* children = node.GetChildren();
+    if (!children) {
+        return;
+    }
+    if (children->capacity() > children->size()) {
+        children->shrink_to_fit();
+    }
+    for (tXmlTreeNodePtr& child : *children) {
+        CompactChildLists(*child);
+    }
 }
 
 bool GetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, std::string& scoutGuid, std::string& sourceGuid)

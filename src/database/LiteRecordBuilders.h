@@ -69,6 +69,11 @@ int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode);
 template <class TTarget>
 void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target);
 
+// Gives back the spare room of the child lists in the node and below it. The
+// lists that node calls make keep room for many children; the tree holds the
+// XML of every image of a folder, so it keeps none.
+void CompactChildLists(CXmlTreeNode& node);
+
 // The slice-scout GUIDs of a series or image XML ("slice_scout_image").
 bool GetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, std::string& scoutGuid, std::string& sourceGuid);
 void SetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, const std::string& scoutGuid, const std::string& sourceGuid);

@@ -93,6 +93,7 @@ private:
             modality = series->GetModality();
             SetImageModality(copy, modality);
         }
+        CompactChildLists(*copy);
         TRQLiteDBImage* node = nullptr;
         series->AddImage(file.GetFileName(), file.Format, copy, node);
         file.Used = true;
