@@ -4,12 +4,39 @@
 #include "database/ExportedImages.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicom/DicomDictionary.h"
+#include "dicom/DicomUid.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "settings/DateTimeConv.h"
 
 namespace {
+
+const char* const kPatientModules =
+    "Patient Relationship Module\\Patient Identification Module\\Patient Demographic Module\\"
+    "Patient Medical Module";
+const char* const kStudyModules =
+    "General Study Module\\Study Relationship Module\\Study Identification Module\\Study Classification Module\\"
+    "Study Scheduling Module\\Study Acquisition Module\\Study Read Module\\Study Component Module\\"
+    "Study Component Relationship Module\\Study Component Acquisition Module\\Scheduled Procedure Step Module\\"
+    "Requested Procedure Module";
+const char* const kSeriesModules = "General Series Module";
+
+bool IsDicomFile(const TRQLiteDBFile& file) { return file.Format == kLiteFormatDicom; }
+
+// The file's DICOM data set (the "dicom_item" under "dicom_data" of its XML)
+// and the part of it that the named modules hold; false without a data set.
+bool ReadDicomModules(const TRQLiteDBFile& file, const char* modules, std::string& dataSet, std::string& moduleXml)
+{
+    if (!GetDefaultDcmDataUtils()->GetImageDicomData(dataSet, file.Xml)) {
+        return false;
+    }
+    moduleXml = TDcmXmlInfo(dataSet).GetModulesXml(modules, false);
+    return true;
+}
 
 // The series record that the scan keeps in its tree only describes the series
 // with its info node: images go to the records handed out for it, never to
@@ -72,6 +99,20 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
 {
     patient.Reset();
+    if (IsDicomFile(file)) {
+        std::string dataSet, modules, guid;
+        if (!ReadDicomModules(file, kPatientModules, dataSet, modules)) {
+            return false;
+        }
+        TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+        // The program keeps the patient's GUID as the second Other Patient ID.
+        patient = CSafePtr<CPatient>(utils->GetPatientGuid(modules, guid) && IsParsableGuidText(guid)
+                                         ? new CPatient(CGuid(guid))
+                                         : new CPatient());
+        utils->SetPatientDicomData(modules, patient.Get());
+        utils->DicomDataToPatient(patient.Get());
+        return true;
+    }
     // Read in place: the block is only read and turned into text here.
     const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/patient");
     if (!copy.Get()) {
@@ -86,13 +127,27 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study)
 {
     study.Reset();
-    const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/study");
-    if (!copy.Get()) {
-        return false;
+    if (IsDicomFile(file)) {
+        // A DICOM study always gets a new identity and no patient: it meets
+        // the other files of its study by its instance UID.
+        std::string dataSet, modules;
+        if (!ReadDicomModules(file, kStudyModules, dataSet, modules)) {
+            return false;
+        }
+        TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+        study = CSafePtr<CStudy>(new CStudy());
+        utils->SetStudyDicomData(modules, study.Get());
+        utils->DicomDataToStudy(study.Get());
+    } else {
+        const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/study");
+        if (!copy.Get()) {
+            return false;
+        }
+        const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
+        study = CSafePtr<CStudy>(IsParsableGuidText(guid) ? new CStudy(patientGuid, CGuid(guid))
+                                                          : new CStudy(patientGuid));
+        study->SetXml(copy->GetXml());
     }
-    const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
-    study = CSafePtr<CStudy>(IsParsableGuidText(guid) ? new CStudy(patientGuid, CGuid(guid)) : new CStudy(patientGuid));
-    study->SetXml(copy->GetXml());
     if (TrimBlanks(study->GetValue("DICOM_instance_uid")).empty()) {
         study->SetValue("DICOM_instance_uid", CreateStudyInstanceUid());
     }
@@ -105,9 +160,27 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
     if (modality == rqitUnknown) {
         modality = rqitPhoto;
     }
-    const tXmlTreeNodePtr current = GetChildPath(file.Xml, "exported_images/current_series");
+    std::string dataSet, modules;
+    const tXmlTreeNodePtr current =
+        IsDicomFile(file) ? tXmlTreeNodePtr() : GetChildPath(file.Xml, "exported_images/current_series");
     const tXmlTreeNodePtr block = current.Get() ? current->GetChild("image_series") : tXmlTreeNodePtr();
-    if (block.Get()) {
+    if (IsDicomFile(file) && ReadDicomModules(file, kSeriesModules, dataSet, modules)) {
+        TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+        series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0), tXmlTreeNodePtr()));
+        utils->SetSeriesDicomData(modules, series->GetInfo());
+        utils->DicomDataToSeries(series);
+        series->SetInfoValue("study_guid", studyGuid);
+        if (TrimBlanks(series->GetInfoValue("DICOM_uid")).empty()) {
+            series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
+        }
+        // The modality the whole data set gives the image, when it names one.
+        const tXmlTreeNodePtr scratch(new CXmlTreeNode("image"));
+        utils->SetImageDicomData(dataSet, scratch);
+        utils->DicomDataToImageXml(scratch);
+        if (const TRQImageType fromData = GetImageModality(scratch); fromData != rqitUnknown) {
+            modality = fromData;
+        }
+    } else if (block.Get()) {
         const std::string guid = GetSeriesGuid(block);
         // The block becomes the record's info node: a file's series is read
         // once, so the block moves out of the file's XML instead of being copied.
@@ -214,6 +287,30 @@ bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlT
     // The carried XML is taken as it is; GetXml writes the record's identity.
     fms->GetXmlNode()->ParseXml(node->GetXml(), false);
     return true;
+}
+
+void EnsureLiteScanDicomServices()
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    GetDefaultDcmDataUtils();
+}
+
+void RebuildDicomParts(const tXmlTreeNodePtr& imageXml)
+{
+    TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+    std::string dataSet, overrideData, originalData;
+    if (!utils->GetImageDicomData(dataSet, imageXml)) {
+        return;
+    }
+    const bool hasOverride = utils->GetImageDicomOverrideData(overrideData, imageXml);
+    const bool hasOriginal = utils->GetImageDicomOriginalData(originalData, imageXml);
+    imageXml->ClearContent();
+    utils->SetImageDicomData(dataSet, imageXml);
+    if (hasOverride) {
+        utils->SetImageDicomOverrideData(overrideData, imageXml);
+    }
+    utils->SetImageDicomOriginalData(hasOriginal ? originalData : dataSet, imageXml);
+    utils->DicomDataToImageXml(imageXml);
 }
 
 void CompactChildLists(CXmlTreeNode& node)

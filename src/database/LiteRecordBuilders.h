@@ -46,6 +46,8 @@ private:
     std::unordered_map<std::string, std::vector<int>> Index;
 };
 
+// Records of a file: a DICOM file's come from the modules of its DICOM data
+// set, every other file's from the copies its export description carries.
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient);
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study);
 // The series record of the file's exported series; its "image_series" block
@@ -68,6 +70,15 @@ int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode);
 // slot holds.
 template <class TTarget>
 void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target);
+
+// Loads the DICOM data dictionary and makes the DICOM conversion service,
+// once per process, before the scan thread first reads DICOM data.
+void EnsureLiteScanDicomServices();
+// Rebuilds the image XML of a DICOM file from its DICOM data: the XML is
+// emptied, the data set, the override data (when there is some) and the
+// original data (the data set itself when there is none) are written back and
+// the image fields are filled from the data set. Nothing without DICOM data.
+void RebuildDicomParts(const tXmlTreeNodePtr& imageXml);
 
 // Gives back the spare room of the child lists in the node and below it. The
 // lists that node calls make keep room for many children; the tree holds the

@@ -82,6 +82,9 @@ private:
             GetExportedSliceScoutFile(file.Xml, scout);
         }
         tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
+        if (file.Kind == 1) {
+            RebuildDicomParts(copy);
+        }
         RemoveSavedOrientationAndFrames(copy, true, true);
         EnsureImageGuid(copy);
         const std::size_t dot = file.Name.find_last_of('.');
@@ -532,6 +535,12 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
+    }
+    for (const TRQLiteDBFile& file : files) {
+        if (file.Valid && file.Kind == 1) {
+            EnsureLiteScanDicomServices();
+            break;
+        }
     }
     CTreeBuilder(*this, files).Run();
 }
