@@ -110,19 +110,25 @@ void TRQLiteBlockSharer::Share(tXmlTreeNodePtr& slot)
     const std::size_t hash = HashNode(*slot);
     const auto range = Previous.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
-        if (SameNode(*it->second, *slot)) {
-            slot = it->second;
+        if (SameNode(**it->second, *slot)) {
+            slot = *it->second;
             break;
         }
     }
-    Current.emplace(hash, slot);
+    Current.emplace(hash, &slot);
 }
 
-void TRQLiteBlockSharer::ShareBlocks(const tXmlTreeNodePtr& xml)
+void TRQLiteBlockSharer::ShareBlocks(CXmlTreeNode& xml)
 {
     Current.clear();
-    tXmlTreeNodePtr exported = xml.Get() ? xml->GetChild("exported_images") : tXmlTreeNodePtr();
-    if (tXmlTreeNodeList* entries = exported.Get() ? exported->GetChildren() : nullptr) {
+    // Children are reached through their slots: a copied pointer would give
+    // every node it touched a lock of its own.
+    std::size_t pos = 0;
+    tXmlTreeNodeList* entries = nullptr;
+    if (xml.GetChildren() && xml.FindChildBySpecifier("exported_images", 0, pos)) {
+        entries = (*xml.GetChildren())[pos]->GetChildren();
+    }
+    if (entries) {
         for (tXmlTreeNodePtr& entry : *entries) {
             if (entry->GetName() != "current_series" || entry->IsAttributeChild()) {
                 // Entries naming the other files of the export, and its other
@@ -251,6 +257,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     EnsureLiteScanFormats();
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
     const std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive);
+    files.reserve(paths.size());
     CImageFormatContainer container;
     for (const std::string& path : paths) {
         if (Terminated) {
@@ -300,8 +307,10 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
                 file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             }
             ClassifyFile(file);
-            BlockSharer.ShareBlocks(file.Xml);
+            // Compacted first: the sharer keeps the places of this file's
+            // blocks until the next file is read.
             CompactChildLists(*file.Xml);
+            BlockSharer.ShareBlocks(*file.Xml);
             result = true;
         }
         const int progress =
@@ -318,6 +327,8 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             });
         }
     }
+    // The sharer only points into the files' XML.
+    BlockSharer = TRQLiteBlockSharer();
     return result;
 }
 

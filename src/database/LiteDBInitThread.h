@@ -56,14 +56,15 @@ private:
 // the previous file's is shared with it instead of being held once per file.
 class TRQLiteBlockSharer {
 public:
-    // Shares the blocks of the file's XML with the previous file's.
-    void ShareBlocks(const tXmlTreeNodePtr& xml);
+    // Shares the blocks of the file's XML with the previous file's. The child
+    // lists of both must stay in place until the next call.
+    void ShareBlocks(CXmlTreeNode& xml);
 
 private:
     void Share(tXmlTreeNodePtr& slot);
 
-    std::unordered_multimap<std::size_t, tXmlTreeNodePtr> Previous;
-    std::unordered_multimap<std::size_t, tXmlTreeNodePtr> Current;
+    std::unordered_multimap<std::size_t, const tXmlTreeNodePtr*> Previous;
+    std::unordered_multimap<std::size_t, const tXmlTreeNodePtr*> Current;
 };
 
 // Format code of the folder database for an extension with its dot (1 d32/d12,

@@ -371,9 +371,9 @@ TEST(FolderScanBlocks, EqualBlocksOfConsecutiveFilesAreSharedOthersKept)
     tXmlTreeNodePtr third = parse(otherStudy, entryB);
 
     TRQLiteBlockSharer sharer;
-    sharer.ShareBlocks(first);
-    sharer.ShareBlocks(second);
-    sharer.ShareBlocks(third);
+    sharer.ShareBlocks(*first);
+    sharer.ShareBlocks(*second);
+    sharer.ShareBlocks(*third);
     auto block = [](const tXmlTreeNodePtr& xml, const std::string& path) { return GetChildPath(xml, path).Get(); };
     const std::string current = "exported_images/current_series/";
     EXPECT_EQ(block(first, current + "study"), block(second, current + "study"));
