@@ -285,22 +285,35 @@ private:
         }
     }
 
-    void PlaceVTExport(int index)
+    // The series entries of the file's export index that name at least one
+    // file (found or not), in index order; namesOf gives where an entry's
+    // file names go.
+    template <class TInfo, class TNames>
+    std::vector<TInfo> SeriesEntries(int index, TNames namesOf)
     {
-        if (GetImageModality(File(index).Xml) == rqitUnknown) {
-            return;
-        }
         const std::string folder = File(index).Path;
-        std::vector<TRQLiteVTSeriesInfo> infos;
+        std::vector<TInfo> infos;
         for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
-            TRQLiteVTSeriesInfo info;
-            std::vector<std::string> names;
-            EntryFiles(*entry, folder, info.FileIndices, names);
+            TInfo info;
+            EntryFiles(*entry, folder, info.FileIndices, namesOf(info));
             info.Modality = TextToImageType(entry->AttributeValue("modality"));
             if (!info.FileIndices.empty()) {
                 infos.push_back(info);
             }
         }
+        return infos;
+    }
+
+    void PlaceVTExport(int index)
+    {
+        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+            return;
+        }
+        std::vector<std::string> names;
+        const std::vector<TRQLiteVTSeriesInfo> infos =
+            SeriesEntries<TRQLiteVTSeriesInfo>(index, [&](TRQLiteVTSeriesInfo&) -> std::vector<std::string>& {
+                return names;
+            });
         TRQLiteDBPatient* patient = PatientOf(index);
         if (!patient) {
             return;
@@ -398,16 +411,8 @@ private:
         if (GetImageModality(File(index).Xml) == rqitUnknown) {
             return;
         }
-        const std::string folder = File(index).Path;
-        std::vector<TRQLitePatientImageInfo> infos;
-        for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
-            TRQLitePatientImageInfo info;
-            EntryFiles(*entry, folder, info.FileIndices, info.FileNames);
-            info.Modality = TextToImageType(entry->AttributeValue("modality"));
-            if (!info.FileIndices.empty()) {
-                infos.push_back(info);
-            }
-        }
+        std::vector<TRQLitePatientImageInfo> infos = SeriesEntries<TRQLitePatientImageInfo>(
+            index, [](TRQLitePatientImageInfo& info) -> std::vector<std::string>& { return info.FileNames; });
         TRQLiteDBPatient* patient = PatientOf(index);
         if (!patient) {
             return;
