@@ -38,6 +38,29 @@ bool ReadDicomModules(const TRQLiteDBFile& file, const char* modules, std::strin
     return true;
 }
 
+void CopyModifiedFlags(CXmlTreeNode& target, const CXmlTreeNode& source)
+{
+    target.SetModified(source.IsModified());
+    const tXmlTreeNodeList* from = source.GetChildren();
+    tXmlTreeNodeList* to = target.GetChildren();
+    if (from && to && from->size() == to->size()) {
+        for (std::size_t i = 0; i < from->size(); ++i) {
+            CopyModifiedFlags(*(*to)[i], *(*from)[i]);
+        }
+    }
+}
+
+// Fills a record's node from a block of a file's XML as parsing the block's
+// text would (the same content; every node as marked by the reading, the
+// block's own node marked modified), without going through text.
+void TakeRecordBlock(CXmlTreeNode& target, const CXmlTreeNode& block)
+{
+    target = block;
+    CopyModifiedFlags(target, block);
+    target.SetModified(true);
+    CompactChildLists(target);
+}
+
 // The series record that the scan keeps in its tree only describes the series
 // with its info node: images go to the records handed out for it, never to
 // this one. It starts as a copy of an empty series (no room reserved for
@@ -120,7 +143,9 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
     }
     const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
     patient = CSafePtr<CPatient>(IsParsableGuidText(guid) ? new CPatient(CGuid(guid)) : new CPatient());
-    patient->SetXml(copy->GetXml());
+    // The carried XML with the record's own identity.
+    TakeRecordBlock(patient->GetXmlNode(), *copy);
+    WriteGuidNode(patient->GetXmlNode(), patient->GetGuid());
     return true;
 }
 
@@ -146,7 +171,11 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
         const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
         study = CSafePtr<CStudy>(IsParsableGuidText(guid) ? new CStudy(patientGuid, CGuid(guid))
                                                           : new CStudy(patientGuid));
-        study->SetXml(copy->GetXml());
+        // The carried XML with the record's identities: its own GUID and the
+        // patient given by the caller, whatever the copy said.
+        TakeRecordBlock(study->GetXmlNode(), *copy);
+        WriteGuidNode(study->GetXmlNode(), study->GetGuid());
+        WriteValueChild(study->GetXmlNode(), "patient_guid", study->GetPatientGuid().GetString());
     }
     if (TrimBlanks(study->GetValue("DICOM_instance_uid")).empty()) {
         study->SetValue("DICOM_instance_uid", CreateStudyInstanceUid());

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
+#include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
 #include "image/ImageD32.h"
 #include "metadata/ImageInfo.h"
@@ -388,4 +390,46 @@ TEST(FolderScanBlocks, EqualBlocksOfConsecutiveFilesAreSharedOthersKept)
               second->GetChild("exported_images")->GetChild("series", 0).Get());
     EXPECT_EQ(GetChildPath(third, current + "study")->GetAttributeChildValue("DICOM_instance_uid"), "1.3");
     EXPECT_EQ(GetChildPath(first, current + "study")->GetAttributeChildValue("DICOM_instance_uid"), "1.2");
+}
+
+// The patient and study records made from a file's blocks equal the records
+// that taking the blocks' text gives: same XML and same modified marks.
+TEST(FolderScanRecords, RecordsFromBlocksEqualRecordsFromTheirText)
+{
+    const std::string patientXml =
+        "<patient><Attribute name=\"guid\"> 6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b </Attribute>"
+        "<Attribute name=\"last_name\">Lind &amp; Co</Attribute><Attribute name=\"comment\"><![CDATA[a<b]]></Attribute>"
+        "<empty_element/><nested kind=\"x\"><inner>t</inner></nested></patient>";
+    const std::string studyXml = "<study><Attribute name=\"patient_guid\">0f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b</Attribute>"
+                                 "<Attribute name=\"DICOM_instance_uid\">1.2.3</Attribute><empty_element/></study>";
+    TRQLiteDBFile file;
+    file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
+    ASSERT_TRUE(file.Xml->ParseXml("<image><exported_images export_type=\"patient\"><current_series>" + patientXml +
+                                       studyXml + "</current_series></exported_images></image>",
+                                   false));
+
+    std::function<void(const CXmlTreeNode&, const CXmlTreeNode&)> sameMarks = [&](const CXmlTreeNode& a,
+                                                                                  const CXmlTreeNode& b) {
+        EXPECT_EQ(a.IsModified(), b.IsModified()) << a.GetName();
+        ASSERT_EQ(a.GetChildCount(), b.GetChildCount());
+        for (std::size_t i = 0; i < a.GetChildCount(); ++i) {
+            sameMarks(*a.GetChildAt(i), *b.GetChildAt(i));
+        }
+    };
+
+    CSafePtr<CPatient> patient;
+    ASSERT_TRUE(ReadPatient(file, patient));
+    CPatient fromText(CGuid(std::string("6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b")));
+    fromText.SetXml(GetChildPath(file.Xml, "exported_images/current_series/patient")->GetXml());
+    EXPECT_EQ(patient->GetXml(), fromText.GetXml());
+    sameMarks(patient->GetXmlNode(), fromText.GetXmlNode());
+
+    const CGuid patientGuid(std::string("11111111-2222-4333-8444-555555555555"));
+    CSafePtr<CStudy> study;
+    ASSERT_TRUE(ReadStudy(file, patientGuid, study));
+    CStudy studyFromText(patientGuid, study->GetGuid());
+    studyFromText.SetXml(GetChildPath(file.Xml, "exported_images/current_series/study")->GetXml());
+    EXPECT_EQ(study->GetXml(), studyFromText.GetXml());
+    EXPECT_EQ(study->GetValue("patient_guid"), patientGuid.GetString());
+    sameMarks(study->GetXmlNode(), studyFromText.GetXmlNode());
 }
