@@ -259,8 +259,13 @@ std::string LoadD32Info(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
+        // Reads the header and then the text behind the pixels: a buffer of
+        // its own spares the stream allocating one (and asking the file for
+        // its block size) on every file of a folder scan.
+        char buffer[4096];
         CStdFilePtr file;
         if (!file.Reopen(platform::ToNativePath(name).c_str(), "rb")) ThrowAccessError(name, false);
+        std::setvbuf(file.Get(), buffer, _IOFBF, sizeof buffer);
         const D32Layout layout = ReadLayout(file.Get(), name);
         if (layout.header.magic != kD32MagicNative) return std::string();
         const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
