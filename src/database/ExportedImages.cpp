@@ -184,7 +184,7 @@ tXmlTreeNodePtr AddExportedEntry(const tXmlTreeNodePtr& image, bool current, con
     tXmlTreeNodePtr entry = exported->GetChildAt(exported->AppendChild(current ? "current_series" : "series"));
     entry->AttributeValueRef("modality") = modality;
     if (singleImage >= 0) {
-        entry->AttributeValueRef("single_image") = singleImage ? "1" : "0";
+        entry->AttributeValueRef("single_image").assign(1, singleImage ? '1' : '0');
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         tXmlTreeNodePtr file = entry->GetChildAt(entry->AppendChild("file"));
