@@ -285,6 +285,8 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
 
 bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
 {
+    // Blocks are shared among the files of this list only.
+    BlockSharer = TRQLiteBlockSharer();
     bool result = false;
     const std::size_t count = files.size();
     for (std::size_t i = 0; i < count && !Terminated; ++i) {
