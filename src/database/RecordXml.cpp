@@ -1,6 +1,5 @@
 #include "database/RecordXml.h"
 
-#include <cctype>
 
 void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::string& text, bool cdata)
 {
@@ -41,11 +40,19 @@ std::string TrimBlanks(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// ASCII letters only, whatever the locale: keys and names compare the same
+// way on every system.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::string LowerTextAscii(const std::string& text)
 {
     std::string result = text;
     for (char& c : result) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = LowerAscii(c);
     }
     return result;
 }
@@ -56,7 +63,7 @@ bool SameTextNoCase(const std::string& a, const std::string& b)
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
             return false;
         }
     }
