@@ -1,6 +1,5 @@
 #include "database/RecordXml.h"
 
-
 void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::string& text, bool cdata)
 {
     std::size_t pos = 0;
