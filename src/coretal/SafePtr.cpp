@@ -1,15 +1,33 @@
 #include "coretal/SafePtr.h"
 
+#include <cstdint>
+
+namespace {
+// The pool of ring locks. Each sits on its own cache line so that rings on
+// neighbouring locks do not slow each other down.
+struct alignas(64) tRingLock
+{
+    std::mutex Mutex;
+};
+constexpr std::size_t kRingLockCount = 256;
+constinit tRingLock g_ringLocks[kRingLockCount];
+
+std::mutex* RingLockFor(const void* pObject) noexcept
+{
+    // Fibonacci hashing of the address; heap blocks are 16-byte aligned, so
+    // the low bits carry nothing.
+    auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pObject) >> 4);
+    key *= 0x9E3779B97F4A7C15ull;
+    return &g_ringLocks[key >> 56].Mutex;
+}
+static_assert(kRingLockCount == 256, "the hash takes the top 8 bits");
+}  // namespace
+
 void CBaseSafePtr::Init(void* pObject)
 {
     m_pObject = pObject;
     m_pNext = this;
-    CreateLock(pObject);
-}
-
-void CBaseSafePtr::CreateLock(void*)
-{
-    // Deferred until the ring gets a second member (ShareLock).
+    // The lock is taken from the pool when the ring gets a second member.
     m_pLock = nullptr;
 }
 
@@ -17,7 +35,7 @@ void CBaseSafePtr::ShareLock(const CBaseSafePtr& other)
 {
     // A ring without a lock has one member, other, which this thread uses.
     if (!other.m_pLock)
-        other.m_pLock = new std::recursive_mutex;
+        other.m_pLock = RingLockFor(other.m_pObject);
     m_pLock = other.m_pLock;
 }
 
@@ -58,12 +76,6 @@ CBaseSafePtr& CBaseSafePtr::MoveAssign(CBaseSafePtr& other) noexcept
     return *this;
 }
 
-void CBaseSafePtr::DeleteLock()
-{
-    delete m_pLock;
-    m_pLock = nullptr;
-}
-
 void CBaseSafePtr::Attach(const CBaseSafePtr& other)
 {
     if (!other.m_pObject)
@@ -89,9 +101,12 @@ void CBaseSafePtr::Release()
     }
     Lock();
     if (m_pNext == this) {
-        DeleteObject();
+        // The last member: no other pointer reaches the object any more, so
+        // it is deleted outside the lock (its destructor may release pointers
+        // whose rings use other pool locks).
         Unlock();
-        DeleteLock();
+        DeleteObject();
+        m_pLock = nullptr;
         return;
     }
     CBaseSafePtr* pPred = m_pNext;
@@ -148,20 +163,18 @@ CBaseSafePtr& CBaseSafePtr::operator=(const CBaseSafePtr& other)
     if (IsSameRing(other))
         return *this;
     // The same object wrapped twice: merge this ring into other's so that it
-    // is deleted once, by the last member of the merged ring.
-    std::recursive_mutex* pOldLock = m_pLock;
-    if (!other.m_pLock)
-        other.m_pLock = new std::recursive_mutex;
+    // is deleted once, by the last member of the merged ring. Both rings use
+    // the pool lock of the object's address.
+    std::mutex* pLock = RingLockFor(m_pObject);
+    other.m_pLock = pLock;
+    std::lock_guard<std::mutex> guard(*pLock);
     CBaseSafePtr* p = this;
     do {
-        p->m_pLock = other.m_pLock;
+        p->m_pLock = pLock;
         p = p->m_pNext;
     } while (p != this);
-    other.Lock();
     CBaseSafePtr* pRemembered = m_pNext;
     m_pNext = other.m_pNext;
     other.m_pNext = pRemembered;
-    other.Unlock();
-    delete pOldLock;
     return *this;
 }

@@ -3,9 +3,13 @@
 // linked into a circular list (the ring) guarded by one recursive lock; the
 // member that leaves the ring last deletes the object. No reference counts.
 //
-// The ring's lock is created when the ring first gets a second member: a
-// pointer that was never shared can only be used by one thread, so it needs
-// none, and wrapping an object costs no lock allocation.
+// The ring's lock is taken from a fixed pool of locks, chosen by the held
+// object's address (the same for every member of a ring, and for two rings
+// of one object that are merged), so sharing a pointer allocates nothing. A
+// pointer gets its lock when the ring first gets a second member: a pointer
+// that was never shared can only be used by one thread, so it needs none.
+// Rings that happen to share a pool lock are never locked one inside the
+// other: the held object is deleted after the lock is released.
 
 #include <cstddef>
 #include <cstdlib>
@@ -51,16 +55,14 @@ public:
 
 protected:
     void Init(void* pObject);
-    void CreateLock(void* pObject);
     void ShareLock(const CBaseSafePtr& other);
     void TakeOver(CBaseSafePtr& other) noexcept;
-    void DeleteLock();
     void Lock() const { m_pLock->lock(); }
     void Unlock() const { m_pLock->unlock(); }
 
     void* m_pObject;
     mutable CBaseSafePtr* m_pNext;
-    mutable std::recursive_mutex* m_pLock;
+    mutable std::mutex* m_pLock;
 };
 
 namespace safeptr_detail {
