@@ -241,6 +241,99 @@ XML_Status ParseAll(XML_Parser parser, const std::string& text)
     } while (offset < text.size());
     return XML_STATUS_OK;
 }
+
+// One parser per thread and encoding, reset between documents instead of
+// created anew (creating one costs several allocations). A parse that starts
+// while the thread's parser is busy gets a parser of its own.
+class CReusableParser
+{
+public:
+    explicit CReusableParser(const char* pszEncoding) : m_pszEncoding(pszEncoding) {}
+    CReusableParser(const CReusableParser&) = delete;
+    CReusableParser& operator=(const CReusableParser&) = delete;
+    ~CReusableParser()
+    {
+        if (m_Parser)
+            XML_ParserFree(m_Parser);
+    }
+
+    // A parser ready for a new document, or null when none can be made.
+    XML_Parser Acquire()
+    {
+        if (m_bBusy)
+            return nullptr;
+        if (m_Parser && XML_ParserReset(m_Parser, m_pszEncoding) != XML_TRUE) {
+            XML_ParserFree(m_Parser);
+            m_Parser = nullptr;
+        }
+        if (!m_Parser)
+            m_Parser = XML_ParserCreate(m_pszEncoding);
+        if (m_Parser)
+            m_bBusy = true;
+        return m_Parser;
+    }
+    // Hands the parser back after a document of the given size; after a
+    // large one it is freed so that the thread does not keep its buffers.
+    void Return(std::size_t documentSize)
+    {
+        m_bBusy = false;
+        if (documentSize > kKeepLimit) {
+            XML_ParserFree(m_Parser);
+            m_Parser = nullptr;
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeepLimit = 1u << 20;
+    const char* m_pszEncoding;
+    XML_Parser m_Parser = nullptr;
+    bool m_bBusy = false;
+};
+
+// The thread's reusable parser for the encoding; null for encodings other
+// than the default and ISO-8859-1.
+CReusableParser* ThreadParser(const char* pszEncoding)
+{
+    thread_local CReusableParser defaultParser(nullptr);
+    thread_local CReusableParser latin1Parser("ISO-8859-1");
+    if (!pszEncoding)
+        return &defaultParser;
+    if (std::strcmp(pszEncoding, "ISO-8859-1") == 0)
+        return &latin1Parser;
+    return nullptr;
+}
+
+// The parser for one document: the thread's reusable one when it is free,
+// else one made for this document alone.
+class CParserLease
+{
+public:
+    CParserLease(const char* pszEncoding, std::size_t documentSize) : m_DocumentSize(documentSize)
+    {
+        m_pReusable = ThreadParser(pszEncoding);
+        m_Parser = m_pReusable ? m_pReusable->Acquire() : nullptr;
+        if (!m_Parser) {
+            m_pReusable = nullptr;
+            m_Parser = XML_ParserCreate(pszEncoding);
+        }
+    }
+    CParserLease(const CParserLease&) = delete;
+    CParserLease& operator=(const CParserLease&) = delete;
+    ~CParserLease()
+    {
+        if (m_pReusable)
+            m_pReusable->Return(m_DocumentSize);
+        else if (m_Parser)
+            XML_ParserFree(m_Parser);
+    }
+    // Null when no parser could be made.
+    XML_Parser Get() const { return m_Parser; }
+
+private:
+    CReusableParser* m_pReusable = nullptr;
+    XML_Parser m_Parser = nullptr;
+    std::size_t m_DocumentSize;
+};
 }  // namespace
 
 bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bResetModified, const char* pszEncoding)
@@ -248,7 +341,8 @@ bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bRes
     tSplitData data;
     data.pTarget = &node;
     data.bMark = !bResetModified;
-    XML_Parser parser = XML_ParserCreate(pszEncoding);
+    CParserLease lease(pszEncoding, text.size());
+    XML_Parser parser = lease.Get();
     if (!parser) {
         node.ClearContent();
         if (bResetModified)
@@ -265,7 +359,6 @@ bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bRes
         XML_GetErrorCode(parser);
         node.ClearContent();
     }
-    XML_ParserFree(parser);
     if (bResetModified) {
         if (!bOk || data.bNeedsResetWalk)
             node.SetModifiedDeep(false);
@@ -294,7 +387,8 @@ bool CXmlTreeNode::ParseXmlWithEncoding(const std::string& text, bool bResetModi
 
 bool IsWellFormedXml(const std::string& text, int* pErrorLine)
 {
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    CParserLease lease(nullptr, text.size());
+    XML_Parser parser = lease.Get();
     if (!parser) {
         if (pErrorLine)
             *pErrorLine = 0;
@@ -303,7 +397,6 @@ bool IsWellFormedXml(const std::string& text, int* pErrorLine)
     bool bOk = ParseAll(parser, text) == XML_STATUS_OK;
     if (pErrorLine)
         *pErrorLine = bOk ? -1 : static_cast<int>(XML_GetCurrentLineNumber(parser));
-    XML_ParserFree(parser);
     return bOk;
 }
 

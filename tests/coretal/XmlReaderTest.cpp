@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 std::vector<std::string> ChildNames(const CXmlTreeNode& n)
 {
@@ -222,4 +226,78 @@ TEST(XmlReaderTest, CDataAndPlainTextAlternate)
     EXPECT_FALSE(n.GetChildAt(0)->IsCData());
     EXPECT_EQ("threefour", n.GetChildAt(1)->GetOwnValue());
     EXPECT_TRUE(n.GetChildAt(1)->IsCData());
+}
+
+// Every document is read with a fresh parser state, whatever the document
+// before it left behind on the same thread.
+TEST(XmlReaderTest, NothingCarriesOverBetweenDocuments)
+{
+    std::string deep;
+    for (int i = 0; i <= kMaxXmlDepth; ++i)
+        deep += "<a>";
+    for (int i = 0; i <= kMaxXmlDepth; ++i)
+        deep += "</a>";
+    const std::string large = "<big>" + std::string(3u << 20, 'x') + "</big>";
+    struct Case
+    {
+        std::string Text;
+        bool bOk;
+        std::string Value;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE r [<!ENTITY e \"entity\">]><r>&e;</r>", true, "entity"},
+        // The entity above was declared by the previous document only.
+        {"<r>&e;</r>", false, ""},
+        {"<a><b></a>", false, ""},
+        {"<a>after error</a>", true, "after error"},
+        {deep, false, ""},
+        {"<a>after too deep</a>", true, "after too deep"},
+        {"<a>caf\xE9</a>", true, "caf\xC3\xA9"},
+        {"<a>caf\xC3\xA9</a>", true, "caf\xC3\xA9"},
+        {large, true, std::string(3u << 20, 'x')},
+        {"<a>after large</a>", true, "after large"},
+        {"<a>half", false, ""},
+        {"<a>whole</a>", true, "whole"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            CXmlTreeNode n("n");
+            EXPECT_EQ(c.bOk, n.ParseXml(c.Text)) << c.Text.substr(0, 40);
+            EXPECT_EQ(c.Value, n.GetOwnValue()) << c.Text.substr(0, 40);
+        }
+    }
+    // Strict UTF-8 still rejects Latin-1 bytes after the retry parser was used.
+    CXmlTreeNode n;
+    EXPECT_FALSE(n.ParseXmlWithEncoding("<a>caf\xE9</a>", true, nullptr));
+    int line = 0;
+    EXPECT_FALSE(IsWellFormedXml("<a>\n\n<b></a>", &line));
+    EXPECT_EQ(3, line);
+    EXPECT_TRUE(IsWellFormedXml("<a/>", &line));
+    EXPECT_EQ(-1, line);
+    ASSERT_TRUE(n.ParseXml("<a x=\"1\"><b>two</b></a>"));
+    EXPECT_EQ("1", n.AttributeValue("x"));
+    EXPECT_EQ("two", n.GetChildValue("b"));
+}
+
+TEST(XmlReaderTest, ThreadsParseSideBySide)
+{
+    constexpr int kThreads = 4;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 300; ++i) {
+                const std::string value = std::to_string(t) + "-" + std::to_string(i);
+                CXmlTreeNode n;
+                const bool bBad = i % 7 == 0;
+                const std::string text = bBad ? "<a>" + value : "<a><v>" + value + "</v></a>";
+                if (n.ParseXml(text) == bBad || (!bBad && n.GetChildValue("v") != value))
+                    ++failures[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int f : failures)
+        EXPECT_EQ(0, f);
 }
