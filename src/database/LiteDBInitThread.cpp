@@ -1,7 +1,13 @@
 #include "database/LiteDBInitThread.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "coretal/FolderListing.h"
 #include "database/ExportedImages.h"
@@ -283,52 +289,153 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     return !files.empty();
 }
 
+void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
+{
+    std::string text;
+    try {
+        if (file.Format != 0) {
+            CImageFormatContainer container;
+            text = container.LoadInfo(file.GetFileName().c_str(), false);
+        } else {
+            text = LoadDicomInfo(file.GetFileName().c_str());
+            file.Format = kLiteFormatDicom;
+        }
+    } catch (...) {
+        file.Valid = false;
+    }
+    if (!file.Valid) {
+        return;
+    }
+    try {
+        file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
+        if (!file.Xml->ParseXml(text, false) || file.Xml->GetName() != "image") {
+            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        }
+        ClassifyFile(file);
+        CompactChildLists(*file.Xml);
+    } catch (...) {
+        file.Xml.Reset();
+        file.Valid = false;
+    }
+}
+
+unsigned TRQLiteDBInitThread::GetReadThreadCount(std::size_t fileCount) const
+{
+    // Small folders are not worth the threads.
+    if (fileCount < 64) {
+        return 1;
+    }
+    if (ReadThreads > 0) {
+        return ReadThreads;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 4u);
+}
+
 bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
 {
     // Blocks are shared among the files of this list only.
     BlockSharer = TRQLiteBlockSharer();
     bool result = false;
     const std::size_t count = files.size();
-    for (std::size_t i = 0; i < count && !Terminated; ++i) {
-        TRQLiteDBFile& file = files[i];
-        std::string text;
-        try {
-            if (file.Format != 0) {
-                CImageFormatContainer container;
-                text = container.LoadInfo(file.GetFileName().c_str(), false);
-            } else {
-                text = LoadDicomInfo(file.GetFileName().c_str());
-                file.Format = kLiteFormatDicom;
+
+    // Files are read and parsed by a few readers at once (each file on its
+    // own); this thread then takes them in list order, so block sharing and
+    // progress are the same as for a single reader. Readers stay at most a
+    // window ahead of it, which bounds the XML held before it is shared.
+    const unsigned readerCount = GetReadThreadCount(count);
+    constexpr std::size_t kWindow = 256;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> ready(readerCount > 1 ? count : 0, 0);
+    std::size_t taken = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    auto read = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) {
+                return;
             }
-        } catch (...) {
-            file.Valid = false;
-        }
-        if (file.Valid) {
-            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
-            if (!file.Xml->ParseXml(text, false) || file.Xml->GetName() != "image") {
-                file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
-            }
-            ClassifyFile(file);
-            // Compacted first: the sharer keeps the places of this file's
-            // blocks until the next file is read.
-            CompactChildLists(*file.Xml);
-            BlockSharer.ShareBlocks(*file.Xml);
-            result = true;
-        }
-        const int progress =
-            static_cast<int>(std::floor(100.0 * static_cast<double>(i + 1) / static_cast<double>(count) + 0.5));
-        // The percentage is handed over without waiting for the main thread,
-        // and only when it changes: a large folder costs at most 100 hand-offs.
-        if (progress != Progress || i == 0) {
-            Progress = progress;
-            std::weak_ptr<bool> alive = Alive;
-            Invoker->Post([this, alive, progress] {
-                if (auto flag = alive.lock(); flag && *flag && OnProgress) {
-                    OnProgress(this, progress);
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return i < taken + kWindow || stop || Terminated; });
+                if (stop || Terminated) {
+                    return;
                 }
-            });
+            }
+            ReadFileInfo(files[i]);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ready[i] = 1;
+            }
+            changed.notify_all();
         }
+    };
+    auto stopReaders = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        readers.clear();
+    };
+    try {
+        for (unsigned r = 0; readerCount > 1 && r < readerCount; ++r) {
+            readers.emplace_back(read);
+        }
+        for (std::size_t i = 0; i < count && !Terminated; ++i) {
+            TRQLiteDBFile& file = files[i];
+            if (readers.empty()) {
+                ReadFileInfo(file);
+            } else {
+                std::unique_lock<std::mutex> guard(lock);
+                // Waits with a time-out so that a cancel is seen even when
+                // no reader is left to signal it.
+                while (!ready[i] && !Terminated) {
+                    changed.wait_for(guard, std::chrono::milliseconds(50));
+                }
+                if (!ready[i]) {
+                    break;
+                }
+            }
+            if (file.Valid) {
+                // The sharer keeps the places of this file's blocks until the
+                // next file is taken.
+                BlockSharer.ShareBlocks(*file.Xml);
+                result = true;
+            }
+            if (!readers.empty()) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    taken = i + 1;
+                }
+                changed.notify_all();
+            }
+            const int progress =
+                static_cast<int>(std::floor(100.0 * static_cast<double>(i + 1) / static_cast<double>(count) + 0.5));
+            // The percentage is handed over without waiting for the main thread,
+            // and only when it changes: a large folder costs at most 100 hand-offs.
+            if (progress != Progress || i == 0) {
+                Progress = progress;
+                std::weak_ptr<bool> alive = Alive;
+                Invoker->Post([this, alive, progress] {
+                    if (auto flag = alive.lock(); flag && *flag && OnProgress) {
+                        OnProgress(this, progress);
+                    }
+                });
+            }
+        }
+    } catch (...) {
+        stopReaders();
+        BlockSharer = TRQLiteBlockSharer();
+        throw;
     }
+    stopReaders();
     // The sharer only points into the files' XML.
     BlockSharer = TRQLiteBlockSharer();
     return result;

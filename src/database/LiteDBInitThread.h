@@ -86,6 +86,8 @@ public:
     bool Recursive = false;
     std::function<void(TRQLiteDBInitThread* sender, int progress)> OnProgress;
     std::function<void(TRQLiteDBInitThread* sender)> OnFinished;
+    // How many files are read at once; 0 picks it from the processor count.
+    unsigned ReadThreads = 0;
 
     // Starts the run on a worker thread (once).
     void Resume();
@@ -103,6 +105,8 @@ public:
     void Execute();
     bool ListFiles(TRQLiteDBFileVector& files);
     bool ReadFileInfos(TRQLiteDBFileVector& files);
+    // Reads, parses and classifies one file; touches nothing but the file.
+    void ReadFileInfo(TRQLiteDBFile& file);
     void ClassifyFile(TRQLiteDBFile& file);
     void BuildTree(TRQLiteDBFileVector& files);
     TRQLiteGuidMapper& GetGuidMapper() { return GuidMapper; }
@@ -110,6 +114,7 @@ public:
     void SetRoot(std::unique_ptr<TRQLiteDBRoot> root) { Root = std::move(root); }
 
 private:
+    unsigned GetReadThreadCount(std::size_t fileCount) const;
     void Synchronize(const std::function<void()>& call);
 
     std::shared_ptr<IRQMainThreadInvoker> Invoker;

@@ -284,11 +284,56 @@ TEST(FolderScan, FifosLinksAndNonDicomFilesDoNotStopTheScan)
     EXPECT_EQ(ImageCount(*database->GetRoot()->GetPatients().front()->GetStudyNodes().front()), 1);
 }
 
-TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
+TEST(FolderScan, ParallelReadGivesTheSameFilesAsOneReader)
 {
     TempDir dir;
+    // Three sample folders and some damaged files: enough files for several readers.
+    for (const char* sub : {"a", "b", "c"}) {
+        const std::string folder = dir.Path() + "/" + sub;
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        WriteSampleFolder(folder);
+        std::ofstream(folder + "/README") << "not a DICOM file";
+        std::ofstream(folder + "/broken.d32") << "not an image";
+    }
+    auto read = [&](unsigned readers) {
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = readers;
+        TRQLiteDBFileVector files;
+        EXPECT_TRUE(thread.ListFiles(files));
+        EXPECT_TRUE(thread.ReadFileInfos(files));
+        GetMainThreadInvoker().ProcessPending();
+        return files;
+    };
+    const TRQLiteDBFileVector one = read(1);
+    const TRQLiteDBFileVector four = read(4);
+    ASSERT_GE(one.size(), 64u);
+    ASSERT_EQ(one.size(), four.size());
+    int invalid = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(one[i].Name);
+        EXPECT_EQ(one[i].Name, four[i].Name);
+        EXPECT_EQ(one[i].Valid, four[i].Valid);
+        EXPECT_EQ(one[i].Format, four[i].Format);
+        EXPECT_EQ(one[i].Kind, four[i].Kind);
+        ASSERT_EQ(one[i].Xml.Get() != nullptr, four[i].Xml.Get() != nullptr);
+        if (one[i].Xml.Get()) {
+            EXPECT_EQ(one[i].Xml->GetXml(), four[i].Xml->GetXml());
+        }
+        invalid += one[i].Valid ? 0 : 1;
+    }
+    EXPECT_EQ(invalid, 6);
+}
+
+TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
+{
+    // 40 files are read by one reader, 150 by several.
+    for (int fileCount : {40, 150}) {
+    SCOPED_TRACE(fileCount);
+    TempDir dir;
     CExportFolderWriter writer(dir.Path());
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < fileCount; ++i) {
         writer.WritePlain("p" + std::to_string(i) + ".d32", MakeIntraoralImage(24, 16, 2), rqitIntra, "2024-01-01");
     }
     {
@@ -310,6 +355,7 @@ TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
         database.reset();  // must stop and wait for the worker without a deadlock
     }
     GetMainThreadInvoker().ProcessPending();
+    }
 }
 
 TEST(FolderScan, SettersAreIgnoredOnceTheScanStarted)
