@@ -74,8 +74,9 @@ unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const u
                        [](unsigned short v) { return v; });
 }
 
-// Built for the widest vector unit the processor has (chosen at load time).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Built for the widest vector unit the processor has (chosen at load time;
+// not under the thread sanitizer, whose run-time is not ready that early).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize)
