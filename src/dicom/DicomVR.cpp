@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "dicom/DicomTag.h"
+#include "image/dicom/DicomHex.h"
 #include "settings/DateTimeConv.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
@@ -116,19 +117,6 @@ std::string UpperText(std::string text)
         }
     }
     return text;
-}
-
-std::string CrLfLineBreaks(const std::string& text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
-            result += '\r';
-        }
-        result += text[i];
-    }
-    return result;
 }
 
 // Trims and turns "," into "." (the program's own decimal separator is
@@ -462,7 +450,7 @@ int UsSsToDicom(const std::string& input, std::string& output, bool fill)
 
 int LongTextToDicom(const std::string& input, std::string& output, bool fill, std::size_t maxLength)
 {
-    output = CrLfLineBreaks(input);
+    output = LfToCrLf(input);
     if (output.size() > maxLength) {
         output.resize(maxLength);
         return dvrTooLong;
@@ -483,7 +471,7 @@ int StToDicom(const std::string& input, std::string& output, bool fill)
 
 int UtToDicom(const std::string& input, std::string& output, bool fill)
 {
-    output = CrLfLineBreaks(input);
+    output = LfToCrLf(input);
     FillToEven(output, fill);
     return dvrOk;
 }
@@ -691,7 +679,7 @@ int UsSsFromDicom(const std::string& input, std::string& output)
 
 int LongTextFromDicom(const std::string& input, std::string& output)
 {
-    output = CrLfLineBreaks(TrimRightText(input));
+    output = LfToCrLf(TrimRightText(input));
     return dvrOk;
 }
 
