@@ -2,8 +2,7 @@
 
 #include "dicom/DicomTag.h"
 
-#include <cstdio>
-
+#include "image/dicom/DicomValueText.h"
 #include "settings/ValueConversions.h"
 
 TDicomPrivateTag::TDicomPrivateTag(std::uint32_t packed, const std::string& aCreator)
@@ -50,13 +49,6 @@ long HexWordOrMinusOne(const std::string& text)
     return value;
 }
 
-std::string FourHexDigits(unsigned value)
-{
-    char buffer[8];
-    std::snprintf(buffer, sizeof(buffer), "%04X", value & 0xFFFFu);
-    return buffer;
-}
-
 }  // namespace
 
 bool StrToDicomTag(const std::string& text, TDicomTag& tag)
@@ -85,7 +77,7 @@ bool StrToDicomTag(const std::string& text, TDicomTag& tag)
 
 std::string DicomTagToStr(TDicomTag tag)
 {
-    return FourHexDigits(tag.group) + "," + FourHexDigits(tag.element);
+    return TagNumberToText(tag.group, false) + "," + TagNumberToText(tag.element, false);
 }
 
 bool DicomTagToStr(TDicomTag tag, std::string& text)
