@@ -125,9 +125,7 @@ void AppendTextLine(std::string& text, int indent, const std::string& line)
     text += line;
 }
 
-std::string HexDigits4(std::uint16_t number) { return TagNumberText(number, true).substr(2); }
-
-std::string TagPairText(TDicomTag tag) { return "(" + HexDigits4(tag.group) + "," + HexDigits4(tag.element) + ")"; }
+std::string TagPairText(TDicomTag tag) { return "(" + DicomTagToStr(tag) + ")"; }
 
 std::string DisplayName(TDicomTag tag, const std::string& fallback)
 {
