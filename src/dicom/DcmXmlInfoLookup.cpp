@@ -88,11 +88,7 @@ const std::string* FindAttributeValue(const CXmlTreeNode& node, const char* name
     return nullptr;
 }
 
-std::string AttributeText(const CXmlTreeNode& node, const char* name)
-{
-    const std::string* pValue = FindAttributeValue(node, name);
-    return pValue ? *pValue : std::string();
-}
+std::string AttributeText(const CXmlTreeNode& node, const char* name) { return node.AttributeValue(name); }
 
 void RemoveNodeAttribute(CXmlTreeNode& node, const char* name)
 {
