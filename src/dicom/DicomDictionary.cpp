@@ -14,10 +14,7 @@ namespace {
 // -1 when it is missing or no number, which fails every range check.
 long ReadNumberAttribute(const CXmlTreeNode& node, const char* name)
 {
-    std::size_t pos = 0;
-    if (!node.FindAttribute(name, pos)) {
-        return -1;
-    }
+    // A missing attribute reads as "", which is no number.
     int value = -1;
     if (!TryParseInt(node.AttributeValue(name), value)) {
         return -1;
@@ -25,11 +22,7 @@ long ReadNumberAttribute(const CXmlTreeNode& node, const char* name)
     return value;
 }
 
-bool HasNonEmptyAttribute(const CXmlTreeNode& node, const char* name)
-{
-    std::size_t pos = 0;
-    return node.FindAttribute(name, pos) && !node.AttributeValue(name).empty();
-}
+bool HasNonEmptyAttribute(const CXmlTreeNode& node, const char* name) { return !node.AttributeValue(name).empty(); }
 
 // The element children of a node, in document order.
 std::vector<const CXmlTreeNode*> ChildrenOf(const CXmlTreeNode& node)
@@ -49,9 +42,12 @@ std::vector<const CXmlTreeNode*> ChildrenOf(const CXmlTreeNode& node)
 // Only the first child of each list name is read.
 const CXmlTreeNode* FirstChildNamed(const CXmlTreeNode& node, const std::string& name)
 {
-    for (const CXmlTreeNode* child : ChildrenOf(node)) {
-        if (child->GetName() == name) {
-            return child;
+    if (const tXmlTreeNodeList* children = node.GetChildren()) {
+        for (const tXmlTreeNodePtr& child : *children) {
+            const CXmlTreeNode* pChild = child.Get();
+            if (pChild && !pChild->IsAttributeChild() && pChild->GetName() == name) {
+                return pChild;
+            }
         }
     }
     return nullptr;
