@@ -8,55 +8,23 @@
 #include "dicom/DcmXmlInfoLookup.h"
 #include "dicom/DicomDictionary.h"
 #include "image/dicom/DicomHex.h"
+#include "settings/ValueConversions.h"
 
 using namespace dcmxml;
 
 namespace {
 
-// The integer parse the tag attributes are read with: leading blanks and a
-// sign allowed; decimal, or hexadecimal after "$", "x" or "0x" (x in either
-// case); the whole rest must be digits. -1 when it does not read.
+// The integer parse the tag attributes are read with: leading blanks (spaces
+// and tabs) and a sign allowed; decimal, or hexadecimal after "$", "x" or "0x"
+// (x in either case); the whole rest must be digits. -1 when it does not read
+// as a 32-bit integer, which every tag-number range check rejects.
 long long ParseTagNumber(const std::string& text)
 {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool bNegative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i < n && (text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == n)
+    const std::size_t start = text.find_first_not_of(" \t");
+    int value = -1;
+    if (start == std::string::npos || !TryParseInt(text.substr(start), value))
         return -1;
-    long long value = 0;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        if (digit < 0)
-            return -1;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFLL)
-            return -1;
-    }
-    return bNegative ? -value : value;
+    return value;
 }
 
 std::string NodeSpec(const char* elementName, const std::string& name, TDicomTag tag)
