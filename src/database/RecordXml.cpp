@@ -1,5 +1,7 @@
 #include "database/RecordXml.h"
 
+#include "settings/ValueConversions.h"
+
 void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::string& text, bool cdata)
 {
     std::size_t pos = 0;
@@ -26,18 +28,7 @@ bool IsParsableGuidText(const std::string& text)
     return CGuid::TextToBytes(text, bytes);
 }
 
-std::string TrimBlanks(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
+std::string TrimBlanks(const std::string& text) { return TrimText(text); }
 
 namespace {
 
@@ -47,14 +38,7 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 }  // namespace
 
-std::string LowerTextAscii(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result) {
-        c = LowerAscii(c);
-    }
-    return result;
-}
+std::string LowerTextAscii(const std::string& text) { return LowerText(text); }
 
 bool SameTextNoCase(const std::string& a, const std::string& b)
 {
