@@ -54,12 +54,8 @@ bool ReadSpacing(const std::vector<std::string>& values, double& first, double& 
     return values.size() >= 2 && ParseDecimal(values[0], first) && ParseDecimal(values[1], second);
 }
 
-std::string PlainNumber(double value)
-{
-    std::string text;
-    FloatToPlainText(text, -1, false, value);
-    return text;
-}
+// Plain decimal text with all significant digits.
+std::string PlainNumber(double value) { return FloatToPlainStr(value, -1, false); }
 
 // The integer of the leading decimal digits; 0 when there are none.
 long LeadingInteger(const std::string& text)
@@ -297,7 +293,7 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
     std::string dose;
     double doseProduct = 0;
     if (ParseDecimal(areaDose, doseProduct))
-        dose = FloatToPlainStr(doseProduct * 100, -1, false);
+        dose = PlainNumber(doseProduct * 100);
 
     SetImageModality(imageXml, imageType);
     SetOriginalSigned(imageXml, LeadingInteger(pixelRepresentation) == 1);
