@@ -183,6 +183,22 @@ bool ReadTagSpelling(const CXmlTreeNode& node, TDicomTag& tag, int& rank)
     return rank != 0;
 }
 
+namespace {
+
+// Whether a tag element's "group" attribute names the group, and in which
+// spelling of the hexadecimal digits.
+bool GroupMatches(const CXmlTreeNode& child, std::uint16_t group, bool& bUpper, bool& bLower)
+{
+    const std::string* pGroup = FindAttributeValue(child, "group");
+    if (!pGroup)
+        return false;
+    bUpper = SpellingMatches(*pGroup, group, true);
+    bLower = SpellingMatches(*pGroup, group, false);
+    return bUpper || bLower;
+}
+
+}  // namespace
+
 bool FindTagChild(const CXmlTreeNode& item, const char* elementName, TDicomTag tag, std::size_t& pos)
 {
     const tXmlTreeNodeList* pChildren = item.GetChildren();
@@ -195,12 +211,9 @@ bool FindTagChild(const CXmlTreeNode& item, const char* elementName, TDicomTag t
         if (child.GetName() != wanted || child.IsAttributeChild())
             continue;
         // The group rejects most children before the element is looked at.
-        const std::string* pGroup = FindAttributeValue(child, "group");
-        if (!pGroup)
-            continue;
-        const bool bGroupUpper = SpellingMatches(*pGroup, tag.group, true);
-        const bool bGroupLower = SpellingMatches(*pGroup, tag.group, false);
-        if (!bGroupUpper && !bGroupLower)
+        bool bGroupUpper = false;
+        bool bGroupLower = false;
+        if (!GroupMatches(child, tag.group, bGroupUpper, bGroupLower))
             continue;
         const std::string* pElement = FindAttributeValue(child, "element");
         if (!pElement)
@@ -272,12 +285,9 @@ bool ResolvePrivateBlock(CXmlTreeNode& item, TDicomPrivateTag& tag, bool bCreate
             const CXmlTreeNode& child = *(*pChildren)[i];
             if (child.IsAttributeChild() || child.GetName() != kTagName)
                 continue;
-            const std::string* pGroup = FindAttributeValue(child, "group");
-            if (!pGroup)
-                continue;
-            const bool bGroupUpper = SpellingMatches(*pGroup, tag.group, true);
-            const bool bGroupLower = SpellingMatches(*pGroup, tag.group, false);
-            if (!bGroupUpper && !bGroupLower)
+            bool bGroupUpper = false;
+            bool bGroupLower = false;
+            if (!GroupMatches(child, tag.group, bGroupUpper, bGroupLower))
                 continue;
             bGroupPresent = true;
             const std::string* pElement = FindAttributeValue(child, "element");
