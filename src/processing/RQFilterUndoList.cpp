@@ -1,6 +1,6 @@
 #include "processing/RQFilterUndoList.h"
 
-#include "processing/UndoTimeStamp.h"
+#include "coretal/UndoTimeStamp.h"
 #include "image/Image.h"
 
 void TRQFilterUndoList::Push(CSafePtr<CImage> image, CSafePtr<TRQFilter> filter)

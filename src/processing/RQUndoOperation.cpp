@@ -1,6 +1,6 @@
 #include "processing/RQUndoOperation.h"
 
-#include "processing/UndoTimeStamp.h"
+#include "coretal/UndoTimeStamp.h"
 
 std::string UndoOperationCaption(TRQUndoOperationType type)
 {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "coretal/Clock.h"
+#include "coretal/UndoTimeStamp.h"
 #include "processing/RQUndoOperation.h"
-#include "processing/UndoTimeStamp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "processing/UndoTimeStamp.h"
+#include "coretal/UndoTimeStamp.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "processing/XmlChildLookup.h"
+#include "coretal/XmlChildLookup.h"
 
 tXmlTreeNodePtr GetChildWithAttribute(CXmlTreeNode& node, const std::string& elementName,
                                       const std::string& attrName, const std::string& attrValue)

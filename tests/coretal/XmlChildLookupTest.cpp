@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processing/XmlChildLookup.h"
+#include "coretal/XmlChildLookup.h"
 
 TEST(XmlChildLookup, FindsOrAppendsByTagAttribute)
 {
