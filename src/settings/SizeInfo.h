@@ -22,8 +22,8 @@ struct TRQSizeInfo {
 struct TRQToolbarSizeInfo {
     int FloatTop = 0;
     int FloatLeft = 0;
-    int Width = 0;   // floating width
-    int Height = 0;  // floating height
+    int FloatWidth = 0;   // a toolbar's floating width; a tool window's width
+    int FloatHeight = 0;  // a tool window's height; 0 for a toolbar
     int Docking = 0; // 0 floating, 1 to 4 one of the docks
     int DockPos = 0;
     int DockRow = 0;
@@ -32,9 +32,9 @@ struct TRQToolbarSizeInfo {
     TRQToolbarSizeInfo() = default;
     // Takes the floating left before the floating top (the fields hold them the
     // other way round).
-    TRQToolbarSizeInfo(int floatLeft, int floatTop, int width, int height, int docking, int dockPos, int dockRow,
-                       bool visible)
-        : FloatTop(floatTop), FloatLeft(floatLeft), Width(width), Height(height), Docking(docking),
+    TRQToolbarSizeInfo(int floatLeft, int floatTop, int floatWidth, int floatHeight, int docking, int dockPos,
+                       int dockRow, bool visible)
+        : FloatTop(floatTop), FloatLeft(floatLeft), FloatWidth(floatWidth), FloatHeight(floatHeight), Docking(docking),
           DockPos(dockPos), DockRow(dockRow), Visible(visible) {}
     bool operator==(const TRQToolbarSizeInfo&) const = default;
 };

@@ -78,9 +78,9 @@ bool ReadToolbarSizeInfoVia(TStore& store, const std::string& section, const std
     ok = store.ReadInteger(section, prefix + "DockRow", value.DockRow, defaultValue.DockRow) && ok;
     ok = store.ReadInteger(section, prefix + "FloatLeft", value.FloatLeft, defaultValue.FloatLeft) && ok;
     ok = store.ReadInteger(section, prefix + "FloatTop", value.FloatTop, defaultValue.FloatTop) && ok;
-    ok = store.ReadInteger(section, prefix + "FloatWidth", value.Width, defaultValue.Width) && ok;
+    ok = store.ReadInteger(section, prefix + "FloatWidth", value.FloatWidth, defaultValue.FloatWidth) && ok;
     if (floatHeight) {
-        ok = store.ReadInteger(section, prefix + "FloatHeight", value.Height, defaultValue.Height) && ok;
+        ok = store.ReadInteger(section, prefix + "FloatHeight", value.FloatHeight, defaultValue.FloatHeight) && ok;
     }
     ok = store.ReadBool(section, prefix + "Visible", value.Visible, defaultValue.Visible) && ok;
     return ok;
@@ -106,9 +106,9 @@ bool WriteToolbarSizeInfoVia(TStore& store, const std::string& section, const st
     ok = store.WriteInteger(section, prefix + "DockRow", value.DockRow) && ok;
     ok = store.WriteInteger(section, prefix + "FloatLeft", value.FloatLeft) && ok;
     ok = store.WriteInteger(section, prefix + "FloatTop", value.FloatTop) && ok;
-    ok = store.WriteInteger(section, prefix + "FloatWidth", value.Width) && ok;
+    ok = store.WriteInteger(section, prefix + "FloatWidth", value.FloatWidth) && ok;
     if (floatHeight) {
-        ok = store.WriteInteger(section, prefix + "FloatHeight", value.Height) && ok;
+        ok = store.WriteInteger(section, prefix + "FloatHeight", value.FloatHeight) && ok;
     }
     ok = store.WriteBool(section, prefix + "Visible", value.Visible) && ok;
     return ok;

@@ -62,7 +62,7 @@ TEST_F(SettingSaver, ToolbarUsesSevenKeys)
 
     TRQIniWrapperSettingSaver saver(file_);
     TRQToolbarSizeInfo bar;
-    bar.Height = 99;
+    bar.FloatHeight = 99;
     EXPECT_TRUE(saver.ReadToolbarSizeInfo("Settings\\Bars", "", bar, TRQToolbarSizeInfo{}));
     EXPECT_EQ(bar, TRQToolbarSizeInfo(1, 2, 300, 99, 3, 4, 5, true));
 

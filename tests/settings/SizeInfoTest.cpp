@@ -59,8 +59,8 @@ TEST(SizeInfo, ToolbarConstructorTakesLeftFirst)
     TRQToolbarSizeInfo info(11, 22, 300, 40, 2, 5, 1, true);
     EXPECT_EQ(info.FloatLeft, 11);
     EXPECT_EQ(info.FloatTop, 22);
-    EXPECT_EQ(info.Width, 300);
-    EXPECT_EQ(info.Height, 40);
+    EXPECT_EQ(info.FloatWidth, 300);
+    EXPECT_EQ(info.FloatHeight, 40);
     EXPECT_EQ(info.Docking, 2);
     EXPECT_EQ(info.DockPos, 5);
     EXPECT_EQ(info.DockRow, 1);
