@@ -23,18 +23,7 @@
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
-
-// An error that an operation caught and reports instead of throwing.
-struct TRQError {
-    enum Kind : unsigned char { PlainMessage, Exception, BaseLibraryException, DatabaseException };
-    Kind ErrorKind = PlainMessage;
-    int Type = 2;  // error
-    bool Silent = false;
-    std::string Message;
-    std::string Details;
-    std::string Function;
-    std::string Component;
-};
+#include "settings/RQError.h"
 
 // The fourteen texts of a patient search, in this order: last name, first
 // name, middle initials, date of birth from, date of birth to, patient ID,
@@ -62,7 +51,6 @@ struct TRQFileServerInfo {
 
 using TRQNotifyEvent = std::function<void(void* sender)>;
 using TRQProgressEvent = std::function<void(void* sender, int percent)>;
-using TRQErrorEvent = std::function<void(void* sender, TRQError& error)>;
 
 class TRQDatabaseInterface {
 public:

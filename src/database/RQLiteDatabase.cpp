@@ -147,26 +147,19 @@ void TRQLiteDatabase::Refuse(const char* operation)
 template <class TWork>
 bool TRQLiteDatabase::Guarded(const char* operation, TWork work)
 {
-    TRQError error;
+    const char* component = "TRQLiteDatabase";
     try {
         return work();
     } catch (const eExcptAnyWithDescStack& e) {
-        error.ErrorKind = TRQError::BaseLibraryException;
-        error.Message = e.GetMessage();
-    } catch (const eExcptAny& e) {
-        error.ErrorKind = TRQError::Exception;
-        error.Message = e.GetMessage();
+        TRQError error(e, 2, component, operation, "", false);
+        DoError(error);
     } catch (const std::exception& e) {
-        error.ErrorKind = TRQError::Exception;
-        error.Message = e.what();
+        TRQError error(e, 2, component, operation, "", false);
+        DoError(error);
     } catch (...) {
-        error.ErrorKind = TRQError::Exception;
-        error.Message = "Unknown exception.";
+        TRQError error("Unknown exception.", 2, component, operation, "", false);
+        DoError(error);
     }
-    error.Type = 2;
-    error.Function = operation;
-    error.Component = "TRQLiteDatabase";
-    DoError(error);
     return false;
 }
 

@@ -60,14 +60,8 @@ void TRQTempFileContainer::Report(const std::string& function, const std::string
     if (!OnError) {
         return;
     }
-    TRQErrorReport report;
-    report.Message = message;
-    report.Type = 2;
-    report.Silent = false;
-    report.Details = details;
-    report.Function = function;
-    report.Component = kComponent;
-    OnError(this, report);
+    TRQError error(message, 2, kComponent, function, details, false);
+    OnError(this, error);
 }
 
 bool TRQTempFileContainer::Initialize(const std::string& path, const std::string& indexFile, bool readExisting)

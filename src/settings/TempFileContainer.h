@@ -5,7 +5,7 @@
 // reported through OnError and answered false; nothing raises.
 
 #include "settings/DateTimeConv.h"
-#include "settings/ErrorReport.h"
+#include "settings/RQError.h"
 
 #include <string>
 #include <vector>

@@ -166,8 +166,11 @@ TEST_F(DatabaseQueries, ForeignRecordIsReportedThroughOnError)
     EXPECT_FALSE(database->GetStudies(studies, CSafePtr<CPatient>(new CPatient())));
     EXPECT_TRUE(studies.empty());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Function, "GetStudies");
-    EXPECT_EQ(errors[0].Component, "TRQLiteDatabase");
+    EXPECT_EQ(errors[0].Kind, TRQError::KindBaseException);
+    EXPECT_EQ(errors[0].ErrorMessage.Message, "The record was not made by this database.");
+    EXPECT_EQ(errors[0].ErrorMessage.Type, 2);
+    EXPECT_EQ(errors[0].ErrorMessage.Function, "GetStudies");
+    EXPECT_EQ(errors[0].ErrorMessage.Component, "TRQLiteDatabase");
 }
 
 TEST_F(DatabaseQueries, StudyStatusFollowsTheImagesStoreState)

@@ -17,12 +17,13 @@ class TempFileContainer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        container_.OnError = [this](void* sender, const TRQErrorReport& report) {
+        container_.OnError = [this](void* sender, const TRQError& error) {
             EXPECT_EQ(sender, &container_);
-            EXPECT_EQ(report.Component, "TRQTempFileContainer");
-            EXPECT_EQ(report.Type, 2);
-            EXPECT_FALSE(report.Silent);
-            reports_.push_back(report);
+            EXPECT_EQ(error.Kind, TRQError::KindMessage);
+            EXPECT_EQ(error.ErrorMessage.Component, "TRQTempFileContainer");
+            EXPECT_EQ(error.ErrorMessage.Type, 2);
+            EXPECT_FALSE(error.ErrorMessage.Silent);
+            reports_.push_back(error.ErrorMessage);
         };
         path_ = folder_.Path() + "/container";
     }
@@ -46,7 +47,7 @@ protected:
     CScratchFolder folder_;
     std::string path_;
     TRQTempFileContainer container_;
-    std::vector<TRQErrorReport> reports_;
+    std::vector<TRQErrorMessage> reports_;
 };
 
 TEST_F(TempFileContainer, NothingBeforeInitialize)
@@ -70,7 +71,7 @@ TEST_F(TempFileContainer, InitializeWritesAnEmptyIndex)
 
     TRQTempFileContainer bad;
     std::vector<std::string> details;
-    bad.OnError = [&](void*, const TRQErrorReport& r) { details.push_back(r.Details); };
+    bad.OnError = [&](void*, const TRQError& r) { details.push_back(r.ErrorMessage.Details); };
     EXPECT_FALSE(bad.Initialize(path_, ""));
     EXPECT_FALSE(bad.Initialize(path_, "../escape.idx"));
     ASSERT_EQ(details.size(), 2u);
