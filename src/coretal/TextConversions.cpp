@@ -326,6 +326,20 @@ std::string DoubleToTextG(double value, int precision)
     return std::string(buffer, r.ptr);
 }
 
+std::string DoubleToTextFixed(double value, int decimals)
+{
+    // The largest double has 309 digits before the point.
+    char buffer[400 + 64];
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 64)
+        decimals = 64;
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return DoubleToText(value);
+    return std::string(buffer, r.ptr);
+}
+
 bool TextToInt(const std::string& text, long long& value)
 {
     long long v = 0;

@@ -42,6 +42,9 @@ std::string UIntToText(unsigned long long value);
 std::string DoubleToText(double value);
 // The value as printf's "%g" with the given precision, in the "C" locale.
 std::string DoubleToTextG(double value, int precision = 6);
+// The value as printf's "%.Nf" (fixed point, N decimals) in the "C" locale,
+// whole at any magnitude.
+std::string DoubleToTextFixed(double value, int decimals = 3);
 // The whole text must be a number (no blanks, no trailing characters).
 bool TextToInt(const std::string& text, long long& value);
 bool TextToUInt(const std::string& text, unsigned long long& value);

@@ -129,6 +129,14 @@ TEST(NumberTextTest, RoundTripsWithoutLocale)
     EXPECT_EQ("0.1", DoubleToText(0.1));
     EXPECT_EQ("0.5", DoubleToTextG(0.5));
     EXPECT_EQ("1e+20", DoubleToTextG(1e20));
+    // fixed point as "%.3f", whole at any magnitude
+    EXPECT_EQ("12.500", DoubleToTextFixed(12.5));
+    EXPECT_EQ("-0.001", DoubleToTextFixed(-0.0005001));
+    EXPECT_EQ("3", DoubleToTextFixed(2.5001, 0));
+    EXPECT_EQ(std::string("1") + std::string(20, '0') + ".000", DoubleToTextFixed(1e20));
+    char printed[512];
+    std::snprintf(printed, sizeof printed, "%.3f", -1.7e308);
+    EXPECT_EQ(printed, DoubleToTextFixed(-1.7e308));
     double d = 0;
     EXPECT_TRUE(TextToDouble("2.25", d));
     EXPECT_EQ(2.25, d);
