@@ -99,13 +99,10 @@ bool TryStrToFloatAnySeparator(const std::string& text, double& value, double de
 
 bool FloatToPlainText(std::string& text, int decimals, bool pad, double value)
 {
-    if (std::isnan(value)) {
-        text = "NAN";
-        return true;
-    }
-    if (std::isinf(value)) {
-        text = value > 0 ? "INF" : "-INF";
-        return true;
+    if (!std::isfinite(value)) {
+        // No number text for these: stored texts stay readable numbers.
+        text = "0";
+        return false;
     }
     // The 15 significant digits and the decimal exponent of the value.
     char buffer[64];

@@ -15,6 +15,7 @@ bool TryStrToFloatAnySeparator(const std::string& text, double& value, double de
 // Writes a number as plain decimal text with "." and no exponent, from its
 // 15 significant digits. With decimals below 0 that is all; otherwise the
 // fraction is cut to so many digits and, with pad, filled up with zeros.
+// A value that is not finite is written "0" and answered false.
 bool FloatToPlainText(std::string& text, int decimals, bool pad, double value);
 std::string FloatToPlainStr(double value, int decimals, bool pad);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -60,6 +62,22 @@ TEST(ValueConversions, FloatToPlainTextTable)
         EXPECT_EQ(text, c.text) << c.value;
         EXPECT_EQ(FloatToPlainStr(c.value, c.decimals, c.pad), c.text);
     }
+}
+
+TEST(ValueConversions, NonFiniteValuesAreWrittenAsZeroAndRefused)
+{
+    for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+        std::string text = "x";
+        EXPECT_FALSE(FloatToPlainText(text, 2, true, v));
+        EXPECT_EQ(text, "0");
+        EXPECT_EQ(FloatToPlainStr(v, -1, false), "0");
+    }
+    double value = 5;
+    EXPECT_FALSE(TryStrToFloatAnySeparator("1e999", value, 7));
+    EXPECT_EQ(value, 7);
+    EXPECT_FALSE(TryStrToFloatAnySeparator("inf", value, 8));
+    EXPECT_FALSE(TryStrToFloatAnySeparator("nan", value, 8));
 }
 
 TEST(ValueConversions, PlainTextReadsBack)
