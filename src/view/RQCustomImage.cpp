@@ -1,0 +1,464 @@
+#include "view/RQCustomImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filtrix/Filtrix.h"
+#include "image/Image.h"
+#include "settings/RQRegistry.h"
+#include "settings/ValueConversions.h"
+#include "view/RQImageCustomIFImpl.h"
+
+namespace {
+
+constexpr int kNoBand = 666666;
+constexpr long long kCopyPixelCap = 0x300000;
+constexpr Currency kSmallestGamma = 1; // 0.0001
+
+int LutValue(const CLut* lut, int v)
+{
+    if (!lut || !lut->Table) return v;
+    return lut->GetValue(static_cast<std::uint16_t>(v));
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+int RoundToWhole(double value) { return static_cast<int>(std::lround(value)); }
+
+TRQCustomImage::TRQCustomImage()
+    : Interface(std::make_unique<TRQImageCustomIFImpl>(this)), ColorMap(new CColorMap()), GrayLut(65536),
+      ColorLut(65536)
+{
+    SetBounds(0, 0, 300, 300);
+    BackGroundColor = clBtnFace;
+    Generator.OnWindowLutChanged = [this] { WindowLutChangedFlag = true; };
+    Generator.OnWindowLutParametersChanged = [this] { WindowParametersChangedFlag = true; };
+    Generator.OnBaseOpLutChanged = [this] { BaseOpLutChangedFlag = true; };
+    ResetOptimizationVariables();
+    // Without an image there is no zoomed copy to make yet.
+    UpdateLuts();
+}
+
+TRQCustomImage::~TRQCustomImage() = default;
+
+TRQImageStubInterface* TRQCustomImage::GetImageStubInterface() { return Interface.get(); }
+
+TRQCustomImageInterface* TRQCustomImage::GetCustomImageInterface() { return Interface.get(); }
+
+int TRQCustomImage::GetOriginalWidth()
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    return image.IsValid() ? static_cast<int>(image->width) : GetWidth();
+}
+
+int TRQCustomImage::GetOriginalHeight()
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    return image.IsValid() ? static_cast<int>(image->height) : GetHeight();
+}
+
+int TRQCustomImage::GetBitDepth(const CSafePtr<CImage>& image)
+{
+    return image.IsValid() ? 8 * static_cast<int>(image->bytesPerPixel) : -1;
+}
+
+int TRQCustomImage::GetBitDepth() const { return GetBitDepth(Generator.GetCurrentImage()); }
+
+int TRQCustomImage::GetAntiAliasingMethod()
+{
+    const std::string text = Trimmed(GetRQRegistry().GetAntialiasing());
+    if (text == "off") return 0;
+    if (text == "kernel") return 2;
+    return 1;
+}
+
+void TRQCustomImage::ResetOptimizationVariables()
+{
+    LastCopyWidth = -1;
+    LastCopyHeight = -1;
+    Generator.ResetOptimizationVariables();
+}
+
+// ---- display settings ----
+
+void TRQCustomImage::SetGamma(Currency gamma)
+{
+    // The gamma table divides by the gamma: nothing below 0.0001 is stored.
+    Generator.Gamma = std::max(gamma, kSmallestGamma);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetSqueeze(Currency squeeze)
+{
+    Generator.SetSqueeze(squeeze);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetContrast(int contrast)
+{
+    Generator.SetContrast(contrast);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetBrightness(int brightness)
+{
+    Generator.SetBrightness(brightness);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetAutoWindowWidthPercent(int percent)
+{
+    Generator.SetAutoWindowWidthPercent(percent);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetLogarithmOffset(int offset)
+{
+    Generator.SetLogarithmOffset(offset);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetBaseOperation(TBaseOperation operation)
+{
+    Generator.SetBaseOperation(operation);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::InitializeWindowingPriority(TWindowingPriority priority)
+{
+    Generator.InitializeWindowingPriority(priority);
+    UpdateLuts();
+    Fire(OnWindowingPriorityChanged);
+    Invalidate();
+}
+
+void TRQCustomImage::SetWindowingPriority(TWindowingPriority priority)
+{
+    Generator.SetWindowingPriority(priority);
+    UpdateLuts();
+    Fire(OnWindowingPriorityChanged);
+    Invalidate();
+}
+
+void TRQCustomImage::SetWindowWidth(int width)
+{
+    Generator.SetWindowWidth(width);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetWindowOffset(int offset)
+{
+    Generator.SetWindowOffset(offset);
+    UpdateLuts();
+    Invalidate();
+}
+
+int TRQCustomImage::GetWindowWidth() const { return static_cast<int>(CurrencyToInt(Generator.WindowWidth)); }
+
+int TRQCustomImage::GetWindowOffset() const { return static_cast<int>(CurrencyToInt(Generator.WindowOffset)); }
+
+void TRQCustomImage::SetIgnoreBorders(bool ignore)
+{
+    Generator.SetIgnoreBorders(ignore);
+    UpdateMinimizedData(true);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetIgnoreBorderWidth(int width)
+{
+    Generator.SetIgnoreBorderWidth(width);
+    UpdateMinimizedData(true);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetCB(int brightness, int contrast)
+{
+    SetBrightness(brightness);
+    SetContrast(contrast);
+}
+
+void TRQCustomImage::SetInverted(bool inverted)
+{
+    Inverted = inverted;
+    if (!Generator.GetCurrentImage().IsValid()) return;
+    UpdateLuts();
+    Fire(OnImageDataChanged);
+    Invalidate();
+}
+
+void TRQCustomImage::SetColorMap(TColorMapPtr map)
+{
+    ColorMap = map.IsValid() ? CloneColorMap(*map) : TColorMapPtr(new CColorMap());
+    UpdateLuts();
+    Fire(OnColorMapChanged);
+    Fire(OnDisplaySettingsModified);
+    Invalidate();
+}
+
+// ---- pseudo colours ----
+
+int TRQCustomImage::CertifyNewWindowOffset(int offset) const
+{
+    return std::clamp(offset, 0, std::max(0, 65536 - PseudoColorWindowWidth));
+}
+
+void TRQCustomImage::AfterPseudoColorChange(const TNotifyEvent* own, bool changed)
+{
+    UpdateLuts();
+    Fire(OnColorLutChanged);
+    Fire(OnColorLutChanged2);
+    if (own) Fire(*own);
+    if (changed) Fire(OnDisplaySettingsModified);
+    Invalidate();
+}
+
+void TRQCustomImage::SetPseudoColorWindowOffset(int offset)
+{
+    const int value = CertifyNewWindowOffset(offset);
+    const bool changed = value != PseudoColorWindowOffset;
+    PseudoColorWindowOffset = value;
+    AfterPseudoColorChange(nullptr, changed);
+}
+
+void TRQCustomImage::SetPseudoColorWindowWidth(int width)
+{
+    const int value = std::clamp(width, 0, std::max(0, 65536 - PseudoColorWindowOffset));
+    const bool changed = value != PseudoColorWindowWidth;
+    PseudoColorWindowWidth = value;
+    AfterPseudoColorChange(&OnPseudoColorWidthChanged, changed);
+}
+
+void TRQCustomImage::SetPseudoColor(TColor color)
+{
+    const bool changed = color != PseudoColor;
+    PseudoColor = color;
+    AfterPseudoColorChange(&OnPseudoColorChanged, changed);
+}
+
+void TRQCustomImage::SetPseudoColorPhase(TPseudoColorPhase phase)
+{
+    const bool changed = phase != PseudoColorPhase;
+    PseudoColorPhase = phase;
+    AfterPseudoColorChange(nullptr, changed);
+}
+
+void TRQCustomImage::SetPseudoColorsVisible(bool visible)
+{
+    const bool changed = visible != PseudoColorsVisible;
+    PseudoColorsVisible = visible;
+    AfterPseudoColorChange(nullptr, changed);
+}
+
+void TRQCustomImage::SetTransparentPseudoColors(bool transparent)
+{
+    const bool changed = transparent != TransparentPseudoColors;
+    TransparentPseudoColors = transparent;
+    Fire(OnPseudoColorTransparencyChanged);
+    if (changed) Fire(OnDisplaySettingsModified);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQCustomImage::SetPseudoColorWindow(TPoint window)
+{
+    // The offset goes through the same limit as every other offset change.
+    PseudoColorWindowOffset = CertifyNewWindowOffset(window.X);
+    SetPseudoColorWindowWidth(window.Y);
+}
+
+TPoint TRQCustomImage::GetPseudoColorWindow() { return TPoint{PseudoColorWindowOffset, PseudoColorWindowWidth}; }
+
+// ---- LUTs ----
+
+bool TRQCustomImage::UsesColorLut() const
+{
+    return PseudoColorsVisible || (ColorMap.IsValid() && ColorMap->Type != cmtGrayscale) ||
+           DisplayColorInformationInImage;
+}
+
+void TRQCustomImage::UpdateLuts()
+{
+    Generator.GenerateLuts();
+    if (WindowLutChangedFlag) {
+        Fire(OnWindowingLutChanged);
+        Fire(OnWindowingLutChanged2);
+        Fire(OnWindowingLutChanged3);
+        Fire(OnWindowingLutChanged4);
+        Fire(OnWindowingLutChanged5);
+        if (WindowParametersChangedFlag) Fire(OnDisplaySettingsModified);
+        WindowLutChangedFlag = false;
+        WindowParametersChangedFlag = false;
+    }
+    if (BaseOpLutChangedFlag) {
+        Fire(OnBaseOperationLutChanged);
+        Fire(OnBaseOperationLutChanged2);
+        Fire(OnBaseOperationLutChanged3);
+        Fire(OnBaseOperationLutChanged4);
+        Fire(OnBaseOperationLutChanged5);
+        Fire(OnDisplaySettingsModified);
+        BaseOpLutChangedFlag = false;
+    }
+    if (!(PseudoColorsVisible && !TransparentPseudoColors)) UpdateGrayScaleLut();
+    if (UsesColorLut()) UpdateColorLut();
+    if (PseudoColorsVisible) AddIsodensityToColorLut();
+}
+
+void TRQCustomImage::UpdateGrayScaleLut()
+{
+    const CLut* d = Generator.GetLut().Get();
+    for (int v = 0; v < 65536; ++v) {
+        const double c = LutValue(d, v) / 256.0;
+        GrayLut[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(Inverted ? std::trunc(255.0 - c) : std::trunc(c));
+    }
+}
+
+void TRQCustomImage::UpdateColorLut()
+{
+    const CLut* d = Generator.GetLut().Get();
+    const bool mapped = ColorMap.IsValid() && ColorMap->Type != cmtGrayscale;
+    for (int v = 0; v < 65536; ++v) {
+        const double c = LutValue(d, v) / 256.0;
+        const int p = static_cast<int>(Inverted ? std::trunc(255.0 - c) : std::trunc(c));
+        std::uint32_t colour;
+        if (mapped)
+            colour = (static_cast<std::uint32_t>(ColorMap->GetRed(p)) << 16) |
+                     (static_cast<std::uint32_t>(ColorMap->GetGreen(p)) << 8) |
+                     static_cast<std::uint32_t>(ColorMap->GetBlue(p));
+        else
+            colour = static_cast<std::uint32_t>(std::clamp(p, 0, 255)) * 0x010101u;
+        ColorLut[static_cast<std::size_t>(v)] = colour;
+    }
+}
+
+void TRQCustomImage::AddIsodensityToLut(std::uint32_t* lut, std::uint8_t& offset8, std::uint8_t& width8)
+{
+    const std::uint32_t k = ColorToRGB(PseudoColor);
+    int lo = PseudoColorWindowOffset;
+    int hi = PseudoColorWindowOffset + PseudoColorWindowWidth;
+    if (PseudoColorWindowOffset > 65535) lo = hi = 65535;
+    const bool afterBase = PseudoColorPhase == pcpAfterBaseOperation && Generator.BaseOperation != boLinear;
+    const CLut* base = afterBase ? Generator.BaseLut.Get() : nullptr;
+    int min8 = 255;
+    int max8 = 0;
+    const int r = static_cast<int>((k >> 16) & 0xFF);
+    const int g = static_cast<int>((k >> 8) & 0xFF);
+    const int b = static_cast<int>(k & 0xFF);
+    for (int v = 0; v < 65536; ++v) {
+        const int m = afterBase ? LutValue(base, v) : v;
+        if (m < lo || m >= hi) continue;
+        const int t = GrayLut[static_cast<std::size_t>(v)];
+        min8 = std::min(min8, t);
+        max8 = std::max(max8, t);
+        if (!TransparentPseudoColors) {
+            lut[v] = k;
+        } else {
+            const int dr = (255 - t) * r / 255;
+            const int dg = (255 - t) * g / 255;
+            const int db = (255 - t) * b / 255;
+            lut[v] = k - (static_cast<std::uint32_t>(dr) << 16) - (static_cast<std::uint32_t>(dg) << 8) -
+                     static_cast<std::uint32_t>(db);
+        }
+    }
+    if (lo == hi) {
+        offset8 = static_cast<std::uint8_t>(std::min(RoundToWhole(lo / 256.0), 255));
+        width8 = 0;
+    } else {
+        offset8 = static_cast<std::uint8_t>(min8);
+        width8 = static_cast<std::uint8_t>(std::max(0, max8 - min8));
+    }
+}
+
+void TRQCustomImage::AddIsodensityToColorLut()
+{
+    std::uint8_t o = 0;
+    std::uint8_t w = 0;
+    AddIsodensityToLut(ColorLut.data(), o, w);
+}
+
+std::uint8_t TRQCustomImage::Get8BitIsodensityOffset()
+{
+    UpdateLuts();
+    UpdateGrayScaleLut();
+    std::vector<std::uint32_t> scratch(65536);
+    std::uint8_t o = 0;
+    std::uint8_t w = 0;
+    AddIsodensityToLut(scratch.data(), o, w);
+    return o;
+}
+
+std::uint8_t TRQCustomImage::Get8BitIsodensityWidth()
+{
+    UpdateLuts();
+    UpdateGrayScaleLut();
+    std::vector<std::uint32_t> scratch(65536);
+    std::uint8_t o = 0;
+    std::uint8_t w = 0;
+    AddIsodensityToLut(scratch.data(), o, w);
+    return w;
+}
+
+// ---- zoomed copy ----
+
+void TRQCustomImage::UpdateMinimizedData(bool force)
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (image.IsValid()) {
+        int mw = 0;
+        int mh = 0;
+        if (!GetImageDimensionsForMinimizing(mw, mh)) mw = mh = 0;
+        MinimizedWidth = mw;
+        MinimizedHeight = mh;
+        const int iw = static_cast<int>(image->width);
+        const int ih = static_cast<int>(image->height);
+        int cw = mw;
+        int ch = mh;
+        if (iw < mw && static_cast<long long>(mw) * mh > kCopyPixelCap) {
+            cw = iw;
+            ch = ih;
+        }
+        if (cw != LastCopyWidth || ch != LastCopyHeight || force) {
+            CopyWidth = cw;
+            CopyHeight = ch;
+            ZoomedCopy.assign(static_cast<std::size_t>(std::max(0, cw)) * std::max(0, ch), 0);
+            const unsigned char* pixels = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
+            if (pixels && cw > 0 && ch > 0 && iw > 0 && ih > 0) {
+                static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+                const int method = GetAntiAliasingMethod();
+                const double* k = method == 2 ? kernel : nullptr;
+                const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+                const int kh = kw;
+                switch (image->bytesPerPixel) {
+                case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
+                case 2:
+                    Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw,
+                                     ch, k, kw, kh);
+                    break;
+                case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
+                default: break;
+                }
+            }
+            LastCopyWidth = cw;
+            LastCopyHeight = ch;
+        }
+    }
+    if (GetFitToView()) ZoomPercentageField = GetZoomPercentage();
+    Fire(OnZoomPercentageChange);
+}

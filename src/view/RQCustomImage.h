@@ -1,0 +1,178 @@
+// The grey-scale image display: everything between an image's 16-bit pixel
+// values and the screen. A LUT generator holds the shown images and the view
+// settings; its display LUT becomes a 65,536-entry grey table and a colour
+// table (colour maps, the isodensity band of pseudo colours); a zoomed 16-bit
+// copy of the current image is kept for painting. Every change is announced
+// through single-subscriber event slots.
+#pragma once
+
+#include <array>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/Image.h"
+#include "processing/LutGenerator.h"
+#include "view/RQImageStub.h"
+
+class TRQImageCustomIFImpl;
+
+class TRQCustomImage : public TRQImageStub
+{
+public:
+    TRQCustomImage();
+    ~TRQCustomImage() override;
+
+    // ---- stub slots filled here ----
+    TRQImageStubInterface* GetImageStubInterface() override;
+    void SetPseudoColorWindowOffset(int offset) override;
+    void SetPseudoColorWindowWidth(int width) override;
+    int GetOriginalWidth() override;
+    int GetOriginalHeight() override;
+    int GetMinimizedImageWidth() override { return MinimizedWidth; }
+    int GetMinimizedImageHeight() override { return MinimizedHeight; }
+    int GetPseudoColorWindowOffset() override { return PseudoColorWindowOffset; }
+    int GetPseudoColorWindowWidth() override { return PseudoColorWindowWidth; }
+
+    // ---- own virtual operations ----
+    virtual TRQCustomImageInterface* GetCustomImageInterface();
+    virtual void LoadDesignTimeImage() = 0;
+    virtual void ApplyLut() = 0;
+    virtual void ApplyColorLut() = 0;
+    virtual void UpdateMinimizedData(bool force);
+    virtual void UpdateAfterEditingImageData(int contrast, int brightness) = 0;
+    virtual void SetInverted(bool inverted);
+    virtual void SetGamma(Currency gamma);
+    virtual void SetSqueeze(Currency squeeze);
+    virtual void SetContrast(int contrast);
+    virtual void SetBrightness(int brightness);
+    virtual void SetAutoWindowWidthPercent(int percent);
+    virtual void SetLogarithmOffset(int offset);
+    virtual void SetBaseOperation(TBaseOperation operation);
+    virtual void InitializeWindowingPriority(TWindowingPriority priority);
+    virtual void SetWindowingPriority(TWindowingPriority priority);
+    virtual void SetPseudoColorWindow(TPoint window);
+    virtual void SetColorMap(TColorMapPtr map);
+    virtual TPoint GetPseudoColorWindow();
+    virtual std::uint8_t Get8BitIsodensityOffset();
+    virtual std::uint8_t Get8BitIsodensityWidth();
+    virtual void UpdateLuts();
+    virtual bool SetLUTPresets(TRQImagePresetType preset);
+    virtual bool SetFreeLUTPresets(TBaseOperation baseOperation, TWindowingPriority priority, int brightness,
+                                   int contrast, int logarithmOffset, double gamma, double squeeze, bool inverted,
+                                   bool skipContrastBrightness);
+    virtual bool SetDefaultLUTPresets();
+    virtual void SetCB(int brightness, int contrast);
+    virtual void LazyLaunchOnUndoEventGenerated() {}
+    virtual bool SetQAWindowing();
+
+    // ---- plain operations ----
+    void SetWindowWidth(int width);
+    void SetWindowOffset(int offset);
+    int GetWindowWidth() const;
+    int GetWindowOffset() const;
+    void SetIgnoreBorders(bool ignore);
+    void SetIgnoreBorderWidth(int width);
+    bool GetIgnoreBorders() const { return Generator.IgnoreBorders; }
+    int GetIgnoreBorderWidth() const { return Generator.IgnoreBorderWidth; }
+    int GetContrast() const { return Generator.GetContrast(); }
+    int GetBrightness() const { return Generator.GetBrightness(); }
+    int GetMinPixValAfterBaseOperation() const { return Generator.GetMinPixValAfterBaseOperation(); }
+    int GetMaxPixValAfterBaseOperation() const { return Generator.GetMaxPixValAfterBaseOperation(); }
+    TLutPtr GetOriginalHistogram() { return Generator.GetOriginalHistogram(); }
+    TLutPtr GetHistogramAfterBaseOp() { return Generator.GetHistogramAfterBaseOp(); }
+    static int GetBitDepth(const CSafePtr<CImage>& image);
+    int GetBitDepth() const;
+    // 0 nearest neighbour ("off"), 2 smoothing kernel ("kernel"), else 1 bilinear.
+    static int GetAntiAliasingMethod();
+    void ResetOptimizationVariables();
+    TRQImagePresetType GetNearestPreset();
+    CSafePtr<CImage> GetCurrentImage() const { return Generator.GetCurrentImage(); }
+
+    void SetPseudoColor(TColor color);
+    TColor GetPseudoColor() const { return PseudoColor; }
+    void SetPseudoColorPhase(TPseudoColorPhase phase);
+    TPseudoColorPhase GetPseudoColorPhase() const { return PseudoColorPhase; }
+    void SetPseudoColorsVisible(bool visible);
+    bool GetPseudoColorsVisible() const { return PseudoColorsVisible; }
+    void SetTransparentPseudoColors(bool transparent);
+    bool GetTransparentPseudoColors() const { return TransparentPseudoColors; }
+    bool GetInverted() const { return Inverted; }
+    TColorMapPtr GetColorMap() const { return ColorMap; }
+    // The band limited to 0 .. 65536 - width.
+    int CertifyNewWindowOffset(int offset) const;
+
+    // Settings XML of the display (image_element) and copying another display.
+    std::string GetXml();
+    void SetXml(const std::string& xml);
+    bool Assign(TObject* source) override;
+
+    // The same preset sequences on a bare generator (no LUT update, no events).
+    static void ApplyLUTPresetToGenerator(CLutGenerator& generator, TRQImagePresetType preset);
+    static void ApplyFreeLUTPresetToGenerator(CLutGenerator& generator, TBaseOperation baseOperation,
+                                              TWindowingPriority priority, int brightness, int contrast,
+                                              int logarithmOffset, double gamma, double squeeze, bool inverted,
+                                              bool skipContrastBrightness);
+
+    // Tables for painting: grey level and 0x00RRGGBB colour of each pixel value.
+    const std::uint8_t* GetGrayLut() const { return GrayLut.data(); }
+    const std::uint32_t* GetColorLut() const { return ColorLut.data(); }
+    // The zoomed copy and its size.
+    const std::vector<std::uint16_t>& GetZoomedCopy() const { return ZoomedCopy; }
+    int GetCopyWidth() const { return CopyWidth; }
+    int GetCopyHeight() const { return CopyHeight; }
+    CLutGenerator& GetGenerator() { return Generator; }
+
+    bool DisplayColorInformationInImage = false;
+
+    TNotifyEvent OnImageDataChanged;
+    TNotifyEvent OnBaseOperationLutChanged, OnBaseOperationLutChanged2, OnBaseOperationLutChanged3,
+        OnBaseOperationLutChanged4, OnBaseOperationLutChanged5;
+    TNotifyEvent OnWindowingLutChanged, OnWindowingLutChanged2, OnWindowingLutChanged3, OnWindowingLutChanged4,
+        OnWindowingLutChanged5;
+    TNotifyEvent OnColorLutChanged, OnColorLutChanged2;
+    TNotifyEvent OnColorMapChanged;
+    TNotifyEvent OnWindowingPriorityChanged;
+    TNotifyEvent OnPseudoColorChanged;
+    TNotifyEvent OnPseudoColorTransparencyChanged;
+    TNotifyEvent OnPseudoColorWidthChanged;
+    TNotifyEvent OnDisplaySettingsModified;
+
+protected:
+    void Fire(const TNotifyEvent& event) { if (event) event(this); }
+    void UpdateGrayScaleLut();
+    void UpdateColorLut();
+    void AddIsodensityToColorLut();
+    void AddIsodensityToLut(std::uint32_t* lut, std::uint8_t& offset8, std::uint8_t& width8);
+    // Whether painting goes through the colour table.
+    bool UsesColorLut() const;
+    void AfterPseudoColorChange(const TNotifyEvent* own, bool changed);
+
+    int PseudoColorWindowOffset = 666666;
+    int PseudoColorWindowWidth = 0;
+    bool TransparentPseudoColors = true;
+    bool BaseOpLutChangedFlag = false;
+    bool WindowLutChangedFlag = false;
+    bool WindowParametersChangedFlag = false;
+    TColor PseudoColor = clYellow;
+    std::string SettingsXml;
+    std::unique_ptr<TRQImageCustomIFImpl> Interface;
+    int LastCopyWidth = -1;
+    int LastCopyHeight = -1;
+    CLutGenerator Generator;
+    std::vector<std::uint16_t> ZoomedCopy;
+    int MinimizedWidth = 0;
+    int MinimizedHeight = 0;
+    int CopyWidth = 0;
+    int CopyHeight = 0;
+    TColorMapPtr ColorMap;
+    TPseudoColorPhase PseudoColorPhase = pcpBeforeBaseOperation;
+    bool PseudoColorsVisible = false;
+    bool Inverted = false;
+    std::vector<std::uint8_t> GrayLut;
+    std::vector<std::uint32_t> ColorLut;
+};
+
+// Rounds halves away from zero to a whole number.
+int RoundToWhole(double value);

@@ -1,0 +1,491 @@
+#include "view/RQImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filtrix/Filtrix.h"
+#include "image/Image.h"
+
+namespace {
+
+// trunc(value) clamped to the int range.
+int TruncToInt(double value)
+{
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+TRQImage::TRQImage() : PaintTable(65536) { ZoomPercentageField = CurrencyFromInt(100); }
+
+// ---- image data ----
+
+void TRQImage::SetImageData(const std::list<CSafePtr<CImage>>& images, int index)
+{
+    Generator.SetImages(images, index, true);
+    CSafePtr<CImage> chosen;
+    if (index >= 0 && index < static_cast<int>(images.size())) chosen = *std::next(images.begin(), index);
+    if (images.size() == 1 && chosen.IsValid())
+        chosen->SetOrientation(7);
+    else
+        ResetOptimizationVariables();
+    UpdateMinimizedData(true);
+    try {
+        Fire(OnImageDataChanged);
+    } catch (...) {
+    }
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQImage::SetImage(CSafePtr<CImage> image) { SetImageData(std::list<CSafePtr<CImage>>{image}, 0); }
+
+void TRQImage::UpdateAfterEditingImageData(int contrast, int brightness)
+{
+    Generator.UpdateAfterEditingImageData(contrast, brightness, Generator.AutoWindowWidthPercent);
+    UpdateMinimizedData(true);
+    UpdateLuts();
+    Invalidate();
+}
+
+void TRQImage::UpdateAfterEditingImageData()
+{
+    UpdateAfterEditingImageData(CLutGenerator::KeepValue, CLutGenerator::KeepValue);
+}
+
+namespace {
+template <class Op> bool Reorient(CLutGenerator& generator, Op op)
+{
+    CSafePtr<CImage> image = generator.GetCurrentImage();
+    if (!image.IsValid()) return false;
+    op(*image);
+    return true;
+}
+} // namespace
+
+bool TRQImage::RotateLeft()
+{
+    if (!Reorient(Generator, [](CImage& i) { i.Rotate90CounterClockwise(); })) return false;
+    UpdateMinimizedData(true);
+    Fire(OnImageDataChanged);
+    Fire(OnRotate);
+    Invalidate();
+    return true;
+}
+
+bool TRQImage::RotateRight()
+{
+    if (!Reorient(Generator, [](CImage& i) { i.Rotate90Clockwise(); })) return false;
+    UpdateMinimizedData(true);
+    Fire(OnImageDataChanged);
+    Fire(OnRotate);
+    Invalidate();
+    return true;
+}
+
+bool TRQImage::FlipVertical()
+{
+    if (!Reorient(Generator, [](CImage& i) { i.FlipVertical(); })) return false;
+    UpdateMinimizedData(true);
+    Fire(OnImageDataChanged);
+    Invalidate();
+    return true;
+}
+
+bool TRQImage::FlipHorizontal()
+{
+    if (!Reorient(Generator, [](CImage& i) { i.FlipHorizontal(); })) return false;
+    UpdateMinimizedData(true);
+    Fire(OnImageDataChanged);
+    Invalidate();
+    return true;
+}
+
+// ---- pan and zoom ----
+
+int TRQImage::GetPanPosX() { return FitToView ? 0 : PanX; }
+
+int TRQImage::GetPanPosY() { return FitToView ? 0 : PanY; }
+
+void TRQImage::SetPanPosX(int x)
+{
+    PanX = x;
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (image.IsValid() && MinimizedWidth > 0) {
+        const float s = static_cast<float>(image->width) / static_cast<float>(MinimizedWidth);
+        CenterX = TruncToInt(s * static_cast<float>(x + std::min(MinimizedWidth, GetWidth()) / 2));
+    }
+    Fire(OnPanPosChange);
+    Invalidate();
+}
+
+void TRQImage::SetPanPosY(int y)
+{
+    PanY = y;
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (image.IsValid() && MinimizedHeight > 0) {
+        const float s = static_cast<float>(image->height) / static_cast<float>(MinimizedHeight);
+        CenterY = TruncToInt(s * static_cast<float>(y + std::min(MinimizedHeight, GetHeight()) / 2));
+    }
+    Fire(OnPanPosChange);
+    Invalidate();
+}
+
+void TRQImage::SetCenterOfInterestForZooming(int x, int y)
+{
+    int cx = x + GetPanPosX();
+    int cy = y + GetPanPosY();
+    if (cx < 0 || cx > MinimizedWidth - 1) cx = 0;
+    if (cy < 0 || cy > MinimizedHeight - 1) cy = 0;
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (image.IsValid() && MinimizedWidth > 0) {
+        const float s = static_cast<float>(image->width) / static_cast<float>(MinimizedWidth);
+        cx = TruncToInt(static_cast<float>(cx) * s);
+        cy = TruncToInt(static_cast<float>(cy) * s);
+    }
+    CenterX = cx;
+    CenterY = cy;
+}
+
+void TRQImage::AdjustPanPositionToCenterOfInterest()
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid() || image->width == 0) return;
+    const float s = static_cast<float>(MinimizedWidth) / static_cast<float>(image->width);
+    PanX = TruncToInt(static_cast<float>(CenterX) * s) - GetWidth() / 2;
+    PanY = TruncToInt(s * static_cast<float>(CenterY)) - GetHeight() / 2;
+    Fire(OnPanPosChange);
+}
+
+bool TRQImage::AdjustPanPositionToValidValues()
+{
+    int x = std::max(0, PanX);
+    int y = std::max(0, PanY);
+    x = MinimizedWidth >= GetWidth() ? std::min(x, MinimizedWidth - GetWidth()) : 0;
+    y = MinimizedHeight >= GetHeight() ? std::min(y, MinimizedHeight - GetHeight()) : 0;
+    if (x == PanX && y == PanY) return false;
+    PanX = x;
+    PanY = y;
+    Fire(OnPanPosChange);
+    return true;
+}
+
+Currency TRQImage::GetZoomPercentage()
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!FitToView || !image.IsValid() || image->width == 0 || image->height == 0) return ZoomPercentageField;
+    const Currency rx = CurrencyDivide(CurrencyFromInt(GetWidth()), CurrencyFromInt(image->width));
+    const Currency ry = CurrencyDivide(CurrencyFromInt(GetHeight()), CurrencyFromInt(image->height));
+    return std::min(rx, ry) * 100;
+}
+
+void TRQImage::SetZoomPercentage(Currency percent)
+{
+    percent = std::max<Currency>(percent, CurrencyFromInt(1));
+    percent = std::min(percent, MaxZoomPercentage);
+    ZoomPercentageField = percent;
+    int w = 0;
+    int h = 0;
+    if (GetImageDimensionsForMinimizing(w, h) && (w != MinimizedWidth || h != MinimizedHeight))
+        UpdateMinimizedData(false);
+    AdjustPanPositionToCenterOfInterest();
+    Invalidate();
+}
+
+void TRQImage::SetMaxZoomPercentage(Currency percent)
+{
+    if (percent <= 0 || percent == MaxZoomPercentage) return;
+    MaxZoomPercentage = percent;
+    if (GetZoomPercentage() > percent) SetZoomPercentage(percent);
+}
+
+void TRQImage::SetFitToView(bool fit)
+{
+    FitToView = fit;
+    Invalidate();
+}
+
+bool TRQImage::GetImageDimensionsForMinimizing(int& width, int& height)
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid()) return false;
+    const long long iw = image->width;
+    const long long ih = image->height;
+    if (iw == 0 || ih == 0) {
+        width = height = 0;
+        return true;
+    }
+    if (FitToView) {
+        const double s = std::min(static_cast<double>(GetWidth()) / iw, static_cast<double>(GetHeight()) / ih);
+        width = RoundToWhole(iw * s);
+        height = RoundToWhole(ih * s);
+    } else {
+        // iw x percent (four decimals) / 100, halves away from zero.
+        const long long z = ZoomPercentageField;
+        const auto scaled = [z](long long size) {
+            const long long num = size * z;
+            const long long v = (num + 500000) / 1000000;
+            return static_cast<int>(std::min<long long>(v, 2147483647LL));
+        };
+        width = scaled(iw);
+        height = scaled(ih);
+    }
+    return true;
+}
+
+void TRQImage::SetInAcceptableRange(bool value)
+{
+    InAcceptableRange = value;
+    Invalidate();
+}
+
+// ---- coordinates ----
+
+bool TRQImage::GetPixelPositionInMinimizedImage(int x, int y, int& mx, int& my)
+{
+    mx = x + GetPanPosX();
+    my = y + GetPanPosY();
+    if (CopyWidth != MinimizedWidth && MinimizedWidth != 0 && GetWidth() > 0 && GetHeight() > 0) {
+        const double s = static_cast<double>(CopyWidth) / MinimizedWidth;
+        const int x0 = TruncToInt(GetPanPosX() * s);
+        const int x1 = TruncToInt((GetPanPosX() + GetWidth()) * s);
+        mx = TruncToInt(static_cast<double>(x) * (x1 - x0) / GetWidth() + x0);
+        const int y0 = TruncToInt(GetPanPosY() * s);
+        const int y1 = TruncToInt((GetPanPosY() + GetHeight()) * s);
+        my = TruncToInt(static_cast<double>(y) * (y1 - y0) / GetHeight() + y0);
+    }
+    return mx >= 0 && mx < MinimizedWidth && my >= 0 && my < MinimizedHeight && !ZoomedCopy.empty();
+}
+
+bool TRQImage::GetPixelPositionInOriginalImage(int x, int y, int& ix, int& iy)
+{
+    ix = iy = 0;
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid() || ZoomedCopy.empty() || MinimizedWidth <= 0 || GetWidth() <= 0 || GetHeight() <= 0)
+        return false;
+    const double s = static_cast<double>(image->width) / MinimizedWidth;
+    const int x0 = TruncToInt(GetPanPosX() * s);
+    const int x1 = TruncToInt((GetPanPosX() + GetWidth()) * s);
+    ix = TruncToInt(static_cast<double>(x) * (x1 - x0) / GetWidth() + x0);
+    const int y0 = TruncToInt(GetPanPosY() * s);
+    const int y1 = TruncToInt((GetPanPosY() + GetHeight()) * s);
+    iy = TruncToInt(static_cast<double>(y) * (y1 - y0) / GetHeight() + y0);
+    return ix >= 0 && ix < static_cast<int>(image->width) && iy >= 0 && iy < static_cast<int>(image->height);
+}
+
+bool TRQImage::TranslateToUpperLeftOrientation(int x, int y, double& a, double& b)
+{
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid()) return false;
+    const double w = image->width;
+    const double h = image->height;
+    switch (image->orientation) {
+    case 0: a = h - y; b = w - x; break;
+    case 1: a = h - y; b = x; break;
+    case 2: a = y; b = w - x; break;
+    case 3: a = y; b = x; break;
+    case 4: a = w - x; b = h - y; break;
+    case 5: a = x; b = h - y; break;
+    case 6: a = w - x; b = y; break;
+    case 7: a = x; b = y; break;
+    default: a = -x; b = -y; break;
+    }
+    return true;
+}
+
+int TRQImage::GetNewPseudoColorWindowOffset(int x, int y)
+{
+    int mx = 0;
+    int my = 0;
+    if (!GetPixelPositionInMinimizedImage(x, y, mx, my)) return 0;
+    if (mx >= CopyWidth || my >= CopyHeight) return 0;
+    int v = ZoomedCopy[static_cast<std::size_t>(my) * CopyWidth + mx];
+    if (PseudoColorPhase == pcpAfterBaseOperation && Generator.BaseOperation != boLinear && Generator.BaseLut.IsValid() &&
+        Generator.BaseLut->Table)
+        v = Generator.BaseLut->GetValue(static_cast<std::uint16_t>(v));
+    return v;
+}
+
+std::uint16_t TRQImage::GetOriginalPixelValueAt(int x, int y)
+{
+    try {
+        int ix = 0;
+        int iy = 0;
+        if (!GetPixelPositionInOriginalImage(x, y, ix, iy)) return 0;
+        CSafePtr<CImage> image = Generator.GetCurrentImage();
+        const unsigned char* pixels = image->GetFrameBuffer(0);
+        if (!pixels) return 0;
+        const std::size_t index = static_cast<std::size_t>(iy) * image->width + ix;
+        switch (image->bytesPerPixel) {
+        case 1: return pixels[index];
+        case 2: return reinterpret_cast<const std::uint16_t*>(pixels)[index];
+        default: return pixels[index * image->bytesPerPixel];
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+void TRQImage::UpdateMinimizedDataSlice(int from, int to)
+{
+    if (from < 0 || from > 99 || to < 1 || to > 100 || from >= to) return;
+    UpdateMinimizedData(false);
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid() || ZoomedCopy.empty()) return;
+    const int r0 = TruncToInt(CopyHeight * from * 0.01);
+    const int r1 = TruncToInt(CopyHeight * to * 0.01);
+    const int s0 = TruncToInt(image->height * from * 0.01);
+    const int s1 = TruncToInt(image->height * to * 0.01);
+    if (r1 <= r0 || s1 <= s0) return;
+    const unsigned char* pixels = image->GetFrameBuffer(0);
+    if (!pixels) return;
+    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+    const int method = GetAntiAliasingMethod();
+    const double* k = method == 2 ? kernel : nullptr;
+    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+    const int iw = static_cast<int>(image->width);
+    std::uint16_t* dst = ZoomedCopy.data() + static_cast<std::size_t>(r0) * CopyWidth;
+    const std::size_t srcOffset = static_cast<std::size_t>(s0) * iw * image->bytesPerPixel;
+    switch (image->bytesPerPixel) {
+    case 1: Zoom8BitTo16Bit(pixels + srcOffset, iw, s1 - s0, dst, CopyWidth, r1 - r0, k, kw, kw); break;
+    case 2:
+        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels + srcOffset), iw, s1 - s0, dst, CopyWidth,
+                         r1 - r0, k, kw, kw);
+        break;
+    case 3: Zoom24BitTo16Bit(pixels + srcOffset, iw, s1 - s0, dst, CopyWidth, r1 - r0, k, kw, kw); break;
+    default: break;
+    }
+    Invalidate();
+}
+
+// ---- painting ----
+
+void TRQImage::VisibleCopyRange(int& r0, int& r1, int& c0, int& c1) const
+{
+    const float s = CopyWidth == MinimizedWidth || MinimizedWidth == 0
+                        ? 1.0f
+                        : static_cast<float>(CopyWidth) / static_cast<float>(MinimizedWidth);
+    r0 = TruncToInt(PanY * s);
+    r1 = std::min(CopyHeight, TruncToInt((PanY + GetHeight()) * s));
+    c0 = TruncToInt(PanX * s);
+    c1 = std::min(CopyWidth, TruncToInt((PanX + GetWidth()) * s));
+}
+
+void TRQImage::ApplyLut()
+{
+    PaintWithImageColours = false;
+    if (ZoomedCopy.empty()) return;
+    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | (GrayLut[v] * 0x010101u);
+}
+
+void TRQImage::ApplyColorLut()
+{
+    if (ZoomedCopy.empty()) return;
+    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | ColorLut[v];
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    PaintWithImageColours = DisplayColorInformationInImage && image.IsValid() && image->bytesPerPixel > 2;
+}
+
+void TRQImage::Paint(TRQCanvas& canvas)
+{
+    try {
+        CSafePtr<CImage> image = Generator.GetCurrentImage();
+        if (image.IsValid()) {
+            int w = 0;
+            int h = 0;
+            if (GetImageDimensionsForMinimizing(w, h) && (w != MinimizedWidth || h != MinimizedHeight))
+                UpdateMinimizedData(false);
+            AdjustPanPositionToValidValues();
+            if (UsesColorLut())
+                ApplyColorLut();
+            else
+                ApplyLut();
+            Draw(canvas);
+            LastPaintSuccessful = true;
+        } else {
+            Draw(canvas);
+        }
+    } catch (...) {
+        LastPaintSuccessful = false;
+    }
+}
+
+void TRQImage::Draw(TRQCanvas& canvas)
+{
+    const std::uint32_t background = ColorToRGB(BackGroundColor);
+    const TRect client = ClientRect();
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid()) {
+        canvas.FillRect(client, background);
+        return;
+    }
+    TRect src;
+    TRect dst;
+    bool copy = InAcceptableRange;
+    if (!FitToView) {
+        src = TRect{PanX, PanY, PanX + GetWidth(), PanY + GetHeight()};
+        if (CopyWidth != MinimizedWidth && MinimizedWidth > 0) {
+            const double k = static_cast<double>(CopyWidth) / MinimizedWidth;
+            src = TRect{RoundToWhole(src.Left * k), RoundToWhole(src.Top * k), RoundToWhole(src.Right * k),
+                        RoundToWhole(src.Bottom * k)};
+        }
+        dst = client;
+    } else {
+        src = TRect{0, 0, CopyWidth, CopyHeight};
+        dst = TRect{0, 0, MinimizedWidth, MinimizedHeight};
+    }
+    if (copy && !src.IsEmpty() && !dst.IsEmpty() && !ZoomedCopy.empty()) {
+        const TRect clipLocal = IntersectRect(canvas.ClipRect(), IntersectRect(dst, client));
+        TRQPixelBuffer& buffer = canvas.Buffer();
+        const int ox = canvas.OriginX();
+        const int oy = canvas.OriginY();
+        const std::uint32_t bg = 0xFF000000u | background;
+        const std::uint32_t* table = PaintTable.data();
+        const std::uint16_t* copyPixels = ZoomedCopy.data();
+        const bool sameSize = src.Width() == dst.Width() && src.Height() == dst.Height();
+        std::vector<int> columns;
+        if (!sameSize) {
+            columns.resize(static_cast<std::size_t>(std::max(0, clipLocal.Width())));
+            for (int x = clipLocal.Left; x < clipLocal.Right; ++x)
+                columns[static_cast<std::size_t>(x - clipLocal.Left)] =
+                    src.Left + static_cast<int>((2LL * (x - dst.Left) + 1) * src.Width() / (2LL * dst.Width()));
+        }
+        const unsigned char* imagePixels = PaintWithImageColours ? image->GetFrameBuffer(0) : nullptr;
+        const int iw = static_cast<int>(image->width);
+        const int ih = static_cast<int>(image->height);
+        const int bpp = static_cast<int>(image->bytesPerPixel);
+        for (int y = clipLocal.Top; y < clipLocal.Bottom; ++y) {
+            const int sy = sameSize ? src.Top + (y - dst.Top)
+                                    : src.Top + static_cast<int>((2LL * (y - dst.Top) + 1) * src.Height() /
+                                                                 (2LL * dst.Height()));
+            std::uint32_t* out = buffer.Row(y + oy) + ox;
+            if (sy < 0 || sy >= CopyHeight) {
+                std::fill(out + clipLocal.Left, out + clipLocal.Right, bg);
+                continue;
+            }
+            const std::uint16_t* row = copyPixels + static_cast<std::size_t>(sy) * CopyWidth;
+            for (int x = clipLocal.Left; x < clipLocal.Right; ++x) {
+                const int sx = sameSize ? src.Left + (x - dst.Left) : columns[static_cast<std::size_t>(x - clipLocal.Left)];
+                if (sx < 0 || sx >= CopyWidth) {
+                    out[x] = bg;
+                    continue;
+                }
+                std::uint32_t value = table[row[sx]];
+                if (imagePixels) {
+                    const int px = std::clamp(static_cast<int>(static_cast<long long>(sx) * iw / CopyWidth), 0, iw - 1);
+                    const int py = std::clamp(static_cast<int>(static_cast<long long>(sy) * ih / CopyHeight), 0, ih - 1);
+                    const unsigned char* p = imagePixels + (static_cast<std::size_t>(py) * iw + px) * bpp;
+                    if (!(p[0] == p[1] && p[1] == p[2]))
+                        value = 0xFF000000u | (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                               (static_cast<std::uint32_t>(p[2]) << 16));
+                }
+                out[x] = value;
+            }
+        }
+    }
+    if (MinimizedWidth < GetWidth()) canvas.FillRect(TRect{MinimizedWidth, 0, GetWidth(), GetHeight()}, background);
+    if (MinimizedHeight < GetHeight()) canvas.FillRect(TRect{0, MinimizedHeight, GetWidth(), GetHeight()}, background);
+}
