@@ -1,0 +1,418 @@
+#pragma once
+// The plain part of every image document window: the common settings the form
+// manager pushes in, the capability set, the events through which the window
+// asks its environment for services, the virtual interface through which the
+// shell, the container and the tool windows act on the active document
+// (neutral answers here; the document kinds override what applies to them),
+// and the save, store and close-question procedures.
+//
+// The GUI form derives from this class and from its widget base; everything
+// here is free of Qt and runs on the main thread.
+
+#include "documents/DocumentView.h"
+#include "documents/FormActions.h"
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+#include "processing/ColorMap.h"
+#include "settings/RQError.h"
+#include "documents/DocumentTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CImage;
+class CImageSeries;
+class CPatient;
+class CStudy;
+class CFMSeries;
+
+// Save options: bit 0 force (no save dialog), bit 1 autostore.
+using TRQImageSaveOptions = std::uint8_t;
+constexpr TRQImageSaveOptions rqisoForce = 0x01;
+constexpr TRQImageSaveOptions rqisoAutoStore = 0x02;
+
+// The error record the document hands to OnError.
+using TRQDocumentError = TRQError;
+
+// DICOM data sets made for storing (each held as XML).
+using TRQDicomImages = std::vector<CSafePtr<CXmlTreeNode>>;
+
+class TRQImageDocument {
+public:
+    TRQImageDocument();
+    virtual ~TRQImageDocument();
+    TRQImageDocument(const TRQImageDocument&) = delete;
+    TRQImageDocument& operator=(const TRQImageDocument&) = delete;
+
+    // ---- events (one handler each; the sender is the document) ----
+    std::function<void(TRQImageDocument*, const TRQDocumentError&)> OnError;
+    std::function<void(TRQImageDocument*)> OnImageLoaded;
+    std::function<void(TRQImageDocument*)> OnFormActiveChanged;
+    std::function<void(TRQImageDocument*)> OnCloseAccepted;
+    std::function<void(TRQImageDocument*)> OnCapabilitiesChanged;
+    std::function<void(TRQImageDocument*, int code)> OnStateChanged;
+    std::function<void(TRQImageDocument*, IRQDocumentView*)> OnImageViewCreated;
+    std::function<void(TRQImageDocument*, TColorMapPtr&)> OnGetDefaultColorMap;
+    std::function<void(TRQImageDocument*, int tool)> OnRequestActiveTool;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnReleaseSeries;
+    std::function<void(TRQImageDocument*)> OnRequestActivation;
+    std::function<bool(TRQImageDocument*, int xrayModality, std::vector<int>& operations)> OnGetAutoOperations;
+    std::function<void(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnRestoreImages;
+    std::function<bool(TRQImageDocument*, std::string& version)> OnGetSoftwareVersion;
+    // Dialogs: (series, out changed) -> accepted.
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed)> OnExecuteImageInfoDialog;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed)> OnExecuteImageNotesDialog;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed)> OnExecuteSaveDialog;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&, const CSafePtr<CImageSeries>&,
+                       const CSafePtr<CStudy>&, const CSafePtr<CPatient>&)>
+        OnExecuteDicomInfoDialog;
+    // Database.
+    std::function<void(TRQImageDocument*, int source, const CSafePtr<CImageSeries>&)> OnSeriesInserted;
+    std::function<void(TRQImageDocument*)> OnIntraoralSeriesSaved;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&)> OnInsertSeries;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnUpdateSeries;
+    std::function<bool(TRQImageDocument*, bool defaultDestination)> OnCheckStorageDestination;
+    std::function<bool(TRQImageDocument*, const std::string& studyGuid, bool defaultDestination,
+                       const TRQDicomImages& images)>
+        OnStoreDicomImages;
+    std::function<void(TRQImageDocument*, const std::string& studyGuid)> OnStudyUpdated;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&, int& presetType)> OnGetDefaultPresetType;
+    std::function<bool(TRQImageDocument*, int presetType, const CSafePtr<CImage>&, TRQDisplaySettings&)>
+        OnGetDefaultDisplaySettings;
+    std::function<bool(TRQImageDocument*)> OnIsDatabaseConnected;
+    std::function<bool(TRQImageDocument*, int kind, const CSafePtr<CImageSeries>&, int& id)> OnGetDatabaseID;
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid, CSafePtr<CImageSeries>& series,
+                       bool lock)>
+        OnLoadSeriesByGuid;
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::vector<std::string>& list)>
+        OnGetVTStudyData;
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, int& waiting, int& running)>
+        OnGetVTStudyTaskCounts;
+    std::function<void(TRQImageDocument*, const CSafePtr<CImage>&, const CSafePtr<CImageSeries>&,
+                       const CSafePtr<CStudy>&, const CSafePtr<CPatient>&)>
+        OnOpenImageCopy;
+    std::function<bool(TRQImageDocument*, const std::string& name, std::string& translation)> OnTranslateFilterName;
+    std::function<bool(TRQImageDocument*, int& imageSize, std::uint32_t& background)> OnGetPrintSettings;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnCheckCalibration;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnUpdateCalibration;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnRestoreCalibration;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnFindFiducials;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnFindFiducialsManually;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnEditFiducials;
+    // The DICOM conversion: (patient, study, full-mouth series, series, image,
+    // options, out images, out changed-flags) -> success. Unbound: failure.
+    std::function<bool(TRQImageDocument*, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
+                       const CSafePtr<CFMSeries>&, const CSafePtr<CImageSeries>&, const CSafePtr<CImage>&,
+                       unsigned options, TRQDicomImages& images, unsigned& flags)>
+        OnCreateDicomImages;
+
+    // ---- common settings (pushed by the form manager) ----
+    int GetMeasurementUnit() const { return MeasurementUnit; }
+    void SetMeasurementUnit(int unit);
+    bool GetAmericanTeethNumbers() const { return AmericanTeethNumbers; }
+    void SetAmericanTeethNumbers(bool on);
+    bool GetCalcBrightnessFromContrast() const { return CalcBrightnessFromContrast; }
+    virtual void SetCalcBrightnessFromContrast(bool on);
+    const std::string& GetSensorImageSetName() const { return SensorImageSetName; }
+    virtual void SetSensorImageSetName(const std::string& name);
+    bool BypassSaveDialogs = false;
+    bool AutoStore = false;
+    bool DicomStoreOption = false;
+
+    // ---- activation and closing ----
+    bool IsFormActive() const { return Active; }
+    virtual void SetFormActive(bool active);
+    bool GetCloseAccepted() const { return CloseAccepted; }
+    bool IsClosingWithoutQuery() const { return CloseWithoutQueryFlag; }
+    // The close question: accepted := inheritedAccepted and QueryCanClose.
+    bool CloseQuery(bool inheritedAccepted = true);
+    // Closes without any question (the GUI form closes its window).
+    virtual bool CloseWithoutQuery();
+
+    // ---- capability set ----
+    void SetCapability(int code, bool on);
+    bool HasCapability(int code) const;
+    const TRQFormActions& GetCapabilities() const { return Capabilities; }
+    void ClearCapabilities();
+    void BeginCapabilityUpdate();
+    void EndCapabilityUpdate();
+
+    // ---- change hooks ----
+    virtual void ImageLoaded();
+    virtual void FormActiveChanged();
+    virtual void MeasurementUnitChanged() {}
+    virtual void AmericanTeethNumbersChanged() {}
+    virtual void BrightnessModeChanged() {}
+    virtual void SensorImageSetNameChanged() {}
+    virtual void StateChanged(int code);
+
+    // ---- virtual interface: identity, records and status ----
+    virtual bool IsImageLoaded() { return false; }
+    virtual int GetImageGroupViewMode() { return 0; }
+    virtual void SetImageGroupViewMode(int) {}
+    virtual bool GetCubeViewVisible() { return false; }
+    virtual void SetCubeViewVisible(bool) {}
+    virtual TRQFormPoint GetMatrixSize() { return {1, 1}; }
+    virtual void SetMatrixSize(TRQFormPoint) {}
+    virtual CSafePtr<CPatient> GetPatient() { return {}; }
+    virtual CSafePtr<CStudy> GetStudy() { return {}; }
+    virtual CSafePtr<CStudy> GetCurrentImageStudy() { return GetStudy(); }
+    std::string GetPatientGuidText();
+    std::string GetStudyGuidText();
+    std::string GetCurrentImageStudyGuidText();
+    virtual std::string GetSeriesGuidText() { return {}; }
+    virtual std::string GetImageGroupName() { return {}; }
+    virtual int GetImageModality() { return 0; }
+    virtual int GetSeriesReceivedFrom() { return 0; }
+    virtual bool IsCapturing() { return false; }
+    virtual bool GetAuxiliaryFlag() { return false; }
+    virtual bool GetScrolling() { return false; }
+    virtual void SetScrolling(bool) {}
+    virtual int GetStoreStatus() { return 0; }
+    virtual void SetStoreStatus(int) {}
+    virtual int GetCommitmentStatus() { return 0; }
+
+    // ---- active tool ----
+    virtual int GetActiveTool() { return rqatPoint; }
+    virtual void SetActiveTool(int) {}
+    bool IsDrawingToolActive();
+    bool IsMeasurementToolActive();
+    bool IsImplantToolActive();
+    bool IsRoiToolActive();
+
+    // ---- display options, view geometry and image facts ----
+    virtual bool GetShowOverlayInfo() { return false; }
+    virtual void SetShowOverlayInfo(bool) {}
+    virtual bool GetShowSlotTitle() { return false; }
+    virtual void SetShowSlotTitle(bool) {}
+    virtual TColorMapPtr GetColorMap() { return {}; }
+    virtual void SetColorMap(const TColorMapPtr&) {}
+    virtual bool GetUseColorMap() { return false; }
+    virtual void SetUseColorMap(bool) {}
+    virtual bool GetPseudoColorsVisible() { return false; }
+    virtual void SetPseudoColorsVisible(bool) {}
+    virtual bool GetDrawingsVisible() { return false; }
+    virtual void SetDrawingsVisible(bool) {}
+    virtual bool GetMeasurementsVisible() { return false; }
+    virtual void SetMeasurementsVisible(bool) {}
+    virtual bool GetImplantsVisible() { return false; }
+    virtual void SetImplantsVisible(bool) {}
+    virtual bool GetMarkersVisible() { return false; }
+    virtual void SetMarkersVisible(bool) {}
+    virtual bool GetRoisVisible() { return false; }
+    virtual void SetRoisVisible(bool) {}
+    virtual bool GetInverted() { return false; }
+    virtual void SetInverted(bool) {}
+    virtual std::uint32_t GetDrawingColor() { return 0xFF0000; }
+    virtual void SetDrawingColor(std::uint32_t) {}
+    virtual int GetLineWidth() { return 1; }
+    virtual void SetLineWidth(int) {}
+    virtual double GetZoomPercentage() { return 100.0; }
+    virtual TRQFormPoint GetTopLeftPixelPosition() { return {}; }
+    virtual void SetTopLeftPixelPosition(int, int) {}
+    virtual TRQCustomImageInterface* GetCustomImageInterface() { return nullptr; }
+    virtual TRQImageStubInterface* GetImageStubInterface() { return nullptr; }
+    virtual TRQImageStubInterface* GetPointedImageStubInterface() { return GetImageStubInterface(); }
+    virtual TRQFormPoint GetImageAreaSize();
+    virtual TRQFormRect GetImageAreaMargins() { return {}; }
+    virtual int GetOriginalFlag() { return 0; }
+    virtual bool IsGrayscaleImage() { return false; }
+    virtual bool IsFiltered() { return false; }
+    virtual bool IsCalibrated() { return false; }
+    virtual bool IsEProgramImage() { return false; }
+    virtual bool IsReadOnly() { return false; }
+    virtual int GetSaveStatus() { return 2; }
+    virtual bool GetFitToView() { return false; }
+    virtual void SetFitToView(bool) {}
+    virtual bool GetBadPixelCorrection() { return false; }
+    virtual void SetBadPixelCorrection(bool) {}
+    virtual int GetBadPixelCorrectionWidth() { return 0; }
+    virtual void SetBadPixelCorrectionWidth(int) {}
+    virtual int GetNearestPreset() { return 0; }
+
+    // ---- mouse position, undo and filter progress ----
+    virtual bool GetCursorPixelValid() { return false; }
+    virtual TRQFormPoint GetCursorPixelPosition() { return {}; }
+    virtual int GetCursorPixelValue() { return 0; }
+    virtual bool HasLinkedForms() { return false; }
+    virtual std::int64_t GetLastUndoTimeStamp() { return 0; }
+    virtual std::string GetUndoCaption() { return {}; }
+    virtual int GetFilterProgress() { return 0; }
+    virtual bool IsFiltering() { return false; }
+
+    // ---- tomography view state (neutral outside tomography documents) ----
+    virtual CSafePtr<CImage> GetModifiedImage() { return {}; }
+    virtual TRQFormPoint GetImageSize() { return {}; }
+    virtual TRQFormRect GetVisibleImageRect() { return {}; }
+    virtual int GetImageCount() { return 0; }
+    virtual int GetCurrentImageIndex() { return 0; }
+    virtual void SetCurrentImageIndex(int) {}
+    virtual double GetSliceDistance() { return 0.0; }
+    virtual int GetSliceSumThickness() { return 1; }
+
+    // ---- size limits (the GUI form answers its own) ----
+    virtual TRQFormPoint GetMinimumFormSize() { return {80, 80}; }
+    virtual TRQFormPoint GetMaximumFormSize() { return {0, 0}; }
+
+    // ---- filter texts ----
+    virtual std::string GetFilterText() { return {}; }
+    std::string GetFilterStateText();
+    virtual int GetDoseIndex() { return -1; }
+    virtual int GetDoseCategory() { return -1; }
+
+    // ---- close, clear, capabilities ----
+    virtual bool QueryCanClose() { return QuerySaveChanges(); }
+    virtual void Clear() {}
+    virtual void UpdateCapabilities();
+
+    // ---- requests to the environment ----
+    void ImageViewCreated(IRQDocumentView* view);
+    bool GetDefaultColorMap(TColorMapPtr& map);
+    void RequestActiveTool(int tool);
+    bool ReleaseSeries(const CSafePtr<CImageSeries>& series);
+    void RequestActivation();
+    bool GetAutoOperations(int xrayModality, std::vector<int>& operations);
+    bool ApplyAutoOperation(int code);
+    void RestoreImages(const CSafePtr<CImageSeries>& series);
+    std::string GetSoftwareVersion();
+    bool ExecuteImageInfoDialog(const CSafePtr<CImageSeries>& series, bool& changed);
+    bool ExecuteImageNotesDialog(const CSafePtr<CImageSeries>& series, bool& changed);
+    bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed);
+    bool ExecuteDicomInfoDialog(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                                const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void SeriesInserted(int source, const CSafePtr<CImageSeries>& series);
+    void IntraoralSeriesSaved();
+    bool InsertSeries(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study);
+    bool UpdateSeries(const CSafePtr<CImageSeries>& series);
+    bool CheckStorageDestination(bool defaultDestination);
+    bool StoreDicomImages(const std::string& studyGuid, bool defaultDestination, const TRQDicomImages& images);
+    void StudyUpdated(const std::string& studyGuid);
+    bool GetDefaultPresetType(const CSafePtr<CImage>& image, int& preset);
+    bool GetDefaultDisplaySettings(int preset, const CSafePtr<CImage>& image, TRQDisplaySettings& settings);
+    bool GetPresetDisplaySettings(int preset, TRQDisplaySettings& settings, const CSafePtr<CImage>& image);
+    bool ApplyDefaultDisplaySettings(TRQDisplaySettings& settings, const CSafePtr<CImage>& image);
+    bool IsDatabaseConnected();
+    bool GetDatabaseID(int kind, const CSafePtr<CImageSeries>& series, int& id);
+    bool LoadSeriesByGuid(const std::string& guid, CSafePtr<CImageSeries>& series, bool lock);
+    bool GetVTStudyData(const std::string& vtStudyGuid, std::vector<std::string>& list);
+    bool GetVTStudyTaskCounts(const std::string& vtStudyGuid, int& waiting, int& running);
+    bool HasReconstructionTasks(const std::string& vtStudyGuid);
+    void OpenImageCopy(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                       const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    std::string TranslateFilterName(const std::string& name);
+    bool GetPrintSettings(int& imageSize, std::uint32_t& background);
+    void LogMessage(const std::string& text, const std::string& method);
+    virtual void DoError(const TRQDocumentError& error);
+
+    // ---- filter names and automatic operations ----
+    std::string FilterXmlToText(const std::string& xml);
+    static bool AutoOperationToFilter(int code, int& filterType);
+
+    // ---- commands on the image (neutral here) ----
+    virtual void FlipVertical() {}
+    virtual void FlipHorizontal() {}
+    virtual void RotateLeft() {}
+    virtual void RotateRight() {}
+    virtual void ApplyFilter(int) {}
+    virtual bool ApplyAutoOperations() { return false; }
+    virtual void Undo() {}
+    virtual void DeleteSelectedGraphic() {}
+    virtual void DeleteAllGraphics() {}
+    virtual bool RestoreOriginal() { return false; }
+    virtual bool RemoveFilters() { return false; }
+    virtual bool ClearUndoBuffers() { return false; }
+    virtual bool ShowImplantDialog() { return false; }
+    virtual bool ReloadSeries(const CSafePtr<CImageSeries>&) { return false; }
+    virtual bool ApplyDefaultSettings() { return false; }
+    virtual bool IsLinearPresetActive() { return false; }
+    virtual bool IsLogarithmicPresetActive() { return false; }
+    virtual bool IsHighEqualizationPresetActive() { return false; }
+    virtual bool IsMediumEqualizationPresetActive() { return false; }
+    virtual bool IsLowEqualizationPresetActive() { return false; }
+    virtual bool ApplyImagePreset(int) { return false; }
+    virtual bool ApplyQAWindowing() { return false; }
+    virtual bool EditImageInfo() { return false; }
+    virtual bool EditImageNotes() { return false; }
+    virtual bool SaveImages(TRQImageSaveOptions) { return false; }
+    virtual bool ShowDicomInfo() { return false; }
+    virtual bool StoreImages() { return false; }
+
+    // ---- images out ----
+    virtual bool GetImageXml(CSafePtr<CXmlTreeNode>&) { return false; }
+    virtual bool GetRawData(CSafePtr<CImage>&, bool /*withPatient*/) { return false; }
+    virtual bool GetProcessedImage(CSafePtr<CImage>&, int /*mode*/, bool /*withPatient*/) { return false; }
+    virtual bool GetWindowImage(CSafePtr<CImage>&, int /*mode*/, bool /*withPatient*/) { return false; }
+
+    // ---- series, studies and linked forms ----
+    virtual bool ContainsSeries(const std::string&) { return false; }
+    virtual bool ContainsStudy(const std::string&) { return false; }
+    virtual void SeriesRemoved(const std::string&) {}
+    virtual void StudyChanged(const std::string&) {}
+    virtual std::string GetSeriesFlagText(const std::string&) { return {}; }
+    virtual CSafePtr<CImageSeries> GetSeriesByGuid(const std::string&) { return {}; }
+    virtual bool QuerySaveChanges() { return true; }
+    virtual void ScrollImages(int) {}
+    virtual bool AddLinkedForm(TRQImageDocument*) { return false; }
+    virtual bool RemoveLinkedForm(TRQImageDocument*, bool) { return false; }
+    virtual bool IsLinkedForm(TRQImageDocument*) { return false; }
+    virtual bool GetFormSizeForImage(int mode, TRQFormPoint& size, int columns, int rows, double zoomPercent);
+    bool GetFormSizeForZoom(TRQFormPoint& size, double zoomPercent);
+    // Frame widths (left, top, right, bottom) of the window; none here.
+    virtual TRQFormRect GetFormFrameRect() { return {}; }
+    // Client size of the window; (0, 0) here.
+    virtual TRQFormPoint GetClientSize() { return {}; }
+    virtual void SetImageStored(const CSafePtr<CImage>&, int /*commitment*/, const std::string& /*aeTitle*/) {}
+
+    // ---- saving and storing ----
+    virtual bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series);
+    bool DoImageStore(bool defaultDestination, const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                      const CSafePtr<CFMSeries>& fms, const CSafePtr<CStudy>& study);
+    void SetMissingImageDates(const CSafePtr<CImageSeries>& series);
+    bool AskSaveChanges(bool& save, const CSafePtr<CImageSeries>& series);
+    virtual void UpdateSeriesThumbnail(const CSafePtr<CImageSeries>&) {}
+    virtual void DoSeriesAutoStore(const CSafePtr<CImageSeries>&) {}
+    virtual void ApplySaveDialogResults(const CSafePtr<CImageSeries>&) {}
+    virtual CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>&) { return {}; }
+    // Writes the view's state into the shown image's XML and the image's
+    // modality into the series record.
+    bool UpdateImageXml(IRQDocumentView* view);
+
+    // ---- GUI hooks (the GUI form overrides them) ----
+    virtual void SetCaptionText(const std::string&) {}
+    virtual void SetKeepAspectRatio(bool) {}
+    virtual void SetAspectRatio(int, int) {}
+    virtual void SetCaptionColorGroup(const std::string&) {}
+    virtual void ShowForm() {}
+    virtual void RepaintForm() {}
+    // Closes the window through its close question.
+    virtual void CloseForm() {}
+
+protected:
+    void ReportException(const std::string& component, const std::string& function, const std::string& details);
+
+    bool Active = false;
+    bool CloseAccepted = false;
+    bool CloseWithoutQueryFlag = false;
+    int MeasurementUnit = 0;
+    bool AmericanTeethNumbers = false;
+    bool CalcBrightnessFromContrast = false;
+    std::string SensorImageSetName = "Zenta";
+
+private:
+    struct DatabaseIdInfo {
+        std::string SeriesGuid;
+        int Kind = 0;
+        int Id = 0;
+    };
+
+    TRQFormActions Capabilities;
+    int CapabilityUpdateCount = 0;
+    std::vector<DatabaseIdInfo> DatabaseIds;
+};
+
+// The GUID text of a record (empty for an empty pointer).
+std::string RecordGuidText(const CSafePtr<CPatient>& patient);
+std::string RecordGuidText(const CSafePtr<CStudy>& study);
+std::string RecordGuidText(const CSafePtr<CImageSeries>& series);
