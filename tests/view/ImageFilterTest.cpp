@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "view/ImageFilter.h"
+#include "view/RQImage.h"
+
+namespace {
+
+CSafePtr<CImage> MakeImage(unsigned width = 8, unsigned height = 8, unsigned seed = 0)
+{
+    CSafePtr<CImage> image(new CImage(width, height, 12, 2, 1));
+    std::vector<std::uint16_t> pixels(width * height);
+    for (unsigned i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint16_t>(((i * 37 + seed) % 17) * 200 + (i % 3 == 0 ? 900 : 0));
+    image->WriteFramePixels(0, pixels.data(), width * height, 0);
+    image->orientation = 7;
+    return image;
+}
+
+std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
+{
+    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
+    return std::vector<std::uint16_t>(p, p + image->width * image->height);
+}
+
+struct TFilterFixture : ::testing::Test
+{
+    TFilterFixture() : Filter([](const std::string&) { return 0; })
+    {
+        Image = MakeImage();
+        Display.SetImage(Image);
+        Filter.ImageData = &Display;
+        Filter.OnError = [this](TRQImageFilter*, TRQError& error) { Errors.push_back(error.ErrorMessage.Message); };
+        Filter.OnRemoveFilters = [this](TRQImageFilter*, TImagePtr& original) { original = MakeImage(); };
+    }
+
+    CSafePtr<CImage> Current() { return Display.GetCurrentImage(); }
+
+    void Execute(TFilterType type)
+    {
+        Filter.FilterType = type;
+        Filter.ExecuteFilter();
+    }
+
+    // The record as (count, indices of the containers in document order).
+    static std::pair<int, std::vector<std::string>> Record(const std::string& xml)
+    {
+        CXmlTreeNode doc;
+        EXPECT_TRUE(doc.ParseXml(xml));
+        EXPECT_EQ(doc.GetName(), "filter_operation_set");
+        std::vector<std::string> indices;
+        for (std::size_t i = 0; i < doc.GetChildCount(); ++i)
+            if (doc.GetChildAt(i)->GetName() == "filter_operation_container")
+                indices.push_back(doc.GetChildAt(i)->AttributeValue("index"));
+        int count = -1;
+        ReadFilterCount(doc, count);
+        return {std::stoi(doc.GetChild("filter_count")->GetValue()), indices};
+    }
+
+    CSafePtr<CImage> Image;
+    TRQImage Display;
+    TRQImageFilter Filter;
+    std::vector<std::string> Errors;
+};
+
+} // namespace
+
+TEST_F(TFilterFixture, FilterChangesPixelsAndUndoRestoresThem)
+{
+    const auto before = Pixels(Current());
+    Execute(ftMedian);
+    EXPECT_NE(Pixels(Current()), before);
+    TRQUndoOperationType undoType{};
+    TFilterOperationType filterType{};
+    std::string caption;
+    ASSERT_TRUE(Filter.TypeOfLastOperation(undoType, filterType, caption));
+    EXPECT_EQ(undoType, uotFilter);
+    EXPECT_EQ(filterType, fotMedian);
+    EXPECT_EQ(caption, "median filter");
+    std::int64_t stamp = 0;
+    EXPECT_TRUE(Filter.TimeStampOfLastOperation(stamp));
+    EXPECT_TRUE(Filter.Undo());
+    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_FALSE(Filter.Undo());
+    EXPECT_FALSE(Filter.TimeStampOfLastOperation(stamp));
+}
+
+TEST_F(TFilterFixture, DroppedEntriesMoveIntoTheCommittedRecord)
+{
+    Filter.SetUndoBufferMaxSize(3);
+    for (auto type : {ftMedian, ftNoiseReduction, ftSharpen5x5, ftMedian})
+        Execute(type);
+    EXPECT_EQ(Filter.GetUndoList().Count(), 3);
+    auto committed = Record(Filter.AppliedFiltersXml);
+    EXPECT_EQ(committed.first, 1);
+    EXPECT_EQ(committed.second, (std::vector<std::string>{"0"}));
+    auto all = Record(Filter.GetXml());
+    EXPECT_EQ(all.first, 4);
+    EXPECT_EQ(all.second, (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+TEST_F(TFilterFixture, RemoveFiltersVoidsTheRecordUntilUndone)
+{
+    Execute(ftMedian);
+    Execute(ftNoiseReduction);
+    const auto filtered = Pixels(Current());
+    ASSERT_TRUE(Filter.RemoveFilters());
+    EXPECT_EQ(Pixels(Current()), Pixels(MakeImage()));
+    EXPECT_EQ(Record(Filter.GetXml()).first, 0);
+    // A second removal in a row is refused and records nothing.
+    EXPECT_FALSE(Filter.RemoveFilters());
+    EXPECT_EQ(Filter.GetUndoList().Count(), 3);
+    TRQUndoOperationType undoType{};
+    TFilterOperationType filterType{};
+    std::string caption;
+    ASSERT_TRUE(Filter.TypeOfLastOperation(undoType, filterType, caption));
+    EXPECT_EQ(undoType, uotRemoveFilters);
+    EXPECT_EQ(filterType, fotRemoveFilters);
+    EXPECT_EQ(caption, "remove filters");
+
+    Execute(ftMedian);
+    auto after = Record(Filter.GetXml());
+    EXPECT_EQ(after.first, 1);
+    EXPECT_EQ(after.second, (std::vector<std::string>{"0"}));
+    ASSERT_TRUE(Filter.Undo());
+    ASSERT_TRUE(Filter.Undo());
+    EXPECT_EQ(Pixels(Current()), filtered);
+    EXPECT_EQ(Record(Filter.GetXml()).first, 2);
+}
+
+TEST_F(TFilterFixture, AddFilterCommitsWithoutTouchingPixels)
+{
+    Execute(ftMedian);
+    const auto pixels = Pixels(Current());
+    Filter.FilterType = ftSharpen7x7;
+    Filter.AddFilter();
+    EXPECT_EQ(Pixels(Current()), pixels);
+    EXPECT_EQ(Filter.GetUndoList().Count(), 0);
+    EXPECT_EQ(Filter.GetUndoBufferMaxSize(), 10);
+    auto committed = Record(Filter.AppliedFiltersXml);
+    EXPECT_EQ(committed.first, 2);
+    EXPECT_EQ(committed.second, (std::vector<std::string>{"0", "1"}));
+    EXPECT_NE(Filter.AppliedFiltersXml.find("sharpen 2"), std::string::npos);
+}
+
+TEST_F(TFilterFixture, StoredSetIsReappliedByIndexOnAnUnfilteredImage)
+{
+    // Record median then noise reduction on a second view, apply here.
+    Execute(ftMedian);
+    Execute(ftNoiseReduction);
+    const auto expected = Pixels(Current());
+    const std::string record = Filter.GetXml();
+
+    TRQImage other;
+    other.SetImage(MakeImage());
+    TRQImageFilter replay([](const std::string&) { return 0; });
+    replay.ImageData = &other;
+    // Swap the containers' document order: the indices decide.
+    CXmlTreeNode doc;
+    doc.ParseXml(record);
+    CXmlTreeNode swapped("filter_operation_set");
+    swapped.AppendNode(doc.GetChild("filter_count"));
+    swapped.AppendNode(doc.GetChildByAttribute("filter_operation_container", "index", "1"));
+    swapped.AppendNode(doc.GetChildByAttribute("filter_operation_container", "index", "0"));
+    replay.AppliedFiltersXml = swapped.GetXml();
+    EXPECT_TRUE(replay.ApplyXmlFilters());
+    EXPECT_EQ(Pixels(other.GetCurrentImage()), expected);
+    EXPECT_EQ(replay.GetUndoList().Count(), 0);
+    EXPECT_EQ(replay.GetUndoBufferMaxSize(), 10);
+}
+
+TEST_F(TFilterFixture, ForeignRootOrDamagedCountAppliesNothing)
+{
+    const auto before = Pixels(Current());
+    Current()->orientation = 3;
+    Filter.AppliedFiltersXml = "<something><filter_count>1</filter_count></something>";
+    EXPECT_FALSE(Filter.ApplyXmlFilters());
+    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_EQ(Current()->orientation, 3u);
+
+    Filter.AppliedFiltersXml = "<filter_operation_set><filter_count>two</filter_count></filter_operation_set>";
+    EXPECT_TRUE(Filter.ApplyXmlFilters());
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "Couldn't read number of filter operations");
+
+    // A huge count is capped by the containers present: no empty containers
+    // are made up for it.
+    Execute(ftMedian);
+    const std::string one = Filter.GetXml();
+    Filter.Undo();
+    std::string huge = one;
+    huge.replace(huge.find("<filter_count>1<"), 16, "<filter_count>2000000000<");
+    Filter.AppliedFiltersXml = huge;
+    EXPECT_TRUE(Filter.ApplyXmlFilters());
+    EXPECT_NE(Pixels(Current()), before);
+    EXPECT_EQ(Record(Filter.GetXml()).second.size(), 1u);
+}
+
+TEST_F(TFilterFixture, ThreeDimensionalFiltersAskForTheirSlices)
+{
+    Execute(ft3DSum3);
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_EQ(Errors.back(), "Wrong amount of 3D source data");
+
+    std::vector<CSafePtr<CImage>> slices{Current(), MakeImage(8, 8, 1), MakeImage(8, 8, 2), MakeImage(8, 8, 3),
+                                         MakeImage(8, 8, 4)};
+    std::vector<std::pair<int, int>> requests;
+    Filter.OnRequest3DFilteringInfo = [](TRQImageFilter*, int& count, int& target) {
+        count = 5;
+        target = 0;
+    };
+    Filter.OnRequest3DFilteringData = [&](TRQImageFilter*, int first, int last, TImagePtrList& list) {
+        requests.emplace_back(first, last);
+        for (int i = first; i <= last; ++i)
+            list.push_back(slices[static_cast<std::size_t>(i)]);
+    };
+    Errors.clear();
+    const auto before = Pixels(Current());
+    Execute(ft3DSum3);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{1, 4}}));
+    EXPECT_NE(Pixels(Current()), before);
+
+    // A slice of another size refuses the filter; the pixels stay.
+    Filter.Undo();
+    slices[1] = MakeImage(6, 8, 1);
+    Execute(ft3DSum3);
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_EQ(Pixels(Current()), before);
+}
+
+TEST_F(TFilterFixture, SmallOperations)
+{
+    Filter.SetUpdateThreshold(0);
+    EXPECT_EQ(Filter.GetUpdateThreshold(), 1);
+    Filter.SetUpdateThreshold(250);
+    EXPECT_EQ(Filter.GetUpdateThreshold(), 100);
+
+    const auto before = Pixels(Current());
+    Execute(ftRemoveFilters);
+    EXPECT_EQ(Filter.GetUndoList().Count(), 0);
+    EXPECT_EQ(Pixels(Current()), before);
+
+    // An adaptive filter changes nothing and succeeds.
+    CSafePtr<TRQFilter> adaptive(new TRQFilter(3, 3, 1, fotAdaptive));
+    EXPECT_TRUE(Filter.Filter2D(Current(), adaptive, false, nullptr));
+    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_FALSE(Filter.Filter2D(Current(), CSafePtr<TRQFilter>(new TRQFilter()), false, nullptr));
+
+    EXPECT_TRUE(Filter.GetCustomFilterXml().empty());
+    CSafePtr<TRQFilter> custom(new TRQFilter(3, 3, 1, fotFir));
+    custom->FilterName = "mine";
+    Filter.SetCustomFilterXml(custom->GetXml());
+    EXPECT_NE(Filter.GetCustomFilterXml().find("mine"), std::string::npos);
+
+    auto image = MakeImage();
+    Filter.AddFilterToImageXml(ftMedian, image);
+    Filter.AddFilterToImageXml(ftEmboss, image);
+    EXPECT_EQ(Pixels(image), Pixels(MakeImage()));
+    auto set = image->info->GetChild("filters")->GetChild("filter_operation_set");
+    auto record = Record(set->GetXml());
+    EXPECT_EQ(record.first, 2);
+    EXPECT_EQ(record.second, (std::vector<std::string>{"0", "1"}));
+}
+
+TEST_F(TFilterFixture, ProgressIsReportedWhileAFilterRuns)
+{
+    std::vector<int> reports;
+    Filter.OnFilterProgress = [&](TRQImageFilter*, int p) { reports.push_back(p); };
+    Execute(ftMedian);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), 0);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
