@@ -257,6 +257,16 @@ std::size_t CXmlTreeNode::AddChildWithValue(const std::string& specifier, const 
     return pos;
 }
 
+std::size_t CXmlTreeNode::SetAttributeChildValue(const std::string& name, const std::string& value)
+{
+    m_bModified = true;
+    std::size_t pos = 0;
+    if (!FindChild(name, true, nullptr, 0, pos))
+        pos = AppendChild(name, true);
+    (*m_pChildren)[pos]->SetText(value);
+    return pos;
+}
+
 std::size_t CXmlTreeNode::AppendNode(const tXmlTreeNodePtr& node)
 {
     if (!node.IsValid())

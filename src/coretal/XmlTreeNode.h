@@ -90,7 +90,12 @@ public:
     std::size_t AppendChild(const std::string& name, bool bAttributeChild = false,
                             tXmlNodeAttributesPtr pAttributes = nullptr);
     // Adds (element) or reuses (attribute child) the child and sets its text.
+    // An empty value leaves the text of a reused child as it is.
     std::size_t AddChildWithValue(const std::string& specifier, const std::string& value);
+    // Finds the attribute child or appends it at the end and gives it exactly
+    // this text (its children dropped), unless it already holds that text
+    // alone; marks this node modified. Returns its position.
+    std::size_t SetAttributeChildValue(const std::string& name, const std::string& value);
     // Appends a pointer sharing the node (no check for duplicates); returns its position.
     std::size_t AppendNode(const tXmlTreeNodePtr& node);
     // Appends unless the same object is already a child.

@@ -128,6 +128,22 @@ TEST_F(XmlTreeNodeTest, AddChildWithValue)
     EXPECT_FALSE(n.GetChild("Attribute name=\"x\"")->IsModified());
 }
 
+TEST_F(XmlTreeNodeTest, SetAttributeChildValue)
+{
+    CXmlTreeNode n("n");
+    n.AppendChild("other");
+    EXPECT_EQ(1u, n.SetAttributeChildValue("x", "v"));
+    EXPECT_EQ(1u, n.SetAttributeChildValue("x", "v"));
+    EXPECT_EQ(2u, n.GetChildCount());
+    n.SetModifiedDeep(false);
+    n.SetAttributeChildValue("x", "v");
+    EXPECT_TRUE(n.IsModified());
+    EXPECT_FALSE(n.GetChild("Attribute name=\"x\"")->IsModified()); // same text: untouched
+    n.SetAttributeChildValue("x", "");                                // an empty text replaces too
+    EXPECT_EQ("", n.GetAttributeChildValue("x", "missing"));
+    EXPECT_TRUE(n.GetChild("Attribute name=\"x\"")->IsModified());
+}
+
 TEST(XmlTreeNodeTextTest, SetTextRules)
 {
     CXmlTreeNode n("n");

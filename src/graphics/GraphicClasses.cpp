@@ -1,0 +1,50 @@
+// The creators of every graphic class, registered in one explicit call.
+
+#include "graphics/Graphic.h"
+#include "graphics/GraphicArrow.h"
+#include "graphics/GraphicLine.h"
+#include "graphics/GraphicMeasureLine.h"
+#include "graphics/GraphicText.h"
+
+namespace {
+
+template <class T> CGraphic* CreateIfNamed(const char** cursor, const char* typeName)
+{
+    return AcceptTypeName(cursor, typeName) ? new T() : nullptr;
+}
+
+CGraphic* CreateLine(const char** cursor)
+{
+    return CreateIfNamed<CGraphicLine>(cursor, "Line");
+}
+CGraphic* CreateMeasureLine(const char** cursor)
+{
+    return CreateIfNamed<CGraphicMeasureLine>(cursor, "MeasureLine");
+}
+CGraphic* CreateText(const char** cursor)
+{
+    return CreateIfNamed<CGraphicText>(cursor, "Text");
+}
+CGraphic* CreateMeasureText(const char** cursor)
+{
+    return CreateIfNamed<CGraphicMeasureText>(cursor, "MeasureText");
+}
+CGraphic* CreateArrow(const char** cursor)
+{
+    return CreateIfNamed<CGraphicArrow>(cursor, "Arrow");
+}
+
+} // namespace
+
+void RegisterGraphicClasses()
+{
+    static const bool registered = [] {
+        const tGraphicCreator creators[] = {
+            CreateArrow, CreateLine, CreateMeasureLine, CreateMeasureText, CreateText,
+        };
+        for (tGraphicCreator creator : creators)
+            RegisterGraphicCreator(creator);
+        return true;
+    }();
+    (void)registered;
+}
