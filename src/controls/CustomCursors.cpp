@@ -1,0 +1,9 @@
+#include "controls/CustomCursors.h"
+
+const TRQCustomCursorInfo* FindCustomCursor(TCursor number)
+{
+    for (const auto& info : kCustomCursors)
+        if (info.Number == number)
+            return &info;
+    return nullptr;
+}
