@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "image/Image.h"
+#include "view/RQImage.h"
+#include "view/RQImageCustomIFImpl.h"
+
+namespace {
+
+CSafePtr<CImage> MakeImage(int w, int h, int bytes, std::function<int(int, int)> value)
+{
+    CSafePtr<CImage> image(new CImage(w, h, bytes == 1 ? 8 : 16, bytes, 1));
+    unsigned char* p = image->GetFrameBuffer(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = value(x, y);
+            if (bytes == 1)
+                p[y * w + x] = static_cast<unsigned char>(v);
+            else
+                reinterpret_cast<std::uint16_t*>(p)[y * w + x] = static_cast<std::uint16_t>(v);
+        }
+    return image;
+}
+
+CSafePtr<CImage> Ramp16(int w, int h) { return MakeImage(w, h, 2, [w](int x, int) { return x * 4095 / (w - 1); }); }
+
+} // namespace
+
+TEST(ImageDisplay, FreshDisplayDefaults)
+{
+    TRQImage d;
+    EXPECT_EQ(d.GetZoomPercentage(), CurrencyFromInt(100));
+    EXPECT_EQ(d.GetMaxZoomPercentage(), CurrencyFromInt(500));
+    EXPECT_EQ(d.GetBackGroundColor(), clBtnFace);
+    EXPECT_EQ(d.GetPseudoColorWindowOffset(), 666666);
+    EXPECT_EQ(d.GetPseudoColorWindowWidth(), 0);
+    d.SetPseudoColorWindowWidth(100); // limited by 65536 - 666666
+    EXPECT_EQ(d.GetPseudoColorWindowWidth(), 0);
+    EXPECT_EQ(d.GetPseudoColor(), clYellow);
+    EXPECT_EQ(d.GetWidth(), 300);
+}
+
+TEST(ImageDisplay, BandLimits)
+{
+    TRQImage d;
+    d.SetPseudoColorWindowOffset(65000);
+    d.SetPseudoColorWindowWidth(1000);
+    EXPECT_EQ(d.GetPseudoColorWindowWidth(), 536);
+    d.SetPseudoColorWindowOffset(65500);
+    EXPECT_EQ(d.GetPseudoColorWindowOffset(), 65000);
+    // The window setter limits its offset like every other offset change.
+    d.SetPseudoColorWindow(TPoint{70000, 10});
+    EXPECT_EQ(d.GetPseudoColorWindowOffset(), 65000);
+    EXPECT_EQ(d.GetPseudoColorWindowWidth(), 10);
+    d.SetPseudoColorWindow(TPoint{-5, 10});
+    EXPECT_EQ(d.GetPseudoColorWindowOffset(), 0);
+}
+
+TEST(ImageDisplay, GreyLutFollowsDisplayLutAndInversion)
+{
+    TRQImage d;
+    d.SetImage(Ramp16(64, 4));
+    const CLut* lut = d.GetCustomImageInterface()->GetCompleteLut().Get();
+    ASSERT_NE(lut, nullptr);
+    for (int v : {0, 100, 1000, 4095, 65535})
+        EXPECT_EQ(d.GetGrayLut()[v], static_cast<int>(lut->GetValue(v) / 256.0)) << v;
+    d.SetInverted(true);
+    for (int v : {0, 100, 1000, 4095, 65535})
+        EXPECT_EQ(d.GetGrayLut()[v], static_cast<int>(std::trunc(255.0 - lut->GetValue(v) / 256.0))) << v;
+}
+
+TEST(ImageDisplay, ZoomedCopyCapOnLargeEnlargements)
+{
+    TRQImage d;
+    d.SetBounds(0, 0, 200, 200);
+    d.SetImage(MakeImage(1000, 1000, 1, [](int x, int y) { return (x + y) & 255; }));
+    d.SetZoomPercentage(CurrencyFromInt(200));
+    EXPECT_EQ(d.GetMinimizedImageWidth(), 2000);
+    EXPECT_EQ(d.GetCopyWidth(), 1000); // 4,000,000 pixels > cap: the image's own size
+    d.SetZoomPercentage(CurrencyFromInt(170));
+    EXPECT_EQ(d.GetMinimizedImageWidth(), 1700);
+    EXPECT_EQ(d.GetCopyWidth(), 1700);
+    EXPECT_EQ(d.GetCopyHeight(), 1700);
+}
+
+TEST(ImageDisplay, ZoomLimits)
+{
+    TRQImage d;
+    d.SetImage(Ramp16(100, 50));
+    d.SetZoomPercentage(5000); // 0.5 %
+    EXPECT_EQ(d.GetZoomPercentage(), CurrencyFromInt(1));
+    d.SetZoomPercentage(CurrencyFromInt(900));
+    EXPECT_EQ(d.GetZoomPercentage(), CurrencyFromInt(500));
+    d.SetMaxZoomPercentage(0);
+    EXPECT_EQ(d.GetMaxZoomPercentage(), CurrencyFromInt(500));
+    d.SetMaxZoomPercentage(CurrencyFromInt(300));
+    EXPECT_EQ(d.GetZoomPercentage(), CurrencyFromInt(300));
+}
+
+TEST(ImageDisplay, FitToViewSizesZoomAndMargin)
+{
+    TRQControlSurface surface;
+    surface.Resize(500, 500);
+    TRQImage d;
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 500, 500);
+    d.SetBackGroundColor(0x0000FF); // red, stored 0x00BBGGRR
+    d.SetImage(MakeImage(1000, 800, 1, [](int, int) { return 200; }));
+    d.SetFitToView(true);
+    surface.PaintDirty();
+    EXPECT_EQ(d.GetMinimizedImageWidth(), 500);
+    EXPECT_EQ(d.GetMinimizedImageHeight(), 400);
+    EXPECT_EQ(d.GetZoomPercentage(), CurrencyFromInt(50));
+    EXPECT_EQ(surface.Buffer().Pixel(250, 399) & 0xFFFFFF, d.GetGrayLut()[200] * 0x010101u);
+    EXPECT_EQ(surface.Buffer().Pixel(250, 400), 0xFFFF0000u);
+    EXPECT_EQ(d.GetPanPosX(), 0);
+}
+
+TEST(ImageDisplay, FitWithZeroSizeControlDoesNotDivideByZero)
+{
+    TRQControlSurface surface;
+    surface.Resize(100, 100);
+    TRQImage d;
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 0, 0);
+    d.SetImage(Ramp16(64, 64));
+    d.SetFitToView(true);
+    TRQCanvas canvas(surface.Buffer(), 0, 0, TRect{0, 0, 100, 100});
+    d.Paint(canvas);
+    EXPECT_EQ(d.GetMinimizedImageWidth(), 0);
+    EXPECT_EQ(d.GetZoomPercentage(), 0);
+    EXPECT_TRUE(d.GetLastPaintSuccessful());
+}
+
+TEST(ImageDisplay, PanBeyondImageIsLimitedAtPaint)
+{
+    TRQControlSurface surface;
+    surface.Resize(100, 100);
+    TRQImage d;
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 100, 100);
+    d.SetImage(Ramp16(300, 200));
+    int panChanges = 0;
+    d.OnPanPosChange = [&](TObject*) { ++panChanges; };
+    d.SetPanPosX(1000);
+    d.SetPanPosY(-20);
+    EXPECT_EQ(d.GetPanPosX(), 1000);
+    const int before = panChanges;
+    surface.PaintDirty();
+    EXPECT_EQ(d.GetPanPosX(), 200);
+    EXPECT_EQ(d.GetPanPosY(), 0);
+    EXPECT_GT(panChanges, before);
+}
+
+TEST(ImageDisplay, SixteenBitRampThroughWindowPaintsTheLut)
+{
+    TRQControlSurface surface;
+    surface.Resize(256, 8);
+    TRQImage d;
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 256, 8);
+    d.SetImage(MakeImage(256, 8, 2, [](int x, int) { return 1000 + x * 8; })); // 1000 .. 3040
+    d.SetWindowingPriority(wpKeepWidthOffset);
+    d.SetWindowOffset(1512); // window over values 1512 .. 2535
+    d.SetWindowWidth(1024);
+    surface.PaintDirty();
+    const TRQPixelBuffer& b = surface.Buffer();
+    // Below the window black, above it white, inside a rising ramp through the LUT.
+    EXPECT_EQ(b.Pixel(10, 3), 0xFF000000u);
+    EXPECT_EQ(b.Pixel(250, 3), 0xFFFFFFFFu);
+    int previous = -1;
+    for (int x = 64; x < 192; ++x) {
+        const std::uint32_t p = b.Pixel(x, 4);
+        const int grey = static_cast<int>(p & 0xFF);
+        EXPECT_EQ(p, 0xFF000000u | d.GetGrayLut()[1000 + x * 8] * 0x010101u);
+        EXPECT_GE(grey, previous);
+        previous = grey;
+    }
+    EXPECT_GT(previous, 200);
+}
+
+TEST(ImageDisplay, CentreOfInterestOutsideImageUsesZero)
+{
+    TRQImage d;
+    d.SetBounds(0, 0, 100, 100);
+    d.SetImage(Ramp16(50, 50));
+    d.SetCenterOfInterestForZooming(80, 10);
+    EXPECT_EQ(d.GetCenterOfInterest().X, 0);
+    EXPECT_EQ(d.GetCenterOfInterest().Y, 10);
+}
+
+TEST(ImageDisplay, SliceUpdatesOnlyValidRanges)
+{
+    TRQImage d;
+    CSafePtr<CImage> image = Ramp16(50, 50);
+    d.SetImage(image);
+    std::vector<std::uint16_t> before = d.GetZoomedCopy();
+    reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0))[0] = 4000;
+    for (auto range : {std::pair{50, 50}, std::pair{-1, 10}, std::pair{10, 101}}) {
+        d.UpdateMinimizedDataSlice(range.first, range.second);
+        EXPECT_EQ(d.GetZoomedCopy(), before);
+    }
+    d.UpdateMinimizedDataSlice(0, 10);
+    EXPECT_EQ(d.GetZoomedCopy()[0], 4000);
+}
+
+TEST(ImageDisplay, NoImageOperations)
+{
+    TRQImage d;
+    int events = 0;
+    d.OnImageDataChanged = [&](TObject*) { ++events; };
+    d.OnRotate = [&](TObject*) { ++events; };
+    EXPECT_FALSE(d.RotateLeft());
+    EXPECT_FALSE(d.FlipHorizontal());
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(d.GetBitDepth(), -1);
+    EXPECT_EQ(d.GetOriginalWidth(), 300); // the control's size
+}
+
+TEST(ImageDisplay, OriginalPixelValueOnMarginIsZero)
+{
+    TRQImage d;
+    d.SetBounds(0, 0, 200, 100);
+    d.SetImage(MakeImage(20, 100, 2, [](int, int) { return 777; }));
+    EXPECT_EQ(d.GetOriginalPixelValueAt(5, 5), 777);
+    EXPECT_EQ(d.GetOriginalPixelValueAt(150, 5), 0);
+}
+
+TEST(ImageDisplay, RotationSwapsSizeAndFiresEvents)
+{
+    TRQImage d;
+    d.SetImage(MakeImage(40, 20, 1, [](int x, int) { return x; }));
+    int rotations = 0;
+    d.OnRotate = [&](TObject*) { ++rotations; };
+    EXPECT_TRUE(d.RotateLeft());
+    EXPECT_EQ(d.GetOriginalWidth(), 20);
+    EXPECT_EQ(d.GetOriginalHeight(), 40);
+    EXPECT_EQ(rotations, 1);
+    EXPECT_TRUE(d.FlipVertical());
+    EXPECT_EQ(rotations, 1);
+}
+
+TEST(ImageDisplay, StubRoutesHookBeforeEventAndWheel)
+{
+    TRQControlSurface surface;
+    surface.Resize(100, 100);
+    TRQImage d;
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 100, 100);
+    std::vector<std::string> calls;
+    d.GetImageStubInterface()->SetOnImageMouseDown(
+        [&](TObject*, TMouseButton, TShiftState, int, int) { calls.push_back("hook"); });
+    d.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { calls.push_back("event"); };
+    surface.MouseDown(mbLeft, ssLeft, 10, 10);
+    surface.MouseUp(mbLeft, 0, 10, 10);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "hook");
+    EXPECT_EQ(calls[1], "event");
+    d.GetImageStubInterface()->SetOnImageMouseDown(nullptr);
+    calls.clear();
+    surface.MouseDown(mbLeft, ssLeft, 10, 10);
+    EXPECT_EQ(calls, std::vector<std::string>{"event"});
+    std::vector<int> wheel;
+    d.GetImageStubInterface()->SetOnImageMouseWheel([&](TObject*, int p) { wheel.push_back(p); });
+    d.OnMouseWheel = [&](TObject*, int p) { wheel.push_back(-p); };
+    EXPECT_TRUE(surface.MouseWheel(0, -240, 10, 10));
+    EXPECT_EQ(wheel, (std::vector<int>{-240, 240}));
+}
+
+TEST(ImageDisplay, AssignFromImageCopiesDisplayValues)
+{
+    TRQImage a;
+    a.SetBounds(5, 6, 70, 80);
+    a.SetImage(Ramp16(60, 60));
+    a.SetPseudoColorWindowOffset(100);
+    a.SetPseudoColorWindowWidth(50);
+    a.SetInverted(true);
+    a.SetGamma(CurrencyFromInt(2));
+    TRQImage b;
+    b.SetImage(Ramp16(60, 60));
+    EXPECT_TRUE(b.Assign(&a));
+    EXPECT_EQ(b.BoundsRect(), a.BoundsRect());
+    EXPECT_EQ(b.GetPseudoColorWindowOffset(), 100);
+    EXPECT_EQ(b.GetPseudoColorWindowWidth(), 50);
+    EXPECT_TRUE(b.GetInverted());
+    EXPECT_EQ(b.GetGenerator().Gamma, CurrencyFromInt(2));
+    // From a movable control that is no display only the movable part.
+    TRQMovableGraphicCtrl m;
+    m.SetBorderSize(11);
+    TRQImage c;
+    EXPECT_TRUE(c.Assign(&m));
+    EXPECT_EQ(c.GetBorderSize(), 11);
+    EXPECT_EQ(c.GetPseudoColorWindowOffset(), 666666);
+}
