@@ -3,6 +3,8 @@
 // states, points and rectangles.
 #pragma once
 
+#include "settings/Point.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -53,12 +55,7 @@ constexpr TShiftState ssLeft = 8;
 constexpr TShiftState ssRight = 16;
 constexpr TShiftState ssMiddle = 32;
 
-struct TPoint
-{
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
-};
+// TPoint (X, Y) is the settings' point.
 
 // Rectangles include Left and Top and exclude Right and Bottom.
 struct TRect

@@ -92,8 +92,8 @@ bool TRQCustomSettingSaver::ReadToolbarSizeInfo(const std::string& section, cons
 bool TRQCustomSettingSaver::ReadPoint(const std::string& section, const std::string& prefix, TPoint& value,
                                       const TPoint& defaultValue)
 {
-    bool ok = ReadInteger(section, prefix + "_x", value.x, defaultValue.x);
-    ok = ReadInteger(section, prefix + "_y", value.y, defaultValue.y) && ok;
+    bool ok = ReadInteger(section, prefix + "_x", value.X, defaultValue.X);
+    ok = ReadInteger(section, prefix + "_y", value.Y, defaultValue.Y) && ok;
     return ok;
 }
 
@@ -136,8 +136,8 @@ bool TRQCustomSettingSaver::WriteToolbarSizeInfo(const std::string& section, con
 
 bool TRQCustomSettingSaver::WritePoint(const std::string& section, const std::string& prefix, const TPoint& value)
 {
-    bool ok = WriteInteger(section, prefix + "_x", value.x);
-    ok = WriteInteger(section, prefix + "_y", value.y) && ok;
+    bool ok = WriteInteger(section, prefix + "_x", value.X);
+    ok = WriteInteger(section, prefix + "_y", value.Y) && ok;
     return ok;
 }
 

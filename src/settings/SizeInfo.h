@@ -3,6 +3,8 @@
 // fitted to. The GUI supplies the real screen (from QScreen); without one a
 // single 1920 x 1080 screen is assumed.
 
+#include "settings/Point.h"
+
 #include <memory>
 #include <vector>
 
@@ -37,12 +39,6 @@ struct TRQToolbarSizeInfo {
         : FloatTop(floatTop), FloatLeft(floatLeft), FloatWidth(floatWidth), FloatHeight(floatHeight), Docking(docking),
           DockPos(dockPos), DockRow(dockRow), Visible(visible) {}
     bool operator==(const TRQToolbarSizeInfo&) const = default;
-};
-
-struct TPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const TPoint&) const = default;
 };
 
 struct TRQRect {
