@@ -1,0 +1,200 @@
+#include "graphics/qt/QtGraphicsCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+CQtGraphicsCanvas::CQtGraphicsCanvas(QImage& image) : target(&image) {}
+
+CQtGraphicsCanvas::CQtGraphicsCanvas(std::uint32_t* pixels, int width, int height, int strideBytes,
+                                     QImage::Format format)
+    : wrapped(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, format), target(&wrapped)
+{
+}
+
+QColor CQtGraphicsCanvas::ToQColor(TColor color)
+{
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+QFont CQtGraphicsCanvas::MakeFont() const
+{
+    QFont f(QString::fromStdString(font.name));
+    int size = font.size < 0 ? -font.size : font.size;
+    int pixels = static_cast<int>(std::lround(size * static_cast<double>(kCanvasDpi) / 72.0));
+    f.setPixelSize(pixels < 1 ? 1 : pixels);
+    f.setBold(font.styles.Contains(fsBold));
+    f.setItalic(font.styles.Contains(fsItalic));
+    f.setUnderline(font.styles.Contains(fsUnderline));
+    f.setStrikeOut(font.styles.Contains(fsStrikeOut));
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+namespace {
+
+Qt::PenStyle ToQtStyle(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return Qt::DashLine;
+    case psDot:
+        return Qt::DotLine;
+    case psDashDot:
+        return Qt::DashDotLine;
+    case psDashDotDot:
+        return Qt::DashDotDotLine;
+    case psClear:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+} // namespace
+
+bool CQtGraphicsCanvas::Prepare(QPainter& painter, bool withBrush) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QColor penColor = ToQColor(pen.color);
+    switch (pen.mode) {
+    case pmNop:
+        return false;
+    case pmXor:
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case pmNotXor:
+        painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        break;
+    case pmNot:
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        break;
+    case pmBlack:
+        penColor = Qt::black;
+        break;
+    case pmWhite:
+        penColor = Qt::white;
+        break;
+    default:
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    }
+    QPen qpen(penColor);
+    qpen.setStyle(ToQtStyle(pen.style));
+    qpen.setWidth(pen.width < 1 ? 1 : pen.width);
+    qpen.setCapStyle(Qt::FlatCap);
+    qpen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(qpen);
+    if (withBrush && brush.style != bsClear)
+        painter.setBrush(ToQColor(brush.color));
+    else
+        painter.setBrush(Qt::NoBrush);
+    return true;
+}
+
+void CQtGraphicsCanvas::MoveTo(int x, int y)
+{
+    penX = x;
+    penY = y;
+}
+
+void CQtGraphicsCanvas::LineTo(int x, int y)
+{
+    QPainter painter(target);
+    if (Prepare(painter, false)) {
+        // The end point itself is not drawn, so that joined lines and XOR
+        // pairs meet without a doubled pixel.
+        if (pen.width <= 1 && (x != penX || y != penY)) {
+            int dx = x - penX, dy = y - penY;
+            int steps = std::max(std::abs(dx), std::abs(dy));
+            QPolygon points;
+            for (int i = 0; i < steps; ++i)
+                points << QPoint(penX + static_cast<int>(std::lround(double(dx) * i / steps)),
+                                 penY + static_cast<int>(std::lround(double(dy) * i / steps)));
+            painter.drawPoints(points);
+        } else if (x != penX || y != penY) {
+            painter.drawLine(penX, penY, x, y);
+        }
+    }
+    penX = x;
+    penY = y;
+}
+
+void CQtGraphicsCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    if (x2 - x1 < 1 || y2 - y1 < 1)
+        return;
+    QPainter painter(target);
+    if (!Prepare(painter, true))
+        return;
+    if (brush.style != bsClear)
+        painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brush.color));
+    painter.setBrush(Qt::NoBrush);
+    if (pen.style != psClear)
+        painter.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+}
+
+void CQtGraphicsCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    QPainter painter(target);
+    if (Prepare(painter, true))
+        painter.drawEllipse(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                                  QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1)));
+}
+
+void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    QPainter painter(target);
+    if (!Prepare(painter, false))
+        return;
+    double cx = (x1 + x2) / 2.0;
+    double cy = (y1 + y2) / 2.0;
+    // Qt counts angles counter-clockwise on the screen, like the canvas.
+    double a1 = std::atan2(-(y3 - cy), x3 - cx) * 180.0 / M_PI;
+    double a2 = std::atan2(-(y4 - cy), x4 - cx) * 180.0 / M_PI;
+    double span = a2 - a1;
+    while (span <= 0)
+        span += 360.0;
+    while (span > 360.0)
+        span -= 360.0;
+    QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    painter.drawArc(box, static_cast<int>(std::lround(a1 * 16)), static_cast<int>(std::lround(span * 16)));
+}
+
+void CQtGraphicsCanvas::TextOut(int x, int y, const std::string& text)
+{
+    QPainter painter(target);
+    if (!Prepare(painter, false))
+        return;
+    QFont f = MakeFont();
+    painter.setFont(f);
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QFontMetrics metrics(f);
+    QRect box(x, y, metrics.horizontalAdvance(s), metrics.height());
+    if (brush.style != bsClear)
+        painter.fillRect(box, ToQColor(brush.color));
+    painter.setPen(ToQColor(font.color));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+}
+
+int CQtGraphicsCanvas::TextWidth(const std::string& text)
+{
+    QFontMetrics metrics(MakeFont());
+    return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int CQtGraphicsCanvas::TextHeight(const std::string&)
+{
+    QFontMetrics metrics(MakeFont());
+    return metrics.height();
+}
