@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "image/Image.h"
+#include "view/RQImageEx.h"
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        CSafePtr<CImage> image(new CImage(64, 32, 16, 2, 1));
+        auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+        for (int i = 0; i < 64 * 32; ++i) p[i] = static_cast<std::uint16_t>(i * 2);
+        d.SetImage(image);
+        d.SetUndoBufferMaxSize(0); // drop what loading recorded
+        d.SetUndoBufferMaxSize(100);
+    }
+    TRQImageEx d;
+};
+
+} // namespace
+
+TEST(ImageUndo, ContrastDragCoalescesUntilForced)
+{
+    Fixture f;
+    f.d.SetContrast(10);
+    f.d.SetUndoBufferMaxSize(0);
+    f.d.SetUndoBufferMaxSize(100);
+    f.d.ForceNextToUndoBuffer();
+    for (int c : {11, 12, 13}) f.d.SetContrast(c);
+    EXPECT_EQ(f.d.GetUndoCount(), 1u);
+    TRQUndoOperationType type{};
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(type, uotContrast);
+    EXPECT_EQ(f.d.GetContrast(), 10);
+
+    f.d.SetContrast(11);
+    f.d.SetContrast(12);
+    f.d.ForceNextToUndoBuffer();
+    f.d.SetContrast(13);
+    EXPECT_EQ(f.d.GetUndoCount(), 2u);
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(f.d.GetContrast(), 12);
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(f.d.GetContrast(), 10);
+}
+
+TEST(ImageUndo, UnchangedOrIgnoredValuesRecordNothing)
+{
+    Fixture f;
+    f.d.SetContrast(f.d.GetContrast());
+    EXPECT_EQ(f.d.GetUndoCount(), 0u);
+    f.d.SetWindowingPriority(wpKeepAutoWindowing);
+    EXPECT_EQ(f.d.GetUndoCount(), 1u);
+    f.d.ForceNextToUndoBuffer();
+    f.d.SetContrast(40); // ignored under automatic windowing
+    EXPECT_EQ(f.d.GetUndoCount(), 1u);
+    f.d.SetWindowingPriority(wpKeepAutoWindowing); // the current value
+    f.d.SetInverted(false);
+    f.d.SetBaseOperation(boLinear);
+    EXPECT_EQ(f.d.GetUndoCount(), 1u);
+    f.d.SetInverted(true);
+    f.d.SetInverted(false);
+    EXPECT_EQ(f.d.GetUndoCount(), 3u);
+}
+
+TEST(ImageUndo, RotateFlipAndInvertUndoThemselves)
+{
+    Fixture f;
+    EXPECT_TRUE(f.d.RotateLeft());
+    EXPECT_EQ(f.d.GetOriginalWidth(), 32);
+    TRQUndoOperationType type{};
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(type, uotRotate);
+    EXPECT_EQ(f.d.GetOriginalWidth(), 64);
+    const auto first = reinterpret_cast<std::uint16_t*>(f.d.GetCurrentImage()->GetFrameBuffer(0))[0];
+    EXPECT_TRUE(f.d.FlipHorizontal());
+    EXPECT_NE(reinterpret_cast<std::uint16_t*>(f.d.GetCurrentImage()->GetFrameBuffer(0))[0], first);
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(type, uotFlip);
+    EXPECT_EQ(reinterpret_cast<std::uint16_t*>(f.d.GetCurrentImage()->GetFrameBuffer(0))[0], first);
+    f.d.SetInverted(true);
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_FALSE(f.d.GetInverted());
+    EXPECT_EQ(f.d.GetUndoCount(), 0u);
+}
+
+TEST(ImageUndo, BufferSizeTrimsOldestAndEmptyBufferLeavesArguments)
+{
+    Fixture f;
+    f.d.SetUndoBufferMaxSize(3);
+    for (int i = 0; i < 5; ++i) f.d.SetInverted(!f.d.GetInverted());
+    EXPECT_EQ(f.d.GetUndoCount(), 3u);
+    f.d.SetUndoBufferMaxSize(-1);
+    EXPECT_EQ(f.d.GetUndoBufferMaxSize(), 3);
+    f.d.SetUndoBufferMaxSize(0);
+    EXPECT_EQ(f.d.GetUndoCount(), 0u);
+    TRQUndoOperationType type = uotGamma;
+    EXPECT_FALSE(f.d.Undo(type));
+    EXPECT_EQ(type, uotGamma);
+    std::int64_t stamp = 42;
+    EXPECT_FALSE(f.d.TimeStampOfLastOperation(stamp));
+    EXPECT_EQ(stamp, 42);
+    EXPECT_FALSE(f.d.GetPointerToLastUndoOperation(nullptr));
+}
+
+TEST(ImageUndo, LazyEventsAndLoading)
+{
+    Fixture f;
+    int events = 0;
+    f.d.OnUndoEventGenerated = [&](TObject*) { ++events; };
+    f.d.LazyOnUndoEventLaunch = true;
+    f.d.SetContrast(20);
+    EXPECT_EQ(events, 0);
+    f.d.LazyLaunchOnUndoEventGenerated();
+    EXPECT_EQ(events, 1);
+    f.d.RotateRight();
+    EXPECT_EQ(events, 2);
+    f.d.SetLoading(true);
+    const auto count = f.d.GetUndoCount();
+    f.d.SetInverted(true);
+    EXPECT_EQ(f.d.GetUndoCount(), count);
+    EXPECT_EQ(events, 2);
+}
+
+TEST(ImageUndo, PresetIsOneStepAndRestoresSettings)
+{
+    Fixture f;
+    f.d.SetGamma(15000);
+    f.d.SetUndoBufferMaxSize(0);
+    f.d.SetUndoBufferMaxSize(100);
+    f.d.SetLUTPresets(3);
+    EXPECT_EQ(f.d.GetUndoCount(), 1u);
+    EXPECT_EQ(f.d.GetNearestPreset(), 3);
+    TRQUndoOperationType type{};
+    std::string caption;
+    int tag = -1;
+    ASSERT_TRUE(f.d.TypeOfLastOperation(type, caption, tag));
+    EXPECT_EQ(type, uotPreset);
+    EXPECT_EQ(tag, 0);
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(f.d.GetGenerator().BaseOperation, boLinear);
+    EXPECT_EQ(f.d.GetGenerator().Gamma, 15000);
+    EXPECT_EQ(f.d.GetGenerator().Squeeze, 0);
+}
+
+TEST(ImageUndo, ColorMapChangeKeepsCopyOfPreviousMap)
+{
+    Fixture f;
+    TColorMapPtr map(new CColorMap());
+    map->Type = cmtRGB;
+    map->Id = "hot";
+    for (int i = 0; i < 256; ++i) map->Red[i] = static_cast<std::uint8_t>(255 - i);
+    f.d.SetColorMap(map);
+    f.d.SetColorMap(map); // equal: nothing
+    EXPECT_EQ(f.d.GetUndoCount(), 1u);
+    EXPECT_EQ(f.d.GetColorMap()->Type, cmtRGB);
+    TRQUndoOperationType type{};
+    ASSERT_TRUE(f.d.Undo(type));
+    EXPECT_EQ(type, uotColorMapChange);
+    EXPECT_EQ(f.d.GetColorMap()->Type, cmtGrayscale);
+}
