@@ -53,3 +53,35 @@ void PaintGradientWithLogo(const QImage* logo, QPainter* canvas, const QColor& t
         DrawBitmapBlendedAt(*logo, canvas, 120, right - logo->width(), lower - logo->height());
     }
 }
+
+QImage CreateColorSelectBitmap(unsigned color)
+{
+    const auto fromTColor = [](unsigned c) {
+        return QColor::fromRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                               static_cast<int>((c >> 16) & 0xFF));
+    };
+    const unsigned yellow = 0x00FFFF;
+    const QColor background = color == yellow ? QColor(Qt::white) : QColor(Qt::yellow);
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(background);
+    {
+        QPainter painter(&image);
+        const QColor shadow(0x50, 0x50, 0x50);
+        // Rectangles include their left and top edge and exclude the right and bottom one.
+        painter.fillRect(QRect(7, 7, 20, 20), shadow);
+        painter.fillRect(QRect(6, 6, 20, 20), shadow);
+        painter.fillRect(QRect(5, 5, 20, 20), Qt::black);
+        painter.fillRect(QRect(6, 6, 18, 18), fromTColor(color));
+    }
+    // The fill colour (that of the bottom-left pixel) becomes transparent.
+    const QRgb transparent = image.pixel(0, 31);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == transparent) {
+                line[x] = 0;
+            }
+        }
+    }
+    return image;
+}

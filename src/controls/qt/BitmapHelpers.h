@@ -24,3 +24,9 @@ bool DrawBitmapBlendedAt(const QImage& bitmap, QPainter* canvas, int opacity, in
 // rectangle's (the background of the document area and of the print preview).
 void PaintGradientWithLogo(const QImage* logo, QPainter* canvas, const QColor& top, const QColor& bottom,
                            const QRect& rect);
+
+// A 32 x 32 colour sample for colour buttons: the background (white for
+// yellow, else yellow) is transparent, a grey 0x505050 shadow lies right of and
+// below the sample, and the sample (5, 5)-(25, 25) is filled with the colour
+// (a TColor, 0x00BBGGRR) inside a black outline.
+QImage CreateColorSelectBitmap(unsigned color);

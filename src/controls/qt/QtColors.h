@@ -1,0 +1,31 @@
+#pragma once
+// TColor values (0x00BBGGRR, system colours with the high byte 0xFF) as
+// QColors, and the sunken and raised edges of the classic control look.
+
+#include "controls/ControlTypes.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+
+class QPainter;
+
+// A TColor as QColor; system colours are taken from the palette (the
+// application's when none is given). clNone gives a transparent colour.
+QColor TColorToQColor(TColor color, const QPalette& palette);
+QColor TColorToQColor(TColor color);
+// A QColor as plain TColor (0x00BBGGRR).
+TColor QColorToTColor(const QColor& color);
+
+// Edge parts, combinable as in the classic edge drawing.
+enum TRQEdge : unsigned {
+    edRaisedOuter = 0x1,
+    edSunkenOuter = 0x2,
+    edRaisedInner = 0x4,
+    edSunkenInner = 0x8,
+    edRaised = edRaisedOuter | edRaisedInner,
+    edSunken = edSunkenOuter | edSunkenInner,
+};
+// Draws the edge round the rectangle (outer ring on the rectangle, inner ring
+// one pixel further in) and returns the rectangle inside it.
+QRect DrawEdgeRect(QPainter& painter, const QRect& rect, unsigned edge);
