@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class TRQSingleImageDocument : public TRQImageDocument {
+class TRQSingleImageDocument : public virtual TRQImageDocument {
 public:
     TRQSingleImageDocument();
     ~TRQSingleImageDocument() override;

@@ -1,0 +1,275 @@
+#include "documents/qt/RQCustomForm.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSizeGrip>
+
+namespace {
+
+TRQWindowRect ToWindowRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect ToQRect(const TRQWindowRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+}  // namespace
+
+TRQCustomForm::TRQCustomForm(QWidget* parent) : QWidget(parent)
+{
+    SizeInfo = TRQSizeInfo(x(), y(), width(), height(), false);
+}
+
+TRQCustomForm::~TRQCustomForm() = default;
+
+QWidget* TRQCustomForm::WindowWidget() const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return const_cast<TRQCustomForm*>(this);
+}
+
+TRQFormRect TRQCustomForm::FrameWidths() const
+{
+    QWidget* window = WindowWidget();
+    if (window == this) {
+        if (!isWindow())
+            return {};
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+    // The form's position inside its sub-window gives the frame widths.
+    const QPoint topLeft = mapTo(window, QPoint(0, 0));
+    return {topLeft.x(), topLeft.y(), window->width() - width() - topLeft.x(),
+            window->height() - height() - topLeft.y()};
+}
+
+void TRQCustomForm::WatchWindow()
+{
+    QWidget* window = WindowWidget();
+    if (window == this || window == WatchedWindow)
+        return;
+    if (WatchedWindow)
+        WatchedWindow->removeEventFilter(this);
+    WatchedWindow = window;
+    WatchedWindow->installEventFilter(this);
+}
+
+void TRQCustomForm::showEvent(QShowEvent* event)
+{
+    WatchWindow();
+    QWidget::showEvent(event);
+}
+
+bool TRQCustomForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == WatchedWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+            if (Moving || (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+                Moving = false;
+                StoreSizeInfo();
+            }
+            break;
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            StoreSizeInfo();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TRQCustomForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (WindowWidget() == this && Moving) {
+        Moving = false;
+        StoreSizeInfo();
+    }
+}
+
+void TRQCustomForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (WindowWidget() == this)
+        StoreSizeInfo();
+}
+
+void TRQCustomForm::SetSizeGrip(bool on)
+{
+    if (on == GetSizeGrip())
+        return;
+    if (on) {
+        SizeGripControl = new QSizeGrip(this);
+        SizeGripControl->resize(SizeGripControl->sizeHint());
+        SizeGripControl->move(width() - SizeGripControl->width(), height() - SizeGripControl->height());
+        SizeGripControl->show();
+    } else {
+        delete SizeGripControl;
+        SizeGripControl = nullptr;
+    }
+}
+
+void TRQCustomForm::SetKeepAspectRatio(bool on)
+{
+    if (Sizing.SetKeepAspectRatio(on))
+        ApplySizeConstraints();
+}
+
+void TRQCustomForm::SetAspectRatio(int x, int y)
+{
+    if (Sizing.SetAspectRatio(x, y))
+        ApplySizeConstraints();
+}
+
+void TRQCustomForm::SetAspectMargins(int left, int top, int right, int bottom)
+{
+    if (Sizing.SetAspectMargins(left, top, right, bottom))
+        ApplySizeConstraints();
+}
+
+void TRQCustomForm::SetMinimumSize(int width, int height)
+{
+    if (Sizing.SetMinimumSize(width, height))
+        ApplySizeConstraints();
+}
+
+void TRQCustomForm::SetMaximumSize(int width, int height)
+{
+    if (Sizing.SetMaximumSize(width, height))
+        ApplySizeConstraints();
+}
+
+void TRQCustomForm::SetSizeInfo(const TRQSizeInfo& info)
+{
+    QWidget* window = WindowWidget();
+    const QRect current = window->geometry();
+    SizeInfoChanged = info.Left != current.x() || info.Top != current.y() || info.Width != current.width() ||
+                      info.Height != current.height() || info.Maximized != window->isMaximized();
+    window->setGeometry(info.Left, info.Top, info.Width, info.Height);
+    if (info.Maximized)
+        window->showMaximized();
+    if (SizeInfoChanged) {
+        // The program placed the window: record it as given.
+        SizeInfo.Left = info.Left;
+        SizeInfo.Top = info.Top;
+        StoreSizeInfo();
+    }
+    ApplySizeConstraints();
+}
+
+void TRQCustomForm::StoreSizeInfo()
+{
+    QWidget* window = WindowWidget();
+    if (window->isMinimized()) {
+        SizeInfo.Maximized = false;
+    } else if (window->isMaximized()) {
+        SizeInfo.Maximized = true;
+    } else {
+        const QRect r = window->geometry();
+        SizeInfo = TRQSizeInfo(r.x(), r.y(), r.width(), r.height(), false);
+    }
+    if (OnSizeInfoChanged)
+        OnSizeInfoChanged(this);
+    SizeInfoChanged = false;
+}
+
+void TRQCustomForm::ApplySizeConstraints()
+{
+    QWidget* window = WindowWidget();
+    if (window->isMaximized() || window->isMinimized())
+        return;
+    const TRQWindowRect next =
+        Sizing.ApplyConstraints(ToWindowRect(window->geometry()), FrameWidths(), width(), height());
+    if (next.Width() > 0 && next.Height() > 0 && ToQRect(next) != window->geometry())
+        window->setGeometry(ToQRect(next));
+}
+
+bool TRQCustomForm::GetSizingBounds(QRect& bounds)
+{
+    bounds = QRect();
+    return false;
+}
+
+void TRQCustomForm::HandleSizing(int edge, QRect& proposed)
+{
+    QRect bounds;
+    const bool hasBounds = GetSizingBounds(bounds);
+    TRQWindowRect rect = ToWindowRect(proposed);
+    Sizing.HandleSizing(edge, rect, FrameWidths(), hasBounds, ToWindowRect(bounds));
+    proposed = ToQRect(rect);
+}
+
+void TRQCustomForm::BusyStart()
+{
+    if (++BusyCount == 1 && OnBusyStart)
+        OnBusyStart(this);
+}
+
+void TRQCustomForm::BusyEnd(bool force)
+{
+    if (BusyCount == 0)
+        return;
+    BusyCount = force ? 0 : BusyCount - 1;
+    if (BusyCount == 0 && OnBusyEnd)
+        OnBusyEnd(this);
+}
+
+bool TRQCustomForm::AbortModal()
+{
+    for (QWidget* w = this; w; w = w->parentWidget())
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->done(3);  // abort
+            return true;
+        }
+    return true;
+}
+
+void TRQCustomForm::FitToWorkArea()
+{
+    QWidget* window = WindowWidget();
+    TRQWindowRect work;
+    if (auto* area = window->parentWidget()) {
+        work = {0, 0, area->width(), area->height()};
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        work = ToWindowRect(screen->availableGeometry());
+    } else {
+        return;
+    }
+    const TRQWindowRect next = TRQFormSizing::FitToWorkArea(ToWindowRect(window->geometry()), work, 136, 39);
+    window->setGeometry(ToQRect(next));
+}
+
+bool TRQCustomForm::BeginUpdate()
+{
+    if (Sizing.BeginUpdate())
+        WindowWidget()->setUpdatesEnabled(false);
+    return true;
+}
+
+bool TRQCustomForm::EndUpdate()
+{
+    const bool wasLocked = Sizing.GetUpdateLockCount() > 0;
+    const bool zero = Sizing.EndUpdate();
+    if (zero && wasLocked)
+        WindowWidget()->setUpdatesEnabled(true);
+    return zero;
+}
+
+void TRQCustomForm::DoFormError(const TRQError& error)
+{
+    if (OnFormError)
+        OnFormError(this, error);
+}
+
+TRQCustomToolForm::TRQCustomToolForm(QWidget* parent) : TRQCustomForm(parent)
+{
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+}

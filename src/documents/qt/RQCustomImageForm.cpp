@@ -1,0 +1,101 @@
+#include "documents/qt/RQCustomImageForm.h"
+
+#include "settings/Translator.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolTip>
+
+namespace {
+
+std::string& DictionaryName()
+{
+    static std::string name;
+    return name;
+}
+
+QPointer<QMdiArea>& MdiParent()
+{
+    static QPointer<QMdiArea> area;
+    return area;
+}
+
+}  // namespace
+
+void SetTranslationDictionaryName(const std::string& name) { DictionaryName() = name; }
+const std::string& GetTranslationDictionaryName() { return DictionaryName(); }
+void SetGlobalMDIParent(QMdiArea* area) { MdiParent() = area; }
+QMdiArea* GetGlobalMDIParent() { return MdiParent().data(); }
+
+TRQCustomImageForm::TRQCustomImageForm(QWidget* parent) : TRQCustomForm(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    TRQCustomForm::SetMinimumSize(80, 80);
+    if (!parent && GetGlobalMDIParent())
+        AttachToMDIParent(GetGlobalMDIParent());
+}
+
+TRQCustomImageForm::~TRQCustomImageForm() = default;
+
+void TRQCustomImageForm::AttachToMDIParent(QMdiArea* area)
+{
+    if (!area)
+        return;
+    QMdiSubWindow* sub = area->addSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    WatchWindow();
+}
+
+void TRQCustomImageForm::SetCaptionText(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TRQCustomImageForm::SetKeepAspectRatio(bool on) { TRQCustomForm::SetKeepAspectRatio(on); }
+
+void TRQCustomImageForm::SetAspectRatio(int x, int y) { TRQCustomForm::SetAspectRatio(x, y); }
+
+void TRQCustomImageForm::SetCaptionColorGroup(const std::string& group) { CaptionColorGroup = group; }
+
+void TRQCustomImageForm::ShowForm()
+{
+    WindowWidget()->show();
+    show();
+}
+
+void TRQCustomImageForm::RepaintForm() { update(); }
+
+void TRQCustomImageForm::CloseForm() { WindowWidget()->close(); }
+
+TRQFormPoint TRQCustomImageForm::GetMinimumFormSize() { return Sizing.GetMinimumSize(); }
+TRQFormPoint TRQCustomImageForm::GetMaximumFormSize() { return Sizing.GetMaximumSize(); }
+
+bool TRQCustomImageForm::GetSizingBounds(QRect& bounds)
+{
+    QWidget* window = WindowWidget();
+    QWidget* parent = window->parentWidget();
+    if (!parent) {
+        bounds = QRect();
+        return false;
+    }
+    bounds = QRect(0, 0, parent->width(), parent->height());
+    return true;
+}
+
+void TRQCustomImageForm::ShowZoomLimitHint()
+{
+    QToolTip::showText(QCursor::pos() + QPoint(10, 0),
+                       QString::fromStdString(Translate("Image cannot be zoomed in more while fit to view is enabled.")),
+                       this, QRect(), 1000);
+}
+
+void TRQCustomImageForm::closeEvent(QCloseEvent* event)
+{
+    if (CloseQuery(true))
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The base of every image document window: the form base (placement, sizing,
+// update locking) joined with the document interface. The window's caption,
+// aspect ratio, showing and closing come from here; the document kinds add
+// their view and their part of the interface.
+//
+// The shell calls SetTranslationDictionaryName and SetGlobalMDIParent once at
+// start; windows made afterwards are placed into that MDI area.
+
+#include "documents/RQImageDocument.h"
+#include "documents/qt/RQCustomForm.h"
+
+#include <string>
+
+class QMdiArea;
+
+void SetTranslationDictionaryName(const std::string& name);
+const std::string& GetTranslationDictionaryName();
+void SetGlobalMDIParent(QMdiArea* area);
+QMdiArea* GetGlobalMDIParent();
+
+class TRQCustomImageForm : public TRQCustomForm, public virtual TRQImageDocument {
+    Q_OBJECT
+public:
+    explicit TRQCustomImageForm(QWidget* parent = nullptr);
+    ~TRQCustomImageForm() override;
+
+    // Places the form into the MDI area (its own sub-window).
+    void AttachToMDIParent(QMdiArea* area);
+
+    // ---- GUI hooks of the document ----
+    void SetCaptionText(const std::string& caption) override;
+    void SetKeepAspectRatio(bool on) override;
+    void SetAspectRatio(int x, int y) override;
+    void SetCaptionColorGroup(const std::string& group) override;
+    const std::string& GetCaptionColorGroup() const { return CaptionColorGroup; }
+    void ShowForm() override;
+    void RepaintForm() override;
+    void CloseForm() override;
+    TRQFormRect GetFormFrameRect() override { return FrameWidths(); }
+    TRQFormPoint GetClientSize() override { return {width(), height()}; }
+    TRQFormPoint GetMinimumFormSize() override;
+    TRQFormPoint GetMaximumFormSize() override;
+    bool GetSizingBounds(QRect& bounds) override;
+    void DoFormError(const TRQError& error) override { DoError(error); }
+
+    // The hint at the mouse while fit to view forbids zooming in.
+    void ShowZoomLimitHint();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    std::string CaptionColorGroup;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The single-image document window: one image view filling the client area,
+// over the single-image document. The form manager creates it, binds its
+// events, pushes the common settings and calls Initialize.
+
+#include "documents/RQSingleImageDocument.h"
+#include "documents/qt/RQCustomImageForm.h"
+
+class TRQSimpleDocumentView;
+
+class TRQImageForm : public TRQCustomImageForm, public TRQSingleImageDocument {
+    Q_OBJECT
+public:
+    explicit TRQImageForm(QWidget* parent = nullptr);
+    ~TRQImageForm() override;
+
+    // The view widget (the image view control's host).
+    QWidget* GetViewWidget() const { return ViewWidget; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateImageView();
+
+    QWidget* ViewWidget = nullptr;
+};

@@ -1,0 +1,216 @@
+#include "documents/qt/RQImageForm.h"
+#include "documents/qt/SimpleDocumentView.h"
+
+#include "../DocumentFixtures.h"
+#include "support/database/SyntheticImages.h"
+#include "support/qt/QtTestSupport.h"
+#include "metadata/ImageInfo.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CSafePtr<CImageSeries> SampleSeries(CSafePtr<CImage> image, const std::string& modality)
+{
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(image->info, TextToImageType(modality));
+    SetImageDateTime(image->info, "2024-05-01", "10:20:30", "");
+    return docfix::MakeSeries(image);
+}
+
+struct AppFirst {
+    AppFirst() { qttest::EnsureQtApplication(); }
+};
+
+struct Area : AppFirst {
+    QMdiArea area;
+    Area()
+    {
+        area.resize(900, 600);
+        area.show();
+    }
+};
+
+// The window rectangle the form's sizing hook gives for a drag.
+struct SizingRow {
+    const char* name;
+    bool keepAspect;
+    int edge;
+    QRect proposed;
+    QSize expectedClient;
+};
+
+// A form whose top edge may not pass the top of its area, as the document
+// windows answer.
+struct BoundedForm : TRQCustomForm {
+    bool GetSizingBounds(QRect& bounds) override
+    {
+        bounds = QRect(0, 0, 900, 600);
+        return true;
+    }
+};
+
+TEST(CustomFormSizing, DragsAreCorrectedInAnMdiSubWindow)
+{
+    Area a;
+    BoundedForm form;
+    QMdiSubWindow* sub = a.area.addSubWindow(&form);
+    sub->setGeometry(10, 10, 300, 240);
+    sub->show();
+    QApplication::processEvents();
+    const TRQFormRect frame = form.FrameWidths();
+    const int fw = frame.Left + frame.Right + 20;  // with the left margin
+    const int fh = frame.Top + frame.Bottom;
+    ASSERT_GT(fh, 0);
+    form.SetMinimumSize(100, 80);
+    form.SetMaximumSize(400, 300);
+    form.SetAspectRatio(4, 3);
+    form.SetAspectMargins(20, 0, 0, 0);
+
+    const SizingRow rows[] = {
+        {"free, right edge within limits", false, 2, QRect(10, 10, 250 + fw, 200 + fh), QSize(250, 200)},
+        {"free, below the minimum", false, 8, QRect(10, 10, 50 + fw, 20 + fh), QSize(100, 80)},
+        {"free, above the maximum", false, 8, QRect(10, 10, 900 + fw, 900 + fh), QSize(400, 300)},
+        {"aspect, right edge sets the height", true, 2, QRect(10, 10, 200 + fw, 100 + fh), QSize(200, 150)},
+        {"aspect, bottom edge sets the width", true, 6, QRect(10, 10, 100 + fw, 120 + fh), QSize(160, 120)},
+        {"aspect, corner keeps the ratio", true, 8, QRect(10, 10, 240 + fw, 120 + fh), QSize(240, 180)},
+        {"aspect, corner clamped to the maximum", true, 8, QRect(10, 10, 2000, 2000), QSize(400, 300)},
+        {"aspect, below the minimum height", true, 2, QRect(10, 10, 60 + fw, 40 + fh), QSize(107, 80)},
+    };
+    for (const SizingRow& row : rows) {
+        form.SetKeepAspectRatio(row.keepAspect);
+        QRect r = row.proposed;
+        form.HandleSizing(row.edge, r);
+        EXPECT_EQ(QSize(r.width() - fw, r.height() - fh), row.expectedClient) << row.name;
+        EXPECT_EQ(r.topLeft(), row.proposed.topLeft()) << row.name;  // right / bottom edges dragged
+    }
+
+    // Dragging the top edge above the area keeps the window's top at the
+    // area's top and moves the bottom by the same amount.
+    form.SetKeepAspectRatio(true);
+    QRect top(10, -60, 200 + fw, 150 + fh);
+    form.HandleSizing(3, top);
+    EXPECT_EQ(top.top(), 0);
+    EXPECT_EQ(top.height() - fh, (top.width() - fw) * 3 / 4);
+    sub->setWidget(nullptr);
+}
+
+TEST(CustomFormSizing, InvalidLimitsAreIgnored)
+{
+    TRQFormSizing s;
+    EXPECT_FALSE(s.SetAspectRatio(0, 3));
+    EXPECT_FALSE(s.SetAspectRatio(-4, 3));
+    EXPECT_EQ(s.GetAspectRatio(), (TRQFormPoint{100, 100}));
+    EXPECT_FALSE(s.SetMinimumSize(-1, 5));
+    EXPECT_FALSE(s.SetMaximumSize(0, 5));
+    EXPECT_TRUE(s.SetMaximumSize(500, 400));
+    EXPECT_FALSE(s.SetMaximumSize(500, 400));
+    // Two locks need two unlocks; an unbalanced unlock answers true.
+    EXPECT_TRUE(s.BeginUpdate());
+    EXPECT_FALSE(s.BeginUpdate());
+    EXPECT_FALSE(s.EndUpdate());
+    EXPECT_TRUE(s.EndUpdate());
+    EXPECT_TRUE(s.EndUpdate());
+    const TRQWindowRect fitted = TRQFormSizing::FitToWorkArea({-50, 700, 250, 900}, {0, 0, 800, 600}, 136, 39);
+    EXPECT_EQ(fitted, (TRQWindowRect{0, 400, 300, 600}));
+}
+
+TEST(CustomFormPlacement, ProgramMovesAreNotRecordedResizesAre)
+{
+    Area a;
+    TRQCustomForm form;
+    QMdiSubWindow* sub = a.area.addSubWindow(&form);
+    sub->setGeometry(20, 30, 300, 200);
+    sub->show();
+    QApplication::processEvents();
+    int changes = 0;
+    form.OnSizeInfoChanged = [&](TRQCustomForm*) { ++changes; };
+    form.StoreSizeInfo();
+    EXPECT_EQ(form.GetSizeInfo(), TRQSizeInfo(20, 30, 300, 200, false));
+    changes = 0;
+    sub->move(60, 70);
+    QApplication::processEvents();
+    EXPECT_EQ(form.GetSizeInfo().Left, 20);
+    EXPECT_EQ(changes, 0);
+    form.UserMoving();
+    sub->move(80, 90);
+    QApplication::processEvents();
+    EXPECT_EQ(form.GetSizeInfo().Left, 80);
+    sub->resize(320, 210);
+    QApplication::processEvents();
+    EXPECT_EQ(form.GetSizeInfo().Width, 320);
+    EXPECT_GE(changes, 2);
+    sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.GetSizeInfo().Maximized);
+    EXPECT_EQ(form.GetSizeInfo().Width, 320);  // the last normal placement stays
+    sub->setWidget(nullptr);
+}
+
+TEST(ImageFormWidget, OpensASampleImageAndShowsIt)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(420, 330);
+    std::vector<int> states;
+    form->OnStateChanged = [&](TRQImageDocument*, int code) { states.push_back(code); };
+    auto series = SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra");
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(), series));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->IsImageLoaded());
+    EXPECT_EQ(form->windowTitle().toStdString(), form->GetCaption());
+    EXPECT_EQ(form->windowTitle().left(15), "Intraoral image");
+    EXPECT_TRUE(form->GetKeepAspectRatio());  // fitted
+    EXPECT_EQ(form->GetSizing().GetAspectRatio(), (TRQFormPoint{400, 300}));
+
+    const QImage shot = qttest::GrabImage(form);
+    ASSERT_FALSE(shot.isNull());
+    QColor first;
+    EXPECT_FALSE(qttest::IsUniform(shot, QRect(shot.width() / 4, shot.height() / 4, shot.width() / 2,
+                                               shot.height() / 2), &first, 2));
+
+    // Mouse over the image reports the pixel (state change 9) also while inactive.
+    states.clear();
+    auto* view = static_cast<TRQSimpleDocumentView*>(form->GetViewWidget());
+    QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->GetCursorPixelValid());
+    EXPECT_NE(std::find(states.begin(), states.end(), 9), states.end());
+
+    // Delete without the capability is swallowed.
+    QTest::keyClick(form, Qt::Key_Delete);
+    delete form->WindowWidget();
+}
+
+TEST(ImageFormWidget, ScreenshotOfAnMdiAreaWithASingleImageForm)
+{
+    Area a;
+    a.area.setBackground(QColor(90, 90, 110));
+    auto* pan = new TRQImageForm();
+    pan->AttachToMDIParent(&a.area);
+    pan->WindowWidget()->setGeometry(10, 10, 520, 300);
+    ASSERT_TRUE(pan->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                SampleSeries(dbsample::MakePanoramicImage(640, 320, 3), "panorama")));
+    auto* intra = new TRQImageForm();
+    intra->AttachToMDIParent(&a.area);
+    intra->WindowWidget()->setGeometry(540, 40, 340, 300);
+    ASSERT_TRUE(intra->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                  SampleSeries(dbsample::MakeIntraoralImage(300, 400, 5), "intra")));
+    QApplication::processEvents();
+    const std::string path = qttest::SaveScreenshot(&a.area, "documents_image_forms");
+    EXPECT_FALSE(path.empty());
+    const QImage shot = qttest::GrabImage(&a.area);
+    // The background shows between the windows, the images inside them.
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, QPoint(890, 590)), QColor(90, 90, 110), 3));
+    delete pan->WindowWidget();
+    delete intra->WindowWidget();
+}
+
+}  // namespace
