@@ -1,9 +1,11 @@
 // The creators of every graphic class, registered in one explicit call.
 
 #include "graphics/Graphic.h"
+#include "graphics/GraphicAngle.h"
 #include "graphics/GraphicArrow.h"
 #include "graphics/GraphicLine.h"
 #include "graphics/GraphicMeasureLine.h"
+#include "graphics/GraphicMeasureMultiLine.h"
 #include "graphics/GraphicText.h"
 
 namespace {
@@ -29,6 +31,14 @@ CGraphic* CreateMeasureText(const char** cursor)
 {
     return CreateIfNamed<CGraphicMeasureText>(cursor, "MeasureText");
 }
+CGraphic* CreateMeasureMultiLine(const char** cursor)
+{
+    return CreateIfNamed<CGraphicMeasureMultiLine>(cursor, "MeasureMultiLine");
+}
+CGraphic* CreateAngle(const char** cursor)
+{
+    return CreateIfNamed<CGraphicAngle>(cursor, "Angle");
+}
 CGraphic* CreateArrow(const char** cursor)
 {
     return CreateIfNamed<CGraphicArrow>(cursor, "Arrow");
@@ -40,7 +50,8 @@ void RegisterGraphicClasses()
 {
     static const bool registered = [] {
         const tGraphicCreator creators[] = {
-            CreateArrow, CreateLine, CreateMeasureLine, CreateMeasureText, CreateText,
+            CreateAngle, CreateArrow, CreateLine, CreateMeasureLine, CreateMeasureMultiLine, CreateMeasureText,
+            CreateText,
         };
         for (tGraphicCreator creator : creators)
             RegisterGraphicCreator(creator);

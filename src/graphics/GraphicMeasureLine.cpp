@@ -25,6 +25,13 @@ std::string MeasureValueText(CGraphicsLayer& layer, double millimetres, bool cal
     return text;
 }
 
+double MeasuredMillimetres(const CGraphicsLayer& layer, const CGPoint& a, const CGPoint& b)
+{
+    double dx = (b.x - a.x) * layer.GetPixelWidth();
+    double dy = (b.y - a.y) * layer.GetPixelHeight();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 CGraphicMeasureText::CGraphicMeasureText()
 {
     displayName = "text";
@@ -58,7 +65,7 @@ std::string CGraphicMeasureLine::GetLabelText(CGraphicsLayer& layer)
 {
     if (!label.IsValid())
         return std::string();
-    return MeasureValueText(layer, GetLength() * layer.GetPixelWidth(), calibrated);
+    return MeasureValueText(layer, MeasuredMillimetres(layer, startPoint, endPoint), calibrated);
 }
 
 void CGraphicMeasureLine::RefreshLabelText(CGraphicsLayer& layer)

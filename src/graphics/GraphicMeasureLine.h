@@ -74,3 +74,6 @@ protected:
 // A measured length in the layer's unit: "=25.0 mm" / "~0.98 inch" (one
 // decimal for "mm", two for any other unit; the unit word translated).
 std::string MeasureValueText(CGraphicsLayer& layer, double millimetres, bool calibrated);
+// The distance between two image points in millimetres: x distances with the
+// layer's pixel width, y distances with its pixel height.
+double MeasuredMillimetres(const CGraphicsLayer& layer, const CGPoint& a, const CGPoint& b);

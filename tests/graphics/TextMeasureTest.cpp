@@ -175,12 +175,18 @@ TEST(GraphicMeasureLine, LabelTexts)
     for (const Case& c : cases) {
         tRecordingLayer r;
         r.layer.SetPixelWidth(c.pixelWidth);
-        r.layer.SetPixelHeight(99); // lengths use the pixel width alone
+        r.layer.SetPixelHeight(99); // a horizontal line measures with the pixel width
         r.layer.SetMeasureUnit(c.unit, c.divisor);
         auto m = DrawMeasureLine(r, CGPoint(10, 10), CGPoint(10 + c.length, 10));
         m->SetCalibrated(c.calibrated);
         EXPECT_EQ(c.expected, m->GetLabelText(r.layer)) << c.length << " " << c.unit;
     }
+    // y distances measure with the pixel height
+    tRecordingLayer v;
+    v.layer.SetPixelWidth(0.1);
+    v.layer.SetPixelHeight(0.2);
+    auto diagonal = DrawMeasureLine(v, CGPoint(10, 10), CGPoint(40, 30)); // 30 x 0.1 by 20 x 0.2: 3 by 4 mm
+    EXPECT_EQ("~5.0 mm", diagonal->GetLabelText(v.layer));
     // the unit word is translated; numbers keep their point under any locale
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
@@ -198,6 +204,7 @@ TEST(GraphicMeasureLine, LabelCreationSelectionAndDrags)
 {
     tRecordingLayer r;
     r.layer.SetPixelWidth(0.1);
+    r.layer.SetPixelHeight(0.1);
     r.layer.SetFontScale(2.05);
     r.canvas.SetFontStyles({fsBold});
     auto m = DrawMeasureLine(r, CGPoint(10, 10), CGPoint(10, 210));
