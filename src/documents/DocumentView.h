@@ -15,34 +15,37 @@ class CImageSeries;
 class TRQCustomImageInterface;
 class TRQImageStubInterface;
 
-// Mouse tools of the image view, in the view's order.
-enum TRQActiveTool : int {
-    rqatPoint = 0,
-    rqatZoom,
-    rqatZoomIn,
-    rqatZoomOut,
-    rqatPan,
-    rqatColorPick,
-    rqatCB,
-    rqatCrop,
-    rqatLine,
-    rqatFreeLine,
-    rqatArrow,
-    rqatText,
-    rqatAngle,
-    rqatFreeAngle,
-    rqatRectangle,
-    rqatCircle,
-    rqatMultiLineMeasure,
-    rqatMeasureImplant,
-    rqatCalibrate,
-    rqatBallMarker,
-    rqatLinearRoi,
-    rqatEqualizedRoi,
-    rqatEqualizedCyanRoi,
-    rqatMagnificationRoi,
-    rqatEqMagnificationRoi,
+// Mouse tools of the image view, in the view's order (the values of the
+// view's active-tool type).
+namespace rqtool {
+enum : int {
+    Point = 0,
+    Zoom,
+    ZoomIn,
+    ZoomOut,
+    Pan,
+    ColorPick,
+    CB,
+    Crop,
+    Line,
+    FreeLine,
+    Arrow,
+    Text,
+    Angle,
+    FreeAngle,
+    Rectangle,
+    Circle,
+    MultiLineMeasure,
+    MeasureImplant,
+    Calibrate,
+    BallMarker,
+    LinearRoi,
+    EqualizedRoi,
+    EqualizedCyanRoi,
+    MagnificationRoi,
+    EqMagnificationRoi,
 };
+}  // namespace rqtool
 
 // Display settings of a LUT preset.
 struct TRQDisplaySettings {

@@ -179,7 +179,7 @@ std::string TRQImageDocument::GetCurrentImageStudyGuidText() { return RecordGuid
 bool TRQImageDocument::IsDrawingToolActive()
 {
     switch (GetActiveTool()) {
-    case rqatLine: case rqatFreeLine: case rqatArrow: case rqatText: case rqatRectangle: case rqatCircle:
+    case rqtool::Line: case rqtool::FreeLine: case rqtool::Arrow: case rqtool::Text: case rqtool::Rectangle: case rqtool::Circle:
         return true;
     default:
         return false;
@@ -189,19 +189,19 @@ bool TRQImageDocument::IsDrawingToolActive()
 bool TRQImageDocument::IsMeasurementToolActive()
 {
     switch (GetActiveTool()) {
-    case rqatAngle: case rqatFreeAngle: case rqatMultiLineMeasure: case rqatCalibrate:
+    case rqtool::Angle: case rqtool::FreeAngle: case rqtool::MultiLineMeasure: case rqtool::Calibrate:
         return true;
     default:
         return false;
     }
 }
 
-bool TRQImageDocument::IsImplantToolActive() { return GetActiveTool() == rqatMeasureImplant; }
+bool TRQImageDocument::IsImplantToolActive() { return GetActiveTool() == rqtool::MeasureImplant; }
 
 bool TRQImageDocument::IsRoiToolActive()
 {
     const int tool = GetActiveTool();
-    return tool >= rqatLinearRoi && tool <= rqatEqMagnificationRoi;
+    return tool >= rqtool::LinearRoi && tool <= rqtool::EqMagnificationRoi;
 }
 
 TRQFormPoint TRQImageDocument::GetImageAreaSize() { return GetClientSize(); }

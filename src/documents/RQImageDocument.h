@@ -175,7 +175,7 @@ public:
     virtual int GetCommitmentStatus() { return 0; }
 
     // ---- active tool ----
-    virtual int GetActiveTool() { return rqatPoint; }
+    virtual int GetActiveTool() { return rqtool::Point; }
     virtual void SetActiveTool(int) {}
     bool IsDrawingToolActive();
     bool IsMeasurementToolActive();

@@ -263,13 +263,13 @@ void TRQSingleImageDocument::ValidateActiveTool()
     if (!Active || !View)
         return;
     const int tool = View->GetActiveTool();
-    if (tool == rqatColorPick)
+    if (tool == rqtool::ColorPick)
         SetPseudoColorsVisible(true);
-    if (tool == rqatPan && View->GetFitToView())
-        RequestActiveTool(rqatPoint);
+    if (tool == rqtool::Pan && View->GetFitToView())
+        RequestActiveTool(rqtool::Point);
     if (!IsMeasurableImage(ImageXml(Image)) &&
-        (tool == rqatAngle || tool == rqatFreeAngle || tool == rqatMultiLineMeasure || tool == rqatCalibrate))
-        RequestActiveTool(rqatPoint);
+        (tool == rqtool::Angle || tool == rqtool::FreeAngle || tool == rqtool::MultiLineMeasure || tool == rqtool::Calibrate))
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::IsUsedByReconstructionTask()
@@ -404,15 +404,15 @@ void TRQSingleImageDocument::ViewGraphicSelectionChanged()
 void TRQSingleImageDocument::ViewOverlayDialogClosed()
 {
     const int tool = GetActiveTool();
-    if (tool == rqatText || tool == rqatCalibrate)
-        RequestActiveTool(rqatPoint);
+    if (tool == rqtool::Text || tool == rqtool::Calibrate)
+        RequestActiveTool(rqtool::Point);
 }
 
 void TRQSingleImageDocument::ViewGraphicAdded()
 {
     const int tool = GetActiveTool();
-    if (tool != rqatText && tool != rqatCalibrate)
-        RequestActiveTool(rqatPoint);
+    if (tool != rqtool::Text && tool != rqtool::Calibrate)
+        RequestActiveTool(rqtool::Point);
 }
 
 void TRQSingleImageDocument::ViewImageCropped(const CSafePtr<CImage>& cropped)
@@ -459,7 +459,7 @@ void TRQSingleImageDocument::ViewImageCropped(const CSafePtr<CImage>& cropped)
         SetSeriesReadOnly(xml, false);
         OpenImageCopy(cropped, copy, Study, Patient);
     }
-    RequestActiveTool(rqatPoint);
+    RequestActiveTool(rqtool::Point);
     RepaintForm();
 }
 
@@ -510,7 +510,7 @@ int TRQSingleImageDocument::GetDoseCategory() { return DeviceDataInt(Image, "dos
 
 // ---- view properties ----
 
-int TRQSingleImageDocument::GetActiveTool() { return View ? View->GetActiveTool() : rqatPoint; }
+int TRQSingleImageDocument::GetActiveTool() { return View ? View->GetActiveTool() : rqtool::Point; }
 
 void TRQSingleImageDocument::SetActiveTool(int tool)
 {
@@ -561,8 +561,8 @@ void TRQSingleImageDocument::SetPseudoColorsVisible(bool on)
     if (View)
         View->SetPseudoColorsVisible(on);
     StateChanged(3);
-    if (!on && GetActiveTool() == rqatColorPick)
-        RequestActiveTool(rqatPoint);
+    if (!on && GetActiveTool() == rqtool::ColorPick)
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::GetDrawingsVisible() { return View && View->GetDrawingsVisible(); }
@@ -573,7 +573,7 @@ void TRQSingleImageDocument::SetDrawingsVisible(bool on)
         View->SetDrawingsVisible(on);
     StateChanged(14);
     if (!on && IsDrawingToolActive())
-        RequestActiveTool(rqatPoint);
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::GetMeasurementsVisible() { return View && View->GetMeasurementsVisible(); }
@@ -584,7 +584,7 @@ void TRQSingleImageDocument::SetMeasurementsVisible(bool on)
         View->SetMeasurementsVisible(on);
     StateChanged(15);
     if (!on && IsMeasurementToolActive())
-        RequestActiveTool(rqatPoint);
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::GetImplantsVisible() { return View && View->GetImplantsVisible(); }
@@ -595,7 +595,7 @@ void TRQSingleImageDocument::SetImplantsVisible(bool on)
         View->SetImplantsVisible(on);
     StateChanged(16);
     if (!on && IsImplantToolActive())
-        RequestActiveTool(rqatPoint);
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::GetMarkersVisible() { return View && View->GetMarkersVisible(); }
@@ -615,7 +615,7 @@ void TRQSingleImageDocument::SetRoisVisible(bool on)
         View->SetRoisVisible(on);
     StateChanged(18);
     if (!on && IsRoiToolActive())
-        RequestActiveTool(rqatPoint);
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::GetInverted() { return View && View->GetInverted(); }
@@ -677,8 +677,8 @@ void TRQSingleImageDocument::SetFitToView(bool on)
     SetKeepAspectRatio(View->GetFitToView());
     StateChanged(11);
     UpdateCapabilities();
-    if (View->GetFitToView() && View->GetActiveTool() == rqatPan)
-        RequestActiveTool(rqatPoint);
+    if (View->GetFitToView() && View->GetActiveTool() == rqtool::Pan)
+        RequestActiveTool(rqtool::Point);
 }
 
 bool TRQSingleImageDocument::GetBadPixelCorrection() { return View && View->GetBadPixelCorrection(); }
@@ -904,7 +904,7 @@ bool TRQSingleImageDocument::ClearUndoBuffers() { return View && View->ClearUndo
 
 bool TRQSingleImageDocument::ShowImplantDialog()
 {
-    RequestActiveTool(rqatPoint);
+    RequestActiveTool(rqtool::Point);
     if (View)
         View->ShowImplantDialog();
     StateChanged(16);

@@ -50,7 +50,7 @@ public:
     void ViewZoomChanged();
     void ViewMouseMove(bool inside, int value, int x, int y);
     void ViewImageModified() { MarkSeriesChanged(); }
-    void ViewRoiDrop() { RequestActiveTool(rqatPoint); }
+    void ViewRoiDrop() { RequestActiveTool(rqtool::Point); }
     void ViewCalibrate();
     void ViewImageGeometryChanged();
     void ViewOrientationChanged() { StateChanged(5); }

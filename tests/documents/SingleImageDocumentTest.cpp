@@ -186,19 +186,19 @@ TEST(SingleImageDocument, ViewPropertySettersAndToolRequests)
     Recorder r;
     r.Open("intra");
     r.states.clear();
-    r.view.Tool = rqatLine;
+    r.view.Tool = rqtool::Line;
     r.doc.SetDrawingsVisible(true);
     EXPECT_TRUE(r.toolRequests.empty());
     r.doc.SetDrawingsVisible(false);
-    EXPECT_EQ(r.toolRequests, std::vector<int>{rqatPoint});
-    r.view.Tool = rqatAngle;
+    EXPECT_EQ(r.toolRequests, std::vector<int>{rqtool::Point});
+    r.view.Tool = rqtool::Angle;
     r.doc.SetMeasurementsVisible(false);
-    r.view.Tool = rqatMeasureImplant;
+    r.view.Tool = rqtool::MeasureImplant;
     r.doc.SetImplantsVisible(false);
     r.doc.SetMarkersVisible(false);
-    r.view.Tool = rqatLinearRoi;
+    r.view.Tool = rqtool::LinearRoi;
     r.doc.SetRoisVisible(false);
-    r.view.Tool = rqatColorPick;
+    r.view.Tool = rqtool::ColorPick;
     r.doc.SetPseudoColorsVisible(false);
     r.doc.SetBadPixelCorrection(true);
     EXPECT_EQ(r.states, (std::vector<int>{14, 14, 15, 16, 17, 18, 3, 19}));
@@ -230,14 +230,14 @@ TEST(SingleImageDocument, FitToViewKeepsAspectAndDropsThePanTool)
     auto image = docfix::MakeImage("panorama");
     SetAttr(image->info, "device_data", "program_msg", "X/E");
     ASSERT_TRUE(r.doc.Initialize({}, {}, docfix::MakeSeries(image)));
-    r.view.Tool = rqatPan;
+    r.view.Tool = rqtool::Pan;
     r.states.clear();
     r.capabilityReports = 0;
     r.doc.SetFitToView(true);
     EXPECT_EQ(r.states, std::vector<int>{11});
     EXPECT_EQ(r.capabilityReports, 1);
     EXPECT_FALSE(r.doc.HasCapability(fac_PanTool));
-    EXPECT_EQ(r.toolRequests, std::vector<int>{rqatPoint});
+    EXPECT_EQ(r.toolRequests, std::vector<int>{rqtool::Point});
     r.doc.SetFitToView(true);
     EXPECT_EQ(r.states.size(), 1u);
 }
@@ -339,7 +339,7 @@ TEST(SingleImageDocument, CropOpensACopyInANewSeries)
     EXPECT_NE(openedSeries->GetGuid().GetString(), series->GetGuid().GetString());
     EXPECT_EQ(GetSeriesSaveStatus(openedSeries->GetInfo()), rqsvUnsaved);
     EXPECT_EQ(GetSeriesReceivedFrom(openedSeries->GetInfo()), rqcsImport);
-    EXPECT_EQ(r.toolRequests, std::vector<int>{rqatPoint});
+    EXPECT_EQ(r.toolRequests, std::vector<int>{rqtool::Point});
 }
 
 TEST(SingleImageDocument, ClearEmptiesEverything)

@@ -1,0 +1,216 @@
+#include "documents/qt/ShellImageForm.h"
+
+#ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
+
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "image/Guid.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/TempData.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// The display switches the shell toggles by name.
+using Getter = bool (TRQImageDocument::*)();
+using Setter = void (TRQImageDocument::*)(bool);
+const std::map<std::string, std::pair<Getter, Setter>>& DisplayProperties()
+{
+    static const std::map<std::string, std::pair<Getter, Setter>> table = {
+        {"FitToView", {&TRQImageDocument::GetFitToView, &TRQImageDocument::SetFitToView}},
+        {"ShowOverlayInfo", {&TRQImageDocument::GetShowOverlayInfo, &TRQImageDocument::SetShowOverlayInfo}},
+        {"Inverted", {&TRQImageDocument::GetInverted, &TRQImageDocument::SetInverted}},
+        {"DrawingsVisible", {&TRQImageDocument::GetDrawingsVisible, &TRQImageDocument::SetDrawingsVisible}},
+        {"MeasurementsVisible",
+         {&TRQImageDocument::GetMeasurementsVisible, &TRQImageDocument::SetMeasurementsVisible}},
+        {"ImplantsVisible", {&TRQImageDocument::GetImplantsVisible, &TRQImageDocument::SetImplantsVisible}},
+        {"MarkersVisible", {&TRQImageDocument::GetMarkersVisible, &TRQImageDocument::SetMarkersVisible}},
+        {"RoisVisible", {&TRQImageDocument::GetRoisVisible, &TRQImageDocument::SetRoisVisible}},
+        {"PseudoColorsVisible",
+         {&TRQImageDocument::GetPseudoColorsVisible, &TRQImageDocument::SetPseudoColorsVisible}},
+        {"UseColorMap", {&TRQImageDocument::GetUseColorMap, &TRQImageDocument::SetUseColorMap}},
+        {"BadPixelCorrection", {&TRQImageDocument::GetBadPixelCorrection, &TRQImageDocument::SetBadPixelCorrection}},
+    };
+    return table;
+}
+
+}  // namespace
+
+TRQShellImageForm::TRQShellImageForm(QWidget* parent) : TRQImageForm(parent) {}
+
+TRQImageType TRQShellImageForm::GetImageType() const
+{
+    return static_cast<TRQImageType>(Doc().GetImageModality());
+}
+
+std::string TRQShellImageForm::GetPatientGuid() const { return Doc().GetPatientGuidText(); }
+std::string TRQShellImageForm::GetStudyGuid() const { return Doc().GetStudyGuidText(); }
+bool TRQShellImageForm::ShowsItem(const std::string& guid) const { return Doc().ContainsSeries(guid); }
+bool TRQShellImageForm::ShowsStudy(const std::string& guid) const { return Doc().ContainsStudy(guid); }
+bool TRQShellImageForm::HasLinkedForms() const { return Doc().TRQSingleImageDocument::HasLinkedForms(); }
+TRQFormActionSet TRQShellImageForm::GetFormActions() const { return Doc().GetCapabilities(); }
+
+void TRQShellImageForm::SetMeasurementUnit(unsigned char unit) { Doc().TRQImageDocument::SetMeasurementUnit(unit); }
+void TRQShellImageForm::SetShowTeethNumbers(bool value) { Doc().SetAmericanTeethNumbers(value); }
+void TRQShellImageForm::SetCalcBrightnessFromContrast(bool value)
+{
+    Doc().TRQImageDocument::SetCalcBrightnessFromContrast(value);
+}
+void TRQShellImageForm::SetSensorImageSetName(const std::string& name)
+{
+    Doc().TRQImageDocument::SetSensorImageSetName(name);
+}
+void TRQShellImageForm::SetDrawingColor(unsigned colour) { Doc().TRQSingleImageDocument::SetDrawingColor(colour); }
+void TRQShellImageForm::SetLineWidth(int width) { Doc().TRQSingleImageDocument::SetLineWidth(width); }
+
+bool TRQShellImageForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
+{
+    if (!series.Get())
+        return false;
+    if (readOnly)
+        SetSeriesReadOnly(series->GetInfo(), true);
+    CSafePtr<CPatient> patient;
+    CSafePtr<CStudy> study;
+    if (ResolveRecords)
+        ResolveRecords(series, patient, study);
+    return Initialize(patient, study, series);
+}
+
+TRQFormSize TRQShellImageForm::GetSizeForZoom(double zoomPercent, int, int, int) const
+{
+    TRQFormPoint size;
+    if (!Doc().GetFormSizeForZoom(size, zoomPercent))
+        return {};
+    return {size.x, size.y};
+}
+
+TRQFormSize TRQShellImageForm::GetImageSize() const
+{
+    const TRQFormPoint size = Doc().TRQSingleImageDocument::GetImageSize();
+    return {size.x, size.y};
+}
+
+int TRQShellImageForm::GetCaptureSource() const { return Doc().GetSeriesReceivedFrom(); }
+bool TRQShellImageForm::IsEProgrammeImage() const { return Doc().IsEProgramImage(); }
+
+int TRQShellImageForm::GetZorvSourceId() const
+{
+    CSafePtr<CXmlTreeNode> xml;
+    int id = 0;
+    if (Doc().GetImageXml(xml) && ::GetZorvSourceId(xml, id))
+        return id;
+    return 0;
+}
+
+void TRQShellImageForm::SetZoom(double zoomPercent)
+{
+    // The plain view shows the image fitted or at full size.
+    Doc().SetFitToView(zoomPercent <= 0.0);
+}
+
+void TRQShellImageForm::SetBounds(int left, int top, int width, int height)
+{
+    WindowWidget()->setGeometry(left, top, width, height);
+}
+
+void TRQShellImageForm::ApplyFilter(int filterType) { Doc().TRQSingleImageDocument::ApplyFilter(filterType); }
+
+bool TRQShellImageForm::GetDisplayProperty(const std::string& name) const
+{
+    const auto& table = DisplayProperties();
+    const auto it = table.find(name);
+    if (it == table.end())
+        return false;
+    TRQImageDocument& doc = Doc();
+    return (doc.*(it->second.first))();
+}
+
+void TRQShellImageForm::SetDisplayProperty(const std::string& name, bool value)
+{
+    const auto& table = DisplayProperties();
+    const auto it = table.find(name);
+    if (it == table.end())
+        return;
+    TRQImageDocument& doc = Doc();
+    (doc.*(it->second.second))(value);
+}
+
+void TRQShellImageForm::Perform(const std::string& operation, int argument)
+{
+    TRQSingleImageDocument& doc = Doc();
+    if (operation == "FlipHorizontal")
+        doc.FlipHorizontal();
+    else if (operation == "FlipVertical")
+        doc.FlipVertical();
+    else if (operation == "RotateLeft")
+        doc.RotateLeft();
+    else if (operation == "RotateRight")
+        doc.RotateRight();
+    else if (operation == "Undo")
+        doc.Undo();
+    else if (operation == "DeleteSelectedItem")
+        doc.DeleteSelectedGraphic();
+    else if (operation == "DeleteAllItems")
+        doc.DeleteAllGraphics();
+    else if (operation == "RestoreOriginal")
+        doc.RestoreOriginal();
+    else if (operation == "RemoveFilters")
+        doc.RemoveFilters();
+    else if (operation == "ApplyDefaultSettings")
+        doc.ApplyDefaultSettings();
+    else if (operation == "SetImagePreset")
+        doc.ApplyImagePreset(argument);
+    else if (operation == "QAWindowing")
+        doc.ApplyQAWindowing();
+    else if (operation == "EditImageInfo")
+        doc.EditImageInfo();
+    else if (operation == "EditImageNotes")
+        doc.EditImageNotes();
+    else if (operation == "ShowDICOMImageInfo")
+        doc.ShowDicomInfo();
+    else if (operation == "StoreImages")
+        doc.StoreImages();
+    else if (operation == "SaveImages")
+        doc.SaveImages(static_cast<TRQImageSaveOptions>(argument));
+    else if (operation == "SetActiveTool")
+        doc.SetActiveTool(argument);
+    else if (operation == "SetBadPixelCorrectionWidth")
+        doc.SetBadPixelCorrectionWidth(argument);
+    else if (operation == "ShowImplantDialog")
+        doc.ShowImplantDialog();
+}
+
+void TRQShellImageForm::MouseWheel(int) {}
+
+void TRQShellImageForm::RepaintForm() { TRQImageForm::RepaintForm(); }
+
+bool TRQShellImageForm::QuerySave() { return Doc().QuerySaveChanges(); }
+
+void TRQShellImageForm::CloseForm() { TRQImageForm::CloseForm(); }
+
+IRQDocumentForm* TRQDocumentFormFactory::CreateForm(TRQFormKind kind)
+{
+    if (kind != rqfkImage)
+        return nullptr;
+    auto* form = new TRQShellImageForm();
+    form->ResolveRecords = ResolveRecords;
+    if (!GetGlobalMDIParent())
+        form->AttachToMDIParent(nullptr);
+    form->WindowWidget()->hide();
+    return form;
+}
+
+void TRQDocumentFormFactory::ShowForm(IRQDocumentForm* form)
+{
+    if (auto* image = dynamic_cast<TRQShellImageForm*>(form))
+        image->ShowForm();
+}
+
+#endif

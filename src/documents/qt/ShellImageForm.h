@@ -1,0 +1,80 @@
+#pragma once
+// The single-image window as the form manager sees it: the shell's document
+// form port over TRQImageForm, and the factory that makes such windows in the
+// global MDI area. Built when the shell's port header is present.
+
+#if __has_include("shell/DocumentFormPort.h")
+#define QL_DOCUMENTS_HAVE_SHELL_PORT 1
+
+#include "documents/qt/RQImageForm.h"
+#include "shell/DocumentFormPort.h"
+
+#include <functional>
+
+class CPatient;
+class CStudy;
+
+// Finds the patient and study of a series (the database's records).
+using TRQSeriesRecordResolver =
+    std::function<void(const CSafePtr<CImageSeries>& series, CSafePtr<CPatient>& patient, CSafePtr<CStudy>& study)>;
+
+class TRQShellImageForm : public TRQImageForm, public IRQDocumentForm {
+public:
+    explicit TRQShellImageForm(QWidget* parent = nullptr);
+
+    TRQSeriesRecordResolver ResolveRecords;
+
+    TRQFormKind GetFormKind() const override { return rqfkImage; }
+    TRQImageType GetImageType() const override;
+    std::string GetPatientGuid() const override;
+    std::string GetStudyGuid() const override;
+    bool ShowsItem(const std::string& guid) const override;
+    bool ShowsStudy(const std::string& guid) const override;
+    bool HasLinkedForms() const override;
+    TRQFormActionSet GetFormActions() const override;
+
+    void SetMeasurementUnit(unsigned char unit) override;
+    void SetShowTeethNumbers(bool value) override;
+    void SetBypassSaveDialogs(bool value) override { BypassSaveDialogs = value; }
+    void SetShowSlotTitle(bool) override {}
+    void SetCalcBrightnessFromContrast(bool value) override;
+    void SetSensorImageSetName(const std::string& name) override;
+    void SetDrawingColor(unsigned colour) override;
+    void SetLineWidth(int width) override;
+
+    bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
+
+    TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
+    TRQFormSize GetImageSize() const override;
+    int GetCaptureSource() const override;
+    bool IsEProgrammeImage() const override;
+    int GetZorvSourceId() const override;
+    void SetZoom(double zoomPercent) override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+    void ApplyFilter(int filterType) override;
+    bool GetDisplayProperty(const std::string& name) const override;
+    void SetDisplayProperty(const std::string& name, bool value) override;
+    void Perform(const std::string& operation, int argument) override;
+
+    void MouseWheel(int notches) override;
+    void RepaintForm() override;
+    bool QuerySave() override;
+    void CloseForm() override;
+
+private:
+    TRQSingleImageDocument& Doc() const { return const_cast<TRQShellImageForm*>(this)->Self(); }
+    TRQSingleImageDocument& Self() { return *this; }
+};
+
+class TRQDocumentFormFactory : public IRQDocumentFormFactory {
+public:
+    TRQSeriesRecordResolver ResolveRecords;
+
+    // A new single-image window in the global MDI area (hidden until shown);
+    // null for the kinds this build does not make.
+    IRQDocumentForm* CreateForm(TRQFormKind kind) override;
+    void ShowForm(IRQDocumentForm* form) override;
+};
+
+#endif
