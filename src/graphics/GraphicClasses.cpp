@@ -3,6 +3,9 @@
 #include "graphics/Graphic.h"
 #include "graphics/GraphicAngle.h"
 #include "graphics/GraphicArrow.h"
+#include "graphics/GraphicBallMarker.h"
+#include "graphics/GraphicCircle.h"
+#include "graphics/GraphicFreeLine.h"
 #include "graphics/GraphicLine.h"
 #include "graphics/GraphicMeasureLine.h"
 #include "graphics/GraphicMeasureMultiLine.h"
@@ -39,6 +42,18 @@ CGraphic* CreateAngle(const char** cursor)
 {
     return CreateIfNamed<CGraphicAngle>(cursor, "Angle");
 }
+CGraphic* CreateFreeLine(const char** cursor)
+{
+    return CreateIfNamed<CGraphicFreeLine>(cursor, "FreeLine");
+}
+CGraphic* CreateCircle(const char** cursor)
+{
+    return CreateIfNamed<CGraphicCircle>(cursor, "Circle");
+}
+CGraphic* CreateBallMarker(const char** cursor)
+{
+    return CreateIfNamed<CGraphicBallMarker>(cursor, "BallMarker");
+}
 CGraphic* CreateArrow(const char** cursor)
 {
     return CreateIfNamed<CGraphicArrow>(cursor, "Arrow");
@@ -51,7 +66,7 @@ void RegisterGraphicClasses()
     static const bool registered = [] {
         const tGraphicCreator creators[] = {
             CreateAngle, CreateArrow, CreateLine, CreateMeasureLine, CreateMeasureMultiLine, CreateMeasureText,
-            CreateText,
+            CreateText, CreateFreeLine, CreateCircle, CreateBallMarker,
         };
         for (tGraphicCreator creator : creators)
             RegisterGraphicCreator(creator);
