@@ -3,6 +3,7 @@
 // strip with the caption and a close button over the content. Dragging the
 // strip moves the window; a double-click on it asks to dock again.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,7 +43,7 @@ private:
     QLabel* caption_;
     QToolButton* close_;
     QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
+    QPointer<QWidget> content_;
     QPoint dragOffset_;
     bool dragging_ = false;
 };

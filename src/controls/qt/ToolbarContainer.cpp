@@ -148,8 +148,9 @@ TRQToolbar::TRQToolbar(QMainWindow* owner, const QString& caption)
 
 TRQToolbar::~TRQToolbar()
 {
+    // The tool window may be the parent that is deleting this toolbar right
+    // now; it is only asked to go later (a no-op when it is on its way anyway).
     if (toolWindow_) {
-        toolWindow_->SetContent(nullptr);
         toolWindow_->deleteLater();
     }
 }
