@@ -1,0 +1,132 @@
+#include "view/qt/InfoOverlayLayer.h"
+
+#include <QFontMetrics>
+#include <QImage>
+
+namespace {
+
+QColor ToQColor(TColor color)
+{
+    const std::uint32_t rgb = ColorToRGB(color);
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+} // namespace
+
+QFont TRQQtTextMeasurer::ToQFont(const TRQFont& font)
+{
+    QFont result(QString::fromStdString(font.Name));
+    result.setPixelSize(std::max(1, font.Height < 0 ? -font.Height : font.Height));
+    result.setBold(font.Bold);
+    return result;
+}
+
+int TRQQtTextMeasurer::TextWidth(const TRQFont& font, const std::string& text) const
+{
+    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+}
+
+int TRQQtTextMeasurer::TextHeight(const TRQFont& font, const std::string&) const
+{
+    return QFontMetrics(ToQFont(font)).height();
+}
+
+void PaintOverlayPrimitives(QPainter& painter, const std::vector<TRQOverlayPrimitive>& primitives,
+                            const TRQImageInfoOverlay& overlay)
+{
+    for (const auto& p : primitives) {
+        switch (p.Kind) {
+        case TRQOverlayPrimitive::pkLine:
+        case TRQOverlayPrimitive::pkRect: {
+            QPen pen(ToQColor(p.PenColor));
+            pen.setWidth(p.PenWidth);
+            pen.setStyle(p.PenStyle == psDot ? Qt::DotLine : p.PenStyle == psDash ? Qt::DashLine : Qt::SolidLine);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            if (p.Kind == TRQOverlayPrimitive::pkLine)
+                painter.drawLine(p.Coords.Left, p.Coords.Top, p.Coords.Right, p.Coords.Bottom);
+            else
+                painter.drawRect(QRect(QPoint(p.Coords.Left, p.Coords.Top),
+                                       QPoint(p.Coords.Right - 1, p.Coords.Bottom - 1)));
+            break;
+        }
+        case TRQOverlayPrimitive::pkText: {
+            const QFont font = TRQQtTextMeasurer::ToQFont(p.Font);
+            painter.setFont(font);
+            painter.setPen(ToQColor(p.TextColor));
+            painter.drawText(p.Coords.Left, p.Coords.Top + QFontMetrics(font).ascent(),
+                             QString::fromStdString(p.Text));
+            break;
+        }
+        case TRQOverlayPrimitive::pkIcon: {
+            const auto& list = overlay.GetImages(static_cast<TRQOverlayPlace>(p.Place));
+            if (p.IconIndex < 0 || p.IconIndex >= list.Count())
+                break;
+            const auto& pixels = list.Icons[static_cast<std::size_t>(p.IconIndex)];
+            if (pixels.size() < static_cast<std::size_t>(list.Width) * static_cast<std::size_t>(list.Height))
+                break;
+            const QImage icon(reinterpret_cast<const uchar*>(pixels.data()), list.Width, list.Height,
+                              list.Width * 4, QImage::Format_ARGB32);
+            painter.drawImage(p.Coords.Left, p.Coords.Top, icon);
+            break;
+        }
+        }
+    }
+}
+
+TRQInfoOverlayLayer::TRQInfoOverlayLayer()
+{
+    Info.OnInvalidate = [this] { Invalidate(); };
+    Info.OnRepaint = [this] {
+        Invalidate();
+        Update();
+    };
+}
+
+void TRQInfoOverlayLayer::SetBounds(int left, int top, int width, int height)
+{
+    TRQGraphicControl::SetBounds(left, top, width, height);
+    Info.Width = width;
+    Info.Height = height;
+}
+
+void TRQInfoOverlayLayer::DrawTo(QPainter& painter, int x, int y) const
+{
+    TRQQtTextMeasurer measurer;
+    PaintOverlayPrimitives(painter, Info.Draw(measurer, x, y), Info);
+}
+
+void TRQInfoOverlayLayer::Paint(TRQCanvas& canvas)
+{
+    TRQPixelBuffer& buffer = canvas.Buffer();
+    if (buffer.Width() <= 0 || buffer.Height() <= 0)
+        return;
+    QImage image(reinterpret_cast<uchar*>(buffer.Bits()), buffer.Width(), buffer.Height(), buffer.Width() * 4,
+                 QImage::Format_RGB32);
+    QPainter painter(&image);
+    const TRect clip = canvas.ClipRect();
+    painter.translate(canvas.OriginX(), canvas.OriginY());
+    painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
+    DrawTo(painter, 0, 0);
+}
+
+void TRQInfoOverlayLayer::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TRQGraphicControl::MouseDown(button, shift, x, y);
+    if (Info.ButtonDown(button, shift, x, y) && BelowMouseDown)
+        BelowMouseDown(button, shift, x, y);
+}
+
+void TRQInfoOverlayLayer::MouseMove(TShiftState shift, int x, int y)
+{
+    TRQGraphicControl::MouseMove(shift, x, y);
+    if (Info.MouseMove(shift, x, y) && BelowMouseMove)
+        BelowMouseMove(shift, x, y);
+}
+
+void TRQInfoOverlayLayer::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TRQGraphicControl::MouseUp(button, shift, x, y);
+    if (Info.ButtonUp(button, shift, x, y) && BelowMouseUp)
+        BelowMouseUp(button, shift, x, y);
+}

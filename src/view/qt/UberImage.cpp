@@ -1,0 +1,1402 @@
+#include "view/qt/UberImage.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageEnums.h"
+#include "processing/ColorMap.h"
+#include "processing/WindowConversions.h"
+#include "settings/Translator.h"
+#include "settings/ValueConversions.h"
+
+namespace {
+
+tXmlTreeNodePtr Element(CXmlTreeNode& parent, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (parent.FindChild(name, false, nullptr, 0, pos))
+        return parent.GetChildAt(pos);
+    return parent.GetChildAt(parent.AppendChild(name, false));
+}
+
+tXmlTreeNodePtr FindElement(const CXmlTreeNode& parent, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (parent.FindChild(name, false, nullptr, 0, pos))
+        return parent.GetChildAt(pos);
+    return tXmlTreeNodePtr();
+}
+
+// Parses the text into the element: the element becomes the document's root.
+void ParseInto(const tXmlTreeNodePtr& element, const std::string& text)
+{
+    if (!text.empty())
+        element->ParseXml(text, false);
+    element->SetModified(true);
+}
+
+std::string PlainNumber(double value)
+{
+    std::string text;
+    FloatToPlainText(text, -1, false, value);
+    return text;
+}
+
+bool IsDefaultGrayscale(const TColorMapPtr& map)
+{
+    return !map.Get() || map->Name.rfind("Default grayscale", 0) == 0;
+}
+
+std::string TranslateText(const std::string& text) { return Translate(text); }
+
+// image_processing/image_element/image_orientation; 7 when missing or not a number.
+int StoredOrientation(const CXmlTreeNode& xml)
+{
+    int orientation = 7;
+    if (auto processing = FindElement(xml, "image_processing"); processing.Get())
+        if (auto element = FindElement(*processing, "image_element"); element.Get())
+            if (!TryParseInt(element->GetAttributeChildValue("image_orientation"), orientation))
+                orientation = 7;
+    return orientation;
+}
+
+} // namespace
+
+TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
+{
+    resize(100, 100);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    ImageControl.SetBackGroundColor(clBtnFace);
+    ImageControl.SetFitToView(true);
+    ImageControl.LazyOnUndoEventLaunch = false;
+    ImageControl.OnMouseMove = [this](TObject*, TShiftState, int x, int y) { ChildMouseMove(x, y); };
+    ImageControl.OnPanPosChange = [this](TObject*) {
+        SyncGraphicsToView();
+        UpdateTargetMarker();
+        if (!Rendering && OnViewAreaChange)
+            OnViewAreaChange();
+    };
+    ImageControl.OnZoomPercentageChange = [this](TObject*) {
+        if (SettingImage || !WorkingImage.Get())
+            return;
+        SyncGraphicsToView();
+        UpdateTargetMarker();
+        ImageControl.ForceNextToUndoBuffer();
+        if (!Rendering && OnZoomPercentageChange)
+            OnZoomPercentageChange();
+        if (!Rendering && !GetFitToView() && OnViewAreaChange)
+            OnViewAreaChange();
+    };
+    ImageControl.OnDisplaySettingsModified = [this](TObject*) { NotifyImageModified(); };
+    ImageControl.OnUndoEventGenerated = [this](TObject*) {
+        if (OnUndoEventGenerated)
+            OnUndoEventGenerated(uetImage);
+    };
+    Surface().AddControl(&ImageControl);
+    WireGraphics();
+    Surface().AddControl(Graphics->GetControl());
+
+    TRQImageInfoOverlay& info = OverlayLayer.Overlay();
+    info.HasDispatchTarget = true;
+    info.SetMarginLeft(2);
+    info.SetMarginRight(2);
+    info.SetMarginTop(2);
+    info.SetMarginBottom(2);
+    info.SetShadowColor(0x800000); // navy
+    info.SetShadowOffset(1);
+    info.SetSpacing(0);
+    info.SetTextVisible(true);
+    info.OnKeyDown = [this](void*, std::uint16_t& key, TShiftState) {
+        if (Graphics->GetMouseEditing())
+            Graphics->HandleKey(key);
+    };
+    info.OnButtonDown = [this](void*, TMouseButton button, TShiftState shift, int x, int y, bool& dispatch) {
+        if (button == mbRight && ActiveTool == rqatPoint) {
+            dispatch = false;
+            DragPending = true;
+            DragStart = TPoint{x, y};
+        }
+        if (OnImageMouseDown)
+            OnImageMouseDown(button, shift, dispatch);
+    };
+    info.OnButtonUp = [this](void*, TMouseButton button, TShiftState shift, int x, int y, bool& dispatch) {
+        if (button == mbRight && ActiveTool == rqatPoint) {
+            dispatch = false;
+            DragPending = false;
+            DragStart = TPoint{0, 0};
+            if (PopupMenu)
+                PopupMenu->popup(mapToGlobal(QPoint(x, y)));
+        }
+        if (OnImageMouseUp)
+            OnImageMouseUp(button, shift, dispatch);
+    };
+    info.OnMouseMove = [this](void*, TShiftState shift, int x, int y, bool& dispatch) {
+        if ((shift & ssRight) == 0 || ActiveTool != rqatPoint)
+            return;
+        dispatch = false;
+        if (DragPending && std::hypot(x - DragStart.X, y - DragStart.Y) >= 5.0) {
+            DragPending = false;
+            if (OnStartDrag)
+                OnStartDrag();
+        }
+    };
+    info.OnAreaSelected = [this](void*, TPoint start, TPoint end) {
+        if (ActiveTool != rqatCrop || !WorkingImage.Get())
+            return;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ImageControl.GetPixelPositionInOriginalImage(start.X, start.Y, x1, y1);
+        ImageControl.GetPixelPositionInOriginalImage(end.X, end.Y, x2, y2);
+        if (OnImageCropped) {
+            const int left = std::max(0, std::min(x1, x2));
+            const int top = std::max(0, std::min(y1, y2));
+            const int right = std::min<int>(WorkingImage->width, std::max(x1, x2));
+            const int bottom = std::min<int>(WorkingImage->height, std::max(y1, y2));
+            if (right > left && bottom > top && WorkingImage->bytesPerPixel > 0) {
+                TImagePtr cropped(new CImage(static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top),
+                                             WorkingImage->bits, WorkingImage->bytesPerPixel, WorkingImage->type));
+                const unsigned char* source = WorkingImage->GetFrameBuffer(0);
+                unsigned char* target = cropped->GetFrameBuffer(0);
+                const std::size_t bpp = WorkingImage->bytesPerPixel;
+                for (int row = top; row < bottom; ++row)
+                    std::copy_n(source + (static_cast<std::size_t>(row) * WorkingImage->width + left) * bpp,
+                                static_cast<std::size_t>(right - left) * bpp,
+                                target + static_cast<std::size_t>(row - top) * (right - left) * bpp);
+                cropped->info->ParseXml(WorkingImage->info->GetXml(), true);
+                OnImageCropped(cropped);
+            }
+        }
+    };
+    info.OnCaptureMouse = [](bool) {};
+    OverlayLayer.BelowMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { RouteMouseDown(b, s, x, y); };
+    OverlayLayer.BelowMouseMove = [this](TShiftState s, int x, int y) { RouteMouseMove(s, x, y); };
+    OverlayLayer.BelowMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) { RouteMouseUp(b, s, x, y); };
+    Surface().AddControl(&OverlayLayer);
+
+    Filter.UpdateWhileProcessing = true;
+    Filter.ImageData = &ImageControl;
+    Filter.OnFilterProgress = [this](TRQImageFilter*, int p) {
+        if (OnFilterProgress)
+            OnFilterProgress(p);
+    };
+    Filter.OnRemoveFilters = [this](TRQImageFilter*, TImagePtr& image) {
+        image.Reset();
+        if (!OriginalImage.Get() || OriginalImage.Get() == WorkingImage.Get()) {
+            ReportMessage("Cannot create copy of image.", "ImageFilterRemoveFilters",
+                          "index=" + std::to_string(ImageIndex));
+            return;
+        }
+        try {
+            image = OriginalImage->Clone();
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, "TRQUberImage", "ImageFilterRemoveFilters",
+                           "Copy failed\r\nindex=" + std::to_string(ImageIndex), false);
+            ReportError(error);
+        }
+        if (!image.Get())
+            ReportMessage("Cannot create copy of image.", "ImageFilterRemoveFilters",
+                          "index=" + std::to_string(ImageIndex));
+    };
+    Filter.OnRequest3DFilteringInfo = [this](TRQImageFilter*, int& count, int& target) {
+        count = ImageSeries.Get() ? static_cast<int>(ImageSeries->GetImageCount()) : 0;
+        target = ImageIndex;
+    };
+    Filter.OnRequest3DFilteringData = [this](TRQImageFilter*, int first, int last, TImagePtrList& list) {
+        for (int i = first; i <= last && ImageSeries.Get(); ++i)
+            list.push_back(ImageSeries->GetImage(static_cast<unsigned>(i)));
+    };
+    LayoutLayers();
+    UpdateTools();
+}
+
+TRQUberImage::~TRQUberImage()
+{
+    Filter.ImageData = nullptr;
+    Surface().RemoveControl(&OverlayLayer);
+    Surface().RemoveControl(Graphics->GetControl());
+    Surface().RemoveControl(&ImageControl);
+}
+
+void TRQUberImage::ReportError(TRQError& error)
+{
+    if (OnError)
+        OnError(this, error);
+}
+
+void TRQUberImage::ReportMessage(const std::string& message, const std::string& function, const std::string& details)
+{
+    TRQError error(message, 2, "TRQUberImage", function, details, false);
+    ReportError(error);
+}
+
+void TRQUberImage::WireGraphics()
+{
+    Graphics->OnModify = [this] { NotifyImageModified(); };
+    Graphics->OnUndoRecord = [this] {
+        if (OnUndoEventGenerated)
+            OnUndoEventGenerated(uetGraphics);
+    };
+    Graphics->OnCursorChange = [this] { OverlayLayer.SetCursor(Graphics->GetCursor()); };
+}
+
+void TRQUberImage::SetOverlayGraphics(IRQOverlayGraphics* graphics)
+{
+    IRQOverlayGraphics* next = graphics ? graphics : &KeptGraphics;
+    if (next == Graphics)
+        return;
+    const std::string xml = Graphics->GetXml()->GetXml();
+    Surface().RemoveControl(Graphics->GetControl());
+    Graphics->OnModify = nullptr;
+    Graphics->OnUndoRecord = nullptr;
+    Graphics->OnCursorChange = nullptr;
+    Graphics = next;
+    WireGraphics();
+    Surface().RemoveControl(&OverlayLayer);
+    Surface().AddControl(Graphics->GetControl());
+    Surface().AddControl(&OverlayLayer);
+    Graphics->SetXml(xml);
+    LayoutLayers();
+    SyncGraphicsToView();
+    UpdateTools();
+}
+
+void TRQUberImage::LayoutLayers()
+{
+    const int w = width();
+    const int h = height();
+    ImageControl.SetBounds(0, 0, w, h);
+    Graphics->GetControl()->SetBounds(0, 0, w, h);
+    OverlayLayer.SetBounds(0, 0, w, h);
+}
+
+void TRQUberImage::resizeEvent(QResizeEvent* event)
+{
+    TRQControlHostWidget::resizeEvent(event);
+    LayoutLayers();
+    SyncGraphicsToView();
+    UpdateTargetMarker();
+    if (!Rendering && OnViewAreaChange)
+        OnViewAreaChange();
+}
+
+void TRQUberImage::leaveEvent(QEvent* event)
+{
+    TRQControlHostWidget::leaveEvent(event);
+    if (OnMouseLeave)
+        OnMouseLeave();
+    DragPending = false;
+    DragStart = TPoint{0, 0};
+}
+
+void TRQUberImage::keyPressEvent(QKeyEvent* event)
+{
+    OverlayLayer.Overlay().KeyDown(static_cast<std::uint16_t>(event->key() == Qt::Key_Escape   ? 27
+                                                              : event->key() == Qt::Key_Delete ? 46
+                                                                                               : event->key()),
+                                   0);
+}
+
+// ---- mouse routing: overlay -> graphics -> (ROIs) -> shown display ----
+
+void TRQUberImage::RouteMouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (ViewOnly)
+        return;
+    if (Graphics->HandleMouseDown(button, shift, x, y))
+        return;
+    if (ActiveTool == rqatPoint)
+        return;
+    ImageControl.MouseDown(button, shift, x, y);
+}
+
+void TRQUberImage::RouteMouseMove(TShiftState shift, int x, int y)
+{
+    if (ViewOnly)
+        return;
+    ChildMouseMove(x, y);
+    if (Graphics->HandleMouseMove(shift, x, y))
+        return;
+    if (ActiveTool == rqatPoint)
+        return;
+    ImageControl.MouseMove(shift, x, y);
+}
+
+void TRQUberImage::RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (ViewOnly)
+        return;
+    if (Graphics->HandleMouseUp(button, shift, x, y))
+        return;
+    if (ActiveTool == rqatPoint)
+        return;
+    ImageControl.MouseUp(button, shift, x, y);
+}
+
+void TRQUberImage::ChildMouseMove(int x, int y)
+{
+    if (ViewOnly || !OnMouseMove)
+        return;
+    int ix = -1;
+    int iy = -1;
+    const bool over = WorkingImage.Get() && ImageControl.GetPixelPositionInOriginalImage(x, y, ix, iy);
+    if (!over)
+        ix = iy = -1;
+    const int gray = over && ShowingGrayscale ? ImageControl.GetOriginalPixelValueAt(x, y) : 0;
+    OnMouseMove(over, ix, iy, gray);
+}
+
+// ---- tools ----
+
+void TRQUberImage::SetActiveTool(TRQActiveTool tool)
+{
+    if (!ShowingGrayscale && IsRoiTool(tool))
+        tool = rqatPoint;
+    if (tool == ActiveTool)
+        return;
+    ActiveTool = tool;
+    UpdateTools();
+    if (OnToolChanged)
+        OnToolChanged();
+    ImageControl.ForceNextToUndoBuffer();
+}
+
+void TRQUberImage::UpdateTools()
+{
+    Graphics->SetDrawingTool(0);
+    Graphics->SetMouseEditing(false);
+    OverlayLayer.Overlay().SetSelectingArea(false);
+    struct TDrawing
+    {
+        int Tool;
+        int Group; // 0 drawings, 1 measurements, 2 implants
+    };
+    auto drawing = [&](int tool, int group) {
+        if (group == 0)
+            SetDrawingsVisible(true);
+        else if (group == 1)
+            SetMeasurementsVisible(true);
+        else
+            SetImplantsVisible(true);
+        Graphics->SetDrawingTool(tool);
+        Graphics->SetMouseEditing(true);
+        OverlayLayer.SetCursor(Graphics->GetCursor());
+    };
+    switch (ActiveTool) {
+    case rqatPoint:
+        Graphics->SetMouseEditing(true);
+        OverlayLayer.SetCursor(Graphics->GetCursor());
+        break;
+    case rqatZoom:
+    case rqatZoomIn:
+    case rqatZoomOut:
+    case rqatPan:
+    case rqatColorPick:
+    case rqatCB:
+        Graphics->UnselectAll();
+        OverlayLayer.SetCursor(ImageControl.GetCursor());
+        break;
+    case rqatCrop:
+        Graphics->UnselectAll();
+        OverlayLayer.Overlay().SetSelectingArea(true);
+        OverlayLayer.SetCursor(crCross);
+        break;
+    case rqatLine: drawing(2, 0); break;
+    case rqatFreeLine: drawing(1, 0); break;
+    case rqatArrow: drawing(3, 0); break;
+    case rqatText: drawing(6, 0); break;
+    case rqatAngle: drawing(7, 1); break;
+    case rqatFreeAngle: drawing(8, 1); break;
+    case rqatRectangle: drawing(4, 0); break;
+    case rqatCircle: drawing(5, 0); break;
+    case rqatMultiLineMeasure: drawing(9, 1); break;
+    case rqatMeasureImplant: drawing(14, 2); break;
+    case rqatCalibrate: drawing(10, 1); break;
+    case rqatBallMarker: drawing(11, 0); break;
+    default:
+        Graphics->UnselectAll();
+        SetRoisVisible(true);
+        OverlayLayer.SetCursor(-1);
+        break;
+    }
+}
+
+// ---- properties ----
+
+bool TRQUberImage::GetFitToView() { return ImageControl.GetImageStubInterface()->GetFitToView(); }
+
+void TRQUberImage::SetFitToView(bool fit) { ImageControl.GetImageStubInterface()->SetFitToView(fit); }
+
+Currency TRQUberImage::GetZoomPercentage() { return ImageControl.GetImageStubInterface()->GetZoomPercentage(); }
+
+void TRQUberImage::SetZoomPercentage(Currency percent)
+{
+    ImageControl.GetImageStubInterface()->SetZoomPercentage(percent);
+}
+
+void TRQUberImage::SetDrawingsVisible(bool value)
+{
+    if (!value)
+        Graphics->UnselectAll();
+    if (value != Graphics->GetDrawingsVisible()) {
+        Graphics->SetDrawingsVisible(value);
+        NotifyImageModified();
+    }
+}
+
+void TRQUberImage::SetMeasurementsVisible(bool value)
+{
+    if (!value)
+        Graphics->UnselectAll();
+    if (value != Graphics->GetMeasurementsVisible()) {
+        Graphics->SetMeasurementsVisible(value);
+        NotifyImageModified();
+    }
+}
+
+void TRQUberImage::SetImplantsVisible(bool value)
+{
+    if (!value)
+        Graphics->UnselectAll();
+    if (value != Graphics->GetImplantsVisible()) {
+        Graphics->SetImplantsVisible(value);
+        NotifyImageModified();
+    }
+}
+
+void TRQUberImage::SetMarkersVisible(bool value)
+{
+    if (!value)
+        Graphics->UnselectAll();
+    if (value != Graphics->GetMarkersVisible()) {
+        Graphics->SetMarkersVisible(value);
+        NotifyImageModified();
+    }
+}
+
+void TRQUberImage::SetRoisVisible(bool value)
+{
+    if (value == RoisVisible)
+        return;
+    RoisVisible = value;
+    NotifyImageModified();
+}
+
+void TRQUberImage::SetMeasurementUnit(TRQMeasurementUnit unit)
+{
+    if (unit == MeasurementUnit)
+        return;
+    MeasurementUnit = unit;
+    if (unit == muMillimeter || unit == muInch)
+        Graphics->SetMeasurementUnit(unit);
+}
+
+void TRQUberImage::SetPixelWidth(double value)
+{
+    if (value == PixelWidth)
+        return;
+    PixelWidth = value;
+    Graphics->SetCalibration(false, PixelWidth, PixelHeight);
+}
+
+void TRQUberImage::SetPixelHeight(double value)
+{
+    if (value == PixelHeight)
+        return;
+    PixelHeight = value;
+    Graphics->SetCalibration(false, PixelWidth, PixelHeight);
+}
+
+void TRQUberImage::SetKeepOriginalImage(bool value)
+{
+    if (value == KeepOriginalImage)
+        return;
+    KeepOriginalImage = value;
+    ClearImage();
+}
+
+bool TRQUberImage::GetInverted() { return ShowingGrayscale && ImageControl.GetInverted(); }
+
+void TRQUberImage::SetInverted(bool value)
+{
+    if (!ShowingGrayscale || value == ImageControl.GetInverted())
+        return;
+    ImageControl.GetCustomImageInterface()->SetInverted(value);
+    NotifyImageModified();
+}
+
+void TRQUberImage::SetBackgroundColor(TColor color)
+{
+    if (color == ImageControl.GetBackGroundColor())
+        return;
+    ImageControl.SetBackGroundColor(color);
+    Surface().SetColor(ColorToRGB(color));
+}
+
+std::string TRQUberImage::GetInfoText(int index) const
+{
+    const TRQImageInfoOverlay& info = OverlayLayer.Overlay();
+    switch (index) {
+    case 0: return info.GetTopLeftText();
+    case 1: return info.GetTopRightText();
+    case 2: return info.GetBottomLeftText();
+    case 3: return info.GetBottomRightText();
+    case 4: return info.GetCenterText();
+    default: return std::string();
+    }
+}
+
+void TRQUberImage::SetInfoText(int index, const std::string& text)
+{
+    TRQImageInfoOverlay& info = OverlayLayer.Overlay();
+    switch (index) {
+    case 0: info.SetTopLeftText(text); break;
+    case 1: info.SetTopRightText(text); break;
+    case 2: info.SetBottomLeftText(text); break;
+    case 3: info.SetBottomRightText(text); break;
+    case 4: info.SetCenterText(text); break;
+    default: break;
+    }
+}
+
+void TRQUberImage::SetColorMap(TColorMapPtr map)
+{
+    if (!ShowingGrayscale)
+        return;
+    ColorMap = map;
+    if (UseColorMap)
+        ImageControl.GetCustomImageInterface()->SetColorMap(ColorMap.Get() ? ColorMap : TColorMapPtr(new CColorMap()));
+}
+
+void TRQUberImage::SetUseColorMap(bool on)
+{
+    if (!ShowingGrayscale || on == UseColorMap)
+        return;
+    UseColorMap = on;
+    if (on) {
+        if (!ColorMap.Get())
+            ColorMap = TColorMapPtr(new CColorMap());
+        ImageControl.GetCustomImageInterface()->SetColorMap(ColorMap);
+    } else {
+        ImageControl.GetCustomImageInterface()->SetColorMap(TColorMapPtr(new CColorMap()));
+    }
+}
+
+TRQImagePresetType TRQUberImage::GetNearestPreset()
+{
+    return ShowingGrayscale ? ImageControl.GetCustomImageInterface()->GetNearestPreset() : 0;
+}
+
+void TRQUberImage::NotifyImageModified()
+{
+    if (!Rendering && OnImageModified)
+        OnImageModified();
+}
+
+TRQImageEx* TRQUberImage::GetGrayscaleImage()
+{
+    return WorkingImage.Get() && ShowingGrayscale ? &ImageControl : nullptr;
+}
+
+std::string TRQUberImage::GetSeriesGuidText() const
+{
+    return ImageSeries.Get() ? ImageSeries->GetGuid().GetString() : std::string();
+}
+
+std::string TRQUberImage::GetImageXml() const
+{
+    return WorkingImage.Get() ? WorkingImage->info->GetXml() : std::string();
+}
+
+int TRQUberImage::GetShownImageOrientation() const
+{
+    return WorkingImage.Get() ? static_cast<int>(WorkingImage->orientation) : 7;
+}
+
+TPoint TRQUberImage::GetTopLeftPixelPosition()
+{
+    int x = -1;
+    int y = -1;
+    if (!ImageControl.GetPixelPositionInOriginalImage(0, 0, x, y))
+        return TPoint{-1, -1};
+    return TPoint{x, y};
+}
+
+void TRQUberImage::SyncGraphicsToView()
+{
+    if (!WorkingImage.Get())
+        return;
+    Graphics->SetImageScale(CurrencyToDouble(GetZoomPercentage()));
+    Graphics->SetImageOrientation(static_cast<int>(WorkingImage->orientation));
+    const TPoint origin = GetTopLeftPixelPosition();
+    Graphics->SetImageOrigin(origin.X, origin.Y);
+}
+
+void TRQUberImage::SetTargetMarkerPosition(const TRangePoint3D& position)
+{
+    if (position.Point[0] == TargetMarkerPosition.Point[0] && position.Point[1] == TargetMarkerPosition.Point[1])
+        return;
+    TargetMarkerPosition = position;
+    UpdateTargetMarker();
+}
+
+void TRQUberImage::UpdateTargetMarker()
+{
+    const TRangePoint3D& p = TargetMarkerPosition;
+    if (!WorkingImage.Get() || p.Point[0] < 0 || p.Point[0] >= static_cast<int>(WorkingImage->width) ||
+        p.Point[1] < 0 || p.Point[1] >= static_cast<int>(WorkingImage->height))
+        return;
+    const TPoint t = GetTopLeftPixelPosition();
+    const double z = CurrencyToDouble(GetZoomPercentage());
+    auto conv = [&](int value, int origin) {
+        return static_cast<int>(RoundHalfAwayFromZero(z * (value - origin) / 100.0));
+    };
+    TRangePoint3D result({-10, -10, -10}, {-10, -10, -10}, {-10, -10, -10});
+    result.Point[0] = conv(p.Point[0], t.X);
+    result.Point[1] = conv(p.Point[1], t.Y);
+    result.RangeX[0] = conv(p.RangeX[0], t.X);
+    result.RangeX[2] = conv(p.RangeX[2], t.X);
+    result.RangeY[0] = conv(p.RangeY[0], t.Y);
+    result.RangeY[2] = conv(p.RangeY[2], t.Y);
+    OverlayLayer.Overlay().SetTargetMarkerPosition(result);
+}
+
+// ---- image management ----
+
+bool TRQUberImage::UpdateImagePtr()
+{
+    WorkingImage.Reset();
+    OriginalImage.Reset();
+    if (!ImageSeries.Get() || ImageIndex < 0 || ImageIndex >= static_cast<int>(ImageSeries->GetImageCount()))
+        return false;
+    try {
+        OriginalImage = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
+        if (!OriginalImage.Get()) {
+            ReportMessage("Image not found.", "UpdateImagePtr", "index=" + std::to_string(ImageIndex));
+            return false;
+        }
+        // Keeping the original image means working on a copy of it (with
+        // its own copy of the XML); otherwise the series' image is processed.
+        WorkingImage = KeepOriginalImage ? OriginalImage->Clone() : OriginalImage;
+        if (!WorkingImage.Get()) {
+            ReportMessage("Cannot create copy of image.", "UpdateImagePtr", "index=" + std::to_string(ImageIndex));
+            return false;
+        }
+        if (WorkingImage.Get() != OriginalImage.Get())
+            WorkingImage->info->ParseXml(OriginalImage->info->GetXml(), true);
+        FiltersPending = true;
+        return true;
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, "TRQUberImage", "UpdateImagePtr", "index=" + std::to_string(ImageIndex), false);
+        ReportError(error);
+        WorkingImage.Reset();
+        return false;
+    }
+}
+
+void TRQUberImage::LoadCalibration()
+{
+    double width = 0.07;
+    double height = 0.07;
+    bool calibrated = false;
+    bool found = false;
+    if (WorkingImage.Get())
+        if (auto calibration = FindElement(*WorkingImage->info, "calibration"); calibration.Get()) {
+            double w = 0, h = 0;
+            if (TryStrToFloatAnySeparator(calibration->GetAttributeChildValue("pixel_width"), w, 0.0) &&
+                TryStrToFloatAnySeparator(calibration->GetAttributeChildValue("pixel_height"), h, 0.0) && w > 0 &&
+                h > 0) {
+                width = w;
+                height = h;
+                calibrated = calibration->GetAttributeChildValue("calibrated") == "1";
+                found = true;
+            }
+        }
+    if (!found && OnGetDefaultCalibration)
+        OnGetDefaultCalibration(WorkingImage, width, height);
+    PixelWidth = width;
+    PixelHeight = height;
+    Calibrated = calibrated;
+    Graphics->SetCalibration(Calibrated, PixelWidth, PixelHeight);
+}
+
+void TRQUberImage::ReloadImage()
+{
+    if (!WorkingImage.Get()) {
+        ImageControl.SetImage(TImagePtr());
+        if (OnImageChanged)
+            OnImageChanged();
+        return;
+    }
+    ShowingGrayscale = true;
+    const bool runFilters = FiltersPending && FilteringEnabled;
+    ImageControl.SetLoading(true);
+    ImageControl.SetImage(WorkingImage);
+    // The display shows the image as it lies; the stored orientation turns it.
+    int orientation = StoredOrientation(*WorkingImage->info);
+    if (orientation >= 0 && orientation <= 7 && static_cast<unsigned>(orientation) != WorkingImage->orientation) {
+        WorkingImage->SetOrientation(static_cast<unsigned>(orientation));
+        ImageControl.UpdateAfterEditingImageData();
+    }
+    ImageControl.SetLoading(false);
+    if (runFilters) {
+        int count = 0;
+        if (auto filters = FindElement(*WorkingImage->info, "filters"); filters.Get())
+            if (auto set = FindElement(*filters, "filter_operation_set"); set.Get())
+                ReadFilterCount(*set, count);
+        if (count > 0) {
+            Filter.ApplyXmlFilters();
+            const int size = Filter.GetUndoBufferMaxSize();
+            Filter.SetUndoBufferMaxSize(0);
+            Filter.SetUndoBufferMaxSize(size);
+        }
+        FiltersPending = false;
+    }
+    SyncGraphicsToView();
+    UpdateTargetMarker();
+    if (OnImageChanged)
+        OnImageChanged();
+}
+
+void TRQUberImage::ApplyImageSettings(const TImageSettingsEvent& event)
+{
+    TBaseOperation baseOp = boLinear;
+    TWindowingPriority priority = wpKeepAutoWindowing;
+    int brightness = 50;
+    int contrast = 0;
+    double squeeze = 0.0;
+    double gamma = 1.0;
+    bool qa = false;
+    if (!event) {
+        ImageControl.GetCustomImageInterface()->SetDefaultLUTPresets();
+        return;
+    }
+    event(WorkingImage, !ImageInitialized, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
+    if (qa && ImageControl.SetQAWindowing())
+        return;
+    ImageControl.GetCustomImageInterface()->SetFreeLUTPresets(
+        baseOp, priority, brightness, contrast, 0, gamma, squeeze, false,
+        CalcBrightnessFromContrast || IsAutoWindowingPriority(priority));
+}
+
+void TRQUberImage::ApplyDefaultImageSettings() { ApplyImageSettings(OnGetDefaultImageSettings); }
+
+bool TRQUberImage::ApplyRestoredImageSettings()
+{
+    ApplyImageSettings(OnGetRestoredImageSettings ? OnGetRestoredImageSettings : OnGetDefaultImageSettings);
+    return true;
+}
+
+bool TRQUberImage::UpdateFromImageXml()
+{
+    bool settingsFound = false;
+    if (!WorkingImage.Get()) {
+        Graphics->DeleteAll(false);
+        Filter.AppliedFiltersXml.clear();
+        SetDrawingsVisible(false);
+        SetMeasurementsVisible(false);
+        SetImplantsVisible(false);
+        SetMarkersVisible(false);
+        SetRoisVisible(false);
+    } else {
+        CXmlTreeNode& xml = *WorkingImage->info;
+        LoadCalibration();
+        Graphics->SetXml(Element(xml, "overlay_graphics")->GetXml());
+        Element(xml, "rois");
+        std::string visible[5];
+        if (auto processing = FindElement(xml, "image_processing"); processing.Get()) {
+            if (auto element = FindElement(*processing, "image_element"); element.Get()) {
+                ImageControl.SetXml(element->GetXml());
+                const char* keys[5] = {"image_drawings_visible", "image_measurements_visible",
+                                       "image_implants_visible", "image_markers_visible", "image_rois_visible"};
+                for (int i = 0; i < 5; ++i)
+                    visible[i] = element->GetAttributeChildValue(keys[i]);
+                settingsFound = true;
+            }
+        }
+        if (!settingsFound) {
+            ImageControl.GetCustomImageInterface()->SetColorMap(TColorMapPtr(new CColorMap()));
+            ImageControl.GetCustomImageInterface()->SetDefaultLUTPresets();
+        }
+        ColorMap = ImageControl.GetColorMap();
+        UseColorMap = !IsDefaultGrayscale(ColorMap);
+        SetDrawingsVisible(visible[0] == "1");
+        SetMeasurementsVisible(visible[1] == "1");
+        SetImplantsVisible(visible[2] == "1");
+        SetMarkersVisible(visible[3] == "1");
+        SetRoisVisible(visible[4] == "1");
+        tXmlTreeNodePtr set = FindElement(*Element(xml, "filters"), "filter_operation_set");
+        Filter.AppliedFiltersXml = set.Get() ? set->GetXml() : std::string();
+    }
+    ImageControl.SetLoading(true);
+    const std::string settings = ImageControl.GetXml();
+    ReloadImage();
+    if (settingsFound)
+        ImageControl.SetXml(settings);
+    ImageControl.SetLoading(false);
+    if (!settingsFound && WorkingImage.Get())
+        ApplyDefaultImageSettings();
+    ImageInitialized = true;
+    return true;
+}
+
+void TRQUberImage::SetImageSeries(TSeriesPtr series, int index)
+{
+    SettingImage = true;
+    const bool hadImage = WorkingImage.Get() != nullptr;
+    ImageSeries = series;
+    ImageIndex = index;
+    WorkingImage.Reset();
+    OriginalImage.Reset();
+    ImageInitialized = false;
+    if (UpdateImagePtr())
+        UpdateFromImageXml();
+    else
+        ReloadImage();
+    ClearUndoBuffers();
+    if (hadImage)
+        SyncGraphicsToView();
+    SettingImage = false;
+}
+
+bool TRQUberImage::ClearImage()
+{
+    ImageSeries.Reset();
+    ImageIndex = 0;
+    WorkingImage.Reset();
+    OriginalImage.Reset();
+    ImageInitialized = false;
+    UpdateFromImageXml();
+    ClearUndoBuffers();
+    return true;
+}
+
+void TRQUberImage::SetKey(CXmlTreeNode& parent, const std::string& name, const std::string& value)
+{
+    if (parent.GetAttributeChildValue(name, std::string(1, '\x01')) == value)
+        return;
+    parent.SetAttributeChildValue(name, value);
+}
+
+bool TRQUberImage::UpdateImageXml()
+{
+    if (!AllowImageXmlUpdate || !WorkingImage.Get())
+        return false;
+    CXmlTreeNode& xml = *WorkingImage->info;
+    tXmlTreeNodePtr graphics = Graphics->GetXml();
+    tXmlTreeNodePtr overlay = Element(xml, "overlay_graphics");
+    if (graphics.Get())
+        *overlay = *graphics;
+    Element(*Element(xml, "rois"), "roi_graphics");
+    if (FilteringEnabled)
+        ParseInto(Element(*Element(xml, "filters"), "filter_operation_set"), Filter.GetXml());
+    tXmlTreeNodePtr element = Element(*Element(xml, "image_processing"), "image_element");
+    ParseInto(element, ImageControl.GetXml());
+    SetKey(*element, "image_drawings_visible", GetDrawingsVisible() ? "1" : "0");
+    SetKey(*element, "image_measurements_visible", GetMeasurementsVisible() ? "1" : "0");
+    SetKey(*element, "image_implants_visible", GetImplantsVisible() ? "1" : "0");
+    SetKey(*element, "image_markers_visible", GetMarkersVisible() ? "1" : "0");
+    SetKey(*element, "image_rois_visible", RoisVisible ? "1" : "0");
+    SetKey(*element, "image_orientation", std::to_string(WorkingImage->orientation));
+    tXmlTreeNodePtr calibration = Element(xml, "calibration");
+    SetKey(*calibration, "pixel_width", PlainNumber(PixelWidth));
+    SetKey(*calibration, "pixel_height", PlainNumber(PixelHeight));
+    SetKey(*calibration, "calibrated", Calibrated ? "1" : "0");
+    tXmlTreeNodePtr general = Element(xml, "general");
+    std::string version = general->GetAttributeChildValue("software");
+    if (version.empty() && OnGetSoftwareVersion) {
+        OnGetSoftwareVersion(version);
+        SetKey(*general, "software", version);
+    }
+    if (OriginalImage.Get()) {
+        if (OriginalImage.Get() != WorkingImage.Get())
+            OriginalImage->info->ParseXml(xml.GetXml(), false);
+        return true;
+    }
+    try {
+        CSafePtr<CXmlTreeNode> target = ImageSeries.Get() ? ImageSeries->GetImageInfo(static_cast<unsigned>(ImageIndex))
+                                                          : CSafePtr<CXmlTreeNode>();
+        if (target.Get()) {
+            target->ParseXml(xml.GetXml(), false);
+            return true;
+        }
+        ReportMessage("Image xml not found.", "UpdateImageXml", "index=" + std::to_string(ImageIndex));
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, "TRQUberImage", "UpdateImageXml", "index=" + std::to_string(ImageIndex), false);
+        ReportError(error);
+    }
+    return false;
+}
+
+// ---- commands ----
+
+bool TRQUberImage::FlipVertical()
+{
+    const bool done = ImageControl.FlipVertical();
+    if (done) {
+        SyncGraphicsToView();
+        NotifyImageModified();
+        if (OnOrientationChanged)
+            OnOrientationChanged();
+    }
+    return done;
+}
+
+bool TRQUberImage::FlipHorizontal()
+{
+    const bool done = ImageControl.FlipHorizontal();
+    if (done) {
+        SyncGraphicsToView();
+        NotifyImageModified();
+        if (OnOrientationChanged)
+            OnOrientationChanged();
+    }
+    return done;
+}
+
+bool TRQUberImage::RotateLeft()
+{
+    const int w = ImageControl.GetMinimizedImageWidth();
+    const int h = ImageControl.GetMinimizedImageHeight();
+    const bool done = ImageControl.RotateLeft();
+    if (done) {
+        SyncGraphicsToView();
+        NotifyImageModified();
+        if (GetFitToView() && OnImageRotated)
+            OnImageRotated(w, h, ImageControl.GetMinimizedImageWidth(), ImageControl.GetMinimizedImageHeight());
+        if (OnOrientationChanged)
+            OnOrientationChanged();
+    }
+    return done;
+}
+
+bool TRQUberImage::RotateRight()
+{
+    const int w = ImageControl.GetMinimizedImageWidth();
+    const int h = ImageControl.GetMinimizedImageHeight();
+    const bool done = ImageControl.RotateRight();
+    if (done) {
+        SyncGraphicsToView();
+        NotifyImageModified();
+        if (GetFitToView() && OnImageRotated)
+            OnImageRotated(w, h, ImageControl.GetMinimizedImageWidth(), ImageControl.GetMinimizedImageHeight());
+        if (OnOrientationChanged)
+            OnOrientationChanged();
+    }
+    return done;
+}
+
+bool TRQUberImage::ApplyFilter(TFilterType type)
+{
+    if (!GetGrayscaleImage() || !FilteringEnabled)
+        return false;
+    Filter.FilterType = type;
+    Filter.ExecuteFilter();
+    if (type == ftEmboss)
+        ImageControl.GetCustomImageInterface()->SetFreeLUTPresets(
+            boLinear, ImageControl.GetCustomImageInterface()->GetWindowingPriority(), 50, 0, 0, 1.0, 0.0, false,
+            true);
+    NotifyImageModified();
+    return true;
+}
+
+bool TRQUberImage::RemoveFilters()
+{
+    if (!FilteringEnabled)
+        return false;
+    if (!ShowingGrayscale)
+        return true;
+    Filter.RemoveFilters();
+    return ApplyRestoredImageSettings();
+}
+
+std::string TRQUberImage::GetFilterXml() { return Filter.GetXml(); }
+
+bool TRQUberImage::HasFilters()
+{
+    if (!FilteringEnabled)
+        return false;
+    CXmlTreeNode doc;
+    if (!doc.ParseXml(GetFilterXml()))
+        return false;
+    int count = 0;
+    return ReadFilterCount(doc, count) && count > 0;
+}
+
+void TRQUberImage::SetFilterXml(const std::string& xml)
+{
+    if (!ShowingGrayscale)
+        return;
+    CXmlTreeNode doc;
+    doc.ParseXml(xml);
+    int count = 0;
+    ReadFilterCount(doc, count);
+    Filter.RemoveFilters();
+    Filter.AppliedFiltersXml = doc.GetXml();
+    if (count > 0)
+        Filter.ApplyXmlFilters();
+}
+
+bool TRQUberImage::DeleteSelectedItem()
+{
+    Graphics->DeleteSelected();
+    NotifyImageModified();
+    return true;
+}
+
+bool TRQUberImage::DeleteAllItems()
+{
+    Graphics->DeleteAll(false);
+    NotifyImageModified();
+    return true;
+}
+
+bool TRQUberImage::ClearUndoBuffers()
+{
+    const int imageSize = ImageControl.GetUndoBufferMaxSize();
+    ImageControl.SetUndoBufferMaxSize(0);
+    ImageControl.SetUndoBufferMaxSize(imageSize);
+    const int filterSize = Filter.GetUndoBufferMaxSize();
+    Filter.GetUndoList().OnDelete = nullptr;
+    Filter.SetUndoBufferMaxSize(0);
+    Filter.SetUndoBufferMaxSize(filterSize);
+    Filter.GetUndoList().OnDelete = [this](TRQFilterUndoList* sender, int first, int last) {
+        Filter.OnUndoBufferDelete(sender, first, last);
+    };
+    Graphics->ClearUndo();
+    return true;
+}
+
+TRQFilterUndoKind TRQUberImage::FilterKind() const
+{
+    TRQFilterUndoKind kind;
+    kind.Present = Filter.TypeOfLastOperation(kind.UndoType, kind.FilterType, kind.Caption);
+    return kind;
+}
+
+bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& type, std::string& caption,
+                                   std::int64_t& timeStamp, TFilterOperationType& filterType)
+{
+    std::int64_t i = 0, r = 0, f = 0, g = 0;
+    if (!ImageControl.TimeStampOfLastOperation(i))
+        i = 0;
+    if (!FilteringEnabled || !Filter.TimeStampOfLastOperation(f))
+        f = 0;
+    if (!Graphics->TimeStampOfLastOperation(g))
+        g = 0;
+    source = ChooseUndoSource(i, r, f, g);
+    // Emboss and the removal of filters set a free preset right after their
+    // filter step; when the clock gave both the same stamp, the preset still
+    // comes first, so that it is undone together with the filter step.
+    if (source == usFilter && f == i) {
+        TRQUndoOperationType imageType{};
+        std::string imageCaption;
+        int tag = 0;
+        const TRQFilterUndoKind kind = FilterKind();
+        if (ImageControl.TypeOfLastOperation(imageType, imageCaption, tag) && imageType == uotFreePreset &&
+            kind.Present &&
+            ((kind.UndoType == uotFilter && kind.FilterType == fotEmboss) || kind.UndoType == uotRemoveFilters))
+            source = usImage;
+    }
+    std::string own;
+    bool present = false;
+    switch (source) {
+    case usImage: {
+        timeStamp = i;
+        int tag = 0;
+        present = ImageControl.TypeOfLastOperation(type, own, tag);
+        break;
+    }
+    case usRoi:
+        timeStamp = r;
+        break;
+    case usFilter: {
+        timeStamp = f;
+        present = Filter.TypeOfLastOperation(type, filterType, own);
+        break;
+    }
+    case usGraphics:
+        timeStamp = g;
+        type = uotGraphics;
+        present = Graphics->TypeOfLastOperation(own);
+        break;
+    }
+    if (!present)
+        caption = TranslateText("Undo");
+    else
+        caption = TranslateText("Undo") + " " +
+                  TranslateText(UndoOperationCaption(source, type, own, ShowingGrayscale, FilterKind()));
+    return timeStamp > 0;
+}
+
+std::string TRQUberImage::GetUndoCaption()
+{
+    TRQUndoSource source{};
+    TRQUndoOperationType type{};
+    std::string caption;
+    std::int64_t stamp = 0;
+    TFilterOperationType filterType{};
+    GetLastUndoInfo(source, type, caption, stamp, filterType);
+    return caption;
+}
+
+bool TRQUberImage::UndoImageOperation(TRQUndoOperationType& type)
+{
+    const int w = ImageControl.GetMinimizedImageWidth();
+    const int h = ImageControl.GetMinimizedImageHeight();
+    if (!ImageControl.Undo(type))
+        return false;
+    if (type == uotRotate && GetFitToView() && OnImageRotated)
+        OnImageRotated(w, h, ImageControl.GetMinimizedImageWidth(), ImageControl.GetMinimizedImageHeight());
+    if ((type == uotRotate || type == uotFlip) && OnOrientationChanged)
+        OnOrientationChanged();
+    return true;
+}
+
+bool TRQUberImage::Undo()
+{
+    try {
+        TRQUndoSource source{};
+        TRQUndoOperationType type{};
+        std::string caption;
+        std::int64_t stamp = 0;
+        TFilterOperationType filterType{};
+        if (!GetLastUndoInfo(source, type, caption, stamp, filterType))
+            return false;
+        bool result = false;
+        bool freePreset = false;
+        switch (source) {
+        case usImage: {
+            TRQUndoOperationType undone{};
+            result = UndoImageOperation(undone);
+            freePreset = result && undone == uotFreePreset;
+            if (result && undone == uotColorMapChange) {
+                ColorMap = ImageControl.GetColorMap();
+                UseColorMap = !IsDefaultGrayscale(ColorMap);
+            }
+            break;
+        }
+        case usRoi:
+            break;
+        case usFilter:
+            result = Filter.Undo();
+            break;
+        case usGraphics:
+            result = Graphics->Undo();
+            Graphics->UnselectAll();
+            break;
+        }
+        SyncGraphicsToView();
+        NotifyImageModified();
+        if (freePreset) {
+            const TRQFilterUndoKind kind = FilterKind();
+            if (kind.Present && ((kind.UndoType == uotFilter && kind.FilterType == fotEmboss) ||
+                                 kind.UndoType == uotRemoveFilters))
+                result = Filter.Undo();
+        }
+        return result;
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, "TRQUberImage", "Undo", "", false);
+        ReportError(error);
+    } catch (...) {
+        ReportMessage("Unknown exception.", "Undo", "");
+    }
+    return false;
+}
+
+// ---- rendering ----
+
+bool TRQUberImage::RenderPicture(QImage& picture, int width, int height, bool fit, Currency zoom, int panX, int panY)
+{
+    picture = QImage();
+    if (!WorkingImage.Get() || width <= 0 || height <= 0)
+        return false;
+    // A hidden display without a window: the view's image and settings, the
+    // asked size; the live display is not touched.
+    TRQImage hidden;
+    hidden.SetBackGroundColor(ImageControl.GetBackGroundColor());
+    hidden.SetBounds(0, 0, width, height);
+    hidden.SetImage(WorkingImage);
+    hidden.SetXml(ImageControl.GetXml());
+    hidden.SetPseudoColorsVisible(ImageControl.GetPseudoColorsVisible());
+    if (ImageControl.GetColorMap().Get())
+        hidden.SetColorMap(ImageControl.GetColorMap());
+    hidden.SetFitToView(fit);
+    if (!fit) {
+        hidden.SetZoomPercentage(zoom);
+        hidden.SetPanPosX(panX);
+        hidden.SetPanPosY(panY);
+    }
+    TRQPixelBuffer buffer(width, height);
+    buffer.Fill(0xFF000000 | ColorToRGB(ImageControl.GetBackGroundColor()));
+    TRQCanvas canvas(buffer, 0, 0, TRect{0, 0, width, height});
+    hidden.Paint(canvas);
+    if (!hidden.GetLastPaintSuccessful())
+        return false;
+    int originX = 0;
+    int originY = 0;
+    if (!hidden.GetPixelPositionInOriginalImage(0, 0, originX, originY))
+        originX = originY = 0;
+    Graphics->RenderTo(canvas, CurrencyToDouble(hidden.GetZoomPercentage()), originX, originY,
+                       static_cast<int>(WorkingImage->orientation));
+    QImage frame(reinterpret_cast<const uchar*>(buffer.Bits()), width, height, width * 4, QImage::Format_RGB32);
+    QImage composed = frame.copy();
+    {
+        QPainter painter(&composed);
+        // The overlay texts are laid out for the asked size.
+        TRQImageInfoOverlay info = OverlayLayer.Overlay();
+        info.Width = width;
+        info.Height = height;
+        info.OnInvalidate = nullptr;
+        info.OnRepaint = nullptr;
+        TRQQtTextMeasurer measurer;
+        PaintOverlayPrimitives(painter, info.Draw(measurer, 0, 0), info);
+    }
+    picture = composed.convertToFormat(QImage::Format_RGB888);
+    return !picture.isNull();
+}
+
+bool TRQUberImage::GetSizedImage(QImage& picture, int width, int height, TRQImageGetStyle style)
+{
+    picture = QImage();
+    if (!WorkingImage.Get())
+        return false;
+    const bool textVisible = OverlayLayer.Overlay().GetTextVisible();
+    const bool drawings = Graphics->GetDrawingsVisible(), measurements = Graphics->GetMeasurementsVisible(),
+               implants = Graphics->GetImplantsVisible(), markers = Graphics->GetMarkersVisible();
+    const bool rois = RoisVisible;
+    const bool pseudo = ImageControl.GetPseudoColorsVisible();
+    const TColorMapPtr map = ImageControl.GetColorMap();
+    const bool wasRendering = Rendering;
+    Rendering = true;
+    ImageControl.SetLoading(true);
+    auto graphicsGroups = [&](bool d, bool m, bool i, bool k) {
+        Graphics->SetDrawingsVisible(d);
+        Graphics->SetMeasurementsVisible(m);
+        Graphics->SetImplantsVisible(i);
+        Graphics->SetMarkersVisible(k);
+    };
+    bool ok = false;
+    try {
+        switch (style) {
+        case igsAllOverlays:
+            graphicsGroups(true, true, true, true);
+            RoisVisible = true;
+            ImageControl.SetPseudoColorsVisible(true);
+            break;
+        case igsPlainImage:
+            OverlayLayer.Overlay().SetTextVisible(false);
+            graphicsGroups(false, false, false, false);
+            RoisVisible = false;
+            ImageControl.SetPseudoColorsVisible(false);
+            if (UseColorMap)
+                ImageControl.SetColorMap(TColorMapPtr(new CColorMap()));
+            break;
+        case igsNoTexts:
+            OverlayLayer.Overlay().SetTextVisible(false);
+            break;
+        default:
+            break;
+        }
+        ok = RenderPicture(picture, width, height, true, 0, 0, 0);
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, "TRQUberImage", "GetSizedImage", "index=" + std::to_string(ImageIndex), false);
+        ReportError(error);
+        ok = false;
+    }
+    OverlayLayer.Overlay().SetTextVisible(textVisible);
+    graphicsGroups(drawings, measurements, implants, markers);
+    RoisVisible = rois;
+    ImageControl.SetPseudoColorsVisible(pseudo);
+    if (style == igsPlainImage && UseColorMap)
+        ImageControl.SetColorMap(map);
+    ImageControl.SetLoading(false);
+    Rendering = wasRendering;
+    if (!ok)
+        picture = QImage();
+    return ok;
+}
+
+bool TRQUberImage::GetEntireImage(QImage& picture, TRQImageGetStyle style)
+{
+    if (!WorkingImage.Get())
+        return false;
+    // The shown size: the image's own size in its current orientation.
+    const int w = ImageControl.GetOriginalWidth();
+    const int h = ImageControl.GetOriginalHeight();
+    return GetSizedImage(picture, w, h, style);
+}
+
+bool TRQUberImage::GetWindowImage(QImage& picture, bool atImageResolution)
+{
+    picture = QImage();
+    if (!WorkingImage.Get())
+        return false;
+    if (!atImageResolution)
+        return RenderPicture(picture, width(), height(), GetFitToView(), GetZoomPercentage(),
+                             ImageControl.GetPanPosX(), ImageControl.GetPanPosY());
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!ImageControl.GetPixelPositionInOriginalImage(0, 0, x1, y1))
+        return false;
+    const int right = std::min(width(), ImageControl.GetMinimizedImageWidth());
+    const int bottom = std::min(height(), ImageControl.GetMinimizedImageHeight());
+    if (!ImageControl.GetPixelPositionInOriginalImage(std::max(0, right - 1), std::max(0, bottom - 1), x2, y2))
+        return false;
+    return RenderPicture(picture, x2 - x1 + 1, y2 - y1 + 1, false, CurrencyFromInt(100), x1, y1);
+}
+
+namespace {
+
+TImagePtr PictureToImage(const QImage& picture)
+{
+    if (picture.isNull())
+        return TImagePtr();
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    TImagePtr image(new CImage(static_cast<unsigned>(rgb.width()), static_cast<unsigned>(rgb.height()), 8, 3, 2));
+    unsigned char* target = image->GetFrameBuffer(0);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::copy_n(rgb.constScanLine(y), static_cast<std::size_t>(rgb.width()) * 3,
+                    target + static_cast<std::size_t>(y) * rgb.width() * 3);
+    image->orientation = 7;
+    return image;
+}
+
+} // namespace
+
+bool TRQUberImage::GetProcessedImage(TImagePtr& image, TRQImageGetStyle style)
+{
+    image.Reset();
+    QImage picture;
+    if (!GetEntireImage(picture, style))
+        return false;
+    image = PictureToImage(picture);
+    return image.Get() != nullptr;
+}
+
+bool TRQUberImage::GetThumbnail(TImagePtr& image)
+{
+    image.Reset();
+    QImage picture;
+    if (!GetSizedImage(picture, 320, 200, igsNoTexts))
+        return false;
+    image = PictureToImage(picture);
+    return image.Get() != nullptr;
+}
+
+bool TRQUberImage::GetRawData(TImagePtr& image)
+{
+    image.Reset();
+    if (!OriginalImage.Get() || !WorkingImage.Get())
+        return false;
+    image = OriginalImage->Clone();
+    if (image.Get())
+        image->SetOrientation(WorkingImage->orientation);
+    return image.Get() != nullptr;
+}

@@ -1,0 +1,252 @@
+// The composed image view that every image form shows: one image of one
+// series in the grey-scale display with its LUT pipeline, the overlay
+// graphics layer and the information overlay on top, one pixel surface in
+// one widget. The view picks the working image, keeps its state (view
+// settings, filters, graphics, visibility, orientation, calibration) in the
+// image's XML, routes the mouse down the layers according to the active
+// tool, merges the undo histories of its layers into one Undo, and renders
+// itself off screen into pictures and thumbnails.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "settings/RQError.h"
+#include "view/ImageFilter.h"
+#include "view/OverlayGraphicsPort.h"
+#include "view/RQImageEx.h"
+#include "view/RangePoint3D.h"
+#include "view/UberImageTypes.h"
+#include "view/UndoMerge.h"
+#include "view/qt/ControlHostWidget.h"
+#include "view/qt/InfoOverlayLayer.h"
+
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+class QMenu;
+
+using TSeriesPtr = CSafePtr<CImageSeries>;
+
+class TRQUberImage : public TRQControlHostWidget, public TObject
+{
+    Q_OBJECT
+public:
+    explicit TRQUberImage(QWidget* parent = nullptr);
+    ~TRQUberImage() override;
+
+    // ---- the shown image ----
+    void SetImageSeries(TSeriesPtr series, int index = 0);
+    bool ClearImage();
+    TSeriesPtr GetImageSeries() const { return ImageSeries; }
+    int GetImageIndex() const { return ImageIndex; }
+    TImagePtr GetWorkingImage() const { return WorkingImage; }
+    TImagePtr GetOriginalImage() const { return OriginalImage; }
+    std::string GetSeriesGuidText() const;
+    std::string GetImageXml() const;
+    int GetShownImageOrientation() const;
+    bool IsShowingGrayscale() const { return ShowingGrayscale; }
+
+    // Writes the view state into the working image's XML and hands it on to
+    // the series' image; false when not allowed or nothing is shown.
+    bool UpdateImageXml();
+    bool UpdateFromImageXml();
+
+    // ---- layers and interfaces ----
+    TRQImageEx* GetGrayscaleImage();
+    TRQImageEx& GrayDisplay() { return ImageControl; }
+    TRQCustomImageInterface* GetCustomImageInterface() { return ImageControl.GetCustomImageInterface(); }
+    TRQImageStubInterface* GetImageStubInterface() { return ImageControl.GetImageStubInterface(); }
+    TRQImageInfoOverlay& InfoOverlay() { return OverlayLayer.Overlay(); }
+    TRQImageFilter& ImageFilter() { return Filter; }
+    IRQOverlayGraphics& OverlayGraphics() { return *Graphics; }
+    // Plugs in the overlay graphics component (not owned; null goes back to
+    // the built-in keeper of the stored graphics).
+    void SetOverlayGraphics(IRQOverlayGraphics* graphics);
+
+    // ---- properties ----
+    TRQActiveTool GetActiveTool() const { return ActiveTool; }
+    void SetActiveTool(TRQActiveTool tool);
+    bool GetViewOnly() const { return ViewOnly; }
+    void SetViewOnly(bool value) { ViewOnly = value; }
+    bool GetFitToView();
+    void SetFitToView(bool fit);
+    Currency GetZoomPercentage();
+    void SetZoomPercentage(Currency percent);
+    bool GetDrawingsVisible() const { return Graphics->GetDrawingsVisible(); }
+    bool GetMeasurementsVisible() const { return Graphics->GetMeasurementsVisible(); }
+    bool GetImplantsVisible() const { return Graphics->GetImplantsVisible(); }
+    bool GetMarkersVisible() const { return Graphics->GetMarkersVisible(); }
+    void SetDrawingsVisible(bool value);
+    void SetMeasurementsVisible(bool value);
+    void SetImplantsVisible(bool value);
+    void SetMarkersVisible(bool value);
+    bool GetRoisVisible() const { return RoisVisible; }
+    void SetRoisVisible(bool value);
+    bool GetPseudoColorsVisible() { return ImageControl.GetPseudoColorsVisible(); }
+    void SetPseudoColorsVisible(bool value) { ImageControl.SetPseudoColorsVisible(value); }
+    bool GetShowOverlayInfo() const { return OverlayLayer.Overlay().GetTextVisible(); }
+    void SetShowOverlayInfo(bool value) { OverlayLayer.Overlay().SetTextVisible(value); }
+    TRQMeasurementUnit GetMeasurementUnit() const { return MeasurementUnit; }
+    void SetMeasurementUnit(TRQMeasurementUnit unit);
+    double GetPixelWidth() const { return PixelWidth; }
+    double GetPixelHeight() const { return PixelHeight; }
+    void SetPixelWidth(double value);
+    void SetPixelHeight(double value);
+    bool GetCalibrated() const { return Calibrated; }
+    void SetCalibrated(bool value) { Calibrated = value; }
+    bool GetKeepOriginalImage() const { return KeepOriginalImage; }
+    void SetKeepOriginalImage(bool value);
+    bool GetInverted();
+    void SetInverted(bool value);
+    bool GetFilteringEnabled() const { return FilteringEnabled; }
+    void SetFilteringEnabled(bool value) { FilteringEnabled = value; }
+    bool GetAllowImageXmlUpdate() const { return AllowImageXmlUpdate; }
+    void SetAllowImageXmlUpdate(bool value) { AllowImageXmlUpdate = value; }
+    bool GetUseDeviceSuggestions() const { return UseDeviceSuggestions; }
+    void SetUseDeviceSuggestions(bool value) { UseDeviceSuggestions = value; }
+    bool GetCalcBrightnessFromContrast() const { return CalcBrightnessFromContrast; }
+    void SetCalcBrightnessFromContrast(bool value) { CalcBrightnessFromContrast = value; }
+    TColor GetBackgroundColor() const { return ImageControl.GetBackGroundColor(); }
+    void SetBackgroundColor(TColor color);
+    // 0 top left, 1 top right, 2 bottom left, 3 bottom right, 4 centre.
+    std::string GetInfoText(int index) const;
+    void SetInfoText(int index, const std::string& text);
+    bool GetShowBigRedCross() const { return OverlayLayer.Overlay().GetShowBigRedCross(); }
+    void SetShowBigRedCross(bool value) { OverlayLayer.Overlay().SetShowBigRedCross(value); }
+    int GetLineWidth() const { return Graphics->GetLineWidth(); }
+    void SetLineWidth(int width) { Graphics->SetLineWidth(width); }
+    TColor GetDrawingColor() const { return Graphics->GetColor(); }
+    void SetDrawingColor(TColor color) { Graphics->SetColor(color); }
+    TColorMapPtr GetColorMap() const { return ColorMap; }
+    bool GetUseColorMap() const { return UseColorMap; }
+    void SetColorMap(TColorMapPtr map);
+    void SetUseColorMap(bool on);
+    TRQImagePresetType GetNearestPreset();
+    void SetTargetMarkerVisible(bool on) { OverlayLayer.Overlay().SetTargetMarkerVisible(on); }
+    void SetTargetMarkerPosition(const TRangePoint3D& position);
+    const TRangePoint3D& GetTargetMarkerPosition() const { return TargetMarkerPosition; }
+    QPointer<QMenu> PopupMenu;
+
+    // ---- commands ----
+    bool FlipVertical();
+    bool FlipHorizontal();
+    bool RotateLeft();
+    bool RotateRight();
+    bool ApplyFilter(TFilterType type);
+    bool RemoveFilters();
+    bool HasFilters();
+    std::string GetFilterXml();
+    void SetFilterXml(const std::string& xml);
+    bool DeleteSelectedItem();
+    bool DeleteAllItems();
+    bool Undo();
+    bool ClearUndoBuffers();
+    bool GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& type, std::string& caption,
+                         std::int64_t& timeStamp, TFilterOperationType& filterType);
+    std::string GetUndoCaption();
+    TPoint GetTopLeftPixelPosition();
+
+    // ---- rendering (off screen; the view on screen stays as it is) ----
+    // The whole image fitted into width x height with the layers of the style.
+    bool GetSizedImage(QImage& picture, int width, int height, TRQImageGetStyle style);
+    bool GetEntireImage(QImage& picture, TRQImageGetStyle style);
+    // The view as shown, or the visible part at 100 % zoom.
+    bool GetWindowImage(QImage& picture, bool atImageResolution);
+    bool GetProcessedImage(TImagePtr& image, TRQImageGetStyle style);
+    bool GetThumbnail(TImagePtr& image);
+    bool GetRawData(TImagePtr& image);
+
+    // ---- events ----
+    TRQErrorEvent OnError;
+    std::function<void()> OnToolChanged;
+    std::function<void()> OnZoomPercentageChange;
+    std::function<void(bool overImage, int x, int y, int grayValue)> OnMouseMove;
+    std::function<void()> OnImageChanged;
+    std::function<void()> OnImageModified;
+    std::function<void()> OnViewAreaChange;
+    std::function<void()> OnOrientationChanged;
+    std::function<void(int oldWidth, int oldHeight, int newWidth, int newHeight)> OnImageRotated;
+    std::function<void(TMouseButton, TShiftState, bool& allowPassToControl)> OnImageMouseDown;
+    std::function<void(TMouseButton, TShiftState, bool& allowPassToControl)> OnImageMouseUp;
+    std::function<void(int progress)> OnFilterProgress;
+    using TImageSettingsEvent =
+        std::function<void(TImagePtr image, bool initializing, TBaseOperation& baseOp, TWindowingPriority& priority,
+                           int& brightness, int& contrast, double& squeeze, double& gamma, bool& useQAWindowing)>;
+    TImageSettingsEvent OnGetDefaultImageSettings;
+    TImageSettingsEvent OnGetRestoredImageSettings;
+    std::function<void(TImagePtr image, double& pixelWidth, double& pixelHeight)> OnGetDefaultCalibration;
+    std::function<void(std::string& version)> OnGetSoftwareVersion;
+    std::function<void(TRQUndoEventType type)> OnUndoEventGenerated;
+    std::function<void(TImagePtr cropped)> OnImageCropped;
+    std::function<void()> OnMouseLeave;
+    std::function<void()> OnStartDrag;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ReportError(TRQError& error);
+    void ReportMessage(const std::string& message, const std::string& function, const std::string& details);
+    bool UpdateImagePtr();
+    void ReloadImage();
+    void LoadCalibration();
+    void ApplyDefaultImageSettings();
+    bool ApplyRestoredImageSettings();
+    void ApplyImageSettings(const TImageSettingsEvent& event);
+    void UpdateTools();
+    void NotifyImageModified();
+    void SyncGraphicsToView();
+    void UpdateTargetMarker();
+    void LayoutLayers();
+    void ChildMouseMove(int x, int y);
+    void RouteMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void RouteMouseMove(TShiftState shift, int x, int y);
+    void RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void WireGraphics();
+    bool UndoImageOperation(TRQUndoOperationType& type);
+    TRQFilterUndoKind FilterKind() const;
+    // Paints the image with the layers as they are set now into a picture of
+    // the given size from a hidden display that copies the view's settings.
+    bool RenderPicture(QImage& picture, int width, int height, bool fit, Currency zoom, int panX, int panY);
+    static void SetKey(CXmlTreeNode& parent, const std::string& name, const std::string& value);
+
+    TRQImageEx ImageControl;
+    TRQKeptOverlayGraphics KeptGraphics;
+    IRQOverlayGraphics* Graphics = &KeptGraphics;
+    TRQInfoOverlayLayer OverlayLayer;
+    TRQImageFilter Filter;
+
+    TSeriesPtr ImageSeries;
+    int ImageIndex = 0;
+    TImagePtr WorkingImage;
+    TImagePtr OriginalImage;
+    TRQActiveTool ActiveTool = rqatPoint;
+    bool ViewOnly = false;
+    TRQMeasurementUnit MeasurementUnit = muMillimeter;
+    double PixelWidth = 0.07;
+    double PixelHeight = 0.07;
+    bool Calibrated = false;
+    bool KeepOriginalImage = false;
+    bool UseDeviceSuggestions = true;
+    bool CalcBrightnessFromContrast = false;
+    bool FilteringEnabled = true;
+    bool AllowImageXmlUpdate = true;
+    bool RoisVisible = false;
+    TColorMapPtr ColorMap;
+    bool UseColorMap = false;
+    TRangePoint3D TargetMarkerPosition = TRangePoint3D::Unset();
+    bool ShowingGrayscale = true;
+    bool Rendering = false;
+    bool SettingImage = false;
+    bool FiltersPending = false;
+    bool DragPending = false;
+    TPoint DragStart;
+    bool ImageInitialized = false;
+};

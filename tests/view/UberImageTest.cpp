@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <vector>
+
+#include "coretal/Clock.h"
+#include "coretal/UndoTimeStamp.h"
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "support/qt/QtTestSupport.h"
+#include "view/RQImageToolz.h"
+#include "view/qt/UberImage.h"
+
+namespace {
+
+// A 12-bit image: a horizontal ramp with a bright square in the top-left quarter.
+CSafePtr<CImage> MakeImage(unsigned width = 160, unsigned height = 120)
+{
+    CSafePtr<CImage> image(new CImage(width, height, 12, 2, 1));
+    std::vector<std::uint16_t> pixels(width * height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            pixels[y * width + x] = (x < width / 4 && y < height / 4) ? 4000 : static_cast<std::uint16_t>(x * 3000 / width);
+    image->WriteFramePixels(0, pixels.data(), width * height, 0);
+    image->orientation = 7;
+    return image;
+}
+
+CSafePtr<CImageSeries> MakeSeries()
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    series->AddImage(MakeImage());
+    return series;
+}
+
+std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
+{
+    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
+    return std::vector<std::uint16_t>(p, p + image->width * image->height);
+}
+
+// Overlay graphics that paint a red frame, take left presses while a drawing
+// tool is set and keep an undo list on the program's clock.
+class TFakeGraphics : public TRQKeptOverlayGraphics
+{
+public:
+    TRQGraphicControl* GetControl() override { return &Layer; }
+    bool HandleMouseDown(TMouseButton button, TShiftState, int, int) override
+    {
+        ++Presses;
+        if (Tool == 0 || button != mbLeft)
+            return false;
+        Stamps.push_back(UndoTimeStamp());
+        return true;
+    }
+    void RenderTo(TRQCanvas& canvas, double, double, double, int) override
+    {
+        if (GetDrawingsVisible())
+            canvas.FrameRect(TRect{2, 2, 20, 20}, 0xFF0000);
+    }
+    void DeleteAll(bool all) override
+    {
+        TRQKeptOverlayGraphics::DeleteAll(all);
+        Stamps.push_back(UndoTimeStamp());
+    }
+    bool Undo() override
+    {
+        if (Stamps.empty())
+            return false;
+        Stamps.pop_back();
+        ++Undone;
+        return true;
+    }
+    void ClearUndo() override { Stamps.clear(); }
+    bool TimeStampOfLastOperation(std::int64_t& stamp) const override
+    {
+        if (Stamps.empty())
+            return false;
+        stamp = Stamps.back();
+        return true;
+    }
+    bool TypeOfLastOperation(std::string& caption) const override
+    {
+        caption = "draw line";
+        return !Stamps.empty();
+    }
+    class TLayer : public TRQGraphicControl
+    {
+    public:
+        void Paint(TRQCanvas& canvas) override { (void)canvas; }
+    } Layer;
+    int Presses = 0;
+    int Undone = 0;
+    std::vector<std::int64_t> Stamps;
+};
+
+struct TQtApplicationFirst
+{
+    TQtApplicationFirst() { qttest::EnsureQtApplication(); }
+};
+
+struct TUberFixture : ::testing::Test, TQtApplicationFirst
+{
+    TUberFixture()
+    {
+        View.resize(320, 240);
+        View.SetKeepOriginalImage(true);
+        View.show();
+        Series = MakeSeries();
+        View.SetImageSeries(Series, 0);
+    }
+    void Tick() { Clock.Advance(std::chrono::milliseconds(1)); }
+
+    CManualClock Clock;
+    TRQUberImage View;
+    CSafePtr<CImageSeries> Series;
+};
+
+} // namespace
+
+TEST_F(TUberFixture, NewViewDefaults)
+{
+    TRQUberImage fresh;
+    EXPECT_EQ(fresh.width(), 100);
+    EXPECT_EQ(fresh.height(), 100);
+    EXPECT_DOUBLE_EQ(fresh.GetPixelWidth(), 0.07);
+    EXPECT_TRUE(fresh.GetUseDeviceSuggestions());
+    EXPECT_TRUE(fresh.GetFilteringEnabled());
+    EXPECT_TRUE(fresh.GetAllowImageXmlUpdate());
+    EXPECT_FALSE(fresh.GetRoisVisible());
+    EXPECT_EQ(fresh.GetActiveTool(), rqatPoint);
+    EXPECT_EQ(fresh.GetShownImageOrientation(), 7);
+    EXPECT_EQ(fresh.GetImageXml(), "");
+    TRQUndoSource source{};
+    TRQUndoOperationType type{};
+    std::string caption;
+    std::int64_t stamp = 0;
+    TFilterOperationType filterType{};
+    EXPECT_FALSE(fresh.GetLastUndoInfo(source, type, caption, stamp, filterType));
+    EXPECT_EQ(source, usGraphics);
+    EXPECT_EQ(caption, "Undo");
+    EXPECT_FALSE(fresh.Undo());
+}
+
+TEST_F(TUberFixture, ShowsTheImageThroughTheGreyDisplay)
+{
+    ASSERT_TRUE(View.GetWorkingImage().Get());
+    EXPECT_NE(View.GetWorkingImage().Get(), Series->GetImage(0).Get()); // a clone
+    QApplication::processEvents();
+    const QImage grab = qttest::GrabImage(&View);
+    // Fitted 160 x 120 into 320 x 240: the bright square covers the top-left.
+    const QColor bright = qttest::ColorAt(grab, QPoint(30, 20));
+    const QColor ramp = qttest::ColorAt(grab, QPoint(160, 200));
+    EXPECT_GT(bright.red(), ramp.red());
+    EXPECT_FALSE(qttest::IsUniform(grab, QRect(0, 0, 320, 240)));
+}
+
+TEST_F(TUberFixture, InfoTextsMapToTheFivePlaces)
+{
+    const char* texts[5] = {"tl", "tr", "bl", "br", "c"};
+    for (int i = 0; i < 5; ++i)
+        View.SetInfoText(i, texts[i]);
+    EXPECT_EQ(View.InfoOverlay().GetTopLeftText(), "tl");
+    EXPECT_EQ(View.InfoOverlay().GetTopRightText(), "tr");
+    EXPECT_EQ(View.InfoOverlay().GetBottomLeftText(), "bl");
+    EXPECT_EQ(View.InfoOverlay().GetBottomRightText(), "br");
+    EXPECT_EQ(View.InfoOverlay().GetCenterText(), "c");
+    EXPECT_EQ(View.GetInfoText(7), "");
+}
+
+TEST_F(TUberFixture, ContrastByMouseOnlyWithTheWindowingTool)
+{
+    TRQImageToolz tools;
+    tools.SetImageDataInterface(View.GetImageStubInterface());
+    tools.SetActiveTool(atCB);
+    const int contrast = View.GetCustomImageInterface()->GetContrast();
+    const int brightness = View.GetCustomImageInterface()->GetBrightness();
+    auto drag = [&] {
+        QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(180, 160), QPointF(180, 160), View.mapToGlobal(QPointF(180, 160)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View, &move);
+        QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, QPoint(180, 160));
+    };
+    // The point tool keeps clicks away from the display.
+    drag();
+    EXPECT_EQ(View.GetCustomImageInterface()->GetContrast(), contrast);
+    View.SetActiveTool(rqatCB);
+    drag();
+    EXPECT_TRUE(View.GetCustomImageInterface()->GetContrast() != contrast ||
+                View.GetCustomImageInterface()->GetBrightness() != brightness);
+    // The view-only mode lets nothing through.
+    const int changed = View.GetCustomImageInterface()->GetContrast();
+    View.SetViewOnly(true);
+    drag();
+    EXPECT_EQ(View.GetCustomImageInterface()->GetContrast(), changed);
+}
+
+TEST_F(TUberFixture, GraphicsTakeThePointToolsClicks)
+{
+    TFakeGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+    View.SetActiveTool(rqatLine);
+    EXPECT_TRUE(graphics.GetDrawingsVisible());
+    EXPECT_EQ(graphics.Tool, 2);
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(graphics.Presses, 1);
+    EXPECT_EQ(graphics.Stamps.size(), 1u);
+    EXPECT_EQ(View.GetUndoCaption(), "Undo draw line");
+    View.SetViewOnly(true);
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(graphics.Presses, 1);
+    View.SetOverlayGraphics(nullptr);
+}
+
+TEST_F(TUberFixture, UndoTakesTheNewestOverTheSources)
+{
+    TFakeGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+    Tick();
+    View.ApplyFilter(ftMedian);
+    Tick();
+    View.GetCustomImageInterface()->SetContrast(40);
+    TRQUndoSource source{};
+    TRQUndoOperationType type{};
+    std::string caption;
+    std::int64_t stamp = 0;
+    TFilterOperationType filterType{};
+    ASSERT_TRUE(View.GetLastUndoInfo(source, type, caption, stamp, filterType));
+    EXPECT_EQ(source, usImage);
+    // A graphic made at the same instant as the contrast change wins the tie.
+    graphics.Stamps.push_back(UndoTimeStamp());
+    ASSERT_TRUE(View.GetLastUndoInfo(source, type, caption, stamp, filterType));
+    EXPECT_EQ(source, usGraphics);
+    EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(graphics.Undone, 1);
+    EXPECT_TRUE(View.Undo());
+    EXPECT_NE(View.GetCustomImageInterface()->GetContrast(), 40);
+    ASSERT_TRUE(View.GetLastUndoInfo(source, type, caption, stamp, filterType));
+    EXPECT_EQ(source, usFilter);
+    EXPECT_EQ(caption, "Undo median filter");
+    // Filtering switched off: the filter is never chosen.
+    View.SetFilteringEnabled(false);
+    EXPECT_FALSE(View.GetLastUndoInfo(source, type, caption, stamp, filterType));
+    View.SetFilteringEnabled(true);
+    EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    View.SetOverlayGraphics(nullptr);
+}
+
+TEST_F(TUberFixture, EmbossThenOneUndoRestoresPixelsAndSettings)
+{
+    View.GetCustomImageInterface()->SetBaseOperation(boLogarithmic);
+    View.ClearUndoBuffers();
+    const std::string settings = View.GrayDisplay().GetXml();
+    Tick();
+    ASSERT_TRUE(View.ApplyFilter(ftEmboss));
+    EXPECT_NE(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_EQ(View.GetCustomImageInterface()->GetBaseOperation(), boLinear);
+    EXPECT_EQ(View.GetUndoCaption(), "Undo emboss filter");
+    EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_EQ(View.GrayDisplay().GetXml(), settings);
+    EXPECT_FALSE(View.HasFilters());
+    EXPECT_FALSE(View.Undo());
+}
+
+TEST_F(TUberFixture, RemoveFiltersThenOneUndoBringsThemBack)
+{
+    View.OnGetRestoredImageSettings = [](TImagePtr, bool, TBaseOperation& op, TWindowingPriority& priority, int&,
+                                         int&, double&, double&, bool&) {
+        op = boLinear;
+        priority = wpKeepAutoWindowing;
+    };
+    Tick();
+    View.ApplyFilter(ftMedian);
+    const auto filtered = Pixels(View.GetWorkingImage());
+    EXPECT_TRUE(View.HasFilters());
+    Tick();
+    ASSERT_TRUE(View.RemoveFilters());
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_FALSE(View.HasFilters());
+    EXPECT_EQ(View.GetUndoCaption(), "Undo restore original image");
+    EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), filtered);
+    EXPECT_TRUE(View.HasFilters());
+}
+
+TEST_F(TUberFixture, DeleteAllItemsThenUndo)
+{
+    TFakeGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+    graphics.SetXml("<overlay_graphics><layer name=\"default\"><graphic/></layer></overlay_graphics>");
+    Tick();
+    EXPECT_TRUE(View.DeleteAllItems());
+    EXPECT_EQ(View.GetUndoCaption(), "Undo draw line");
+    EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(graphics.Undone, 1);
+    View.SetOverlayGraphics(nullptr);
+}
+
+TEST_F(TUberFixture, ViewStateRoundTripsThroughTheImageXml)
+{
+    View.GetCustomImageInterface()->SetBaseOperation(boLogarithmic);
+    View.GetCustomImageInterface()->SetContrast(30);
+    View.ApplyFilter(ftMedian);
+    View.RotateRight();
+    View.SetDrawingsVisible(true);
+    View.SetMarkersVisible(true);
+    View.SetRoisVisible(true);
+    View.SetPixelWidth(0.125);
+    View.SetCalibrated(true);
+    View.OnGetSoftwareVersion = [](std::string& version) { version = "QL 1.0"; };
+    const auto shown = Pixels(View.GetWorkingImage());
+    const unsigned orientation = View.GetWorkingImage()->orientation;
+    ASSERT_TRUE(View.UpdateImageXml());
+    const std::string stored = Series->GetImage(0)->info->GetXml();
+    EXPECT_NE(stored.find("image_orientation"), std::string::npos);
+    EXPECT_NE(stored.find("QL 1.0"), std::string::npos);
+    // The series' image keeps its pixels: the view worked on a copy.
+    EXPECT_EQ(Pixels(Series->GetImage(0)), Pixels(MakeImage()));
+
+    TRQUberImage fresh;
+    fresh.resize(320, 240);
+    fresh.SetKeepOriginalImage(true);
+    fresh.SetImageSeries(Series, 0);
+    EXPECT_EQ(fresh.GetCustomImageInterface()->GetBaseOperation(), boLogarithmic);
+    EXPECT_EQ(fresh.GetCustomImageInterface()->GetContrast(), View.GetCustomImageInterface()->GetContrast());
+    EXPECT_TRUE(fresh.GetDrawingsVisible());
+    EXPECT_FALSE(fresh.GetMeasurementsVisible());
+    EXPECT_TRUE(fresh.GetMarkersVisible());
+    EXPECT_TRUE(fresh.GetRoisVisible());
+    EXPECT_DOUBLE_EQ(fresh.GetPixelWidth(), 0.125);
+    EXPECT_TRUE(fresh.GetCalibrated());
+    EXPECT_EQ(fresh.GetWorkingImage()->orientation, orientation);
+    EXPECT_TRUE(fresh.HasFilters());
+    EXPECT_EQ(Pixels(fresh.GetWorkingImage()), shown);
+}
+
+TEST_F(TUberFixture, SizedPicturesLeaveTheLiveViewAlone)
+{
+    TFakeGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+    View.SetInfoText(0, "Patient");
+    View.SetDrawingsVisible(true);
+    View.SetFitToView(false);
+    View.SetZoomPercentage(CurrencyFromInt(150));
+    QApplication::processEvents();
+    const Currency zoom = View.GetZoomPercentage();
+    const QSize size = View.size();
+    const QImage before = qttest::GrabImage(&View);
+
+    struct TCase
+    {
+        TRQImageGetStyle Style;
+        bool Frame;
+        bool Text;
+    };
+    for (const TCase& c : {TCase{igsAsShown, true, true}, TCase{igsAllOverlays, true, true},
+                           TCase{igsPlainImage, false, false}, TCase{igsNoTexts, true, false}}) {
+        QImage picture;
+        ASSERT_TRUE(View.GetSizedImage(picture, 200, 150, c.Style)) << int(c.Style);
+        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+        EXPECT_EQ(picture.size(), QSize(200, 150));
+        EXPECT_EQ(qttest::CountPixels(picture, QRect(2, 2, 18, 1), QColor(255, 0, 0)) > 10, c.Frame) << int(c.Style);
+        // The top-left text is white on the bright square.
+        // The top-left text's navy shadow, right of the frame.
+        const int navy = qttest::CountPixels(picture, QRect(22, 2, 60, 16), QColor(0, 0, 128), 10);
+        EXPECT_EQ(navy > 0, c.Text) << int(c.Style);
+        if (c.Style == igsAsShown)
+            qttest::SaveScreenshot(picture, "uber_sized_as_shown");
+    }
+    EXPECT_EQ(View.GetZoomPercentage(), zoom);
+    EXPECT_FALSE(View.GetFitToView());
+    EXPECT_EQ(View.size(), size);
+    EXPECT_TRUE(View.GetDrawingsVisible());
+    EXPECT_TRUE(View.GetShowOverlayInfo());
+    QApplication::processEvents();
+    EXPECT_EQ(qttest::GrabImage(&View), before);
+
+    TImagePtr thumbnail;
+    ASSERT_TRUE(View.GetThumbnail(thumbnail));
+    EXPECT_EQ(thumbnail->width, 320u);
+    EXPECT_EQ(thumbnail->height, 200u);
+    TImagePtr raw;
+    ASSERT_TRUE(View.GetRawData(raw));
+    EXPECT_EQ(Pixels(raw), Pixels(MakeImage()));
+    View.SetOverlayGraphics(nullptr);
+}
+
+TEST_F(TUberFixture, ScreenshotWithTexts)
+{
+    View.SetInfoText(0, "Patient: Sample\nImage 1 of 1");
+    View.SetInfoText(3, "Zoom fit");
+    View.SetInfoText(4, "centre");
+    QApplication::processEvents();
+    EXPECT_FALSE(qttest::SaveScreenshot(&View, "uber_view_texts").empty());
+}
