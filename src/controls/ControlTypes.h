@@ -30,6 +30,7 @@ std::uint32_t ColorToRGB(TColor color);
 // custom cursors positive numbers (6666 ... 6674).
 using TCursor = int;
 constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
 constexpr TCursor crArrow = -2;
 constexpr TCursor crCross = -3;
 constexpr TCursor crSizeNESW = -6;

@@ -125,7 +125,7 @@ public:
     virtual void SetCursor(TCursor cursor);
 
     // Marks the whole control for repainting; Update repaints at once.
-    void Invalidate();
+    virtual void Invalidate();
     void InvalidateClientRect(const TRect& rect);
     void Update();
 
