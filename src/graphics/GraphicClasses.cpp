@@ -6,9 +6,12 @@
 #include "graphics/GraphicBallMarker.h"
 #include "graphics/GraphicCircle.h"
 #include "graphics/GraphicFreeLine.h"
+#include "graphics/GraphicImplantText.h"
 #include "graphics/GraphicLine.h"
+#include "graphics/GraphicMeasureImplant.h"
 #include "graphics/GraphicMeasureLine.h"
 #include "graphics/GraphicMeasureMultiLine.h"
+#include "graphics/GraphicRectangle.h"
 #include "graphics/GraphicText.h"
 
 namespace {
@@ -54,6 +57,22 @@ CGraphic* CreateBallMarker(const char** cursor)
 {
     return CreateIfNamed<CGraphicBallMarker>(cursor, "BallMarker");
 }
+CGraphic* CreateRectangle(const char** cursor)
+{
+    return CreateIfNamed<CGraphicRectangle>(cursor, "Rectangle");
+}
+CGraphic* CreateMeasureImplant(const char** cursor)
+{
+    return CreateIfNamed<CGraphicMeasureImplant>(cursor, "MeasureImplant");
+}
+CGraphic* CreateImplantWidthText(const char** cursor)
+{
+    return CreateIfNamed<CGraphicImplantWidthText>(cursor, "ImplantWidthText");
+}
+CGraphic* CreateImplantHeightText(const char** cursor)
+{
+    return CreateIfNamed<CGraphicImplantHeightText>(cursor, "ImplantTextHeight");
+}
 CGraphic* CreateArrow(const char** cursor)
 {
     return CreateIfNamed<CGraphicArrow>(cursor, "Arrow");
@@ -66,7 +85,8 @@ void RegisterGraphicClasses()
     static const bool registered = [] {
         const tGraphicCreator creators[] = {
             CreateAngle, CreateArrow, CreateLine, CreateMeasureLine, CreateMeasureMultiLine, CreateMeasureText,
-            CreateText, CreateFreeLine, CreateCircle, CreateBallMarker,
+            CreateText, CreateFreeLine, CreateCircle, CreateBallMarker, CreateRectangle,
+            CreateMeasureImplant, CreateImplantWidthText, CreateImplantHeightText,
         };
         for (tGraphicCreator creator : creators)
             RegisterGraphicCreator(creator);
