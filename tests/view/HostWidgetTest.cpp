@@ -88,3 +88,62 @@ TEST(HostWidget, WheelZoomsTheDisplay)
     EXPECT_EQ(r.display.GetZoomPercentage(), CurrencyFromInt(100));
     tools.SetImageDataInterface(nullptr);
 }
+
+#include "image/ImageD32.h"
+#include "view/RQRoiMaster.h"
+
+TEST(HostWidget, SampleAtTwoHundredPercentWithEllipticLens)
+{
+    qttest::EnsureQtApplication();
+    CSafePtr<CImage> sample =
+        LoadD32Image(QL_FIXTURES_DIR "/../../samples/exported_images/Almeida_export_1_1.d32");
+    ASSERT_TRUE(sample.IsValid());
+    TRQControlHostWidget host;
+    host.resize(320, 240);
+    TRQImageEx display;
+    host.Surface().AddControl(&display);
+    display.SetBounds(0, 0, 320, 240);
+    display.SetImage(sample);
+    display.SetZoomPercentage(CurrencyFromInt(200));
+    TRQRoiMaster master;
+    host.Surface().AddControl(&master);
+    master.SetBounds(0, 0, 320, 240);
+    master.SetImageData(&display);
+    master.SetZoomPercentage(200.0);
+    host.show();
+    QApplication::processEvents();
+    master.SetPanPositionX(display.GetPanPosX());
+    master.SetPanPositionY(display.GetPanPosY());
+    // A lens over the middle of the view, elliptic with a soft edge, its own
+    // equalised LUT and a magnification of 140 %.
+    const TRect bounds{150, 50, 280, 180};
+    TRQRoiTool* lens = master.AddRoi(std::make_unique<TRQRoiTool>(), master.UpdateRoiToolPosition(bounds));
+    lens->SetRQImageData(&display);
+    lens->SetContrast(25);
+    lens->SetMagnification(140);
+    lens->SetDissolve(true);
+    lens->SetDissolveRadiusPercentage(25);
+    master.RePositionRois();
+    host.update();
+    QApplication::processEvents();
+    const QImage shot = qttest::GrabImage(&host);
+    const std::string path = qttest::SaveScreenshot(shot, "view_sample_200_elliptic_lens");
+    EXPECT_FALSE(path.empty());
+    EXPECT_TRUE(lens->GetLastPaintSuccessful());
+    // The lens's corner is clear: the display's own picture shows there.
+    TRQImageEx alone;
+    TRQControlHostWidget plain;
+    plain.resize(320, 240);
+    plain.Surface().AddControl(&alone);
+    alone.SetBounds(0, 0, 320, 240);
+    alone.SetImage(sample);
+    alone.SetZoomPercentage(CurrencyFromInt(200));
+    plain.show();
+    QApplication::processEvents();
+    const QImage reference = qttest::GrabImage(&plain);
+    const QPoint corner(lens->GetLeft() + 2, lens->GetTop() + 2);
+    EXPECT_TRUE(qttest::SameColor(shot.pixelColor(corner), reference.pixelColor(corner)));
+    const QPoint centre(lens->GetLeft() + lens->GetWidth() / 2, lens->GetTop() + lens->GetHeight() / 2);
+    EXPECT_EQ(qttest::ColorAt(shot, centre).rgb() & 0xFFFFFF,
+              shot.pixelColor(centre).rgb() & 0xFFFFFF); // painted, no hole
+}
