@@ -52,7 +52,8 @@ std::string PlainNumber(double value)
 
 bool IsDefaultGrayscale(const TColorMapPtr& map)
 {
-    return !map.Get() || map->Name.rfind("Default grayscale", 0) == 0;
+    // The default map carries the text in its identifier, older ones in the name.
+    return !map.Get() || map->Name.rfind("Default grayscale", 0) == 0 || map->Id.rfind("Default grayscale", 0) == 0;
 }
 
 std::string TranslateText(const std::string& text) { return Translate(text); }
