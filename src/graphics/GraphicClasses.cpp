@@ -6,6 +6,7 @@
 #include "graphics/GraphicBallMarker.h"
 #include "graphics/GraphicCircle.h"
 #include "graphics/GraphicFreeLine.h"
+#include "graphics/GraphicImplant.h"
 #include "graphics/GraphicImplantText.h"
 #include "graphics/GraphicLine.h"
 #include "graphics/GraphicMeasureImplant.h"
@@ -73,6 +74,10 @@ CGraphic* CreateImplantHeightText(const char** cursor)
 {
     return CreateIfNamed<CGraphicImplantHeightText>(cursor, "ImplantTextHeight");
 }
+CGraphic* CreateImplant(const char** cursor)
+{
+    return CreateIfNamed<CGraphicImplant>(cursor, "Implant");
+}
 CGraphic* CreateArrow(const char** cursor)
 {
     return CreateIfNamed<CGraphicArrow>(cursor, "Arrow");
@@ -87,6 +92,7 @@ void RegisterGraphicClasses()
             CreateAngle, CreateArrow, CreateLine, CreateMeasureLine, CreateMeasureMultiLine, CreateMeasureText,
             CreateText, CreateFreeLine, CreateCircle, CreateBallMarker, CreateRectangle,
             CreateMeasureImplant, CreateImplantWidthText, CreateImplantHeightText,
+            CreateImplant,
         };
         for (tGraphicCreator creator : creators)
             RegisterGraphicCreator(creator);
