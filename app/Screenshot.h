@@ -1,0 +1,33 @@
+#pragma once
+// The screenshot hook: with QUENTARLITE_SCREENSHOT=file.png the program,
+// once its start has ended and the event loop is idle, paints every visible
+// top-level window at its position into one PNG and closes normally. When
+// the start has not ended after the time-out, it writes what is shown and
+// the program ends with exit code 1.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "FormMain.h"
+
+class TRQScreenshotHook : public QObject {
+  Q_OBJECT
+public:
+  explicit TRQScreenshotHook(const QString &path, int timeoutMs = 45000);
+  void SetForm(TFormMain *form) { Form = form; }
+
+  // Paints the visible top-level windows into one image file.
+  static bool WriteScreenshot(const QString &path);
+  bool Written() const { return Done; }
+  int ExitCode() const { return Code; }
+
+private:
+  void Poll();
+  void Finish(bool timedOut);
+
+  QPointer<TFormMain> Form;
+  QString Path;
+  bool Done = false;
+  int Code = 0;
+};

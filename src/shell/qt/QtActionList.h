@@ -1,0 +1,31 @@
+#pragma once
+// The shared actions as QActions: one QAction per action, mirroring its
+// caption, hint, shortcut, enabled, checked and visible state; triggering a
+// QAction executes the action (and so reaches the one execute handler).
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class QAction;
+class QWidget;
+class TRQAction;
+class TRQActionContainer;
+
+class TRQQtActionList : public QObject {
+  Q_OBJECT
+public:
+  // The QActions are added to the window so that their shortcuts work.
+  TRQQtActionList(TRQActionContainer *actions, QWidget *window);
+  ~TRQQtActionList() override;
+
+  QAction *FindQAction(const QString &name) const;
+  QAction *QActionOf(const TRQAction *action) const;
+  const std::vector<QAction *> &GetQActions() const { return QActions; }
+
+private:
+  void Mirror(const TRQAction *action, QAction *qaction);
+
+  TRQActionContainer *Actions;
+  std::vector<QAction *> QActions;
+};
