@@ -34,35 +34,36 @@
 
 namespace {
 
-int TranslateCallback(const char *text, char *buffer, int capacity) {
-  try {
-    std::string translation = Translate(text ? text : "");
-    if (!buffer) {
-      return static_cast<int>(translation.size());
+int TranslateCallback(const char* text, char* buffer, int capacity)
+{
+    try {
+        std::string translation = Translate(text ? text : "");
+        if (!buffer) {
+            return static_cast<int>(translation.size());
+        }
+        if (capacity <= 0) {
+            return 0;
+        }
+        std::size_t n = std::min(translation.size(), static_cast<std::size_t>(capacity - 1));
+        translation.copy(buffer, n);
+        buffer[n] = '\0';
+        return static_cast<int>(n);
+    } catch (...) {
+        return 0;
     }
-    if (capacity <= 0) {
-      return 0;
-    }
-    std::size_t n =
-        std::min(translation.size(), static_cast<std::size_t>(capacity - 1));
-    translation.copy(buffer, n);
-    buffer[n] = '\0';
-    return static_cast<int>(n);
-  } catch (...) {
-    return 0;
-  }
 }
 
 // The queued hand-off from worker threads, driven by Qt's event loop.
-void EnsureQtInvoker() {
-  static bool installed = false;
-  if (!installed && QCoreApplication::instance()) {
-    SetMainThreadInvoker(MakeQtMainThreadInvoker(QCoreApplication::instance()));
-    installed = true;
-  }
+void EnsureQtInvoker()
+{
+    static bool installed = false;
+    if (!installed && QCoreApplication::instance()) {
+        SetMainThreadInvoker(MakeQtMainThreadInvoker(QCoreApplication::instance()));
+        installed = true;
+    }
 }
 
-const char *const kCaptureActions[] = {"ActionStartCapture_Intra",
+const char* const kCaptureActions[] = {"ActionStartCapture_Intra",
                                        "ActionStartCapture_IntraLeft",
                                        "ActionStartCapture_IntraRight",
                                        "ActionStartCapture_IntraUpper",
@@ -110,719 +111,698 @@ const char *const kCaptureActions[] = {"ActionStartCapture_Intra",
 
 } // namespace
 
-TFormMain::TFormMain(const TRQMainFormOptions &options, QWidget *parent)
-    : QMainWindow(parent), Options(options) {
-  // Design-time content: caption, document area, status bar, start timer.
-  setWindowTitle("RQLite");
-  resize(599, 429);
-  MDIParent = new QMdiArea(this);
-  MDIParent->setObjectName("RQMDIParent");
-  QLinearGradient gradient(0, 0, 0, 1);
-  gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-  gradient.setColorAt(0, QColor(Qt::cyan));
-  gradient.setColorAt(1, QColor(0, 0, 128));
-  MDIParent->setBackground(QBrush(gradient));
-  setCentralWidget(MDIParent);
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName("RQStatusBarEx");
-  setStatusBar(StatusBar);
-  TimerPatientDialog.setInterval(100);
-  TimerPatientDialog.setSingleShot(false);
-  connect(&TimerPatientDialog, &QTimer::timeout, this,
-          [this] { TimerPatientDialogTimer(); });
-  EnsureQtInvoker();
+TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMainWindow(parent), Options(options)
+{
+    // Design-time content: caption, document area, status bar, start timer.
+    setWindowTitle("RQLite");
+    resize(599, 429);
+    MDIParent = new QMdiArea(this);
+    MDIParent->setObjectName("RQMDIParent");
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(Qt::cyan));
+    gradient.setColorAt(1, QColor(0, 0, 128));
+    MDIParent->setBackground(QBrush(gradient));
+    setCentralWidget(MDIParent);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("RQStatusBarEx");
+    setStatusBar(StatusBar);
+    TimerPatientDialog.setInterval(100);
+    TimerPatientDialog.setSingleShot(false);
+    connect(&TimerPatientDialog, &QTimer::timeout, this, [this] { TimerPatientDialogTimer(); });
+    EnsureQtInvoker();
 
-  if (Options.Messages) {
-    Messages = Options.Messages;
-  } else {
-    OwnMessages = std::make_unique<TRQQtMessageDialogs>(this);
-    Messages = OwnMessages.get();
-  }
+    if (Options.Messages) {
+        Messages = Options.Messages;
+    } else {
+        OwnMessages = std::make_unique<TRQQtMessageDialogs>(this);
+        Messages = OwnMessages.get();
+    }
 
-  // Settings live in memory and start from the built-in document.
-  Placement = TRQSizeInfo(0, 0, 640, 480, true);
-  SetIniWrapperHooks(
-      [this](TRQIniWrapper *, const std::string &, bool &handled,
-             const std::string &xml) {
-        SettingsDocument = xml;
-        handled = true;
-      },
-      [this](TRQIniWrapper *, const std::string &, bool &handled,
-             std::string &xml) {
+    // Settings live in memory and start from the built-in document.
+    Placement = TRQSizeInfo(0, 0, 640, 480, true);
+    SetIniWrapperHooks(
+        [this](TRQIniWrapper*, const std::string&, bool& handled, const std::string& xml) {
+            SettingsDocument = xml;
+            handled = true;
+        },
+        [this](TRQIniWrapper*, const std::string&, bool& handled, std::string& xml) {
+            if (SettingsDocument.empty()) {
+                SettingsDocument = DefaultSettingsXml(GetRQAppInfo().IsQuentar);
+            }
+            xml = SettingsDocument;
+            handled = true;
+        });
+    GetRQRegistry().Disabled = true;
+
+    ProgramFolder = Options.ProgramFolder;
+    if (!ProgramFolder.empty() && ProgramFolder.back() != '/') {
+        ProgramFolder += '/';
+    }
+    SettingsFileName = ProgramFolder + Options.ExeName + ".xml";
+    SettingsPath = SettingsFileName + "\\Settings\\";
+    CommandLine.ImageFolder = ProgramFolder;
+
+    std::string dictionary = ProgramFolder + "Translations.mld";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dictionary, ec)) {
+        ShowStartupError("Application cannot be started. Translation file is missing.");
+        return;
+    }
+    GetRQTranslator().SetFileName(dictionary);
+    if (!GetRQTranslator().Open() || !GetRQTranslator().IsLoaded()) {
+        ShowStartupError("Application cannot be started. Translator could not be initialized.");
+        return;
+    }
+
+    SetTranslationHook(&TranslateCallback);
+
+    Container = std::make_unique<TRQComponentContainer>();
+    Container->SettingsPath = SettingsPath;
+    Container->SetSettingSaver(TRQSettingSaverPtr(new TRQIniWrapperSettingSaver(SettingsFileName)));
+    Container->GetSettingsDocument = [this] {
         if (SettingsDocument.empty()) {
-          SettingsDocument = DefaultSettingsXml(GetRQAppInfo().IsQuentar);
+            SettingsDocument = DefaultSettingsXml(GetRQAppInfo().IsQuentar);
         }
-        xml = SettingsDocument;
-        handled = true;
-      });
-  GetRQRegistry().Disabled = true;
-
-  ProgramFolder = Options.ProgramFolder;
-  if (!ProgramFolder.empty() && ProgramFolder.back() != '/') {
-    ProgramFolder += '/';
-  }
-  SettingsFileName = ProgramFolder + Options.ExeName + ".xml";
-  SettingsPath = SettingsFileName + "\\Settings\\";
-  CommandLine.ImageFolder = ProgramFolder;
-
-  std::string dictionary = ProgramFolder + "Translations.mld";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(dictionary, ec)) {
-    ShowStartupError(
-        "Application cannot be started. Translation file is missing.");
-    return;
-  }
-  GetRQTranslator().SetFileName(dictionary);
-  if (!GetRQTranslator().Open() || !GetRQTranslator().IsLoaded()) {
-    ShowStartupError(
-        "Application cannot be started. Translator could not be initialized.");
-    return;
-  }
-
-  SetTranslationHook(&TranslateCallback);
-
-  Container = std::make_unique<TRQComponentContainer>();
-  Container->SettingsPath = SettingsPath;
-  Container->SetSettingSaver(
-      TRQSettingSaverPtr(new TRQIniWrapperSettingSaver(SettingsFileName)));
-  Container->GetSettingsDocument = [this] {
-    if (SettingsDocument.empty()) {
-      SettingsDocument = DefaultSettingsXml(GetRQAppInfo().IsQuentar);
+        return SettingsDocument;
+    };
+    Container->SetMessageDialogs(Messages);
+    if (Options.FillCreators) {
+        Options.FillCreators(Container->Creators);
     }
-    return SettingsDocument;
-  };
-  Container->SetMessageDialogs(Messages);
-  if (Options.FillCreators) {
-    Options.FillCreators(Container->Creators);
-  }
-  // The shared actions as QActions, and the menus and toolbars built from
-  // the built-in documents (unless the build brings its own toolbar container).
-  QActions = new TRQQtActionList(Container->GetActionContainer(), this);
-  if (!Container->Creators.ToolbarContainer) {
-    Container->Creators.ToolbarContainer =
-        [this](TRQComponentContainer &container, const TRQComponentKeys &) {
-          auto toolbars = std::make_unique<TRQQtToolbarContainer>(
-              this, container.GetActionContainer(), QActions);
-          Toolbars = toolbars.get();
-          return std::unique_ptr<IRQToolbarContainer>(std::move(toolbars));
+    // The shared actions as QActions, and the menus and toolbars built from
+    // the built-in documents (unless the build brings its own toolbar container).
+    QActions = new TRQQtActionList(Container->GetActionContainer(), this);
+    if (!Container->Creators.ToolbarContainer) {
+        Container->Creators.ToolbarContainer = [this](TRQComponentContainer& container, const TRQComponentKeys&) {
+            auto toolbars = std::make_unique<TRQQtToolbarContainer>(this, container.GetActionContainer(), QActions);
+            Toolbars = toolbars.get();
+            return std::unique_ptr<IRQToolbarContainer>(std::move(toolbars));
         };
-  }
-
-  Container->OnGetEnabledActions =
-      [this](TRQComponentContainer *, IRQDocumentForm *form,
-             TRQNameList &names) { GetEnabledActions(form, names); };
-  Container->OnGetImageDialogRows = [](TRQComponentContainer *,
-                                       const std::string &,
-                                       std::vector<std::string> &rows) {
-    rows = {"Panorama", "Cephalo", "Intra", "FMS", "Photo"};
-    if (GetRQAppInfo().ShowOstrelDevices) {
-      rows.push_back("VT");
     }
-  };
-  Container->OnSettingsChanged = [this](TRQComponentContainer *) {
-    ApplySettings();
-  };
-  Container->OnGetDefaultMenuXml =
-      [](TRQComponentContainer *, std::string &xml) { xml = DefaultMenuXml(); };
-  Container->OnGetDefaultToolbarXml = [](TRQComponentContainer *,
-                                         std::string &xml) {
-    xml = DefaultToolbarXml();
-  };
-  Container->OnUpdateCaption = [this](TRQComponentContainer *) {
-    UpdateCaption();
-  };
-  Container->OnActionExecute = [this](TRQComponentContainer *,
-                                      TRQAction *action) {
-    if (action && ActionHandler) {
-      ExecutedActions.push_back(action->GetName());
-      ActionHandler->HandleAction(action);
-    }
-  };
-  Container->OnGetMainFormSizeInfo =
-      [this](TRQComponentContainer *, TRQSizeInfo &info) { info = Placement; };
-  Container->OnSetMainFormSizeInfo = [this](TRQComponentContainer *,
-                                            const TRQSizeInfo &info) {
-    SetMainFormSizeInfo(info);
-  };
-  Container->OnBusyStart = [this](TRQComponentContainer *) { BusyStart(); };
-  Container->OnBusyEnd = [this](TRQComponentContainer *) { BusyEnd(); };
-  Container->OnError = [this](TRQComponentContainer *, TRQError &error) {
-    ErrorOccurred(error);
-  };
 
-  BusyStart(); // the hourglass stays until the end of the first show
-  ParseCommandLine(Options.Parameters);
-  InitializeComponents();
-  DocumentArea = std::make_unique<TRQQtDocumentArea>(MDIParent);
-  FrameMetrics = std::make_unique<TRQQtFrameMetrics>();
-  Container->SetMDIParent(DocumentArea.get());
-  Container->CreateFormManager(DocumentArea.get(), nullptr, FrameMetrics.get());
-  if (Container->Components.OptionsDialog) {
-    Container->Components.OptionsDialog->LoadSettings();
-  }
-
-  ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
-  ActionHandler->OnExit = [this](TRQActionHandler *) { CloseMainForm(); };
-  ActionHandler->OnShowAboutBox = [this](TRQActionHandler *) {
-    ShowAboutBox();
-  };
-  ActionHandler->OnError = [this](TRQActionHandler *, TRQError &error) {
-    ErrorOccurred(error);
-  };
-  ActionHandler->OnBusyStart = [this](TRQActionHandler *) { BusyStart(); };
-  ActionHandler->OnBusyEnd = [this](TRQActionHandler *) { BusyEnd(); };
-  Container->Components.OnScreenKeyboardCommand = [this] {
-    std::string command;
-    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
-    if (ini.Get()) {
-      ini->ReadString(SettingsPath + "General", "on_screen_keyboard_command",
-                      command, "onboard");
-    }
-    return command.empty() ? std::string("onboard") : command;
-  };
-  Container->Components.RunProgram =
-      [](const std::vector<std::string> &arguments) {
-        return ::RunProgram(arguments, std::string());
-      };
-  Clipboard = std::make_unique<TRQQtClipboard>();
-  Container->SetClipboard(Clipboard.get());
-
-  Container->DoGetEnabledActions();
-  QApplication::setApplicationDisplayName(windowTitle());
-  Container->InitializeToolSelections();
-  if (Container->OnSettingsChanged) {
-    Container->OnSettingsChanged(Container.get());
-  }
-  ShowHideVTActions();
-  HideTemplateActions();
-
-  // Mouse wheel turns reach the active image form; the filter only observes.
-  qApp->installEventFilter(this);
-  connect(qApp, &QGuiApplication::applicationStateChanged, this,
-          [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive) {
-              return;
-            }
-            if (isMinimized()) {
-              showNormal();
-            }
-            if (Container && Container->GetFormManager()) {
-              Container->GetFormManager()->RepaintForms();
-            }
-          });
-  if (QScreen *screen = QGuiApplication::primaryScreen()) {
-    connect(screen, &QScreen::geometryChanged, this, [this] {
-      // A changed display: the main window comes back onto the screen.
-      if (QScreen *s = QGuiApplication::primaryScreen()) {
-        if (!s->availableGeometry().intersects(frameGeometry())) {
-          move(s->availableGeometry().topLeft());
+    Container->OnGetEnabledActions = [this](TRQComponentContainer*, IRQDocumentForm* form, TRQNameList& names) {
+        GetEnabledActions(form, names);
+    };
+    Container->OnGetImageDialogRows = [](TRQComponentContainer*, const std::string&, std::vector<std::string>& rows) {
+        rows = {"Panorama", "Cephalo", "Intra", "FMS", "Photo"};
+        if (GetRQAppInfo().ShowOstrelDevices) {
+            rows.push_back("VT");
         }
-      }
+    };
+    Container->OnSettingsChanged = [this](TRQComponentContainer*) { ApplySettings(); };
+    Container->OnGetDefaultMenuXml = [](TRQComponentContainer*, std::string& xml) { xml = DefaultMenuXml(); };
+    Container->OnGetDefaultToolbarXml = [](TRQComponentContainer*, std::string& xml) { xml = DefaultToolbarXml(); };
+    Container->OnUpdateCaption = [this](TRQComponentContainer*) { UpdateCaption(); };
+    Container->OnActionExecute = [this](TRQComponentContainer*, TRQAction* action) {
+        if (action && ActionHandler) {
+            ExecutedActions.push_back(action->GetName());
+            ActionHandler->HandleAction(action);
+        }
+    };
+    Container->OnGetMainFormSizeInfo = [this](TRQComponentContainer*, TRQSizeInfo& info) { info = Placement; };
+    Container->OnSetMainFormSizeInfo = [this](TRQComponentContainer*, const TRQSizeInfo& info) {
+        SetMainFormSizeInfo(info);
+    };
+    Container->OnBusyStart = [this](TRQComponentContainer*) { BusyStart(); };
+    Container->OnBusyEnd = [this](TRQComponentContainer*) { BusyEnd(); };
+    Container->OnError = [this](TRQComponentContainer*, TRQError& error) { ErrorOccurred(error); };
+
+    BusyStart(); // the hourglass stays until the end of the first show
+    ParseCommandLine(Options.Parameters);
+    InitializeComponents();
+    DocumentArea = std::make_unique<TRQQtDocumentArea>(MDIParent);
+    FrameMetrics = std::make_unique<TRQQtFrameMetrics>();
+    Container->SetMDIParent(DocumentArea.get());
+    Container->CreateFormManager(DocumentArea.get(), nullptr, FrameMetrics.get());
+    if (Container->Components.OptionsDialog) {
+        Container->Components.OptionsDialog->LoadSettings();
+    }
+
+    ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
+    ActionHandler->OnExit = [this](TRQActionHandler*) { CloseMainForm(); };
+    ActionHandler->OnShowAboutBox = [this](TRQActionHandler*) { ShowAboutBox(); };
+    ActionHandler->OnError = [this](TRQActionHandler*, TRQError& error) { ErrorOccurred(error); };
+    ActionHandler->OnBusyStart = [this](TRQActionHandler*) { BusyStart(); };
+    ActionHandler->OnBusyEnd = [this](TRQActionHandler*) { BusyEnd(); };
+    Container->Components.OnScreenKeyboardCommand = [this] {
+        std::string command;
+        TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+        if (ini.Get()) {
+            ini->ReadString(SettingsPath + "General", "on_screen_keyboard_command", command, "onboard");
+        }
+        return command.empty() ? std::string("onboard") : command;
+    };
+    Container->Components.RunProgram = [](const std::vector<std::string>& arguments) {
+        return ::RunProgram(arguments, std::string());
+    };
+    Clipboard = std::make_unique<TRQQtClipboard>();
+    Container->SetClipboard(Clipboard.get());
+
+    Container->DoGetEnabledActions();
+    QApplication::setApplicationDisplayName(windowTitle());
+    Container->InitializeToolSelections();
+    if (Container->OnSettingsChanged) {
+        Container->OnSettingsChanged(Container.get());
+    }
+    ShowHideVTActions();
+    HideTemplateActions();
+
+    // Mouse wheel turns reach the active image form; the filter only observes.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            return;
+        }
+        if (isMinimized()) {
+            showNormal();
+        }
+        if (Container && Container->GetFormManager()) {
+            Container->GetFormManager()->RepaintForms();
+        }
     });
-  }
-  StartupSucceeded = true;
-}
-
-TFormMain::~TFormMain() {
-  qApp->removeEventFilter(this);
-  TimerPatientDialog.stop();
-  if (ScanWindow) {
-    delete ScanWindow;
-  }
-  // The container frees its components, the database (joining a running
-  // scan) and the state; then the action handler goes.
-  Container.reset();
-  ActionHandler.reset();
-  if (OverrideCursorSet) {
-    QApplication::restoreOverrideCursor();
-    OverrideCursorSet = false;
-  }
-  ReleaseIniWrapper();
-  SetIniWrapperHooks(nullptr, nullptr);
-  SetTranslationHook(nullptr);
-}
-
-void TFormMain::ShowStartupError(const std::string &text) {
-  // Shown as written: the translator is not usable yet.
-  Messages->ShowMessageDialog(text, rqmtError, rqmbOK);
-  StartupSucceeded = false;
-  RequestTermination();
-}
-
-void TFormMain::RequestTermination() {
-  TerminateRequested = true;
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-bool TFormMain::ParseCommandLine(const std::vector<std::string> &parameters) {
-  bool ok = ::ParseCommandLine(parameters, CommandLine);
-  for (const std::string &unknown : CommandLine.Unknown) {
-    Messages->ShowMessageDialog(Translate("Unknown parameter:") + " " + unknown,
-                                rqmtError, rqmbOK);
-  }
-  return ok;
-}
-
-void TFormMain::InitializeComponents() {
-  auto database = std::make_unique<TRQLiteDatabase>();
-  database->SetDatabaseFolder(CommandLine.ImageFolder);
-  database->SetFileMask(CommandLine.FileMask);
-  database->SetRecursive(CommandLine.Recursive);
-  database->OnInitStart = [this](void *) { LiteDatabaseScanStarted(); };
-  database->OnInitialized = [this](void *) { LiteDatabaseInitialized(); };
-  database->SetOnProgress(
-      [this](void *, int percent) { LiteDatabaseProgress(percent); });
-  database->SetOnBusyStart([this](void *) { BusyStart(); });
-  database->SetOnBusyEnd([this](void *) { BusyEnd(); });
-  database->SetOnError(
-      [this](void *, TRQError &error) { ErrorOccurred(error); });
-  Container->SetDatabase(std::move(database));
-
-  auto state = std::make_unique<TRQState>();
-  state->SetStarting(true);
-  state->OnChange = [this](TRQState *) { UpdateState(); };
-  state->OnActiveToolChange = [this](TRQState *, TRQActiveTool) {
-    if (Container) {
-      Container->SelectActiveTool();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            // A changed display: the main window comes back onto the screen.
+            if (QScreen* s = QGuiApplication::primaryScreen()) {
+                if (!s->availableGeometry().intersects(frameGeometry())) {
+                    move(s->availableGeometry().topLeft());
+                }
+            }
+        });
     }
-  };
-  Container->SetState(std::move(state));
-
-  Container->CreateToolbarContainer();
-  Container->CreatePatientList();
-  Container->CreatePatientSearch();
-  if (IRQPatientSearch *search = Container->Components.PatientSearch) {
-    search->SetAutoSearchOnOpen(true);
-    search->SetAllowPatientEdit(false);
-    search->SetAllowSearchByImageDate(false);
-  }
-  Container->CreatePatientEditor();
-  Container->CreateStudyManager();
-  Container->CreateStudyEditor();
-  Container->CreateVTStudyManager();
-  Container->CreateOptionsDialog();
-  Container->CreateSaveDialog();
-  Container->CreateImageDialog();
-  if (IRQImageDialog *dialog = Container->Components.ImageDialog) {
-    dialog->SetReadOnly(true);
-    dialog->SetShowExportButton(false);
-  }
-  Container->CreateImageController();
-  Container->CreatePseudoController();
-  Container->CreateImageToolz();
-  Container->CreateScout();
-  Container->CreateImplantDialog();
-  Container->CreatePrintDialog();
-  Container->SetHintWindow(nullptr);
-  Container->CreateColorMapContainer();
-  Container->CreateDicomInfoDialog();
+    StartupSucceeded = true;
 }
 
-void TFormMain::BusyStart() {
-  ++BusyCount;
-  if (BusyCount > 0 && !OverrideCursorSet) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    OverrideCursorSet = true;
-  }
-}
-
-void TFormMain::BusyEnd() {
-  if (BusyCount > 0) {
-    --BusyCount;
-  }
-  if (BusyCount <= 0 && OverrideCursorSet) {
-    QApplication::restoreOverrideCursor();
-    OverrideCursorSet = false;
-  }
-}
-
-void TFormMain::ErrorOccurred(TRQError &error) {
-  if (error.ErrorMessage.Silent) {
-    return;
-  }
-  if (error.Kind == TRQError::KindMessage && error.ErrorMessage.Type == 3) {
-    return; // a log entry
-  }
-  Messages->ShowErrorDialog(error);
-}
-
-void TFormMain::UpdateCaption() {
-  TRQAppInfo &info = GetRQAppInfo();
-  std::string caption = info.GetProductName() + " " + info.GetVersionText();
-  TRQState *state = Container ? Container->GetState() : nullptr;
-  IRQPatientList *list =
-      Container ? Container->Components.PatientList : nullptr;
-  if (state && state->PatientActive && list) {
-    CSafePtr<CPatient> patient = list->GetActivePatient();
-    if (patient.Get()) {
-      std::string name = patient->GetFullName(false);
-      if (!name.empty()) {
-        caption += " - " + name;
-      }
+TFormMain::~TFormMain()
+{
+    qApp->removeEventFilter(this);
+    TimerPatientDialog.stop();
+    if (ScanWindow) {
+        delete ScanWindow;
     }
-  }
-  setWindowTitle(QString::fromStdString(caption));
-}
-
-void TFormMain::GetEnabledActions(IRQDocumentForm *activeForm,
-                                  TRQNameList &names) {
-  TRQEnabledActionsInput input;
-  input.State = Container ? Container->GetState() : nullptr;
-  if (activeForm) {
-    input.FormActions = activeForm->GetFormActions();
-  }
-  TRQFormManager *manager = Container ? Container->GetFormManager() : nullptr;
-  input.HasActiveImageForm = manager && manager->GetActiveImageForm();
-  input.ImageFormCount = manager ? manager->GetImageFormCount() : 0;
-  input.StudyManager = Container ? Container->Components.StudyManager : nullptr;
-  input.StudyManagerVisible =
-      input.StudyManager && input.StudyManager->GetVisible();
-  GetEnabledActionNames(input, names);
-  if (IRQToolbarContainer *toolbars =
-          Container ? Container->Components.Toolbars : nullptr) {
-    toolbars->SetActionVisibility(
-        "ActionToggleImageGroupViewMode",
-        names.count("ActionToggleImageGroupViewMode") > 0);
-  }
-}
-
-void TFormMain::UpdateState() {
-  if (!Container) {
-    return;
-  }
-  Container->UpdateEnabledActions();
-  TRQState *state = Container->GetState();
-  TRQShellComponents &c = Container->Components;
-  bool ready = state && !state->GetScanning() && !state->GetStarting();
-  auto checked = [&](const char *name) {
-    return c.Toolbars && c.Toolbars->GetActionCheck(name);
-  };
-  if (c.PatientList) {
-    c.PatientList->SetVisible(ready);
-  }
-  if (c.ImageController) {
-    c.ImageController->SetVisible(ready &&
-                                  checked("ActionToggleImageController"));
-  }
-  if (IRQToolWindow *pseudo = Container->GetPseudoController()) {
-    pseudo->SetVisible(ready && state->GetActiveTool() == rqatColorPick);
-  }
-  if (c.Navigator) {
-    c.Navigator->SetVisible(ready && checked("ActionToggleNavigator"));
-  }
-  if (c.StudyManager) {
-    c.StudyManager->SetVisible(ready && state->DicomMode &&
-                               checked("ActionToggleStudyManager") &&
-                               state->PatientActive);
-  }
-  HideCaptureActions();
-  Container->UpdateCaptureStatus();
-  bool dicom = state && state->DicomMode;
-  if (c.PatientSearch) {
-    c.PatientSearch->SetDICOMMode(dicom);
-  }
-  if (c.ImageDialog) {
-    c.ImageDialog->SetDICOMMode(dicom);
-    c.ImageDialog->SetShowStoreButton(false);
-  }
-  if (c.Toolbars) {
-    c.Toolbars->SetLanguageAndToolbarMenusEnabled(true);
-  }
-  Container->UpdateStudyManager();
-  if (c.Toolbars) {
-    TRQLiteDatabase *database = Container->GetDatabase();
-    c.Toolbars->SetActionVisibility(
-        "ActionOpenPatient", database && database->GetPatientCount() > 1);
-  }
-}
-
-void TFormMain::ApplySettings() {
-  if (!Container) {
-    return;
-  }
-  TRQState *state = Container->GetState();
-  IRQOptionsDialog *options = Container->Components.OptionsDialog;
-  if (state) {
-    state->SetDicomMode(options && options->GetModeSelection() == 1);
-    state->SetHipaaMode(options && options->GetHIPAAMode());
-  }
-  IRQToolbarContainer *t = Container->Components.Toolbars;
-  if (!t) {
-    return;
-  }
-  bool dicom = state && state->DicomMode;
-  t->SetActionCheck("ActionNormalMode", !dicom);
-  t->SetActionCheck("ActionDICOMMode", dicom);
-  t->SetActionVisibility("ActionNormalMode", true);
-  t->SetActionVisibility("ActionDICOMMode", true);
-  for (const char *name :
-       {"ActionDICOMSettingsDialog", "ActionShowWorklist", "ActionDICOMPrint",
-        "ActionStoreDestination", "ActionStoreImage",
-        "ActionStoreAllPatientImages", "ActionQueryRetrieve",
-        "ActionDICOMVerification", "ActionToggleNotifier",
-        "ActionCreateNewStudy", "ActionDeleteSelectedStudy",
-        "ActionActivateSelectedStudy", "ActionMoveSelectedStudy"}) {
-    t->SetActionVisibility(name, false);
-  }
-  for (const char *name :
-       {"ActionToggleStudyManager", "ActionEditSelectedStudy",
-        "ActionEditStudyMngrColumns", "ActionRefreshStudyList",
-        "ActionStudyInfo"}) {
-    t->SetActionVisibility(name, dicom);
-  }
-  t->SetToolbarAvailability("DICOM", false);
-}
-
-void TFormMain::HideCaptureActions() {
-  IRQToolbarContainer *t = Container ? Container->Components.Toolbars : nullptr;
-  if (!t) {
-    return;
-  }
-  for (const char *name : kCaptureActions) {
-    t->SetActionVisibility(name, false);
-  }
-  t->SetToolbarAvailability("Image capturing", false);
-}
-
-void TFormMain::HideTemplateActions() {
-  IRQToolbarContainer *t = Container ? Container->Components.Toolbars : nullptr;
-  if (!t) {
-    return;
-  }
-  t->SetActionVisibility("ActionCreateEmptyFMS", false);
-  t->SetActionVisibility("ActionEditTemplate", false);
-}
-
-void TFormMain::ShowHideVTActions() {
-  IRQToolbarContainer *t = Container ? Container->Components.Toolbars : nullptr;
-  if (!t) {
-    return;
-  }
-  bool maker = GetRQAppInfo().ShowOstrelDevices;
-  for (const char *name : {"ActionFilterUnsharpMasking2",
-                           "ActionFilter3DSumWeak",
-                           "ActionFilter3DSumNormal",
-                           "ActionFilter3DSumStrong",
-                           "ActionSetStackView",
-                           "ActionSetMatrixView",
-                           "ActionSelectAllVTImages",
-                           "ActionAdjustSliceAngle",
-                           "ActionLockSliceAngle",
-                           "ActionResetSliceAngleToZero",
-                           "ActionResetSliceAngleToSuggestion",
-                           "ActionResetSliceAngle",
-                           "ActionResetSliceAngleAndChange",
-                           "ActionToggleIgnoreImage",
-                           "ActionToggleBookmarkFilter",
-                           "ActionToggleImageBookmark",
-                           "ActionShowCubeView",
-                           "ActionSliceSumThicknessMinimum",
-                           "ActionSliceSumThicknessModerate",
-                           "ActionSliceSumThicknessThick",
-                           "ActionSliceSumThicknessMaximum"}) {
-    t->SetActionVisibility(name, maker);
-  }
-  for (const char *name :
-       {"ActionImportVTSeries", "ActionShowRecoTaskList",
-        "ActionStartReconstruction", "ActionAssociateWithPan",
-        "ActionRemovePanAssociation", "ActionUpdateFiducialCalibData",
-        "ActionResetFiducialCalibData", "ActionFindFiducials",
-        "ActionFindFiducialsManually", "ActionEditFiducials",
-        "ActionFiducialCalibration"}) {
-    t->SetActionVisibility(name, false);
-  }
-  t->SetToolbarAvailability("Volumetric Tomography", maker);
-}
-
-void TFormMain::SetMainFormSizeInfo(const TRQSizeInfo &info) {
-  setWindowState(Qt::WindowNoState);
-  setGeometry(info.Left, info.Top, info.Width, info.Height);
-  if (info.Maximized) {
-    setWindowState(Qt::WindowMaximized);
-  }
-  Placement = info;
-}
-
-void TFormMain::showEvent(QShowEvent *event) {
-  QMainWindow::showEvent(event);
-  if (!Shown) {
-    Shown = true;
-    FormShow();
-  }
-}
-
-void TFormMain::FormShow() {
-  if (StartupSucceeded && !TerminateRequested && Container) {
-    if (Container->Components.PatientList) {
-      Container->Components.PatientList->SetVisible(true);
+    // The container frees its components, the database (joining a running
+    // scan) and the state; then the action handler goes.
+    Container.reset();
+    ActionHandler.reset();
+    if (OverrideCursorSet) {
+        QApplication::restoreOverrideCursor();
+        OverrideCursorSet = false;
     }
-    Container->UpdateToolActions();
-    UpdateState();
-    Container->UpdateStudyManager();
-    Container->SelectActiveTool();
-    TRQState *state = Container->GetState();
-    state->SetScanning(true);
-    state->SetStarting(false);
-    TimerPatientDialog.start();
-  }
-  BusyEnd();
+    ReleaseIniWrapper();
+    SetIniWrapperHooks(nullptr, nullptr);
+    SetTranslationHook(nullptr);
 }
 
-void TFormMain::TimerPatientDialogTimer() {
-  TRQState *state = Container ? Container->GetState() : nullptr;
-  if (!state || state->GetStarting()) {
-    return;
-  }
-  TimerPatientDialog.stop();
-  UpdateState();
-  if (TRQLiteDatabase *database = Container->GetDatabase()) {
-    database->StartInit();
-  }
-}
-
-void TFormMain::LiteDatabaseScanStarted() {
-  ScanWindow = new TRQLiteDBInitForm(this);
-  ScanWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-  ScanWindow->OnCancel = [this](TRQLiteDBInitForm *) { LiteDBInitCancel(); };
-  ScanWindow->show();
-}
-
-void TFormMain::LiteDatabaseProgress(int percent) {
-  if (ScanWindow) {
-    ScanWindow->SetProgress(percent);
-  }
-}
-
-void TFormMain::LiteDBInitCancel() {
-  ScanCancelled = true;
-  if (Container && Container->GetDatabase()) {
-    Container->GetDatabase()->TerminateInit();
-  }
-}
-
-void TFormMain::LiteDatabaseInitialized() {
-  if (ScanWindow) {
-    ScanWindow->OnCancel = nullptr;
-    ScanWindow->hide();
-    ScanWindow->deleteLater();
-    ScanWindow = nullptr;
-  }
-  if (ScanCancelled) {
-    RequestTermination(); // the scanning flag stays set: nothing else runs
-    return;
-  }
-  // Go on once the pending events have run (a queued continuation).
-  QTimer::singleShot(0, this, [this] { ContinueAfterScan(); });
-}
-
-void TFormMain::ContinueAfterScan() {
-  if (!Container) {
-    return;
-  }
-  TRQLiteDatabase *database = Container->GetDatabase();
-  int count = database ? database->GetPatientCount() : 0;
-  if (count == 0) {
-    Messages->ShowMessageDialog(
-        Translate("No images were found. Viewer will now close."),
-        rqmtInformation, rqmbOK);
+void TFormMain::ShowStartupError(const std::string& text)
+{
+    // Shown as written: the translator is not usable yet.
+    Messages->ShowMessageDialog(text, rqmtError, rqmbOK);
+    StartupSucceeded = false;
     RequestTermination();
-    return;
-  }
-  if (count == 1) {
-    std::list<CSafePtr<CPatient>> patients;
-    database->GetPatientList(patients);
-    if (!patients.empty() && Container->Components.PatientList) {
-      Container->Components.PatientList->AddPatient(patients.front(), true);
-    }
-    Container->ExecuteActionByName("ActionOpenImage", true);
-  } else {
-    if (isMinimized()) {
-      showNormal();
-    }
-    Container->ExecuteActionByName("ActionOpenPatient", true);
-  }
-  if (TRQState *state = Container->GetState()) {
-    state->SetScanning(false);
-  }
-  StartFinished = true;
-  emit StartHasEnded();
 }
 
-bool TFormMain::FormCloseQuery() {
-  TRQState *state = Container ? Container->GetState() : nullptr;
-  if (!state || !ActionHandler) {
-    if (state) {
-      state->SetClosing(true);
+void TFormMain::RequestTermination()
+{
+    TerminateRequested = true;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+bool TFormMain::ParseCommandLine(const std::vector<std::string>& parameters)
+{
+    bool ok = ::ParseCommandLine(parameters, CommandLine);
+    for (const std::string& unknown : CommandLine.Unknown) {
+        Messages->ShowMessageDialog(Translate("Unknown parameter:") + " " + unknown, rqmtError, rqmbOK);
     }
-    return true;
-  }
-  if (state->GetScanning() || state->GetStarting()) {
-    return false;
-  }
-  TRQFormManager *manager = Container->GetFormManager();
-  bool ok = !manager || manager->CloseForms(std::string());
-  ok = ok && (!DocumentArea || DocumentArea->GetSubWindowCount() == 0);
-  if (ok && Container->Components.PatientList) {
-    ok = Container->Components.PatientList->CloseAllPatients();
-  }
-  if (ok) {
-    state->SetClosing(true);
-    ActionHandler->ConfirmClipboardOnClose();
-  }
-  return ok;
+    return ok;
 }
 
-void TFormMain::closeEvent(QCloseEvent *event) {
-  if (TerminateRequested || FormCloseQuery()) {
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
+void TFormMain::InitializeComponents()
+{
+    auto database = std::make_unique<TRQLiteDatabase>();
+    database->SetDatabaseFolder(CommandLine.ImageFolder);
+    database->SetFileMask(CommandLine.FileMask);
+    database->SetRecursive(CommandLine.Recursive);
+    database->OnInitStart = [this](void*) { LiteDatabaseScanStarted(); };
+    database->OnInitialized = [this](void*) { LiteDatabaseInitialized(); };
+    database->SetOnProgress([this](void*, int percent) { LiteDatabaseProgress(percent); });
+    database->SetOnBusyStart([this](void*) { BusyStart(); });
+    database->SetOnBusyEnd([this](void*) { BusyEnd(); });
+    database->SetOnError([this](void*, TRQError& error) { ErrorOccurred(error); });
+    Container->SetDatabase(std::move(database));
 
-void TFormMain::changeEvent(QEvent *event) {
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-    TRQState *state = Container ? Container->GetState() : nullptr;
-    if (state && (state->GetStarting() || state->GetScanning())) {
-      // Minimising is refused while the program starts or scans.
-      auto *change = static_cast<QWindowStateChangeEvent *>(event);
-      QTimer::singleShot(0, this, [this, old = change->oldState()] {
-        setWindowState(old & ~Qt::WindowMinimized);
-      });
+    auto state = std::make_unique<TRQState>();
+    state->SetStarting(true);
+    state->OnChange = [this](TRQState*) { UpdateState(); };
+    state->OnActiveToolChange = [this](TRQState*, TRQActiveTool) {
+        if (Container) {
+            Container->SelectActiveTool();
+        }
+    };
+    Container->SetState(std::move(state));
+
+    Container->CreateToolbarContainer();
+    Container->CreatePatientList();
+    Container->CreatePatientSearch();
+    if (IRQPatientSearch* search = Container->Components.PatientSearch) {
+        search->SetAutoSearchOnOpen(true);
+        search->SetAllowPatientEdit(false);
+        search->SetAllowSearchByImageDate(false);
     }
-  }
-  QMainWindow::changeEvent(event);
+    Container->CreatePatientEditor();
+    Container->CreateStudyManager();
+    Container->CreateStudyEditor();
+    Container->CreateVTStudyManager();
+    Container->CreateOptionsDialog();
+    Container->CreateSaveDialog();
+    Container->CreateImageDialog();
+    if (IRQImageDialog* dialog = Container->Components.ImageDialog) {
+        dialog->SetReadOnly(true);
+        dialog->SetShowExportButton(false);
+    }
+    Container->CreateImageController();
+    Container->CreatePseudoController();
+    Container->CreateImageToolz();
+    Container->CreateScout();
+    Container->CreateImplantDialog();
+    Container->CreatePrintDialog();
+    Container->SetHintWindow(nullptr);
+    Container->CreateColorMapContainer();
+    Container->CreateDicomInfoDialog();
 }
 
-void TFormMain::resizeEvent(QResizeEvent *event) {
-  QMainWindow::resizeEvent(event);
-  if (!isMaximized() && !isMinimized()) {
-    Placement = TRQSizeInfo(x(), y(), width(), height(), false);
-  } else if (isMaximized()) {
-    Placement.Maximized = true;
-  }
-  if (Container && !TerminateRequested) {
+void TFormMain::BusyStart()
+{
+    ++BusyCount;
+    if (BusyCount > 0 && !OverrideCursorSet) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        OverrideCursorSet = true;
+    }
+}
+
+void TFormMain::BusyEnd()
+{
+    if (BusyCount > 0) {
+        --BusyCount;
+    }
+    if (BusyCount <= 0 && OverrideCursorSet) {
+        QApplication::restoreOverrideCursor();
+        OverrideCursorSet = false;
+    }
+}
+
+void TFormMain::ErrorOccurred(TRQError& error)
+{
+    if (error.ErrorMessage.Silent) {
+        return;
+    }
+    if (error.Kind == TRQError::KindMessage && error.ErrorMessage.Type == 3) {
+        return; // a log entry
+    }
+    Messages->ShowErrorDialog(error);
+}
+
+void TFormMain::UpdateCaption()
+{
+    TRQAppInfo& info = GetRQAppInfo();
+    std::string caption = info.GetProductName() + " " + info.GetVersionText();
+    TRQState* state = Container ? Container->GetState() : nullptr;
+    IRQPatientList* list = Container ? Container->Components.PatientList : nullptr;
+    if (state && state->PatientActive && list) {
+        CSafePtr<CPatient> patient = list->GetActivePatient();
+        if (patient.Get()) {
+            std::string name = patient->GetFullName(false);
+            if (!name.empty()) {
+                caption += " - " + name;
+            }
+        }
+    }
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TFormMain::GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& names)
+{
+    TRQEnabledActionsInput input;
+    input.State = Container ? Container->GetState() : nullptr;
+    if (activeForm) {
+        input.FormActions = activeForm->GetFormActions();
+    }
+    TRQFormManager* manager = Container ? Container->GetFormManager() : nullptr;
+    input.HasActiveImageForm = manager && manager->GetActiveImageForm();
+    input.ImageFormCount = manager ? manager->GetImageFormCount() : 0;
+    input.StudyManager = Container ? Container->Components.StudyManager : nullptr;
+    input.StudyManagerVisible = input.StudyManager && input.StudyManager->GetVisible();
+    GetEnabledActionNames(input, names);
+    if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
+        toolbars->SetActionVisibility("ActionToggleImageGroupViewMode",
+                                      names.count("ActionToggleImageGroupViewMode") > 0);
+    }
+}
+
+void TFormMain::UpdateState()
+{
+    if (!Container) {
+        return;
+    }
+    Container->UpdateEnabledActions();
+    TRQState* state = Container->GetState();
+    TRQShellComponents& c = Container->Components;
+    bool ready = state && !state->GetScanning() && !state->GetStarting();
+    auto checked = [&](const char* name) { return c.Toolbars && c.Toolbars->GetActionCheck(name); };
+    if (c.PatientList) {
+        c.PatientList->SetVisible(ready);
+    }
+    if (c.ImageController) {
+        c.ImageController->SetVisible(ready && checked("ActionToggleImageController"));
+    }
+    if (IRQToolWindow* pseudo = Container->GetPseudoController()) {
+        pseudo->SetVisible(ready && state->GetActiveTool() == rqatColorPick);
+    }
+    if (c.Navigator) {
+        c.Navigator->SetVisible(ready && checked("ActionToggleNavigator"));
+    }
+    if (c.StudyManager) {
+        c.StudyManager->SetVisible(ready && state->DicomMode && checked("ActionToggleStudyManager") &&
+                                   state->PatientActive);
+    }
+    HideCaptureActions();
+    Container->UpdateCaptureStatus();
+    bool dicom = state && state->DicomMode;
+    if (c.PatientSearch) {
+        c.PatientSearch->SetDICOMMode(dicom);
+    }
+    if (c.ImageDialog) {
+        c.ImageDialog->SetDICOMMode(dicom);
+        c.ImageDialog->SetShowStoreButton(false);
+    }
+    if (c.Toolbars) {
+        c.Toolbars->SetLanguageAndToolbarMenusEnabled(true);
+    }
     Container->UpdateStudyManager();
-  }
+    if (c.Toolbars) {
+        TRQLiteDatabase* database = Container->GetDatabase();
+        c.Toolbars->SetActionVisibility("ActionOpenPatient", database && database->GetPatientCount() > 1);
+    }
 }
 
-bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
-  // Seen once per turn: at the window, before it reaches the widgets.
-  if (event->type() == QEvent::Wheel && watched && watched->isWindowType() &&
-      Container && Container->GetFormManager()) {
-    auto *wheel = static_cast<QWheelEvent *>(event);
-    // Whole notches of 120 (toward zero); a smaller turn passes 0.
-    int notches = wheel->angleDelta().y() / 120;
-    Container->GetFormManager()->ForwardToActiveForm(notches);
-  }
-  return QMainWindow::eventFilter(watched, event); // observe, never consume
+void TFormMain::ApplySettings()
+{
+    if (!Container) {
+        return;
+    }
+    TRQState* state = Container->GetState();
+    IRQOptionsDialog* options = Container->Components.OptionsDialog;
+    if (state) {
+        state->SetDicomMode(options && options->GetModeSelection() == 1);
+        state->SetHipaaMode(options && options->GetHIPAAMode());
+    }
+    IRQToolbarContainer* t = Container->Components.Toolbars;
+    if (!t) {
+        return;
+    }
+    bool dicom = state && state->DicomMode;
+    t->SetActionCheck("ActionNormalMode", !dicom);
+    t->SetActionCheck("ActionDICOMMode", dicom);
+    t->SetActionVisibility("ActionNormalMode", true);
+    t->SetActionVisibility("ActionDICOMMode", true);
+    for (const char* name :
+         {"ActionDICOMSettingsDialog", "ActionShowWorklist", "ActionDICOMPrint", "ActionStoreDestination",
+          "ActionStoreImage", "ActionStoreAllPatientImages", "ActionQueryRetrieve", "ActionDICOMVerification",
+          "ActionToggleNotifier", "ActionCreateNewStudy", "ActionDeleteSelectedStudy", "ActionActivateSelectedStudy",
+          "ActionMoveSelectedStudy"}) {
+        t->SetActionVisibility(name, false);
+    }
+    for (const char* name : {"ActionToggleStudyManager", "ActionEditSelectedStudy", "ActionEditStudyMngrColumns",
+                             "ActionRefreshStudyList", "ActionStudyInfo"}) {
+        t->SetActionVisibility(name, dicom);
+    }
+    t->SetToolbarAvailability("DICOM", false);
 }
 
-void TFormMain::CloseMainForm() { close(); }
+void TFormMain::HideCaptureActions()
+{
+    IRQToolbarContainer* t = Container ? Container->Components.Toolbars : nullptr;
+    if (!t) {
+        return;
+    }
+    for (const char* name : kCaptureActions) {
+        t->SetActionVisibility(name, false);
+    }
+    t->SetToolbarAvailability("Image capturing", false);
+}
 
-void TFormMain::ShowAboutBox() {
-  TRQAppInfo &info = GetRQAppInfo();
-  Messages->ShowMessageDialog(info.GetProductNameAndFullVersion() + "\n" +
-                                  info.GetCompanyName(),
-                              rqmtInformation, rqmbOK);
+void TFormMain::HideTemplateActions()
+{
+    IRQToolbarContainer* t = Container ? Container->Components.Toolbars : nullptr;
+    if (!t) {
+        return;
+    }
+    t->SetActionVisibility("ActionCreateEmptyFMS", false);
+    t->SetActionVisibility("ActionEditTemplate", false);
+}
+
+void TFormMain::ShowHideVTActions()
+{
+    IRQToolbarContainer* t = Container ? Container->Components.Toolbars : nullptr;
+    if (!t) {
+        return;
+    }
+    bool maker = GetRQAppInfo().ShowOstrelDevices;
+    for (const char* name : {"ActionFilterUnsharpMasking2",
+                             "ActionFilter3DSumWeak",
+                             "ActionFilter3DSumNormal",
+                             "ActionFilter3DSumStrong",
+                             "ActionSetStackView",
+                             "ActionSetMatrixView",
+                             "ActionSelectAllVTImages",
+                             "ActionAdjustSliceAngle",
+                             "ActionLockSliceAngle",
+                             "ActionResetSliceAngleToZero",
+                             "ActionResetSliceAngleToSuggestion",
+                             "ActionResetSliceAngle",
+                             "ActionResetSliceAngleAndChange",
+                             "ActionToggleIgnoreImage",
+                             "ActionToggleBookmarkFilter",
+                             "ActionToggleImageBookmark",
+                             "ActionShowCubeView",
+                             "ActionSliceSumThicknessMinimum",
+                             "ActionSliceSumThicknessModerate",
+                             "ActionSliceSumThicknessThick",
+                             "ActionSliceSumThicknessMaximum"}) {
+        t->SetActionVisibility(name, maker);
+    }
+    for (const char* name :
+         {"ActionImportVTSeries", "ActionShowRecoTaskList", "ActionStartReconstruction", "ActionAssociateWithPan",
+          "ActionRemovePanAssociation", "ActionUpdateFiducialCalibData", "ActionResetFiducialCalibData",
+          "ActionFindFiducials", "ActionFindFiducialsManually", "ActionEditFiducials", "ActionFiducialCalibration"}) {
+        t->SetActionVisibility(name, false);
+    }
+    t->SetToolbarAvailability("Volumetric Tomography", maker);
+}
+
+void TFormMain::SetMainFormSizeInfo(const TRQSizeInfo& info)
+{
+    setWindowState(Qt::WindowNoState);
+    setGeometry(info.Left, info.Top, info.Width, info.Height);
+    if (info.Maximized) {
+        setWindowState(Qt::WindowMaximized);
+    }
+    Placement = info;
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        FormShow();
+    }
+}
+
+void TFormMain::FormShow()
+{
+    if (StartupSucceeded && !TerminateRequested && Container) {
+        if (Container->Components.PatientList) {
+            Container->Components.PatientList->SetVisible(true);
+        }
+        Container->UpdateToolActions();
+        UpdateState();
+        Container->UpdateStudyManager();
+        Container->SelectActiveTool();
+        TRQState* state = Container->GetState();
+        state->SetScanning(true);
+        state->SetStarting(false);
+        TimerPatientDialog.start();
+    }
+    BusyEnd();
+}
+
+void TFormMain::TimerPatientDialogTimer()
+{
+    TRQState* state = Container ? Container->GetState() : nullptr;
+    if (!state || state->GetStarting()) {
+        return;
+    }
+    TimerPatientDialog.stop();
+    UpdateState();
+    if (TRQLiteDatabase* database = Container->GetDatabase()) {
+        database->StartInit();
+    }
+}
+
+void TFormMain::LiteDatabaseScanStarted()
+{
+    ScanWindow = new TRQLiteDBInitForm(this);
+    ScanWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    ScanWindow->OnCancel = [this](TRQLiteDBInitForm*) { LiteDBInitCancel(); };
+    ScanWindow->show();
+}
+
+void TFormMain::LiteDatabaseProgress(int percent)
+{
+    if (ScanWindow) {
+        ScanWindow->SetProgress(percent);
+    }
+}
+
+void TFormMain::LiteDBInitCancel()
+{
+    ScanCancelled = true;
+    if (Container && Container->GetDatabase()) {
+        Container->GetDatabase()->TerminateInit();
+    }
+}
+
+void TFormMain::LiteDatabaseInitialized()
+{
+    if (ScanWindow) {
+        ScanWindow->OnCancel = nullptr;
+        ScanWindow->hide();
+        ScanWindow->deleteLater();
+        ScanWindow = nullptr;
+    }
+    if (ScanCancelled) {
+        RequestTermination(); // the scanning flag stays set: nothing else runs
+        return;
+    }
+    // Go on once the pending events have run (a queued continuation).
+    QTimer::singleShot(0, this, [this] { ContinueAfterScan(); });
+}
+
+void TFormMain::ContinueAfterScan()
+{
+    if (!Container) {
+        return;
+    }
+    TRQLiteDatabase* database = Container->GetDatabase();
+    int count = database ? database->GetPatientCount() : 0;
+    if (count == 0) {
+        Messages->ShowMessageDialog(Translate("No images were found. Viewer will now close."), rqmtInformation, rqmbOK);
+        RequestTermination();
+        return;
+    }
+    if (count == 1) {
+        std::list<CSafePtr<CPatient>> patients;
+        database->GetPatientList(patients);
+        if (!patients.empty() && Container->Components.PatientList) {
+            Container->Components.PatientList->AddPatient(patients.front(), true);
+        }
+        Container->ExecuteActionByName("ActionOpenImage", true);
+    } else {
+        if (isMinimized()) {
+            showNormal();
+        }
+        Container->ExecuteActionByName("ActionOpenPatient", true);
+    }
+    if (TRQState* state = Container->GetState()) {
+        state->SetScanning(false);
+    }
+    StartFinished = true;
+    emit StartHasEnded();
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    TRQState* state = Container ? Container->GetState() : nullptr;
+    if (!state || !ActionHandler) {
+        if (state) {
+            state->SetClosing(true);
+        }
+        return true;
+    }
+    if (state->GetScanning() || state->GetStarting()) {
+        return false;
+    }
+    TRQFormManager* manager = Container->GetFormManager();
+    bool ok = !manager || manager->CloseForms(std::string());
+    ok = ok && (!DocumentArea || DocumentArea->GetSubWindowCount() == 0);
+    if (ok && Container->Components.PatientList) {
+        ok = Container->Components.PatientList->CloseAllPatients();
+    }
+    if (ok) {
+        state->SetClosing(true);
+        ActionHandler->ConfirmClipboardOnClose();
+    }
+    return ok;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    if (TerminateRequested || FormCloseQuery()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        TRQState* state = Container ? Container->GetState() : nullptr;
+        if (state && (state->GetStarting() || state->GetScanning())) {
+            // Minimising is refused while the program starts or scans.
+            auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            QTimer::singleShot(0, this,
+                               [this, old = change->oldState()] { setWindowState(old & ~Qt::WindowMinimized); });
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isMaximized() && !isMinimized()) {
+        Placement = TRQSizeInfo(x(), y(), width(), height(), false);
+    } else if (isMaximized()) {
+        Placement.Maximized = true;
+    }
+    if (Container && !TerminateRequested) {
+        Container->UpdateStudyManager();
+    }
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen once per turn: at the window, before it reaches the widgets.
+    if (event->type() == QEvent::Wheel && watched && watched->isWindowType() && Container &&
+        Container->GetFormManager()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        // Whole notches of 120 (toward zero); a smaller turn passes 0.
+        int notches = wheel->angleDelta().y() / 120;
+        Container->GetFormManager()->ForwardToActiveForm(notches);
+    }
+    return QMainWindow::eventFilter(watched, event); // observe, never consume
+}
+
+void TFormMain::CloseMainForm()
+{
+    close();
+}
+
+void TFormMain::ShowAboutBox()
+{
+    TRQAppInfo& info = GetRQAppInfo();
+    Messages->ShowMessageDialog(info.GetProductNameAndFullVersion() + "\n" + info.GetCompanyName(), rqmtInformation,
+                                rqmbOK);
 }

@@ -35,111 +35,108 @@ struct TRQComponentCreators;
 
 // What the program hands the main window; tests give their own.
 struct TRQMainFormOptions {
-  // The program's folder (its dictionary lies there); with trailing "/".
-  std::string ProgramFolder;
-  // The executable's file name (the settings file name is made from it).
-  std::string ExeName = "QuentarLite";
-  // The command-line parameters without the program name.
-  std::vector<std::string> Parameters;
-  // Messages to the user; null: message boxes.
-  IRQMessageDialogs *Messages = nullptr;
-  // Fills the creator table with the components of this build.
-  std::function<void(TRQComponentCreators &creators)> FillCreators;
+    // The program's folder (its dictionary lies there); with trailing "/".
+    std::string ProgramFolder;
+    // The executable's file name (the settings file name is made from it).
+    std::string ExeName = "QuentarLite";
+    // The command-line parameters without the program name.
+    std::vector<std::string> Parameters;
+    // Messages to the user; null: message boxes.
+    IRQMessageDialogs* Messages = nullptr;
+    // Fills the creator table with the components of this build.
+    std::function<void(TRQComponentCreators& creators)> FillCreators;
 };
 
 class TFormMain : public QMainWindow {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TFormMain(const TRQMainFormOptions &options,
-                     QWidget *parent = nullptr);
-  ~TFormMain() override;
+    explicit TFormMain(const TRQMainFormOptions& options, QWidget* parent = nullptr);
+    ~TFormMain() override;
 
-  // The start-up failed (no or damaged dictionary): the program ends.
-  bool StartupFailed() const { return !StartupSucceeded; }
-  // The start (show, scan, opening) has ended.
-  bool StartEnded() const { return StartFinished; }
-  // The program asked to end itself (scan cancelled, no images).
-  bool TerminationRequested() const { return TerminateRequested; }
+    // The start-up failed (no or damaged dictionary): the program ends.
+    bool StartupFailed() const { return !StartupSucceeded; }
+    // The start (show, scan, opening) has ended.
+    bool StartEnded() const { return StartFinished; }
+    // The program asked to end itself (scan cancelled, no images).
+    bool TerminationRequested() const { return TerminateRequested; }
 
-  TRQComponentContainer *GetContainer() const { return Container.get(); }
-  TRQActionHandler *GetActionHandler() const { return ActionHandler.get(); }
-  QMdiArea *GetMDIParent() const { return MDIParent; }
-  TRQLiteDBInitForm *GetScanWindow() const { return ScanWindow; }
-  const TRQCommandLine &GetCommandLine() const { return CommandLine; }
-  int GetBusyCount() const { return BusyCount; }
-  const TRQSizeInfo &GetPlacement() const { return Placement; }
-  const std::string &GetSettingsPath() const { return SettingsPath; }
-  // Names of the actions that reached the action handler, in order.
-  const std::vector<std::string> &GetExecutedActions() const {
-    return ExecutedActions;
-  }
+    TRQComponentContainer* GetContainer() const { return Container.get(); }
+    TRQActionHandler* GetActionHandler() const { return ActionHandler.get(); }
+    QMdiArea* GetMDIParent() const { return MDIParent; }
+    TRQLiteDBInitForm* GetScanWindow() const { return ScanWindow; }
+    const TRQCommandLine& GetCommandLine() const { return CommandLine; }
+    int GetBusyCount() const { return BusyCount; }
+    const TRQSizeInfo& GetPlacement() const { return Placement; }
+    const std::string& GetSettingsPath() const { return SettingsPath; }
+    // Names of the actions that reached the action handler, in order.
+    const std::vector<std::string>& GetExecutedActions() const { return ExecutedActions; }
 
-  // Owner events and operations of the start.
-  void BusyStart();
-  void BusyEnd();
-  void ErrorOccurred(TRQError &error);
-  void UpdateState();
-  void UpdateCaption();
-  void ApplySettings();
-  void GetEnabledActions(IRQDocumentForm *activeForm, TRQNameList &names);
-  void HideCaptureActions();
-  void HideTemplateActions();
-  void ShowHideVTActions();
-  void SetMainFormSizeInfo(const TRQSizeInfo &info);
-  void LiteDBInitCancel();
-  void CloseMainForm();
-  void ShowAboutBox();
+    // Owner events and operations of the start.
+    void BusyStart();
+    void BusyEnd();
+    void ErrorOccurred(TRQError& error);
+    void UpdateState();
+    void UpdateCaption();
+    void ApplySettings();
+    void GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& names);
+    void HideCaptureActions();
+    void HideTemplateActions();
+    void ShowHideVTActions();
+    void SetMainFormSizeInfo(const TRQSizeInfo& info);
+    void LiteDBInitCancel();
+    void CloseMainForm();
+    void ShowAboutBox();
 
 signals:
-  // The start has ended (the scanning flag cleared).
-  void StartHasEnded();
+    // The start has ended (the scanning flag cleared).
+    void StartHasEnded();
 
 protected:
-  void showEvent(QShowEvent *event) override;
-  void closeEvent(QCloseEvent *event) override;
-  void changeEvent(QEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  bool ParseCommandLine(const std::vector<std::string> &parameters);
-  void InitializeComponents();
-  void FormShow();
-  void TimerPatientDialogTimer();
-  void LiteDatabaseScanStarted();
-  void LiteDatabaseProgress(int percent);
-  void LiteDatabaseInitialized();
-  void ContinueAfterScan();
-  void RequestTermination();
-  void ShowStartupError(const std::string &text);
-  bool FormCloseQuery();
+    bool ParseCommandLine(const std::vector<std::string>& parameters);
+    void InitializeComponents();
+    void FormShow();
+    void TimerPatientDialogTimer();
+    void LiteDatabaseScanStarted();
+    void LiteDatabaseProgress(int percent);
+    void LiteDatabaseInitialized();
+    void ContinueAfterScan();
+    void RequestTermination();
+    void ShowStartupError(const std::string& text);
+    bool FormCloseQuery();
 
-  TRQMainFormOptions Options;
-  std::unique_ptr<TRQQtMessageDialogs> OwnMessages;
-  IRQMessageDialogs *Messages = nullptr;
-  std::unique_ptr<TRQComponentContainer> Container;
-  std::unique_ptr<TRQActionHandler> ActionHandler;
-  std::unique_ptr<TRQQtDocumentArea> DocumentArea;
-  std::unique_ptr<TRQQtFrameMetrics> FrameMetrics;
-  std::unique_ptr<TRQQtClipboard> Clipboard;
-  TRQQtActionList *QActions = nullptr;
-  TRQQtToolbarContainer *Toolbars = nullptr;
-  std::string ProgramFolder;
-  std::string SettingsFileName;
-  std::string SettingsPath;
-  std::string SettingsDocument;
-  TRQSizeInfo Placement{0, 0, 640, 480, true};
-  TRQCommandLine CommandLine;
-  int BusyCount = 0;
-  QPointer<TRQLiteDBInitForm> ScanWindow;
-  bool ScanCancelled = false;
-  bool StartupSucceeded = false;
-  bool Shown = false;
-  bool StartFinished = false;
-  bool TerminateRequested = false;
-  bool OverrideCursorSet = false;
-  QMdiArea *MDIParent = nullptr;
-  QStatusBar *StatusBar = nullptr;
-  QTimer TimerPatientDialog;
-  std::vector<std::string> ExecutedActions;
+    TRQMainFormOptions Options;
+    std::unique_ptr<TRQQtMessageDialogs> OwnMessages;
+    IRQMessageDialogs* Messages = nullptr;
+    std::unique_ptr<TRQComponentContainer> Container;
+    std::unique_ptr<TRQActionHandler> ActionHandler;
+    std::unique_ptr<TRQQtDocumentArea> DocumentArea;
+    std::unique_ptr<TRQQtFrameMetrics> FrameMetrics;
+    std::unique_ptr<TRQQtClipboard> Clipboard;
+    TRQQtActionList* QActions = nullptr;
+    TRQQtToolbarContainer* Toolbars = nullptr;
+    std::string ProgramFolder;
+    std::string SettingsFileName;
+    std::string SettingsPath;
+    std::string SettingsDocument;
+    TRQSizeInfo Placement{0, 0, 640, 480, true};
+    TRQCommandLine CommandLine;
+    int BusyCount = 0;
+    QPointer<TRQLiteDBInitForm> ScanWindow;
+    bool ScanCancelled = false;
+    bool StartupSucceeded = false;
+    bool Shown = false;
+    bool StartFinished = false;
+    bool TerminateRequested = false;
+    bool OverrideCursorSet = false;
+    QMdiArea* MDIParent = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QTimer TimerPatientDialog;
+    std::vector<std::string> ExecutedActions;
 };

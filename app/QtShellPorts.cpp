@@ -8,183 +8,205 @@
 #include <QMimeData>
 #include <QStyle>
 
-int TRQQtMessageDialogs::ShowMessageDialog(const std::string &text,
-                                           TRQMsgDlgType type,
-                                           TRQMsgDlgButtons buttons) {
-  QMessageBox box(Parent);
-  box.setWindowTitle(QApplication::applicationDisplayName());
-  box.setText(QString::fromStdString(text));
-  switch (type) {
-  case rqmtWarning:
-    box.setIcon(QMessageBox::Warning);
-    break;
-  case rqmtError:
-    box.setIcon(QMessageBox::Critical);
-    break;
-  case rqmtConfirmation:
-    box.setIcon(QMessageBox::Question);
-    break;
-  default:
-    box.setIcon(QMessageBox::Information);
-    break;
-  }
-  switch (buttons) {
-  case rqmbYesNo:
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    break;
-  case rqmbOKCancel:
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    break;
-  default:
-    box.setStandardButtons(QMessageBox::Ok);
-    break;
-  }
-  switch (box.exec()) {
-  case QMessageBox::Yes:
-    return rqmrYes;
-  case QMessageBox::No:
-    return rqmrNo;
-  case QMessageBox::Ok:
-    return rqmrOK;
-  case QMessageBox::Cancel:
-    return rqmrCancel;
-  default:
-    return rqmrNone;
-  }
+int TRQQtMessageDialogs::ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons)
+{
+    QMessageBox box(Parent);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(QString::fromStdString(text));
+    switch (type) {
+    case rqmtWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case rqmtError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case rqmtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    default:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    switch (buttons) {
+    case rqmbYesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case rqmbOKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return rqmrYes;
+    case QMessageBox::No:
+        return rqmrNo;
+    case QMessageBox::Ok:
+        return rqmrOK;
+    case QMessageBox::Cancel:
+        return rqmrCancel;
+    default:
+        return rqmrNone;
+    }
 }
 
-void TRQQtMessageDialogs::ShowErrorDialog(const TRQError &error) {
-  const TRQErrorMessage &m = error.ErrorMessage;
-  QMessageBox box(Parent);
-  box.setIcon(QMessageBox::Critical);
-  box.setWindowTitle(QApplication::applicationDisplayName());
-  box.setText(QString::fromStdString(m.Message));
-  box.setDetailedText(QString::fromStdString(m.Component + "::" + m.Function +
-                                             "\n" + m.Details));
-  box.exec();
+void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
+{
+    const TRQErrorMessage& m = error.ErrorMessage;
+    QMessageBox box(Parent);
+    box.setIcon(QMessageBox::Critical);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(QString::fromStdString(m.Message));
+    box.setDetailedText(QString::fromStdString(m.Component + "::" + m.Function + "\n" + m.Details));
+    box.exec();
 }
 
 namespace {
 
 // Sub-windows topmost first, taken as guarded pointers.
-QList<QPointer<QMdiSubWindow>> Children(QMdiArea *area) {
-  QList<QPointer<QMdiSubWindow>> list;
-  if (!area) {
+QList<QPointer<QMdiSubWindow>> Children(QMdiArea* area)
+{
+    QList<QPointer<QMdiSubWindow>> list;
+    if (!area) {
+        return list;
+    }
+    QList<QMdiSubWindow*> stacking = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (!(*it)->isHidden() || (*it)->property("ql_placing").toBool()) {
+            list.append(QPointer<QMdiSubWindow>(*it));
+        }
+    }
     return list;
-  }
-  QList<QMdiSubWindow *> stacking =
-      area->subWindowList(QMdiArea::StackingOrder);
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    if (!(*it)->isHidden() || (*it)->property("ql_placing").toBool()) {
-      list.append(QPointer<QMdiSubWindow>(*it));
-    }
-  }
-  return list;
 }
 
-IRQDocumentForm *FormOf(QMdiSubWindow *window) {
-  return window ? dynamic_cast<IRQDocumentForm *>(window->widget()) : nullptr;
+IRQDocumentForm* FormOf(QMdiSubWindow* window)
+{
+    return window ? dynamic_cast<IRQDocumentForm*>(window->widget()) : nullptr;
 }
 
-QMdiSubWindow *WindowOf(QMdiArea *area, IRQDocumentForm *form) {
-  for (const auto &window : Children(area)) {
-    if (window && FormOf(window) == form) {
-      return window;
+QMdiSubWindow* WindowOf(QMdiArea* area, IRQDocumentForm* form)
+{
+    for (const auto& window : Children(area)) {
+        if (window && FormOf(window) == form) {
+            return window;
+        }
     }
-  }
-  return nullptr;
+    return nullptr;
 }
 
 } // namespace
 
-int TRQQtDocumentArea::GetChildCount() const {
-  return static_cast<int>(Children(Area).size());
+int TRQQtDocumentArea::GetChildCount() const
+{
+    return static_cast<int>(Children(Area).size());
 }
 
-int TRQQtDocumentArea::GetSubWindowCount() const { return GetChildCount(); }
-
-IRQDocumentForm *TRQQtDocumentArea::GetChildForm(int index) const {
-  auto list = Children(Area);
-  if (index < 0 || index >= list.size()) {
-    return nullptr;
-  }
-  return FormOf(list[index]);
+int TRQQtDocumentArea::GetSubWindowCount() const
+{
+    return GetChildCount();
 }
 
-IRQDocumentForm *TRQQtDocumentArea::GetActiveForm() const {
-  return Area ? FormOf(Area->activeSubWindow()) : nullptr;
-}
-
-void TRQQtDocumentArea::ActivateChild(IRQDocumentForm *form) {
-  if (QMdiSubWindow *window = WindowOf(Area, form)) {
-    Area->setActiveSubWindow(window);
-  }
-}
-
-void TRQQtDocumentArea::RestoreChild(IRQDocumentForm *form) {
-  if (QMdiSubWindow *window = WindowOf(Area, form)) {
-    if (window->isMinimized()) {
-      window->showNormal();
+IRQDocumentForm* TRQQtDocumentArea::GetChildForm(int index) const
+{
+    auto list = Children(Area);
+    if (index < 0 || index >= list.size()) {
+        return nullptr;
     }
-  }
+    return FormOf(list[index]);
 }
 
-int TRQQtDocumentArea::GetClientWidth() const {
-  return Area ? Area->viewport()->width() : 0;
-}
-int TRQQtDocumentArea::GetClientHeight() const {
-  return Area ? Area->viewport()->height() : 0;
+IRQDocumentForm* TRQQtDocumentArea::GetActiveForm() const
+{
+    return Area ? FormOf(Area->activeSubWindow()) : nullptr;
 }
 
-void TRQQtDocumentArea::Update() {
-  if (Area) {
-    Area->viewport()->update();
-  }
-}
-
-void TRQQtDocumentArea::Cascade() {
-  if (Area) {
-    Area->cascadeSubWindows();
-  }
-}
-
-void TRQQtDocumentArea::Tile() {
-  if (Area) {
-    Area->tileSubWindows();
-  }
-}
-
-void TRQQtDocumentArea::MinimizeAll() {
-  for (const auto &window : Children(Area)) {
-    if (window) {
-      window->showMinimized();
+void TRQQtDocumentArea::ActivateChild(IRQDocumentForm* form)
+{
+    if (QMdiSubWindow* window = WindowOf(Area, form)) {
+        Area->setActiveSubWindow(window);
     }
-  }
 }
 
-int TRQQtFrameMetrics::CaptionHeight() const {
-  return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+void TRQQtDocumentArea::RestoreChild(IRQDocumentForm* form)
+{
+    if (QMdiSubWindow* window = WindowOf(Area, form)) {
+        if (window->isMinimized()) {
+            window->showNormal();
+        }
+    }
 }
 
-int TRQQtFrameMetrics::FrameWidth() const {
-  return QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+int TRQQtDocumentArea::GetClientWidth() const
+{
+    return Area ? Area->viewport()->width() : 0;
+}
+int TRQQtDocumentArea::GetClientHeight() const
+{
+    return Area ? Area->viewport()->height() : 0;
 }
 
-int TRQQtFrameMetrics::FrameHeight() const { return FrameWidth(); }
-
-const char *TRQQtClipboard::MimeMarker() {
-  return "application/x-quentarlite-image";
+void TRQQtDocumentArea::Update()
+{
+    if (Area) {
+        Area->viewport()->update();
+    }
 }
 
-bool TRQQtClipboard::OwnsImage() const {
-  QClipboard *clipboard = QApplication::clipboard();
-  const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
-  return clipboard && clipboard->ownsClipboard() && data && data->hasImage() &&
-         data->hasFormat(MimeMarker());
+void TRQQtDocumentArea::Cascade()
+{
+    if (Area) {
+        Area->cascadeSubWindows();
+    }
 }
 
-void TRQQtClipboard::Clear() {
-  if (QClipboard *clipboard = QApplication::clipboard()) {
-    clipboard->clear();
-  }
+void TRQQtDocumentArea::Tile()
+{
+    if (Area) {
+        Area->tileSubWindows();
+    }
+}
+
+void TRQQtDocumentArea::MinimizeAll()
+{
+    for (const auto& window : Children(Area)) {
+        if (window) {
+            window->showMinimized();
+        }
+    }
+}
+
+int TRQQtFrameMetrics::CaptionHeight() const
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+int TRQQtFrameMetrics::FrameWidth() const
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+}
+
+int TRQQtFrameMetrics::FrameHeight() const
+{
+    return FrameWidth();
+}
+
+const char* TRQQtClipboard::MimeMarker()
+{
+    return "application/x-quentarlite-image";
+}
+
+bool TRQQtClipboard::OwnsImage() const
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return clipboard && clipboard->ownsClipboard() && data && data->hasImage() && data->hasFormat(MimeMarker());
+}
+
+void TRQQtClipboard::Clear()
+{
+    if (QClipboard* clipboard = QApplication::clipboard()) {
+        clipboard->clear();
+    }
 }

@@ -15,49 +15,48 @@ class QWidget;
 // Shows messages and errors with message boxes.
 class TRQQtMessageDialogs : public IRQMessageDialogs {
 public:
-  explicit TRQQtMessageDialogs(QWidget *parent) : Parent(parent) {}
-  int ShowMessageDialog(const std::string &text, TRQMsgDlgType type,
-                        TRQMsgDlgButtons buttons) override;
-  void ShowErrorDialog(const TRQError &error) override;
+    explicit TRQQtMessageDialogs(QWidget* parent) : Parent(parent) {}
+    int ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons) override;
+    void ShowErrorDialog(const TRQError& error) override;
 
 private:
-  QPointer<QWidget> Parent;
+    QPointer<QWidget> Parent;
 };
 
 // The document area: QMdiArea sub-windows whose widget is a document form.
 class TRQQtDocumentArea : public IRQDocumentArea, public IRQMDIParent {
 public:
-  explicit TRQQtDocumentArea(QMdiArea *area) : Area(area) {}
-  int GetChildCount() const override;
-  IRQDocumentForm *GetChildForm(int index) const override;
-  IRQDocumentForm *GetActiveForm() const override;
-  void ActivateChild(IRQDocumentForm *form) override;
-  void RestoreChild(IRQDocumentForm *form) override;
-  int GetClientWidth() const override;
-  int GetClientHeight() const override;
-  void Update() override;
-  void Cascade() override;
-  void Tile() override;
-  void MinimizeAll() override;
-  // The number of open sub-windows of any kind.
-  int GetSubWindowCount() const;
+    explicit TRQQtDocumentArea(QMdiArea* area) : Area(area) {}
+    int GetChildCount() const override;
+    IRQDocumentForm* GetChildForm(int index) const override;
+    IRQDocumentForm* GetActiveForm() const override;
+    void ActivateChild(IRQDocumentForm* form) override;
+    void RestoreChild(IRQDocumentForm* form) override;
+    int GetClientWidth() const override;
+    int GetClientHeight() const override;
+    void Update() override;
+    void Cascade() override;
+    void Tile() override;
+    void MinimizeAll() override;
+    // The number of open sub-windows of any kind.
+    int GetSubWindowCount() const;
 
 private:
-  QPointer<QMdiArea> Area;
+    QPointer<QMdiArea> Area;
 };
 
 // Frame metrics from the application style.
 class TRQQtFrameMetrics : public IRQFrameMetrics {
 public:
-  int CaptionHeight() const override;
-  int FrameWidth() const override;
-  int FrameHeight() const override;
+    int CaptionHeight() const override;
+    int FrameWidth() const override;
+    int FrameHeight() const override;
 };
 
 // The clipboard: owned when it carries this program's marker.
 class TRQQtClipboard : public IRQClipboard {
 public:
-  static const char *MimeMarker();
-  bool OwnsImage() const override;
-  void Clear() override;
+    static const char* MimeMarker();
+    bool OwnsImage() const override;
+    void Clear() override;
 };

@@ -11,89 +11,90 @@
 
 #include "FormMain.h"
 
-TRQScreenshotHook::TRQScreenshotHook(const QString &path, int timeoutMs)
-    : Path(path) {
-  auto *poll = new QTimer(this);
-  poll->setInterval(100);
-  connect(poll, &QTimer::timeout, this, [this] { Poll(); });
-  poll->start();
-  QTimer::singleShot(timeoutMs, this, [this] { Finish(true); });
-  // A program that ends by itself first still leaves what it showed.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    if (!Done) {
-      Done = WriteScreenshot(Path);
-    }
-  });
+TRQScreenshotHook::TRQScreenshotHook(const QString& path, int timeoutMs) : Path(path)
+{
+    auto* poll = new QTimer(this);
+    poll->setInterval(100);
+    connect(poll, &QTimer::timeout, this, [this] { Poll(); });
+    poll->start();
+    QTimer::singleShot(timeoutMs, this, [this] { Finish(true); });
+    // A program that ends by itself first still leaves what it showed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!Done) {
+            Done = WriteScreenshot(Path);
+        }
+    });
 }
 
-void TRQScreenshotHook::Poll() {
-  if (Done || !Form || !Form->StartEnded()) {
-    return;
-  }
-  // Once the loop is idle: a zero timer runs after the pending events.
-  QTimer::singleShot(0, this, [this] { Finish(false); });
+void TRQScreenshotHook::Poll()
+{
+    if (Done || !Form || !Form->StartEnded()) {
+        return;
+    }
+    // Once the loop is idle: a zero timer runs after the pending events.
+    QTimer::singleShot(0, this, [this] { Finish(false); });
 }
 
-bool TRQScreenshotHook::WriteScreenshot(const QString &path) {
-  QList<QWidget *> windows;
-  QRect bounds;
-  for (QWidget *widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && !widget->isMinimized() && widget->width() > 0 &&
-        widget->height() > 0) {
-      windows.append(widget);
-      bounds = bounds.united(widget->geometry());
+bool TRQScreenshotHook::WriteScreenshot(const QString& path)
+{
+    QList<QWidget*> windows;
+    QRect bounds;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !widget->isMinimized() && widget->width() > 0 && widget->height() > 0) {
+            windows.append(widget);
+            bounds = bounds.united(widget->geometry());
+        }
     }
-  }
-  if (windows.isEmpty()) {
-    return false;
-  }
-  // Windows in stacking order as far as Qt knows it: the main window first,
-  // then dialogs and tool windows over it.
-  std::stable_sort(windows.begin(), windows.end(), [](QWidget *a, QWidget *b) {
-    return a->windowType() == Qt::Window && b->windowType() != Qt::Window;
-  });
-  QImage image(bounds.size(), QImage::Format_ARGB32);
-  image.fill(Qt::black);
-  QPainter painter(&image);
-  for (QWidget *widget : windows) {
-    painter.drawPixmap(widget->geometry().topLeft() - bounds.topLeft(),
-                       widget->grab());
-  }
-  painter.end();
-  return image.save(path, "PNG");
+    if (windows.isEmpty()) {
+        return false;
+    }
+    // Windows in stacking order as far as Qt knows it: the main window first,
+    // then dialogs and tool windows over it.
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
+        return a->windowType() == Qt::Window && b->windowType() != Qt::Window;
+    });
+    QImage image(bounds.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (QWidget* widget : windows) {
+        painter.drawPixmap(widget->geometry().topLeft() - bounds.topLeft(), widget->grab());
+    }
+    painter.end();
+    return image.save(path, "PNG");
 }
 
-void TRQScreenshotHook::Finish(bool timedOut) {
-  if (Done) {
-    return;
-  }
-  Done = WriteScreenshot(Path);
-  Code = timedOut || !Done ? 1 : 0;
-  if (timedOut) {
-    // Whatever loop runs (a message waiting for an answer included) ends.
-    if (QWidget *modal = QApplication::activeModalWidget()) {
-      modal->close();
+void TRQScreenshotHook::Finish(bool timedOut)
+{
+    if (Done) {
+        return;
     }
-    QApplication::exit(1);
-    return;
-  }
-  // Close normally: dialogs first, then the main window.
-  while (QWidget *modal = QApplication::activeModalWidget()) {
-    if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-      dialog->reject();
-    } else {
-      modal->close();
+    Done = WriteScreenshot(Path);
+    Code = timedOut || !Done ? 1 : 0;
+    if (timedOut) {
+        // Whatever loop runs (a message waiting for an answer included) ends.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
+        QApplication::exit(1);
+        return;
     }
-    if (QApplication::activeModalWidget() == modal) {
-      break;
+    // Close normally: dialogs first, then the main window.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        if (QApplication::activeModalWidget() == modal) {
+            break;
+        }
     }
-  }
-  QPointer<TFormMain> form = Form;
-  QTimer::singleShot(0, this, [form, this] {
-    if (form && !form->close()) {
-      QApplication::exit(1);
-    } else if (!form || !form->isVisible()) {
-      QApplication::exit(Code);
-    }
-  });
+    QPointer<TFormMain> form = Form;
+    QTimer::singleShot(0, this, [form, this] {
+        if (form && !form->close()) {
+            QApplication::exit(1);
+        } else if (!form || !form->isVisible()) {
+            QApplication::exit(Code);
+        }
+    });
 }

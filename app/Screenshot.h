@@ -12,22 +12,22 @@
 #include "FormMain.h"
 
 class TRQScreenshotHook : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TRQScreenshotHook(const QString &path, int timeoutMs = 45000);
-  void SetForm(TFormMain *form) { Form = form; }
+    explicit TRQScreenshotHook(const QString& path, int timeoutMs = 45000);
+    void SetForm(TFormMain* form) { Form = form; }
 
-  // Paints the visible top-level windows into one image file.
-  static bool WriteScreenshot(const QString &path);
-  bool Written() const { return Done; }
-  int ExitCode() const { return Code; }
+    // Paints the visible top-level windows into one image file.
+    static bool WriteScreenshot(const QString& path);
+    bool Written() const { return Done; }
+    int ExitCode() const { return Code; }
 
 private:
-  void Poll();
-  void Finish(bool timedOut);
+    void Poll();
+    void Finish(bool timedOut);
 
-  QPointer<TFormMain> Form;
-  QString Path;
-  bool Done = false;
-  int Code = 0;
+    QPointer<TFormMain> Form;
+    QString Path;
+    bool Done = false;
+    int Code = 0;
 };

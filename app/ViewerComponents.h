@@ -5,4 +5,4 @@
 
 struct TRQComponentCreators;
 
-void FillViewerCreators(TRQComponentCreators &creators);
+void FillViewerCreators(TRQComponentCreators& creators);

@@ -13,585 +13,585 @@
 #include "shell/EnabledActions.h"
 
 TRQComponentContainer::TRQComponentContainer()
-    : SettingSaver(new TRQNullSettingSaver()),
-      ActionContainer(std::make_unique<TRQActionContainer>()) {
-  ActionContainer->OnActionExecute = [this](TRQAction *action) {
-    ActionContainerExecute(action);
-  };
-  Components.Actions = ActionContainer.get();
-  Components.SaveSettingsFile = [] { SaveIniWrapper(); };
-  Components.DoGetEnabledActions = [this] { DoGetEnabledActions(); };
+    : SettingSaver(new TRQNullSettingSaver()), ActionContainer(std::make_unique<TRQActionContainer>())
+{
+    ActionContainer->OnActionExecute = [this](TRQAction* action) { ActionContainerExecute(action); };
+    Components.Actions = ActionContainer.get();
+    Components.SaveSettingsFile = [] { SaveIniWrapper(); };
+    Components.DoGetEnabledActions = [this] { DoGetEnabledActions(); };
 }
 
-TRQComponentContainer::~TRQComponentContainer() {
-  SettingSaver = TRQSettingSaverPtr();
-  Components = TRQShellComponents();
-  FormManager.reset();
-  if (ActionContainer) {
-    ActionContainer->OnActionExecute = nullptr;
-    ActionContainer->OnActionChanged = nullptr;
-  }
-  ActionContainer.reset();
-  Database.reset(); // stops and joins a running scan
-  State.reset();
-  ToolbarContainer.reset();
-  PatientList.reset();
-  PatientSearch.reset();
-  PatientEditor.reset();
-  StudyManager.reset();
-  StudyEditor.reset();
-  VTStudyManager.reset();
-  OptionsDialog.reset();
-  SaveDialog.reset();
-  ImageDialog.reset();
-  ImageController.reset();
-  PseudoController.reset();
-  ImageToolz.reset();
-  Navigator.reset();
-  ImplantDialog.reset();
-  PrintDialog.reset();
-  ColorMapContainer.reset();
-  DicomInfoDialog.reset();
-  // The hint window belongs to the owner: not freed here.
-  HintWindow = nullptr;
+TRQComponentContainer::~TRQComponentContainer()
+{
+    SettingSaver = TRQSettingSaverPtr();
+    Components = TRQShellComponents();
+    FormManager.reset();
+    if (ActionContainer) {
+        ActionContainer->OnActionExecute = nullptr;
+        ActionContainer->OnActionChanged = nullptr;
+    }
+    ActionContainer.reset();
+    Database.reset(); // stops and joins a running scan
+    State.reset();
+    ToolbarContainer.reset();
+    PatientList.reset();
+    PatientSearch.reset();
+    PatientEditor.reset();
+    StudyManager.reset();
+    StudyEditor.reset();
+    VTStudyManager.reset();
+    OptionsDialog.reset();
+    SaveDialog.reset();
+    ImageDialog.reset();
+    ImageController.reset();
+    PseudoController.reset();
+    ImageToolz.reset();
+    Navigator.reset();
+    ImplantDialog.reset();
+    PrintDialog.reset();
+    ColorMapContainer.reset();
+    DicomInfoDialog.reset();
+    // The hint window belongs to the owner: not freed here.
+    HintWindow = nullptr;
 }
 
-void TRQComponentContainer::SetSettingSaver(const TRQSettingSaverPtr &saver) {
-  if (saver.Get()) {
-    SettingSaver = saver;
-  } else {
-    SettingSaver = TRQSettingSaverPtr(new TRQNullSettingSaver());
-  }
+void TRQComponentContainer::SetSettingSaver(const TRQSettingSaverPtr& saver)
+{
+    if (saver.Get()) {
+        SettingSaver = saver;
+    } else {
+        SettingSaver = TRQSettingSaverPtr(new TRQNullSettingSaver());
+    }
 }
 
-void TRQComponentContainer::SetDatabase(
-    std::unique_ptr<TRQLiteDatabase> database) {
-  Database = std::move(database);
-  Components.Database = Database.get();
+void TRQComponentContainer::SetDatabase(std::unique_ptr<TRQLiteDatabase> database)
+{
+    Database = std::move(database);
+    Components.Database = Database.get();
 }
 
-void TRQComponentContainer::SetState(std::unique_ptr<TRQState> state) {
-  State = std::move(state);
-  Components.State = State.get();
+void TRQComponentContainer::SetState(std::unique_ptr<TRQState> state)
+{
+    State = std::move(state);
+    Components.State = State.get();
 }
 
-TRQComponentKeys
-TRQComponentContainer::SectionKeys(const std::string &section) const {
-  return {SettingSaver, SettingsPath + section};
+TRQComponentKeys TRQComponentContainer::SectionKeys(const std::string& section) const
+{
+    return {SettingSaver, SettingsPath + section};
 }
 
-TRQComponentKeys
-TRQComponentContainer::SaverKeys(const std::string &key) const {
-  return {SettingSaver, key};
+TRQComponentKeys TRQComponentContainer::SaverKeys(const std::string& key) const
+{
+    return {SettingSaver, key};
 }
 
-void TRQComponentContainer::BindOwnerEvents(IRQComponent *component) {
-  if (!component) {
-    return;
-  }
-  component->OnBusyStart = [this](void *) { DoBusyStart(); };
-  component->OnBusyEnd = [this](void *) { DoBusyEnd(); };
-  component->OnError = [this](void *, TRQError &error) { DoError(error); };
+void TRQComponentContainer::BindOwnerEvents(IRQComponent* component)
+{
+    if (!component) {
+        return;
+    }
+    component->OnBusyStart = [this](void*) { DoBusyStart(); };
+    component->OnBusyEnd = [this](void*) { DoBusyEnd(); };
+    component->OnError = [this](void*, TRQError& error) { DoError(error); };
 }
 
 template <class T>
-std::unique_ptr<T> TRQComponentContainer::Create(const TRQCreator<T> &creator,
-                                                 const TRQComponentKeys &keys) {
-  if (!creator) {
-    return nullptr;
-  }
-  std::unique_ptr<T> component = creator(*this, keys);
-  BindOwnerEvents(component.get());
-  return component;
-}
-
-void TRQComponentContainer::CreateToolbarContainer() {
-  ToolbarContainer =
-      Create(Creators.ToolbarContainer, SectionKeys("Toolbars\\"));
-  Components.Toolbars = ToolbarContainer.get();
-}
-
-void TRQComponentContainer::CreatePatientList() {
-  PatientList = Create(Creators.PatientList, SectionKeys("PatientList\\"));
-  Components.PatientList = PatientList.get();
-}
-
-void TRQComponentContainer::CreatePatientSearch() {
-  PatientSearch =
-      Create(Creators.PatientSearch, SectionKeys("PatientSearch\\"));
-  Components.PatientSearch = PatientSearch.get();
-}
-
-void TRQComponentContainer::CreatePatientEditor() {
-  PatientEditor =
-      Create(Creators.PatientEditor, SectionKeys("PatientEditor\\"));
-}
-
-void TRQComponentContainer::CreateStudyManager() {
-  StudyManager = Create(Creators.StudyManager, SectionKeys("StudyManager\\"));
-  Components.StudyManager = StudyManager.get();
-}
-
-void TRQComponentContainer::CreateStudyEditor() {
-  StudyEditor = Create(Creators.StudyEditor, SectionKeys("StudyEditor\\"));
-}
-
-void TRQComponentContainer::CreateVTStudyManager() {
-  VTStudyManager =
-      Create(Creators.VTStudyManager, SectionKeys("VTStudyManager\\"));
-}
-
-void TRQComponentContainer::CreateOptionsDialog() {
-  OptionsDialog = Create(Creators.OptionsDialog, SectionKeys("General\\"));
-  Components.OptionsDialog = OptionsDialog.get();
-}
-
-void TRQComponentContainer::CreateSaveDialog() {
-  SaveDialog = Create(Creators.SaveDialog, SaverKeys("Settings\\SaveDialog"));
-}
-
-void TRQComponentContainer::CreateImageDialog() {
-  ImageDialog = Create(Creators.ImageDialog, SectionKeys("ImageDialog\\"));
-  Components.ImageDialog = ImageDialog.get();
-}
-
-void TRQComponentContainer::CreateImageController() {
-  ImageController =
-      Create(Creators.ImageController, SectionKeys("ImageController\\"));
-  Components.ImageController = ImageController.get();
-}
-
-void TRQComponentContainer::CreatePseudoController() {
-  PseudoController =
-      Create(Creators.PseudoController, SectionKeys("PseudoController\\"));
-}
-
-void TRQComponentContainer::CreateImageToolz() {
-  ImageToolz = Create(Creators.ImageToolz, TRQComponentKeys{SettingSaver, ""});
-}
-
-void TRQComponentContainer::CreateScout() {
-  Navigator = Create(Creators.Navigator, SaverKeys("Settings\\Scout"));
-  Components.Navigator = Navigator.get();
-}
-
-void TRQComponentContainer::CreateImplantDialog() {
-  ImplantDialog =
-      Create(Creators.ImplantDialog, SaverKeys("Settings\\ImplantDialog"));
-}
-
-void TRQComponentContainer::CreatePrintDialog() {
-  PrintDialog = Create(Creators.PrintDialog, SectionKeys("PrintDialog\\"));
-}
-
-void TRQComponentContainer::CreateColorMapContainer() {
-  ColorMapContainer =
-      Create(Creators.ColorMapContainer, TRQComponentKeys{SettingSaver, ""});
-}
-
-void TRQComponentContainer::CreateDicomInfoDialog() {
-  DicomInfoDialog =
-      Create(Creators.DicomInfoDialog, SectionKeys("DicomInfoDialog\\"));
-}
-
-void TRQComponentContainer::CreateFormManager(IRQDocumentArea *area,
-                                              IRQDocumentFormFactory *factory,
-                                              const IRQFrameMetrics *metrics) {
-  FormManager = std::make_unique<TRQFormManager>(area, factory, metrics);
-  FormManager->SetSettingSaver(SettingSaver);
-  FormManager->SettingsPath = "Settings\\FormManager";
-  FormManager->ProductText = GetRQAppInfo().GetProductNameAndFullVersion();
-  FormManager->OnError = [this](TRQError &error) { DoError(error); };
-  FormManager->OnLockSeries = [this](bool &result,
-                                     const CSafePtr<CImageSeries> &series) {
-    result = Database && Database->LockSeries(series);
-  };
-  FormManager->OnUnlockSeries = [this](const CSafePtr<CImageSeries> &series) {
-    if (Database) {
-      Database->UnlockSeries(series);
+std::unique_ptr<T> TRQComponentContainer::Create(const TRQCreator<T>& creator, const TRQComponentKeys& keys)
+{
+    if (!creator) {
+        return nullptr;
     }
-  };
-  FormManager->LoadSettings();
-  Components.FormManager = FormManager.get();
+    std::unique_ptr<T> component = creator(*this, keys);
+    BindOwnerEvents(component.get());
+    return component;
 }
 
-TRQAction *TRQComponentContainer::FindAction(const std::string &name) const {
-  return ActionContainer ? ActionContainer->FindAction(name) : nullptr;
+void TRQComponentContainer::CreateToolbarContainer()
+{
+    ToolbarContainer = Create(Creators.ToolbarContainer, SectionKeys("Toolbars\\"));
+    Components.Toolbars = ToolbarContainer.get();
 }
 
-bool TRQComponentContainer::ExecuteActionByName(const std::string &name,
-                                                bool notify) {
-  TRQAction *action = FindAction(name);
-  if (!action) {
-    return false;
-  }
-  if (notify) {
-    if (!OnActionExecute) {
-      return false;
+void TRQComponentContainer::CreatePatientList()
+{
+    PatientList = Create(Creators.PatientList, SectionKeys("PatientList\\"));
+    Components.PatientList = PatientList.get();
+}
+
+void TRQComponentContainer::CreatePatientSearch()
+{
+    PatientSearch = Create(Creators.PatientSearch, SectionKeys("PatientSearch\\"));
+    Components.PatientSearch = PatientSearch.get();
+}
+
+void TRQComponentContainer::CreatePatientEditor()
+{
+    PatientEditor = Create(Creators.PatientEditor, SectionKeys("PatientEditor\\"));
+}
+
+void TRQComponentContainer::CreateStudyManager()
+{
+    StudyManager = Create(Creators.StudyManager, SectionKeys("StudyManager\\"));
+    Components.StudyManager = StudyManager.get();
+}
+
+void TRQComponentContainer::CreateStudyEditor()
+{
+    StudyEditor = Create(Creators.StudyEditor, SectionKeys("StudyEditor\\"));
+}
+
+void TRQComponentContainer::CreateVTStudyManager()
+{
+    VTStudyManager = Create(Creators.VTStudyManager, SectionKeys("VTStudyManager\\"));
+}
+
+void TRQComponentContainer::CreateOptionsDialog()
+{
+    OptionsDialog = Create(Creators.OptionsDialog, SectionKeys("General\\"));
+    Components.OptionsDialog = OptionsDialog.get();
+}
+
+void TRQComponentContainer::CreateSaveDialog()
+{
+    SaveDialog = Create(Creators.SaveDialog, SaverKeys("Settings\\SaveDialog"));
+}
+
+void TRQComponentContainer::CreateImageDialog()
+{
+    ImageDialog = Create(Creators.ImageDialog, SectionKeys("ImageDialog\\"));
+    Components.ImageDialog = ImageDialog.get();
+}
+
+void TRQComponentContainer::CreateImageController()
+{
+    ImageController = Create(Creators.ImageController, SectionKeys("ImageController\\"));
+    Components.ImageController = ImageController.get();
+}
+
+void TRQComponentContainer::CreatePseudoController()
+{
+    PseudoController = Create(Creators.PseudoController, SectionKeys("PseudoController\\"));
+}
+
+void TRQComponentContainer::CreateImageToolz()
+{
+    ImageToolz = Create(Creators.ImageToolz, TRQComponentKeys{SettingSaver, ""});
+}
+
+void TRQComponentContainer::CreateScout()
+{
+    Navigator = Create(Creators.Navigator, SaverKeys("Settings\\Scout"));
+    Components.Navigator = Navigator.get();
+}
+
+void TRQComponentContainer::CreateImplantDialog()
+{
+    ImplantDialog = Create(Creators.ImplantDialog, SaverKeys("Settings\\ImplantDialog"));
+}
+
+void TRQComponentContainer::CreatePrintDialog()
+{
+    PrintDialog = Create(Creators.PrintDialog, SectionKeys("PrintDialog\\"));
+}
+
+void TRQComponentContainer::CreateColorMapContainer()
+{
+    ColorMapContainer = Create(Creators.ColorMapContainer, TRQComponentKeys{SettingSaver, ""});
+}
+
+void TRQComponentContainer::CreateDicomInfoDialog()
+{
+    DicomInfoDialog = Create(Creators.DicomInfoDialog, SectionKeys("DicomInfoDialog\\"));
+}
+
+void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory,
+                                              const IRQFrameMetrics* metrics)
+{
+    FormManager = std::make_unique<TRQFormManager>(area, factory, metrics);
+    FormManager->SetSettingSaver(SettingSaver);
+    FormManager->SettingsPath = "Settings\\FormManager";
+    FormManager->ProductText = GetRQAppInfo().GetProductNameAndFullVersion();
+    FormManager->OnError = [this](TRQError& error) { DoError(error); };
+    FormManager->OnLockSeries = [this](bool& result, const CSafePtr<CImageSeries>& series) {
+        result = Database && Database->LockSeries(series);
+    };
+    FormManager->OnUnlockSeries = [this](const CSafePtr<CImageSeries>& series) {
+        if (Database) {
+            Database->UnlockSeries(series);
+        }
+    };
+    FormManager->LoadSettings();
+    Components.FormManager = FormManager.get();
+}
+
+TRQAction* TRQComponentContainer::FindAction(const std::string& name) const
+{
+    return ActionContainer ? ActionContainer->FindAction(name) : nullptr;
+}
+
+bool TRQComponentContainer::ExecuteActionByName(const std::string& name, bool notify)
+{
+    TRQAction* action = FindAction(name);
+    if (!action) {
+        return false;
     }
-    OnActionExecute(this, action);
+    if (notify) {
+        if (!OnActionExecute) {
+            return false;
+        }
+        OnActionExecute(this, action);
+        return true;
+    }
+    action->Execute();
     return true;
-  }
-  action->Execute();
-  return true;
 }
 
-void TRQComponentContainer::ActionContainerExecute(TRQAction *action) {
-  if (OnActionExecute) {
-    OnActionExecute(this, action);
-  }
+void TRQComponentContainer::ActionContainerExecute(TRQAction* action)
+{
+    if (OnActionExecute) {
+        OnActionExecute(this, action);
+    }
 }
 
-std::string TRQComponentContainer::GetActionHint(const std::string &name,
-                                                 bool longPart) const {
-  TRQAction *action = FindAction(name);
-  return action ? action->GetHintPart(longPart) : std::string();
+std::string TRQComponentContainer::GetActionHint(const std::string& name, bool longPart) const
+{
+    TRQAction* action = FindAction(name);
+    return action ? action->GetHintPart(longPart) : std::string();
 }
 
-bool TRQComponentContainer::ShowImageFolderOfPatient(
-    const CSafePtr<CPatient> &patient) {
-  if (!OptionsDialog || !OptionsDialog->GetShowImageFolder() || !Database ||
-      !patient.Get()) {
-    return false;
-  }
-  if (!Database->PatientHasImages(patient)) {
-    return false;
-  }
-  return ExecuteActionByName("ActionOpenImage", true);
+bool TRQComponentContainer::ShowImageFolderOfPatient(const CSafePtr<CPatient>& patient)
+{
+    if (!OptionsDialog || !OptionsDialog->GetShowImageFolder() || !Database || !patient.Get()) {
+        return false;
+    }
+    if (!Database->PatientHasImages(patient)) {
+        return false;
+    }
+    return ExecuteActionByName("ActionOpenImage", true);
 }
 
-void TRQComponentContainer::ToolbarVisibilityChanged() {
-  if (!ToolbarContainer) {
-    return;
-  }
-  ToolbarContainer->SetActionCheck(
-      "ActionToggleMeasurementToolbar",
-      ToolbarContainer->GetToolbarVisible("Measure"));
-  ToolbarContainer->SetActionCheck(
-      "ActionToggleDrawingsToolbar",
-      ToolbarContainer->GetToolbarVisible("Drawing"));
-  ToolbarContainer->SetActionCheck(
-      "ActionToggleFlipRotateToolbar",
-      ToolbarContainer->GetToolbarVisible("Orientation"));
+void TRQComponentContainer::ToolbarVisibilityChanged()
+{
+    if (!ToolbarContainer) {
+        return;
+    }
+    ToolbarContainer->SetActionCheck("ActionToggleMeasurementToolbar", ToolbarContainer->GetToolbarVisible("Measure"));
+    ToolbarContainer->SetActionCheck("ActionToggleDrawingsToolbar", ToolbarContainer->GetToolbarVisible("Drawing"));
+    ToolbarContainer->SetActionCheck("ActionToggleFlipRotateToolbar",
+                                     ToolbarContainer->GetToolbarVisible("Orientation"));
 }
 
-void TRQComponentContainer::InitializeToolSelections() {
-  // Palette, grid sizes and multi-select groups belong to the toolbar
-  // container's selectors; this build's toolbar container keeps none.
-  LoadSettings();
-  if (ToolbarContainer) {
-    ToolbarContainer->SetLanguage(Language);
-  }
+void TRQComponentContainer::InitializeToolSelections()
+{
+    // Palette, grid sizes and multi-select groups belong to the toolbar
+    // container's selectors; this build's toolbar container keeps none.
+    LoadSettings();
+    if (ToolbarContainer) {
+        ToolbarContainer->SetLanguage(Language);
+    }
 }
 
 namespace {
 
 // The XML of the children of the settings document's print_settings.
-std::string PrintSettingsOf(const std::string &document) {
-  if (document.empty()) {
-    return std::string();
-  }
-  CXmlTreeNode root;
-  if (!root.ParseXml(document)) {
-    return std::string();
-  }
-  tXmlTreeNodePtr print = root.GetChild("print_settings");
-  if (!print.Get()) {
-    return std::string();
-  }
-  std::string xml;
-  for (std::size_t i = 0; i < print->GetChildCount(); ++i) {
-    tXmlTreeNodePtr child = print->GetChildAt(i);
-    if (child.Get()) {
-      xml += child->GetXml();
+std::string PrintSettingsOf(const std::string& document)
+{
+    if (document.empty()) {
+        return std::string();
     }
-  }
-  return xml;
+    CXmlTreeNode root;
+    if (!root.ParseXml(document)) {
+        return std::string();
+    }
+    tXmlTreeNodePtr print = root.GetChild("print_settings");
+    if (!print.Get()) {
+        return std::string();
+    }
+    std::string xml;
+    for (std::size_t i = 0; i < print->GetChildCount(); ++i) {
+        tXmlTreeNodePtr child = print->GetChildAt(i);
+        if (child.Get()) {
+            xml += child->GetXml();
+        }
+    }
+    return xml;
 }
 
 } // namespace
 
-void TRQComponentContainer::LoadSettings() {
-  Language = "English";
-  DeviceCheckAddress.clear();
-  bool imageController = true, statusView = true, navigator = false,
-       studyManager = false, notifier = false, slotTitles = false;
-  int sharpening = 0, edgeEnhance = 0, sliceAngleReset = 0, implant = 0;
-  std::string captureModality;
-  TRQSizeInfo placement(0, 0, 640, 480, true);
-  TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
-  if (ini.Get()) {
-    const std::string &p = SettingsPath;
-    ini->ReadSizeInfo(p + "MainForm", "", placement,
-                      TRQSizeInfo(0, 0, 640, 480, true));
-    ini->ReadString(p + "General", "language", Language, "English");
-    ini->ReadBool(p + "General", "language_initialized", LanguageInitialized,
-                  false);
-    ini->ReadString(p + "General", "device_check_mac_address",
-                    DeviceCheckAddress, "");
-    ini->ReadBool(p + "ImageController", "Visible", imageController, true);
-    ini->ReadBool(p + "StatusView", "Visible", statusView, true);
-    ini->ReadBool(p + "Navigator", "Visible", navigator, false);
-    ini->ReadBool(p + "StudyManager", "Visible", studyManager, false);
-    ini->ReadBool(p + "Notifier", "Visible", notifier, false);
-    ini->ReadBool(p + "General", "show_slot_titles", slotTitles, false);
-    ini->ReadInteger(p + "General", "sharpening_filter_index", sharpening, 0);
-    ini->ReadInteger(p + "General", "edge_enhance_filter_index", edgeEnhance,
-                     0);
-    ini->ReadInteger(p + "General", "slice_angle_reset_action_index",
-                     sliceAngleReset, 0);
-    ini->ReadInteger(p + "General", "implant_action_index", implant, 0);
-    ini->ReadString(p + "TwainCaptureSettings", "capture_modality",
-                    captureModality, "");
-  }
-  PrintSettingsXml = GetSettingsDocument
-                         ? PrintSettingsOf(GetSettingsDocument())
-                         : std::string();
-  if (OnSetMainFormSizeInfo) {
-    OnSetMainFormSizeInfo(this, placement);
-  }
-  if (ToolbarContainer) {
-    ToolbarContainer->SetActionCheck("ActionToggleImageController",
-                                     imageController);
-    ToolbarContainer->SetActionCheck("ActionToggleStatusView", statusView);
-    ToolbarContainer->SetActionCheck("ActionToggleNavigator", navigator);
-    ToolbarContainer->SetActionCheck("ActionToggleStudyManager", studyManager);
-    ToolbarContainer->SetActionCheck("ActionToggleNotifier", notifier);
-    ToolbarContainer->SetActionCheck("ActionToggleSlotTitle", slotTitles);
-  }
-  // The multi-select selections (sharpening, edge enhancement, slice-angle
-  // reset, implant) go to the multi-select container of the toolbar build.
-  (void)sharpening;
-  (void)edgeEnhance;
-  (void)sliceAngleReset;
-  (void)implant;
-  // Components that keep settings of their own, in the order of the load.
-  for (IRQComponent *component :
-       {static_cast<IRQComponent *>(PseudoController.get()),
-        static_cast<IRQComponent *>(StudyManager.get()), StudyEditor.get(),
-        DicomInfoDialog.get(), static_cast<IRQComponent *>(Navigator.get()),
-        ImplantDialog.get()}) {
-    if (component) {
-      component->LoadSettings();
+void TRQComponentContainer::LoadSettings()
+{
+    Language = "English";
+    DeviceCheckAddress.clear();
+    bool imageController = true, statusView = true, navigator = false, studyManager = false, notifier = false,
+         slotTitles = false;
+    int sharpening = 0, edgeEnhance = 0, sliceAngleReset = 0, implant = 0;
+    std::string captureModality;
+    TRQSizeInfo placement(0, 0, 640, 480, true);
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    if (ini.Get()) {
+        const std::string& p = SettingsPath;
+        ini->ReadSizeInfo(p + "MainForm", "", placement, TRQSizeInfo(0, 0, 640, 480, true));
+        ini->ReadString(p + "General", "language", Language, "English");
+        ini->ReadBool(p + "General", "language_initialized", LanguageInitialized, false);
+        ini->ReadString(p + "General", "device_check_mac_address", DeviceCheckAddress, "");
+        ini->ReadBool(p + "ImageController", "Visible", imageController, true);
+        ini->ReadBool(p + "StatusView", "Visible", statusView, true);
+        ini->ReadBool(p + "Navigator", "Visible", navigator, false);
+        ini->ReadBool(p + "StudyManager", "Visible", studyManager, false);
+        ini->ReadBool(p + "Notifier", "Visible", notifier, false);
+        ini->ReadBool(p + "General", "show_slot_titles", slotTitles, false);
+        ini->ReadInteger(p + "General", "sharpening_filter_index", sharpening, 0);
+        ini->ReadInteger(p + "General", "edge_enhance_filter_index", edgeEnhance, 0);
+        ini->ReadInteger(p + "General", "slice_angle_reset_action_index", sliceAngleReset, 0);
+        ini->ReadInteger(p + "General", "implant_action_index", implant, 0);
+        ini->ReadString(p + "TwainCaptureSettings", "capture_modality", captureModality, "");
     }
-  }
-  if (FormManager) {
-    FormManager->LoadSettings();
-    FormManager->SetShowSlotTitle(slotTitles);
-  }
-  if (ToolbarContainer) {
-    std::string toolbars;
-    std::string menu;
-    if (OnGetDefaultToolbarXml) {
-      OnGetDefaultToolbarXml(this, toolbars);
+    PrintSettingsXml = GetSettingsDocument ? PrintSettingsOf(GetSettingsDocument()) : std::string();
+    if (OnSetMainFormSizeInfo) {
+        OnSetMainFormSizeInfo(this, placement);
     }
-    if (OnGetDefaultMenuXml) {
-      OnGetDefaultMenuXml(this, menu);
+    if (ToolbarContainer) {
+        ToolbarContainer->SetActionCheck("ActionToggleImageController", imageController);
+        ToolbarContainer->SetActionCheck("ActionToggleStatusView", statusView);
+        ToolbarContainer->SetActionCheck("ActionToggleNavigator", navigator);
+        ToolbarContainer->SetActionCheck("ActionToggleStudyManager", studyManager);
+        ToolbarContainer->SetActionCheck("ActionToggleNotifier", notifier);
+        ToolbarContainer->SetActionCheck("ActionToggleSlotTitle", slotTitles);
     }
-    ToolbarContainer->LoadToolbars(toolbars);
-    ToolbarContainer->LoadMainMenu(menu);
-  }
+    // The multi-select selections (sharpening, edge enhancement, slice-angle
+    // reset, implant) go to the multi-select container of the toolbar build.
+    (void)sharpening;
+    (void)edgeEnhance;
+    (void)sliceAngleReset;
+    (void)implant;
+    // Components that keep settings of their own, in the order of the load.
+    for (IRQComponent* component :
+         {static_cast<IRQComponent*>(PseudoController.get()), static_cast<IRQComponent*>(StudyManager.get()),
+          StudyEditor.get(), DicomInfoDialog.get(), static_cast<IRQComponent*>(Navigator.get()), ImplantDialog.get()}) {
+        if (component) {
+            component->LoadSettings();
+        }
+    }
+    if (FormManager) {
+        FormManager->LoadSettings();
+        FormManager->SetShowSlotTitle(slotTitles);
+    }
+    if (ToolbarContainer) {
+        std::string toolbars;
+        std::string menu;
+        if (OnGetDefaultToolbarXml) {
+            OnGetDefaultToolbarXml(this, toolbars);
+        }
+        if (OnGetDefaultMenuXml) {
+            OnGetDefaultMenuXml(this, menu);
+        }
+        ToolbarContainer->LoadToolbars(toolbars);
+        ToolbarContainer->LoadMainMenu(menu);
+    }
 }
 
-void TRQComponentContainer::UpdateEnabledActions() {
-  IRQDocumentForm *form =
-      FormManager ? FormManager->GetActiveImageForm() : nullptr;
-  TRQNameList names;
-  if (OnGetEnabledActions) {
-    OnGetEnabledActions(this, form, names);
-  }
-  if (ToolbarContainer) {
-    ToolbarContainer->SetEnabledActions(names);
-  }
+void TRQComponentContainer::UpdateEnabledActions()
+{
+    IRQDocumentForm* form = FormManager ? FormManager->GetActiveImageForm() : nullptr;
+    TRQNameList names;
+    if (OnGetEnabledActions) {
+        OnGetEnabledActions(this, form, names);
+    }
+    if (ToolbarContainer) {
+        ToolbarContainer->SetEnabledActions(names);
+    }
 }
 
-void TRQComponentContainer::DoGetEnabledActions() {
-  UpdateEnabledActions();
-  if (OnUpdateCaption) {
-    OnUpdateCaption(this);
-  }
+void TRQComponentContainer::DoGetEnabledActions()
+{
+    UpdateEnabledActions();
+    if (OnUpdateCaption) {
+        OnUpdateCaption(this);
+    }
 }
 
-void TRQComponentContainer::UpdateToolActions() {
-  if (!ToolbarContainer || !State) {
-    return;
-  }
-  static const std::pair<const char *, TRQActiveTool> kTools[] = {
-      {"ActionPointTool", rqatPoint},
-      {"ActionZoomTool", rqatZoom},
-      {"ActionZoomInTool", rqatZoomIn},
-      {"ActionZoomOutTool", rqatZoomOut},
-      {"ActionPanTool", rqatPan},
-      {"ActionColorPickTool", rqatColorPick},
-      {"ActionCBTool", rqatCB},
-      {"ActionCropImage", rqatCrop},
-      {"ActionOLGLineTool", rqatLine},
-      {"ActionOLGFreeLineTool", rqatFreeLine},
-      {"ActionOLGArrowTool", rqatArrow},
-      {"ActionOLGTextTool", rqatText},
-      {"ActionOLGAngleTool", rqatAngle},
-      {"ActionOLGFreeAngleTool", rqatFreeAngle},
-      {"ActionOLGRectTool", rqatRectangle},
-      {"ActionOLGCircleTool", rqatCircle},
-      {"ActionOLGMultiLineMeasureTool", rqatMultiLineMeasure},
-      {"ActionOLGMeasureImplant", rqatMeasureImplant},
-      {"ActionOLGCalibrateTool", rqatCalibrate},
-      {"ActionLinearRoiTool", rqatLinearRoi},
-      {"ActionEqualizedRoiTool", rqatEqualizedRoi},
-      {"ActionEqualizedCyanRoiTool", rqatEqualizedCyanRoi},
-      {"ActionMagnificationRoiTool", rqatMagnificationRoi},
-      {"ActionEqMagnificationRoiTool", rqatEqMagnificationRoi},
-  };
-  for (const auto &[name, tool] : kTools) {
-    ToolbarContainer->SetActionCheck(name, State->GetActiveTool() == tool);
-  }
+void TRQComponentContainer::UpdateToolActions()
+{
+    if (!ToolbarContainer || !State) {
+        return;
+    }
+    static const std::pair<const char*, TRQActiveTool> kTools[] = {
+        {"ActionPointTool", rqatPoint},
+        {"ActionZoomTool", rqatZoom},
+        {"ActionZoomInTool", rqatZoomIn},
+        {"ActionZoomOutTool", rqatZoomOut},
+        {"ActionPanTool", rqatPan},
+        {"ActionColorPickTool", rqatColorPick},
+        {"ActionCBTool", rqatCB},
+        {"ActionCropImage", rqatCrop},
+        {"ActionOLGLineTool", rqatLine},
+        {"ActionOLGFreeLineTool", rqatFreeLine},
+        {"ActionOLGArrowTool", rqatArrow},
+        {"ActionOLGTextTool", rqatText},
+        {"ActionOLGAngleTool", rqatAngle},
+        {"ActionOLGFreeAngleTool", rqatFreeAngle},
+        {"ActionOLGRectTool", rqatRectangle},
+        {"ActionOLGCircleTool", rqatCircle},
+        {"ActionOLGMultiLineMeasureTool", rqatMultiLineMeasure},
+        {"ActionOLGMeasureImplant", rqatMeasureImplant},
+        {"ActionOLGCalibrateTool", rqatCalibrate},
+        {"ActionLinearRoiTool", rqatLinearRoi},
+        {"ActionEqualizedRoiTool", rqatEqualizedRoi},
+        {"ActionEqualizedCyanRoiTool", rqatEqualizedCyanRoi},
+        {"ActionMagnificationRoiTool", rqatMagnificationRoi},
+        {"ActionEqMagnificationRoiTool", rqatEqMagnificationRoi},
+    };
+    for (const auto& [name, tool] : kTools) {
+        ToolbarContainer->SetActionCheck(name, State->GetActiveTool() == tool);
+    }
 }
 
-void TRQComponentContainer::SelectActiveTool() {
-  UpdateToolActions();
-  if (!State || !PseudoController) {
-    return;
-  }
-  bool show = State->GetActiveTool() == rqatColorPick &&
-              !State->IsCapturing() && !State->GetFlag(3);
-  PseudoController->SetVisible(show);
+void TRQComponentContainer::SelectActiveTool()
+{
+    UpdateToolActions();
+    if (!State || !PseudoController) {
+        return;
+    }
+    bool show = State->GetActiveTool() == rqatColorPick && !State->IsCapturing() && !State->GetFlag(3);
+    PseudoController->SetVisible(show);
 }
 
-void TRQComponentContainer::UpdateStudyManager() {
-  // The study manager anchors itself to the document area (its own window).
+void TRQComponentContainer::UpdateStudyManager()
+{
+    // The study manager anchors itself to the document area (its own window).
 }
 
-void TRQComponentContainer::UpdateCaptureStatus() {
-  // No capture facade in this edition: the capture and battery panels stay
-  // empty.
+void TRQComponentContainer::UpdateCaptureStatus()
+{
+    // No capture facade in this edition: the capture and battery panels stay
+    // empty.
 }
 
-void TRQComponentContainer::ApplyImageDialogRows(
-    const std::string &optionRows) {
-  std::vector<std::string> rows;
-  if (OnGetImageDialogRows) {
-    OnGetImageDialogRows(this, optionRows, rows);
-  }
-  if (ImageDialog) {
-    ImageDialog->SetVisibleRows(rows);
-  }
+void TRQComponentContainer::ApplyImageDialogRows(const std::string& optionRows)
+{
+    std::vector<std::string> rows;
+    if (OnGetImageDialogRows) {
+        OnGetImageDialogRows(this, optionRows, rows);
+    }
+    if (ImageDialog) {
+        ImageDialog->SetVisibleRows(rows);
+    }
 }
 
-void TRQComponentContainer::DoBusyStart() {
-  if (OnBusyStart) {
-    OnBusyStart(this);
-  }
+void TRQComponentContainer::DoBusyStart()
+{
+    if (OnBusyStart) {
+        OnBusyStart(this);
+    }
 }
 
-void TRQComponentContainer::DoBusyEnd() {
-  if (OnBusyEnd) {
-    OnBusyEnd(this);
-  }
+void TRQComponentContainer::DoBusyEnd()
+{
+    if (OnBusyEnd) {
+        OnBusyEnd(this);
+    }
 }
 
-void TRQComponentContainer::DoError(TRQError &error) {
-  if (OnError) {
-    OnError(this, error);
-  }
+void TRQComponentContainer::DoError(TRQError& error)
+{
+    if (OnError) {
+        OnError(this, error);
+    }
 }
 
-bool TRQComponentContainer::OpenDatabaseSeriesToForm(
-    const CSafePtr<CImageSeries> &series, IRQDocumentForm **opened) {
-  if (opened) {
-    *opened = nullptr;
-  }
-  if (!series.Get() || !FormManager) {
-    return false;
-  }
-  std::string guid = series->GetGuid().GetString();
-  IRQDocumentForm *form = nullptr;
-  if (!guid.empty() && FormManager->ActivateFormOf(guid, form)) {
+bool TRQComponentContainer::OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries>& series, IRQDocumentForm** opened)
+{
     if (opened) {
-      *opened = form;
+        *opened = nullptr;
     }
-    return true;
-  }
-  if (Database) {
-    Database->RefreshSeries(series);
-  }
-  CSafePtr<CXmlTreeNode> &info = series->GetInfo();
-  SetSeriesReceivedFrom(info, rqcsDatabase);
-  SetSeriesSaveStatus(info, rqsvSaved);
-  TRQImageType modality = GetSeriesModality(info);
-  bool readOnly = false;
-  auto report = [this](const std::string &message) {
-    TRQError error(message, 2, "TRQComponentContainer",
-                   "OpenDatabaseSeriesToForm", "", false);
-    DoError(error);
-  };
-  auto firstImage = [&](CSafePtr<CImage> &image) {
-    try {
-      image = series->GetImage(0);
-      return true;
-    } catch (const std::exception &e) {
-      TRQError error(e, 2, "TRQComponentContainer", "OpenDatabaseSeriesToForm",
-                     "", false);
-      DoError(error);
-    } catch (...) {
-      report("Unknown exception.");
+    if (!series.Get() || !FormManager) {
+        return false;
     }
-    return false;
-  };
-  auto show = [this](const std::string &text) {
-    if (Components.Messages) {
-      Components.Messages->ShowMessageDialog(Translate(text), rqmtError,
-                                             rqmbOK);
+    std::string guid = series->GetGuid().GetString();
+    IRQDocumentForm* form = nullptr;
+    if (!guid.empty() && FormManager->ActivateFormOf(guid, form)) {
+        if (opened) {
+            *opened = form;
+        }
+        return true;
     }
-  };
-  if (modality == rqitProjection && series->GetImageCount() > 1) {
-    form =
-        FormManager->CreateOpenedSeriesForm(rqfkProjSeries, series, readOnly);
-  } else if (modality == rqitReconstruction) {
-    CSafePtr<CImage> image;
-    if (!firstImage(image) || !image.Get()) {
-      return false;
+    if (Database) {
+        Database->RefreshSeries(series);
     }
-    if (image->frameCount <= 1) {
-      form = FormManager->CreateOpenedSeriesForm(rqfkImage, series, readOnly);
+    CSafePtr<CXmlTreeNode>& info = series->GetInfo();
+    SetSeriesReceivedFrom(info, rqcsDatabase);
+    SetSeriesSaveStatus(info, rqsvSaved);
+    TRQImageType modality = GetSeriesModality(info);
+    bool readOnly = false;
+    auto report = [this](const std::string& message) {
+        TRQError error(message, 2, "TRQComponentContainer", "OpenDatabaseSeriesToForm", "", false);
+        DoError(error);
+    };
+    auto firstImage = [&](CSafePtr<CImage>& image) {
+        try {
+            image = series->GetImage(0);
+            return true;
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, "TRQComponentContainer", "OpenDatabaseSeriesToForm", "", false);
+            DoError(error);
+        } catch (...) {
+            report("Unknown exception.");
+        }
+        return false;
+    };
+    auto show = [this](const std::string& text) {
+        if (Components.Messages) {
+            Components.Messages->ShowMessageDialog(Translate(text), rqmtError, rqmbOK);
+        }
+    };
+    if (modality == rqitProjection && series->GetImageCount() > 1) {
+        form = FormManager->CreateOpenedSeriesForm(rqfkProjSeries, series, readOnly);
+    } else if (modality == rqitReconstruction) {
+        CSafePtr<CImage> image;
+        if (!firstImage(image) || !image.Get()) {
+            return false;
+        }
+        if (image->frameCount <= 1) {
+            form = FormManager->CreateOpenedSeriesForm(rqfkImage, series, readOnly);
+        } else {
+            bool has3D = false;
+            int maxSize = 0;
+            bool context = OpenGLInfo && OpenGLInfo->GetOpenGLInfo(has3D, maxSize);
+            if (!context || !has3D) {
+                show("VT reconstruction images cannot be viewed on this computer. "
+                     "Display adapter doesn't support 3D "
+                     "textures.");
+                return false;
+            }
+            if (static_cast<int>(image->width) > maxSize) {
+                show("VT reconstruction images cannot be viewed on this computer. "
+                     "Display adapter doesn't support "
+                     "large enough 3D textures.");
+                return false;
+            }
+            form = FormManager->CreateOpenedSeriesForm(rqfkRecoSeries, series, readOnly);
+        }
     } else {
-      bool has3D = false;
-      int maxSize = 0;
-      bool context = OpenGLInfo && OpenGLInfo->GetOpenGLInfo(has3D, maxSize);
-      if (!context || !has3D) {
-        show("VT reconstruction images cannot be viewed on this computer. "
-             "Display adapter doesn't support 3D "
-             "textures.");
-        return false;
-      }
-      if (static_cast<int>(image->width) > maxSize) {
-        show("VT reconstruction images cannot be viewed on this computer. "
-             "Display adapter doesn't support "
-             "large enough 3D textures.");
-        return false;
-      }
-      form =
-          FormManager->CreateOpenedSeriesForm(rqfkRecoSeries, series, readOnly);
+        CSafePtr<CImage> image;
+        if (!firstImage(image)) {
+            return false;
+        }
+        if (!image.Get()) {
+            // Nothing opened: the answer says so (it is no success).
+            show("Image data missing.");
+            return false;
+        }
+        CSafePtr<CXmlTreeNode> imageInfo = series->GetImageInfo(0);
+        if (imageInfo.Get() && GetImageModality(imageInfo) == rqitUnknown) {
+            SetImageModality(imageInfo, rqitPhoto);
+        }
+        bool grouped = imageInfo.Get() && IsGroupedPanorama(imageInfo);
+        form = FormManager->CreateOpenedSeriesForm(grouped ? rqfkImageStack : rqfkImage, series, readOnly);
     }
-  } else {
-    CSafePtr<CImage> image;
-    if (!firstImage(image)) {
-      return false;
+    if (opened) {
+        *opened = form;
     }
-    if (!image.Get()) {
-      // Nothing opened: the answer says so (it is no success).
-      show("Image data missing.");
-      return false;
-    }
-    CSafePtr<CXmlTreeNode> imageInfo = series->GetImageInfo(0);
-    if (imageInfo.Get() && GetImageModality(imageInfo) == rqitUnknown) {
-      SetImageModality(imageInfo, rqitPhoto);
-    }
-    bool grouped = imageInfo.Get() && IsGroupedPanorama(imageInfo);
-    form = FormManager->CreateOpenedSeriesForm(
-        grouped ? rqfkImageStack : rqfkImage, series, readOnly);
-  }
-  if (opened) {
-    *opened = form;
-  }
-  return form != nullptr;
+    return form != nullptr;
 }

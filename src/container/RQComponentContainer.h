@@ -28,207 +28,187 @@ class TRQComponentContainer;
 // Where a created component keeps its settings: a section beneath the
 // container's settings path, or a fixed key ("Settings\...") of the saver.
 struct TRQComponentKeys {
-  TRQSettingSaverPtr Saver;
-  std::string Path;
+    TRQSettingSaverPtr Saver;
+    std::string Path;
 };
 
 template <class T>
-using TRQCreator = std::function<std::unique_ptr<T>(
-    TRQComponentContainer &container, const TRQComponentKeys &keys)>;
+using TRQCreator = std::function<std::unique_ptr<T>(TRQComponentContainer& container, const TRQComponentKeys& keys)>;
 
 // The creators of the components that exist in this build; an empty creator
 // leaves the component's pointer null.
 struct TRQComponentCreators {
-  TRQCreator<IRQToolbarContainer> ToolbarContainer;
-  TRQCreator<IRQPatientList> PatientList;
-  TRQCreator<IRQPatientSearch> PatientSearch;
-  TRQCreator<IRQComponent> PatientEditor;
-  TRQCreator<IRQStudyManager> StudyManager;
-  TRQCreator<IRQComponent> StudyEditor;
-  TRQCreator<IRQComponent> VTStudyManager;
-  TRQCreator<IRQOptionsDialog> OptionsDialog;
-  TRQCreator<IRQComponent> SaveDialog;
-  TRQCreator<IRQImageDialog> ImageDialog;
-  TRQCreator<IRQToolWindow> ImageController;
-  TRQCreator<IRQToolWindow> PseudoController;
-  TRQCreator<IRQComponent> ImageToolz;
-  TRQCreator<IRQToolWindow> Navigator;
-  TRQCreator<IRQComponent> ImplantDialog;
-  TRQCreator<IRQComponent> PrintDialog;
-  TRQCreator<IRQComponent> ColorMapContainer;
-  TRQCreator<IRQComponent> DicomInfoDialog;
+    TRQCreator<IRQToolbarContainer> ToolbarContainer;
+    TRQCreator<IRQPatientList> PatientList;
+    TRQCreator<IRQPatientSearch> PatientSearch;
+    TRQCreator<IRQComponent> PatientEditor;
+    TRQCreator<IRQStudyManager> StudyManager;
+    TRQCreator<IRQComponent> StudyEditor;
+    TRQCreator<IRQComponent> VTStudyManager;
+    TRQCreator<IRQOptionsDialog> OptionsDialog;
+    TRQCreator<IRQComponent> SaveDialog;
+    TRQCreator<IRQImageDialog> ImageDialog;
+    TRQCreator<IRQToolWindow> ImageController;
+    TRQCreator<IRQToolWindow> PseudoController;
+    TRQCreator<IRQComponent> ImageToolz;
+    TRQCreator<IRQToolWindow> Navigator;
+    TRQCreator<IRQComponent> ImplantDialog;
+    TRQCreator<IRQComponent> PrintDialog;
+    TRQCreator<IRQComponent> ColorMapContainer;
+    TRQCreator<IRQComponent> DicomInfoDialog;
 };
 
 // One generated popup-menu entry: 0 sub-menu, 1 action item, 2 separator.
 struct TRQPopupMenuItemInfo {
-  int Kind = 1;
-  std::string Text;
-  std::vector<TRQPopupMenuItemInfo> SubItems;
+    int Kind = 1;
+    std::string Text;
+    std::vector<TRQPopupMenuItemInfo> SubItems;
 };
 
 class TRQComponentContainer {
 public:
-  TRQComponentContainer();
-  // Frees what it owns: the components it created and the database and
-  // state the owner handed to it (the database joins its scan thread).
-  // The owner's hint window is not the container's to free.
-  ~TRQComponentContainer();
-  TRQComponentContainer(const TRQComponentContainer &) = delete;
-  TRQComponentContainer &operator=(const TRQComponentContainer &) = delete;
+    TRQComponentContainer();
+    // Frees what it owns: the components it created and the database and
+    // state the owner handed to it (the database joins its scan thread).
+    // The owner's hint window is not the container's to free.
+    ~TRQComponentContainer();
+    TRQComponentContainer(const TRQComponentContainer&) = delete;
+    TRQComponentContainer& operator=(const TRQComponentContainer&) = delete;
 
-  void SetSettingSaver(const TRQSettingSaverPtr &saver);
-  const TRQSettingSaverPtr &GetSettingSaver() const { return SettingSaver; }
-  std::string SettingsPath;
-  std::string Language = "English";
-  bool LanguageInitialized = false;
-  std::string DeviceCheckAddress;
-  // The print dialog's page settings as loaded (the XML of the children of
-  // print_settings).
-  std::string PrintSettingsXml;
-  // Supplies the whole settings document (print_settings is read from it).
-  std::function<std::string()> GetSettingsDocument;
+    void SetSettingSaver(const TRQSettingSaverPtr& saver);
+    const TRQSettingSaverPtr& GetSettingSaver() const { return SettingSaver; }
+    std::string SettingsPath;
+    std::string Language = "English";
+    bool LanguageInitialized = false;
+    std::string DeviceCheckAddress;
+    // The print dialog's page settings as loaded (the XML of the children of
+    // print_settings).
+    std::string PrintSettingsXml;
+    // Supplies the whole settings document (print_settings is read from it).
+    std::function<std::string()> GetSettingsDocument;
 
-  TRQComponentCreators Creators;
+    TRQComponentCreators Creators;
 
-  // The components, reached by every other part through the container.
-  TRQShellComponents Components;
-  TRQActionContainer *GetActionContainer() const {
-    return ActionContainer.get();
-  }
-  TRQLiteDatabase *GetDatabase() const { return Database.get(); }
-  TRQState *GetState() const { return State.get(); }
-  TRQFormManager *GetFormManager() const { return FormManager.get(); }
+    // The components, reached by every other part through the container.
+    TRQShellComponents Components;
+    TRQActionContainer* GetActionContainer() const { return ActionContainer.get(); }
+    TRQLiteDatabase* GetDatabase() const { return Database.get(); }
+    TRQState* GetState() const { return State.get(); }
+    TRQFormManager* GetFormManager() const { return FormManager.get(); }
 
-  // Handed over by the owner.
-  void SetDatabase(std::unique_ptr<TRQLiteDatabase> database);
-  void SetState(std::unique_ptr<TRQState> state);
-  void SetMDIParent(IRQMDIParent *parent) { Components.MDIParent = parent; }
-  void SetMessageDialogs(IRQMessageDialogs *messages) {
-    Components.Messages = messages;
-  }
-  void SetClipboard(IRQClipboard *clipboard) {
-    Components.Clipboard = clipboard;
-  }
-  // The owner's hint window: used, never freed here.
-  void SetHintWindow(void *hint) { HintWindow = hint; }
-  void *GetHintWindow() const { return HintWindow; }
+    // Handed over by the owner.
+    void SetDatabase(std::unique_ptr<TRQLiteDatabase> database);
+    void SetState(std::unique_ptr<TRQState> state);
+    void SetMDIParent(IRQMDIParent* parent) { Components.MDIParent = parent; }
+    void SetMessageDialogs(IRQMessageDialogs* messages) { Components.Messages = messages; }
+    void SetClipboard(IRQClipboard* clipboard) { Components.Clipboard = clipboard; }
+    // The owner's hint window: used, never freed here.
+    void SetHintWindow(void* hint) { HintWindow = hint; }
+    void* GetHintWindow() const { return HintWindow; }
 
-  // Creation of the components (each once).
-  void CreateToolbarContainer();
-  void CreatePatientList();
-  void CreatePatientSearch();
-  void CreatePatientEditor();
-  void CreateStudyManager();
-  void CreateStudyEditor();
-  void CreateVTStudyManager();
-  void CreateOptionsDialog();
-  void CreateSaveDialog();
-  void CreateImageDialog();
-  void CreateImageController();
-  void CreatePseudoController();
-  void CreateImageToolz();
-  void CreateScout();
-  void CreateImplantDialog();
-  void CreatePrintDialog();
-  void CreateColorMapContainer();
-  void CreateDicomInfoDialog();
-  void CreateFormManager(IRQDocumentArea *area, IRQDocumentFormFactory *factory,
-                         const IRQFrameMetrics *metrics);
+    // Creation of the components (each once).
+    void CreateToolbarContainer();
+    void CreatePatientList();
+    void CreatePatientSearch();
+    void CreatePatientEditor();
+    void CreateStudyManager();
+    void CreateStudyEditor();
+    void CreateVTStudyManager();
+    void CreateOptionsDialog();
+    void CreateSaveDialog();
+    void CreateImageDialog();
+    void CreateImageController();
+    void CreatePseudoController();
+    void CreateImageToolz();
+    void CreateScout();
+    void CreateImplantDialog();
+    void CreatePrintDialog();
+    void CreateColorMapContainer();
+    void CreateDicomInfoDialog();
+    void CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory, const IRQFrameMetrics* metrics);
 
-  TRQAction *FindAction(const std::string &name) const;
-  bool ExecuteActionByName(const std::string &name, bool notify);
-  void ActionContainerExecute(TRQAction *action);
-  std::string GetActionHint(const std::string &name, bool longPart) const;
-  bool ShowImageFolderOfPatient(const CSafePtr<CPatient> &patient);
-  void ToolbarVisibilityChanged();
+    TRQAction* FindAction(const std::string& name) const;
+    bool ExecuteActionByName(const std::string& name, bool notify);
+    void ActionContainerExecute(TRQAction* action);
+    std::string GetActionHint(const std::string& name, bool longPart) const;
+    bool ShowImageFolderOfPatient(const CSafePtr<CPatient>& patient);
+    void ToolbarVisibilityChanged();
 
-  void InitializeToolSelections();
-  void LoadSettings();
-  void UpdateEnabledActions();
-  void DoGetEnabledActions();
-  void UpdateToolActions();
-  void SelectActiveTool();
-  void UpdateStudyManager();
-  void UpdateCaptureStatus();
-  void ApplyImageDialogRows(const std::string &optionRows);
+    void InitializeToolSelections();
+    void LoadSettings();
+    void UpdateEnabledActions();
+    void DoGetEnabledActions();
+    void UpdateToolActions();
+    void SelectActiveTool();
+    void UpdateStudyManager();
+    void UpdateCaptureStatus();
+    void ApplyImageDialogRows(const std::string& optionRows);
 
-  // Opens a database series into a form: reuses the form that shows it, or
-  // creates one of the kind its images need.
-  bool OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries> &series,
-                                IRQDocumentForm **opened = nullptr);
-  IRQOpenGLInfo *OpenGLInfo = nullptr;
+    // Opens a database series into a form: reuses the form that shows it, or
+    // creates one of the kind its images need.
+    bool OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries>& series, IRQDocumentForm** opened = nullptr);
+    IRQOpenGLInfo* OpenGLInfo = nullptr;
 
-  void DoBusyStart();
-  void DoBusyEnd();
-  void DoError(TRQError &error);
+    void DoBusyStart();
+    void DoBusyEnd();
+    void DoError(TRQError& error);
 
-  // Owner events.
-  std::function<void(TRQComponentContainer *sender, IRQDocumentForm *activeForm,
-                     TRQNameList &names)>
-      OnGetEnabledActions;
-  std::function<void(TRQComponentContainer *sender,
-                     const std::string &optionRows,
-                     std::vector<std::string> &rows)>
-      OnGetImageDialogRows;
-  std::function<void(TRQComponentContainer *sender)> OnSettingsChanged;
-  std::function<void(TRQComponentContainer *sender, std::string &xml)>
-      OnGetDefaultMenuXml;
-  std::function<void(TRQComponentContainer *sender, std::string &xml)>
-      OnGetDefaultToolbarXml;
-  std::function<void(TRQComponentContainer *sender)> OnUpdateCaption;
-  std::function<void(TRQComponentContainer *sender, TRQAction *action)>
-      OnActionExecute;
-  std::function<void(TRQComponentContainer *sender, TRQSizeInfo &info)>
-      OnGetMainFormSizeInfo;
-  std::function<void(TRQComponentContainer *sender, const TRQSizeInfo &info)>
-      OnSetMainFormSizeInfo;
-  std::function<void(TRQComponentContainer *sender, int formKind,
-                     std::vector<TRQPopupMenuItemInfo> &items,
-                     const std::string &area)>
-      OnBuildPopupMenu;
-  std::function<void(TRQComponentContainer *sender)> OnBusyStart;
-  std::function<void(TRQComponentContainer *sender)> OnBusyEnd;
-  std::function<void(TRQComponentContainer *sender, TRQError &error)> OnError;
+    // Owner events.
+    std::function<void(TRQComponentContainer* sender, IRQDocumentForm* activeForm, TRQNameList& names)>
+        OnGetEnabledActions;
+    std::function<void(TRQComponentContainer* sender, const std::string& optionRows, std::vector<std::string>& rows)>
+        OnGetImageDialogRows;
+    std::function<void(TRQComponentContainer* sender)> OnSettingsChanged;
+    std::function<void(TRQComponentContainer* sender, std::string& xml)> OnGetDefaultMenuXml;
+    std::function<void(TRQComponentContainer* sender, std::string& xml)> OnGetDefaultToolbarXml;
+    std::function<void(TRQComponentContainer* sender)> OnUpdateCaption;
+    std::function<void(TRQComponentContainer* sender, TRQAction* action)> OnActionExecute;
+    std::function<void(TRQComponentContainer* sender, TRQSizeInfo& info)> OnGetMainFormSizeInfo;
+    std::function<void(TRQComponentContainer* sender, const TRQSizeInfo& info)> OnSetMainFormSizeInfo;
+    std::function<void(TRQComponentContainer* sender, int formKind, std::vector<TRQPopupMenuItemInfo>& items,
+                       const std::string& area)>
+        OnBuildPopupMenu;
+    std::function<void(TRQComponentContainer* sender)> OnBusyStart;
+    std::function<void(TRQComponentContainer* sender)> OnBusyEnd;
+    std::function<void(TRQComponentContainer* sender, TRQError& error)> OnError;
 
-  // The components owned by the container (null when not created).
-  IRQComponent *GetPatientEditor() const { return PatientEditor.get(); }
-  IRQComponent *GetStudyEditor() const { return StudyEditor.get(); }
-  IRQComponent *GetSaveDialog() const { return SaveDialog.get(); }
-  IRQToolWindow *GetPseudoController() const { return PseudoController.get(); }
+    // The components owned by the container (null when not created).
+    IRQComponent* GetPatientEditor() const { return PatientEditor.get(); }
+    IRQComponent* GetStudyEditor() const { return StudyEditor.get(); }
+    IRQComponent* GetSaveDialog() const { return SaveDialog.get(); }
+    IRQToolWindow* GetPseudoController() const { return PseudoController.get(); }
 
 private:
-  TRQComponentKeys SectionKeys(const std::string &section) const;
-  TRQComponentKeys SaverKeys(const std::string &key) const;
-  // Binds the component's busy and error events to the owner.
-  void BindOwnerEvents(IRQComponent *component);
-  template <class T>
-  std::unique_ptr<T> Create(const TRQCreator<T> &creator,
-                            const TRQComponentKeys &keys);
+    TRQComponentKeys SectionKeys(const std::string& section) const;
+    TRQComponentKeys SaverKeys(const std::string& key) const;
+    // Binds the component's busy and error events to the owner.
+    void BindOwnerEvents(IRQComponent* component);
+    template <class T> std::unique_ptr<T> Create(const TRQCreator<T>& creator, const TRQComponentKeys& keys);
 
-  TRQSettingSaverPtr SettingSaver;
-  void *HintWindow = nullptr;
+    TRQSettingSaverPtr SettingSaver;
+    void* HintWindow = nullptr;
 
-  // Freed in this order by the destructor.
-  std::unique_ptr<TRQFormManager> FormManager;
-  std::unique_ptr<TRQActionContainer> ActionContainer;
-  std::unique_ptr<TRQLiteDatabase> Database;
-  std::unique_ptr<TRQState> State;
-  std::unique_ptr<IRQToolbarContainer> ToolbarContainer;
-  std::unique_ptr<IRQPatientList> PatientList;
-  std::unique_ptr<IRQPatientSearch> PatientSearch;
-  std::unique_ptr<IRQComponent> PatientEditor;
-  std::unique_ptr<IRQStudyManager> StudyManager;
-  std::unique_ptr<IRQComponent> StudyEditor;
-  std::unique_ptr<IRQComponent> VTStudyManager;
-  std::unique_ptr<IRQOptionsDialog> OptionsDialog;
-  std::unique_ptr<IRQComponent> SaveDialog;
-  std::unique_ptr<IRQImageDialog> ImageDialog;
-  std::unique_ptr<IRQToolWindow> ImageController;
-  std::unique_ptr<IRQToolWindow> PseudoController;
-  std::unique_ptr<IRQComponent> ImageToolz;
-  std::unique_ptr<IRQToolWindow> Navigator;
-  std::unique_ptr<IRQComponent> ImplantDialog;
-  std::unique_ptr<IRQComponent> PrintDialog;
-  std::unique_ptr<IRQComponent> ColorMapContainer;
-  std::unique_ptr<IRQComponent> DicomInfoDialog;
+    // Freed in this order by the destructor.
+    std::unique_ptr<TRQFormManager> FormManager;
+    std::unique_ptr<TRQActionContainer> ActionContainer;
+    std::unique_ptr<TRQLiteDatabase> Database;
+    std::unique_ptr<TRQState> State;
+    std::unique_ptr<IRQToolbarContainer> ToolbarContainer;
+    std::unique_ptr<IRQPatientList> PatientList;
+    std::unique_ptr<IRQPatientSearch> PatientSearch;
+    std::unique_ptr<IRQComponent> PatientEditor;
+    std::unique_ptr<IRQStudyManager> StudyManager;
+    std::unique_ptr<IRQComponent> StudyEditor;
+    std::unique_ptr<IRQComponent> VTStudyManager;
+    std::unique_ptr<IRQOptionsDialog> OptionsDialog;
+    std::unique_ptr<IRQComponent> SaveDialog;
+    std::unique_ptr<IRQImageDialog> ImageDialog;
+    std::unique_ptr<IRQToolWindow> ImageController;
+    std::unique_ptr<IRQToolWindow> PseudoController;
+    std::unique_ptr<IRQComponent> ImageToolz;
+    std::unique_ptr<IRQToolWindow> Navigator;
+    std::unique_ptr<IRQComponent> ImplantDialog;
+    std::unique_ptr<IRQComponent> PrintDialog;
+    std::unique_ptr<IRQComponent> ColorMapContainer;
+    std::unique_ptr<IRQComponent> DicomInfoDialog;
 };

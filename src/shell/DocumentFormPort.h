@@ -19,115 +19,112 @@ using TRQFormActionSet = std::bitset<126>;
 
 // The document form kinds the form manager tells apart.
 enum TRQFormKind : int {
-  rqfkNone = 0,
-  rqfkImage = 1,
-  rqfkImageStack = 2,
-  rqfkFMS = 3,
-  rqfkProjSeries = 4,
-  rqfkRecoSeries = 5
+    rqfkNone = 0,
+    rqfkImage = 1,
+    rqfkImageStack = 2,
+    rqfkFMS = 3,
+    rqfkProjSeries = 4,
+    rqfkRecoSeries = 5
 };
 
 struct TRQFormSize {
-  int Width = 0;
-  int Height = 0;
+    int Width = 0;
+    int Height = 0;
 };
 
 // One open document form.
 class IRQDocumentForm : public IRQGuardedForm {
 public:
-  ~IRQDocumentForm() override = default;
+    ~IRQDocumentForm() override = default;
 
-  virtual TRQFormKind GetFormKind() const = 0;
-  virtual TRQImageType GetImageType() const = 0;
-  virtual std::string GetPatientGuid() const = 0;
-  virtual std::string GetStudyGuid() const = 0;
-  // The full-mouth series of a full-mouth-series form; empty for others.
-  virtual std::string GetFMSGuid() const { return std::string(); }
-  // Whether the form shows the item (series) with the GUID (any letter case).
-  virtual bool ShowsItem(const std::string &guid) const = 0;
-  virtual bool ShowsStudy(const std::string &guid) const = 0;
-  virtual bool HasLinkedForms() const { return false; }
-  virtual TRQFormActionSet GetFormActions() const = 0;
+    virtual TRQFormKind GetFormKind() const = 0;
+    virtual TRQImageType GetImageType() const = 0;
+    virtual std::string GetPatientGuid() const = 0;
+    virtual std::string GetStudyGuid() const = 0;
+    // The full-mouth series of a full-mouth-series form; empty for others.
+    virtual std::string GetFMSGuid() const { return std::string(); }
+    // Whether the form shows the item (series) with the GUID (any letter case).
+    virtual bool ShowsItem(const std::string& guid) const = 0;
+    virtual bool ShowsStudy(const std::string& guid) const = 0;
+    virtual bool HasLinkedForms() const { return false; }
+    virtual TRQFormActionSet GetFormActions() const = 0;
 
-  // Options the manager pushes into every form.
-  virtual void SetMeasurementUnit(unsigned char unit) = 0;
-  virtual void SetShowTeethNumbers(bool value) = 0;
-  virtual void SetBypassSaveDialogs(bool value) = 0;
-  virtual void SetShowSlotTitle(bool value) = 0;
-  virtual void SetCalcBrightnessFromContrast(bool value) = 0;
-  virtual void SetSensorImageSetName(const std::string &name) = 0;
-  virtual void SetDrawingColor(unsigned color) = 0;
-  virtual void SetLineWidth(int width) = 0;
+    // Options the manager pushes into every form.
+    virtual void SetMeasurementUnit(unsigned char unit) = 0;
+    virtual void SetShowTeethNumbers(bool value) = 0;
+    virtual void SetBypassSaveDialogs(bool value) = 0;
+    virtual void SetShowSlotTitle(bool value) = 0;
+    virtual void SetCalcBrightnessFromContrast(bool value) = 0;
+    virtual void SetSensorImageSetName(const std::string& name) = 0;
+    virtual void SetDrawingColor(unsigned color) = 0;
+    virtual void SetLineWidth(int width) = 0;
 
-  // Loads the series into a new form; false (with the reason reported by
-  // the form) when it could not.
-  virtual bool LoadSeries(const CSafePtr<CImageSeries> &series,
-                          bool readOnly) = 0;
+    // Loads the series into a new form; false (with the reason reported by
+    // the form) when it could not.
+    virtual bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) = 0;
 
-  // Placement: the outer size at a zoom percent (0 x 0 without an image),
-  // the image's pixel size, the capture source of the series (0 unknown).
-  virtual TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode,
-                                     int matrixColumns,
-                                     int matrixRows) const = 0;
-  virtual TRQFormSize GetImageSize() const = 0;
-  virtual int GetCaptureSource() const { return 0; }
-  virtual bool IsEProgrammeImage() const { return false; }
-  // Intraoral facts: the sensor source id (0 none), the X-ray modality
-  // (0 none) and the pixel class (0 none, 1 fine, 2 coarse).
-  virtual int GetZorvSourceId() const { return 0; }
-  virtual int GetXrayModality() const { return 0; }
-  virtual int GetPixelClass() const { return 0; }
-  virtual void SetZoom(double zoomPercent) = 0;
-  virtual void SetBounds(int left, int top, int width, int height) = 0;
+    // Placement: the outer size at a zoom percent (0 x 0 without an image),
+    // the image's pixel size, the capture source of the series (0 unknown).
+    virtual TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const = 0;
+    virtual TRQFormSize GetImageSize() const = 0;
+    virtual int GetCaptureSource() const { return 0; }
+    virtual bool IsEProgrammeImage() const { return false; }
+    // Intraoral facts: the sensor source id (0 none), the X-ray modality
+    // (0 none) and the pixel class (0 none, 1 fine, 2 coarse).
+    virtual int GetZorvSourceId() const { return 0; }
+    virtual int GetXrayModality() const { return 0; }
+    virtual int GetPixelClass() const { return 0; }
+    virtual void SetZoom(double zoomPercent) = 0;
+    virtual void SetBounds(int left, int top, int width, int height) = 0;
 
-  // Routine targets of the actions: a filter by type, a display property by
-  // name (toggled by reading and writing it), a single operation by name
-  // with an argument. A form kind that does not support one does nothing.
-  virtual void ApplyFilter(int filterType) = 0;
-  virtual bool GetDisplayProperty(const std::string &name) const = 0;
-  virtual void SetDisplayProperty(const std::string &name, bool value) = 0;
-  virtual void Perform(const std::string &operation, int argument) = 0;
+    // Routine targets of the actions: a filter by type, a display property by
+    // name (toggled by reading and writing it), a single operation by name
+    // with an argument. A form kind that does not support one does nothing.
+    virtual void ApplyFilter(int filterType) = 0;
+    virtual bool GetDisplayProperty(const std::string& name) const = 0;
+    virtual void SetDisplayProperty(const std::string& name, bool value) = 0;
+    virtual void Perform(const std::string& operation, int argument) = 0;
 
-  virtual void MouseWheel(int notches) = 0;
-  virtual void RepaintForm() = 0;
-  // Asks the user to save changes where needed; false when cancelled.
-  virtual bool QuerySave() = 0;
-  // Closes the form (it frees itself); the area no longer lists it.
-  virtual void CloseForm() = 0;
+    virtual void MouseWheel(int notches) = 0;
+    virtual void RepaintForm() = 0;
+    // Asks the user to save changes where needed; false when cancelled.
+    virtual bool QuerySave() = 0;
+    // Closes the form (it frees itself); the area no longer lists it.
+    virtual void CloseForm() = 0;
 };
 
 // Makes document forms inside the document area.
 class IRQDocumentFormFactory {
 public:
-  virtual ~IRQDocumentFormFactory() = default;
-  // A new, hidden form of the kind, owned by the document area; null when
-  // the kind cannot be made here.
-  virtual IRQDocumentForm *CreateForm(TRQFormKind kind) = 0;
-  // Shows a form made by CreateForm once it is placed.
-  virtual void ShowForm(IRQDocumentForm *form) = 0;
+    virtual ~IRQDocumentFormFactory() = default;
+    // A new, hidden form of the kind, owned by the document area; null when
+    // the kind cannot be made here.
+    virtual IRQDocumentForm* CreateForm(TRQFormKind kind) = 0;
+    // Shows a form made by CreateForm once it is placed.
+    virtual void ShowForm(IRQDocumentForm* form) = 0;
 };
 
 // The document area: its child forms, topmost first.
 class IRQDocumentArea {
 public:
-  virtual ~IRQDocumentArea() = default;
-  virtual int GetChildCount() const = 0;
-  // Null for a child that is not a document form.
-  virtual IRQDocumentForm *GetChildForm(int index) const = 0;
-  virtual IRQDocumentForm *GetActiveForm() const = 0;
-  virtual void ActivateChild(IRQDocumentForm *form) = 0;
-  // Gives a minimised form its normal window state.
-  virtual void RestoreChild(IRQDocumentForm *form) = 0;
-  virtual int GetClientWidth() const = 0;
-  virtual int GetClientHeight() const = 0;
-  virtual void Update() = 0;
+    virtual ~IRQDocumentArea() = default;
+    virtual int GetChildCount() const = 0;
+    // Null for a child that is not a document form.
+    virtual IRQDocumentForm* GetChildForm(int index) const = 0;
+    virtual IRQDocumentForm* GetActiveForm() const = 0;
+    virtual void ActivateChild(IRQDocumentForm* form) = 0;
+    // Gives a minimised form its normal window state.
+    virtual void RestoreChild(IRQDocumentForm* form) = 0;
+    virtual int GetClientWidth() const = 0;
+    virtual int GetClientHeight() const = 0;
+    virtual void Update() = 0;
 };
 
 // System metrics of a window frame.
 class IRQFrameMetrics {
 public:
-  virtual ~IRQFrameMetrics() = default;
-  virtual int CaptionHeight() const = 0;
-  virtual int FrameWidth() const = 0;
-  virtual int FrameHeight() const = 0;
+    virtual ~IRQFrameMetrics() = default;
+    virtual int CaptionHeight() const = 0;
+    virtual int FrameWidth() const = 0;
+    virtual int FrameHeight() const = 0;
 };

@@ -8,1082 +8,1256 @@
 namespace {
 
 // Split a command line into words; double quotes group blanks.
-std::vector<std::string> SplitCommand(const std::string &command) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false;
-  bool any = false;
-  for (char c : command) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) {
-        words.push_back(word);
-      }
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
+std::vector<std::string> SplitCommand(const std::string& command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any) {
+                words.push_back(word);
+            }
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
     }
-  }
-  if (any) {
-    words.push_back(word);
-  }
-  return words;
+    if (any) {
+        words.push_back(word);
+    }
+    return words;
 }
 
 } // namespace
 
-TRQActionHandler::TRQActionHandler(TRQShellComponents &components)
-    : Components(components) {}
+TRQActionHandler::TRQActionHandler(TRQShellComponents& components) : Components(components) {}
 
 TRQActionHandler::~TRQActionHandler() = default;
 
-const TRQActionRoute *TRQActionHandler::FindRoute(const std::string &name) {
-  static const std::unordered_map<std::string, const TRQActionRoute *> index =
-      [] {
-        std::unordered_map<std::string, const TRQActionRoute *> map;
-        for (const TRQActionRoute &route : GetRoutes()) {
-          map.emplace(route.Action, &route);
+const TRQActionRoute* TRQActionHandler::FindRoute(const std::string& name)
+{
+    static const std::unordered_map<std::string, const TRQActionRoute*> index = [] {
+        std::unordered_map<std::string, const TRQActionRoute*> map;
+        for (const TRQActionRoute& route : GetRoutes()) {
+            map.emplace(route.Action, &route);
         }
         return map;
-      }();
-  auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
+    }();
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
 }
 
-void TRQActionHandler::HandleAction(const TRQAction *action) {
-  if (!action) {
-    return;
-  }
-  const TRQActionRoute *route = FindRoute(action->GetName());
-  if (!route) {
-    TRQError error("Unknown action", 2, "TRQActionHandler", "HandleAction",
-                   "action=" + action->GetName(), false);
+void TRQActionHandler::HandleAction(const TRQAction* action)
+{
+    if (!action) {
+        return;
+    }
+    const TRQActionRoute* route = FindRoute(action->GetName());
+    if (!route) {
+        TRQError error("Unknown action", 2, "TRQActionHandler", "HandleAction", "action=" + action->GetName(), false);
+        ReportError(error);
+        return;
+    }
+    int argument = route->Argument == rqraTag ? action->Tag : (route->Argument == rqraFixed ? route->Value : 0);
+    Route(*route, *action, argument);
+}
+
+void TRQActionHandler::Route(const TRQActionRoute& route, const TRQAction& action, int argument)
+{
+    route.Run(*this, action, argument);
+}
+
+void TRQActionHandler::ReportError(TRQError& error)
+{
+    if (OnError) {
+        OnError(this, error);
+    } else if (Components.Messages) {
+        Components.Messages->ShowErrorDialog(error);
+    }
+}
+
+void TRQActionHandler::DoBusyStart()
+{
+    if (OnBusyStart) {
+        OnBusyStart(this);
+    }
+}
+
+void TRQActionHandler::DoBusyEnd()
+{
+    if (OnBusyEnd) {
+        OnBusyEnd(this);
+    }
+}
+
+void TRQActionHandler::ShowWarning(const std::string& text)
+{
+    if (Components.Messages) {
+        Components.Messages->ShowMessageDialog(Translate(text), rqmtWarning, rqmbOK);
+    }
+}
+
+void TRQActionHandler::RoutineNotBuilt(const char* routine)
+{
+    // A log entry: recorded, not shown to the user.
+    TRQError error("This function is not available in this edition.", 3, "TRQActionHandler", routine, "", false);
     ReportError(error);
-    return;
-  }
-  int argument = route->Argument == rqraTag
-                     ? action->Tag
-                     : (route->Argument == rqraFixed ? route->Value : 0);
-  Route(*route, *action, argument);
 }
 
-void TRQActionHandler::Route(const TRQActionRoute &route,
-                             const TRQAction &action, int argument) {
-  route.Run(*this, action, argument);
-}
-
-void TRQActionHandler::ReportError(TRQError &error) {
-  if (OnError) {
-    OnError(this, error);
-  } else if (Components.Messages) {
-    Components.Messages->ShowErrorDialog(error);
-  }
-}
-
-void TRQActionHandler::DoBusyStart() {
-  if (OnBusyStart) {
-    OnBusyStart(this);
-  }
-}
-
-void TRQActionHandler::DoBusyEnd() {
-  if (OnBusyEnd) {
-    OnBusyEnd(this);
-  }
-}
-
-void TRQActionHandler::ShowWarning(const std::string &text) {
-  if (Components.Messages) {
-    Components.Messages->ShowMessageDialog(Translate(text), rqmtWarning,
-                                           rqmbOK);
-  }
-}
-
-void TRQActionHandler::RoutineNotBuilt(const char *routine) {
-  // A log entry: recorded, not shown to the user.
-  TRQError error("This function is not available in this edition.", 3,
-                 "TRQActionHandler", routine, "", false);
-  ReportError(error);
-}
-
-bool TRQActionHandler::CheckDatabaseSpace() {
-  char state = 0;
-  if (!Components.Database ||
-      !Components.Database->GetDatabaseSpaceState(state)) {
+bool TRQActionHandler::CheckDatabaseSpace()
+{
+    char state = 0;
+    if (!Components.Database || !Components.Database->GetDatabaseSpaceState(state)) {
+        return true;
+    }
+    if (state == 0) {
+        return true; // no capture facade here: its first source does not exist
+    }
+    if (state == 1 || state == 2) {
+        // "very low" warns like "below the warning limit" and goes on
+        ShowWarning("Database space is below warning limit.");
+    }
     return true;
-  }
-  if (state == 0) {
-    return true; // no capture facade here: its first source does not exist
-  }
-  if (state == 1 || state == 2) {
-    // "very low" warns like "below the warning limit" and goes on
-    ShowWarning("Database space is below warning limit.");
-  }
-  return true;
 }
 
-bool TRQActionHandler::ConfirmClipboardOnClose() {
-  if (!Components.Clipboard || !Components.Clipboard->OwnsImage()) {
-    return true;
-  }
-  if (!Components.Messages) {
+bool TRQActionHandler::ConfirmClipboardOnClose()
+{
+    if (!Components.Clipboard || !Components.Clipboard->OwnsImage()) {
+        return true;
+    }
+    if (!Components.Messages) {
+        return false;
+    }
+    int answer =
+        Components.Messages->ShowMessageDialog(Translate("You have placed an image in the clipboard. Would you like to "
+                                                         "leave the image on the clipboard so "
+                                                         "that it will be available to other applications?"),
+                                               rqmtInformation, rqmbYesNo);
+    if (answer == rqmrNo) {
+        Components.Clipboard->Clear();
+        return true;
+    }
     return false;
-  }
-  int answer = Components.Messages->ShowMessageDialog(
-      Translate("You have placed an image in the clipboard. Would you like to "
-                "leave the image on the clipboard so "
-                "that it will be available to other applications?"),
-      rqmtInformation, rqmbYesNo);
-  if (answer == rqmrNo) {
-    Components.Clipboard->Clear();
-    return true;
-  }
-  return false;
 }
 
-bool TRQActionHandler::ShowWorklist() {
-  // The worklist front end is not part of this edition.
-  return false;
+bool TRQActionHandler::ShowWorklist()
+{
+    // The worklist front end is not part of this edition.
+    return false;
 }
 
-IRQDocumentForm *TRQActionHandler::ActiveForm() const {
-  return Components.FormManager ? Components.FormManager->GetActiveImageForm()
-                                : nullptr;
+IRQDocumentForm* TRQActionHandler::ActiveForm() const
+{
+    return Components.FormManager ? Components.FormManager->GetActiveImageForm() : nullptr;
 }
 
-void TRQActionHandler::ToggleFormProperty(const char *property, bool busy) {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  if (busy) {
+void TRQActionHandler::ToggleFormProperty(const char* property, bool busy)
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
+    if (busy) {
+        DoBusyStart();
+    }
+    form->SetDisplayProperty(property, !form->GetDisplayProperty(property));
+    if (busy) {
+        DoBusyEnd();
+    }
+}
+
+void TRQActionHandler::FormOperation(const char* operation, int argument, bool busy)
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
+    if (busy) {
+        DoBusyStart();
+    }
+    form->Perform(operation, argument);
+    if (busy) {
+        DoBusyEnd();
+    }
+}
+
+void TRQActionHandler::ApplyFilter(int filterType)
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
     DoBusyStart();
-  }
-  form->SetDisplayProperty(property, !form->GetDisplayProperty(property));
-  if (busy) {
+    form->ApplyFilter(filterType);
     DoBusyEnd();
-  }
 }
 
-void TRQActionHandler::FormOperation(const char *operation, int argument,
-                                     bool busy) {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  if (busy) {
-    DoBusyStart();
-  }
-  form->Perform(operation, argument);
-  if (busy) {
-    DoBusyEnd();
-  }
-}
-
-void TRQActionHandler::ApplyFilter(int filterType) {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  DoBusyStart();
-  form->ApplyFilter(filterType);
-  DoBusyEnd();
-}
-
-void TRQActionHandler::SetAllGraphics(bool visible) {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  for (const char *property :
-       {"DrawingsVisible", "MeasurementsVisible", "ImplantsVisible",
-        "MarkersVisible", "RoisVisible", "PseudoColorsVisible"}) {
-    form->SetDisplayProperty(property, visible);
-  }
+void TRQActionHandler::SetAllGraphics(bool visible)
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
+    for (const char* property : {"DrawingsVisible", "MeasurementsVisible", "ImplantsVisible", "MarkersVisible",
+                                 "RoisVisible", "PseudoColorsVisible"}) {
+        form->SetDisplayProperty(property, visible);
+    }
 }
 
 // ---- Family routines ----
 
-void TRQActionHandler::SelectTool(int tool) {
-  if (!Components.State) {
-    return;
-  }
-  if (tool == Components.State->GetActiveTool()) {
-    tool = rqatPoint;
-  }
-  Components.State->SetActiveTool(static_cast<TRQActiveTool>(tool));
+void TRQActionHandler::SelectTool(int tool)
+{
+    if (!Components.State) {
+        return;
+    }
+    if (tool == Components.State->GetActiveTool()) {
+        tool = rqatPoint;
+    }
+    Components.State->SetActiveTool(static_cast<TRQActiveTool>(tool));
 }
 
-void TRQActionHandler::ImportImage(int) { RoutineNotBuilt("ImportImage"); }
-void TRQActionHandler::ImportDICOMImage(int) {
-  RoutineNotBuilt("ImportDICOMImage");
+void TRQActionHandler::ImportImage(int)
+{
+    RoutineNotBuilt("ImportImage");
 }
-void TRQActionHandler::Print(int) { RoutineNotBuilt("Print"); }
-void TRQActionHandler::SetSliceSumThickness(int thickness) {
-  FormOperation("SetSliceSumThickness", thickness, false);
+void TRQActionHandler::ImportDICOMImage(int)
+{
+    RoutineNotBuilt("ImportDICOMImage");
 }
-void TRQActionHandler::ExportAndLaunchZovuz(int) {
-  RoutineNotBuilt("ExportAndLaunchZovuz");
+void TRQActionHandler::Print(int)
+{
+    RoutineNotBuilt("Print");
+}
+void TRQActionHandler::SetSliceSumThickness(int thickness)
+{
+    FormOperation("SetSliceSumThickness", thickness, false);
+}
+void TRQActionHandler::ExportAndLaunchZovuz(int)
+{
+    RoutineNotBuilt("ExportAndLaunchZovuz");
 }
 
 // ---- Operations of the dispatch ----
 
-void TRQActionHandler::Cascade(const std::string &, int) {
-  if (Components.MDIParent) {
-    Components.MDIParent->Cascade();
-  }
-}
-
-void TRQActionHandler::Tile(const std::string &, int) {
-  if (Components.MDIParent) {
-    Components.MDIParent->Tile();
-  }
-}
-
-void TRQActionHandler::MinimizeAll(const std::string &, int) {
-  if (Components.MDIParent) {
-    Components.MDIParent->MinimizeAll();
-  }
-}
-
-void TRQActionHandler::CloseAllForms(const std::string &, int) {
-  if (Components.FormManager) {
-    Components.FormManager->CloseForms(std::string());
-  }
-}
-
-void TRQActionHandler::ToggleToolWindow(const std::string &action, int) {
-  IRQToolbarContainer *toolbars = Components.Toolbars;
-  if (!toolbars) {
-    return;
-  }
-  toolbars->SetActionCheck(action, !toolbars->GetActionCheck(action));
-  bool checked = toolbars->GetActionCheck(action);
-  IRQToolWindow *window = nullptr;
-  if (action == "ActionToggleImageController") {
-    window = Components.ImageController;
-  } else if (action == "ActionToggleStatusView") {
-    window = Components.StatusView;
-  } else if (action == "ActionToggleNavigator") {
-    window = Components.Navigator;
-  } else if (action == "ActionToggleNotifier") {
-    window = Components.Notifier;
-  }
-  if (window) {
-    window->SetVisible(checked);
-  }
-}
-
-void TRQActionHandler::ToggleStudyManager(const std::string &action, int) {
-  IRQToolbarContainer *toolbars = Components.Toolbars;
-  if (!toolbars) {
-    return;
-  }
-  toolbars->SetActionCheck(action, !toolbars->GetActionCheck(action));
-  bool checked = toolbars->GetActionCheck(action);
-  TRQState *state = Components.State;
-  bool blocked = false;
-  if (state) {
-    for (int position : {0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 14}) {
-      blocked = blocked || state->GetFlag(position);
+void TRQActionHandler::Cascade(const std::string&, int)
+{
+    if (Components.MDIParent) {
+        Components.MDIParent->Cascade();
     }
-  }
-  bool show =
-      state && !blocked && state->DicomMode && checked && state->PatientActive;
-  if (Components.StudyManager) {
-    Components.StudyManager->SetVisible(show);
-  }
 }
 
-void TRQActionHandler::ToggleToolbar(const std::string &action, int) {
-  IRQToolbarContainer *toolbars = Components.Toolbars;
-  if (!toolbars) {
-    return;
-  }
-  const char *caption = action == "ActionToggleMeasurementToolbar" ? "Measure"
-                        : action == "ActionToggleDrawingsToolbar"
-                            ? "Drawing"
-                            : "Orientation";
-  toolbars->SetToolbarVisible(caption, !toolbars->GetToolbarVisible(caption));
-  toolbars->SetActionCheck(action, toolbars->GetToolbarVisible(caption));
+void TRQActionHandler::Tile(const std::string&, int)
+{
+    if (Components.MDIParent) {
+        Components.MDIParent->Tile();
+    }
 }
 
-void TRQActionHandler::OptionsDialog(const std::string &, int mode) {
-  if (!Components.OptionsDialog || !Components.OptionsDialog->Execute(mode)) {
-    return;
-  }
-  if (Components.SaveSettingsFile) {
-    Components.SaveSettingsFile();
-  }
-  if (mode == 0 && Components.DoGetEnabledActions) {
-    Components.DoGetEnabledActions();
-  }
+void TRQActionHandler::MinimizeAll(const std::string&, int)
+{
+    if (Components.MDIParent) {
+        Components.MDIParent->MinimizeAll();
+    }
 }
 
-void TRQActionHandler::SelectNormalMode(const std::string &, int) {
-  if (Components.OptionsDialog) {
-    Components.OptionsDialog->SetModeSelection(0);
-  }
-  if (Components.StudyManager) {
-    Components.StudyManager->ActivateDefaultStudy();
-  }
+void TRQActionHandler::CloseAllForms(const std::string&, int)
+{
+    if (Components.FormManager) {
+        Components.FormManager->CloseForms(std::string());
+    }
 }
 
-void TRQActionHandler::SelectDicomMode(const std::string &, int) {
-  if (Components.OptionsDialog) {
-    Components.OptionsDialog->SetModeSelection(1);
-  }
+void TRQActionHandler::ToggleToolWindow(const std::string& action, int)
+{
+    IRQToolbarContainer* toolbars = Components.Toolbars;
+    if (!toolbars) {
+        return;
+    }
+    toolbars->SetActionCheck(action, !toolbars->GetActionCheck(action));
+    bool checked = toolbars->GetActionCheck(action);
+    IRQToolWindow* window = nullptr;
+    if (action == "ActionToggleImageController") {
+        window = Components.ImageController;
+    } else if (action == "ActionToggleStatusView") {
+        window = Components.StatusView;
+    } else if (action == "ActionToggleNavigator") {
+        window = Components.Navigator;
+    } else if (action == "ActionToggleNotifier") {
+        window = Components.Notifier;
+    }
+    if (window) {
+        window->SetVisible(checked);
+    }
+}
+
+void TRQActionHandler::ToggleStudyManager(const std::string& action, int)
+{
+    IRQToolbarContainer* toolbars = Components.Toolbars;
+    if (!toolbars) {
+        return;
+    }
+    toolbars->SetActionCheck(action, !toolbars->GetActionCheck(action));
+    bool checked = toolbars->GetActionCheck(action);
+    TRQState* state = Components.State;
+    bool blocked = false;
+    if (state) {
+        for (int position : {0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 14}) {
+            blocked = blocked || state->GetFlag(position);
+        }
+    }
+    bool show = state && !blocked && state->DicomMode && checked && state->PatientActive;
+    if (Components.StudyManager) {
+        Components.StudyManager->SetVisible(show);
+    }
+}
+
+void TRQActionHandler::ToggleToolbar(const std::string& action, int)
+{
+    IRQToolbarContainer* toolbars = Components.Toolbars;
+    if (!toolbars) {
+        return;
+    }
+    const char* caption = action == "ActionToggleMeasurementToolbar" ? "Measure"
+                          : action == "ActionToggleDrawingsToolbar"  ? "Drawing"
+                                                                     : "Orientation";
+    toolbars->SetToolbarVisible(caption, !toolbars->GetToolbarVisible(caption));
+    toolbars->SetActionCheck(action, toolbars->GetToolbarVisible(caption));
+}
+
+void TRQActionHandler::OptionsDialog(const std::string&, int mode)
+{
+    if (!Components.OptionsDialog || !Components.OptionsDialog->Execute(mode)) {
+        return;
+    }
+    if (Components.SaveSettingsFile) {
+        Components.SaveSettingsFile();
+    }
+    if (mode == 0 && Components.DoGetEnabledActions) {
+        Components.DoGetEnabledActions();
+    }
+}
+
+void TRQActionHandler::SelectNormalMode(const std::string&, int)
+{
+    if (Components.OptionsDialog) {
+        Components.OptionsDialog->SetModeSelection(0);
+    }
+    if (Components.StudyManager) {
+        Components.StudyManager->ActivateDefaultStudy();
+    }
+}
+
+void TRQActionHandler::SelectDicomMode(const std::string&, int)
+{
+    if (Components.OptionsDialog) {
+        Components.OptionsDialog->SetModeSelection(1);
+    }
 }
 
 // The sensor settings, capture settings, device install, light box, contact,
 // legal and system information dialogs are not part of this edition: their
 // branches have nothing to call.
-void TRQActionHandler::ZentaMSettingsDialog(const std::string &, int) {}
-void TRQActionHandler::CaptureSettingsDialog(const std::string &, int) {}
-void TRQActionHandler::DeviceInstallDialog(const std::string &, int) {}
-void TRQActionHandler::LightBox(const std::string &, int) {}
-void TRQActionHandler::ContactInfo(const std::string &, int) {}
-void TRQActionHandler::LegalInfo(const std::string &, int) {}
-void TRQActionHandler::SystemInfo(const std::string &, int) {}
+void TRQActionHandler::ZentaMSettingsDialog(const std::string&, int) {}
+void TRQActionHandler::CaptureSettingsDialog(const std::string&, int) {}
+void TRQActionHandler::DeviceInstallDialog(const std::string&, int) {}
+void TRQActionHandler::LightBox(const std::string&, int) {}
+void TRQActionHandler::ContactInfo(const std::string&, int) {}
+void TRQActionHandler::LegalInfo(const std::string&, int) {}
+void TRQActionHandler::SystemInfo(const std::string&, int) {}
 
-void TRQActionHandler::OnScreenKeyboard(const std::string &, int) {
-  std::string command = Components.OnScreenKeyboardCommand
-                            ? Components.OnScreenKeyboardCommand()
-                            : "onboard";
-  std::vector<std::string> arguments = SplitCommand(command);
-  int process = 0;
-  if (!arguments.empty() && Components.RunProgram) {
-    process = Components.RunProgram(arguments);
-  }
-  if (process == 0) {
-    TRQError error("Cannot execute On-screen keyboard.", 2, "TRQActionHandler",
-                   "HandleAction", "", false);
-    ReportError(error);
-  }
+void TRQActionHandler::OnScreenKeyboard(const std::string&, int)
+{
+    std::string command = Components.OnScreenKeyboardCommand ? Components.OnScreenKeyboardCommand() : "onboard";
+    std::vector<std::string> arguments = SplitCommand(command);
+    int process = 0;
+    if (!arguments.empty() && Components.RunProgram) {
+        process = Components.RunProgram(arguments);
+    }
+    if (process == 0) {
+        TRQError error("Cannot execute On-screen keyboard.", 2, "TRQActionHandler", "HandleAction", "", false);
+        ReportError(error);
+    }
 }
 
-void TRQActionHandler::DicomSettingsDialog(const std::string &, int) {
-  // The DICOM configuration and its services are not part of this edition.
+void TRQActionHandler::DicomSettingsDialog(const std::string&, int)
+{
+    // The DICOM configuration and its services are not part of this edition.
 }
 
-void TRQActionHandler::DeviceCheckStart(const std::string &, int) {
-  ShowWarning("Device checking component has not been installed.");
+void TRQActionHandler::DeviceCheckStart(const std::string&, int)
+{
+    ShowWarning("Device checking component has not been installed.");
 }
 
-void TRQActionHandler::DeviceCheckConfigure(const std::string &, int) {
-  ShowWarning("Device checking component has not been installed.");
+void TRQActionHandler::DeviceCheckConfigure(const std::string&, int)
+{
+    ShowWarning("Device checking component has not been installed.");
 }
 
-void TRQActionHandler::DeviceCheckReport(const std::string &, int) {
-  ShowWarning("Device checking component has not been installed.");
+void TRQActionHandler::DeviceCheckReport(const std::string&, int)
+{
+    ShowWarning("Device checking component has not been installed.");
 }
 
-void TRQActionHandler::Capture(const std::string &, int) {
-  // Capture devices are not part of this edition (no capture facade).
+void TRQActionHandler::Capture(const std::string&, int)
+{
+    // Capture devices are not part of this edition (no capture facade).
 }
 
 // ---- Routines with their own steps ----
 
-void TRQActionHandler::ExecuteExit() {
-  if (OnExit) {
-    OnExit(this);
-  }
-}
-
-void TRQActionHandler::ExecuteShowAboutBox() {
-  if (OnShowAboutBox) {
-    OnShowAboutBox(this);
-  }
-}
-
-void TRQActionHandler::ExecuteVKTLanguageChanged() {
-  if (OnVKTLanguageChanged) {
-    OnVKTLanguageChanged(this);
-  }
-}
-
-void TRQActionHandler::ExecuteToggleTouchPanelMode() {
-  if (OnToggleTouchPanelMode) {
-    OnToggleTouchPanelMode(this);
-  }
-}
-
-void TRQActionHandler::ExecuteOpenImage() {
-  if (Components.ImageDialog && Components.PatientList) {
-    Components.ImageDialog->Execute(Components.PatientList->GetActivePatient());
-  }
-}
-
-void TRQActionHandler::ExecuteOpenPatient() {
-  if (Components.PatientList && !Components.PatientList->IsMultiPatientMode() &&
-      !Components.PatientList->CloseAllPatients()) {
-    return;
-  }
-  if (Components.PatientSearch) {
-    Components.PatientSearch->Execute();
-  }
-}
-
-void TRQActionHandler::ExecuteClosePatient() {
-  if (Components.PatientList) {
-    CSafePtr<CPatient> patient = Components.PatientList->GetActivePatient();
-    if (patient.Get()) {
-      Components.PatientList->ClosePatient(patient->GetGuid().GetString());
+void TRQActionHandler::ExecuteExit()
+{
+    if (OnExit) {
+        OnExit(this);
     }
-  }
 }
 
-void TRQActionHandler::ExecuteShowAllGraphics() { SetAllGraphics(true); }
-void TRQActionHandler::ExecuteHideAllGraphics() { SetAllGraphics(false); }
-
-void TRQActionHandler::ExecuteToggleImageGroupViewMode() {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  DoBusyStart();
-  form->Perform("SetViewMode", form->GetDisplayProperty("ViewMode") ? 0 : 1);
-  DoBusyEnd();
-}
-
-void TRQActionHandler::ExecuteOLGColor(int tag) {
-  IRQDocumentArea *area =
-      Components.FormManager ? Components.FormManager->GetArea() : nullptr;
-  for (int i = 0; area && i < area->GetChildCount(); ++i) {
-    IRQDocumentForm *form = area->GetChildForm(i);
-    if (TRQFormManager::GetFormKind(form) != rqfkNone) {
-      form->SetDrawingColor(static_cast<unsigned>(tag));
+void TRQActionHandler::ExecuteShowAboutBox()
+{
+    if (OnShowAboutBox) {
+        OnShowAboutBox(this);
     }
-  }
 }
 
-void TRQActionHandler::ExecuteOLGLineWidth(int tag) {
-  IRQDocumentArea *area =
-      Components.FormManager ? Components.FormManager->GetArea() : nullptr;
-  for (int i = 0; area && i < area->GetChildCount(); ++i) {
-    IRQDocumentForm *form = area->GetChildForm(i);
-    if (TRQFormManager::GetFormKind(form) != rqfkNone) {
-      form->SetLineWidth(tag);
+void TRQActionHandler::ExecuteVKTLanguageChanged()
+{
+    if (OnVKTLanguageChanged) {
+        OnVKTLanguageChanged(this);
     }
-  }
 }
 
-void TRQActionHandler::ExecuteSetMatrixView(int tag) {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  DoBusyStart();
-  if (tag != 0) {
-    form->Perform("SetMatrixSize", tag); // columns << 16 | rows
-  }
-  form->Perform("SetViewMode", 2);
-  DoBusyEnd();
+void TRQActionHandler::ExecuteToggleTouchPanelMode()
+{
+    if (OnToggleTouchPanelMode) {
+        OnToggleTouchPanelMode(this);
+    }
 }
 
-void TRQActionHandler::ExecuteToggleBadPixelCorrection() {
-  IRQDocumentForm *form = ActiveForm();
-  if (!form) {
-    return;
-  }
-  bool on = form->GetDisplayProperty("BadPixelCorrection");
-  if (!on) {
-    int width = Components.OptionsDialog
-                    ? Components.OptionsDialog->GetIgnoreImageBorderWidth()
-                    : 3;
-    form->Perform("SetBadPixelCorrectionWidth", width);
-  }
-  form->SetDisplayProperty("BadPixelCorrection", !on);
+void TRQActionHandler::ExecuteOpenImage()
+{
+    if (Components.ImageDialog && Components.PatientList) {
+        Components.ImageDialog->Execute(Components.PatientList->GetActivePatient());
+    }
 }
 
-void TRQActionHandler::ExecuteCreateNewStudy() {
-  if (Components.StudyManager) {
-    Components.StudyManager->NewStudy();
-  }
+void TRQActionHandler::ExecuteOpenPatient()
+{
+    if (Components.PatientList && !Components.PatientList->IsMultiPatientMode() &&
+        !Components.PatientList->CloseAllPatients()) {
+        return;
+    }
+    if (Components.PatientSearch) {
+        Components.PatientSearch->Execute();
+    }
 }
 
-void TRQActionHandler::ExecuteEditSelectedStudy() {
-  if (Components.StudyManager &&
-      !Components.StudyManager->GetSelectedStudyGuid().empty()) {
-    Components.StudyManager->EditStudy(
-        Components.StudyManager->GetSelectedStudyGuid());
-  }
+void TRQActionHandler::ExecuteClosePatient()
+{
+    if (Components.PatientList) {
+        CSafePtr<CPatient> patient = Components.PatientList->GetActivePatient();
+        if (patient.Get()) {
+            Components.PatientList->ClosePatient(patient->GetGuid().GetString());
+        }
+    }
 }
 
-void TRQActionHandler::ExecuteDeleteSelectedStudy() {
-  if (Components.StudyManager &&
-      !Components.StudyManager->GetSelectedStudyGuid().empty()) {
-    Components.StudyManager->DeleteStudy(
-        Components.StudyManager->GetSelectedStudyGuid());
-  }
+void TRQActionHandler::ExecuteShowAllGraphics()
+{
+    SetAllGraphics(true);
+}
+void TRQActionHandler::ExecuteHideAllGraphics()
+{
+    SetAllGraphics(false);
 }
 
-void TRQActionHandler::ExecuteActivateSelectedStudy() {
-  if (Components.StudyManager &&
-      !Components.StudyManager->GetSelectedStudyGuid().empty()) {
-    Components.StudyManager->ActivateStudy(
-        Components.StudyManager->GetSelectedStudyGuid());
-  }
-}
-
-void TRQActionHandler::ExecuteMoveSelectedStudy() {
-  if (Components.StudyManager &&
-      !Components.StudyManager->GetSelectedStudyGuid().empty()) {
-    Components.StudyManager->MoveStudy(
-        Components.StudyManager->GetSelectedStudyGuid());
-  }
-}
-
-void TRQActionHandler::ExecuteEditStudyMngrColumns() {
-  if (Components.StudyManager) {
-    Components.StudyManager->EditColumns();
-  }
-}
-
-void TRQActionHandler::ExecuteRefreshStudyList() {
-  if (Components.StudyManager) {
+void TRQActionHandler::ExecuteToggleImageGroupViewMode()
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
     DoBusyStart();
-    Components.StudyManager->RefreshStudies();
+    form->Perform("SetViewMode", form->GetDisplayProperty("ViewMode") ? 0 : 1);
     DoBusyEnd();
-  }
 }
 
-void TRQActionHandler::ExecuteQueryRetrieve() {
-  // The query/retrieve front end is not part of this edition; the flag
-  // still brackets the (skipped) run.
-  if (Components.State) {
-    Components.State->SetQueryRetrieveRunning(true);
-    Components.State->SetQueryRetrieveRunning(false);
-  }
+void TRQActionHandler::ExecuteOLGColor(int tag)
+{
+    IRQDocumentArea* area = Components.FormManager ? Components.FormManager->GetArea() : nullptr;
+    for (int i = 0; area && i < area->GetChildCount(); ++i) {
+        IRQDocumentForm* form = area->GetChildForm(i);
+        if (TRQFormManager::GetFormKind(form) != rqfkNone) {
+            form->SetDrawingColor(static_cast<unsigned>(tag));
+        }
+    }
 }
 
-void TRQActionHandler::ExecuteFiducialCalibration() {
-  if (Components.State) {
-    Components.State->SetFiducialCalibrationRunning(true);
-    Components.State->SetFiducialCalibrationRunning(false);
-  }
+void TRQActionHandler::ExecuteOLGLineWidth(int tag)
+{
+    IRQDocumentArea* area = Components.FormManager ? Components.FormManager->GetArea() : nullptr;
+    for (int i = 0; area && i < area->GetChildCount(); ++i) {
+        IRQDocumentForm* form = area->GetChildForm(i);
+        if (TRQFormManager::GetFormKind(form) != rqfkNone) {
+            form->SetLineWidth(tag);
+        }
+    }
 }
 
-void TRQActionHandler::ExecuteShowWorklist() { ShowWorklist(); }
+void TRQActionHandler::ExecuteSetMatrixView(int tag)
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
+    DoBusyStart();
+    if (tag != 0) {
+        form->Perform("SetMatrixSize", tag); // columns << 16 | rows
+    }
+    form->Perform("SetViewMode", 2);
+    DoBusyEnd();
+}
+
+void TRQActionHandler::ExecuteToggleBadPixelCorrection()
+{
+    IRQDocumentForm* form = ActiveForm();
+    if (!form) {
+        return;
+    }
+    bool on = form->GetDisplayProperty("BadPixelCorrection");
+    if (!on) {
+        int width = Components.OptionsDialog ? Components.OptionsDialog->GetIgnoreImageBorderWidth() : 3;
+        form->Perform("SetBadPixelCorrectionWidth", width);
+    }
+    form->SetDisplayProperty("BadPixelCorrection", !on);
+}
+
+void TRQActionHandler::ExecuteCreateNewStudy()
+{
+    if (Components.StudyManager) {
+        Components.StudyManager->NewStudy();
+    }
+}
+
+void TRQActionHandler::ExecuteEditSelectedStudy()
+{
+    if (Components.StudyManager && !Components.StudyManager->GetSelectedStudyGuid().empty()) {
+        Components.StudyManager->EditStudy(Components.StudyManager->GetSelectedStudyGuid());
+    }
+}
+
+void TRQActionHandler::ExecuteDeleteSelectedStudy()
+{
+    if (Components.StudyManager && !Components.StudyManager->GetSelectedStudyGuid().empty()) {
+        Components.StudyManager->DeleteStudy(Components.StudyManager->GetSelectedStudyGuid());
+    }
+}
+
+void TRQActionHandler::ExecuteActivateSelectedStudy()
+{
+    if (Components.StudyManager && !Components.StudyManager->GetSelectedStudyGuid().empty()) {
+        Components.StudyManager->ActivateStudy(Components.StudyManager->GetSelectedStudyGuid());
+    }
+}
+
+void TRQActionHandler::ExecuteMoveSelectedStudy()
+{
+    if (Components.StudyManager && !Components.StudyManager->GetSelectedStudyGuid().empty()) {
+        Components.StudyManager->MoveStudy(Components.StudyManager->GetSelectedStudyGuid());
+    }
+}
+
+void TRQActionHandler::ExecuteEditStudyMngrColumns()
+{
+    if (Components.StudyManager) {
+        Components.StudyManager->EditColumns();
+    }
+}
+
+void TRQActionHandler::ExecuteRefreshStudyList()
+{
+    if (Components.StudyManager) {
+        DoBusyStart();
+        Components.StudyManager->RefreshStudies();
+        DoBusyEnd();
+    }
+}
+
+void TRQActionHandler::ExecuteQueryRetrieve()
+{
+    // The query/retrieve front end is not part of this edition; the flag
+    // still brackets the (skipped) run.
+    if (Components.State) {
+        Components.State->SetQueryRetrieveRunning(true);
+        Components.State->SetQueryRetrieveRunning(false);
+    }
+}
+
+void TRQActionHandler::ExecuteFiducialCalibration()
+{
+    if (Components.State) {
+        Components.State->SetFiducialCalibrationRunning(true);
+        Components.State->SetFiducialCalibrationRunning(false);
+    }
+}
+
+void TRQActionHandler::ExecuteShowWorklist()
+{
+    ShowWorklist();
+}
 
 // ---- Routines that call one operation of the active form or that this build
 // does not carry ----
 
-void TRQActionHandler::ExecuteAdjustSliceAngle() {
-  ToggleFormProperty("SliceAngleAdjustment", true);
+void TRQActionHandler::ExecuteAdjustSliceAngle()
+{
+    ToggleFormProperty("SliceAngleAdjustment", true);
 }
 
-void TRQActionHandler::ExecuteAmbrionRetrieveImages() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteAmbrionRetrieveImages()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteAmbrionSendPatient() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteAmbrionSendPatient()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteApplyAndChangeImplantTool(int tag) {
-  (void)tag;
-  RoutineNotBuilt("ExecuteApplyAndChangeImplantTool");
+void TRQActionHandler::ExecuteApplyAndChangeImplantTool(int tag)
+{
+    (void)tag;
+    RoutineNotBuilt("ExecuteApplyAndChangeImplantTool");
 }
 
-void TRQActionHandler::ExecuteApplyDefaultSettings() {
-  FormOperation("ApplyDefaultSettings", 0, false);
+void TRQActionHandler::ExecuteApplyDefaultSettings()
+{
+    FormOperation("ApplyDefaultSettings", 0, false);
 }
 
-void TRQActionHandler::ExecuteAssociateWithPan() {
-  FormOperation("AssociateWithPan", 0, false);
+void TRQActionHandler::ExecuteAssociateWithPan()
+{
+    FormOperation("AssociateWithPan", 0, false);
 }
 
-void TRQActionHandler::ExecuteCopyToClipboard_Image() {
-  RoutineNotBuilt("ExecuteCopyToClipboard_Image");
+void TRQActionHandler::ExecuteCopyToClipboard_Image()
+{
+    RoutineNotBuilt("ExecuteCopyToClipboard_Image");
 }
 
-void TRQActionHandler::ExecuteCopyToClipboard_View() {
-  RoutineNotBuilt("ExecuteCopyToClipboard_View");
+void TRQActionHandler::ExecuteCopyToClipboard_View()
+{
+    RoutineNotBuilt("ExecuteCopyToClipboard_View");
 }
 
-void TRQActionHandler::ExecuteCreateEmptyFMS() {
-  RoutineNotBuilt("ExecuteCreateEmptyFMS");
+void TRQActionHandler::ExecuteCreateEmptyFMS()
+{
+    RoutineNotBuilt("ExecuteCreateEmptyFMS");
 }
 
-void TRQActionHandler::ExecuteCreateImageCopy() {
-  FormOperation("CreateImageCopy", 0, false);
+void TRQActionHandler::ExecuteCreateImageCopy()
+{
+    FormOperation("CreateImageCopy", 0, false);
 }
 
-void TRQActionHandler::ExecuteDICOMDIRExport() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteDICOMDIRExport()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteDICOMDIRFromDirectory() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteDICOMDIRFromDirectory()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteDICOMDIRImport() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteDICOMDIRImport()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteDICOMExport() {
-  RoutineNotBuilt("ExecuteDICOMExport");
+void TRQActionHandler::ExecuteDICOMExport()
+{
+    RoutineNotBuilt("ExecuteDICOMExport");
 }
 
-void TRQActionHandler::ExecuteDICOMExportAnonymous() {
-  RoutineNotBuilt("ExecuteDICOMExportAnonymous");
+void TRQActionHandler::ExecuteDICOMExportAnonymous()
+{
+    RoutineNotBuilt("ExecuteDICOMExportAnonymous");
 }
 
-void TRQActionHandler::ExecuteDICOMImageInfo() {
-  FormOperation("ShowDICOMImageInfo", 0, false);
+void TRQActionHandler::ExecuteDICOMImageInfo()
+{
+    FormOperation("ShowDICOMImageInfo", 0, false);
 }
 
-void TRQActionHandler::ExecuteDICOMVerification() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteDICOMVerification()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteDeleteImage() {
-  RoutineNotBuilt("ExecuteDeleteImage");
+void TRQActionHandler::ExecuteDeleteImage()
+{
+    RoutineNotBuilt("ExecuteDeleteImage");
 }
 
-void TRQActionHandler::ExecuteEditFiducials() {
-  FormOperation("EditFiducials", 0, false);
+void TRQActionHandler::ExecuteEditFiducials()
+{
+    FormOperation("EditFiducials", 0, false);
 }
 
-void TRQActionHandler::ExecuteEditImageInfo() {
-  FormOperation("EditImageInfo", 0, false);
+void TRQActionHandler::ExecuteEditImageInfo()
+{
+    FormOperation("EditImageInfo", 0, false);
 }
 
-void TRQActionHandler::ExecuteEditImageNotes() {
-  FormOperation("EditImageNotes", 0, false);
+void TRQActionHandler::ExecuteEditImageNotes()
+{
+    FormOperation("EditImageNotes", 0, false);
 }
 
-void TRQActionHandler::ExecuteEditPatient() {
-  RoutineNotBuilt("ExecuteEditPatient");
+void TRQActionHandler::ExecuteEditPatient()
+{
+    RoutineNotBuilt("ExecuteEditPatient");
 }
 
-void TRQActionHandler::ExecuteEditTemplate() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteEditTemplate()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteExportEntireImage() {
-  RoutineNotBuilt("ExecuteExportEntireImage");
+void TRQActionHandler::ExecuteExportEntireImage()
+{
+    RoutineNotBuilt("ExecuteExportEntireImage");
 }
 
-void TRQActionHandler::ExecuteExportFMSImages() {
-  RoutineNotBuilt("ExecuteExportFMSImages");
+void TRQActionHandler::ExecuteExportFMSImages()
+{
+    RoutineNotBuilt("ExecuteExportFMSImages");
 }
 
-void TRQActionHandler::ExecuteExportFMSWindow() {
-  RoutineNotBuilt("ExecuteExportFMSWindow");
+void TRQActionHandler::ExecuteExportFMSWindow()
+{
+    RoutineNotBuilt("ExecuteExportFMSWindow");
 }
 
-void TRQActionHandler::ExecuteExportPatientToViewer() {
-  RoutineNotBuilt("ExecuteExportPatientToViewer");
+void TRQActionHandler::ExecuteExportPatientToViewer()
+{
+    RoutineNotBuilt("ExecuteExportPatientToViewer");
 }
 
-void TRQActionHandler::ExecuteExportRawData() {
-  RoutineNotBuilt("ExecuteExportRawData");
+void TRQActionHandler::ExecuteExportRawData()
+{
+    RoutineNotBuilt("ExecuteExportRawData");
 }
 
-void TRQActionHandler::ExecuteExportWindow() {
-  RoutineNotBuilt("ExecuteExportWindow");
+void TRQActionHandler::ExecuteExportWindow()
+{
+    RoutineNotBuilt("ExecuteExportWindow");
 }
 
-void TRQActionHandler::ExecuteExtractAndCloseImageFromCurrentForm() {
-  FormOperation("ExtractAndCloseImage", 0, false);
+void TRQActionHandler::ExecuteExtractAndCloseImageFromCurrentForm()
+{
+    FormOperation("ExtractAndCloseImage", 0, false);
 }
 
-void TRQActionHandler::ExecuteExtractImageFromCurrentForm() {
-  FormOperation("ExtractImage", 0, false);
+void TRQActionHandler::ExecuteExtractImageFromCurrentForm()
+{
+    FormOperation("ExtractImage", 0, false);
 }
 
-void TRQActionHandler::ExecuteFilter3DSumNormal() {
-  RoutineNotBuilt("ExecuteFilter3DSumNormal");
+void TRQActionHandler::ExecuteFilter3DSumNormal()
+{
+    RoutineNotBuilt("ExecuteFilter3DSumNormal");
 }
 
-void TRQActionHandler::ExecuteFilter3DSumStrong() {
-  RoutineNotBuilt("ExecuteFilter3DSumStrong");
+void TRQActionHandler::ExecuteFilter3DSumStrong()
+{
+    RoutineNotBuilt("ExecuteFilter3DSumStrong");
 }
 
-void TRQActionHandler::ExecuteFilter3DSumWeak() {
-  RoutineNotBuilt("ExecuteFilter3DSumWeak");
+void TRQActionHandler::ExecuteFilter3DSumWeak()
+{
+    RoutineNotBuilt("ExecuteFilter3DSumWeak");
 }
 
-void TRQActionHandler::ExecuteFilterAndChangeEdgeEnhance(int tag) {
-  (void)tag;
-  RoutineNotBuilt("ExecuteFilterAndChangeEdgeEnhance");
+void TRQActionHandler::ExecuteFilterAndChangeEdgeEnhance(int tag)
+{
+    (void)tag;
+    RoutineNotBuilt("ExecuteFilterAndChangeEdgeEnhance");
 }
 
-void TRQActionHandler::ExecuteFilterAndChangeSharpening(int tag) {
-  (void)tag;
-  RoutineNotBuilt("ExecuteFilterAndChangeSharpening");
+void TRQActionHandler::ExecuteFilterAndChangeSharpening(int tag)
+{
+    (void)tag;
+    RoutineNotBuilt("ExecuteFilterAndChangeSharpening");
 }
 
-void TRQActionHandler::ExecuteFilterEdgeDetectAll() {
-  RoutineNotBuilt("ExecuteFilterEdgeDetectAll");
+void TRQActionHandler::ExecuteFilterEdgeDetectAll()
+{
+    RoutineNotBuilt("ExecuteFilterEdgeDetectAll");
 }
 
-void TRQActionHandler::ExecuteFilterEdgeDetectDiag1() {
-  RoutineNotBuilt("ExecuteFilterEdgeDetectDiag1");
+void TRQActionHandler::ExecuteFilterEdgeDetectDiag1()
+{
+    RoutineNotBuilt("ExecuteFilterEdgeDetectDiag1");
 }
 
-void TRQActionHandler::ExecuteFilterEdgeDetectDiag2() {
-  RoutineNotBuilt("ExecuteFilterEdgeDetectDiag2");
+void TRQActionHandler::ExecuteFilterEdgeDetectDiag2()
+{
+    RoutineNotBuilt("ExecuteFilterEdgeDetectDiag2");
 }
 
-void TRQActionHandler::ExecuteFilterEdgeDetectHorz() {
-  RoutineNotBuilt("ExecuteFilterEdgeDetectHorz");
+void TRQActionHandler::ExecuteFilterEdgeDetectHorz()
+{
+    RoutineNotBuilt("ExecuteFilterEdgeDetectHorz");
 }
 
-void TRQActionHandler::ExecuteFilterEdgeDetectVert() {
-  RoutineNotBuilt("ExecuteFilterEdgeDetectVert");
+void TRQActionHandler::ExecuteFilterEdgeDetectVert()
+{
+    RoutineNotBuilt("ExecuteFilterEdgeDetectVert");
 }
 
-void TRQActionHandler::ExecuteFilterEdgeEnhance() {
-  RoutineNotBuilt("ExecuteFilterEdgeEnhance");
+void TRQActionHandler::ExecuteFilterEdgeEnhance()
+{
+    RoutineNotBuilt("ExecuteFilterEdgeEnhance");
 }
 
-void TRQActionHandler::ExecuteFilterEmboss() {
-  RoutineNotBuilt("ExecuteFilterEmboss");
+void TRQActionHandler::ExecuteFilterEmboss()
+{
+    RoutineNotBuilt("ExecuteFilterEmboss");
 }
 
-void TRQActionHandler::ExecuteFilterMedian() {
-  RoutineNotBuilt("ExecuteFilterMedian");
+void TRQActionHandler::ExecuteFilterMedian()
+{
+    RoutineNotBuilt("ExecuteFilterMedian");
 }
 
-void TRQActionHandler::ExecuteFilterNoiseReduction() {
-  RoutineNotBuilt("ExecuteFilterNoiseReduction");
+void TRQActionHandler::ExecuteFilterNoiseReduction()
+{
+    RoutineNotBuilt("ExecuteFilterNoiseReduction");
 }
 
-void TRQActionHandler::ExecuteFilterSharpening() {
-  RoutineNotBuilt("ExecuteFilterSharpening");
+void TRQActionHandler::ExecuteFilterSharpening()
+{
+    RoutineNotBuilt("ExecuteFilterSharpening");
 }
 
-void TRQActionHandler::ExecuteFilterSharpening11x11() {
-  RoutineNotBuilt("ExecuteFilterSharpening11x11");
+void TRQActionHandler::ExecuteFilterSharpening11x11()
+{
+    RoutineNotBuilt("ExecuteFilterSharpening11x11");
 }
 
-void TRQActionHandler::ExecuteFilterSharpening5x5() {
-  RoutineNotBuilt("ExecuteFilterSharpening5x5");
+void TRQActionHandler::ExecuteFilterSharpening5x5()
+{
+    RoutineNotBuilt("ExecuteFilterSharpening5x5");
 }
 
-void TRQActionHandler::ExecuteFilterSharpening7x7() {
-  RoutineNotBuilt("ExecuteFilterSharpening7x7");
+void TRQActionHandler::ExecuteFilterSharpening7x7()
+{
+    RoutineNotBuilt("ExecuteFilterSharpening7x7");
 }
 
-void TRQActionHandler::ExecuteFilterSharpening9x9() {
-  RoutineNotBuilt("ExecuteFilterSharpening9x9");
+void TRQActionHandler::ExecuteFilterSharpening9x9()
+{
+    RoutineNotBuilt("ExecuteFilterSharpening9x9");
 }
 
-void TRQActionHandler::ExecuteFilterUnsharpMasking() {
-  RoutineNotBuilt("ExecuteFilterUnsharpMasking");
+void TRQActionHandler::ExecuteFilterUnsharpMasking()
+{
+    RoutineNotBuilt("ExecuteFilterUnsharpMasking");
 }
 
-void TRQActionHandler::ExecuteFilterUnsharpMasking2() {
-  RoutineNotBuilt("ExecuteFilterUnsharpMasking2");
+void TRQActionHandler::ExecuteFilterUnsharpMasking2()
+{
+    RoutineNotBuilt("ExecuteFilterUnsharpMasking2");
 }
 
-void TRQActionHandler::ExecuteFilterUnsharpMasking3() {
-  RoutineNotBuilt("ExecuteFilterUnsharpMasking3");
+void TRQActionHandler::ExecuteFilterUnsharpMasking3()
+{
+    RoutineNotBuilt("ExecuteFilterUnsharpMasking3");
 }
 
-void TRQActionHandler::ExecuteFindFiducials() {
-  FormOperation("FindFiducials", 0, true);
+void TRQActionHandler::ExecuteFindFiducials()
+{
+    FormOperation("FindFiducials", 0, true);
 }
 
-void TRQActionHandler::ExecuteFindFiducialsManually() {
-  FormOperation("FindFiducialsManually", 0, false);
+void TRQActionHandler::ExecuteFindFiducialsManually()
+{
+    FormOperation("FindFiducialsManually", 0, false);
 }
 
-void TRQActionHandler::ExecuteFitToView() {
-  ToggleFormProperty("FitToView", false);
+void TRQActionHandler::ExecuteFitToView()
+{
+    ToggleFormProperty("FitToView", false);
 }
 
-void TRQActionHandler::ExecuteFlipHorizontal() {
-  FormOperation("FlipHorizontal", 0, false);
+void TRQActionHandler::ExecuteFlipHorizontal()
+{
+    FormOperation("FlipHorizontal", 0, false);
 }
 
-void TRQActionHandler::ExecuteFlipVertical() {
-  FormOperation("FlipVertical", 0, false);
+void TRQActionHandler::ExecuteFlipVertical()
+{
+    FormOperation("FlipVertical", 0, false);
 }
 
-void TRQActionHandler::ExecuteImageNotStored() {
-  RoutineNotBuilt("ExecuteImageNotStored");
+void TRQActionHandler::ExecuteImageNotStored()
+{
+    RoutineNotBuilt("ExecuteImageNotStored");
 }
 
-void TRQActionHandler::ExecuteImagePresetHighEq() {
-  FormOperation("SetImagePreset", 2, false);
+void TRQActionHandler::ExecuteImagePresetHighEq()
+{
+    FormOperation("SetImagePreset", 2, false);
 }
 
-void TRQActionHandler::ExecuteImagePresetLinear() {
-  FormOperation("SetImagePreset", 0, false);
+void TRQActionHandler::ExecuteImagePresetLinear()
+{
+    FormOperation("SetImagePreset", 0, false);
 }
 
-void TRQActionHandler::ExecuteImagePresetLog() {
-  FormOperation("SetImagePreset", 1, false);
+void TRQActionHandler::ExecuteImagePresetLog()
+{
+    FormOperation("SetImagePreset", 1, false);
 }
 
-void TRQActionHandler::ExecuteImagePresetLowEq() {
-  FormOperation("SetImagePreset", 4, false);
+void TRQActionHandler::ExecuteImagePresetLowEq()
+{
+    FormOperation("SetImagePreset", 4, false);
 }
 
-void TRQActionHandler::ExecuteImagePresetMedEq() {
-  FormOperation("SetImagePreset", 3, false);
+void TRQActionHandler::ExecuteImagePresetMedEq()
+{
+    FormOperation("SetImagePreset", 3, false);
 }
 
-void TRQActionHandler::ExecuteImageStored() {
-  RoutineNotBuilt("ExecuteImageStored");
+void TRQActionHandler::ExecuteImageStored()
+{
+    RoutineNotBuilt("ExecuteImageStored");
 }
 
-void TRQActionHandler::ExecuteImplantTool() {
-  RoutineNotBuilt("ExecuteImplantTool");
+void TRQActionHandler::ExecuteImplantTool()
+{
+    RoutineNotBuilt("ExecuteImplantTool");
 }
 
-void TRQActionHandler::ExecuteImportFMS() {
-  RoutineNotBuilt("ExecuteImportFMS");
+void TRQActionHandler::ExecuteImportFMS()
+{
+    RoutineNotBuilt("ExecuteImportFMS");
 }
 
-void TRQActionHandler::ExecuteImportImageStack() {
-  RoutineNotBuilt("ExecuteImportImageStack");
+void TRQActionHandler::ExecuteImportImageStack()
+{
+    RoutineNotBuilt("ExecuteImportImageStack");
 }
 
-void TRQActionHandler::ExecuteImportToCurrentForm() {
-  FormOperation("ImportToForm", 0, false);
+void TRQActionHandler::ExecuteImportToCurrentForm()
+{
+    FormOperation("ImportToForm", 0, false);
 }
 
-void TRQActionHandler::ExecuteImportVTSeries() {
-  RoutineNotBuilt("ExecuteImportVTSeries");
+void TRQActionHandler::ExecuteImportVTSeries()
+{
+    RoutineNotBuilt("ExecuteImportVTSeries");
 }
 
-void TRQActionHandler::ExecuteInvertGrayscale() {
-  ToggleFormProperty("Inverted", false);
+void TRQActionHandler::ExecuteInvertGrayscale()
+{
+    ToggleFormProperty("Inverted", false);
 }
 
-void TRQActionHandler::ExecuteLaunchFile() {
-  RoutineNotBuilt("ExecuteLaunchFile");
+void TRQActionHandler::ExecuteLaunchFile()
+{
+    RoutineNotBuilt("ExecuteLaunchFile");
 }
 
-void TRQActionHandler::ExecuteLockSliceAngle() {
-  ToggleFormProperty("SliceAngleLocked", true);
+void TRQActionHandler::ExecuteLockSliceAngle()
+{
+    ToggleFormProperty("SliceAngleLocked", true);
 }
 
-void TRQActionHandler::ExecuteMonitorTest() {
-  RoutineNotBuilt("ExecuteMonitorTest");
+void TRQActionHandler::ExecuteMonitorTest()
+{
+    RoutineNotBuilt("ExecuteMonitorTest");
 }
 
-void TRQActionHandler::ExecuteMouseButtonSwap() {
-  RoutineNotBuilt("ExecuteMouseButtonSwap");
+void TRQActionHandler::ExecuteMouseButtonSwap()
+{
+    RoutineNotBuilt("ExecuteMouseButtonSwap");
 }
 
-void TRQActionHandler::ExecuteMoveToPatient() {
-  RoutineNotBuilt("ExecuteMoveToPatient");
+void TRQActionHandler::ExecuteMoveToPatient()
+{
+    RoutineNotBuilt("ExecuteMoveToPatient");
 }
 
-void TRQActionHandler::ExecuteNewPatient() {
-  RoutineNotBuilt("ExecuteNewPatient");
+void TRQActionHandler::ExecuteNewPatient()
+{
+    RoutineNotBuilt("ExecuteNewPatient");
 }
 
-void TRQActionHandler::ExecuteOLGDeleteAll() {
-  FormOperation("DeleteAllItems", 0, false);
+void TRQActionHandler::ExecuteOLGDeleteAll()
+{
+    FormOperation("DeleteAllItems", 0, false);
 }
 
-void TRQActionHandler::ExecuteOLGDeleteSelected() {
-  FormOperation("DeleteSelectedItem", 0, false);
+void TRQActionHandler::ExecuteOLGDeleteSelected()
+{
+    FormOperation("DeleteSelectedItem", 0, false);
 }
 
-void TRQActionHandler::ExecuteOLGMeasureImplant() {
-  RoutineNotBuilt("ExecuteOLGMeasureImplant");
+void TRQActionHandler::ExecuteOLGMeasureImplant()
+{
+    RoutineNotBuilt("ExecuteOLGMeasureImplant");
 }
 
-void TRQActionHandler::ExecutePasteFromClipboard() {
-  RoutineNotBuilt("ExecutePasteFromClipboard");
+void TRQActionHandler::ExecutePasteFromClipboard()
+{
+    RoutineNotBuilt("ExecutePasteFromClipboard");
 }
 
-void TRQActionHandler::ExecutePatientInfo() {
-  RoutineNotBuilt("ExecutePatientInfo");
+void TRQActionHandler::ExecutePatientInfo()
+{
+    RoutineNotBuilt("ExecutePatientInfo");
 }
 
-void TRQActionHandler::ExecuteQAWindowing() {
-  FormOperation("QAWindowing", 0, false);
+void TRQActionHandler::ExecuteQAWindowing()
+{
+    FormOperation("QAWindowing", 0, false);
 }
 
-void TRQActionHandler::ExecuteQuickExport() {
-  RoutineNotBuilt("ExecuteQuickExport");
+void TRQActionHandler::ExecuteQuickExport()
+{
+    RoutineNotBuilt("ExecuteQuickExport");
 }
 
-void TRQActionHandler::ExecuteQuickImport() {
-  RoutineNotBuilt("ExecuteQuickImport");
+void TRQActionHandler::ExecuteQuickImport()
+{
+    RoutineNotBuilt("ExecuteQuickImport");
 }
 
-void TRQActionHandler::ExecuteRecaptureLastImage() {
-  FormOperation("Recapture", 1, false);
+void TRQActionHandler::ExecuteRecaptureLastImage()
+{
+    FormOperation("Recapture", 1, false);
 }
 
-void TRQActionHandler::ExecuteRecaptureSelectedImage() {
-  FormOperation("Recapture", 0, false);
+void TRQActionHandler::ExecuteRecaptureSelectedImage()
+{
+    FormOperation("Recapture", 0, false);
 }
 
-void TRQActionHandler::ExecuteRegistrationFeedback() {
-  RoutineNotBuilt("ExecuteRegistrationFeedback");
+void TRQActionHandler::ExecuteRegistrationFeedback()
+{
+    RoutineNotBuilt("ExecuteRegistrationFeedback");
 }
 
-void TRQActionHandler::ExecuteRemoveFilters() {
-  FormOperation("RemoveFilters", 0, true);
+void TRQActionHandler::ExecuteRemoveFilters()
+{
+    FormOperation("RemoveFilters", 0, true);
 }
 
-void TRQActionHandler::ExecuteRemovePanAssociation() {
-  FormOperation("RemovePanAssociation", 0, false);
+void TRQActionHandler::ExecuteRemovePanAssociation()
+{
+    FormOperation("RemovePanAssociation", 0, false);
 }
 
-void TRQActionHandler::ExecuteResetFiducialCalibData() {
-  FormOperation("ResetFiducialCalibData", 0, false);
+void TRQActionHandler::ExecuteResetFiducialCalibData()
+{
+    FormOperation("ResetFiducialCalibData", 0, false);
 }
 
-void TRQActionHandler::ExecuteResetSliceAngle() {
-  RoutineNotBuilt("ExecuteResetSliceAngle");
+void TRQActionHandler::ExecuteResetSliceAngle()
+{
+    RoutineNotBuilt("ExecuteResetSliceAngle");
 }
 
-void TRQActionHandler::ExecuteResetSliceAngleAndChange(int tag) {
-  (void)tag;
-  RoutineNotBuilt("ExecuteResetSliceAngleAndChange");
+void TRQActionHandler::ExecuteResetSliceAngleAndChange(int tag)
+{
+    (void)tag;
+    RoutineNotBuilt("ExecuteResetSliceAngleAndChange");
 }
 
-void TRQActionHandler::ExecuteResetSliceAngleToSuggestion() {
-  FormOperation("ResetSliceAngle", 1, true);
+void TRQActionHandler::ExecuteResetSliceAngleToSuggestion()
+{
+    FormOperation("ResetSliceAngle", 1, true);
 }
 
-void TRQActionHandler::ExecuteResetSliceAngleToZero() {
-  FormOperation("ResetSliceAngle", 0, true);
+void TRQActionHandler::ExecuteResetSliceAngleToZero()
+{
+    FormOperation("ResetSliceAngle", 0, true);
 }
 
-void TRQActionHandler::ExecuteRestoreOriginal() {
-  FormOperation("RestoreOriginal", 0, true);
+void TRQActionHandler::ExecuteRestoreOriginal()
+{
+    FormOperation("RestoreOriginal", 0, true);
 }
 
-void TRQActionHandler::ExecuteRotateLeft() {
-  FormOperation("RotateLeft", 0, false);
+void TRQActionHandler::ExecuteRotateLeft()
+{
+    FormOperation("RotateLeft", 0, false);
 }
 
-void TRQActionHandler::ExecuteRotateRight() {
-  FormOperation("RotateRight", 0, false);
+void TRQActionHandler::ExecuteRotateRight()
+{
+    FormOperation("RotateRight", 0, false);
 }
 
-void TRQActionHandler::ExecuteSaveAllImages() {
-  RoutineNotBuilt("ExecuteSaveAllImages");
+void TRQActionHandler::ExecuteSaveAllImages()
+{
+    RoutineNotBuilt("ExecuteSaveAllImages");
 }
 
-void TRQActionHandler::ExecuteSaveImage() {
-  RoutineNotBuilt("ExecuteSaveImage");
+void TRQActionHandler::ExecuteSaveImage()
+{
+    RoutineNotBuilt("ExecuteSaveImage");
 }
 
-void TRQActionHandler::ExecuteSelectAllVTImages() {
-  FormOperation("SelectAllVTImages", 0, false);
+void TRQActionHandler::ExecuteSelectAllVTImages()
+{
+    FormOperation("SelectAllVTImages", 0, false);
 }
 
-void TRQActionHandler::ExecuteSetPseudoColor(int tag) {
-  (void)tag;
-  RoutineNotBuilt("ExecuteSetPseudoColor");
+void TRQActionHandler::ExecuteSetPseudoColor(int tag)
+{
+    (void)tag;
+    RoutineNotBuilt("ExecuteSetPseudoColor");
 }
 
-void TRQActionHandler::ExecuteSetStackView() {
-  FormOperation("SetViewMode", 1, true);
+void TRQActionHandler::ExecuteSetStackView()
+{
+    FormOperation("SetViewMode", 1, true);
 }
 
-void TRQActionHandler::ExecuteShowCubeView() {
-  ToggleFormProperty("CubeView", true);
+void TRQActionHandler::ExecuteShowCubeView()
+{
+    ToggleFormProperty("CubeView", true);
 }
 
-void TRQActionHandler::ExecuteShowImplantDialog() {
-  RoutineNotBuilt("ExecuteShowImplantDialog");
+void TRQActionHandler::ExecuteShowImplantDialog()
+{
+    RoutineNotBuilt("ExecuteShowImplantDialog");
 }
 
-void TRQActionHandler::ExecuteShowRecoTaskList() {
-  RoutineNotBuilt("ExecuteShowRecoTaskList");
+void TRQActionHandler::ExecuteShowRecoTaskList()
+{
+    RoutineNotBuilt("ExecuteShowRecoTaskList");
 }
 
-void TRQActionHandler::ExecuteStartReconstruction() {
-  FormOperation("StartReconstruction", 0, false);
+void TRQActionHandler::ExecuteStartReconstruction()
+{
+    FormOperation("StartReconstruction", 0, false);
 }
 
-void TRQActionHandler::ExecuteStayOnTopDisplay() {
-  RoutineNotBuilt("ExecuteStayOnTopDisplay");
+void TRQActionHandler::ExecuteStayOnTopDisplay()
+{
+    RoutineNotBuilt("ExecuteStayOnTopDisplay");
 }
 
-void TRQActionHandler::ExecuteStoreAllPatientImages() {
-  RoutineNotBuilt("ExecuteStoreAllPatientImages");
+void TRQActionHandler::ExecuteStoreAllPatientImages()
+{
+    RoutineNotBuilt("ExecuteStoreAllPatientImages");
 }
 
-void TRQActionHandler::ExecuteStoreDestination() {
-  // The component that serves it is not part of this edition: nothing to run.
+void TRQActionHandler::ExecuteStoreDestination()
+{
+    // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteStoreImage() {
-  FormOperation("StoreImages", 0, false);
+void TRQActionHandler::ExecuteStoreImage()
+{
+    FormOperation("StoreImages", 0, false);
 }
 
-void TRQActionHandler::ExecuteStudyInfo() {
-  RoutineNotBuilt("ExecuteStudyInfo");
+void TRQActionHandler::ExecuteStudyInfo()
+{
+    RoutineNotBuilt("ExecuteStudyInfo");
 }
 
-void TRQActionHandler::ExecuteTestTools() {
-  RoutineNotBuilt("ExecuteTestTools");
+void TRQActionHandler::ExecuteTestTools()
+{
+    RoutineNotBuilt("ExecuteTestTools");
 }
 
-void TRQActionHandler::ExecuteToggleBookmarkFilter() {
-  ToggleFormProperty("BookmarkFilter", false);
+void TRQActionHandler::ExecuteToggleBookmarkFilter()
+{
+    ToggleFormProperty("BookmarkFilter", false);
 }
 
-void TRQActionHandler::ExecuteToggleDrawings() {
-  ToggleFormProperty("DrawingsVisible", false);
+void TRQActionHandler::ExecuteToggleDrawings()
+{
+    ToggleFormProperty("DrawingsVisible", false);
 }
 
-void TRQActionHandler::ExecuteToggleIgnoreImage() {
-  ToggleFormProperty("IgnoreImage", false);
+void TRQActionHandler::ExecuteToggleIgnoreImage()
+{
+    ToggleFormProperty("IgnoreImage", false);
 }
 
-void TRQActionHandler::ExecuteToggleImageBookmark() {
-  ToggleFormProperty("ImageBookmark", false);
+void TRQActionHandler::ExecuteToggleImageBookmark()
+{
+    ToggleFormProperty("ImageBookmark", false);
 }
 
-void TRQActionHandler::ExecuteToggleImplants() {
-  ToggleFormProperty("ImplantsVisible", false);
+void TRQActionHandler::ExecuteToggleImplants()
+{
+    ToggleFormProperty("ImplantsVisible", false);
 }
 
-void TRQActionHandler::ExecuteToggleMarkers() {
-  ToggleFormProperty("MarkersVisible", false);
+void TRQActionHandler::ExecuteToggleMarkers()
+{
+    ToggleFormProperty("MarkersVisible", false);
 }
 
-void TRQActionHandler::ExecuteToggleMeasurements() {
-  ToggleFormProperty("MeasurementsVisible", false);
+void TRQActionHandler::ExecuteToggleMeasurements()
+{
+    ToggleFormProperty("MeasurementsVisible", false);
 }
 
-void TRQActionHandler::ExecuteToggleOverlayInfo() {
-  ToggleFormProperty("ShowOverlayInfo", false);
+void TRQActionHandler::ExecuteToggleOverlayInfo()
+{
+    ToggleFormProperty("ShowOverlayInfo", false);
 }
 
-void TRQActionHandler::ExecuteTogglePseudo() {
-  ToggleFormProperty("UseColorMap", false);
+void TRQActionHandler::ExecuteTogglePseudo()
+{
+    ToggleFormProperty("UseColorMap", false);
 }
 
-void TRQActionHandler::ExecuteTogglePseudoColor() {
-  ToggleFormProperty("PseudoColorsVisible", false);
+void TRQActionHandler::ExecuteTogglePseudoColor()
+{
+    ToggleFormProperty("PseudoColorsVisible", false);
 }
 
-void TRQActionHandler::ExecuteToggleRois() {
-  ToggleFormProperty("RoisVisible", false);
+void TRQActionHandler::ExecuteToggleRois()
+{
+    ToggleFormProperty("RoisVisible", false);
 }
 
-void TRQActionHandler::ExecuteToggleSlotTitle() {
-  RoutineNotBuilt("ExecuteToggleSlotTitle");
+void TRQActionHandler::ExecuteToggleSlotTitle()
+{
+    RoutineNotBuilt("ExecuteToggleSlotTitle");
 }
 
-void TRQActionHandler::ExecuteUndo() { FormOperation("Undo", 0, true); }
+void TRQActionHandler::ExecuteUndo()
+{
+    FormOperation("Undo", 0, true);
+}
 
-void TRQActionHandler::ExecuteUpdateFiducialCalibData() {
-  FormOperation("UpdateFiducialCalibData", 0, false);
+void TRQActionHandler::ExecuteUpdateFiducialCalibData()
+{
+    FormOperation("UpdateFiducialCalibData", 0, false);
 }
 
-void TRQActionHandler::ExecuteViewFullscreen() {
-  FormOperation("ViewFullScreen", 0, false);
+void TRQActionHandler::ExecuteViewFullscreen()
+{
+    FormOperation("ViewFullScreen", 0, false);
 }

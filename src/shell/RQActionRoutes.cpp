@@ -4,8 +4,9 @@
 
 #include "shell/RQActionHandler.h"
 
-const std::vector<TRQActionRoute> &TRQActionHandler::GetRoutes() {
-  static const std::
+const std::vector<TRQActionRoute>& TRQActionHandler::GetRoutes()
+{
+    static const std::
       vector<TRQActionRoute>
           routes =
               {
@@ -1900,5 +1901,5 @@ const std::vector<TRQActionRoute> &TRQActionHandler::GetRoutes() {
                      h.ExecuteSaveAllImages();
                    }},
               };
-  return routes;
+    return routes;
 }

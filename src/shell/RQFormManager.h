@@ -21,106 +21,95 @@ using TRQPoint = TPoint;
 
 class TRQFormManager {
 public:
-  enum PlacementGroup {
-    pgGeneral = 0,
-    pgPanorama = 1,
-    pgProjection = 2,
-    pgReconstruction = 3
-  };
+    enum PlacementGroup { pgGeneral = 0, pgPanorama = 1, pgProjection = 2, pgReconstruction = 3 };
 
-  TRQFormManager(IRQDocumentArea *area, IRQDocumentFormFactory *factory,
-                 const IRQFrameMetrics *metrics);
-  ~TRQFormManager();
+    TRQFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory, const IRQFrameMetrics* metrics);
+    ~TRQFormManager();
 
-  void SetSettingSaver(const TRQSettingSaverPtr &saver);
-  std::string SettingsPath;
-  std::string ProductText;
+    void SetSettingSaver(const TRQSettingSaverPtr& saver);
+    std::string SettingsPath;
+    std::string ProductText;
 
-  // Reads the three cascade positions and zooms; true only when all six
-  // values were found. False at once when SettingsPath is empty.
-  bool LoadSettings();
+    // Reads the three cascade positions and zooms; true only when all six
+    // values were found. False at once when SettingsPath is empty.
+    bool LoadSettings();
 
-  void SetMeasurementUnit(unsigned char unit);
-  void SetShowTeethNumbers(bool value);
-  void SetBypassSaveDialogs(bool value);
-  void SetShowSlotTitle(bool value);
-  void SetCalcBrightnessFromContrast(bool value);
-  bool GetShowSlotTitle() const { return ShowSlotTitle; }
-  void ApplyOptionsToForm(IRQDocumentForm *form);
-  void ApplyOptionsToAllForms();
-  void InitializeFormOptions(IRQDocumentForm *form);
+    void SetMeasurementUnit(unsigned char unit);
+    void SetShowTeethNumbers(bool value);
+    void SetBypassSaveDialogs(bool value);
+    void SetShowSlotTitle(bool value);
+    void SetCalcBrightnessFromContrast(bool value);
+    bool GetShowSlotTitle() const { return ShowSlotTitle; }
+    void ApplyOptionsToForm(IRQDocumentForm* form);
+    void ApplyOptionsToAllForms();
+    void InitializeFormOptions(IRQDocumentForm* form);
 
-  bool OpenFMSIntraInLargeSize = false;
-  bool TileCapturedIntraoral = false;
-  bool OpenPanMaximized = false;
-  int ProjSeriesViewMode = 1;
-  TRQPoint ProjSeriesMatrixSize{2, 2};
-  int RecoSeriesViewMode = 2;
-  TRQPoint RecoSeriesMatrixSize{3, 3};
-  int StackImageViewMode = 0;
-  int PanoramaZoom = 25;
-  int ProjectionZoom = 33;
-  int ReconstructionZoom = 100;
-  TRQPoint CascadePosition[4];
-  TRQPoint TileCursor;
-  int TileRowHeight = 0;
+    bool OpenFMSIntraInLargeSize = false;
+    bool TileCapturedIntraoral = false;
+    bool OpenPanMaximized = false;
+    int ProjSeriesViewMode = 1;
+    TRQPoint ProjSeriesMatrixSize{2, 2};
+    int RecoSeriesViewMode = 2;
+    TRQPoint RecoSeriesMatrixSize{3, 3};
+    int StackImageViewMode = 0;
+    int PanoramaZoom = 25;
+    int ProjectionZoom = 33;
+    int ReconstructionZoom = 100;
+    TRQPoint CascadePosition[4];
+    TRQPoint TileCursor;
+    int TileRowHeight = 0;
 
-  // Queries over the area's children.
-  IRQDocumentForm *GetActiveImageForm() const;
-  int GetImageFormCount() const;
-  static int GetFormKind(const IRQDocumentForm *form);
-  bool IsPatientOpen(const std::string &patientGuid) const;
-  bool HasImageForms() const;
-  bool IsItemOpen(const std::string &guid) const;
-  bool IsStudyOpen(const std::string &studyGuid) const;
-  bool FindFormOf(const std::string &guid, IRQDocumentForm *&form) const;
-  bool ActivateFormOf(const std::string &guid, IRQDocumentForm *&form);
-  bool FindFMSForm(const std::string &guid, IRQDocumentForm *&form) const;
+    // Queries over the area's children.
+    IRQDocumentForm* GetActiveImageForm() const;
+    int GetImageFormCount() const;
+    static int GetFormKind(const IRQDocumentForm* form);
+    bool IsPatientOpen(const std::string& patientGuid) const;
+    bool HasImageForms() const;
+    bool IsItemOpen(const std::string& guid) const;
+    bool IsStudyOpen(const std::string& studyGuid) const;
+    bool FindFormOf(const std::string& guid, IRQDocumentForm*& form) const;
+    bool ActivateFormOf(const std::string& guid, IRQDocumentForm*& form);
+    bool FindFMSForm(const std::string& guid, IRQDocumentForm*& form) const;
 
-  // Closes every form (empty GUID) or those of one patient; full-mouth
-  // series last. False when a save was cancelled or a form failed.
-  bool CloseForms(const std::string &patientGuid);
-  void RepaintForms();
-  void UpdateMDIParent();
-  void ForwardToActiveForm(int notches);
+    // Closes every form (empty GUID) or those of one patient; full-mouth
+    // series last. False when a save was cancelled or a form failed.
+    bool CloseForms(const std::string& patientGuid);
+    void RepaintForms();
+    void UpdateMDIParent();
+    void ForwardToActiveForm(int notches);
 
-  // Placement of a new form and the fitting of a size to the client area.
-  void PlaceForm(IRQDocumentForm *form, bool linked);
-  void FitToClient(TRQPoint &size, bool keepAspect) const;
-  static PlacementGroup GroupOfType(TRQImageType type);
-  // The zoom and whether to tile of an intraoral single image.
-  static int IntraZoom(int sensorId, int model, bool big, int pixelClass,
-                       bool tile, bool large);
+    // Placement of a new form and the fitting of a size to the client area.
+    void PlaceForm(IRQDocumentForm* form, bool linked);
+    void FitToClient(TRQPoint& size, bool keepAspect) const;
+    static PlacementGroup GroupOfType(TRQImageType type);
+    // The zoom and whether to tile of an intraoral single image.
+    static int IntraZoom(int sensorId, int model, bool big, int pixelClass, bool tile, bool large);
 
-  // Opens a database series into a new form of the kind: lock, create,
-  // bind, load, place, show. Null on failure (reported through OnError);
-  // a series locked here is unlocked again when a later step fails.
-  IRQDocumentForm *CreateOpenedSeriesForm(TRQFormKind kind,
-                                          const CSafePtr<CImageSeries> &series,
-                                          bool &readOnly);
+    // Opens a database series into a new form of the kind: lock, create,
+    // bind, load, place, show. Null on failure (reported through OnError);
+    // a series locked here is unlocked again when a later step fails.
+    IRQDocumentForm* CreateOpenedSeriesForm(TRQFormKind kind, const CSafePtr<CImageSeries>& series, bool& readOnly);
 
-  // Events answered by the container.
-  std::function<void(TRQError &error)> OnError;
-  std::function<void(bool &result, const CSafePtr<CImageSeries> &series)>
-      OnLockSeries;
-  std::function<void(const CSafePtr<CImageSeries> &series)> OnUnlockSeries;
-  std::function<void(IRQDocumentForm *form)> OnFormCreated;
+    // Events answered by the container.
+    std::function<void(TRQError& error)> OnError;
+    std::function<void(bool& result, const CSafePtr<CImageSeries>& series)> OnLockSeries;
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnUnlockSeries;
+    std::function<void(IRQDocumentForm* form)> OnFormCreated;
 
-  IRQDocumentArea *GetArea() const { return Area; }
+    IRQDocumentArea* GetArea() const { return Area; }
 
 private:
-  void ReportError(const std::string &function, const std::string &message,
-                   const std::string &details);
-  TRQPoint ScaleToFill(TRQPoint size) const;
+    void ReportError(const std::string& function, const std::string& message, const std::string& details);
+    TRQPoint ScaleToFill(TRQPoint size) const;
 
-  IRQDocumentArea *Area;
-  IRQDocumentFormFactory *Factory;
-  const IRQFrameMetrics *Metrics;
-  TRQSettingSaverPtr SettingSaver;
-  unsigned char MeasurementUnit = 0;
-  bool ShowTeethNumbers = false;
-  bool BypassSaveDialogs = false;
-  bool ShowSlotTitle = false;
-  bool CalcBrightnessFromContrast = false;
-  std::string SensorImageSetName = "Zenta";
+    IRQDocumentArea* Area;
+    IRQDocumentFormFactory* Factory;
+    const IRQFrameMetrics* Metrics;
+    TRQSettingSaverPtr SettingSaver;
+    unsigned char MeasurementUnit = 0;
+    bool ShowTeethNumbers = false;
+    bool BypassSaveDialogs = false;
+    bool ShowSlotTitle = false;
+    bool CalcBrightnessFromContrast = false;
+    std::string SensorImageSetName = "Zenta";
 };

@@ -7,71 +7,73 @@
 
 #include "shell/RQActionContainer.h"
 
-TRQQtActionList::TRQQtActionList(TRQActionContainer *actions, QWidget *window)
-    : QObject(window), Actions(actions) {
-  QActions.reserve(static_cast<std::size_t>(actions->GetActionCount()));
-  for (int i = 0; i < actions->GetActionCount(); ++i) {
-    TRQAction *action = actions->GetAction(i);
-    auto *qaction = new QAction(this);
-    qaction->setObjectName(QString::fromStdString(action->GetName()));
-    if (!action->ShortCut.empty()) {
-      qaction->setShortcut(
-          QKeySequence(QString::fromStdString(action->ShortCut),
-                       QKeySequence::PortableText));
-      qaction->setShortcutContext(Qt::WindowShortcut);
+TRQQtActionList::TRQQtActionList(TRQActionContainer* actions, QWidget* window) : QObject(window), Actions(actions)
+{
+    QActions.reserve(static_cast<std::size_t>(actions->GetActionCount()));
+    for (int i = 0; i < actions->GetActionCount(); ++i) {
+        TRQAction* action = actions->GetAction(i);
+        auto* qaction = new QAction(this);
+        qaction->setObjectName(QString::fromStdString(action->GetName()));
+        if (!action->ShortCut.empty()) {
+            qaction->setShortcut(QKeySequence(QString::fromStdString(action->ShortCut), QKeySequence::PortableText));
+            qaction->setShortcutContext(Qt::WindowShortcut);
+        }
+        Mirror(action, qaction);
+        connect(qaction, &QAction::triggered, this, [this, action, qaction] {
+            action->Execute();
+            Mirror(action, qaction); // a check mark follows the action, not the click
+        });
+        if (window) {
+            window->addAction(qaction);
+        }
+        QActions.push_back(qaction);
     }
-    Mirror(action, qaction);
-    connect(qaction, &QAction::triggered, this, [this, action, qaction] {
-      action->Execute();
-      Mirror(action, qaction); // a check mark follows the action, not the click
-    });
-    if (window) {
-      window->addAction(qaction);
-    }
-    QActions.push_back(qaction);
-  }
-  actions->OnActionChanged = [this](TRQAction *action) {
-    if (QAction *qaction = QActionOf(action)) {
-      Mirror(action, qaction);
-    }
-  };
+    actions->OnActionChanged = [this](TRQAction* action) {
+        if (QAction* qaction = QActionOf(action)) {
+            Mirror(action, qaction);
+        }
+    };
 }
 
-TRQQtActionList::~TRQQtActionList() {
-  if (Actions) {
-    Actions->OnActionChanged = nullptr;
-  }
-}
-
-void TRQQtActionList::Mirror(const TRQAction *action, QAction *qaction) {
-  QSignalBlocker blocker(qaction);
-  qaction->setText(QString::fromStdString(action->Caption));
-  qaction->setToolTip(QString::fromStdString(action->GetHintPart(false)));
-  qaction->setStatusTip(QString::fromStdString(action->GetHintPart(true)));
-  qaction->setEnabled(action->GetEnabled());
-  qaction->setVisible(action->GetVisible());
-  // A checked action shows its check mark; the mark follows the action.
-  qaction->setCheckable(action->GetChecked() || qaction->isCheckable());
-  qaction->setChecked(action->GetChecked());
-}
-
-QAction *TRQQtActionList::FindQAction(const QString &name) const {
-  for (QAction *qaction : QActions) {
-    if (qaction->objectName() == name) {
-      return qaction;
+TRQQtActionList::~TRQQtActionList()
+{
+    if (Actions) {
+        Actions->OnActionChanged = nullptr;
     }
-  }
-  return nullptr;
 }
 
-QAction *TRQQtActionList::QActionOf(const TRQAction *action) const {
-  if (!action || !Actions) {
+void TRQQtActionList::Mirror(const TRQAction* action, QAction* qaction)
+{
+    QSignalBlocker blocker(qaction);
+    qaction->setText(QString::fromStdString(action->Caption));
+    qaction->setToolTip(QString::fromStdString(action->GetHintPart(false)));
+    qaction->setStatusTip(QString::fromStdString(action->GetHintPart(true)));
+    qaction->setEnabled(action->GetEnabled());
+    qaction->setVisible(action->GetVisible());
+    // A checked action shows its check mark; the mark follows the action.
+    qaction->setCheckable(action->GetChecked() || qaction->isCheckable());
+    qaction->setChecked(action->GetChecked());
+}
+
+QAction* TRQQtActionList::FindQAction(const QString& name) const
+{
+    for (QAction* qaction : QActions) {
+        if (qaction->objectName() == name) {
+            return qaction;
+        }
+    }
     return nullptr;
-  }
-  for (int i = 0; i < Actions->GetActionCount(); ++i) {
-    if (Actions->GetAction(i) == action) {
-      return QActions[static_cast<std::size_t>(i)];
+}
+
+QAction* TRQQtActionList::QActionOf(const TRQAction* action) const
+{
+    if (!action || !Actions) {
+        return nullptr;
     }
-  }
-  return nullptr;
+    for (int i = 0; i < Actions->GetActionCount(); ++i) {
+        if (Actions->GetAction(i) == action) {
+            return QActions[static_cast<std::size_t>(i)];
+        }
+    }
+    return nullptr;
 }

@@ -13,19 +13,19 @@ class TRQAction;
 class TRQActionContainer;
 
 class TRQQtActionList : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  // The QActions are added to the window so that their shortcuts work.
-  TRQQtActionList(TRQActionContainer *actions, QWidget *window);
-  ~TRQQtActionList() override;
+    // The QActions are added to the window so that their shortcuts work.
+    TRQQtActionList(TRQActionContainer* actions, QWidget* window);
+    ~TRQQtActionList() override;
 
-  QAction *FindQAction(const QString &name) const;
-  QAction *QActionOf(const TRQAction *action) const;
-  const std::vector<QAction *> &GetQActions() const { return QActions; }
+    QAction* FindQAction(const QString& name) const;
+    QAction* QActionOf(const TRQAction* action) const;
+    const std::vector<QAction*>& GetQActions() const { return QActions; }
 
 private:
-  void Mirror(const TRQAction *action, QAction *qaction);
+    void Mirror(const TRQAction* action, QAction* qaction);
 
-  TRQActionContainer *Actions;
-  std::vector<QAction *> QActions;
+    TRQActionContainer* Actions;
+    std::vector<QAction*> QActions;
 };
