@@ -119,6 +119,15 @@ public:
     virtual void SetUseColorMap(bool on) = 0;
     // Per cent, four decimals.
     virtual double GetZoomPercentage() = 0;
+    virtual void SetZoomPercentage(double percent) = 0;
+    // Bit 0 mirrored left-right, bit 1 mirrored top-bottom, bit 2 turned a
+    // quarter; 7 without image.
+    virtual int GetOrientation() = 0;
+    // Takes the free LUT settings of the source's grayscale image (LUT state
+    // switches, factors, windowing, contrast, brightness) with this view's
+    // inversion; nothing without grayscale images.
+    virtual void CopyFreeLutPresetsFrom(IRQDocumentView& source) = 0;
+    virtual void SetVisible(bool visible) = 0;
     virtual TRQFormPoint GetTopLeftPixelPosition() = 0;
     virtual void SetTopLeftPixelPosition(int x, int y) = 0;
 

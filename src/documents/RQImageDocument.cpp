@@ -445,6 +445,33 @@ std::string TRQImageDocument::TranslateFilterName(const std::string& name)
     return name;
 }
 
+bool TRQImageDocument::RetrieveImages(const std::string& groupGuid, int index, CSafePtr<CStudy>& study,
+                                      CSafePtr<CImageSeries>& series, CSafePtr<CImage>& image,
+                                      IRQDocumentView*& view, TRQImageDocument*& form)
+{
+    study.Reset();
+    series.Reset();
+    image.Reset();
+    view = nullptr;
+    form = nullptr;
+    return OnRetrieveImages ? OnRetrieveImages(this, groupGuid, index, study, series, image, view, form) : false;
+}
+
+void TRQImageDocument::OpenImageStackForm(IRQDocumentView* view, bool groupMode, const CSafePtr<CPatient>& patient,
+                                          const CSafePtr<CStudy>& study, TRQImageDocument*& newForm)
+{
+    newForm = nullptr;
+    if (OnOpenImageStackForm)
+        OnOpenImageStackForm(this, view, groupMode, patient, study, newForm);
+}
+
+bool TRQImageDocument::TileForm(TRQImageDocument* form, int position, int count)
+{
+    if (OnTileForm)
+        OnTileForm(this, form, position, count);
+    return false;
+}
+
 bool TRQImageDocument::GetPrintSettings(int& imageSize, std::uint32_t& background)
 {
     if (OnGetPrintSettings && OnGetPrintSettings(this, imageSize, background))

@@ -101,6 +101,16 @@ public:
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnFindFiducials;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnFindFiducialsManually;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnEditFiducials;
+    // Image groups: the owner finds image index of the group (an image shown
+    // in another window answers that window and its view).
+    std::function<bool(TRQImageDocument*, const std::string& groupGuid, int index, CSafePtr<CStudy>& study,
+                       CSafePtr<CImageSeries>& series, CSafePtr<CImage>& image, IRQDocumentView*& view,
+                       TRQImageDocument*& form)>
+        OnRetrieveImages;
+    std::function<void(TRQImageDocument*, IRQDocumentView* view, bool groupMode, const CSafePtr<CPatient>&,
+                       const CSafePtr<CStudy>&, TRQImageDocument*& newForm)>
+        OnOpenImageStackForm;
+    std::function<void(TRQImageDocument*, TRQImageDocument* form, int position, int count)> OnTileForm;
     // The DICOM conversion: (patient, study, full-mouth series, series, image,
     // options, out images, out changed-flags) -> success. Unbound: failure.
     std::function<bool(TRQImageDocument*, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
@@ -302,6 +312,12 @@ public:
     void OpenImageCopy(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                        const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
     std::string TranslateFilterName(const std::string& name);
+    bool RetrieveImages(const std::string& groupGuid, int index, CSafePtr<CStudy>& study,
+                        CSafePtr<CImageSeries>& series, CSafePtr<CImage>& image, IRQDocumentView*& view,
+                        TRQImageDocument*& form);
+    void OpenImageStackForm(IRQDocumentView* view, bool groupMode, const CSafePtr<CPatient>& patient,
+                            const CSafePtr<CStudy>& study, TRQImageDocument*& newForm);
+    bool TileForm(TRQImageDocument* form, int position, int count);
     bool GetPrintSettings(int& imageSize, std::uint32_t& background);
     void LogMessage(const std::string& text, const std::string& method);
     virtual void DoError(const TRQDocumentError& error);

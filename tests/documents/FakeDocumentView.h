@@ -6,6 +6,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -55,12 +56,17 @@ public:
     bool QAResult = true;
     bool UpdateXmlResult = true;
 
+    // Called while the view takes its series (a view reports its image
+    // modified while it loads it).
+    std::function<void()> WhileLoading;
     void SetImageSeries(const CSafePtr<CImageSeries>& series, int index) override
     {
         Calls.push_back("SetImageSeries");
         Series = series;
         Current = series.Get() ? series->GetImage(static_cast<unsigned>(index)) : CSafePtr<CImage>();
         Original = KeepOriginal && Current.Get() ? Current : CSafePtr<CImage>();
+        if (WhileLoading)
+            WhileLoading();
     }
     void CopyFrom(IRQDocumentView& source) override
     {
@@ -134,6 +140,13 @@ public:
             Map = TColorMapPtr(new CColorMap());
     }
     double GetZoomPercentage() override { return Zoom; }
+    void SetZoomPercentage(double percent) override { Zoom = percent; }
+    int Orientation = 0;
+    int GetOrientation() override { return Current.Get() ? Orientation : 7; }
+    int LutCopies = 0;
+    void CopyFreeLutPresetsFrom(IRQDocumentView&) override { ++LutCopies; }
+    bool Visible = false;
+    void SetVisible(bool visible) override { Visible = visible; }
     TRQFormPoint GetTopLeftPixelPosition() override { return TopLeft; }
     void SetTopLeftPixelPosition(int x, int y) override { TopLeft = {x, y}; }
     bool IsGrayscaleImageShown() override { return Grayscale; }
@@ -151,9 +164,21 @@ public:
     CSafePtr<CImage> GetModifiedImage() override { return Current.Get() ? Current->Clone() : CSafePtr<CImage>(); }
     TRQFormRect GetVisibleImageRect() override { return {0, 0, 10, 10}; }
     void UnselectAllGraphicsItems() override { Calls.push_back("UnselectAllGraphicsItems"); }
-    void FlipVertical() override { Calls.push_back("FlipVertical"); }
-    void FlipHorizontal() override { Calls.push_back("FlipHorizontal"); }
-    void RotateLeft() override { Calls.push_back("RotateLeft"); }
+    void FlipVertical() override
+    {
+        Calls.push_back("FlipVertical");
+        Orientation ^= 2;
+    }
+    void FlipHorizontal() override
+    {
+        Calls.push_back("FlipHorizontal");
+        Orientation ^= 1;
+    }
+    void RotateLeft() override
+    {
+        Calls.push_back("RotateLeft");
+        Orientation ^= 4;
+    }
     void RotateRight() override { Calls.push_back("RotateRight"); }
     bool ApplyFilter(int) override
     {

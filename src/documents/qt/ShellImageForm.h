@@ -1,9 +1,10 @@
 #pragma once
 // The single-image window as the form manager sees it: the shell's document
 // form port over TRQImageForm, and the factory that makes such windows in the
-// global MDI area. Built when the shell's port header is present.
+// global MDI area. Built when the shell offers the port
+// (QL_HAVE_SHELL_DOCUMENT_PORT, set by the build).
 
-#if __has_include("shell/DocumentFormPort.h")
+#if defined(QL_HAVE_SHELL_DOCUMENT_PORT)
 #define QL_DOCUMENTS_HAVE_SHELL_PORT 1
 
 #include "documents/qt/RQImageForm.h"

@@ -70,6 +70,7 @@ void TRQSimpleDocumentView::SetImageSeries(const CSafePtr<CImageSeries>& newSeri
         }
     }
     topLeft = {0, 0};
+    orientation = 0;
     Render();
 }
 
@@ -221,6 +222,12 @@ double TRQSimpleDocumentView::GetZoomPercentage()
     return 100.0 * r.width() / picture.width();
 }
 
+void TRQSimpleDocumentView::SetZoomPercentage(double percent)
+{
+    // Shown fitted or at full size.
+    SetFitToView(percent <= 0.0);
+}
+
 TRQFormPoint TRQSimpleDocumentView::GetTopLeftPixelPosition()
 {
     if (!current.Get())
@@ -310,6 +317,7 @@ void TRQSimpleDocumentView::FlipVertical()
     if (!current.Get())
         return;
     current->FlipVertical();
+    orientation ^= 2;
     Render();
     if (OnOrientationChanged)
         OnOrientationChanged();
@@ -320,6 +328,7 @@ void TRQSimpleDocumentView::FlipHorizontal()
     if (!current.Get())
         return;
     current->FlipHorizontal();
+    orientation ^= 1;
     Render();
     if (OnOrientationChanged)
         OnOrientationChanged();
@@ -330,6 +339,7 @@ void TRQSimpleDocumentView::RotateLeft()
     if (!current.Get())
         return;
     current->Rotate90CounterClockwise();
+    orientation ^= 4;
     Render();
     if (OnImageRotated)
         OnImageRotated();
@@ -342,6 +352,7 @@ void TRQSimpleDocumentView::RotateRight()
     if (!current.Get())
         return;
     current->Rotate90Clockwise();
+    orientation ^= 4;
     Render();
     if (OnImageRotated)
         OnImageRotated();

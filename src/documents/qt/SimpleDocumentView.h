@@ -79,6 +79,10 @@ public:
     bool GetUseColorMap() override { return useColorMap; }
     void SetUseColorMap(bool on) override;
     double GetZoomPercentage() override;
+    void SetZoomPercentage(double percent) override;
+    int GetOrientation() override { return current.Get() ? orientation : 7; }
+    void CopyFreeLutPresetsFrom(IRQDocumentView&) override {}
+    void SetVisible(bool visible) override { setVisible(visible); }
     TRQFormPoint GetTopLeftPixelPosition() override;
     void SetTopLeftPixelPosition(int x, int y) override;
 
@@ -149,4 +153,5 @@ private:
     bool useColorMap = false;
     std::string filtersXml;
     QPoint topLeft{0, 0};
+    int orientation = 0;
 };

@@ -1,0 +1,1337 @@
+#include "documents/RQStackImageDocument.h"
+
+#include "documents/DocumentMessages.h"
+#include "documents/ImageFormCaption.h"
+#include "database/FMSeries.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "image/Guid.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/DeviceData.h"
+#include "metadata/ImageEnums.h"
+#include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/ImageStorage.h"
+#include "metadata/TempData.h"
+#include "metadata/XrayModality.h"
+#include "settings/Translator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kComponent = "TRQImageStackForm";
+
+CSafePtr<CXmlTreeNode> ImageXml(const CSafePtr<CImage>& image)
+{
+    return image.Get() ? image->info : CSafePtr<CXmlTreeNode>();
+}
+
+CSafePtr<CXmlTreeNode> SeriesXml(const CSafePtr<CImageSeries>& series)
+{
+    return series.Get() ? series->GetInfo() : CSafePtr<CXmlTreeNode>();
+}
+
+int IndexInGroup(const TRQImageStackItemInfo& item)
+{
+    std::string guid;
+    int index = 0, count = 0;
+    if (!GetImageGroup(ImageXml(item.Image), guid, index, count))
+        return 0;
+    return index;
+}
+
+void CopyInfoXml(const CSafePtr<CImage>& source, const CSafePtr<CImage>& target)
+{
+    if (!source.Get() || !target.Get() || source.Get() == target.Get() || !source->info.Get())
+        return;
+    if (!target->info.Get())
+        target->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode());
+    target->info->ParseXml(source->info->GetXml());
+}
+
+}  // namespace
+
+TRQStackImageDocument::TRQStackImageDocument() = default;
+
+TRQStackImageDocument::~TRQStackImageDocument()
+{
+    Items.clear();
+    Patient.Reset();
+}
+
+// ---- layers ----
+
+bool TRQStackImageDocument::FindItemByView(IRQDocumentView* view, int& index) const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (Items[static_cast<std::size_t>(i)].View == view && view) {
+            index = i;
+            return true;
+        }
+    index = -1;
+    return false;
+}
+
+bool TRQStackImageDocument::FindItemBySeriesGuid(const std::string& guid, int& index) const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (GuidTextEqual(RecordGuidText(Items[static_cast<std::size_t>(i)].Series), guid)) {
+            index = i;
+            return true;
+        }
+    index = -1;
+    return false;
+}
+
+int TRQStackImageDocument::FindWidestItem() const
+{
+    int widest = -1;
+    unsigned width = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const auto& image = Items[static_cast<std::size_t>(i)].Image;
+        if (image.Get() && (widest < 0 || image->width > width)) {
+            widest = i;
+            width = image->width;
+        }
+    }
+    return widest;
+}
+
+TRQFormPoint TRQStackImageDocument::GetLargestImageSize() const
+{
+    TRQFormPoint size;
+    for (const auto& item : Items)
+        if (item.Image.Get()) {
+            size.x = std::max(size.x, static_cast<int>(item.Image->width));
+            size.y = std::max(size.y, static_cast<int>(item.Image->height));
+        }
+    return size;
+}
+
+void TRQStackImageDocument::SetUpNewView(IRQDocumentView* view)
+{
+    view->SetViewOnly(false);
+    view->SetShowOverlayInfo(false);
+    view->SetForceToGrayscale(true);
+    view->SetKeepOriginalImage(true);
+    view->SetCalcBrightnessFromContrast(CalcBrightnessFromContrast);
+    view->SetDisplayColorInformation(false);
+}
+
+bool TRQStackImageDocument::InitNewItem(IRQDocumentView* source, bool makeActive, const CSafePtr<CStudy>& study,
+                                        const CSafePtr<CImageSeries>& series, int& index)
+{
+    index = -1;
+    CSafePtr<CImage> image;
+    try {
+        image = series.Get() ? series->GetImage(0) : CSafePtr<CImage>();
+    } catch (...) {
+        ReportException(kComponent, "InitNewItem", "");
+        return false;
+    }
+    if (!image.Get())
+        return false;
+    TRQImageStackItemInfo item;
+    item.Study = study;
+    item.Series = series;
+    item.Image = image;
+    item.FromCaptureDevice = IsCaptureDeviceSource(::GetSeriesReceivedFrom(series->GetInfo()));
+    item.View = CreateItemView();
+    if (!item.View)
+        return false;
+    SetUpNewView(item.View);
+    Items.push_back(item);
+    index = GetItemCount() - 1;
+    if (makeActive)
+        ActiveIndex = index;
+    IRQDocumentView* view = item.View;
+    ViewBeingSetUp = view;
+    view->SetKeepOriginalImage(GetSeriesSaveStatus(series->GetInfo()) == rqsvUnsaved);
+    view->SetViewOnly(!Active);
+    view->SetFitToView(FitMode);
+    view->SetImageSeries(series, 0);
+    if (source) {
+        view->SetActiveTool(source->GetActiveTool());
+        CopyViewSettings(view, source, true, true, true);
+    }
+    view->SetVisible(false);
+    CSafePtr<CImage> shown = view->GetCurrentImage();
+    if (shown.Get())
+        Items[static_cast<std::size_t>(index)].Image = shown;
+    ViewBeingSetUp = nullptr;
+    return index >= 0;
+}
+
+bool TRQStackImageDocument::InitNewItemFromView(IRQDocumentView* copyView, IRQDocumentView* toolView,
+                                                const CSafePtr<CStudy>& study, const CSafePtr<CImageSeries>& series,
+                                                const CSafePtr<CImage>& image, bool makeActive, int& index)
+{
+    index = -1;
+    if (!copyView)
+        return false;
+    TRQImageStackItemInfo item;
+    item.Study = study;
+    item.Series = series;
+    item.Image = image;
+    item.FromCaptureDevice = series.Get() && IsCaptureDeviceSource(::GetSeriesReceivedFrom(series->GetInfo()));
+    item.View = CreateItemView();
+    if (!item.View)
+        return false;
+    SetUpNewView(item.View);
+    Items.push_back(item);
+    index = GetItemCount() - 1;
+    if (makeActive)
+        ActiveIndex = index;
+    IRQDocumentView* view = item.View;
+    ViewBeingSetUp = view;
+    view->CopyFrom(*copyView);
+    view->SetViewOnly(!Active);
+    view->SetFitToView(FitMode);
+    if (toolView) {
+        view->SetActiveTool(toolView->GetActiveTool());
+        CopyViewSettings(view, toolView, true, true, true);
+    }
+    view->SetVisible(false);
+    ViewBeingSetUp = nullptr;
+    return index >= 0;
+}
+
+void TRQStackImageDocument::ClearItems()
+{
+    for (auto& item : Items)
+        if (item.View)
+            FreeItemView(item.View);
+    Items.clear();
+}
+
+bool TRQStackImageDocument::InitializeFromSeries(bool imageGroupMode, CSafePtr<CPatient> patient,
+                                                 CSafePtr<CStudy> study, CSafePtr<CImageSeries> series)
+{
+    if (Loaded)
+        return false;
+    Patient = patient;
+    int index = -1;
+    const bool ok = InitNewItem(nullptr, true, study, series, index);
+    if (ok) {
+        IRQDocumentView* view = Items[static_cast<std::size_t>(index)].View;
+        view->SetVisible(true);
+        if (Items[static_cast<std::size_t>(index)].FromCaptureDevice)
+            CapturedSeriesGuid = RecordGuidText(series);
+        UpdateLayout();
+        ImageViewCreated(view);
+        UpdateCaptionAndOverlay();
+        SetCaptionColorGroup(GetPatientGuidText());
+        StateChanged(5);
+        SetImageGroupViewMode(imageGroupMode ? 1 : 0);
+        ImageLoaded();
+    } else {
+        Clear();
+    }
+    UpdateCapabilities();
+    ShowForm();
+    return ok;
+}
+
+bool TRQStackImageDocument::InitializeFromImageView(IRQDocumentView* source, CSafePtr<CPatient> patient,
+                                                    CSafePtr<CStudy> study)
+{
+    if (Loaded || !source)
+        return false;
+    Patient = patient;
+    int index = -1;
+    const bool ok = InitNewItemFromView(source, nullptr, study, source->GetImageSeries(), source->GetCurrentImage(),
+                                        true, index);
+    if (ok) {
+        IRQDocumentView* view = Items[static_cast<std::size_t>(index)].View;
+        view->SetVisible(true);
+        if (Items[static_cast<std::size_t>(index)].FromCaptureDevice)
+            CapturedSeriesGuid = RecordGuidText(Items[static_cast<std::size_t>(index)].Series);
+        UpdateLayout();
+        UpdateCaptionAndOverlay();
+        SetCaptionColorGroup(GetPatientGuidText());
+        StateChanged(5);
+        SetImageGroupViewMode(0);
+        ImageLoaded();
+    } else {
+        Clear();
+    }
+    UpdateCapabilities();
+    ShowForm();
+    return ok;
+}
+
+void TRQStackImageDocument::SetActiveItem(int index)
+{
+    if (!IsValidIndex(index) || index == ActiveIndex)
+        return;
+    CopyActiveViewSettings(index);
+    ActiveIndex = index;
+    ShowActiveItem();
+    ClearUndoBuffers();
+}
+
+void TRQStackImageDocument::ShowActiveItem()
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (Items[static_cast<std::size_t>(i)].View)
+            Items[static_cast<std::size_t>(i)].View->SetVisible(i == ActiveIndex);
+    UpdateLayerScrollBar();
+    UpdateCaptionAndOverlay();
+    for (int code : {5, 31, 0, 1, 7, 8, 10, 13, 14, 15, 16, 17, 18, 21, 22, 23, 6})
+        StateChanged(code);
+}
+
+void TRQStackImageDocument::UpdateLayout()
+{
+    TRQFormPoint size = GetLargestImageSize();
+    if (static_cast<long long>(size.x) * size.y == 0)
+        size = {100, 100};
+    SetAspectRatio(size.x, size.y);
+    SetKeepAspectRatio(FitMode);
+    UpdateLayerScrollBar();
+    ArrangeItemViews();
+}
+
+void TRQStackImageDocument::UpdateCaption()
+{
+    std::string caption;
+    const TRQImageStackItemInfo* item = HasActiveItem() ? &Items[static_cast<std::size_t>(ActiveIndex)] : nullptr;
+    if (item && item->Series.Get() && item->Image.Get()) {
+        const CSafePtr<CXmlTreeNode> xml = item->Image->info;
+        const std::string name = GetProgramDisplayName(xml);
+        int cbct = 0;
+        if (!GetCbctSourceId(xml, cbct))
+            cbct = 0;
+        caption = !name.empty() ? name : Translate(cbct != 0 ? "DO3Z Panoramic image" : "Panoramic image");
+        std::string distance;
+        if (GetCenterLayerDistanceDisplay(xml, distance))
+            caption += " (" + distance + ")";
+        // Date, time, exposure and the read-only mark as in the single-image caption.
+        TRQCaptionOptions options;
+        options.ExposureInImage = ExposureInImage;
+        CSafePtr<CXmlTreeNode> bare(new CXmlTreeNode(*xml));
+        if (tXmlTreeNodePtr general = bare->GetChild("general"); general.Get()) {
+            const tXmlTreeNodePtr teeth = general->GetChild("teeth");
+            if (teeth.Get())
+                general->RemoveNode(teeth);
+        }
+        SetImageModality(bare, rqitUnknown);
+        caption += BuildImageFormCaption(bare, item->Series->GetInfo(), options);
+    }
+    Caption = caption;
+    SetCaptionText(Caption);
+    StateChanged(46);
+}
+
+void TRQStackImageDocument::UpdateInfoOverlay()
+{
+    for (auto& item : Items) {
+        std::string text;
+        if (item.Image.Get() && ExposureInImage) {
+            TRQCaptionOptions options;
+            options.ExposureInImage = true;
+            CSafePtr<CXmlTreeNode> bare(new CXmlTreeNode(*item.Image->info));
+            if (tXmlTreeNodePtr general = bare->GetChild("general"); general.Get()) {
+                const tXmlTreeNodePtr teeth = general->GetChild("teeth");
+                if (teeth.Get())
+                    general->RemoveNode(teeth);
+            }
+            SetImageModality(bare, rqitUnknown);
+            std::string lines = BuildImageInfoOverlayText(bare, options);
+            // The layer distance goes before the AEC line.
+            std::string distance;
+            const bool aec = lines.size() >= 5 && lines.compare(lines.size() - 5, 5, "AEC\r\n") == 0;
+            if (aec)
+                lines.erase(lines.size() - 5);
+            if (GetCenterLayerDistanceDisplay(item.Image->info, distance))
+                lines += distance + " mm\r\n";
+            if (aec)
+                lines += "AEC\r\n";
+            text = lines;
+        }
+        if (item.View) {
+            item.View->SetOverlayText(0, text);
+            item.View->SetShowOverlayInfo(!text.empty());
+        }
+    }
+}
+
+void TRQStackImageDocument::UpdateCaptionAndOverlay()
+{
+    UpdateCaption();
+    UpdateInfoOverlay();
+}
+
+void TRQStackImageDocument::ValidateActiveTool()
+{
+    IRQDocumentView* view = ActiveView();
+    if (!Active || !view)
+        return;
+    const int tool = view->GetActiveTool();
+    if (tool == rqtool::ColorPick)
+        SetPseudoColorsVisible(true);
+    if (tool == rqtool::Pan && view->GetFitToView())
+        RequestActiveTool(rqtool::Point);
+    if (!IsMeasurableImage(ImageXml(ActiveItem()->Image)) &&
+        (tool == rqtool::Angle || tool == rqtool::FreeAngle || tool == rqtool::MultiLineMeasure ||
+         tool == rqtool::Calibrate))
+        RequestActiveTool(rqtool::Point);
+}
+
+// ---- layer operations ----
+
+void TRQStackImageDocument::SetImageGroupViewMode(int mode)
+{
+    const bool on = mode == 1;
+    if (on == ImageGroupMode)
+        return;
+    ImageGroupMode = on;
+    if (on) {
+        RetrieveGroupImages();
+    } else {
+        SplitImageGroup();
+        RequestActivation();
+    }
+    StateChanged(41);
+}
+
+void TRQStackImageDocument::RetrieveGroupImages()
+{
+    if (GetItemCount() != 1)
+        return;
+    std::string guid;
+    int own = 0, count = 0;
+    if (!GetImageGroup(ImageXml(Items[0].Image), guid, own, count))
+        return;
+    RepaintForm();
+    IRQDocumentView* first = Items[0].View;
+    for (int i = 0; i < count; ++i) {
+        if (i == own)
+            continue;
+        CSafePtr<CStudy> study;
+        CSafePtr<CImageSeries> series;
+        CSafePtr<CImage> image;
+        IRQDocumentView* otherView = nullptr;
+        TRQImageDocument* otherForm = nullptr;
+        if (!RetrieveImages(guid, i, study, series, image, otherView, otherForm))
+            continue;
+        first->SetOverlayText(4, Translate("Retrieving images..."));
+        first->SetShowOverlayInfo(true);
+        int index = -1;
+        if (otherForm && otherView) {
+            if (InitNewItemFromView(otherView, first, study, series, image, false, index))
+                otherForm->CloseWithoutQuery();
+        } else {
+            InitNewItem(first, false, study, series, index);
+        }
+    }
+    first->SetOverlayText(4, "");
+    UpdateInfoOverlay();
+    if (GetItemCount() >= 2) {
+        const std::string firstGuid = RecordGuidText(Items[0].Series);
+        std::sort(Items.begin(), Items.end(), [](const TRQImageStackItemInfo& a, const TRQImageStackItemInfo& b) {
+            return IndexInGroup(a) < IndexInGroup(b);
+        });
+        int active = 0;
+        if (!FindItemBySeriesGuid(firstGuid, active))
+            active = 0;
+        ActiveIndex = active;
+        ShowActiveItem();
+        UpdateLayout();
+    }
+}
+
+void TRQStackImageDocument::SplitImageGroup()
+{
+    if (GetItemCount() < 2 || !HasActiveItem())
+        return;
+    const TRQImageStackItemInfo kept = Items[static_cast<std::size_t>(ActiveIndex)];
+    const int count = GetItemCount();
+    const int oldActive = ActiveIndex;
+    for (int i = 0; i < count; ++i) {
+        if (i == oldActive)
+            continue;
+        TRQImageStackItemInfo& item = Items[static_cast<std::size_t>(i)];
+        CopyActiveViewSettings(i);
+        UpdateImageXml(item.View);
+        TRQImageDocument* newForm = nullptr;
+        OpenImageStackForm(item.View, false, Patient, item.Study, newForm);
+        FreeItemView(item.View);
+        item.View = nullptr;
+        TileForm(newForm, i, count);
+    }
+    Items.clear();
+    Items.push_back(kept);
+    ActiveIndex = 0;
+    UpdateLayout();
+    TileForm(this, oldActive, count);
+}
+
+void TRQStackImageDocument::CopyViewSettings(IRQDocumentView* target, IRQDocumentView* source, bool orientation,
+                                             bool filters, bool windowing)
+{
+    if (!target || !source)
+        return;
+    if (orientation) {
+        const int wanted = source->GetOrientation();
+        if (((target->GetOrientation() ^ wanted) & 4) != 0)
+            target->RotateLeft();
+        if (((target->GetOrientation() ^ wanted) & 2) != 0)
+            target->FlipVertical();
+        if (((target->GetOrientation() ^ wanted) & 1) != 0)
+            target->FlipHorizontal();
+    }
+    if (filters && target->GetFiltersXml() != source->GetFiltersXml())
+        target->SetFiltersXml(source->GetFiltersXml());
+    if (windowing) {
+        target->SetInverted(source->GetInverted());
+        target->SetBadPixelCorrection(source->GetBadPixelCorrection());
+        target->SetBadPixelCorrectionWidth(source->GetBadPixelCorrectionWidth());
+        target->CopyFreeLutPresetsFrom(*source);
+        target->SetColorMap(source->GetColorMap());
+        target->SetUseColorMap(source->GetUseColorMap());
+        target->SetPseudoColorsVisible(source->GetPseudoColorsVisible());
+    }
+}
+
+void TRQStackImageDocument::CopyActiveViewSettings(int index)
+{
+    if (!IsValidIndex(index) || index == ActiveIndex || !HasActiveItem())
+        return;
+    CopyViewSettings(Items[static_cast<std::size_t>(index)].View, ActiveView(), false, false, true);
+}
+
+void TRQStackImageDocument::SyncLayerViewAreas()
+{
+    IRQDocumentView* active = ActiveView();
+    if (FitMode || !active || !ActiveItem()->Image.Get())
+        return;
+    const double zoom = active->GetZoomPercentage();
+    const double factor = zoom / 100.0;
+    if (factor <= 0.0)
+        return;
+    const TRQFormPoint topLeft = active->GetTopLeftPixelPosition();
+    const TRQFormPoint client = GetClientSize();
+    const double centre = topLeft.x + (client.x / 2.0) / factor;
+    const double relative = centre / ActiveItem()->Image->width;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (i == ActiveIndex)
+            continue;
+        auto& item = Items[static_cast<std::size_t>(i)];
+        if (!item.View || !item.Image.Get())
+            continue;
+        item.View->SetZoomPercentage(zoom);
+        const double x = item.Image->width * relative - (client.x / 2.0) / factor;
+        item.View->SetTopLeftPixelPosition(static_cast<int>(std::round(x)), topLeft.y);
+    }
+}
+
+bool TRQStackImageDocument::ApplyFilterToImage(int index, int filterType)
+{
+    if (!IsValidIndex(index))
+        return false;
+    Progress = 0;
+    Operation = 1;
+    StateChanged(20);
+    bool result = false;
+    try {
+        Items[static_cast<std::size_t>(index)].View->ApplyFilter(filterType);
+        result = true;
+    } catch (...) {
+        DoError(TRQDocumentError("Unexpected error occurred while filtering.", 2, kComponent, "ApplyFilterToImage",
+                                 "", false));
+    }
+    Progress = 0;
+    Operation = 0;
+    StateChanged(20);
+    StateChanged(8);
+    return result;
+}
+
+bool TRQStackImageDocument::ApplyLayerAutoOperations(int index)
+{
+    if (!IsValidIndex(index))
+        return false;
+    auto& item = Items[static_cast<std::size_t>(index)];
+    TRQXrayModality modality{};
+    if (!GetXrayModality(ImageXml(item.Image), modality))
+        return false;
+    std::vector<int> operations;
+    GetAutoOperations(static_cast<int>(modality), operations);
+    bool result = true;
+    for (int operation : operations) {
+        int filterType = 0;
+        if (AutoOperationToFilter(operation, filterType))
+            ApplyFilterToImage(index, filterType);
+        else
+            result = false;
+    }
+    if (item.View)
+        item.View->ClearUndoBuffers();
+    return result;
+}
+
+void TRQStackImageDocument::NewGroupGuid() { GroupGuid = CGuid().GetString(); }
+
+// ---- view events ----
+
+void TRQStackImageDocument::ViewMouseMove(IRQDocumentView* view, bool inside, int value, int x, int y)
+{
+    if (!IsActiveView(view))
+        return;
+    CursorInside = inside;
+    CursorPixel = {x, y};
+    CursorValue = value;
+    StateChanged(9);
+}
+
+void TRQStackImageDocument::ViewMouseLeave(IRQDocumentView* view)
+{
+    if (!IsActiveView(view))
+        return;
+    CursorInside = false;
+    CursorPixel = {};
+    CursorValue = 0;
+    if (Active)
+        StateChanged(9);
+}
+
+void TRQStackImageDocument::ViewImageModified(IRQDocumentView* view)
+{
+    if (!Loaded || !view || view == ViewBeingSetUp)
+        return;
+    int index = -1;
+    if (!FindItemByView(view, index))
+        return;
+    auto& item = Items[static_cast<std::size_t>(index)];
+    if (item.Series.Get() && GetSeriesSaveStatus(item.Series->GetInfo()) == rqsvSaved) {
+        SetSeriesSaveStatus(item.Series->GetInfo(), rqsvChanged);
+        if (Active && IsActiveView(view))
+            StateChanged(12);
+    }
+    if (IsActiveView(view))
+        StateChanged(10);
+}
+
+void TRQStackImageDocument::ViewToolChanged(IRQDocumentView* view)
+{
+    if (!Active || !IsActiveView(view))
+        return;
+    for (int code : {0, 2, 3, 11, 14, 15, 16, 17, 18, 19})
+        StateChanged(code);
+}
+
+void TRQStackImageDocument::ViewZoomChanged(IRQDocumentView* view)
+{
+    if (Active && IsActiveView(view))
+        StateChanged(6);
+}
+
+void TRQStackImageDocument::ViewAreaChanged(IRQDocumentView* view)
+{
+    if (!Active || !IsActiveView(view))
+        return;
+    SyncLayerViewAreas();
+    StateChanged(23);
+}
+
+// ---- records and XML values ----
+
+CSafePtr<CStudy> TRQStackImageDocument::GetStudy() { return HasActiveItem() ? ActiveItem()->Study : CSafePtr<CStudy>(); }
+
+std::string TRQStackImageDocument::GetSeriesGuidText()
+{
+    return HasActiveItem() ? RecordGuidText(ActiveItem()->Series) : std::string();
+}
+
+std::string TRQStackImageDocument::GetImageGroupName()
+{
+    if (!HasActiveItem())
+        return {};
+    std::string guid;
+    int index = 0, count = 0;
+    return GetImageGroup(ImageXml(ActiveItem()->Image), guid, index, count) ? guid : std::string();
+}
+
+int TRQStackImageDocument::GetImageModality()
+{
+    return HasActiveItem() ? ::GetImageModality(ImageXml(ActiveItem()->Image)) : 0;
+}
+
+int TRQStackImageDocument::GetSeriesReceivedFrom()
+{
+    return HasActiveItem() ? ::GetSeriesReceivedFrom(SeriesXml(ActiveItem()->Series)) : 0;
+}
+
+int TRQStackImageDocument::GetStoreStatus()
+{
+    return HasActiveItem() ? ::GetStoreStatus(ImageXml(ActiveItem()->Image)) : 0;
+}
+
+void TRQStackImageDocument::SetStoreStatus(int status)
+{
+    if (!HasActiveItem() || !ActiveItem()->Image.Get() || status == ::GetStoreStatus(ActiveItem()->Image->info))
+        return;
+    ::SetStoreStatus(ActiveItem()->Image->info, static_cast<TRQStoreStatus>(status));
+    StateChanged(0);
+}
+
+int TRQStackImageDocument::GetCommitmentStatus()
+{
+    return HasActiveItem() ? ::GetCommitmentStatus(ImageXml(ActiveItem()->Image)) : 0;
+}
+
+int TRQStackImageDocument::GetOriginalFlag()
+{
+    return HasActiveItem() && ::GetOriginalFlag(ImageXml(ActiveItem()->Image)) ? 1 : 0;
+}
+
+bool TRQStackImageDocument::IsCalibrated()
+{
+    if (!HasActiveItem())
+        return false;
+    double w = 0, h = 0;
+    bool calibrated = false;
+    GetPixelSize(ImageXml(ActiveItem()->Image), w, h, calibrated);
+    return calibrated;
+}
+
+bool TRQStackImageDocument::IsReadOnly() { return HasActiveItem() && IsSeriesReadOnly(SeriesXml(ActiveItem()->Series)); }
+
+int TRQStackImageDocument::GetSaveStatus()
+{
+    int lowest = rqsvSaved;
+    for (const auto& item : Items)
+        lowest = std::min<int>(lowest, GetSeriesSaveStatus(SeriesXml(item.Series)));
+    return lowest;
+}
+
+// ---- view properties ----
+
+int TRQStackImageDocument::GetActiveTool() { return ActiveView() ? ActiveView()->GetActiveTool() : rqtool::Point; }
+
+void TRQStackImageDocument::SetActiveTool(int tool)
+{
+    if (!HasActiveItem() || tool == ActiveView()->GetActiveTool())
+        return;
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetActiveTool(tool);
+    ValidateActiveTool();
+}
+
+void TRQStackImageDocument::SetShowOverlayInfo(bool on)
+{
+    if (on == ExposureInImage)
+        return;
+    ExposureInImage = on;
+    UpdateCaptionAndOverlay();
+    StateChanged(2);
+}
+
+TColorMapPtr TRQStackImageDocument::GetColorMap() { return ActiveView() ? ActiveView()->GetColorMap() : TColorMapPtr(); }
+
+void TRQStackImageDocument::SetColorMap(const TColorMapPtr& map)
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetColorMap(map);
+    StateChanged(4);
+}
+
+bool TRQStackImageDocument::GetUseColorMap() { return ActiveView() && ActiveView()->GetUseColorMap(); }
+
+void TRQStackImageDocument::SetUseColorMap(bool on)
+{
+    for (auto& item : Items) {
+        if (!item.View)
+            continue;
+        item.View->SetUseColorMap(on);
+        const TColorMapPtr current = item.View->GetColorMap();
+        if (on && current.Get() && current->Id.rfind("Default grayscale", 0) == 0) {
+            TColorMapPtr defaultMap;
+            if (GetDefaultColorMap(defaultMap))
+                item.View->SetColorMap(defaultMap);
+        }
+    }
+    StateChanged(4);
+}
+
+bool TRQStackImageDocument::GetPseudoColorsVisible() { return ActiveView() && ActiveView()->GetPseudoColorsVisible(); }
+
+void TRQStackImageDocument::SetPseudoColorsVisible(bool on)
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetPseudoColorsVisible(on);
+    StateChanged(3);
+    if (!on && GetActiveTool() == rqtool::ColorPick)
+        RequestActiveTool(rqtool::Point);
+}
+
+bool TRQStackImageDocument::GetDrawingsVisible() { return ActiveView() && ActiveView()->GetDrawingsVisible(); }
+
+void TRQStackImageDocument::SetDrawingsVisible(bool on)
+{
+    if (ActiveView())
+        ActiveView()->SetDrawingsVisible(on);
+    StateChanged(14);
+    if (!on && IsDrawingToolActive())
+        RequestActiveTool(rqtool::Point);
+}
+
+bool TRQStackImageDocument::GetMeasurementsVisible() { return ActiveView() && ActiveView()->GetMeasurementsVisible(); }
+
+void TRQStackImageDocument::SetMeasurementsVisible(bool on)
+{
+    if (ActiveView())
+        ActiveView()->SetMeasurementsVisible(on);
+    StateChanged(15);
+    if (!on && IsMeasurementToolActive())
+        RequestActiveTool(rqtool::Point);
+}
+
+bool TRQStackImageDocument::GetImplantsVisible() { return ActiveView() && ActiveView()->GetImplantsVisible(); }
+
+void TRQStackImageDocument::SetImplantsVisible(bool on)
+{
+    if (ActiveView())
+        ActiveView()->SetImplantsVisible(on);
+    StateChanged(16);
+    if (!on && IsImplantToolActive())
+        RequestActiveTool(rqtool::Point);
+}
+
+bool TRQStackImageDocument::GetMarkersVisible() { return ActiveView() && ActiveView()->GetMarkersVisible(); }
+
+void TRQStackImageDocument::SetMarkersVisible(bool on)
+{
+    if (ActiveView())
+        ActiveView()->SetMarkersVisible(on);
+    StateChanged(17);
+}
+
+bool TRQStackImageDocument::GetRoisVisible() { return ActiveView() && ActiveView()->GetRoisVisible(); }
+
+void TRQStackImageDocument::SetRoisVisible(bool on)
+{
+    if (ActiveView())
+        ActiveView()->SetRoisVisible(on);
+    StateChanged(18);
+    if (!on && IsRoiToolActive())
+        RequestActiveTool(rqtool::Point);
+}
+
+bool TRQStackImageDocument::GetInverted() { return ActiveView() && ActiveView()->GetInverted(); }
+
+void TRQStackImageDocument::SetInverted(bool on)
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetInverted(on);
+}
+
+std::uint32_t TRQStackImageDocument::GetDrawingColor() { return ActiveView() ? ActiveView()->GetDrawingColor() : 0xFF0000; }
+
+void TRQStackImageDocument::SetDrawingColor(std::uint32_t colour)
+{
+    if (ActiveView())
+        ActiveView()->SetDrawingColor(colour);
+}
+
+int TRQStackImageDocument::GetLineWidth() { return ActiveView() ? ActiveView()->GetLineWidth() : 1; }
+
+void TRQStackImageDocument::SetLineWidth(int width)
+{
+    if (ActiveView())
+        ActiveView()->SetLineWidth(width);
+}
+
+double TRQStackImageDocument::GetZoomPercentage() { return ActiveView() ? ActiveView()->GetZoomPercentage() : 100.0; }
+
+TRQFormPoint TRQStackImageDocument::GetTopLeftPixelPosition()
+{
+    return ActiveView() ? ActiveView()->GetTopLeftPixelPosition() : TRQFormPoint{0, 0};
+}
+
+void TRQStackImageDocument::SetTopLeftPixelPosition(int x, int y)
+{
+    if (!ActiveView())
+        return;
+    ActiveView()->SetTopLeftPixelPosition(x, y);
+    SyncLayerViewAreas();
+}
+
+bool TRQStackImageDocument::IsFiltered() { return ActiveView() && ActiveView()->IsFiltered(); }
+
+void TRQStackImageDocument::SetFitToView(bool on)
+{
+    if (on == FitMode)
+        return;
+    FitMode = on;
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetFitToView(on);
+    UpdateLayout();
+    StateChanged(11);
+    UpdateCapabilities();
+    if (on && GetActiveTool() == rqtool::Pan)
+        RequestActiveTool(rqtool::Point);
+}
+
+bool TRQStackImageDocument::GetBadPixelCorrection() { return ActiveView() && ActiveView()->GetBadPixelCorrection(); }
+
+void TRQStackImageDocument::SetBadPixelCorrection(bool on)
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetBadPixelCorrection(on);
+    StateChanged(19);
+}
+
+int TRQStackImageDocument::GetBadPixelCorrectionWidth()
+{
+    return ActiveView() ? ActiveView()->GetBadPixelCorrectionWidth() : 0;
+}
+
+void TRQStackImageDocument::SetBadPixelCorrectionWidth(int width)
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetBadPixelCorrectionWidth(width);
+}
+
+int TRQStackImageDocument::GetNearestPreset() { return ActiveView() ? ActiveView()->GetNearestPreset() : 0; }
+
+std::int64_t TRQStackImageDocument::GetLastUndoTimeStamp()
+{
+    return ActiveView() ? ActiveView()->GetLastUndoTimeStamp() : 0;
+}
+
+std::string TRQStackImageDocument::GetUndoCaption()
+{
+    IRQDocumentView* view = ActiveView();
+    if (!view)
+        return {};
+    if (view->GetLastUndoOperationType() == 0 && view->GetLastFilterOperationType() == 1)
+        return Translate("Undo") + " " + Translate("noise reduction");
+    return view->GetUndoCaption();
+}
+
+CSafePtr<CImage> TRQStackImageDocument::GetModifiedImage()
+{
+    if (!Loaded || !ActiveView())
+        return {};
+    CSafePtr<CImage> modified = ActiveView()->GetModifiedImage();
+    if (modified.Get() && modified->info.Get())
+        SetImageModality(modified->info, ::GetImageModality(ImageXml(ActiveItem()->Image)));
+    return modified;
+}
+
+TRQFormPoint TRQStackImageDocument::GetImageSize()
+{
+    if (!Loaded || !HasActiveItem() || !ActiveItem()->Image.Get())
+        return {};
+    return {static_cast<int>(ActiveItem()->Image->width), static_cast<int>(ActiveItem()->Image->height)};
+}
+
+TRQFormRect TRQStackImageDocument::GetVisibleImageRect()
+{
+    return Loaded && ActiveView() ? ActiveView()->GetVisibleImageRect() : TRQFormRect{};
+}
+
+std::string TRQStackImageDocument::GetFilterText()
+{
+    return ActiveView() ? FilterXmlToText(ActiveView()->GetFiltersXml()) : std::string();
+}
+
+// ---- hooks ----
+
+void TRQStackImageDocument::ImageLoaded()
+{
+    Loaded = true;
+    TRQImageDocument::ImageLoaded();
+}
+
+void TRQStackImageDocument::FormActiveChanged()
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetViewOnly(!Active);
+    ValidateActiveTool();
+    if (!Active)
+        for (auto& item : Items)
+            if (item.View)
+                item.View->UnselectAllGraphicsItems();
+    TRQImageDocument::FormActiveChanged();
+}
+
+void TRQStackImageDocument::MeasurementUnitChanged()
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetMeasurementUnit(MeasurementUnit);
+}
+
+void TRQStackImageDocument::BrightnessModeChanged()
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetCalcBrightnessFromContrast(CalcBrightnessFromContrast);
+}
+
+void TRQStackImageDocument::StateChanged(int code)
+{
+    if (code == 12)
+        UpdateCapabilities();
+    TRQImageDocument::StateChanged(code);
+}
+
+// ---- capabilities ----
+
+TRQCapabilityState TRQStackImageDocument::GetCapabilityState()
+{
+    TRQCapabilityState state;
+    state.Loaded = IsImageLoaded();
+    state.Savable = !(GetSaveStatus() == rqsvSaved || IsReadOnly());
+    state.FitToView = FitMode;
+    return state;
+}
+
+void TRQStackImageDocument::UpdateCapabilities()
+{
+    BeginCapabilityUpdate();
+    ClearCapabilities();
+    for (const auto& [code, on] : ImageStackFormCapabilitySteps(GetCapabilityState()))
+        SetCapability(code, on);
+    EndCapabilityUpdate();
+}
+
+// ---- image operations ----
+
+void TRQStackImageDocument::FlipVertical()
+{
+    if (ActiveView())
+        ActiveView()->FlipVertical();
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (i != ActiveIndex && Items[static_cast<std::size_t>(i)].View)
+            Items[static_cast<std::size_t>(i)].View->FlipVertical();
+}
+
+void TRQStackImageDocument::FlipHorizontal()
+{
+    if (ActiveView())
+        ActiveView()->FlipHorizontal();
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (i != ActiveIndex && Items[static_cast<std::size_t>(i)].View)
+            Items[static_cast<std::size_t>(i)].View->FlipHorizontal();
+}
+
+void TRQStackImageDocument::RotateLeft()
+{
+    if (ActiveView())
+        ActiveView()->RotateLeft();
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (i != ActiveIndex && Items[static_cast<std::size_t>(i)].View)
+            Items[static_cast<std::size_t>(i)].View->RotateLeft();
+}
+
+void TRQStackImageDocument::RotateRight()
+{
+    if (ActiveView())
+        ActiveView()->RotateRight();
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (i != ActiveIndex && Items[static_cast<std::size_t>(i)].View)
+            Items[static_cast<std::size_t>(i)].View->RotateRight();
+}
+
+void TRQStackImageDocument::ApplyFilter(int filterType)
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        ApplyFilterToImage(i, filterType);
+}
+
+bool TRQStackImageDocument::ApplyAutoOperations()
+{
+    bool result = true;
+    for (int i = 0; i < GetItemCount(); ++i)
+        result = ApplyLayerAutoOperations(i) && result;
+    return result;
+}
+
+void TRQStackImageDocument::Undo()
+{
+    if (IRQDocumentView* view = ActiveView()) {
+        const int source = view->GetLastUndoSource();
+        if (view->Undo() && (source == 0 || source == 2)) {
+            for (int i = 0; i < GetItemCount(); ++i)
+                if (i != ActiveIndex)
+                    CopyViewSettings(Items[static_cast<std::size_t>(i)].View, view, true, true, true);
+            StateChanged(8);
+        }
+    }
+    StateChanged(4);
+}
+
+void TRQStackImageDocument::DeleteSelectedGraphic()
+{
+    if (ActiveView())
+        ActiveView()->DeleteSelectedItem();
+    for (int code : {21, 22, 29})
+        StateChanged(code);
+}
+
+void TRQStackImageDocument::DeleteAllGraphics()
+{
+    if (ActiveView())
+        ActiveView()->DeleteAllItems();
+    for (int code : {21, 22, 29})
+        StateChanged(code);
+}
+
+bool TRQStackImageDocument::RestoreOriginal()
+{
+    bool result = true;
+    for (auto& item : Items)
+        result = (item.View && item.View->RemoveFilters()) && result;
+    StateChanged(8);
+    return result;
+}
+
+bool TRQStackImageDocument::ClearUndoBuffers()
+{
+    bool result = true;
+    for (auto& item : Items)
+        result = (item.View && item.View->ClearUndoBuffers()) && result;
+    return result;
+}
+
+bool TRQStackImageDocument::ApplyQAWindowing()
+{
+    SetBadPixelCorrection(false);
+    bool result = true;
+    for (auto& item : Items)
+        result = (item.View && item.View->SetQAWindowing()) && result;
+    return result;
+}
+
+// ---- saving ----
+
+bool TRQStackImageDocument::DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series)
+{
+    int index = -1;
+    if (!FindItemBySeriesGuid(RecordGuidText(series), index))
+        return false;
+    CopyActiveViewSettings(index);
+    IRQDocumentView* view = Items[static_cast<std::size_t>(index)].View;
+    UpdateImageXml(view);
+    const bool result = TRQImageDocument::DoImageSave(options, series);
+    if (result) {
+        if (view)
+            view->ClearUndoBuffers();
+        UpdateCaptionAndOverlay();
+    }
+    return result;
+}
+
+void TRQStackImageDocument::UpdateSeriesThumbnail(const CSafePtr<CImageSeries>& series)
+{
+    int index = -1;
+    if (!FindItemBySeriesGuid(RecordGuidText(series), index))
+        return;
+    CSafePtr<CImage> thumbnail;
+    IRQDocumentView* view = Items[static_cast<std::size_t>(index)].View;
+    if (view && view->GetThumbnail(thumbnail) && thumbnail.Get())
+        series->SetPreviewImage(thumbnail);
+}
+
+void TRQStackImageDocument::DoSeriesAutoStore(const CSafePtr<CImageSeries>& series)
+{
+    int index = -1;
+    if (!FindItemBySeriesGuid(RecordGuidText(series), index))
+        return;
+    auto& item = Items[static_cast<std::size_t>(index)];
+    CSafePtr<CImage> image;
+    if (item.View)
+        item.View->GetRawData(image);
+    if (!image.Get() || !AutoStore || ::GetStoreStatus(image->info) == rqstStored)
+        return;
+    std::string guid;
+    int inGroup = 0, count = 0;
+    GetImageGroup(image->info, guid, inGroup, count);
+    SetImageGroup(image->info, GroupGuid, inGroup, count);
+    if (!DoImageStore(true, image, series, CSafePtr<CFMSeries>(), item.Study))
+        return;
+    CopyInfoXml(image, item.Image);
+    UpdateImageXml(item.View);
+    StateChanged(0);
+}
+
+CSafePtr<CStudy> TRQStackImageDocument::GetSaveStudy(const CSafePtr<CImageSeries>& series)
+{
+    int index = -1;
+    return FindItemBySeriesGuid(RecordGuidText(series), index) ? Items[static_cast<std::size_t>(index)].Study
+                                                                 : CSafePtr<CStudy>();
+}
+
+bool TRQStackImageDocument::SaveImages(TRQImageSaveOptions options)
+{
+    NewGroupGuid();
+    if (!Loaded || !HasActiveItem())
+        return false;
+    bool result = DoImageSave(options, ActiveItem()->Series);
+    options |= rqisoForce;
+    for (int i = 0; i < GetItemCount() && result; ++i)
+        if (i != ActiveIndex)
+            result = DoImageSave(options, Items[static_cast<std::size_t>(i)].Series) && result;
+    return result;
+}
+
+bool TRQStackImageDocument::StoreImages()
+{
+    NewGroupGuid();
+    if (!Loaded || !HasActiveItem())
+        return false;
+    auto* item = ActiveItem();
+    UpdateImageXml(item->View);
+    CSafePtr<CImage> image;
+    if (item->View)
+        item->View->GetRawData(image);
+    if (!image.Get())
+        image = item->Image;
+    const bool stored = DoImageStore(false, image, item->Series, CSafePtr<CFMSeries>(), item->Study);
+    if (stored && image.Get() != item->Image.Get())
+        CopyInfoXml(image, item->Image);
+    StateChanged(0);
+    StateChanged(12);
+    return stored;
+}
+
+// ---- series queries and closing ----
+
+bool TRQStackImageDocument::ContainsSeries(const std::string& guid)
+{
+    int index = -1;
+    return FindItemBySeriesGuid(guid, index);
+}
+
+bool TRQStackImageDocument::ContainsStudy(const std::string& guid)
+{
+    for (const auto& item : Items)
+        if (item.Study.Get() && GuidTextEqual(RecordGuidText(item.Study), guid))
+            return true;
+    return false;
+}
+
+std::string TRQStackImageDocument::GetSeriesFlagText(const std::string& guid) { return ContainsSeries(guid) ? "1" : ""; }
+
+CSafePtr<CImageSeries> TRQStackImageDocument::GetSeriesByGuid(const std::string& guid)
+{
+    int index = -1;
+    return FindItemBySeriesGuid(guid, index) ? Items[static_cast<std::size_t>(index)].Series
+                                             : CSafePtr<CImageSeries>();
+}
+
+void TRQStackImageDocument::SeriesRemoved(const std::string& guid)
+{
+    int index = -1;
+    if (!FindItemBySeriesGuid(guid, index) || GetItemCount() < 2)
+        return;
+    FreeItemView(Items[static_cast<std::size_t>(index)].View);
+    Items.erase(Items.begin() + index);
+    if (ActiveIndex >= GetItemCount() || index < ActiveIndex)
+        ActiveIndex = std::max(0, ActiveIndex - 1);
+    ShowActiveItem();
+    UpdateLayout();
+}
+
+bool TRQStackImageDocument::QuerySaveChanges()
+{
+    bool allAccepted = true;
+    for (const auto& item : Items) {
+        if (!allAccepted)
+            break;
+        allAccepted = IsSeriesClosingAccepted(SeriesXml(item.Series));
+    }
+    if (CloseWithoutQueryFlag || GetSaveStatus() == rqsvSaved || allAccepted)
+        return true;
+    bool directUnsaved = false;
+    for (const auto& item : Items)
+        if (item.Series.Get() && IsDirectDeviceSource(::GetSeriesReceivedFrom(item.Series->GetInfo())) &&
+            GetSeriesSaveStatus(item.Series->GetInfo()) == rqsvUnsaved) {
+            directUnsaved = true;
+            break;
+        }
+    bool save = false, close = false, markAccepted = false, answer = true;
+    if (IsDatabaseConnected()) {
+        const int result = docmsg::Show(Translate("Do you want to save the changes?"), docmsg::Warning,
+                                        docmsg::Yes | docmsg::No | docmsg::Cancel);
+        if (result == docmsg::ResultYes)
+            save = close = true;
+        else if (result == docmsg::ResultNo)
+            close = markAccepted = true;
+        else
+            answer = false;
+    } else if (directUnsaved) {
+        const int result =
+            docmsg::Show(Translate("Changes you have made cannot be saved because connection to database is down. "
+                                   "Captured images will be saved to temporary location so that they can be "
+                                   "restored later."),
+                         docmsg::Warning, docmsg::Ok | docmsg::Cancel);
+        if (result == docmsg::ResultOk)
+            markAccepted = true;
+        else
+            answer = false;
+    } else {
+        const int result =
+            docmsg::Show(Translate("Changes you have made cannot be saved because connection to database is down. "
+                                   "Do you want to close without saving?"),
+                         docmsg::Warning, docmsg::Yes | docmsg::No);
+        if (result == docmsg::ResultYes)
+            close = markAccepted = true;
+        else
+            answer = false;
+    }
+    if (save)
+        answer = SaveImages(rqisoAutoStore);
+    if (close && answer)
+        for (const auto& item : Items)
+            ReleaseSeries(item.Series);
+    if (markAccepted)
+        for (const auto& item : Items)
+            SetSeriesClosingAccepted(SeriesXml(item.Series), true);
+    return answer;
+}
+
+bool TRQStackImageDocument::CloseWithoutQuery()
+{
+    for (const auto& item : Items)
+        ReleaseSeries(item.Series);
+    TRQImageDocument::CloseWithoutQuery();
+    CloseForm();
+    return true;
+}
+
+void TRQStackImageDocument::ScrollImages(int delta)
+{
+    if (!HasActiveItem() || delta == 0)
+        return;
+    SetActiveItem(std::clamp(ActiveIndex + delta, 0, GetItemCount() - 1));
+}
+
+void TRQStackImageDocument::Clear()
+{
+    Loaded = false;
+    Patient.Reset();
+    ClearItems();
+    ActiveIndex = -1;
+    CursorInside = false;
+    CursorPixel = {};
+    CursorValue = 0;
+    Progress = 0;
+    Operation = 0;
+    GroupGuid.clear();
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The plain part of the image-stack window: the layers of one image group,
+// each with an image view of its own, of which only the active layer's is
+// visible. Set-up, layers, caption and overlay, gathering and splitting the
+// group, keeping the layer views alike, the view properties on the active
+// layer or every layer, capabilities, image operations, saving and the
+// close question.
+
+#include "documents/RQImageDocument.h"
+
+#include <string>
+#include <vector>
+
+struct TRQImageStackItemInfo {
+    CSafePtr<CStudy> Study;
+    CSafePtr<CImageSeries> Series;
+    CSafePtr<CImage> Image;
+    bool FromCaptureDevice = false;
+    IRQDocumentView* View = nullptr;  // owned by the window
+};
+
+class TRQStackImageDocument : public virtual TRQImageDocument {
+public:
+    TRQStackImageDocument();
+    ~TRQStackImageDocument() override;
+
+    bool InitializeFromSeries(bool imageGroupMode, CSafePtr<CPatient> patient, CSafePtr<CStudy> study,
+                              CSafePtr<CImageSeries> series);
+    bool InitializeFromImageView(IRQDocumentView* source, CSafePtr<CPatient> patient, CSafePtr<CStudy> study);
+
+    // Layers.
+    int GetItemCount() const { return static_cast<int>(Items.size()); }
+    const TRQImageStackItemInfo& GetItem(int index) const { return Items[static_cast<std::size_t>(index)]; }
+    int GetActiveIndex() const { return ActiveIndex; }
+    bool IsValidIndex(int index) const { return index >= 0 && index < GetItemCount(); }
+    bool HasActiveItem() const { return IsValidIndex(ActiveIndex); }
+    bool FindItemByView(IRQDocumentView* view, int& index) const;
+    bool FindItemBySeriesGuid(const std::string& guid, int& index) const;
+    int FindWidestItem() const;
+    TRQFormPoint GetLargestImageSize() const;
+    bool InitNewItem(IRQDocumentView* source, bool makeActive, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CImageSeries>& series, int& index);
+    bool InitNewItemFromView(IRQDocumentView* copyView, IRQDocumentView* toolView, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image, bool makeActive,
+                             int& index);
+    void ClearItems();
+    void SetActiveItem(int index);
+    void ShowActiveItem();
+    void UpdateLayout();
+    void UpdateCaption();
+    void UpdateInfoOverlay();
+    void UpdateCaptionAndOverlay();
+    const std::string& GetCaption() const { return Caption; }
+    void ValidateActiveTool();
+
+    // Layer operations.
+    void RetrieveGroupImages();
+    void SplitImageGroup();
+    void CopyViewSettings(IRQDocumentView* target, IRQDocumentView* source, bool orientation, bool filters,
+                          bool windowing);
+    void CopyActiveViewSettings(int index);
+    void SyncLayerViewAreas();
+    bool ApplyFilterToImage(int index, int filterType);
+    bool ApplyLayerAutoOperations(int index);
+    void NewGroupGuid();
+    const std::string& GetGroupGuid() const { return GroupGuid; }
+    int GetOperation() const { return Operation; }
+
+    // The active view's events (events of other layers are ignored).
+    void ViewMouseMove(IRQDocumentView* view, bool inside, int value, int x, int y);
+    void ViewMouseLeave(IRQDocumentView* view);
+    void ViewImageModified(IRQDocumentView* view);
+    void ViewToolChanged(IRQDocumentView* view);
+    void ViewZoomChanged(IRQDocumentView* view);
+    void ViewAreaChanged(IRQDocumentView* view);
+    void ViewImageGeometryChanged() { UpdateLayout(); }
+
+    // ---- virtual interface ----
+    bool IsImageLoaded() override { return Loaded; }
+    int GetImageGroupViewMode() override { return ImageGroupMode ? 1 : 0; }
+    void SetImageGroupViewMode(int mode) override;
+    CSafePtr<CPatient> GetPatient() override { return Patient; }
+    CSafePtr<CStudy> GetStudy() override;
+    std::string GetSeriesGuidText() override;
+    std::string GetImageGroupName() override;
+    int GetImageModality() override;
+    int GetSeriesReceivedFrom() override;
+    int GetStoreStatus() override;
+    void SetStoreStatus(int status) override;
+    int GetCommitmentStatus() override;
+    int GetActiveTool() override;
+    void SetActiveTool(int tool) override;
+    bool GetShowOverlayInfo() override { return ExposureInImage; }
+    void SetShowOverlayInfo(bool on) override;
+    TColorMapPtr GetColorMap() override;
+    void SetColorMap(const TColorMapPtr& map) override;
+    bool GetUseColorMap() override;
+    void SetUseColorMap(bool on) override;
+    bool GetPseudoColorsVisible() override;
+    void SetPseudoColorsVisible(bool on) override;
+    bool GetDrawingsVisible() override;
+    void SetDrawingsVisible(bool on) override;
+    bool GetMeasurementsVisible() override;
+    void SetMeasurementsVisible(bool on) override;
+    bool GetImplantsVisible() override;
+    void SetImplantsVisible(bool on) override;
+    bool GetMarkersVisible() override;
+    void SetMarkersVisible(bool on) override;
+    bool GetRoisVisible() override;
+    void SetRoisVisible(bool on) override;
+    bool GetInverted() override;
+    void SetInverted(bool on) override;
+    std::uint32_t GetDrawingColor() override;
+    void SetDrawingColor(std::uint32_t colour) override;
+    int GetLineWidth() override;
+    void SetLineWidth(int width) override;
+    double GetZoomPercentage() override;
+    TRQFormPoint GetTopLeftPixelPosition() override;
+    void SetTopLeftPixelPosition(int x, int y) override;
+    int GetOriginalFlag() override;
+    bool IsGrayscaleImage() override { return true; }
+    bool IsFiltered() override;
+    bool IsCalibrated() override;
+    bool IsEProgramImage() override { return false; }
+    bool IsReadOnly() override;
+    int GetSaveStatus() override;
+    bool GetFitToView() override { return FitMode; }
+    void SetFitToView(bool on) override;
+    bool GetBadPixelCorrection() override;
+    void SetBadPixelCorrection(bool on) override;
+    int GetBadPixelCorrectionWidth() override;
+    void SetBadPixelCorrectionWidth(int width) override;
+    int GetNearestPreset() override;
+    bool GetCursorPixelValid() override { return CursorInside; }
+    TRQFormPoint GetCursorPixelPosition() override { return CursorPixel; }
+    int GetCursorPixelValue() override { return CursorValue; }
+    std::int64_t GetLastUndoTimeStamp() override;
+    std::string GetUndoCaption() override;
+    int GetFilterProgress() override { return Progress; }
+    bool IsFiltering() override { return Operation == 1; }
+    CSafePtr<CImage> GetModifiedImage() override;
+    TRQFormPoint GetImageSize() override;
+    TRQFormRect GetVisibleImageRect() override;
+    int GetImageCount() override { return GetItemCount(); }
+    std::string GetFilterText() override;
+    int GetDoseIndex() override { return -1; }
+    int GetDoseCategory() override { return 0; }
+
+    void FormActiveChanged() override;
+    void MeasurementUnitChanged() override;
+    void AmericanTeethNumbersChanged() override { UpdateCaptionAndOverlay(); }
+    void BrightnessModeChanged() override;
+    void StateChanged(int code) override;
+    void ImageLoaded() override;
+
+    bool QueryCanClose() override { return QuerySaveChanges(); }
+    void Clear() override;
+    void UpdateCapabilities() override;
+    TRQCapabilityState GetCapabilityState();
+
+    void FlipVertical() override;
+    void FlipHorizontal() override;
+    void RotateLeft() override;
+    void RotateRight() override;
+    void ApplyFilter(int filterType) override;
+    bool ApplyAutoOperations() override;
+    void Undo() override;
+    void DeleteSelectedGraphic() override;
+    void DeleteAllGraphics() override;
+    bool RestoreOriginal() override;
+    bool RemoveFilters() override { return false; }
+    bool ClearUndoBuffers() override;
+    bool ApplyQAWindowing() override;
+
+    bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
+    void UpdateSeriesThumbnail(const CSafePtr<CImageSeries>& series) override;
+    void DoSeriesAutoStore(const CSafePtr<CImageSeries>& series) override;
+    CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override;
+    bool SaveImages(TRQImageSaveOptions options) override;
+    bool StoreImages() override;
+
+    bool ContainsSeries(const std::string& guid) override;
+    bool ContainsStudy(const std::string& guid) override;
+    std::string GetSeriesFlagText(const std::string& guid) override;
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
+    void SeriesRemoved(const std::string& guid) override;
+    bool QuerySaveChanges() override;
+    bool CloseWithoutQuery() override;
+    void ScrollImages(int delta) override;
+
+protected:
+    // The window makes and frees the layer views (tests: fakes).
+    virtual IRQDocumentView* CreateItemView() = 0;
+    virtual void FreeItemView(IRQDocumentView* view) = 0;
+    // Places the views (fit mode: each scaled to its image, centred) and shows
+    // the layer scroll bar for two or more layers.
+    virtual void ArrangeItemViews() {}
+    virtual void UpdateLayerScrollBar() {}
+    IRQDocumentView* ActiveView() const { return HasActiveItem() ? Items[static_cast<std::size_t>(ActiveIndex)].View : nullptr; }
+    TRQImageStackItemInfo* ActiveItem() { return HasActiveItem() ? &Items[static_cast<std::size_t>(ActiveIndex)] : nullptr; }
+    bool IsActiveView(IRQDocumentView* view) const { return view && view == ActiveView(); }
+    void SetUpNewView(IRQDocumentView* view);
+
+    bool Loaded = false;
+    CSafePtr<CPatient> Patient;
+    std::vector<TRQImageStackItemInfo> Items;
+    int ActiveIndex = -1;
+    bool ImageGroupMode = false;
+    bool FitMode = true;
+    bool ExposureInImage = false;
+    bool CursorInside = false;
+    TRQFormPoint CursorPixel;
+    int CursorValue = 0;
+    int Progress = 0;
+    int Operation = 0;
+    std::string CapturedSeriesGuid;
+    IRQDocumentView* ViewBeingSetUp = nullptr;
+    std::string GroupGuid;
+    std::string Caption;
+};
