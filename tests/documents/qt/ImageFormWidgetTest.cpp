@@ -1,4 +1,6 @@
 #include "documents/qt/RQImageForm.h"
+#include "documents/qt/RQImageStackForm.h"
+#include "metadata/ImageGeometry.h"
 #include "documents/qt/SimpleDocumentView.h"
 
 #include "../DocumentFixtures.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,28 +192,78 @@ TEST(ImageFormWidget, OpensASampleImageAndShowsIt)
     delete form->WindowWidget();
 }
 
-TEST(ImageFormWidget, ScreenshotOfAnMdiAreaWithASingleImageForm)
+// A panoramic layer of a generated group: index of count, at a layer distance.
+CSafePtr<CImageSeries> StackLayer(int index, int count, const std::string& distance)
+{
+    auto series = SampleSeries(dbsample::MakePanoramicImage(480, 240, 11 + static_cast<unsigned>(index)), "panorama");
+    auto xml = series->GetImage(0)->info;
+    SetImageGroup(xml, "5e0c2f4a-7a1b-4c55-9a53-2f4f5b8c9d01", index, count);
+    docfix::SetAttr(xml, "device_data", "center_layer_distance", distance);
+    return series;
+}
+
+TEST(ImageFormWidget, StackFormShowsOneLayerAtATime)
+{
+    Area a;
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    stack->WindowWidget()->setGeometry(0, 0, 500, 300);
+    const std::string distances[] = {"-3", "0", "2.0"};
+    stack->OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                  CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                  TRQImageDocument*&) {
+        series = StackLayer(index, 3, distances[index]);
+        study = docfix::MakeStudy();
+        return true;
+    };
+    ASSERT_TRUE(stack->InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), StackLayer(1, 3, "0")));
+    QApplication::processEvents();
+    ASSERT_EQ(stack->GetItemCount(), 3);
+    EXPECT_EQ(stack->GetActiveIndex(), 1);
+    EXPECT_TRUE(stack->GetLayerScrollBar()->isVisible());
+    EXPECT_EQ(stack->GetLayerScrollBar()->maximum(), 2);
+    EXPECT_EQ(stack->windowTitle().left(21), "Panoramic image (+0.0");
+    // The scroll bar moves through the layers; one view visible at a time.
+    stack->GetLayerScrollBar()->setValue(2);
+    EXPECT_EQ(stack->GetActiveIndex(), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(stack->GetLayerWidget(i)->isVisible(), i == 2) << i;
+    EXPECT_EQ(stack->windowTitle().left(21), "Panoramic image (+2.0");
+    delete stack->WindowWidget();
+}
+
+TEST(ImageFormWidget, ScreenshotOfAnMdiAreaWithBothForms)
 {
     Area a;
     a.area.setBackground(QColor(90, 90, 110));
-    auto* pan = new TRQImageForm();
-    pan->AttachToMDIParent(&a.area);
-    pan->WindowWidget()->setGeometry(10, 10, 520, 300);
-    ASSERT_TRUE(pan->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
-                                SampleSeries(dbsample::MakePanoramicImage(640, 320, 3), "panorama")));
     auto* intra = new TRQImageForm();
     intra->AttachToMDIParent(&a.area);
-    intra->WindowWidget()->setGeometry(540, 40, 340, 300);
+    intra->WindowWidget()->setGeometry(10, 10, 300, 380);
     ASSERT_TRUE(intra->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
                                   SampleSeries(dbsample::MakeIntraoralImage(300, 400, 5), "intra")));
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    stack->WindowWidget()->setGeometry(330, 60, 540, 300);
+    const std::string distances[] = {"-3", "0", "2.0"};
+    stack->OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                  CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                  TRQImageDocument*&) {
+        series = StackLayer(index, 3, distances[index]);
+        study = docfix::MakeStudy();
+        return true;
+    };
+    ASSERT_TRUE(stack->InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), StackLayer(0, 3, "-3")));
+    stack->SetShowOverlayInfo(true);
     QApplication::processEvents();
     const std::string path = qttest::SaveScreenshot(&a.area, "documents_image_forms");
     EXPECT_FALSE(path.empty());
     const QImage shot = qttest::GrabImage(&a.area);
     // The background shows between the windows, the images inside them.
     EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, QPoint(890, 590)), QColor(90, 90, 110), 3));
-    delete pan->WindowWidget();
+    EXPECT_FALSE(qttest::IsUniform(shot, QRect(40, 80, 200, 200), nullptr, 2));
+    EXPECT_FALSE(qttest::IsUniform(shot, QRect(400, 120, 300, 150), nullptr, 2));
     delete intra->WindowWidget();
+    delete stack->WindowWidget();
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The image-stack document window: one image view per layer at the same
+// place (only the active layer's is visible) and a vertical scroll bar on the
+// right that moves through the layers.
+
+#include "documents/RQStackImageDocument.h"
+#include "documents/qt/RQCustomImageForm.h"
+
+class QScrollBar;
+
+class TRQImageStackForm : public TRQCustomImageForm, public TRQStackImageDocument {
+    Q_OBJECT
+public:
+    explicit TRQImageStackForm(QWidget* parent = nullptr);
+    ~TRQImageStackForm() override;
+
+    QScrollBar* GetLayerScrollBar() const { return ScrollBar; }
+    QWidget* GetLayerWidget(int index) const;
+
+protected:
+    IRQDocumentView* CreateItemView() override;
+    void FreeItemView(IRQDocumentView* view) override;
+    void ArrangeItemViews() override;
+    void UpdateLayerScrollBar() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QScrollBar* ScrollBar = nullptr;
+    bool UpdatingScrollBar = false;
+};
