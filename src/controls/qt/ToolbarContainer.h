@@ -26,6 +26,7 @@
 #include "controls/ActionStates.h"
 #include "controls/ControlTypes.h"
 #include "controls/LanguageMenu.h"
+#include "controls/SystemMetrics.h"
 #include "controls/ToolbarOperations.h"
 #include "controls/ToolbarXml.h"
 #include "controls/qt/FloatingToolWindow.h"
@@ -62,7 +63,6 @@ class TRQTranslator;
 
 enum TTBDragHandleStyle { dhDouble = 0, dhNone = 1, dhSingle = 2 };
 enum TTBShrinkMode { tbsmNone = 0, tbsmWrap = 1, tbsmChevron = 2 };
-enum TFormBorderStyle { bsNone = 0, bsSingle = 1, bsSizeable = 2, bsDialog = 3, bsToolWindow = 4, bsSizeToolWin = 5 };
 // Bound lines of a dock.
 enum TTBDockBoundLine { blTop = 1, blBottom = 2, blLeft = 4, blRight = 8 };
 
