@@ -775,17 +775,17 @@ void TRQActionHandler::ExecuteExtractImageFromCurrentForm()
 
 void TRQActionHandler::ExecuteFilter3DSumNormal()
 {
-    RoutineNotBuilt("ExecuteFilter3DSumNormal");
+    ApplyFilter(16);
 }
 
 void TRQActionHandler::ExecuteFilter3DSumStrong()
 {
-    RoutineNotBuilt("ExecuteFilter3DSumStrong");
+    ApplyFilter(17);
 }
 
 void TRQActionHandler::ExecuteFilter3DSumWeak()
 {
-    RoutineNotBuilt("ExecuteFilter3DSumWeak");
+    ApplyFilter(15);
 }
 
 void TRQActionHandler::ExecuteFilterAndChangeEdgeEnhance(int tag)
@@ -802,27 +802,27 @@ void TRQActionHandler::ExecuteFilterAndChangeSharpening(int tag)
 
 void TRQActionHandler::ExecuteFilterEdgeDetectAll()
 {
-    RoutineNotBuilt("ExecuteFilterEdgeDetectAll");
+    ApplyFilter(5);
 }
 
 void TRQActionHandler::ExecuteFilterEdgeDetectDiag1()
 {
-    RoutineNotBuilt("ExecuteFilterEdgeDetectDiag1");
+    ApplyFilter(3);
 }
 
 void TRQActionHandler::ExecuteFilterEdgeDetectDiag2()
 {
-    RoutineNotBuilt("ExecuteFilterEdgeDetectDiag2");
+    ApplyFilter(4);
 }
 
 void TRQActionHandler::ExecuteFilterEdgeDetectHorz()
 {
-    RoutineNotBuilt("ExecuteFilterEdgeDetectHorz");
+    ApplyFilter(1);
 }
 
 void TRQActionHandler::ExecuteFilterEdgeDetectVert()
 {
-    RoutineNotBuilt("ExecuteFilterEdgeDetectVert");
+    ApplyFilter(2);
 }
 
 void TRQActionHandler::ExecuteFilterEdgeEnhance()
@@ -832,17 +832,17 @@ void TRQActionHandler::ExecuteFilterEdgeEnhance()
 
 void TRQActionHandler::ExecuteFilterEmboss()
 {
-    RoutineNotBuilt("ExecuteFilterEmboss");
+    ApplyFilter(10);
 }
 
 void TRQActionHandler::ExecuteFilterMedian()
 {
-    RoutineNotBuilt("ExecuteFilterMedian");
+    ApplyFilter(11);
 }
 
 void TRQActionHandler::ExecuteFilterNoiseReduction()
 {
-    RoutineNotBuilt("ExecuteFilterNoiseReduction");
+    ApplyFilter(0);
 }
 
 void TRQActionHandler::ExecuteFilterSharpening()
@@ -852,37 +852,37 @@ void TRQActionHandler::ExecuteFilterSharpening()
 
 void TRQActionHandler::ExecuteFilterSharpening11x11()
 {
-    RoutineNotBuilt("ExecuteFilterSharpening11x11");
+    ApplyFilter(9);
 }
 
 void TRQActionHandler::ExecuteFilterSharpening5x5()
 {
-    RoutineNotBuilt("ExecuteFilterSharpening5x5");
+    ApplyFilter(6);
 }
 
 void TRQActionHandler::ExecuteFilterSharpening7x7()
 {
-    RoutineNotBuilt("ExecuteFilterSharpening7x7");
+    ApplyFilter(7);
 }
 
 void TRQActionHandler::ExecuteFilterSharpening9x9()
 {
-    RoutineNotBuilt("ExecuteFilterSharpening9x9");
+    ApplyFilter(8);
 }
 
 void TRQActionHandler::ExecuteFilterUnsharpMasking()
 {
-    RoutineNotBuilt("ExecuteFilterUnsharpMasking");
+    ApplyFilter(12);
 }
 
 void TRQActionHandler::ExecuteFilterUnsharpMasking2()
 {
-    RoutineNotBuilt("ExecuteFilterUnsharpMasking2");
+    ApplyFilter(13);
 }
 
 void TRQActionHandler::ExecuteFilterUnsharpMasking3()
 {
-    RoutineNotBuilt("ExecuteFilterUnsharpMasking3");
+    ApplyFilter(14);
 }
 
 void TRQActionHandler::ExecuteFindFiducials()

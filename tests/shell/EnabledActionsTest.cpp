@@ -1,0 +1,135 @@
+#include "shell/EnabledActions.h"
+#include "shell/RQState.h"
+
+#include "ShellFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CFakeStudyManager : public IRQStudyManager {
+public:
+    void SetVisible(bool visible) override { Shown = visible; }
+    bool GetVisible() const override { return Shown; }
+    bool HasUsableButton(Button button) const override { return Buttons.count(button) > 0; }
+    void ActivateDefaultStudy() override {}
+    std::string GetSelectedStudyGuid() const override { return ""; }
+    void NewStudy() override {}
+    void EditStudy(const std::string&) override {}
+    void DeleteStudy(const std::string&) override {}
+    void ActivateStudy(const std::string&) override {}
+    void MoveStudy(const std::string&) override {}
+    void EditColumns() override {}
+    void RefreshStudies() override {}
+    bool Shown = false;
+    std::set<Button> Buttons;
+};
+
+TRQNameList Names(const TRQEnabledActionsInput& input)
+{
+    TRQNameList names;
+    GetEnabledActionNames(input, names);
+    return names;
+}
+
+}  // namespace
+
+TEST(EnabledActions, NothingWhileStartingOrScanning)
+{
+    for (int flag : {0, 1}) {
+        TRQState state;
+        flag == 0 ? state.SetStarting(true) : state.SetScanning(true);
+        TRQEnabledActionsInput input;
+        input.State = &state;
+        input.FormActions.set();
+        input.ImageFormCount = 3;
+        input.HasActiveImageForm = true;
+        EXPECT_TRUE(Names(input).empty()) << flag;
+    }
+}
+
+TEST(EnabledActions, Table)
+{
+    struct Row {
+        const char* name;
+        bool patient;
+        bool dicom;
+        int forms;
+        bool active;
+        std::set<std::string> in;
+        std::set<std::string> out;
+    };
+    const Row rows[] = {
+        {"idle", false, false, 0, false,
+         {"ActionExit", "ActionOpenPatient", "ActionPointTool", "ActionShowAboutBox", "ActionMouseButtonSwap",
+          "ActionToggleNavigator"},
+         {"ActionPrint", "ActionCascadeWindows", "ActionStudyInfo", "ActionOpenImage", "ActionToggleStudyManager",
+          "ActionStoreImage"}},
+        {"forms", false, false, 2, true,
+         {"ActionPrint", "ActionCascadeWindows", "ActionTileWindows", "ActionCloseWindows", "ActionMinimizeWindows",
+          "ActionStudyInfo"},
+         {"ActionOpenImage"}},
+        {"patient", true, false, 0, false,
+         {"ActionOpenImage", "ActionEditPatient", "ActionClosePatient", "ActionPatientInfo"},
+         {"ActionEditSelectedStudy"}},
+        {"dicom", false, true, 0, false, {"ActionToggleStudyManager"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRQState state;
+        state.PatientActive = row.patient;
+        state.DicomMode = row.dicom;
+        TRQEnabledActionsInput input;
+        input.State = &state;
+        input.ImageFormCount = row.forms;
+        input.HasActiveImageForm = row.active;
+        TRQNameList names = Names(input);
+        for (const std::string& name : row.in) {
+            EXPECT_TRUE(names.count(name)) << name;
+        }
+        for (const std::string& name : row.out) {
+            EXPECT_FALSE(names.count(name)) << name;
+        }
+    }
+}
+
+TEST(EnabledActions, FormActionsWithStoreNeverAndPointAlways)
+{
+    TRQState state;
+    TRQEnabledActionsInput input;
+    input.State = &state;
+    input.FormActions.set(kFormActionStoreImage);
+    input.FormActions.set(24);   // ActionFilterSharpening and its list action
+    input.FormActions.set(68);   // ActionImageStored and ActionImageNotStored
+    input.FormActions.set(125);  // the four slice thicknesses
+    TRQNameList names = Names(input);
+    EXPECT_FALSE(names.count("ActionStoreImage"));
+    EXPECT_TRUE(names.count("ActionPointTool"));
+    for (const char* name : {"ActionFilterSharpening", "ActionFilterAndChangeSharpening", "ActionImageStored",
+                             "ActionImageNotStored", "ActionSliceSumThicknessMinimum",
+                             "ActionSliceSumThicknessMaximum"}) {
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    EXPECT_EQ(GetFormActionName(71), "ActionStoreImage");
+    EXPECT_EQ(GetFormActionName(72), "ActionPointTool");
+    EXPECT_EQ(GetFormActionName(126), "");
+}
+
+TEST(EnabledActions, StudyManagerButtonsCountOnlyWhenItShowsForAPatient)
+{
+    TRQState state;
+    CFakeStudyManager manager;
+    manager.Buttons = {IRQStudyManager::smbColumns, IRQStudyManager::smbEdit, IRQStudyManager::smbRefresh};
+    TRQEnabledActionsInput input;
+    input.State = &state;
+    input.StudyManager = &manager;
+    TRQNameList names = Names(input);
+    EXPECT_TRUE(names.count("ActionEditStudyMngrColumns"));
+    EXPECT_FALSE(names.count("ActionEditSelectedStudy"));
+    state.PatientActive = true;
+    input.StudyManagerVisible = true;
+    names = Names(input);
+    EXPECT_TRUE(names.count("ActionEditSelectedStudy"));
+    EXPECT_TRUE(names.count("ActionRefreshStudyList"));
+    EXPECT_FALSE(names.count("ActionActivateSelectedStudy"));
+}

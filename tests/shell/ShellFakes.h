@@ -1,0 +1,216 @@
+#pragma once
+// Recording fakes of the shell's ports.
+
+#include "shell/DocumentFormPort.h"
+#include "shell/ShellPorts.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CFakeMessages : public IRQMessageDialogs {
+public:
+    int ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons) override
+    {
+        Messages.push_back({text, type});
+        return Answer;
+    }
+    void ShowErrorDialog(const TRQError& error) override { Errors.push_back(error.ErrorMessage.Message); }
+    std::vector<std::pair<std::string, TRQMsgDlgType>> Messages;
+    std::vector<std::string> Errors;
+    int Answer = rqmrOK;
+};
+
+class CFakeToolbars : public IRQToolbarContainer {
+public:
+    void SetActionVisibility(const std::string& name, bool visible) override { Visible[name] = visible; }
+    void SetActionCheck(const std::string& name, bool checked) override { Checked[name] = checked; }
+    bool GetActionCheck(const std::string& name) override { return Checked[name]; }
+    void SetEnabledActions(const TRQNameList& names) override { Enabled = names; }
+    bool GetToolbarVisible(const std::string& caption) override { return ToolbarVisible[caption]; }
+    void SetToolbarVisible(const std::string& caption, bool visible) override { ToolbarVisible[caption] = visible; }
+    void SetToolbarAvailability(const std::string& caption, bool available) override { Available[caption] = available; }
+    void SetLanguage(const std::string& language) override { Language = language; }
+    void SetLanguageAndToolbarMenusEnabled(bool enabled) override { MenusEnabled = enabled; }
+    void LoadToolbars(const std::string& xml) override { ToolbarXml = xml; }
+    void LoadMainMenu(const std::string& xml) override { MenuXml = xml; }
+    void LoadSettings() override { ++SettingsLoads; }
+
+    std::map<std::string, bool> Visible, Checked, ToolbarVisible, Available;
+    TRQNameList Enabled;
+    std::string Language, ToolbarXml, MenuXml;
+    bool MenusEnabled = false;
+    int SettingsLoads = 0;
+};
+
+class CFakeToolWindow : public IRQToolWindow {
+public:
+    void SetVisible(bool visible) override
+    {
+        Shown = visible;
+        ++Calls;
+    }
+    bool GetVisible() const override { return Shown; }
+    void LoadSettings() override { ++SettingsLoads; }
+    bool Shown = false;
+    int Calls = 0;
+    int SettingsLoads = 0;
+};
+
+// A document form that records what it is told.
+class CFakeForm : public IRQDocumentForm {
+public:
+    explicit CFakeForm(TRQFormKind kind = rqfkImage, TRQImageType type = rqitPanorama) : Kind(kind), Type(type) {}
+    TRQFormKind GetFormKind() const override { return Kind; }
+    TRQImageType GetImageType() const override { return Type; }
+    std::string GetPatientGuid() const override { return Patient; }
+    std::string GetStudyGuid() const override { return Study; }
+    std::string GetFMSGuid() const override { return Fms; }
+    bool ShowsItem(const std::string& guid) const override
+    {
+        for (const std::string& item : Items) {
+            if (item.size() == guid.size() && std::equal(item.begin(), item.end(), guid.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool ShowsStudy(const std::string& guid) const override { return guid == Study; }
+    bool HasLinkedForms() const override { return Linked; }
+    TRQFormActionSet GetFormActions() const override { return Actions; }
+    void SetMeasurementUnit(unsigned char) override { Log.push_back("unit"); }
+    void SetShowTeethNumbers(bool) override { Log.push_back("teeth"); }
+    void SetBypassSaveDialogs(bool) override { Log.push_back("bypass"); }
+    void SetShowSlotTitle(bool) override { Log.push_back("slot"); }
+    void SetCalcBrightnessFromContrast(bool) override { Log.push_back("brightness"); }
+    void SetSensorImageSetName(const std::string& name) override { Log.push_back("sensor:" + name); }
+    void SetDrawingColor(unsigned color) override { Color = color; }
+    void SetLineWidth(int width) override { LineWidth = width; }
+    bool LoadSeries(const CSafePtr<CImageSeries>&, bool readOnly) override
+    {
+        LoadedReadOnly = readOnly;
+        return LoadResult;
+    }
+    TRQFormSize GetSizeForZoom(double zoom, int, int, int) const override
+    {
+        LastZoom = zoom;
+        return {static_cast<int>(ImageWidth * zoom / 100.0 + 0.5), static_cast<int>(ImageHeight * zoom / 100.0 + 0.5)};
+    }
+    TRQFormSize GetImageSize() const override { return {ImageWidth, ImageHeight}; }
+    int GetCaptureSource() const override { return Source; }
+    bool IsEProgrammeImage() const override { return EProgramme; }
+    int GetZorvSourceId() const override { return SensorId; }
+    int GetXrayModality() const override { return Model; }
+    int GetPixelClass() const override { return PixelClass; }
+    void SetZoom(double zoom) override { Zoom = zoom; }
+    void SetBounds(int left, int top, int width, int height) override { Bounds = {left, top, width, height}; }
+    void ApplyFilter(int type) override { Log.push_back("filter:" + std::to_string(type)); }
+    bool GetDisplayProperty(const std::string& name) const override
+    {
+        auto it = Properties.find(name);
+        return it != Properties.end() && it->second;
+    }
+    void SetDisplayProperty(const std::string& name, bool value) override
+    {
+        Properties[name] = value;
+        Log.push_back("set:" + name + "=" + (value ? "1" : "0"));
+    }
+    void Perform(const std::string& operation, int argument) override
+    {
+        Log.push_back(operation + "(" + std::to_string(argument) + ")");
+    }
+    void MouseWheel(int notches) override { Wheel.push_back(notches); }
+    void RepaintForm() override { ++Repaints; }
+    bool QuerySave() override
+    {
+        Log.push_back("query");
+        return SaveAnswer;
+    }
+    void CloseForm() override
+    {
+        Closed = true;
+        if (OnClosed) {
+            OnClosed(this);
+        }
+    }
+
+    TRQFormKind Kind;
+    TRQImageType Type;
+    std::string Patient, Study, Fms;
+    std::vector<std::string> Items;
+    bool Linked = false;
+    TRQFormActionSet Actions;
+    std::vector<std::string> Log;
+    unsigned Color = 0;
+    int LineWidth = 0;
+    bool LoadResult = true;
+    bool LoadedReadOnly = false;
+    int ImageWidth = 0, ImageHeight = 0;
+    int Source = 0;
+    bool EProgramme = false;
+    int SensorId = 0, Model = 0, PixelClass = 0;
+    mutable double LastZoom = 0;
+    double Zoom = 0;
+    struct Rect {
+        int Left = 0, Top = 0, Width = 0, Height = 0;
+        bool operator==(const Rect&) const = default;
+    } Bounds;
+    std::map<std::string, bool> Properties;
+    std::vector<int> Wheel;
+    int Repaints = 0;
+    bool SaveAnswer = true;
+    bool Closed = false;
+    std::function<void(CFakeForm*)> OnClosed;
+};
+
+// The document area over a list of fake forms (topmost first).
+class CFakeArea : public IRQDocumentArea, public IRQMDIParent {
+public:
+    int GetChildCount() const override { return static_cast<int>(Open().size()); }
+    IRQDocumentForm* GetChildForm(int index) const override
+    {
+        auto open = Open();
+        return index >= 0 && index < static_cast<int>(open.size()) ? open[static_cast<std::size_t>(index)] : nullptr;
+    }
+    IRQDocumentForm* GetActiveForm() const override { return Active && !Active->Closed ? Active : nullptr; }
+    void ActivateChild(IRQDocumentForm* form) override
+    {
+        Active = dynamic_cast<CFakeForm*>(form);
+        Activated.push_back(Active);
+    }
+    void RestoreChild(IRQDocumentForm* form) override { Restored.push_back(dynamic_cast<CFakeForm*>(form)); }
+    int GetClientWidth() const override { return Width; }
+    int GetClientHeight() const override { return Height; }
+    void Update() override { ++Updates; }
+    void Cascade() override { Calls.push_back("Cascade"); }
+    void Tile() override { Calls.push_back("Tile"); }
+    void MinimizeAll() override { Calls.push_back("MinimizeAll"); }
+
+    std::vector<CFakeForm*> Open() const
+    {
+        std::vector<CFakeForm*> open;
+        for (CFakeForm* form : Forms) {
+            if (!form->Closed) {
+                open.push_back(form);
+            }
+        }
+        return open;
+    }
+
+    std::vector<CFakeForm*> Forms;
+    CFakeForm* Active = nullptr;
+    std::vector<CFakeForm*> Activated, Restored;
+    std::vector<std::string> Calls;
+    int Width = 1000, Height = 700;
+    int Updates = 0;
+};
+
+class CFakeMetrics : public IRQFrameMetrics {
+public:
+    int CaptionHeight() const override { return 19; }
+    int FrameWidth() const override { return 4; }
+    int FrameHeight() const override { return 4; }
+};
