@@ -269,8 +269,11 @@ bool TRQMDIChild::event(QEvent* event)
 
 bool TRQMDIChild::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == widget() && event->type() == QEvent::WindowTitleChange)
+    if (watched == widget() && event->type() == QEvent::WindowTitleChange) {
+        // The child keeps the caption; its own title stays empty.
         SetCaptionText(widget()->windowTitle());
+        return false;
+    }
     return QMdiSubWindow::eventFilter(watched, event);
 }
 

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include "controls/qt/RQMDIChild.h"
+#include "controls/qt/RQMDIParent.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Caption 20 and frame 4: cascade steps of 24.
+class TestMetrics : public IRQSystemMetrics {
+public:
+    int GetSystemMetric(int index) const override
+    {
+        if (index == SM_CYCAPTION)
+            return 20;
+        return fixed.GetSystemMetric(index);
+    }
+    TRQFixedSystemMetrics fixed;
+};
+
+class MDIArea : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qttest::EnsureQtApplication();
+        area = std::make_unique<TRQMDIParent>();
+        area->SetSystemMetrics(&metrics);
+        area->resize(900, 600);
+        area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        area->OnChildActivate = [this](TRQMDIParent*, QWidget* form) { events.push_back("activate " + Name(form)); };
+        area->OnChildDeactivate = [this](TRQMDIParent*, QWidget* form) {
+            events.push_back("deactivate " + Name(form));
+        };
+    }
+
+    static std::string Name(QWidget* form) { return form ? form->objectName().toStdString() : "none"; }
+
+    TRQMDIChild* Open(const QString& name, const QString& group = "image")
+    {
+        auto* form = new QLabel(name);
+        form->setObjectName(name);
+        form->setWindowTitle("Caption " + name);
+        auto* child = new TRQMDIChild(form);
+        child->SetOpenGroup(group);
+        child->SetCaptionColorGroup(group);
+        child->SetMDIParent(area.get());
+        child->show();
+        return child;
+    }
+
+    TestMetrics metrics;
+    std::unique_ptr<TRQMDIParent> area;
+    std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(MDIArea, OpeningActivatesAndFillsTheWindowMenu)
+{
+    QMenu menu;
+    menu.addAction("Cascade");
+    area->SetWindowMenu(&menu);
+    TRQMDIChild* a = Open("a");
+    // Default open mode: at (0, 0), 100 x 100 outer.
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 100, 100));
+    TRQMDIChild* b = Open("b");
+    EXPECT_EQ(area->GetChildCount(), 2);
+    EXPECT_EQ(area->GetActiveChild(), b);
+    EXPECT_TRUE(b->IsActiveChild());
+    EXPECT_FALSE(a->IsActiveChild());
+    EXPECT_EQ(events, (std::vector<std::string>{"activate a", "deactivate a", "activate b"}));
+    EXPECT_EQ(area->GetChildForm(1)->objectName(), "b");  // the front is last
+
+    // The rebuild is posted: it runs after the creating call has returned.
+    EXPECT_EQ(menu.actions().size(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_TRUE(menu.actions()[1]->isSeparator());
+    EXPECT_EQ(menu.actions()[2]->text(), "1 Caption a");
+    EXPECT_EQ(menu.actions()[3]->text(), "2 Caption b");
+    EXPECT_FALSE(menu.actions()[2]->isChecked());
+    EXPECT_TRUE(menu.actions()[3]->isChecked());
+
+    // Choosing an entry activates its window.
+    events.clear();
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(area->GetActiveChild(), a);
+    EXPECT_TRUE(menu.actions()[2]->isChecked());
+    EXPECT_FALSE(menu.actions()[3]->isChecked());
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate b", "activate a"}));
+
+    // Closing a window releases it and rebuilds the menu.
+    a->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->GetChildCount(), 1);
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[2]->text(), "1 Caption b");
+    EXPECT_TRUE(menu.actions()[2]->isChecked());
+    EXPECT_EQ(area->GetActiveChild(), b);
+}
+
+TEST_F(MDIArea, EmptyWindowMenuGetsNoSeparator)
+{
+    QMenu menu;
+    area->SetWindowMenu(&menu);
+    Open("a");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), "1 Caption a");
+
+    QMenu other;
+    other.addAction("Tile");
+    area->SetWindowMenu(&other);
+    area->CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->GetChildCount(), 0);
+    ASSERT_EQ(other.actions().size(), 2);  // the separator stays even with no window open
+    EXPECT_TRUE(other.actions()[1]->isSeparator());
+}
+
+TEST_F(MDIArea, DeactivatingAnInactiveWindowStillChoosesTheFrontmost)
+{
+    TRQMDIChild* a = Open("a");
+    TRQMDIChild* b = Open("b");
+    TRQMDIChild* c = Open("c");
+    area->ActivateChild(a);
+    EXPECT_EQ(area->GetChildForm(2)->objectName(), "a");  // activation brings it to the front
+    events.clear();
+    area->DeactivateChild(b);
+    // The frontmost other window (a) becomes active; both events fire.
+    EXPECT_EQ(area->GetActiveChild(), a);
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate b", "activate a"}));
+    events.clear();
+    area->DeactivateChild(a);
+    EXPECT_EQ(area->GetActiveChild(), c);
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate a", "activate c"}));
+    // Activating the active one does nothing.
+    events.clear();
+    area->ActivateChild(c);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(MDIArea, MinimizeDeactivatesAndRestoreActivates)
+{
+    TRQMDIChild* a = Open("a");
+    TRQMDIChild* b = Open("b");
+    b->showMinimized();
+    EXPECT_EQ(area->GetActiveChild(), a);
+    b->showNormal();
+    EXPECT_EQ(area->GetActiveChild(), b);
+}
+
+TEST_F(MDIArea, CaptionButtonsDoNotActivateTheCaptionDoes)
+{
+    TRQMDIChild* a = Open("a");
+    a->resize(300, 200);
+    TRQMDIChild* b = Open("b");
+    b->setGeometry(400, 0, 300, 200);
+    ASSERT_EQ(area->GetActiveChild(), b);
+
+    QStyleOptionTitleBar option;
+    option.initFrom(a);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = a->windowFlags();
+    option.titleBarState = a->windowState();
+    const int frame = a->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, a);
+    option.rect = QRect(frame, frame, a->width() - 2 * frame, a->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, a));
+    for (QStyle::SubControl button : {QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarMaxButton,
+                                      QStyle::SC_TitleBarCloseButton}) {
+        const QRect r = a->style()->subControlRect(QStyle::CC_TitleBar, &option, button, a);
+        if (!r.isValid())
+            continue;
+        EXPECT_EQ(a->TitleBarControlAt(r.center()), button);
+        area->ChildPressed(a, a, a->mapToGlobal(r.center()));
+        EXPECT_EQ(area->GetActiveChild(), b) << button;
+    }
+    const QRect label = a->CaptionRect();
+    ASSERT_TRUE(label.isValid());
+    QTest::mousePress(a, Qt::LeftButton, Qt::NoModifier, label.center());
+    QTest::mouseRelease(a, Qt::LeftButton, Qt::NoModifier, label.center());
+    EXPECT_EQ(area->GetActiveChild(), a);
+
+    // A click into the form activates too.
+    QTest::mouseClick(b->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(area->GetActiveChild(), b);
+}
+
+TEST_F(MDIArea, OpenModesOfTheGroup)
+{
+    area->SetOpenMode("fixed", TRQWindowOpenMode{1, 1, 850, 30, 200, 150, 0});
+    TRQMDIChild* fixed = Open("fixed", "fixed");
+    // Pulled back inside the 900 wide area.
+    EXPECT_EQ(fixed->geometry(), QRect(700, 30, 200, 150));
+
+    area->SetOpenMode("percent", TRQWindowOpenMode{1, 2, 0, 0, 0, 0, 50});
+    auto* form = new QLabel("p");
+    auto* child = new TRQMDIChild(form);
+    child->SetOpenGroup("percent");
+    child->SetFullSize(401, 301);
+    child->SetMDIParent(area.get());
+    child->show();
+    EXPECT_EQ(child->ClientSize(), QSize(200, 150));
+    EXPECT_EQ(form->size(), QSize(200, 150));
+
+    area->SetOpenMode("fill", TRQWindowOpenMode{1, 3, 100, 50, 0, 0, 0});
+    TRQMDIChild* fill = Open("fill", "fill");
+    EXPECT_EQ(fill->geometry(), QRect(100, 50, 800, 550));
+
+    area->SetOpenMode("rows", TRQWindowOpenMode{3, 1, 0, 0, 500, 100, 0});
+    TRQMDIChild* r1 = Open("r1", "rows");
+    TRQMDIChild* r2 = Open("r2", "rows");
+    EXPECT_EQ(r1->pos(), QPoint(0, 0));
+    EXPECT_EQ(r2->pos(), QPoint(0, 100));
+    EXPECT_EQ(area->GetOpenMode("rows").Left, 500);
+    EXPECT_EQ(area->GetOpenMode("rows").Top, 100);
+}
+
+TEST_F(MDIArea, ArrangementsTileAndCascade)
+{
+    TRQMDIChild* a = Open("a");
+    TRQMDIChild* b = Open("b");
+    TRQMDIChild* c = Open("c");
+    area->Tile();
+    // Stacking order a, b, c (c in front).
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 450, 300));
+    EXPECT_EQ(b->geometry(), QRect(450, 0, 450, 300));
+    EXPECT_EQ(c->geometry(), QRect(0, 300, 450, 300));
+
+    area->OnAllowFormPositioningQuery = [](TRQMDIParent*, QWidget* form, bool& allow) {
+        allow = form->objectName() != "b";
+    };
+    area->Cascade();
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 900 - 24, 600 - 24));
+    EXPECT_EQ(c->geometry(), QRect(24, 24, 900 - 24, 600 - 24));
+    EXPECT_EQ(b->geometry(), QRect(450, 0, 450, 300));
+    area->OnAllowFormPositioningQuery = nullptr;
+
+    area->TileVertically();
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 300, 600));
+    EXPECT_EQ(c->geometry(), QRect(600, 0, 300, 600));
+    area->TileHorizontally();
+    EXPECT_EQ(b->geometry(), QRect(0, 200, 900, 200));
+    area->TileForm(a, 3, 4);
+    EXPECT_EQ(a->geometry(), QRect(450, 300, 450, 300));
+    area->MinimizeAll();
+    EXPECT_TRUE(a->isMinimized() && b->isMinimized() && c->isMinimized());
+}
+
+TEST_F(MDIArea, AspectDragKeepsTheProportionsAndHandsTheRectangleToTheForm)
+{
+    auto* form = new QLabel("aspect");
+    auto* child = new TRQMDIChild(form);
+    child->SetKeepAspectRatio(true);
+    child->SetFullSize(400, 300);
+    child->SetReleaseOnClose(false);
+    area->SetOpenMode("aspect", TRQWindowOpenMode{1, 2, 10, 10, 0, 0, 100});
+    child->SetOpenGroup("aspect");
+    child->SetMDIParent(area.get());
+    child->show();
+    EXPECT_EQ(child->ClientSize(), QSize(400, 300));
+
+    std::vector<int> edges;
+    child->OnSizing = [&](TRQMDIChild*, int edge, QRect& proposed) {
+        edges.push_back(edge);
+        proposed.moveLeft(proposed.left() + 1);  // the form's own correction is applied
+    };
+    const TRect frame = child->FrameRect();
+    // Drag the right edge 100 pixels to the right.
+    const QPoint right(child->width() - 1, child->height() / 2);
+    ASSERT_EQ(child->FrameEdgeAt(right), 2);
+    QTest::mousePress(child, Qt::LeftButton, Qt::NoModifier, right);
+    QMouseEvent move(QEvent::MouseMove, QPointF(right + QPoint(100, 0)), child->mapToGlobal(QPointF(right + QPoint(100, 0))),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(child, &move);
+    QTest::mouseRelease(child, Qt::LeftButton, Qt::NoModifier, right + QPoint(100, 0));
+    EXPECT_EQ(edges, (std::vector<int>{2}));
+    EXPECT_EQ(child->ClientSize(), QSize(500, 375));
+    EXPECT_EQ(child->x(), 11);
+    EXPECT_EQ(child->width(), 500 + frame.Left + frame.Right);
+    child->SetClientSize(500, 200);
+    child->ForceOwnerToAspectRatio();
+    EXPECT_EQ(child->ClientSize(), QSize(267, 200));
+    child->close();
+    EXPECT_EQ(area->GetChildCount(), 1);  // not released: only hidden
+}
+
+TEST_F(MDIArea, GradientLogoAndTwoColouredCaptions)
+{
+    area->SetTopColor(QColor(0, 255, 255));
+    area->SetBottomColor(QColor(0, 0, 128));
+    area->SetBevelWidth(2);
+    QImage logo(60, 40, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(QColor(255, 255, 255));
+    area->SetLogo(logo);
+    area->SetCaptionColor("patient-1", TRQCaptionColor{true, clRed, 0x000080});
+    area->SetCaptionColor("patient-2", TRQCaptionColor{true, clLime, 0x008000});
+    TRQMDIChild* a = Open("first", "patient-1");
+    a->setGeometry(20, 20, 300, 200);
+    TRQMDIChild* b = Open("second", "patient-2");
+    b->setGeometry(360, 20, 300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a->CurrentCaptionColor(), QColor(128, 0, 0));  // inactive colour of group 1
+    EXPECT_EQ(b->CurrentCaptionColor(), QColor(0, 255, 0));   // active colour of group 2
+
+    const QImage shot = qttest::GrabImage(area.get());
+    qttest::SaveScreenshot(shot, "mdi_area_gradient_logo_captions");
+    // Gradient: cyan-ish at the top, navy-ish at the bottom, left edge below the windows.
+    const QColor top = qttest::ColorAt(shot, {5, 250});
+    const QColor bottom = qttest::ColorAt(shot, {5, 590});
+    EXPECT_GT(top.green(), bottom.green());
+    EXPECT_GT(top.blue(), 128);
+    EXPECT_NEAR(bottom.blue(), 130, 6);
+    // The logo blends white at 120 of 255 into the bottom-right corner.
+    const QColor logoPixel = qttest::ColorAt(shot, {870, 580});
+    const QColor beside = qttest::ColorAt(shot, {820, 580});
+    EXPECT_NEAR(logoPixel.red(), 120, 4);
+    EXPECT_EQ(beside.red(), 0);
+    // Both captions painted in their group colours.
+    const QRect captionA = a->CaptionRect().translated(a->pos());
+    const QRect captionB = b->CaptionRect().translated(b->pos());
+    EXPECT_GT(qttest::CountPixels(shot, captionA, QColor(128, 0, 0), 40), 5);
+    EXPECT_GT(qttest::CountPixels(shot, captionB, QColor(0, 255, 0), 40), 5);
+    EXPECT_EQ(qttest::CountPixels(shot, captionA, QColor(0, 255, 0), 40), 0);
+
+    // Changing a group's colours repaints its captions.
+    area->SetCaptionColor("patient-1", TRQCaptionColor{true, clRed, clBlue});
+    EXPECT_EQ(a->CurrentCaptionColor(), QColor(0, 0, 255));
+}
+
+TEST_F(MDIArea, LongCaptionsAreShortened)
+{
+    TRQMDIChild* a = Open("a");
+    a->resize(160, 100);
+    a->SetCaptionText(QString(200, 'x'));
+    a->widget()->setWindowTitle("Followed title");
+    EXPECT_EQ(a->GetCaptionText(), "Followed title");
+    EXPECT_TRUE(a->windowTitle().isEmpty());
+}
