@@ -1,5 +1,6 @@
 #include "documents/qt/RQCustomImageForm.h"
 
+#include "documents/qt/MdiChildBinding.h"
 #include "settings/Translator.h"
 
 #include <QCloseEvent>
@@ -44,8 +45,11 @@ void TRQCustomImageForm::AttachToMDIParent(QMdiArea* area)
 {
     if (!area)
         return;
-    QMdiSubWindow* sub = area->addSubWindow(this);
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    TRQMdiChildHooks hooks;
+    hooks.Sizing = [this](int edge, QRect& proposed) { HandleSizing(edge, proposed); };
+    hooks.UserMoving = [this]() { UserMoving(); };
+    hooks.Activation = [this](bool active) { SetFormActive(active); };
+    AttachFormToMDIArea(this, area, hooks);
     WatchWindow();
 }
 
@@ -58,7 +62,11 @@ void TRQCustomImageForm::SetKeepAspectRatio(bool on) { TRQCustomForm::SetKeepAsp
 
 void TRQCustomImageForm::SetAspectRatio(int x, int y) { TRQCustomForm::SetAspectRatio(x, y); }
 
-void TRQCustomImageForm::SetCaptionColorGroup(const std::string& group) { CaptionColorGroup = group; }
+void TRQCustomImageForm::SetCaptionColorGroup(const std::string& group)
+{
+    CaptionColorGroup = group;
+    SetMdiCaptionColorGroup(this, group);
+}
 
 void TRQCustomImageForm::ShowForm()
 {
