@@ -1,0 +1,405 @@
+#include "container/RQComponentContainer.h"
+
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "metadata/TempData.h"
+#include "settings/IniWrapper.h"
+#include "shell/DefaultXml.h"
+#include "shell/ShellFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+// A tool window that records its settings keys and its loads.
+class CKeyedWindow : public CFakeToolWindow {
+public:
+    explicit CKeyedWindow(TRQComponentKeys keys) : Keys(std::move(keys)) {}
+    TRQComponentKeys Keys;
+};
+
+class CKeyedComponent : public IRQComponent {
+public:
+    explicit CKeyedComponent(TRQComponentKeys keys) : Keys(std::move(keys)) {}
+    void LoadSettings() override { ++Loads; }
+    TRQComponentKeys Keys;
+    int Loads = 0;
+};
+
+// Serves the built-in settings document from memory for the test's life.
+class CInMemorySettings {
+public:
+    CInMemorySettings()
+    {
+        SetIniWrapperHooks([this](TRQIniWrapper*, const std::string&, bool& handled,
+                                  const std::string& xml) { Document = xml, handled = true; },
+                           [this](TRQIniWrapper*, const std::string&, bool& handled, std::string& xml) {
+                               if (Document.empty()) {
+                                   Document = DefaultSettingsXml(false);
+                               }
+                               xml = Document;
+                               handled = true;
+                           });
+    }
+    ~CInMemorySettings()
+    {
+        ReleaseIniWrapper();
+        SetIniWrapperHooks(nullptr, nullptr);
+    }
+    std::string Document;
+};
+
+// The settings file's folder exists (the file itself is never read).
+std::string SettingsPath()
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "ql-container-test";
+    std::filesystem::create_directories(folder);
+    return (folder / "QuentarLite.xml").string() + "\\Settings\\";
+}
+
+}  // namespace
+
+TEST(Container, ExecuteActionByNameIsExactAndNeedsTheEventToNotify)
+{
+    TRQComponentContainer container;
+    EXPECT_FALSE(container.ExecuteActionByName("ActionOpenImage", true));  // unbound
+    EXPECT_TRUE(container.ExecuteActionByName("ActionOpenImage", false));  // runs the action itself: nothing bound
+    std::vector<std::string> executed;
+    container.OnActionExecute = [&](TRQComponentContainer* sender, TRQAction* action) {
+        EXPECT_EQ(sender, &container);
+        executed.push_back(action->GetName());
+    };
+    EXPECT_FALSE(container.ExecuteActionByName("actionopenimage", true));
+    EXPECT_FALSE(container.ExecuteActionByName("ActionOpenImage ", true));
+    EXPECT_TRUE(container.ExecuteActionByName("ActionOpenImage", true));
+    EXPECT_TRUE(container.ExecuteActionByName("ActionOpenPatient", false));  // through the action list's handler
+    EXPECT_EQ(executed, (std::vector<std::string>{"ActionOpenImage", "ActionOpenPatient"}));
+    EXPECT_EQ(container.GetActionHint("ActionUndo", true), "Undo last operation");
+    EXPECT_EQ(container.GetActionHint("ActionNone", false), "");
+}
+
+TEST(Container, OwnerEventsAndOperationsWithNothingCreated)
+{
+    TRQComponentContainer container;
+    CInMemorySettings settings;
+    container.SettingsPath = SettingsPath();
+    // Nothing bound and no component: every operation skips what is missing.
+    container.LoadSettings();
+    container.UpdateEnabledActions();
+    container.DoGetEnabledActions();
+    container.UpdateToolActions();
+    container.SelectActiveTool();
+    container.ApplyImageDialogRows("pan");
+    container.ToolbarVisibilityChanged();
+    EXPECT_FALSE(container.ShowImageFolderOfPatient(CSafePtr<CPatient>()));
+    TRQError error("x", 2, "c", "f", "", false);
+    container.DoError(error);
+    container.DoBusyStart();
+    container.DoBusyEnd();
+    EXPECT_FALSE(container.OpenDatabaseSeriesToForm(CSafePtr<CImageSeries>()));
+    // Bound events arrive with the container as sender.
+    int enabled = 0, caption = 0;
+    container.OnGetEnabledActions = [&](TRQComponentContainer*, IRQDocumentForm* form, TRQNameList& names) {
+        EXPECT_EQ(form, nullptr);
+        names.insert("ActionExit");
+        ++enabled;
+    };
+    container.OnUpdateCaption = [&](TRQComponentContainer*) { ++caption; };
+    container.DoGetEnabledActions();
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(caption, 1);
+}
+
+TEST(Container, ComponentsGetTheirKeysAndReportToTheOwner)
+{
+    TRQComponentContainer container;
+    container.SettingsPath = "S\\";
+    std::map<std::string, std::string> keys;
+    auto window = [&](const char* name) {
+        return [&keys, name](TRQComponentContainer&, const TRQComponentKeys& k) {
+            keys[name] = k.Path;
+            EXPECT_TRUE(k.Saver.Get() != nullptr);
+            return std::make_unique<CKeyedWindow>(k);
+        };
+    };
+    auto component = [&](const char* name) {
+        return [&keys, name](TRQComponentContainer&, const TRQComponentKeys& k) {
+            keys[name] = k.Path;
+            return std::make_unique<CKeyedComponent>(k);
+        };
+    };
+    container.Creators.ImageController = window("ImageController");
+    container.Creators.Navigator = window("Navigator");
+    container.Creators.PseudoController = window("PseudoController");
+    container.Creators.SaveDialog = component("SaveDialog");
+    container.Creators.ImplantDialog = component("ImplantDialog");
+    container.Creators.StudyEditor = component("StudyEditor");
+    container.Creators.DicomInfoDialog = component("DicomInfoDialog");
+    container.CreateImageController();
+    container.CreateScout();
+    container.CreatePseudoController();
+    container.CreateSaveDialog();
+    container.CreateImplantDialog();
+    container.CreateStudyEditor();
+    container.CreateDicomInfoDialog();
+    container.CreatePatientList();  // no creator: stays null
+    EXPECT_EQ(container.Components.PatientList, nullptr);
+    EXPECT_EQ(keys["ImageController"], "S\\ImageController\\");
+    EXPECT_EQ(keys["PseudoController"], "S\\PseudoController\\");
+    EXPECT_EQ(keys["StudyEditor"], "S\\StudyEditor\\");
+    EXPECT_EQ(keys["DicomInfoDialog"], "S\\DicomInfoDialog\\");
+    EXPECT_EQ(keys["Navigator"], "Settings\\Scout");
+    EXPECT_EQ(keys["SaveDialog"], "Settings\\SaveDialog");
+    EXPECT_EQ(keys["ImplantDialog"], "Settings\\ImplantDialog");
+
+    int busy = 0;
+    std::vector<std::string> errors;
+    container.OnBusyStart = [&](TRQComponentContainer*) { ++busy; };
+    container.OnBusyEnd = [&](TRQComponentContainer*) { --busy; };
+    container.OnError = [&](TRQComponentContainer*, TRQError& e) { errors.push_back(e.ErrorMessage.Message); };
+    IRQComponent* controller = container.Components.ImageController;
+    controller->OnBusyStart(controller);
+    controller->OnBusyStart(controller);
+    controller->OnBusyEnd(controller);
+    TRQError error("Broken", 2, "TRQImageController", "Paint", "", false);
+    container.GetSaveDialog()->OnError(container.GetSaveDialog(), error);
+    EXPECT_EQ(busy, 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Broken"});
+
+    // Settings load: the components that keep settings load theirs.
+    CInMemorySettings settings;
+    container.LoadSettings();
+    EXPECT_EQ(static_cast<CKeyedWindow*>(container.Components.Navigator)->SettingsLoads, 1);
+    EXPECT_EQ(static_cast<CKeyedComponent*>(container.GetStudyEditor())->Loads, 1);
+    EXPECT_EQ(static_cast<CKeyedComponent*>(container.GetSaveDialog())->Loads, 0);  // loads when it opens
+}
+
+TEST(Container, LoadSettingsFromTheBuiltInDocument)
+{
+    CInMemorySettings settings;
+    TRQComponentContainer container;
+    container.SettingsPath = SettingsPath();
+    container.GetSettingsDocument = [&] { return DefaultSettingsXml(false); };
+    auto* toolbars = new CFakeToolbars();
+    container.Creators.ToolbarContainer = [toolbars](TRQComponentContainer&, const TRQComponentKeys&) {
+        return std::unique_ptr<IRQToolbarContainer>(toolbars);
+    };
+    container.CreateToolbarContainer();
+    std::vector<TRQSizeInfo> placements;
+    container.OnSetMainFormSizeInfo = [&](TRQComponentContainer*, const TRQSizeInfo& info) {
+        placements.push_back(info);
+    };
+    container.OnGetDefaultMenuXml = [](TRQComponentContainer*, std::string& xml) { xml = DefaultMenuXml(); };
+    container.OnGetDefaultToolbarXml = [](TRQComponentContainer*, std::string& xml) { xml = DefaultToolbarXml(); };
+    container.InitializeToolSelections();
+    ASSERT_EQ(placements.size(), 1u);
+    EXPECT_EQ(placements[0], TRQSizeInfo(0, 0, 640, 480, true));
+    EXPECT_EQ(container.Language, "English");
+    EXPECT_EQ(toolbars->Language, "English");
+    EXPECT_TRUE(toolbars->Checked["ActionToggleImageController"]);
+    EXPECT_TRUE(toolbars->Checked["ActionToggleStatusView"]);
+    EXPECT_TRUE(toolbars->Checked["ActionToggleNavigator"]);
+    EXPECT_FALSE(toolbars->Checked["ActionToggleStudyManager"]);
+    EXPECT_FALSE(toolbars->Checked["ActionToggleNotifier"]);
+    EXPECT_FALSE(toolbars->Checked["ActionToggleSlotTitle"]);
+    EXPECT_EQ(toolbars->MenuXml, DefaultMenuXml());
+    EXPECT_EQ(toolbars->ToolbarXml, DefaultToolbarXml());
+    // The print settings are the XML of print_settings' children.
+    EXPECT_EQ(container.PrintSettingsXml.rfind("<Attribute name=\"measurement_units\">Centimeters</Attribute>", 0), 0u);
+    EXPECT_NE(container.PrintSettingsXml.find("<scale_factors>"), std::string::npos);
+    EXPECT_EQ(container.PrintSettingsXml.find("print_settings"), std::string::npos);
+}
+
+TEST(Container, DestructionDuringAScanJoinsTheScanThread)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / "ql-container-scan";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path samples = fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images";
+    int copies = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (const auto& entry : fs::directory_iterator(samples)) {
+            fs::copy_file(entry.path(), folder / (std::to_string(round) + "_" + entry.path().filename().string()));
+            ++copies;
+        }
+    }
+    ASSERT_GT(copies, 100);
+    auto start = std::chrono::steady_clock::now();
+    {
+        TRQComponentContainer container;
+        auto database = std::make_unique<TRQLiteDatabase>();
+        database->SetDatabaseFolder(folder.string());
+        TRQLiteDatabase* raw = database.get();
+        container.SetDatabase(std::move(database));
+        ASSERT_TRUE(raw->StartInit());
+        EXPECT_TRUE(raw->IsInitializing());
+    }  // the container frees the database, which stops and joins its thread
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    fs::remove_all(folder);
+}
+
+namespace {
+
+struct CFakeFactory : IRQDocumentFormFactory {
+    explicit CFakeFactory(CFakeArea& area) : Area(area) {}
+    IRQDocumentForm* CreateForm(TRQFormKind kind) override
+    {
+        Kinds.push_back(kind);
+        Forms.push_back(std::make_unique<CFakeForm>(kind));
+        Forms.back()->LoadResult = LoadResult;
+        Area.Forms.push_back(Forms.back().get());
+        return Forms.back().get();
+    }
+    void ShowForm(IRQDocumentForm*) override { ++Shown; }
+    CFakeArea& Area;
+    std::vector<TRQFormKind> Kinds;
+    std::vector<std::unique_ptr<CFakeForm>> Forms;
+    bool LoadResult = true;
+    int Shown = 0;
+};
+
+struct CFakeOpenGL : IRQOpenGLInfo {
+    bool Context = true, Has3D = true;
+    int MaxSize = 256;
+    bool GetOpenGLInfo(bool& has3D, int& maxSize) override
+    {
+        has3D = Has3D;
+        maxSize = MaxSize;
+        return Context;
+    }
+};
+
+CSafePtr<CImageSeries> MakeSeries(TRQImageType modality, int images, int frames, int width = 64)
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    SetSeriesModality(series->GetInfo(), modality);
+    for (int i = 0; i < images; ++i) {
+        CSafePtr<CImage> image(new CImage(static_cast<unsigned>(width), 32, 8, 1, static_cast<unsigned>(frames), 0));
+        series->AddImage(image);
+    }
+    return series;
+}
+
+struct OpenFixture {
+    CFakeArea area;
+    CFakeMessages messages;
+    CFakeOpenGL gl;
+    CFakeFactory factory{area};
+    TRQComponentContainer container;
+    OpenFixture()
+    {
+        container.CreateFormManager(&area, &factory, nullptr);
+        container.SetMessageDialogs(&messages);
+        container.OpenGLInfo = &gl;
+    }
+};
+
+}  // namespace
+
+TEST(Container, OpeningASeriesChoosesTheFormKind)
+{
+    struct Row {
+        const char* name;
+        TRQImageType modality;
+        int images, frames;
+        std::vector<TRQFormKind> kinds;
+    };
+    const Row rows[] = {
+        {"projection series", rqitProjection, 3, 1, {rqfkProjSeries}},
+        {"one projection", rqitProjection, 1, 1, {rqfkImage}},
+        {"reconstructed slice", rqitReconstruction, 1, 1, {rqfkImage}},
+        {"reconstruction volume", rqitReconstruction, 1, 4, {rqfkRecoSeries}},
+        {"panorama", rqitPanorama, 1, 1, {rqfkImage}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenFixture f;
+        CSafePtr<CImageSeries> series = MakeSeries(row.modality, row.images, row.frames);
+        IRQDocumentForm* opened = nullptr;
+        EXPECT_TRUE(f.container.OpenDatabaseSeriesToForm(series, &opened));
+        EXPECT_EQ(f.factory.Kinds, row.kinds);
+        EXPECT_NE(opened, nullptr);
+        EXPECT_EQ(GetSeriesReceivedFrom(series->GetInfo()), rqcsDatabase);
+        EXPECT_EQ(GetSeriesSaveStatus(series->GetInfo()), rqsvSaved);
+        EXPECT_TRUE(f.messages.Messages.empty());
+    }
+}
+
+TEST(Container, OpeningAnOpenSeriesOnlyActivatesItsForm)
+{
+    OpenFixture f;
+    CSafePtr<CImageSeries> series = MakeSeries(rqitPhoto, 1, 1);
+    CFakeForm open;
+    open.Items = {series->GetGuid().GetString()};
+    f.area.Forms.push_back(&open);
+    IRQDocumentForm* opened = nullptr;
+    EXPECT_TRUE(f.container.OpenDatabaseSeriesToForm(series, &opened));
+    EXPECT_EQ(opened, &open);
+    EXPECT_TRUE(f.factory.Kinds.empty());
+    EXPECT_EQ(f.area.Restored, std::vector<CFakeForm*>{&open});
+}
+
+TEST(Container, VolumeRulesAndMissingImageData)
+{
+    {
+        OpenFixture f;
+        f.gl.Has3D = false;
+        EXPECT_FALSE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitReconstruction, 1, 3)));
+        ASSERT_EQ(f.messages.Messages.size(), 1u);
+        EXPECT_NE(f.messages.Messages[0].first.find("doesn't support 3D textures."), std::string::npos);
+    }
+    {
+        OpenFixture f;
+        f.gl.MaxSize = 63;
+        EXPECT_FALSE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitReconstruction, 1, 3, 64)));
+        ASSERT_EQ(f.messages.Messages.size(), 1u);
+        EXPECT_NE(f.messages.Messages[0].first.find("large enough 3D textures."), std::string::npos);
+        f.gl.MaxSize = 64;  // equal is enough
+        EXPECT_TRUE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitReconstruction, 1, 3, 64)));
+    }
+    {
+        OpenFixture f;
+        f.gl.Context = false;  // no context: refused like a missing extension
+        EXPECT_FALSE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitReconstruction, 1, 3)));
+        EXPECT_EQ(f.messages.Messages.size(), 1u);
+    }
+    {
+        OpenFixture f;
+        // Nothing was opened, so the answer is false.
+        EXPECT_FALSE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitPanorama, 0, 1)));
+        ASSERT_EQ(f.messages.Messages.size(), 1u);
+        EXPECT_EQ(f.messages.Messages[0].first, "Image data missing.");
+        EXPECT_EQ(f.messages.Messages[0].second, rqmtError);
+        EXPECT_TRUE(f.factory.Kinds.empty());
+    }
+}
+
+TEST(Container, AFormFailingAfterTheLockUnlocksTheSeries)
+{
+    OpenFixture f;
+    f.factory.LoadResult = false;
+    int locks = 0, unlocks = 0;
+    TRQFormManager* manager = f.container.GetFormManager();
+    manager->OnLockSeries = [&](bool& result, const CSafePtr<CImageSeries>&) {
+        ++locks;
+        result = true;
+    };
+    manager->OnUnlockSeries = [&](const CSafePtr<CImageSeries>&) { ++unlocks; };
+    std::vector<std::string> errors;
+    f.container.OnError = [&](TRQComponentContainer*, TRQError& e) { errors.push_back(e.ErrorMessage.Function); };
+    EXPECT_FALSE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitPhoto, 1, 1)));
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"CreateOpenedSeriesForm"});
+    ASSERT_EQ(f.factory.Forms.size(), 1u);
+    EXPECT_TRUE(f.factory.Forms[0]->Closed);
+    EXPECT_EQ(f.factory.Shown, 0);
+}
