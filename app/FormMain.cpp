@@ -789,7 +789,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         Container->GetFormManager()) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         // Whole notches of 120 (toward zero); a smaller turn passes 0.
-        int notches = wheel->angleDelta().y() / 120;
+        int notches = TRQFormManager::WheelNotches(wheel->angleDelta().y());
         Container->GetFormManager()->ForwardToActiveForm(notches);
     }
     return QMainWindow::eventFilter(watched, event); // observe, never consume

@@ -77,6 +77,9 @@ public:
     void RepaintForms();
     void UpdateMDIParent();
     void ForwardToActiveForm(int notches);
+    // Whole notches of a wheel turn (120 per notch, toward zero): a turn
+    // below one notch gives 0.
+    static int WheelNotches(int delta) { return delta / 120; }
 
     // Placement of a new form and the fitting of a size to the client area.
     void PlaceForm(IRQDocumentForm* form, bool linked);

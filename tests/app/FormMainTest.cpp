@@ -1,0 +1,304 @@
+#include "FormMain.h"
+#include "Screenshot.h"
+
+#include "container/RQComponentContainer.h"
+#include "database/Patient.h"
+#include "database/RQLiteDatabase.h"
+#include "formats/FormatCommon.h"
+#include "shell/ShellFakes.h"
+#include "support/qt/QtTestSupport.h"
+#include "tools/MldWriter.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SampleFolder() { return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images"; }
+
+// A fresh folder under the temporary folder.
+fs::path FreshFolder(const std::string& name)
+{
+    fs::path folder = fs::temp_directory_path() / ("ql-app-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A program folder holding the English dictionary the build writes.
+fs::path ProgramFolder()
+{
+    fs::path folder = fs::temp_directory_path() / "ql-app-program";
+    fs::create_directories(folder);
+    CMldWriter writer;
+    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
+    return folder;
+}
+
+void Prepare()
+{
+    qttest::EnsureQtApplication();
+    static bool registered = false;
+    if (!registered) {
+        RegisterAllImageFormats();
+        registered = true;
+    }
+}
+
+TRQMainFormOptions Options(const fs::path& program, const fs::path& images, IRQMessageDialogs* messages)
+{
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = messages;
+    return options;
+}
+
+std::vector<std::string> Texts(const CFakeMessages& messages)
+{
+    std::vector<std::string> texts;
+    for (const auto& message : messages.Messages) {
+        texts.push_back(message.first);
+    }
+    return texts;
+}
+
+bool Executed(const TFormMain& form, const std::string& name)
+{
+    const auto& actions = form.GetExecutedActions();
+    return std::find(actions.begin(), actions.end(), name) != actions.end();
+}
+
+}  // namespace
+
+// The translator is shared by the whole program and keeps the first
+// dictionary it loads, so the damaged-dictionary case runs first.
+TEST(FormMain, DamagedOrMissingDictionaryStopsTheStart)
+{
+    Prepare();
+    fs::path program = FreshFolder("damaged");
+    {
+        std::ofstream out(program / "Translations.mld", std::ios::binary);
+        out << "MLD this is no dictionary";
+    }
+    CFakeMessages messages;
+    {
+        TFormMain form(Options(program, SampleFolder(), &messages));
+        EXPECT_TRUE(form.StartupFailed());
+        EXPECT_TRUE(form.TerminationRequested());
+        EXPECT_EQ(form.GetContainer(), nullptr);
+    }
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{"Application cannot be started. Translator could not be initialized."});
+    EXPECT_EQ(messages.Messages[0].second, rqmtError);
+
+    messages.Messages.clear();
+    fs::path empty = FreshFolder("nodictionary");
+    TFormMain form(Options(empty, SampleFolder(), &messages));
+    EXPECT_TRUE(form.StartupFailed());
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{"Application cannot be started. Translation file is missing."});
+}
+
+TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
+{
+    Prepare();
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), SampleFolder(), &messages));
+    ASSERT_FALSE(form.StartupFailed());
+    TRQState* state = form.GetContainer()->GetState();
+    EXPECT_TRUE(state->GetStarting());
+    EXPECT_EQ(form.GetBusyCount(), 1);
+    EXPECT_EQ(form.GetCommandLine().ImageFolder, SampleFolder().string());
+    form.show();
+    EXPECT_FALSE(state->GetStarting());
+    EXPECT_TRUE(state->GetScanning());
+    EXPECT_EQ(form.GetBusyCount(), 0);
+    // Nothing is enabled while the program scans, not even Exit.
+    TRQActionContainer* actions = form.GetContainer()->GetActionContainer();
+    EXPECT_FALSE(actions->FindAction("ActionExit")->GetEnabled());
+    // Closing is refused while the program scans.
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+
+    bool scanWindowShown = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            scanWindowShown = scanWindowShown || (form.GetScanWindow() && form.GetScanWindow()->isVisible());
+            return form.StartEnded();
+        },
+        30000));
+    EXPECT_TRUE(scanWindowShown);
+    EXPECT_EQ(form.GetScanWindow(), nullptr);
+    EXPECT_FALSE(state->GetScanning());
+    EXPECT_TRUE(Executed(form, "ActionOpenPatient"));
+    EXPECT_FALSE(Executed(form, "ActionOpenImage"));
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_TRUE(messages.Errors.empty());
+
+    // The database holds the three named patients and the unknown patient.
+    std::list<CSafePtr<CPatient>> patients;
+    ASSERT_TRUE(form.GetContainer()->GetDatabase()->GetPatientList(patients));
+    std::set<std::string> names;
+    for (const auto& patient : patients) {
+        names.insert(patient->GetLastName());
+    }
+    EXPECT_EQ(patients.size(), 4u);
+    for (const char* name : {"Almeida", "Lindqvist", "Tanaka"}) {
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    // Ready: the actions of the viewer are enabled, the patient search visible.
+    EXPECT_TRUE(actions->FindAction("ActionExit")->GetEnabled());
+    EXPECT_TRUE(actions->FindAction("ActionOpenPatient")->GetEnabled());
+    EXPECT_TRUE(actions->FindAction("ActionOpenPatient")->GetVisible());
+    EXPECT_FALSE(actions->FindAction("ActionStartCapture_Intra")->GetVisible());
+    EXPECT_FALSE(actions->FindAction("ActionStoreImage")->GetEnabled());
+
+    QApplication::processEvents();
+    QImage shot = qttest::GrabImage(&form);
+    qttest::SaveScreenshot(shot, "app_main_window");
+    EXPECT_FALSE(qttest::IsUniform(shot, shot.rect()));
+    // The document area shows its gradient: lighter at the top than at the bottom.
+    QWidget* area = reinterpret_cast<QWidget*>(form.GetMDIParent());
+    QImage areaShot = qttest::GrabImage(area);
+    EXPECT_GT(qttest::ColorAt(areaShot, {5, 5}).lightness(),
+              qttest::ColorAt(areaShot, {5, areaShot.height() - 5}).lightness());
+
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(state->GetClosing());
+}
+
+TEST(FormMain, OnePatientOpensItsImages)
+{
+    Prepare();
+    fs::path folder = FreshFolder("onepatient");
+    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
+        if (entry.path().filename().string().rfind("Almeida", 0) == 0) {
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+        }
+    }
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), folder, &messages));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    EXPECT_EQ(form.GetContainer()->GetDatabase()->GetPatientCount(), 1);
+    EXPECT_TRUE(Executed(form, "ActionOpenImage"));
+    EXPECT_FALSE(Executed(form, "ActionOpenPatient"));
+    // With one patient the patient search's action is hidden.
+    EXPECT_FALSE(form.GetContainer()->GetActionContainer()->FindAction("ActionOpenPatient")->GetVisible());
+}
+
+TEST(FormMain, EmptyFolderSaysSoAndEnds)
+{
+    Prepare();
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), FreshFolder("empty"), &messages));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 30000));
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{"No images were found. Viewer will now close."});
+    EXPECT_EQ(messages.Messages[0].second, rqmtInformation);
+    EXPECT_TRUE(form.GetExecutedActions().empty());
+}
+
+TEST(FormMain, CancelDuringTheScanEndsSilently)
+{
+    Prepare();
+    fs::path folder = FreshFolder("cancel");
+    for (int round = 0; round < 40; ++round) {
+        for (const auto& entry : fs::directory_iterator(SampleFolder())) {
+            fs::copy_file(entry.path(), folder / (std::to_string(round) + "_" + entry.path().filename().string()));
+        }
+    }
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), folder, &messages));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.GetScanWindow() != nullptr || form.StartEnded(); }, 30000));
+    ASSERT_NE(form.GetScanWindow(), nullptr);
+    form.GetScanWindow()->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 30000));
+    EXPECT_FALSE(form.StartEnded());
+    EXPECT_TRUE(form.GetContainer()->GetState()->GetScanning());  // nothing else may run
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_TRUE(form.GetExecutedActions().empty());
+}
+
+TEST(FormMain, UnknownParametersAreReportedAndTheStartGoesOn)
+{
+    Prepare();
+    CFakeMessages messages;
+    TRQMainFormOptions options = Options(ProgramFolder(), SampleFolder(), &messages);
+    options.Parameters = {"-P/x", "-p" + SampleFolder().string(), "-rx", "-m*.d32"};
+    TFormMain form(options);
+    EXPECT_FALSE(form.StartupFailed());
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Unknown parameter: -P/x", "Unknown parameter: -rx"}));
+    EXPECT_EQ(form.GetCommandLine().FileMask, "*.d32");
+    EXPECT_FALSE(form.GetCommandLine().Recursive);
+}
+
+TEST(FormMain, BusySectionsNestAndNeverGoBelowZero)
+{
+    Prepare();
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), SampleFolder(), &messages));
+    EXPECT_EQ(form.GetBusyCount(), 1);
+    form.BusyEnd();
+    form.BusyEnd();
+    EXPECT_EQ(form.GetBusyCount(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    form.BusyStart();
+    form.BusyStart();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    form.BusyEnd();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    form.BusyEnd();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(FormMain, ErrorsShowUnlessSilentOrALogEntry)
+{
+    Prepare();
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), SampleFolder(), &messages));
+    TRQError shown("Shown", 2, "C", "F", "", false);
+    TRQError silent("Silent", 2, "C", "F", "", true);
+    TRQError log("Log", 3, "C", "F", "", false);
+    form.ErrorOccurred(shown);
+    form.ErrorOccurred(silent);
+    form.ErrorOccurred(log);
+    EXPECT_EQ(messages.Errors, std::vector<std::string>{"Shown"});
+}
+
+TEST(FormMain, WheelTurnsPassWholeNotchesAndStillReachTheWidgets)
+{
+    Prepare();
+    for (const auto& [delta, notches] : std::vector<std::pair<int, int>>{
+             {0, 0}, {119, 0}, {-119, 0}, {120, 1}, {250, 2}, {-360, -3}}) {
+        EXPECT_EQ(TRQFormManager::WheelNotches(delta), notches) << delta;
+    }
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), SampleFolder(), &messages));
+    ASSERT_FALSE(form.StartupFailed());
+    // The main window's filter only observes: the widget under the wheel
+    // still gets the turn.
+    struct CWheelCounter : QWidget {
+        int Wheels = 0;
+        void wheelEvent(QWheelEvent* event) override
+        {
+            ++Wheels;
+            event->accept();
+        }
+    } target;
+    target.resize(50, 50);
+    target.show();
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &event);
+    EXPECT_EQ(target.Wheels, 1);
+}
