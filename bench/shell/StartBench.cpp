@@ -1,0 +1,138 @@
+// Time of the program's start on 10,000 exported images, from the main
+// window's construction until the scanning flag clears (offscreen), beside
+// the bare folder-database scan of the same folder served by the same event
+// loop. Prints the medians and their ratio (target: the start within 1.15x
+// of the bare scan).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "FormMain.h"
+#include "container/RQComponentContainer.h"
+#include "database/RQLiteDatabase.h"
+#include "formats/FormatCommon.h"
+#include "settings/MainThreadInvoker.h"
+#include "settings/qt/QtMainThreadInvoker.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+#include "tools/MldWriter.h"
+
+namespace {
+
+constexpr int kPatients = 2000;
+constexpr int kSeriesPerPatient = 5;
+
+std::string g_folder;
+std::string g_program;
+std::vector<double> g_bare;
+std::vector<double> g_start;
+
+void MakeFolders()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "shellbench_XXXXXX").string();
+    std::string root = mkdtemp(pattern.data());
+    g_folder = root + "/images";
+    g_program = root + "/program/";
+    std::filesystem::create_directories(g_folder);
+    std::filesystem::create_directories(g_program);
+    CMldWriter::WriteFile(g_program + "Translations.mld", CMldWriter().Build());
+    dbsample::CExportFolderWriter writer(g_folder);
+    for (int p = 0; p < kPatients; ++p) {
+        CSafePtr<CPatient> patient =
+            dbsample::MakePatient("First" + std::to_string(p), "Last" + std::to_string(p), "ID" + std::to_string(p),
+                                  "1980-01-01", "other");
+        CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-01-01", "Bench");
+        std::vector<dbsample::ExportSeries> series;
+        for (int s = 0; s < kSeriesPerPatient; ++s) {
+            series.push_back(dbsample::MakeExportSeries(
+                rqitIntra, {dbsample::MakeIntraoralImage(16, 12, static_cast<unsigned>(p * 7 + s))}, "2024-01-01"));
+        }
+        writer.WritePatientExport("p" + std::to_string(p), series, {}, patient, study);
+    }
+}
+
+// Runs the event loop until done() holds.
+void RunUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(1);
+    loop.exec();
+}
+
+void BM_BareScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TRQLiteDatabase database;
+        database.SetDatabaseFolder(g_folder);
+        database.StartInit();
+        RunUntil([&] { return database.IsInitialized(); });
+        g_bare.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["patients"] = database.GetPatientCount();
+    }
+}
+
+void BM_ProgramStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TRQMainFormOptions options;
+        options.ProgramFolder = g_program;
+        options.Parameters = {"-p" + g_folder};
+        TFormMain form(options);
+        form.show();
+        RunUntil([&] { return form.StartEnded() || form.TerminationRequested(); });
+        g_start.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["patients"] = form.GetContainer()->GetDatabase()->GetPatientCount();
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetMainThreadInvoker(MakeQtMainThreadInvoker(&application));
+    RegisterAllImageFormats();
+    MakeFolders();
+    benchmark::Initialize(&argc, argv);
+    // Alternating runs, so that both see the same cache state on average.
+    for (int round = 0; round < 3; ++round) {
+        benchmark::RegisterBenchmark("BareScan", BM_BareScan)->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ProgramStart", BM_ProgramStart)->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    double bare = Median(g_bare);
+    double start = Median(g_start);
+    std::printf("median bare scan %.3f s, median start %.3f s, ratio %.2f (target <= 1.15)\n", bare, start,
+                bare > 0 ? start / bare : 0.0);
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(g_folder).parent_path(), error);
+    return 0;
+}
