@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <cstdlib>
 
 #include "coretal/TextConversions.h"
@@ -29,21 +31,6 @@ bool IsNamedDrawing(const std::string& name)
 std::string Translated(const std::string& name)
 {
     return name.empty() ? name : TranslateByHook(name);
-}
-
-bool IsDirectChild(const CXmlTreeNode& parent, const CXmlTreeNode* child)
-{
-    if (const tXmlTreeNodeList* children = parent.GetChildren())
-        for (const tXmlTreeNodePtr& c : *children)
-            if (c.Get() == child)
-                return true;
-    return false;
-}
-
-void RemoveDirectChild(CXmlTreeNode& parent, const tXmlTreeNodePtr& child)
-{
-    if (IsDirectChild(parent, child.Get()))
-        parent.RemoveNode(child);
 }
 
 } // namespace
@@ -168,10 +155,7 @@ void CGraphicContainer::ReadXml(tXmlTreeNodePtr node)
         return;
     CGraphicLoadReport report;
     bool full = false;
-    for (int i = 0;; ++i) {
-        tXmlTreeNodePtr layerNode = doc->GetChild("layer", i);
-        if (!layerNode.IsValid())
-            break;
+    for (const tXmlTreeNodePtr& layerNode : ElementChildren(*doc, "layer")) {
         std::string name = layerNode->AttributeValueRef("name");
         bool visible = layerNode->GetAttributeChildValue("visible") == "1";
         auto readCalibration = [&] {
@@ -194,10 +178,7 @@ void CGraphicContainer::ReadXml(tXmlTreeNodePtr node)
         } else {
             drawingsVisible = visible;
         }
-        for (int j = 0;; ++j) {
-            tXmlTreeNodePtr element = layerNode->GetChild("graphic", j);
-            if (!element.IsValid())
-                break;
+        for (const tXmlTreeNodePtr& element : ElementChildren(*layerNode, "graphic")) {
             if (graphics.size() >= kMaxGraphicItems) {
                 if (!full)
                     CGraphicLoadReport::Add("more than " + UIntToText(kMaxGraphicItems) +
@@ -240,42 +221,42 @@ tXmlTreeNodePtr CGraphicContainer::WriteXml()
     // The elements of every listed graphic, up to date.
     std::vector<std::pair<TOVGGraphPtr, tXmlTreeNodePtr>> written;
     written.reserve(graphics.size());
+    std::unordered_set<const CXmlTreeNode*> writtenSet;
     for (const TOVGGraphPtr& g : graphics)
-        if (g.IsValid())
+        if (g.IsValid()) {
             written.emplace_back(g, g->WriteXml());
-    auto isWritten = [&](const CXmlTreeNode* e) {
-        for (const auto& w : written)
-            if (w.second.Get() == e)
-                return true;
-        return false;
-    };
-    // Elements whose graphic left the list, or that a graphic replaced, go.
-    auto layerElements = [&] {
-        std::vector<tXmlTreeNodePtr> result;
-        for (int i = 0;; ++i) {
-            tXmlTreeNodePtr l = doc->GetChild("layer", i);
-            if (!l.IsValid())
-                break;
-            result.push_back(l);
+            writtenSet.insert(written.back().second.Get());
         }
-        return result;
-    };
-    std::vector<tXmlTreeNodePtr> allLayers = layerElements();
-    for (const tXmlTreeNodePtr& old : graphicElements)
-        if (!isWritten(old.Get()))
-            for (const tXmlTreeNodePtr& l : allLayers)
-                RemoveDirectChild(*l, old);
+    // Which layer holds each graphic element now.
+    std::unordered_map<const CXmlTreeNode*, CXmlTreeNode*> layerOf;
+    for (const tXmlTreeNodePtr& l : ElementChildren(*doc, "layer"))
+        for (const tXmlTreeNodePtr& e : ElementChildren(*l, "graphic"))
+            layerOf.emplace(e.Get(), l.Get());
+    // Elements whose graphic left the list, or that a graphic replaced, go.
+    for (const tXmlTreeNodePtr& old : graphicElements) {
+        if (writtenSet.count(old.Get()))
+            continue;
+        auto found = layerOf.find(old.Get());
+        if (found != layerOf.end()) {
+            found->second->RemoveNode(old);
+            layerOf.erase(found);
+        }
+    }
     graphicElements.clear();
     for (const auto& [g, element] : written) {
         if (!element.IsValid())
             continue;
         tGroup group = GroupOf(*g);
         int k = group == gDrawings ? 0 : group == gMeasurements ? 1 : group == gImplants ? 2 : 3;
+        CXmlTreeNode* target = layers[k].Get();
         // A graphic read under another group's layer is kept under its own only.
-        for (const tXmlTreeNodePtr& l : allLayers)
-            if (l.Get() != layers[k].Get())
-                RemoveDirectChild(*l, element);
-        layers[k]->AddChildNode(element);
+        auto found = layerOf.find(element.Get());
+        if (found == layerOf.end() || found->second != target) {
+            if (found != layerOf.end())
+                found->second->RemoveNode(element);
+            target->AppendNode(element);
+            layerOf[element.Get()] = target;
+        }
         graphicElements.push_back(element);
     }
     if (xml->GetName() == "overlay_graphics")
@@ -468,7 +449,8 @@ bool CGraphicContainer::IsAnySelectedHit(CGraphicsLayer& layer, const CGPoint& p
     return false;
 }
 
-bool CGraphicContainer::RemoveMatching(CGraphicsLayer*, COvgUndoRedo* record, bool (*test)(CGraphic&, bool), bool flag)
+bool CGraphicContainer::RemoveMatching(COvgUndoRedo* record, bool (*test)(CGraphic&, bool), bool flag,
+                                       bool removeElements)
 {
     bool changed = false;
     for (auto it = graphics.begin(); it != graphics.end();) {
@@ -478,7 +460,7 @@ bool CGraphicContainer::RemoveMatching(CGraphicsLayer*, COvgUndoRedo* record, bo
             continue;
         }
         tXmlTreeNodePtr element = g->WriteXml();
-        if (element.IsValid() && xml.IsValid())
+        if (removeElements && element.IsValid() && xml.IsValid())
             xml->RemoveNode(element);
         if (record)
             record->AddGraphic(g);
@@ -506,7 +488,7 @@ bool IsDeletable(CGraphic& g, bool withMarkers)
 bool CGraphicContainer::DeleteSelected(CGraphicsLayer& layer, CSafePtr<CUndoRedo>& record)
 {
     auto* rec = new COvgUndoRedoDelete(&layer, this);
-    if (!RemoveMatching(&layer, rec, IsSelectedGraphic, false)) {
+    if (!RemoveMatching(rec, IsSelectedGraphic, false, true)) {
         delete rec;
         return false;
     }
@@ -519,7 +501,9 @@ bool CGraphicContainer::DeleteSelected(CGraphicsLayer& layer, CSafePtr<CUndoRedo
 bool CGraphicContainer::DeleteAll(CGraphicsLayer& layer, CSafePtr<CUndoRedo>& record, bool withMarkers)
 {
     auto* rec = new COvgUndoRedoDelete(&layer, this);
-    bool changed = RemoveMatching(&layer, rec, IsDeletable, withMarkers);
+    // The whole document element is emptied below, so the elements need no
+    // search one by one.
+    bool changed = RemoveMatching(rec, IsDeletable, withMarkers, false);
     if (changed) {
         rec->SetName(TranslateByHook("delete all graphics"));
         rec->SetTimeStamp(UndoTimeStamp());
@@ -535,7 +519,7 @@ bool CGraphicContainer::DeleteAll(CGraphicsLayer& layer, CSafePtr<CUndoRedo>& re
 
 bool CGraphicContainer::RemoveSelected()
 {
-    return RemoveMatching(nullptr, nullptr, IsSelectedGraphic, false);
+    return RemoveMatching(nullptr, IsSelectedGraphic, false, true);
 }
 
 bool CGraphicContainer::ChangeColor(CGraphicsLayer& layer, TColor color)

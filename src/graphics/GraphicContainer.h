@@ -108,7 +108,7 @@ private:
     void SetGroupVisible(tGroup group, bool on);
     CXmlTreeNode* DocumentElement();
     void Notify(int code, const char* text);
-    bool RemoveMatching(CGraphicsLayer* pLayer, COvgUndoRedo* record, bool (*test)(CGraphic&, bool), bool flag);
+    bool RemoveMatching(COvgUndoRedo* record, bool (*test)(CGraphic&, bool), bool flag, bool removeElements);
 
     tXmlTreeNodePtr xml;
     bool markersVisible = true;

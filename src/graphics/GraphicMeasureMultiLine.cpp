@@ -3,6 +3,7 @@
 #include "coretal/TextConversions.h"
 #include "coretal/TranslationHook.h"
 #include "graphics/GraphicMeasureLine.h"
+#include "graphics/GraphicXml.h"
 #include "graphics/GraphicsLayer.h"
 
 CGraphicMeasureMultiLine::CGraphicMeasureMultiLine()
@@ -376,11 +377,10 @@ void CGraphicMeasureMultiLine::ReadXml(tXmlTreeNodePtr element)
     xmlNode = element;
     if (!element.IsValid())
         return;
+    std::vector<tXmlTreeNodePtr> lineElements = ElementChildren(*element, "graphic", "MeasureLine");
+    std::vector<tXmlTreeNodePtr> labelElements = ElementChildren(*element, "graphic", "MeasureText");
     if (segments.empty()) {
-        for (int i = 0;; ++i) {
-            tXmlTreeNodePtr child = element->GetChildByAttribute("graphic", "type", "MeasureLine", i);
-            if (!child.IsValid())
-                break;
+        for (const tXmlTreeNodePtr& child : lineElements) {
             if (segments.size() >= kMaxGraphicItems) {
                 CGraphicLoadReport::Add("more than " + UIntToText(kMaxGraphicItems) +
                                         " segments in a measurement: the rest is skipped");
@@ -390,22 +390,20 @@ void CGraphicMeasureMultiLine::ReadXml(tXmlTreeNodePtr element)
             if (segment.IsValid())
                 segments.push_back(segment);
         }
-        tXmlTreeNodePtr label = element->GetChildByAttribute("graphic", "type", "MeasureText", 0);
-        if (label.IsValid()) {
-            TOVGGraphPtr created = CreateGraphic(label);
+        if (!labelElements.empty()) {
+            TOVGGraphPtr created = CreateGraphic(labelElements.front());
             if (created.IsValid())
                 totalLabel = created;
         }
     } else {
-        int i = 0;
+        std::size_t i = 0;
         for (const TOVGGraphPtr& s : segments) {
-            tXmlTreeNodePtr child = element->GetChildByAttribute("graphic", "type", "MeasureLine", i++);
-            if (child.IsValid())
-                s->ReadXml(child);
+            if (i < lineElements.size())
+                s->ReadXml(lineElements[i]);
+            ++i;
         }
-        tXmlTreeNodePtr label = element->GetChildByAttribute("graphic", "type", "MeasureText", 0);
-        if (label.IsValid() && totalLabel.IsValid())
-            totalLabel->ReadXml(label);
+        if (!labelElements.empty() && totalLabel.IsValid())
+            totalLabel->ReadXml(labelElements.front());
     }
     if (!segments.empty())
         complete = true;

@@ -91,3 +91,20 @@ tXmlTreeNodePtr GetFirstChildByName(CXmlTreeNode* element, const std::string& na
         return tXmlTreeNodePtr();
     return element->GetChildAt(pos);
 }
+
+std::vector<tXmlTreeNodePtr> ElementChildren(const CXmlTreeNode& node, const std::string& name, const char* type)
+{
+    std::vector<tXmlTreeNodePtr> result;
+    if (const tXmlTreeNodeList* children = node.GetChildren())
+        for (const tXmlTreeNodePtr& child : *children) {
+            if (child->IsAttributeChild() || child->GetName() != name)
+                continue;
+            if (type) {
+                std::size_t pos = 0;
+                if (!child->FindAttribute("type", pos) || (*child->GetAttributes())[pos].Value != type)
+                    continue;
+            }
+            result.push_back(child);
+        }
+    return result;
+}

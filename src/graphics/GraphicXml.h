@@ -6,6 +6,7 @@
 // the colour as it was), flags "1"/"0". Nothing here depends on the locale.
 
 #include <string>
+#include <vector>
 
 #include "coretal/XmlTreeNode.h"
 #include "graphics/GraphicsCanvas.h"
@@ -25,6 +26,11 @@ void WriteNumberAttribute(CXmlTreeNode& element, const std::string& name, double
 void WriteIntAttribute(CXmlTreeNode& element, const std::string& name, long long value);
 void WriteColorAttribute(CXmlTreeNode& element, const std::string& name, TColor color);
 void WriteTextAttribute(CXmlTreeNode& element, const std::string& name, const std::string& text);
+
+// The element children (not attribute children) of that name in document
+// order, with the tag attribute "type" equal to the given type when one is given.
+std::vector<tXmlTreeNodePtr> ElementChildren(const CXmlTreeNode& node, const std::string& name,
+                                             const char* type = nullptr);
 
 // The attribute child of that name, or an empty pointer.
 tXmlTreeNodePtr GetFirstChildByName(CXmlTreeNode* element, const std::string& name);

@@ -151,3 +151,25 @@ TEST(OverlayDocument, DamagedXmlLoadsWhatItCan)
     ASSERT_EQ(1u, chained.GetLoadReport().size());
     EXPECT_NE(std::string::npos, chained.GetLoadReport()[0].find("end image"));
 }
+
+TEST(OverlayDocument, AbsurdCountsAreCut)
+{
+    std::string many = "<overlay_graphics><layer name=\"default\">";
+    for (std::size_t i = 0; i < kMaxGraphicItems + 4; ++i)
+        many += "<graphic type=\"Line\"/>";
+    many += "</layer></overlay_graphics>";
+    CGraphicContainer container;
+    EXPECT_TRUE(container.SetXmlText(many));
+    EXPECT_EQ(kMaxGraphicItems, container.GetGraphics().size());
+    ASSERT_EQ(1u, container.GetLoadReport().size());
+    EXPECT_NE(std::string::npos, container.GetLoadReport()[0].find("65536"));
+
+    std::string points;
+    for (std::size_t i = 0; i < kMaxGraphicItems + 10; ++i)
+        points += "(1;2;0)";
+    CGraphicContainer free;
+    free.SetXmlText("<overlay_graphics><layer name=\"default\"><graphic type=\"FreeLine\"><Attribute name=\"points\">" +
+                    points + "</Attribute></graphic></layer></overlay_graphics>");
+    ASSERT_EQ(1u, free.GetGraphics().size());
+    EXPECT_EQ(1u, free.GetLoadReport().size());
+}
