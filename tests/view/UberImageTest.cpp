@@ -12,6 +12,7 @@
 #include "image/ImageSeries.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/RQImageToolz.h"
+#include "view/RQRoiTool.h"
 #include "view/qt/UberImage.h"
 
 namespace {
@@ -289,17 +290,35 @@ TEST_F(TUberFixture, RemoveFiltersThenOneUndoBringsThemBack)
     EXPECT_TRUE(View.HasFilters());
 }
 
-TEST_F(TUberFixture, DeleteAllItemsThenUndo)
+TEST_F(TUberFixture, DeleteAllItemsThenOneUndoBringsRoisAndGraphicsBack)
 {
     TFakeGraphics graphics;
     View.SetOverlayGraphics(&graphics);
-    graphics.SetXml("<overlay_graphics><layer name=\"default\"><graphic/></layer></overlay_graphics>");
+    View.SetRoisVisible(true);
+    View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 70, 70});
+    View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{80, 20, 140, 80});
+    View.ClearUndoBuffers();
     Tick();
     EXPECT_TRUE(View.DeleteAllItems());
-    EXPECT_EQ(View.GetUndoCaption(), "Undo draw line");
+    EXPECT_EQ(View.RoiMaster().GetRoiCount(), 0u);
+    EXPECT_EQ(graphics.Stamps.size(), 1u);
+    // Graphics first, ROIs second: the ROIs' record is the newest.
+    EXPECT_EQ(View.GetUndoCaption(), "Undo delete all");
     EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(View.RoiMaster().GetRoiCount(), 2u);
     EXPECT_EQ(graphics.Undone, 1);
+    EXPECT_FALSE(View.Undo());
     View.SetOverlayGraphics(nullptr);
+}
+
+TEST_F(TUberFixture, PointToolClicksReachTheRoisButNotTheDisplay)
+{
+    View.SetRoisVisible(true);
+    EXPECT_EQ(View.RoiMaster().GetDispatchTo(), nullptr);
+    View.SetActiveTool(rqatCB);
+    EXPECT_EQ(View.RoiMaster().GetDispatchTo(), &View.GrayDisplay());
+    View.SetActiveTool(rqatPoint);
+    EXPECT_EQ(View.RoiMaster().GetDispatchTo(), nullptr);
 }
 
 TEST_F(TUberFixture, ViewStateRoundTripsThroughTheImageXml)
@@ -311,6 +330,7 @@ TEST_F(TUberFixture, ViewStateRoundTripsThroughTheImageXml)
     View.SetDrawingsVisible(true);
     View.SetMarkersVisible(true);
     View.SetRoisVisible(true);
+    View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 70, 70});
     View.SetPixelWidth(0.125);
     View.SetCalibrated(true);
     View.OnGetSoftwareVersion = [](std::string& version) { version = "QL 1.0"; };
@@ -333,6 +353,7 @@ TEST_F(TUberFixture, ViewStateRoundTripsThroughTheImageXml)
     EXPECT_FALSE(fresh.GetMeasurementsVisible());
     EXPECT_TRUE(fresh.GetMarkersVisible());
     EXPECT_TRUE(fresh.GetRoisVisible());
+    EXPECT_EQ(fresh.RoiMaster().GetRoiCount(), 1u);
     EXPECT_DOUBLE_EQ(fresh.GetPixelWidth(), 0.125);
     EXPECT_TRUE(fresh.GetCalibrated());
     EXPECT_EQ(fresh.GetWorkingImage()->orientation, orientation);

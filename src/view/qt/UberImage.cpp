@@ -16,6 +16,8 @@
 #include "processing/WindowConversions.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
+#include "view/RQRoiTool.h"
+#include "view/RoiPreparations.h"
 
 namespace {
 
@@ -103,6 +105,25 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
             OnUndoEventGenerated(uetImage);
     };
     Surface().AddControl(&ImageControl);
+    Surface().AddControl(&Rois);
+    Rois.DropWhenMouseClick = true;
+    Rois.SetImageData(&ImageControl);
+    Rois.SetVisible(false);
+    Rois.MinRoiSize = TPoint{64, 64};
+    Rois.OnBringToFront = [this](TObject*) {
+        Surface().BringToFront(Graphics->GetControl());
+        Surface().BringToFront(&OverlayLayer);
+    };
+    Rois.OnCursorChange = [this](TObject*, TCursor cursor) { OverlayLayer.SetCursor(cursor); };
+    Rois.OnModify = [this](TObject*) { NotifyImageModified(); };
+    Rois.OnRoiDrop = [this](TObject*) {
+        if (OnRoiDrop)
+            OnRoiDrop();
+    };
+    Rois.OnUndoEventGenerated = [this](TObject*) {
+        if (OnUndoEventGenerated)
+            OnUndoEventGenerated(uetRoi);
+    };
     WireGraphics();
     Surface().AddControl(Graphics->GetControl());
 
@@ -223,6 +244,7 @@ TRQUberImage::~TRQUberImage()
     Filter.ImageData = nullptr;
     Surface().RemoveControl(&OverlayLayer);
     Surface().RemoveControl(Graphics->GetControl());
+    Surface().RemoveControl(&Rois);
     Surface().RemoveControl(&ImageControl);
 }
 
@@ -274,6 +296,7 @@ void TRQUberImage::LayoutLayers()
     const int w = width();
     const int h = height();
     ImageControl.SetBounds(0, 0, w, h);
+    Rois.SetBounds(0, 0, w, h);
     Graphics->GetControl()->SetBounds(0, 0, w, h);
     OverlayLayer.SetBounds(0, 0, w, h);
 }
@@ -291,6 +314,7 @@ void TRQUberImage::resizeEvent(QResizeEvent* event)
 void TRQUberImage::leaveEvent(QEvent* event)
 {
     TRQControlHostWidget::leaveEvent(event);
+    HideFloatingRoi();
     if (OnMouseLeave)
         OnMouseLeave();
     DragPending = false;
@@ -313,9 +337,12 @@ void TRQUberImage::RouteMouseDown(TMouseButton button, TShiftState shift, int x,
         return;
     if (Graphics->HandleMouseDown(button, shift, x, y))
         return;
-    if (ActiveTool == rqatPoint)
-        return;
-    ImageControl.MouseDown(button, shift, x, y);
+    if (Rois.GetVisible()) {
+        ImageControl.ForceNextToUndoBuffer();
+        Rois.MouseDown(button, shift, x, y);
+    } else if (ActiveTool != rqatPoint) {
+        ImageControl.MouseDown(button, shift, x, y);
+    }
 }
 
 void TRQUberImage::RouteMouseMove(TShiftState shift, int x, int y)
@@ -323,11 +350,13 @@ void TRQUberImage::RouteMouseMove(TShiftState shift, int x, int y)
     if (ViewOnly)
         return;
     ChildMouseMove(x, y);
+    ShowFloatingRoi();
     if (Graphics->HandleMouseMove(shift, x, y))
         return;
-    if (ActiveTool == rqatPoint)
-        return;
-    ImageControl.MouseMove(shift, x, y);
+    if (Rois.GetVisible())
+        Rois.MouseMove(shift, x, y);
+    else if (ActiveTool != rqatPoint)
+        ImageControl.MouseMove(shift, x, y);
 }
 
 void TRQUberImage::RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -336,9 +365,10 @@ void TRQUberImage::RouteMouseUp(TMouseButton button, TShiftState shift, int x, i
         return;
     if (Graphics->HandleMouseUp(button, shift, x, y))
         return;
-    if (ActiveTool == rqatPoint)
-        return;
-    ImageControl.MouseUp(button, shift, x, y);
+    if (Rois.GetVisible())
+        Rois.MouseUp(button, shift, x, y);
+    else if (ActiveTool != rqatPoint)
+        ImageControl.MouseUp(button, shift, x, y);
 }
 
 void TRQUberImage::ChildMouseMove(int x, int y)
@@ -367,6 +397,42 @@ void TRQUberImage::SetActiveTool(TRQActiveTool tool)
     if (OnToolChanged)
         OnToolChanged();
     ImageControl.ForceNextToUndoBuffer();
+    Rois.ForceNextToUndoBuffer();
+}
+
+void TRQUberImage::UpdateMouseRouting()
+{
+    // The ROI master passes to the shown display, with the point tool to nothing.
+    Rois.SetDispatchTo(ActiveTool == rqatPoint ? nullptr : &ImageControl);
+}
+
+void TRQUberImage::HideFloatingRoi()
+{
+    if (Rois.GetShowFloatingRoi()) {
+        if (TRQRoiTool* lens = Rois.GetActiveRoiTool()) {
+            FloatingRoiWidth = lens->GetWidth();
+            FloatingRoiHeight = lens->GetHeight();
+        }
+        Rois.SetShowFloatingRoi(false);
+    }
+}
+
+void TRQUberImage::ShowFloatingRoi()
+{
+    if (Rois.GetShowFloatingRoi() || Rendering || !IsRoiTool(ActiveTool) || !WorkingImage.Get())
+        return;
+    Rois.SetShowFloatingRoi(true);
+    TRQRoiTool* lens = Rois.GetActiveRoiTool();
+    switch (ActiveTool) {
+    case rqatLinearRoi: PrepareLinearRoi(lens); break;
+    case rqatEqualizedRoi: PrepareEqualizedRoi(lens); break;
+    case rqatEqualizedCyanRoi: PrepareEqualizedColorRoi(lens, 0x00FFFF00); break;
+    case rqatMagnificationRoi: PrepareMagnificationRoi(lens, 140); break;
+    case rqatEqMagnificationRoi: PrepareEqMagnificationRoi(lens, 140); break;
+    default: break;
+    }
+    if (lens && Rois.GetShowFloatingRoi())
+        lens->SetBounds(lens->GetLeft(), lens->GetTop(), FloatingRoiWidth, FloatingRoiHeight);
 }
 
 void TRQUberImage::UpdateTools()
@@ -374,12 +440,15 @@ void TRQUberImage::UpdateTools()
     Graphics->SetDrawingTool(0);
     Graphics->SetMouseEditing(false);
     OverlayLayer.Overlay().SetSelectingArea(false);
+    if (!IsRoiTool(ActiveTool))
+        HideFloatingRoi();
     struct TDrawing
     {
         int Tool;
         int Group; // 0 drawings, 1 measurements, 2 implants
     };
     auto drawing = [&](int tool, int group) {
+        Rois.UnselectAllRois();
         if (group == 0)
             SetDrawingsVisible(true);
         else if (group == 1)
@@ -401,10 +470,12 @@ void TRQUberImage::UpdateTools()
     case rqatPan:
     case rqatColorPick:
     case rqatCB:
+        Rois.UnselectAllRois();
         Graphics->UnselectAll();
         OverlayLayer.SetCursor(ImageControl.GetCursor());
         break;
     case rqatCrop:
+        Rois.UnselectAllRois();
         Graphics->UnselectAll();
         OverlayLayer.Overlay().SetSelectingArea(true);
         OverlayLayer.SetCursor(crCross);
@@ -422,11 +493,13 @@ void TRQUberImage::UpdateTools()
     case rqatCalibrate: drawing(10, 1); break;
     case rqatBallMarker: drawing(11, 0); break;
     default:
+        Rois.UnselectAllRois();
         Graphics->UnselectAll();
         SetRoisVisible(true);
         OverlayLayer.SetCursor(-1);
         break;
     }
+    UpdateMouseRouting();
 }
 
 // ---- properties ----
@@ -484,9 +557,10 @@ void TRQUberImage::SetMarkersVisible(bool value)
 
 void TRQUberImage::SetRoisVisible(bool value)
 {
-    if (value == RoisVisible)
+    if (value == Rois.GetVisible())
         return;
-    RoisVisible = value;
+    Rois.SetVisible(value);
+    UpdateMouseRouting();
     NotifyImageModified();
 }
 
@@ -638,6 +712,10 @@ void TRQUberImage::SyncGraphicsToView()
     Graphics->SetImageOrientation(static_cast<int>(WorkingImage->orientation));
     const TPoint origin = GetTopLeftPixelPosition();
     Graphics->SetImageOrigin(origin.X, origin.Y);
+    Rois.SetViewOrientation(WorkingImage->orientation);
+    Rois.SetPanPositionX(ImageControl.GetPanPosX());
+    Rois.SetPanPositionY(ImageControl.GetPanPosY());
+    Rois.SetZoomPercentage(CurrencyToDouble(GetZoomPercentage()));
 }
 
 void TRQUberImage::SetTargetMarkerPosition(const TRangePoint3D& position)
@@ -800,6 +878,7 @@ bool TRQUberImage::UpdateFromImageXml()
     bool settingsFound = false;
     if (!WorkingImage.Get()) {
         Graphics->DeleteAll(false);
+        Rois.SetXml("");
         Filter.AppliedFiltersXml.clear();
         SetDrawingsVisible(false);
         SetMeasurementsVisible(false);
@@ -810,7 +889,16 @@ bool TRQUberImage::UpdateFromImageXml()
         CXmlTreeNode& xml = *WorkingImage->info;
         LoadCalibration();
         Graphics->SetXml(Element(xml, "overlay_graphics")->GetXml());
-        Element(xml, "rois");
+        tXmlTreeNodePtr rois = Element(xml, "rois");
+        std::string roiText = rois->GetOwnValue();
+        for (std::size_t i = 0; i < rois->GetChildCount(); ++i)
+            roiText += rois->GetChildAt(i)->GetXml();
+        try {
+            Rois.SetXml(roiText);
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, "TRQUberImage", "UpdateFromImageXml", "index=" + std::to_string(ImageIndex), false);
+            ReportError(error);
+        }
         std::string visible[5];
         if (auto processing = FindElement(xml, "image_processing"); processing.Get()) {
             if (auto element = FindElement(*processing, "image_element"); element.Get()) {
@@ -895,7 +983,7 @@ bool TRQUberImage::UpdateImageXml()
     tXmlTreeNodePtr overlay = Element(xml, "overlay_graphics");
     if (graphics.Get())
         *overlay = *graphics;
-    Element(*Element(xml, "rois"), "roi_graphics");
+    ParseInto(Element(*Element(xml, "rois"), "roi_graphics"), Rois.GetXml());
     if (FilteringEnabled)
         ParseInto(Element(*Element(xml, "filters"), "filter_operation_set"), Filter.GetXml());
     tXmlTreeNodePtr element = Element(*Element(xml, "image_processing"), "image_element");
@@ -904,7 +992,7 @@ bool TRQUberImage::UpdateImageXml()
     SetKey(*element, "image_measurements_visible", GetMeasurementsVisible() ? "1" : "0");
     SetKey(*element, "image_implants_visible", GetImplantsVisible() ? "1" : "0");
     SetKey(*element, "image_markers_visible", GetMarkersVisible() ? "1" : "0");
-    SetKey(*element, "image_rois_visible", RoisVisible ? "1" : "0");
+    SetKey(*element, "image_rois_visible", Rois.GetVisible() ? "1" : "0");
     SetKey(*element, "image_orientation", std::to_string(WorkingImage->orientation));
     tXmlTreeNodePtr calibration = Element(xml, "calibration");
     SetKey(*calibration, "pixel_width", PlainNumber(PixelWidth));
@@ -1048,15 +1136,17 @@ void TRQUberImage::SetFilterXml(const std::string& xml)
 bool TRQUberImage::DeleteSelectedItem()
 {
     Graphics->DeleteSelected();
+    const bool deleted = Rois.DeleteSelectedRoi();
     NotifyImageModified();
-    return true;
+    return deleted;
 }
 
 bool TRQUberImage::DeleteAllItems()
 {
     Graphics->DeleteAll(false);
+    const bool deleted = Rois.DeleteAllRois();
     NotifyImageModified();
-    return true;
+    return deleted;
 }
 
 bool TRQUberImage::ClearUndoBuffers()
@@ -1064,6 +1154,9 @@ bool TRQUberImage::ClearUndoBuffers()
     const int imageSize = ImageControl.GetUndoBufferMaxSize();
     ImageControl.SetUndoBufferMaxSize(0);
     ImageControl.SetUndoBufferMaxSize(imageSize);
+    const int roiSize = Rois.GetUndoBufferMaxSize();
+    Rois.SetUndoBufferMaxSize(0);
+    Rois.SetUndoBufferMaxSize(roiSize);
     const int filterSize = Filter.GetUndoBufferMaxSize();
     Filter.GetUndoList().OnDelete = nullptr;
     Filter.SetUndoBufferMaxSize(0);
@@ -1092,6 +1185,8 @@ bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& 
         f = 0;
     if (!Graphics->TimeStampOfLastOperation(g))
         g = 0;
+    if (!Rois.TimeStampOfLastOperation(r))
+        r = 0;
     source = ChooseUndoSource(i, r, f, g);
     // Emboss and the removal of filters set a free preset right after their
     // filter step; when the clock gave both the same stamp, the preset still
@@ -1106,6 +1201,14 @@ bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& 
             ((kind.UndoType == uotFilter && kind.FilterType == fotEmboss) || kind.UndoType == uotRemoveFilters))
             source = usImage;
     }
+    // Deleting all items removes the graphics first and the ROIs second; on
+    // equal stamps the ROIs' record still counts as the newer one.
+    if (source == usGraphics && g == r && r > 0) {
+        TRQUndoOperationType roiType{};
+        std::string roiCaption;
+        if (Rois.TypeOfLastOperation(roiType, roiCaption) && roiType == uotDeleteAllRois)
+            source = usRoi;
+    }
     std::string own;
     bool present = false;
     switch (source) {
@@ -1117,6 +1220,7 @@ bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& 
     }
     case usRoi:
         timeStamp = r;
+        present = Rois.TypeOfLastOperation(type, own);
         break;
     case usFilter: {
         timeStamp = f;
@@ -1173,6 +1277,7 @@ bool TRQUberImage::Undo()
             return false;
         bool result = false;
         bool freePreset = false;
+        bool deleteAllRois = false;
         switch (source) {
         case usImage: {
             TRQUndoOperationType undone{};
@@ -1184,8 +1289,12 @@ bool TRQUberImage::Undo()
             }
             break;
         }
-        case usRoi:
+        case usRoi: {
+            TRQUndoOperationType undone{};
+            result = Rois.Undo(undone);
+            deleteAllRois = result && undone == uotDeleteAllRois;
             break;
+        }
         case usFilter:
             result = Filter.Undo();
             break;
@@ -1201,6 +1310,15 @@ bool TRQUberImage::Undo()
             if (kind.Present && ((kind.UndoType == uotFilter && kind.FilterType == fotEmboss) ||
                                  kind.UndoType == uotRemoveFilters))
                 result = Filter.Undo();
+        }
+        if (result && deleteAllRois) {
+            TRQUndoSource next{};
+            TRQUndoOperationType nextType{};
+            std::string nextCaption;
+            std::int64_t nextStamp = 0;
+            TFilterOperationType nextFilter{};
+            if (GetLastUndoInfo(next, nextType, nextCaption, nextStamp, nextFilter) && nextType == uotGraphics)
+                result = Graphics->Undo();
         }
         return result;
     } catch (const std::exception& e) {
@@ -1272,7 +1390,7 @@ bool TRQUberImage::GetSizedImage(QImage& picture, int width, int height, TRQImag
     const bool textVisible = OverlayLayer.Overlay().GetTextVisible();
     const bool drawings = Graphics->GetDrawingsVisible(), measurements = Graphics->GetMeasurementsVisible(),
                implants = Graphics->GetImplantsVisible(), markers = Graphics->GetMarkersVisible();
-    const bool rois = RoisVisible;
+    const bool rois = Rois.GetVisible();
     const bool pseudo = ImageControl.GetPseudoColorsVisible();
     const TColorMapPtr map = ImageControl.GetColorMap();
     const bool wasRendering = Rendering;
@@ -1289,13 +1407,13 @@ bool TRQUberImage::GetSizedImage(QImage& picture, int width, int height, TRQImag
         switch (style) {
         case igsAllOverlays:
             graphicsGroups(true, true, true, true);
-            RoisVisible = true;
+            Rois.SetVisible(true);
             ImageControl.SetPseudoColorsVisible(true);
             break;
         case igsPlainImage:
             OverlayLayer.Overlay().SetTextVisible(false);
             graphicsGroups(false, false, false, false);
-            RoisVisible = false;
+            Rois.SetVisible(false);
             ImageControl.SetPseudoColorsVisible(false);
             if (UseColorMap)
                 ImageControl.SetColorMap(TColorMapPtr(new CColorMap()));
@@ -1314,7 +1432,7 @@ bool TRQUberImage::GetSizedImage(QImage& picture, int width, int height, TRQImag
     }
     OverlayLayer.Overlay().SetTextVisible(textVisible);
     graphicsGroups(drawings, measurements, implants, markers);
-    RoisVisible = rois;
+    Rois.SetVisible(rois);
     ImageControl.SetPseudoColorsVisible(pseudo);
     if (style == igsPlainImage && UseColorMap)
         ImageControl.SetColorMap(map);

@@ -20,6 +20,7 @@
 #include "view/ImageFilter.h"
 #include "view/OverlayGraphicsPort.h"
 #include "view/RQImageEx.h"
+#include "view/RQRoiMaster.h"
 #include "view/RangePoint3D.h"
 #include "view/UberImageTypes.h"
 #include "view/UndoMerge.h"
@@ -28,7 +29,7 @@
 
 #include "image/Image.h"
 #include "image/ImageSeries.h"
-class QMenu;
+#include <QMenu>
 
 using TSeriesPtr = CSafePtr<CImageSeries>;
 
@@ -59,6 +60,7 @@ public:
     // ---- layers and interfaces ----
     TRQImageEx* GetGrayscaleImage();
     TRQImageEx& GrayDisplay() { return ImageControl; }
+    TRQRoiMaster& RoiMaster() { return Rois; }
     TRQCustomImageInterface* GetCustomImageInterface() { return ImageControl.GetCustomImageInterface(); }
     TRQImageStubInterface* GetImageStubInterface() { return ImageControl.GetImageStubInterface(); }
     TRQImageInfoOverlay& InfoOverlay() { return OverlayLayer.Overlay(); }
@@ -85,7 +87,7 @@ public:
     void SetMeasurementsVisible(bool value);
     void SetImplantsVisible(bool value);
     void SetMarkersVisible(bool value);
-    bool GetRoisVisible() const { return RoisVisible; }
+    bool GetRoisVisible() const { return Rois.GetVisible(); }
     void SetRoisVisible(bool value);
     bool GetPseudoColorsVisible() { return ImageControl.GetPseudoColorsVisible(); }
     void SetPseudoColorsVisible(bool value) { ImageControl.SetPseudoColorsVisible(value); }
@@ -184,6 +186,7 @@ public:
     std::function<void(TRQUndoEventType type)> OnUndoEventGenerated;
     std::function<void(TImagePtr cropped)> OnImageCropped;
     std::function<void()> OnMouseLeave;
+    std::function<void()> OnRoiDrop;
     std::function<void()> OnStartDrag;
 
 protected:
@@ -201,6 +204,9 @@ private:
     bool ApplyRestoredImageSettings();
     void ApplyImageSettings(const TImageSettingsEvent& event);
     void UpdateTools();
+    void UpdateMouseRouting();
+    void HideFloatingRoi();
+    void ShowFloatingRoi();
     void NotifyImageModified();
     void SyncGraphicsToView();
     void UpdateTargetMarker();
@@ -218,6 +224,7 @@ private:
     static void SetKey(CXmlTreeNode& parent, const std::string& name, const std::string& value);
 
     TRQImageEx ImageControl;
+    TRQRoiMaster Rois;
     TRQKeptOverlayGraphics KeptGraphics;
     IRQOverlayGraphics* Graphics = &KeptGraphics;
     TRQInfoOverlayLayer OverlayLayer;
@@ -238,7 +245,8 @@ private:
     bool CalcBrightnessFromContrast = false;
     bool FilteringEnabled = true;
     bool AllowImageXmlUpdate = true;
-    bool RoisVisible = false;
+    int FloatingRoiWidth = 100;
+    int FloatingRoiHeight = 100;
     TColorMapPtr ColorMap;
     bool UseColorMap = false;
     TRangePoint3D TargetMarkerPosition = TRangePoint3D::Unset();
