@@ -10,6 +10,12 @@ MessageFunction& Port()
     return port;
 }
 
+OptionsFunction& OptionsPort()
+{
+    static OptionsFunction port;
+    return port;
+}
+
 }  // namespace
 
 void SetMessageFunction(MessageFunction function) { Port() = std::move(function); }
@@ -23,6 +29,16 @@ int Show(const std::string& text, int type, int buttons)
     if (buttons & No)
         return ResultNo;
     return ResultOk;
+}
+
+void SetOptionsFunction(OptionsFunction function) { OptionsPort() = std::move(function); }
+
+int ShowWithOptions(const std::string& text, int type, int buttons, int& chosen,
+                    const std::vector<std::string>& choices)
+{
+    if (OptionsPort())
+        return OptionsPort()(text, type, buttons, chosen, choices);
+    return Show(text, type, buttons);
 }
 
 }  // namespace docmsg

@@ -472,6 +472,42 @@ bool TRQImageDocument::TileForm(TRQImageDocument* form, int position, int count)
     return false;
 }
 
+bool TRQImageDocument::MovePatientData(int kind, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study)
+{
+    return OnMovePatientData ? OnMovePatientData(this, kind, series, study) : false;
+}
+
+void TRQImageDocument::ChangeImagePatient(const CSafePtr<CStudy>& study, const CSafePtr<CImageSeries>& series)
+{
+    if (OnChangeImagePatient)
+        OnChangeImagePatient(this, study, series);
+}
+
+bool TRQImageDocument::MoveSeriesToStudy(const CSafePtr<CImageSeries>& series, const std::string& target,
+                                         const CSafePtr<CStudy>& study, bool useDoImageSave)
+{
+    if (!series.Get())
+        return false;
+    bool moved = false;
+    switch (GetSeriesSaveStatus(series->GetInfo())) {
+    case rqsvUnsaved:
+        series->SetInfoValue("study_guid", target);
+        moved = true;
+        break;
+    case rqsvSaved:
+        moved = MovePatientData(1, series, study);
+        break;
+    default: {
+        const bool saved = useDoImageSave ? DoImageSave(rqisoForce, series) : SaveImages(rqisoForce);
+        moved = saved && MovePatientData(1, series, study);
+        break;
+    }
+    }
+    if (moved)
+        ChangeImagePatient(study, series);
+    return moved;
+}
+
 bool TRQImageDocument::GetPrintSettings(int& imageSize, std::uint32_t& background)
 {
     if (OnGetPrintSettings && OnGetPrintSettings(this, imageSize, background))

@@ -11,6 +11,7 @@
 
 #include "documents/DocumentView.h"
 #include "documents/FormActions.h"
+#include "documents/StackExport.h"
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
 #include "processing/ColorMap.h"
@@ -111,6 +112,21 @@ public:
                        const CSafePtr<CStudy>&, TRQImageDocument*& newForm)>
         OnOpenImageStackForm;
     std::function<void(TRQImageDocument*, TRQImageDocument* form, int position, int count)> OnTileForm;
+    // Exports: the export dialog (answers accepted), one image, one file of a
+    // multi-file export.
+    std::function<bool(TRQImageDocument*, TRQExportParams&)> OnSelectExportFile;
+    std::function<bool(TRQImageDocument*, bool asDicom, bool anonymous, const CSafePtr<CPatient>&,
+                       const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&, const CSafePtr<CImage>&)>
+        OnExportImage;
+    std::function<bool(TRQImageDocument*, const std::string& fileName, const TRQExportParams&,
+                       const CSafePtr<CPatient>&, const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&,
+                       const CSafePtr<CImage>&)>
+        OnExportImages;
+    // Moves a series' data to another patient / study (kind 1: study).
+    std::function<bool(TRQImageDocument*, int kind, const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&)>
+        OnMovePatientData;
+    std::function<void(TRQImageDocument*, const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&)>
+        OnChangeImagePatient;
     // The DICOM conversion: (patient, study, full-mouth series, series, image,
     // options, out images, out changed-flags) -> success. Unbound: failure.
     std::function<bool(TRQImageDocument*, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
@@ -364,11 +380,37 @@ public:
     // ---- series, studies and linked forms ----
     virtual bool ContainsSeries(const std::string&) { return false; }
     virtual bool ContainsStudy(const std::string&) { return false; }
-    virtual void SeriesRemoved(const std::string&) {}
-    virtual void StudyChanged(const std::string&) {}
+    virtual bool SeriesRemoved(const std::string&) { return false; }
+    virtual bool StudyChanged(const std::string&) { return false; }
     virtual std::string GetSeriesFlagText(const std::string&) { return {}; }
     virtual CSafePtr<CImageSeries> GetSeriesByGuid(const std::string&) { return {}; }
     virtual bool QuerySaveChanges() { return true; }
+    // Deleting and moving (the action routines change the database).
+    virtual bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm)
+    {
+        dropped.clear();
+        deleted.clear();
+        closeForm = false;
+        return false;
+    }
+    virtual bool MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm)
+    {
+        moved.clear();
+        closeForm = false;
+        return false;
+    }
+    virtual bool CanMoveToStudy(IRQDocumentView*, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&) { return false; }
+    virtual bool MoveToStudy(IRQDocumentView*, std::vector<std::string>&, const CSafePtr<CStudy>&,
+                             const CSafePtr<CPatient>&)
+    {
+        return false;
+    }
+    bool MovePatientData(int kind, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study);
+    void ChangeImagePatient(const CSafePtr<CStudy>& study, const CSafePtr<CImageSeries>& series);
+    // Moves one series to the study by its save status (unsaved: only its
+    // study_guid; changed: saved first); true when moved.
+    bool MoveSeriesToStudy(const CSafePtr<CImageSeries>& series, const std::string& target,
+                           const CSafePtr<CStudy>& study, bool useDoImageSave);
     virtual void ScrollImages(int) {}
     virtual bool AddLinkedForm(TRQImageDocument*) { return false; }
     virtual bool RemoveLinkedForm(TRQImageDocument*, bool) { return false; }
@@ -402,6 +444,9 @@ public:
     virtual void SetCaptionColorGroup(const std::string&) {}
     virtual void ShowForm() {}
     virtual void RepaintForm() {}
+    // The window's busy period (outermost start / end reach its owner).
+    virtual void DocumentBusyStart() {}
+    virtual void DocumentBusyEnd() {}
     // Closes the window through its close question.
     virtual void CloseForm() {}
 

@@ -1279,3 +1279,60 @@ void TRQSingleImageDocument::Clear()
     Filtering = false;
     CalibrationUpdated = false;
 }
+
+// ---- deleting and moving ----
+
+bool TRQSingleImageDocument::DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted,
+                                          bool& closeForm)
+{
+    dropped.clear();
+    deleted.clear();
+    closeForm = false;
+    if (docmsg::Show(Translate("Are you sure you want to delete selected image?"), docmsg::Confirmation,
+                     docmsg::Yes | docmsg::No) != docmsg::ResultYes)
+        return false;
+    const std::string guid = RecordGuidText(Series);
+    dropped.push_back(guid);
+    if (GetSaveStatus() != rqsvUnsaved)
+        deleted.push_back(guid);
+    closeForm = true;
+    return true;
+}
+
+bool TRQSingleImageDocument::MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm)
+{
+    moved.clear();
+    closeForm = false;
+    if (GetSaveStatus() != rqsvSaved && !SaveImages(rqisoForce))
+        return false;
+    moved.push_back(RecordGuidText(Series));
+    closeForm = true;
+    return true;
+}
+
+bool TRQSingleImageDocument::CanMoveToStudy(IRQDocumentView* view, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&)
+{
+    return view && view == View;
+}
+
+bool TRQSingleImageDocument::MoveToStudy(IRQDocumentView* view, std::vector<std::string>& changedStudies,
+                                         const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
+{
+    if (!view || view != View || !study.Get())
+        return false;
+    if (IsReadOnly()) {
+        docmsg::Show(Translate("Image is in read only state and cannot be moved."), docmsg::Warning, docmsg::Ok);
+        return false;
+    }
+    const std::string target = RecordGuidText(study);
+    const std::string current = GetCurrentImageStudyGuidText();
+    // Letter case alone makes no other study.
+    if (GuidTextEqual(current, target))
+        return true;
+    changedStudies.push_back(current);
+    changedStudies.push_back(target);
+    const bool moved = MoveSeriesToStudy(Series, target, study, false);
+    if (moved)
+        Study = study;
+    return moved;
+}

@@ -197,6 +197,13 @@ public:
     std::string GetSeriesFlagText(const std::string& guid) override;
     CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
     bool QuerySaveChanges() override;
+    bool SeriesRemoved(const std::string&) override { return true; }
+    bool StudyChanged(const std::string&) override { return true; }
+    bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm) override;
+    bool MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm) override;
+    bool CanMoveToStudy(IRQDocumentView* view, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&) override;
+    bool MoveToStudy(IRQDocumentView* view, std::vector<std::string>& changedStudies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     bool CloseWithoutQuery() override;
     bool AddLinkedForm(TRQImageDocument* form) override;
     bool RemoveLinkedForm(TRQImageDocument* form, bool closeIfLast) override;

@@ -15,6 +15,8 @@
 #include "metadata/ImageStorage.h"
 #include "metadata/TempData.h"
 #include "metadata/XrayModality.h"
+#include "database/ExportedImages.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "settings/Translator.h"
 
 #include <algorithm>
@@ -575,6 +577,148 @@ bool TRQStackImageDocument::ApplyLayerAutoOperations(int index)
 }
 
 void TRQStackImageDocument::NewGroupGuid() { GroupGuid = CGuid().GetString(); }
+
+namespace {
+
+void AddPatientReference(const CSafePtr<CImage>& image, const CSafePtr<CPatient>& patient)
+{
+    if (!patient.Get() || !image.Get() || !image->info.Get())
+        return;
+    tXmlTreeNodePtr& references = image->info->GetOrAddChild("referencies");
+    tXmlTreeNodePtr& data = references->GetOrAddChild("patient_data");
+    const tXmlTreeNodePtr old = data->GetChild("patient");
+    if (old.Get())
+        data->RemoveNode(old);
+    tXmlTreeNodePtr record(new CXmlTreeNode("patient"));
+    record->ParseXml(patient->GetXml());
+    data->AppendNode(record);
+}
+
+void CleanRawXml(const CSafePtr<CXmlTreeNode>& xml)
+{
+    if (!xml.Get())
+        return;
+    if (TDcmDataUtils* utils = GetDefaultDcmDataUtils())
+        utils->RemoveImageDicomData(xml);
+    RemoveAllTempData(xml);
+}
+
+}  // namespace
+
+bool TRQStackImageDocument::GetProcessedLayerImage(int index, CSafePtr<CImage>& image, bool option,
+                                                   bool withPatient)
+{
+    image.Reset();
+    if (!IsValidIndex(index))
+        return false;
+    CopyActiveViewSettings(index);
+    IRQDocumentView* view = Items[static_cast<std::size_t>(index)].View;
+    UpdateImageXml(view);
+    if (!view || !view->GetProcessedImage(image, option ? 1 : 0) || !image.Get())
+        return false;
+    if (!image->info.Get())
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    std::string guid;
+    int inGroup = 0, count = 0;
+    GetImageGroup(image->info, guid, inGroup, count);
+    SetImageGroup(image->info, GroupGuid, inGroup, count);
+    if (withPatient)
+        AddPatientReference(image, Patient);
+    return true;
+}
+
+bool TRQStackImageDocument::GetRawLayerImage(int index, CSafePtr<CImage>& image, bool withPatient)
+{
+    image.Reset();
+    if (!IsValidIndex(index))
+        return false;
+    CopyActiveViewSettings(index);
+    IRQDocumentView* view = Items[static_cast<std::size_t>(index)].View;
+    UpdateImageXml(view);
+    if (!view || !view->GetRawData(image) || !image.Get())
+        return false;
+    if (!image->info.Get())
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    std::string guid;
+    int inGroup = 0, count = 0;
+    GetImageGroup(image->info, guid, inGroup, count);
+    SetImageGroup(image->info, GroupGuid, inGroup, count);
+    if (withPatient)
+        AddPatientReference(image, Patient);
+    return true;
+}
+
+bool TRQStackImageDocument::DoStackExport(bool asDicom, bool anonymous, bool processed)
+{
+    NewGroupGuid();
+    if (GetItemCount() < 2) {
+        CSafePtr<CImage> image;
+        const bool ok = processed ? GetProcessedLayerImage(ActiveIndex, image, false, false)
+                                  : GetRawLayerImage(ActiveIndex, image, false);
+        if (!ok || !HasActiveItem()) {
+            DoError(TRQDocumentError("Cannot export image. Image may be too big.", 2, kComponent, "DoStackExport",
+                                     "", false));
+            return false;
+        }
+        auto* item = ActiveItem();
+        if (!processed) {
+            CleanRawXml(image->info);
+            SetExportedCurrentSeries(image->info, SeriesXml(item->Series));
+        }
+        return OnExportImage ? OnExportImage(this, asDicom, anonymous, Patient, item->Study, item->Series, image)
+                             : false;
+    }
+    std::vector<TRQStackExportLayer> layers;
+    for (const auto& item : Items)
+        layers.push_back({item.Study, item.Series, item.Image});
+    TRQStackExporter exporter;
+    TRQExportParams params;
+    DocumentBusyStart();
+    params.Title = Translate("Multilayer stack export");
+    params.ExportType = 4;
+    for (const auto& item : Items) {
+        TRQImageFormatDescriptor descriptor = MakeImageFormatDescriptor(item.Image);
+        descriptor.ExcludeBitmap = true;
+        params.Formats.push_back(descriptor);
+    }
+    params.DicomExport = asDicom;
+    params.Anonymize = anonymous;
+    params.BaseName = MakeExportFileName(Patient, SeriesXml(ActiveItem()->Series), anonymous);
+    params.PerLayerNames = false;
+    params.OnGetFileNames = [this, layers, exporter](const TRQExportParams& p, std::vector<std::string>& names) {
+        exporter.GetFileNames(p, layers, ActiveIndex, names);
+    };
+    params.OnProgress = [this](const TRQExportParams& p) {
+        if (Operation == 0)
+            return;
+        Progress = ExportProgressPercent(p.ProgressDone, p.ProgressTotal);
+        StateChanged(20);
+    };
+    DocumentBusyEnd();
+    if (!OnSelectExportFile || !OnSelectExportFile(this, params))
+        return false;
+    DocumentBusyStart();
+    Progress = 0;
+    Operation = 4;
+    StateChanged(20);
+    exporter.GetLayerImage = [this](int layer, bool processedCopy, CSafePtr<CImage>& image) {
+        return processedCopy ? GetProcessedLayerImage(layer, image, false, false)
+                             : GetRawLayerImage(layer, image, false);
+    };
+    exporter.NewGroupGuid = [this]() { NewGroupGuid(); };
+    exporter.CleanRawImageXml = &CleanRawXml;
+    exporter.ExportImages = [this](const std::string& fileName, const TRQExportParams& p,
+                                   const TRQStackExportLayer& layer, const CSafePtr<CImage>& image) {
+        return OnExportImages ? OnExportImages(this, fileName, p, Patient, layer.Study, layer.Series, image) : false;
+    };
+    exporter.ReportError = [this](const TRQError& error) { DoError(error); };
+    const bool result = exporter.Export(params, layers, ActiveIndex, processed);
+    Progress = 0;
+    Operation = 0;
+    StateChanged(20);
+    DocumentBusyEnd();
+    return result;
+}
 
 // ---- view events ----
 
@@ -1235,17 +1379,19 @@ CSafePtr<CImageSeries> TRQStackImageDocument::GetSeriesByGuid(const std::string&
                                              : CSafePtr<CImageSeries>();
 }
 
-void TRQStackImageDocument::SeriesRemoved(const std::string& guid)
+bool TRQStackImageDocument::SeriesRemoved(const std::string& guid)
 {
     int index = -1;
-    if (!FindItemBySeriesGuid(guid, index) || GetItemCount() < 2)
-        return;
-    FreeItemView(Items[static_cast<std::size_t>(index)].View);
+    if (GetItemCount() < 2 || !FindItemBySeriesGuid(guid, index))
+        return false;
+    const TRQImageStackItemInfo removed = Items[static_cast<std::size_t>(index)];
     Items.erase(Items.begin() + index);
-    if (ActiveIndex >= GetItemCount() || index < ActiveIndex)
-        ActiveIndex = std::max(0, ActiveIndex - 1);
+    if (ActiveIndex >= GetItemCount())
+        ActiveIndex = GetItemCount() - 1;
     ShowActiveItem();
     UpdateLayout();
+    FreeItemView(removed.View);
+    return true;
 }
 
 bool TRQStackImageDocument::QuerySaveChanges()
@@ -1334,4 +1480,93 @@ void TRQStackImageDocument::Clear()
     Progress = 0;
     Operation = 0;
     GroupGuid.clear();
+}
+
+// ---- deleting and moving ----
+
+bool TRQStackImageDocument::DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted,
+                                         bool& closeForm)
+{
+    dropped.clear();
+    deleted.clear();
+    closeForm = false;
+    auto add = [&](const TRQImageStackItemInfo& item) {
+        const std::string guid = RecordGuidText(item.Series);
+        dropped.push_back(guid);
+        if (GetSeriesSaveStatus(SeriesXml(item.Series)) != rqsvUnsaved)
+            deleted.push_back(guid);
+    };
+    if (GetItemCount() < 2) {
+        if (!HasActiveItem() ||
+            docmsg::Show(Translate("Are you sure you want to delete selected image?"), docmsg::Confirmation,
+                         docmsg::Yes | docmsg::No) != docmsg::ResultYes)
+            return false;
+        add(*ActiveItem());
+        closeForm = true;
+        return true;
+    }
+    int chosen = 0;
+    const std::vector<std::string> choices = {Translate("Only active image"), Translate("All images in the stack")};
+    if (docmsg::ShowWithOptions(Translate("What do you want to delete?"), docmsg::Confirmation,
+                                docmsg::Ok | docmsg::Cancel, chosen, choices) != docmsg::ResultOk)
+        return false;
+    if (chosen == 0) {
+        add(*ActiveItem());
+    } else {
+        for (const auto& item : Items)
+            add(item);
+        closeForm = true;
+    }
+    return true;
+}
+
+bool TRQStackImageDocument::MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm)
+{
+    moved.clear();
+    closeForm = false;
+    bool answer = true;
+    for (std::size_t i = 0; i < Items.size() && answer; ++i) {
+        const auto series = Items[i].Series;
+        if (GetSeriesSaveStatus(SeriesXml(series)) != rqsvSaved)
+            answer = DoImageSave(rqisoForce, series);
+        moved.push_back(RecordGuidText(series));
+    }
+    if (!answer) {
+        moved.clear();
+        return false;
+    }
+    closeForm = true;
+    return true;
+}
+
+bool TRQStackImageDocument::CanMoveToStudy(IRQDocumentView* view, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&)
+{
+    return view && IsActiveView(view);
+}
+
+bool TRQStackImageDocument::MoveToStudy(IRQDocumentView* view, std::vector<std::string>& changedStudies,
+                                        const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
+{
+    if (!HasActiveItem() || !IsActiveView(view) || !study.Get())
+        return false;
+    for (const auto& item : Items)
+        if (IsSeriesReadOnly(SeriesXml(item.Series))) {
+            docmsg::Show(Translate("Image is in read only state and cannot be moved."), docmsg::Warning,
+                         docmsg::Ok);
+            return false;
+        }
+    const std::string target = RecordGuidText(study);
+    bool answer = true;
+    for (auto& item : Items) {
+        const std::string current = RecordGuidText(item.Study);
+        if (GuidTextEqual(current, target))
+            continue;
+        changedStudies.push_back(current);
+        changedStudies.push_back(target);
+        const bool moved = MoveSeriesToStudy(item.Series, target, study, true);
+        if (moved)
+            item.Study = study;
+        answer = answer && moved;
+    }
+    return answer;
 }

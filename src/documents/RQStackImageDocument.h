@@ -63,6 +63,12 @@ public:
     bool ApplyFilterToImage(int index, int filterType);
     bool ApplyLayerAutoOperations(int index);
     void NewGroupGuid();
+    // Layer copies for export: windowing of the active layer, the form's
+    // group identifier written in; optionally the patient reference.
+    bool GetProcessedLayerImage(int index, CSafePtr<CImage>& image, bool option, bool withPatient);
+    bool GetRawLayerImage(int index, CSafePtr<CImage>& image, bool withPatient);
+    bool DoStackExport(bool asDicom, bool anonymous, bool processed);
+    int GetProgress() const { return Progress; }
     const std::string& GetGroupGuid() const { return GroupGuid; }
     int GetOperation() const { return Operation; }
 
@@ -183,8 +189,14 @@ public:
     bool ContainsStudy(const std::string& guid) override;
     std::string GetSeriesFlagText(const std::string& guid) override;
     CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
-    void SeriesRemoved(const std::string& guid) override;
+    bool SeriesRemoved(const std::string& guid) override;
+    bool StudyChanged(const std::string&) override { return true; }
     bool QuerySaveChanges() override;
+    bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm) override;
+    bool MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm) override;
+    bool CanMoveToStudy(IRQDocumentView* view, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&) override;
+    bool MoveToStudy(IRQDocumentView* view, std::vector<std::string>& changedStudies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     bool CloseWithoutQuery() override;
     void ScrollImages(int delta) override;
 

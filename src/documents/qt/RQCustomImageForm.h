@@ -37,6 +37,8 @@ public:
     void ShowForm() override;
     void RepaintForm() override;
     void CloseForm() override;
+    void DocumentBusyStart() override { BusyStart(); }
+    void DocumentBusyEnd() override { BusyEnd(); }
     TRQFormRect GetFormFrameRect() override { return FrameWidths(); }
     TRQFormPoint GetClientSize() override { return {width(), height()}; }
     TRQFormPoint GetMinimumFormSize() override;
