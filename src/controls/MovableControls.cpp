@@ -500,12 +500,28 @@ void TRQControlSurface::PaintRect(const TRect& rect)
 {
     const TRect r = IntersectRect(rect, TRect{0, 0, buffer_.Width(), buffer_.Height()});
     if (r.IsEmpty()) return;
-    const std::uint32_t background = 0xFF000000u | ColorToRGB(color_);
-    for (int y = r.Top; y < r.Bottom; ++y) std::fill(buffer_.Row(y) + r.Left, buffer_.Row(y) + r.Right, background);
     // Painting may mark new dirty regions (a control limiting its pan); those
     // are painted on the next round.
     const std::vector<TRQGraphicControl*> order = controls_;
-    for (TRQGraphicControl* c : order) {
+    // The topmost opaque control that covers the whole rectangle hides
+    // the background and everything beneath it.
+    std::size_t first = 0;
+    bool covered = false;
+    for (std::size_t i = order.size(); i-- > 0;) {
+        const TRQGraphicControl* c = order[i];
+        if (c->GetVisible() && c->IsOpaque() && IntersectRect(r, c->BoundsRect()) == r) {
+            first = i;
+            covered = true;
+            break;
+        }
+    }
+    if (!covered) {
+        const std::uint32_t background = 0xFF000000u | ColorToRGB(color_);
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::fill(buffer_.Row(y) + r.Left, buffer_.Row(y) + r.Right, background);
+    }
+    for (std::size_t i = first; i < order.size(); ++i) {
+        TRQGraphicControl* c = order[i];
         if (!c->GetVisible()) continue;
         const TRect clip = IntersectRect(r, c->BoundsRect());
         if (clip.IsEmpty()) continue;

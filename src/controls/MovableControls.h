@@ -143,6 +143,9 @@ public:
 
     // Paints into the canvas; the canvas origin is the control's top-left.
     virtual void Paint(TRQCanvas& canvas);
+    // Whether Paint covers every pixel of the bounds; the host then paints
+    // nothing beneath it.
+    virtual bool IsOpaque() const { return false; }
 
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;

@@ -8,6 +8,7 @@
 #include "settings/RQRegistry.h"
 #include "settings/ValueConversions.h"
 #include "view/RQImageCustomIFImpl.h"
+#include "view/ZoomRegion.h"
 
 namespace {
 
@@ -437,22 +438,31 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
         if (cw != LastCopyWidth || ch != LastCopyHeight || force) {
             CopyWidth = cw;
             CopyHeight = ch;
-            ZoomedCopy.assign(static_cast<std::size_t>(std::max(0, cw)) * std::max(0, ch), 0);
-            const unsigned char* pixels = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
-            if (pixels && cw > 0 && ch > 0 && iw > 0 && ih > 0) {
-                static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
-                const int method = GetAntiAliasingMethod();
-                const double* k = method == 2 ? kernel : nullptr;
-                const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
-                const int kh = kw;
-                switch (image->bytesPerPixel) {
-                case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-                case 2:
-                    Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw,
-                                     ch, k, kw, kh);
-                    break;
-                case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-                default: break;
+            const int method = GetAntiAliasingMethod();
+            CopyMethod = method;
+            const long long copyPixels = static_cast<long long>(std::max(0, cw)) * std::max(0, ch);
+            const long long shown = std::max<long long>(1, static_cast<long long>(GetWidth()) * GetHeight());
+            RegionMode = copyPixels > 2 * shown && copyPixels > (1LL << 20) && CanSampleZoomRegion(*image, method);
+            ZoomedCopy.clear();
+            CopyRegion = TRect{};
+            if (!RegionMode) {
+                ZoomedCopy.assign(static_cast<std::size_t>(copyPixels), 0);
+                CopyRegion = TRect{0, 0, std::max(0, cw), std::max(0, ch)};
+                const unsigned char* pixels = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
+                if (pixels && cw > 0 && ch > 0 && iw > 0 && ih > 0) {
+                    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+                    const double* k = method == 2 ? kernel : nullptr;
+                    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+                    const int kh = kw;
+                    switch (image->bytesPerPixel) {
+                    case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
+                    case 2:
+                        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(),
+                                         cw, ch, k, kw, kh);
+                        break;
+                    case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
+                    default: break;
+                    }
                 }
             }
             LastCopyWidth = cw;
@@ -461,4 +471,62 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
     }
     if (GetFitToView()) ZoomPercentageField = GetZoomPercentage();
     Fire(OnZoomPercentageChange);
+}
+
+// ---- parts of a large copy ----
+
+void TRQCustomImage::EnsureCopyRegion(const TRect& rect)
+{
+    if (!RegionMode) return;
+    const TRect copy{0, 0, CopyWidth, CopyHeight};
+    const TRect needed = IntersectRect(rect, copy);
+    if (needed.IsEmpty()) return;
+    if (IntersectRect(needed, CopyRegion) == needed) return;
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid()) return;
+    // The shown part plus a quarter of its size on every side, so that small
+    // pans reuse what is held.
+    const int mx = std::max(64, needed.Width() / 4);
+    const int my = std::max(64, needed.Height() / 4);
+    const TRect region = IntersectRect(
+        TRect{needed.Left - mx, needed.Top - my, needed.Right + mx, needed.Bottom + my}, copy);
+    ZoomedCopy.assign(static_cast<std::size_t>(region.Width()) * region.Height(), 0);
+    SampleZoomRegion(*image, CopyMethod, CopyWidth, CopyHeight, region, ZoomedCopy.data());
+    CopyRegion = region;
+}
+
+std::uint16_t TRQCustomImage::CopyValueAt(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= CopyWidth || y >= CopyHeight) return 0;
+    if (CopyRegion.Contains(x, y) && !ZoomedCopy.empty())
+        return ZoomedCopy[static_cast<std::size_t>(y - CopyRegion.Top) * CopyRegion.Width() + (x - CopyRegion.Left)];
+    std::uint16_t value = 0;
+    ReadCopy(TRect{x, y, x + 1, y + 1}, &value);
+    return value;
+}
+
+void TRQCustomImage::ReadCopy(const TRect& rect, std::uint16_t* out)
+{
+    const int w = rect.Width();
+    const int h = rect.Height();
+    if (w <= 0 || h <= 0) return;
+    std::fill(out, out + static_cast<std::size_t>(w) * h, std::uint16_t{0});
+    const TRect inside = IntersectRect(rect, TRect{0, 0, CopyWidth, CopyHeight});
+    if (inside.IsEmpty()) return;
+    if (IntersectRect(inside, CopyRegion) == inside && !ZoomedCopy.empty()) {
+        for (int y = inside.Top; y < inside.Bottom; ++y)
+            for (int x = inside.Left; x < inside.Right; ++x)
+                out[static_cast<std::size_t>(y - rect.Top) * w + (x - rect.Left)] =
+                    ZoomedCopy[static_cast<std::size_t>(y - CopyRegion.Top) * CopyRegion.Width() + (x - CopyRegion.Left)];
+        return;
+    }
+    if (!RegionMode) return;
+    CSafePtr<CImage> image = Generator.GetCurrentImage();
+    if (!image.IsValid()) return;
+    std::vector<std::uint16_t> part(static_cast<std::size_t>(inside.Width()) * inside.Height());
+    SampleZoomRegion(*image, CopyMethod, CopyWidth, CopyHeight, inside, part.data());
+    for (int y = inside.Top; y < inside.Bottom; ++y)
+        for (int x = inside.Left; x < inside.Right; ++x)
+            out[static_cast<std::size_t>(y - rect.Top) * w + (x - rect.Left)] =
+                part[static_cast<std::size_t>(y - inside.Top) * inside.Width() + (x - inside.Left)];
 }

@@ -118,10 +118,20 @@ public:
     // Tables for painting: grey level and 0x00RRGGBB colour of each pixel value.
     const std::uint8_t* GetGrayLut() const { return GrayLut.data(); }
     const std::uint32_t* GetColorLut() const { return ColorLut.data(); }
-    // The zoomed copy and its size.
-    const std::vector<std::uint16_t>& GetZoomedCopy() const { return ZoomedCopy; }
+    // The zoomed copy: its size, whether it exists, and its values. A copy
+    // much larger than the control is held only for the part shown plus a
+    // margin (the same values as the whole copy has there).
     int GetCopyWidth() const { return CopyWidth; }
     int GetCopyHeight() const { return CopyHeight; }
+    bool HasCopy() const { return CopyWidth > 0 && CopyHeight > 0 && (RegionMode || !ZoomedCopy.empty()); }
+    bool IsCopyHeldInPart() const { return RegionMode; }
+    TRect GetHeldCopyRect() const { return CopyRegion; }
+    std::uint16_t CopyValueAt(int x, int y);
+    // Fills out (rect width x rect height) with the copy's values in rect
+    // (copy coordinates); values outside the copy are 0.
+    void ReadCopy(const TRect& rect, std::uint16_t* out);
+    // Makes sure the held part covers rect (copy coordinates).
+    void EnsureCopyRegion(const TRect& rect);
     CLutGenerator& GetGenerator() { return Generator; }
 
     bool DisplayColorInformationInImage = false;
@@ -162,6 +172,11 @@ protected:
     int LastCopyHeight = -1;
     CLutGenerator Generator;
     std::vector<std::uint16_t> ZoomedCopy;
+    // The part of the copy that ZoomedCopy holds (the whole copy unless
+    // RegionMode), and the smoothing it was made with.
+    TRect CopyRegion;
+    bool RegionMode = false;
+    int CopyMethod = 1;
     int MinimizedWidth = 0;
     int MinimizedHeight = 0;
     int CopyWidth = 0;

@@ -257,14 +257,14 @@ bool TRQImage::GetPixelPositionInMinimizedImage(int x, int y, int& mx, int& my)
         const int y1 = TruncToInt((GetPanPosY() + GetHeight()) * s);
         my = TruncToInt(static_cast<double>(y) * (y1 - y0) / GetHeight() + y0);
     }
-    return mx >= 0 && mx < MinimizedWidth && my >= 0 && my < MinimizedHeight && !ZoomedCopy.empty();
+    return mx >= 0 && mx < MinimizedWidth && my >= 0 && my < MinimizedHeight && HasCopy();
 }
 
 bool TRQImage::GetPixelPositionInOriginalImage(int x, int y, int& ix, int& iy)
 {
     ix = iy = 0;
     CSafePtr<CImage> image = Generator.GetCurrentImage();
-    if (!image.IsValid() || ZoomedCopy.empty() || MinimizedWidth <= 0 || GetWidth() <= 0 || GetHeight() <= 0)
+    if (!image.IsValid() || !HasCopy() || MinimizedWidth <= 0 || GetWidth() <= 0 || GetHeight() <= 0)
         return false;
     const double s = static_cast<double>(image->width) / MinimizedWidth;
     const int x0 = TruncToInt(GetPanPosX() * s);
@@ -302,7 +302,7 @@ int TRQImage::GetNewPseudoColorWindowOffset(int x, int y)
     int my = 0;
     if (!GetPixelPositionInMinimizedImage(x, y, mx, my)) return 0;
     if (mx >= CopyWidth || my >= CopyHeight) return 0;
-    int v = ZoomedCopy[static_cast<std::size_t>(my) * CopyWidth + mx];
+    int v = CopyValueAt(mx, my);
     if (PseudoColorPhase == pcpAfterBaseOperation && Generator.BaseOperation != boLinear && Generator.BaseLut.IsValid() &&
         Generator.BaseLut->Table)
         v = Generator.BaseLut->GetValue(static_cast<std::uint16_t>(v));
@@ -334,7 +334,14 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     if (from < 0 || from > 99 || to < 1 || to > 100 || from >= to) return;
     UpdateMinimizedData(false);
     CSafePtr<CImage> image = Generator.GetCurrentImage();
-    if (!image.IsValid() || ZoomedCopy.empty()) return;
+    if (!image.IsValid() || !HasCopy()) return;
+    if (RegionMode) {
+        // A part is held: it is made again from the edited pixels when shown.
+        ZoomedCopy.clear();
+        CopyRegion = TRect{};
+        Invalidate();
+        return;
+    }
     const int r0 = TruncToInt(CopyHeight * from * 0.01);
     const int r1 = TruncToInt(CopyHeight * to * 0.01);
     const int s0 = TruncToInt(image->height * from * 0.01);
@@ -377,13 +384,13 @@ void TRQImage::VisibleCopyRange(int& r0, int& r1, int& c0, int& c1) const
 void TRQImage::ApplyLut()
 {
     PaintWithImageColours = false;
-    if (ZoomedCopy.empty()) return;
+    if (!HasCopy()) return;
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | (GrayLut[v] * 0x010101u);
 }
 
 void TRQImage::ApplyColorLut()
 {
-    if (ZoomedCopy.empty()) return;
+    if (!HasCopy()) return;
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | ColorLut[v];
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     PaintWithImageColours = DisplayColorInformationInImage && image.IsValid() && image->bytesPerPixel > 2;
@@ -437,7 +444,11 @@ void TRQImage::Draw(TRQCanvas& canvas)
         src = TRect{0, 0, CopyWidth, CopyHeight};
         dst = TRect{0, 0, MinimizedWidth, MinimizedHeight};
     }
+    if (copy && !src.IsEmpty() && !dst.IsEmpty() && HasCopy()) {
+        EnsureCopyRegion(TRect{src.Left - 1, src.Top - 1, src.Right + 1, src.Bottom + 1});
+    }
     if (copy && !src.IsEmpty() && !dst.IsEmpty() && !ZoomedCopy.empty()) {
+        const TRect held = CopyRegion;
         const TRect clipLocal = IntersectRect(canvas.ClipRect(), IntersectRect(dst, client));
         TRQPixelBuffer& buffer = canvas.Buffer();
         const int ox = canvas.OriginX();
@@ -462,14 +473,27 @@ void TRQImage::Draw(TRQCanvas& canvas)
                                     : src.Top + static_cast<int>((2LL * (y - dst.Top) + 1) * src.Height() /
                                                                  (2LL * dst.Height()));
             std::uint32_t* out = buffer.Row(y + oy) + ox;
-            if (sy < 0 || sy >= CopyHeight) {
+            if (sy < held.Top || sy >= held.Bottom) {
                 std::fill(out + clipLocal.Left, out + clipLocal.Right, bg);
                 continue;
             }
-            const std::uint16_t* row = copyPixels + static_cast<std::size_t>(sy) * CopyWidth;
+            // The row of the held part, indexed by copy column.
+            const std::uint16_t* row =
+                copyPixels + static_cast<std::size_t>(sy - held.Top) * held.Width() - held.Left;
+            if (sameSize && !imagePixels) {
+                // One table look-up per pixel over the columns the copy has.
+                const int shift = src.Left - dst.Left;
+                const int x0 = std::max(clipLocal.Left, held.Left - shift);
+                const int x1 = std::min(clipLocal.Right, held.Right - shift);
+                for (int x = clipLocal.Left; x < std::min(x0, clipLocal.Right); ++x) out[x] = bg;
+                const std::uint16_t* in = row + shift;
+                for (int x = x0; x < x1; ++x) out[x] = table[in[x]];
+                for (int x = std::max(x1, clipLocal.Left); x < clipLocal.Right; ++x) out[x] = bg;
+                continue;
+            }
             for (int x = clipLocal.Left; x < clipLocal.Right; ++x) {
                 const int sx = sameSize ? src.Left + (x - dst.Left) : columns[static_cast<std::size_t>(x - clipLocal.Left)];
-                if (sx < 0 || sx >= CopyWidth) {
+                if (sx < held.Left || sx >= held.Right) {
                     out[x] = bg;
                     continue;
                 }

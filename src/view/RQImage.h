@@ -17,6 +17,8 @@ public:
 
     // ---- filled slots ----
     void Paint(TRQCanvas& canvas) override;
+    // The display fills its whole bounds (image or background colour).
+    bool IsOpaque() const override { return true; }
     int GetPanPosX() override;
     int GetPanPosY() override;
     void SetPanPosX(int x) override;

@@ -218,17 +218,7 @@ void TRQRoiTool::UpdateImageData()
         default: break;
         }
     } else {
-        const std::vector<std::uint16_t>& copy = ImageData->GetZoomedCopy();
-        const int ch = ImageData->GetCopyHeight();
-        for (int r = 0; r < h; ++r) {
-            const int sy = s.Top + r;
-            if (sy < 0 || sy >= ch) continue;
-            const int sx0 = std::max(0, s.Left);
-            const int n = std::min(w, cw - sx0);
-            if (n > 0)
-                std::memcpy(out + static_cast<std::size_t>(r) * w,
-                            copy.data() + static_cast<std::size_t>(sy) * cw + sx0, n * sizeof(std::uint16_t));
-        }
+        ImageData->ReadCopy(TRect{s.Left, s.Top, s.Left + w, s.Top + h}, out);
     }
     LensImage = lens;
     Generator.SetImage(lens, false);
@@ -244,6 +234,8 @@ void TRQRoiTool::UpdateMinimizedData(bool)
     MinimizedHeight = CopyHeight = static_cast<int>(image->height);
     const auto* pixels = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
     ZoomedCopy.assign(pixels, pixels + static_cast<std::size_t>(CopyWidth) * CopyHeight);
+    CopyRegion = TRect{0, 0, CopyWidth, CopyHeight};
+    RegionMode = false;
 }
 
 void TRQRoiTool::AttemptToUpdateLuts()

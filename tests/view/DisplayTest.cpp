@@ -197,14 +197,14 @@ TEST(ImageDisplay, SliceUpdatesOnlyValidRanges)
     TRQImage d;
     CSafePtr<CImage> image = Ramp16(50, 50);
     d.SetImage(image);
-    std::vector<std::uint16_t> before = d.GetZoomedCopy();
+    const std::uint16_t before = d.CopyValueAt(0, 0);
     reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0))[0] = 4000;
     for (auto range : {std::pair{50, 50}, std::pair{-1, 10}, std::pair{10, 101}}) {
         d.UpdateMinimizedDataSlice(range.first, range.second);
-        EXPECT_EQ(d.GetZoomedCopy(), before);
+        EXPECT_EQ(d.CopyValueAt(0, 0), before);
     }
     d.UpdateMinimizedDataSlice(0, 10);
-    EXPECT_EQ(d.GetZoomedCopy()[0], 4000);
+    EXPECT_EQ(d.CopyValueAt(0, 0), 4000);
 }
 
 TEST(ImageDisplay, NoImageOperations)
