@@ -21,6 +21,12 @@ constexpr TColor clYellow = 0x00FFFF;
 constexpr TColor clGray = 0x808080;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clBtnFace = 0xFF00000F;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clWindowText = 0xFF000008;
+constexpr TColor clGrayText = 0xFF000011;
+constexpr TColor clBtnText = 0xFF000012;
 
 // A colour as 0x00RRGGBB; system colours take fixed values (button face is
 // light grey 0xF0F0F0), clNone gives black.
