@@ -14,6 +14,9 @@
 
 #include "QtShellPorts.h"
 #include "container/RQComponentContainer.h"
+#include "controls/qt/QtSystemMetrics.h"
+#include "controls/qt/RQMDIChild.h"
+#include "controls/qt/RQMDIParent.h"
 #include "coretal/TranslationHook.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
@@ -116,13 +119,15 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     // Design-time content: caption, document area, status bar, start timer.
     setWindowTitle("RQLite");
     resize(599, 429);
-    MDIParent = new QMdiArea(this);
+    SystemMetrics = std::make_unique<TRQStyleSystemMetrics>();
+    SetRQSystemMetrics(SystemMetrics.get());
+    MDIParent = new TRQMDIParent(this);
     MDIParent->setObjectName("RQMDIParent");
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, QColor(Qt::cyan));
-    gradient.setColorAt(1, QColor(0, 0, 128));
-    MDIParent->setBackground(QBrush(gradient));
+    MDIParent->SetSystemMetrics(SystemMetrics.get());
+    MDIParent->SetFocusOnActivate(false);
+    MDIParent->SetShowLogo(false);
+    MDIParent->SetTopColor(QColor(Qt::cyan));        // clAqua
+    MDIParent->SetBottomColor(QColor(0, 0, 128));    // clNavy
     setCentralWidget(MDIParent);
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("RQStatusBarEx");
@@ -232,7 +237,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     ParseCommandLine(Options.Parameters);
     InitializeComponents();
     DocumentArea = std::make_unique<TRQQtDocumentArea>(MDIParent);
-    FrameMetrics = std::make_unique<TRQQtFrameMetrics>();
+    FrameMetrics = std::make_unique<TRQQtFrameMetrics>(*SystemMetrics);
     Container->SetMDIParent(DocumentArea.get());
     Container->CreateFormManager(DocumentArea.get(), nullptr, FrameMetrics.get());
     if (Container->Components.OptionsDialog) {
@@ -305,6 +310,7 @@ TFormMain::~TFormMain()
     // scan) and the state; then the action handler goes.
     Container.reset();
     ActionHandler.reset();
+    SetRQSystemMetrics(nullptr);
     if (OverrideCursorSet) {
         QApplication::restoreOverrideCursor();
         OverrideCursorSet = false;
@@ -622,6 +628,9 @@ void TFormMain::showEvent(QShowEvent* event)
 void TFormMain::FormShow()
 {
     if (StartupSucceeded && !TerminateRequested && Container) {
+        if (Toolbars) {
+            MDIParent->SetWindowMenu(Toolbars->GetWindowMenu());
+        }
         if (Container->Components.PatientList) {
             Container->Components.PatientList->SetVisible(true);
         }

@@ -21,6 +21,8 @@
 #include "shell/ShellPorts.h"
 
 class QMdiArea;
+class TRQMDIParent;
+class TRQStyleSystemMetrics;
 class QStatusBar;
 class TRQActionHandler;
 class TRQAction;
@@ -62,7 +64,7 @@ public:
 
     TRQComponentContainer* GetContainer() const { return Container.get(); }
     TRQActionHandler* GetActionHandler() const { return ActionHandler.get(); }
-    QMdiArea* GetMDIParent() const { return MDIParent; }
+    TRQMDIParent* GetMDIParent() const { return MDIParent; }
     TRQLiteDBInitForm* GetScanWindow() const { return ScanWindow; }
     const TRQCommandLine& GetCommandLine() const { return CommandLine; }
     int GetBusyCount() const { return BusyCount; }
@@ -135,7 +137,8 @@ private:
     bool StartFinished = false;
     bool TerminateRequested = false;
     bool OverrideCursorSet = false;
-    QMdiArea* MDIParent = nullptr;
+    TRQMDIParent* MDIParent = nullptr;
+    std::unique_ptr<TRQStyleSystemMetrics> SystemMetrics;
     QStatusBar* StatusBar = nullptr;
     QTimer TimerPatientDialog;
     std::vector<std::string> ExecutedActions;

@@ -8,6 +8,10 @@
 #include <QMimeData>
 #include <QStyle>
 
+#include "controls/SystemMetrics.h"
+#include "controls/qt/RQMDIChild.h"
+#include "controls/qt/RQMDIParent.h"
+
 int TRQQtMessageDialogs::ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons)
 {
     QMessageBox box(Parent);
@@ -156,20 +160,28 @@ void TRQQtDocumentArea::Update()
 
 void TRQQtDocumentArea::Cascade()
 {
-    if (Area) {
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->Cascade();
+    } else if (Area) {
         Area->cascadeSubWindows();
     }
 }
 
 void TRQQtDocumentArea::Tile()
 {
-    if (Area) {
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->Tile();
+    } else if (Area) {
         Area->tileSubWindows();
     }
 }
 
 void TRQQtDocumentArea::MinimizeAll()
 {
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->MinimizeAll();
+        return;
+    }
     for (const auto& window : Children(Area)) {
         if (window) {
             window->showMinimized();

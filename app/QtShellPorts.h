@@ -11,6 +11,7 @@
 
 class QMdiArea;
 class QWidget;
+class IRQSystemMetrics;
 
 // Shows messages and errors with message boxes.
 class TRQQtMessageDialogs : public IRQMessageDialogs {
@@ -45,12 +46,16 @@ private:
     QPointer<QMdiArea> Area;
 };
 
-// Frame metrics from the application style.
+// Frame metrics of the window system (the controls' metrics interface).
 class TRQQtFrameMetrics : public IRQFrameMetrics {
 public:
+    explicit TRQQtFrameMetrics(const IRQSystemMetrics& metrics) : Metrics(metrics) {}
     int CaptionHeight() const override;
     int FrameWidth() const override;
     int FrameHeight() const override;
+
+private:
+    const IRQSystemMetrics& Metrics;
 };
 
 // The clipboard: owned when it carries this program's marker.

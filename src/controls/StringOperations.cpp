@@ -47,17 +47,8 @@ bool SplitStringToVector(const std::string& text, const std::string& separators,
     return !pieces.empty();
 }
 
-std::string ConvertLineBreaksToCRLF(const std::string& text)
-{
-    std::string result;
-    result.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            result += '\r';
-        result += text[i];
-    }
-    return result;
-}
+// ConvertLineBreaksToCRLF: the one definition is the metadata folder's
+// (metadata/MetadataText.cpp), which this library builds on.
 
 std::string ShortenTextToWidth(const std::string& text, const TTextWidthFunction& width, int maxWidth)
 {
