@@ -1,6 +1,7 @@
 #include "documents/RQImageDocument.h"
 
 #include "documents/DocumentMessages.h"
+#include "documents/HistogramLimits.h"
 #include "coretal/Exceptions.h"
 #include "database/FMSeries.h"
 #include "database/Patient.h"
@@ -506,6 +507,37 @@ bool TRQImageDocument::MoveSeriesToStudy(const CSafePtr<CImageSeries>& series, c
     if (moved)
         ChangeImagePatient(study, series);
     return moved;
+}
+
+bool TRQImageDocument::GetImageDatabaseID(std::string& imageGuid, int& id)
+{
+    imageGuid.clear();
+    id = 0;
+    CSafePtr<CImage> image = GetQueryImage();
+    CSafePtr<CImageSeries> series = GetQuerySeries();
+    if (!image.Get() || !series.Get())
+        return false;
+    int answer = 0;
+    if (!GetDatabaseID(0, series, answer))
+        return false;
+    id = answer;
+    imageGuid = ::GetImageGuid(image);
+    return true;
+}
+
+bool TRQImageDocument::GetImageGuidText(std::string& imageGuid)
+{
+    imageGuid.clear();
+    CSafePtr<CImage> image = GetQueryImage();
+    if (!image.Get() || !GetQuerySeries().Get())
+        return false;
+    imageGuid = ::GetImageGuid(image);
+    return true;
+}
+
+bool TRQImageDocument::GetHistogramLimits(int& peak, int& leftEnd, int& rightEnd)
+{
+    return GetImageHistogramLimits(GetQueryImage(), GetImageModality(), peak, leftEnd, rightEnd);
 }
 
 bool TRQImageDocument::GetPrintSettings(int& imageSize, std::uint32_t& background)

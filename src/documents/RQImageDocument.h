@@ -384,6 +384,57 @@ public:
     virtual bool StudyChanged(const std::string&) { return false; }
     virtual std::string GetSeriesFlagText(const std::string&) { return {}; }
     virtual CSafePtr<CImageSeries> GetSeriesByGuid(const std::string&) { return {}; }
+    // Series, image and layer queries.
+    virtual bool GetSeriesGuids(std::vector<std::string>& guids)
+    {
+        guids.clear();
+        return false;
+    }
+    virtual bool GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series)
+    {
+        series.clear();
+        return false;
+    }
+    virtual bool GetSeries(CSafePtr<CImageSeries>& series)
+    {
+        series.Reset();
+        return false;
+    }
+    // The image and series of the window (the stack: its active layer).
+    virtual CSafePtr<CImage> GetQueryImage() { return {}; }
+    virtual CSafePtr<CImageSeries> GetQuerySeries() { return {}; }
+    bool GetImageDatabaseID(std::string& imageGuid, int& id);
+    bool GetImageGuidText(std::string& imageGuid);
+    virtual bool GetLastCapturedImageInfo(std::string& imageGuid, int& id)
+    {
+        imageGuid.clear();
+        id = 0;
+        return false;
+    }
+    bool GetHistogramLimits(int& peak, int& leftEnd, int& rightEnd);
+    virtual bool FindGroupImage(const std::string&, int, IRQDocumentView*& view, CSafePtr<CStudy>& study,
+                                CSafePtr<CImageSeries>& series, CSafePtr<CImage>& image)
+    {
+        view = nullptr;
+        study.Reset();
+        series.Reset();
+        image.Reset();
+        return false;
+    }
+    virtual bool AddSeries(bool, CSafePtr<CImageSeries>, CSafePtr<CStudy>) { return false; }
+    virtual bool CanSetToothNumber(int, IRQDocumentView*) { return false; }
+    virtual bool SetToothNumber(int, IRQDocumentView*) { return false; }
+    // Capture and full-mouth-series operations these windows only answer.
+    virtual bool CanCaptureToForm(int) { return false; }
+    virtual bool PrepareCapture(int) { return false; }
+    virtual bool Recapture(int) { return false; }
+    virtual bool EndCapture() { return true; }
+    virtual bool ExtractImage(int, int& index)
+    {
+        index = 0;
+        return false;
+    }
+    virtual bool ExtractAndCloseImage(const std::string&) { return false; }
     virtual bool QuerySaveChanges() { return true; }
     // Deleting and moving (the action routines change the database).
     virtual bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm)

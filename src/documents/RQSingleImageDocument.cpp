@@ -17,6 +17,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "metadata/XrayModality.h"
+#include "metadata/ToothTable.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
 
@@ -1335,4 +1336,53 @@ bool TRQSingleImageDocument::MoveToStudy(IRQDocumentView* view, std::vector<std:
     if (moved)
         Study = study;
     return moved;
+}
+
+// ---- queries ----
+
+bool TRQSingleImageDocument::GetSeriesGuids(std::vector<std::string>& guids)
+{
+    guids = {RecordGuidText(Series)};
+    return true;
+}
+
+bool TRQSingleImageDocument::GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series)
+{
+    series = {Series};
+    return true;
+}
+
+bool TRQSingleImageDocument::GetSeries(CSafePtr<CImageSeries>& series)
+{
+    series = Series;
+    return true;
+}
+
+bool TRQSingleImageDocument::GetLastCapturedImageInfo(std::string& imageGuid, int& id)
+{
+    if (!FromCaptureDevice) {
+        imageGuid.clear();
+        id = 0;
+        return false;
+    }
+    return GetImageDatabaseID(imageGuid, id);
+}
+
+bool TRQSingleImageDocument::CanSetToothNumber(int number, IRQDocumentView* view)
+{
+    return view && view == View && IsValidToothNumber(std::to_string(number), 0) && GetImageModality() == rqitIntra;
+}
+
+bool TRQSingleImageDocument::SetToothNumber(int number, IRQDocumentView* view)
+{
+    if (!CanSetToothNumber(number, view) || !Image.Get())
+        return false;
+    std::vector<std::string> teeth;
+    GetImageTeeth(Image->info, &teeth, rqtnEuro, true);
+    const std::string text = std::to_string(number);
+    if (std::find(teeth.begin(), teeth.end(), text) != teeth.end())
+        return true;
+    teeth.push_back(text);
+    SetImageTeeth(Image->info, &teeth, rqtnEuro);
+    return SaveImages(rqisoForce);
 }

@@ -198,6 +198,14 @@ public:
     CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
     bool QuerySaveChanges() override;
     bool SeriesRemoved(const std::string&) override { return true; }
+    bool GetSeriesGuids(std::vector<std::string>& guids) override;
+    bool GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series) override;
+    bool GetSeries(CSafePtr<CImageSeries>& series) override;
+    CSafePtr<CImage> GetQueryImage() override { return Image; }
+    CSafePtr<CImageSeries> GetQuerySeries() override { return Series; }
+    bool GetLastCapturedImageInfo(std::string& imageGuid, int& id) override;
+    bool CanSetToothNumber(int number, IRQDocumentView* view) override;
+    bool SetToothNumber(int number, IRQDocumentView* view) override;
     bool StudyChanged(const std::string&) override { return true; }
     bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm) override;
     bool MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm) override;

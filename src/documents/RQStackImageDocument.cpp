@@ -1461,11 +1461,11 @@ bool TRQStackImageDocument::CloseWithoutQuery()
     return true;
 }
 
-void TRQStackImageDocument::ScrollImages(int delta)
+void TRQStackImageDocument::ScrollImages(int steps)
 {
-    if (!HasActiveItem() || delta == 0)
+    if (!HasActiveItem() || steps == 0)
         return;
-    SetActiveItem(std::clamp(ActiveIndex + delta, 0, GetItemCount() - 1));
+    SetActiveItem(std::clamp(ActiveIndex - steps, 0, GetItemCount() - 1));
 }
 
 void TRQStackImageDocument::Clear()
@@ -1569,4 +1569,106 @@ bool TRQStackImageDocument::MoveToStudy(IRQDocumentView* view, std::vector<std::
         answer = answer && moved;
     }
     return answer;
+}
+
+// ---- queries ----
+
+bool TRQStackImageDocument::GetSeriesGuids(std::vector<std::string>& guids)
+{
+    // The layers leave as a group of their own.
+    NewGroupGuid();
+    guids.clear();
+    for (const auto& item : Items)
+        guids.push_back(RecordGuidText(item.Series));
+    return true;
+}
+
+bool TRQStackImageDocument::GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series)
+{
+    series.clear();
+    for (const auto& item : Items)
+        series.push_back(item.Series);
+    return true;
+}
+
+bool TRQStackImageDocument::GetSeries(CSafePtr<CImageSeries>& series)
+{
+    series = GetQuerySeries();
+    return series.Get() != nullptr;
+}
+
+bool TRQStackImageDocument::GetLastCapturedImageInfo(std::string& imageGuid, int& id)
+{
+    imageGuid.clear();
+    id = 0;
+    int index = -1;
+    if (CapturedSeriesGuid.empty() || !FindItemBySeriesGuid(CapturedSeriesGuid, index))
+        return false;
+    const auto& item = Items[static_cast<std::size_t>(index)];
+    if (!item.Image.Get() || !item.Series.Get())
+        return false;
+    int answer = 0;
+    if (!GetDatabaseID(0, item.Series, answer))
+        return false;
+    id = answer;
+    imageGuid = ::GetImageGuid(item.Image);
+    return true;
+}
+
+bool TRQStackImageDocument::FindGroupImage(const std::string& group, int indexInGroup, IRQDocumentView*& view,
+                                           CSafePtr<CStudy>& study, CSafePtr<CImageSeries>& series,
+                                           CSafePtr<CImage>& image)
+{
+    view = nullptr;
+    study.Reset();
+    series.Reset();
+    image.Reset();
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto& item = Items[static_cast<std::size_t>(i)];
+        std::string guid;
+        int index = 0, count = 0;
+        GetImageGroup(ImageXml(item.Image), guid, index, count);
+        if (!GuidTextEqual(guid, group) || index != indexInGroup)
+            continue;
+        CopyActiveViewSettings(i);
+        UpdateImageXml(item.View);
+        study = item.Study;
+        series = item.Series;
+        image = item.Image;
+        view = item.View;
+        return true;
+    }
+    return false;
+}
+
+bool TRQStackImageDocument::AddSeries(bool, CSafePtr<CImageSeries> series, CSafePtr<CStudy> study)
+{
+    int index = -1;
+    IRQDocumentView* first = GetItemCount() > 0 ? Items[0].View : nullptr;
+    if (!InitNewItem(first, false, study, series, index))
+        return false;
+    std::sort(Items.begin(), Items.end(), [](const TRQImageStackItemInfo& a, const TRQImageStackItemInfo& b) {
+        return IndexInGroup(a) < IndexInGroup(b);
+    });
+    int active = 0;
+    if (!FindItemBySeriesGuid(RecordGuidText(series), active))
+        active = 0;
+    ActiveIndex = active;
+    ShowActiveItem();
+    UpdateLayout();
+    return true;
+}
+
+bool TRQStackImageDocument::GetFormSizeForImage(int, TRQFormPoint& size, int, int, double zoomPercent)
+{
+    size = {};
+    if (GetItemCount() == 0)
+        return false;
+    TRQFormRect frame = GetFormFrameRect();
+    if (GetItemCount() >= 2)
+        frame.Right += GetLayerScrollBarWidth();
+    const TRQFormPoint largest = GetLargestImageSize();
+    size.x = static_cast<int>(std::round(largest.x * zoomPercent * 0.01)) + frame.Left + frame.Right;
+    size.y = static_cast<int>(std::round(largest.y * zoomPercent * 0.01)) + frame.Top + frame.Bottom;
+    return true;
 }

@@ -191,6 +191,19 @@ public:
     CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
     bool SeriesRemoved(const std::string& guid) override;
     bool StudyChanged(const std::string&) override { return true; }
+    bool GetSeriesGuids(std::vector<std::string>& guids) override;
+    bool GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series) override;
+    bool GetSeries(CSafePtr<CImageSeries>& series) override;
+    CSafePtr<CImage> GetQueryImage() override { return HasActiveItem() ? ActiveItem()->Image : CSafePtr<CImage>(); }
+    CSafePtr<CImageSeries> GetQuerySeries() override
+    {
+        return HasActiveItem() ? ActiveItem()->Series : CSafePtr<CImageSeries>();
+    }
+    bool GetLastCapturedImageInfo(std::string& imageGuid, int& id) override;
+    bool FindGroupImage(const std::string& group, int indexInGroup, IRQDocumentView*& view, CSafePtr<CStudy>& study,
+                        CSafePtr<CImageSeries>& series, CSafePtr<CImage>& image) override;
+    bool AddSeries(bool flag, CSafePtr<CImageSeries> series, CSafePtr<CStudy> study) override;
+    bool GetFormSizeForImage(int mode, TRQFormPoint& size, int columns, int rows, double zoomPercent) override;
     bool QuerySaveChanges() override;
     bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm) override;
     bool MoveImagesToPatient(std::vector<std::string>& moved, bool& closeForm) override;
@@ -208,6 +221,7 @@ protected:
     // the layer scroll bar for two or more layers.
     virtual void ArrangeItemViews() {}
     virtual void UpdateLayerScrollBar() {}
+    virtual int GetLayerScrollBarWidth() const { return 0; }
     IRQDocumentView* ActiveView() const { return HasActiveItem() ? Items[static_cast<std::size_t>(ActiveIndex)].View : nullptr; }
     TRQImageStackItemInfo* ActiveItem() { return HasActiveItem() ? &Items[static_cast<std::size_t>(ActiveIndex)] : nullptr; }
     bool IsActiveView(IRQDocumentView* view) const { return view && view == ActiveView(); }

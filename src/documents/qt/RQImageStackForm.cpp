@@ -76,6 +76,8 @@ void TRQImageStackForm::UpdateLayerScrollBar()
     UpdatingScrollBar = false;
 }
 
+int TRQImageStackForm::GetLayerScrollBarWidth() const { return ScrollBar->sizeHint().width(); }
+
 void TRQImageStackForm::ArrangeItemViews()
 {
     const int barWidth = GetItemCount() >= 2 ? ScrollBar->sizeHint().width() : 0;

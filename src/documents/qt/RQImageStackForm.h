@@ -22,6 +22,7 @@ protected:
     void FreeItemView(IRQDocumentView* view) override;
     void ArrangeItemViews() override;
     void UpdateLayerScrollBar() override;
+    int GetLayerScrollBarWidth() const override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
