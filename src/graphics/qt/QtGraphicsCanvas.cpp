@@ -104,21 +104,57 @@ void CQtGraphicsCanvas::MoveTo(int x, int y)
     penY = y;
 }
 
+namespace {
+
+// The part [t0, t1] of the segment from (x0, y0) by (dx, dy) that lies in the
+// box; false when none does (Liang-Barsky).
+bool ClipToBox(double x0, double y0, double dx, double dy, double left, double top, double right, double bottom,
+               double& t0, double& t1)
+{
+    t0 = 0.0;
+    t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - left, right - x0, y0 - top, bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CQtGraphicsCanvas::LineTo(int x, int y)
 {
     QPainter painter(target);
-    if (Prepare(painter, false)) {
-        // The end point itself is not drawn, so that joined lines and XOR
-        // pairs meet without a doubled pixel.
-        if (pen.width <= 1 && (x != penX || y != penY)) {
-            int dx = x - penX, dy = y - penY;
-            int steps = std::max(std::abs(dx), std::abs(dy));
-            QPolygon points;
-            for (int i = 0; i < steps; ++i)
-                points << QPoint(penX + static_cast<int>(std::lround(double(dx) * i / steps)),
-                                 penY + static_cast<int>(std::lround(double(dy) * i / steps)));
-            painter.drawPoints(points);
-        } else if (x != penX || y != penY) {
+    if (Prepare(painter, false) && (x != penX || y != penY)) {
+        if (pen.width <= 1) {
+            // One pixel per step, the end point itself not drawn, so that
+            // joined lines and XOR pairs meet without a doubled pixel. Only
+            // the steps that can reach the image are walked.
+            double dx = double(x) - penX, dy = double(y) - penY;
+            double steps = std::max(std::fabs(dx), std::fabs(dy));
+            double t0 = 0, t1 = 0;
+            if (ClipToBox(penX, penY, dx, dy, -2.0, -2.0, target->width() + 2.0, target->height() + 2.0, t0, t1)) {
+                double first = std::max(0.0, std::floor(t0 * steps) - 1);
+                double last = std::min(steps - 1, std::ceil(t1 * steps) + 1);
+                QPolygon points;
+                for (double i = first; i <= last; ++i)
+                    points << QPoint(static_cast<int>(std::lround(penX + dx * i / steps)),
+                                     static_cast<int>(std::lround(penY + dy * i / steps)));
+                painter.drawPoints(points);
+            }
+        } else {
             painter.drawLine(penX, penY, x, y);
         }
     }

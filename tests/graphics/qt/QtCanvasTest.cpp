@@ -95,3 +95,23 @@ TEST(QtGraphicsCanvas, TextAtTenPoints)
     EXPECT_GE(left, 10);
     EXPECT_GE(bottom - top + 1, 9); // the glyphs are about 13 pixels tall, not a tiny default
 }
+
+TEST(QtGraphicsCanvas, FarCoordinatesAreClippedNotWalked)
+{
+    tQtSurface s(50, 50);
+    s.layer.SetPenMode(pmCopy);
+    s.layer.SetPenColor(clRed);
+    s.layer.SetPenWidth(1);
+    // a line across the whole canvas range still lands on its pixels here
+    s.layer.DrawLine(CGPoint(-1e12, 10), CGPoint(1e12, 10));
+    EXPECT_EQ(0xFF0000u, s.At(0, 10));
+    EXPECT_EQ(0xFF0000u, s.At(49, 10));
+    EXPECT_EQ(0xFFFFFFu, s.At(25, 11));
+    s.layer.SetPenWidth(5);
+    s.layer.DrawLine(CGPoint(-1e12, -1e12), CGPoint(1e12, 1e12));
+    s.layer.SetBrushStyle(bsClear);
+    s.layer.DrawCircle(CGPoint(25, 25), 1e12);
+    s.layer.DrawRectangle(CGPoint(-1e12, -1e12), CGPoint(1e12, 1e12));
+    s.layer.DrawText(CGPoint(1e12, 1e12), "far away");
+    EXPECT_EQ(0xFF0000u, s.At(25, 25));
+}
