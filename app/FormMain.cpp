@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
 #include <QWheelEvent>
@@ -34,6 +35,12 @@
 #include "shell/RQActionHandler.h"
 #include "shell/qt/QtActionList.h"
 #include "shell/qt/QtToolbarContainer.h"
+
+#if defined(QL_APP_WITH_DOCUMENTS)
+#include "database/Study.h"
+#include "documents/qt/RQCustomImageForm.h"
+#include "documents/qt/ShellImageForm.h"
+#endif
 
 namespace {
 
@@ -239,7 +246,21 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     DocumentArea = std::make_unique<TRQQtDocumentArea>(MDIParent);
     FrameMetrics = std::make_unique<TRQQtFrameMetrics>(*SystemMetrics);
     Container->SetMDIParent(DocumentArea.get());
-    Container->CreateFormManager(DocumentArea.get(), nullptr, FrameMetrics.get());
+#if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+    // The document windows live in this main window's document area; they
+    // find the patient and study of their series through the database.
+    SetGlobalMDIParent(MDIParent);
+    auto factory = std::make_unique<TRQDocumentFormFactory>();
+    factory->ResolveRecords = [this](const CSafePtr<CImageSeries>& series, CSafePtr<CPatient>& patient,
+                                      CSafePtr<CStudy>& study) {
+        TRQLiteDatabase* database = Container ? Container->GetDatabase() : nullptr;
+        if (database && database->GetSeriesOwner(study, series) && study.Get()) {
+            database->GetStudyOwner(patient, study);
+        }
+    };
+    DocumentFactory = std::move(factory);
+#endif
+    Container->CreateFormManager(DocumentArea.get(), DocumentFactory.get(), FrameMetrics.get());
     if (Container->Components.OptionsDialog) {
         Container->Components.OptionsDialog->LoadSettings();
     }
@@ -308,8 +329,15 @@ TFormMain::~TFormMain()
     }
     // The container frees its components, the database (joining a running
     // scan) and the state; then the action handler goes.
+    // Document forms go first: they belong to the document area.
+    if (MDIParent) {
+        for (QMdiSubWindow* window : MDIParent->subWindowList()) {
+            delete window;
+        }
+    }
     Container.reset();
     ActionHandler.reset();
+    DocumentFactory.reset();
     SetRQSystemMetrics(nullptr);
     if (OverrideCursorSet) {
         QApplication::restoreOverrideCursor();

@@ -121,6 +121,7 @@ private:
     std::unique_ptr<TRQQtDocumentArea> DocumentArea;
     std::unique_ptr<TRQQtFrameMetrics> FrameMetrics;
     std::unique_ptr<TRQQtClipboard> Clipboard;
+    std::unique_ptr<IRQDocumentFormFactory> DocumentFactory;
     TRQQtActionList* QActions = nullptr;
     TRQQtToolbarContainer* Toolbars = nullptr;
     std::string ProgramFolder;

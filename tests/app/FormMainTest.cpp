@@ -5,6 +5,8 @@
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
 #include "formats/FormatCommon.h"
+#include "image/ImageSeries.h"
+#include "metadata/SeriesInfo.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
 #include "tools/MldWriter.h"
@@ -302,3 +304,49 @@ TEST(FormMain, WheelTurnsPassWholeNotchesAndStillReachTheWidgets)
     QApplication::sendEvent(&target, &event);
     EXPECT_EQ(target.Wheels, 1);
 }
+
+#if defined(QL_APP_WITH_DOCUMENTS)
+TEST(FormMain, ASeriesOfTheDatabaseOpensInADocumentWindow)
+{
+    Prepare();
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), SampleFolder(), &messages));
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    TRQComponentContainer* container = form.GetContainer();
+    std::list<CSafePtr<CPatient>> patients;
+    ASSERT_TRUE(container->GetDatabase()->GetPatientList(patients));
+    CSafePtr<CImageSeries> panorama;
+    for (const auto& patient : patients) {
+        std::list<CSafePtr<CStudy>> studies;
+        container->GetDatabase()->GetStudies(studies, patient);
+        for (const auto& study : studies) {
+            std::list<CSafePtr<CImageSeries>> series;
+            container->GetDatabase()->GetSeries(series, study, false, false);
+            for (const auto& one : series) {
+                if (!panorama.Get() && GetSeriesModality(one->GetInfo()) == rqitPanorama) {
+                    panorama = one;
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(panorama.Get());
+    IRQDocumentForm* opened = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &opened));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(container->GetFormManager()->GetImageFormCount(), 1);
+    EXPECT_TRUE(container->GetFormManager()->IsItemOpen(panorama->GetGuid().GetString()));
+    // Opening it again only activates the window.
+    IRQDocumentForm* again = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &again));
+    EXPECT_EQ(again, opened);
+    EXPECT_EQ(container->GetFormManager()->GetImageFormCount(), 1);
+    QTest::qWait(50);
+    qttest::SaveScreenshot(&form, "app_with_document_window");
+    EXPECT_TRUE(messages.Errors.empty());
+    // Closing the main window closes the document windows first.
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(container->GetFormManager()->GetImageFormCount(), 0);
+}
+#endif
