@@ -9,6 +9,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
+#include "metadata/ImageFlags.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/ImageStorage.h"
 #include "metadata/SeriesInfo.h"
@@ -25,6 +26,40 @@ namespace {
 const char* const kComponent = "TRQCustomImageForm";
 
 }  // namespace
+
+int GetStoreStatusTriState(const CSafePtr<CXmlTreeNode>& imageXml)
+{
+    if (!imageXml.Get())
+        return 0;
+    const tXmlTreeNodePtr general = imageXml->GetChild("general");
+    if (!general.Get())
+        return 0;
+    std::string text = general->GetAttributeChildValue("store_status");
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    if (text == "stored")
+        return 1;
+    if (text == "verified")
+        return 2;
+    return 0;
+}
+
+void CopyStoreResult(const CSafePtr<CXmlTreeNode>& from, const CSafePtr<CXmlTreeNode>& to)
+{
+    if (!from.Get() || !to.Get())
+        return;
+    std::string uid;
+    if (GetDicomInstanceUid(from, uid))
+        SetDicomInstanceUid(to, uid);
+    const tXmlTreeNodePtr general = from->GetChild("general");
+    const std::string status = general.Get() ? general->GetAttributeChildValue("store_status") : std::string();
+    tXmlTreeNodePtr& target = to->GetOrAddChild("general");
+    std::size_t pos = 0;
+    if (!target->FindChild("store_status", true, nullptr, 0, pos))
+        pos = target->AppendChild("store_status", true);
+    target->GetChildAt(pos)->SetText(status);
+}
 
 std::string RecordGuidText(const CSafePtr<CPatient>& patient)
 {

@@ -472,7 +472,23 @@ public:
     virtual TRQFormRect GetFormFrameRect() { return {}; }
     // Client size of the window; (0, 0) here.
     virtual TRQFormPoint GetClientSize() { return {}; }
-    virtual void SetImageStored(const CSafePtr<CImage>&, int /*commitment*/, const std::string& /*aeTitle*/) {}
+    // Records a storage commitment of the series' image; true when shown here.
+    virtual bool SetImageStored(const std::string&, int /*commitment*/, const std::string& /*aeTitle*/)
+    {
+        return false;
+    }
+    // Image copies of the series for an outside viewer (kind 0 raw, 1
+    // processed, 2 DICOM) / its raw images.
+    virtual bool ExportSeriesForViewer(const std::string&, int, std::vector<CSafePtr<CImage>>& images, bool)
+    {
+        images.clear();
+        return false;
+    }
+    virtual bool GetSeriesImages(const std::string&, std::vector<CSafePtr<CImage>>& images)
+    {
+        images.clear();
+        return false;
+    }
 
     // ---- saving and storing ----
     virtual bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series);
@@ -523,6 +539,13 @@ private:
     int CapabilityUpdateCount = 0;
     std::vector<DatabaseIdInfo> DatabaseIds;
 };
+
+// The store status with "verified" kept apart: 0 unstored (and any other
+// text or none), 1 stored, 2 verified (general/store_status, trimmed).
+int GetStoreStatusTriState(const CSafePtr<CXmlTreeNode>& imageXml);
+// Copies the DICOM instance UID and the store status text of one image XML to
+// another.
+void CopyStoreResult(const CSafePtr<CXmlTreeNode>& from, const CSafePtr<CXmlTreeNode>& to);
 
 // The GUID text of a record (empty for an empty pointer).
 std::string RecordGuidText(const CSafePtr<CPatient>& patient);

@@ -17,6 +17,10 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "metadata/XrayModality.h"
+#include "metadata/ImageFlags.h"
+#include "database/ExportedImages.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "settings/DateTimeConv.h"
 #include "metadata/ToothTable.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
@@ -1170,16 +1174,106 @@ bool TRQSingleImageDocument::StoreImages()
     if (!Loaded || !View)
         return false;
     UpdateImageXml(View);
-    CSafePtr<CImage> image;
-    View->GetRawData(image);
-    if (!image.Get())
-        image = Image;
-    const bool stored = DoImageStore(false, image, Series, CSafePtr<CFMSeries>(), Study);
-    if (stored && Image.Get() && image.Get() != Image.Get())
-        CopyInfoXml(image, Image);
+    CSafePtr<CImage> copy;
+    if (!View->GetRawData(copy) || !copy.Get()) {
+        DoError(TRQDocumentError("Image cannot be stored. Image data could not be created.", 2, kComponent,
+                                 "StoreImages", "", false));
+        return false;
+    }
+    if (GetStoreStatusTriState(copy->info) == 1 &&
+        docmsg::Show(Translate("Image has already been stored. Do you wish to store it again?"),
+                     docmsg::Confirmation, docmsg::Yes | docmsg::No) != docmsg::ResultYes)
+        return false;
+    if (!CheckStorageDestination(false))
+        return false;
+    if (!DoImageStore(false, copy, Series, CSafePtr<CFMSeries>(), Study))
+        return false;
+    CopyStoreResult(copy->info, ImageXml(Image));
+    DoImageSave(rqisoForce, Series);
     StateChanged(0);
-    StateChanged(12);
-    return stored;
+    if (Active)
+        StateChanged(12);
+    return true;
+}
+
+bool TRQSingleImageDocument::SetImageStored(const std::string& seriesGuid, int commitment,
+                                            const std::string& aeTitle)
+{
+    if (!Image.Get() || !ContainsSeries(seriesGuid) || !View)
+        return false;
+    UpdateImageXml(View);
+    const TDateTime now = NowDateTime();
+    for (const CSafePtr<CImage>& image : {View->GetCurrentImage(), View->GetOriginalImage()}) {
+        if (!image.Get() || !image->info.Get())
+            continue;
+        SetCommitmentStatusAndTime(image->info, static_cast<TRQCommitmentStatus>(commitment), now);
+        SetRetrieveAeTitle(image->info, aeTitle);
+    }
+    DoImageSave(rqisoForce, Series);
+    StateChanged(1);
+    if (Active)
+        StateChanged(12);
+    StudyUpdated(GetStudyGuidText());
+    return true;
+}
+
+namespace {
+
+void CleanForViewer(const CSafePtr<CImage>& copy, const CSafePtr<CImageSeries>& series, bool dicomData)
+{
+    if (!copy.Get() || !copy->info.Get())
+        return;
+    if (dicomData)
+        if (TDcmDataUtils* utils = GetDefaultDcmDataUtils())
+            utils->RemoveImageDicomData(copy->info);
+    RemoveAllTempData(copy->info);
+    if (series.Get())
+        SetExportedCurrentSeries(copy->info, series->GetInfo());
+}
+
+}  // namespace
+
+bool TRQSingleImageDocument::ExportSeriesForViewer(const std::string& seriesGuid, int kind,
+                                                   std::vector<CSafePtr<CImage>>& images, bool dicomOption)
+{
+    images.clear();
+    if (!ContainsSeries(seriesGuid))
+        return false;
+    CSafePtr<CImage> copy;
+    const bool made = kind == 1 ? GetProcessedImage(copy, 0, false) : GetRawData(copy, false);
+    if (!made || !copy.Get())
+        return false;
+    if (kind == 2) {
+        RemoveAllTempData(copy->info);
+        TRQDicomImages created;
+        unsigned flags = 0;
+        if (!OnCreateDicomImages ||
+            !OnCreateDicomImages(this, Patient, Study, CSafePtr<CFMSeries>(), Series, copy, dicomOption ? 1u : 0u,
+                                 created, flags) ||
+            created.empty())
+            return false;
+        SetExportedCurrentSeries(copy->info, Series->GetInfo());
+        images.push_back(copy);
+        return true;
+    }
+    CleanForViewer(copy, Series, true);
+    images.push_back(copy);
+    return true;
+}
+
+bool TRQSingleImageDocument::GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images)
+{
+    images.clear();
+    if (!ContainsSeries(seriesGuid) || !View)
+        return false;
+    UpdateImageXml(View);
+    CSafePtr<CImage> copy;
+    if (!View->GetRawData(copy) || !copy.Get())
+        return false;
+    CSafePtr<CXmlTreeNode> temp;
+    ExtractImageTempData(copy->info, temp);
+    images.push_back(copy);
+    return true;
 }
 
 // ---- series queries, close question and linked windows ----

@@ -190,6 +190,10 @@ public:
     bool SaveImages(TRQImageSaveOptions options) override;
     bool ShowDicomInfo() override;
     bool StoreImages() override;
+    bool SetImageStored(const std::string& seriesGuid, int commitment, const std::string& aeTitle) override;
+    bool ExportSeriesForViewer(const std::string& seriesGuid, int kind, std::vector<CSafePtr<CImage>>& images,
+                               bool dicomOption) override;
+    bool GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) override;
 
     // Series queries and linked windows.
     bool ContainsSeries(const std::string& guid) override;

@@ -18,6 +18,7 @@
 #include "database/ExportedImages.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "settings/Translator.h"
+#include "settings/DateTimeConv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1337,21 +1338,112 @@ bool TRQStackImageDocument::SaveImages(TRQImageSaveOptions options)
 bool TRQStackImageDocument::StoreImages()
 {
     NewGroupGuid();
-    if (!Loaded || !HasActiveItem())
+    if (!Loaded || Items.empty())
         return false;
-    auto* item = ActiveItem();
-    UpdateImageXml(item->View);
-    CSafePtr<CImage> image;
-    if (item->View)
-        item->View->GetRawData(image);
-    if (!image.Get())
-        image = item->Image;
-    const bool stored = DoImageStore(false, image, item->Series, CSafePtr<CFMSeries>(), item->Study);
-    if (stored && image.Get() != item->Image.Get())
-        CopyInfoXml(image, item->Image);
+    bool someStored = false;
+    for (const auto& item : Items)
+        if (GetStoreStatusTriState(ImageXml(item.Image)) == 1) {
+            someStored = true;
+            break;
+        }
+    bool storeAll = false;
+    if (someStored) {
+        const int answer = docmsg::Show(Translate("Some images have already been stored. Do you wish to store them again?"),
+                                        docmsg::Confirmation, docmsg::Yes | docmsg::No | docmsg::Cancel);
+        if (answer == docmsg::ResultYes)
+            storeAll = true;
+        else if (answer != docmsg::ResultNo)
+            return false;
+    }
+    if (!CheckStorageDestination(false))
+        return false;
+    bool answer = true;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto& item = Items[static_cast<std::size_t>(i)];
+        CopyActiveViewSettings(i);
+        UpdateImageXml(item.View);
+        if (!storeAll && GetStoreStatusTriState(ImageXml(item.Image)) != 0)
+            continue;
+        CSafePtr<CImage> copy;
+        if (!item.View || !item.View->GetRawData(copy) || !copy.Get()) {
+            answer = false;
+            DoError(TRQDocumentError("Image cannot be stored. Image data could not be created.", 2, kComponent,
+                                     "StoreImages", "", false));
+            continue;
+        }
+        if (!copy->info.Get())
+            copy->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        std::string guid;
+        int inGroup = 0, count = 0;
+        GetImageGroup(copy->info, guid, inGroup, count);
+        SetImageGroup(copy->info, GroupGuid, inGroup, count);
+        if (!DoImageStore(false, copy, item.Series, CSafePtr<CFMSeries>(), item.Study)) {
+            answer = false;
+            continue;
+        }
+        CopyStoreResult(copy->info, ImageXml(item.Image));
+        DoImageSave(rqisoForce, item.Series);
+    }
     StateChanged(0);
-    StateChanged(12);
-    return stored;
+    if (Active)
+        StateChanged(12);
+    return answer;
+}
+
+bool TRQStackImageDocument::SetImageStored(const std::string& seriesGuid, int commitment,
+                                           const std::string& aeTitle)
+{
+    int index = -1;
+    if (!FindItemBySeriesGuid(seriesGuid, index))
+        return false;
+    auto& item = Items[static_cast<std::size_t>(index)];
+    UpdateImageXml(item.View);
+    const TDateTime now = NowDateTime();
+    if (item.View)
+        for (const CSafePtr<CImage>& image : {item.View->GetCurrentImage(), item.View->GetOriginalImage()}) {
+            if (!image.Get() || !image->info.Get())
+                continue;
+            SetCommitmentStatusAndTime(image->info, static_cast<TRQCommitmentStatus>(commitment), now);
+            SetRetrieveAeTitle(image->info, aeTitle);
+        }
+    DoImageSave(rqisoForce, item.Series);
+    StateChanged(1);
+    if (Active)
+        StateChanged(12);
+    StudyUpdated(RecordGuidText(item.Study));
+    return true;
+}
+
+bool TRQStackImageDocument::ExportSeriesForViewer(const std::string& seriesGuid, int kind,
+                                                  std::vector<CSafePtr<CImage>>& images, bool dicomOption)
+{
+    images.clear();
+    int index = -1;
+    if (!FindItemBySeriesGuid(seriesGuid, index))
+        return false;
+    const auto item = Items[static_cast<std::size_t>(index)];
+    CSafePtr<CImage> copy;
+    const bool made =
+        kind == 1 ? GetProcessedLayerImage(index, copy, false, false) : GetRawLayerImage(index, copy, false);
+    if (!made || !copy.Get())
+        return false;
+    if (kind == 2) {
+        RemoveAllTempData(copy->info);
+        TRQDicomImages created;
+        unsigned flags = 0;
+        if (!OnCreateDicomImages ||
+            !OnCreateDicomImages(this, Patient, item.Study, CSafePtr<CFMSeries>(), item.Series, copy,
+                                 dicomOption ? 1u : 0u, created, flags) ||
+            created.empty())
+            return false;
+        SetExportedCurrentSeries(copy->info, SeriesXml(item.Series));
+        images.push_back(copy);
+        return true;
+    }
+    CleanRawXml(copy->info);
+    SetExportedCurrentSeries(copy->info, SeriesXml(item.Series));
+    images.push_back(copy);
+    return true;
 }
 
 // ---- series queries and closing ----

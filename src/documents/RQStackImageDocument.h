@@ -184,6 +184,9 @@ public:
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override;
     bool SaveImages(TRQImageSaveOptions options) override;
     bool StoreImages() override;
+    bool SetImageStored(const std::string& seriesGuid, int commitment, const std::string& aeTitle) override;
+    bool ExportSeriesForViewer(const std::string& seriesGuid, int kind, std::vector<CSafePtr<CImage>>& images,
+                               bool dicomOption) override;
 
     bool ContainsSeries(const std::string& guid) override;
     bool ContainsStudy(const std::string& guid) override;

@@ -85,6 +85,7 @@ struct SaveFixture {
             return true;
         };
         doc.OnIsDatabaseConnected = [this](TRQImageDocument*) { return connected; };
+        doc.OnCheckStorageDestination = [](TRQImageDocument*, bool) { return true; };
         doc.OnCreateDicomImages = [this](TRQImageDocument*, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
                                          const CSafePtr<CFMSeries>&, const CSafePtr<CImageSeries>&,
                                          const CSafePtr<CImage>&, unsigned options, TRQDicomImages& images,
@@ -201,14 +202,22 @@ TEST(SaveSequence, AutostoreStoresBeforeWritingAndOnlyUnstoredImages)
 TEST(SaveSequence, StoringMarksASavedSeriesChanged)
 {
     SaveFixture saved("intra", "saved");
-    EXPECT_TRUE(saved.doc.StoreImages());
+    auto image = saved.doc.GetImage();
+    EXPECT_TRUE(saved.doc.DoImageStore(false, image, saved.series, {}, saved.study));
     EXPECT_EQ(GetSeriesSaveStatus(saved.series->GetInfo()), rqsvChanged);
     EXPECT_EQ(saved.doc.GetStoreStatus(), rqstStored);
+    EXPECT_EQ(saved.events.back(), saved.StudyEvent());
 
     SaveFixture unsaved("intra", "unsaved");
     unsaved.createFlags = 1;
-    EXPECT_TRUE(unsaved.doc.StoreImages());
+    EXPECT_TRUE(unsaved.doc.DoImageStore(false, unsaved.doc.GetImage(), unsaved.series, {}, unsaved.study));
     EXPECT_EQ(GetSeriesSaveStatus(unsaved.series->GetInfo()), rqsvUnsaved);
+
+    // Through the command the stored image is saved afterwards.
+    SaveFixture command("intra", "saved");
+    EXPECT_TRUE(command.doc.StoreImages());
+    EXPECT_EQ(GetSeriesSaveStatus(command.series->GetInfo()), rqsvSaved);
+    EXPECT_EQ(command.doc.GetStoreStatus(), rqstStored);
 
     SaveFixture failing;
     failing.storeResult = false;
