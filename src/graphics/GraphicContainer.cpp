@@ -222,12 +222,20 @@ tXmlTreeNodePtr CGraphicContainer::WriteXml()
     std::vector<std::pair<TOVGGraphPtr, tXmlTreeNodePtr>> written;
     written.reserve(graphics.size());
     std::unordered_set<const CXmlTreeNode*> writtenSet;
+    std::vector<tXmlTreeNodePtr> graphicElementsKept;
     for (const TOVGGraphPtr& g : graphics)
         if (g.IsValid()) {
             written.emplace_back(g, g->WriteXml());
             writtenSet.insert(written.back().second.Get());
+            // A graphic that writes nothing (an angle without its parts)
+            // keeps the element it was read from.
+            if (!written.back().second.IsValid() && g->GetXmlNode().IsValid()) {
+                writtenSet.insert(g->GetXmlNode().Get());
+                graphicElementsKept.push_back(g->GetXmlNode());
+            }
         }
     // Which layer holds each graphic element now.
+
     std::unordered_map<const CXmlTreeNode*, CXmlTreeNode*> layerOf;
     for (const tXmlTreeNodePtr& l : ElementChildren(*doc, "layer"))
         for (const tXmlTreeNodePtr& e : ElementChildren(*l, "graphic"))
@@ -242,7 +250,7 @@ tXmlTreeNodePtr CGraphicContainer::WriteXml()
             layerOf.erase(found);
         }
     }
-    graphicElements.clear();
+    graphicElements = std::move(graphicElementsKept);
     for (const auto& [g, element] : written) {
         if (!element.IsValid())
             continue;

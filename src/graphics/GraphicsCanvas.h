@@ -122,7 +122,7 @@ private:
 // The font a canvas takes as a whole (assignment of every property).
 struct TFont
 {
-    std::string name = "Arial";
+    std::string name = "Sans";
     TColor color = clBlack;
     int size = 8;
     TFontStyles styles;

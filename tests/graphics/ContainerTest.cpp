@@ -378,3 +378,17 @@ TEST(UndoNames, Tables)
     EXPECT_EQ("rotate Implant", RotateUndoName("Implant"));
     EXPECT_EQ("rotate", RotateUndoName("rectangle"));
 }
+
+TEST_F(tContainerFixture, GraphicsThatWriteNothingKeepTheirElements)
+{
+    EXPECT_TRUE(container.SetXmlText("<overlay_graphics><layer name=\"measure\"><graphic type=\"Angle\">"
+                                     "<Attribute name=\"open\">1</Attribute><Attribute name=\"note\">kept</Attribute>"
+                                     "</graphic></layer></overlay_graphics>"));
+    ASSERT_EQ(1u, container.GetGraphics().size());
+    EXPECT_FALSE(container.GetGraphics().front()->IsComplete());
+    for (int i = 0; i < 2; ++i) {
+        tXmlTreeNodePtr measure = container.WriteXml()->GetChildByAttribute("layer", "name", "measure");
+        ASSERT_EQ(1, CountChildren(measure, "graphic"));
+        EXPECT_EQ("kept", Attr(measure->GetChild("graphic"), "note"));
+    }
+}
