@@ -8,7 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QStatusBar>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "controls/qt/QtSystemMetrics.h"
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
+#include "controls/qt/RQStatusBarEx.h"
 #include "coretal/TranslationHook.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
@@ -135,10 +136,25 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     MDIParent->SetShowLogo(false);
     MDIParent->SetTopColor(QColor(Qt::cyan));        // clAqua
     MDIParent->SetBottomColor(QColor(0, 0, 128));    // clNavy
-    setCentralWidget(MDIParent);
-    StatusBar = new QStatusBar(this);
+    // The document area above the main status bar (aligned bottom).
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    StatusBar = new TRQStatusBarEx(client);
     StatusBar->setObjectName("RQStatusBarEx");
-    setStatusBar(StatusBar);
+    StatusBar->SetHintColor(14809855);
+    StatusBar->SetHintDisplayTime(5000);
+    StatusBar->Model().SetProgressBarMax(100);
+    StatusBar->Model().SetZoomPercentage(100);
+    StatusBar->Model().SetTypeIdText("O");
+    StatusBar->Model().SetProcessedStatusText("P");
+    StatusBar->Model().SetStoreStatusText("S");
+    StatusBar->Model().SetBatteryColor(clGreen);
+    MDIParent->setParent(client);
+    layout->addWidget(MDIParent, 1);
+    layout->addWidget(StatusBar, 0);
+    setCentralWidget(client);
     TimerPatientDialog.setInterval(100);
     TimerPatientDialog.setSingleShot(false);
     connect(&TimerPatientDialog, &QTimer::timeout, this, [this] { TimerPatientDialogTimer(); });
@@ -528,6 +544,9 @@ void TFormMain::UpdateState()
     if (c.ImageDialog) {
         c.ImageDialog->SetDICOMMode(dicom);
         c.ImageDialog->SetShowStoreButton(false);
+    }
+    if (StatusBar) {
+        StatusBar->Model().SetMode(dicom ? rqsmDICOM : rqsmNormal);
     }
     if (c.Toolbars) {
         c.Toolbars->SetLanguageAndToolbarMenusEnabled(true);

@@ -24,6 +24,7 @@ class QMdiArea;
 class TRQMDIParent;
 class TRQStyleSystemMetrics;
 class QStatusBar;
+class TRQStatusBarEx;
 class TRQActionHandler;
 class TRQAction;
 class TRQComponentContainer;
@@ -65,6 +66,7 @@ public:
     TRQComponentContainer* GetContainer() const { return Container.get(); }
     TRQActionHandler* GetActionHandler() const { return ActionHandler.get(); }
     TRQMDIParent* GetMDIParent() const { return MDIParent; }
+    TRQStatusBarEx* GetStatusBar() const { return StatusBar; }
     TRQLiteDBInitForm* GetScanWindow() const { return ScanWindow; }
     const TRQCommandLine& GetCommandLine() const { return CommandLine; }
     int GetBusyCount() const { return BusyCount; }
@@ -140,7 +142,7 @@ private:
     bool OverrideCursorSet = false;
     TRQMDIParent* MDIParent = nullptr;
     std::unique_ptr<TRQStyleSystemMetrics> SystemMetrics;
-    QStatusBar* StatusBar = nullptr;
+    TRQStatusBarEx* StatusBar = nullptr;
     QTimer TimerPatientDialog;
     std::vector<std::string> ExecutedActions;
 };
