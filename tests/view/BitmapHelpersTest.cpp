@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+#include "controls/BitmapOperations.h"
+#include "controls/qt/BitmapHelpers.h"
+#include "controls/qt/RQMovableWinControl.h"
+#include "filtrix/Lut.h"
+#include "image/Image.h"
+#include "support/qt/QtTestSupport.h"
+
+namespace {
+
+CSafePtr<CLut> IdentityLut8()
+{
+    CSafePtr<CLut> lut(new CLut());
+    lut->First = 0;
+    lut->Last = 255;
+    lut->EnsureCapacity();
+    for (int i = 0; i < 256; ++i) lut->Table[i] = static_cast<std::uint32_t>(i);
+    lut->ClampValue = 255;
+    return lut;
+}
+
+} // namespace
+
+TEST(BitmapOperations, GreyBitmapInfoBlock)
+{
+    int size = 0;
+    const std::vector<std::uint8_t> b = CreateGrayscaleBitmapInfo(size, 300, 200);
+    EXPECT_EQ(size, 1064);
+    ASSERT_EQ(b.size(), 1064u);
+    EXPECT_EQ(b[0], 40);
+    EXPECT_EQ(b[4] | (b[5] << 8), 300);
+    EXPECT_EQ(b[8] | (b[9] << 8), 200);
+    EXPECT_EQ(b[14], 8);
+    EXPECT_EQ(b[32] | (b[33] << 8), 256);
+    EXPECT_EQ(b[40 + 4 * 77], 77);
+    EXPECT_EQ(b[42 + 4 * 77], 77);
+    EXPECT_EQ(b[43 + 4 * 77], 0);
+}
+
+TEST(BitmapOperations, PixelAverage)
+{
+    double mean = -1;
+    EXPECT_FALSE(GetImagePixelAverage(mean, CSafePtr<CImage>()));
+    EXPECT_EQ(mean, -1);
+    CSafePtr<CImage> image(new CImage(4, 2, 16, 2, 1));
+    auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint16_t>(i < 4 ? 100 : 300);
+    ASSERT_TRUE(GetImagePixelAverage(mean, image));
+    EXPECT_DOUBLE_EQ(mean, 200.0);
+}
+
+TEST(BitmapOperations, LutTargetKeepsAspect)
+{
+    EXPECT_EQ(ImageWithLutTarget(0, 0, 400, 200, 300, 300, true), (TRect{0, 75, 300, 225}));
+    EXPECT_EQ(ImageWithLutTarget(10, 10, 200, 400, 300, 300, true), (TRect{85, 10, 235, 310}));
+    EXPECT_EQ(ImageWithLutTarget(5, 6, 40, 20, 40, 20, true), (TRect{5, 6, 45, 26}));
+    EXPECT_EQ(ImageWithLutTarget(0, 0, 400, 200, 300, 300, false), (TRect{0, 0, 300, 300}));
+}
+
+TEST(BitmapOperations, LutRowsClipTheSourceAndReduce)
+{
+    CSafePtr<CImage> image(new CImage(8, 4, 8, 1, 1));
+    unsigned char* p = image->GetFrameBuffer(0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) p[y * 8 + x] = static_cast<unsigned char>(y * 10 + x);
+    CSafePtr<CLut> lut = IdentityLut8();
+    int w = 0, h = 0;
+    // A source rectangle reaching beyond the image is clipped to it.
+    std::vector<std::uint8_t> rows = ImageWithLutRows(*image, *lut, TRect{4, 2, 20, 20}, false, TRect{0, 0, 4, 2}, w, h);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(rows[0], 24);
+    EXPECT_EQ(rows[7], 37);
+    rows = ImageWithLutRows(*image, *lut, TRect{0, 0, 8, 4}, true, TRect{0, 0, 4, 2}, w, h);
+    ASSERT_EQ(w, 4);
+    EXPECT_EQ(rows[0], 255 - 10); // reduced: bottom row from source row 3 - 2 = 1
+    rows = ImageWithLutRows(*image, *lut, TRect{50, 50, 60, 60}, false, TRect{0, 0, 4, 2}, w, h);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST(BitmapHelpers, DrawImageWithLutDrawsUprightAndClipped)
+{
+    qttest::EnsureQtApplication();
+    CSafePtr<CImage> image(new CImage(8, 4, 8, 1, 1));
+    unsigned char* p = image->GetFrameBuffer(0);
+    for (int i = 0; i < 32; ++i) p[i] = static_cast<unsigned char>(i < 8 ? 200 : 10);
+    QImage target(16, 8, QImage::Format_RGB32);
+    target.fill(Qt::red);
+    {
+        QPainter painter(&target);
+        const QRect source(0, 0, 100, 100); // beyond the image: clipped
+        DrawImageWithLut(&painter, 0, 0, &source, false, false, IdentityLut8(), image, 8, 16);
+    }
+    EXPECT_EQ(qGray(target.pixel(3, 0)), 200); // top row of the image on top
+    EXPECT_EQ(qGray(target.pixel(3, 7)), 10);
+}
+
+TEST(BitmapHelpers, GreyPaletteBitmapToImageAndReorient)
+{
+    qttest::EnsureQtApplication();
+    QImage bitmap(3, 2, QImage::Format_RGB32);
+    bitmap.fill(qRgb(40, 40, 40));
+    bitmap.setPixel(0, 0, qRgb(200, 200, 200));
+    SetGrayscalePalette(bitmap);
+    EXPECT_EQ(bitmap.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(bitmap.colorTable().size(), 256);
+    CSafePtr<CImage> image;
+    ASSERT_TRUE(BitmapToImage(bitmap, image));
+    EXPECT_EQ(image->bytesPerPixel, 1u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 200);
+    QImage colour(2, 1, QImage::Format_RGB32);
+    colour.setPixel(0, 0, qRgb(10, 20, 30));
+    colour.setPixel(1, 0, qRgb(1, 2, 3));
+    ASSERT_TRUE(BitmapToImage(colour, image));
+    EXPECT_EQ(image->bytesPerPixel, 3u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 30); // blue first
+    EXPECT_TRUE(ReorientBitmap(QImage(), 7).isNull());
+    const QImage same = ReorientBitmap(colour, 7);
+    EXPECT_EQ(same.pixel(0, 0) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFF);
+    const QImage mirrored = ReorientBitmap(colour, 6); // horizontally mirrored
+    ASSERT_EQ(mirrored.width(), 2);
+    EXPECT_EQ(mirrored.pixel(1, 0) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFF);
+}
+
+TEST(BitmapHelpers, RotateAndTextBitmapSizes)
+{
+    qttest::EnsureQtApplication();
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.fill(Qt::white);
+    QImage rotated;
+    RotateBitmap(source, rotated, 90);
+    EXPECT_EQ(rotated.width(), 20);
+    EXPECT_EQ(rotated.height(), 40);
+    const QImage text = CreateTextBitmap("one two three four five six seven eight nine ten", 700, 100,
+                                         QImage::Format_RGB32);
+    EXPECT_EQ(text.width(), 700);
+    EXPECT_GT(text.height(), 20);
+    EXPECT_GT(qttest::CountPixels(text, text.rect(), Qt::white, 60), 10);
+}
+
+TEST(MovableWinControl, ZonesCommandsAndDrag)
+{
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(99, 50, 100, 100), 0xF002);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(50, 2, 100, 100), 0xF003);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(0, 0, 100, 100), 0xF004);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(99, 0, 100, 100), 0xF005);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(50, 97, 100, 100), 0xF006);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(1, 99, 100, 100), 0xF007);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(99, 99, 100, 100), 0xF008);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(3, 50, 100, 100), 0xF001);
+    EXPECT_EQ(TRQMovableWinControl::PickCommand(5, 50, 100, 100), 0xF012);
+    EXPECT_EQ(TRQMovableWinControl::CursorAt(50, 50, 100, 100), crDefault);
+    EXPECT_EQ(TRQMovableWinControl::CursorAt(0, 0, 100, 100), crSizeNWSE);
+    EXPECT_EQ(TRQMovableWinControl::CursorAt(99, 0, 100, 100), crSizeNESW);
+
+    qttest::EnsureQtApplication();
+    struct Counting : TRQMovableWinControl
+    {
+        using TRQMovableWinControl::TRQMovableWinControl;
+        int Ends = 0;
+        void MoveEnd() override { ++Ends; }
+    };
+    QWidget parent;
+    parent.resize(400, 300);
+    Counting c(&parent);
+    c.setGeometry(50, 50, 100, 80);
+    parent.show();
+    QApplication::processEvents();
+    c.SetEnableMovability(true);
+    QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 50), c.mapToGlobal(QPointF(70, 50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&c, &move);
+    QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
+    EXPECT_EQ(c.geometry().topLeft(), QPoint(70, 60));
+    EXPECT_EQ(c.Ends, 1);
+}
