@@ -1,6 +1,6 @@
 #include "documents/qt/RQImageForm.h"
 
-#include "documents/qt/SimpleDocumentView.h"
+#include "documents/qt/DocumentViewFactory.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -20,14 +20,22 @@ void TRQImageForm::CreateImageView()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new TRQSimpleDocumentView(this);
-    layout->addWidget(view);
-    ViewWidget = view;
-    view->OnImageMouseMove = [this](bool inside, int value, int x, int y) { ViewMouseMove(inside, value, x, y); };
-    view->OnImageMouseLeave = [this]() { ViewMouseLeave(); };
-    view->OnImageMouseDown = [this]() { ViewImageMouseDown(); };
-    view->OnOrientationChanged = [this]() { ViewOrientationChanged(); };
-    view->OnImageRotated = [this]() { ViewImageGeometryChanged(); };
+    TRQDocumentViewEvents events;
+    events.MouseMove = [this](bool inside, int value, int x, int y) { ViewMouseMove(inside, value, x, y); };
+    events.MouseLeave = [this]() { ViewMouseLeave(); };
+    events.MouseDown = [this]() { ViewImageMouseDown(); };
+    events.OrientationChanged = [this]() { ViewOrientationChanged(); };
+    events.ImageRotated = [this]() { ViewImageGeometryChanged(); };
+    events.ImageModified = [this]() { ViewImageModified(); };
+    events.ToolChanged = [this]() { ViewToolChanged(); };
+    events.ZoomChanged = [this]() { ViewZoomChanged(); };
+    events.ViewAreaChanged = [this]() { ViewAreaChanged(); };
+    events.FilterProgress = [this](int percent) { ViewFilterProgress(percent); };
+    events.ImageCropped = [this](const CSafePtr<CImage>& cropped) { ViewImageCropped(cropped); };
+    events.Error = [this](const TRQError& error) { ViewError(error); };
+    IRQDocumentView* view = nullptr;
+    ViewWidget = CreateDocumentViewWidget(this, view, ViewAdapter, events);
+    layout->addWidget(ViewWidget);
     AttachView(view);
 }
 

@@ -6,7 +6,7 @@
 #include "documents/RQSingleImageDocument.h"
 #include "documents/qt/RQCustomImageForm.h"
 
-class TRQSimpleDocumentView;
+#include <memory>
 
 class TRQImageForm : public TRQCustomImageForm, public TRQSingleImageDocument {
     Q_OBJECT
@@ -24,4 +24,5 @@ private:
     void CreateImageView();
 
     QWidget* ViewWidget = nullptr;
+    std::unique_ptr<IRQDocumentView> ViewAdapter;
 };

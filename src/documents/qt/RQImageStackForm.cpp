@@ -1,6 +1,6 @@
 #include "documents/qt/RQImageStackForm.h"
 
-#include "documents/qt/SimpleDocumentView.h"
+#include "documents/qt/DocumentViewFactory.h"
 #include "image/Image.h"
 
 #include <QKeyEvent>
@@ -31,32 +31,52 @@ TRQImageStackForm::~TRQImageStackForm()
 
 QWidget* TRQImageStackForm::GetLayerWidget(int index) const
 {
-    return IsValidIndex(index) ? dynamic_cast<QWidget*>(GetItem(index).View) : nullptr;
+    if (!IsValidIndex(index))
+        return nullptr;
+    const auto it = LayerViews.find(GetItem(index).View);
+    return it == LayerViews.end() ? nullptr : it->second.Widget;
 }
 
 IRQDocumentView* TRQImageStackForm::CreateItemView()
 {
-    auto* view = new TRQSimpleDocumentView(this);
-    view->hide();
-    view->OnImageMouseMove = [this, view](bool inside, int value, int x, int y) {
-        ViewMouseMove(view, inside, value, x, y);
+    // The handlers find their layer's view through this slot once it is made.
+    auto self = std::make_shared<IRQDocumentView*>(nullptr);
+    TRQDocumentViewEvents events;
+    events.MouseMove = [this, self](bool inside, int value, int x, int y) {
+        ViewMouseMove(*self, inside, value, x, y);
     };
-    view->OnImageMouseLeave = [this, view]() { ViewMouseLeave(view); };
-    view->OnImageMouseDown = [this]() {
+    events.MouseLeave = [this, self]() { ViewMouseLeave(*self); };
+    events.MouseDown = [this]() {
         if (!IsFormActive())
             RequestActivation();
     };
-    view->OnOrientationChanged = [this, view]() {
-        if (IsActiveView(view))
+    events.OrientationChanged = [this, self]() {
+        if (IsActiveView(*self))
             StateChanged(5);
     };
-    view->OnImageRotated = [this]() { ViewImageGeometryChanged(); };
+    events.ImageRotated = [this]() { ViewImageGeometryChanged(); };
+    events.ImageModified = [this, self]() { ViewImageModified(*self); };
+    events.ToolChanged = [this, self]() { ViewToolChanged(*self); };
+    events.ZoomChanged = [this, self]() { ViewZoomChanged(*self); };
+    events.ViewAreaChanged = [this, self]() { ViewAreaChanged(*self); };
+    events.Error = [this](const TRQError& error) { DoError(error); };
+    IRQDocumentView* view = nullptr;
+    LayerView layer;
+    layer.Widget = CreateDocumentViewWidget(this, view, layer.Adapter, events);
+    layer.Widget->hide();
+    *self = view;
+    LayerViews[view] = std::move(layer);
     return view;
 }
 
 void TRQImageStackForm::FreeItemView(IRQDocumentView* view)
 {
-    delete dynamic_cast<TRQSimpleDocumentView*>(view);
+    const auto it = LayerViews.find(view);
+    if (it == LayerViews.end())
+        return;
+    QWidget* widget = it->second.Widget;
+    LayerViews.erase(it);
+    delete widget;
 }
 
 void TRQImageStackForm::UpdateLayerScrollBar()

@@ -6,6 +6,9 @@
 #include "documents/RQStackImageDocument.h"
 #include "documents/qt/RQCustomImageForm.h"
 
+#include <map>
+#include <memory>
+
 class QScrollBar;
 
 class TRQImageStackForm : public TRQCustomImageForm, public TRQStackImageDocument {
@@ -27,6 +30,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct LayerView {
+        QWidget* Widget = nullptr;
+        std::unique_ptr<IRQDocumentView> Adapter;
+    };
+    std::map<IRQDocumentView*, LayerView> LayerViews;
     QScrollBar* ScrollBar = nullptr;
     bool UpdatingScrollBar = false;
 };

@@ -1,0 +1,39 @@
+#include "documents/qt/DocumentViewFactory.h"
+
+#include "documents/qt/SimpleDocumentView.h"
+
+#if defined(QL_HAVE_VIEW_QT)
+#include "documents/qt/UberDocumentView.h"
+#endif
+
+QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
+                                  std::unique_ptr<IRQDocumentView>& adapter, const TRQDocumentViewEvents& events)
+{
+#if defined(QL_HAVE_VIEW_QT)
+    auto uber = std::make_unique<TRQUberDocumentView>(parent);
+    uber->Bind(events);
+    view = uber.get();
+    QWidget* widget = uber->Widget();
+    adapter = std::move(uber);
+    return widget;
+#else
+    adapter.reset();
+    auto* simple = new TRQSimpleDocumentView(parent);
+    simple->OnImageMouseMove = events.MouseMove;
+    simple->OnImageMouseLeave = events.MouseLeave;
+    simple->OnImageMouseDown = events.MouseDown;
+    simple->OnOrientationChanged = events.OrientationChanged;
+    simple->OnImageRotated = events.ImageRotated;
+    view = simple;
+    return simple;
+#endif
+}
+
+bool DocumentViewsAreFullViews()
+{
+#if defined(QL_HAVE_VIEW_QT)
+    return true;
+#else
+    return false;
+#endif
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Makes the image view of a document window: the full image view control
+// where the build has it (QL_HAVE_VIEW_QT), the plain view otherwise. The
+// window learns of the view's events through the handlers given here.
+
+#include "documents/DocumentView.h"
+#include "settings/RQError.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+struct TRQDocumentViewEvents {
+    std::function<void(bool inside, int value, int x, int y)> MouseMove;
+    std::function<void()> MouseLeave;
+    std::function<void()> MouseDown;
+    std::function<void()> OrientationChanged;
+    std::function<void()> ImageRotated;
+    std::function<void()> ImageModified;
+    std::function<void()> ToolChanged;
+    std::function<void()> ZoomChanged;
+    std::function<void()> ViewAreaChanged;
+    std::function<void(int percent)> FilterProgress;
+    std::function<void(const CSafePtr<CImage>& cropped)> ImageCropped;
+    std::function<void(const TRQError& error)> Error;
+};
+
+// The view as a child widget of parent; view receives its document interface,
+// adapter owns that interface when it is not the widget itself.
+QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
+                                  std::unique_ptr<IRQDocumentView>& adapter, const TRQDocumentViewEvents& events);
+// Whether views made here are the full image view control.
+bool DocumentViewsAreFullViews();

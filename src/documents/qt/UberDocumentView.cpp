@@ -1,0 +1,208 @@
+#include "documents/qt/UberDocumentView.h"
+
+#if defined(QL_HAVE_VIEW_QT)
+
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "processing/Currency.h"
+#include "view/qt/UberImage.h"
+
+TRQUberDocumentView::TRQUberDocumentView(QWidget* parent) : view(new TRQUberImage(parent)) {}
+
+TRQUberDocumentView::~TRQUberDocumentView() = default;
+
+QWidget* TRQUberDocumentView::Widget() const { return view; }
+
+void TRQUberDocumentView::Bind(const TRQDocumentViewEvents& events)
+{
+    if (events.MouseMove)
+        view->OnMouseMove = [f = events.MouseMove](bool over, int x, int y, int grey) { f(over, grey, x, y); };
+    view->OnMouseLeave = events.MouseLeave;
+    if (events.MouseDown)
+        view->OnImageMouseDown = [f = events.MouseDown](TMouseButton, TShiftState, bool&) { f(); };
+    view->OnOrientationChanged = events.OrientationChanged;
+    if (events.ImageRotated)
+        view->OnImageRotated = [f = events.ImageRotated](int, int, int, int) { f(); };
+    view->OnImageModified = events.ImageModified;
+    view->OnToolChanged = events.ToolChanged;
+    view->OnZoomPercentageChange = events.ZoomChanged;
+    view->OnViewAreaChange = events.ViewAreaChanged;
+    view->OnFilterProgress = events.FilterProgress;
+    if (events.ImageCropped)
+        view->OnImageCropped = [f = events.ImageCropped](TImagePtr image) { f(image); };
+}
+
+void TRQUberDocumentView::SetImageSeries(const CSafePtr<CImageSeries>& series, int index)
+{
+    view->SetImageSeries(series, index);
+}
+
+void TRQUberDocumentView::CopyFrom(IRQDocumentView& source)
+{
+    view->SetImageSeries(source.GetImageSeries(), 0);
+}
+
+CSafePtr<CImageSeries> TRQUberDocumentView::GetImageSeries() { return view->GetImageSeries(); }
+CSafePtr<CImage> TRQUberDocumentView::GetCurrentImage() { return view->GetWorkingImage(); }
+CSafePtr<CImage> TRQUberDocumentView::GetOriginalImage() { return view->GetOriginalImage(); }
+std::string TRQUberDocumentView::GetSeriesGuidText() { return view->GetSeriesGuidText(); }
+void TRQUberDocumentView::ClearImage() { view->ClearImage(); }
+bool TRQUberDocumentView::UpdateImageXml() { return view->UpdateImageXml(); }
+void TRQUberDocumentView::UpdateFromImageXml() { view->UpdateFromImageXml(); }
+void TRQUberDocumentView::SetViewOnly(bool on) { view->SetViewOnly(on); }
+void TRQUberDocumentView::SetKeepOriginalImage(bool on) { view->SetKeepOriginalImage(on); }
+void TRQUberDocumentView::SetCalcBrightnessFromContrast(bool on) { view->SetCalcBrightnessFromContrast(on); }
+void TRQUberDocumentView::SetMeasurementUnit(int unit)
+{
+    view->SetMeasurementUnit(unit == 1 ? muInch : muMillimeter);
+}
+void TRQUberDocumentView::SetOverlayText(int position, const std::string& text) { view->SetInfoText(position, text); }
+void TRQUberDocumentView::SetShowOverlayInfo(bool on) { view->SetShowOverlayInfo(on); }
+int TRQUberDocumentView::GetActiveTool() { return static_cast<int>(view->GetActiveTool()); }
+void TRQUberDocumentView::SetActiveTool(int tool) { view->SetActiveTool(static_cast<TRQActiveTool>(tool)); }
+bool TRQUberDocumentView::GetFitToView() { return view->GetFitToView(); }
+void TRQUberDocumentView::SetFitToView(bool on) { view->SetFitToView(on); }
+bool TRQUberDocumentView::GetPseudoColorsVisible() { return view->GetPseudoColorsVisible(); }
+void TRQUberDocumentView::SetPseudoColorsVisible(bool on) { view->SetPseudoColorsVisible(on); }
+bool TRQUberDocumentView::GetDrawingsVisible() { return view->GetDrawingsVisible(); }
+void TRQUberDocumentView::SetDrawingsVisible(bool on) { view->SetDrawingsVisible(on); }
+bool TRQUberDocumentView::GetMeasurementsVisible() { return view->GetMeasurementsVisible(); }
+void TRQUberDocumentView::SetMeasurementsVisible(bool on) { view->SetMeasurementsVisible(on); }
+bool TRQUberDocumentView::GetImplantsVisible() { return view->GetImplantsVisible(); }
+void TRQUberDocumentView::SetImplantsVisible(bool on) { view->SetImplantsVisible(on); }
+bool TRQUberDocumentView::GetMarkersVisible() { return view->GetMarkersVisible(); }
+void TRQUberDocumentView::SetMarkersVisible(bool on) { view->SetMarkersVisible(on); }
+bool TRQUberDocumentView::GetRoisVisible() { return view->GetRoisVisible(); }
+void TRQUberDocumentView::SetRoisVisible(bool on) { view->SetRoisVisible(on); }
+bool TRQUberDocumentView::GetInverted() { return view->GetInverted(); }
+void TRQUberDocumentView::SetInverted(bool on) { view->SetInverted(on); }
+std::uint32_t TRQUberDocumentView::GetDrawingColor() { return static_cast<std::uint32_t>(view->GetDrawingColor()); }
+void TRQUberDocumentView::SetDrawingColor(std::uint32_t colour) { view->SetDrawingColor(static_cast<TColor>(colour)); }
+int TRQUberDocumentView::GetLineWidth() { return view->GetLineWidth(); }
+void TRQUberDocumentView::SetLineWidth(int width) { view->SetLineWidth(width); }
+TColorMapPtr TRQUberDocumentView::GetColorMap() { return view->GetColorMap(); }
+void TRQUberDocumentView::SetColorMap(const TColorMapPtr& map) { view->SetColorMap(map); }
+bool TRQUberDocumentView::GetUseColorMap() { return view->GetUseColorMap(); }
+void TRQUberDocumentView::SetUseColorMap(bool on) { view->SetUseColorMap(on); }
+double TRQUberDocumentView::GetZoomPercentage() { return CurrencyToDouble(view->GetZoomPercentage()); }
+void TRQUberDocumentView::SetZoomPercentage(double percent) { view->SetZoomPercentage(CurrencyFromDouble(percent)); }
+int TRQUberDocumentView::GetOrientation() { return view->GetWorkingImage().Get() ? view->GetShownImageOrientation() : 7; }
+void TRQUberDocumentView::SetVisible(bool visible) { view->setVisible(visible); }
+
+TRQFormPoint TRQUberDocumentView::GetTopLeftPixelPosition()
+{
+    const TPoint p = view->GetTopLeftPixelPosition();
+    return {p.X, p.Y};
+}
+
+bool TRQUberDocumentView::IsGrayscaleImageShown() { return view->IsShowingGrayscale() && view->GetWorkingImage().Get(); }
+TRQCustomImageInterface* TRQUberDocumentView::GetCustomImageInterface() { return view->GetCustomImageInterface(); }
+TRQImageStubInterface* TRQUberDocumentView::GetImageStubInterface() { return view->GetImageStubInterface(); }
+bool TRQUberDocumentView::IsFiltered() { return view->HasFilters(); }
+std::string TRQUberDocumentView::GetFiltersXml() { return view->GetFilterXml(); }
+void TRQUberDocumentView::SetFiltersXml(const std::string& xml) { view->SetFilterXml(xml); }
+int TRQUberDocumentView::GetNearestPreset() { return static_cast<int>(view->GetNearestPreset()); }
+bool TRQUberDocumentView::IsPresetActive(int preset) { return GetNearestPreset() == preset; }
+
+namespace {
+
+struct UndoInfo {
+    TRQUndoSource source{};
+    TRQUndoOperationType type{};
+    std::string caption;
+    std::int64_t stamp = 0;
+    TFilterOperationType filter{};
+    bool valid = false;
+};
+
+UndoInfo ReadUndo(TRQUberImage& view)
+{
+    UndoInfo info;
+    info.valid = view.GetLastUndoInfo(info.source, info.type, info.caption, info.stamp, info.filter);
+    return info;
+}
+
+}  // namespace
+
+std::int64_t TRQUberDocumentView::GetLastUndoTimeStamp() { return ReadUndo(*view).stamp; }
+std::string TRQUberDocumentView::GetUndoCaption() { return view->GetUndoCaption(); }
+int TRQUberDocumentView::GetLastUndoOperationType()
+{
+    const UndoInfo info = ReadUndo(*view);
+    return info.valid ? static_cast<int>(info.type) : -1;
+}
+int TRQUberDocumentView::GetLastFilterOperationType()
+{
+    const UndoInfo info = ReadUndo(*view);
+    return info.valid ? static_cast<int>(info.filter) : -1;
+}
+int TRQUberDocumentView::GetLastUndoSource()
+{
+    const UndoInfo info = ReadUndo(*view);
+    return info.valid ? static_cast<int>(info.source) : -1;
+}
+
+CSafePtr<CImage> TRQUberDocumentView::GetModifiedImage()
+{
+    TImagePtr image;
+    view->GetProcessedImage(image, igsPlainImage);
+    return image;
+}
+
+TRQFormRect TRQUberDocumentView::GetVisibleImageRect()
+{
+    const CSafePtr<CImage> image = view->GetWorkingImage();
+    if (!image.Get())
+        return {};
+    return {0, 0, static_cast<int>(image->width), static_cast<int>(image->height)};
+}
+
+void TRQUberDocumentView::FlipVertical() { view->FlipVertical(); }
+void TRQUberDocumentView::FlipHorizontal() { view->FlipHorizontal(); }
+void TRQUberDocumentView::RotateLeft() { view->RotateLeft(); }
+void TRQUberDocumentView::RotateRight() { view->RotateRight(); }
+bool TRQUberDocumentView::ApplyFilter(int filterType) { return view->ApplyFilter(static_cast<TFilterType>(filterType)); }
+bool TRQUberDocumentView::Undo() { return view->Undo(); }
+void TRQUberDocumentView::DeleteSelectedItem() { view->DeleteSelectedItem(); }
+void TRQUberDocumentView::DeleteAllItems() { view->DeleteAllItems(); }
+bool TRQUberDocumentView::RemoveFilters() { return view->RemoveFilters(); }
+bool TRQUberDocumentView::ClearUndoBuffers() { return view->ClearUndoBuffers(); }
+
+void TRQUberDocumentView::ReloadImageSeries(const CSafePtr<CImageSeries>& series)
+{
+    if (series.Get() && series->GetGuid().GetString() == view->GetSeriesGuidText())
+        view->SetImageSeries(series, view->GetImageIndex());
+}
+
+bool TRQUberDocumentView::GetCalcBrightnessFromContrast() { return view->GetCalcBrightnessFromContrast(); }
+
+bool TRQUberDocumentView::GetRawData(CSafePtr<CImage>& image)
+{
+    TImagePtr copy;
+    const bool ok = view->GetRawData(copy);
+    image = copy;
+    return ok && image.Get();
+}
+
+bool TRQUberDocumentView::GetProcessedImage(CSafePtr<CImage>& image, int mode)
+{
+    TImagePtr copy;
+    const bool ok = view->GetProcessedImage(copy, static_cast<TRQImageGetStyle>(mode));
+    image = copy;
+    return ok && image.Get();
+}
+
+bool TRQUberDocumentView::GetWindowImage(CSafePtr<CImage>& image, int mode)
+{
+    return GetProcessedImage(image, mode);
+}
+
+bool TRQUberDocumentView::GetThumbnail(CSafePtr<CImage>& image)
+{
+    TImagePtr copy;
+    const bool ok = view->GetThumbnail(copy);
+    image = copy;
+    return ok && image.Get();
+}
+
+#endif
