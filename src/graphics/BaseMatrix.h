@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "graphics/Geometry.h"
 
@@ -57,7 +58,7 @@ public:
         for (int i = 0; data && i < rows * cols; ++i)
             data[i] = other.data[i];
     }
-    ~CBaseMatrix() { delete[] data; }
+    ~CBaseMatrix() = default;
 
     int GetRows() const { return rows; }
     int GetCols() const { return cols; }
@@ -71,29 +72,33 @@ public:
             c = 0;
         if (r == rows && c == cols)
             return;
-        delete[] data;
-        data = nullptr;
         Allocate(r, c);
     }
 
     // With c < 0, r is a position in the storage.
     T Get(int r, int c) const
     {
-        if (data) {
-            if (c >= 0) {
-                if (r >= 0 && r < rows && c < cols)
-                    return data[static_cast<std::size_t>(r) * cols + c];
-            } else if (r >= 0 && r < rows * cols) {
-                return data[r];
-            }
+        std::size_t pos = 0;
+        if (c >= 0) {
+            if (r < 0 || r >= rows || c >= cols)
+                return std::numeric_limits<T>::quiet_NaN();
+            pos = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
+        } else {
+            if (r < 0)
+                return std::numeric_limits<T>::quiet_NaN();
+            pos = static_cast<std::size_t>(r);
         }
-        return std::numeric_limits<T>::quiet_NaN();
+        if (!data || pos >= store.size())
+            return std::numeric_limits<T>::quiet_NaN();
+        return store[pos];
     }
     void Set(int r, int c, T value)
     {
         if (data && r >= 0 && r < rows && c >= 0 && c < cols)
-            data[static_cast<std::size_t>(r) * cols + c] = value;
+            data[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)] = value;
     }
+    // Number of elements held.
+    std::size_t Size() const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
     CReferenceMatrixRow<T>& GetRow(int r)
     {
         if (data == nullptr || r < 0 || r >= rows || cols < 1)
@@ -174,8 +179,16 @@ private:
         rows = r < 0 ? 0 : r;
         cols = c < 0 ? 0 : c;
         data = nullptr;
-        if (rows > 0 && cols > 0)
-            data = new (std::nothrow) T[static_cast<std::size_t>(rows) * cols];
+        store.clear();
+        store.shrink_to_fit();
+        if (rows > 0 && cols > 0) {
+            try {
+                store.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+                data = store.data();
+            } catch (const std::bad_alloc&) {
+                data = nullptr;
+            }
+        }
         if (!data)
             rows = cols = 0;
         rowRef.data = data;
@@ -187,6 +200,7 @@ private:
     int cols = 0;
     T* data = nullptr;
     CReferenceMatrixRow<T> rowRef;
+    std::vector<T> store;
 };
 
 template <class T> CBaseMatrix<T> operator+(const CBaseMatrix<T>& a, const CBaseMatrix<T>& b)

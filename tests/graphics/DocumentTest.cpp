@@ -127,8 +127,9 @@ TEST(OverlayDocument, DamagedXmlLoadsWhatItCan)
         container.SelectAt(r.layer, CGPoint(5, 5));
         std::string written = container.WriteXml()->GetXml();
         EXPECT_TRUE(IsWellFormedXml(written)) << c.name;
-        if (c.name == "unknown type")
+        if (c.name == "unknown type") {
             EXPECT_NE(std::string::npos, written.find("Teapot")); // kept for later writers
+        }
     }
 
     // not XML at all, and a nesting deeper than the reader takes
