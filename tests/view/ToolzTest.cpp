@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "image/Image.h"
+#include "view/RQImageCustomIFImpl.h"
 #include "view/RQImageEx.h"
 #include "view/RQImageToolz.h"
 
@@ -206,4 +207,27 @@ TEST(MouseTools, PanFollowsMouse)
     EXPECT_EQ(r.d.GetPanPosX(), 120);
     EXPECT_EQ(r.d.GetPanPosY(), 150);
     r.surface.MouseUp(mbLeft, 0, 180, 150);
+}
+
+TEST(MouseTools, ZoomWithoutImageSizeEndsAtOnce)
+{
+    Rig r;
+    TRQImageCustomIFImpl empty(nullptr); // a target that answers 0 for every size
+    r.form.Image = &empty;
+    r.tools.SetImageDataInterface(r.d.GetImageStubInterface());
+    const Currency before = r.d.GetZoomPercentage();
+    r.tools.Zoom(-1, -1, true);
+    r.tools.Zoom(-1, -1, false);
+    EXPECT_EQ(r.d.GetZoomPercentage(), before);
+}
+
+TEST(MouseTools, CursorChangeIsReported)
+{
+    Rig r;
+    std::vector<TCursor> reported;
+    r.tools.OnActiveCursorChange = [&](TObject*, TCursor c) { reported.push_back(c); };
+    r.tools.SetActiveTool(atZoomIn);
+    r.tools.SetActiveTool(atZoomIn);
+    r.tools.SetActiveTool(atNone);
+    EXPECT_EQ(reported, (std::vector<TCursor>{6669, crDefault}));
 }

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "controls/qt/Cursors.h"
+
 namespace {
 
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
@@ -50,6 +52,7 @@ QImage TRQControlHostWidget::BufferImage()
 Qt::CursorShape TRQControlHostWidget::StandardCursorShape(TCursor cursor)
 {
     switch (cursor) {
+    case crNone: return Qt::BlankCursor;
     case crCross: return Qt::CrossCursor;
     case crSizeNESW: return Qt::SizeBDiagCursor;
     case crSizeNS: return Qt::SizeVerCursor;
@@ -76,10 +79,13 @@ void TRQControlHostWidget::RepaintWindowNow()
 
 void TRQControlHostWidget::SetWindowCursor(TCursor cursor)
 {
-    if (cursor > 0 && CursorProvider)
+    if (CursorProvider)
         setCursor(CursorProvider(cursor));
+    else if (cursor == crNone)
+        setCursor(QCursor(Qt::BlankCursor));
     else
-        setCursor(QCursor(StandardCursorShape(cursor)));
+        setCursor(CursorFromNumber(cursor)); // the program's cursor table
+
 }
 
 void TRQControlHostWidget::GrabWindowMouse(bool grab)

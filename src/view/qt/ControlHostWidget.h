@@ -20,8 +20,9 @@ public:
     // The buffer as an image (shares the pixels).
     QImage BufferImage();
 
-    // Maps Qt's cursor shapes to the control cursor numbers; custom cursors
-    // (6666 ...) are looked up through CursorProvider when set.
+    // Maps the standard cursor numbers to Qt's shapes. The widget shows the
+    // program's cursor table (custom cursors 6666 ...) unless CursorProvider
+    // is set.
     static Qt::CursorShape StandardCursorShape(TCursor cursor);
     std::function<QCursor(TCursor)> CursorProvider;
 
