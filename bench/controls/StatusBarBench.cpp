@@ -82,6 +82,10 @@ void BM_QStatusBarWithLabels(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_MainStatusBar)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QStatusBarWithLabels)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QStatusBarWithLabels)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -32,8 +32,8 @@ std::string DescriptionStackText(const eExcptAnyWithDescStack& exception, const 
                     text += std::string(static_cast<std::size_t>(indent), ' ') + description.substr(start) + lineEnd;
                 break;
             }
-            text += std::string(static_cast<std::size_t>(indent), ' ') + description.substr(start, feed - start) +
-                    lineEnd;
+            text +=
+                std::string(static_cast<std::size_t>(indent), ' ') + description.substr(start, feed - start) + lineEnd;
             indent += 2;
             start = feed + 1;
         }
@@ -52,8 +52,8 @@ void GetErrorTexts(const TRQError& error, std::string& message, std::string& det
     case TRQError::KindMessage:
         message = part.Message;
         if (!part.Component.empty() || !part.Function.empty() || !part.Details.empty())
-            details = "Component: " + part.Component + "\r\nFunction: " + part.Function + "\r\nDetails: " +
-                      part.Details;
+            details =
+                "Component: " + part.Component + "\r\nFunction: " + part.Function + "\r\nDetails: " + part.Details;
         break;
     case TRQError::KindBaseException: {
         const eExcptAnyWithDescStack& e = error.BaseException;

@@ -16,12 +16,18 @@ TRect CalcHintRect(const std::vector<int>& lineWidths, int lineHeight, int horiz
 TPoint HintTopLeft(TRQHintPositionType type, int x, int y, int width, int height)
 {
     switch (type) {
-    case hptTopLeft: return TPoint{x, y};
-    case hptBottomLeft: return TPoint{x, y - height};
-    case hptTopRight: return TPoint{x - width, y};
-    case hptBottomRight: return TPoint{x - width, y - height};
-    case hptCenter: return TPoint{x - width / 2, y - height / 2};
-    default: return TPoint{0, 0};
+    case hptTopLeft:
+        return TPoint{x, y};
+    case hptBottomLeft:
+        return TPoint{x, y - height};
+    case hptTopRight:
+        return TPoint{x - width, y};
+    case hptBottomRight:
+        return TPoint{x - width, y - height};
+    case hptCenter:
+        return TPoint{x - width / 2, y - height / 2};
+    default:
+        return TPoint{0, 0};
     }
 }
 

@@ -165,7 +165,8 @@ TPoint AspectFitClientSize(int clientWidth, int clientHeight, int fullWidth, int
 {
     if (fullWidth <= 0 || fullHeight <= 0)
         return TPoint{clientWidth, clientHeight};
-    const double s = std::min(static_cast<double>(clientWidth) / fullWidth, static_cast<double>(clientHeight) / fullHeight);
+    const double s =
+        std::min(static_cast<double>(clientWidth) / fullWidth, static_cast<double>(clientHeight) / fullHeight);
     std::int32_t w = 0, h = 0;
     RoundToIntClamped(w, 1, fullWidth * s);
     RoundToIntClamped(h, 1, fullHeight * s);

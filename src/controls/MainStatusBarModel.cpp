@@ -516,27 +516,45 @@ TRQStatusBarPanelType TRQStatusBarExModel::PanelTypeAt(int row, int panel) const
 std::string TRQStatusBarExModel::DefaultPanelHint(TRQStatusBarPanelType type) const
 {
     switch (type) {
-    case 2: return std::to_string(Panel(0, 1)->ProgressPercent()) + "%";
-    case 4: return T("Active implant name");
-    case 5: return doseIndex_ < 0 ? T("Exposure Level") : T("Exposure Level") + ": " + std::to_string(doseIndex_);
-    case 6: return T("Image zoom ratio");
+    case 2:
+        return std::to_string(Panel(0, 1)->ProgressPercent()) + "%";
+    case 4:
+        return T("Active implant name");
+    case 5:
+        return doseIndex_ < 0 ? T("Exposure Level") : T("Exposure Level") + ": " + std::to_string(doseIndex_);
+    case 6:
+        return T("Image zoom ratio");
     case 7:
         switch (statusImage_) {
-        case rqsiLinear: return T("Image LUT: Linear");
-        case rqsiLog: return T("Image LUT: Logarithmic");
-        case rqsiLowEq: return T("Image LUT: Equalisation (low)");
-        case rqsiMediumEq: return T("Image LUT: Equalisation (medium)");
-        case rqsiHighEq: return T("Image LUT: Equalisation (high)");
-        default: return {};
+        case rqsiLinear:
+            return T("Image LUT: Linear");
+        case rqsiLog:
+            return T("Image LUT: Logarithmic");
+        case rqsiLowEq:
+            return T("Image LUT: Equalisation (low)");
+        case rqsiMediumEq:
+            return T("Image LUT: Equalisation (medium)");
+        case rqsiHighEq:
+            return T("Image LUT: Equalisation (high)");
+        default:
+            return {};
         }
-    case 8: return T("Horizontal position");
-    case 9: return T("Vertical position");
-    case 10: return T("Original pixel value");
-    case 15: return userName_.empty() ? T("Current user") : T("Current user") + ": " + userName_;
-    case 16: return T("Modality of active study");
-    case 17: return T("Date and time of active study");
-    case 18: return T("Status of active study");
-    case 19: return T("Instance UID of active study");
+    case 8:
+        return T("Horizontal position");
+    case 9:
+        return T("Vertical position");
+    case 10:
+        return T("Original pixel value");
+    case 15:
+        return userName_.empty() ? T("Current user") : T("Current user") + ": " + userName_;
+    case 16:
+        return T("Modality of active study");
+    case 17:
+        return T("Date and time of active study");
+    case 18:
+        return T("Status of active study");
+    case 19:
+        return T("Instance UID of active study");
     default:
         if (type >= 21 && type < 20 + 3 * kCaptureDeviceCount && (type - 21) % 3 == 0)
             return statusHints_[static_cast<std::size_t>((type - 21) / 3)];

@@ -13,11 +13,16 @@ const std::array<int, kMsgDlgButtonCount> kMsgDlgModalResults = {
 const char* MessageDialogCaption(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    default: return "";
+    case mtWarning:
+        return "Warning";
+    case mtError:
+        return "Error";
+    case mtInformation:
+        return "Information";
+    case mtConfirmation:
+        return "Confirm";
+    default:
+        return "";
     }
 }
 

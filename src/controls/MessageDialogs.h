@@ -64,11 +64,11 @@ std::vector<TMsgDlgBtn> MessageButtonsInOrder(TMsgDlgButtons buttons);
 
 // Geometry of a message box (client coordinates, pixels).
 struct TRQMessageBoxMetrics {
-    int WorkAreaWidth = 0;          // of the desktop; the screen's when unknown
-    bool HasIcon = true;            // every type but mtCustom
+    int WorkAreaWidth = 0;            // of the desktop; the screen's when unknown
+    bool HasIcon = true;              // every type but mtCustom
     std::vector<int> CaptionWidths;   // text widths of the buttons' translated captions, in table order
     std::vector<int> CaptionHeights;  // their text heights
-    int TextWidth = 0;              // widest line of the message (raised to a check box's / choices' width)
+    int TextWidth = 0;                // widest line of the message (raised to a check box's / choices' width)
 };
 
 struct TRQMessageBoxLayout {

@@ -457,12 +457,24 @@ TColor ShadeColor(TColor color, double factor)
         const double f = hh - sector;
         const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
         switch (sector) {
-        case 0: rr = v, gg = t, bb = p; break;
-        case 1: rr = q, gg = v, bb = p; break;
-        case 2: rr = p, gg = v, bb = t; break;
-        case 3: rr = p, gg = q, bb = v; break;
-        case 4: rr = t, gg = p, bb = v; break;
-        default: rr = v, gg = p, bb = q; break;
+        case 0:
+            rr = v, gg = t, bb = p;
+            break;
+        case 1:
+            rr = q, gg = v, bb = p;
+            break;
+        case 2:
+            rr = p, gg = v, bb = t;
+            break;
+        case 3:
+            rr = p, gg = q, bb = v;
+            break;
+        case 4:
+            rr = t, gg = p, bb = v;
+            break;
+        default:
+            rr = v, gg = p, bb = q;
+            break;
         }
     }
     const auto byte = [](double c) { return static_cast<TColor>(static_cast<int>(c * 255.0)) & 0xFF; };

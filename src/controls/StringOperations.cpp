@@ -199,9 +199,8 @@ void AppendQuotedParameter(std::string& text, const std::string& key, const std:
 }
 
 std::string BuildLogParameterText(const std::string& name, const std::string& id, const std::string& modality,
-                                  const std::string& source, const std::string& exposure1,
-                                  const std::string& exposure2, const std::string& exposure3,
-                                  const std::string& program, const std::string& dose,
+                                  const std::string& source, const std::string& exposure1, const std::string& exposure2,
+                                  const std::string& exposure3, const std::string& program, const std::string& dose,
                                   const std::string& imageGuid)
 {
     constexpr int kMaxText = 255;

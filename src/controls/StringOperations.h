@@ -65,7 +65,6 @@ void AppendQuotedParameter(std::string& text, const std::string& key, const std:
 // characters): PNa, PID, Mod, Src, Exp (exposure1\exposure2\exposure3), Prg,
 // Dos and IGu, empty values left out, the name cut to what the rest leaves.
 std::string BuildLogParameterText(const std::string& name, const std::string& id, const std::string& modality,
-                                  const std::string& source, const std::string& exposure1,
-                                  const std::string& exposure2, const std::string& exposure3,
-                                  const std::string& program, const std::string& dose,
+                                  const std::string& source, const std::string& exposure1, const std::string& exposure2,
+                                  const std::string& exposure3, const std::string& program, const std::string& dose,
                                   const std::string& imageGuid);

@@ -36,20 +36,44 @@ void ClampToAspectLimits(int& w, int& h, double ratio, const TPoint& minSize, co
 void ApplySize(TRect& rect, int edge, int width, int height)
 {
     switch (edge) {
-    case 1: case 4: case 7: rect.Left = rect.Right - width; break;
-    default: break;
+    case 1:
+    case 4:
+    case 7:
+        rect.Left = rect.Right - width;
+        break;
+    default:
+        break;
     }
     switch (edge) {
-    case 3: case 4: case 5: rect.Top = rect.Bottom - height; break;
-    default: break;
+    case 3:
+    case 4:
+    case 5:
+        rect.Top = rect.Bottom - height;
+        break;
+    default:
+        break;
     }
     switch (edge) {
-    case 2: case 3: case 5: case 6: case 8: rect.Right = rect.Left + width; break;
-    default: break;
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+        rect.Right = rect.Left + width;
+        break;
+    default:
+        break;
     }
     switch (edge) {
-    case 1: case 2: case 6: case 7: case 8: rect.Bottom = rect.Top + height; break;
-    default: break;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+    case 8:
+        rect.Bottom = rect.Top + height;
+        break;
+    default:
+        break;
     }
 }
 
@@ -63,8 +87,8 @@ TRect WindowRect(const TRect& bounds, const TRect& frame, int w, int h)
 
 }  // namespace
 
-bool HandleAspectSizing(unsigned message, int edge, TRect& rect, int options, const TRect& frame,
-                        const TPoint& aspect, const TPoint& minSize, const TPoint& maxSize, const TRect& limit)
+bool HandleAspectSizing(unsigned message, int edge, TRect& rect, int options, const TRect& frame, const TPoint& aspect,
+                        const TPoint& minSize, const TPoint& maxSize, const TRect& limit)
 {
     if (message != WM_SIZING || !HasArea(aspect))
         return false;
@@ -129,8 +153,8 @@ TRect CalcAspectBoundsRect(const TRect& bounds, const TRect& frame, const TPoint
     return WindowRect(bounds, frame, w, h);
 }
 
-TRect CalcAspectBoundsRectByHeight(const TRect& bounds, const TRect& frame, const TPoint& aspect,
-                                   const TPoint& minSize, const TPoint& maxSize)
+TRect CalcAspectBoundsRectByHeight(const TRect& bounds, const TRect& frame, const TPoint& aspect, const TPoint& minSize,
+                                   const TPoint& maxSize)
 {
     if (!HasArea(aspect))
         return bounds;

@@ -24,8 +24,8 @@ inline constexpr int kSizingKeepTop = 2;
 // within the minimum and maximum client sizes, moving only the dragged edges;
 // with the options the rectangle is pushed right of / below the limit's left /
 // top. False (nothing changed) for another message or an aspect without area.
-bool HandleAspectSizing(unsigned message, int edge, TRect& rect, int options, const TRect& frame,
-                        const TPoint& aspect, const TPoint& minSize, const TPoint& maxSize, const TRect& limit);
+bool HandleAspectSizing(unsigned message, int edge, TRect& rect, int options, const TRect& frame, const TPoint& aspect,
+                        const TPoint& minSize, const TPoint& maxSize, const TRect& limit);
 // Keeps the dragged client area within the minimum and maximum sizes.
 bool HandleMinMaxSizing(unsigned message, int edge, TRect& rect, const TRect& frame, const TPoint& minSize,
                         const TPoint& maxSize);
@@ -36,8 +36,8 @@ bool HandleMinMaxSizing(unsigned message, int edge, TRect& rect, const TRect& fr
 // gives the bounds unchanged.
 TRect CalcAspectBoundsRect(const TRect& bounds, const TRect& frame, const TPoint& aspect, const TPoint& minSize,
                            const TPoint& maxSize);
-TRect CalcAspectBoundsRectByHeight(const TRect& bounds, const TRect& frame, const TPoint& aspect,
-                                   const TPoint& minSize, const TPoint& maxSize);
+TRect CalcAspectBoundsRectByHeight(const TRect& bounds, const TRect& frame, const TPoint& aspect, const TPoint& minSize,
+                                   const TPoint& maxSize);
 // The window rectangle whose client area is the bounds' clamped to the limits.
 TRect CalcClampedBoundsRect(const TRect& bounds, const TRect& frame, const TPoint& minSize, const TPoint& maxSize);
 

@@ -35,9 +35,8 @@ TRQDatabaseException::TRQDatabaseException()
     std::memset(VarInfo, 0, sizeof VarInfo);
 }
 
-TRQDatabaseException::TRQDatabaseException(const std::string& message, const std::string& sqlState,
-                                           std::int32_t code, const std::string& statement,
-                                           const std::string& variable)
+TRQDatabaseException::TRQDatabaseException(const std::string& message, const std::string& sqlState, std::int32_t code,
+                                           const std::string& statement, const std::string& variable)
     : Code(code)
 {
     CopyField(Msg, message);
@@ -63,8 +62,7 @@ TRQError::TRQError(const std::string& message, std::uint8_t type, const std::str
 
 TRQError::TRQError(const eExcptAnyWithDescStack& exception, std::uint8_t type, const std::string& component,
                    const std::string& function, const std::string& details, bool silent)
-    : Kind(KindBaseException),
-      BaseException(exception),
+    : Kind(KindBaseException), BaseException(exception),
       ErrorMessage(exception.what(), type, component, function, details, silent)
 {
 }
@@ -90,8 +88,7 @@ TRQError::TRQError(const std::exception& exception, std::uint8_t type, const std
 
 TRQError::TRQError(const TRQDatabaseException& exception, std::uint8_t type, const std::string& component,
                    const std::string& function, const std::string& details, bool silent)
-    : Kind(KindDatabaseException),
-      DatabaseException(exception),
+    : Kind(KindDatabaseException), DatabaseException(exception),
       ErrorMessage(exception.GetStatement(), type, component, function, details, silent)
 {
 }

@@ -51,14 +51,14 @@ public:
 
     TRQError();
     explicit TRQError(const TRQErrorMessage& message);
-    TRQError(const std::string& message, std::uint8_t type, const std::string& component,
-             const std::string& function, const std::string& details, bool silent);
+    TRQError(const std::string& message, std::uint8_t type, const std::string& component, const std::string& function,
+             const std::string& details, bool silent);
     // A base-library exception with its description stack (kind 1). A base-library
     // exception without a stack is kept the same way, with an empty stack.
     TRQError(const eExcptAnyWithDescStack& exception, std::uint8_t type, const std::string& component,
              const std::string& function, const std::string& details, bool silent);
-    TRQError(const eExcptAny& exception, std::uint8_t type, const std::string& component,
-             const std::string& function, const std::string& details, bool silent);
+    TRQError(const eExcptAny& exception, std::uint8_t type, const std::string& component, const std::string& function,
+             const std::string& details, bool silent);
     // Any other exception (kind 0): only its message is kept, prefixed
     // "VCL Exception: ". A base-library exception caught as std::exception
     // still becomes kind 1.

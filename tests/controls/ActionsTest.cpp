@@ -79,10 +79,9 @@ TEST(MultiSelectActions, RegistrationSelectionAndNotifications)
     EXPECT_EQ(selected, nullptr);
 
     c.NotifyAllSelections();
-    EXPECT_EQ(r.events, (std::vector<std::string>{"add ActionFilterAndChangeSharpening 5x5",
-                                                  "add ActionFilterAndChangeSharpening 7x7",
-                                                  "select ActionFilterAndChangeSharpening -1",
-                                                  "select ActionApplyAndChangeImplantTool -1"}));
+    EXPECT_EQ(r.events, (std::vector<std::string>{
+                            "add ActionFilterAndChangeSharpening 5x5", "add ActionFilterAndChangeSharpening 7x7",
+                            "select ActionFilterAndChangeSharpening -1", "select ActionApplyAndChangeImplantTool -1"}));
     r.events.clear();
     c.RefreshAll();
     EXPECT_TRUE(r.events.empty());

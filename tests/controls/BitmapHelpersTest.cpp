@@ -13,9 +13,9 @@ TEST(Gradient, LineColoursRunLinearlyAndNeverReachTheEnd)
         int k, n;
         std::uint32_t expected;
     } cases[] = {
-        {0x000000, 0xFFFFFF, 0, 255, 0x000000},     {0x000000, 0xFFFFFF, 128, 255, 0x808080},
-        {0x000000, 0xFFFFFF, 254, 255, 0xFEFEFE},   {0xFF0000, 0x0000FF, 1, 2, 0x7F007F},
-        {0x102030, 0x102030, 7, 9, 0x102030},       {0xFFFFFF, 0x000000, 1, 3, 0xAAAAAA},
+        {0x000000, 0xFFFFFF, 0, 255, 0x000000},   {0x000000, 0xFFFFFF, 128, 255, 0x808080},
+        {0x000000, 0xFFFFFF, 254, 255, 0xFEFEFE}, {0xFF0000, 0x0000FF, 1, 2, 0x7F007F},
+        {0x102030, 0x102030, 7, 9, 0x102030},     {0xFFFFFF, 0x000000, 1, 3, 0xAAAAAA},
         {0x123456, 0xFFFFFF, 0, 0, 0x123456},
     };
     for (const auto& c : cases)

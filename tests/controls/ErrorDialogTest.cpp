@@ -113,8 +113,7 @@ TEST(ErrorDialog, BaseLibraryExceptionShowsIdsAndTheStack)
     single.PrepareError(TRQError(one, 1, "", "", "", false));
     EXPECT_EQ(single.windowTitle(), "Error");
     EXPECT_EQ(single.GetIconType(), 2);
-    EXPECT_EQ(single.LabelError()->text(),
-              "Cannot open\n\rModule ID: 5 (0x00000005)\n\rError ID: 258 (0x00000102)");
+    EXPECT_EQ(single.LabelError()->text(), "Cannot open\n\rModule ID: 5 (0x00000005)\n\rError ID: 258 (0x00000102)");
     EXPECT_TRUE(single.ButtonDetails()->isHidden());
     EXPECT_EQ(single.MemoAdditionalInfo()->toPlainText(), "");
 
@@ -136,7 +135,8 @@ TEST(ErrorDialog, BaseLibraryExceptionShowsIdsAndTheStack)
     });
     TRQError error(one, 2, "", "", "", false);
     ShowErrorDialog(error);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Cannot open\n\rModule ID: 5 (0x00000005)\n\rError ID: 258 (0x00000102)");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Cannot open\n\rModule ID: 5 (0x00000005)\n\rError ID: 258 (0x00000102)");
 }
 
 TEST(ErrorDialog, StayOnTopFollowsTheRecord)

@@ -21,13 +21,15 @@ std::pair<std::string, std::string> Texts(const TRQError& error)
 TEST(ErrorTexts, MessagesAndPlainExceptions)
 {
     EXPECT_EQ(Texts(TRQError()), std::make_pair(std::string(), std::string()));
-    EXPECT_EQ(Texts(TRQError("Disk full", 2, "", "", "", false)), std::make_pair(std::string("Disk full"), std::string()));
+    EXPECT_EQ(Texts(TRQError("Disk full", 2, "", "", "", false)),
+              std::make_pair(std::string("Disk full"), std::string()));
     EXPECT_EQ(Texts(TRQError("Disk full", 2, "TRQSlots", "GetSelected", "index=3", false)),
               std::make_pair(std::string("Disk full"),
                              std::string("Component: TRQSlots\r\nFunction: GetSelected\r\nDetails: index=3")));
     EXPECT_EQ(Texts(TRQError("x", 2, "", "", "d", false)).second, "Component: \r\nFunction: \r\nDetails: d");
     EXPECT_EQ(Texts(TRQError(std::runtime_error("denied"), 2, "", "Load", "", false)),
-              std::make_pair(std::string("VCL Exception: denied"), std::string("Component: \r\nFunction: Load\r\nDetails: ")));
+              std::make_pair(std::string("VCL Exception: denied"),
+                             std::string("Component: \r\nFunction: Load\r\nDetails: ")));
     TRQError unknown;
     unknown.Kind = 9;
     unknown.ErrorMessage.Message = "ignored";
@@ -47,11 +49,12 @@ TEST(ErrorTexts, BaseLibraryExceptionWithItsStack)
     three.AddDescription(7, 0x10000, kModuleB, "middle", "");
     three.AddDescription(9, 5, kModuleA, "newest", "");
     std::tie(message, details) = Texts(TRQError(three, 2, "C", "F", "D", false));
-    EXPECT_EQ(details,
-              "Errorcode: 7\r\nModule ID: 65536\r\nModule desc.: Module B\r\nDescription:\r\n  middle\r\n" +
-                  std::string(35, '-') + "\r\n" +
-                  "Errorcode: 9029\r\nModule ID: 5\r\nModule desc.: Module A\r\nDescription:\r\n  a\r\n    b\r\n      c\r\n" +
-                  std::string(35, '-') + "\r\n");
+    EXPECT_EQ(
+        details,
+        "Errorcode: 7\r\nModule ID: 65536\r\nModule desc.: Module B\r\nDescription:\r\n  middle\r\n" +
+            std::string(35, '-') + "\r\n" +
+            "Errorcode: 9029\r\nModule ID: 5\r\nModule desc.: Module A\r\nDescription:\r\n  a\r\n    b\r\n      c\r\n" +
+            std::string(35, '-') + "\r\n");
 
     eExcptAnyWithDescStack trailing(1, 5, kModuleA, "x\n", "");
     trailing.AddDescription(2, 5, kModuleA, "n", "");
@@ -62,9 +65,9 @@ TEST(ErrorTexts, BaseLibraryExceptionWithItsStack)
 
 TEST(ErrorTexts, DatabaseExceptionGivesOneMessageText)
 {
-    TRQError error(TRQDatabaseException("ORA-00942", "42S02", 942, "select * from t", ":id"), 2, "C", "F", "D",
-                   false);
+    TRQError error(TRQDatabaseException("ORA-00942", "42S02", 942, "select * from t", ":id"), 2, "C", "F", "D", false);
     EXPECT_EQ(error.ErrorMessage.Message, "select * from t");
-    EXPECT_EQ(Texts(error),
-              std::make_pair(std::string("Otl exception:\r\nORA-00942\r\nselect * from t\r\n42S02\r\n:id"), std::string()));
+    EXPECT_EQ(
+        Texts(error),
+        std::make_pair(std::string("Otl exception:\r\nORA-00942\r\nselect * from t\r\n42S02\r\n:id"), std::string()));
 }

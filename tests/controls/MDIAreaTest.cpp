@@ -175,9 +175,10 @@ TEST_F(MDIArea, CaptionButtonsDoNotActivateTheCaptionDoes)
     option.titleBarFlags = a->windowFlags();
     option.titleBarState = a->windowState();
     const int frame = a->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, a);
-    option.rect = QRect(frame, frame, a->width() - 2 * frame, a->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, a));
-    for (QStyle::SubControl button : {QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarMaxButton,
-                                      QStyle::SC_TitleBarCloseButton}) {
+    option.rect =
+        QRect(frame, frame, a->width() - 2 * frame, a->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, a));
+    for (QStyle::SubControl button :
+         {QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarMaxButton, QStyle::SC_TitleBarCloseButton}) {
         const QRect r = a->style()->subControlRect(QStyle::CC_TitleBar, &option, button, a);
         if (!r.isValid())
             continue;
@@ -280,8 +281,9 @@ TEST_F(MDIArea, AspectDragKeepsTheProportionsAndHandsTheRectangleToTheForm)
     const QPoint right(child->width() - 1, child->height() / 2);
     ASSERT_EQ(child->FrameEdgeAt(right), 2);
     QTest::mousePress(child, Qt::LeftButton, Qt::NoModifier, right);
-    QMouseEvent move(QEvent::MouseMove, QPointF(right + QPoint(100, 0)), child->mapToGlobal(QPointF(right + QPoint(100, 0))),
-                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(right + QPoint(100, 0)),
+                     child->mapToGlobal(QPointF(right + QPoint(100, 0))), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(child, &move);
     QTest::mouseRelease(child, Qt::LeftButton, Qt::NoModifier, right + QPoint(100, 0));
     EXPECT_EQ(edges, (std::vector<int>{2}));
@@ -311,7 +313,7 @@ TEST_F(MDIArea, GradientLogoAndTwoColouredCaptions)
     b->setGeometry(360, 20, 300, 200);
     QCoreApplication::processEvents();
     EXPECT_EQ(a->CurrentCaptionColor(), QColor(128, 0, 0));  // inactive colour of group 1
-    EXPECT_EQ(b->CurrentCaptionColor(), QColor(0, 255, 0));   // active colour of group 2
+    EXPECT_EQ(b->CurrentCaptionColor(), QColor(0, 255, 0));  // active colour of group 2
 
     const QImage shot = qttest::GrabImage(area.get());
     qttest::SaveScreenshot(shot, "mdi_area_gradient_logo_captions");

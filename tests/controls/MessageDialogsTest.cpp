@@ -43,12 +43,9 @@ TEST(MessageDialogRules, DefaultAndCancelButtons)
         TMsgDlgButtons buttons;
         TMsgDlgBtn def, cancel;
     } cases[] = {
-        {mbYesNo, mbYes, mbNo},
-        {mbOKCancel, mbOK, mbCancel},
-        {mbYesNoCancel, mbYes, mbCancel},
-        {ButtonBit(mbAbort) | ButtonBit(mbIgnore), mbRetry, mbOK},
-        {ButtonBit(mbOK), mbOK, mbOK},
-        {mbAbortRetryIgnore, mbRetry, mbOK},
+        {mbYesNo, mbYes, mbNo},           {mbOKCancel, mbOK, mbCancel},
+        {mbYesNoCancel, mbYes, mbCancel}, {ButtonBit(mbAbort) | ButtonBit(mbIgnore), mbRetry, mbOK},
+        {ButtonBit(mbOK), mbOK, mbOK},    {mbAbortRetryIgnore, mbRetry, mbOK},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DefaultMessageButton(c.buttons), c.def) << c.buttons;

@@ -71,7 +71,7 @@ TEST(NumberOperations, SignificantDigitsTable)
         int digits;
         const char* text;
     } cases[] = {
-        {0.123456, 3, "0.12"}, {123.456, 4, "123.5"}, {2, 3, "2.00"},      {0.5, 3, "0.50"},
+        {0.123456, 3, "0.12"}, {123.456, 4, "123.5"},   {2, 3, "2.00"},    {0.5, 3, "0.50"},
         {12345, 3, "12300"},   {12345.678, 3, "12300"}, {-1.5, 3, "-1.5"}, {1.999, 2, "2.0"},
     };
     for (const auto& c : cases) {
@@ -103,8 +103,8 @@ TEST(NumberOperations, RoundingHalfAwayFromZero)
         int step;
         double value, expected;
     } cases[] = {
-        {1, 2.5, 3},   {1, -2.5, -3}, {1, 2.4999, 2}, {1, -0.5, -1}, {1, 0.49, 0},
-        {5, 7, 5},     {5, 7.5, 10},  {5, 8, 10},     {5, -8, -10},  {0, 2.5, 3}, {-4, -1.5, -2},
+        {1, 2.5, 3},  {1, -2.5, -3}, {1, 2.4999, 2}, {1, -0.5, -1}, {1, 0.49, 0},   {5, 7, 5},
+        {5, 7.5, 10}, {5, 8, 10},    {5, -8, -10},   {0, 2.5, 3},   {-4, -1.5, -2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundToMultiple(c.step, c.value), c.expected) << c.step << " " << c.value;
@@ -128,11 +128,20 @@ TEST(NumberOperations, PlainTextAndByteSizesFromSettings)
         bool pad;
         const char* text;
     } cases[] = {
-        {1.5e-7, -1, false, "0.00000015"}, {1.5e20, -1, false, "150000000000000000000"},
-        {123456789012345678.0, -1, false, "123456789012346000"}, {-0.000001, -1, false, "-0.000001"},
-        {1e15, -1, false, "1000000000000000"}, {2.999, 2, false, "2.99"}, {-2.999, 2, false, "-2.99"},
-        {2.5, 0, false, "2"}, {0.05, 1, false, "0.0"}, {2, 2, true, "2.00"}, {2, 2, false, "2"},
-        {0.5, 3, false, "0.5"}, {0.5, 3, true, "0.500"}, {0, -1, false, "0"},
+        {1.5e-7, -1, false, "0.00000015"},
+        {1.5e20, -1, false, "150000000000000000000"},
+        {123456789012345678.0, -1, false, "123456789012346000"},
+        {-0.000001, -1, false, "-0.000001"},
+        {1e15, -1, false, "1000000000000000"},
+        {2.999, 2, false, "2.99"},
+        {-2.999, 2, false, "-2.99"},
+        {2.5, 0, false, "2"},
+        {0.05, 1, false, "0.0"},
+        {2, 2, true, "2.00"},
+        {2, 2, false, "2"},
+        {0.5, 3, false, "0.5"},
+        {0.5, 3, true, "0.500"},
+        {0, -1, false, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FloatToPlainStr(c.value, c.decimals, c.pad), c.text) << c.value;

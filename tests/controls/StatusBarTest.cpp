@@ -233,8 +233,8 @@ TEST(MainStatusBar, ModeRowsDevicesAndTypes)
 
     struct Case {
         int row, panel, type;
-    } types[] = {{0, 0, 1}, {0, 14, 15}, {2, 0, 0}, {2, 1, 0}, {2, 2, 16}, {2, 5, 19},
-                 {1, 0, 0}, {1, 1, 20}, {1, 2, 21}, {1, 3, 22}, {1, 63, 67}, {1, 60, 0}};
+    } types[] = {{0, 0, 1}, {0, 14, 15}, {2, 0, 0},  {2, 1, 0},  {2, 2, 16},  {2, 5, 19},
+                 {1, 0, 0}, {1, 1, 20},  {1, 2, 21}, {1, 3, 22}, {1, 63, 67}, {1, 60, 0}};
     for (const auto& c : types)
         EXPECT_EQ(bar.PanelTypeAt(c.row, c.panel), c.type) << c.row << "," << c.panel;
 

@@ -129,7 +129,8 @@ TEST(StringOperations, FilesAreReplacedWholeAndBounded)
 TEST(StringOperations, LogParameterText)
 {
     EXPECT_EQ(EscapeQuotesAndBackslashes("a\"b\\c"), "a\\\"b\\\\c");
-    EXPECT_EQ(BuildLogParameterText("A\\B", "7", "", "TW", "", "", "", "", "", ""), "PNa=\"A\\\\B\" PID=\"7\" Src=\"TW\"");
+    EXPECT_EQ(BuildLogParameterText("A\\B", "7", "", "TW", "", "", "", "", "", ""),
+              "PNa=\"A\\\\B\" PID=\"7\" Src=\"TW\"");
     EXPECT_EQ(BuildLogParameterText("", "", "", "", "70", "", "0.2", "", "", ""), "Exp=\"70\\\\\\\\0.2\"");
     EXPECT_EQ(BuildLogParameterText("", "", "", "", "", "", "", "", "", ""), "");
 

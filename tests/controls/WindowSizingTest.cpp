@@ -37,8 +37,8 @@ TEST(WindowSizing, AspectDragsTable)
     for (const auto& c : cases) {
         TRect rect = c.dragged;
         EXPECT_TRUE(HandleAspectSizing(WM_SIZING, c.edge, rect, 0, kFrame, kAspect, kNoMin, c.maxSize, TRect{}));
-        EXPECT_EQ(rect, c.expected) << "edge " << c.edge << " -> " << rect.Left << "," << rect.Top << ","
-                                    << rect.Right << "," << rect.Bottom;
+        EXPECT_EQ(rect, c.expected) << "edge " << c.edge << " -> " << rect.Left << "," << rect.Top << "," << rect.Right
+                                    << "," << rect.Bottom;
     }
 }
 
@@ -50,8 +50,8 @@ TEST(WindowSizing, AspectMinimumWinsAndOptionsKeepTheLimit)
     EXPECT_EQ(rect.Height() - 30, 150);
 
     TRect top{0, 80, 408, 410};  // dragged to top 80 with a limit top of 100
-    ASSERT_TRUE(HandleAspectSizing(WM_SIZING, 3, top, kSizingKeepTop, kFrame, kAspect, kNoMin, kNoMax,
-                                   TRect{0, 100, 0, 0}));
+    ASSERT_TRUE(
+        HandleAspectSizing(WM_SIZING, 3, top, kSizingKeepTop, kFrame, kAspect, kNoMin, kNoMax, TRect{0, 100, 0, 0}));
     EXPECT_EQ(top.Top, 100);
     EXPECT_EQ(top.Height(), 330);
 

@@ -9,12 +9,17 @@ int TRQStyleSystemMetrics::GetSystemMetric(int index) const
     if (!style)
         return fixed_.GetSystemMetric(index);
     switch (index) {
-    case SM_CYCAPTION: return style->pixelMetric(QStyle::PM_TitleBarHeight);
+    case SM_CYCAPTION:
+        return style->pixelMetric(QStyle::PM_TitleBarHeight);
     case SM_CXFRAME:
-    case SM_CYFRAME: return style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    case SM_CYFRAME:
+        return style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     case SM_CXHSCROLL:
-    case SM_CYVSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
-    case SM_CXSMICON: return style->pixelMetric(QStyle::PM_SmallIconSize);
-    default: return fixed_.GetSystemMetric(index);
+    case SM_CYVSCROLL:
+        return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CXSMICON:
+        return style->pixelMetric(QStyle::PM_SmallIconSize);
+    default:
+        return fixed_.GetSystemMetric(index);
     }
 }

@@ -39,10 +39,14 @@ QString BoxCaption(TMsgDlgType type)
 QStyle::StandardPixmap IconOf(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return QStyle::SP_MessageBoxWarning;
-    case mtError: return QStyle::SP_MessageBoxCritical;
-    case mtConfirmation: return QStyle::SP_MessageBoxQuestion;
-    default: return QStyle::SP_MessageBoxInformation;
+    case mtWarning:
+        return QStyle::SP_MessageBoxWarning;
+    case mtError:
+        return QStyle::SP_MessageBoxCritical;
+    case mtConfirmation:
+        return QStyle::SP_MessageBoxQuestion;
+    default:
+        return QStyle::SP_MessageBoxInformation;
     }
 }
 
@@ -275,8 +279,8 @@ void TRQMessageBox::reject()
     done(mrCancel);
 }
 
-int ShowMessageDialogEx(const std::string& caption, const std::string& text, TMsgDlgType type,
-                        TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, int timeOutMs)
+int ShowMessageDialogEx(const std::string& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton, int timeOutMs)
 {
     TRQMessageBoxOptions options;
     options.Caption = QString::fromStdString(caption);

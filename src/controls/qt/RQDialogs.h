@@ -30,8 +30,8 @@ int ShowSaveMessageDialog(const std::string& text, TMsgDlgType type, TMsgDlgButt
 int ShowInformationDialog(const std::string& text);
 // timeOutMs > 0: the box closes itself after that time with the answer of
 // defaultButton, whether that button is shown or not.
-int ShowMessageDialogEx(const std::string& caption, const std::string& text, TMsgDlgType type,
-                        TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, int timeOutMs);
+int ShowMessageDialogEx(const std::string& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton, int timeOutMs);
 // checked: in/out, set after a normal close.
 int ShowMessageDialogWithCheckBox(const std::string& text, const std::string& checkText, TMsgDlgType type,
                                   TMsgDlgButtons buttons, bool& checked);

@@ -26,8 +26,10 @@ QPixmap ErrorTypeIcon(int type, const QWidget* widget)
 {
     QStyle* style = widget ? widget->style() : QApplication::style();
     switch (type) {
-    case 0: return style->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, widget).pixmap(32, 32);
-    case 1: return style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, widget).pixmap(32, 32);
+    case 0:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, widget).pixmap(32, 32);
+    case 1:
+        return style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, widget).pixmap(32, 32);
     case 3: {
         // A log entry: a sheet with lines.
         QPixmap picture(32, 32);
@@ -40,7 +42,8 @@ QPixmap ErrorTypeIcon(int type, const QWidget* widget)
             painter.drawLine(10, y, 22, y);
         return picture;
     }
-    default: return style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, widget).pixmap(32, 32);
+    default:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, widget).pixmap(32, 32);
     }
 }
 
@@ -90,7 +93,8 @@ void TFormErrorDialog::SetErrorText(const QString& text)
     labelError_->setText(text);
     labelError_->setFixedWidth(300);
     labelError_->setFixedHeight(std::max(labelError_->heightForWidth(300), fontMetrics().height()));
-    const int clientHeight = std::max(buttonDetails_->geometry().bottom() + 1, labelError_->geometry().bottom() + 1) + 4;
+    const int clientHeight =
+        std::max(buttonDetails_->geometry().bottom() + 1, labelError_->geometry().bottom() + 1) + 4;
     memo_->move(0, clientHeight + 2);
     setFixedSize(kClientWidth, clientHeight);
 }
@@ -101,8 +105,8 @@ void TFormErrorDialog::PrepareErrorMessage(const TRQErrorMessage& message)
     SetErrorCaption(message.Type);
     SetErrorText(QString::fromStdString(Translate(message.Message)));
     memo_->clear();
-    memo_->setPlainText(QString::fromStdString("component: " + message.Component + "\nfunction: " +
-                                               message.Function + "\ndetails: " + message.Details));
+    memo_->setPlainText(QString::fromStdString("component: " + message.Component + "\nfunction: " + message.Function +
+                                               "\ndetails: " + message.Details));
     buttonDetails_->setVisible(!message.Component.empty() || !message.Function.empty() || !message.Details.empty());
 }
 
@@ -110,9 +114,9 @@ void TFormErrorDialog::PrepareException(const eExcptAnyWithDescStack& exception)
 {
     SetErrorIcon(2);
     SetErrorCaption(2);
-    SetErrorText(QString::fromStdString(exception.GetMessage() + "\n\rModule ID: " +
-                                        DecimalAndHexText(exception.ModuleId) + "\n\rError ID: " +
-                                        DecimalAndHexText(exception.ErrorNumber)));
+    SetErrorText(QString::fromStdString(exception.GetMessage() +
+                                        "\n\rModule ID: " + DecimalAndHexText(exception.ModuleId) +
+                                        "\n\rError ID: " + DecimalAndHexText(exception.ErrorNumber)));
     memo_->clear();
     std::string details = DescriptionStackText(exception, "\n");
     if (!details.empty() && details.back() == '\n')

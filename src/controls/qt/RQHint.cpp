@@ -106,7 +106,8 @@ QRect TRQHintWindow::ProgressBarRect() const
         return {};
     // Client area inside the one-pixel edge.
     const QRect client = rect().adjusted(1, 1, -1, -1);
-    return QRect(QPoint(client.left() + 6, client.bottom() + 1 - 24), QPoint(client.right() + 1 - 6 - 1, client.bottom() + 1 - 6 - 1));
+    return QRect(QPoint(client.left() + 6, client.bottom() + 1 - 24),
+                 QPoint(client.right() + 1 - 6 - 1, client.bottom() + 1 - 6 - 1));
 }
 
 void TRQHintWindow::paintEvent(QPaintEvent*)
@@ -141,9 +142,7 @@ void TRQHintWindow::paintEvent(QPaintEvent*)
 
 std::function<bool()>& TRQHint::ApplicationActive()
 {
-    static std::function<bool()> active = [] {
-        return QGuiApplication::applicationState() == Qt::ApplicationActive;
-    };
+    static std::function<bool()> active = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     return active;
 }
 

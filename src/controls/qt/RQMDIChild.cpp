@@ -243,11 +243,11 @@ QRect TRQMDIChild::ProposeSizing(int edge, const QRect& proposed)
         const QSize maximumClient = widget() ? widget()->maximumSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         const TPoint minimum{minimumClient.width() > 0 ? minimumClient.width() : 100,
                              minimumClient.height() > 0 ? minimumClient.height() : 100};
-        const TPoint maximum{maximumClient.width() > 0 && maximumClient.width() < QWIDGETSIZE_MAX ? maximumClient.width()
-                                                                                                 : availableWidth,
-                             maximumClient.height() > 0 && maximumClient.height() < QWIDGETSIZE_MAX
-                                 ? maximumClient.height()
-                                 : availableHeight};
+        const TPoint maximum{
+            maximumClient.width() > 0 && maximumClient.width() < QWIDGETSIZE_MAX ? maximumClient.width()
+                                                                                 : availableWidth,
+            maximumClient.height() > 0 && maximumClient.height() < QWIDGETSIZE_MAX ? maximumClient.height()
+                                                                                   : availableHeight};
         TRect r{result.x(), result.y(), result.x() + result.width(), result.y() + result.height()};
         HandleAspectSizing(WM_SIZING, edge, r, 0, frame, TPoint{fullWidth_, fullHeight_}, minimum, maximum, TRect{});
         // Never above the area's client origin.
@@ -262,10 +262,7 @@ QRect TRQMDIChild::ProposeSizing(int edge, const QRect& proposed)
     return result;
 }
 
-bool TRQMDIChild::event(QEvent* event)
-{
-    return QMdiSubWindow::event(event);
-}
+bool TRQMDIChild::event(QEvent* event) { return QMdiSubWindow::event(event); }
 
 bool TRQMDIChild::eventFilter(QObject* watched, QEvent* event)
 {
@@ -337,10 +334,10 @@ void TRQMDIChild::paintEvent(QPaintEvent* event)
     painter.setFont(font);
     painter.setPen(CurrentCaptionColor());
     const QFontMetrics metrics(font);
-    const std::string text =
-        ShortenTextToWidth(caption_.toStdString(), [&metrics](const std::string& t) {
-            return metrics.horizontalAdvance(QString::fromStdString(t));
-        }, rect.width());
+    const std::string text = ShortenTextToWidth(
+        caption_.toStdString(),
+        [&metrics](const std::string& t) { return metrics.horizontalAdvance(QString::fromStdString(t)); },
+        rect.width());
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(text));
 }
 
@@ -380,15 +377,36 @@ void TRQMDIChild::mouseMoveEvent(QMouseEvent* event)
         int left = dragStartGeometry_.left(), top = dragStartGeometry_.top();
         int right = left + dragStartGeometry_.width(), bottom = top + dragStartGeometry_.height();
         switch (dragEdge_) {
-        case 1: left += delta.x(); break;
-        case 2: right += delta.x(); break;
-        case 3: top += delta.y(); break;
-        case 4: left += delta.x(); top += delta.y(); break;
-        case 5: right += delta.x(); top += delta.y(); break;
-        case 6: bottom += delta.y(); break;
-        case 7: left += delta.x(); bottom += delta.y(); break;
-        case 8: right += delta.x(); bottom += delta.y(); break;
-        default: break;
+        case 1:
+            left += delta.x();
+            break;
+        case 2:
+            right += delta.x();
+            break;
+        case 3:
+            top += delta.y();
+            break;
+        case 4:
+            left += delta.x();
+            top += delta.y();
+            break;
+        case 5:
+            right += delta.x();
+            top += delta.y();
+            break;
+        case 6:
+            bottom += delta.y();
+            break;
+        case 7:
+            left += delta.x();
+            bottom += delta.y();
+            break;
+        case 8:
+            right += delta.x();
+            bottom += delta.y();
+            break;
+        default:
+            break;
         }
         const QRect proposed = ProposeSizing(dragEdge_, QRect(left, top, right - left, bottom - top));
         setGeometry(proposed);

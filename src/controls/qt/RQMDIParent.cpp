@@ -308,8 +308,7 @@ void TRQMDIParent::SetFormPos(const QString& name, TRQMDIChild* child, TRQWindow
     const int dy = m.GetSystemMetric(SM_CYCAPTION) + m.GetSystemMetric(SM_CYFRAME);
     TPoint position;
     const int left = mode.Left, top = mode.Top;
-    if (!PlaceByOpenMode(mode, mode.Width, mode.Height, ClientWidth(), ClientHeight(), nextCascade_, dx, dy,
-                         position))
+    if (!PlaceByOpenMode(mode, mode.Width, mode.Height, ClientWidth(), ClientHeight(), nextCascade_, dx, dy, position))
         return;
     child->move(position.X, position.Y);
     if (mode.PositionMode == 3 && (mode.Left != left || mode.Top != top)) {
@@ -328,8 +327,8 @@ void TRQMDIParent::ForceFormToScreen(TRQMDIChild* child)
     if (!child)
         return;
     const QRect g = child->geometry();
-    const TRect r = ForceRectToClient(TRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}, ClientWidth(),
-                                      ClientHeight());
+    const TRect r =
+        ForceRectToClient(TRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}, ClientWidth(), ClientHeight());
     child->setGeometry(r.Left, r.Top, r.Width(), r.Height());
 }
 
@@ -369,8 +368,8 @@ void TRQMDIParent::Cascade()
         minimums.push_back(TPoint{child->minimumWidth() > 0 ? child->minimumWidth() : minimum.width(),
                                   child->minimumHeight() > 0 ? child->minimumHeight() : minimum.height()});
     }
-    const std::vector<TRect> rects = CascadeRects(static_cast<int>(list.size()), ClientWidth(), ClientHeight(), dx,
-                                                  dy, minimums);
+    const std::vector<TRect> rects =
+        CascadeRects(static_cast<int>(list.size()), ClientWidth(), ClientHeight(), dx, dy, minimums);
     for (int i = 0; i < list.size(); ++i)
         SetChildBounds(list[i], rects[static_cast<std::size_t>(i)]);
 }
@@ -403,7 +402,8 @@ void TRQMDIParent::TileHorizontally()
     QList<TRQMDIChild*> list;
     if (!GetFormsForPositioning(&list))
         return;
-    const std::vector<TRect> rects = TileHorizontallyRects(static_cast<int>(list.size()), ClientWidth(), ClientHeight());
+    const std::vector<TRect> rects =
+        TileHorizontallyRects(static_cast<int>(list.size()), ClientWidth(), ClientHeight());
     for (std::size_t i = 0; i < rects.size(); ++i)
         SetChildBounds(list[static_cast<int>(i)], rects[i]);
 }

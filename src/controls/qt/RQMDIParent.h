@@ -125,11 +125,12 @@ private:
     void ChildJoined(TRQMDIChild* child);
     void ChildLeaving(TRQMDIChild* child);
     void SetChildBounds(TRQMDIChild* child, const TRect& rect);
+
 public:
     // A mouse press inside the child (receiver: the widget pressed).
     void ChildPressed(TRQMDIChild* child, QWidget* receiver, const QPoint& globalPos);
-private:
 
+private:
     TBevelCut bevelInner_ = bvNone;
     TBevelCut bevelOuter_ = bvLowered;
     int bevelWidth_ = 1;

@@ -39,8 +39,7 @@ bool TRQMultiSelectActionContainer::GetSubActionInfo(const QString& name, TRQMul
 {
     info = TRQMultiSelectSubActionInfo();
     const TRQMultiSelectActionInfo* action = Find(name);
-    if (!action || action->SelectedIndex < 0 ||
-        action->SelectedIndex >= static_cast<int>(action->SubActions.size()))
+    if (!action || action->SelectedIndex < 0 || action->SelectedIndex >= static_cast<int>(action->SubActions.size()))
         return false;
     info = action->SubActions[static_cast<std::size_t>(action->SelectedIndex)];
     return true;

@@ -12,10 +12,14 @@ namespace {
 int MouseButton(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 3;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -55,11 +59,20 @@ QImage LutImage(int type)
         const double t = x / 11.0;
         double v = t;
         switch (type) {
-        case rqsiLog: v = std::log1p(9 * t) / std::log(10.0); break;
-        case rqsiLowEq: v = t * t * (3 - 2 * t) * 0.3 + t * 0.7; break;
-        case rqsiMediumEq: v = t * t * (3 - 2 * t) * 0.6 + t * 0.4; break;
-        case rqsiHighEq: v = t * t * (3 - 2 * t); break;
-        default: break;
+        case rqsiLog:
+            v = std::log1p(9 * t) / std::log(10.0);
+            break;
+        case rqsiLowEq:
+            v = t * t * (3 - 2 * t) * 0.3 + t * 0.7;
+            break;
+        case rqsiMediumEq:
+            v = t * t * (3 - 2 * t) * 0.6 + t * 0.4;
+            break;
+        case rqsiHighEq:
+            v = t * t * (3 - 2 * t);
+            break;
+        default:
+            break;
         }
         curve << QPoint(2 + x, 13 - static_cast<int>(v * 11));
     }
@@ -172,7 +185,8 @@ void TRQCustomStatusBarEx::PaintPanel(QPainter& painter, const TRQStatusPanel& p
         if (!panel.GetProgressText().empty()) {
             const QString label = QString::fromStdString(panel.GetProgressText());
             painter.setPen(textColour);
-            painter.drawText(QRect(rect.left() + 2, rect.top() + (rect.height() - textHeight) / 2, metrics.horizontalAdvance(label) + 1, textHeight),
+            painter.drawText(QRect(rect.left() + 2, rect.top() + (rect.height() - textHeight) / 2,
+                                   metrics.horizontalAdvance(label) + 1, textHeight),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
             start = rect.left() + metrics.horizontalAdvance(label) + 4;
         }
@@ -181,7 +195,8 @@ void TRQCustomStatusBarEx::PaintPanel(QPainter& painter, const TRQStatusPanel& p
             const int fillEnd = ShadedBarFillEnd(start, right, panel.ProgressPercent());
             const std::vector<TColor> rows = ShadedBarRows(panel.GetProgressColor(), rect.height());
             for (int y = 0; y < static_cast<int>(rows.size()) && fillEnd > start; ++y)
-                painter.fillRect(QRect(start, rect.top() + y, fillEnd - start, 1), TColorToQColor(rows[static_cast<std::size_t>(y)]));
+                painter.fillRect(QRect(start, rect.top() + y, fillEnd - start, 1),
+                                 TColorToQColor(rows[static_cast<std::size_t>(y)]));
         }
     }
     if (panel.GetGlyph() != 0) {

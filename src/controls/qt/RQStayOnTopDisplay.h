@@ -18,8 +18,8 @@ class QLabel;
 struct TRQPreviewImage {
     std::shared_ptr<QImage> Bitmap;  // empty: no picture
     QString Caption;
-    QPoint Position;                 // screen point of the picture's top-left pixel
-    QPointer<QWidget> SourceForm;    // not owned
+    QPoint Position;               // screen point of the picture's top-left pixel
+    QPointer<QWidget> SourceForm;  // not owned
 
     void Clear()
     {

@@ -133,16 +133,14 @@ std::string SaveScreenshot(const QImage& image, const std::string& name)
 {
     if (image.isNull())
         return {};
-    const QString path = QDir(QString::fromStdString(ScreenshotFolder())).filePath(QString::fromStdString(name) + ".png");
+    const QString path =
+        QDir(QString::fromStdString(ScreenshotFolder())).filePath(QString::fromStdString(name) + ".png");
     if (!image.save(path, "PNG"))
         return {};
     return path.toStdString();
 }
 
-std::string SaveScreenshot(QWidget* widget, const std::string& name)
-{
-    return SaveScreenshot(GrabImage(widget), name);
-}
+std::string SaveScreenshot(QWidget* widget, const std::string& name) { return SaveScreenshot(GrabImage(widget), name); }
 
 QColor ColorAt(const QImage& image, QPoint point)
 {
