@@ -162,12 +162,20 @@ void CQtGraphicsCanvas::LineTo(int x, int y)
     penY = y;
 }
 
-void CQtGraphicsCanvas::Rectangle(int x1, int y1, int x2, int y2)
+void CQtGraphicsCanvas::Rectangle(int left, int top, int right, int bottom)
 {
-    if (x2 < x1)
-        std::swap(x1, x2);
-    if (y2 < y1)
-        std::swap(y1, y2);
+    // Edges far outside the surface are drawn just outside it, so that the
+    // integer sizes below stay small.
+    const long long margin = pen.width + 2LL;
+    auto hold = [](long long v, long long low, long long high) { return v < low ? low : v > high ? high : v; };
+    long long lx = std::min<long long>(left, right), hx = std::max<long long>(left, right);
+    long long ly = std::min<long long>(top, bottom), hy = std::max<long long>(top, bottom);
+    if (hx - lx < 1 || hy - ly < 1)
+        return;
+    int x1 = static_cast<int>(hold(lx, -margin, target->width() + margin));
+    int x2 = static_cast<int>(hold(hx, -margin, target->width() + margin));
+    int y1 = static_cast<int>(hold(ly, -margin, target->height() + margin));
+    int y2 = static_cast<int>(hold(hy, -margin, target->height() + margin));
     if (x2 - x1 < 1 || y2 - y1 < 1)
         return;
     QPainter painter(target);
@@ -184,8 +192,8 @@ void CQtGraphicsCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     QPainter painter(target);
     if (Prepare(painter, true))
-        painter.drawEllipse(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                                  QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1)));
+        painter.drawEllipse(QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)),
+                                   QPointF(std::max(x1, x2) - 1.0, std::max(y1, y2) - 1.0)));
 }
 
 void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
@@ -193,8 +201,8 @@ void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int 
     QPainter painter(target);
     if (!Prepare(painter, false))
         return;
-    double cx = (x1 + x2) / 2.0;
-    double cy = (y1 + y2) / 2.0;
+    double cx = (double(x1) + x2) / 2.0;
+    double cy = (double(y1) + y2) / 2.0;
     // Qt counts angles counter-clockwise on the screen, like the canvas.
     double a1 = std::atan2(-(y3 - cy), x3 - cx) * 180.0 / M_PI;
     double a2 = std::atan2(-(y4 - cy), x4 - cx) * 180.0 / M_PI;
@@ -203,7 +211,7 @@ void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int 
         span += 360.0;
     while (span > 360.0)
         span -= 360.0;
-    QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    QRectF box(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2) - 1.0, std::max(y1, y2) - 1.0));
     painter.drawArc(box, static_cast<int>(std::lround(a1 * 16)), static_cast<int>(std::lround(span * 16)));
 }
 
