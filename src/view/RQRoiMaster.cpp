@@ -511,6 +511,9 @@ void TRQRoiMaster::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         FitToMaxSize();
         dropped = true;
     }
+    if (ShowFloatingRoi && button == mbRight && FloatingRoi && OnPlacePointer)
+        OnPlacePointer(this, TPoint{FloatingRoi->GetLeft() + FloatingRoi->GetWidth() / 2,
+                                    FloatingRoi->GetTop() + FloatingRoi->GetHeight() / 2});
     TRQGraphicControl::MouseUp(button, shift, x, y);
     if (dropped) Fire(OnRoiDrop);
 }

@@ -144,6 +144,9 @@ public:
     TNotifyEvent OnModify;
     TNotifyEvent OnUndoEventGenerated;
     TNotifyEvent OnRoiDrop;
+    // After a right-button resize of the floating lens: the host point (the
+    // lens's centre) where the window puts the mouse pointer back.
+    std::function<void(TObject* Sender, TPoint HostPoint)> OnPlacePointer;
 
 private:
     TRQRoiEntry* FindEntry(std::int64_t id);

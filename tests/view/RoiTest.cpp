@@ -267,11 +267,14 @@ TEST(RoiMaster, FloatingLensFollowsResizesAndDrops)
     EXPECT_EQ(floating->BoundsRect(), (TRect{100, 50, 300, 250}));
     // Right-drag left narrows symmetrically down to the minimum (odd 65 gives 64).
     v.master.MinRoiSize = TPoint{65, 65};
+    TPoint placed{-1, -1};
+    v.master.OnPlacePointer = [&](TObject*, TPoint p) { placed = p; };
     v.surface.MouseDown(mbRight, ssRight, 200, 150);
     v.surface.MouseMove(ssRight, 100, 150);
     v.surface.MouseUp(mbRight, 0, 100, 150);
     EXPECT_EQ(floating->GetWidth(), 64);
     EXPECT_EQ(floating->GetLeft() + 32, 200);
+    EXPECT_EQ(placed, (TPoint{floating->GetLeft() + floating->GetWidth() / 2, floating->GetTop() + floating->GetHeight() / 2}));
     int drops = 0;
     v.master.OnRoiDrop = [&](TObject*) { ++drops; };
     v.surface.MouseDown(mbLeft, ssLeft, 200, 150);
