@@ -420,3 +420,59 @@ TEST_F(TUberFixture, ScreenshotWithTexts)
     QApplication::processEvents();
     EXPECT_FALSE(qttest::SaveScreenshot(&View, "uber_view_texts").empty());
 }
+
+TEST_F(TUberFixture, ColourImagesUseTheColourDisplay)
+{
+    CSafePtr<CImage> colour(new CImage(40, 20, 8, 3, 1, 2));
+    unsigned char* p = colour->GetFrameBuffer(0);
+    for (unsigned i = 0; i < 800; ++i) {
+        p[i * 3 + 0] = 0;   // blue
+        p[i * 3 + 1] = 200; // green
+        p[i * 3 + 2] = 0;   // red
+    }
+    colour->orientation = 7;
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    series->AddImage(colour);
+    View.SetImageSeries(series, 0);
+    EXPECT_FALSE(View.IsShowingGrayscale());
+    EXPECT_EQ(View.GetGrayscaleImage(), nullptr);
+    EXPECT_EQ(&View.ShownDisplay(), static_cast<TRQImageStub*>(&View.ColorDisplay()));
+    // ROI tools fall back to the point tool; no tool change is reported.
+    int changes = 0;
+    View.OnToolChanged = [&] { ++changes; };
+    View.SetActiveTool(rqatLinearRoi);
+    EXPECT_EQ(View.GetActiveTool(), rqatPoint);
+    EXPECT_EQ(changes, 0);
+    // Colour maps and inversion do not apply.
+    View.SetUseColorMap(true);
+    EXPECT_FALSE(View.GetUseColorMap());
+    View.SetInverted(true);
+    EXPECT_FALSE(View.GetInverted());
+    QApplication::processEvents();
+    const QImage grab = qttest::GrabImage(&View);
+    EXPECT_EQ(qttest::ColorAt(grab, QPoint(160, 100)), QColor(0, 200, 0));
+    QImage picture;
+    ASSERT_TRUE(View.GetSizedImage(picture, 80, 40, igsPlainImage));
+    EXPECT_EQ(qttest::ColorAt(picture, QPoint(40, 20)), QColor(0, 200, 0));
+    // Rotation and its undo on the colour display.
+    ASSERT_TRUE(View.RotateRight());
+    EXPECT_EQ(View.GetWorkingImage()->width, 20u);
+    EXPECT_TRUE(View.Undo());
+    EXPECT_EQ(View.GetWorkingImage()->width, 40u);
+    // Forced to grey, the same image goes to the grey display.
+    View.SetForceToGrayscale(true);
+    EXPECT_TRUE(View.IsShowingGrayscale());
+}
+
+TEST_F(TUberFixture, RenderingARotatedViewLeavesTheImageAsItIs)
+{
+    ASSERT_TRUE(View.RotateRight());
+    const unsigned orientation = View.GetWorkingImage()->orientation;
+    const auto pixels = Pixels(View.GetWorkingImage());
+    QImage picture;
+    ASSERT_TRUE(View.GetSizedImage(picture, 120, 160, igsPlainImage));
+    EXPECT_EQ(View.GetWorkingImage()->orientation, orientation);
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), pixels);
+    // The bright square, top-left in the image, lies top-right after the turn.
+    EXPECT_GT(qttest::ColorAt(picture, QPoint(110, 10)).red(), qttest::ColorAt(picture, QPoint(10, 10)).red());
+}

@@ -105,6 +105,17 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
             OnUndoEventGenerated(uetImage);
     };
     Surface().AddControl(&ImageControl);
+    ColorControl.SetBackGroundColor(clBtnFace);
+    ColorControl.SetFitToView(true);
+    ColorControl.SetVisible(false);
+    ColorControl.OnMouseMove = [this](TObject*, TShiftState, int x, int y) { ChildMouseMove(x, y); };
+    ColorControl.OnPanPosChange = ImageControl.OnPanPosChange;
+    ColorControl.OnZoomPercentageChange = ImageControl.OnZoomPercentageChange;
+    ColorControl.OnUndoEventGenerated = [this](TObject*) {
+        if (OnUndoEventGenerated)
+            OnUndoEventGenerated(uetImage);
+    };
+    Surface().AddControl(&ColorControl);
     Surface().AddControl(&Rois);
     Rois.DropWhenMouseClick = true;
     Rois.SetImageData(&ImageControl);
@@ -175,8 +186,8 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
         if (ActiveTool != rqatCrop || !WorkingImage.Get())
             return;
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        ImageControl.GetPixelPositionInOriginalImage(start.X, start.Y, x1, y1);
-        ImageControl.GetPixelPositionInOriginalImage(end.X, end.Y, x2, y2);
+        ShownPixelPosition(start.X, start.Y, x1, y1);
+        ShownPixelPosition(end.X, end.Y, x2, y2);
         if (OnImageCropped) {
             const int left = std::max(0, std::min(x1, x2));
             const int top = std::max(0, std::min(y1, y2));
@@ -245,6 +256,7 @@ TRQUberImage::~TRQUberImage()
     Surface().RemoveControl(&OverlayLayer);
     Surface().RemoveControl(Graphics->GetControl());
     Surface().RemoveControl(&Rois);
+    Surface().RemoveControl(&ColorControl);
     Surface().RemoveControl(&ImageControl);
 }
 
@@ -296,6 +308,7 @@ void TRQUberImage::LayoutLayers()
     const int w = width();
     const int h = height();
     ImageControl.SetBounds(0, 0, w, h);
+    ColorControl.SetBounds(0, 0, w, h);
     Rois.SetBounds(0, 0, w, h);
     Graphics->GetControl()->SetBounds(0, 0, w, h);
     OverlayLayer.SetBounds(0, 0, w, h);
@@ -341,7 +354,7 @@ void TRQUberImage::RouteMouseDown(TMouseButton button, TShiftState shift, int x,
         ImageControl.ForceNextToUndoBuffer();
         Rois.MouseDown(button, shift, x, y);
     } else if (ActiveTool != rqatPoint) {
-        ImageControl.MouseDown(button, shift, x, y);
+        ShownDisplay().MouseDown(button, shift, x, y);
     }
 }
 
@@ -356,7 +369,7 @@ void TRQUberImage::RouteMouseMove(TShiftState shift, int x, int y)
     if (Rois.GetVisible())
         Rois.MouseMove(shift, x, y);
     else if (ActiveTool != rqatPoint)
-        ImageControl.MouseMove(shift, x, y);
+        ShownDisplay().MouseMove(shift, x, y);
 }
 
 void TRQUberImage::RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -368,7 +381,7 @@ void TRQUberImage::RouteMouseUp(TMouseButton button, TShiftState shift, int x, i
     if (Rois.GetVisible())
         Rois.MouseUp(button, shift, x, y);
     else if (ActiveTool != rqatPoint)
-        ImageControl.MouseUp(button, shift, x, y);
+        ShownDisplay().MouseUp(button, shift, x, y);
 }
 
 void TRQUberImage::ChildMouseMove(int x, int y)
@@ -377,7 +390,7 @@ void TRQUberImage::ChildMouseMove(int x, int y)
         return;
     int ix = -1;
     int iy = -1;
-    const bool over = WorkingImage.Get() && ImageControl.GetPixelPositionInOriginalImage(x, y, ix, iy);
+    const bool over = WorkingImage.Get() && ShownPixelPosition(x, y, ix, iy);
     if (!over)
         ix = iy = -1;
     const int gray = over && ShowingGrayscale ? ImageControl.GetOriginalPixelValueAt(x, y) : 0;
@@ -506,13 +519,45 @@ void TRQUberImage::UpdateTools()
 
 bool TRQUberImage::GetFitToView() { return ImageControl.GetImageStubInterface()->GetFitToView(); }
 
-void TRQUberImage::SetFitToView(bool fit) { ImageControl.GetImageStubInterface()->SetFitToView(fit); }
+void TRQUberImage::SetFitToView(bool fit)
+{
+    ImageControl.GetImageStubInterface()->SetFitToView(fit);
+    ColorControl.GetImageStubInterface()->SetFitToView(fit);
+}
 
-Currency TRQUberImage::GetZoomPercentage() { return ImageControl.GetImageStubInterface()->GetZoomPercentage(); }
+Currency TRQUberImage::GetZoomPercentage() { return ShownDisplay().GetImageStubInterface()->GetZoomPercentage(); }
 
 void TRQUberImage::SetZoomPercentage(Currency percent)
 {
-    ImageControl.GetImageStubInterface()->SetZoomPercentage(percent);
+    ShownDisplay().GetImageStubInterface()->SetZoomPercentage(percent);
+}
+
+TRQImageStub& TRQUberImage::ShownDisplay()
+{
+    if (ShowingGrayscale)
+        return ImageControl;
+    return ColorControl;
+}
+
+bool TRQUberImage::ShownPixelPosition(int x, int y, int& ix, int& iy)
+{
+    return ShowingGrayscale ? ImageControl.GetPixelPositionInOriginalImage(x, y, ix, iy)
+                            : ColorControl.GetPixelPositionInOriginalImage(x, y, ix, iy);
+}
+
+void TRQUberImage::SetForceToGrayscale(bool value)
+{
+    if (value == ForceToGrayscale)
+        return;
+    const bool reload = (!ShowingGrayscale && value) ||
+                        (WorkingImage.Get() && WorkingImage->type == CImage::TypeColour && !value);
+    ForceToGrayscale = value;
+    if (reload) {
+        ReloadImage();
+        const TRQActiveTool tool = ActiveTool;
+        ActiveTool = rqatPoint;
+        SetActiveTool(tool);
+    }
 }
 
 void TRQUberImage::SetDrawingsVisible(bool value)
@@ -699,7 +744,7 @@ TPoint TRQUberImage::GetTopLeftPixelPosition()
 {
     int x = -1;
     int y = -1;
-    if (!ImageControl.GetPixelPositionInOriginalImage(0, 0, x, y))
+    if (!ShownPixelPosition(0, 0, x, y))
         return TPoint{-1, -1};
     return TPoint{x, y};
 }
@@ -713,8 +758,8 @@ void TRQUberImage::SyncGraphicsToView()
     const TPoint origin = GetTopLeftPixelPosition();
     Graphics->SetImageOrigin(origin.X, origin.Y);
     Rois.SetViewOrientation(WorkingImage->orientation);
-    Rois.SetPanPositionX(ImageControl.GetPanPosX());
-    Rois.SetPanPositionY(ImageControl.GetPanPosY());
+    Rois.SetPanPositionX(ShownDisplay().GetPanPosX());
+    Rois.SetPanPositionY(ShownDisplay().GetPanPosY());
     Rois.SetZoomPercentage(CurrencyToDouble(GetZoomPercentage()));
 }
 
@@ -814,7 +859,25 @@ void TRQUberImage::ReloadImage()
             OnImageChanged();
         return;
     }
-    ShowingGrayscale = true;
+    ShowingGrayscale = !(WorkingImage->type == CImage::TypeColour && !ForceToGrayscale);
+    ImageControl.SetVisible(ShowingGrayscale);
+    ColorControl.SetVisible(!ShowingGrayscale);
+    if (!ShowingGrayscale) {
+        ColorControl.Loading = true;
+        ColorControl.SetImageData(WorkingImage);
+        int orientation = StoredOrientation(*WorkingImage->info);
+        if (orientation >= 0 && orientation <= 7 && static_cast<unsigned>(orientation) != WorkingImage->orientation) {
+            WorkingImage->SetOrientation(static_cast<unsigned>(orientation));
+            ColorControl.UpdateAfterEditingImageData();
+        }
+        ColorControl.Loading = false;
+        FiltersPending = false;
+        SyncGraphicsToView();
+        UpdateTargetMarker();
+        if (OnImageChanged)
+            OnImageChanged();
+        return;
+    }
     const bool runFilters = FiltersPending && FilteringEnabled;
     ImageControl.SetLoading(true);
     ImageControl.SetImage(WorkingImage);
@@ -1026,60 +1089,41 @@ bool TRQUberImage::UpdateImageXml()
 
 // ---- commands ----
 
-bool TRQUberImage::FlipVertical()
+template <class Turn> bool TRQUberImage::TurnImage(Turn turn, bool rotation)
 {
-    const bool done = ImageControl.FlipVertical();
+    TRQImageStub& shown = ShownDisplay();
+    const int w = shown.GetMinimizedImageWidth();
+    const int h = shown.GetMinimizedImageHeight();
+    const bool done = ShowingGrayscale ? turn(ImageControl) : turn(ColorControl);
     if (done) {
         SyncGraphicsToView();
         NotifyImageModified();
+        if (rotation && GetFitToView() && OnImageRotated)
+            OnImageRotated(w, h, shown.GetMinimizedImageWidth(), shown.GetMinimizedImageHeight());
         if (OnOrientationChanged)
             OnOrientationChanged();
     }
     return done;
+}
+
+bool TRQUberImage::FlipVertical()
+{
+    return TurnImage([](auto& display) { return display.FlipVertical(); }, false);
 }
 
 bool TRQUberImage::FlipHorizontal()
 {
-    const bool done = ImageControl.FlipHorizontal();
-    if (done) {
-        SyncGraphicsToView();
-        NotifyImageModified();
-        if (OnOrientationChanged)
-            OnOrientationChanged();
-    }
-    return done;
+    return TurnImage([](auto& display) { return display.FlipHorizontal(); }, false);
 }
 
 bool TRQUberImage::RotateLeft()
 {
-    const int w = ImageControl.GetMinimizedImageWidth();
-    const int h = ImageControl.GetMinimizedImageHeight();
-    const bool done = ImageControl.RotateLeft();
-    if (done) {
-        SyncGraphicsToView();
-        NotifyImageModified();
-        if (GetFitToView() && OnImageRotated)
-            OnImageRotated(w, h, ImageControl.GetMinimizedImageWidth(), ImageControl.GetMinimizedImageHeight());
-        if (OnOrientationChanged)
-            OnOrientationChanged();
-    }
-    return done;
+    return TurnImage([](auto& display) { return display.RotateLeft(); }, true);
 }
 
 bool TRQUberImage::RotateRight()
 {
-    const int w = ImageControl.GetMinimizedImageWidth();
-    const int h = ImageControl.GetMinimizedImageHeight();
-    const bool done = ImageControl.RotateRight();
-    if (done) {
-        SyncGraphicsToView();
-        NotifyImageModified();
-        if (GetFitToView() && OnImageRotated)
-            OnImageRotated(w, h, ImageControl.GetMinimizedImageWidth(), ImageControl.GetMinimizedImageHeight());
-        if (OnOrientationChanged)
-            OnOrientationChanged();
-    }
-    return done;
+    return TurnImage([](auto& display) { return display.RotateRight(); }, true);
 }
 
 bool TRQUberImage::ApplyFilter(TFilterType type)
@@ -1151,6 +1195,9 @@ bool TRQUberImage::DeleteAllItems()
 
 bool TRQUberImage::ClearUndoBuffers()
 {
+    const int colourSize = ColorControl.GetUndoBufferMaxSize();
+    ColorControl.SetUndoBufferMaxSize(0);
+    ColorControl.SetUndoBufferMaxSize(colourSize);
     const int imageSize = ImageControl.GetUndoBufferMaxSize();
     ImageControl.SetUndoBufferMaxSize(0);
     ImageControl.SetUndoBufferMaxSize(imageSize);
@@ -1179,7 +1226,7 @@ bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& 
                                    std::int64_t& timeStamp, TFilterOperationType& filterType)
 {
     std::int64_t i = 0, r = 0, f = 0, g = 0;
-    if (!ImageControl.TimeStampOfLastOperation(i))
+    if (!(ShowingGrayscale ? ImageControl.TimeStampOfLastOperation(i) : ColorControl.TimeStampOfLastOperation(i)))
         i = 0;
     if (!FilteringEnabled || !Filter.TimeStampOfLastOperation(f))
         f = 0;
@@ -1215,7 +1262,8 @@ bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& 
     case usImage: {
         timeStamp = i;
         int tag = 0;
-        present = ImageControl.TypeOfLastOperation(type, own, tag);
+        present = ShowingGrayscale ? ImageControl.TypeOfLastOperation(type, own, tag)
+                                   : ColorControl.TypeOfLastOperation(type, own);
         break;
     }
     case usRoi:
@@ -1254,12 +1302,13 @@ std::string TRQUberImage::GetUndoCaption()
 
 bool TRQUberImage::UndoImageOperation(TRQUndoOperationType& type)
 {
-    const int w = ImageControl.GetMinimizedImageWidth();
-    const int h = ImageControl.GetMinimizedImageHeight();
-    if (!ImageControl.Undo(type))
+    TRQImageStub& shown = ShownDisplay();
+    const int w = shown.GetMinimizedImageWidth();
+    const int h = shown.GetMinimizedImageHeight();
+    if (!(ShowingGrayscale ? ImageControl.Undo(type) : ColorControl.Undo(type)))
         return false;
     if (type == uotRotate && GetFitToView() && OnImageRotated)
-        OnImageRotated(w, h, ImageControl.GetMinimizedImageWidth(), ImageControl.GetMinimizedImageHeight());
+        OnImageRotated(w, h, shown.GetMinimizedImageWidth(), shown.GetMinimizedImageHeight());
     if ((type == uotRotate || type == uotFlip) && OnOrientationChanged)
         OnOrientationChanged();
     return true;
@@ -1337,33 +1386,56 @@ bool TRQUberImage::RenderPicture(QImage& picture, int width, int height, bool fi
     picture = QImage();
     if (!WorkingImage.Get() || width <= 0 || height <= 0)
         return false;
-    // A hidden display without a window: the view's image and settings, the
-    // asked size; the live display is not touched.
-    TRQImage hidden;
-    hidden.SetBackGroundColor(ImageControl.GetBackGroundColor());
-    hidden.SetBounds(0, 0, width, height);
-    hidden.SetImage(WorkingImage);
-    hidden.SetXml(ImageControl.GetXml());
-    hidden.SetPseudoColorsVisible(ImageControl.GetPseudoColorsVisible());
-    if (ImageControl.GetColorMap().Get())
-        hidden.SetColorMap(ImageControl.GetColorMap());
-    hidden.SetFitToView(fit);
-    if (!fit) {
-        hidden.SetZoomPercentage(zoom);
-        hidden.SetPanPosX(panX);
-        hidden.SetPanPosY(panY);
-    }
+    // A hidden display without a window shows a copy of the image in the
+    // view's orientation with the view's settings at the asked size; the live
+    // display and the working image are not touched.
+    TImagePtr copy = WorkingImage->Clone();
     TRQPixelBuffer buffer(width, height);
     buffer.Fill(0xFF000000 | ColorToRGB(ImageControl.GetBackGroundColor()));
     TRQCanvas canvas(buffer, 0, 0, TRect{0, 0, width, height});
-    hidden.Paint(canvas);
-    if (!hidden.GetLastPaintSuccessful())
-        return false;
+    auto place = [&](TRQImageStub& hidden) {
+        hidden.SetBackGroundColor(ImageControl.GetBackGroundColor());
+        hidden.SetBounds(0, 0, width, height);
+        hidden.SetFitToView(fit);
+        if (!fit) {
+            hidden.SetZoomPercentage(zoom);
+            hidden.SetPanPosX(panX);
+            hidden.SetPanPosY(panY);
+        }
+    };
     int originX = 0;
     int originY = 0;
-    if (!hidden.GetPixelPositionInOriginalImage(0, 0, originX, originY))
-        originX = originY = 0;
-    Graphics->RenderTo(canvas, CurrencyToDouble(hidden.GetZoomPercentage()), originX, originY,
+    Currency shownZoom = 0;
+    if (ShowingGrayscale) {
+        TRQImage hidden;
+        hidden.SetImage(copy);
+        copy->SetOrientation(WorkingImage->orientation);
+        hidden.SetXml(ImageControl.GetXml());
+        hidden.SetPseudoColorsVisible(ImageControl.GetPseudoColorsVisible());
+        if (ImageControl.GetColorMap().Get())
+            hidden.SetColorMap(ImageControl.GetColorMap());
+        hidden.UpdateAfterEditingImageData();
+        place(hidden);
+        hidden.Paint(canvas);
+        if (!hidden.GetLastPaintSuccessful())
+            return false;
+        if (!hidden.GetPixelPositionInOriginalImage(0, 0, originX, originY))
+            originX = originY = 0;
+        shownZoom = hidden.GetZoomPercentage();
+    } else {
+        TRQColorImage hidden;
+        hidden.SetImageData(copy);
+        copy->SetOrientation(WorkingImage->orientation);
+        place(hidden);
+        hidden.UpdateAfterEditingImageData();
+        hidden.Paint(canvas);
+        if (!hidden.GetLastPaintSuccessful())
+            return false;
+        if (!hidden.GetPixelPositionInOriginalImage(0, 0, originX, originY))
+            originX = originY = 0;
+        shownZoom = hidden.GetZoomPercentage();
+    }
+    Graphics->RenderTo(canvas, CurrencyToDouble(shownZoom), originX, originY,
                        static_cast<int>(WorkingImage->orientation));
     QImage frame(reinterpret_cast<const uchar*>(buffer.Bits()), width, height, width * 4, QImage::Format_RGB32);
     QImage composed = frame.copy();
@@ -1448,8 +1520,8 @@ bool TRQUberImage::GetEntireImage(QImage& picture, TRQImageGetStyle style)
     if (!WorkingImage.Get())
         return false;
     // The shown size: the image's own size in its current orientation.
-    const int w = ImageControl.GetOriginalWidth();
-    const int h = ImageControl.GetOriginalHeight();
+    const int w = ShownDisplay().GetOriginalWidth();
+    const int h = ShownDisplay().GetOriginalHeight();
     return GetSizedImage(picture, w, h, style);
 }
 
@@ -1460,13 +1532,13 @@ bool TRQUberImage::GetWindowImage(QImage& picture, bool atImageResolution)
         return false;
     if (!atImageResolution)
         return RenderPicture(picture, width(), height(), GetFitToView(), GetZoomPercentage(),
-                             ImageControl.GetPanPosX(), ImageControl.GetPanPosY());
+                             ShownDisplay().GetPanPosX(), ShownDisplay().GetPanPosY());
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!ImageControl.GetPixelPositionInOriginalImage(0, 0, x1, y1))
+    if (!ShownPixelPosition(0, 0, x1, y1))
         return false;
-    const int right = std::min(width(), ImageControl.GetMinimizedImageWidth());
-    const int bottom = std::min(height(), ImageControl.GetMinimizedImageHeight());
-    if (!ImageControl.GetPixelPositionInOriginalImage(std::max(0, right - 1), std::max(0, bottom - 1), x2, y2))
+    const int right = std::min(width(), ShownDisplay().GetMinimizedImageWidth());
+    const int bottom = std::min(height(), ShownDisplay().GetMinimizedImageHeight());
+    if (!ShownPixelPosition(std::max(0, right - 1), std::max(0, bottom - 1), x2, y2))
         return false;
     return RenderPicture(picture, x2 - x1 + 1, y2 - y1 + 1, false, CurrencyFromInt(100), x1, y1);
 }

@@ -17,6 +17,7 @@
 
 #include "coretal/SafePtr.h"
 #include "settings/RQError.h"
+#include "view/ColorImage.h"
 #include "view/ImageFilter.h"
 #include "view/OverlayGraphicsPort.h"
 #include "view/RQImageEx.h"
@@ -61,6 +62,12 @@ public:
     TRQImageEx* GetGrayscaleImage();
     TRQImageEx& GrayDisplay() { return ImageControl; }
     TRQRoiMaster& RoiMaster() { return Rois; }
+    TRQColorImageEx& ColorDisplay() { return ColorControl; }
+    // The display that shows the image: the grey one, or the colour one for
+    // colour images.
+    TRQImageStub& ShownDisplay();
+    bool GetForceToGrayscale() const { return ForceToGrayscale; }
+    void SetForceToGrayscale(bool value);
     TRQCustomImageInterface* GetCustomImageInterface() { return ImageControl.GetCustomImageInterface(); }
     TRQImageStubInterface* GetImageStubInterface() { return ImageControl.GetImageStubInterface(); }
     TRQImageInfoOverlay& InfoOverlay() { return OverlayLayer.Overlay(); }
@@ -217,6 +224,8 @@ private:
     void RouteMouseUp(TMouseButton button, TShiftState shift, int x, int y);
     void WireGraphics();
     bool UndoImageOperation(TRQUndoOperationType& type);
+    bool ShownPixelPosition(int x, int y, int& ix, int& iy);
+    template <class Turn> bool TurnImage(Turn turn, bool rotation);
     TRQFilterUndoKind FilterKind() const;
     // Paints the image with the layers as they are set now into a picture of
     // the given size from a hidden display that copies the view's settings.
@@ -224,6 +233,7 @@ private:
     static void SetKey(CXmlTreeNode& parent, const std::string& name, const std::string& value);
 
     TRQImageEx ImageControl;
+    TRQColorImageEx ColorControl;
     TRQRoiMaster Rois;
     TRQKeptOverlayGraphics KeptGraphics;
     IRQOverlayGraphics* Graphics = &KeptGraphics;
@@ -241,6 +251,7 @@ private:
     double PixelHeight = 0.07;
     bool Calibrated = false;
     bool KeepOriginalImage = false;
+    bool ForceToGrayscale = false;
     bool UseDeviceSuggestions = true;
     bool CalcBrightnessFromContrast = false;
     bool FilteringEnabled = true;
