@@ -181,7 +181,7 @@ TEST(ImageFormWidget, OpensASampleImageAndShowsIt)
 
     // Mouse over the image reports the pixel (state change 9) also while inactive.
     states.clear();
-    auto* view = static_cast<TRQSimpleDocumentView*>(form->GetViewWidget());
+    QWidget* view = form->GetViewWidget();
     QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
     QApplication::processEvents();
     EXPECT_TRUE(form->GetCursorPixelValid());
