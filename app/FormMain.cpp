@@ -13,6 +13,7 @@
 #include <QWindowStateChangeEvent>
 #include <filesystem>
 
+#include "ControlsToolbarAdapter.h"
 #include "QtShellPorts.h"
 #include "container/RQComponentContainer.h"
 #include "controls/qt/QtSystemMetrics.h"
@@ -35,7 +36,6 @@
 #include "shell/EnabledActions.h"
 #include "shell/RQActionHandler.h"
 #include "shell/qt/QtActionList.h"
-#include "shell/qt/QtToolbarContainer.h"
 
 #if defined(QL_APP_WITH_DOCUMENTS)
 #include "database/Study.h"
@@ -223,7 +223,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     QActions = new TRQQtActionList(Container->GetActionContainer(), this);
     if (!Container->Creators.ToolbarContainer) {
         Container->Creators.ToolbarContainer = [this](TRQComponentContainer& container, const TRQComponentKeys&) {
-            auto toolbars = std::make_unique<TRQQtToolbarContainer>(this, container.GetActionContainer(), QActions);
+            auto toolbars = std::make_unique<TRQControlsToolbarAdapter>(this, container.GetActionContainer(), QActions,
+                                                                       SettingsPath);
             Toolbars = toolbars.get();
             return std::unique_ptr<IRQToolbarContainer>(std::move(toolbars));
         };
@@ -675,7 +676,7 @@ void TFormMain::showEvent(QShowEvent* event)
 void TFormMain::FormShow()
 {
     if (StartupSucceeded && !TerminateRequested && Container) {
-        if (Toolbars) {
+        if (Toolbars && Toolbars->GetWindowMenu()) {
             MDIParent->SetWindowMenu(Toolbars->GetWindowMenu());
         }
         if (Container->Components.PatientList) {

@@ -33,7 +33,7 @@ class TRQQtClipboard;
 class TRQQtDocumentArea;
 class TRQQtFrameMetrics;
 class TRQQtMessageDialogs;
-class TRQQtToolbarContainer;
+class TRQControlsToolbarAdapter;
 struct TRQComponentCreators;
 
 // What the program hands the main window; tests give their own.
@@ -125,7 +125,7 @@ private:
     std::unique_ptr<TRQQtClipboard> Clipboard;
     std::unique_ptr<IRQDocumentFormFactory> DocumentFactory;
     TRQQtActionList* QActions = nullptr;
-    TRQQtToolbarContainer* Toolbars = nullptr;
+    TRQControlsToolbarAdapter* Toolbars = nullptr;
     std::string ProgramFolder;
     std::string SettingsFileName;
     std::string SettingsPath;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QSignalBlocker>
+#include <QVariant>
 #include <QWidget>
 
 #include "shell/RQActionContainer.h"
@@ -20,6 +21,11 @@ TRQQtActionList::TRQQtActionList(TRQActionContainer* actions, QWidget* window) :
         }
         Mirror(action, qaction);
         connect(qaction, &QAction::triggered, this, [this, action, qaction] {
+            // A selector bound to the action hands its choice in the "Tag" property.
+            QVariant tag = qaction->property("Tag");
+            if (tag.isValid()) {
+                action->Tag = tag.toInt();
+            }
             action->Execute();
             Mirror(action, qaction); // a check mark follows the action, not the click
         });
@@ -44,7 +50,8 @@ TRQQtActionList::~TRQQtActionList()
 
 void TRQQtActionList::Mirror(const TRQAction* action, QAction* qaction)
 {
-    QSignalBlocker blocker(qaction);
+    // No blocker: views of the action (menu and toolbar proxies) follow its
+    // changed signal; only triggered executes, and setting states never triggers.
     qaction->setText(QString::fromStdString(action->Caption));
     qaction->setToolTip(QString::fromStdString(action->GetHintPart(false)));
     qaction->setStatusTip(QString::fromStdString(action->GetHintPart(true)));

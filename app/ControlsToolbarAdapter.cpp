@@ -1,0 +1,113 @@
+#include "ControlsToolbarAdapter.h"
+
+#include <QAction>
+#include <QMainWindow>
+
+#include "controls/qt/ToolbarContainer.h"
+#include "settings/Translator.h"
+#include "shell/RQActionContainer.h"
+#include "shell/qt/QtActionList.h"
+
+TRQControlsToolbarAdapter::TRQControlsToolbarAdapter(QMainWindow* window, TRQActionContainer* actions,
+                                                     TRQQtActionList* qactions, const std::string& settingsPath)
+    : Actions(actions), Container(new TRQToolbarContainer(window))
+{
+    Container->SetDock(0, Qt::LeftToolBarArea);
+    Container->SetDock(1, Qt::RightToolBarArea);
+    Container->SetDock(2, Qt::TopToolBarArea);
+    Container->SetDock(3, Qt::BottomToolBarArea);
+    QList<QAction*> list;
+    for (QAction* action : qactions->GetQActions()) {
+        list.append(action);
+    }
+    Container->SetActionList(list);
+    Container->SettingsPath = settingsPath;
+    Container->SetDictionary(&GetRQTranslator());
+    Container->SetLargeButtons(true);
+    Container->OnGetDefaultToolbarXml = [this](TRQToolbarContainer*, std::string& xml) { xml = ToolbarXml; };
+    Container->OnGetDefaultMenuXml = [this](TRQToolbarContainer*, std::string& xml) { xml = MenuXml; };
+    Container->OnError = [this](TRQToolbarContainer*, TRQError& error) {
+        if (OnError) {
+            OnError(this, error);
+        }
+    };
+}
+
+TRQControlsToolbarAdapter::~TRQControlsToolbarAdapter()
+{
+    // The toolbar container is a child of the main window, which frees it.
+    if (Container) {
+        Container->OnGetDefaultToolbarXml = nullptr;
+        Container->OnGetDefaultMenuXml = nullptr;
+        Container->OnError = nullptr;
+    }
+}
+
+void TRQControlsToolbarAdapter::SetActionVisibility(const std::string& name, bool visible)
+{
+    if (TRQAction* action = Actions->FindAction(name)) {
+        action->SetVisible(visible);
+    }
+}
+
+void TRQControlsToolbarAdapter::SetActionCheck(const std::string& name, bool checked)
+{
+    if (TRQAction* action = Actions->FindAction(name)) {
+        action->SetChecked(checked);
+    }
+}
+
+bool TRQControlsToolbarAdapter::GetActionCheck(const std::string& name)
+{
+    TRQAction* action = Actions->FindAction(name);
+    return action && action->GetChecked();
+}
+
+void TRQControlsToolbarAdapter::SetEnabledActions(const TRQNameList& names)
+{
+    for (int i = 0; i < Actions->GetActionCount(); ++i) {
+        TRQAction* action = Actions->GetAction(i);
+        action->SetEnabled(names.count(action->GetName()) > 0);
+    }
+}
+
+bool TRQControlsToolbarAdapter::GetToolbarVisible(const std::string& caption)
+{
+    return Container->GetToolbarVisible(caption);
+}
+
+void TRQControlsToolbarAdapter::SetToolbarVisible(const std::string& caption, bool visible)
+{
+    Container->SetToolbarVisible(caption, visible);
+}
+
+void TRQControlsToolbarAdapter::SetToolbarAvailability(const std::string& caption, bool available)
+{
+    Container->SetToolbarAvailability(caption, available);
+}
+
+void TRQControlsToolbarAdapter::SetLanguage(const std::string& language)
+{
+    std::string name = language;
+    Container->SetLanguage(name);
+}
+
+void TRQControlsToolbarAdapter::SetLanguageAndToolbarMenusEnabled(bool enabled)
+{
+    Container->SetLanguageMenuEnabled(enabled);
+    Container->SetToolbarMenuEnabled(enabled);
+}
+
+void TRQControlsToolbarAdapter::LoadToolbars(const std::string& toolbarXml)
+{
+    ToolbarXml = toolbarXml;
+    Container->LoadToolbars();
+}
+
+void TRQControlsToolbarAdapter::LoadMainMenu(const std::string& menuXml)
+{
+    MenuXml = menuXml;
+    Container->LoadMenuA();
+}
+
+QMenu* TRQControlsToolbarAdapter::GetWindowMenu() const { return Container->WindowMenuItem; }

@@ -1,0 +1,44 @@
+#pragma once
+// The shell's toolbar-container port over the controls' toolbar container:
+// action states go to the shared actions (their QActions mirror them and the
+// container's menu and toolbar entries follow the QActions), toolbars and
+// menus are the container's, built from the documents the shell hands over.
+
+#include <memory>
+#include <string>
+
+#include "shell/ShellPorts.h"
+
+class QMainWindow;
+class QMenu;
+class TRQActionContainer;
+class TRQQtActionList;
+class TRQToolbarContainer;
+
+class TRQControlsToolbarAdapter : public IRQToolbarContainer {
+public:
+    TRQControlsToolbarAdapter(QMainWindow* window, TRQActionContainer* actions, TRQQtActionList* qactions,
+                              const std::string& settingsPath);
+    ~TRQControlsToolbarAdapter() override;
+
+    void SetActionVisibility(const std::string& name, bool visible) override;
+    void SetActionCheck(const std::string& name, bool checked) override;
+    bool GetActionCheck(const std::string& name) override;
+    void SetEnabledActions(const TRQNameList& names) override;
+    bool GetToolbarVisible(const std::string& caption) override;
+    void SetToolbarVisible(const std::string& caption, bool visible) override;
+    void SetToolbarAvailability(const std::string& caption, bool available) override;
+    void SetLanguage(const std::string& language) override;
+    void SetLanguageAndToolbarMenusEnabled(bool enabled) override;
+    void LoadToolbars(const std::string& toolbarXml) override;
+    void LoadMainMenu(const std::string& menuXml) override;
+
+    QMenu* GetWindowMenu() const;
+    TRQToolbarContainer* GetContainer() const { return Container; }
+
+private:
+    TRQActionContainer* Actions;
+    TRQToolbarContainer* Container;
+    std::string ToolbarXml;
+    std::string MenuXml;
+};
