@@ -510,6 +510,7 @@ void TRQImage::Draw(TRQCanvas& canvas)
             }
         }
     }
+    if (!copy) canvas.FillRect(IntersectRect(dst, client), background); // nothing stale is left in the buffer
     if (MinimizedWidth < GetWidth()) canvas.FillRect(TRect{MinimizedWidth, 0, GetWidth(), GetHeight()}, background);
     if (MinimizedHeight < GetHeight()) canvas.FillRect(TRect{0, MinimizedHeight, GetWidth(), GetHeight()}, background);
 }

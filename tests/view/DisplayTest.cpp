@@ -295,3 +295,20 @@ TEST(ImageDisplay, AssignFromImageCopiesDisplayValues)
     EXPECT_EQ(c.GetBorderSize(), 11);
     EXPECT_EQ(c.GetPseudoColorWindowOffset(), 666666);
 }
+
+TEST(ImageDisplay, OutOfAcceptableRangeShowsOnlyBackground)
+{
+    TRQControlSurface surface;
+    surface.Resize(64, 8);
+    TRQImage d;
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 64, 8);
+    d.SetBackGroundColor(0x00FF00); // lime
+    d.SetImage(Ramp16(64, 8));
+    d.SetInAcceptableRange(false);
+    surface.PaintDirty();
+    EXPECT_EQ(surface.Buffer().Pixel(40, 4), 0xFF00FF00u);
+    d.SetInAcceptableRange(true);
+    surface.PaintDirty();
+    EXPECT_NE(surface.Buffer().Pixel(40, 4), 0xFF00FF00u);
+}
