@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/qt/QtTestSupport.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,15 +12,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "database_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qApp ? nullptr : new QApplication(argc, argv);
-    (void)app;
-    return *static_cast<QApplication*>(QApplication::instance());
-}
+QApplication& App() { return qttest::EnsureQtApplication(); }
 
 TEST(InitForm, StartsScanningWithEmptyBar)
 {

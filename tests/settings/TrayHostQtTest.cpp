@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt/QtTestSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSystemTrayIcon>
@@ -18,17 +20,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "settings_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (app == nullptr) {
-        app = new QApplication(argc, argv);
-    }
-    return *app;
-}
+QApplication& App() { return qttest::EnsureQtApplication(); }
 
 TEST(TrayHostQt, NoTrayMeansNothingShown)
 {
