@@ -5,8 +5,10 @@
 // from a width function (the font's advance of a text), so the helpers stay
 // free of any screen.
 //
-// SplitString, SplitTextLines and IndentLines live in settings/ValueConversions.h.
+// SplitString, SplitTextLines and IndentLines live in settings/ValueConversions.h,
+// ConvertLineBreaksToCRLF (a CR before every LF that has none) in metadata/MetadataText.h.
 
+#include "metadata/MetadataText.h"  // ConvertLineBreaksToCRLF
 #include "settings/ValueConversions.h"
 
 #include <cstddef>
@@ -26,9 +28,6 @@ std::size_t FindFirstSeparator(const std::string& text, const std::string& separ
 // True when the vector is not empty.
 bool SplitStringToVector(const std::string& text, const std::string& separators, bool trim,
                          std::vector<std::string>& pieces, bool skipEmpty);
-
-// Puts a CR before every LF that has none.
-std::string ConvertLineBreaksToCRLF(const std::string& text);
 
 // The text as it is when it fits maxWidth, otherwise cut at the end and
 // followed by "..." so that it fits; empty when not even one character fits.

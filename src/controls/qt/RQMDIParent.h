@@ -9,6 +9,7 @@
 
 #include "controls/MDILayout.h"
 #include "controls/SystemMetrics.h"
+#include "controls/qt/RQMDIChild.h"
 
 #include <QEvent>
 #include <QImage>
@@ -22,7 +23,6 @@
 
 class QAction;
 class QMenu;
-class TRQMDIChild;
 
 enum TRQMDIBorderStyle : int { mbsBevel = 0, mbsMDI = 1 };
 enum TBevelCut : int { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
