@@ -476,3 +476,32 @@ TEST_F(TUberFixture, RenderingARotatedViewLeavesTheImageAsItIs)
     // The bright square, top-left in the image, lies top-right after the turn.
     EXPECT_GT(qttest::ColorAt(picture, QPoint(110, 10)).red(), qttest::ColorAt(picture, QPoint(10, 10)).red());
 }
+
+TEST_F(TUberFixture, RoiXmlThatDoesNotReadIsReportedAndKept)
+{
+    std::vector<std::string> errors;
+    View.OnError = [&](void*, TRQError& error) { errors.push_back(error.ErrorMessage.Function); };
+    const std::string good =
+        "<roi_tool><Attribute name=\"roi_shape\">rsSquare</Attribute>"
+        "<Attribute name=\"roi_dissolve\">0</Attribute><Attribute name=\"roi_dissolve_radius_percentage\">50</Attribute>"
+        "<Attribute name=\"roi_magnification\">100</Attribute><Attribute name=\"roi_use_background_lut\">0</Attribute>"
+        "<Attribute name=\"roi_topleft_x\">5</Attribute><Attribute name=\"roi_topleft_y\">5</Attribute>"
+        "<Attribute name=\"roi_bottomright_x\">50</Attribute><Attribute name=\"roi_bottomright_y\">50</Attribute>"
+        "</roi_tool>";
+    std::string bad = good;
+    bad.replace(bad.find(">5</Attribute>"), 3, ">abc<");
+    auto& rois = Series->GetImage(0)->info->GetOrAddChild("rois");
+    rois->ParseXml("<rois><roi_graphics>" + good + bad + good + "</roi_graphics></rois>");
+    const std::string stored = rois->GetXml();
+    View.SetImageSeries(Series, 0);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "UpdateFromImageXml");
+    EXPECT_EQ(View.RoiMaster().GetRoiCount(), 1u);
+    // Saving keeps the stored element whole while the user changed no ROI.
+    ASSERT_TRUE(View.UpdateImageXml());
+    EXPECT_EQ(Series->GetImage(0)->info->GetChild("rois")->GetXml(), stored);
+    // A change of the ROIs writes them anew.
+    View.RoiMaster().DeleteAllRois();
+    ASSERT_TRUE(View.UpdateImageXml());
+    EXPECT_NE(Series->GetImage(0)->info->GetChild("rois")->GetXml(), stored);
+}

@@ -37,12 +37,18 @@ tXmlTreeNodePtr FindElement(const CXmlTreeNode& parent, const std::string& name)
     return tXmlTreeNodePtr();
 }
 
-// Parses the text into the element: the element becomes the document's root.
-void ParseInto(const tXmlTreeNodePtr& element, const std::string& text)
+// Parses the text into the element (the element becomes the document's
+// root). A text that does not parse leaves the element as it was; false.
+bool ParseInto(CXmlTreeNode& element, const std::string& text)
 {
-    if (!text.empty())
-        element->ParseXml(text, false);
-    element->SetModified(true);
+    if (text.empty())
+        return true;
+    CXmlTreeNode parsed;
+    if (!parsed.ParseXml(text, false))
+        return false;
+    element = parsed;
+    element.SetModified(true);
+    return true;
 }
 
 std::string PlainNumber(double value)
@@ -956,9 +962,11 @@ bool TRQUberImage::UpdateFromImageXml()
         std::string roiText = rois->GetOwnValue();
         for (std::size_t i = 0; i < rois->GetChildCount(); ++i)
             roiText += rois->GetChildAt(i)->GetXml();
+        RoiXmlKept = false;
         try {
             Rois.SetXml(roiText);
         } catch (const std::exception& e) {
+            RoiXmlKept = true;
             TRQError error(e, 2, "TRQUberImage", "UpdateFromImageXml", "index=" + std::to_string(ImageIndex), false);
             ReportError(error);
         }
@@ -1046,11 +1054,23 @@ bool TRQUberImage::UpdateImageXml()
     tXmlTreeNodePtr overlay = Element(xml, "overlay_graphics");
     if (graphics.Get())
         *overlay = *graphics;
-    ParseInto(Element(*Element(xml, "rois"), "roi_graphics"), Rois.GetXml());
+    if (RoiXmlKept && Rois.GetUndoCount() > 0)
+        RoiXmlKept = false;
+    if (!RoiXmlKept) {
+        tXmlTreeNodePtr roiElement = Element(*Element(xml, "rois"), "roi_graphics");
+        if (!ParseInto(*roiElement, Rois.GetXml()))
+            ReportMessage("Xml text could not be read; the stored element is kept.", "UpdateImageXml",
+                          "index=" + std::to_string(ImageIndex) + "\r\nroi_graphics");
+    }
+    auto parseInto = [this](CXmlTreeNode& target, const std::string& text) {
+        if (!ParseInto(target, text))
+            ReportMessage("Xml text could not be read; the stored element is kept.", "UpdateImageXml",
+                          "index=" + std::to_string(ImageIndex) + "\r\n" + target.GetName());
+    };
     if (FilteringEnabled)
-        ParseInto(Element(*Element(xml, "filters"), "filter_operation_set"), Filter.GetXml());
+        parseInto(*Element(*Element(xml, "filters"), "filter_operation_set"), Filter.GetXml());
     tXmlTreeNodePtr element = Element(*Element(xml, "image_processing"), "image_element");
-    ParseInto(element, ImageControl.GetXml());
+    parseInto(*element, ImageControl.GetXml());
     SetKey(*element, "image_drawings_visible", GetDrawingsVisible() ? "1" : "0");
     SetKey(*element, "image_measurements_visible", GetMeasurementsVisible() ? "1" : "0");
     SetKey(*element, "image_implants_visible", GetImplantsVisible() ? "1" : "0");
@@ -1067,18 +1087,24 @@ bool TRQUberImage::UpdateImageXml()
         OnGetSoftwareVersion(version);
         SetKey(*general, "software", version);
     }
+    const std::string text = xml.GetXml();
+    auto handOn = [&](CXmlTreeNode& target) {
+        if (ParseInto(target, text))
+            return true;
+        ReportMessage("Xml text could not be read; the stored element is kept.", "UpdateImageXml",
+                      "index=" + std::to_string(ImageIndex) + "\r\n" + target.GetName());
+        return false;
+    };
     if (OriginalImage.Get()) {
         if (OriginalImage.Get() != WorkingImage.Get())
-            OriginalImage->info->ParseXml(xml.GetXml(), false);
+            return handOn(*OriginalImage->info);
         return true;
     }
     try {
         CSafePtr<CXmlTreeNode> target = ImageSeries.Get() ? ImageSeries->GetImageInfo(static_cast<unsigned>(ImageIndex))
                                                           : CSafePtr<CXmlTreeNode>();
-        if (target.Get()) {
-            target->ParseXml(xml.GetXml(), false);
-            return true;
-        }
+        if (target.Get())
+            return handOn(*target);
         ReportMessage("Image xml not found.", "UpdateImageXml", "index=" + std::to_string(ImageIndex));
     } catch (const std::exception& e) {
         TRQError error(e, 2, "TRQUberImage", "UpdateImageXml", "index=" + std::to_string(ImageIndex), false);

@@ -256,6 +256,9 @@ private:
     bool CalcBrightnessFromContrast = false;
     bool FilteringEnabled = true;
     bool AllowImageXmlUpdate = true;
+    // The stored roi_graphics could not be read in full: it is kept as stored
+    // until the user changes the ROIs.
+    bool RoiXmlKept = false;
     int FloatingRoiWidth = 100;
     int FloatingRoiHeight = 100;
     TColorMapPtr ColorMap;
