@@ -575,6 +575,36 @@ bool TRQImageDocument::GetHistogramLimits(int& peak, int& leftEnd, int& rightEnd
     return GetImageHistogramLimits(GetQueryImage(), GetImageModality(), peak, leftEnd, rightEnd);
 }
 
+bool TRQImageDocument::CheckCalibration(const CSafePtr<CImageSeries>& series)
+{
+    return OnCheckCalibration ? OnCheckCalibration(this, series) : false;
+}
+
+bool TRQImageDocument::UpdateCalibration(const CSafePtr<CImageSeries>& series)
+{
+    return OnUpdateCalibration ? OnUpdateCalibration(this, series) : false;
+}
+
+bool TRQImageDocument::RestoreCalibration(const CSafePtr<CImageSeries>& series)
+{
+    return OnRestoreCalibration ? OnRestoreCalibration(this, series) : false;
+}
+
+bool TRQImageDocument::FindFiducialsOfSeries(const CSafePtr<CImageSeries>& series)
+{
+    return OnFindFiducials ? OnFindFiducials(this, series) : false;
+}
+
+bool TRQImageDocument::FindFiducialsManuallyOfSeries(const CSafePtr<CImageSeries>& series)
+{
+    return OnFindFiducialsManually ? OnFindFiducialsManually(this, series) : false;
+}
+
+bool TRQImageDocument::EditFiducialsOfSeries(const CSafePtr<CImageSeries>& series)
+{
+    return OnEditFiducials ? OnEditFiducials(this, series) : false;
+}
+
 bool TRQImageDocument::GetPrintSettings(int& imageSize, std::uint32_t& background)
 {
     if (OnGetPrintSettings && OnGetPrintSettings(this, imageSize, background))

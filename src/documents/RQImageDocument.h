@@ -424,6 +424,43 @@ public:
     virtual bool AddSeries(bool, CSafePtr<CImageSeries>, CSafePtr<CStudy>) { return false; }
     virtual bool CanSetToothNumber(int, IRQDocumentView*) { return false; }
     virtual bool SetToothNumber(int, IRQDocumentView*) { return false; }
+    // Tomography, calibration and fiducial commands (neutral answers here).
+    virtual bool AssociateWithPanorama() { return false; }
+    virtual bool RemovePanAssociation() { return true; }
+    virtual void VTStudyChanged(const std::string&) {}
+    virtual bool SelectAllImages() { return false; }
+    virtual bool ResetSliceAngle(int) { return false; }
+    virtual bool CheckFiducialCalibration() { return false; }
+    virtual bool UpdateFiducialCalibData() { return false; }
+    virtual bool ResetFiducialCalibData() { return false; }
+    virtual bool FindFiducials() { return false; }
+    virtual bool FindFiducialsManually() { return false; }
+    virtual bool EditFiducials() { return false; }
+    virtual bool StartReconstruction(const std::string&) { return false; }
+    virtual bool GetSliceAngleTexts(std::vector<std::string>* angles, std::vector<std::string>* offsets)
+    {
+        if (angles)
+            angles->clear();
+        if (offsets)
+            offsets->clear();
+        return false;
+    }
+    virtual bool GetSliceLockMask(std::vector<bool>& mask)
+    {
+        mask.clear();
+        return false;
+    }
+    virtual bool GetSliceInfo(std::vector<int>& info)
+    {
+        info.clear();
+        return false;
+    }
+    bool CheckCalibration(const CSafePtr<CImageSeries>& series);
+    bool UpdateCalibration(const CSafePtr<CImageSeries>& series);
+    bool RestoreCalibration(const CSafePtr<CImageSeries>& series);
+    bool FindFiducialsOfSeries(const CSafePtr<CImageSeries>& series);
+    bool FindFiducialsManuallyOfSeries(const CSafePtr<CImageSeries>& series);
+    bool EditFiducialsOfSeries(const CSafePtr<CImageSeries>& series);
     // Capture and full-mouth-series operations these windows only answer.
     virtual bool CanCaptureToForm(int) { return false; }
     virtual bool PrepareCapture(int) { return false; }

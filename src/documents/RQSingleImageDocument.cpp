@@ -1480,3 +1480,97 @@ bool TRQSingleImageDocument::SetToothNumber(int number, IRQDocumentView* view)
     SetImageTeeth(Image->info, &teeth, rqtnEuro);
     return SaveImages(rqisoForce);
 }
+
+// ---- calibration and fiducial commands ----
+
+bool TRQSingleImageDocument::RunCalibrationCommand(const std::string& guardText,
+                                                   bool (TRQImageDocument::*operation)(const CSafePtr<CImageSeries>&))
+{
+    if (!guardText.empty() && IsUsedByReconstructionTask()) {
+        docmsg::Show(Translate(guardText), docmsg::Warning, docmsg::Ok);
+        return false;
+    }
+    CSafePtr<CImageSeries> seriesCopy;
+    CSafePtr<CImage> imageCopy;
+    if (!PrepareCalibrationCopy(seriesCopy, imageCopy))
+        return false;
+    if (!(this->*operation)(seriesCopy))
+        return false;
+    ApplyCalibrationCopy(seriesCopy, imageCopy);
+    return true;
+}
+
+bool TRQSingleImageDocument::CheckFiducialCalibration()
+{
+    if (!RunCalibrationCommand("", &TRQImageDocument::CheckCalibration))
+        return false;
+    MarkSeriesChanged();
+    UpdateCapabilities();
+    return true;
+}
+
+bool TRQSingleImageDocument::UpdateFiducialCalibData()
+{
+    if (!RunCalibrationCommand("Calibration data cannot be updated while there are any VT reconstruction tasks in "
+                               "the queue using this image.",
+                               &TRQImageDocument::UpdateCalibration))
+        return false;
+    MarkSeriesChanged();
+    UpdateCapabilities();
+    docmsg::Show(Translate("Calibration data was successfully updated."), docmsg::Information, docmsg::Ok);
+    CalibrationUpdated = true;
+    return true;
+}
+
+bool TRQSingleImageDocument::ResetFiducialCalibData()
+{
+    if (!RunCalibrationCommand("Original calibration data cannot be restored while there are any VT reconstruction "
+                               "tasks in the queue using this image.",
+                               &TRQImageDocument::RestoreCalibration))
+        return false;
+    MarkSeriesChanged();
+    UpdateCapabilities();
+    docmsg::Show(Translate("Original calibration data was successfully restored."), docmsg::Information,
+                 docmsg::Ok);
+    CalibrationUpdated = true;
+    return true;
+}
+
+namespace {
+
+const char* const kFiducialSearchGuard =
+    "Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this image.";
+
+}  // namespace
+
+bool TRQSingleImageDocument::FindFiducials()
+{
+    if (!RunCalibrationCommand(kFiducialSearchGuard, &TRQImageDocument::FindFiducialsOfSeries))
+        return false;
+    SetMarkersVisible(true);
+    MarkSeriesChanged();
+    CalibrationUpdated = true;
+    return true;
+}
+
+bool TRQSingleImageDocument::FindFiducialsManually()
+{
+    if (!RunCalibrationCommand(kFiducialSearchGuard, &TRQImageDocument::FindFiducialsManuallyOfSeries))
+        return false;
+    SetMarkersVisible(true);
+    MarkSeriesChanged();
+    CalibrationUpdated = true;
+    return true;
+}
+
+bool TRQSingleImageDocument::EditFiducials()
+{
+    if (!RunCalibrationCommand("Fiducials cannot be edited while there are any VT reconstruction tasks in the queue "
+                               "using this image.",
+                               &TRQImageDocument::EditFiducialsOfSeries))
+        return false;
+    SetMarkersVisible(true);
+    MarkSeriesChanged();
+    CalibrationUpdated = true;
+    return true;
+}

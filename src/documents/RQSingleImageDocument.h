@@ -209,6 +209,12 @@ public:
     CSafePtr<CImageSeries> GetQuerySeries() override { return Series; }
     bool GetLastCapturedImageInfo(std::string& imageGuid, int& id) override;
     bool CanSetToothNumber(int number, IRQDocumentView* view) override;
+    bool CheckFiducialCalibration() override;
+    bool UpdateFiducialCalibData() override;
+    bool ResetFiducialCalibData() override;
+    bool FindFiducials() override;
+    bool FindFiducialsManually() override;
+    bool EditFiducials() override;
     bool SetToothNumber(int number, IRQDocumentView* view) override;
     bool StudyChanged(const std::string&) override { return true; }
     bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm) override;
@@ -222,6 +228,10 @@ public:
     bool IsLinkedForm(TRQImageDocument* form) override;
 
 protected:
+    // The course of the calibration and fiducial commands: guard (empty text:
+    // none), working copies, the event on them, the copies taken back.
+    bool RunCalibrationCommand(const std::string& guardText,
+                               bool (TRQImageDocument::*operation)(const CSafePtr<CImageSeries>&));
     // The set-up steps shared by both set-up operations.
     void SetUpView(bool copyFromSource, IRQDocumentView* source);
     bool PresetActive(int preset);
