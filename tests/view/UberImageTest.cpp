@@ -505,3 +505,28 @@ TEST_F(TUberFixture, RoiXmlThatDoesNotReadIsReportedAndKept)
     ASSERT_TRUE(View.UpdateImageXml());
     EXPECT_NE(Series->GetImage(0)->info->GetChild("rois")->GetXml(), stored);
 }
+
+TEST_F(TUberFixture, RightDragWithThePointToolDragsTheView)
+{
+    std::vector<TRQUberImage*> dragged;
+    View.DragExecutor = [&](QMimeData* data) { dragged.push_back(TRQUberImage::FromMimeData(data)); };
+    bool passed = true;
+    View.OnImageMouseUp = [&](TMouseButton, TShiftState, bool& allow) { passed = allow; };
+    auto move = [&](int x, int y) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), View.mapToGlobal(QPointF(x, y)),
+                          Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(&View, &event);
+    };
+    QTest::mousePress(&View, Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+    move(104, 100);
+    EXPECT_TRUE(dragged.empty());
+    QTest::mouseRelease(&View, Qt::RightButton, Qt::NoModifier, QPoint(104, 100));
+    EXPECT_FALSE(passed); // the point tool keeps the right click
+    QTest::mousePress(&View, Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+    move(103, 104);
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(dragged[0], &View);
+    QTest::mouseRelease(&View, Qt::RightButton, Qt::NoModifier, QPoint(103, 104));
+    QMimeData foreign;
+    EXPECT_EQ(TRQUberImage::FromMimeData(&foreign), nullptr);
+}

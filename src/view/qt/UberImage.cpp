@@ -1,5 +1,6 @@
 #include "view/qt/UberImage.h"
 
+#include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -184,8 +185,7 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
         dispatch = false;
         if (DragPending && std::hypot(x - DragStart.X, y - DragStart.Y) >= 5.0) {
             DragPending = false;
-            if (OnStartDrag)
-                OnStartDrag();
+            DoStartDrag();
         }
     };
     info.OnAreaSelected = [this](void*, TPoint start, TPoint end) {
@@ -254,6 +254,32 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
     };
     LayoutLayers();
     UpdateTools();
+}
+
+TRQUberImageMimeData::TRQUberImageMimeData(TRQUberImage* view) : View(view)
+{
+    setData(Format, QByteArray());
+}
+
+TRQUberImage* TRQUberImage::FromMimeData(const QMimeData* data)
+{
+    const auto* own = qobject_cast<const TRQUberImageMimeData*>(data);
+    return own ? own->View.data() : nullptr;
+}
+
+void TRQUberImage::DoStartDrag()
+{
+    if (OnStartDrag)
+        OnStartDrag();
+    auto* data = new TRQUberImageMimeData(this);
+    if (DragExecutor) {
+        DragExecutor(data);
+        delete data;
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction);
 }
 
 TRQUberImage::~TRQUberImage()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMimeData>
 #include <QPointer>
 
 #include <functional>
@@ -33,6 +34,18 @@
 #include <QMenu>
 
 using TSeriesPtr = CSafePtr<CImageSeries>;
+
+class TRQUberImage;
+
+// What a view hands to a drag: the view itself, as a guarded pointer.
+class TRQUberImageMimeData : public QMimeData
+{
+    Q_OBJECT
+public:
+    static constexpr const char* Format = "application/x-quentarlite-image-view";
+    explicit TRQUberImageMimeData(TRQUberImage* view);
+    QPointer<TRQUberImage> View;
+};
 
 class TRQUberImage : public TRQControlHostWidget, public TObject
 {
@@ -169,6 +182,14 @@ public:
     bool GetProcessedImage(TImagePtr& image, TRQImageGetStyle style);
     bool GetThumbnail(TImagePtr& image);
     bool GetRawData(TImagePtr& image);
+
+    // ---- drag ----
+    // The view dragged in the mime data (null when it is none or gone).
+    static TRQUberImage* FromMimeData(const QMimeData* data);
+    // Starts dragging the view (right button with the point tool, after 5
+    // pixels of movement). DragExecutor replaces QDrag::exec (tests).
+    void DoStartDrag();
+    std::function<void(QMimeData* data)> DragExecutor;
 
     // ---- events ----
     TRQErrorEvent OnError;
