@@ -36,17 +36,20 @@ TRQMDIChild::TRQMDIChild(QWidget* form, QWidget* parent) : QMdiSubWindow(parent)
 
 TRQMDIChild::~TRQMDIChild()
 {
-    if (area_)
-        area_->ChildLeaving(this);
+    if (GetMDIParent())
+        GetMDIParent()->ChildLeaving(this);
 }
+
+TRQMDIParent* TRQMDIChild::GetMDIParent() const { return areaWidget_ ? area_ : nullptr; }
 
 void TRQMDIChild::SetMDIParent(TRQMDIParent* area)
 {
-    if (area_ == area)
+    if (GetMDIParent() == area)
         return;
-    if (area_)
-        area_->removeSubWindow(this);
+    if (GetMDIParent())
+        GetMDIParent()->removeSubWindow(this);
     area_ = area;
+    areaWidget_ = area;
     if (area_) {
         const bool hidden = isHidden();
         area_->addSubWindow(this);
@@ -108,9 +111,9 @@ QSize TRQMDIChild::ClientSize() const
 
 void TRQMDIChild::GetCaptionColor()
 {
-    if (!area_)
+    if (!GetMDIParent())
         return;
-    const TRQCaptionColor color = area_->GetCaptionColor(captionColorGroup_);
+    const TRQCaptionColor color = GetMDIParent()->GetCaptionColor(captionColorGroup_);
     groupColor_ = color.Enabled;
     if (groupColor_) {
         activeColor_ = ToQColor(color.ActiveColor);
@@ -141,12 +144,12 @@ void TRQMDIChild::SetActivation(bool active)
 {
     if (active) {
         raise();
-        if (area_) {
+        if (GetMDIParent()) {
             // Keep the window system's idea of the active window in step
             // without moving the focus unless the area asks for it.
             QWidget* focus = QApplication::focusWidget();
-            area_->setActiveSubWindow(this);
-            if (area_->GetFocusOnActivate()) {
+            GetMDIParent()->setActiveSubWindow(this);
+            if (GetMDIParent()->GetFocusOnActivate()) {
                 if (widget())
                     widget()->setFocus(Qt::ActiveWindowFocusReason);
             } else if (focus && focus != QApplication::focusWidget()) {
@@ -237,8 +240,8 @@ QRect TRQMDIChild::ProposeSizing(int edge, const QRect& proposed)
     QRect result = proposed;
     if (keepAspectRatio_) {
         const TRect frame = FrameRect();
-        const int availableWidth = area_ ? area_->ClientWidth() - frame.Left - frame.Right : 1600;
-        const int availableHeight = area_ ? area_->ClientHeight() - frame.Top - frame.Bottom : 1200;
+        const int availableWidth = GetMDIParent() ? GetMDIParent()->ClientWidth() - frame.Left - frame.Right : 1600;
+        const int availableHeight = GetMDIParent() ? GetMDIParent()->ClientHeight() - frame.Top - frame.Bottom : 1200;
         const QSize minimumClient = widget() ? widget()->minimumSize() : QSize();
         const QSize maximumClient = widget() ? widget()->maximumSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         const TPoint minimum{minimumClient.width() > 0 ? minimumClient.width() : 100,
@@ -251,7 +254,7 @@ QRect TRQMDIChild::ProposeSizing(int edge, const QRect& proposed)
         TRect r{result.x(), result.y(), result.x() + result.width(), result.y() + result.height()};
         HandleAspectSizing(WM_SIZING, edge, r, 0, frame, TPoint{fullWidth_, fullHeight_}, minimum, maximum, TRect{});
         // Never above the area's client origin.
-        if (area_ && r.Top < 0) {
+        if (GetMDIParent() && r.Top < 0) {
             r.Bottom -= r.Top;
             r.Top = 0;
         }
@@ -277,18 +280,18 @@ bool TRQMDIChild::eventFilter(QObject* watched, QEvent* event)
 void TRQMDIChild::showEvent(QShowEvent* event)
 {
     QMdiSubWindow::showEvent(event);
-    if (event->spontaneous() || !area_ || released_)
+    if (event->spontaneous() || !GetMDIParent() || released_)
         return;
-    if (area_->OnChildShow)
-        area_->OnChildShow(area_, widget());
-    area_->SetChildFormSize(this, openGroup_, id_);
+    if (GetMDIParent()->OnChildShow)
+        GetMDIParent()->OnChildShow(GetMDIParent(), widget());
+    GetMDIParent()->SetChildFormSize(this, openGroup_, id_);
     GetCaptionColor();
     if (keepAspectRatio_)
         ForceOwnerToAspectRatio();
     if (!created_) {
         created_ = true;
-        area_->ActivateChild(this);
-        area_->ChildJoined(this);
+        GetMDIParent()->ActivateChild(this);
+        GetMDIParent()->ChildJoined(this);
     }
 }
 
@@ -297,12 +300,12 @@ void TRQMDIChild::hideEvent(QHideEvent* event)
     QMdiSubWindow::hideEvent(event);
     if (event->spontaneous() || !isHidden() || released_)
         return;
-    if (area_)
-        area_->DeactivateChild(this);
+    if (GetMDIParent())
+        GetMDIParent()->DeactivateChild(this);
     if (releaseOnClose_) {
         released_ = true;
-        if (area_ && area_->OnChildClosed)
-            area_->OnChildClosed(area_);
+        if (GetMDIParent() && GetMDIParent()->OnChildClosed)
+            GetMDIParent()->OnChildClosed(GetMDIParent());
         deleteLater();
     }
 }
@@ -310,20 +313,20 @@ void TRQMDIChild::hideEvent(QHideEvent* event)
 void TRQMDIChild::changeEvent(QEvent* event)
 {
     QMdiSubWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !area_)
+    if (event->type() != QEvent::WindowStateChange || !GetMDIParent())
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const Qt::WindowStates old = change->oldState();
     if (isMinimized() && !(old & Qt::WindowMinimized))
-        area_->DeactivateChild(this);
+        GetMDIParent()->DeactivateChild(this);
     else if (!isMinimized() && ((old & Qt::WindowMinimized) || (isMaximized() && !(old & Qt::WindowMaximized))))
-        area_->ActivateChild(this);
+        GetMDIParent()->ActivateChild(this);
 }
 
 void TRQMDIChild::paintEvent(QPaintEvent* event)
 {
     QMdiSubWindow::paintEvent(event);
-    if (isMaximized() && area_)
+    if (isMaximized() && GetMDIParent())
         return;
     const QRect rect = CaptionRect();
     if (rect.width() <= 0)

@@ -37,7 +37,7 @@ public:
 
     QWidget* Form() const { return widget(); }
 
-    TRQMDIParent* GetMDIParent() const { return area_; }
+    TRQMDIParent* GetMDIParent() const;
     // Joins the area (the form's window stays hidden until shown).
     void SetMDIParent(TRQMDIParent* area);
     QString GetOpenGroup() const { return openGroup_; }
@@ -115,7 +115,8 @@ private:
     friend class TRQMDIParent;
     void InitTitleBarOption(QStyleOptionTitleBar& option) const;
 
-    QPointer<TRQMDIParent> area_;
+    QPointer<QMdiArea> areaWidget_;
+    TRQMDIParent* area_ = nullptr;  // valid while areaWidget_ is;
     QString openGroup_;
     QString captionColorGroup_;
     QString id_;
