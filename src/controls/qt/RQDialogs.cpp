@@ -2,6 +2,7 @@
 
 #include "controls/StringOperations.h"
 #include "coretal/Trace.h"
+#include "settings/SizeInfo.h"
 #include "settings/Translator.h"
 
 #include <QApplication>
@@ -100,11 +101,13 @@ std::function<QString()>& MessageDialogApplicationTitle()
 std::function<int()>& MessageDialogWorkAreaWidth()
 {
     static std::function<int()> width = [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return 1024;
-        const int available = screen->availableGeometry().width();
-        return available > 0 ? available : screen->geometry().width();
+        // The desktop's work area as the settings' screen information gives
+        // it (the GUI installs the real screens); the screen width without one.
+        const IRQScreenInfo& screen = GetRQScreenInfo();
+        const std::vector<IRQScreenInfo::Monitor> monitors = screen.GetMonitors();
+        if (!monitors.empty() && monitors.front().WorkArea.Width() > 0)
+            return monitors.front().WorkArea.Width();
+        return screen.GetScreenWidth();
     };
     return width;
 }

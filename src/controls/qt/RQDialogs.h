@@ -42,8 +42,8 @@ int ShowMessageDialogWithOptions(const std::string& text, TMsgDlgType type, TMsg
 // The application's title, the caption of custom boxes and information
 // dialogs (QGuiApplication::applicationDisplayName by default).
 std::function<QString()>& MessageDialogApplicationTitle();
-// Width of the desktop work area the boxes size themselves by (the primary
-// screen's available width by default; replaceable for tests).
+// Width of the desktop work area the boxes size themselves by (the settings'
+// screen information, GetRQScreenInfo, by default; replaceable for tests).
 std::function<int()>& MessageDialogWorkAreaWidth();
 
 // What a box is built from.
