@@ -5,12 +5,14 @@
 #include "coretal/Exceptions.h"
 #include "database/FMSeries.h"
 #include "database/Patient.h"
+#include "database/SeriesFunctions.h"
 #include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageInfo.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/ImageStorage.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
@@ -603,6 +605,36 @@ bool TRQImageDocument::FindFiducialsManuallyOfSeries(const CSafePtr<CImageSeries
 bool TRQImageDocument::EditFiducialsOfSeries(const CSafePtr<CImageSeries>& series)
 {
     return OnEditFiducials ? OnEditFiducials(this, series) : false;
+}
+
+bool TRQImageDocument::ExportImage(bool asDicom, bool anonymous, const CSafePtr<CPatient>& patient,
+                                   const CSafePtr<CStudy>& study, const CSafePtr<CImageSeries>& series,
+                                   const CSafePtr<CImage>& image)
+{
+    return OnExportImage ? OnExportImage(this, asDicom, anonymous, patient, study, series, image) : false;
+}
+
+bool TRQImageDocument::OpenCopyOfImage(CSafePtr<CImage> copy, const CSafePtr<CStudy>& study, bool clearGroupGuid)
+{
+    if (!copy.Get())
+        return false;
+    if (!copy->info.Get())
+        copy->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetNewImageGuid(copy);
+    CSafePtr<CXmlTreeNode> temp;
+    ExtractImageTempData(copy->info, temp);
+    if (clearGroupGuid)
+        RemoveGroupGuid(copy->info);
+    CSafePtr<CImageSeries> series = CreateImageSeries(RecordGuidText(study), copy);
+    if (!series.Get())
+        return false;
+    SetSeriesCreator(series->GetInfo(), rqscCopy);
+    SetSeriesReceivedFrom(series->GetInfo(), rqcsImport);
+    SetSeriesSaveStatus(series->GetInfo(), rqsvUnsaved);
+    if (!OnOpenImageCopy)
+        return false;
+    OnOpenImageCopy(this, copy, series, study, GetPatient());
+    return true;
 }
 
 bool TRQImageDocument::GetPrintSettings(int& imageSize, std::uint32_t& background)

@@ -372,6 +372,18 @@ public:
     virtual bool StoreImages() { return false; }
 
     // ---- images out ----
+    virtual bool ExportWindow() { return false; }
+    virtual bool ExportEntireImage() { return false; }
+    virtual bool ExportRawData() { return false; }
+    virtual bool ExportDICOM(bool) { return false; }
+    virtual bool CreateImageCopy() { return false; }
+    virtual bool ImportImage() { return false; }
+    virtual int GetPrintImageCount() { return 0; }
+    bool ExportImage(bool asDicom, bool anonymous, const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image);
+    // Opens a copy of the image data as a new unsaved series (creator Copy,
+    // received from Import, new image GUID, no temp data).
+    bool OpenCopyOfImage(CSafePtr<CImage> copy, const CSafePtr<CStudy>& study, bool clearGroupGuid);
     virtual bool GetImageXml(CSafePtr<CXmlTreeNode>&) { return false; }
     virtual bool GetRawData(CSafePtr<CImage>&, bool /*withPatient*/) { return false; }
     virtual bool GetProcessedImage(CSafePtr<CImage>&, int /*mode*/, bool /*withPatient*/) { return false; }

@@ -1574,3 +1574,62 @@ bool TRQSingleImageDocument::EditFiducials()
     CalibrationUpdated = true;
     return true;
 }
+
+// ---- exports and copies ----
+
+namespace {
+
+const char* const kExportError = "Cannot export image. Image may be too big.";
+
+}  // namespace
+
+bool TRQSingleImageDocument::ExportWindow()
+{
+    CSafePtr<CImage> image;
+    if (!GetWindowImage(image, 0, false)) {
+        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportWindow", "", false));
+        return false;
+    }
+    return ExportImage(false, false, Patient, Study, Series, image);
+}
+
+bool TRQSingleImageDocument::ExportEntireImage()
+{
+    CSafePtr<CImage> image;
+    if (!GetProcessedImage(image, 0, false)) {
+        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportEntireImage", "", false));
+        return false;
+    }
+    return ExportImage(false, false, Patient, Study, Series, image);
+}
+
+bool TRQSingleImageDocument::ExportRawData()
+{
+    CSafePtr<CImage> image;
+    if (!GetRawData(image, false)) {
+        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportRawData", "", false));
+        return false;
+    }
+    return ExportImage(false, false, Patient, Study, Series, image);
+}
+
+bool TRQSingleImageDocument::ExportDICOM(bool anonymous)
+{
+    CSafePtr<CImage> image;
+    if (!GetRawData(image, false)) {
+        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportDICOM", "", false));
+        return false;
+    }
+    return ExportImage(true, anonymous, Patient, Study, Series, image);
+}
+
+bool TRQSingleImageDocument::CreateImageCopy()
+{
+    if (!View)
+        return false;
+    UpdateImageXml(View);
+    CSafePtr<CImage> copy;
+    if (!View->GetRawData(copy) || !copy.Get())
+        return false;
+    return OpenCopyOfImage(copy, Study, false);
+}

@@ -173,6 +173,12 @@ public:
 
     // Images out.
     bool GetImageXml(CSafePtr<CXmlTreeNode>& xml) override;
+    bool ExportWindow() override;
+    bool ExportEntireImage() override;
+    bool ExportRawData() override;
+    bool ExportDICOM(bool anonymous) override;
+    bool CreateImageCopy() override;
+    int GetPrintImageCount() override { return 1; }
     bool GetRawData(CSafePtr<CImage>& image, bool withPatient) override;
     bool GetProcessedImage(CSafePtr<CImage>& image, int mode, bool withPatient) override;
     bool GetWindowImage(CSafePtr<CImage>& image, int mode, bool withPatient) override;

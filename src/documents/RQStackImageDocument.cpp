@@ -1764,3 +1764,43 @@ bool TRQStackImageDocument::GetFormSizeForImage(int, TRQFormPoint& size, int, in
     size.y = static_cast<int>(std::round(largest.y * zoomPercent * 0.01)) + frame.Top + frame.Bottom;
     return true;
 }
+
+// ---- exports and copies ----
+
+bool TRQStackImageDocument::GetWindowImage(CSafePtr<CImage>& image, int mode, bool withPatient)
+{
+    image.Reset();
+    if (!HasActiveItem())
+        return false;
+    IRQDocumentView* view = ActiveView();
+    UpdateImageXml(view);
+    if (!view || !view->GetWindowImage(image, mode) || !image.Get())
+        return false;
+    if (image->info.Get())
+        ClearImageGroup(image->info);
+    if (withPatient)
+        AddPatientReference(image, Patient);
+    return true;
+}
+
+bool TRQStackImageDocument::ExportWindow()
+{
+    CSafePtr<CImage> image;
+    if (!GetWindowImage(image, 0, false)) {
+        DoError(TRQDocumentError("Cannot export image. Image may be too big.", 2, kComponent, "ExportWindow", "",
+                                 false));
+        return false;
+    }
+    return ExportImage(false, false, Patient, ActiveItem()->Study, ActiveItem()->Series, image);
+}
+
+bool TRQStackImageDocument::CreateImageCopy()
+{
+    if (!HasActiveItem() || !ActiveView())
+        return false;
+    UpdateImageXml(ActiveView());
+    CSafePtr<CImage> copy;
+    if (!ActiveView()->GetRawData(copy) || !copy.Get())
+        return false;
+    return OpenCopyOfImage(copy, ActiveItem()->Study, true);
+}

@@ -68,6 +68,21 @@ public:
     bool GetProcessedLayerImage(int index, CSafePtr<CImage>& image, bool option, bool withPatient);
     bool GetRawLayerImage(int index, CSafePtr<CImage>& image, bool withPatient);
     bool DoStackExport(bool asDicom, bool anonymous, bool processed);
+    bool ExportWindow() override;
+    bool ExportEntireImage() override { return DoStackExport(false, false, true); }
+    bool ExportRawData() override { return DoStackExport(false, false, false); }
+    bool ExportDICOM(bool anonymous) override { return DoStackExport(true, anonymous, false); }
+    bool CreateImageCopy() override;
+    int GetPrintImageCount() override { return GetItemCount(); }
+    bool GetRawData(CSafePtr<CImage>& image, bool withPatient) override
+    {
+        return GetRawLayerImage(ActiveIndex, image, withPatient);
+    }
+    bool GetProcessedImage(CSafePtr<CImage>& image, int mode, bool withPatient) override
+    {
+        return GetProcessedLayerImage(ActiveIndex, image, mode != 0, withPatient);
+    }
+    bool GetWindowImage(CSafePtr<CImage>& image, int mode, bool withPatient) override;
     int GetProgress() const { return Progress; }
     const std::string& GetGroupGuid() const { return GroupGuid; }
     int GetOperation() const { return Operation; }

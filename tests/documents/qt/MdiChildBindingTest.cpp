@@ -48,7 +48,7 @@ TEST(MdiChildBinding, FormsJoinTheControlsDocumentWindowWithTheirHooks)
     child->OnDeactivate(form);
     EXPECT_EQ(activations, (std::vector<bool>{true, false}));
     SetMdiCaptionColorGroup(form, "patient-1");
-    EXPECT_EQ(child->GetCaptionColorGroup(), "patient-1");
+    EXPECT_EQ(child->GetCaptionColorGroup().toStdString(), "patient-1");
     delete child;
 }
 

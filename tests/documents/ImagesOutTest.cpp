@@ -1,0 +1,145 @@
+#include "documents/RQSingleImageDocument.h"
+#include "documents/RQStackImageDocument.h"
+
+#include "DocumentFixtures.h"
+#include "FakeDocumentView.h"
+#include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "metadata/TempData.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using docfix::SetAttr;
+
+struct CopyRecord {
+    CSafePtr<CImage> image;
+    CSafePtr<CImageSeries> series;
+};
+
+void BindCopy(TRQImageDocument& doc, CopyRecord& record)
+{
+    doc.OnOpenImageCopy = [&record](TRQImageDocument*, const CSafePtr<CImage>& image,
+                                    const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>&,
+                                    const CSafePtr<CPatient>&) {
+        record.image = image;
+        record.series = series;
+    };
+}
+
+TEST(ImagesOut, ImageCopyIsANewUnsavedSeries)
+{
+    TRQSingleImageDocument doc;
+    FakeDocumentView view;
+    doc.AttachView(&view);
+    auto image = docfix::MakeImage("intra");
+    SetAttr(image->info, "temp_data", "read_only", "1");
+    doc.Initialize({}, docfix::MakeStudy(), docfix::MakeSeries(image));
+    CopyRecord record;
+    BindCopy(doc, record);
+    EXPECT_TRUE(doc.CreateImageCopy());
+    ASSERT_TRUE(record.image.Get());
+    EXPECT_NE(GetImageGuid(record.image->info), GetImageGuid(image->info));
+    EXPECT_FALSE(record.image->info->GetChild("temp_data").Get());
+    EXPECT_EQ(GetSeriesSaveStatus(record.series->GetInfo()), rqsvUnsaved);
+    EXPECT_EQ(GetSeriesReceivedFrom(record.series->GetInfo()), rqcsImport);
+    EXPECT_EQ(record.series->GetInfoValue("creator"), "Copy");
+}
+
+TEST(ImagesOut, SingleImageExportsAndTheirErrors)
+{
+    TRQSingleImageDocument doc;
+    FakeDocumentView view;
+    doc.AttachView(&view);
+    doc.Initialize({}, docfix::MakeStudy(), docfix::MakeSeries(docfix::MakeImage("intra")));
+    std::vector<std::pair<bool, bool>> exports;
+    doc.OnExportImage = [&](TRQImageDocument*, bool dicom, bool anonymous, const CSafePtr<CPatient>&,
+                            const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&, const CSafePtr<CImage>& image) {
+        EXPECT_TRUE(image.Get());
+        exports.emplace_back(dicom, anonymous);
+        return true;
+    };
+    std::vector<TRQError> errors;
+    doc.OnError = [&](TRQImageDocument*, const TRQError& e) {
+        if (e.ErrorMessage.Type == 2)
+            errors.push_back(e);
+    };
+    EXPECT_TRUE(doc.ExportWindow());
+    EXPECT_TRUE(doc.ExportEntireImage());
+    EXPECT_TRUE(doc.ExportRawData());
+    EXPECT_TRUE(doc.ExportDICOM(true));
+    EXPECT_EQ(exports, (std::vector<std::pair<bool, bool>>{{false, false}, {false, false}, {false, false},
+                                                           {true, true}}));
+    view.Current.Reset();
+    view.Original.Reset();
+    EXPECT_FALSE(doc.ExportRawData());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ErrorMessage.Message, "Cannot export image. Image may be too big.");
+    EXPECT_EQ(errors[0].ErrorMessage.Function, "ExportRawData");
+}
+
+class OutStack : public TRQStackImageDocument {
+public:
+    std::vector<std::unique_ptr<FakeDocumentView>> views;
+    OutStack()
+    {
+        OnRetrieveImages = [](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                              CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                              TRQImageDocument*&) {
+            series = Layer(index);
+            study = docfix::MakeStudy();
+            return true;
+        };
+        InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), Layer(0));
+    }
+    static CSafePtr<CImageSeries> Layer(int index)
+    {
+        auto image = docfix::MakeImage("panorama");
+        SetImageGroup(image->info, "g", index, 2);
+        return docfix::MakeSeries(image);
+    }
+
+protected:
+    IRQDocumentView* CreateItemView() override
+    {
+        views.push_back(std::make_unique<FakeDocumentView>());
+        return views.back().get();
+    }
+    void FreeItemView(IRQDocumentView*) override {}
+};
+
+TEST(ImagesOut, StackWindowExportIsTheActiveLayerWithoutItsGroup)
+{
+    OutStack stack;
+    ASSERT_EQ(stack.GetItemCount(), 2);
+    EXPECT_EQ(stack.GetPrintImageCount(), 2);
+    CSafePtr<CXmlTreeNode> xml;
+    EXPECT_FALSE(stack.GetImageXml(xml));
+    int exports = 0;
+    stack.OnExportImage = [&](TRQImageDocument*, bool, bool, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
+                              const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image) {
+        ++exports;
+        EXPECT_EQ(series.Get(), stack.GetItem(stack.GetActiveIndex()).Series.Get());
+        std::string guid;
+        int index = 0, count = 0;
+        EXPECT_FALSE(GetImageGroup(image->info, guid, index, count));
+        return true;
+    };
+    EXPECT_TRUE(stack.ExportWindow());
+    EXPECT_EQ(exports, 1);
+
+    CopyRecord record;
+    BindCopy(stack, record);
+    EXPECT_TRUE(stack.CreateImageCopy());
+    ASSERT_TRUE(record.image.Get());
+    std::string guid;
+    int index = 0, count = 0;
+    GetImageGroup(record.image->info, guid, index, count);
+    EXPECT_EQ(guid, "");
+}
+
+}  // namespace
