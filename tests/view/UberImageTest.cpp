@@ -530,3 +530,51 @@ TEST_F(TUberFixture, RightDragWithThePointToolDragsTheView)
     QMimeData foreign;
     EXPECT_EQ(TRQUberImage::FromMimeData(&foreign), nullptr);
 }
+
+TEST_F(TUberFixture, OriginalThumbnailsFitAndKeepEverySideAtLeastOnePixel)
+{
+    View.SetCreateOriginalThumbnails(true);
+    TImagePtr thumbnail = View.GetOriginalThumbnail();
+    ASSERT_TRUE(thumbnail.Get());
+    EXPECT_EQ(thumbnail->width, 267u); // 160 x 120 scaled by 200 / 120
+    EXPECT_EQ(thumbnail->height, 200u);
+    EXPECT_EQ(thumbnail->bytesPerPixel, 1u);
+    // A long thin image still gets a thumbnail one pixel high.
+    CSafePtr<CImage> thin(new CImage(3000, 2, 12, 2, 1));
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    series->AddImage(thin);
+    View.SetImageSeries(series, 0);
+    thumbnail = View.GetOriginalThumbnail();
+    ASSERT_TRUE(thumbnail.Get());
+    EXPECT_EQ(thumbnail->width, 320u);
+    EXPECT_EQ(thumbnail->height, 1u);
+    View.SetCreateOriginalThumbnails(false);
+    EXPECT_FALSE(View.GetOriginalThumbnail().Get());
+}
+
+TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)
+{
+    View.GetCustomImageInterface()->SetWindowingPriority(wpKeepContrastBrightness);
+    View.GetCustomImageInterface()->SetContrast(33);
+    int seenContrast = -1;
+    int displayContrast = -2;
+    TBaseOperation seenOp = boEqualisation;
+    bool seenInitializing = false;
+    View.OnGetDefaultImageSettings = [&](TImagePtr, bool initializing, TBaseOperation& op, TWindowingPriority&, int&,
+                                         int& contrast, double&, double& gamma, bool&) {
+        seenContrast = contrast;
+        seenOp = op;
+        displayContrast = View.GetCustomImageInterface()->GetContrast();
+        EXPECT_DOUBLE_EQ(gamma, CurrencyToDouble(View.GetCustomImageInterface()->GetGamma()));
+        seenInitializing = initializing;
+        contrast = 12;
+    };
+    // A new image without stored settings asks for its defaults.
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    series->AddImage(MakeImage());
+    View.SetImageSeries(series, 0);
+    EXPECT_TRUE(seenInitializing);
+    EXPECT_EQ(seenContrast, displayContrast);
+    EXPECT_EQ(seenOp, View.GetCustomImageInterface()->GetBaseOperation());
+    EXPECT_EQ(View.GetCustomImageInterface()->GetContrast(), 12);
+}

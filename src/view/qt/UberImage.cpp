@@ -14,6 +14,8 @@
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
 #include "processing/ColorMap.h"
+#include "processing/ImageMinMax.h"
+#include "image/ImageResample.h"
 #include "processing/WindowConversions.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
@@ -941,17 +943,17 @@ void TRQUberImage::ReloadImage()
 
 void TRQUberImage::ApplyImageSettings(const TImageSettingsEvent& event)
 {
-    TBaseOperation baseOp = boLinear;
-    TWindowingPriority priority = wpKeepAutoWindowing;
-    int brightness = 50;
-    int contrast = 0;
-    double squeeze = 0.0;
-    double gamma = 1.0;
-    bool qa = false;
-    if (!event) {
-        ImageControl.GetCustomImageInterface()->SetDefaultLUTPresets();
+    if (!event || !ShowingGrayscale)
         return;
-    }
+    // The handler starts from the display's current settings.
+    TRQCustomImageInterface& face = *ImageControl.GetCustomImageInterface();
+    TBaseOperation baseOp = face.GetBaseOperation();
+    TWindowingPriority priority = face.GetWindowingPriority();
+    int brightness = face.GetBrightness();
+    int contrast = face.GetContrast();
+    double squeeze = CurrencyToDouble(face.GetSqueeze());
+    double gamma = CurrencyToDouble(face.GetGamma());
+    bool qa = false;
     event(WorkingImage, !ImageInitialized, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
     if (qa && ImageControl.SetQAWindowing())
         return;
@@ -1033,6 +1035,74 @@ bool TRQUberImage::UpdateFromImageXml()
     return true;
 }
 
+void TRQUberImage::SetCreateOriginalThumbnails(bool value)
+{
+    if (value == CreateOriginalThumbnails)
+        return;
+    CreateOriginalThumbnails = value;
+    if (value && ImageSeries.Get())
+        CreateOriginalThumbnail();
+    else
+        OriginalThumbnail.Reset();
+}
+
+TImagePtr TRQUberImage::GetOriginalThumbnail()
+{
+    if (OriginalThumbnail.Get() && WorkingImage.Get() && WorkingImage->orientation <= 7)
+        OriginalThumbnail->SetOrientation(WorkingImage->orientation);
+    return OriginalThumbnail;
+}
+
+bool TRQUberImage::CreateOriginalThumbnail()
+{
+    OriginalThumbnail.Reset();
+    try {
+        TImagePtr source = WorkingImage;
+        if (!source.Get() && ImageSeries.Get() && ImageIndex >= 0 &&
+            ImageIndex < static_cast<int>(ImageSeries->GetImageCount()))
+            source = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
+        if (!source.Get() || source->width == 0 || source->height == 0)
+            return false;
+        const double s = std::min(200.0 / source->height, 320.0 / source->width);
+        // Each side at least one pixel, also for very long thin images.
+        const unsigned w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->width * s)));
+        const unsigned h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->height * s)));
+        TImagePtr thumbnail;
+        if (source->type == CImage::TypeColour || source->bytesPerPixel == 1) {
+            thumbnail = TImagePtr(new CImage(w, h, source->bits, source->bytesPerPixel, source->type));
+            ResampleImageToFit(source.Get(), nullptr, thumbnail.Get());
+        } else {
+            int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
+            GetImageMinMax(m1min, m1, true, source, 3, 0);
+            GetImageMinMax(m2min, m2, false, source, 3, 0);
+            const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
+            thumbnail = TImagePtr(new CImage(w, h, 8, 1, 1));
+            CLut lut;
+            const unsigned char* frame = source->GetFrameBuffer(0);
+            if (source->bytesPerPixel == 2)
+                lut.BuildHistogram2DWord(reinterpret_cast<const std::uint16_t*>(frame), static_cast<int>(source->width),
+                                         static_cast<int>(source->height), true, 3);
+            else
+                lut.BuildHistogram2DByt3(frame, static_cast<int>(source->width), static_cast<int>(source->height),
+                                         true, 3);
+            lut.Cumulate();
+            lut.ScaleToRange(255);
+            const int n = depth <= 8 ? 256 : depth <= 12 ? 4096 : 65536;
+            const int length = n > m2 ? n : m2 + 1;
+            std::vector<unsigned char> table(static_cast<std::size_t>(length), 255);
+            for (int i = 0; i < n && i < length; ++i)
+                table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
+            ResampleImageToFit(source.Get(), table.data(), thumbnail.Get());
+        }
+        thumbnail->orientation = source->orientation < 8 ? source->orientation : 5;
+        OriginalThumbnail = thumbnail;
+        return true;
+    } catch (...) {
+        OriginalThumbnail.Reset();
+        return false;
+    }
+}
+
 void TRQUberImage::SetImageSeries(TSeriesPtr series, int index)
 {
     SettingImage = true;
@@ -1041,7 +1111,10 @@ void TRQUberImage::SetImageSeries(TSeriesPtr series, int index)
     ImageIndex = index;
     WorkingImage.Reset();
     OriginalImage.Reset();
+    OriginalThumbnail.Reset();
     ImageInitialized = false;
+    if (CreateOriginalThumbnails)
+        CreateOriginalThumbnail();
     if (UpdateImagePtr())
         UpdateFromImageXml();
     else

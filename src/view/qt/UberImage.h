@@ -79,6 +79,11 @@ public:
     // The display that shows the image: the grey one, or the colour one for
     // colour images.
     TRQImageStub& ShownDisplay();
+    bool GetCreateOriginalThumbnails() const { return CreateOriginalThumbnails; }
+    void SetCreateOriginalThumbnails(bool value);
+    // A copy of the original thumbnail pointer, given the working image's
+    // orientation first.
+    TImagePtr GetOriginalThumbnail();
     bool GetForceToGrayscale() const { return ForceToGrayscale; }
     void SetForceToGrayscale(bool value);
     TRQCustomImageInterface* GetCustomImageInterface() { return ImageControl.GetCustomImageInterface(); }
@@ -226,6 +231,7 @@ private:
     void ReportError(TRQError& error);
     void ReportMessage(const std::string& message, const std::string& function, const std::string& details);
     bool UpdateImagePtr();
+    bool CreateOriginalThumbnail();
     void ReloadImage();
     void LoadCalibration();
     void ApplyDefaultImageSettings();
@@ -273,6 +279,8 @@ private:
     bool Calibrated = false;
     bool KeepOriginalImage = false;
     bool ForceToGrayscale = false;
+    bool CreateOriginalThumbnails = false;
+    TImagePtr OriginalThumbnail;
     bool UseDeviceSuggestions = true;
     bool CalcBrightnessFromContrast = false;
     bool FilteringEnabled = true;
