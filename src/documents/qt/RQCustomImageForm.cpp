@@ -3,6 +3,8 @@
 #include "documents/qt/MdiChildBinding.h"
 #include "settings/Translator.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMdiArea>
@@ -106,4 +108,40 @@ void TRQCustomImageForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+QImage TRQCustomImageForm::RenderPicture(bool) { return grab().toImage(); }
+
+bool TRQCustomImageForm::CopyToClipboard(int options, std::uintptr_t& handle)
+{
+    static std::uintptr_t lastToken = 0;
+    handle = 0;
+    update();
+    const QImage picture = RenderPicture((options & 1) != 0);
+    bool ok = false;
+    if (!picture.isNull()) {
+        try {
+            QApplication::clipboard()->setImage(picture);
+            handle = ++lastToken;
+            ok = true;
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (!ok)
+        DoError(TRQError("Cannot copy image to clipboard. Image may be too big.", 2, ComponentName(),
+                         "CopyToClipboard", "", false));
+    return ok;
+}
+
+bool TRQCustomImageForm::ViewFullScreen()
+{
+    update();
+    const QImage picture = RenderPicture(true);
+    if (picture.isNull()) {
+        DoError(TRQError("Cannot show image on full screen. Image may be too big.", 2, ComponentName(),
+                         "ViewFullScreen", "", false));
+        return false;
+    }
+    return OnShowFullScreen ? OnShowFullScreen(this, picture) : false;
 }

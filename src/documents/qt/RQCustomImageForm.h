@@ -10,6 +10,10 @@
 #include "documents/RQImageDocument.h"
 #include "documents/qt/RQCustomForm.h"
 
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class QMdiArea;
@@ -45,6 +49,18 @@ public:
     TRQFormPoint GetMaximumFormSize() override;
     bool GetSizingBounds(QRect& bounds) override;
     void DoFormError(const TRQError& error) override { DoError(error); }
+
+    // The picture of the window as displayed, or of the whole image (render
+    // of the document's view); null when none can be made.
+    virtual QImage RenderPicture(bool entireImage);
+    // Puts the picture on the clipboard (bit 0 of options: the whole image);
+    // handle: an opaque token of the clipboard contents, 0 on failure.
+    bool CopyToClipboard(int options, std::uintptr_t& handle);
+    // Shows the whole image full screen through OnShowFullScreen.
+    bool ViewFullScreen();
+    std::function<bool(TRQCustomImageForm*, const QImage&)> OnShowFullScreen;
+    // The component name in this window's error records.
+    virtual const char* ComponentName() const { return "TRQImageForm"; }
 
     // The hint at the mouse while fit to view forbids zooming in.
     void ShowZoomLimitHint();

@@ -1,6 +1,7 @@
 #include "documents/qt/RQImageForm.h"
 
 #include "documents/qt/DocumentViewFactory.h"
+#include "documents/qt/SimpleDocumentView.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -47,4 +48,14 @@ void TRQImageForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     TRQCustomImageForm::keyPressEvent(event);
+}
+
+QImage TRQImageForm::RenderPicture(bool entireImage)
+{
+    if (!IsImageLoaded() || !ViewWidget)
+        return {};
+    if (entireImage)
+        if (auto* simple = qobject_cast<TRQSimpleDocumentView*>(ViewWidget); simple && !simple->Picture().isNull())
+            return simple->Picture();
+    return ViewWidget->grab().toImage();
 }

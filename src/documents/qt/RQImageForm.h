@@ -17,6 +17,8 @@ public:
     // The view widget (the image view control's host).
     QWidget* GetViewWidget() const { return ViewWidget; }
 
+    QImage RenderPicture(bool entireImage) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "documents/qt/RQImageStackForm.h"
 
 #include "documents/qt/DocumentViewFactory.h"
+#include "documents/qt/SimpleDocumentView.h"
 #include "image/Image.h"
 
 #include <QKeyEvent>
@@ -135,4 +136,15 @@ void TRQImageStackForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     TRQCustomImageForm::keyPressEvent(event);
+}
+
+QImage TRQImageStackForm::RenderPicture(bool entireImage)
+{
+    QWidget* widget = GetLayerWidget(GetActiveIndex());
+    if (!widget)
+        return {};
+    if (entireImage)
+        if (auto* simple = qobject_cast<TRQSimpleDocumentView*>(widget); simple && !simple->Picture().isNull())
+            return simple->Picture();
+    return widget->grab().toImage();
 }

@@ -19,6 +19,8 @@ public:
 
     QScrollBar* GetLayerScrollBar() const { return ScrollBar; }
     QWidget* GetLayerWidget(int index) const;
+    QImage RenderPicture(bool entireImage) override;
+    const char* ComponentName() const override { return "TRQImageStackForm"; }
 
 protected:
     IRQDocumentView* CreateItemView() override;

@@ -185,6 +185,35 @@ void TRQShellImageForm::Perform(const std::string& operation, int argument)
         doc.SetBadPixelCorrectionWidth(argument);
     else if (operation == "ShowImplantDialog")
         doc.ShowImplantDialog();
+    else if (operation == "ViewFullScreen")
+        ViewFullScreen();
+    else if (operation == "CopyToClipboard") {
+        std::uintptr_t handle = 0;
+        CopyToClipboard(argument, handle);
+    } else if (operation == "CreateImageCopy")
+        doc.CreateImageCopy();
+    else if (operation == "ExportWindow")
+        doc.ExportWindow();
+    else if (operation == "ExportEntireImage")
+        doc.ExportEntireImage();
+    else if (operation == "ExportRawData")
+        doc.ExportRawData();
+    else if (operation == "ExportDICOM")
+        doc.ExportDICOM(argument != 0);
+    else if (operation == "FindFiducials")
+        doc.FindFiducials();
+    else if (operation == "FindFiducialsManually")
+        doc.FindFiducialsManually();
+    else if (operation == "EditFiducials")
+        doc.EditFiducials();
+    else if (operation == "UpdateFiducialCalibData")
+        doc.UpdateFiducialCalibData();
+    else if (operation == "ResetFiducialCalibData")
+        doc.ResetFiducialCalibData();
+    else if (operation == "AssociateWithPan")
+        doc.AssociateWithPanorama();
+    else if (operation == "RemovePanAssociation")
+        doc.RemovePanAssociation();
 }
 
 void TRQShellImageForm::MouseWheel(int) {}

@@ -9,6 +9,7 @@
 #include "metadata/ImageInfo.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -187,6 +188,21 @@ TEST(ImageFormWidget, OpensASampleImageAndShowsIt)
     EXPECT_TRUE(form->GetCursorPixelValid());
     EXPECT_NE(std::find(states.begin(), states.end(), 9), states.end());
 
+    // The clipboard takes the window as shown or the whole image at its size.
+    std::uintptr_t token = 0;
+    EXPECT_TRUE(form->CopyToClipboard(1, token));
+    EXPECT_NE(token, 0u);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(400, 300));
+    EXPECT_TRUE(form->CopyToClipboard(0, token));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), form->GetViewWidget()->size());
+    QImage fullScreen;
+    form->OnShowFullScreen = [&](TRQCustomImageForm*, const QImage& picture) {
+        fullScreen = picture;
+        return true;
+    };
+    EXPECT_TRUE(form->ViewFullScreen());
+    EXPECT_EQ(fullScreen.size(), QSize(400, 300));
+
     // Delete without the capability is swallowed.
     QTest::keyClick(form, Qt::Key_Delete);
     delete form->WindowWidget();
@@ -229,7 +245,26 @@ TEST(ImageFormWidget, StackFormShowsOneLayerAtATime)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(stack->GetLayerWidget(i)->isVisible(), i == 2) << i;
     EXPECT_EQ(stack->windowTitle().left(21), "Panoramic image (+2.0");
+    std::uintptr_t token = 0;
+    EXPECT_TRUE(stack->CopyToClipboard(1, token));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(480, 240));
     delete stack->WindowWidget();
+}
+
+TEST(ImageFormWidget, ClipboardErrorWithoutImage)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    std::vector<TRQError> errors;
+    form->OnError = [&](TRQImageDocument*, const TRQError& e) { errors.push_back(e); };
+    std::uintptr_t token = 7;
+    EXPECT_FALSE(form->CopyToClipboard(0, token));
+    EXPECT_EQ(token, 0u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ErrorMessage.Message, "Cannot copy image to clipboard. Image may be too big.");
+    EXPECT_EQ(errors[0].ErrorMessage.Component, "TRQImageForm");
+    delete form->WindowWidget();
 }
 
 TEST(ImageFormWidget, ScreenshotOfAnMdiAreaWithBothForms)
