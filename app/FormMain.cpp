@@ -751,6 +751,7 @@ void TFormMain::ContinueAfterScan()
     if (!Container) {
         return;
     }
+    ScanFinished = true;
     TRQLiteDatabase* database = Container->GetDatabase();
     int count = database ? database->GetPatientCount() : 0;
     if (count == 0) {

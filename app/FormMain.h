@@ -60,6 +60,9 @@ public:
     bool StartupFailed() const { return !StartupSucceeded; }
     // The start (show, scan, opening) has ended.
     bool StartEnded() const { return StartFinished; }
+    // The scan has ended and the opening of the patient search or the image
+    // dialog has begun (it may wait in a dialog).
+    bool ScanEnded() const { return ScanFinished; }
     // The program asked to end itself (scan cancelled, no images).
     bool TerminationRequested() const { return TerminateRequested; }
 
@@ -138,6 +141,7 @@ private:
     bool StartupSucceeded = false;
     bool Shown = false;
     bool StartFinished = false;
+    bool ScanFinished = false;
     bool TerminateRequested = false;
     bool OverrideCursorSet = false;
     TRQMDIParent* MDIParent = nullptr;

@@ -28,7 +28,10 @@ TRQScreenshotHook::TRQScreenshotHook(const QString& path, int timeoutMs) : Path(
 
 void TRQScreenshotHook::Poll()
 {
-    if (Done || !Form || !Form->StartEnded()) {
+    // The start has ended, or it waits in the dialog it opened after the scan
+    // (the patient search): that dialog is in the picture and is then closed.
+    bool waiting = Form && Form->ScanEnded() && QApplication::activeModalWidget();
+    if (Done || !Form || !(Form->StartEnded() || waiting)) {
         return;
     }
     // Once the loop is idle: a zero timer runs after the pending events.

@@ -1,6 +1,7 @@
 #pragma once
 // The screenshot hook: with QUENTARLITE_SCREENSHOT=file.png the program,
-// once its start has ended and the event loop is idle, paints every visible
+// once its start has ended (or waits in the dialog it opened after the scan)
+// and the event loop is idle, paints every visible
 // top-level window at its position into one PNG and closes normally. When
 // the start has not ended after the time-out, it writes what is shown and
 // the program ends with exit code 1.
