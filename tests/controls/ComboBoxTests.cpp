@@ -1,0 +1,98 @@
+#include "controls/qt/ColumnPanel.h"
+#include "controls/qt/ComboBox.h"
+#include "controls/qt/ControlAlign.h"
+
+#include "support/qt/QtTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+TEST(ComboBox, ReadOnlyFieldUntilEditing)
+{
+    qttest::EnsureQtApplication();
+    TRQComboBox box;
+    EXPECT_EQ(box.size(), QSize(100, 21));
+    EXPECT_TRUE(box.GetReadOnly());
+    EXPECT_EQ(box.ReadOnlyText(), "");
+    box.SetItems({"", "male", "female", "other"});
+    int changes = 0;
+    box.OnChange = [&changes](TRQComboBox*) { ++changes; };
+    box.SetItemIndex(2);
+    EXPECT_EQ(box.ReadOnlyText(), "female");
+    EXPECT_EQ(changes, 1);
+    box.SetItemIndex(2);  // unchanged: nothing
+    EXPECT_EQ(changes, 1);
+    // A typed text that is no item is dropped when the box becomes select-only.
+    box.SetReadOnly(false);
+    EXPECT_FALSE(box.GetReadOnly());
+    box.Combo()->setCurrentIndex(-1);
+    box.Combo()->setEditText(QStringLiteral("alien"));
+    const int before = changes;
+    box.SetSelectOnly(true);
+    EXPECT_TRUE(box.GetSelectOnly());
+    EXPECT_EQ(box.GetText(), "");
+    EXPECT_EQ(box.ReadOnlyText(), "");
+    EXPECT_EQ(changes, before + 1);
+    // Text written while select-only is ignored.
+    box.SetText("male");
+    EXPECT_EQ(box.GetText(), "");
+    // With an item selected, select-only only changes the style.
+    box.SetSelectOnly(false);
+    box.SetItemIndex(1);
+    const int selected = changes;
+    box.SetSelectOnly(true);
+    EXPECT_EQ(box.GetText(), "male");
+    EXPECT_EQ(changes, selected);
+    box.Clear();
+    EXPECT_EQ(box.ReadOnlyText(), "");
+}
+
+TEST(ComboBox, ControlAlignKeepsBoundsWhenRemoved)
+{
+    qttest::EnsureQtApplication();
+    QWidget form;
+    form.resize(300, 200);
+    new TRQAlignLayout(&form);
+    auto* child = new QWidget(&form);
+    form.layout()->addWidget(child);
+    SetControlAlign(child, alClient);
+    form.show();
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 300, 200));
+    SetControlAlign(child, alNone);
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 300, 200));
+    form.resize(400, 300);
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 300, 200));
+    SetControlAlign(nullptr, alTop);  // nothing
+}
+
+TEST(ComboBox, MultiColumnPanelSharesItsWidth)
+{
+    qttest::EnsureQtApplication();
+    TMultiColumnPanel panel;
+    panel.BorderWidth = 0;
+    panel.BevelWidth = 1;
+    auto* left = new TColumnPanel(&panel);
+    panel.layout()->addWidget(left);
+    auto* middle = new TColumnPanel(&panel);
+    middle->SetWidthPercentage(10);
+    panel.layout()->addWidget(middle);
+    auto* right = new QWidget(&panel);
+    SetControlAlign(right, alClient);
+    panel.layout()->addWidget(right);
+    panel.SetBounds(0, 0, 380, 120);
+    EXPECT_EQ(left->width(), 170);
+    EXPECT_EQ(middle->width(), 37);
+    EXPECT_EQ(right->width(), 378 - 170 - 37);
+    middle->SetWidthPercentage(150);
+    EXPECT_EQ(middle->GetWidthPercentage(), 100);
+    middle->SetWidthPercentage(-5);
+    EXPECT_EQ(middle->GetWidthPercentage(), 0);
+    // AdjustHeight takes the tallest column content.
+    auto* content = new QWidget(left);
+    content->setGeometry(0, 0, 10, 90);
+    panel.AdjustHeight = true;
+    panel.SetBounds(0, 0, 380, 40);
+    EXPECT_EQ(panel.height(), 90 + 2);
+}
