@@ -1804,3 +1804,70 @@ bool TRQStackImageDocument::CreateImageCopy()
         return false;
     return OpenCopyOfImage(copy, ActiveItem()->Study, true);
 }
+
+// ---- information dialogs ----
+
+namespace {
+
+void CopyImageXml(IRQDocumentView* view, bool seriesToWorking)
+{
+    if (!view)
+        return;
+    CSafePtr<CImage> original = view->GetOriginalImage();
+    CSafePtr<CImage> working = view->GetCurrentImage();
+    if (!original.Get() || !working.Get())
+        return;
+    if (seriesToWorking)
+        CopyInfoXml(original, working);
+    else
+        CopyInfoXml(working, original);
+}
+
+}  // namespace
+
+bool TRQStackImageDocument::EditImageInfo()
+{
+    NewGroupGuid();
+    if (!HasActiveItem())
+        return false;
+    auto* item = ActiveItem();
+    UpdateImageXml(item->View);
+    bool changed = false;
+    const bool accepted = Loaded && ExecuteImageInfoDialog(item->Series, changed);
+    if (accepted) {
+        CopyImageXml(item->View, true);
+        DoImageSave(rqisoForce | rqisoAutoStore, item->Series);
+    }
+    return accepted;
+}
+
+bool TRQStackImageDocument::EditImageNotes()
+{
+    NewGroupGuid();
+    if (!HasActiveItem())
+        return false;
+    auto* item = ActiveItem();
+    UpdateImageXml(item->View);
+    bool changed = false;
+    const bool accepted = Loaded && ExecuteImageNotesDialog(item->Series, changed);
+    if (accepted) {
+        CopyImageXml(item->View, true);
+        DoImageSave(rqisoForce | rqisoAutoStore, item->Series);
+    }
+    return accepted;
+}
+
+bool TRQStackImageDocument::ShowDicomInfo()
+{
+    NewGroupGuid();
+    if (!HasActiveItem())
+        return false;
+    auto* item = ActiveItem();
+    UpdateImageXml(item->View);
+    const bool accepted = Loaded && ExecuteDicomInfoDialog(item->Image, item->Series, item->Study, Patient);
+    if (accepted) {
+        CopyImageXml(item->View, false);
+        DoImageSave(rqisoForce | rqisoAutoStore, item->Series);
+    }
+    return accepted;
+}

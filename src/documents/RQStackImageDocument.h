@@ -198,6 +198,9 @@ public:
     void DoSeriesAutoStore(const CSafePtr<CImageSeries>& series) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override;
     bool SaveImages(TRQImageSaveOptions options) override;
+    bool EditImageInfo() override;
+    bool EditImageNotes() override;
+    bool ShowDicomInfo() override;
     bool StoreImages() override;
     bool SetImageStored(const std::string& seriesGuid, int commitment, const std::string& aeTitle) override;
     bool ExportSeriesForViewer(const std::string& seriesGuid, int kind, std::vector<CSafePtr<CImage>>& images,

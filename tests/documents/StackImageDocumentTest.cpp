@@ -170,6 +170,43 @@ TEST(StackImageDocument, SettersOnEveryLayerOrTheActiveOne)
     EXPECT_FALSE(stack.ViewAt(0)->Fit);
 }
 
+TEST(StackImageDocument, CopyingViewSettingsRefiltersOnlyChangedFilters)
+{
+    FakeStack stack;
+    FakeDocumentView source, target;
+    source.Current = docfix::MakeImage("panorama");
+    target.Current = docfix::MakeImage("panorama");
+    source.FiltersXml = "<filters><filter_count>1</filter_count></filters>";
+    target.FiltersXml = source.FiltersXml;
+    int refilters = 0;
+    stack.CopyViewSettings(&target, &source, false, true, false);
+    EXPECT_EQ(target.FiltersXml, source.FiltersXml);
+    // Only a different filter list is set (which re-filters the target).
+    class Recording : public FakeDocumentView {
+    public:
+        int* count = nullptr;
+        void SetFiltersXml(const std::string& xml) override
+        {
+            ++*count;
+            FakeDocumentView::SetFiltersXml(xml);
+        }
+    } recording;
+    recording.count = &refilters;
+    recording.Current = docfix::MakeImage("panorama");
+    recording.FiltersXml = source.FiltersXml;
+    stack.CopyViewSettings(&recording, &source, false, true, false);
+    EXPECT_EQ(refilters, 0);
+    recording.FiltersXml = "<filters><filter_count>0</filter_count></filters>";
+    stack.CopyViewSettings(&recording, &source, false, true, false);
+    EXPECT_EQ(refilters, 1);
+    // Orientation: a quarter turn and a left-right mirror take one turn and one mirror.
+    source.Orientation = 4 | 1;
+    recording.Orientation = 0;
+    recording.Calls.clear();
+    stack.CopyViewSettings(&recording, &source, true, false, false);
+    EXPECT_EQ(recording.Calls, (std::vector<std::string>{"RotateLeft", "FlipHorizontal"}));
+}
+
 TEST(StackImageDocument, ImageModifiedDuringSetUpIsIgnored)
 {
     FakeStack stack;
