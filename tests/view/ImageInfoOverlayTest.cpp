@@ -217,3 +217,35 @@ TEST(ImageInfoOverlay, TextsSplitAndJoinByLines)
     EXPECT_TRUE(overlay.GetCenterText().empty());
     EXPECT_EQ(overlay.ForcePointToClientArea(TPoint{-5, 500}), (TPoint{0, 100}));
 }
+
+#include "support/qt/QtTestSupport.h"
+#include "view/qt/InfoOverlayLayer.h"
+
+TEST(ImageInfoOverlay, MeasuredLineHeightsDriveTheLayout)
+{
+    qttest::EnsureQtApplication();
+    // Whatever font the system falls back to, the rows follow its height.
+    TRQQtTextMeasurer measurer;
+    TRQImageInfoOverlay overlay;
+    overlay.Width = 300;
+    overlay.Height = 200;
+    overlay.SetTopLeftText("one\ntwo\nthree");
+    const int th = measurer.TextHeight(overlay.GetCornerInfoFont(), "X");
+    ASSERT_GT(th, 0);
+    std::vector<std::string> texts;
+    std::vector<TPoint> positions, icons;
+    TRQIconList list;
+    overlay.GetOverlayDrawInfo(measurer, texts, positions, icons, list);
+    ASSERT_EQ(positions.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(positions[static_cast<std::size_t>(i)].Y, 2 + i * (th + 2 + 1));
+    // Right-aligned lines end at the margin, shadow included.
+    overlay.SetTopRightText("right");
+    for (const auto& p : overlay.Draw(measurer, 0, 0))
+        if (p.Kind == TRQOverlayPrimitive::pkText && p.Place == opTopRight && p.TextColor == clWhite)
+            EXPECT_EQ(p.Coords.Left + measurer.TextWidth(p.Font, "right") + 1, 300 - 2);
+    // Shrinking the corner font to the available height.
+    overlay.Height = 20;
+    overlay.ForceVisibilityByHeight(4);
+    EXPECT_LE(std::abs(overlay.GetCornerInfoFont().Height), 4);
+}

@@ -13,6 +13,7 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/RQImageToolz.h"
 #include "view/RQRoiTool.h"
+#include "view/RoiPreparations.h"
 #include "view/qt/UberImage.h"
 
 namespace {
@@ -414,11 +415,23 @@ TEST_F(TUberFixture, SizedPicturesLeaveTheLiveViewAlone)
 
 TEST_F(TUberFixture, ScreenshotWithTexts)
 {
+    View.SetRoisVisible(true);
+    TRQRoiTool* lens = View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{90, 60, 150, 110});
+    lens->SetRQImageData(&View.GrayDisplay());
+    PrepareEqualizedColorRoi(lens, 0xFFFF00);
+    View.RoiMaster().RePositionRois();
+    View.update();
+    View.SetTargetMarkerVisible(true);
+    View.SetTargetMarkerPosition(TRangePoint3D({40, 30, 0}, {10, 0, 70}, {30, 0, 30}));
     View.SetInfoText(0, "Patient: Sample\nImage 1 of 1");
     View.SetInfoText(3, "Zoom fit");
     View.SetInfoText(4, "centre");
     QApplication::processEvents();
-    EXPECT_FALSE(qttest::SaveScreenshot(&View, "uber_view_texts").empty());
+    const QImage shot = qttest::GrabImage(&View);
+    EXPECT_FALSE(qttest::SaveScreenshot(shot, "uber_view_texts").empty());
+    // The lens shows its cyan pseudo colours; the marker is blue.
+    EXPECT_GT(qttest::CountPixels(shot, QRect(180, 120, 120, 100), QColor(0, 255, 255), 8), 100);
+    EXPECT_GT(qttest::CountPixels(shot, QRect(70, 50, 20, 20), QColor(0, 0, 255), 8), 5);
 }
 
 TEST_F(TUberFixture, ColourImagesUseTheColourDisplay)
