@@ -21,6 +21,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,7 +32,7 @@ fs::path SampleFolder() { return fs::path(QL_FIXTURES_DIR).parent_path().parent_
 // A fresh folder under the temporary folder.
 fs::path FreshFolder(const std::string& name)
 {
-    fs::path folder = fs::temp_directory_path() / ("ql-app-" + name);
+    fs::path folder = fs::temp_directory_path() / ("ql-app-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -39,7 +41,8 @@ fs::path FreshFolder(const std::string& name)
 // A program folder holding the English dictionary the build writes.
 fs::path ProgramFolder()
 {
-    fs::path folder = fs::temp_directory_path() / "ql-app-program";
+    // One per test process: the tests run side by side.
+    fs::path folder = fs::temp_directory_path() / ("ql-app-program-" + std::to_string(getpid()));
     fs::create_directories(folder);
     CMldWriter writer;
     EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
