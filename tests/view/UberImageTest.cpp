@@ -591,3 +591,34 @@ TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)
     EXPECT_EQ(seenOp, View.GetCustomImageInterface()->GetBaseOperation());
     EXPECT_EQ(View.GetCustomImageInterface()->GetContrast(), 12);
 }
+
+TEST_F(TUberFixture, CopyFromSharesTheImageAndItsState)
+{
+    View.GetCustomImageInterface()->SetBaseOperation(boLogarithmic);
+    View.SetMarkersVisible(true);
+    View.SetPixelWidth(0.25);
+    TRQUberImage copy;
+    copy.resize(200, 150);
+    std::pair<int, int> recreated{0, 0};
+    copy.OnImageRecreated = [&](int w, int h) { recreated = {w, h}; };
+    ASSERT_TRUE(copy.CopyFrom(&View));
+    EXPECT_EQ(copy.GetWorkingImage().Get(), View.GetWorkingImage().Get());
+    EXPECT_EQ(recreated, (std::pair<int, int>{160, 120}));
+    EXPECT_EQ(copy.GetCustomImageInterface()->GetBaseOperation(), boLogarithmic);
+    EXPECT_TRUE(copy.GetMarkersVisible());
+    EXPECT_DOUBLE_EQ(copy.GetPixelWidth(), 0.25);
+    EXPECT_TRUE(copy.GetKeepOriginalImage());
+}
+
+TEST_F(TUberFixture, ReloadImageSeriesTakesOnlyTheSameSeries)
+{
+    CSafePtr<CImageSeries> other(new CImageSeries(CGuid()));
+    other->AddImage(MakeImage());
+    EXPECT_FALSE(View.ReloadImageSeries(other));
+    EXPECT_EQ(View.GetImageSeries().Get(), Series.Get());
+    CSafePtr<CImageSeries> newer(new CImageSeries(Series->GetGuid()));
+    newer->AddImage(MakeImage());
+    EXPECT_TRUE(View.ReloadImageSeries(newer));
+    EXPECT_EQ(View.GetImageSeries().Get(), newer.Get());
+    EXPECT_EQ(View.GetOriginalImage().Get(), newer->GetImage(0).Get());
+}

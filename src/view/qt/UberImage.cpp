@@ -1125,6 +1125,46 @@ void TRQUberImage::SetImageSeries(TSeriesPtr series, int index)
     SettingImage = false;
 }
 
+bool TRQUberImage::CopyFrom(TRQUberImage* source)
+{
+    if (!source || source == this)
+        return false;
+    SettingImage = true;
+    source->UpdateImageXml();
+    SetMeasurementUnit(source->MeasurementUnit);
+    ForceToGrayscale = source->ForceToGrayscale;
+    KeepOriginalImage = source->KeepOriginalImage;
+    CalcBrightnessFromContrast = source->CalcBrightnessFromContrast;
+    FilteringEnabled = source->FilteringEnabled;
+    SetDrawingColor(source->GetDrawingColor());
+    SetLineWidth(source->GetLineWidth());
+    ImageInitialized = source->ImageInitialized;
+    ImageSeries = source->ImageSeries;
+    ImageIndex = source->ImageIndex;
+    WorkingImage = source->WorkingImage;
+    OriginalImage = source->OriginalImage;
+    OriginalThumbnail = source->OriginalThumbnail;
+    if (OnImageRecreated && WorkingImage.Get())
+        OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
+    // The shared pixels already carry their filters.
+    FiltersPending = false;
+    const bool result = UpdateFromImageXml();
+    ClearUndoBuffers();
+    SettingImage = false;
+    return result;
+}
+
+bool TRQUberImage::ReloadImageSeries(TSeriesPtr series)
+{
+    if (!series.Get() || !ImageSeries.Get() ||
+        !GuidTextEqual(series->GetGuid().GetString(), ImageSeries->GetGuid().GetString()))
+        return false;
+    ImageSeries = series;
+    if (UpdateImagePtr())
+        ReloadImage();
+    return true;
+}
+
 bool TRQUberImage::ClearImage()
 {
     ImageSeries.Reset();

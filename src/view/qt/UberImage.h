@@ -70,6 +70,11 @@ public:
     // the series' image; false when not allowed or nothing is shown.
     bool UpdateImageXml();
     bool UpdateFromImageXml();
+    // Takes over another view's image objects (shared) and settings.
+    bool CopyFrom(TRQUberImage* source);
+    // Takes a newer object of the shown series (same GUID text, any letter
+    // case); false, nothing changed, for another series.
+    bool ReloadImageSeries(TSeriesPtr series);
 
     // ---- layers and interfaces ----
     TRQImageEx* GetGrayscaleImage();
@@ -218,6 +223,7 @@ public:
     std::function<void(std::string& version)> OnGetSoftwareVersion;
     std::function<void(TRQUndoEventType type)> OnUndoEventGenerated;
     std::function<void(TImagePtr cropped)> OnImageCropped;
+    std::function<void(int width, int height)> OnImageRecreated;
     std::function<void()> OnMouseLeave;
     std::function<void()> OnRoiDrop;
     std::function<void()> OnStartDrag;
