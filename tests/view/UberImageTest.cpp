@@ -554,6 +554,7 @@ TEST_F(TUberFixture, OriginalThumbnailsFitAndKeepEverySideAtLeastOnePixel)
     EXPECT_EQ(thumbnail->bytesPerPixel, 1u);
     // A long thin image still gets a thumbnail one pixel high.
     CSafePtr<CImage> thin(new CImage(3000, 2, 12, 2, 1));
+    thin->Fill(700);
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     series->AddImage(thin);
     View.SetImageSeries(series, 0);
