@@ -1,0 +1,148 @@
+#include "controls/DateTimeEditLogic.h"
+#include "controls/qt/DateEdits.h"
+
+#include "support/qt/QtTestSupport.h"
+
+#include <QCalendarWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TRQDateTimeFormat German()
+{
+    TRQDateTimeFormat format;
+    format.ShortDateFormat = "dd.MM.yyyy";
+    format.DateSeparator = '.';
+    format.CurrentYear = 2026;
+    return format;
+}
+
+TRQDateTimeFormat Iso()
+{
+    TRQDateTimeFormat format;
+    format.ShortDateFormat = "yyyy-MM-dd";
+    format.DateSeparator = '-';
+    format.CurrentYear = 2026;
+    return format;
+}
+
+}  // namespace
+
+TEST(DateEdits, DateShorthand)
+{
+    struct Case {
+        bool iso;
+        const char* typed;
+        TRQDatePreparation preparation;
+        const char* prepared;
+        bool valid;
+        const char* written;
+    } cases[] = {
+        {false, "05122020", dpGoOn, "05.12.2020", true, "05.12.2020"},
+        {false, "0512", dpGoOn, "05.12", true, "05.12.2026"},
+        {false, "05.12.", dpGoOn, "05.12", true, "05.12.2026"},
+        {false, "05.", dpReject, "05.", false, ""},
+        {false, "05.0", dpGoOn, "05.01", true, "05.01.2026"},
+        {false, "123", dpReject, "123", false, ""},
+        {false, "12345", dpReject, "12345", false, ""},
+        {false, "051220", dpGoOn, "05.12.20", true, "05.12.2020"},
+        {false, "05.12.80", dpGoOn, "05.12.80", true, "05.12.1980"},  // two-digit years within 50 years
+        {false, "31.02.2020", dpGoOn, "31.02.2020", false, ""},
+        {false, "ab", dpGoOn, "ab", false, ""},
+        {true, "2020-12-", dpGoOn, "2020-12-01", true, "2020-12-01"},
+        {true, "20201205", dpGoOn, "2020-12-05", true, "2020-12-05"},
+        {true, "2020-12-0", dpGoOn, "2020-12-01", true, "2020-12-01"},
+        {true, "2020-", dpReject, "2020-", false, ""},
+        {true, "0512", dpConverts, "05-12", true, "2026-05-12"},
+        {true, "2020-12", dpDoesNotConvert, "2020-12", false, ""},
+    };
+    for (const Case& c : cases) {
+        const TRQDateTimeFormat format = c.iso ? Iso() : German();
+        std::string text = c.typed;
+        EXPECT_EQ(PrepareDateText(text, format), c.preparation) << c.typed;
+        EXPECT_EQ(text, c.prepared) << c.typed;
+        TRQDate date;
+        const bool valid = c.preparation != dpReject && StrToDateText(text, format, date);
+        EXPECT_EQ(valid, c.valid) << c.typed;
+        if (valid) {
+            EXPECT_EQ(FormatDateText(date, format), c.written) << c.typed;
+        }
+    }
+}
+
+TEST(DateEdits, TimeShorthand)
+{
+    TRQDateTimeFormat format;
+    struct Case {
+        const char* typed;
+        const char* prepared;
+        bool valid;
+        TRQTime time;
+    } cases[] = {
+        {"1234", "12:34", true, {12, 34, 0}},     {"123456", "12:34:56", true, {12, 34, 56}},
+        {"12345", "12:34:5", true, {12, 34, 5}},  {"9:5 p", "9:5 PM", true, {21, 5, 0}},
+        {"9:5 a", "9:5 AM", true, {9, 5, 0}},     {"12:30 pm", "12:30 PM", true, {12, 30, 0}},
+        {"12:", "12", false, {}},                 {"9:5 x", "9:5 x", false, {}},
+        {"25:00", "25:00", false, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string prepared = PrepareTimeText(c.typed, format);
+        EXPECT_EQ(prepared, c.prepared) << c.typed;
+        TRQTime time;
+        EXPECT_EQ(StrToTimeText(prepared, format, time), c.valid) << c.typed;
+        if (c.valid) {
+            EXPECT_EQ(time, c.time) << c.typed;
+        }
+    }
+    EXPECT_EQ(FormatTimeText(TRQTime{21, 5, 0}, format), "21:05:00");
+}
+
+TEST(DateEdits, WidgetsColourAndWriteBack)
+{
+    qttest::EnsureQtApplication();
+    QWidget form;
+    auto* date = new TDateEditPicker(&form);
+    date->SetLocale(QLocale(QLocale::German, QLocale::Germany));
+    auto* time = new TTimeEdit(&form);
+    time->move(0, 40);
+    form.show();
+    date->Edit()->setText(QStringLiteral("05."));
+    EXPECT_FALSE(date->IsValid());
+    EXPECT_NE(date->Edit()->palette().color(QPalette::Base), QColor(Qt::red));  // still typing
+    date->Edit()->setText(QStringLiteral("05122020"));
+    EXPECT_TRUE(date->IsValid());
+    EXPECT_EQ(date->GetDate(), QDate(2020, 12, 5));
+    const std::string written = date->GetDateString();
+    TRQDate back;
+    ASSERT_TRUE(StrToDateText(written, date->Format(), back));  // the full regional text reads back
+    EXPECT_EQ(back, (TRQDate{2020, 12, 5}));
+    EXPECT_NE(written, "05122020");
+    // A limit turns a later date red; the date keeps its last value.
+    date->MaxDate = QDate(2020, 12, 4);
+    date->CheckDateEdit();
+    EXPECT_FALSE(date->IsValid());
+    EXPECT_EQ(date->Edit()->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(date->GetDateString(), "");
+    EXPECT_EQ(date->GetDate(), QDate(2020, 12, 5));
+    // The calendar opens on the typed date and writes its changes back.
+    date->MaxDate = QDate();
+    date->Edit()->setText(QStringLiteral("05.12.2020"));
+    date->CalBtnClick();
+    EXPECT_TRUE(date->IsDroppedDown());
+    EXPECT_EQ(date->Calendar()->selectedDate(), QDate(2020, 12, 5));
+    date->Calendar()->setSelectedDate(QDate(2021, 1, 2));
+    EXPECT_EQ(date->GetDate(), QDate(2021, 1, 2));
+    QTest::keyClick(date->Calendar(), Qt::Key_Escape);
+    EXPECT_FALSE(date->IsDroppedDown());
+    EXPECT_EQ(date->GetDate(), QDate(2020, 12, 5));
+
+    time->setText(QStringLiteral("1234"));
+    EXPECT_TRUE(time->IsValid());
+    EXPECT_EQ(time->GetTime(), QTime(12, 34));
+    time->setText(QStringLiteral("99:99"));
+    EXPECT_FALSE(time->IsValid());
+    EXPECT_EQ(time->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(time->GetTimeString(), "");
+}
