@@ -92,3 +92,25 @@ TEST(HistogramView, WidgetPaintsTheBars)
     qttest::SaveScreenshot(grab, "histogram_view");
     view.SetImageDataInterface(nullptr);
 }
+
+TEST(HistogramView, NoHistogramLeavesThePreviousPicture)
+{
+    qttest::EnsureQtApplication();
+    TRQImage display;
+    display.SetImage(MakeImage());
+    TRQHistogramView view;
+    view.resize(256, 100);
+    view.Model().HistogramType = htOriginalHistogram;
+    view.Model().UseAutoMinMax = false;
+    view.Model().MaxValue = 256;
+    view.Model().ColorCodeHistogram = false;
+    view.SetImageDataInterface(display.GetCustomImageInterface());
+    const QImage before = qttest::GrabImage(&view);
+    TRQImage empty; // no image: no histogram
+    view.SetImageDataInterface(empty.GetCustomImageInterface());
+    std::vector<TRQHistogramBar> bars;
+    bool background = false;
+    EXPECT_FALSE(view.Model().Draw(256, 100, bars, background));
+    EXPECT_EQ(qttest::GrabImage(&view), before);
+    view.SetImageDataInterface(nullptr);
+}
