@@ -4,6 +4,8 @@
 #include "settings/Translator.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
@@ -144,4 +146,38 @@ bool TRQCustomImageForm::ViewFullScreen()
         return false;
     }
     return OnShowFullScreen ? OnShowFullScreen(this, picture) : false;
+}
+
+void TRQCustomImageForm::RegisterMenuItems(QMenu* menu)
+{
+    for (QAction* item : menu->actions()) {
+        // Items bound to a command carry the command's own (translated) text.
+        if (item->property("commandName").isValid())
+            continue;
+        const std::string caption = item->text().toStdString();
+        if (!caption.empty() && caption != "-" && !item->isSeparator()) {
+            const auto known = std::find_if(TranslateItems.begin(), TranslateItems.end(),
+                                            [item](const TranslateItem& entry) { return entry.Item == item; });
+            if (known == TranslateItems.end())
+                TranslateItems.push_back({item, caption});
+        }
+        if (item->menu())
+            RegisterMenuItems(item->menu());
+    }
+}
+
+void TRQCustomImageForm::TranslatePopupMenu(QMenu* menu, const std::string& name)
+{
+    if (OnTranslatePopupMenu)
+        OnTranslatePopupMenu(this, menu, name);
+    if (menu)
+        RegisterMenuItems(menu);
+    RetranslatePopupMenus();
+}
+
+void TRQCustomImageForm::RetranslatePopupMenus()
+{
+    for (const auto& entry : TranslateItems)
+        if (entry.Item)
+            entry.Item->setText(QString::fromStdString(Translate(entry.Caption)));
 }

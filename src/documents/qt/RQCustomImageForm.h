@@ -10,11 +10,15 @@
 #include "documents/RQImageDocument.h"
 #include "documents/qt/RQCustomForm.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QMdiArea;
 
@@ -62,11 +66,25 @@ public:
     // The component name in this window's error records.
     virtual const char* ComponentName() const { return "TRQImageForm"; }
 
+    // Popup menus: the items without an action command whose text is neither
+    // empty nor "-" are registered with their untranslated captions and
+    // translated from them (also when the language changes again).
+    std::function<void(TRQCustomImageForm*, QMenu* menu, const std::string& name)> OnTranslatePopupMenu;
+    void TranslatePopupMenu(QMenu* menu, const std::string& name);
+    void RetranslatePopupMenus();
+
     // The hint at the mouse while fit to view forbids zooming in.
     void ShowZoomLimitHint();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void RegisterMenuItems(QMenu* menu);
+
+    struct TranslateItem {
+        QPointer<QAction> Item;
+        std::string Caption;
+    };
+    std::vector<TranslateItem> TranslateItems;
 
     std::string CaptionColorGroup;
 };

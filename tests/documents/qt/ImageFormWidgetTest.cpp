@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -299,6 +300,40 @@ TEST(ImageFormWidget, ScreenshotOfAnMdiAreaWithBothForms)
     EXPECT_FALSE(qttest::IsUniform(shot, QRect(400, 120, 300, 150), nullptr, 2));
     delete intra->WindowWidget();
     delete stack->WindowWidget();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageFormWidget, PopupMenusTranslateFromTheirUntranslatedCaptions)
+{
+    qttest::EnsureQtApplication();
+    TRQImageForm form;
+    QMenu menu;
+    QAction* open = menu.addAction("Open image");
+    menu.addSeparator();
+    QAction* command = menu.addAction("Flip");
+    command->setProperty("commandName", "ActionFlipHorizontal");
+    QMenu* sub = menu.addMenu("More");
+    QAction* inner = sub->addAction("Inner item");
+    int events = 0;
+    form.OnTranslatePopupMenu = [&](TRQCustomImageForm*, QMenu* m, const std::string& name) {
+        ++events;
+        EXPECT_EQ(m, &menu);
+        EXPECT_EQ(name, "Image");
+    };
+    form.TranslatePopupMenu(&menu, "Image");
+    EXPECT_EQ(events, 1);
+    // Whatever the items show now, the next translation starts from the
+    // untranslated captions; command items are left to their commands.
+    open->setText("Bild öffnen");
+    inner->setText("x");
+    command->setText("Spiegeln");
+    form.TranslatePopupMenu(&menu, "Image");
+    EXPECT_EQ(open->text(), "Open image");
+    EXPECT_EQ(inner->text(), "Inner item");
+    EXPECT_EQ(command->text(), "Spiegeln");
 }
 
 }  // namespace
