@@ -623,3 +623,21 @@ TEST_F(TUberFixture, ReloadImageSeriesTakesOnlyTheSameSeries)
     EXPECT_EQ(View.GetImageSeries().Get(), newer.Get());
     EXPECT_EQ(View.GetOriginalImage().Get(), newer->GetImage(0).Get());
 }
+
+TEST_F(TUberFixture, TemporaryImagesAreShownAsTheyAre)
+{
+    const CGuid guid;
+    Series->GetImage(0)->info->GetOrAddChild("general")->SetAttributeChildValue("image_guid", guid.GetString());
+    Series->GetImageInfo(0)->GetOrAddChild("general")->SetAttributeChildValue("image_guid", guid.GetString());
+    CSafePtr<CImage> temporary = MakeImage(80, 60);
+    Series->SetTempImage(temporary, guid);
+    View.SetUseTempImages(true);
+    EXPECT_FALSE(View.GetWorkingImage().Get()); // switching empties the view
+    View.SetImageSeries(Series, 0);
+    EXPECT_EQ(View.GetWorkingImage().Get(), temporary.Get());
+    EXPECT_FALSE(View.GetOriginalImage().Get());
+    // Without a temporary image of that GUID the series' image is shown.
+    Series->RemoveTempImage(guid);
+    View.SetImageSeries(Series, 0);
+    EXPECT_TRUE(View.GetOriginalImage().Get());
+}

@@ -668,6 +668,14 @@ void TRQUberImage::SetPixelHeight(double value)
     Graphics->SetCalibration(false, PixelWidth, PixelHeight);
 }
 
+void TRQUberImage::SetUseTempImages(bool value)
+{
+    if (value == UseTempImages)
+        return;
+    UseTempImages = value;
+    ClearImage();
+}
+
 void TRQUberImage::SetKeepOriginalImage(bool value)
 {
     if (value == KeepOriginalImage)
@@ -834,12 +842,39 @@ bool TRQUberImage::UpdateImagePtr()
     OriginalImage.Reset();
     if (!ImageSeries.Get() || ImageIndex < 0 || ImageIndex >= static_cast<int>(ImageSeries->GetImageCount()))
         return false;
+    const std::string index = "index=" + std::to_string(ImageIndex);
+    if (UseTempImages) {
+        std::string guid;
+        try {
+            CSafePtr<CXmlTreeNode> info = ImageSeries->GetImageInfo(static_cast<unsigned>(ImageIndex));
+            if (!info.Get()) {
+                TRQError error("Image xml not found.", 2, "TRQUberImage", "UpdateImagePtr", index, true);
+                ReportError(error);
+            } else {
+                guid = TrimText(Element(*info, "general")->GetAttributeChildValue("image_guid"));
+                if (guid.empty()) {
+                    TRQError error("Image guid not found.", 1, "TRQUberImage", "UpdateImagePtr", index, true);
+                    ReportError(error);
+                } else {
+                    WorkingImage = ImageSeries->GetTempImage(CGuid(guid));
+                }
+            }
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, "TRQUberImage", "UpdateImagePtr", index + "\r\nguid=" + guid, true);
+            ReportError(error);
+        }
+        if (WorkingImage.Get()) {
+            // A temporary image is shown as it is.
+            FiltersPending = false;
+            if (OnImageRecreated)
+                OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
+            return true;
+        }
+    }
     try {
         OriginalImage = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
-        if (!OriginalImage.Get()) {
-            ReportMessage("Image not found.", "UpdateImagePtr", "index=" + std::to_string(ImageIndex));
-            return false;
-        }
+        if (!OriginalImage.Get())
+            return true; // the series has no image there: nothing is shown
         // Keeping the original image means working on a copy of it (with
         // its own copy of the XML); otherwise the series' image is processed.
         WorkingImage = KeepOriginalImage ? OriginalImage->Clone() : OriginalImage;
@@ -849,7 +884,9 @@ bool TRQUberImage::UpdateImagePtr()
         }
         if (WorkingImage.Get() != OriginalImage.Get())
             WorkingImage->info->ParseXml(OriginalImage->info->GetXml(), true);
-        FiltersPending = true;
+        FiltersPending = FilteringEnabled;
+        if (OnImageRecreated)
+            OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
         return true;
     } catch (const std::exception& e) {
         TRQError error(e, 2, "TRQUberImage", "UpdateImagePtr", "index=" + std::to_string(ImageIndex), false);

@@ -133,6 +133,9 @@ public:
     void SetCalibrated(bool value) { Calibrated = value; }
     bool GetKeepOriginalImage() const { return KeepOriginalImage; }
     void SetKeepOriginalImage(bool value);
+    // Show the series' temporary image of the shown image's GUID when there is one.
+    bool GetUseTempImages() const { return UseTempImages; }
+    void SetUseTempImages(bool value);
     bool GetInverted();
     void SetInverted(bool value);
     bool GetFilteringEnabled() const { return FilteringEnabled; }
@@ -285,6 +288,7 @@ private:
     bool Calibrated = false;
     bool KeepOriginalImage = false;
     bool ForceToGrayscale = false;
+    bool UseTempImages = false;
     bool CreateOriginalThumbnails = false;
     TImagePtr OriginalThumbnail;
     bool UseDeviceSuggestions = true;
