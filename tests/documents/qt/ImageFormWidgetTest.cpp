@@ -157,6 +157,41 @@ TEST(CustomFormPlacement, ProgramMovesAreNotRecordedResizesAre)
     sub->setWidget(nullptr);
 }
 
+TEST(CustomFormPlacement, SetSizeInfoGripAndWorkArea)
+{
+    Area a;
+    TRQCustomForm form;
+    QMdiSubWindow* sub = a.area.addSubWindow(&form);
+    sub->setGeometry(20, 30, 300, 200);
+    sub->show();
+    QApplication::processEvents();
+    int changes = 0;
+    form.OnSizeInfoChanged = [&](TRQCustomForm*) { ++changes; };
+    // The same placement as the window's: nothing stored, nothing reported.
+    form.SetSizeInfo(TRQSizeInfo(20, 30, 300, 200, false));
+    EXPECT_EQ(changes, 0);
+    form.SetSizeInfo(TRQSizeInfo(40, 50, 320, 220, false));
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(form.GetSizeInfo(), TRQSizeInfo(40, 50, 320, 220, false));
+    // Moved out of the area, the window comes back inside it.
+    sub->setGeometry(850, 550, 300, 200);
+    form.FitToWorkArea();
+    EXPECT_EQ(sub->geometry(), QRect(600, 400, 300, 200));
+    form.SetSizeGrip(true);
+    EXPECT_TRUE(form.GetSizeGrip());
+    form.SetSizeGrip(false);
+    EXPECT_FALSE(form.GetSizeGrip());
+    // Update locks nest.
+    EXPECT_TRUE(form.BeginUpdate());
+    form.BeginUpdate();
+    EXPECT_FALSE(sub->updatesEnabled());
+    EXPECT_FALSE(form.EndUpdate());
+    EXPECT_FALSE(sub->updatesEnabled());
+    EXPECT_TRUE(form.EndUpdate());
+    EXPECT_TRUE(sub->updatesEnabled());
+    sub->setWidget(nullptr);
+}
+
 TEST(ImageFormWidget, OpensASampleImageAndShowsIt)
 {
     Area a;
