@@ -161,7 +161,7 @@ void TRQColorImage::UpdateMinimizedData()
                                                                          static_cast<std::uint64_t>(x) * Image->width / w));
             const unsigned char* p = pixels ? pixels + (static_cast<std::size_t>(sy) * Image->width + sx) * bpp : nullptr;
             std::uint32_t rgb = 0;
-            if (p && samples >= 3) {
+            if (p && samples >= 3 && bpp >= 3 * bytesPerSample) {
                 // Colour pixels are stored blue, green, red.
                 rgb = (sample(p + 2 * bytesPerSample) << 16) | (sample(p + bytesPerSample) << 8) | sample(p);
             } else if (p) {

@@ -641,3 +641,31 @@ TEST_F(TUberFixture, TemporaryImagesAreShownAsTheyAre)
     View.SetImageSeries(Series, 0);
     EXPECT_TRUE(View.GetOriginalImage().Get());
 }
+
+TEST_F(TUberFixture, GraphicsOverlayBitmapDrawsTheGraphicsInOneColour)
+{
+    // Every new view gets its overlay graphics from the registered factory.
+    std::vector<TFakeGraphics*> made;
+    SetOverlayGraphicsFactory([&] {
+        auto graphics = std::make_unique<TFakeGraphics>();
+        made.push_back(graphics.get());
+        return graphics;
+    });
+    CSafePtr<CImage> image = MakeImage(60, 40);
+    image->info->ParseXml("<image><overlay_graphics><layer name=\"default\"><graphic>"
+                          "<Attribute name=\"pen_color\">0X00000000</Attribute></graphic></layer>"
+                          "</overlay_graphics></image>");
+    QImage bitmap;
+    const bool ok = GetGraphicsOverlayBitmap(bitmap, 128, clRed, image);
+    SetOverlayGraphicsFactory(nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(bitmap.size(), QSize(60, 40));
+    // The background is uniform (through the display's LUT) away from the graphic.
+    EXPECT_TRUE(qttest::IsUniform(bitmap, QRect(25, 25, 35, 15)));
+    EXPECT_GT(qttest::CountPixels(bitmap, QRect(2, 2, 18, 1), QColor(255, 0, 0)), 10);
+    // The source image's XML keeps its own colours.
+    EXPECT_NE(image->info->GetXml().find("0X00000000"), std::string::npos);
+    QImage none;
+    EXPECT_FALSE(GetGraphicsOverlayBitmap(none, 0, clRed, CSafePtr<CImage>()));
+}

@@ -21,6 +21,7 @@
 #include "settings/ValueConversions.h"
 #include "view/RQRoiTool.h"
 #include "view/RoiPreparations.h"
+#include "view/GraphicColors.h"
 
 namespace {
 
@@ -81,6 +82,17 @@ int StoredOrientation(const CXmlTreeNode& xml)
 }
 
 } // namespace
+
+namespace {
+TRQOverlayGraphicsFactory& GraphicsFactory()
+{
+    static TRQOverlayGraphicsFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetOverlayGraphicsFactory(TRQOverlayGraphicsFactory factory) { GraphicsFactory() = std::move(factory); }
+
 
 TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
 {
@@ -256,6 +268,9 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
     };
     LayoutLayers();
     UpdateTools();
+    if (GraphicsFactory())
+        if ((OwnGraphics = GraphicsFactory()()))
+            SetOverlayGraphics(OwnGraphics.get());
 }
 
 TRQUberImageMimeData::TRQUberImageMimeData(TRQUberImage* view) : View(view)
@@ -286,6 +301,8 @@ void TRQUberImage::DoStartDrag()
 
 TRQUberImage::~TRQUberImage()
 {
+    if (OwnGraphics)
+        SetOverlayGraphics(nullptr);
     Filter.ImageData = nullptr;
     Surface().RemoveControl(&OverlayLayer);
     Surface().RemoveControl(Graphics->GetControl());
@@ -1792,4 +1809,46 @@ bool TRQUberImage::GetRawData(TImagePtr& image)
     if (image.Get())
         image->SetOrientation(WorkingImage->orientation);
     return image.Get() != nullptr;
+}
+
+bool GetGraphicsOverlayBitmap(QImage& bitmap, int background, TColor colour, TImagePtr image)
+{
+    bitmap = QImage();
+    if (!image.Get() || image->width == 0 || image->height == 0)
+        return false;
+    try {
+        // An 8-bit grey picture of the background value (one byte per pixel
+        // makes a grey image here; a colour-typed image needs three).
+        TImagePtr plain(new CImage(image->width, image->height, 8, 1, 1));
+        plain->orientation = image->orientation <= 7 ? image->orientation : 5;
+        plain->Fill(static_cast<unsigned>(background) & 0xFF);
+        plain->info->ParseXml(image->info->GetXml(), true);
+        const std::string colourText = GraphicColorText(colour);
+        tXmlTreeNodePtr overlay = Element(*plain->info, "overlay_graphics");
+        for (std::size_t i = 0; i < overlay->GetChildCount(); ++i) {
+            tXmlTreeNodePtr layer = overlay->GetChildAt(i);
+            if (!layer.Get() || layer->GetName() != "layer")
+                continue;
+            for (std::size_t k = 0; k < layer->GetChildCount(); ++k)
+                if (tXmlTreeNodePtr graphic = layer->GetChildAt(k); graphic.Get() && graphic->GetName() == "graphic")
+                    SetGraphicColors(colourText, graphic);
+        }
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+        series->AddImage(plain);
+        TRQUberImage view;
+        view.resize(100, 100);
+        view.SetImageSeries(series, 0);
+        view.SetDrawingsVisible(true);
+        view.SetMeasurementsVisible(true);
+        view.SetImplantsVisible(true);
+        view.SetMarkersVisible(true);
+        view.SetRoisVisible(false);
+        view.SetPseudoColorsVisible(false);
+        view.SetShowOverlayInfo(false);
+        if (view.GetEntireImage(bitmap, igsAsShown))
+            return true;
+    } catch (...) {
+    }
+    bitmap = QImage();
+    return false;
 }

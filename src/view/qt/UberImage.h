@@ -47,6 +47,11 @@ public:
     QPointer<TRQUberImage> View;
 };
 
+// Makes the overlay graphics component for each new view (the program
+// registers it once); without one a view keeps stored graphics untouched.
+using TRQOverlayGraphicsFactory = std::function<std::unique_ptr<IRQOverlayGraphics>()>;
+void SetOverlayGraphicsFactory(TRQOverlayGraphicsFactory factory);
+
 class TRQUberImage : public TRQControlHostWidget, public TObject
 {
     Q_OBJECT
@@ -272,6 +277,7 @@ private:
     TRQColorImageEx ColorControl;
     TRQRoiMaster Rois;
     TRQKeptOverlayGraphics KeptGraphics;
+    std::unique_ptr<IRQOverlayGraphics> OwnGraphics;
     IRQOverlayGraphics* Graphics = &KeptGraphics;
     TRQInfoOverlayLayer OverlayLayer;
     TRQImageFilter Filter;
@@ -311,3 +317,7 @@ private:
     TPoint DragStart;
     bool ImageInitialized = false;
 };
+
+// The image's graphics in one colour over a uniform grey background, at the
+// image's size, rendered by an invisible view (24-bit picture).
+bool GetGraphicsOverlayBitmap(QImage& bitmap, int background, TColor colour, TImagePtr image);
