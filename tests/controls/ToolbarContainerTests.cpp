@@ -640,3 +640,18 @@ TEST_F(ToolbarContainerTest, LanguageMenu)
     container_->SetDictionary(static_cast<IRQLanguageDictionary*>(nullptr));
     EXPECT_EQ(container_->GetCurrentLangID(), 1033);
 }
+
+TEST_F(ToolbarContainerTest, UnknownActionOpensTheErrorDialogWithoutHandler)
+{
+    container_->OnError = nullptr;
+    toolbarLayout_ = "<Toolbars><Toolbar><Caption>T</Caption>"
+                     "<Button><ActionName>Missing</ActionName></Button></Toolbar></Toolbars>";
+    container_->SettingsPath = WriteSettings("");
+    bool shown = false;
+    qttest::ModalDialogDriver driver([&shown](QWidget* dialog) {
+        shown = true;
+        dialog->close();
+    });
+    container_->LoadToolbars();
+    EXPECT_TRUE(shown);
+}

@@ -6,6 +6,7 @@
 #include "controls/qt/FloatingToolWindow.h"
 #include "controls/qt/GridSelector.h"
 #include "controls/qt/QtColors.h"
+#include "controls/qt/RQErrorDialog.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
 
@@ -981,11 +982,7 @@ void TRQToolbarContainer::HandleErrorMessage(TRQError& error)
         OnError(this, error);
         return;
     }
-    const TRQErrorMessage& message = error.ErrorMessage;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                    QString::fromStdString(Translate(message.Message)), QMessageBox::Ok, owner_);
-    box.setDetailedText(QString::fromStdString(message.Component + "::" + message.Function + "\n" + message.Details));
-    box.exec();
+    ShowErrorDialog(error);
 }
 
 void TRQToolbarContainer::ReportUnidentifiedAction(const std::string& function, const std::string& details)
