@@ -4,6 +4,8 @@
 
 #include "database/Patient.h"
 #include "database/Study.h"
+#include "documents/DocumentMessages.h"
+#include "documents/qt/QtDocumentMessages.h"
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -223,6 +225,8 @@ void TRQShellImageForm::RepaintForm() { TRQImageForm::RepaintForm(); }
 bool TRQShellImageForm::QuerySave() { return Doc().QuerySaveChanges(); }
 
 void TRQShellImageForm::CloseForm() { TRQImageForm::CloseForm(); }
+
+TRQDocumentFormFactory::TRQDocumentFormFactory() { InstallQtDocumentMessages(); }
 
 IRQDocumentForm* TRQDocumentFormFactory::CreateForm(TRQFormKind kind)
 {

@@ -70,6 +70,9 @@ private:
 
 class TRQDocumentFormFactory : public IRQDocumentFormFactory {
 public:
+    // Installs the Qt message boxes for the windows' questions.
+    TRQDocumentFormFactory();
+
     TRQSeriesRecordResolver ResolveRecords;
 
     // A new single-image window in the global MDI area (hidden until shown);

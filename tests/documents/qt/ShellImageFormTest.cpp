@@ -3,6 +3,8 @@
 #ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
 
 #include "../DocumentFixtures.h"
+#include "documents/DocumentMessages.h"
+#include "documents/qt/QtDocumentMessages.h"
 #include "support/qt/QtTestSupport.h"
 #include "database/Patient.h"
 #include "database/Study.h"
@@ -12,6 +14,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +74,40 @@ TEST(ShellImageForm, OpensASeriesThroughThePortAndAnswersByName)
     SetGlobalMDIParent(nullptr);
     for (QMdiSubWindow* sub : area.subWindowList())
         delete sub;
+    docmsg::SetMessageFunction({});
+    docmsg::SetOptionsFunction({});
+}
+
+TEST(QtDocumentMessages, QuestionsShowAsMessageBoxes)
+{
+    qttest::EnsureQtApplication();
+    InstallQtDocumentMessages();
+    int answer = -1;
+    {
+        qttest::ModalDialogDriver driver([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "Save?");
+            box->button(QMessageBox::No)->click();
+        });
+        answer = docmsg::Show("Save?", docmsg::Warning, docmsg::Yes | docmsg::No | docmsg::Cancel);
+    }
+    EXPECT_EQ(answer, docmsg::ResultNo);
+    int chosen = 0;
+    {
+        qttest::ModalDialogDriver driver([](QWidget* modal) {
+            const auto radios = modal->findChildren<QRadioButton*>();
+            ASSERT_EQ(radios.size(), 2);
+            radios[1]->setChecked(true);
+            static_cast<QDialog*>(modal)->accept();
+        });
+        answer = docmsg::ShowWithOptions("What?", docmsg::Confirmation, docmsg::Ok | docmsg::Cancel, chosen,
+                                         {"Only active image", "All images in the stack"});
+    }
+    EXPECT_EQ(answer, docmsg::ResultOk);
+    EXPECT_EQ(chosen, 1);
+    docmsg::SetMessageFunction({});
+    docmsg::SetOptionsFunction({});
 }
 
 }  // namespace
