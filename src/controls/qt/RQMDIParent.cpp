@@ -74,6 +74,13 @@ TRQMDIParent::~TRQMDIParent()
 {
     qApp->removeEventFilter(pressFilter_);
     closing_ = true;
+    // The windows are destroyed with the area's widget part; from now on they
+    // no longer belong to this area.
+    for (QMdiSubWindow* window : subWindowList())
+        if (auto* child = qobject_cast<TRQMDIChild*>(window)) {
+            child->area_ = nullptr;
+            child->areaWidget_ = nullptr;
+        }
 }
 
 const IRQSystemMetrics& TRQMDIParent::Metrics() const { return metrics_ ? *metrics_ : GetRQSystemMetrics(); }
