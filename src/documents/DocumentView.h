@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <string>
 
-class CImage;
-class CImageSeries;
+// Complete types: smart pointers to them are made and released in inline code.
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+
 class TRQCustomImageInterface;
 class TRQImageStubInterface;
 

@@ -23,11 +23,12 @@
 #include <string>
 #include <vector>
 
-class CImage;
-class CImageSeries;
-class CPatient;
-class CStudy;
-class CFMSeries;
+// Complete types: smart pointers to them are made and released in inline code.
+#include "database/FMSeries.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
 
 // Save options: bit 0 force (no save dialog), bit 1 autostore.
 using TRQImageSaveOptions = std::uint8_t;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-class CImage;
-class CImageSeries;
-class CPatient;
-class CStudy;
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
 
 // The record an export is described by: the dialog fills the target, the
 // exporter reports progress through it.
