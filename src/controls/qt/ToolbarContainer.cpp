@@ -151,8 +151,8 @@ TRQToolbar::~TRQToolbar()
 {
     // The tool window may be the parent that is deleting this toolbar right
     // now; it is only asked to go later (a no-op when it is on its way anyway).
-    if (toolWindow_) {
-        toolWindow_->deleteLater();
+    if (toolWindowObject_) {
+        toolWindowObject_->deleteLater();
     }
 }
 
@@ -178,6 +178,7 @@ void TRQToolbar::EnsureToolWindow()
         return;
     }
     toolWindow_ = new TRQFloatingToolWindow(owner_);
+    toolWindowObject_ = toolWindow_.data();
     toolWindow_->SetCaption(windowTitle());
     toolWindow_->OnClosed = [this]() {
         visible_ = false;

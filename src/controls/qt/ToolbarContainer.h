@@ -116,6 +116,9 @@ private:
 
     QMainWindow* owner_;
     QPointer<TRQFloatingToolWindow> toolWindow_;
+    // The same window as a plain object: it is asked to go when the toolbar
+    // dies, possibly while it is itself being destroyed (no downcast then).
+    QPointer<QObject> toolWindowObject_;
     Qt::ToolBarArea lastArea_ = Qt::TopToolBarArea;
     bool visible_ = true;
     int floatLeft_ = 0;
