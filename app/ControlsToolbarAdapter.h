@@ -4,6 +4,7 @@
 // container's menu and toolbar entries follow the QActions), toolbars and
 // menus are the container's, built from the documents the shell hands over.
 
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -38,7 +39,7 @@ public:
 
 private:
     TRQActionContainer* Actions;
-    TRQToolbarContainer* Container;
+    QPointer<TRQToolbarContainer> Container;
     std::string ToolbarXml;
     std::string MenuXml;
 };

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "ControlsToolbarAdapter.h"
+#include "controls/qt/ToolbarContainer.h"
 #include "QtShellPorts.h"
 #include "container/RQComponentContainer.h"
 #include "controls/qt/QtSystemMetrics.h"
@@ -352,6 +353,13 @@ TFormMain::~TFormMain()
             delete window;
         }
     }
+    // The views of the actions go before the actions: the menus and toolbars,
+    // then the QActions, then the container with the shared action list.
+    if (Toolbars) {
+        delete Toolbars->GetContainer();
+    }
+    delete QActions;
+    QActions = nullptr;
     Container.reset();
     ActionHandler.reset();
     DocumentFactory.reset();
