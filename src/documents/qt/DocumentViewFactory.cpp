@@ -2,8 +2,11 @@
 
 #include "documents/qt/SimpleDocumentView.h"
 
+#include <QImage>
+
 #if defined(QL_HAVE_VIEW_QT)
 #include "documents/qt/UberDocumentView.h"
+#include "view/qt/UberImage.h"
 #endif
 
 QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
@@ -27,6 +30,20 @@ QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
     view = simple;
     return simple;
 #endif
+}
+
+QImage RenderEntireDocumentImage(QWidget* viewWidget)
+{
+    if (auto* simple = qobject_cast<TRQSimpleDocumentView*>(viewWidget))
+        return simple->Picture();
+#if defined(QL_HAVE_VIEW_QT)
+    if (auto* uber = dynamic_cast<TRQUberImage*>(viewWidget)) {
+        QImage picture;
+        if (uber->GetEntireImage(picture, igsAsShown))
+            return picture;
+    }
+#endif
+    return {};
 }
 
 bool DocumentViewsAreFullViews()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QImage;
 class QWidget;
 
 struct TRQDocumentViewEvents {
@@ -30,5 +31,8 @@ struct TRQDocumentViewEvents {
 // adapter owns that interface when it is not the widget itself.
 QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
                                   std::unique_ptr<IRQDocumentView>& adapter, const TRQDocumentViewEvents& events);
+// The whole image at its own size as the view shows it (null when the widget
+// is no view made here or holds no image).
+QImage RenderEntireDocumentImage(QWidget* viewWidget);
 // Whether views made here are the full image view control.
 bool DocumentViewsAreFullViews();

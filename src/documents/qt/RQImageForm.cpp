@@ -55,7 +55,7 @@ QImage TRQImageForm::RenderPicture(bool entireImage)
     if (!IsImageLoaded() || !ViewWidget)
         return {};
     if (entireImage)
-        if (auto* simple = qobject_cast<TRQSimpleDocumentView*>(ViewWidget); simple && !simple->Picture().isNull())
-            return simple->Picture();
+        if (QImage whole = RenderEntireDocumentImage(ViewWidget); !whole.isNull())
+            return whole;
     return ViewWidget->grab().toImage();
 }

@@ -144,7 +144,7 @@ QImage TRQImageStackForm::RenderPicture(bool entireImage)
     if (!widget)
         return {};
     if (entireImage)
-        if (auto* simple = qobject_cast<TRQSimpleDocumentView*>(widget); simple && !simple->Picture().isNull())
-            return simple->Picture();
+        if (QImage whole = RenderEntireDocumentImage(widget); !whole.isNull())
+            return whole;
     return widget->grab().toImage();
 }
