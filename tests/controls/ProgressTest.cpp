@@ -107,10 +107,14 @@ TEST(ProgressForm, CloseIsRefusedUntilTheWorkEnds)
         form.StartTimer();
     };
     form.OnCancel = [&](TRQProgressForm*) { ++cancels; };
-    qttest::ModalDialogDriver driver([&](QWidget*) { clock.start(); }, 3000);
+    qttest::ModalDialogDriver driver([&](QWidget*) {}, 3000);
+    // The clock starts before the form is shown, so a busy machine can only
+    // lengthen the measured delay; the show notice waits its 100 ms (coarse
+    // timers may fire up to 5 % early).
+    clock.start();
     form.exec();
     EXPECT_EQ(shown, 1);
-    EXPECT_GE(shownAfter, 50);
+    EXPECT_GE(shownAfter, 90);
     EXPECT_TRUE(form.GetCloseAllowed());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(driver.TimedOut());
