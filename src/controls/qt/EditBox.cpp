@@ -13,10 +13,7 @@ TRQEditBoxDropDown::TRQEditBoxDropDown(QWidget* owner) : QWidget(owner, Qt::Tool
     setFocusPolicy(Qt::NoFocus);
 }
 
-int TRQEditBoxDropDown::RowHeight() const
-{
-    return fontMetrics().boundingRect(QStringLiteral("X")).height() + 2;
-}
+int TRQEditBoxDropDown::RowHeight() const { return fontMetrics().boundingRect(QStringLiteral("X")).height() + 2; }
 
 QSize TRQEditBoxDropDown::ListSize() const
 {
@@ -33,7 +30,32 @@ void TRQEditBoxDropDown::SetItems(const std::vector<std::string>& items)
     if (index_ >= static_cast<int>(items_.size())) {
         index_ = static_cast<int>(items_.size()) - 1;
     }
-    resize(ListSize());
+    UpdateSize();
+}
+
+void TRQEditBoxDropDown::UpdateSize()
+{
+    const QSize size = ListSize();
+    resize(size);
+    setVisible(visible_ && !size.isEmpty());
+    update();
+}
+
+void TRQEditBoxDropDown::SetVisible(bool visible)
+{
+    visible_ = visible;
+    UpdateSize();
+}
+
+void TRQEditBoxDropDown::SetColor(TColor color)
+{
+    color_ = color;
+    update();
+}
+
+void TRQEditBoxDropDown::SetItemColor(TColor color)
+{
+    itemColor_ = color;
     update();
 }
 
@@ -46,12 +68,12 @@ void TRQEditBoxDropDown::SetItemIndex(int index)
 void TRQEditBoxDropDown::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.fillRect(rect(), TColorToQColor(color_, palette()));
     const int row = RowHeight();
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
         const QRect r(0, i * row, width(), row);
         if (i == index_) {
-            painter.fillRect(r, TColorToQColor(ItemColor, palette()));
+            painter.fillRect(r, TColorToQColor(itemColor_, palette()));
             painter.setPen(Qt::white);
         } else {
             painter.setPen(Qt::black);
@@ -105,16 +127,13 @@ void TRQEditBox::SetFocusRight()
     deselect();
 }
 
-void TRQEditBox::Position()
-{
-    dropDown_->move(mapToGlobal(QPoint(0, height())));
-}
+void TRQEditBox::Position() { dropDown_->move(mapToGlobal(QPoint(0, height()))); }
 
 void TRQEditBox::Visibility()
 {
     Position();
-    dropDown_->setVisible(focused_ && !model_.GetItems().empty());
-    if (dropDown_->isVisible()) {
+    dropDown_->SetVisible(focused_);
+    if (dropDown_->GetVisible()) {
         timer_.start();
     } else {
         timer_.stop();
@@ -125,12 +144,23 @@ void TRQEditBox::keyPressEvent(QKeyEvent* event)
 {
     TRQEditBoxModel::TKey key = TRQEditBoxModel::keyOther;
     switch (event->key()) {
-    case Qt::Key_Left: key = TRQEditBoxModel::keyLeft; break;
-    case Qt::Key_Right: key = TRQEditBoxModel::keyRight; break;
-    case Qt::Key_Up: key = TRQEditBoxModel::keyUp; break;
-    case Qt::Key_Down: key = TRQEditBoxModel::keyDown; break;
-    case Qt::Key_Escape: key = TRQEditBoxModel::keyEscape; break;
-    default: break;
+    case Qt::Key_Left:
+        key = TRQEditBoxModel::keyLeft;
+        break;
+    case Qt::Key_Right:
+        key = TRQEditBoxModel::keyRight;
+        break;
+    case Qt::Key_Up:
+        key = TRQEditBoxModel::keyUp;
+        break;
+    case Qt::Key_Down:
+        key = TRQEditBoxModel::keyDown;
+        break;
+    case Qt::Key_Escape:
+        key = TRQEditBoxModel::keyEscape;
+        break;
+    default:
+        break;
     }
     const bool modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const TRQEditBoxModel::TKeyResult result =

@@ -20,7 +20,15 @@ public:
     void SetItems(const std::vector<std::string>& items);
     int GetItemIndex() const { return index_; }
     void SetItemIndex(int index);
-    TColor ItemColor = 0xFF00000D;  // clHighlight
+    TColor GetColor() const { return color_; }
+    void SetColor(TColor color);
+    TColor GetItemColor() const { return itemColor_; }
+    void SetItemColor(TColor color);
+    // Shown or not as the edit asks; the window itself appears only while it
+    // has a size (an empty list is a window of no size) and appears as soon
+    // as entries arrive while it is shown.
+    bool GetVisible() const { return visible_; }
+    void SetVisible(bool visible);
     int RowHeight() const;
     // Width: the widest entry + 8 (0 for no entries); height: a row per entry.
     QSize ListSize() const;
@@ -29,8 +37,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void UpdateSize();
+
     std::vector<std::string> items_;
     int index_ = -1;
+    bool visible_ = false;
+    TColor color_ = 0xFF000005;      // clWindow
+    TColor itemColor_ = 0xFF00000D;  // clHighlight
 };
 
 class TRQEditBox : public QLineEdit {
@@ -43,6 +56,13 @@ public:
     void SetDropDownItems(const std::vector<std::string>& items);
     int GetDropDownIndex() const { return model_.GetDropDownIndex(); }
     void SetDropDownIndex(int index) { model_.SetDropDownIndex(index); }
+    // Background of the list and of its chosen entry; passed on to the list.
+    TColor GetDropDownColor() const { return dropDown_->GetColor(); }
+    void SetDropDownColor(TColor color) { dropDown_->SetColor(color); }
+    TColor GetDropDownItemColor() const { return dropDown_->GetItemColor(); }
+    void SetDropDownItemColor(TColor color) { dropDown_->SetItemColor(color); }
+    // Whether the timer that keeps the list under the edit runs.
+    bool IsFollowing() const { return timer_.isActive(); }
     TRQEditBoxDropDown* DropDown() const { return dropDown_; }
     // Takes the focus with the caret at the start or after the end.
     void SetFocusLeft();
