@@ -91,6 +91,38 @@ public:
     virtual bool QuerySave() = 0;
     // Closes the form (it frees itself); the area no longer lists it.
     virtual void CloseForm() = 0;
+    // Closes the form without the save question; true when it closed.
+    virtual bool CloseFormWithoutQuery()
+    {
+        CloseForm();
+        return true;
+    }
+    // Prepares the form for the removal of a study: a full-mouth-series form
+    // gives up that study's images and answers whether it could; other forms
+    // have nothing to give up.
+    virtual bool ReleaseStudy(const std::string& studyGuid)
+    {
+        (void)studyGuid;
+        return true;
+    }
+    // A full-mouth-series form that holds the item opens the slot's image in a
+    // single-image form of its own and returns it; other forms return null.
+    virtual IRQDocumentForm* OpenItemForm(const std::string& guid)
+    {
+        (void)guid;
+        return nullptr;
+    }
+};
+
+// A component in an owner chain: a control, the panel it sits on, the form
+// that owns them. The form manager follows the chain to find the document
+// form of a control that raised an event.
+class IRQOwnedComponent {
+public:
+    virtual ~IRQOwnedComponent() = default;
+    virtual const IRQOwnedComponent* GetOwner() const = 0;
+    // The document form this component is, if it is one.
+    virtual IRQDocumentForm* AsDocumentForm() const { return nullptr; }
 };
 
 // Makes document forms inside the document area.

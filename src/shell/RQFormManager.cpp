@@ -172,10 +172,7 @@ bool TRQFormManager::IsPatientOpen(const std::string& patientGuid) const
     return false;
 }
 
-bool TRQFormManager::HasImageForms() const
-{
-    return GetImageFormCount() > 0;
-}
+bool TRQFormManager::HasImageForms() const { return GetImageFormCount() > 0; }
 
 bool TRQFormManager::IsItemOpen(const std::string& guid) const
 {
@@ -220,7 +217,47 @@ bool TRQFormManager::ActivateFormOf(const std::string& guid, IRQDocumentForm*& f
         Area->RestoreChild(form);
         return true;
     }
+    // A full-mouth-series form holding the item opens it in a form of its
+    // own; that form is left as the full-mouth series made it.
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
+    for (int i = 0; Area && i < Area->GetChildCount(); ++i) {
+        IRQDocumentForm* child = Area->GetChildForm(i);
+        if (GetFormKind(child) != rqfkNone) {
+            forms.emplace_back(child);
+        }
+    }
+    for (auto& guarded : forms) {
+        if (IRQDocumentForm* child = guarded.Get()) {
+            if (IRQDocumentForm* opened = child->OpenItemForm(guid)) {
+                form = opened;
+                return true;
+            }
+        }
+    }
+    form = nullptr;
     return false;
+}
+
+bool TRQFormManager::ActivateFMSForm(const std::string& guid)
+{
+    IRQDocumentForm* form = nullptr;
+    if (!FindFMSForm(guid, form)) {
+        return false;
+    }
+    Area->ActivateChild(form);
+    Area->RestoreChild(form);
+    return true;
+}
+
+IRQDocumentForm* TRQFormManager::FindOwnerImageForm(const IRQOwnedComponent* component)
+{
+    for (const IRQOwnedComponent* c = component; c; c = c->GetOwner()) {
+        IRQDocumentForm* form = c->AsDocumentForm();
+        if (GetFormKind(form) != rqfkNone) {
+            return form;
+        }
+    }
+    return nullptr;
 }
 
 bool TRQFormManager::FindFMSForm(const std::string& guid, IRQDocumentForm*& found) const
@@ -260,7 +297,7 @@ bool TRQFormManager::CloseForms(const std::string& patientGuid)
         for (auto& guarded : forms) {
             IRQDocumentForm* form = guarded.Get();
             if (!form) {
-                continue; // went away with another form
+                continue;  // went away with another form
             }
             Area->ActivateChild(form);
             if (!form->HasLinkedForms()) {
@@ -277,6 +314,45 @@ bool TRQFormManager::CloseForms(const std::string& patientGuid)
         ok = false;
     }
     return ok;
+}
+
+bool TRQFormManager::CloseStudyForms(const std::string& studyGuid)
+{
+    bool result = true;
+    if (!Area) {
+        return result;
+    }
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> images;
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> fmsForms;
+    for (int i = 0; i < Area->GetChildCount(); ++i) {
+        IRQDocumentForm* form = Area->GetChildForm(i);
+        int kind = GetFormKind(form);
+        if (kind == rqfkImage && SameTextIgnoringCase(form->GetStudyGuid(), studyGuid)) {
+            images.emplace_back(form);
+        } else if (kind == rqfkFMS) {
+            fmsForms.emplace_back(form);
+        }
+    }
+    for (auto& guarded : images) {
+        if (IRQDocumentForm* form = guarded.Get()) {
+            result = form->CloseFormWithoutQuery() && result;
+        }
+    }
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> ownFms;
+    for (auto& guarded : fmsForms) {
+        if (IRQDocumentForm* form = guarded.Get()) {
+            result = form->ReleaseStudy(studyGuid) && result;
+            if (SameTextIgnoringCase(form->GetStudyGuid(), studyGuid)) {
+                ownFms.push_back(guarded);
+            }
+        }
+    }
+    for (auto& guarded : ownFms) {
+        if (IRQDocumentForm* form = guarded.Get()) {
+            result = form->CloseFormWithoutQuery() && result;
+        }
+    }
+    return result;
 }
 
 void TRQFormManager::RepaintForms()
@@ -324,12 +400,9 @@ TRQFormManager::PlacementGroup TRQFormManager::GroupOfType(TRQImageType type)
 
 namespace {
 
-int RoundHalfAway(double value)
-{
-    return static_cast<int>(std::lround(value));
-}
+int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
-} // namespace
+}  // namespace
 
 void TRQFormManager::FitToClient(TRQPoint& size, bool keepAspect) const
 {
@@ -353,7 +426,7 @@ void TRQFormManager::FitToClient(TRQPoint& size, bool keepAspect) const
 TRQPoint TRQFormManager::ScaleToFill(TRQPoint size) const
 {
     if (size.X <= 0 || size.Y <= 0 || !Area) {
-        return size; // no image: the size stays
+        return size;  // no image: the size stays
     }
     double factor = std::min(static_cast<double>(Area->GetClientHeight()) / size.Y,
                              static_cast<double>(Area->GetClientWidth()) / size.X);

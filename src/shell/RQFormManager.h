@@ -70,10 +70,20 @@ public:
     bool FindFormOf(const std::string& guid, IRQDocumentForm*& form) const;
     bool ActivateFormOf(const std::string& guid, IRQDocumentForm*& form);
     bool FindFMSForm(const std::string& guid, IRQDocumentForm*& form) const;
+    // Finds the full-mouth-series form, activates it and restores it when
+    // minimised.
+    bool ActivateFMSForm(const std::string& guid);
+    // The component itself or its nearest owner that is a document form;
+    // null when there is none.
+    static IRQDocumentForm* FindOwnerImageForm(const IRQOwnedComponent* component);
 
     // Closes every form (empty GUID) or those of one patient; full-mouth
     // series last. False when a save was cancelled or a form failed.
     bool CloseForms(const std::string& patientGuid);
+    // Before a study is removed: closes its single-image forms without the
+    // save question, takes the study out of every full-mouth-series form and
+    // closes those of the study. False when a form refused; the walk goes on.
+    bool CloseStudyForms(const std::string& studyGuid);
     void RepaintForms();
     void UpdateMDIParent();
     void ForwardToActiveForm(int notches);

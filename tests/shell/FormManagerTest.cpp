@@ -198,7 +198,7 @@ TEST(FormManager, IntraoralZoomTable)
         int tile, large, normal;
     };
     const Row rows[] = {
-        {11, 0, false, 0, 15, 38, 30}, {16, 0, true, 0, 15, 38, 30}, {18, 0, false, 0, 30, 75, 60},
+        {11, 0, false, 0, 15, 38, 30}, {16, 0, true, 0, 15, 38, 30},  {18, 0, false, 0, 30, 75, 60},
         {0, 49, true, 0, 15, 38, 31},  {0, 49, false, 0, 30, 75, 62}, {0, 12, false, 1, 28, 37, 28},
         {0, 13, false, 2, 56, 74, 56}, {0, 9, false, 0, 30, 75, 60},  {0, 0, false, 0, 30, 75, 60},
     };
@@ -221,7 +221,7 @@ TEST(FormManager, FreshIntraoralImagesTileInRows)
     }
     std::vector<int> heights = {300, 400, 200, 200};
     for (std::size_t i = 0; i < forms.size(); ++i) {
-        forms[i]->Source = 2;  // a capture device
+        forms[i]->Source = 2;         // a capture device
         forms[i]->ImageWidth = 1000;  // 300 wide at 30 %
         forms[i]->ImageHeight = heights[i] * 10 / 3;
         f.manager.PlaceForm(forms[i].get(), false);
@@ -234,4 +234,95 @@ TEST(FormManager, FreshIntraoralImagesTileInRows)
     EXPECT_EQ(forms[2]->Bounds, (CFakeForm::Rect{0, 0, 300, 200}));
     EXPECT_EQ(forms[3]->Bounds.Left, 300);
     EXPECT_EQ(forms[3]->Bounds.Top, 0);
+}
+
+TEST(FormManager, CloseStudyFormsClosesSingleImagesAndReleasesTheStudyFromFullMouthSeries)
+{
+    Fixture f;
+    CFakeForm image, otherStudy, stack(rqfkImageStack), ownFms(rqfkFMS), foreignFms(rqfkFMS);
+    image.Study = stack.Study = ownFms.Study = "study-1";
+    otherStudy.Study = "study-2";
+    foreignFms.Study = "study-3";
+    f.area.Forms = {&ownFms, &image, &otherStudy, &stack, &foreignFms};
+    EXPECT_TRUE(f.manager.CloseStudyForms("STUDY-1"));
+    EXPECT_TRUE(image.Closed);
+    EXPECT_FALSE(otherStudy.Closed);
+    EXPECT_FALSE(stack.Closed);  // stacks, projections and reconstructions stay open
+    EXPECT_TRUE(ownFms.Closed);
+    EXPECT_FALSE(foreignFms.Closed);
+    EXPECT_EQ(foreignFms.Log, std::vector<std::string>{"release:STUDY-1"});
+    EXPECT_EQ(ownFms.Log, (std::vector<std::string>{"release:STUDY-1", "close-without-query"}));
+    EXPECT_TRUE(image.Log == std::vector<std::string>{"close-without-query"});  // no save question
+
+    // A refusing form makes the answer false, but the walk goes on.
+    Fixture g;
+    CFakeForm refusing, later, fms(rqfkFMS), fms2(rqfkFMS);
+    refusing.Study = later.Study = "s";
+    refusing.CloseAnswer = false;
+    fms.ReleaseAnswer = false;
+    g.area.Forms = {&refusing, &later, &fms, &fms2};
+    EXPECT_FALSE(g.manager.CloseStudyForms("s"));
+    EXPECT_FALSE(refusing.Closed);
+    EXPECT_TRUE(later.Closed);
+    EXPECT_EQ(fms2.Log, std::vector<std::string>{"release:s"});
+
+    Fixture empty;
+    EXPECT_TRUE(empty.manager.CloseStudyForms("s"));
+}
+
+TEST(FormManager, ActivateFormOfFallsBackToTheFullMouthSeriesOpeningTheItem)
+{
+    Fixture f;
+    CFakeForm fms(rqfkFMS), opened, other;
+    fms.Items = {"series-7"};
+    fms.ItemForm = &opened;
+    f.area.Forms = {&other, &fms};
+    IRQDocumentForm* found = nullptr;
+    EXPECT_TRUE(f.manager.ActivateFormOf("series-7", found));
+    EXPECT_EQ(found, &opened);
+    EXPECT_TRUE(f.area.Activated.empty());  // the opened form is not activated by the manager
+    EXPECT_EQ(other.Log, std::vector<std::string>{"open-item:series-7"});
+    fms.ItemForm = nullptr;
+    EXPECT_FALSE(f.manager.ActivateFormOf("series-7", found));
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST(FormManager, ActivateFMSFormActivatesAndRestoresTheSeriesForm)
+{
+    Fixture f;
+    CFakeForm image, fms(rqfkFMS);
+    image.Fms = "fms-1";  // only full-mouth-series forms count
+    fms.Fms = "fms-1";
+    f.area.Forms = {&image, &fms};
+    EXPECT_TRUE(f.manager.ActivateFMSForm("FMS-1"));
+    EXPECT_EQ(f.area.Activated, std::vector<CFakeForm*>{&fms});
+    EXPECT_EQ(f.area.Restored, std::vector<CFakeForm*>{&fms});
+    EXPECT_FALSE(f.manager.ActivateFMSForm("fms-2"));
+    EXPECT_EQ(f.area.Activated.size(), 1u);
+}
+
+namespace {
+
+struct CFakeComponent : IRQOwnedComponent {
+    const IRQOwnedComponent* Owner = nullptr;
+    IRQDocumentForm* Form = nullptr;
+    const IRQOwnedComponent* GetOwner() const override { return Owner; }
+    IRQDocumentForm* AsDocumentForm() const override { return Form; }
+};
+
+}  // namespace
+
+TEST(FormManager, FindOwnerImageFormFollowsTheOwnerChain)
+{
+    CFakeForm form, notImage(rqfkNone);
+    CFakeComponent formComponent, panel, control, plainOwner, lonely;
+    formComponent.Form = &form;
+    panel.Owner = &formComponent;
+    control.Owner = &panel;
+    EXPECT_EQ(TRQFormManager::FindOwnerImageForm(&control), &form);
+    EXPECT_EQ(TRQFormManager::FindOwnerImageForm(&formComponent), &form);  // a form is its own owner form
+    plainOwner.Form = &notImage;
+    lonely.Owner = &plainOwner;
+    EXPECT_EQ(TRQFormManager::FindOwnerImageForm(&lonely), nullptr);
+    EXPECT_EQ(TRQFormManager::FindOwnerImageForm(nullptr), nullptr);
 }

@@ -137,6 +137,26 @@ public:
         }
     }
 
+    bool CloseFormWithoutQuery() override
+    {
+        Log.push_back("close-without-query");
+        if (!CloseAnswer) {
+            return false;
+        }
+        CloseForm();
+        return true;
+    }
+    bool ReleaseStudy(const std::string& guid) override
+    {
+        Log.push_back("release:" + guid);
+        return ReleaseAnswer;
+    }
+    IRQDocumentForm* OpenItemForm(const std::string& guid) override
+    {
+        Log.push_back("open-item:" + guid);
+        return ItemForm;
+    }
+
     TRQFormKind Kind;
     TRQImageType Type;
     std::string Patient, Study, Fms;
@@ -162,6 +182,9 @@ public:
     std::vector<int> Wheel;
     int Repaints = 0;
     bool SaveAnswer = true;
+    bool CloseAnswer = true;
+    bool ReleaseAnswer = true;
+    IRQDocumentForm* ItemForm = nullptr;
     bool Closed = false;
     std::function<void(CFakeForm*)> OnClosed;
 };
