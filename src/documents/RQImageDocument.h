@@ -306,7 +306,9 @@ public:
     std::string GetSoftwareVersion();
     bool ExecuteImageInfoDialog(const CSafePtr<CImageSeries>& series, bool& changed);
     bool ExecuteImageNotesDialog(const CSafePtr<CImageSeries>& series, bool& changed);
-    bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed);
+    // The save dialog; the windows override it to bring the dialog's edits of
+    // the series image into the image their view shows.
+    virtual bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed);
     bool ExecuteDicomInfoDialog(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                                 const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
     void SeriesInserted(int source, const CSafePtr<CImageSeries>& series);

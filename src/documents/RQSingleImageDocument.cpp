@@ -1051,9 +1051,9 @@ void TRQSingleImageDocument::CopyWorkingImageXmlToSeriesImage()
         CopyInfoXml(working, original);
 }
 
-bool TRQSingleImageDocument::ExecuteSaveDialogForSeries(const CSafePtr<CImageSeries>& series, bool& changed)
+bool TRQSingleImageDocument::ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed)
 {
-    const bool accepted = ExecuteSaveDialog(series, changed);
+    const bool accepted = TRQImageDocument::ExecuteSaveDialog(series, changed);
     if (accepted)
         CopySeriesImageXmlToWorkingImage();
     return accepted;

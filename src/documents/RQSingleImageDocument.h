@@ -190,7 +190,7 @@ public:
     void DoSeriesAutoStore(const CSafePtr<CImageSeries>& series) override;
     void ApplySaveDialogResults(const CSafePtr<CImageSeries>& series) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>&) override { return Study; }
-    bool ExecuteSaveDialogForSeries(const CSafePtr<CImageSeries>& series, bool& changed);
+    bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed) override;
     bool EditImageInfo() override;
     bool EditImageNotes() override;
     bool SaveImages(TRQImageSaveOptions options) override;

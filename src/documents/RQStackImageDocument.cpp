@@ -1825,6 +1825,15 @@ void CopyImageXml(IRQDocumentView* view, bool seriesToWorking)
 
 }  // namespace
 
+bool TRQStackImageDocument::ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed)
+{
+    const bool accepted = TRQImageDocument::ExecuteSaveDialog(series, changed);
+    int index = -1;
+    if (accepted && series.Get() && FindItemBySeriesGuid(RecordGuidText(series), index))
+        CopyImageXml(Items[static_cast<std::size_t>(index)].View, true);
+    return accepted;
+}
+
 bool TRQStackImageDocument::EditImageInfo()
 {
     NewGroupGuid();

@@ -197,6 +197,10 @@ public:
     void UpdateSeriesThumbnail(const CSafePtr<CImageSeries>& series) override;
     void DoSeriesAutoStore(const CSafePtr<CImageSeries>& series) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override;
+    bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed) override;
+    // The stack's layers need nothing more after a changing save dialog: the
+    // accepted dialog already brought its edits into the layer's view.
+    void ApplySaveDialogResults(const CSafePtr<CImageSeries>&) override {}
     bool SaveImages(TRQImageSaveOptions options) override;
     bool EditImageInfo() override;
     bool EditImageNotes() override;

@@ -341,4 +341,23 @@ TEST(InfoDialogs, EditInfoCopiesTheSeriesImageXmlAndSavesWithBothOptions)
     EXPECT_EQ(GetImageNotes(f.view.Original->info), "from dicom");
 }
 
+TEST(SaveSequence, AcceptedSaveDialogEditsReachTheShownImage)
+{
+    SaveFixture f("intra", "unsaved");  // the view keeps the series image
+    ASSERT_TRUE(f.view.Original.Get());
+    f.view.Current = f.view.Original->Clone();
+    f.view.Current->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode(*f.view.Original->info));
+    f.doc.OnExecuteSaveDialog = [&](TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed) {
+        SetImageNotes(f.view.Original->info, "from save dialog");
+        changed = false;
+        return f.dialogAccepted;
+    };
+    f.dialogAccepted = false;
+    EXPECT_FALSE(f.doc.SaveImages(0));
+    EXPECT_EQ(GetImageNotes(f.view.Current->info), "");
+    f.dialogAccepted = true;
+    EXPECT_TRUE(f.doc.SaveImages(0));
+    EXPECT_EQ(GetImageNotes(f.view.Current->info), "from save dialog");
+}
+
 }  // namespace

@@ -264,4 +264,46 @@ TEST(StackImageDocument, CloseQuestionAsksOnceForUnsavedLayers)
     EXPECT_EQ(buttons.size(), 1u);
 }
 
+TEST(StackImageDocument, SaveDialogEditsReachOnlyTheSavedLayersView)
+{
+    FakeStack stack;
+    stack.OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                 CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                 TRQImageDocument*&) {
+        study = docfix::MakeStudy();
+        series = Layer("g", index, 2, "1", "changed");
+        return true;
+    };
+    ASSERT_TRUE(stack.InitializeFromSeries(true, {}, docfix::MakeStudy(), Layer("g", 0, 2, "0", "changed")));
+    ASSERT_EQ(stack.GetItemCount(), 2);
+    // Each view shows a working copy beside the series image the dialog edits.
+    for (int i = 0; i < 2; ++i) {
+        FakeDocumentView* view = stack.ViewAt(i);
+        view->Original = view->Current;
+        view->Current = view->Original->Clone();
+        view->Current->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode(*view->Original->info));
+    }
+    bool accept = true;
+    stack.OnExecuteSaveDialog = [&](TRQImageDocument*, const CSafePtr<CImageSeries>& series, bool& changed) {
+        SetImageNotes(series->GetImage(0)->info, "edited");
+        changed = true;
+        return accept;
+    };
+    int updates = 0;
+    stack.OnUpdateSeries = [&](TRQImageDocument*, const CSafePtr<CImageSeries>&) { return ++updates, true; };
+
+    const auto second = stack.GetItem(1).Series;
+    EXPECT_TRUE(stack.DoImageSave(0, second));
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(GetImageNotes(stack.ViewAt(1)->Current->info), "edited");
+    EXPECT_EQ(GetImageNotes(stack.ViewAt(0)->Current->info), "");
+
+    // A refused dialog copies nothing and saves nothing.
+    SetImageNotes(stack.ViewAt(0)->Current->info, "working");
+    accept = false;
+    EXPECT_FALSE(stack.DoImageSave(0, stack.GetItem(0).Series));
+    EXPECT_EQ(GetImageNotes(stack.ViewAt(0)->Current->info), "working");
+    EXPECT_EQ(updates, 1);
+}
+
 }  // namespace
