@@ -6,6 +6,7 @@
 #include "image/ImageSeries.h"
 #include "processing/Currency.h"
 #include "view/qt/UberImage.h"
+#include "view/RQImageStubInterface.h"
 
 TRQUberDocumentView::TRQUberDocumentView(QWidget* parent) : view(new TRQUberImage(parent)) {}
 
@@ -39,6 +40,16 @@ void TRQUberDocumentView::SetImageSeries(const CSafePtr<CImageSeries>& series, i
 
 void TRQUberDocumentView::CopyFrom(IRQDocumentView& source)
 {
+    // Another view control: take over its image objects (shared, with their
+    // edits and filters) and its settings. Any other view: its series afresh.
+    if (auto* other = dynamic_cast<TRQUberDocumentView*>(&source); other && other->view) {
+        if (other == this)
+            return;
+        view->CopyFrom(other->view);
+        badPixel = other->badPixel;
+        badPixelWidth = other->badPixelWidth;
+        return;
+    }
     view->SetImageSeries(source.GetImageSeries(), 0);
 }
 
@@ -175,6 +186,25 @@ void TRQUberDocumentView::ReloadImageSeries(const CSafePtr<CImageSeries>& series
 }
 
 bool TRQUberDocumentView::GetCalcBrightnessFromContrast() { return view->GetCalcBrightnessFromContrast(); }
+
+bool TRQUberDocumentView::ApplyDisplaySettings(int, const TRQDisplaySettings& settings, bool calcBrightness,
+                                               bool inverted)
+{
+    if (!view->GetWorkingImage().Get() || !view->IsShowingGrayscale() || !view->GetGrayscaleImage())
+        return false;
+    TRQCustomImageInterface* image = view->GetCustomImageInterface();
+    if (!image)
+        return false;
+    // The brightness-from-contrast switch holds while the record is applied.
+    const bool savedCalc = view->GetCalcBrightnessFromContrast();
+    view->SetCalcBrightnessFromContrast(calcBrightness);
+    const bool ok = image->SetFreeLUTPresets(static_cast<TBaseOperation>(settings.BaseOperation),
+                                             static_cast<TWindowingPriority>(settings.WindowingPriority),
+                                             settings.Brightness, settings.Contrast, settings.LogarithmOffset,
+                                             settings.Gamma, settings.Squeeze, inverted, false);
+    view->SetCalcBrightnessFromContrast(savedCalc);
+    return ok;
+}
 
 bool TRQUberDocumentView::GetRawData(CSafePtr<CImage>& image)
 {

@@ -102,7 +102,8 @@ public:
     int GetLastUndoSource() override;
     void ReloadImageSeries(const CSafePtr<CImageSeries>& series) override;
     bool GetCalcBrightnessFromContrast() override;
-    bool ApplyDisplaySettings(int, const TRQDisplaySettings&, bool, bool) override { return false; }
+    bool ApplyDisplaySettings(int preset, const TRQDisplaySettings& settings, bool calcBrightness,
+                              bool inverted) override;
     bool GetRawData(CSafePtr<CImage>& image) override;
     bool GetProcessedImage(CSafePtr<CImage>& image, int mode) override;
     bool GetWindowImage(CSafePtr<CImage>& image, int mode) override;

@@ -2,6 +2,7 @@
 #include "documents/qt/RQImageStackForm.h"
 #include "metadata/ImageGeometry.h"
 #include "documents/qt/SimpleDocumentView.h"
+#include "documents/qt/DocumentViewFactory.h"
 
 #include "../DocumentFixtures.h"
 #include "support/database/SyntheticImages.h"
@@ -285,6 +286,79 @@ TEST(ImageFormWidget, StackFormShowsOneLayerAtATime)
     EXPECT_TRUE(stack->CopyToClipboard(1, token));
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(480, 240));
     delete stack->WindowWidget();
+}
+
+TEST(ImageFormWidget, ImagePresetsReachTheShownImage)
+{
+    if (!DocumentViewsAreFullViews())
+        GTEST_SKIP() << "built with the plain view";
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(420, 330);
+    int asked = 0;
+    form->OnGetDefaultDisplaySettings = [&](TRQImageDocument*, int, const CSafePtr<CImage>&, TRQDisplaySettings& s) {
+        ++asked;
+        s.WindowingPriority = 0;
+        s.Gamma = 1.0;
+        return true;
+    };
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(200, 150, 7), "intra")));
+    QApplication::processEvents();
+    const QImage linear = qttest::GrabImage(form->GetViewWidget());
+
+    // Preset rows: linear 0, logarithmic 1, equalisations 2..4.
+    struct Row {
+        int preset;
+        bool (TRQImageDocument::*active)();
+    };
+    const Row rows[] = {{1, &TRQImageDocument::IsLogarithmicPresetActive},
+                        {2, &TRQImageDocument::IsHighEqualizationPresetActive},
+                        {0, &TRQImageDocument::IsLinearPresetActive}};
+    for (const Row& row : rows) {
+        EXPECT_TRUE(form->ApplyImagePreset(row.preset)) << row.preset;
+        EXPECT_EQ(form->GetNearestPreset(), row.preset);
+        EXPECT_TRUE((static_cast<TRQImageDocument*>(form)->*row.active)()) << row.preset;
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(form->ApplyImagePreset(1));
+    QApplication::processEvents();
+    EXPECT_NE(qttest::GrabImage(form->GetViewWidget()), linear);  // the picture follows the preset
+
+    // No record for the preset: nothing applied.
+    form->OnGetDefaultDisplaySettings = nullptr;
+    EXPECT_FALSE(form->ApplyImagePreset(0));
+    EXPECT_EQ(form->GetNearestPreset(), 1);
+    delete form->WindowWidget();
+}
+
+TEST(ImageFormWidget, StackFromAViewSharesItsImageAndState)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    auto series = StackLayer(0, 1, "1.5");
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(), series));
+    form->FlipHorizontal();
+    const int turned = form->GetView()->GetOrientation();
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    ASSERT_TRUE(stack->InitializeFromImageView(form->GetView(), docfix::MakePatient(), docfix::MakeStudy()));
+    ASSERT_EQ(stack->GetItemCount(), 1);
+    const auto& item = stack->GetItem(0);
+    EXPECT_EQ(item.Series.Get(), series.Get());
+    EXPECT_EQ(item.Image.Get(), form->GetView()->GetCurrentImage().Get());
+    if (DocumentViewsAreFullViews()) {
+        // The view control takes over the image objects and the turned state.
+        EXPECT_EQ(item.View->GetCurrentImage().Get(), item.Image.Get());
+        EXPECT_EQ(item.View->GetOrientation(), turned);
+    }
+    EXPECT_EQ(stack->windowTitle().left(21), "Panoramic image (+1.5");
+    // A second set-up of a loaded stack answers false.
+    EXPECT_FALSE(stack->InitializeFromImageView(form->GetView(), docfix::MakePatient(), docfix::MakeStudy()));
+    delete stack->WindowWidget();
+    delete form->WindowWidget();
 }
 
 TEST(ImageFormWidget, ClipboardErrorWithoutImage)
