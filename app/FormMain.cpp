@@ -14,9 +14,11 @@
 #include <filesystem>
 
 #include "ControlsToolbarAdapter.h"
+#include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
 #include "QtShellPorts.h"
 #include "container/RQComponentContainer.h"
+#include "controls/OpenGLInfo.h"
 #include "controls/qt/QtSystemMetrics.h"
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
@@ -302,6 +304,13 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     };
     Clipboard = std::make_unique<TRQQtClipboard>();
     Container->SetClipboard(Clipboard.get());
+    if (Options.OpenGLInfo) {
+        Container->OpenGLInfo = Options.OpenGLInfo;
+    } else {
+        InstallQtOpenGLDriver(GetOpenGLInfo());
+        OpenGL = std::make_unique<TRQQtOpenGLInfo>(GetOpenGLInfo());
+        Container->OpenGLInfo = OpenGL.get();
+    }
 
     Container->DoGetEnabledActions();
     QApplication::setApplicationDisplayName(windowTitle());

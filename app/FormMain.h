@@ -30,6 +30,7 @@ class TRQAction;
 class TRQComponentContainer;
 class TRQQtActionList;
 class TRQQtClipboard;
+class TRQQtOpenGLInfo;
 class TRQQtDocumentArea;
 class TRQQtFrameMetrics;
 class TRQQtMessageDialogs;
@@ -48,6 +49,9 @@ struct TRQMainFormOptions {
     IRQMessageDialogs* Messages = nullptr;
     // Fills the creator table with the components of this build.
     std::function<void(TRQComponentCreators& creators)> FillCreators;
+    // The adapter's OpenGL facts; null: the controls' shared information
+    // object over Qt's OpenGL.
+    IRQOpenGLInfo* OpenGLInfo = nullptr;
 };
 
 class TFormMain : public QMainWindow {
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<TRQQtDocumentArea> DocumentArea;
     std::unique_ptr<TRQQtFrameMetrics> FrameMetrics;
     std::unique_ptr<TRQQtClipboard> Clipboard;
+    std::unique_ptr<TRQQtOpenGLInfo> OpenGL;
     std::unique_ptr<IRQDocumentFormFactory> DocumentFactory;
     TRQQtActionList* QActions = nullptr;
     TRQControlsToolbarAdapter* Toolbars = nullptr;

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QStyle>
 
+#include "controls/OpenGLInfo.h"
 #include "controls/SystemMetrics.h"
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
@@ -100,17 +101,11 @@ QMdiSubWindow* WindowOf(QMdiArea* area, IRQDocumentForm* form)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-int TRQQtDocumentArea::GetChildCount() const
-{
-    return static_cast<int>(Children(Area).size());
-}
+int TRQQtDocumentArea::GetChildCount() const { return static_cast<int>(Children(Area).size()); }
 
-int TRQQtDocumentArea::GetSubWindowCount() const
-{
-    return GetChildCount();
-}
+int TRQQtDocumentArea::GetSubWindowCount() const { return GetChildCount(); }
 
 IRQDocumentForm* TRQQtDocumentArea::GetChildForm(int index) const
 {
@@ -121,10 +116,7 @@ IRQDocumentForm* TRQQtDocumentArea::GetChildForm(int index) const
     return FormOf(list[index]);
 }
 
-IRQDocumentForm* TRQQtDocumentArea::GetActiveForm() const
-{
-    return Area ? FormOf(Area->activeSubWindow()) : nullptr;
-}
+IRQDocumentForm* TRQQtDocumentArea::GetActiveForm() const { return Area ? FormOf(Area->activeSubWindow()) : nullptr; }
 
 void TRQQtDocumentArea::ActivateChild(IRQDocumentForm* form)
 {
@@ -142,14 +134,8 @@ void TRQQtDocumentArea::RestoreChild(IRQDocumentForm* form)
     }
 }
 
-int TRQQtDocumentArea::GetClientWidth() const
-{
-    return Area ? Area->viewport()->width() : 0;
-}
-int TRQQtDocumentArea::GetClientHeight() const
-{
-    return Area ? Area->viewport()->height() : 0;
-}
+int TRQQtDocumentArea::GetClientWidth() const { return Area ? Area->viewport()->width() : 0; }
+int TRQQtDocumentArea::GetClientHeight() const { return Area ? Area->viewport()->height() : 0; }
 
 void TRQQtDocumentArea::Update()
 {
@@ -189,25 +175,16 @@ void TRQQtDocumentArea::MinimizeAll()
     }
 }
 
-int TRQQtFrameMetrics::CaptionHeight() const
-{
-    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-}
+int TRQQtFrameMetrics::CaptionHeight() const { return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight); }
 
 int TRQQtFrameMetrics::FrameWidth() const
 {
     return QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
 }
 
-int TRQQtFrameMetrics::FrameHeight() const
-{
-    return FrameWidth();
-}
+int TRQQtFrameMetrics::FrameHeight() const { return FrameWidth(); }
 
-const char* TRQQtClipboard::MimeMarker()
-{
-    return "application/x-quentarlite-image";
-}
+const char* TRQQtClipboard::MimeMarker() { return "application/x-quentarlite-image"; }
 
 bool TRQQtClipboard::OwnsImage() const
 {
@@ -222,3 +199,10 @@ void TRQQtClipboard::Clear()
         clipboard->clear();
     }
 }
+
+bool TRQQtOpenGLInfo::IsOpenGLExtensionSupported(const std::string& name)
+{
+    return Info.IsOpenGLExtensionSupported(name);
+}
+
+bool TRQQtOpenGLInfo::GetMax3DTextureSize(int& size) { return Info.GetMax3DTextureSize(size); }

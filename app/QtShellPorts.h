@@ -65,3 +65,18 @@ public:
     bool OwnsImage() const override;
     void Clear() override;
 };
+
+class TRQOpenGLInfo;
+
+// The OpenGL facts of the display adapter, asked through the controls'
+// shared information object (which makes a hidden context when none is
+// current).
+class TRQQtOpenGLInfo : public IRQOpenGLInfo {
+public:
+    explicit TRQQtOpenGLInfo(TRQOpenGLInfo& info) : Info(info) {}
+    bool IsOpenGLExtensionSupported(const std::string& name) override;
+    bool GetMax3DTextureSize(int& size) override;
+
+private:
+    TRQOpenGLInfo& Info;
+};

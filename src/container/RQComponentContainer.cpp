@@ -31,7 +31,7 @@ TRQComponentContainer::~TRQComponentContainer()
         ActionContainer->OnActionChanged = nullptr;
     }
     ActionContainer.reset();
-    Database.reset(); // stops and joins a running scan
+    Database.reset();  // stops and joins a running scan
     State.reset();
     ToolbarContainer.reset();
     PatientList.reset();
@@ -81,10 +81,7 @@ TRQComponentKeys TRQComponentContainer::SectionKeys(const std::string& section) 
     return {SettingSaver, SettingsPath + section};
 }
 
-TRQComponentKeys TRQComponentContainer::SaverKeys(const std::string& key) const
-{
-    return {SettingSaver, key};
-}
+TRQComponentKeys TRQComponentContainer::SaverKeys(const std::string& key) const { return {SettingSaver, key}; }
 
 void TRQComponentContainer::BindOwnerEvents(IRQComponent* component)
 {
@@ -318,7 +315,7 @@ std::string PrintSettingsOf(const std::string& document)
     return xml;
 }
 
-} // namespace
+}  // namespace
 
 void TRQComponentContainer::LoadSettings()
 {
@@ -556,14 +553,17 @@ bool TRQComponentContainer::OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries
         if (image->frameCount <= 1) {
             form = FormManager->CreateOpenedSeriesForm(rqfkImage, series, readOnly);
         } else {
-            bool has3D = false;
-            int maxSize = 0;
-            bool context = OpenGLInfo && OpenGLInfo->GetOpenGLInfo(has3D, maxSize);
-            if (!context || !has3D) {
+            // Without the driver's answer (no rendering context) a volume
+            // is refused like one on an adapter without 3D textures.
+            if (!OpenGLInfo || !OpenGLInfo->IsOpenGLExtensionSupported("GL_EXT_texture3D")) {
                 show("VT reconstruction images cannot be viewed on this computer. "
                      "Display adapter doesn't support 3D "
                      "textures.");
                 return false;
+            }
+            int maxSize = 0;
+            if (!OpenGLInfo->GetMax3DTextureSize(maxSize)) {
+                maxSize = 0;
             }
             if (static_cast<int>(image->width) > maxSize) {
                 show("VT reconstruction images cannot be viewed on this computer. "

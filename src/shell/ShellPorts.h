@@ -160,6 +160,8 @@ public:
 class IRQOpenGLInfo {
 public:
     virtual ~IRQOpenGLInfo() = default;
-    // False when no context could be made.
-    virtual bool GetOpenGLInfo(bool& has3DTextures, int& max3DTextureSize) = 0;
+    // False also when the driver could not be asked (no rendering context).
+    virtual bool IsOpenGLExtensionSupported(const std::string& name) = 0;
+    // The largest 3D texture edge; false and 0 when it could not be asked.
+    virtual bool GetMax3DTextureSize(int& size) = 0;
 };

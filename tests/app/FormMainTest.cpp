@@ -122,6 +122,7 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_TRUE(state->GetStarting());
     EXPECT_EQ(form.GetBusyCount(), 1);
     EXPECT_EQ(form.GetCommandLine().ImageFolder, SampleFolder().string());
+    EXPECT_NE(form.GetContainer()->OpenGLInfo, nullptr);  // volumes ask the adapter through it
     form.show();
     EXPECT_FALSE(state->GetStarting());
     EXPECT_TRUE(state->GetScanning());

@@ -269,12 +269,17 @@ struct CFakeFactory : IRQDocumentFormFactory {
 struct CFakeOpenGL : IRQOpenGLInfo {
     bool Context = true, Has3D = true;
     int MaxSize = 256;
-    bool GetOpenGLInfo(bool& has3D, int& maxSize) override
+    bool IsOpenGLExtensionSupported(const std::string& name) override
     {
-        has3D = Has3D;
-        maxSize = MaxSize;
+        Asked.push_back(name);
+        return Context && Has3D;
+    }
+    bool GetMax3DTextureSize(int& size) override
+    {
+        size = Context ? MaxSize : 0;
         return Context;
     }
+    std::vector<std::string> Asked;
 };
 
 CSafePtr<CImageSeries> MakeSeries(TRQImageType modality, int images, int frames, int width = 64)
@@ -353,6 +358,7 @@ TEST(Container, VolumeRulesAndMissingImageData)
         OpenFixture f;
         f.gl.Has3D = false;
         EXPECT_FALSE(f.container.OpenDatabaseSeriesToForm(MakeSeries(rqitReconstruction, 1, 3)));
+        EXPECT_EQ(f.gl.Asked, std::vector<std::string>{"GL_EXT_texture3D"});
         ASSERT_EQ(f.messages.Messages.size(), 1u);
         EXPECT_NE(f.messages.Messages[0].first.find("doesn't support 3D textures."), std::string::npos);
     }
