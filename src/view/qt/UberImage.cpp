@@ -242,7 +242,13 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
     };
     Filter.OnRemoveFilters = [this](TRQImageFilter*, TImagePtr& image) {
         image.Reset();
-        if (!OriginalImage.Get() || OriginalImage.Get() == WorkingImage.Get()) {
+        const bool restorable = KeepOriginalImage || OnRestoreImages;
+        if (!ForceOriginalImage())
+            return;
+        // Working on the series' own image with no owner to restore it, the
+        // original holds the processed pixels: a copy of it would remove
+        // nothing, so none is made.
+        if (!restorable && OriginalImage.Get() == WorkingImage.Get()) {
             ReportMessage("Cannot create copy of image.", "ImageFilterRemoveFilters",
                           "index=" + std::to_string(ImageIndex));
             return;
@@ -263,8 +269,19 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
         target = ImageIndex;
     };
     Filter.OnRequest3DFilteringData = [this](TRQImageFilter*, int first, int last, TImagePtrList& list) {
-        for (int i = first; i <= last && ImageSeries.Get(); ++i)
-            list.push_back(ImageSeries->GetImage(static_cast<unsigned>(i)));
+        if (!ImageSeries.Get())
+            return;
+        const int count = static_cast<int>(ImageSeries->GetImageCount());
+        for (int i = first; i <= last; ++i) {
+            try {
+                list.push_back(i >= 0 && i < count ? ImageSeries->GetImage(static_cast<unsigned>(i)) : TImagePtr());
+            } catch (const std::exception& e) {
+                TRQError error(e, 2, "TRQUberImage", "ImageFilterRequest3DFilteringData",
+                               "index=" + std::to_string(i), false);
+                ReportError(error);
+                return;
+            }
+        }
     };
     LayoutLayers();
     UpdateTools();
@@ -968,7 +985,7 @@ void TRQUberImage::ReloadImage()
     }
     const bool runFilters = FiltersPending && FilteringEnabled;
     ImageControl.SetLoading(true);
-    ImageControl.SetImage(WorkingImage);
+    FillGrayDisplay();
     // The display shows the image as it lies; the stored orientation turns it.
     int orientation = StoredOrientation(*WorkingImage->info);
     if (orientation >= 0 && orientation <= 7 && static_cast<unsigned>(orientation) != WorkingImage->orientation) {
@@ -993,6 +1010,114 @@ void TRQUberImage::ReloadImage()
     UpdateTargetMarker();
     if (OnImageChanged)
         OnImageChanged();
+}
+
+void TRQUberImage::FillGrayDisplay()
+{
+    if (!UseWholeSeriesForLutCreation || !ImageSeries.Get()) {
+        ImageControl.SetImage(WorkingImage);
+        return;
+    }
+    std::list<TImagePtr> images;
+    try {
+        const unsigned count = ImageSeries->GetImageCount();
+        for (unsigned i = 0; i < count; ++i)
+            images.push_back(ImageSeries->GetImage(i));
+    } catch (const std::exception& e) {
+        // The display keeps what it had.
+        TRQError error(e, 2, "TRQUberImage", "InitializeImageView", "index=" + std::to_string(ImageIndex), false);
+        ReportError(error);
+        return;
+    }
+    ImageControl.SetImageData(images, ImageIndex);
+}
+
+void TRQUberImage::SetUseWholeSeriesForLutCreation(bool value)
+{
+    if (value == UseWholeSeriesForLutCreation)
+        return;
+    UseWholeSeriesForLutCreation = value;
+    if (WorkingImage.Get() && ShowingGrayscale) {
+        ImageControl.SetLoading(true);
+        const std::string settings = ImageControl.GetXml();
+        FillGrayDisplay();
+        ImageControl.SetXml(settings);
+        ImageControl.SetLoading(false);
+    }
+}
+
+bool TRQUberImage::ForceOriginalImage()
+{
+    if (!ImageSeries.Get())
+        return false;
+    const std::string index = "index=" + std::to_string(ImageIndex);
+    try {
+        if (KeepOriginalImage) {
+            if (!OriginalImage.Get())
+                OriginalImage = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
+        } else {
+            // The view processes the series' own image: the owner puts the
+            // unprocessed images back before the original is fetched again.
+            if (OriginalImage.Get()) {
+                OriginalImage.Reset();
+                if (OnRestoreImages)
+                    OnRestoreImages(ImageSeries);
+            }
+            OriginalImage = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
+        }
+        if (!OriginalImage.Get()) {
+            ReportMessage("Image not found.", "ForceOriginalImage", index);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, "TRQUberImage", "ForceOriginalImage", index, false);
+        ReportError(error);
+        return false;
+    }
+    return UpdateImageXml();
+}
+
+bool TRQUberImage::ApplyDeviceSuggestion(tXmlTreeNodePtr element)
+{
+    if (!element.Get())
+        return false;
+    tXmlTreeNodePtr lut = FindElement(*element, "lut");
+    if (!lut.Get())
+        return false;
+    // Only the first operation counts.
+    tXmlTreeNodePtr operation = FindElement(*lut, "operation");
+    if (!operation.Get())
+        return false;
+    bool isBaseOperation = false;
+    const TBaseOperation baseOp = TextToBaseOperation(operation->AttributeValue("name"), isBaseOperation);
+    int brightness = 0;
+    int contrast = 0;
+    double gamma = 0;
+    try {
+        tXmlTreeNodePtr width = FindElement(*operation, "param2");
+        tXmlTreeNodePtr start = FindElement(*operation, "param3");
+        tXmlTreeNodePtr gammaText = FindElement(*operation, "param1");
+        if (isBaseOperation && WorkingImage.Get() && width.Get() && start.Get() && gammaText.Get()) {
+            int minimum = 0, maximum = 0;
+            GetImageMinMax(minimum, maximum, ImageControl.GetIgnoreBorders(), WorkingImage,
+                           ImageControl.GetIgnoreBorderWidth(), -1);
+            int w = 0, s = 0;
+            if (!TryParseInt(TrimText(width->GetOwnValue()), w))
+                w = 0;
+            if (!TryParseInt(TrimText(start->GetOwnValue()), s))
+                s = 0;
+            contrast = WindowToContrastPercent(minimum, maximum, w);
+            brightness = WindowToBrightnessPercent(minimum, maximum, s, w);
+            if (!TryStrToFloatAnySeparator(TrimText(gammaText->GetOwnValue()), gamma, 0.0))
+                gamma = 0;
+        }
+    } catch (const std::exception&) {
+        // Whatever was found is applied.
+    }
+    TRQCustomImageInterface& face = *ImageControl.GetCustomImageInterface();
+    face.SetColorMap(TColorMapPtr(new CColorMap()));
+    face.SetFreeLUTPresets(baseOp, wpKeepContrastBrightness, brightness, contrast, 0, gamma, 0.0, false, false);
+    return true;
 }
 
 void TRQUberImage::ApplyImageSettings(const TImageSettingsEvent& event)
@@ -1061,6 +1186,8 @@ bool TRQUberImage::UpdateFromImageXml()
                 for (int i = 0; i < 5; ++i)
                     visible[i] = element->GetAttributeChildValue(keys[i]);
                 settingsFound = true;
+            } else if (UseDeviceSuggestions) {
+                settingsFound = ApplyDeviceSuggestion(FindElement(*processing, "device_suggestion"));
             }
         }
         if (!settingsFound) {

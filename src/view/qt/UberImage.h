@@ -75,6 +75,13 @@ public:
     // the series' image; false when not allowed or nothing is shown.
     bool UpdateImageXml();
     bool UpdateFromImageXml();
+    // Makes sure the unprocessed original is loaded. When the view works on
+    // the series' own image, OnRestoreImages first lets the owner put the
+    // unprocessed images back into the series.
+    bool ForceOriginalImage();
+    // Grey-scale settings from a capture device's device_suggestion element
+    // (the first operation of its lut); false without one.
+    bool ApplyDeviceSuggestion(tXmlTreeNodePtr element);
     // Takes over another view's image objects (shared) and settings.
     bool CopyFrom(TRQUberImage* source);
     // Takes a newer object of the shown series (same GUID text, any letter
@@ -149,6 +156,10 @@ public:
     void SetAllowImageXmlUpdate(bool value) { AllowImageXmlUpdate = value; }
     bool GetUseDeviceSuggestions() const { return UseDeviceSuggestions; }
     void SetUseDeviceSuggestions(bool value) { UseDeviceSuggestions = value; }
+    // The grey display's LUT statistics cover every image of the series; it
+    // then shows the series' own image at the index.
+    bool GetUseWholeSeriesForLutCreation() const { return UseWholeSeriesForLutCreation; }
+    void SetUseWholeSeriesForLutCreation(bool value);
     bool GetCalcBrightnessFromContrast() const { return CalcBrightnessFromContrast; }
     void SetCalcBrightnessFromContrast(bool value) { CalcBrightnessFromContrast = value; }
     TColor GetBackgroundColor() const { return ImageControl.GetBackGroundColor(); }
@@ -232,6 +243,7 @@ public:
     std::function<void(TRQUndoEventType type)> OnUndoEventGenerated;
     std::function<void(TImagePtr cropped)> OnImageCropped;
     std::function<void(int width, int height)> OnImageRecreated;
+    std::function<void(TSeriesPtr series)> OnRestoreImages;
     std::function<void()> OnMouseLeave;
     std::function<void()> OnRoiDrop;
     std::function<void()> OnStartDrag;
@@ -247,6 +259,8 @@ private:
     bool UpdateImagePtr();
     bool CreateOriginalThumbnail();
     void ReloadImage();
+    // Hands the working image (or the whole series) to the grey display.
+    void FillGrayDisplay();
     void LoadCalibration();
     void ApplyDefaultImageSettings();
     bool ApplyRestoredImageSettings();
@@ -298,6 +312,7 @@ private:
     bool CreateOriginalThumbnails = false;
     TImagePtr OriginalThumbnail;
     bool UseDeviceSuggestions = true;
+    bool UseWholeSeriesForLutCreation = false;
     bool CalcBrightnessFromContrast = false;
     bool FilteringEnabled = true;
     bool AllowImageXmlUpdate = true;

@@ -1,0 +1,301 @@
+// Image management of the composed view: the original image and its
+// restoration by the owner, device suggestions, LUT statistics over the whole
+// series and the slices handed to 3D filters.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "processing/WindowConversions.h"
+#include "support/qt/QtTestSupport.h"
+#include "view/qt/UberImage.h"
+
+namespace {
+
+// A 12-bit ramp 0 .. top from left to right.
+CSafePtr<CImage> MakeRamp(unsigned top, unsigned width = 120, unsigned height = 80)
+{
+    CSafePtr<CImage> image(new CImage(width, height, 12, 2, 1));
+    std::vector<std::uint16_t> pixels(width * height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            pixels[y * width + x] = static_cast<std::uint16_t>(x * top / (width - 1));
+    image->WriteFramePixels(0, pixels.data(), width * height, 0);
+    image->orientation = 7;
+    return image;
+}
+
+std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
+{
+    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
+    return std::vector<std::uint16_t>(p, p + image->width * image->height);
+}
+
+// A series whose image at FailAt cannot be read.
+class TFailingSeries : public CImageSeries {
+public:
+    TFailingSeries() : CImageSeries(CGuid()) {}
+    CSafePtr<CImage> GetImage(unsigned index) override
+    {
+        if (static_cast<int>(index) == FailAt)
+            throw std::runtime_error("disk gone");
+        return CImageSeries::GetImage(index);
+    }
+    int FailAt = -1;
+};
+
+struct TErrors {
+    void Attach(TRQUberImage& view)
+    {
+        view.OnError = [this](void*, TRQError& error) {
+            Messages.push_back(error.ErrorMessage.Message);
+            Functions.push_back(error.ErrorMessage.Function);
+            Details.push_back(error.ErrorMessage.Details);
+        };
+    }
+    std::vector<std::string> Messages, Functions, Details;
+};
+
+struct TApplicationFirst {
+    TApplicationFirst() { qttest::EnsureQtApplication(); }
+};
+
+struct TManagementFixture : ::testing::Test, TApplicationFirst {
+    TManagementFixture()
+    {
+        View.resize(240, 160);
+        Errors.Attach(View);
+    }
+    CSafePtr<CImageSeries> Series(std::initializer_list<CSafePtr<CImage>> images)
+    {
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+        for (const auto& image : images)
+            series->AddImage(image);
+        return series;
+    }
+    TRQUberImage View;
+    TErrors Errors;
+};
+
+}  // namespace
+
+TEST_F(TManagementFixture, WithoutSeriesThereIsNoOriginal)
+{
+    EXPECT_FALSE(View.ForceOriginalImage());
+    EXPECT_TRUE(Errors.Messages.empty());
+}
+
+TEST_F(TManagementFixture, KeptOriginalIsLoadedOnceAndStaysUnprocessed)
+{
+    View.SetKeepOriginalImage(true);
+    auto series = Series({MakeRamp(3000)});
+    View.SetImageSeries(series, 0);
+    int restores = 0;
+    View.OnRestoreImages = [&](TSeriesPtr) { ++restores; };
+    ASSERT_TRUE(View.ForceOriginalImage());
+    EXPECT_EQ(View.GetOriginalImage().Get(), series->GetImage(0).Get());
+    EXPECT_NE(View.GetWorkingImage().Get(), View.GetOriginalImage().Get());
+    EXPECT_EQ(restores, 0);
+
+    ASSERT_TRUE(View.ApplyFilter(ftMedian));
+    ASSERT_TRUE(View.RemoveFilters());
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeRamp(3000)));
+    EXPECT_EQ(Pixels(series->GetImage(0)), Pixels(MakeRamp(3000)));
+    EXPECT_EQ(restores, 0);
+}
+
+TEST_F(TManagementFixture, SeriesImageIsRestoredByTheOwnerBeforeFiltersAreRemoved)
+{
+    // Without a kept original the view processes the series' own image.
+    auto series = Series({MakeRamp(3000)});
+    View.SetImageSeries(series, 0);
+    ASSERT_EQ(View.GetWorkingImage().Get(), View.GetOriginalImage().Get());
+    std::vector<CImageSeries*> restored;
+    View.OnRestoreImages = [&](TSeriesPtr s) {
+        restored.push_back(s.Get());
+        s->ReplaceImage(MakeRamp(3000), 0);
+    };
+    ASSERT_TRUE(View.ApplyFilter(ftEmboss));
+    ASSERT_NE(Pixels(View.GetWorkingImage()), Pixels(MakeRamp(3000)));
+    ASSERT_TRUE(View.RemoveFilters());
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0], series.Get());
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeRamp(3000)));
+    EXPECT_FALSE(View.HasFilters());
+    EXPECT_TRUE(Errors.Messages.empty());
+}
+
+TEST_F(TManagementFixture, SeriesImageWithoutOwnerToRestoreItKeepsItsFilters)
+{
+    auto series = Series({MakeRamp(3000)});
+    View.SetImageSeries(series, 0);
+    ASSERT_TRUE(View.ApplyFilter(ftEmboss));
+    const auto filtered = Pixels(View.GetWorkingImage());
+    // The series holds only the processed pixels: removing would be a lie.
+    View.RemoveFilters();
+    EXPECT_EQ(Pixels(View.GetWorkingImage()), filtered);
+    EXPECT_TRUE(View.HasFilters());
+    ASSERT_EQ(Errors.Messages.size(), 1u);
+    EXPECT_EQ(Errors.Messages[0], "Cannot create copy of image.");
+    EXPECT_EQ(Errors.Functions[0], "ImageFilterRemoveFilters");
+    EXPECT_EQ(Errors.Details[0], "index=0");
+}
+
+TEST_F(TManagementFixture, OriginalThatCannotBeReadIsReported)
+{
+    auto* seriesRaw = new TFailingSeries;
+    TSeriesPtr series(seriesRaw);
+    series->AddImage(MakeRamp(3000));
+    View.SetImageSeries(series, 0);
+    seriesRaw->FailAt = 0;
+    EXPECT_FALSE(View.ForceOriginalImage());
+    ASSERT_EQ(Errors.Functions.size(), 1u);
+    EXPECT_EQ(Errors.Functions[0], "ForceOriginalImage");
+    EXPECT_EQ(Errors.Details[0], "index=0");
+}
+
+TEST_F(TManagementFixture, DeviceSuggestionGivesTheGreySettings)
+{
+    struct TCase {
+        const char* name;
+        std::string processing;
+        bool useSuggestions;
+        bool applied;  // else the defaults and the default-settings event
+    };
+    const std::string twoOperations =
+        "<device_suggestion><lut>"
+        "<operation name=\"boLogarithmic\"><param1>0,8</param1><param2>1000</param2><param3>500</param3></operation>"
+        "<operation name=\"boEqualisation\"><param1>2</param1><param2>10</param2><param3>5</param3></operation>"
+        "</lut></device_suggestion>";
+    const TCase cases[] = {
+        {"first operation only", "<image_processing>" + twoOperations + "</image_processing>", true, true},
+        {"suggestions off", "<image_processing>" + twoOperations + "</image_processing>", false, false},
+        {"no lut", "<image_processing><device_suggestion/></image_processing>", true, false},
+        {"no operation", "<image_processing><device_suggestion><lut/></device_suggestion></image_processing>", true,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRQUberImage view;
+        int defaults = 0;
+        view.OnGetDefaultImageSettings = [&](TImagePtr, bool, TBaseOperation& op, TWindowingPriority& priority,
+                                             int& brightness, int& contrast, double&, double& gamma, bool&) {
+            ++defaults;
+            op = boEqualisation;
+            priority = wpKeepAutoWindowing;
+            brightness = 0;
+            contrast = 0;
+            gamma = 1;
+        };
+        view.SetUseDeviceSuggestions(c.useSuggestions);
+        CSafePtr<CImage> image = MakeRamp(4000);
+        image->info->ParseXml("<image>" + c.processing + "</image>");
+        view.SetImageSeries(Series({image}), 0);
+        TRQCustomImageInterface& face = *view.GetCustomImageInterface();
+        if (c.applied) {
+            EXPECT_EQ(defaults, 0);
+            EXPECT_EQ(face.GetBaseOperation(), boLogarithmic);
+            EXPECT_EQ(face.GetWindowingPriority(), wpKeepContrastBrightness);
+            EXPECT_EQ(face.GetContrast(), WindowToContrastPercent(0, 4000, 1000));
+            EXPECT_EQ(face.GetBrightness(), WindowToBrightnessPercent(0, 4000, 500, 1000));
+            EXPECT_NEAR(CurrencyToDouble(face.GetGamma()), 0.8, 1e-4);
+        } else {
+            EXPECT_EQ(defaults, 1);
+            EXPECT_EQ(face.GetBaseOperation(), boEqualisation);
+        }
+    }
+}
+
+TEST_F(TManagementFixture, StoredSettingsGoBeforeTheDeviceSuggestion)
+{
+    CSafePtr<CImage> image = MakeRamp(4000);
+    image->info->ParseXml("<image><image_processing><device_suggestion><lut><operation name=\"boLogarithmic\">"
+                          "<param1>1</param1><param2>100</param2><param3>50</param3></operation></lut>"
+                          "</device_suggestion></image_processing></image>");
+    View.SetImageSeries(Series({image}), 0);
+    ASSERT_EQ(View.GetCustomImageInterface()->GetBaseOperation(), boLogarithmic);
+    View.GetCustomImageInterface()->SetFreeLUTPresets(boLinear, wpKeepContrastBrightness, 10, 20, 0, 1.0, 0, false,
+                                                      false);
+    ASSERT_TRUE(View.UpdateImageXml());
+    TRQUberImage fresh;
+    fresh.SetImageSeries(Series({View.GetWorkingImage()}), 0);
+    EXPECT_EQ(fresh.GetCustomImageInterface()->GetBaseOperation(), boLinear);
+    EXPECT_EQ(fresh.GetCustomImageInterface()->GetContrast(), 20);
+}
+
+TEST_F(TManagementFixture, DeviceSuggestionWithUnknownOperationStillResetsTheColourMap)
+{
+    tXmlTreeNodePtr element(new CXmlTreeNode);
+    element->ParseXml("<device_suggestion><lut><operation name=\"boSharpen\"><param1>x</param1>"
+                      "<param2>1</param2><param3>1</param3></operation></lut></device_suggestion>");
+    View.SetImageSeries(Series({MakeRamp(4000)}), 0);
+    EXPECT_TRUE(View.ApplyDeviceSuggestion(element));
+    EXPECT_EQ(View.GetCustomImageInterface()->GetWindowingPriority(), wpKeepContrastBrightness);
+    EXPECT_FALSE(View.ApplyDeviceSuggestion(tXmlTreeNodePtr()));
+}
+
+TEST_F(TManagementFixture, WholeSeriesLutStatistics)
+{
+    auto series = Series({MakeRamp(1000), MakeRamp(4000)});
+    View.SetImageSeries(series, 0);
+    TRQCustomImageInterface& face = *View.GetCustomImageInterface();
+    EXPECT_EQ(face.GetMaxPixelValue(), 1000);
+    View.SetUseWholeSeriesForLutCreation(true);
+    EXPECT_EQ(face.GetMaxPixelValue(), 4000);
+    // The display still shows the image at the index.
+    EXPECT_EQ(Pixels(View.GrayDisplay().GetCurrentImage()), Pixels(MakeRamp(1000)));
+    View.SetUseWholeSeriesForLutCreation(false);
+    EXPECT_EQ(face.GetMaxPixelValue(), 1000);
+}
+
+TEST_F(TManagementFixture, WholeSeriesThatCannotBeReadLeavesTheDisplayAsItWas)
+{
+    auto* seriesRaw = new TFailingSeries;
+    TSeriesPtr series(seriesRaw);
+    series->AddImage(MakeRamp(1000));
+    series->AddImage(MakeRamp(4000));
+    View.SetImageSeries(series, 0);
+    seriesRaw->FailAt = 1;
+    View.SetUseWholeSeriesForLutCreation(true);
+    EXPECT_EQ(View.GetCustomImageInterface()->GetMaxPixelValue(), 1000);
+    ASSERT_EQ(Errors.Functions.size(), 1u);
+    EXPECT_EQ(Errors.Functions[0], "InitializeImageView");
+}
+
+TEST_F(TManagementFixture, SlicesForThreeDimensionalFilters)
+{
+    auto series = Series({MakeRamp(1000), MakeRamp(2000), MakeRamp(3000)});
+    View.SetImageSeries(series, 0);
+    TRQImageFilter& filter = View.ImageFilter();
+    int count = 0, target = 0;
+    filter.OnRequest3DFilteringInfo(&filter, count, target);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(target, 0);
+    // A reach of 2 around the first slice: two empty entries, then the
+    // series' own images.
+    TImagePtrList list;
+    filter.OnRequest3DFilteringData(&filter, -2, 3, list);
+    ASSERT_EQ(list.size(), 6u);
+    std::vector<CImage*> got;
+    for (const auto& image : list)
+        got.push_back(image.Get());
+    EXPECT_EQ(got, (std::vector<CImage*>{nullptr, nullptr, series->GetImage(0).Get(), series->GetImage(1).Get(),
+                                         series->GetImage(2).Get(), nullptr}));
+
+    auto* failingRaw = new TFailingSeries;
+    TSeriesPtr failing(failingRaw);
+    for (int i = 0; i < 3; ++i)
+        failing->AddImage(MakeRamp(1000));
+    View.SetImageSeries(failing, 0);
+    failingRaw->FailAt = 1;
+    TImagePtrList partial;
+    filter.OnRequest3DFilteringData(&filter, 0, 2, partial);
+    EXPECT_EQ(partial.size(), 1u);
+    ASSERT_EQ(Errors.Functions.size(), 1u);
+    EXPECT_EQ(Errors.Functions[0], "ImageFilterRequest3DFilteringData");
+    EXPECT_EQ(Errors.Details[0], "index=1");
+}
