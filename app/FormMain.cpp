@@ -1,3 +1,6 @@
+// Before any Qt header: the dictionary has a member named like a Qt keyword.
+#include "dicom/DicomDictionary.h"
+
 #include "FormMain.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include "QtShellPorts.h"
 #include "container/RQComponentContainer.h"
 #include "controls/OpenGLInfo.h"
+#include "controls/qt/Cursors.h"
 #include "controls/qt/QtSystemMetrics.h"
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
@@ -35,8 +39,10 @@
 #include "settings/SystemUtils.h"
 #include "settings/Translator.h"
 #include "settings/qt/QtMainThreadInvoker.h"
+#include "settings/qt/TrayHost.h"
 #include "shell/DefaultXml.h"
 #include "shell/EnabledActions.h"
+#include "shell/MainCaption.h"
 #include "shell/RQActionHandler.h"
 #include "shell/qt/QtActionList.h"
 
@@ -123,7 +129,7 @@ const char* const kCaptureActions[] = {"ActionStartCapture_Intra",
                                        "ActionCBCTSettingsDialog",
                                        "ActionTRM450Settings"};
 
-} // namespace
+}  // namespace
 
 TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMainWindow(parent), Options(options)
 {
@@ -137,8 +143,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     MDIParent->SetSystemMetrics(SystemMetrics.get());
     MDIParent->SetFocusOnActivate(false);
     MDIParent->SetShowLogo(false);
-    MDIParent->SetTopColor(QColor(Qt::cyan));        // clAqua
-    MDIParent->SetBottomColor(QColor(0, 0, 128));    // clNavy
+    MDIParent->SetTopColor(QColor(Qt::cyan));      // clAqua
+    MDIParent->SetBottomColor(QColor(0, 0, 128));  // clNavy
     // The document area above the main status bar (aligned bottom).
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -227,7 +233,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     if (!Container->Creators.ToolbarContainer) {
         Container->Creators.ToolbarContainer = [this](TRQComponentContainer& container, const TRQComponentKeys&) {
             auto toolbars = std::make_unique<TRQControlsToolbarAdapter>(this, container.GetActionContainer(), QActions,
-                                                                       SettingsPath);
+                                                                        SettingsPath);
             Toolbars = toolbars.get();
             return std::unique_ptr<IRQToolbarContainer>(std::move(toolbars));
         };
@@ -260,7 +266,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Container->OnBusyEnd = [this](TRQComponentContainer*) { BusyEnd(); };
     Container->OnError = [this](TRQComponentContainer*, TRQError& error) { ErrorOccurred(error); };
 
-    BusyStart(); // the hourglass stays until the end of the first show
+    BusyStart();  // the hourglass stays until the end of the first show
+    LoadCustomCursors();
     ParseCommandLine(Options.Parameters);
     InitializeComponents();
     DocumentArea = std::make_unique<TRQQtDocumentArea>(MDIParent);
@@ -272,7 +279,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     SetGlobalMDIParent(MDIParent);
     auto factory = std::make_unique<TRQDocumentFormFactory>();
     factory->ResolveRecords = [this](const CSafePtr<CImageSeries>& series, CSafePtr<CPatient>& patient,
-                                      CSafePtr<CStudy>& study) {
+                                     CSafePtr<CStudy>& study) {
         TRQLiteDatabase* database = Container ? Container->GetDatabase() : nullptr;
         if (database && database->GetSeriesOwner(study, series) && study.Get()) {
             database->GetStudyOwner(patient, study);
@@ -283,6 +290,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Container->CreateFormManager(DocumentArea.get(), DocumentFactory.get(), FrameMetrics.get());
     if (Container->Components.OptionsDialog) {
         Container->Components.OptionsDialog->LoadSettings();
+    }
+    // The DICOM data dictionary is filled once, before any scan thread reads it.
+    if (!EnsureDefaultDcmDictionaryLoaded()) {
+        TRQError error("The DICOM data dictionary could not be loaded.", 2, "TFormMain", "TFormMain", "", false);
+        ErrorOccurred(error);
     }
 
     ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
@@ -344,12 +356,20 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
             }
         });
     }
+    // OpenGL failures (when a volume asks for the adapter's facts) are shown
+    // like every other error.
+    OpenGLErrorsBound = true;
+    GetOpenGLInfo().OnError = [this](void*, TRQError& error) { ErrorOccurred(error); };
+    MDIParent->SetLogo(TRQBrandResources(GetRQAppInfo()).GetLogo().toImage());
     StartupSucceeded = true;
 }
 
 TFormMain::~TFormMain()
 {
     qApp->removeEventFilter(this);
+    if (OpenGLErrorsBound) {
+        GetOpenGLInfo().OnError = nullptr;
+    }
     TimerPatientDialog.stop();
     if (ScanWindow) {
         delete ScanWindow;
@@ -485,7 +505,7 @@ void TFormMain::ErrorOccurred(TRQError& error)
         return;
     }
     if (error.Kind == TRQError::KindMessage && error.ErrorMessage.Type == 3) {
-        return; // a log entry
+        return;  // a log entry
     }
     Messages->ShowErrorDialog(error);
 }
@@ -493,18 +513,14 @@ void TFormMain::ErrorOccurred(TRQError& error)
 void TFormMain::UpdateCaption()
 {
     TRQAppInfo& info = GetRQAppInfo();
-    std::string caption = info.GetProductName() + " " + info.GetVersionText();
     TRQState* state = Container ? Container->GetState() : nullptr;
     IRQPatientList* list = Container ? Container->Components.PatientList : nullptr;
+    CSafePtr<CPatient> patient;
     if (state && state->PatientActive && list) {
-        CSafePtr<CPatient> patient = list->GetActivePatient();
-        if (patient.Get()) {
-            std::string name = patient->GetFullName(false);
-            if (!name.empty()) {
-                caption += " - " + name;
-            }
-        }
+        patient = list->GetActivePatient();
     }
+    std::string caption = MakeMainCaption(info.GetProductName(), info.GetVersionText(), patient.Get(),
+                                          [](const std::string& text) { return Translate(text); });
     setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -756,7 +772,7 @@ void TFormMain::LiteDatabaseInitialized()
         ScanWindow = nullptr;
     }
     if (ScanCancelled) {
-        RequestTermination(); // the scanning flag stays set: nothing else runs
+        RequestTermination();  // the scanning flag stays set: nothing else runs
         return;
     }
     // Go on once the pending events have run (a queued continuation).
@@ -867,13 +883,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         int notches = TRQFormManager::WheelNotches(wheel->angleDelta().y());
         Container->GetFormManager()->ForwardToActiveForm(notches);
     }
-    return QMainWindow::eventFilter(watched, event); // observe, never consume
+    return QMainWindow::eventFilter(watched, event);  // observe, never consume
 }
 
-void TFormMain::CloseMainForm()
-{
-    close();
-}
+void TFormMain::CloseMainForm() { close(); }
 
 void TFormMain::ShowAboutBox()
 {

@@ -131,6 +131,7 @@ private:
     std::unique_ptr<TRQQtFrameMetrics> FrameMetrics;
     std::unique_ptr<TRQQtClipboard> Clipboard;
     std::unique_ptr<TRQQtOpenGLInfo> OpenGL;
+    bool OpenGLErrorsBound = false;
     std::unique_ptr<IRQDocumentFormFactory> DocumentFactory;
     TRQQtActionList* QActions = nullptr;
     TRQControlsToolbarAdapter* Toolbars = nullptr;

@@ -1,7 +1,12 @@
+// Before any Qt header: the dictionary has a member named like a Qt keyword.
+#include "dicom/DicomDictionary.h"
+
 #include "FormMain.h"
 #include "Screenshot.h"
 
 #include "container/RQComponentContainer.h"
+#include "controls/OpenGLInfo.h"
+#include "controls/qt/Cursors.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
 #include "formats/FormatCommon.h"
@@ -27,7 +32,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SampleFolder() { return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images"; }
+fs::path SampleFolder()
+{
+    return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images";
+}
 
 // A fresh folder under the temporary folder.
 fs::path FreshFolder(const std::string& name)
@@ -102,7 +110,8 @@ TEST(FormMain, DamagedOrMissingDictionaryStopsTheStart)
         EXPECT_TRUE(form.TerminationRequested());
         EXPECT_EQ(form.GetContainer(), nullptr);
     }
-    EXPECT_EQ(Texts(messages), std::vector<std::string>{"Application cannot be started. Translator could not be initialized."});
+    EXPECT_EQ(Texts(messages),
+              std::vector<std::string>{"Application cannot be started. Translator could not be initialized."});
     EXPECT_EQ(messages.Messages[0].second, rqmtError);
 
     messages.Messages.clear();
@@ -123,6 +132,10 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_EQ(form.GetBusyCount(), 1);
     EXPECT_EQ(form.GetCommandLine().ImageFolder, SampleFolder().string());
     EXPECT_NE(form.GetContainer()->OpenGLInfo, nullptr);  // volumes ask the adapter through it
+    // The start loaded the cursors and the DICOM dictionary and shows OpenGL failures.
+    EXPECT_TRUE(CustomCursorsLoaded());
+    EXPECT_NE(GetDefaultDcmDictionary().FindEntry(TDicomTag{0x0010, 0x0010}), nullptr);  // Patient's Name
+    EXPECT_TRUE(static_cast<bool>(GetOpenGLInfo().OnError));
     form.show();
     EXPECT_FALSE(state->GetStarting());
     EXPECT_TRUE(state->GetScanning());
@@ -284,8 +297,8 @@ TEST(FormMain, ErrorsShowUnlessSilentOrALogEntry)
 TEST(FormMain, WheelTurnsPassWholeNotchesAndStillReachTheWidgets)
 {
     Prepare();
-    for (const auto& [delta, notches] : std::vector<std::pair<int, int>>{
-             {0, 0}, {119, 0}, {-119, 0}, {120, 1}, {250, 2}, {-360, -3}}) {
+    for (const auto& [delta, notches] :
+         std::vector<std::pair<int, int>>{{0, 0}, {119, 0}, {-119, 0}, {120, 1}, {250, 2}, {-360, -3}}) {
         EXPECT_EQ(TRQFormManager::WheelNotches(delta), notches) << delta;
     }
     CFakeMessages messages;
