@@ -179,4 +179,13 @@ public:
     virtual bool GetWindowImage(CSafePtr<CImage>& image, int mode) = 0;
     // A 320 by 200 rendering.
     virtual bool GetThumbnail(CSafePtr<CImage>& image) = 0;
+
+    // The selected overlay graphic: its type code (12 an implant) and XML
+    // text; false when none is selected or the view has no graphics.
+    virtual bool GetSelectedGraphicInfo(int& type, std::string& xml)
+    {
+        type = 0;
+        xml.clear();
+        return false;
+    }
 };

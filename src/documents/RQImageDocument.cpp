@@ -646,6 +646,153 @@ bool TRQImageDocument::GetPrintSettings(int& imageSize, std::uint32_t& backgroun
     return false;
 }
 
+bool ReadSelectedImplantInfo(IRQDocumentView* view, std::string& implantName, std::string& groupName)
+{
+    implantName.clear();
+    groupName.clear();
+    int type = 0;
+    std::string xml;
+    if (!view || !view->GetSelectedGraphicInfo(type, xml) || type != 12)
+        return false;
+    CXmlTreeNode graphic;
+    if (xml.empty() || !graphic.ParseXml(xml))
+        return false;
+    implantName = TrimXmlText(graphic.GetAttributeChildValue("displayname"));
+    groupName = TrimXmlText(graphic.GetAttributeChildValue("ImplantGroupDisplayName"));
+    return !implantName.empty() || !groupName.empty();
+}
+
+bool TRQImageDocument::SelectImplant(CSafePtr<CXmlTreeNode>& implant)
+{
+    if (implant.Get())
+        implant->ClearContent();
+    else
+        implant = CSafePtr<CXmlTreeNode>(new CXmlTreeNode());
+    return OnSelectImplant ? OnSelectImplant(this, implant) : false;
+}
+
+bool TRQImageDocument::SelectImplantForGraphic(CSafePtr<CXmlTreeNode>& implant, int& imagingArea)
+{
+    const bool selected = SelectImplant(implant);
+    imagingArea = GetImagingArea();
+    return selected;
+}
+
+int TRQImageDocument::GetDefaultSliceSumThicknessMode()
+{
+    return OnGetDefaultSliceSumThicknessMode ? OnGetDefaultSliceSumThicknessMode(this) : 0;
+}
+
+bool TRQImageDocument::GetDefaultCalibration(const CSafePtr<CImage>& image, double& pixelWidth, double& pixelHeight)
+{
+    return OnGetDefaultCalibration ? OnGetDefaultCalibration(this, image, pixelWidth, pixelHeight) : false;
+}
+
+bool TRQImageDocument::CanProcessImage(const CSafePtr<CImage>& image)
+{
+    return OnCanProcessImage ? OnCanProcessImage(this, image) : false;
+}
+
+bool TRQImageDocument::GetVTStudyText(const std::string& vtStudyGuid, std::string& text)
+{
+    return OnGetVTStudyText ? OnGetVTStudyText(this, vtStudyGuid, text) : false;
+}
+
+bool TRQImageDocument::GetAssociatedPanorama(const std::string& vtStudyGuid, std::string& panoramaGuid)
+{
+    return OnGetAssociatedPanorama ? OnGetAssociatedPanorama(this, vtStudyGuid, panoramaGuid) : false;
+}
+
+bool TRQImageDocument::AssociatePanorama(const std::string& vtStudyGuid, std::string& panoramaGuid)
+{
+    return OnAssociatePanorama ? OnAssociatePanorama(this, vtStudyGuid, panoramaGuid) : false;
+}
+
+bool TRQImageDocument::RemovePanoramaAssociation(const std::string& vtStudyGuid)
+{
+    return OnRemovePanoramaAssociation ? OnRemovePanoramaAssociation(this, vtStudyGuid) : false;
+}
+
+bool TRQImageDocument::IsReconstructionServerReady(int serverKind)
+{
+    return OnIsReconstructionServerReady ? OnIsReconstructionServerReady(this, serverKind) : false;
+}
+
+bool TRQImageDocument::GetAutoRecoProgramGuid(std::string& programGuid)
+{
+    return OnGetAutoRecoProgramGuid ? OnGetAutoRecoProgramGuid(this, programGuid) : false;
+}
+
+bool TRQImageDocument::StartReconstructionTask(const std::string& studyGuid, const std::string& programGuid,
+                                               const std::string& server, const std::string& task)
+{
+    return OnStartReconstructionTask ? OnStartReconstructionTask(this, studyGuid, programGuid, server, task) : false;
+}
+
+bool TRQImageDocument::FindOpenedImage(const std::string& imageGuid, std::string& text)
+{
+    return OnFindOpenedImage ? OnFindOpenedImage(this, imageGuid, text) : false;
+}
+
+bool TRQImageDocument::GetActiveStudyGuid(std::string& studyGuid)
+{
+    return OnGetActiveStudyGuid ? OnGetActiveStudyGuid(this, studyGuid) : false;
+}
+
+bool TRQImageDocument::IsSeriesOpenElsewhere(const std::string& seriesGuid)
+{
+    return OnIsSeriesOpenElsewhere ? OnIsSeriesOpenElsewhere(this, seriesGuid) : false;
+}
+
+bool TRQImageDocument::FindSeriesForm(const std::string& seriesGuid, TRQImageDocument*& form)
+{
+    form = nullptr;
+    return OnFindSeriesForm ? OnFindSeriesForm(this, seriesGuid, form) : false;
+}
+
+bool TRQImageDocument::CloseSeriesElsewhere(const std::string& seriesGuid)
+{
+    return OnCloseSeriesElsewhere ? OnCloseSeriesElsewhere(this, seriesGuid) : false;
+}
+
+bool TRQImageDocument::FindStudyForm(const std::string& studyGuid, TRQImageDocument*& form)
+{
+    form = nullptr;
+    return OnFindStudyForm ? OnFindStudyForm(this, studyGuid, form) : false;
+}
+
+bool TRQImageDocument::IsSeriesLocked(const CSafePtr<CImageSeries>& series)
+{
+    return OnIsSeriesLocked ? OnIsSeriesLocked(this, series) : false;
+}
+
+bool TRQImageDocument::MoveStudyData(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study)
+{
+    return OnMoveStudyData ? OnMoveStudyData(this, patient, study) : false;
+}
+
+bool TRQImageDocument::CaptureCommand(int command)
+{
+    return OnCaptureCommand ? OnCaptureCommand(this, command) : false;
+}
+
+bool TRQImageDocument::SaveFullMouthSeries(const CSafePtr<CFMSeries>& series)
+{
+    return OnSaveFullMouthSeries ? OnSaveFullMouthSeries(this, series) : false;
+}
+
+bool TRQImageDocument::StoreCapturedImage(const CSafePtr<CImage>& image)
+{
+    return OnStoreCapturedImage ? OnStoreCapturedImage(this, image) : false;
+}
+
+void TRQImageDocument::GetSliceScoutOptions(bool& measurements, bool& locks, bool& bookmarks)
+{
+    measurements = locks = bookmarks = false;
+    if (OnGetSliceScoutOptions)
+        OnGetSliceScoutOptions(this, measurements, locks, bookmarks);
+}
+
 void TRQImageDocument::LogMessage(const std::string& text, const std::string& method)
 {
     DoError(TRQDocumentError(text, 3, kComponent, method, "", true));

@@ -41,6 +41,13 @@ using TRQDocumentError = TRQError;
 // DICOM data sets made for storing (each held as XML).
 using TRQDicomImages = std::vector<CSafePtr<CXmlTreeNode>>;
 
+// One picture for printing: kind 0, the picture and its XML text.
+struct TRQPrintImage {
+    int Kind = 0;
+    CSafePtr<CImage> Bitmap;
+    std::string Xml;
+};
+
 class TRQImageDocument {
 public:
     TRQImageDocument();
@@ -97,6 +104,41 @@ public:
         OnOpenImageCopy;
     std::function<bool(TRQImageDocument*, const std::string& name, std::string& translation)> OnTranslateFilterName;
     std::function<bool(TRQImageDocument*, int& imageSize, std::uint32_t& background)> OnGetPrintSettings;
+    // Implants: the user chooses an implant; answers true with its XML.
+    std::function<bool(TRQImageDocument*, CSafePtr<CXmlTreeNode>& implant)> OnSelectImplant;
+    // Defaults the view asks for: the slice-sum thickness mode, an image's
+    // pixel size (answers whether given).
+    std::function<int(TRQImageDocument*)> OnGetDefaultSliceSumThicknessMode;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&, double& pixelWidth, double& pixelHeight)>
+        OnGetDefaultCalibration;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&)> OnCanProcessImage;
+    // Tomography studies and reconstruction.
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::string& text)> OnGetVTStudyText;
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::string& panoramaGuid)>
+        OnGetAssociatedPanorama;
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::string& panoramaGuid)>
+        OnAssociatePanorama;
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid)> OnRemovePanoramaAssociation;
+    std::function<bool(TRQImageDocument*, int serverKind)> OnIsReconstructionServerReady;
+    std::function<bool(TRQImageDocument*, std::string& programGuid)> OnGetAutoRecoProgramGuid;
+    std::function<bool(TRQImageDocument*, const std::string& studyGuid, const std::string& programGuid,
+                       const std::string& server, const std::string& task)>
+        OnStartReconstructionTask;
+    // Windows, series and studies elsewhere in the program.
+    std::function<bool(TRQImageDocument*, const std::string& imageGuid, std::string& text)> OnFindOpenedImage;
+    std::function<bool(TRQImageDocument*, std::string& studyGuid)> OnGetActiveStudyGuid;
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid)> OnIsSeriesOpenElsewhere;
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid, TRQImageDocument*& form)> OnFindSeriesForm;
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid)> OnCloseSeriesElsewhere;
+    std::function<bool(TRQImageDocument*, const std::string& studyGuid, TRQImageDocument*& form)> OnFindStudyForm;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnIsSeriesLocked;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&)> OnMoveStudyData;
+    // Capture.
+    std::function<bool(TRQImageDocument*, int command)> OnCaptureCommand;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CFMSeries>&)> OnSaveFullMouthSeries;
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&)> OnStoreCapturedImage;
+    // Slice scout: show measurements, locks, bookmarks.
+    std::function<void(TRQImageDocument*, bool& measurements, bool& locks, bool& bookmarks)> OnGetSliceScoutOptions;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnCheckCalibration;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnUpdateCalibration;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnRestoreCalibration;
@@ -338,6 +380,35 @@ public:
                             const CSafePtr<CStudy>& study, TRQImageDocument*& newForm);
     bool TileForm(TRQImageDocument* form, int position, int count);
     bool GetPrintSettings(int& imageSize, std::uint32_t& background);
+    // Clears the node, then lets the user choose an implant (true with its XML).
+    bool SelectImplant(CSafePtr<CXmlTreeNode>& implant);
+    // An implant for a graphic: SelectImplant and the imaging area.
+    bool SelectImplantForGraphic(CSafePtr<CXmlTreeNode>& implant, int& imagingArea);
+    // The imaging area of the document's study; 0 here.
+    virtual int GetImagingArea() { return 0; }
+    int GetDefaultSliceSumThicknessMode();
+    bool GetDefaultCalibration(const CSafePtr<CImage>& image, double& pixelWidth, double& pixelHeight);
+    bool CanProcessImage(const CSafePtr<CImage>& image);
+    bool GetVTStudyText(const std::string& vtStudyGuid, std::string& text);
+    bool GetAssociatedPanorama(const std::string& vtStudyGuid, std::string& panoramaGuid);
+    bool AssociatePanorama(const std::string& vtStudyGuid, std::string& panoramaGuid);
+    bool RemovePanoramaAssociation(const std::string& vtStudyGuid);
+    bool IsReconstructionServerReady(int serverKind);
+    bool GetAutoRecoProgramGuid(std::string& programGuid);
+    bool StartReconstructionTask(const std::string& studyGuid, const std::string& programGuid,
+                                 const std::string& server, const std::string& task);
+    bool FindOpenedImage(const std::string& imageGuid, std::string& text);
+    bool GetActiveStudyGuid(std::string& studyGuid);
+    bool IsSeriesOpenElsewhere(const std::string& seriesGuid);
+    bool FindSeriesForm(const std::string& seriesGuid, TRQImageDocument*& form);
+    bool CloseSeriesElsewhere(const std::string& seriesGuid);
+    bool FindStudyForm(const std::string& studyGuid, TRQImageDocument*& form);
+    bool IsSeriesLocked(const CSafePtr<CImageSeries>& series);
+    bool MoveStudyData(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study);
+    bool CaptureCommand(int command);
+    bool SaveFullMouthSeries(const CSafePtr<CFMSeries>& series);
+    bool StoreCapturedImage(const CSafePtr<CImage>& image);
+    void GetSliceScoutOptions(bool& measurements, bool& locks, bool& bookmarks);
     void LogMessage(const std::string& text, const std::string& method);
     virtual void DoError(const TRQDocumentError& error);
 
@@ -487,6 +558,57 @@ public:
         return false;
     }
     virtual bool ExtractAndCloseImage(const std::string&) { return false; }
+    virtual bool ImageCaptured(int, const std::string&, std::string& text, CSafePtr<CImage>)
+    {
+        text.clear();
+        return false;
+    }
+    virtual bool IsSlotEmpty(const std::string&, int, bool& empty)
+    {
+        empty = false;
+        return false;
+    }
+    virtual void SelectSlot(const std::string&) {}
+    virtual bool FindImageSlot(const std::string&, int& slot)
+    {
+        slot = 0;
+        return false;
+    }
+    virtual bool AddImageToSeries(const CSafePtr<CImageSeries>&) { return false; }
+    // Selected implant graphic: its display name and implant group name
+    // (both trimmed); true when either is not empty.
+    virtual bool GetSelectedImplantInfo(std::string& implantName, std::string& groupName)
+    {
+        implantName.clear();
+        groupName.clear();
+        return false;
+    }
+    // The pictures printing takes: each the view at image resolution with the
+    // image XML and its patient, study and series references.
+    virtual bool GetPrintImages(std::vector<TRQPrintImage>& images)
+    {
+        images.clear();
+        return false;
+    }
+    // 3D measurements of the reconstruction windows (by name); none here.
+    virtual bool Add3DMeasurement(const std::string&) { return false; }
+    virtual bool Move3DMeasurement(const std::string&) { return false; }
+    virtual bool Set3DMeasurementStyle(const std::string&) { return false; }
+    virtual bool Edit3DMeasurementFont(const std::string&) { return false; }
+    virtual bool Select3DMeasurement(const std::string&) { return false; }
+    virtual bool Get3DMeasurements(std::vector<std::string>& names)
+    {
+        names.clear();
+        return false;
+    }
+    // Slice marks of the scout panel (0x1FFFFFFF: none) and the selected
+    // images of multi-image windows; empty here.
+    virtual bool GetSliceFlags(std::vector<int>& flags)
+    {
+        flags.clear();
+        return false;
+    }
+    virtual std::vector<bool> GetSelectedImageIndexes() { return {}; }
     virtual bool QuerySaveChanges() { return true; }
     // Deleting and moving (the action routines change the database).
     virtual bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm)
@@ -598,6 +720,10 @@ int GetStoreStatusTriState(const CSafePtr<CXmlTreeNode>& imageXml);
 // Copies the DICOM instance UID and the store status text of one image XML to
 // another.
 void CopyStoreResult(const CSafePtr<CXmlTreeNode>& from, const CSafePtr<CXmlTreeNode>& to);
+
+// The names of the view's selected implant graphic (display name and implant
+// group display name, trimmed); true when either is not empty.
+bool ReadSelectedImplantInfo(IRQDocumentView* view, std::string& implantName, std::string& groupName);
 
 // The GUID text of a record (empty for an empty pointer).
 std::string RecordGuidText(const CSafePtr<CPatient>& patient);

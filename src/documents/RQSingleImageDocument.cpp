@@ -1633,3 +1633,23 @@ bool TRQSingleImageDocument::CreateImageCopy()
         return false;
     return OpenCopyOfImage(copy, Study, false);
 }
+
+// ---- implants and printing ----
+
+bool TRQSingleImageDocument::GetSelectedImplantInfo(std::string& implantName, std::string& groupName)
+{
+    return ReadSelectedImplantInfo(Loaded ? View : nullptr, implantName, groupName);
+}
+
+bool TRQSingleImageDocument::GetPrintImages(std::vector<TRQPrintImage>& images)
+{
+    images.clear();
+    if (!Loaded || !View)
+        return false;
+    TRQPrintImage print;
+    if (!View->GetWindowImage(print.Bitmap, 0) || !print.Bitmap.Get())
+        return false;
+    print.Xml = GetImageXmlWithReferences();
+    images.push_back(print);
+    return true;
+}

@@ -191,6 +191,8 @@ public:
     void ApplySaveDialogResults(const CSafePtr<CImageSeries>& series) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>&) override { return Study; }
     bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed) override;
+    bool GetSelectedImplantInfo(std::string& implantName, std::string& groupName) override;
+    bool GetPrintImages(std::vector<TRQPrintImage>& images) override;
     bool EditImageInfo() override;
     bool EditImageNotes() override;
     bool SaveImages(TRQImageSaveOptions options) override;

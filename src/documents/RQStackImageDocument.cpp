@@ -1880,3 +1880,54 @@ bool TRQStackImageDocument::ShowDicomInfo()
     }
     return accepted;
 }
+
+// ---- printing ----
+
+namespace {
+
+void ReplaceReference(CXmlTreeNode& xml, const std::string& dataName, const std::string& recordName,
+                      const std::string& recordXml)
+{
+    tXmlTreeNodePtr& references = xml.GetOrAddChild("referencies");
+    tXmlTreeNodePtr& data = references->GetOrAddChild(dataName);
+    const tXmlTreeNodePtr old = data->GetChild(recordName);
+    if (old.Get())
+        data->RemoveNode(old);
+    tXmlTreeNodePtr record(new CXmlTreeNode(recordName));
+    record->ParseXml(recordXml);
+    data->AppendNode(record);
+}
+
+}  // namespace
+
+bool TRQStackImageDocument::GetPrintImages(std::vector<TRQPrintImage>& images)
+{
+    images.clear();
+    IRQDocumentView* active = ActiveView();
+    if (!active)
+        return false;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        TRQImageStackItemInfo& item = Items[static_cast<std::size_t>(i)];
+        if (!item.View)
+            continue;
+        // Every layer prints as the active one is shown.
+        if (item.View != active)
+            CopyViewSettings(item.View, active, true, true, true);
+        TRQPrintImage print;
+        if (!item.View->GetWindowImage(print.Bitmap, 0) || !print.Bitmap.Get())
+            continue;
+        UpdateImageXml(item.View);
+        CXmlTreeNode xml("image");
+        if (item.Image.Get() && item.Image->info.Get())
+            xml = CXmlTreeNode(*item.Image->info);
+        if (Patient.Get())
+            ReplaceReference(xml, "patient_data", "patient", Patient->GetXml());
+        if (item.Study.Get())
+            ReplaceReference(xml, "study_data", "study", item.Study->GetXml());
+        if (item.Series.Get() && item.Series->GetInfo().Get())
+            ReplaceReference(xml, "series_data", "image_series", item.Series->GetInfo()->GetXml());
+        print.Xml = xml.GetXml();
+        images.push_back(print);
+    }
+    return !images.empty();
+}

@@ -198,6 +198,11 @@ public:
     void DoSeriesAutoStore(const CSafePtr<CImageSeries>& series) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override;
     bool ExecuteSaveDialog(const CSafePtr<CImageSeries>& series, bool& changed) override;
+    bool GetSelectedImplantInfo(std::string& implantName, std::string& groupName) override
+    {
+        return ReadSelectedImplantInfo(ActiveView(), implantName, groupName);
+    }
+    bool GetPrintImages(std::vector<TRQPrintImage>& images) override;
     // The stack's layers need nothing more after a changing save dialog: the
     // accepted dialog already brought its edits into the layer's view.
     void ApplySaveDialogResults(const CSafePtr<CImageSeries>&) override {}

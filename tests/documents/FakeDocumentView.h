@@ -227,7 +227,21 @@ public:
         return image.Get() != nullptr;
     }
     bool GetProcessedImage(CSafePtr<CImage>& image, int) override { return GetRawData(image); }
-    bool GetWindowImage(CSafePtr<CImage>& image, int) override { return GetRawData(image); }
+    bool WindowImageFails = false;
+    bool GetWindowImage(CSafePtr<CImage>& image, int) override
+    {
+        Calls.push_back("GetWindowImage");
+        return !WindowImageFails && GetRawData(image);
+    }
+    // The selected graphic (type 0: none).
+    int SelectedType = 0;
+    std::string SelectedXml;
+    bool GetSelectedGraphicInfo(int& type, std::string& xml) override
+    {
+        type = SelectedType;
+        xml = SelectedXml;
+        return SelectedType != 0;
+    }
     bool GetThumbnail(CSafePtr<CImage>& image) override
     {
         Calls.push_back("GetThumbnail");

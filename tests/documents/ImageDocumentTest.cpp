@@ -188,4 +188,136 @@ TEST(ImageDocument, CloseQueryAndSettingsHooks)
     EXPECT_EQ(active, 1);
 }
 
+TEST(ImageDocument, EnvironmentRequestsAnswerNeutrallyUnboundAndPassThroughBound)
+{
+    TRQImageDocument doc;
+    auto series = docfix::MakeSeries(docfix::MakeImage("intra"));
+    auto image = series->GetImage(0);
+    std::string text = "kept";
+    TRQImageDocument* form = &doc;
+    double w = 0, h = 0;
+    // Unbound: false, 0, no form.
+    EXPECT_FALSE(doc.GetVTStudyText("vt", text));
+    EXPECT_FALSE(doc.GetAssociatedPanorama("vt", text));
+    EXPECT_FALSE(doc.AssociatePanorama("vt", text));
+    EXPECT_FALSE(doc.RemovePanoramaAssociation("vt"));
+    EXPECT_FALSE(doc.IsReconstructionServerReady(1));
+    EXPECT_FALSE(doc.GetAutoRecoProgramGuid(text));
+    EXPECT_FALSE(doc.StartReconstructionTask("s", "p", "srv", "t"));
+    EXPECT_FALSE(doc.FindOpenedImage("i", text));
+    EXPECT_FALSE(doc.GetActiveStudyGuid(text));
+    EXPECT_FALSE(doc.IsSeriesOpenElsewhere("s"));
+    EXPECT_FALSE(doc.FindSeriesForm("s", form));
+    EXPECT_EQ(form, nullptr);
+    form = &doc;
+    EXPECT_FALSE(doc.FindStudyForm("s", form));
+    EXPECT_EQ(form, nullptr);
+    EXPECT_FALSE(doc.CloseSeriesElsewhere("s"));
+    EXPECT_FALSE(doc.IsSeriesLocked(series));
+    EXPECT_FALSE(doc.MoveStudyData({}, {}));
+    EXPECT_FALSE(doc.CaptureCommand(3));
+    EXPECT_FALSE(doc.SaveFullMouthSeries({}));
+    EXPECT_FALSE(doc.StoreCapturedImage(image));
+    EXPECT_FALSE(doc.CanProcessImage(image));
+    EXPECT_FALSE(doc.GetDefaultCalibration(image, w, h));
+    EXPECT_EQ(doc.GetDefaultSliceSumThicknessMode(), 0);
+    bool m = true, l = true, b = true;
+    doc.GetSliceScoutOptions(m, l, b);
+    EXPECT_FALSE(m || l || b);
+
+    // Bound: the handler's answer and values, the document as sender.
+    std::vector<std::string> calls;
+    doc.OnFindSeriesForm = [&](TRQImageDocument* sender, const std::string& guid, TRQImageDocument*& found) {
+        calls.push_back("series " + guid);
+        found = sender;
+        return true;
+    };
+    doc.OnGetVTStudyText = [&](TRQImageDocument*, const std::string& guid, std::string& answer) {
+        answer = "study " + guid;
+        return true;
+    };
+    doc.OnStartReconstructionTask = [&](TRQImageDocument*, const std::string& s, const std::string& p,
+                                        const std::string& srv, const std::string& t) {
+        calls.push_back(s + p + srv + t);
+        return true;
+    };
+    doc.OnGetDefaultCalibration = [&](TRQImageDocument*, const CSafePtr<CImage>& asked, double& pw, double& ph) {
+        EXPECT_EQ(asked.Get(), image.Get());
+        pw = 0.02;
+        ph = 0.03;
+        return true;
+    };
+    doc.OnCaptureCommand = [&](TRQImageDocument*, int command) { return command == 3; };
+    doc.OnGetDefaultSliceSumThicknessMode = [](TRQImageDocument*) { return 2; };
+    doc.OnGetSliceScoutOptions = [](TRQImageDocument*, bool& meas, bool&, bool& marks) { meas = marks = true; };
+    form = nullptr;
+    EXPECT_TRUE(doc.FindSeriesForm("g1", form));
+    EXPECT_EQ(form, &doc);
+    EXPECT_TRUE(doc.GetVTStudyText("v", text));
+    EXPECT_EQ(text, "study v");
+    EXPECT_TRUE(doc.StartReconstructionTask("s", "p", "srv", "t"));
+    EXPECT_TRUE(doc.GetDefaultCalibration(image, w, h));
+    EXPECT_EQ(w, 0.02);
+    EXPECT_EQ(h, 0.03);
+    EXPECT_TRUE(doc.CaptureCommand(3));
+    EXPECT_FALSE(doc.CaptureCommand(4));
+    EXPECT_EQ(doc.GetDefaultSliceSumThicknessMode(), 2);
+    doc.GetSliceScoutOptions(m, l, b);
+    EXPECT_TRUE(m && !l && b);
+    EXPECT_EQ(calls, (std::vector<std::string>{"series g1", "spsrvt"}));
+}
+
+TEST(ImageDocument, ImplantSelectionClearsTheNodeFirst)
+{
+    TRQImageDocument doc;
+    CSafePtr<CXmlTreeNode> implant(new CXmlTreeNode("implant"));
+    implant->ParseXml("<implant><Attribute name=\"displayname\">old</Attribute></implant>");
+    int area = -1;
+    EXPECT_FALSE(doc.SelectImplantForGraphic(implant, area));
+    ASSERT_TRUE(implant.Get());
+    EXPECT_EQ(implant->GetAttributeChildValue("displayname"), "");
+    EXPECT_EQ(area, 0);
+    doc.OnSelectImplant = [](TRQImageDocument*, CSafePtr<CXmlTreeNode>& node) {
+        EXPECT_EQ(node->GetAttributeChildValue("displayname"), "");
+        node->ParseXml("<implant><Attribute name=\"displayname\">chosen</Attribute></implant>");
+        return true;
+    };
+    CSafePtr<CXmlTreeNode> empty;
+    EXPECT_TRUE(doc.SelectImplant(empty));
+    ASSERT_TRUE(empty.Get());
+    EXPECT_EQ(empty->GetAttributeChildValue("displayname"), "chosen");
+}
+
+TEST(ImageDocument, CaptureSlotAndReconstructionCommandsAreNeutral)
+{
+    TRQImageDocument doc;
+    std::string text = "x";
+    EXPECT_FALSE(doc.ImageCaptured(1, "t", text, {}));
+    EXPECT_EQ(text, "");
+    bool empty = true;
+    EXPECT_FALSE(doc.IsSlotEmpty("s", 1, empty));
+    EXPECT_FALSE(empty);
+    int slot = 7;
+    EXPECT_FALSE(doc.FindImageSlot("s", slot));
+    EXPECT_EQ(slot, 0);
+    EXPECT_FALSE(doc.AddImageToSeries({}));
+    for (auto op : {&TRQImageDocument::Add3DMeasurement, &TRQImageDocument::Move3DMeasurement,
+                    &TRQImageDocument::Set3DMeasurementStyle, &TRQImageDocument::Edit3DMeasurementFont,
+                    &TRQImageDocument::Select3DMeasurement})
+        EXPECT_FALSE((doc.*op)("m1"));
+    std::vector<std::string> names{"a"};
+    EXPECT_FALSE(doc.Get3DMeasurements(names));
+    EXPECT_TRUE(names.empty());
+    std::vector<int> flags{1};
+    EXPECT_FALSE(doc.GetSliceFlags(flags));
+    EXPECT_TRUE(flags.empty());
+    EXPECT_TRUE(doc.GetSelectedImageIndexes().empty());
+    std::string implant = "x", group = "y";
+    EXPECT_FALSE(doc.GetSelectedImplantInfo(implant, group));
+    EXPECT_TRUE(implant.empty() && group.empty());
+    std::vector<TRQPrintImage> images(1);
+    EXPECT_FALSE(doc.GetPrintImages(images));
+    EXPECT_TRUE(images.empty());
+}
+
 }  // namespace

@@ -142,4 +142,89 @@ TEST(ImagesOut, StackWindowExportIsTheActiveLayerWithoutItsGroup)
     EXPECT_EQ(guid, "");
 }
 
+TEST(ImagesOut, PrintImagesCarryTheirRecordsAndSkipFailingLayers)
+{
+    TRQSingleImageDocument single;
+    std::vector<TRQPrintImage> images(3);
+    EXPECT_FALSE(single.GetPrintImages(images));  // nothing loaded
+    EXPECT_TRUE(images.empty());
+    FakeDocumentView view;
+    single.AttachView(&view);
+    auto series = docfix::MakeSeries(docfix::MakeImage("intra"));
+    single.Initialize(docfix::MakePatient(), docfix::MakeStudy(), series);
+    ASSERT_TRUE(single.GetPrintImages(images));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].Kind, 0);
+    ASSERT_TRUE(images[0].Bitmap.Get());
+    CXmlTreeNode xml;
+    ASSERT_TRUE(xml.ParseXml(images[0].Xml));
+    auto references = xml.GetChild("referencies");
+    ASSERT_TRUE(references.Get());
+    for (const char* data : {"patient_data", "study_data", "series_data"})
+        EXPECT_TRUE(references->GetChild(data).Get()) << data;
+    view.WindowImageFails = true;
+    EXPECT_FALSE(single.GetPrintImages(images));
+    EXPECT_TRUE(images.empty());
+
+    // The stack: one picture per layer with that layer's series; a layer whose
+    // picture fails is left out.
+    OutStack stack;
+    ASSERT_EQ(stack.GetItemCount(), 2);
+    ASSERT_TRUE(stack.GetPrintImages(images));
+    ASSERT_EQ(images.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        CXmlTreeNode layer;
+        ASSERT_TRUE(layer.ParseXml(images[static_cast<std::size_t>(i)].Xml));
+        auto seriesData = layer.GetChild("referencies")->GetChild("series_data");
+        ASSERT_TRUE(seriesData.Get());
+        EXPECT_NE(seriesData->GetXml().find(stack.GetItem(i).Series->GetGuid().GetString()), std::string::npos) << i;
+    }
+    const int other = stack.GetActiveIndex() == 0 ? 1 : 0;
+    stack.views[static_cast<std::size_t>(other)]->WindowImageFails = true;
+    ASSERT_TRUE(stack.GetPrintImages(images));
+    EXPECT_EQ(images.size(), 1u);
+    for (auto& v : stack.views)
+        v->WindowImageFails = true;
+    EXPECT_FALSE(stack.GetPrintImages(images));
+}
+
+TEST(ImagesOut, SelectedImplantNames)
+{
+    struct Row {
+        const char* name;
+        int type;
+        std::string xml;
+        bool answer;
+        std::string implant, group;
+    };
+    const std::string implantXml = "<graphic><Attribute name=\"displayname\">  Ti 4.1 x 10 </Attribute>"
+                                   "<Attribute name=\"ImplantGroupDisplayName\">Bone level\t</Attribute></graphic>";
+    const Row rows[] = {
+        {"implant", 12, implantXml, true, "Ti 4.1 x 10", "Bone level"},
+        {"implant without names", 12, "<graphic/>", false, "", ""},
+        {"measurement", 13, implantXml, false, "", ""},
+        {"nothing selected", 0, "", false, "", ""},
+    };
+    for (const Row& row : rows) {
+        TRQSingleImageDocument doc;
+        FakeDocumentView view;
+        doc.AttachView(&view);
+        doc.Initialize({}, docfix::MakeStudy(), docfix::MakeSeries(docfix::MakeImage("intra")));
+        view.SelectedType = row.type;
+        view.SelectedXml = row.xml;
+        std::string implant = "old", group = "old";
+        EXPECT_EQ(doc.GetSelectedImplantInfo(implant, group), row.answer) << row.name;
+        EXPECT_EQ(implant, row.implant) << row.name;
+        EXPECT_EQ(group, row.group) << row.name;
+    }
+    // The stack asks its active layer's view.
+    OutStack stack;
+    auto* active = stack.views[static_cast<std::size_t>(stack.GetActiveIndex())].get();
+    active->SelectedType = 12;
+    active->SelectedXml = implantXml;
+    std::string implant, group;
+    EXPECT_TRUE(stack.GetSelectedImplantInfo(implant, group));
+    EXPECT_EQ(implant, "Ti 4.1 x 10");
+}
+
 }  // namespace
