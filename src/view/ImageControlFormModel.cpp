@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "settings/IniWrapper.h"
+
 int BaseOperationToItem(TBaseOperation operation)
 {
     switch (operation) {
@@ -296,4 +298,67 @@ void TImageControlFormModel::OnWindowingPriority()
         break;
     }
     Notify();
+}
+
+bool TImageControlFormModel::LoadSettings(TRQIniWrapper& settings, const std::string& section)
+{
+    TRQSizeInfo info;
+    const bool read = settings.ReadSizeInfo(section, "", info, TRQSizeInfo(0, 0, 220, 420, false));
+    SizeInfo = info;
+    return read;
+}
+
+bool TImageControlFormModel::SaveSettings(TRQIniWrapper& settings, const std::string& section) const
+{
+    return settings.WriteSizeInfo(section, "", SizeInfo);
+}
+
+void TImageControlFormModel::FormResized(int left, int top, int width, int heightWithoutAdvanced, int screenWidth)
+{
+    if (width < screenWidth) {
+        SizeInfo.Left = left;
+        SizeInfo.Top = top;
+        SizeInfo.Width = width;
+        SizeInfo.Height = heightWithoutAdvanced;
+        SizeInfo.Maximized = false;
+    } else {
+        SizeInfo.Maximized = true;
+    }
+}
+
+void ForceRectToWorkArea(int& left, int& top, int width, int height, const TRQRect& workArea)
+{
+    if (left + width > workArea.Right)
+        left = workArea.Right - width;
+    if (top + height > workArea.Bottom)
+        top = workArea.Bottom - height;
+    if (left < workArea.Left)
+        left = workArea.Left;
+    if (top < workArea.Top)
+        top = workArea.Top;
+}
+
+TImageControlLayout TouchLayout(const TImageControlLayout& layout)
+{
+    TImageControlLayout touch = layout;
+    const int h = layout.Gamma.Height;
+    const int a = static_cast<int>(1.5 * h);
+    const int d = a - h;
+    touch.MarkerHeight = static_cast<int>(1.5 * layout.MarkerHeight);
+    touch.MarkerWidth = static_cast<int>(1.5 * layout.MarkerWidth);
+    touch.Contrast.Left = layout.Contrast.Left - d;
+    touch.Contrast.Width = a;
+    touch.Contrast.Height = static_cast<int>(layout.Contrast.Height - 1.4 * d);
+    touch.Gamma.Top = layout.Gamma.Top - d;
+    touch.Brightness.Top = layout.Brightness.Top - 2 * d;
+    touch.Gamma.Height = a;
+    touch.Brightness.Height = a;
+    touch.Gamma.Width = touch.Contrast.Left - touch.Gamma.Left;
+    touch.Brightness.Width = touch.Contrast.Left - touch.Brightness.Left;
+    touch.AutoBrightness.Top = touch.Brightness.Top + (a - layout.AutoBrightness.Height) / 2;
+    touch.GammaLabel.Top = touch.Gamma.Top + (a - layout.GammaLabel.Height) / 2;
+    touch.ContrastImage.Left = touch.Contrast.Left + (a - layout.ContrastImage.Width) / 2;
+    touch.Views.Width = touch.Contrast.Left;
+    touch.Views.Height = touch.Brightness.Top;
+    return touch;
 }

@@ -7,8 +7,12 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
+#include "settings/SizeInfo.h"
 #include "view/RQImageStubInterface.h"
+
+class TRQIniWrapper;
 
 struct TRQBarState
 {
@@ -40,6 +44,18 @@ public:
     int CheckedPreset = -1;
     bool AdvancedPanelShown = false;
     bool PopupOnRightClick = false;
+    // The form's placement as kept for the settings store.
+    TRQSizeInfo SizeInfo{0, 0, 640, 480, true};
+
+    // Reads the placement from the section (keys Left, Top, Width, Height,
+    // Maximized; 0, 0, 220, 420, not maximised when missing) and keeps it.
+    bool LoadSettings(TRQIniWrapper& settings, const std::string& section);
+    // Writes the kept placement the same way.
+    bool SaveSettings(TRQIniWrapper& settings, const std::string& section) const;
+    // The form was resized: below the screen width the placement takes its
+    // left, top, width and its height without the advanced panel; otherwise
+    // it counts as maximised.
+    void FormResized(int left, int top, int width, int heightWithoutAdvanced, int screenWidth);
 
     TRQCustomImageInterface* GetImageDataInterface() const { return Interface; }
     void SetImageDataInterface(TRQCustomImageInterface* face);
@@ -89,6 +105,38 @@ private:
     bool ContrastBeingChanged = false;
     bool Settled = true;
 };
+
+// Moves a window rectangle into the work area: one reaching beyond the right
+// or bottom edge moves left or up to fit, then one beyond the left or top
+// edge moves right or down to that edge.
+void ForceRectToWorkArea(int& left, int& top, int width, int height, const TRQRect& workArea);
+
+// Where the adjustment form's bars, buttons and views lie in its top panel.
+struct TRQControlRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+};
+struct TImageControlLayout
+{
+    TRQControlRect Contrast{170, 24, 22, 85};
+    TRQControlRect Brightness{25, 88, 147, 23};
+    TRQControlRect Gamma{25, 108, 147, 23};
+    TRQControlRect AutoBrightness{1, 88, 24, 24};
+    TRQControlRect GammaLabel{12, 110, 12, 18};
+    TRQControlRect ContrastImage{169, 0, 24, 25};
+    TRQControlRect Views{0, 0, 170, 88};
+    int MarkerWidth = 10;
+    int MarkerHeight = 16;
+};
+// The touch-panel layout: bars half as thick again, markers with them, the
+// button, label and contrast image centred on their bars, the views up to the
+// contrast bar's left and the brightness bar's top.
+TImageControlLayout TouchLayout(const TImageControlLayout& layout);
 
 // Radio item of a base operation and back (item 2 is boLinear both ways).
 int BaseOperationToItem(TBaseOperation operation);

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <functional>
+#include <string>
+
+#include "settings/IniWrapper.h"
 
 #include "controls/qt/TrackBar.h"
 #include "view/ImageControlFormModel.h"
@@ -16,6 +19,7 @@
 #include "view/qt/LutView.h"
 
 class QButtonGroup;
+class QLabel;
 class QMenu;
 class QRadioButton;
 class QToolButton;
@@ -40,6 +44,23 @@ public:
     QToolButton& PresetButton(int preset) { return *presets_[static_cast<std::size_t>(preset)]; }
     QRadioButton& BaseOperationItem(int item) { return *baseOperation_[static_cast<std::size_t>(item)]; }
     QWidget& AdvancedPanel() { return *advanced_; }
+    QLabel& GammaLabel() { return *gammaLabel_; }
+    QLabel& ContrastImage() { return *contrastImage_; }
+
+    // The placement through the settings store, under the section.
+    void LoadSettings(TRQIniWrapperType store, const std::string& section);
+    void SaveSettings(TRQIniWrapperType store, const std::string& section);
+    // Moves the form back into the desktop's work area (WorkArea replaces the
+    // screen's in tests).
+    void ForceToScreen();
+    std::function<TRQRect()> WorkArea;
+    // Translates the captions and hints again (the dictionary's name is kept).
+    void SetDictionaryName(const std::string& name);
+    const std::string& GetDictionaryName() const { return dictionaryName_; }
+    bool IsTouchLayoutApplied() const { return touchLayoutApplied_; }
+    // Shows glyph 0 (automatic) or 1 (automatic with right end) on the
+    // automatic-brightness button.
+    void SetAutoBrightnessGlyph(int index);
     // The histogram menu; it opens on a right click of the LUT view only with
     // the model's PopupOnRightClick, which the form leaves off.
     QMenu& HistogramMenu() { return *menu_; }
@@ -54,10 +75,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Mirror();
     void ArrangeHeight();
+    void ArrangeControls(bool touchPanelMode);
+    void RecordPlacement();
+    void TranslateTexts();
 
     TImageControlFormModel model_;
     QWidget* base_ = nullptr;
@@ -74,5 +99,12 @@ private:
     std::array<QRadioButton*, 3> baseOperation_{};
     QButtonGroup* presetGroup_ = nullptr;
     QMenu* menu_ = nullptr;
+    QLabel* gammaLabel_ = nullptr;
+    QLabel* contrastImage_ = nullptr;
+    QWidget* baseOperationGroup_ = nullptr;
+    TImageControlLayout layout_;
+    bool touchLayoutApplied_ = false;
     bool mirroring_ = false;
+    bool arranging_ = false;
+    std::string dictionaryName_;
 };

@@ -24,6 +24,8 @@ void TRQImageController::CreateControllerForm()
 {
     Form = new TRQImageControlForm(nullptr, TouchPanelMode);
     Form->setAttribute(Qt::WA_DeleteOnClose, false);
+    Form->SetDictionaryName(DictionaryName);
+    Form->LoadSettings(SaveSettingsTo, SettingsPath);
     Form->SetImageDataInterface(Interface);
     Form->LutView().Model().MouseSensitivity = MouseSensitivity;
     Form->LutView().Model().InvertBrightnessControl = InvertBrightnessControl;
@@ -52,6 +54,7 @@ void TRQImageController::CreateControllerForm()
         TRQImageControlForm* form = Form;
         Form = nullptr;
         if (form) {
+            form->SaveSettings(SaveSettingsTo, SettingsPath);
             form->SetImageDataInterface(nullptr);
             form->deleteLater();
         }
@@ -86,6 +89,10 @@ void TRQImageController::DestroyControllerForm()
     Form = nullptr;
     form->OnClosed = nullptr;
     form->OnShown = nullptr;
+    try {
+        form->SaveSettings(SaveSettingsTo, SettingsPath);
+    } catch (...) {
+    }
     form->SetImageDataInterface(nullptr);
     delete form;
 }
@@ -249,4 +256,17 @@ void TRQImageController::SetViewMode(int mode)
     Form->HistogramView().Model().HistogramType = mode == 0 ? htOriginalHistogram : htHistogramAfterBaseOperation;
     if (Interface)
         Interface->SetPseudoColorPhase(mode == 0 ? pcpBeforeBaseOperation : pcpAfterBaseOperation);
+}
+
+void TRQImageController::ForceToScreen()
+{
+    if (Form)
+        Form->ForceToScreen();
+}
+
+void TRQImageController::SetDictionaryName(const std::string& name)
+{
+    DictionaryName = name;
+    if (Form)
+        Form->SetDictionaryName(name);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "controls/ControlTypes.h"
+#include "settings/IniWrapper.h"
 #include "view/RQImageStubInterface.h"
 
 class TRQImageControlForm;
@@ -55,9 +56,14 @@ public:
     void SetViewMode(int mode);
     int GetViewMode() const { return ViewMode; }
     TRQImageControlForm* GetForm() const { return Form; }
+    // Moves the form back into the desktop's work area.
+    void ForceToScreen();
+    const std::string& GetDictionaryName() const { return DictionaryName; }
+    void SetDictionaryName(const std::string& name);
 
     bool TouchPanelMode = false;
-    std::string DictionaryName = "Dictionary1";
+    // The store and section of the form's placement.
+    TRQIniWrapperType SaveSettingsTo = rqiwXml;
     std::string SettingsPath;
 
     // byForm: the user showed or closed the form (not SetVisible).
@@ -83,6 +89,7 @@ private:
     int LeftCount = 0;
     int RightCount = 0;
     int ViewMode = 1;
+    std::string DictionaryName = "Dictionary1";
     TColor BackgroundColor = clBtnFace;
     TColor MarkerColor = clLime;
 };
