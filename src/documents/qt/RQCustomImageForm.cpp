@@ -148,6 +148,19 @@ bool TRQCustomImageForm::ViewFullScreen()
     return OnShowFullScreen ? OnShowFullScreen(this, picture) : false;
 }
 
+bool TRQCustomImageForm::GetStayOnTopImage(TRQPreviewImage& preview)
+{
+    preview.Clear();
+    const QImage picture = RenderPicture(false);
+    if (picture.isNull())
+        return false;
+    preview.Bitmap = picture;
+    preview.Caption = WindowWidget()->windowTitle().toStdString();
+    preview.Origin = mapToGlobal(QPoint(0, 0));
+    preview.Form = this;
+    return true;
+}
+
 void TRQCustomImageForm::RegisterMenuItems(QMenu* menu)
 {
     for (QAction* item : menu->actions()) {

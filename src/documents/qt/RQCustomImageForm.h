@@ -62,6 +62,17 @@ public:
     bool CopyToClipboard(int options, std::uintptr_t& handle);
     // Shows the whole image full screen through OnShowFullScreen.
     bool ViewFullScreen();
+    // The stay-on-top display's copy of the window: the picture as displayed,
+    // the window's full caption, its client origin on the screen and the form.
+    struct TRQPreviewImage {
+        QImage Bitmap;
+        std::string Caption;
+        QPoint Origin;
+        TRQCustomImageForm* Form = nullptr;
+        void Clear() { *this = TRQPreviewImage(); }
+    };
+    // False (the record cleared) when no picture can be made.
+    bool GetStayOnTopImage(TRQPreviewImage& preview);
     std::function<bool(TRQCustomImageForm*, const QImage&)> OnShowFullScreen;
     // The component name in this window's error records.
     virtual const char* ComponentName() const { return "TRQImageForm"; }

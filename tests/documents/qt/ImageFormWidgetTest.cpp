@@ -361,6 +361,29 @@ TEST(ImageFormWidget, StackFromAViewSharesItsImageAndState)
     delete form->WindowWidget();
 }
 
+TEST(ImageFormWidget, StayOnTopCopyOfTheWindow)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(420, 330);
+    TRQCustomImageForm::TRQPreviewImage preview;
+    preview.Caption = "stale";
+    EXPECT_FALSE(form->GetStayOnTopImage(preview));  // no image yet
+    EXPECT_TRUE(preview.Bitmap.isNull());
+    EXPECT_EQ(preview.Caption, "");
+    EXPECT_EQ(preview.Form, nullptr);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(200, 150, 7), "intra")));
+    QApplication::processEvents();
+    ASSERT_TRUE(form->GetStayOnTopImage(preview));
+    EXPECT_EQ(preview.Bitmap.size(), form->GetViewWidget()->size());
+    EXPECT_EQ(preview.Caption, form->GetCaption());
+    EXPECT_EQ(preview.Origin, form->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(preview.Form, form);
+    delete form->WindowWidget();
+}
+
 TEST(ImageFormWidget, ClipboardErrorWithoutImage)
 {
     Area a;
