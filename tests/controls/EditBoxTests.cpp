@@ -22,13 +22,13 @@ TEST(EditBox, KeysWalkTheSuggestions)
         M::TKeyResult result;
         int index;
     } steps[] = {
-        {M::keyDown, false, 0, 0, M::krConsumed, 0},    {M::keyDown, false, 3, 3, M::krConsumed, 1},
-        {M::keyDown, false, 3, 3, M::krConsumed, 1},    {M::keyUp, false, 3, 3, M::krConsumed, 0},
-        {M::keyUp, false, 3, 3, M::krConsumed, -1},     {M::keyUp, false, 3, 3, M::krConsumed, -1},
-        {M::keyDown, false, 3, 3, M::krConsumed, 0},    {M::keyOther, false, 3, 3, M::krInherited, -1},
-        {M::keyDown, false, 3, 3, M::krConsumed, 0},    {M::keyEscape, false, 3, 3, M::krConsumed, -1},
+        {M::keyDown, false, 0, 0, M::krConsumed, 0},   {M::keyDown, false, 3, 3, M::krConsumed, 1},
+        {M::keyDown, false, 3, 3, M::krConsumed, 1},   {M::keyUp, false, 3, 3, M::krConsumed, 0},
+        {M::keyUp, false, 3, 3, M::krConsumed, -1},    {M::keyUp, false, 3, 3, M::krConsumed, -1},
+        {M::keyDown, false, 3, 3, M::krConsumed, 0},   {M::keyOther, false, 3, 3, M::krInherited, -1},
+        {M::keyDown, false, 3, 3, M::krConsumed, 0},   {M::keyEscape, false, 3, 3, M::krConsumed, -1},
         {M::keyLeft, false, 0, 3, M::krExitToLeft, -1}, {M::keyLeft, true, 0, 3, M::krInherited, -1},
-        {M::keyLeft, false, 1, 3, M::krInherited, -1},  {M::keyRight, false, 3, 3, M::krExitToRight, -1},
+        {M::keyLeft, false, 1, 3, M::krInherited, -1}, {M::keyRight, false, 3, 3, M::krExitToRight, -1},
         {M::keyRight, false, 2, 3, M::krInherited, -1},
     };
     for (const Step& s : steps) {

@@ -13,7 +13,10 @@ TRQEditBoxDropDown::TRQEditBoxDropDown(QWidget* owner) : QWidget(owner, Qt::Tool
     setFocusPolicy(Qt::NoFocus);
 }
 
-int TRQEditBoxDropDown::RowHeight() const { return fontMetrics().boundingRect(QStringLiteral("X")).height() + 2; }
+int TRQEditBoxDropDown::RowHeight() const
+{
+    return fontMetrics().boundingRect(QStringLiteral("X")).height() + 2;
+}
 
 QSize TRQEditBoxDropDown::ListSize() const
 {
@@ -127,7 +130,10 @@ void TRQEditBox::SetFocusRight()
     deselect();
 }
 
-void TRQEditBox::Position() { dropDown_->move(mapToGlobal(QPoint(0, height()))); }
+void TRQEditBox::Position()
+{
+    dropDown_->move(mapToGlobal(QPoint(0, height())));
+}
 
 void TRQEditBox::Visibility()
 {
@@ -144,23 +150,12 @@ void TRQEditBox::keyPressEvent(QKeyEvent* event)
 {
     TRQEditBoxModel::TKey key = TRQEditBoxModel::keyOther;
     switch (event->key()) {
-    case Qt::Key_Left:
-        key = TRQEditBoxModel::keyLeft;
-        break;
-    case Qt::Key_Right:
-        key = TRQEditBoxModel::keyRight;
-        break;
-    case Qt::Key_Up:
-        key = TRQEditBoxModel::keyUp;
-        break;
-    case Qt::Key_Down:
-        key = TRQEditBoxModel::keyDown;
-        break;
-    case Qt::Key_Escape:
-        key = TRQEditBoxModel::keyEscape;
-        break;
-    default:
-        break;
+    case Qt::Key_Left: key = TRQEditBoxModel::keyLeft; break;
+    case Qt::Key_Right: key = TRQEditBoxModel::keyRight; break;
+    case Qt::Key_Up: key = TRQEditBoxModel::keyUp; break;
+    case Qt::Key_Down: key = TRQEditBoxModel::keyDown; break;
+    case Qt::Key_Escape: key = TRQEditBoxModel::keyEscape; break;
+    default: break;
     }
     const bool modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const TRQEditBoxModel::TKeyResult result =
