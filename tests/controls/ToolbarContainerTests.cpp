@@ -655,3 +655,98 @@ TEST_F(ToolbarContainerTest, UnknownActionOpensTheErrorDialogWithoutHandler)
     container_->LoadToolbars();
     EXPECT_TRUE(shown);
 }
+
+TEST_F(ToolbarContainerTest, HoverReportForgetsTheEntryWhenDeselected)
+{
+    Load();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    std::vector<QString> reports;
+    container_->OnMouseOverItem = [&reports](QAction* item) { reports.push_back(item->objectName()); };
+    TRQToolbar* toolbar = container_->FindToolbar("System");
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* open = toolbar->widgetForAction(toolbar->actions()[0]);
+    QWidget* grid = toolbar->widgetForAction(toolbar->actions()[1]);
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(grid, nullptr);
+    const QString openName = toolbar->actions()[0]->objectName();
+    // Toolbar: entering reports once; leaving the button forgets it, so coming back reports again.
+    // Start from a plain pointer over the window, no button held.
+    QTest::mouseClick(window_->centralWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(window_->centralWidget(), QPoint(24, 24));
+    QTest::mouseMove(open, QPoint(4, 4));
+    QTest::mouseMove(open, QPoint(6, 6));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], openName);
+    QTest::mouseMove(grid, QPoint(4, 4));  // a check button does not report
+    EXPECT_EQ(reports.size(), 1u);
+    QTest::mouseMove(open, QPoint(4, 4));
+    EXPECT_EQ(reports.size(), 2u);
+
+    // Menus: moving between entries reports each; closing the menu forgets.
+    QMenu* file = TopMenu("File")->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(window_->mapToGlobal(QPoint(50, 50)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QAction* openEntry = file->actions()[0];
+    QAction* printEntry = file->actions()[1];
+    struct Step {
+        QAction* entry;
+        int dx;
+        std::size_t reports;
+    } steps[] = {{openEntry, 0, 3}, {openEntry, 3, 3}, {printEntry, 0, 4}, {openEntry, 0, 5}};
+    for (const Step& step : steps) {
+        QTest::mouseMove(file, file->actionGeometry(step.entry).center() + QPoint(step.dx, 0));
+        EXPECT_EQ(reports.size(), step.reports) << step.entry->text().toStdString();
+    }
+    file->hide();
+    QApplication::processEvents();
+    file->popup(window_->mapToGlobal(QPoint(250, 120)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QTest::mouseMove(file, file->actionGeometry(openEntry).center());
+    EXPECT_EQ(reports.size(), 6u);
+    file->hide();
+}
+
+TEST_F(ToolbarContainerTest, EntriesKeepTheImageSizeTheyWereBuiltWith)
+{
+    Load();
+    TRQToolbar* system = container_->FindToolbar("System");
+    ASSERT_NE(system, nullptr);
+    auto sizes = [system]() {
+        std::vector<QSize> result;
+        for (QToolButton* button : system->findChildren<QToolButton*>()) {
+            if (button->property(TRQToolbarContainer::kBuiltIconSizeProperty).isValid()) {
+                result.push_back(button->iconSize());
+            }
+        }
+        return result;
+    };
+    // Normal, check, multi-action and multi-select entries.
+    ASSERT_EQ(sizes().size(), 4u);
+    for (bool large : {false, true, false}) {
+        container_->SetLargeButtons(large);
+        EXPECT_EQ(system->iconSize(), large ? QSize(32, 32) : QSize(16, 16));
+        for (const QSize& size : sizes()) {
+            EXPECT_EQ(size, QSize(32, 32));
+        }
+    }
+}
+
+TEST_F(ToolbarContainerTest, SmallEntriesStaySmallAfterLargeButtons)
+{
+    container_->SetLargeButtons(false);
+    Load();
+    TRQToolbar* system = container_->FindToolbar("System");
+    ASSERT_NE(system, nullptr);
+    container_->SetLargeButtons(true);
+    EXPECT_EQ(system->iconSize(), QSize(32, 32));
+    int checked = 0;
+    for (QToolButton* button : system->findChildren<QToolButton*>()) {
+        if (button->property(TRQToolbarContainer::kBuiltIconSizeProperty).isValid()) {
+            EXPECT_EQ(button->iconSize(), QSize(16, 16));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
+}

@@ -107,6 +107,45 @@ QAction* SourceOf(const QAction* proxy)
 int g_toolbarSequence = 0;
 QPointer<QAction> g_lastHovered;
 
+// The entry last reported is forgotten once it is no longer selected.
+void ForgetHovered(const QAction* item)
+{
+    if (item && g_lastHovered == item) {
+        g_lastHovered = nullptr;
+    }
+}
+
+// Watches the buttons, menus and the menu bar that hold reporting entries:
+// when the pointer leaves one, or a menu closes, its entries are deselected.
+class THoverLeaveWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    static void Watch(QObject* container, QWidget* widget)
+    {
+        auto* watcher = container->findChild<THoverLeaveWatcher*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!watcher) {
+            watcher = new THoverLeaveWatcher(container);
+        }
+        widget->installEventFilter(watcher);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Leave || type == QEvent::HoverLeave || type == QEvent::Hide) {
+            if (auto* button = qobject_cast<QToolButton*>(watched)) {
+                ForgetHovered(button->defaultAction());
+            } else if (auto* widget = qobject_cast<QWidget*>(watched); widget && g_lastHovered &&
+                                                                     widget->actions().contains(g_lastHovered.data())) {
+                g_lastHovered = nullptr;
+            }
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 void TRQToolbarContainer::SetPlainCaption(QAction* item, const std::string& caption)
@@ -437,7 +476,15 @@ void TRQToolbarContainer::SetLargeButtons(bool large)
     largeButtons_ = large;
     for (const TRQToolbarFixedData& data : toolbars_) {
         if (data.Toolbar) {
+            // The toolbar's own size changes; entries built with a size of
+            // their own keep it.
             data.Toolbar->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+            for (QToolButton* button : data.Toolbar->findChildren<QToolButton*>()) {
+                const QVariant built = button->property(kBuiltIconSizeProperty);
+                if (built.isValid()) {
+                    button->setIconSize(built.toSize());
+                }
+            }
         }
     }
 }
@@ -992,6 +1039,23 @@ void TRQToolbarContainer::ReportUnidentifiedAction(const std::string& function, 
     HandleErrorMessage(error);
 }
 
+void TRQToolbarContainer::WatchMenuHover(QWidget* menu)
+{
+    // Selecting any other entry of a menu (a submenu, a separator, a tool)
+    // deselects the reported one; reporting entries set it first themselves.
+    auto deselect = [](QAction* entry) {
+        if (g_lastHovered && entry != g_lastHovered) {
+            g_lastHovered = nullptr;
+        }
+    };
+    if (auto* popup = qobject_cast<QMenu*>(menu)) {
+        connect(popup, &QMenu::hovered, this, deselect);
+    } else if (auto* bar = qobject_cast<QMenuBar*>(menu)) {
+        connect(bar, &QMenuBar::hovered, this, deselect);
+    }
+    THoverLeaveWatcher::Watch(this, menu);
+}
+
 void TRQToolbarContainer::MenuItemSelected(QAction* item)
 {
     if (item == g_lastHovered) {
@@ -1087,6 +1151,13 @@ void TRQToolbarContainer::BuildButton(TRQToolbar* toolbar, const TRQToolButtonIn
         }
         AddTranslateItem(proxy);
         toolbar->addAction(proxy);
+        if (QWidget* button = toolbar->widgetForAction(proxy)) {
+            // The entry keeps the image size it was built with.
+            button->setProperty(kBuiltIconSizeProperty, toolbar->iconSize());
+            if (info.Style == rqtbsNormal) {
+                THoverLeaveWatcher::Watch(this, button);
+            }
+        }
         return;
     }
     case rqtbsSeparator:
@@ -1140,6 +1211,7 @@ void TRQToolbarContainer::LoadMenuA()
     }
     menuBar_ = owner_->menuBar();
     menuBar_->setNativeMenuBar(false);
+    WatchMenuHover(menuBar_);
     ApplyMenuColors(menuBar_);
     menuBar_->setVisible(true);
     std::string layout;
@@ -1187,6 +1259,7 @@ QAction* TRQToolbarContainer::LoadMenuItem(QMenu* parent, const CXmlTreeNode& el
     case rqmtToolbarMenu: {
         auto* menu = new QMenu(owner);
         ApplyMenuColors(menu);
+        WatchMenuHover(menu);
         SetPlainCaption(menu->menuAction(), value);
         if (type == rqmtSubmenu) {
             connect(menu, &QMenu::aboutToShow, this, [this, menu]() {

@@ -190,7 +190,10 @@ public:
     void SetActionList(const QList<QAction*>& actions);
     const QList<QPointer<QAction>>& GetActionList() const { return actions_; }
     bool GetLargeButtons() const { return largeButtons_; }
+    // Changes the toolbars' image size; entries keep the size they were built with.
     void SetLargeButtons(bool large);
+    // Property holding an entry's build-time image size on its button.
+    static constexpr const char* kBuiltIconSizeProperty = "RQBuiltIconSize";
     TColor ColorSelectDefault = 0x0000FF;
     TRQIniWrapperType SaveSettingsTo = rqiwXml;
     std::string SettingsPath;
@@ -376,6 +379,8 @@ private:
     void ToolbarMenuClick(QAction* item);
     void ToolbarClosed(TRQToolbar* toolbar);
     void MenuItemSelected(QAction* item);
+    // Deselection of reported entries in a menu or the menu bar.
+    void WatchMenuHover(QWidget* menu);
     bool SetEnabledWhere(const std::function<bool(QAction*)>& match, bool enabled);
     void DeriveMenuBar();
     void DeriveGridSizeMenu();

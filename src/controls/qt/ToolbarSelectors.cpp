@@ -67,8 +67,9 @@ QToolButton* NewDropDownButton(QWidget* parent, QAction* buttonAction, QToolButt
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (auto* toolbar = qobject_cast<QToolBar*>(parent)) {
+        // Built with the toolbar's size and kept when the toolbar's size changes.
         button->setIconSize(toolbar->iconSize());
-        QObject::connect(toolbar, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
+        button->setProperty(TRQToolbarContainer::kBuiltIconSizeProperty, toolbar->iconSize());
     }
     return button;
 }
