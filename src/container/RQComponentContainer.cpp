@@ -218,6 +218,13 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
             Database->UnlockSeries(series);
         }
     };
+    FormManager->OnNotice = [this](const std::string& text) {
+        if (Components.Messages) {
+            Components.Messages->ShowMessageDialog(Translate(text), rqmtInformation, rqmbOK);
+        }
+    };
+    FormManager->OnGetActiveTool = [this] { return State ? static_cast<int>(State->GetActiveTool()) : 0; };
+    // The folder database keeps no reconstruction tasks: nothing to acknowledge.
     FormManager->LoadSettings();
     Components.FormManager = FormManager.get();
 }

@@ -91,6 +91,10 @@ public:
     virtual bool QuerySave() = 0;
     // Closes the form (it frees itself); the area no longer lists it.
     virtual void CloseForm() = 0;
+    // The image tool the form starts with (the program state's active tool).
+    virtual void SetActiveTool(int tool) { (void)tool; }
+    // Runs the automatic image operations on the form's images.
+    virtual void ApplyAutoOperations() {}
     // Closes the form without the save question; true when it closed.
     virtual bool CloseFormWithoutQuery()
     {

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "database/FMSeries.h"
+#include "image/ImageSeries.h"
+#include "metadata/SeriesInfo.h"
+#include "metadata/TempData.h"
 #include "settings/RQRegistry.h"
 #include "settings/ValueConversions.h"
 
@@ -608,11 +612,26 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         ReportError("CreateOpenedSeriesForm", "Document forms are not available.", "");
         return nullptr;
     }
-    bool locked = false;
-    if (OnLockSeries) {
-        OnLockSeries(locked, series);
+    CSafePtr<CXmlTreeNode>& info = series->GetInfo();
+    bool fromServer = false;
+    if (kind == rqfkRecoSeries) {
+        if (OnAcknowledgeRecoSeries) {
+            OnAcknowledgeRecoSeries(series);
+        }
+        std::string saver, version;
+        GetSeriesLastSaver(info, saver, version);
+        fromServer = saver == "ZuzaZerazu";
     }
-    readOnly = !locked;
+    // Only a series of the database is locked there; a captured or imported
+    // series keeps its read-only flag as it is.
+    bool locked = false;
+    if (GetSeriesReceivedFrom(info) == rqcsDatabase) {
+        if (OnLockSeries) {
+            OnLockSeries(locked, series);
+        }
+        SetSeriesReadOnly(info, !locked);
+    }
+    readOnly = IsSeriesReadOnly(info);
     IRQDocumentForm* form = nullptr;
     try {
         form = Factory->CreateForm(kind);
@@ -628,6 +647,17 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         }
         PlaceForm(form, false);
         Factory->ShowForm(form);
+        if (kind != rqfkFMS && OnGetActiveTool) {
+            form->SetActiveTool(OnGetActiveTool());
+        }
+        if (fromServer) {
+            form->ApplyAutoOperations();
+        }
+        if (readOnly && OnNotice) {
+            bool seriesForm = kind == rqfkProjSeries || kind == rqfkRecoSeries;
+            OnNotice(seriesForm ? "Series has been locked and will be opened in read-only mode."
+                                : "Image has been locked and will be opened in read-only mode.");
+        }
         return form;
     } catch (const std::exception& e) {
         if (form) {
@@ -640,4 +670,27 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         ReportError("CreateOpenedSeriesForm", e.what(), "");
         return nullptr;
     }
+}
+
+CSafePtr<CFMSTemplate> TRQFormManager::ChooseStartingTemplate(const std::vector<CSafePtr<CFMSTemplate>>& list,
+                                                              const CSafePtr<CFMSTemplate>& callerTemplate,
+                                                              const CSafePtr<CFMSTemplate>& formDefault)
+{
+    auto inList = [&list](const CSafePtr<CFMSTemplate>& wanted) {
+        return wanted.Get() && std::any_of(list.begin(), list.end(), [&wanted](const CSafePtr<CFMSTemplate>& entry) {
+                   return entry.Get() == wanted.Get();
+               });
+    };
+    if (inList(callerTemplate)) {
+        return callerTemplate;
+    }
+    if (inList(formDefault)) {
+        return formDefault;
+    }
+    for (const CSafePtr<CFMSTemplate>& entry : list) {
+        if (entry.Get()) {
+            return entry;
+        }
+    }
+    return CSafePtr<CFMSTemplate>();
 }

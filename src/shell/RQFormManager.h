@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "coretal/SafePtr.h"
 #include "database/DatabaseInterface.h"
@@ -15,6 +16,7 @@
 #include "shell/DocumentFormPort.h"
 
 class CImageSeries;
+class CFMSTemplate;
 
 // A point or a size in pixels (X = width, Y = height).
 using TRQPoint = TPoint;
@@ -103,11 +105,24 @@ public:
     // a series locked here is unlocked again when a later step fails.
     IRQDocumentForm* CreateOpenedSeriesForm(TRQFormKind kind, const CSafePtr<CImageSeries>& series, bool& readOnly);
 
+    // The first template of a new full-mouth series: the caller's when it is
+    // in the list, else the form's default, else the first of the list; empty
+    // only for an empty list.
+    static CSafePtr<CFMSTemplate> ChooseStartingTemplate(const std::vector<CSafePtr<CFMSTemplate>>& list,
+                                                         const CSafePtr<CFMSTemplate>& callerTemplate,
+                                                         const CSafePtr<CFMSTemplate>& formDefault);
+
     // Events answered by the container.
     std::function<void(TRQError& error)> OnError;
     std::function<void(bool& result, const CSafePtr<CImageSeries>& series)> OnLockSeries;
     std::function<void(const CSafePtr<CImageSeries>& series)> OnUnlockSeries;
     std::function<void(IRQDocumentForm* form)> OnFormCreated;
+    // The read-only notice of a form opened on a locked series.
+    std::function<void(const std::string& text)> OnNotice;
+    // The program state's active tool, given to every new form.
+    std::function<int()> OnGetActiveTool;
+    // Tells the database that a reconstruction series was opened.
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnAcknowledgeRecoSeries;
 
     IRQDocumentArea* GetArea() const { return Area; }
 

@@ -7,10 +7,12 @@
 #include "metadata/TempData.h"
 #include "settings/IniWrapper.h"
 #include "shell/DefaultXml.h"
+#include "shell/RQState.h"
 #include "shell/ShellFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +306,8 @@ struct OpenFixture {
         container.CreateFormManager(&area, &factory, nullptr);
         container.SetMessageDialogs(&messages);
         container.OpenGLInfo = &gl;
+        // The folder database grants every lock.
+        container.GetFormManager()->OnLockSeries = [](bool& result, const CSafePtr<CImageSeries>&) { result = true; };
     }
 };
 
@@ -408,4 +412,80 @@ TEST(Container, AFormFailingAfterTheLockUnlocksTheSeries)
     ASSERT_EQ(f.factory.Forms.size(), 1u);
     EXPECT_TRUE(f.factory.Forms[0]->Closed);
     EXPECT_EQ(f.factory.Shown, 0);
+}
+
+TEST(Container, OpenedFormsGetTheLockNoticeTheActiveToolAndServerOperations)
+{
+    struct Row {
+        const char* name;
+        TRQFormKind kind;
+        TRQCaptureSource source;
+        bool granted, flagBefore;
+        int locks;
+        const char* notice;  // empty: none
+    };
+    const Row rows[] = {
+        {"database image, lock granted", rqfkImage, rqcsDatabase, true, true, 1, ""},
+        {"database image, lock refused", rqfkImage, rqcsDatabase, false, false, 1,
+         "Image has been locked and will be opened in read-only mode."},
+        {"database stack, lock refused", rqfkImageStack, rqcsDatabase, false, false, 1,
+         "Image has been locked and will be opened in read-only mode."},
+        {"database projections, lock refused", rqfkProjSeries, rqcsDatabase, false, false, 1,
+         "Series has been locked and will be opened in read-only mode."},
+        {"captured, flag clear", rqfkImage, rqcsZORV, false, false, 0, ""},
+        {"captured, flag already set", rqfkImage, rqcsZORV, true, true, 0,
+         "Image has been locked and will be opened in read-only mode."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenFixture f;
+        int locks = 0;
+        f.container.GetFormManager()->OnLockSeries = [&](bool& result, const CSafePtr<CImageSeries>&) {
+            ++locks;
+            result = row.granted;
+        };
+        f.container.SetState(std::make_unique<TRQState>());
+        f.container.GetState()->SetActiveTool(rqatZoom);
+        CSafePtr<CImageSeries> series = MakeSeries(rqitPanorama, 1, 1);
+        SetSeriesReceivedFrom(series->GetInfo(), row.source);
+        SetSeriesReadOnly(series->GetInfo(), row.flagBefore);
+        bool readOnly = false;
+        IRQDocumentForm* form = f.container.GetFormManager()->CreateOpenedSeriesForm(row.kind, series, readOnly);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(locks, row.locks);
+        bool expectReadOnly = std::string(row.notice).size() > 0;
+        EXPECT_EQ(readOnly, expectReadOnly);
+        EXPECT_EQ(IsSeriesReadOnly(series->GetInfo()), expectReadOnly);
+        if (expectReadOnly) {
+            ASSERT_EQ(f.messages.Messages.size(), 1u);
+            EXPECT_EQ(f.messages.Messages[0].first, row.notice);
+            EXPECT_EQ(f.messages.Messages[0].second, rqmtInformation);
+        } else {
+            EXPECT_TRUE(f.messages.Messages.empty());
+        }
+        const std::vector<std::string>& log = f.factory.Forms.back()->Log;
+        EXPECT_NE(std::find(log.begin(), log.end(), "tool:" + std::to_string(rqatZoom)), log.end());
+        EXPECT_EQ(std::find(log.begin(), log.end(), "auto"), log.end());
+    }
+}
+
+TEST(Container, OnlyReconstructionsSavedByTheServerGetTheAutomaticOperations)
+{
+    for (const char* saver : {"ZuzaZerazu", "zuzazerazu", ""}) {
+        SCOPED_TRACE(saver);
+        OpenFixture f;
+        CSafePtr<CImageSeries> series = MakeSeries(rqitReconstruction, 1, 3);
+        if (*saver) {
+            series->GetInfo()->GetOrAddChild("last_saver")->AddChildWithValue("name", saver);
+        }
+        SetSeriesReceivedFrom(series->GetInfo(), rqcsDatabase);
+        int acknowledged = 0;
+        f.container.GetFormManager()->OnAcknowledgeRecoSeries = [&](const CSafePtr<CImageSeries>&) { ++acknowledged; };
+        bool readOnly = false;
+        ASSERT_NE(f.container.GetFormManager()->CreateOpenedSeriesForm(rqfkRecoSeries, series, readOnly), nullptr);
+        EXPECT_EQ(acknowledged, 1);
+        const std::vector<std::string>& log = f.factory.Forms.back()->Log;
+        bool automatic = std::find(log.begin(), log.end(), "auto") != log.end();
+        EXPECT_EQ(automatic, std::string(saver) == "ZuzaZerazu");
+    }
 }

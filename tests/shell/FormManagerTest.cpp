@@ -1,5 +1,7 @@
 #include "shell/RQFormManager.h"
 
+#include "database/FMSeries.h"
+
 #include "ShellFakes.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +327,29 @@ TEST(FormManager, FindOwnerImageFormFollowsTheOwnerChain)
     lonely.Owner = &plainOwner;
     EXPECT_EQ(TRQFormManager::FindOwnerImageForm(&lonely), nullptr);
     EXPECT_EQ(TRQFormManager::FindOwnerImageForm(nullptr), nullptr);
+}
+
+TEST(FormManager, StartingTemplateOfAFullMouthSeries)
+{
+    CSafePtr<CFMSTemplate> a(new CFMSTemplate()), b(new CFMSTemplate()), c(new CFMSTemplate()),
+        outside(new CFMSTemplate());
+    const std::vector<CSafePtr<CFMSTemplate>> list = {a, b, c};
+    const CSafePtr<CFMSTemplate> none;
+    struct Row {
+        const char* name;
+        CSafePtr<CFMSTemplate> caller, formDefault, expected;
+    };
+    const Row rows[] = {
+        {"the caller's, when listed", c, b, c},
+        {"the form's default, when the caller's is not listed", outside, b, b},
+        {"the form's default without a caller", none, b, b},
+        {"else the first", none, none, a},
+        {"a default outside the list is not taken", outside, outside, a},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TRQFormManager::ChooseStartingTemplate(list, row.caller, row.formDefault).Get(), row.expected.Get());
+    }
+    EXPECT_EQ(TRQFormManager::ChooseStartingTemplate({}, a, a).Get(), nullptr);
+    EXPECT_EQ(TRQFormManager::ChooseStartingTemplate({none, b}, none, none).Get(), b.Get());
 }
