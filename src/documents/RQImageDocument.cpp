@@ -678,6 +678,15 @@ bool TRQImageDocument::SelectImplantForGraphic(CSafePtr<CXmlTreeNode>& implant, 
     return selected;
 }
 
+bool TRQImageDocument::GetDefaultImageSettings(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                                               bool initializing, TRQDisplaySettings& settings, bool& useQAWindowing)
+{
+    if (!OnGetDefaultImageSettings)
+        return false;
+    OnGetDefaultImageSettings(this, image, series, initializing, settings, useQAWindowing);
+    return true;
+}
+
 int TRQImageDocument::GetDefaultSliceSumThicknessMode()
 {
     return OnGetDefaultSliceSumThicknessMode ? OnGetDefaultSliceSumThicknessMode(this) : 0;

@@ -109,6 +109,11 @@ public:
     // Defaults the view asks for: the slice-sum thickness mode, an image's
     // pixel size (answers whether given).
     std::function<int(TRQImageDocument*)> OnGetDefaultSliceSumThicknessMode;
+    // Display settings for an image the view shows (initializing: its first
+    // showing); the handler starts from the view's current values.
+    std::function<void(TRQImageDocument*, const CSafePtr<CImage>&, const CSafePtr<CImageSeries>&, bool initializing,
+                       TRQDisplaySettings& settings, bool& useQAWindowing)>
+        OnGetDefaultImageSettings;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&, double& pixelWidth, double& pixelHeight)>
         OnGetDefaultCalibration;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&)> OnCanProcessImage;
@@ -387,6 +392,9 @@ public:
     // The imaging area of the document's study; 0 here.
     virtual int GetImagingArea() { return 0; }
     int GetDefaultSliceSumThicknessMode();
+    // Whether a handler is assigned; the settings come back in the record.
+    bool GetDefaultImageSettings(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                                 bool initializing, TRQDisplaySettings& settings, bool& useQAWindowing);
     bool GetDefaultCalibration(const CSafePtr<CImage>& image, double& pixelWidth, double& pixelHeight);
     bool CanProcessImage(const CSafePtr<CImage>& image);
     bool GetVTStudyText(const std::string& vtStudyGuid, std::string& text);

@@ -25,6 +25,15 @@ struct TRQDocumentViewEvents {
     std::function<void(int percent)> FilterProgress;
     std::function<void(const CSafePtr<CImage>& cropped)> ImageCropped;
     std::function<void(const TRQError& error)> Error;
+    // Requests of the view: display settings for an image (initializing: its
+    // first showing), a default pixel size, the software version, restoring
+    // the series' images.
+    std::function<void(const CSafePtr<CImage>& image, bool initializing, TRQDisplaySettings& settings,
+                       bool& useQAWindowing)>
+        DefaultImageSettings;
+    std::function<void(const CSafePtr<CImage>& image, double& pixelWidth, double& pixelHeight)> DefaultCalibration;
+    std::function<std::string()> SoftwareVersion;
+    std::function<void(const CSafePtr<CImageSeries>& series)> RestoreImages;
 };
 
 // The view as a child widget of parent; view receives its document interface,

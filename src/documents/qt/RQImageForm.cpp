@@ -34,6 +34,15 @@ void TRQImageForm::CreateImageView()
     events.FilterProgress = [this](int percent) { ViewFilterProgress(percent); };
     events.ImageCropped = [this](const CSafePtr<CImage>& cropped) { ViewImageCropped(cropped); };
     events.Error = [this](const TRQError& error) { ViewError(error); };
+    events.DefaultImageSettings = [this](const CSafePtr<CImage>& image, bool initializing,
+                                         TRQDisplaySettings& settings, bool& qa) {
+        GetDefaultImageSettings(image, GetQuerySeries(), initializing, settings, qa);
+    };
+    events.DefaultCalibration = [this](const CSafePtr<CImage>& image, double& w, double& h) {
+        GetDefaultCalibration(image, w, h);
+    };
+    events.SoftwareVersion = [this]() { return GetSoftwareVersion(); };
+    events.RestoreImages = [this](const CSafePtr<CImageSeries>& series) { RestoreImages(series); };
     IRQDocumentView* view = nullptr;
     ViewWidget = CreateDocumentViewWidget(this, view, ViewAdapter, events);
     layout->addWidget(ViewWidget);

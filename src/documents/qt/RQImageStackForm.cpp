@@ -61,6 +61,19 @@ IRQDocumentView* TRQImageStackForm::CreateItemView()
     events.ZoomChanged = [this, self]() { ViewZoomChanged(*self); };
     events.ViewAreaChanged = [this, self]() { ViewAreaChanged(*self); };
     events.Error = [this](const TRQError& error) { DoError(error); };
+    // The settings are asked with the series of the layer owning the view.
+    events.DefaultImageSettings = [this, self](const CSafePtr<CImage>& image, bool initializing,
+                                               TRQDisplaySettings& settings, bool& qa) {
+        int index = -1;
+        const CSafePtr<CImageSeries> series =
+            FindItemByView(*self, index) ? GetItem(index).Series : CSafePtr<CImageSeries>();
+        GetDefaultImageSettings(image, series, initializing, settings, qa);
+    };
+    events.DefaultCalibration = [this](const CSafePtr<CImage>& image, double& w, double& h) {
+        GetDefaultCalibration(image, w, h);
+    };
+    events.SoftwareVersion = [this]() { return GetSoftwareVersion(); };
+    events.RestoreImages = [this](const CSafePtr<CImageSeries>& series) { RestoreImages(series); };
     IRQDocumentView* view = nullptr;
     LayerView layer;
     layer.Widget = CreateDocumentViewWidget(this, view, layer.Adapter, events);

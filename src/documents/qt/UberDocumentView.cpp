@@ -7,10 +7,41 @@
 #include "processing/Currency.h"
 #include "view/qt/UberImage.h"
 #include "view/RQImageStubInterface.h"
+#include "view/RQImageToolz.h"
 
-TRQUberDocumentView::TRQUberDocumentView(QWidget* parent) : view(new TRQUberImage(parent)) {}
+namespace {
 
-TRQUberDocumentView::~TRQUberDocumentView() = default;
+// The mouse tool that handles a view tool on the display; none for the
+// point, drawing, crop and lens tools (the view handles those itself).
+TActiveTool MouseToolOf(int tool)
+{
+    switch (tool) {
+    case rqatZoom: return atZoom;
+    case rqatZoomIn: return atZoomIn;
+    case rqatZoomOut: return atZoomOut;
+    case rqatPan: return atPan;
+    case rqatColorPick: return atColorPick;
+    case rqatCB: return atCB;
+    default: return atNone;
+    }
+}
+
+}  // namespace
+
+TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
+    : view(new TRQUberImage(parent)), viewAlive(view), mouseTools(std::make_unique<TRQImageToolz>())
+{
+    mouseTools->SetImageDataInterface(view->GetImageStubInterface());
+}
+
+TRQUberDocumentView::~TRQUberDocumentView()
+{
+    if (viewAlive)
+        return;  // the tools unhook themselves from the living display
+    // The display went with the view: nothing is left to unhook, and the
+    // tools must not reach into it.
+    (void)mouseTools.release();
+}
 
 QWidget* TRQUberDocumentView::Widget() const { return view; }
 
@@ -31,6 +62,37 @@ void TRQUberDocumentView::Bind(const TRQDocumentViewEvents& events)
     view->OnFilterProgress = events.FilterProgress;
     if (events.ImageCropped)
         view->OnImageCropped = [f = events.ImageCropped](TImagePtr image) { f(image); };
+    if (events.DefaultImageSettings) {
+        // Restored and default settings are asked alike.
+        auto settings = [f = events.DefaultImageSettings](TImagePtr image, bool initializing, TBaseOperation& baseOp,
+                                                          TWindowingPriority& priority, int& brightness,
+                                                          int& contrast, double& squeeze, double& gamma, bool& qa) {
+            TRQDisplaySettings record;
+            record.BaseOperation = static_cast<std::uint8_t>(baseOp);
+            record.WindowingPriority = static_cast<std::uint8_t>(priority);
+            record.Brightness = brightness;
+            record.Contrast = contrast;
+            record.Squeeze = squeeze;
+            record.Gamma = gamma;
+            f(image, initializing, record, qa);
+            baseOp = static_cast<TBaseOperation>(record.BaseOperation);
+            priority = static_cast<TWindowingPriority>(record.WindowingPriority);
+            brightness = record.Brightness;
+            contrast = record.Contrast;
+            squeeze = record.Squeeze;
+            gamma = record.Gamma;
+        };
+        view->OnGetDefaultImageSettings = settings;
+        view->OnGetRestoredImageSettings = settings;
+    }
+    if (events.DefaultCalibration)
+        view->OnGetDefaultCalibration = [f = events.DefaultCalibration](TImagePtr image, double& w, double& h) {
+            f(image, w, h);
+        };
+    if (events.SoftwareVersion)
+        view->OnGetSoftwareVersion = [f = events.SoftwareVersion](std::string& version) { version = f(); };
+    if (events.RestoreImages)
+        view->OnRestoreImages = [f = events.RestoreImages](TSeriesPtr series) { f(series); };
 }
 
 void TRQUberDocumentView::SetImageSeries(const CSafePtr<CImageSeries>& series, int index)
@@ -70,7 +132,11 @@ void TRQUberDocumentView::SetMeasurementUnit(int unit)
 void TRQUberDocumentView::SetOverlayText(int position, const std::string& text) { view->SetInfoText(position, text); }
 void TRQUberDocumentView::SetShowOverlayInfo(bool on) { view->SetShowOverlayInfo(on); }
 int TRQUberDocumentView::GetActiveTool() { return static_cast<int>(view->GetActiveTool()); }
-void TRQUberDocumentView::SetActiveTool(int tool) { view->SetActiveTool(static_cast<TRQActiveTool>(tool)); }
+void TRQUberDocumentView::SetActiveTool(int tool)
+{
+    view->SetActiveTool(static_cast<TRQActiveTool>(tool));
+    mouseTools->SetActiveTool(MouseToolOf(view->GetActiveTool()));
+}
 bool TRQUberDocumentView::GetFitToView() { return view->GetFitToView(); }
 void TRQUberDocumentView::SetFitToView(bool on) { view->SetFitToView(on); }
 bool TRQUberDocumentView::GetPseudoColorsVisible() { return view->GetPseudoColorsVisible(); }
@@ -195,15 +261,12 @@ bool TRQUberDocumentView::ApplyDisplaySettings(int, const TRQDisplaySettings& se
     TRQCustomImageInterface* image = view->GetCustomImageInterface();
     if (!image)
         return false;
-    // The brightness-from-contrast switch holds while the record is applied.
-    const bool savedCalc = view->GetCalcBrightnessFromContrast();
-    view->SetCalcBrightnessFromContrast(calcBrightness);
-    const bool ok = image->SetFreeLUTPresets(static_cast<TBaseOperation>(settings.BaseOperation),
-                                             static_cast<TWindowingPriority>(settings.WindowingPriority),
-                                             settings.Brightness, settings.Contrast, settings.LogarithmOffset,
-                                             settings.Gamma, settings.Squeeze, inverted, false);
-    view->SetCalcBrightnessFromContrast(savedCalc);
-    return ok;
+    // With brightness from contrast (or automatic windowing) the record's
+    // contrast and brightness are left to the display.
+    return image->SetFreeLUTPresets(static_cast<TBaseOperation>(settings.BaseOperation),
+                                    static_cast<TWindowingPriority>(settings.WindowingPriority), settings.Brightness,
+                                    settings.Contrast, settings.LogarithmOffset, settings.Gamma, settings.Squeeze,
+                                    inverted, calcBrightness);
 }
 
 bool TRQUberDocumentView::GetRawData(CSafePtr<CImage>& image)

@@ -384,6 +384,57 @@ TEST(ImageFormWidget, StayOnTopCopyOfTheWindow)
     delete form->WindowWidget();
 }
 
+TEST(ImageFormWidget, TheViewAsksItsWindowForSettingsAndCalibration)
+{
+    if (!DocumentViewsAreFullViews())
+        GTEST_SKIP() << "built with the plain view";
+    Area a;
+    std::vector<const CImageSeries*> askedSeries;
+    std::vector<bool> initializing;
+    int calibrations = 0;
+    auto bind = [&](TRQImageDocument& doc) {
+        doc.OnGetDefaultImageSettings = [&](TRQImageDocument*, const CSafePtr<CImage>& image,
+                                            const CSafePtr<CImageSeries>& series, bool first, TRQDisplaySettings& s,
+                                            bool& qa) {
+            EXPECT_TRUE(image.Get());
+            askedSeries.push_back(series.Get());
+            initializing.push_back(first);
+            s.BaseOperation = 1;  // logarithmic
+            s.WindowingPriority = 0;
+            qa = false;
+        };
+        doc.OnGetDefaultCalibration = [&](TRQImageDocument*, const CSafePtr<CImage>& image, double& w, double& h) {
+            EXPECT_TRUE(image.Get());
+            ++calibrations;
+            w = h = 0.05;
+            return true;
+        };
+    };
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    bind(*form);
+    auto series = SampleSeries(dbsample::MakeIntraoralImage(200, 150, 7), "intra");
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(), series));
+    ASSERT_FALSE(askedSeries.empty());
+    EXPECT_EQ(askedSeries.front(), series.Get());
+    EXPECT_TRUE(initializing.front());
+    EXPECT_GE(calibrations, 1);
+    EXPECT_EQ(form->GetNearestPreset(), 1);  // the answer reached the display
+
+    // A stack asks with the series of the layer whose view asks.
+    askedSeries.clear();
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    bind(*stack);
+    auto layer = StackLayer(0, 1, "0");
+    ASSERT_TRUE(stack->InitializeFromSeries(false, docfix::MakePatient(), docfix::MakeStudy(), layer));
+    ASSERT_FALSE(askedSeries.empty());
+    EXPECT_EQ(askedSeries.front(), layer.Get());
+    EXPECT_EQ(stack->GetNearestPreset(), 1);
+    delete stack->WindowWidget();
+    delete form->WindowWidget();
+}
+
 TEST(ImageFormWidget, ClipboardErrorWithoutImage)
 {
     Area a;
