@@ -392,14 +392,25 @@ void TRQUberImage::resizeEvent(QResizeEvent* event)
         OnViewAreaChange();
 }
 
+void TRQUberImage::mouseMoveEvent(QMouseEvent* event)
+{
+    // The leave notification is asked for only when someone listens to it.
+    if (OnMouseLeave && !TrackingMouseLeave)
+        TrackingMouseLeave = true;
+    TRQControlHostWidget::mouseMoveEvent(event);
+}
+
 void TRQUberImage::leaveEvent(QEvent* event)
 {
+    if (TrackingMouseLeave) {
+        HideFloatingRoi();
+        if (OnMouseLeave)
+            OnMouseLeave();
+        DragPending = false;
+        DragStart = TPoint{0, 0};
+        TrackingMouseLeave = false;
+    }
     TRQControlHostWidget::leaveEvent(event);
-    HideFloatingRoi();
-    if (OnMouseLeave)
-        OnMouseLeave();
-    DragPending = false;
-    DragStart = TPoint{0, 0};
 }
 
 void TRQUberImage::keyPressEvent(QKeyEvent* event)
@@ -1486,6 +1497,50 @@ bool TRQUberImage::ApplyFilter(TFilterType type)
     return true;
 }
 
+bool TRQUberImage::AddFilter(TFilterType type)
+{
+    if (!ShowingGrayscale)
+        return false;
+    Filter.FilterType = type;
+    Filter.AddFilter();
+    return true;
+}
+
+bool TRQUberImage::SetLUTPresets(TRQImagePresetType preset)
+{
+    if (!ShowingGrayscale || !WorkingImage.Get())
+        return false;
+    return ImageControl.GetCustomImageInterface()->SetLUTPresets(preset);
+}
+
+bool TRQUberImage::SetFreeLUTPresets(TBaseOperation baseOperation, TWindowingPriority priority, int brightness,
+                                     int contrast, int logarithmOffset, double gamma, double squeeze, bool inverted,
+                                     bool skipContrastBrightness)
+{
+    if (!ShowingGrayscale || !WorkingImage.Get())
+        return false;
+    return ImageControl.GetCustomImageInterface()->SetFreeLUTPresets(
+        baseOperation, priority, brightness, contrast, logarithmOffset, gamma, squeeze, inverted,
+        skipContrastBrightness);
+}
+
+bool TRQUberImage::SetQAWindowing()
+{
+    if (!ShowingGrayscale)
+        return false;
+    return ImageControl.SetQAWindowing();
+}
+
+bool TRQUberImage::HasAnnotations() { return Graphics->HasGraphics() || Rois.HasRois(); }
+
+void TRQUberImage::UnselectAllGraphicsItems()
+{
+    Rois.UnselectAllRois();
+    Graphics->UnselectAll();
+}
+
+void TRQUberImage::SetImageCursor(TCursor cursor) { OverlayLayer.SetCursor(cursor); }
+
 bool TRQUberImage::RemoveFilters()
 {
     if (!FilteringEnabled)
@@ -1584,7 +1639,7 @@ bool TRQUberImage::GetLastUndoInfo(TRQUndoSource& source, TRQUndoOperationType& 
     // Emboss and the removal of filters set a free preset right after their
     // filter step; when the clock gave both the same stamp, the preset still
     // comes first, so that it is undone together with the filter step.
-    if (source == usFilter && f == i) {
+    if (source == usFilter && f == i && ShowingGrayscale) {
         TRQUndoOperationType imageType{};
         std::string imageCaption;
         int tag = 0;
@@ -1701,9 +1756,15 @@ bool TRQUberImage::Undo()
         SyncGraphicsToView();
         NotifyImageModified();
         if (freePreset) {
-            const TRQFilterUndoKind kind = FilterKind();
-            if (kind.Present && ((kind.UndoType == uotFilter && kind.FilterType == fotEmboss) ||
-                                 kind.UndoType == uotRemoveFilters))
+            // The filter step is undone with the preset only when it is the
+            // newest entry left over all layers.
+            TRQUndoSource next{};
+            TRQUndoOperationType nextType{};
+            std::string nextCaption;
+            std::int64_t nextStamp = 0;
+            TFilterOperationType nextFilter{};
+            if (GetLastUndoInfo(next, nextType, nextCaption, nextStamp, nextFilter) && next == usFilter &&
+                ((nextType == uotFilter && nextFilter == fotEmboss) || nextType == uotRemoveFilters))
                 result = Filter.Undo();
         }
         if (result && deleteAllRois) {

@@ -189,7 +189,20 @@ public:
     bool RotateLeft();
     bool RotateRight();
     bool ApplyFilter(TFilterType type);
+    // Adds a filter to the record without running it (grey images only).
+    bool AddFilter(TFilterType type);
     bool RemoveFilters();
+    // LUT presets of a shown grey image; false for a colour image or none.
+    bool SetLUTPresets(TRQImagePresetType preset);
+    bool SetFreeLUTPresets(TBaseOperation baseOperation, TWindowingPriority priority, int brightness, int contrast,
+                           int logarithmOffset, double gamma, double squeeze, bool inverted,
+                           bool skipContrastBrightness);
+    bool SetQAWindowing();
+    // A graphic or a ROI is present.
+    bool HasAnnotations();
+    void UnselectAllGraphicsItems();
+    // The cursor of the top layer.
+    void SetImageCursor(TCursor cursor);
     bool HasFilters();
     std::string GetFilterXml();
     void SetFilterXml(const std::string& xml);
@@ -251,6 +264,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -329,6 +343,8 @@ private:
     bool SettingImage = false;
     bool FiltersPending = false;
     bool DragPending = false;
+    // A leave notification was asked for (only while OnMouseLeave is set).
+    bool TrackingMouseLeave = false;
     TPoint DragStart;
     bool ImageInitialized = false;
 };
