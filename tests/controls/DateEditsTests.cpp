@@ -3,6 +3,7 @@
 
 #include "support/qt/QtTestSupport.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QTest>
 
@@ -145,4 +146,79 @@ TEST(DateEdits, WidgetsColourAndWriteBack)
     EXPECT_FALSE(time->IsValid());
     EXPECT_EQ(time->palette().color(QPalette::Base), QColor(Qt::red));
     EXPECT_EQ(time->GetTimeString(), "");
+}
+
+TEST(DateEdits, CalendarRefusesTypedDatesOutsideItsLimits)
+{
+    qttest::EnsureQtApplication();
+    struct Case {
+        QDate min, max;
+        QDate typedDate;  // typed in the picker's own short date format
+        const char* message;  // empty: the calendar opens on the typed date
+    } cases[] = {
+        {QDate(), QDate(), QDate(2020, 12, 5), ""},
+        {QDate(), QDate(2020, 12, 4), QDate(2020, 12, 5), "Date exceeds maximum of "},
+        {QDate(), QDate(2020, 12, 5), QDate(2020, 12, 5), ""},
+        {QDate(2020, 12, 6), QDate(), QDate(2020, 12, 5), "Date is less than minimum of "},
+        {QDate(2020, 12, 5), QDate(2021, 1, 1), QDate(2020, 12, 5), ""},
+        {QDate(2021, 1, 1), QDate(2021, 2, 1), QDate(2021, 3, 1), "Date exceeds maximum of "},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        auto* date = new TDateEditPicker(&form);
+        date->SetLocale(QLocale(QLocale::German, QLocale::Germany));
+        form.show();
+        std::vector<std::string> errors;
+        date->OnError = [&errors](TDateEditPicker*, TRQError& error) { errors.push_back(error.ErrorMessage.Message); };
+        date->MinDate = c.min;
+        date->MaxDate = c.max;
+        const std::string typed = FormatDateText(
+            TRQDate{c.typedDate.year(), c.typedDate.month(), c.typedDate.day()}, date->Format());
+        date->Edit()->setText(QString::fromStdString(typed));
+        date->CalBtnClick();
+        const std::string expected = c.message;
+        if (expected.empty()) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_TRUE(date->IsDroppedDown());
+            EXPECT_EQ(date->Calendar()->selectedDate(), c.typedDate);
+        } else {
+            const QDate limit = expected.find("maximum") != std::string::npos ? c.max : c.min;
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], expected + FormatDateText(TRQDate{limit.year(), limit.month(), limit.day()},
+                                                           date->Format()));
+            EXPECT_FALSE(date->IsDroppedDown());
+            EXPECT_EQ(date->Edit()->text().toStdString(), typed);  // the text stays as typed
+        }
+    }
+}
+
+TEST(DateEdits, DroppedDownByAPostedClickAndHintWithTheFormat)
+{
+    qttest::EnsureQtApplication();
+    QWidget form;
+    auto* date = new TDateEditPicker(&form);
+    date->SetLocale(QLocale(QLocale::German, QLocale::Germany));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const std::string format = date->Format().ShortDateFormat;
+    EXPECT_EQ(date->toolTip().toStdString(), format);
+    date->SetHint("Date of birth (%DATEFORMAT%), not %DATEFORMAT%");
+    EXPECT_EQ(date->toolTip().toStdString(), "Date of birth (" + format + "), not %DATEFORMAT%");
+    EXPECT_EQ(date->GetHint(), "Date of birth (%DATEFORMAT%), not %DATEFORMAT%");
+    date->SetLocale(QLocale(QLocale::C));
+    EXPECT_EQ(date->toolTip().toStdString(),
+              "Date of birth (" + date->Format().ShortDateFormat + "), not %DATEFORMAT%");
+
+    date->Edit()->setText(QString::fromStdString(FormatDateText(TRQDate{2020, 12, 5}, date->Format())));
+    date->SetDroppedDown(true);
+    EXPECT_FALSE(date->IsDroppedDown());  // the click is still on its way
+    QApplication::processEvents();
+    EXPECT_TRUE(date->IsDroppedDown());
+    EXPECT_EQ(date->Calendar()->selectedDate(), QDate(2020, 12, 5));
+    date->SetDroppedDown(true);  // unchanged: nothing posted
+    QApplication::processEvents();
+    EXPECT_TRUE(date->IsDroppedDown());
+    date->SetDroppedDown(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(date->IsDroppedDown());
 }

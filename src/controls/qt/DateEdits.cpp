@@ -1,11 +1,14 @@
 #include "controls/qt/DateEdits.h"
 
 #include "controls/qt/QtColors.h"
+#include "controls/qt/RQErrorDialog.h"
 #include "settings/ValueConversions.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -133,7 +136,7 @@ TDateEditPicker::TDateEditPicker(QWidget* parent)
     button_->setFocusPolicy(Qt::NoFocus);
     calendar_->setWindowFlags(Qt::Popup);
     calendar_->hide();
-    setToolTip(QString::fromStdString(format_.ShortDateFormat));
+    UpdateHint();
     resize(150, edit_->sizeHint().height());
     connect(edit_, &QLineEdit::textChanged, this, [this]() {
         CheckDateEdit();
@@ -157,8 +160,59 @@ TDateEditPicker::TDateEditPicker(QWidget* parent)
 void TDateEditPicker::SetLocale(const QLocale& locale)
 {
     format_ = DateTimeFormatOf(locale);
-    setToolTip(QString::fromStdString(format_.ShortDateFormat));
+    UpdateHint();
     CheckDateEdit();
+}
+
+void TDateEditPicker::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    UpdateHint();
+}
+
+void TDateEditPicker::UpdateHint()
+{
+    static const std::string placeholder = "%DATEFORMAT%";
+    std::string shown = hint_;
+    if (const std::size_t at = shown.find(placeholder); at != std::string::npos) {
+        shown.replace(at, placeholder.size(), format_.ShortDateFormat);
+    }
+    setToolTip(QString::fromStdString(shown));
+}
+
+bool TDateEditPicker::CheckCalendarRange(const QDate& date)
+{
+    std::string message;
+    if (MaxDate.isValid() && date > MaxDate) {
+        message = "Date exceeds maximum of " +
+                  FormatDateText(TRQDate{MaxDate.year(), MaxDate.month(), MaxDate.day()}, format_);
+    } else if (MinDate.isValid() && date < MinDate) {
+        message = "Date is less than minimum of " +
+                  FormatDateText(TRQDate{MinDate.year(), MinDate.month(), MinDate.day()}, format_);
+    }
+    if (message.empty()) {
+        return true;
+    }
+    TRQError error(message, 2, "TDateEditPicker", "CalBtnClick", "", false);
+    if (OnError) {
+        OnError(this, error);
+    } else {
+        ShowErrorDialog(error);
+    }
+    return false;
+}
+
+void TDateEditPicker::SetDroppedDown(bool value)
+{
+    if (value == IsDroppedDown()) {
+        return;
+    }
+    const QPoint point(button_->width() - 5, button_->height() / 2);
+    const QPointF global = button_->mapToGlobal(QPointF(point));
+    QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonPress, QPointF(point), global,
+                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(point), global,
+                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void TDateEditPicker::resizeEvent(QResizeEvent* event)
@@ -248,9 +302,15 @@ void TDateEditPicker::CalBtnClick()
         return;
     }
     remembered_ = edit_->text().toStdString();
+    calendar_->setDateRange(MinDate.isValid() ? MinDate : QDate(100, 1, 1),
+                            MaxDate.isValid() ? MaxDate : QDate(9999, 12, 31));
     TRQDate parsed;
     if (StrToDateText(edit_->text().toStdString(), format_, parsed)) {
-        calendar_->setSelectedDate(QDate(parsed.Year, parsed.Month, parsed.Day));
+        const QDate typed(parsed.Year, parsed.Month, parsed.Day);
+        if (!CheckCalendarRange(typed)) {
+            return;
+        }
+        calendar_->setSelectedDate(typed);
     }
     const QDate shown = calendar_->selectedDate();
     edit_->setText(QString::fromStdString(FormatDateText(TRQDate{shown.year(), shown.month(), shown.day()}, format_)));

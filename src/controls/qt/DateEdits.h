@@ -7,6 +7,7 @@
 
 #include "controls/ControlTypes.h"
 #include "controls/DateTimeEditLogic.h"
+#include "settings/RQError.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -68,8 +69,20 @@ public:
     bool IsEmpty() const;
     bool IsValid() const { return valid_; }
     void CheckDateEdit();
+    // Opens the calendar on the typed date, or closes it. A typed date outside
+    // MinDate and MaxDate is reported as a range error and the calendar stays
+    // closed.
     void CalBtnClick();
     bool IsDroppedDown() const;
+    // Opens or closes the calendar as a click on the control's arrow (the
+    // calendar button) does: the click is posted, so the state changes once
+    // the events are processed.
+    void SetDroppedDown(bool value);
+    // The hint; its first "%DATEFORMAT%" is shown as the short date format.
+    const std::string& GetHint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    // A range error of the calendar; without a handler the error dialog shows it.
+    std::function<void(TDateEditPicker*, TRQError& error)> OnError;
     QLineEdit* Edit() const { return edit_; }
     QCalendarWidget* Calendar() const { return calendar_; }
     QToolButton* Button() const { return button_; }
@@ -82,7 +95,10 @@ protected:
 
 private:
     void Colour(bool invalid);
+    void UpdateHint();
+    bool CheckCalendarRange(const QDate& date);
     TRQDateTimeFormat format_;
+    std::string hint_ = "%DATEFORMAT%";
     QLineEdit* edit_;
     QToolButton* button_;
     QCalendarWidget* calendar_;
