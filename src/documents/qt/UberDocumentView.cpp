@@ -124,6 +124,22 @@ bool TRQUberDocumentView::UpdateImageXml() { return view->UpdateImageXml(); }
 void TRQUberDocumentView::UpdateFromImageXml() { view->UpdateFromImageXml(); }
 void TRQUberDocumentView::SetViewOnly(bool on) { view->SetViewOnly(on); }
 void TRQUberDocumentView::SetKeepOriginalImage(bool on) { view->SetKeepOriginalImage(on); }
+void TRQUberDocumentView::SetForceToGrayscale(bool on) { view->SetForceToGrayscale(on); }
+bool TRQUberDocumentView::SetQAWindowing() { return view->GetWorkingImage().Get() && view->SetQAWindowing(); }
+
+void TRQUberDocumentView::CopyFreeLutPresetsFrom(IRQDocumentView& source)
+{
+    auto* other = dynamic_cast<TRQUberDocumentView*>(&source);
+    if (!other || other == this || !other->view || !other->IsGrayscaleImageShown() || !IsGrayscaleImageShown())
+        return;
+    TRQCustomImageInterface* from = other->view->GetCustomImageInterface();
+    TRQCustomImageInterface* to = view->GetCustomImageInterface();
+    if (!from || !to)
+        return;
+    to->SetFreeLUTPresets(from->GetBaseOperation(), from->GetWindowingPriority(), from->GetBrightness(),
+                          from->GetContrast(), from->GetLogarithmOffset(), CurrencyToDouble(from->GetGamma()),
+                          CurrencyToDouble(from->GetSqueeze()), view->GetInverted(), false);
+}
 void TRQUberDocumentView::SetCalcBrightnessFromContrast(bool on) { view->SetCalcBrightnessFromContrast(on); }
 void TRQUberDocumentView::SetMeasurementUnit(int unit)
 {

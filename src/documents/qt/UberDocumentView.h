@@ -6,9 +6,13 @@
 
 #include "documents/qt/DocumentViewFactory.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 
 class TRQUberImage;
+class TRQImageToolz;
 
 class TRQUberDocumentView : public IRQDocumentView {
 public:
@@ -28,7 +32,7 @@ public:
     bool UpdateImageXml() override;
     void UpdateFromImageXml() override;
     void SetViewOnly(bool on) override;
-    void SetForceToGrayscale(bool) override {}
+    void SetForceToGrayscale(bool on) override;
     void SetKeepOriginalImage(bool on) override;
     void SetDisplayColorInformation(bool) override {}
     void SetCalcBrightnessFromContrast(bool on) override;
@@ -68,7 +72,7 @@ public:
     double GetZoomPercentage() override;
     void SetZoomPercentage(double percent) override;
     int GetOrientation() override;
-    void CopyFreeLutPresetsFrom(IRQDocumentView&) override {}
+    void CopyFreeLutPresetsFrom(IRQDocumentView& source) override;
     void SetVisible(bool visible) override;
     TRQFormPoint GetTopLeftPixelPosition() override;
     void SetTopLeftPixelPosition(int, int) override {}
@@ -97,7 +101,7 @@ public:
     void DeleteAllItems() override;
     bool RemoveFilters() override;
     bool ClearUndoBuffers() override;
-    bool SetQAWindowing() override { return false; }
+    bool SetQAWindowing() override;
     void ShowImplantDialog() override {}
     int GetLastUndoSource() override;
     void ReloadImageSeries(const CSafePtr<CImageSeries>& series) override;
@@ -111,6 +115,11 @@ public:
 
 private:
     TRQUberImage* view = nullptr;
+    // Tells whether the view still lives when the adapter goes.
+    QPointer<QWidget> viewAlive;
+    // The mouse tools (zoom, pan, colour pick, contrast/brightness) on the
+    // view's display, following the view's active tool.
+    std::unique_ptr<TRQImageToolz> mouseTools;
     bool badPixel = false;
     int badPixelWidth = 0;
 };

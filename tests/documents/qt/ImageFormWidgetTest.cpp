@@ -435,6 +435,36 @@ TEST(ImageFormWidget, TheViewAsksItsWindowForSettingsAndCalibration)
     delete form->WindowWidget();
 }
 
+TEST(ImageFormWidget, ChangingLayersCarriesTheWindowing)
+{
+    if (!DocumentViewsAreFullViews())
+        GTEST_SKIP() << "built with the plain view";
+    Area a;
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    stack->OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                  CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                  TRQImageDocument*&) {
+        series = StackLayer(index, 3, std::to_string(index));
+        study = docfix::MakeStudy();
+        return true;
+    };
+    ASSERT_TRUE(stack->InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), StackLayer(0, 3, "0")));
+    ASSERT_EQ(stack->GetItemCount(), 3);
+    const int active = stack->GetActiveIndex();
+    const int next = active == 2 ? 0 : 2;
+    TRQDisplaySettings logarithmic;
+    logarithmic.BaseOperation = 1;
+    logarithmic.WindowingPriority = 0;
+    ASSERT_TRUE(stack->GetItem(active).View->ApplyDisplaySettings(1, logarithmic, true, false));
+    EXPECT_EQ(stack->GetItem(active).View->GetNearestPreset(), 1);
+    EXPECT_EQ(stack->GetItem(next).View->GetNearestPreset(), 0);
+    stack->GetLayerScrollBar()->setValue(next);
+    ASSERT_EQ(stack->GetActiveIndex(), next);
+    EXPECT_EQ(stack->GetItem(next).View->GetNearestPreset(), 1);
+    delete stack->WindowWidget();
+}
+
 TEST(ImageFormWidget, ClipboardErrorWithoutImage)
 {
     Area a;
