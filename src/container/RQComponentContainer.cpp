@@ -164,11 +164,18 @@ void TRQComponentContainer::CreateImageController()
 {
     ImageController = Create(Creators.ImageController, SectionKeys("ImageController\\"));
     Components.ImageController = ImageController.get();
+    if (ImageController) {
+        ImageController->OnVisibilityChanged = [this](bool byUser) { RQImageControllerVisibilityChanged(byUser); };
+        ImageController->OnPresetClick = [this](int preset) { RQImageControllerPresetClick(preset); };
+    }
 }
 
 void TRQComponentContainer::CreatePseudoController()
 {
     PseudoController = Create(Creators.PseudoController, SectionKeys("PseudoController\\"));
+    if (PseudoController) {
+        PseudoController->OnVisibilityChanged = [this](bool byUser) { RQPseudoControllerVisibilityChanged(byUser); };
+    }
 }
 
 void TRQComponentContainer::CreateImageToolz()
@@ -180,6 +187,45 @@ void TRQComponentContainer::CreateScout()
 {
     Navigator = Create(Creators.Navigator, SaverKeys("Settings\\Scout"));
     Components.Navigator = Navigator.get();
+    if (Navigator) {
+        Navigator->OnVisibilityChanged = [this](bool byUser) { RQScoutVisibilityChanged(byUser); };
+    }
+}
+
+void TRQComponentContainer::RQImageControllerVisibilityChanged(bool byUser)
+{
+    if (byUser && ImageController && ToolbarContainer) {
+        ToolbarContainer->SetActionCheck("ActionToggleImageController", ImageController->GetVisible());
+    }
+}
+
+void TRQComponentContainer::RQImageControllerPresetClick(int preset)
+{
+    if (IRQDocumentForm* form = FormManager ? FormManager->GetActiveImageForm() : nullptr) {
+        form->Perform("SetImagePreset", preset);
+    }
+}
+
+void TRQComponentContainer::RQPseudoControllerVisibilityChanged(bool byUser)
+{
+    // Closing the window ends the colour picking; hiding it from code does not.
+    if (byUser && PseudoController && !PseudoController->GetVisible() && State) {
+        State->SetActiveTool(rqatPoint);
+    }
+}
+
+void TRQComponentContainer::RQScoutVisibilityChanged(bool byUser)
+{
+    if (byUser && Navigator && ToolbarContainer) {
+        ToolbarContainer->SetActionCheck("ActionToggleNavigator", Navigator->GetVisible());
+    }
+}
+
+void TRQComponentContainer::RQImageToolzQueryParentClientArea(int& width, int& height) const
+{
+    IRQDocumentArea* area = FormManager ? FormManager->GetArea() : nullptr;
+    width = area ? area->GetClientWidth() : 0;
+    height = area ? area->GetClientHeight() : 0;
 }
 
 void TRQComponentContainer::CreateImplantDialog()

@@ -134,6 +134,13 @@ public:
     bool ShowImageFolderOfPatient(const CSafePtr<CPatient>& patient);
     void ToolbarVisibilityChanged();
 
+    // Events of the tool windows.
+    void RQImageControllerVisibilityChanged(bool byUser);
+    void RQImageControllerPresetClick(int preset);
+    void RQPseudoControllerVisibilityChanged(bool byUser);
+    void RQScoutVisibilityChanged(bool byUser);
+    void RQImageToolzQueryParentClientArea(int& width, int& height) const;
+
     void InitializeToolSelections();
     void LoadSettings();
     void UpdateEnabledActions();
@@ -183,7 +190,8 @@ private:
     TRQComponentKeys SaverKeys(const std::string& key) const;
     // Binds the component's busy and error events to the owner.
     void BindOwnerEvents(IRQComponent* component);
-    template <class T> std::unique_ptr<T> Create(const TRQCreator<T>& creator, const TRQComponentKeys& keys);
+    template <class T>
+    std::unique_ptr<T> Create(const TRQCreator<T>& creator, const TRQComponentKeys& keys);
 
     TRQSettingSaverPtr SettingSaver;
     void* HintWindow = nullptr;

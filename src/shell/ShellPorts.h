@@ -69,6 +69,11 @@ class IRQToolWindow : public IRQComponent {
 public:
     virtual void SetVisible(bool visible) = 0;
     virtual bool GetVisible() const = 0;
+    // Raised when the window was shown or hidden; byUser is false when the
+    // change came from SetVisible.
+    std::function<void(bool byUser)> OnVisibilityChanged;
+    // Raised by the image controller when a look-up-table preset was clicked.
+    std::function<void(int preset)> OnPresetClick;
 };
 
 // The document area.

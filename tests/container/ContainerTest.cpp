@@ -489,3 +489,71 @@ TEST(Container, OnlyReconstructionsSavedByTheServerGetTheAutomaticOperations)
         EXPECT_EQ(automatic, std::string(saver) == "ZuzaZerazu");
     }
 }
+
+TEST(Container, ToolWindowEventsReachTheActionsTheStateAndTheActiveForm)
+{
+    TRQComponentContainer container;
+    auto* toolbars = new CFakeToolbars();
+    container.Creators.ToolbarContainer = [toolbars](TRQComponentContainer&, const TRQComponentKeys&) {
+        return std::unique_ptr<IRQToolbarContainer>(toolbars);
+    };
+    CFakeToolWindow* windows[3] = {};
+    auto window = [&windows](int slot) {
+        return [&windows, slot](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CFakeToolWindow>();
+            windows[slot] = made.get();
+            return made;
+        };
+    };
+    container.Creators.ImageController = window(0);
+    container.Creators.PseudoController = window(1);
+    container.Creators.Navigator = window(2);
+    container.CreateToolbarContainer();
+    container.CreateImageController();
+    container.CreatePseudoController();
+    container.CreateScout();
+    container.SetState(std::make_unique<TRQState>());
+    CFakeArea area;
+    area.Width = 812;
+    area.Height = 533;
+    container.CreateFormManager(&area, nullptr, nullptr);
+    CFakeToolWindow& controller = *windows[0];
+    CFakeToolWindow& pseudo = *windows[1];
+    CFakeToolWindow& navigator = *windows[2];
+
+    // Visibility: only a change by the user moves the toggle's check.
+    toolbars->Checked["ActionToggleImageController"] = true;
+    controller.Shown = false;
+    controller.OnVisibilityChanged(false);
+    EXPECT_TRUE(toolbars->Checked["ActionToggleImageController"]);
+    controller.OnVisibilityChanged(true);
+    EXPECT_FALSE(toolbars->Checked["ActionToggleImageController"]);
+    navigator.Shown = true;
+    navigator.OnVisibilityChanged(true);
+    EXPECT_TRUE(toolbars->Checked["ActionToggleNavigator"]);
+
+    // Closing the pseudo-colour window ends colour picking; hiding it from code does not.
+    container.GetState()->SetActiveTool(rqatColorPick);
+    pseudo.Shown = false;
+    pseudo.OnVisibilityChanged(false);
+    EXPECT_EQ(container.GetState()->GetActiveTool(), rqatColorPick);
+    pseudo.Shown = true;
+    pseudo.OnVisibilityChanged(true);
+    EXPECT_EQ(container.GetState()->GetActiveTool(), rqatColorPick);
+    pseudo.Shown = false;
+    pseudo.OnVisibilityChanged(true);
+    EXPECT_EQ(container.GetState()->GetActiveTool(), rqatPoint);
+
+    // A preset goes to the active image form only.
+    controller.OnPresetClick(3);
+    CFakeForm form;
+    area.Forms = {&form};
+    area.Active = &form;
+    controller.OnPresetClick(4);
+    EXPECT_EQ(form.Log, std::vector<std::string>{"SetImagePreset(4)"});
+
+    int width = -1, height = -1;
+    container.RQImageToolzQueryParentClientArea(width, height);
+    EXPECT_EQ(width, 812);
+    EXPECT_EQ(height, 533);
+}
