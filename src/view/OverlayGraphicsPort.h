@@ -67,6 +67,15 @@ public:
     virtual void DeleteSelected() = 0;
     virtual void DeleteAll(bool all) = 0;
     virtual void UnselectAll() = 0;
+    // Starts placing a new implant graphic (the stand-in has none to place).
+    virtual void InsertImplant() {}
+    // The selected graphic's kind and XML; false when nothing is selected.
+    virtual bool GetSelectedGraphic(std::uint8_t& kind, tXmlTreeNodePtr& xml)
+    {
+        kind = 0;
+        xml.Reset();
+        return false;
+    }
 
     virtual bool Undo() = 0;
     virtual void ClearUndo() = 0;

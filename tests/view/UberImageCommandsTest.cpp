@@ -64,6 +64,17 @@ public:
         return !Stamps.empty();
     }
     void UnselectAll() override { ++Unselected; }
+    void InsertImplant() override { ++Implants; }
+    bool GetSelectedGraphic(std::uint8_t& kind, tXmlTreeNodePtr& xml) override
+    {
+        if (!Selected)
+            return false;
+        kind = 4;
+        xml = tXmlTreeNodePtr(new CXmlTreeNode("graphic", false));
+        return true;
+    }
+    int Implants = 0;
+    bool Selected = false;
     class TLayer : public TRQGraphicControl {
     public:
         void Paint(TRQCanvas&) override {}
@@ -194,4 +205,39 @@ TEST_F(TCommandFixture, LeaveIsHandledOnlyAfterAListenerAskedForIt)
     SendMove(40, 30);
     SendLeave();
     EXPECT_EQ(leaves, 2);
+}
+
+TEST_F(TCommandFixture, ImplantPlacementAndSelectedGraphic)
+{
+    Show(MakeImage());
+    View.SetImplantsVisible(false);
+    View.SetRoisVisible(true);
+    TRQRoiTool* lens = View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 50, 50});
+    lens->SetSelected(true);
+    View.ShowImplantDialog();
+    EXPECT_TRUE(View.GetImplantsVisible());
+    EXPECT_EQ(Graphics.Implants, 1);
+    EXPECT_FALSE(lens->GetSelected());
+
+    std::uint8_t kind = 9;
+    tXmlTreeNodePtr xml(new CXmlTreeNode("stale", false));
+    EXPECT_FALSE(View.GetSelectedGraphicInfo(kind, xml));
+    EXPECT_EQ(kind, 0);
+    EXPECT_FALSE(xml.Get());
+    Graphics.Selected = true;
+    ASSERT_TRUE(View.GetSelectedGraphicInfo(kind, xml));
+    EXPECT_EQ(kind, 4);
+    ASSERT_TRUE(xml.Get());
+    EXPECT_EQ(xml->GetName(), "graphic");
+}
+
+TEST_F(TCommandFixture, DeletingWithThePointToolRestoresTheDefaultCursor)
+{
+    Show(MakeImage());
+    // The top layer carries the view's cursor.
+    TRQGraphicControl* top = View.Surface().Controls().back();
+    View.SetImageCursor(crHandPoint);
+    EXPECT_EQ(top->GetCursor(), crHandPoint);
+    View.DeleteSelectedItem();
+    EXPECT_EQ(top->GetCursor(), crDefault);
 }

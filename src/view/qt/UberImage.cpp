@@ -1539,6 +1539,22 @@ void TRQUberImage::UnselectAllGraphicsItems()
     Graphics->UnselectAll();
 }
 
+void TRQUberImage::ShowImplantDialog()
+{
+    Rois.UnselectAllRois();
+    SetImplantsVisible(true);
+    Graphics->InsertImplant();
+}
+
+bool TRQUberImage::GetSelectedGraphicInfo(std::uint8_t& kind, tXmlTreeNodePtr& xml)
+{
+    if (Graphics->GetSelectedGraphic(kind, xml))
+        return true;
+    kind = 0;
+    xml.Reset();
+    return false;
+}
+
 void TRQUberImage::SetImageCursor(TCursor cursor) { OverlayLayer.SetCursor(cursor); }
 
 bool TRQUberImage::RemoveFilters()
@@ -1582,6 +1598,8 @@ bool TRQUberImage::DeleteSelectedItem()
 {
     Graphics->DeleteSelected();
     const bool deleted = Rois.DeleteSelectedRoi();
+    if (ActiveTool == rqatPoint)
+        SetImageCursor(crDefault);
     NotifyImageModified();
     return deleted;
 }

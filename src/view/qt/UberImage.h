@@ -201,6 +201,10 @@ public:
     // A graphic or a ROI is present.
     bool HasAnnotations();
     void UnselectAllGraphicsItems();
+    // Shows the implants and starts placing a new implant graphic.
+    void ShowImplantDialog();
+    // The selected graphic's kind and XML; kind 0 and no XML when none is selected.
+    bool GetSelectedGraphicInfo(std::uint8_t& kind, tXmlTreeNodePtr& xml);
     // The cursor of the top layer.
     void SetImageCursor(TCursor cursor);
     bool HasFilters();
