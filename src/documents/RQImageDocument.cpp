@@ -743,6 +743,32 @@ bool TRQImageDocument::FindOpenedImage(const std::string& imageGuid, std::string
     return OnFindOpenedImage ? OnFindOpenedImage(this, imageGuid, text) : false;
 }
 
+bool TRQImageDocument::GetVTStudyInfo(const std::string& vtStudyGuid, std::vector<std::string>& first,
+                                      std::vector<std::string>& second, std::vector<std::string>& third,
+                                      std::string& referenceSeriesGuid, std::string& panoramaGuid)
+{
+    return OnGetVTStudyInfo
+               ? OnGetVTStudyInfo(this, vtStudyGuid, first, second, third, referenceSeriesGuid, panoramaGuid)
+               : false;
+}
+
+bool TRQImageDocument::RequestSeriesRawDataExport(const std::string& seriesGuid, TRQExportParams& params,
+                                                  const CSafePtr<CXmlTreeNode>& index,
+                                                  std::vector<std::string>& files, const CSafePtr<CStudy>& study,
+                                                  const CSafePtr<CPatient>& patient)
+{
+    return OnRequestSeriesRawDataExport
+               ? OnRequestSeriesRawDataExport(this, seriesGuid, params, index, files, study, patient)
+               : false;
+}
+
+bool TRQImageDocument::CanDropImage(IRQDocumentView* source)
+{
+    return OnCanDropImage ? OnCanDropImage(this, source) : false;
+}
+
+bool TRQImageDocument::DropImage(IRQDocumentView* source) { return OnDropImage ? OnDropImage(this, source) : false; }
+
 bool TRQImageDocument::GetActiveStudyGuid(std::string& studyGuid)
 {
     return OnGetActiveStudyGuid ? OnGetActiveStudyGuid(this, studyGuid) : false;

@@ -129,6 +129,21 @@ public:
     std::function<bool(TRQImageDocument*, const std::string& studyGuid, const std::string& programGuid,
                        const std::string& server, const std::string& task)>
         OnStartReconstructionTask;
+    // A tomography study's three GUID lists and its reference series and
+    // panorama GUIDs (passed through); answers found.
+    std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::vector<std::string>& first,
+                       std::vector<std::string>& second, std::vector<std::string>& third,
+                       std::string& referenceSeriesGuid, std::string& panoramaGuid)>
+        OnGetVTStudyInfo;
+    // Raw-data export of a series into the export's folder: index node and
+    // written files; answers ok.
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid, TRQExportParams& params,
+                       const CSafePtr<CXmlTreeNode>& index, std::vector<std::string>& files,
+                       const CSafePtr<CStudy>&, const CSafePtr<CPatient>&)>
+        OnRequestSeriesRawDataExport;
+    // A view dragged onto the window: may it drop, and the drop.
+    std::function<bool(TRQImageDocument*, IRQDocumentView* source)> OnCanDropImage;
+    std::function<bool(TRQImageDocument*, IRQDocumentView* source)> OnDropImage;
     // Windows, series and studies elsewhere in the program.
     std::function<bool(TRQImageDocument*, const std::string& imageGuid, std::string& text)> OnFindOpenedImage;
     std::function<bool(TRQImageDocument*, std::string& studyGuid)> OnGetActiveStudyGuid;
@@ -406,6 +421,14 @@ public:
     bool StartReconstructionTask(const std::string& studyGuid, const std::string& programGuid,
                                  const std::string& server, const std::string& task);
     bool FindOpenedImage(const std::string& imageGuid, std::string& text);
+    bool GetVTStudyInfo(const std::string& vtStudyGuid, std::vector<std::string>& first,
+                        std::vector<std::string>& second, std::vector<std::string>& third,
+                        std::string& referenceSeriesGuid, std::string& panoramaGuid);
+    bool RequestSeriesRawDataExport(const std::string& seriesGuid, TRQExportParams& params,
+                                    const CSafePtr<CXmlTreeNode>& index, std::vector<std::string>& files,
+                                    const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    bool CanDropImage(IRQDocumentView* source);
+    bool DropImage(IRQDocumentView* source);
     bool GetActiveStudyGuid(std::string& studyGuid);
     bool IsSeriesOpenElsewhere(const std::string& seriesGuid);
     bool FindSeriesForm(const std::string& seriesGuid, TRQImageDocument*& form);

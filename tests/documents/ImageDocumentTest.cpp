@@ -224,6 +224,12 @@ TEST(ImageDocument, EnvironmentRequestsAnswerNeutrallyUnboundAndPassThroughBound
     bool m = true, l = true, b = true;
     doc.GetSliceScoutOptions(m, l, b);
     EXPECT_FALSE(m || l || b);
+    std::vector<std::string> a, c, d, files;
+    EXPECT_FALSE(doc.GetVTStudyInfo("vt", a, c, d, text, text));
+    TRQExportParams params;
+    EXPECT_FALSE(doc.RequestSeriesRawDataExport("s", params, {}, files, {}, {}));
+    EXPECT_FALSE(doc.CanDropImage(nullptr));
+    EXPECT_FALSE(doc.DropImage(nullptr));
 
     // Bound: the handler's answer and values, the document as sender.
     std::vector<std::string> calls;
@@ -248,6 +254,15 @@ TEST(ImageDocument, EnvironmentRequestsAnswerNeutrallyUnboundAndPassThroughBound
         return true;
     };
     doc.OnCaptureCommand = [&](TRQImageDocument*, int command) { return command == 3; };
+    doc.OnGetVTStudyInfo = [&](TRQImageDocument*, const std::string& guid, std::vector<std::string>& first,
+                               std::vector<std::string>&, std::vector<std::string>&, std::string& reference,
+                               std::string&) {
+        first = {guid};
+        reference = "ref";
+        return true;
+    };
+    int drops = 0;
+    doc.OnDropImage = [&](TRQImageDocument*, IRQDocumentView* source) { return ++drops, source == nullptr; };
     doc.OnGetDefaultSliceSumThicknessMode = [](TRQImageDocument*) { return 2; };
     doc.OnGetSliceScoutOptions = [](TRQImageDocument*, bool& meas, bool&, bool& marks) { meas = marks = true; };
     form = nullptr;
@@ -265,6 +280,12 @@ TEST(ImageDocument, EnvironmentRequestsAnswerNeutrallyUnboundAndPassThroughBound
     doc.GetSliceScoutOptions(m, l, b);
     EXPECT_TRUE(m && !l && b);
     EXPECT_EQ(calls, (std::vector<std::string>{"series g1", "spsrvt"}));
+    std::string reference, panorama;
+    EXPECT_TRUE(doc.GetVTStudyInfo("vt9", a, c, d, reference, panorama));
+    EXPECT_EQ(a, std::vector<std::string>{"vt9"});
+    EXPECT_EQ(reference, "ref");
+    EXPECT_TRUE(doc.DropImage(nullptr));
+    EXPECT_EQ(drops, 1);
 }
 
 TEST(ImageDocument, ImplantSelectionClearsTheNodeFirst)
