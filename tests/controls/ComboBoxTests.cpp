@@ -96,3 +96,86 @@ TEST(ComboBox, MultiColumnPanelSharesItsWidth)
     panel.SetBounds(0, 0, 380, 40);
     EXPECT_EQ(panel.height(), 90 + 2);
 }
+
+TEST(ComboBox, AutoSizeColumnFollowsItsContent)
+{
+    qttest::EnsureQtApplication();
+    // Content: children reaching x 70 and y 50; BorderWidth 2 and BevelWidth 1 add 3.
+    struct Case {
+        TAlign align;
+        QSize expected;
+    } cases[] = {
+        {alNone, QSize(73, 53)}, {alLeft, QSize(73, 200)},  {alRight, QSize(73, 200)},
+        {alTop, QSize(300, 53)}, {alBottom, QSize(300, 53)}, {alClient, QSize(300, 200)},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        form.resize(400, 300);
+        auto* column = new TColumnPanel(&form);
+        SetControlAlign(column, c.align);
+        column->setGeometry(0, 0, 300, 200);
+        column->BorderWidth = 2;
+        column->BevelWidth = 1;
+        auto* a = new QWidget(column);
+        a->setGeometry(10, 10, 60, 20);
+        auto* b = new QWidget(column);
+        b->setGeometry(0, 30, 20, 20);
+        form.show();
+        EXPECT_EQ(column->size(), QSize(300, 200)) << c.align;  // a flag alone changes nothing
+        column->SetAutoSize(true);
+        EXPECT_EQ(column->size(), c.expected) << c.align;
+    }
+}
+
+TEST(ComboBox, AutoSizeColumnFollowsChildChanges)
+{
+    qttest::EnsureQtApplication();
+    QWidget form;
+    form.resize(400, 300);
+    auto* column = new TColumnPanel(&form);
+    SetControlAlign(column, alNone);
+    column->SetAutoSize(true);
+    form.show();
+    EXPECT_EQ(column->size(), QSize(0, 0));
+    auto* a = new QWidget(column);
+    a->setGeometry(5, 5, 40, 40);
+    a->show();
+    EXPECT_EQ(column->size(), QSize(45, 45));
+    auto* b = new QWidget(column);
+    b->setGeometry(0, 50, 10, 30);
+    b->show();
+    EXPECT_EQ(column->size(), QSize(45, 80));
+    a->resize(100, 10);
+    EXPECT_EQ(column->size(), QSize(105, 80));
+    b->hide();  // hidden children do not count
+    EXPECT_EQ(column->size(), QSize(105, 15));
+    b->show();
+    b->move(0, 60);
+    EXPECT_EQ(column->size(), QSize(105, 90));
+    delete b;
+    EXPECT_EQ(column->size(), QSize(105, 15));
+    // Switched off, the panel keeps its size whatever the children do.
+    column->SetAutoSize(false);
+    a->resize(200, 200);
+    EXPECT_EQ(column->size(), QSize(105, 15));
+}
+
+TEST(ComboBox, AdjustHeightCountsAutoSizeColumnsThatAreNotLeftAligned)
+{
+    qttest::EnsureQtApplication();
+    TMultiColumnPanel panel;
+    panel.BorderWidth = 0;
+    panel.BevelWidth = 1;
+    panel.AdjustHeight = true;
+    auto* top = new TColumnPanel(&panel);
+    SetControlAlign(top, alNone);
+    auto* content = new QWidget(top);
+    content->setGeometry(0, 0, 30, 70);
+    panel.show();
+    panel.SetBounds(0, 0, 200, 40);
+    EXPECT_EQ(panel.height(), 2);  // neither left-aligned nor sizing itself: only the frame counts
+    top->SetAutoSize(true);
+    EXPECT_EQ(top->height(), 70);
+    panel.SetBounds(0, 0, 200, 40);
+    EXPECT_EQ(panel.height(), 70 + 2);
+}

@@ -3,6 +3,7 @@
 #include "controls/AlignLayout.h"
 #include "controls/qt/ControlAlign.h"
 
+#include <QChildEvent>
 #include <QResizeEvent>
 
 TColumnPanel::TColumnPanel(QWidget* parent) : QFrame(parent)
@@ -13,6 +14,75 @@ TColumnPanel::TColumnPanel(QWidget* parent) : QFrame(parent)
 void TColumnPanel::SetWidthPercentage(int value)
 {
     widthPercentage_ = ClampWidthPercentage(value);
+}
+
+void TColumnPanel::SetAutoSize(bool value)
+{
+    if (value == autoSize_) {
+        return;
+    }
+    autoSize_ = value;
+    if (autoSize_) {
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            child->installEventFilter(this);
+        }
+        FitToContent();
+    }
+}
+
+void TColumnPanel::FitToContent()
+{
+    if (!autoSize_) {
+        return;
+    }
+    int right = 0;
+    int bottom = 0;
+    for (const QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(this)) {
+            right = std::max(right, child->x() + child->width());
+            bottom = std::max(bottom, child->y() + child->height());
+        }
+    }
+    const int frame = BorderWidth + BevelWidth;
+    const TAlign align = GetControlAlign(this);
+    const int newWidth = (align == alNone || align == alLeft || align == alRight) ? right + frame : width();
+    const int newHeight = (align == alNone || align == alTop || align == alBottom) ? bottom + frame : height();
+    if (newWidth != width() || newHeight != height()) {
+        resize(newWidth, newHeight);
+    }
+}
+
+bool TColumnPanel::event(QEvent* event)
+{
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        if (autoSize_) {
+            if (event->type() == QEvent::ChildAdded) {
+                static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            }
+            FitToContent();
+        }
+    }
+    return handled;
+}
+
+bool TColumnPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (autoSize_ && watched->parent() == this) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            FitToContent();
+            break;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 TMultiColumnPanel::TMultiColumnPanel(QWidget* parent) : QFrame(parent)
@@ -41,7 +111,7 @@ void TMultiColumnPanel::SetBounds(int left, int top, int width, int height)
         std::vector<int> contents;
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             auto* column = qobject_cast<TColumnPanel*>(child);
-            if (column && !column->isHidden() && (column->AutoSize || GetControlAlign(column) == alLeft)) {
+            if (column && !column->isHidden() && (column->GetAutoSize() || GetControlAlign(column) == alLeft)) {
                 contents.push_back(ContentHeight(column, column->BorderWidth, column->BevelWidth));
             }
         }

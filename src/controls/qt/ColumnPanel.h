@@ -15,10 +15,22 @@ public:
     void SetWidthPercentage(int value);
     int BorderWidth = 0;
     int BevelWidth = 0;
-    bool AutoSize = false;
+    // With AutoSize the panel sizes itself to its visible children: the
+    // largest right and bottom edges plus BorderWidth and BevelWidth, in the
+    // directions its alignment leaves free (alNone both, alLeft and alRight
+    // the width, alTop and alBottom the height, alClient none); it follows
+    // children that are added, removed, moved, resized, shown or hidden.
+    bool GetAutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitToContent();
     int widthPercentage_ = 0;
+    bool autoSize_ = false;
 };
 
 class TMultiColumnPanel : public QFrame {
