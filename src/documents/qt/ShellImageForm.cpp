@@ -113,8 +113,13 @@ int TRQShellImageForm::GetZorvSourceId() const
 
 void TRQShellImageForm::SetZoom(double zoomPercent)
 {
-    // The plain view shows the image fitted or at full size.
+    // Zero or less fits the image to the window; a percent shows it at that
+    // zoom (the zoom the window was sized for), not at whatever zoom the view
+    // had fitted to before the window got its size.
     Doc().SetFitToView(zoomPercent <= 0.0);
+    if (zoomPercent > 0.0)
+        if (IRQDocumentView* view = Doc().GetView())
+            view->SetZoomPercentage(zoomPercent);
 }
 
 void TRQShellImageForm::SetBounds(int left, int top, int width, int height)
