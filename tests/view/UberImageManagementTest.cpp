@@ -3,6 +3,8 @@
 // series and the slices handed to 3D filters.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -298,4 +300,37 @@ TEST_F(TManagementFixture, SlicesForThreeDimensionalFilters)
     ASSERT_EQ(Errors.Functions.size(), 1u);
     EXPECT_EQ(Errors.Functions[0], "ImageFilterRequest3DFilteringData");
     EXPECT_EQ(Errors.Details[0], "index=1");
+}
+
+TEST_F(TManagementFixture, SlicesOutsideTheAcceptableRangeShowTheBackground)
+{
+    struct TCase {
+        const char* Xml;
+        bool InRange;
+    };
+    const TCase cases[] = {
+        {"<image/>", true},
+        {"<image><image_processing><reco_slice><slice_in_acceptable_range>0</slice_in_acceptable_range>"
+         "</reco_slice></image_processing></image>",
+         false},
+        {"<image><image_processing><reco_slice><slice_in_acceptable_range>1</slice_in_acceptable_range>"
+         "</reco_slice></image_processing></image>",
+         true},
+        {"<image><image_processing><reco_slice><slice_in_acceptable_range>x</slice_in_acceptable_range>"
+         "</reco_slice></image_processing></image>",
+         true},
+    };
+    View.SetBackgroundColor(0x00FF00FF);  // magenta
+    View.show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Xml);
+        CSafePtr<CImage> image = MakeRamp(4000, 240, 160);
+        image->info->ParseXml(c.Xml);
+        View.SetImageSeries(Series({image}), 0);
+        EXPECT_EQ(View.GrayDisplay().GetInAcceptableRange(), c.InRange);
+        QApplication::processEvents();
+        const QImage grab = qttest::GrabImage(&View);
+        const QColor centre = qttest::ColorAt(grab, QPoint(120, 80));
+        EXPECT_EQ(centre == QColor(255, 0, 255), !c.InRange);
+    }
 }

@@ -81,6 +81,20 @@ int StoredOrientation(const CXmlTreeNode& xml)
     return orientation;
 }
 
+// image_processing/reco_slice/slice_in_acceptable_range: an integer, true
+// when not 0; images without it (or with a text that is no integer) count as
+// in range.
+bool ReadSliceInAcceptableRange(const CXmlTreeNode& xml)
+{
+    int value = 1;
+    if (auto processing = FindElement(xml, "image_processing"); processing.Get())
+        if (auto slice = FindElement(*processing, "reco_slice"); slice.Get())
+            if (auto element = FindElement(*slice, "slice_in_acceptable_range"); element.Get())
+                if (!TryParseInt(TrimText(element->GetOwnValue()), value))
+                    value = 1;
+    return value != 0;
+}
+
 } // namespace
 
 namespace {
@@ -997,6 +1011,8 @@ void TRQUberImage::ReloadImage()
     const bool runFilters = FiltersPending && FilteringEnabled;
     ImageControl.SetLoading(true);
     FillGrayDisplay();
+    SliceInAcceptableRange = ReadSliceInAcceptableRange(*WorkingImage->info);
+    ImageControl.SetInAcceptableRange(SliceInAcceptableRange);
     // The display shows the image as it lies; the stored orientation turns it.
     int orientation = StoredOrientation(*WorkingImage->info);
     if (orientation >= 0 && orientation <= 7 && static_cast<unsigned>(orientation) != WorkingImage->orientation) {

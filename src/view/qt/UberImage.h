@@ -343,6 +343,8 @@ private:
     bool UseColorMap = false;
     TRangePoint3D TargetMarkerPosition = TRangePoint3D::Unset();
     bool ShowingGrayscale = true;
+    // The shown reconstruction slice lies in the acceptable range.
+    bool SliceInAcceptableRange = true;
     bool Rendering = false;
     bool SettingImage = false;
     bool FiltersPending = false;
