@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMainWindow>
 
+#include "controls/qt/RQMultiSelectActionContainer.h"
 #include "controls/qt/ToolbarContainer.h"
 #include "settings/Translator.h"
 #include "shell/RQActionContainer.h"
@@ -10,8 +11,29 @@
 
 TRQControlsToolbarAdapter::TRQControlsToolbarAdapter(QMainWindow* window, TRQActionContainer* actions,
                                                      TRQQtActionList* qactions, const std::string& settingsPath)
-    : Actions(actions), Container(new TRQToolbarContainer(window))
+    : Actions(actions), QActions(qactions), MultiSelects(std::make_unique<TRQMultiSelectActionContainer>()),
+      Container(new TRQToolbarContainer(window))
 {
+    // The multi-select actions' buttons follow the multi-select container:
+    // the main action takes the selected sub-action's texts, the drop-downs
+    // list the sub-actions and show the selection (without running it).
+    MultiSelects->OnChange = [this](TRQMultiSelectActionContainer*, const QString& name, const QString& caption,
+                                    const QString& hint) {
+        if (Container) {
+            Container->ChangeActionTexts(name.toStdString(), Translate(caption.toStdString()),
+                                         Translate(hint.toStdString()));
+        }
+    };
+    MultiSelects->OnAddSubAction = [this](TRQMultiSelectActionContainer*, const QString& list, const QString& caption) {
+        if (Container) {
+            Container->AddMultiSelectItem(list.toStdString(), caption.toStdString());
+        }
+    };
+    MultiSelects->OnSelect = [this](TRQMultiSelectActionContainer*, const QString& list, int index) {
+        if (Container) {
+            Container->SetMultiSelectIndex(list.toStdString(), index, false);
+        }
+    };
     Container->SetDock(0, Qt::LeftToolBarArea);
     Container->SetDock(1, Qt::RightToolBarArea);
     Container->SetDock(2, Qt::TopToolBarArea);
@@ -111,3 +133,35 @@ void TRQControlsToolbarAdapter::LoadMainMenu(const std::string& menuXml)
 }
 
 QMenu* TRQControlsToolbarAdapter::GetWindowMenu() const { return Container->WindowMenuItem; }
+
+void TRQControlsToolbarAdapter::AddColor(unsigned color)
+{
+    if (Container) {
+        Container->AddColor(static_cast<TColor>(color));
+    }
+}
+
+void TRQControlsToolbarAdapter::AddGridSizeSelection(int columns, int rows)
+{
+    if (Container) {
+        Container->AddGridSizeSelection(columns, rows);
+    }
+}
+
+void TRQControlsToolbarAdapter::AddMultiSelectGroup(const std::string& mainAction, const std::string& listAction,
+                                                    const std::vector<std::string>& subActions)
+{
+    const QString name = QString::fromStdString(mainAction);
+    MultiSelects->AddAction(name, QString::fromStdString(listAction));
+    for (const std::string& sub : subActions) {
+        // A sub-action without its QAction is ignored by the container.
+        MultiSelects->AddSubAction(name, QActions ? QActions->FindQAction(QString::fromStdString(sub)) : nullptr);
+    }
+}
+
+void TRQControlsToolbarAdapter::SelectMultiSelectIndex(const std::string& mainAction, int index)
+{
+    MultiSelects->SetSelectedIndex(QString::fromStdString(mainAction), index, true);
+}
+
+void TRQControlsToolbarAdapter::NotifyMultiSelections() { MultiSelects->NotifyAllSelections(); }

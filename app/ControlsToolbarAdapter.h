@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/ShellPorts.h"
 
@@ -15,6 +16,7 @@ class QMenu;
 class TRQActionContainer;
 class TRQQtActionList;
 class TRQToolbarContainer;
+class TRQMultiSelectActionContainer;
 
 class TRQControlsToolbarAdapter : public IRQToolbarContainer {
 public:
@@ -33,12 +35,21 @@ public:
     void SetLanguageAndToolbarMenusEnabled(bool enabled) override;
     void LoadToolbars(const std::string& toolbarXml) override;
     void LoadMainMenu(const std::string& menuXml) override;
+    void AddColor(unsigned color) override;
+    void AddGridSizeSelection(int columns, int rows) override;
+    void AddMultiSelectGroup(const std::string& mainAction, const std::string& listAction,
+                             const std::vector<std::string>& subActions) override;
+    void SelectMultiSelectIndex(const std::string& mainAction, int index) override;
+    void NotifyMultiSelections() override;
+    TRQMultiSelectActionContainer& GetMultiSelects() { return *MultiSelects; }
 
     QMenu* GetWindowMenu() const;
     TRQToolbarContainer* GetContainer() const { return Container; }
 
 private:
     TRQActionContainer* Actions;
+    TRQQtActionList* QActions;
+    std::unique_ptr<TRQMultiSelectActionContainer> MultiSelects;
     QPointer<TRQToolbarContainer> Container;
     std::string ToolbarXml;
     std::string MenuXml;

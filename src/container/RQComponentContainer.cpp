@@ -334,10 +334,48 @@ void TRQComponentContainer::ToolbarVisibilityChanged()
 
 void TRQComponentContainer::InitializeToolSelections()
 {
-    // Palette, grid sizes and multi-select groups belong to the toolbar
-    // container's selectors; this build's toolbar container keeps none.
+    if (ToolbarContainer) {
+        for (unsigned color : {0xFFu, 0xFF00u, 0xFF0000u, 0xFFFFu, 0u, 0xFFFFFFu}) {
+            ToolbarContainer->AddColor(color);
+        }
+        static const int kGridSizes[][2] = {{1, 2}, {2, 1}, {2, 2}, {3, 3}, {4, 4}};
+        for (const auto& size : kGridSizes) {
+            ToolbarContainer->AddGridSizeSelection(size[0], size[1]);
+        }
+        std::vector<std::string> sharpening = {"ActionFilterSharpening5x5", "ActionFilterSharpening7x7",
+                                               "ActionFilterSharpening9x9", "ActionFilterSharpening11x11",
+                                               "ActionFilterUnsharpMasking"};
+        if (GetRQAppInfo().ShowOstrelDevices) {
+            sharpening.push_back("ActionFilterUnsharpMasking2");
+        }
+        sharpening.push_back("ActionFilterUnsharpMasking3");
+        const std::pair<const char*, const char*> groups[] = {
+            {"ActionFilterSharpening", "ActionFilterAndChangeSharpening"},
+            {"ActionFilterEdgeEnhance", "ActionFilterAndChangeEdgeEnhance"},
+            {"ActionResetSliceAngle", "ActionResetSliceAngleAndChange"},
+            {"ActionImplantTool", "ActionApplyAndChangeImplantTool"},
+        };
+        const std::vector<std::string> subActions[] = {
+            sharpening,
+            {"ActionFilterEdgeDetectVert", "ActionFilterEdgeDetectHorz", "ActionFilterEdgeDetectDiag1",
+             "ActionFilterEdgeDetectDiag2", "ActionFilterEdgeDetectAll", "ActionFilterEmboss"},
+            {"ActionResetSliceAngleToZero", "ActionResetSliceAngleToSuggestion"},
+            {"ActionShowImplantDialog", "ActionOLGMeasureImplant"},
+        };
+        for (std::size_t i = 0; i < std::size(groups); ++i) {
+            // A sub-action missing from the action list is left out.
+            std::vector<std::string> present;
+            for (const std::string& name : subActions[i]) {
+                if (FindAction(name)) {
+                    present.push_back(name);
+                }
+            }
+            ToolbarContainer->AddMultiSelectGroup(groups[i].first, groups[i].second, present);
+        }
+    }
     LoadSettings();
     if (ToolbarContainer) {
+        ToolbarContainer->NotifyMultiSelections();
         ToolbarContainer->SetLanguage(Language);
     }
 }
@@ -410,12 +448,12 @@ void TRQComponentContainer::LoadSettings()
         ToolbarContainer->SetActionCheck("ActionToggleNotifier", notifier);
         ToolbarContainer->SetActionCheck("ActionToggleSlotTitle", slotTitles);
     }
-    // The multi-select selections (sharpening, edge enhancement, slice-angle
-    // reset, implant) go to the multi-select container of the toolbar build.
-    (void)sharpening;
-    (void)edgeEnhance;
-    (void)sliceAngleReset;
-    (void)implant;
+    if (ToolbarContainer) {
+        ToolbarContainer->SelectMultiSelectIndex("ActionFilterSharpening", sharpening);
+        ToolbarContainer->SelectMultiSelectIndex("ActionFilterEdgeEnhance", edgeEnhance);
+        ToolbarContainer->SelectMultiSelectIndex("ActionResetSliceAngle", sliceAngleReset);
+        ToolbarContainer->SelectMultiSelectIndex("ActionImplantTool", implant);
+    }
     // Components that keep settings of their own, in the order of the load.
     for (IRQComponent* component :
          {static_cast<IRQComponent*>(PseudoController.get()), static_cast<IRQComponent*>(StudyManager.get()),

@@ -62,6 +62,32 @@ public:
     // Builds the toolbars and the main menu from their documents.
     virtual void LoadToolbars(const std::string& toolbarXml) = 0;
     virtual void LoadMainMenu(const std::string& menuXml) = 0;
+
+    // Tool selectors: the colour palette and the grid sizes offered, in order.
+    virtual void AddColor(unsigned color) { (void)color; }
+    virtual void AddGridSizeSelection(int columns, int rows)
+    {
+        (void)columns;
+        (void)rows;
+    }
+    // A multi-select action: the main action runs the selected sub-action,
+    // the list action opens the list of sub-actions.
+    virtual void AddMultiSelectGroup(const std::string& mainAction, const std::string& listAction,
+                                     const std::vector<std::string>& subActions)
+    {
+        (void)mainAction;
+        (void)listAction;
+        (void)subActions;
+    }
+    // Selects a sub-action (with notification; an index out of range is the
+    // multi-select container's to refuse).
+    virtual void SelectMultiSelectIndex(const std::string& mainAction, int index)
+    {
+        (void)mainAction;
+        (void)index;
+    }
+    // Fills the drop-downs with the sub-actions and their selections.
+    virtual void NotifyMultiSelections() {}
 };
 
 // A tool window whose visibility the shell switches.

@@ -2,9 +2,12 @@
 #include "dicom/DicomDictionary.h"
 
 #include "FormMain.h"
+#include "ControlsToolbarAdapter.h"
 #include "Screenshot.h"
 
 #include "container/RQComponentContainer.h"
+#include "controls/qt/RQMultiSelectActionContainer.h"
+#include "controls/qt/ToolbarContainer.h"
 #include "controls/OpenGLInfo.h"
 #include "controls/qt/Cursors.h"
 #include "database/Patient.h"
@@ -136,6 +139,18 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_TRUE(CustomCursorsLoaded());
     EXPECT_NE(GetDefaultDcmDictionary().FindEntry(TDicomTag{0x0010, 0x0010}), nullptr);  // Patient's Name
     EXPECT_TRUE(static_cast<bool>(GetOpenGLInfo().OnError));
+    // The toolbars got the palette, the grid sizes and the multi-select groups with their selections.
+    auto* toolbars = dynamic_cast<TRQControlsToolbarAdapter*>(form.GetContainer()->Components.Toolbars);
+    ASSERT_NE(toolbars, nullptr);
+    ASSERT_NE(toolbars->GetContainer(), nullptr);
+    EXPECT_EQ(toolbars->GetContainer()->GetColors().size(), 6u);
+    EXPECT_EQ(toolbars->GetContainer()->GetGridSizes().size(), 5u);
+    ASSERT_EQ(toolbars->GetMultiSelects().Actions().size(), 4u);
+    EXPECT_EQ(toolbars->GetMultiSelects().Actions()[0].SelectedIndex, 0);
+    EXPECT_EQ(toolbars->GetMultiSelects().Actions()[3].SubActions.size(), 2u);
+    int sharpening = -1;
+    EXPECT_TRUE(toolbars->GetContainer()->GetMultiSelectIndex("ActionFilterAndChangeSharpening", sharpening));
+    EXPECT_EQ(sharpening, 0);
     form.show();
     EXPECT_FALSE(state->GetStarting());
     EXPECT_TRUE(state->GetScanning());

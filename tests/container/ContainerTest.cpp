@@ -557,3 +557,46 @@ TEST(Container, ToolWindowEventsReachTheActionsTheStateAndTheActiveForm)
     EXPECT_EQ(width, 812);
     EXPECT_EQ(height, 533);
 }
+
+TEST(Container, ToolSelectionsGiveTheToolbarsPaletteGridSizesAndMultiSelectGroups)
+{
+    CInMemorySettings settings;
+    std::string document = DefaultSettingsXml(false);
+    for (const char* key : {"sharpening_filter_index", "implant_action_index"}) {
+        const std::string from = std::string("<") + key + ">0<";
+        std::size_t at = document.find(from);
+        ASSERT_NE(at, std::string::npos) << key;
+        document.replace(at, from.size(), std::string("<") + key + (key[0] == 's' ? ">3<" : ">1<"));
+    }
+    settings.Document = document;
+    TRQComponentContainer container;
+    container.SettingsPath = SettingsPath();
+    container.GetSettingsDocument = [&] { return document; };
+    auto* toolbars = new CFakeToolbars();
+    container.Creators.ToolbarContainer = [toolbars](TRQComponentContainer&, const TRQComponentKeys&) {
+        return std::unique_ptr<IRQToolbarContainer>(toolbars);
+    };
+    container.CreateToolbarContainer();
+    container.InitializeToolSelections();
+
+    EXPECT_EQ(toolbars->Colors, (std::vector<unsigned>{0xFF, 0xFF00, 0xFF0000, 0xFFFF, 0, 0xFFFFFF}));
+    EXPECT_EQ(toolbars->GridSizes, (std::vector<std::pair<int, int>>{{1, 2}, {2, 1}, {2, 2}, {3, 3}, {4, 4}}));
+    ASSERT_EQ(toolbars->Groups.size(), 4u);
+    EXPECT_EQ(toolbars->Groups[0].Main, "ActionFilterSharpening");
+    EXPECT_EQ(toolbars->Groups[0].List, "ActionFilterAndChangeSharpening");
+    EXPECT_EQ(toolbars->Groups[0].SubActions.front(), "ActionFilterSharpening5x5");
+    EXPECT_EQ(toolbars->Groups[0].SubActions.back(), "ActionFilterUnsharpMasking3");
+    EXPECT_EQ(toolbars->Groups[1].SubActions,
+              (std::vector<std::string>{"ActionFilterEdgeDetectVert", "ActionFilterEdgeDetectHorz",
+                                        "ActionFilterEdgeDetectDiag1", "ActionFilterEdgeDetectDiag2",
+                                        "ActionFilterEdgeDetectAll", "ActionFilterEmboss"}));
+    EXPECT_EQ(toolbars->Groups[2].List, "ActionResetSliceAngleAndChange");
+    EXPECT_EQ(toolbars->Groups[3].SubActions,
+              (std::vector<std::string>{"ActionShowImplantDialog", "ActionOLGMeasureImplant"}));
+    // Groups first, then the stored selections in their order, then the drop-downs are filled.
+    EXPECT_EQ(toolbars->Calls,
+              (std::vector<std::string>{"group:ActionFilterSharpening", "group:ActionFilterEdgeEnhance",
+                                        "group:ActionResetSliceAngle", "group:ActionImplantTool",
+                                        "select:ActionFilterSharpening=3", "select:ActionFilterEdgeEnhance=0",
+                                        "select:ActionResetSliceAngle=0", "select:ActionImplantTool=1", "notify"}));
+}

@@ -36,7 +36,28 @@ public:
     void LoadToolbars(const std::string& xml) override { ToolbarXml = xml; }
     void LoadMainMenu(const std::string& xml) override { MenuXml = xml; }
     void LoadSettings() override { ++SettingsLoads; }
+    void AddColor(unsigned color) override { Colors.push_back(color); }
+    void AddGridSizeSelection(int columns, int rows) override { GridSizes.push_back({columns, rows}); }
+    void AddMultiSelectGroup(const std::string& mainAction, const std::string& listAction,
+                             const std::vector<std::string>& subActions) override
+    {
+        Groups.push_back({mainAction, listAction, subActions});
+        Calls.push_back("group:" + mainAction);
+    }
+    void SelectMultiSelectIndex(const std::string& mainAction, int index) override
+    {
+        Calls.push_back("select:" + mainAction + "=" + std::to_string(index));
+    }
+    void NotifyMultiSelections() override { Calls.push_back("notify"); }
 
+    struct Group {
+        std::string Main, List;
+        std::vector<std::string> SubActions;
+    };
+    std::vector<unsigned> Colors;
+    std::vector<std::pair<int, int>> GridSizes;
+    std::vector<Group> Groups;
+    std::vector<std::string> Calls;
     std::map<std::string, bool> Visible, Checked, ToolbarVisible, Available;
     TRQNameList Enabled;
     std::string Language, ToolbarXml, MenuXml;
