@@ -334,3 +334,59 @@ TEST_F(TManagementFixture, SlicesOutsideTheAcceptableRangeShowTheBackground)
         EXPECT_EQ(centre == QColor(255, 0, 255), !c.InRange);
     }
 }
+
+TEST_F(TManagementFixture, ProcessedImageCarriesWhatIsNotInItsPixels)
+{
+    CSafePtr<CImage> image = MakeRamp(4000);
+    image->info->ParseXml("<image><filters><filter_operation_set><filter_count>1</filter_count>"
+                          "</filter_operation_set></filters><overlay_graphics><layer name=\"default\"/>"
+                          "</overlay_graphics><image_processing><image_element>"
+                          "<Attribute name=\"image_pseudocolor_window_offset\">3</Attribute>"
+                          "<Attribute name=\"image_pseudocolor_window_width\">4</Attribute>"
+                          "</image_element></image_processing></image>");
+    View.SetKeepOriginalImage(true);
+    View.SetFilteringEnabled(false);
+    View.SetImageSeries(Series({image}), 0);
+    View.SetDrawingsVisible(false);
+    View.SetMeasurementsVisible(false);
+    View.SetImplantsVisible(false);
+    View.SetMarkersVisible(false);
+    struct TCase {
+        TRQImageGetStyle Style;
+        bool KeepsGraphics;
+    };
+    for (const TCase c : {TCase{igsAsShown, true}, TCase{igsPlainImage, true}, TCase{igsAllOverlays, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.Style));
+        TImagePtr processed;
+        ASSERT_TRUE(View.GetProcessedImage(processed, c.Style));
+        CXmlTreeNode& xml = *processed->info;
+        tXmlTreeNodePtr general = xml.GetChild("general");
+        ASSERT_TRUE(general.Get());
+        EXPECT_EQ(general->GetAttributeChildValue("width"), std::to_string(processed->width));
+        EXPECT_EQ(general->GetAttributeChildValue("height"), std::to_string(processed->height));
+        EXPECT_EQ(general->GetAttributeChildValue("original"), "0");
+        // Filters and orientation are in the pixels.
+        EXPECT_FALSE(xml.GetChild("filters").Get());
+        EXPECT_EQ(xml.GetChild("overlay_graphics").Get() != nullptr, c.KeepsGraphics);
+    }
+    // The source keeps its own XML.
+    EXPECT_NE(View.GetWorkingImage()->info->GetXml().find("filter_count"), std::string::npos);
+}
+
+TEST_F(TManagementFixture, RawDataIsACopyOfTheOriginalTurnedAsShown)
+{
+    View.SetKeepOriginalImage(true);
+    auto series = Series({MakeRamp(3000)});
+    View.SetImageSeries(series, 0);
+    ASSERT_TRUE(View.RotateRight());
+    TImagePtr raw;
+    ASSERT_TRUE(View.GetRawData(raw));
+    EXPECT_NE(raw.Get(), series->GetImage(0).Get());
+    EXPECT_EQ(raw->orientation, View.GetWorkingImage()->orientation);
+    EXPECT_EQ(raw->width, View.GetWorkingImage()->width);
+
+    TRQUberImage empty;
+    TImagePtr none;
+    EXPECT_FALSE(empty.GetRawData(none));
+    EXPECT_FALSE(none.Get());
+}

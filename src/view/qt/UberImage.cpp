@@ -13,6 +13,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
+#include "metadata/ImageProcessing.h"
 #include "processing/ColorMap.h"
 #include "processing/ImageMinMax.h"
 #include "image/ImageResample.h"
@@ -2005,11 +2006,45 @@ TImagePtr PictureToImage(const QImage& picture)
 bool TRQUberImage::GetProcessedImage(TImagePtr& image, TRQImageGetStyle style)
 {
     image.Reset();
+    UpdateImageXml();
     QImage picture;
     if (!GetEntireImage(picture, style))
         return false;
-    image = PictureToImage(picture);
-    return image.Get() != nullptr;
+    try {
+        TImagePtr result = PictureToImage(picture);
+        if (!result.Get())
+            return false;
+        if (WorkingImage.Get()) {
+            // The derived image carries the source's XML; what is burned into
+            // its pixels is taken out, the rest stays as data.
+            result->info->ParseXml(WorkingImage->info->GetXml(), true);
+            tXmlTreeNodePtr general = Element(*result->info, "general");
+            SetKey(*general, "width", std::to_string(result->width));
+            SetKey(*general, "height", std::to_string(result->height));
+            SetKey(*general, "original", "0");
+            TProcessingKeepSet keep;
+            if (style == igsAsShown) {
+                if (!GetDrawingsVisible() && !GetMeasurementsVisible() && !GetImplantsVisible() &&
+                    !GetMarkersVisible())
+                    keep << pkOverlays;
+                if (!GetRoisVisible())
+                    keep << pkRois;
+                if (!GetPseudoColorsVisible())
+                    keep << pkPseudoColors;
+            } else if (style == igsPlainImage) {
+                keep << pkOverlays << pkRois << pkPseudoColors << pkColorMap;
+            }
+            ResetImageProcessing(result->info, keep);
+            if (ShowingGrayscale)
+                SetImagePseudoColorWindow(result->info, ImageControl.Get8BitIsodensityWidth(),
+                                          ImageControl.Get8BitIsodensityOffset(), true);
+        }
+        image = result;
+        return true;
+    } catch (const std::exception&) {
+        image.Reset();
+        return false;
+    }
 }
 
 bool TRQUberImage::GetThumbnail(TImagePtr& image)
@@ -2025,12 +2060,23 @@ bool TRQUberImage::GetThumbnail(TImagePtr& image)
 bool TRQUberImage::GetRawData(TImagePtr& image)
 {
     image.Reset();
-    if (!OriginalImage.Get() || !WorkingImage.Get())
+    if (!ForceOriginalImage() || !OriginalImage.Get())
         return false;
-    image = OriginalImage->Clone();
-    if (image.Get())
-        image->SetOrientation(WorkingImage->orientation);
-    return image.Get() != nullptr;
+    try {
+        image = OriginalImage->Clone();
+        if (image.Get() && WorkingImage.Get())
+            image->SetOrientation(WorkingImage->orientation);
+    } catch (const std::exception& e) {
+        image.Reset();
+        TRQError error(e, 2, "TRQUberImage", "GetRawData", "Copy failed\r\nindex=" + std::to_string(ImageIndex),
+                       false);
+        ReportError(error);
+    }
+    if (!image.Get()) {
+        ReportMessage("Cannot create copy of image.", "GetRawData", "index=" + std::to_string(ImageIndex));
+        return false;
+    }
+    return true;
 }
 
 bool GetGraphicsOverlayBitmap(QImage& bitmap, int background, TColor colour, TImagePtr image)
