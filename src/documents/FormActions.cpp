@@ -5,42 +5,17 @@
 
 namespace {
 
-const std::array<std::string, kFormActionCount> kNames = {
-    "ActionEditImageInfo", "ActionEditImageNotes", "ActionDICOMImageInfo", "ActionSaveImage",
-    "ActionInvertGrayscale", "ActionFlipHorizontal", "ActionFlipVertical", "ActionRotateLeft",
-    "ActionRotateRight", "ActionFilterEdgeDetectDiag1", "ActionFilterEdgeDetectDiag2",
-    "ActionFilterEdgeDetectHorz", "ActionFilterEdgeDetectVert", "ActionFilterEdgeDetectAll", "ActionFilterEmboss",
-    "ActionFilterMedian", "ActionFilterNoiseReduction", "ActionFilterUnsharpMasking",
-    "ActionFilterUnsharpMasking2", "ActionFilterUnsharpMasking3", "ActionFilterSharpening5x5",
-    "ActionFilterSharpening7x7", "ActionFilterSharpening9x9", "ActionFilterSharpening11x11",
-    "ActionFilterSharpening", "ActionFilterEdgeEnhance", "ActionFilter3DSumWeak", "ActionFilter3DSumNormal",
-    "ActionFilter3DSumStrong", "ActionUndo", "ActionFitToView", "ActionApplyDefaultSettings",
-    "ActionCopyToClipboard_View", "ActionCopyToClipboard_Image", "ActionExportWindow", "ActionExportEntireImage",
-    "ActionExportRawData", "ActionExportFMSWindow", "ActionExportFMSImages", "ActionDICOMExport",
-    "ActionQuickExport", "ActionToggleOverlayInfo", "ActionToggleDrawings", "ActionToggleMeasurements",
-    "ActionToggleImplants", "ActionToggleMarkers", "ActionToggleRois", "ActionOLGColor", "ActionOLGLineWidth",
-    "ActionOLGDeleteSelected", "ActionOLGDeleteAll", "ActionShowImplantDialog", "ActionToggleBadPixelCorrection",
-    "ActionTogglePseudoColor", "ActionShowAllGraphics", "ActionHideAllGraphics", "ActionViewFullscreen",
-    "ActionImagePresetLinear", "ActionImagePresetLog", "ActionImagePresetHighEq", "ActionImagePresetMedEq",
-    "ActionImagePresetLowEq", "ActionRestoreOriginal", "ActionRemoveFilters", "ActionQAWindowing",
-    "ActionCreateImageCopy", "ActionTogglePseudo", "ActionSetPseudoColor", "ActionImageStored",
-    "ActionMoveToPatient", "ActionDeleteImage", "ActionStoreImage", "ActionPointTool", "ActionPanTool",
-    "ActionZoomTool", "ActionZoomInTool", "ActionZoomOutTool", "ActionColorPickTool", "ActionCBTool",
-    "ActionCropImage", "ActionLinearRoiTool", "ActionEqualizedRoiTool", "ActionEqualizedCyanRoiTool",
-    "ActionMagnificationRoiTool", "ActionEqMagnificationRoiTool", "ActionOLGLineTool", "ActionOLGTextTool",
-    "ActionOLGAngleTool", "ActionOLGArrowTool", "ActionOLGRectTool", "ActionOLGCircleTool",
-    "ActionOLGMultiLineMeasureTool", "ActionOLGFreeAngleTool", "ActionOLGCalibrateTool", "ActionOLGFreeLineTool",
-    "ActionOLGMeasureImplant", "ActionImplantTool", "ActionImportToCurrentForm",
-    "ActionExtractImageFromCurrentForm", "ActionExtractAndCloseImageFromCurrentForm", "ActionRecaptureLastImage",
-    "ActionRecaptureSelectedImage", "ActionToggleImageGroupViewMode", "ActionSetStackView", "ActionSetMatrixView",
-    "ActionSelectAllVTImages", "ActionAdjustSliceAngle", "ActionLockSliceAngle", "ActionResetSliceAngleToZero",
-    "ActionResetSliceAngleToSuggestion", "ActionResetSliceAngle", "ActionToggleIgnoreImage",
-    "ActionStartReconstruction", "ActionToggleBookmarkFilter", "ActionToggleImageBookmark",
-    "ActionAssociateWithPan", "ActionRemovePanAssociation", "ActionShowCubeView",
-    "ActionUpdateFiducialCalibData", "ActionResetFiducialCalibData", "ActionFindFiducials",
-    "ActionFindFiducialsManually", "ActionEditFiducials", "ActionExportAndLaunchZovuzRQ",
-    "ActionExportAndLaunchZovuzQN", "ActionSliceSumThicknessMinimum",
-};
+// The shared table of form-action names, as texts.
+const std::array<std::string, kFormActionCount>& Names()
+{
+    static const std::array<std::string, kFormActionCount> names = [] {
+        std::array<std::string, kFormActionCount> texts;
+        for (std::size_t code = 0; code < kFormActionCodes; ++code)
+            texts[code] = kFormActionNames[code];
+        return texts;
+    }();
+    return names;
+}
 
 // The groups of codes that share one rule.
 enum class Rule {
@@ -164,15 +139,15 @@ TRQFormActions ToSet(const std::vector<std::pair<int, bool>>& steps)
 const std::string& FormActionName(int code)
 {
     static const std::string empty;
-    if (code < 0 || code >= kFormActionCount)
+    if (code < 0 || code >= kFormActionCodes)
         return empty;
-    return kNames[static_cast<std::size_t>(code)];
+    return Names()[static_cast<std::size_t>(code)];
 }
 
 int FormActionCode(const std::string& name)
 {
-    for (int code = 0; code < kFormActionCount; ++code)
-        if (kNames[static_cast<std::size_t>(code)] == name)
+    for (int code = 0; code < kFormActionCodes; ++code)
+        if (Names()[static_cast<std::size_t>(code)] == name)
             return code;
     return -1;
 }
@@ -185,7 +160,7 @@ std::vector<std::pair<int, bool>> ImageFormCapabilitySteps(const TRQCapabilitySt
     const auto& rules = Rules().rules;
     for (int code : {fac_ExportAndLaunchZovuzRQ, fac_ExportAndLaunchZovuzQN})
         steps.emplace_back(code, SingleAllows(rules[code], state));
-    for (int code = 0; code < kFormActionCount; ++code)
+    for (int code = 0; code < kFormActionCodes; ++code)
         if (code != fac_ExportAndLaunchZovuzRQ && code != fac_ExportAndLaunchZovuzQN)
             steps.emplace_back(code, SingleAllows(rules[code], state));
     return steps;
@@ -197,7 +172,7 @@ std::vector<std::pair<int, bool>> ImageStackFormCapabilitySteps(const TRQCapabil
     if (!state.Loaded)
         return steps;
     const auto& rules = Rules().rules;
-    for (int code = 0; code < kFormActionCount; ++code)
+    for (int code = 0; code < kFormActionCodes; ++code)
         steps.emplace_back(code, StackAllows(code, rules[code], state));
     return steps;
 }

@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-// Codes 0 to 125 in the order of the shared table of form actions.
-using TRQFormActions = std::bitset<126>;
+#include "controls/FormActions.h"
 
-constexpr int kFormActionCount = 126;
+// Codes 0 to 125 in the order of the shared table of form actions
+// (kFormActionNames); TRQFormActions holds one bit per code.
+inline constexpr int kFormActionCodes = static_cast<int>(kFormActionCount);
 
 enum TRQFormActionCode : int {
     fac_EditImageInfo = 0,

@@ -144,7 +144,7 @@ bool TRQImageDocument::CloseWithoutQuery()
 
 void TRQImageDocument::SetCapability(int code, bool on)
 {
-    if (code < 0 || code >= kFormActionCount)
+    if (code < 0 || code >= kFormActionCodes)
         return;
     const auto bit = static_cast<std::size_t>(code);
     if (Capabilities.test(bit) == on)
@@ -156,7 +156,7 @@ void TRQImageDocument::SetCapability(int code, bool on)
 
 bool TRQImageDocument::HasCapability(int code) const
 {
-    return code >= 0 && code < kFormActionCount && Capabilities.test(static_cast<std::size_t>(code));
+    return code >= 0 && code < kFormActionCodes && Capabilities.test(static_cast<std::size_t>(code));
 }
 
 void TRQImageDocument::ClearCapabilities()

@@ -23,7 +23,7 @@ TEST(FormActions, NameTableRoundTrips)
     EXPECT_EQ(FormActionName(125), "ActionSliceSumThicknessMinimum");
     EXPECT_EQ(FormActionName(126), "");
     EXPECT_EQ(FormActionName(-1), "");
-    for (int code = 0; code < kFormActionCount; ++code)
+    for (int code = 0; code < kFormActionCodes; ++code)
         EXPECT_EQ(FormActionCode(FormActionName(code)), code) << code;
     EXPECT_EQ(FormActionCode("ActionNothing"), -1);
 }
