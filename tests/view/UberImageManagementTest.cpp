@@ -390,3 +390,49 @@ TEST_F(TManagementFixture, RawDataIsACopyOfTheOriginalTurnedAsShown)
     EXPECT_FALSE(empty.GetRawData(none));
     EXPECT_FALSE(none.Get());
 }
+
+TEST_F(TManagementFixture, CalibrationFromTheImageTheDeviceOrTheOwner)
+{
+    auto group = [](const char* name, const char* width, const char* height, const char* calibrated = nullptr) {
+        std::string xml = std::string("<") + name + "><Attribute name=\"pixel_width\">" + width +
+                          "</Attribute><Attribute name=\"pixel_height\">" + height + "</Attribute>";
+        if (calibrated)
+            xml += std::string("<Attribute name=\"calibrated\">") + calibrated + "</Attribute>";
+        return xml + "</" + name + ">";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Xml;
+        bool Handler;
+        double Width, Height;
+        bool Calibrated;
+    };
+    const TCase cases[] = {
+        {"calibrated, comma separator", group("calibration", "0,085", "0.09", "1"), false, 0.085, 0.09, true},
+        {"calibrated key missing", group("calibration", "0.1", "0.2"), false, 0.1, 0.2, false},
+        {"device data", group("calibration", "x", "0.2") + group("device_data", "0.05", "0.06"), false, 0.05, 0.06,
+         false},
+        {"height unreadable everywhere, no handler",
+         group("calibration", "0.1", "y") + group("device_data", "0.1", "y"), false, 0.07, 0.07, false},
+        {"nothing, the owner's default", "", true, 0.2, 0.3, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRQUberImage view;
+        int asked = 0;
+        if (c.Handler)
+            view.OnGetDefaultCalibration = [&](TImagePtr, double& w, double& h) {
+                ++asked;
+                EXPECT_EQ(w, 0.0);  // what the failed parses left
+                w = 0.2;
+                h = 0.3;
+            };
+        CSafePtr<CImage> image = MakeRamp(1000);
+        image->info->ParseXml("<image>" + c.Xml + "</image>");
+        view.SetImageSeries(Series({image}), 0);
+        EXPECT_DOUBLE_EQ(view.GetPixelWidth(), c.Width);
+        EXPECT_DOUBLE_EQ(view.GetPixelHeight(), c.Height);
+        EXPECT_EQ(view.GetCalibrated(), c.Calibrated);
+        EXPECT_EQ(asked, c.Handler ? 1 : 0);
+    }
+}

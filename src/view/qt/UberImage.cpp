@@ -958,28 +958,34 @@ bool TRQUberImage::UpdateImagePtr()
 
 void TRQUberImage::LoadCalibration()
 {
-    double width = 0.07;
-    double height = 0.07;
-    bool calibrated = false;
-    bool found = false;
-    if (WorkingImage.Get())
-        if (auto calibration = FindElement(*WorkingImage->info, "calibration"); calibration.Get()) {
-            double w = 0, h = 0;
-            if (TryStrToFloatAnySeparator(calibration->GetAttributeChildValue("pixel_width"), w, 0.0) &&
-                TryStrToFloatAnySeparator(calibration->GetAttributeChildValue("pixel_height"), h, 0.0) && w > 0 &&
-                h > 0) {
-                width = w;
-                height = h;
-                calibrated = calibration->GetAttributeChildValue("calibrated") == "1";
-                found = true;
+    PixelWidth = 0.07;
+    PixelHeight = 0.07;
+    Calibrated = false;
+    if (WorkingImage.Get()) {
+        const CXmlTreeNode& xml = *WorkingImage->info;
+        // The width first; the height only when the width parsed. A text that
+        // does not parse leaves 0.
+        auto readPair = [this](const tXmlTreeNodePtr& group) {
+            const std::string width = group.Get() ? group->GetAttributeChildValue("pixel_width") : std::string();
+            const std::string height = group.Get() ? group->GetAttributeChildValue("pixel_height") : std::string();
+            return TryStrToFloatAnySeparator(width, PixelWidth, 0.0) &&
+                   TryStrToFloatAnySeparator(height, PixelHeight, 0.0);
+        };
+        tXmlTreeNodePtr calibration = FindElement(xml, "calibration");
+        if (readPair(calibration)) {
+            Calibrated = calibration->GetAttributeChildValue("calibrated") == "1";
+        } else if (!readPair(FindElement(xml, "device_data"))) {
+            // The capture device's pixel size neither: the owner's default.
+            if (OnGetDefaultCalibration) {
+                OnGetDefaultCalibration(WorkingImage, PixelWidth, PixelHeight);
+            } else {
+                PixelWidth = 0.07;
+                PixelHeight = 0.07;
             }
         }
-    if (!found && OnGetDefaultCalibration)
-        OnGetDefaultCalibration(WorkingImage, width, height);
-    PixelWidth = width;
-    PixelHeight = height;
-    Calibrated = calibrated;
-    Graphics->SetCalibration(Calibrated, PixelWidth, PixelHeight);
+    }
+    if (PixelWidth > 0 && PixelHeight > 0)
+        Graphics->SetCalibration(Calibrated, PixelWidth, PixelHeight);
 }
 
 void TRQUberImage::ReloadImage()
