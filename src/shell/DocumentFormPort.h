@@ -6,12 +6,16 @@
 
 #include <bitset>
 #include <string>
+#include <vector>
 
 #include "coretal/SafePtr.h"
 #include "metadata/ImageEnums.h"
 #include "shell/GuardedForm.h"
 
 class CImageSeries;
+class CFMSTemplate;
+class CPatient;
+class CStudy;
 
 // The actions a document form currently allows (positions of the form
 // action table).
@@ -91,10 +95,19 @@ public:
     virtual bool QuerySave() = 0;
     // Closes the form (it frees itself); the area no longer lists it.
     virtual void CloseForm() = 0;
-    // The image tool the form starts with (the program state's active tool).
-    virtual void SetActiveTool(int tool) { (void)tool; }
-    // Runs the automatic image operations on the form's images.
-    virtual void ApplyAutoOperations() {}
+    // Full-mouth-series forms: the capture templates offered, the default
+    // the form picked from them (remembered in its settings; may be empty)
+    // and the start of a new series on a template.
+    virtual void SetTemplateList(const std::vector<CSafePtr<CFMSTemplate>>& templates) { (void)templates; }
+    virtual CSafePtr<CFMSTemplate> GetDefaultTemplate() const { return CSafePtr<CFMSTemplate>(); }
+    virtual bool InitializeFromTemplate(const CSafePtr<CFMSTemplate>& start, const CSafePtr<CStudy>& study,
+                                        const CSafePtr<CPatient>& patient)
+    {
+        (void)start;
+        (void)study;
+        (void)patient;
+        return false;
+    }
     // Closes the form without the save question; true when it closed.
     virtual bool CloseFormWithoutQuery()
     {

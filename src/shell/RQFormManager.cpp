@@ -648,10 +648,10 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         PlaceForm(form, false);
         Factory->ShowForm(form);
         if (kind != rqfkFMS && OnGetActiveTool) {
-            form->SetActiveTool(OnGetActiveTool());
+            form->Perform("SetActiveTool", OnGetActiveTool());
         }
         if (fromServer) {
-            form->ApplyAutoOperations();
+            form->Perform("ApplyAutoOperations", 0);
         }
         if (readOnly && OnNotice) {
             bool seriesForm = kind == rqfkProjSeries || kind == rqfkRecoSeries;
@@ -693,4 +693,37 @@ CSafePtr<CFMSTemplate> TRQFormManager::ChooseStartingTemplate(const std::vector<
         }
     }
     return CSafePtr<CFMSTemplate>();
+}
+
+IRQDocumentForm* TRQFormManager::CreateFMSFormFromTemplate(const CSafePtr<CFMSTemplate>& callerTemplate,
+                                                           const CSafePtr<CStudy>& study,
+                                                           const CSafePtr<CPatient>& patient)
+{
+    if (!Factory) {
+        return nullptr;
+    }
+    IRQDocumentForm* form = Factory->CreateForm(rqfkFMS);
+    if (!form) {
+        return nullptr;
+    }
+    TRQGuardedPtr<IRQDocumentForm> guarded(form);
+    InitializeFormOptions(form);
+    if (OnFormCreated) {
+        OnFormCreated(form);
+    }
+    std::vector<CSafePtr<CFMSTemplate>> templates;
+    if (OnGetTemplateList) {
+        OnGetTemplateList(templates);
+    }
+    form->SetTemplateList(templates);
+    CSafePtr<CFMSTemplate> start = ChooseStartingTemplate(templates, callerTemplate, form->GetDefaultTemplate());
+    if (!start.Get() || !form->InitializeFromTemplate(start, study, patient)) {
+        if (IRQDocumentForm* made = guarded.Get()) {
+            made->CloseFormWithoutQuery();
+        }
+        return nullptr;
+    }
+    PlaceForm(form, false);
+    Factory->ShowForm(form);
+    return form;
 }

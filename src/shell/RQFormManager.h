@@ -105,6 +105,14 @@ public:
     // a series locked here is unlocked again when a later step fails.
     IRQDocumentForm* CreateOpenedSeriesForm(TRQFormKind kind, const CSafePtr<CImageSeries>& series, bool& readOnly);
 
+    // A new full-mouth-series form on a template: null when no templates
+    // are offered (the form made is closed again) or the form failed.
+    IRQDocumentForm* CreateFMSFormFromTemplate(const CSafePtr<CFMSTemplate>& callerTemplate,
+                                               const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    // The capture templates on offer (the intraoral capture dialog's); none
+    // when unassigned.
+    std::function<void(std::vector<CSafePtr<CFMSTemplate>>& templates)> OnGetTemplateList;
+
     // The first template of a new full-mouth series: the caller's when it is
     // in the list, else the form's default, else the first of the list; empty
     // only for an empty list.

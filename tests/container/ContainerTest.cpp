@@ -464,8 +464,8 @@ TEST(Container, OpenedFormsGetTheLockNoticeTheActiveToolAndServerOperations)
             EXPECT_TRUE(f.messages.Messages.empty());
         }
         const std::vector<std::string>& log = f.factory.Forms.back()->Log;
-        EXPECT_NE(std::find(log.begin(), log.end(), "tool:" + std::to_string(rqatZoom)), log.end());
-        EXPECT_EQ(std::find(log.begin(), log.end(), "auto"), log.end());
+        EXPECT_NE(std::find(log.begin(), log.end(), "SetActiveTool(" + std::to_string(rqatZoom) + ")"), log.end());
+        EXPECT_EQ(std::find(log.begin(), log.end(), "ApplyAutoOperations(0)"), log.end());
     }
 }
 
@@ -485,7 +485,7 @@ TEST(Container, OnlyReconstructionsSavedByTheServerGetTheAutomaticOperations)
         ASSERT_NE(f.container.GetFormManager()->CreateOpenedSeriesForm(rqfkRecoSeries, series, readOnly), nullptr);
         EXPECT_EQ(acknowledged, 1);
         const std::vector<std::string>& log = f.factory.Forms.back()->Log;
-        bool automatic = std::find(log.begin(), log.end(), "auto") != log.end();
+        bool automatic = std::find(log.begin(), log.end(), "ApplyAutoOperations(0)") != log.end();
         EXPECT_EQ(automatic, std::string(saver) == "ZuzaZerazu");
     }
 }

@@ -353,3 +353,59 @@ TEST(FormManager, StartingTemplateOfAFullMouthSeries)
     EXPECT_EQ(TRQFormManager::ChooseStartingTemplate({}, a, a).Get(), nullptr);
     EXPECT_EQ(TRQFormManager::ChooseStartingTemplate({none, b}, none, none).Get(), b.Get());
 }
+
+namespace {
+
+class CFakeFmsForm : public CFakeForm {
+public:
+    CFakeFmsForm() : CFakeForm(rqfkFMS) {}
+    void SetTemplateList(const std::vector<CSafePtr<CFMSTemplate>>& templates) override { Templates = templates; }
+    CSafePtr<CFMSTemplate> GetDefaultTemplate() const override { return Default; }
+    bool InitializeFromTemplate(const CSafePtr<CFMSTemplate>& start, const CSafePtr<CStudy>&,
+                                const CSafePtr<CPatient>&) override
+    {
+        Started = start;
+        return true;
+    }
+    std::vector<CSafePtr<CFMSTemplate>> Templates;
+    CSafePtr<CFMSTemplate> Default, Started;
+};
+
+struct CFmsFactory : IRQDocumentFormFactory {
+    IRQDocumentForm* CreateForm(TRQFormKind kind) override
+    {
+        Kinds.push_back(kind);
+        Form.Default = Default;
+        return &Form;
+    }
+    void ShowForm(IRQDocumentForm*) override { ++Shown; }
+    CFakeFmsForm Form;
+    CSafePtr<CFMSTemplate> Default;
+    std::vector<TRQFormKind> Kinds;
+    int Shown = 0;
+};
+
+}  // namespace
+
+TEST(FormManager, FullMouthSeriesFromATemplateNeedsOfferedTemplates)
+{
+    CFakeArea area;
+    CFmsFactory factory;
+    TRQFormManager manager(&area, &factory, nullptr);
+    CSafePtr<CFMSTemplate> first(new CFMSTemplate()), second(new CFMSTemplate()), caller(new CFMSTemplate());
+
+    // Nothing offers templates (no intraoral capture dialog): the form is made and closed again.
+    EXPECT_EQ(manager.CreateFMSFormFromTemplate(caller, CSafePtr<CStudy>(), CSafePtr<CPatient>()), nullptr);
+    EXPECT_EQ(factory.Kinds, std::vector<TRQFormKind>{rqfkFMS});
+    EXPECT_TRUE(factory.Form.Closed);
+    EXPECT_EQ(factory.Shown, 0);
+
+    factory.Form.Closed = false;
+    factory.Default = second;
+    manager.OnGetTemplateList = [&](std::vector<CSafePtr<CFMSTemplate>>& list) { list = {first, second}; };
+    EXPECT_EQ(manager.CreateFMSFormFromTemplate(caller, CSafePtr<CStudy>(), CSafePtr<CPatient>()), &factory.Form);
+    EXPECT_EQ(factory.Form.Templates.size(), 2u);
+    EXPECT_EQ(factory.Form.Started.Get(), second.Get());  // the caller's is not offered: the form's default
+    EXPECT_EQ(factory.Shown, 1);
+    EXPECT_FALSE(factory.Form.Closed);
+}

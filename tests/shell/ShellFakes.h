@@ -158,8 +158,6 @@ public:
         }
     }
 
-    void SetActiveTool(int tool) override { Log.push_back("tool:" + std::to_string(tool)); }
-    void ApplyAutoOperations() override { Log.push_back("auto"); }
     bool CloseFormWithoutQuery() override
     {
         Log.push_back("close-without-query");
