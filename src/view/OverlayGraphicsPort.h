@@ -55,6 +55,9 @@ public:
     virtual void SetImageOrigin(double x, double y) = 0;
     virtual void SetMeasurementUnit(int unit) = 0;
     virtual void SetCalibration(bool calibrated, double pixelWidth, double pixelHeight) = 0;
+    // Text size factor of the graphics and the size factor of their handles.
+    virtual void SetFontSize(double factor) { (void)factor; }
+    virtual void SetGraphicSizeFactor(double factor) { (void)factor; }
 
     // Paints the visible graphics onto a picture of the image at another
     // geometry (rendering and export): zoom percentage, the original pixel at

@@ -73,6 +73,10 @@ public:
         xml = tXmlTreeNodePtr(new CXmlTreeNode("graphic", false));
         return true;
     }
+    void SetFontSize(double factor) override { FontSize = factor; }
+    void SetGraphicSizeFactor(double factor) override { SizeFactor = factor; }
+    double FontSize = 0;
+    double SizeFactor = 0;
     int Implants = 0;
     bool Selected = false;
     class TLayer : public TRQGraphicControl {
@@ -240,4 +244,13 @@ TEST_F(TCommandFixture, DeletingWithThePointToolRestoresTheDefaultCursor)
     EXPECT_EQ(top->GetCursor(), crHandPoint);
     View.DeleteSelectedItem();
     EXPECT_EQ(top->GetCursor(), crDefault);
+}
+
+TEST_F(TCommandFixture, GraphicsGetTheTextSizeOfTheImage)
+{
+    Show(MakeImage());
+    EXPECT_DOUBLE_EQ(Graphics.FontSize, 0.5);
+    EXPECT_DOUBLE_EQ(Graphics.SizeFactor, 0.5);
+    Show(CSafePtr<CImage>(new CImage(1740, 1080, 12, 2, 1)));
+    EXPECT_DOUBLE_EQ(Graphics.FontSize, 2.0);
 }

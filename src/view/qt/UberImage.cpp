@@ -23,6 +23,7 @@
 #include "view/RQRoiTool.h"
 #include "view/RoiPreparations.h"
 #include "view/GraphicColors.h"
+#include "view/GraphicsScale.h"
 
 namespace {
 
@@ -988,8 +989,17 @@ void TRQUberImage::LoadCalibration()
         Graphics->SetCalibration(Calibrated, PixelWidth, PixelHeight);
 }
 
+void TRQUberImage::UpdateGraphicsScale()
+{
+    Graphics->SetFontSize(WorkingImage.Get() ? GraphicsFontFactor(WorkingImage->width, WorkingImage->height) : 2.0);
+    Graphics->SetGraphicSizeFactor(0.5);
+    if (PixelWidth > 0 && PixelHeight > 0)
+        Graphics->SetCalibration(Calibrated, PixelWidth, PixelHeight);
+}
+
 void TRQUberImage::ReloadImage()
 {
+    UpdateGraphicsScale();
     if (!WorkingImage.Get()) {
         ImageControl.SetImage(TImagePtr());
         if (OnImageChanged)

@@ -280,6 +280,8 @@ private:
     // Hands the working image (or the whole series) to the grey display.
     void FillGrayDisplay();
     void LoadCalibration();
+    // Hands the text size for the image's size and the calibration to the graphics.
+    void UpdateGraphicsScale();
     void ApplyDefaultImageSettings();
     bool ApplyRestoredImageSettings();
     void ApplyImageSettings(const TImageSettingsEvent& event);
