@@ -242,6 +242,30 @@ bool TRQFormManager::ActivateFormOf(const std::string& guid, IRQDocumentForm*& f
     return false;
 }
 
+bool TRQFormManager::IsChildForm(const IRQDocumentForm* form) const
+{
+    for (int i = 0; form && Area && i < Area->GetChildCount(); ++i) {
+        if (Area->GetChildForm(i) == form) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRQFormManager::ActivateIfChild(IRQDocumentForm* form)
+{
+    if (!IsChildForm(form)) {
+        return false;
+    }
+    Area->ActivateChild(form);
+    return true;
+}
+
+IRQDocumentForm* TRQFormManager::FindChildImageForm(IRQDocumentForm* form) const
+{
+    return IsChildForm(form) && GetFormKind(form) != rqfkNone ? form : nullptr;
+}
+
 bool TRQFormManager::ActivateFMSForm(const std::string& guid)
 {
     IRQDocumentForm* form = nullptr;

@@ -72,6 +72,12 @@ public:
     bool FindFormOf(const std::string& guid, IRQDocumentForm*& form) const;
     bool ActivateFormOf(const std::string& guid, IRQDocumentForm*& form);
     bool FindFMSForm(const std::string& guid, IRQDocumentForm*& form) const;
+    // Whether the form is one of the document area's children.
+    bool IsChildForm(const IRQDocumentForm* form) const;
+    // Activates the form when it is a child; false otherwise.
+    bool ActivateIfChild(IRQDocumentForm* form);
+    // The form itself when it is a child and an image form, else null.
+    IRQDocumentForm* FindChildImageForm(IRQDocumentForm* form) const;
     // Finds the full-mouth-series form, activates it and restores it when
     // minimised.
     bool ActivateFMSForm(const std::string& guid);

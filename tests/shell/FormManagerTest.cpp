@@ -409,3 +409,20 @@ TEST(FormManager, FullMouthSeriesFromATemplateNeedsOfferedTemplates)
     EXPECT_EQ(factory.Shown, 1);
     EXPECT_FALSE(factory.Form.Closed);
 }
+
+TEST(FormManager, ChildFormQueries)
+{
+    Fixture f;
+    CFakeForm image, other(rqfkNone), outside;
+    f.area.Forms = {&image, &other};
+    EXPECT_TRUE(f.manager.IsChildForm(&other));  // any class
+    EXPECT_FALSE(f.manager.IsChildForm(&outside));
+    EXPECT_FALSE(f.manager.IsChildForm(nullptr));
+    EXPECT_EQ(f.manager.FindChildImageForm(&image), &image);
+    EXPECT_EQ(f.manager.FindChildImageForm(&other), nullptr);
+    EXPECT_EQ(f.manager.FindChildImageForm(&outside), nullptr);
+    EXPECT_FALSE(f.manager.ActivateIfChild(&outside));
+    EXPECT_TRUE(f.area.Activated.empty());
+    EXPECT_TRUE(f.manager.ActivateIfChild(&image));
+    EXPECT_EQ(f.area.Activated, std::vector<CFakeForm*>{&image});
+}
