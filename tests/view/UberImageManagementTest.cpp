@@ -436,3 +436,30 @@ TEST_F(TManagementFixture, CalibrationFromTheImageTheDeviceOrTheOwner)
         EXPECT_EQ(asked, c.Handler ? 1 : 0);
     }
 }
+
+TEST_F(TManagementFixture, CropCutsTheOriginalPixelsWithTheCornersIncluded)
+{
+    View.SetKeepOriginalImage(true);
+    View.SetImageSeries(Series({MakeRamp(3000)}), 0);
+    ASSERT_TRUE(View.ApplyFilter(ftEmboss));  // the cut-out ignores the filters
+    std::vector<TImagePtr> cut;
+    View.OnImageCropped = [&](TImagePtr image) { cut.push_back(image); };
+    const auto original = Pixels(MakeRamp(3000));
+
+    ASSERT_TRUE(View.CropImage(40, 30, 5, 5));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0]->width, 36u);
+    EXPECT_EQ(cut[0]->height, 26u);
+    const auto pixels = Pixels(cut[0]);
+    EXPECT_EQ(pixels[0], original[5 * 120 + 5]);
+    EXPECT_EQ(pixels[25 * 36 + 35], original[30 * 120 + 40]);
+
+    // Corners beyond the image are clamped.
+    ASSERT_TRUE(View.CropImage(-5, -5, 500, 500));
+    EXPECT_EQ(cut.back()->width, 120u);
+    EXPECT_EQ(cut.back()->height, 80u);
+    // Nine pixels in either direction do nothing.
+    EXPECT_FALSE(View.CropImage(0, 0, 9, 40));
+    EXPECT_FALSE(View.CropImage(0, 0, 40, 9));
+    EXPECT_EQ(cut.size(), 2u);
+}

@@ -224,25 +224,7 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         ShownPixelPosition(start.X, start.Y, x1, y1);
         ShownPixelPosition(end.X, end.Y, x2, y2);
-        if (OnImageCropped) {
-            const int left = std::max(0, std::min(x1, x2));
-            const int top = std::max(0, std::min(y1, y2));
-            const int right = std::min<int>(WorkingImage->width, std::max(x1, x2));
-            const int bottom = std::min<int>(WorkingImage->height, std::max(y1, y2));
-            if (right > left && bottom > top && WorkingImage->bytesPerPixel > 0) {
-                TImagePtr cropped(new CImage(static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top),
-                                             WorkingImage->bits, WorkingImage->bytesPerPixel, WorkingImage->type));
-                const unsigned char* source = WorkingImage->GetFrameBuffer(0);
-                unsigned char* target = cropped->GetFrameBuffer(0);
-                const std::size_t bpp = WorkingImage->bytesPerPixel;
-                for (int row = top; row < bottom; ++row)
-                    std::copy_n(source + (static_cast<std::size_t>(row) * WorkingImage->width + left) * bpp,
-                                static_cast<std::size_t>(right - left) * bpp,
-                                target + static_cast<std::size_t>(row - top) * (right - left) * bpp);
-                cropped->info->ParseXml(WorkingImage->info->GetXml(), true);
-                OnImageCropped(cropped);
-            }
-        }
+        CropImage(x1, y1, x2, y2);
     };
     info.OnCaptureMouse = [](bool) {};
     OverlayLayer.BelowMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { RouteMouseDown(b, s, x, y); };
@@ -1586,6 +1568,42 @@ bool TRQUberImage::GetSelectedGraphicInfo(std::uint8_t& kind, tXmlTreeNodePtr& x
     kind = 0;
     xml.Reset();
     return false;
+}
+
+bool TRQUberImage::CropImage(int x1, int y1, int x2, int y2)
+{
+    TImagePtr copy;
+    if (!GetRawData(copy) || copy->width == 0 || copy->height == 0)
+        return false;
+    const int maxX = static_cast<int>(copy->width) - 1;
+    const int maxY = static_cast<int>(copy->height) - 1;
+    const int left = std::clamp(std::min(x1, x2), 0, maxX);
+    const int top = std::clamp(std::min(y1, y2), 0, maxY);
+    const int right = std::clamp(std::max(x1, x2), 0, maxX);
+    const int bottom = std::clamp(std::max(y1, y2), 0, maxY);
+    // Selections under 10 pixels in either direction are taken as slips.
+    if (right - left < 10 || bottom - top < 10)
+        return false;
+    TImagePtr cropped;
+    try {
+        const unsigned width = static_cast<unsigned>(right - left + 1);
+        cropped = TImagePtr(new CImage(width, static_cast<unsigned>(bottom - top + 1), copy->bits,
+                                       copy->bytesPerPixel, copy->type));
+        cropped->orientation = copy->orientation < 8 ? copy->orientation : 5;
+        const unsigned char* source = copy->GetFrameBuffer(0);
+        unsigned char* target = cropped->GetFrameBuffer(0);
+        const std::size_t bpp = copy->bytesPerPixel;
+        for (int row = top; row <= bottom; ++row)
+            std::copy_n(source + (static_cast<std::size_t>(row) * copy->width + left) * bpp, width * bpp,
+                        target + static_cast<std::size_t>(row - top) * width * bpp);
+    } catch (const std::exception&) {
+        cropped.Reset();
+    }
+    if (!cropped.Get())
+        return false;
+    if (OnImageCropped)
+        OnImageCropped(cropped);
+    return true;
 }
 
 void TRQUberImage::SetImageCursor(TCursor cursor) { OverlayLayer.SetCursor(cursor); }

@@ -205,6 +205,10 @@ public:
     void ShowImplantDialog();
     // The selected graphic's kind and XML; kind 0 and no XML when none is selected.
     bool GetSelectedGraphicInfo(std::uint8_t& kind, tXmlTreeNodePtr& xml);
+    // Cuts the rectangle between the two points (pixels of the image as
+    // shown, corners included) out of the original pixels as a new image
+    // handed to OnImageCropped; false for a selection under 10 pixels.
+    bool CropImage(int x1, int y1, int x2, int y2);
     // The cursor of the top layer.
     void SetImageCursor(TCursor cursor);
     bool HasFilters();
