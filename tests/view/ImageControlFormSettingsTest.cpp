@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -227,4 +228,36 @@ TEST(ImageController, FormPlacementSurvivesThroughTheSettingsStore)
     ASSERT_TRUE(settings->ReadInteger(controller.SettingsPath, "Width", width, 0));
     EXPECT_EQ(width, 300);
     ReleaseIniWrapper();
+}
+
+TEST(ImageControlFormWidget, HistogramMenuShowsTheOptionsInForce)
+{
+    qttest::EnsureQtApplication();
+    TRQImageController controller;
+    controller.SetLogarithmicHistogramScale(true);
+    controller.SetLimitHistogramLeftEndValueCount(5);
+    controller.SetVisible(true);
+    ASSERT_NE(controller.GetForm(), nullptr);
+    QMenu& menu = controller.GetForm()->HistogramMenu();
+    Q_EMIT menu.aboutToShow();
+    std::vector<bool> checked;
+    std::vector<QAction*> items;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator()) {
+            checked.push_back(action->isChecked());
+            items.push_back(action);
+        }
+    EXPECT_EQ(checked, (std::vector<bool>{false, true, false, true, false}));
+    // The peak item toggles the controller's count between 0 and 5.
+    items[2]->trigger();
+    EXPECT_EQ(controller.GetLimitHistogramPeakValueCount(), 5);
+    items[2]->trigger();
+    EXPECT_EQ(controller.GetLimitHistogramPeakValueCount(), 0);
+    // The linear item changes the scale back.
+    int scaleChanges = 0;
+    controller.OnHistogramScaleChange = [&](TRQImageController*) { ++scaleChanges; };
+    items[0]->trigger();
+    EXPECT_FALSE(controller.GetLogarithmicHistogramScale());
+    EXPECT_EQ(scaleChanges, 1);
+    controller.SetVisible(false);
 }

@@ -262,6 +262,20 @@ TRQImageControlForm::TRQImageControlForm(QWidget* parent, bool touchPanelMode)
             OnToggleLimit(2);
     });
 
+    // On opening, the check marks show the histogram options in force.
+    for (QAction* action : menu_->actions())
+        action->setCheckable(!action->isSeparator());
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        const THistogramViewModel& histogram = histogramView_->Model();
+        const bool checks[5] = {!histogram.LogarithmicHistogramScale, histogram.LogarithmicHistogramScale,
+                                histogram.LimitHistogramPeakValueCount != 0,
+                                histogram.LimitHistogramLeftEndValueCount != 0,
+                                histogram.LimitHistogramRightEndValueCount != 0};
+        int item = 0;
+        for (QAction* action : menu_->actions())
+            if (!action->isSeparator() && item < 5)
+                action->setChecked(checks[item++]);
+    });
     model_.Changed = [this] { Mirror(); };
     model_.RepaintLutView = [this] { lutView_->repaint(); };
     model_.RepaintHistogramView = [this] { histogramView_->repaint(); };
