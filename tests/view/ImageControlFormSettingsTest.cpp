@@ -261,3 +261,22 @@ TEST(ImageControlFormWidget, HistogramMenuShowsTheOptionsInForce)
     EXPECT_EQ(scaleChanges, 1);
     controller.SetVisible(false);
 }
+
+TEST(ImageController, ColoursReachTheBarsOfEveryForm)
+{
+    qttest::EnsureQtApplication();
+    TRQImageController controller;
+    controller.SetTrackBarMarkerColor(clRed);
+    controller.SetVisible(true);
+    ASSERT_NE(controller.GetForm(), nullptr);
+    EXPECT_EQ(controller.GetForm()->BrightnessBar().MarkerColor, clRed);
+    EXPECT_EQ(controller.GetForm()->GammaBar().BackGroundColor, clBtnFace);
+    controller.SetBackGroundColor(clYellow);
+    controller.SetTrackBarMarkerColor(clBlue);
+    for (TRQTrackBar* bar : {&controller.GetForm()->BrightnessBar(), &controller.GetForm()->ContrastBar(),
+                             &controller.GetForm()->GammaBar()}) {
+        EXPECT_EQ(bar->MarkerColor, clBlue);
+        EXPECT_EQ(bar->BackGroundColor, clYellow);
+    }
+    controller.SetVisible(false);
+}

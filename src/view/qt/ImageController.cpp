@@ -107,6 +107,11 @@ void TRQImageController::ApplyColors()
     Form->setPalette(palette);
     Form->HistogramView().Model().BackgroundColor = BackgroundColor;
     Form->HistogramView().update();
+    for (TRQTrackBar* bar : {&Form->BrightnessBar(), &Form->ContrastBar(), &Form->GammaBar()}) {
+        bar->BackGroundColor = BackgroundColor;
+        bar->MarkerColor = MarkerColor;
+        bar->SetColors();
+    }
 }
 
 void TRQImageController::SetEnabled(bool enabled)
@@ -129,7 +134,11 @@ void TRQImageController::SetBackGroundColor(TColor color)
     ApplyColors();
 }
 
-void TRQImageController::SetTrackBarMarkerColor(TColor color) { MarkerColor = color; }
+void TRQImageController::SetTrackBarMarkerColor(TColor color)
+{
+    MarkerColor = color;
+    ApplyColors();
+}
 
 void TRQImageController::SetMouseSensitivity(double sensitivity)
 {
