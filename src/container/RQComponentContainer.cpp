@@ -538,6 +538,9 @@ void TRQComponentContainer::UpdateToolActions()
 
 void TRQComponentContainer::SelectActiveTool()
 {
+    if (State && FormManager) {
+        FormManager->SetActiveToolOfForms(static_cast<int>(State->GetActiveTool()));
+    }
     UpdateToolActions();
     if (!State || !PseudoController) {
         return;

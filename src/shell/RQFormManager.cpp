@@ -383,6 +383,22 @@ bool TRQFormManager::CloseStudyForms(const std::string& studyGuid)
     return result;
 }
 
+void TRQFormManager::SetActiveToolOfForms(int tool)
+{
+    // Guarded pointers taken first: switching a tool may close or free a form.
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
+    for (int i = 0; Area && i < Area->GetChildCount(); ++i) {
+        if (IRQDocumentForm* form = Area->GetChildForm(i)) {
+            forms.emplace_back(form);
+        }
+    }
+    for (auto& form : forms) {
+        if (IRQDocumentForm* f = form.Get()) {
+            f->Perform("SetActiveTool", tool);
+        }
+    }
+}
+
 void TRQFormManager::RepaintForms()
 {
     std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;

@@ -93,6 +93,8 @@ public:
     // closes those of the study. False when a form refused; the walk goes on.
     bool CloseStudyForms(const std::string& studyGuid);
     void RepaintForms();
+    // Every document form of the area gets the tool (a TRQActiveTool).
+    void SetActiveToolOfForms(int tool);
     void UpdateMDIParent();
     void ForwardToActiveForm(int notches);
     // Whole notches of a wheel turn (120 per notch, toward zero): a turn

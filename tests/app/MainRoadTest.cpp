@@ -178,10 +178,7 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
     // The user picks the contrast/brightness tool...
     ASSERT_TRUE(container->ExecuteActionByName("ActionCBTool", true));
     EXPECT_EQ(container->GetState()->GetActiveTool(), rqatCB);
-    // The shell does not yet hand the chosen tool to the open windows; the
-    // window gets it through its form operation, as the form manager is to
-    // hand it.
-    opened->Perform("SetActiveTool", rqatCB);
+    // The container hands the chosen tool to every open window.
     EXPECT_EQ(view->GetActiveTool(), rqtool::CB);
 
     // ...and drags over the image: up and to the left.

@@ -1,6 +1,7 @@
 #include "shell/RQFormManager.h"
 
 #include "database/FMSeries.h"
+#include "shell/RQState.h"
 
 #include "ShellFakes.h"
 
@@ -71,6 +72,17 @@ TEST(FormManager, OptionsReachEveryFormOnlyWhenChanged)
     f.manager.SetShowSlotTitle(true);
     EXPECT_EQ(a.Log, (std::vector<std::string>{"unit", "teeth", "bypass", "slot", "brightness", "sensor:Zenta"}));
     EXPECT_EQ(b.Log.size(), 6u);
+}
+
+TEST(FormManager, EveryFormOfTheAreaGetsTheActiveTool)
+{
+    Fixture f;
+    f.manager.SetActiveToolOfForms(rqatCB);  // no forms: nothing to tell
+    CFakeForm a, b(rqfkImageStack);
+    f.area.Forms = {&a, &b};
+    f.manager.SetActiveToolOfForms(rqatCB);
+    EXPECT_EQ(a.Log, (std::vector<std::string>{"SetActiveTool(6)"}));
+    EXPECT_EQ(b.Log, (std::vector<std::string>{"SetActiveTool(6)"}));
 }
 
 TEST(FormManager, QueriesCompareGuidsWithoutLetterCase)
