@@ -6,34 +6,9 @@
 #include <bitset>
 #include <functional>
 
-// The active mouse tool of the document forms.
-enum TRQActiveTool : unsigned char {
-    rqatPoint = 0,
-    rqatZoom = 1,
-    rqatZoomIn = 2,
-    rqatZoomOut = 3,
-    rqatPan = 4,
-    rqatColorPick = 5,
-    rqatCB = 6,
-    rqatCrop = 7,
-    rqatLine = 8,
-    rqatFreeLine = 9,
-    rqatArrow = 10,
-    rqatText = 11,
-    rqatAngle = 12,
-    rqatFreeAngle = 13,
-    rqatRectangle = 14,
-    rqatCircle = 15,
-    rqatMultiLineMeasure = 16,
-    rqatMeasureImplant = 17,
-    rqatCalibrate = 18,
-    rqatBallMarker = 19,
-    rqatLinearRoi = 20,
-    rqatEqualizedRoi = 21,
-    rqatEqualizedCyanRoi = 22,
-    rqatMagnificationRoi = 23,
-    rqatEqMagnificationRoi = 24
-};
+#include "view/UberImageTypes.h"
+
+// The active mouse tool of the document forms (TRQActiveTool) is the view's.
 
 class TRQState;
 
