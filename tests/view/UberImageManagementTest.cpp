@@ -14,6 +14,7 @@
 #include "image/ImageSeries.h"
 #include "processing/WindowConversions.h"
 #include "support/qt/QtTestSupport.h"
+#include "view/RQRoiTool.h"
 #include "view/qt/UberImage.h"
 
 namespace {
@@ -462,4 +463,40 @@ TEST_F(TManagementFixture, CropCutsTheOriginalPixelsWithTheCornersIncluded)
     EXPECT_FALSE(View.CropImage(0, 0, 9, 40));
     EXPECT_FALSE(View.CropImage(0, 0, 40, 9));
     EXPECT_EQ(cut.size(), 2u);
+}
+
+TEST_F(TManagementFixture, ImageThatCannotBeReadLeavesNothingOfTheFormerOneBehind)
+{
+    CSafePtr<CImage> first = MakeRamp(3000);
+    first->info->ParseXml("<image><calibration><Attribute name=\"pixel_width\">0.2</Attribute>"
+                          "<Attribute name=\"pixel_height\">0.2</Attribute></calibration></image>");
+    View.SetImageSeries(Series({first}), 0);
+    View.SetRoisVisible(true);
+    View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 50, 50});
+    ASSERT_DOUBLE_EQ(View.GetPixelWidth(), 0.2);
+
+    auto* failingRaw = new TFailingSeries;
+    TSeriesPtr failing(failingRaw);
+    failing->AddImage(MakeRamp(1000));
+    failingRaw->FailAt = 0;
+    View.SetImageSeries(failing, 0);
+    EXPECT_FALSE(View.GetImageSeries().Get());
+    EXPECT_FALSE(View.GetWorkingImage().Get());
+    EXPECT_FALSE(View.RoiMaster().HasRois());
+    EXPECT_FALSE(View.GetRoisVisible());
+    EXPECT_DOUBLE_EQ(View.GetPixelWidth(), 0.07);
+    ASSERT_EQ(Errors.Functions.size(), 1u);
+    EXPECT_EQ(Errors.Functions[0], "UpdateImagePtr");
+}
+
+TEST_F(TManagementFixture, IndexBeyondTheSeriesShowsNothingAndKeepsTheSeries)
+{
+    auto series = Series({MakeRamp(1000)});
+    int recreated = 0;
+    View.OnImageRecreated = [&](int, int) { ++recreated; };
+    View.SetImageSeries(series, 3);
+    EXPECT_EQ(View.GetImageSeries().Get(), series.Get());
+    EXPECT_FALSE(View.GetWorkingImage().Get());
+    EXPECT_EQ(recreated, 0);
+    EXPECT_TRUE(Errors.Messages.empty());
 }

@@ -881,10 +881,49 @@ void TRQUberImage::UpdateTargetMarker()
 
 bool TRQUberImage::UpdateImagePtr()
 {
+    const bool ok = ChooseImageObjects();
+    if (!ok)
+        ResetView();
+    return ok;
+}
+
+void TRQUberImage::ResetView()
+{
+    // The state of a new view without series: nothing of the former image
+    // (graphics, ROIs, calibration, colour map) stays behind.
+    ImageSeries.Reset();
+    ImageIndex = 0;
     WorkingImage.Reset();
     OriginalImage.Reset();
+    OriginalThumbnail.Reset();
+    ActiveTool = rqatPoint;
+    PixelWidth = 0.07;
+    PixelHeight = 0.07;
+    Calibrated = false;
+    ColorMap = TColorMapPtr();
+    UseColorMap = false;
+    ShowingGrayscale = true;
+    TrackingMouseLeave = false;
+    FiltersPending = false;
+    ImageInitialized = false;
+    Graphics->DeleteAll(false);
+    Rois.SetXml("");
+    SetDrawingsVisible(false);
+    SetMeasurementsVisible(false);
+    SetImplantsVisible(false);
+    SetMarkersVisible(false);
+    SetRoisVisible(false);
+    ReloadImage();
+}
+
+bool TRQUberImage::ChooseImageObjects()
+{
+    WorkingImage.Reset();
+    OriginalImage.Reset();
+    FiltersPending = false;
+    // Without series, or without an image at the index, nothing is shown.
     if (!ImageSeries.Get() || ImageIndex < 0 || ImageIndex >= static_cast<int>(ImageSeries->GetImageCount()))
-        return false;
+        return true;
     const std::string index = "index=" + std::to_string(ImageIndex);
     if (UseTempImages) {
         std::string guid;
@@ -1324,8 +1363,6 @@ void TRQUberImage::SetImageSeries(TSeriesPtr series, int index)
         CreateOriginalThumbnail();
     if (UpdateImagePtr())
         UpdateFromImageXml();
-    else
-        ReloadImage();
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();

@@ -278,7 +278,10 @@ protected:
 private:
     void ReportError(TRQError& error);
     void ReportMessage(const std::string& message, const std::string& function, const std::string& details);
+    // Chooses the original and the working image; on failure the view is reset.
     bool UpdateImagePtr();
+    bool ChooseImageObjects();
+    void ResetView();
     bool CreateOriginalThumbnail();
     void ReloadImage();
     // Hands the working image (or the whole series) to the grey display.
