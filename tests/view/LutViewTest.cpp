@@ -63,12 +63,13 @@ TEST(LutView, RangeAndColumnMapping)
 
 TEST(LutView, NoInterfaceOrNullDisplayDrawsTheStartPointOnly)
 {
+    // The display outlives the view, which unhooks from it when it goes.
+    TRQImageCustomIFImpl nullDisplay(nullptr);
     TRQLutViewModel model;
     TRQLutViewDrawing drawing;
     EXPECT_FALSE(model.Draw(drawing));
     ASSERT_EQ(drawing.Curve.size(), 1u);
     EXPECT_EQ(drawing.Curve[0], (TPoint{0, 99}));
-    TRQImageCustomIFImpl nullDisplay(nullptr);
     model.SetImageDataInterface(&nullDisplay);
     EXPECT_FALSE(model.Draw(drawing));
     EXPECT_EQ(drawing.Curve.size(), 1u);
