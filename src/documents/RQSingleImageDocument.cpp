@@ -543,8 +543,6 @@ void TRQSingleImageDocument::SetColorMap(const TColorMapPtr& map)
     StateChanged(4);
 }
 
-bool TRQSingleImageDocument::GetUseColorMap() { return View && View->GetUseColorMap(); }
-
 void TRQSingleImageDocument::SetUseColorMap(bool on)
 {
     if (View) {
@@ -559,8 +557,6 @@ void TRQSingleImageDocument::SetUseColorMap(bool on)
     StateChanged(4);
 }
 
-bool TRQSingleImageDocument::GetPseudoColorsVisible() { return View && View->GetPseudoColorsVisible(); }
-
 void TRQSingleImageDocument::SetPseudoColorsVisible(bool on)
 {
     if (View)
@@ -570,61 +566,6 @@ void TRQSingleImageDocument::SetPseudoColorsVisible(bool on)
         RequestActiveTool(rqtool::Point);
 }
 
-bool TRQSingleImageDocument::GetDrawingsVisible() { return View && View->GetDrawingsVisible(); }
-
-void TRQSingleImageDocument::SetDrawingsVisible(bool on)
-{
-    if (View)
-        View->SetDrawingsVisible(on);
-    StateChanged(14);
-    if (!on && IsDrawingToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQSingleImageDocument::GetMeasurementsVisible() { return View && View->GetMeasurementsVisible(); }
-
-void TRQSingleImageDocument::SetMeasurementsVisible(bool on)
-{
-    if (View)
-        View->SetMeasurementsVisible(on);
-    StateChanged(15);
-    if (!on && IsMeasurementToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQSingleImageDocument::GetImplantsVisible() { return View && View->GetImplantsVisible(); }
-
-void TRQSingleImageDocument::SetImplantsVisible(bool on)
-{
-    if (View)
-        View->SetImplantsVisible(on);
-    StateChanged(16);
-    if (!on && IsImplantToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQSingleImageDocument::GetMarkersVisible() { return View && View->GetMarkersVisible(); }
-
-void TRQSingleImageDocument::SetMarkersVisible(bool on)
-{
-    if (View)
-        View->SetMarkersVisible(on);
-    StateChanged(17);
-}
-
-bool TRQSingleImageDocument::GetRoisVisible() { return View && View->GetRoisVisible(); }
-
-void TRQSingleImageDocument::SetRoisVisible(bool on)
-{
-    if (View)
-        View->SetRoisVisible(on);
-    StateChanged(18);
-    if (!on && IsRoiToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQSingleImageDocument::GetInverted() { return View && View->GetInverted(); }
-
 void TRQSingleImageDocument::SetInverted(bool on)
 {
     if (View)
@@ -633,19 +574,7 @@ void TRQSingleImageDocument::SetInverted(bool on)
 
 std::uint32_t TRQSingleImageDocument::GetDrawingColor() { return View ? View->GetDrawingColor() : 0xFF0000; }
 
-void TRQSingleImageDocument::SetDrawingColor(std::uint32_t colour)
-{
-    if (View)
-        View->SetDrawingColor(colour);
-}
-
 int TRQSingleImageDocument::GetLineWidth() { return View ? View->GetLineWidth() : 1; }
-
-void TRQSingleImageDocument::SetLineWidth(int width)
-{
-    if (View)
-        View->SetLineWidth(width);
-}
 
 double TRQSingleImageDocument::GetZoomPercentage() { return View ? View->GetZoomPercentage() : 100.0; }
 
@@ -671,7 +600,6 @@ TRQImageStubInterface* TRQSingleImageDocument::GetImageStubInterface()
 }
 
 bool TRQSingleImageDocument::IsGrayscaleImage() { return View && View->IsGrayscaleImageShown(); }
-bool TRQSingleImageDocument::IsFiltered() { return View && View->IsFiltered(); }
 bool TRQSingleImageDocument::GetFitToView() { return View && View->GetFitToView(); }
 
 void TRQSingleImageDocument::SetFitToView(bool on)
@@ -685,8 +613,6 @@ void TRQSingleImageDocument::SetFitToView(bool on)
     if (View->GetFitToView() && View->GetActiveTool() == rqtool::Pan)
         RequestActiveTool(rqtool::Point);
 }
-
-bool TRQSingleImageDocument::GetBadPixelCorrection() { return View && View->GetBadPixelCorrection(); }
 
 void TRQSingleImageDocument::SetBadPixelCorrection(bool on)
 {
@@ -880,22 +806,6 @@ void TRQSingleImageDocument::Undo()
             StateChanged(8);
     }
     StateChanged(4);
-}
-
-void TRQSingleImageDocument::DeleteSelectedGraphic()
-{
-    if (View)
-        View->DeleteSelectedItem();
-    for (int code : {21, 22, 29})
-        StateChanged(code);
-}
-
-void TRQSingleImageDocument::DeleteAllGraphics()
-{
-    if (View)
-        View->DeleteAllItems();
-    for (int code : {21, 22, 29})
-        StateChanged(code);
 }
 
 bool TRQSingleImageDocument::RestoreOriginal()

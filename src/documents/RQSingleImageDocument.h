@@ -4,11 +4,11 @@
 // the view's events, view properties, capabilities, image operations,
 // saving, information dialogs, the close question and the linked windows.
 
-#include "documents/RQImageDocument.h"
+#include "documents/ViewImageDocument.h"
 
 #include <vector>
 
-class TRQSingleImageDocument : public virtual TRQImageDocument {
+class TRQSingleImageDocument : public TRQViewImageDocument {
 public:
     TRQSingleImageDocument();
     ~TRQSingleImageDocument() override;
@@ -79,26 +79,11 @@ public:
     void SetShowOverlayInfo(bool on) override;
     TColorMapPtr GetColorMap() override;
     void SetColorMap(const TColorMapPtr& map) override;
-    bool GetUseColorMap() override;
     void SetUseColorMap(bool on) override;
-    bool GetPseudoColorsVisible() override;
     void SetPseudoColorsVisible(bool on) override;
-    bool GetDrawingsVisible() override;
-    void SetDrawingsVisible(bool on) override;
-    bool GetMeasurementsVisible() override;
-    void SetMeasurementsVisible(bool on) override;
-    bool GetImplantsVisible() override;
-    void SetImplantsVisible(bool on) override;
-    bool GetMarkersVisible() override;
-    void SetMarkersVisible(bool on) override;
-    bool GetRoisVisible() override;
-    void SetRoisVisible(bool on) override;
-    bool GetInverted() override;
     void SetInverted(bool on) override;
     std::uint32_t GetDrawingColor() override;
-    void SetDrawingColor(std::uint32_t colour) override;
     int GetLineWidth() override;
-    void SetLineWidth(int width) override;
     double GetZoomPercentage() override;
     TRQFormPoint GetTopLeftPixelPosition() override;
     void SetTopLeftPixelPosition(int x, int y) override;
@@ -106,14 +91,12 @@ public:
     TRQImageStubInterface* GetImageStubInterface() override;
     int GetOriginalFlag() override;
     bool IsGrayscaleImage() override;
-    bool IsFiltered() override;
     bool IsCalibrated() override;
     bool IsEProgramImage() override;
     bool IsReadOnly() override;
     int GetSaveStatus() override;
     bool GetFitToView() override;
     void SetFitToView(bool on) override;
-    bool GetBadPixelCorrection() override;
     void SetBadPixelCorrection(bool on) override;
     int GetBadPixelCorrectionWidth() override;
     void SetBadPixelCorrectionWidth(int width) override;
@@ -155,8 +138,6 @@ public:
     void ApplyFilter(int filterType) override;
     bool ApplyAutoOperations() override;
     void Undo() override;
-    void DeleteSelectedGraphic() override;
-    void DeleteAllGraphics() override;
     bool RestoreOriginal() override;
     bool RemoveFilters() override { return false; }
     bool ClearUndoBuffers() override;
@@ -249,6 +230,8 @@ protected:
     void AddPatientData(CSafePtr<CImage>& image, bool withPatient);
 
     IRQDocumentView* View = nullptr;
+
+    IRQDocumentView* ShownView() const override { return View; }
     bool Loaded = false;
     std::vector<TRQImageDocument*> LinkedForms;
     CSafePtr<CPatient> Patient;

@@ -887,8 +887,6 @@ void TRQStackImageDocument::SetColorMap(const TColorMapPtr& map)
     StateChanged(4);
 }
 
-bool TRQStackImageDocument::GetUseColorMap() { return ActiveView() && ActiveView()->GetUseColorMap(); }
-
 void TRQStackImageDocument::SetUseColorMap(bool on)
 {
     for (auto& item : Items) {
@@ -905,8 +903,6 @@ void TRQStackImageDocument::SetUseColorMap(bool on)
     StateChanged(4);
 }
 
-bool TRQStackImageDocument::GetPseudoColorsVisible() { return ActiveView() && ActiveView()->GetPseudoColorsVisible(); }
-
 void TRQStackImageDocument::SetPseudoColorsVisible(bool on)
 {
     for (auto& item : Items)
@@ -917,61 +913,6 @@ void TRQStackImageDocument::SetPseudoColorsVisible(bool on)
         RequestActiveTool(rqtool::Point);
 }
 
-bool TRQStackImageDocument::GetDrawingsVisible() { return ActiveView() && ActiveView()->GetDrawingsVisible(); }
-
-void TRQStackImageDocument::SetDrawingsVisible(bool on)
-{
-    if (ActiveView())
-        ActiveView()->SetDrawingsVisible(on);
-    StateChanged(14);
-    if (!on && IsDrawingToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQStackImageDocument::GetMeasurementsVisible() { return ActiveView() && ActiveView()->GetMeasurementsVisible(); }
-
-void TRQStackImageDocument::SetMeasurementsVisible(bool on)
-{
-    if (ActiveView())
-        ActiveView()->SetMeasurementsVisible(on);
-    StateChanged(15);
-    if (!on && IsMeasurementToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQStackImageDocument::GetImplantsVisible() { return ActiveView() && ActiveView()->GetImplantsVisible(); }
-
-void TRQStackImageDocument::SetImplantsVisible(bool on)
-{
-    if (ActiveView())
-        ActiveView()->SetImplantsVisible(on);
-    StateChanged(16);
-    if (!on && IsImplantToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQStackImageDocument::GetMarkersVisible() { return ActiveView() && ActiveView()->GetMarkersVisible(); }
-
-void TRQStackImageDocument::SetMarkersVisible(bool on)
-{
-    if (ActiveView())
-        ActiveView()->SetMarkersVisible(on);
-    StateChanged(17);
-}
-
-bool TRQStackImageDocument::GetRoisVisible() { return ActiveView() && ActiveView()->GetRoisVisible(); }
-
-void TRQStackImageDocument::SetRoisVisible(bool on)
-{
-    if (ActiveView())
-        ActiveView()->SetRoisVisible(on);
-    StateChanged(18);
-    if (!on && IsRoiToolActive())
-        RequestActiveTool(rqtool::Point);
-}
-
-bool TRQStackImageDocument::GetInverted() { return ActiveView() && ActiveView()->GetInverted(); }
-
 void TRQStackImageDocument::SetInverted(bool on)
 {
     for (auto& item : Items)
@@ -981,19 +922,7 @@ void TRQStackImageDocument::SetInverted(bool on)
 
 std::uint32_t TRQStackImageDocument::GetDrawingColor() { return ActiveView() ? ActiveView()->GetDrawingColor() : 0xFF0000; }
 
-void TRQStackImageDocument::SetDrawingColor(std::uint32_t colour)
-{
-    if (ActiveView())
-        ActiveView()->SetDrawingColor(colour);
-}
-
 int TRQStackImageDocument::GetLineWidth() { return ActiveView() ? ActiveView()->GetLineWidth() : 1; }
-
-void TRQStackImageDocument::SetLineWidth(int width)
-{
-    if (ActiveView())
-        ActiveView()->SetLineWidth(width);
-}
 
 double TRQStackImageDocument::GetZoomPercentage() { return ActiveView() ? ActiveView()->GetZoomPercentage() : 100.0; }
 
@@ -1010,8 +939,6 @@ void TRQStackImageDocument::SetTopLeftPixelPosition(int x, int y)
     SyncLayerViewAreas();
 }
 
-bool TRQStackImageDocument::IsFiltered() { return ActiveView() && ActiveView()->IsFiltered(); }
-
 void TRQStackImageDocument::SetFitToView(bool on)
 {
     if (on == FitMode)
@@ -1026,8 +953,6 @@ void TRQStackImageDocument::SetFitToView(bool on)
     if (on && GetActiveTool() == rqtool::Pan)
         RequestActiveTool(rqtool::Point);
 }
-
-bool TRQStackImageDocument::GetBadPixelCorrection() { return ActiveView() && ActiveView()->GetBadPixelCorrection(); }
 
 void TRQStackImageDocument::SetBadPixelCorrection(bool on)
 {
@@ -1219,22 +1144,6 @@ void TRQStackImageDocument::Undo()
         }
     }
     StateChanged(4);
-}
-
-void TRQStackImageDocument::DeleteSelectedGraphic()
-{
-    if (ActiveView())
-        ActiveView()->DeleteSelectedItem();
-    for (int code : {21, 22, 29})
-        StateChanged(code);
-}
-
-void TRQStackImageDocument::DeleteAllGraphics()
-{
-    if (ActiveView())
-        ActiveView()->DeleteAllItems();
-    for (int code : {21, 22, 29})
-        StateChanged(code);
 }
 
 bool TRQStackImageDocument::RestoreOriginal()

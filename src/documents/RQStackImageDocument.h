@@ -6,7 +6,7 @@
 // layer or every layer, capabilities, image operations, saving and the
 // close question.
 
-#include "documents/RQImageDocument.h"
+#include "documents/ViewImageDocument.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ struct TRQImageStackItemInfo {
     IRQDocumentView* View = nullptr;  // owned by the window
 };
 
-class TRQStackImageDocument : public virtual TRQImageDocument {
+class TRQStackImageDocument : public TRQViewImageDocument {
 public:
     TRQStackImageDocument();
     ~TRQStackImageDocument() override;
@@ -115,39 +115,22 @@ public:
     void SetShowOverlayInfo(bool on) override;
     TColorMapPtr GetColorMap() override;
     void SetColorMap(const TColorMapPtr& map) override;
-    bool GetUseColorMap() override;
     void SetUseColorMap(bool on) override;
-    bool GetPseudoColorsVisible() override;
     void SetPseudoColorsVisible(bool on) override;
-    bool GetDrawingsVisible() override;
-    void SetDrawingsVisible(bool on) override;
-    bool GetMeasurementsVisible() override;
-    void SetMeasurementsVisible(bool on) override;
-    bool GetImplantsVisible() override;
-    void SetImplantsVisible(bool on) override;
-    bool GetMarkersVisible() override;
-    void SetMarkersVisible(bool on) override;
-    bool GetRoisVisible() override;
-    void SetRoisVisible(bool on) override;
-    bool GetInverted() override;
     void SetInverted(bool on) override;
     std::uint32_t GetDrawingColor() override;
-    void SetDrawingColor(std::uint32_t colour) override;
     int GetLineWidth() override;
-    void SetLineWidth(int width) override;
     double GetZoomPercentage() override;
     TRQFormPoint GetTopLeftPixelPosition() override;
     void SetTopLeftPixelPosition(int x, int y) override;
     int GetOriginalFlag() override;
     bool IsGrayscaleImage() override { return true; }
-    bool IsFiltered() override;
     bool IsCalibrated() override;
     bool IsEProgramImage() override { return false; }
     bool IsReadOnly() override;
     int GetSaveStatus() override;
     bool GetFitToView() override { return FitMode; }
     void SetFitToView(bool on) override;
-    bool GetBadPixelCorrection() override;
     void SetBadPixelCorrection(bool on) override;
     int GetBadPixelCorrectionWidth() override;
     void SetBadPixelCorrectionWidth(int width) override;
@@ -186,8 +169,6 @@ public:
     void ApplyFilter(int filterType) override;
     bool ApplyAutoOperations() override;
     void Undo() override;
-    void DeleteSelectedGraphic() override;
-    void DeleteAllGraphics() override;
     bool RestoreOriginal() override;
     bool RemoveFilters() override { return false; }
     bool ClearUndoBuffers() override;
@@ -254,6 +235,7 @@ protected:
     virtual int GetLayerScrollBarWidth() const { return 0; }
     IRQDocumentView* ActiveView() const { return HasActiveItem() ? Items[static_cast<std::size_t>(ActiveIndex)].View : nullptr; }
     TRQImageStackItemInfo* ActiveItem() { return HasActiveItem() ? &Items[static_cast<std::size_t>(ActiveIndex)] : nullptr; }
+    IRQDocumentView* ShownView() const override { return ActiveView(); }
     bool IsActiveView(IRQDocumentView* view) const { return view && view == ActiveView(); }
     void SetUpNewView(IRQDocumentView* view);
 
