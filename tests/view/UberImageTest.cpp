@@ -669,3 +669,35 @@ TEST_F(TUberFixture, GraphicsOverlayBitmapDrawsTheGraphicsInOneColour)
     QImage none;
     EXPECT_FALSE(GetGraphicsOverlayBitmap(none, 0, clRed, CSafePtr<CImage>()));
 }
+
+TEST_F(TUberFixture, TopLeftPixelPositionScrollsTheView)
+{
+    // The 160 x 120 image in a 320 x 240 view: only zooms above 200 % leave room to scroll.
+    View.SetFitToView(false);
+    struct TCase
+    {
+        int Zoom;
+        int X, Y;
+    };
+    // At 250 % the pan is 77.5 -> 78 and 52.5 -> 53: halves away from zero.
+    for (const TCase& c : {TCase{400, 30, 20}, TCase{250, 31, 21}, TCase{300, 0, 0}}) {
+        View.SetZoomPercentage(CurrencyFromInt(c.Zoom));
+        View.SetTopLeftPixelPosition(c.X, c.Y);
+        (void)qttest::GrabImage(&View);
+        const TPoint p = View.GetTopLeftPixelPosition();
+        EXPECT_EQ(p.X, c.X) << c.Zoom;
+        EXPECT_EQ(p.Y, c.Y) << c.Zoom;
+    }
+    // The bright square covers x and y below 40 and 30: scrolled past it, the corner shows the ramp.
+    View.SetZoomPercentage(CurrencyFromInt(400));
+    View.SetTopLeftPixelPosition(0, 0);
+    const QImage start = qttest::GrabImage(&View);
+    View.SetTopLeftPixelPosition(45, 0);
+    const QImage shown = qttest::GrabImage(&View);
+    EXPECT_GT(start.pixelColor(2, 2).value(), 250);
+    EXPECT_LT(shown.pixelColor(2, 2).value(), 200);
+
+    TRQUberImage empty;
+    empty.SetTopLeftPixelPosition(10, 10);
+    EXPECT_EQ(empty.GetTopLeftPixelPosition().X, -1);
+}

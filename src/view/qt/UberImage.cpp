@@ -834,6 +834,16 @@ TPoint TRQUberImage::GetTopLeftPixelPosition()
     return TPoint{x, y};
 }
 
+void TRQUberImage::SetTopLeftPixelPosition(int x, int y)
+{
+    if (!WorkingImage.Get())
+        return;
+    const double z = CurrencyToDouble(GetZoomPercentage());
+    const int px = static_cast<int>(RoundHalfAwayFromZero(x * z / 100.0));
+    const int py = static_cast<int>(RoundHalfAwayFromZero(y * z / 100.0));
+    ShownDisplay().GetImageStubInterface()->SetPanPosition(px, py);
+}
+
 void TRQUberImage::SyncGraphicsToView()
 {
     if (!WorkingImage.Get())

@@ -222,6 +222,10 @@ public:
                          std::int64_t& timeStamp, TFilterOperationType& filterType);
     std::string GetUndoCaption();
     TPoint GetTopLeftPixelPosition();
+    // Scrolls so that image pixel (x, y) sits at the top-left corner: the pan
+    // position is the pixel position times zoom / 100, halves away from zero.
+    // Nothing without an image; in fit-to-view mode the display keeps no pan.
+    void SetTopLeftPixelPosition(int x, int y);
 
     // ---- rendering (off screen; the view on screen stays as it is) ----
     // The whole image fitted into width x height with the layers of the style.
