@@ -237,7 +237,7 @@ TEST(Png, ColourKindsOfOtherPrograms)
     oneBit.interlaced = true;
     oneBit.Write(path);
     image = LoadPngImage(path.c_str());
-    EXPECT_EQ(image->bits, 1u);
+    EXPECT_EQ(image->bits, 8u); // expanded to 0..255
     EXPECT_EQ(image->bytesPerPixel, 1u);
     EXPECT_EQ(image->GetFrameBuffer(0)[0], 255);
     EXPECT_EQ(image->GetFrameBuffer(0)[1], 0);
@@ -337,4 +337,98 @@ TEST(Png, ChunkLongerThanTheFileIsAReadError)
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
     EXPECT_EQ(message, "Fatal libpng error. Libpng reports:\nRead Error");
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngInfo(path.c_str()); }), Err(kPngId, 0x200004));
+}
+
+namespace {
+
+// A grey PNG of DEPTH bits written by the bare library, one row of SAMPLES,
+// packed most significant first; with SIGBITS above 0 it carries sBIT.
+void WriteLowDepthGrey(const std::string& path, int depth, const std::vector<unsigned>& samples, int sigBits)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(samples.size()), 1, depth, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, 0, 0);
+    if (sigBits > 0) {
+        png_color_8 sig{};
+        sig.gray = static_cast<png_byte>(sigBits);
+        png_set_sBIT(png, info, &sig);
+    }
+    png_write_info(png, info);
+    std::vector<png_byte> row((samples.size() * static_cast<std::size_t>(depth) + 7) / 8, 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t bit = i * static_cast<std::size_t>(depth);
+        row[bit / 8] |= static_cast<png_byte>(samples[i] << (8 - depth - bit % 8));
+    }
+    png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+struct LowDepthCase {
+    int depth;
+    int sigBits; // 0: no sBIT chunk
+    std::vector<unsigned> samples;
+    std::vector<unsigned> expected; // 0..255
+};
+
+} // namespace
+
+// Grey samples of 1, 2 and 4 bits are scaled to 0..255, so the image must
+// say 8 significant bits: everything that works from the bits (inverting,
+// windowing, saving) would otherwise take 255 for an out-of-range value.
+TEST(Png, LowDepthGreyIsExpandedToEightSignificantBits)
+{
+    const LowDepthCase cases[] = {
+        {1, 0, {1, 0, 1, 1, 0, 0, 0, 1, 1}, {255, 0, 255, 255, 0, 0, 0, 255, 255}},
+        {2, 0, {0, 1, 2, 3, 3}, {0, 85, 170, 255, 255}},
+        {4, 0, {0, 1, 7, 8, 15}, {0, 17, 119, 136, 255}},
+        // A significant-bits chunk does not change the expansion.
+        {2, 1, {0, 1, 2, 3}, {0, 85, 170, 255}},
+        {4, 3, {0, 5, 15}, {0, 85, 255}},
+    };
+    ScratchDir dir;
+    for (const LowDepthCase& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + " sBIT " + std::to_string(c.sigBits));
+        const std::string path = dir.File("low.png");
+        WriteLowDepthGrey(path, c.depth, c.samples, c.sigBits);
+        CSafePtr<CImage> image = LoadPngImage(path.c_str());
+        ASSERT_EQ(image->width, c.samples.size());
+        EXPECT_EQ(image->type, CImage::TypeGrey);
+        EXPECT_EQ(image->bytesPerPixel, 1u);
+        EXPECT_EQ(image->bits, 8u);
+        const unsigned char* pixels = image->GetFrameBuffer(0);
+        std::vector<unsigned> got(pixels, pixels + image->width);
+        EXPECT_EQ(got, c.expected);
+        // Inverting within the image's bits gives the negative picture.
+        image->Invert();
+        pixels = image->GetFrameBuffer(0);
+        for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(pixels[i], 255 - c.expected[i]) << "pixel " << i;
+        // Saved again, the file says 8 bits and loads the same samples.
+        CSafePtr<CImage> again = LoadPngImage(path.c_str());
+        const std::string copy = dir.File("copy.png");
+        SavePngImage(copy.c_str(), again.Get(), nullptr);
+        CSafePtr<CImage> reloaded = LoadPngImage(copy.c_str());
+        EXPECT_EQ(reloaded->bits, 8u);
+        EXPECT_EQ(std::vector<unsigned>(reloaded->GetFrameBuffer(0), reloaded->GetFrameBuffer(0) + reloaded->width),
+                  c.expected);
+    }
+}
+
+// Above 4 bits the sBIT chunk still gives the significant bits.
+TEST(Png, SignificantBitsOfEightBitGreyStillFollowSbit)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("sbit.png");
+    ForeignPng foreign;
+    foreign.hasSigBit = true;
+    foreign.sigBit.gray = 6;
+    foreign.Write(path);
+    CSafePtr<CImage> image = LoadPngImage(path.c_str());
+    EXPECT_EQ(image->bits, 6u);
+    EXPECT_EQ(image->GetFrameBuffer(0)[0], 0xA5 >> 2);
 }

@@ -405,6 +405,13 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         job.expandGrey = bitDepth < 8;
         type = CImage::TypeGrey;
         bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 + 1);
+        if (job.expandGrey) {
+            // 1, 2 and 4-bit samples are scaled to 0..255, so the image holds
+            // 8 significant bits whatever the file's sBIT says; no shift.
+            bits = 8;
+            sigBit = nullptr;
+            job.sigBit = nullptr;
+        }
         break;
     case PNG_COLOR_TYPE_PALETTE:
     case PNG_COLOR_TYPE_RGB:
@@ -424,7 +431,8 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     }
     if (std::uint64_t{width} * height > kMaxDecodedPixels)
         Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Image is too large");
-    if (bits == 0 || bits > static_cast<unsigned>(bitDepth)) bits = static_cast<unsigned>(bitDepth);
+    const unsigned sampleDepth = job.expandGrey ? 8u : static_cast<unsigned>(bitDepth);
+    if (bits == 0 || bits > sampleDepth) bits = sampleDepth;
     const unsigned frameHeight = height / static_cast<unsigned>(frames);
     CSafePtr<CImage> image(
         new CImage(width, frameHeight, bits, bytesPerPixel, static_cast<unsigned>(frames), type));
