@@ -63,18 +63,23 @@ inline const std::string& InputPath(const char* extension)
     return path;
 }
 
-// Reads every byte of every frame so that a buffer shorter than the image's
-// size shows as an over-read.
-inline void TouchPixels(CImage& image)
+// A checksum over every byte of every frame, so that a buffer shorter than
+// the image's size shows as an over-read.
+inline unsigned PixelChecksum(CImage& image)
 {
     const std::size_t bytes = std::size_t{image.width} * image.height * image.bytesPerPixel;
     unsigned sum = 0;
     for (unsigned f = 0; f < image.frameCount; ++f) {
         const unsigned char* frame = image.GetFrameBuffer(f);
-        for (std::size_t i = 0; frame && i < bytes; ++i) sum += frame[i];
+        for (std::size_t i = 0; frame && i < bytes; ++i) sum = sum * 31u + frame[i];
     }
-    // Keeps the reads from being optimised away.
-    volatile unsigned sink = sum;
+    return sum;
+}
+
+inline void TouchPixels(CImage& image)
+{
+    // The volatile store keeps the reads from being optimised away.
+    volatile unsigned sink = PixelChecksum(image);
     (void)sink;
 }
 

@@ -1,4 +1,7 @@
 // libFuzzer harness of the DICOM loader and its header loader.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/oflog/oflog.h>
+
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
@@ -47,9 +50,21 @@ void MakeSeeds(const std::string& folder)
 
 } // namespace
 
+// The DICOM library leaks the items it has read so far when a directory
+// record is malformed (its own reader, whatever the caller does afterwards);
+// those allocations are left out of the leak report. Leaks whose allocation
+// stacks hold no frame of the library still end the run.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdcmdata.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     loaderfuzz::SeedMode(argc, argv, MakeSeeds);
+    // The library's log lines for every malformed input would cost more time
+    // than the parsing itself.
+    OFLog::configure(OFLogger::OFF_LOG_LEVEL);
     RegisterDicomFormat(false, true); // also registers the decoders of compressed transfer syntaxes
     return 0;
 }
