@@ -11,6 +11,8 @@
 
 #include "coretal/SafePtr.h"
 #include "database/DatabaseInterface.h"
+#include "database/PatientFunctions.h"
+#include "database/Person.h"
 #include "settings/RQError.h"
 
 class CPatient;
@@ -43,6 +45,15 @@ public:
     // result.
     virtual int ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons) = 0;
     virtual void ShowErrorDialog(const TRQError& error) = 0;
+    // The same with a check box under the text; checked is its state when the
+    // dialog closed (the default shows no check box and leaves it false).
+    virtual int ShowMessageDialogWithCheckBox(const std::string& text, const std::string& checkText,
+                                              TRQMsgDlgType type, TRQMsgDlgButtons buttons, bool& checked)
+    {
+        (void)checkText;
+        checked = false;
+        return ShowMessageDialog(text, type, buttons);
+    }
 };
 
 // Menus and toolbars built from XML, and the action states set by name.
@@ -109,12 +120,27 @@ public:
     virtual void Cascade() = 0;
     virtual void Tile() = 0;
     virtual void MinimizeAll() = 0;
+    // Caption text colours (0x00BBGGRR) of the document windows of one group;
+    // enabled false gives them back the system colours.
+    virtual void SetCaptionColor(const std::string& group, bool enabled, unsigned activeColor, unsigned inactiveColor)
+    {
+        (void)group;
+        (void)enabled;
+        (void)activeColor;
+        (void)inactiveColor;
+    }
 };
 
 // The patient list: the open patients, one of them active.
 class IRQPatientList : public IRQComponent {
 public:
     virtual void AddPatient(const CSafePtr<CPatient>& patient, bool activate) = 0;
+    // Opens a patient with the result of locking it in the database.
+    virtual void AddPatient(const CSafePtr<CPatient>& patient, bool locked, bool activate)
+    {
+        (void)locked;
+        AddPatient(patient, activate);
+    }
     virtual int GetPatientCount() const = 0;
     virtual CSafePtr<CPatient> GetActivePatient() const = 0;
     // Closes every open patient; false when one refused.
@@ -123,6 +149,31 @@ public:
     // Several patients may be open at once.
     virtual bool IsMultiPatientMode() const { return false; }
     virtual void SetVisible(bool visible) = 0;
+    virtual std::string GetActivePatientGuid() const
+    {
+        CSafePtr<CPatient> patient = GetActivePatient();
+        return patient.Get() ? patient->GetGuid().GetString() : std::string();
+    }
+    virtual TRQPatientName GetActivePatientName() const { return TRQPatientName(); }
+    virtual bool IsPatientOpen(const std::string& guid) const
+    {
+        (void)guid;
+        return false;
+    }
+    // Replaces the open entry with the same GUID; false when none is open.
+    virtual bool UpdatePatient(const CSafePtr<CPatient>& patient)
+    {
+        (void)patient;
+        return false;
+    }
+
+    // Events (sender = the patient list).
+    std::function<void(void* sender)> OnOpenPatient;
+    std::function<void(void* sender, CSafePtr<CPatient>& patient)> OnPatientActivated;
+    std::function<void(void* sender, CSafePtr<CPatient>& patient)> OnPatientDeactivated;
+    // success arrives true; the handler sets it false to refuse the close.
+    std::function<void(void* sender, CSafePtr<CPatient>& patient, bool& success)> OnPatientCloseQuery;
+    std::function<void(void* sender, CSafePtr<CPatient>& patient)> OnPatientClosing;
 };
 
 // The patient search dialog.
@@ -134,6 +185,27 @@ public:
     virtual void SetDICOMMode(bool value) = 0;
     // Shows the dialog modally; true when a patient was opened.
     virtual bool Execute() = 0;
+    // 0 normal (opens the chosen patient), 1 transfer, 2 export (the caller
+    // reads the chosen patient).
+    virtual void SetMode(int mode) { (void)mode; }
+    virtual CSafePtr<CPatient> GetPatient() const { return CSafePtr<CPatient>(); }
+    virtual bool ReleasePatient() { return true; }
+
+    // Events (sender = the patient search); flags passed by reference are the
+    // handler's answers.
+    std::function<void(void* sender, TRQPatientSearchCriteria criteria, std::list<CSafePtr<CPatient>>& patients,
+                       bool& success, bool& tooManyHits)>
+        OnGetPatientList;
+    std::function<void(void* sender, const std::string& guid, CSafePtr<CPatient>& patient, bool& found)>
+        OnGetSinglePatient;
+    std::function<void(void* sender, CSafePtr<CPatient> patient)> OnPatientRefresh;
+    std::function<void(void* sender, CSafePtr<CPatient>& patient, bool& success)> OnCreatePatient;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, bool& success)> OnAllowDeletePatient;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, bool& success)> OnDeletePatient;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, bool& dataChanged, bool& selected)> OnPatientInfo;
+    std::function<void(void* sender, CSafePtr<CPatient> patient)> OnPatientOpen;
+    std::function<void(void* sender, TPhysicianList& physicians, bool& success)> OnGetPhysicianList;
+    std::function<void(void* sender, bool& success)> OnCleanUpPatients;
 };
 
 // The image dialog (thumbnails of the active patient's series).
@@ -146,6 +218,30 @@ public:
     virtual void SetVisibleRows(const std::vector<std::string>& rows) = 0;
     // Shows the dialog for the patient.
     virtual bool Execute(const CSafePtr<CPatient>& patient) = 0;
+
+    // Series events (sender = the image dialog); result flags arrive as the
+    // dialog preset them and are the handler's answers.
+    std::function<void(void* sender, int count)> OnBeginOpen;
+    std::function<void(void* sender, CSafePtr<CImageSeries> series, CSafePtr<CPatient> patient, bool& result)>
+        OnSeriesOpen;
+    std::function<void(void* sender)> OnEndOpen;
+    std::function<void(void* sender, CSafePtr<CPatient>& target, bool& result)> OnGetTransferTarget;
+    std::function<void(void* sender, bool& result, CSafePtr<CPatient> target, CSafePtr<CImageSeries> series)>
+        OnSeriesTransfer;
+    std::function<void(void* sender, bool& result, CSafePtr<CImageSeries> series)> OnSeriesRestore;
+    std::function<void(void* sender, bool& result, CSafePtr<CImageSeries> series)> OnSeriesDelete;
+    std::function<void(void* sender, CSafePtr<CImageSeries> series, bool& result)> OnSeriesArchivedQuery;
+    std::function<void(void* sender, CSafePtr<CImageSeries> series, bool& result)> OnSeriesOpenQuery;
+    std::function<void(void* sender, CSafePtr<CImageSeries> series, bool& result)> OnSeriesLock;
+    std::function<void(void* sender, CSafePtr<CImageSeries> series, bool& result)> OnSeriesUnlock;
+    std::function<void(void* sender, CSafePtr<CImageSeries> series, std::vector<std::string>* guids)>
+        OnGetBelongsToVTStudy;
+    std::function<void(void* sender, const std::string& vtStudyGuid, std::vector<std::string>* guids)>
+        OnGetVTStudySeries;
+    // The series of one study, or of the patient when the study is empty.
+    std::function<void(void* sender, std::list<CSafePtr<CImageSeries>>& series, CSafePtr<CStudy> study,
+                       CSafePtr<CPatient> patient)>
+        OnGetSeriesList;
 };
 
 // The options dialog: the program's options and their dialog forms.
@@ -160,6 +256,9 @@ public:
     virtual bool GetHIPAAMode() const = 0;
     virtual bool GetShowImageFolder() const = 0;
     virtual int GetIgnoreImageBorderWidth() const = 0;
+    // Whether the notice on a generated patient ID is shown.
+    virtual bool GetShowPatIDAutoGeneratedMessage() const { return true; }
+    virtual void SetShowPatIDAutoGeneratedMessage(bool value) { (void)value; }
 };
 
 // The study manager tool window.
