@@ -16,13 +16,20 @@ namespace {
 TActiveTool MouseToolOf(int tool)
 {
     switch (tool) {
-    case rqatZoom: return atZoom;
-    case rqatZoomIn: return atZoomIn;
-    case rqatZoomOut: return atZoomOut;
-    case rqatPan: return atPan;
-    case rqatColorPick: return atColorPick;
-    case rqatCB: return atCB;
-    default: return atNone;
+    case rqatZoom:
+        return atZoom;
+    case rqatZoomIn:
+        return atZoomIn;
+    case rqatZoomOut:
+        return atZoomOut;
+    case rqatPan:
+        return atPan;
+    case rqatColorPick:
+        return atColorPick;
+    case rqatCB:
+        return atCB;
+    default:
+        return atNone;
     }
 }
 
@@ -65,8 +72,8 @@ void TRQUberDocumentView::Bind(const TRQDocumentViewEvents& events)
     if (events.DefaultImageSettings) {
         // Restored and default settings are asked alike.
         auto settings = [f = events.DefaultImageSettings](TImagePtr image, bool initializing, TBaseOperation& baseOp,
-                                                          TWindowingPriority& priority, int& brightness,
-                                                          int& contrast, double& squeeze, double& gamma, bool& qa) {
+                                                          TWindowingPriority& priority, int& brightness, int& contrast,
+                                                          double& squeeze, double& gamma, bool& qa) {
             TRQDisplaySettings record;
             record.BaseOperation = static_cast<std::uint8_t>(baseOp);
             record.WindowingPriority = static_cast<std::uint8_t>(priority);
@@ -141,10 +148,7 @@ void TRQUberDocumentView::CopyFreeLutPresetsFrom(IRQDocumentView& source)
                           CurrencyToDouble(from->GetSqueeze()), view->GetInverted(), false);
 }
 void TRQUberDocumentView::SetCalcBrightnessFromContrast(bool on) { view->SetCalcBrightnessFromContrast(on); }
-void TRQUberDocumentView::SetMeasurementUnit(int unit)
-{
-    view->SetMeasurementUnit(unit == 1 ? muInch : muMillimeter);
-}
+void TRQUberDocumentView::SetMeasurementUnit(int unit) { view->SetMeasurementUnit(unit == 1 ? muInch : muMillimeter); }
 void TRQUberDocumentView::SetOverlayText(int position, const std::string& text) { view->SetInfoText(position, text); }
 void TRQUberDocumentView::SetShowOverlayInfo(bool on) { view->SetShowOverlayInfo(on); }
 int TRQUberDocumentView::GetActiveTool() { return static_cast<int>(view->GetActiveTool()); }
@@ -179,7 +183,10 @@ bool TRQUberDocumentView::GetUseColorMap() { return view->GetUseColorMap(); }
 void TRQUberDocumentView::SetUseColorMap(bool on) { view->SetUseColorMap(on); }
 double TRQUberDocumentView::GetZoomPercentage() { return CurrencyToDouble(view->GetZoomPercentage()); }
 void TRQUberDocumentView::SetZoomPercentage(double percent) { view->SetZoomPercentage(CurrencyFromDouble(percent)); }
-int TRQUberDocumentView::GetOrientation() { return view->GetWorkingImage().Get() ? view->GetShownImageOrientation() : 7; }
+int TRQUberDocumentView::GetOrientation()
+{
+    return view->GetWorkingImage().Get() ? view->GetShownImageOrientation() : 7;
+}
 void TRQUberDocumentView::SetVisible(bool visible) { view->setVisible(visible); }
 
 TRQFormPoint TRQUberDocumentView::GetTopLeftPixelPosition()
@@ -188,7 +195,26 @@ TRQFormPoint TRQUberDocumentView::GetTopLeftPixelPosition()
     return {p.X, p.Y};
 }
 
-bool TRQUberDocumentView::IsGrayscaleImageShown() { return view->IsShowingGrayscale() && view->GetWorkingImage().Get(); }
+void TRQUberDocumentView::SetTopLeftPixelPosition(int x, int y) { view->SetTopLeftPixelPosition(x, y); }
+
+bool TRQUberDocumentView::GetSelectedGraphicInfo(int& type, std::string& xml)
+{
+    type = 0;
+    xml.clear();
+    std::uint8_t kind = 0;
+    tXmlTreeNodePtr node;
+    if (!view->GetSelectedGraphicInfo(kind, node))
+        return false;
+    type = kind;
+    if (node.Get())
+        xml = node->GetXml();
+    return true;
+}
+
+bool TRQUberDocumentView::IsGrayscaleImageShown()
+{
+    return view->IsShowingGrayscale() && view->GetWorkingImage().Get();
+}
 TRQCustomImageInterface* TRQUberDocumentView::GetCustomImageInterface() { return view->GetCustomImageInterface(); }
 TRQImageStubInterface* TRQUberDocumentView::GetImageStubInterface() { return view->GetImageStubInterface(); }
 bool TRQUberDocumentView::IsFiltered() { return view->HasFilters(); }
@@ -254,7 +280,10 @@ void TRQUberDocumentView::FlipVertical() { view->FlipVertical(); }
 void TRQUberDocumentView::FlipHorizontal() { view->FlipHorizontal(); }
 void TRQUberDocumentView::RotateLeft() { view->RotateLeft(); }
 void TRQUberDocumentView::RotateRight() { view->RotateRight(); }
-bool TRQUberDocumentView::ApplyFilter(int filterType) { return view->ApplyFilter(static_cast<TFilterType>(filterType)); }
+bool TRQUberDocumentView::ApplyFilter(int filterType)
+{
+    return view->ApplyFilter(static_cast<TFilterType>(filterType));
+}
 bool TRQUberDocumentView::Undo() { return view->Undo(); }
 void TRQUberDocumentView::DeleteSelectedItem() { view->DeleteSelectedItem(); }
 void TRQUberDocumentView::DeleteAllItems() { view->DeleteAllItems(); }
@@ -301,10 +330,7 @@ bool TRQUberDocumentView::GetProcessedImage(CSafePtr<CImage>& image, int mode)
     return ok && image.Get();
 }
 
-bool TRQUberDocumentView::GetWindowImage(CSafePtr<CImage>& image, int mode)
-{
-    return GetProcessedImage(image, mode);
-}
+bool TRQUberDocumentView::GetWindowImage(CSafePtr<CImage>& image, int mode) { return GetProcessedImage(image, mode); }
 
 bool TRQUberDocumentView::GetThumbnail(CSafePtr<CImage>& image)
 {

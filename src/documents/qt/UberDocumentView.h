@@ -75,7 +75,7 @@ public:
     void CopyFreeLutPresetsFrom(IRQDocumentView& source) override;
     void SetVisible(bool visible) override;
     TRQFormPoint GetTopLeftPixelPosition() override;
-    void SetTopLeftPixelPosition(int, int) override {}
+    void SetTopLeftPixelPosition(int x, int y) override;
     bool IsGrayscaleImageShown() override;
     TRQCustomImageInterface* GetCustomImageInterface() override;
     TRQImageStubInterface* GetImageStubInterface() override;
@@ -112,6 +112,7 @@ public:
     bool GetProcessedImage(CSafePtr<CImage>& image, int mode) override;
     bool GetWindowImage(CSafePtr<CImage>& image, int mode) override;
     bool GetThumbnail(CSafePtr<CImage>& image) override;
+    bool GetSelectedGraphicInfo(int& type, std::string& xml) override;
 
 private:
     TRQUberImage* view = nullptr;

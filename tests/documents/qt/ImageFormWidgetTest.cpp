@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef QL_HAVE_VIEW_QT
+#include "view/qt/UberImage.h"
+#endif
+
 namespace {
 
 CSafePtr<CImageSeries> SampleSeries(CSafePtr<CImage> image, const std::string& modality)
@@ -464,6 +468,98 @@ TEST(ImageFormWidget, ChangingLayersCarriesTheWindowing)
     EXPECT_EQ(stack->GetItem(next).View->GetNearestPreset(), 1);
     delete stack->WindowWidget();
 }
+
+TEST(ImageFormWidget, StackLayersFollowTheScrolledLayerOutsideFitMode)
+{
+    if (!DocumentViewsAreFullViews())
+        GTEST_SKIP() << "built with the plain view";
+    Area a;
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    stack->WindowWidget()->setGeometry(0, 0, 500, 300);
+    stack->OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                  CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                  TRQImageDocument*&) {
+        series = StackLayer(index, 3, std::to_string(index));
+        study = docfix::MakeStudy();
+        return true;
+    };
+    ASSERT_TRUE(stack->InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), StackLayer(0, 3, "0")));
+    ASSERT_EQ(stack->GetItemCount(), 3);
+    QApplication::processEvents();
+    stack->SetFitToView(false);
+    const int active = stack->GetActiveIndex();
+    stack->GetItem(active).View->SetZoomPercentage(300.0);
+    stack->SetTopLeftPixelPosition(120, 40);
+    QApplication::processEvents();
+    const TRQFormPoint shown = stack->GetTopLeftPixelPosition();
+    EXPECT_EQ(shown.x, 120);
+    EXPECT_EQ(shown.y, 40);
+    // Layers of equal width show the same pixel at the same zoom.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(stack->GetItem(i).View->GetZoomPercentage(), 300.0) << i;
+        const TRQFormPoint p = stack->GetItem(i).View->GetTopLeftPixelPosition();
+        EXPECT_EQ(p.x, 120) << i;
+        EXPECT_EQ(p.y, 40) << i;
+    }
+    // The next layer shown keeps the place.
+    const int next = active == 2 ? 0 : 2;
+    stack->GetLayerScrollBar()->setValue(next);
+    ASSERT_EQ(stack->GetActiveIndex(), next);
+    QApplication::processEvents();
+    EXPECT_EQ(stack->GetTopLeftPixelPosition().x, 120);
+    delete stack->WindowWidget();
+}
+
+#ifdef QL_HAVE_VIEW_QT
+// Overlay graphics with one selected graphic of a given kind.
+struct SelectedGraphics : TRQKeptOverlayGraphics {
+    std::uint8_t Kind = 0;
+    std::string Xml;
+    bool GetSelectedGraphic(std::uint8_t& kind, tXmlTreeNodePtr& xml) override
+    {
+        kind = Kind;
+        xml.Reset();
+        if (Kind == 0)
+            return false;
+        xml = tXmlTreeNodePtr(new CXmlTreeNode());
+        xml->ParseXml(Xml);
+        return true;
+    }
+};
+
+TEST(ImageFormWidget, SelectedImplantNamesComeFromTheImageView)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(420, 330);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
+    ASSERT_NE(view, nullptr);
+    SelectedGraphics graphics;
+    view->SetOverlayGraphics(&graphics);
+    const std::string implantXml = "<graphic><Attribute name=\"displayname\"> Ti 4.1 x 10 </Attribute>"
+                                   "<Attribute name=\"ImplantGroupDisplayName\">Bone level</Attribute></graphic>";
+    struct Row {
+        std::uint8_t kind;
+        bool answer;
+        const char* implant;
+        const char* group;
+    };
+    for (const Row& row : {Row{12, true, "Ti 4.1 x 10", "Bone level"}, Row{13, false, "", ""}, Row{0, false, "", ""}}) {
+        graphics.Kind = row.kind;
+        graphics.Xml = implantXml;
+        std::string implant = "old", group = "old";
+        EXPECT_EQ(form->GetSelectedImplantInfo(implant, group), row.answer) << int(row.kind);
+        EXPECT_EQ(implant, row.implant) << int(row.kind);
+        EXPECT_EQ(group, row.group) << int(row.kind);
+    }
+    view->SetOverlayGraphics(nullptr);
+    delete form->WindowWidget();
+}
+#endif
 
 TEST(ImageFormWidget, ClipboardErrorWithoutImage)
 {
