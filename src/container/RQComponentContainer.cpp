@@ -1,6 +1,8 @@
 #include "container/RQComponentContainer.h"
 
 #include "coretal/XmlTreeNode.h"
+#include "database/FMSeries.h"
+#include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageGeometry.h"
@@ -264,6 +266,27 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
             Database->UnlockSeries(series);
         }
     };
+    FormManager->OnLockFMS = [this](bool& result, const CSafePtr<CFMSeries>& series) {
+        result = Database && Database->LockFMS(series);
+    };
+    FormManager->OnUnlockFMS = [this](const CSafePtr<CFMSeries>& series) {
+        if (Database) {
+            Database->UnlockFMS(series);
+        }
+    };
+    FormManager->OnGetStudy = [this](const std::string& guid, CSafePtr<CStudy>& study) {
+        bool found = false;
+        try {
+            found = Database && Database->GetStudy(guid, study);
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, "TRQComponentContainer", "GetStudy", guid, false);
+            DoError(error);
+        }
+        if (!found) {
+            study = CSafePtr<CStudy>();
+        }
+    };
+    FormManager->TemplateSettingsPath = SettingsPath + "TemplateSelectDialog\\";
     FormManager->OnNotice = [this](const std::string& text) {
         if (Components.Messages) {
             Components.Messages->ShowMessageDialog(Translate(text), rqmtInformation, rqmbOK);

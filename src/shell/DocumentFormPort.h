@@ -13,6 +13,7 @@
 #include "shell/GuardedForm.h"
 
 class CImageSeries;
+class CFMSeries;
 class CFMSTemplate;
 class CPatient;
 class CStudy;
@@ -34,6 +35,15 @@ enum TRQFormKind : int {
 struct TRQFormSize {
     int Width = 0;
     int Height = 0;
+};
+
+// An image view that another form shows, from which a new form is made (an
+// image of a full-mouth-series slot opened in a form of its own).
+class IRQImageViewSource {
+public:
+    virtual ~IRQImageViewSource() = default;
+    // The series the view shows; empty when none.
+    virtual CSafePtr<CImageSeries> GetImageSeries() const = 0;
 };
 
 // One open document form.
@@ -108,6 +118,54 @@ public:
         (void)patient;
         return false;
     }
+    // The group GUID of a stack form's current image; empty for other forms.
+    virtual std::string GetGroupGuid() const { return std::string(); }
+    // 0 normal, 1 stack, 2 matrix.
+    virtual int GetViewMode() const { return 0; }
+    // The smallest outer size the form takes (its minimum client size plus
+    // its frame); 0 x 0 when it has no minimum.
+    virtual TRQFormSize GetMinimumOuterSize() const { return {}; }
+    // A stack form showing an image group adds a series of that group.
+    virtual bool AddGroupSeries(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study)
+    {
+        (void)series;
+        (void)study;
+        return false;
+    }
+    // Starts a new form on a series the caller holds with its study and
+    // patient (a captured, imported or copied series); a stack form opens in
+    // the view mode given, single-image forms ignore it. False when the form
+    // could not show it.
+    virtual bool InitializeNewSeries(int viewMode, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                                     const CSafePtr<CPatient>& patient)
+    {
+        (void)viewMode;
+        (void)series;
+        (void)study;
+        (void)patient;
+        return false;
+    }
+    // Starts a new form on what another form's image view shows.
+    virtual bool InitializeFromView(const IRQImageViewSource* view, const CSafePtr<CStudy>& study,
+                                    const CSafePtr<CPatient>& patient)
+    {
+        (void)view;
+        (void)study;
+        (void)patient;
+        return false;
+    }
+    // Full-mouth-series forms: loads a stored full-mouth series.
+    virtual bool LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>& series, const CSafePtr<CStudy>& study,
+                                     const CSafePtr<CPatient>& patient)
+    {
+        (void)readOnly;
+        (void)series;
+        (void)study;
+        (void)patient;
+        return false;
+    }
+    // Where a full-mouth-series form remembers its default template.
+    virtual void SetTemplateSettingsPath(const std::string& path) { (void)path; }
     // Closes the form without the save question; true when it closed.
     virtual bool CloseFormWithoutQuery()
     {

@@ -602,6 +602,17 @@ void TRQFormManager::PlaceForm(IRQDocumentForm* form, bool linked)
     }
     if (kind != rqfkFMS && kind != rqfkNone) {
         form->SetZoom(zoom);
+        // A small image at a small zoom still gets a window the form can
+        // work in (its minimum size), as far as the area holds it.
+        TRQFormSize minimum = form->GetMinimumOuterSize();
+        int cw = Area ? Area->GetClientWidth() : 0;
+        int ch = Area ? Area->GetClientHeight() : 0;
+        if (size.X < minimum.Width) {
+            size.X = cw > 0 ? std::min(minimum.Width, cw) : minimum.Width;
+        }
+        if (size.Y < minimum.Height) {
+            size.Y = ch > 0 ? std::min(minimum.Height, ch) : minimum.Height;
+        }
     }
     int cw = Area ? Area->GetClientWidth() : 0;
     int ch = Area ? Area->GetClientHeight() : 0;
@@ -653,6 +664,13 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         return nullptr;
     }
     CSafePtr<CXmlTreeNode>& info = series->GetInfo();
+    // A stored series of an image group opens as a stack only when no stack
+    // shows the group yet; beside a group form in another view mode it
+    // opens in the normal mode.
+    int viewMode = StackImageViewMode;
+    if (kind == rqfkImageStack && GroupStep(series, false, CSafePtr<CStudy>(), viewMode) != gsNewForm) {
+        return nullptr;
+    }
     bool fromServer = false;
     if (kind == rqfkRecoSeries) {
         if (OnAcknowledgeRecoSeries) {
@@ -681,6 +699,9 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         InitializeFormOptions(form);
         if (OnFormCreated) {
             OnFormCreated(form);
+        }
+        if (kind == rqfkImageStack) {
+            form->Perform("SetViewMode", viewMode);
         }
         if (!form->LoadSeries(series, readOnly)) {
             throw std::runtime_error("The series could not be loaded.");
@@ -755,6 +776,7 @@ IRQDocumentForm* TRQFormManager::CreateFMSFormFromTemplate(const CSafePtr<CFMSTe
     if (OnGetTemplateList) {
         OnGetTemplateList(templates);
     }
+    form->SetTemplateSettingsPath(TemplateSettingsPath);
     form->SetTemplateList(templates);
     CSafePtr<CFMSTemplate> start = ChooseStartingTemplate(templates, callerTemplate, form->GetDefaultTemplate());
     if (!start.Get() || !form->InitializeFromTemplate(start, study, patient)) {

@@ -16,7 +16,10 @@
 #include "shell/DocumentFormPort.h"
 
 class CImageSeries;
+class CFMSeries;
 class CFMSTemplate;
+class CStudy;
+class CPatient;
 
 // A point or a size in pixels (X = width, Y = height).
 using TRQPoint = TPoint;
@@ -113,6 +116,38 @@ public:
     // a series locked here is unlocked again when a later step fails.
     IRQDocumentForm* CreateOpenedSeriesForm(TRQFormKind kind, const CSafePtr<CImageSeries>& series, bool& readOnly);
 
+    // The study of a series or of a full-mouth series (its "study_guid"),
+    // answered by OnGetStudy; empty when nobody answers or it is not found.
+    CSafePtr<CStudy> GetStudyOfSeries(const CSafePtr<CImageSeries>& series) const;
+    CSafePtr<CStudy> GetStudyOfFMS(const CSafePtr<CFMSeries>& series) const;
+    // Database locks; false when nobody answers.
+    bool LockSeries(const CSafePtr<CImageSeries>& series) const;
+    bool LockFMS(const CSafePtr<CFMSeries>& series) const;
+    // The first child form whose group GUID equals the text (any letter
+    // case); null for an empty text or when none shows the group.
+    IRQDocumentForm* FindFormByGroup(const std::string& groupGuid) const;
+
+    // New series that the caller holds with their study (captured, imported
+    // or copied): a single-image form, or a stack form for a series of an
+    // image group. A new series of a group already shown as a stack (view
+    // mode 1) joins that form and no form is made (null). With
+    // applyAutoOperations the form runs the automatic image operations.
+    IRQDocumentForm* CreateImageForm(bool applyAutoOperations, const CSafePtr<CImageSeries>& series,
+                                     const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    IRQDocumentForm* CreateImageStackForm(bool applyAutoOperations, const CSafePtr<CImageSeries>& series,
+                                          const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    // A form on what another form's image view shows; linked when the new
+    // single-image form stays linked to that form (an image of a slot).
+    IRQDocumentForm* CreateImageFormFromView(const IRQImageViewSource* view, bool linked, const CSafePtr<CStudy>& study,
+                                             const CSafePtr<CPatient>& patient);
+    IRQDocumentForm* CreateImageStackFormFromView(const IRQImageViewSource* view, const CSafePtr<CStudy>& study,
+                                                  const CSafePtr<CPatient>& patient);
+    // A stored full-mouth series: opened read-only when the database refuses
+    // its lock; an unknown study is passed on empty.
+    IRQDocumentForm* CreateOpenedFMSForm(const CSafePtr<CFMSeries>& series, const CSafePtr<CPatient>& patient);
+    // Where full-mouth-series forms remember their default template.
+    std::string TemplateSettingsPath;
+
     // A new full-mouth-series form on a template: null when no templates
     // are offered (the form made is closed again) or the form failed.
     IRQDocumentForm* CreateFMSFormFromTemplate(const CSafePtr<CFMSTemplate>& callerTemplate,
@@ -132,6 +167,13 @@ public:
     std::function<void(TRQError& error)> OnError;
     std::function<void(bool& result, const CSafePtr<CImageSeries>& series)> OnLockSeries;
     std::function<void(const CSafePtr<CImageSeries>& series)> OnUnlockSeries;
+    std::function<void(bool& result, const CSafePtr<CFMSeries>& series)> OnLockFMS;
+    std::function<void(const CSafePtr<CFMSeries>& series)> OnUnlockFMS;
+    // Finds a study by its GUID text; study stays empty when not found.
+    std::function<void(const std::string& studyGuid, CSafePtr<CStudy>& study)> OnGetStudy;
+    // Hands new and opened series to the tomography study manager.
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnRegisterNewSeries;
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnRegisterOpenedSeries;
     std::function<void(IRQDocumentForm* form)> OnFormCreated;
     // The read-only notice of a form opened on a locked series.
     std::function<void(const std::string& text)> OnNotice;
@@ -143,6 +185,20 @@ public:
     IRQDocumentArea* GetArea() const { return Area; }
 
 private:
+    // How a series of an image group becomes a stack form.
+    enum GroupStepResult { gsNoForm, gsJoined, gsNewForm };
+    GroupStepResult GroupStep(const CSafePtr<CImageSeries>& series, bool newSeries, const CSafePtr<CStudy>& study,
+                              int& viewMode);
+    // Locks a database series (its read-only flag follows the answer);
+    // true when a lock was taken here.
+    bool LockStep(const CSafePtr<CImageSeries>& series);
+    IRQDocumentForm* MakeForm(TRQFormKind kind);
+    // Closes a form whose start failed and gives back the lock taken for it.
+    void DropForm(IRQDocumentForm* form, bool locked, const CSafePtr<CImageSeries>& series);
+    // Places, shows and gives the active tool.
+    void FinishForm(IRQDocumentForm* form, bool linked);
+    void ShowReadOnlyNotice(const CSafePtr<CImageSeries>& series, bool seriesForm);
+
     void ReportError(const std::string& function, const std::string& message, const std::string& details);
     TRQPoint ScaleToFill(TRQPoint size) const;
 

@@ -2,6 +2,7 @@
 
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
@@ -449,6 +450,9 @@ TEST(Container, OpenedFormsGetTheLockNoticeTheActiveToolAndServerOperations)
         CSafePtr<CImageSeries> series = MakeSeries(rqitPanorama, 1, 1);
         SetSeriesReceivedFrom(series->GetInfo(), row.source);
         SetSeriesReadOnly(series->GetInfo(), row.flagBefore);
+        if (row.kind == rqfkImageStack) {
+            SetImageGroup(series->GetImageInfo(0), "{G}", 0, 2);  // stacks show image groups
+        }
         bool readOnly = false;
         IRQDocumentForm* form = f.container.GetFormManager()->CreateOpenedSeriesForm(row.kind, series, readOnly);
         ASSERT_NE(form, nullptr);

@@ -177,6 +177,33 @@ public:
         Log.push_back("open-item:" + guid);
         return ItemForm;
     }
+    std::string GetGroupGuid() const override { return GroupGuid; }
+    int GetViewMode() const override { return ViewMode; }
+    TRQFormSize GetMinimumOuterSize() const override { return Minimum; }
+    bool AddGroupSeries(const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&) override
+    {
+        Log.push_back("add-series");
+        return true;
+    }
+    bool InitializeNewSeries(int viewMode, const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&,
+                             const CSafePtr<CPatient>&) override
+    {
+        Log.push_back("init-new:" + std::to_string(viewMode));
+        return LoadResult;
+    }
+    bool InitializeFromView(const IRQImageViewSource*, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&) override
+    {
+        Log.push_back("init-view");
+        return LoadResult;
+    }
+    bool LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>&, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CPatient>&) override
+    {
+        Log.push_back(std::string("load-fms:") + (readOnly ? "read-only" : "writable") +
+                      (study.Get() ? ":study" : ":no-study"));
+        return LoadResult;
+    }
+    void SetTemplateSettingsPath(const std::string& path) override { Log.push_back("template-path:" + path); }
 
     TRQFormKind Kind;
     TRQImageType Type;
@@ -206,6 +233,9 @@ public:
     bool CloseAnswer = true;
     bool ReleaseAnswer = true;
     IRQDocumentForm* ItemForm = nullptr;
+    std::string GroupGuid;
+    int ViewMode = 0;
+    TRQFormSize Minimum;
     bool Closed = false;
     std::function<void(CFakeForm*)> OnClosed;
 };
