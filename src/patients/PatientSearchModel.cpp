@@ -1,0 +1,476 @@
+#include "patients/PatientSearchModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <exception>
+
+#include "database/PatientFunctions.h"
+#include "patients/RQPatientList.h"
+#include "settings/Translator.h"
+#include "settings/ValueConversions.h"
+
+namespace {
+
+bool IsUnknown(const CPatient& patient) { return IsUnknownPatient(patient.GetXmlNode()); }
+
+std::string IDTextOf(const CPatient& patient, int idChoice)
+{
+    switch (idChoice) {
+    case psidSocialSecurity:
+        return patient.GetValue("social_security");
+    case psidBridge:
+        return patient.GetValue("third_party_sw_id");
+    default:
+        return patient.GetPatientId();
+    }
+}
+
+double DayNumber(const std::string& iso)
+{
+    TDateTime value = -1.0;
+    if (!TryIsoTextToDate(iso, value)) {
+        value = -1.0;
+    }
+    return value;
+}
+
+int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+int CompareColumn(const CPatient& a, const CPatient& b, int column, int idChoice)
+{
+    switch (column) {
+    case pscLastName:
+        return CompareTextIgnoringCase(a.GetLastName(), b.GetLastName());
+    case pscFirstName:
+        return CompareTextIgnoringCase(a.GetFirstName() + " " + a.GetMiddleInitials(),
+                                       b.GetFirstName() + " " + b.GetMiddleInitials());
+    case pscID:
+        return CompareTextIgnoringCase(IDTextOf(a, idChoice), IDTextOf(b, idChoice));
+    case pscDateOfBirth:
+        return static_cast<int>(
+            std::trunc(DayNumber(a.GetValue("date_of_birth")) - DayNumber(b.GetValue("date_of_birth"))));
+    case pscLastImage:
+        return static_cast<int>(
+            std::trunc(DayNumber(a.GetValue("NewestImage")) - DayNumber(b.GetValue("NewestImage"))));
+    default:
+        return 0;
+    }
+}
+
+int CompareChain(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice, bool (&marks)[5])
+{
+    if (column < 0 || column >= kPatientSearchColumnCount || marks[column]) {
+        return 0;
+    }
+    int result;
+    if (IsUnknown(a)) {
+        result = IsUnknown(b) ? 0 : -1;
+    } else if (IsUnknown(b)) {
+        result = 1;
+    } else {
+        result = CompareColumn(a, b, column, idChoice);
+    }
+    marks[column] = true;
+    if (result == 0) {
+        if (column != pscLastName) {
+            result = CompareChain(a, b, pscLastName, column == pscFirstName ? ascending : true, idChoice, marks);
+        } else {
+            result = CompareChain(a, b, pscFirstName, ascending, idChoice, marks);
+        }
+    } else if (!ascending) {
+        result = -result;
+    }
+    return result;
+}
+
+bool SameCriteria(const TRQPatientSearchCriteria& a, const TRQPatientSearchCriteria& b)
+{
+    return std::equal(std::begin(a.Texts), std::end(a.Texts), std::begin(b.Texts));
+}
+
+}  // namespace
+
+int CompareTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = std::tolower(static_cast<unsigned char>(a[i]));
+        int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice)
+{
+    bool marks[5] = {false, false, false, false, false};
+    return Sign(CompareChain(a, b, column, ascending, idChoice, marks));
+}
+
+std::array<std::string, kPatientSearchColumnCount>
+PatientRowTexts(const CPatient& patient, int idChoice, const std::function<std::string(const std::string&)>& translate)
+{
+    std::array<std::string, kPatientSearchColumnCount> texts;
+    if (IsUnknown(patient)) {
+        texts[0] = translate ? translate("Unknown patient") : std::string("Unknown patient");
+        return texts;
+    }
+    texts[0] = patient.GetLastName();
+    if (!patient.GetNameSuffix().empty()) {
+        texts[0] += ", " + patient.GetNameSuffix();
+    }
+    std::string given;
+    for (const std::string& part : {patient.GetNamePrefix(), patient.GetFirstName(), patient.GetMiddleInitials()}) {
+        if (!part.empty()) {
+            given += (given.empty() ? "" : " ") + part;
+        }
+    }
+    texts[1] = TrimText(given);
+    texts[2] = IsoDateTextToDisplayText(patient.GetValue("date_of_birth"));
+    texts[3] = IDTextOf(patient, idChoice);
+    texts[4] = IsoDateTextToDisplayText(patient.GetValue("NewestImage"));
+    return texts;
+}
+
+TRQPatientSearchModel::TRQPatientSearchModel(TRQPatientSearch& owner) : owner_(owner)
+{
+    Today = [] { return std::floor(NowDateTime()); };
+    Translate = [](const std::string& text) { return ::Translate(text); };
+}
+
+TRQPatientSearchCriteria TRQPatientSearchModel::ReadCriteria() const
+{
+    TRQPatientSearchCriteria c;
+    c.Texts[0] = TrimText(LastName);
+    c.Texts[1] = TrimText(FirstName);
+    c.Texts[2] = TrimText(Initials);
+    c.Texts[3] = TrimText(DateOfBirth);
+    c.Texts[4] = c.Texts[3];
+    std::string id = TrimText(IDText);
+    c.Texts[5] = IDChoice == psidPatientID ? id : std::string();
+    c.Texts[6] = IDChoice == psidSocialSecurity ? id : std::string();
+    c.Texts[10] = IDChoice == psidBridge ? id : std::string();
+    if (owner_.AllowSearchByImageDate && PeriodIndex >= 1 &&
+        PeriodIndex <= static_cast<int>(kNewestImagePeriods.size())) {
+        TDateTime today = Today ? Today() : std::floor(NowDateTime());
+        c.Texts[11] = DateToIsoText(today - kNewestImagePeriods[PeriodIndex - 1]);
+        c.Texts[12] = DateToIsoText(today + 1);
+    }
+    if (ModalityIndex > 0 && ModalityIndex < static_cast<int>(ModalityTexts.size())) {
+        c.Texts[13] = ModalityTexts[ModalityIndex];
+    }
+    return c;
+}
+
+CSafePtr<CPatient> TRQPatientSearchModel::RowPatient(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(order_.size())) {
+        return CSafePtr<CPatient>();
+    }
+    return results_[order_[row]];
+}
+
+std::array<std::string, kPatientSearchColumnCount> TRQPatientSearchModel::RowTexts(int row) const
+{
+    CSafePtr<CPatient> patient = RowPatient(row);
+    if (!patient.Get()) {
+        return {};
+    }
+    return PatientRowTexts(*patient, IDChoice, Translate);
+}
+
+void TRQPatientSearchModel::SelectRow(int row)
+{
+    selected_ = (row >= 0 && row < GetRowCount()) ? row : -1;
+    if (OnSelectionChanged) {
+        OnSelectionChanged();
+    }
+}
+
+void TRQPatientSearchModel::Sort()
+{
+    CSafePtr<CPatient> selected = RowPatient(selected_);
+    std::stable_sort(order_.begin(), order_.end(), [this](int x, int y) {
+        return ComparePatientRows(*results_[x], *results_[y], sortColumn_, ascending_, IDChoice) < 0;
+    });
+    selected_ = -1;
+    for (int row = 0; row < GetRowCount() && selected.Get(); ++row) {
+        if (RowPatient(row).Get() == selected.Get()) {
+            selected_ = row;
+        }
+    }
+}
+
+void TRQPatientSearchModel::SetSort(int column, bool ascending)
+{
+    sortColumn_ = (column >= 0 && column < kPatientSearchColumnCount) ? column : 0;
+    ascending_ = ascending;
+    Sort();
+    if (OnRowsChanged) {
+        OnRowsChanged();
+    }
+}
+
+void TRQPatientSearchModel::ColumnClick(int column)
+{
+    if (column == sortColumn_) {
+        SetSort(column, !ascending_);
+    } else {
+        SetSort(column, true);
+    }
+}
+
+std::string TRQPatientSearchModel::EmptyListText() const
+{
+    return Translate(noSearchYet_ ? "No search criteria applied." : "No patients found with current search criteria.");
+}
+
+void TRQPatientSearchModel::Report(const std::string& function)
+{
+    TRQError error("Cannot create patientlist.", 2, "TRQPatientSearch", function, "", false);
+    owner_.HandleErrorMessage(error);
+}
+
+void TRQPatientSearchModel::UpdatePatientList(const std::string& select)
+{
+    noSearchYet_ = false;
+    bool success = false;
+    bool tooMany = false;
+    results_.clear();
+    order_.clear();
+    selected_ = -1;
+    try {
+        if (owner_.OnGetPatientList) {
+            std::list<CSafePtr<CPatient>> hits;
+            owner_.OnGetPatientList(&owner_, ReadCriteria(), hits, success, tooMany);
+            noResults_ = success && hits.empty();
+            bool found = false;
+            if (success) {
+                for (const CSafePtr<CPatient>& patient : hits) {
+                    if (!patient.Get()) {
+                        continue;
+                    }
+                    results_.push_back(patient);
+                    if (!select.empty() && SamePatientGuid(patient->GetGuid().GetString(), select)) {
+                        found = true;
+                    }
+                }
+            }
+            if (success && !select.empty() && !found && owner_.OnGetSinglePatient) {
+                CSafePtr<CPatient> single;
+                bool singleFound = false;
+                owner_.OnGetSinglePatient(&owner_, select, single, singleFound);
+                if (singleFound && single.Get()) {
+                    results_.push_back(single);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            order_.push_back(static_cast<int>(i));
+        }
+        Sort();
+        if (success && !select.empty()) {
+            for (int row = 0; row < GetRowCount(); ++row) {
+                if (SamePatientGuid(RowPatient(row)->GetGuid().GetString(), select)) {
+                    selected_ = row;
+                    break;
+                }
+            }
+        }
+        if (selected_ < 0 && GetRowCount() > 0) {
+            selected_ = 0;
+        }
+    } catch (...) {
+        success = false;
+        Report("TFormPatientSearch::UpdatePatientList");
+    }
+    if (OnRowsChanged) {
+        OnRowsChanged();
+    }
+    if (OnSelectionChanged) {
+        OnSelectionChanged();
+    }
+    if (success && tooMany && owner_.TooManyHitsNotification && OnTooManyHits) {
+        OnTooManyHits();
+    }
+}
+
+TRQPatientSearchButtons TRQPatientSearchModel::GetButtons() const
+{
+    TRQPatientSearchButtons b;
+    bool row = selected_ >= 0;
+    bool normal = owner_.Mode == rqpsNormal;
+    b.NewEnabled = true;
+    b.CleanUpEnabled = true;
+    b.DeleteEnabled = b.InfoEnabled = b.OpenEnabled = row;
+    b.CloseEnabled = !(owner_.ForceSelect && normal);
+    b.NewVisible = b.DeleteVisible = owner_.AllowPatientEdit && normal;
+    b.InfoVisible = normal;
+    b.CleanUpVisible = normal && owner_.DICOMMode && owner_.ShowCleanUpButton;
+    return b;
+}
+
+bool TRQPatientSearchModel::CanClose() const { return !owner_.ForceSelect || selected_ >= 0; }
+
+void TRQPatientSearchModel::FocusAfterSearch()
+{
+    if (OnFocus) {
+        OnFocus(GetRowCount() > 0);
+    }
+}
+
+void TRQPatientSearchModel::Search()
+{
+    UpdatePatientList("");
+    FocusAfterSearch();
+}
+
+void TRQPatientSearchModel::ClearCriteria()
+{
+    LastName.clear();
+    FirstName.clear();
+    Initials.clear();
+    DateOfBirth.clear();
+    IDText.clear();
+    PeriodIndex = 0;
+}
+
+void TRQPatientSearchModel::New()
+{
+    CSafePtr<CPatient> patient;
+    TRQNewPatientDefValueMode mode = owner_.NewPatientDefValueMode;
+    if (mode == rqdvmCriteria || (mode == rqdvmCriteriaIfNoResults && noResults_)) {
+        TRQPatientSearchCriteria c = ReadCriteria();
+        if (!SameCriteria(c, baseline_)) {
+            const int used[] = {0, 1, 2, 3, 5, 6, 10};
+            bool any = std::any_of(std::begin(used), std::end(used), [&](int i) { return !c.Texts[i].empty(); });
+            if (any) {
+                patient = CSafePtr<CPatient>(new CPatient());
+                patient->SetValue("last_name", c.Texts[0]);
+                patient->SetValue("first_name", c.Texts[1]);
+                patient->SetValue("middle_initials", c.Texts[2]);
+                patient->SetValue("date_of_birth", c.Texts[3]);
+                patient->SetValue("patient_id", c.Texts[5]);
+                patient->SetValue("social_security", c.Texts[6]);
+                patient->SetValue("third_party_sw_id", c.Texts[10]);
+            }
+        }
+    }
+    if (!owner_.OnCreatePatient) {
+        return;
+    }
+    bool success = false;
+    owner_.OnCreatePatient(&owner_, patient, success);
+    if (!success) {
+        return;
+    }
+    switch (owner_.ActionAfterNew) {
+    case rqafClearCriteria:
+        ClearCriteria();
+        baseline_ = ReadCriteria();
+        break;
+    case rqafSearchByName:
+        ClearCriteria();
+        if (patient.Get()) {
+            LastName = patient->GetLastName();
+            FirstName = patient->GetFirstName();
+        }
+        baseline_ = ReadCriteria();
+        break;
+    default:
+        break;
+    }
+    if (OnCriteriaChanged) {
+        OnCriteriaChanged();
+    }
+    UpdatePatientList(patient.Get() ? patient->GetGuid().GetString() : std::string());
+    FocusAfterSearch();
+}
+
+void TRQPatientSearchModel::Delete()
+{
+    CSafePtr<CPatient> patient = GetSelectedPatient();
+    if (!patient.Get()) {
+        return;
+    }
+    bool allow = true;
+    if (owner_.OnAllowDeletePatient) {
+        owner_.OnAllowDeletePatient(&owner_, patient, allow);
+    }
+    if (!allow || !owner_.OnDeletePatient) {
+        return;
+    }
+    bool deleted = false;
+    owner_.OnDeletePatient(&owner_, patient, deleted);
+    if (deleted) {
+        Search();
+    }
+}
+
+void TRQPatientSearchModel::Info()
+{
+    CSafePtr<CPatient> patient = GetSelectedPatient();
+    if (!patient.Get()) {
+        return;
+    }
+    bool dataChanged = false;
+    bool selected = false;
+    if (owner_.OnPatientRefresh) {
+        owner_.OnPatientRefresh(&owner_, patient);
+    }
+    if (owner_.OnPatientInfo) {
+        owner_.OnPatientInfo(&owner_, patient, dataChanged, selected);
+    }
+    if (selected) {
+        owner_.Patient = patient;
+        if (OnClose) {
+            OnClose(rqsmOK);
+        }
+    } else if (dataChanged) {
+        UpdatePatientList(patient->GetGuid().GetString());
+        if (OnFocus) {
+            OnFocus(true);
+        }
+    }
+}
+
+void TRQPatientSearchModel::CleanUp()
+{
+    if (!owner_.OnCleanUpPatients) {
+        return;
+    }
+    bool success = false;
+    owner_.OnCleanUpPatients(&owner_, success);
+    if (success) {
+        Search();
+    }
+}
+
+void TRQPatientSearchModel::Open()
+{
+    CSafePtr<CPatient> patient = GetSelectedPatient();
+    if (!patient.Get()) {
+        return;
+    }
+    owner_.Patient = patient;
+    if (owner_.Mode == rqpsNormal && owner_.OnPatientRefresh) {
+        owner_.OnPatientRefresh(&owner_, patient);
+    }
+    if (OnClose) {
+        OnClose(rqsmOK);
+    }
+}
+
+void TRQPatientSearchModel::Shown()
+{
+    if (owner_.AutoSearchOnOpen) {
+        UpdatePatientList("");
+        FocusAfterSearch();
+    } else if (OnFocus) {
+        OnFocus(false);
+    }
+    owner_.DoBusyEnd();
+}
