@@ -65,6 +65,7 @@ void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
     // so the load's answer decides as well. A file that cannot be opened
     // gets the reason from the access check; a readable one is not opened
     // an extra time for it.
+    EnsureDictionaryVrForUnknownElements();
     const OFCondition status =
         loaded.file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
     if (status.bad() || loaded.file.error().bad()) {

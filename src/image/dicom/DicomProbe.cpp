@@ -58,8 +58,15 @@ void ThrowDicomFileError(unsigned number, const std::string& message, const std:
     throw eDcmFileExcpt(number, kDcmFileModuleDesc.Id, kDcmFileModuleDesc, message, path);
 }
 
+void EnsureDictionaryVrForUnknownElements()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { dcmEnableUnknownVRConversion.set(OFTrue); });
+}
+
 void EnsureDicomDecoders()
 {
+    EnsureDictionaryVrForUnknownElements();
     static std::once_flag once;
     std::call_once(once, [] {
         DJDecoderRegistration::registerCodecs();
@@ -115,6 +122,7 @@ bool ProbeDicomFile(const char* path, bool withProfileCheck)
         if (!dcmDataDict.isDictionaryLoaded())
             ThrowDicomFileError(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", name);
         CheckFileAccess(name.c_str(), kFileAccessRead);
+        EnsureDictionaryVrForUnknownElements();
         DcmFileFormat file;
         // The library no longer records a failed load in the object's own
         // status, so the load's answer decides.

@@ -41,6 +41,12 @@ constexpr unsigned kDicomMaxReadLength = 4096;
 // once per process.
 void EnsureDicomDecoders();
 
+// Makes the library read elements stored with VR UN whose tag the data
+// dictionary knows with their dictionary VR (a patient name stored as UN is
+// read as PN, so it is shown and converted as text). Process-wide; called
+// before every file is read, the first call switches it on.
+void EnsureDictionaryVrForUnknownElements();
+
 // True when the file is a DICOM Part 10 file that the library reads without
 // error and, with withProfileCheck, passes CheckDicomMediaProfile. Never throws.
 bool ProbeDicomFile(const char* path, bool withProfileCheck);
