@@ -671,6 +671,25 @@ bool TRQImageDocument::SelectImplant(CSafePtr<CXmlTreeNode>& implant)
     return OnSelectImplant ? OnSelectImplant(this, implant) : false;
 }
 
+bool TRQImageDocument::AddImplantGraphic(IRQDocumentGraphic* graphic)
+{
+    if (!graphic || !graphic->IsImplant())
+        return false;
+    CSafePtr<CXmlTreeNode> implant(new CXmlTreeNode());
+    const CSafePtr<CXmlTreeNode> current = graphic->GetImplantXml();
+    if (current.Get())
+        implant->ParseXml(current->GetXml());
+    const bool selected = SelectImplant(implant);
+    if (selected)
+        graphic->SetImplantXml(implant);
+    return selected;
+}
+
+bool TRQImageDocument::GenerateSliceScoutImages(const CSafePtr<CImageSeries>& series, TZQMSliceScoutInfo& scout)
+{
+    return OnGenerateSliceScoutImages ? OnGenerateSliceScoutImages(this, series, scout) : false;
+}
+
 bool TRQImageDocument::SelectImplantForGraphic(CSafePtr<CXmlTreeNode>& implant, int& imagingArea)
 {
     const bool selected = SelectImplant(implant);

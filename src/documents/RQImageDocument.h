@@ -9,6 +9,7 @@
 // The GUI form derives from this class and from its widget base; everything
 // here is free of Qt and runs on the main thread.
 
+#include "documents/DocumentGraphics.h"
 #include "documents/DocumentView.h"
 #include "documents/FormActions.h"
 #include "documents/StackExport.h"
@@ -159,6 +160,9 @@ public:
     std::function<bool(TRQImageDocument*, const CSafePtr<CImage>&)> OnStoreCapturedImage;
     // Slice scout: show measurements, locks, bookmarks.
     std::function<void(TRQImageDocument*, bool& measurements, bool& locks, bool& bookmarks)> OnGetSliceScoutOptions;
+    // Slice-scout images of a series from the scout data; answers success.
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&, TZQMSliceScoutInfo& scout)>
+        OnGenerateSliceScoutImages;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnCheckCalibration;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnUpdateCalibration;
     std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&)> OnRestoreCalibration;
@@ -404,6 +408,16 @@ public:
     bool SelectImplant(CSafePtr<CXmlTreeNode>& implant);
     // An implant for a graphic: SelectImplant and the imaging area.
     bool SelectImplantForGraphic(CSafePtr<CXmlTreeNode>& implant, int& imagingArea);
+    // An implant graphic gets the implant the user chooses: its implant XML is
+    // copied into a new node, SelectImplant runs on that node and, when it
+    // answers true, the node becomes the graphic's implant. False for any
+    // other graphic.
+    bool AddImplantGraphic(IRQDocumentGraphic* graphic);
+    // The view's request to edit an implant: result := AddImplantGraphic.
+    virtual void AddImplant(IRQDocumentGraphic* graphic, bool& result) { result = AddImplantGraphic(graphic); }
+    bool GenerateSliceScoutImages(const CSafePtr<CImageSeries>& series, TZQMSliceScoutInfo& scout);
+    // The slice-scout record of the shown slices; these windows answer an empty one.
+    virtual TZQMSliceScoutInfo GetSliceScoutInfo() { return {}; }
     // The imaging area of the document's study; 0 here.
     virtual int GetImagingArea() { return 0; }
     int GetDefaultSliceSumThicknessMode();

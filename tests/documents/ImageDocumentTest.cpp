@@ -1,4 +1,6 @@
 #include "documents/RQImageDocument.h"
+#include "documents/RQSingleImageDocument.h"
+#include "documents/RQStackImageDocument.h"
 
 #include "DocumentFixtures.h"
 #include "image/ImageSeries.h"
@@ -307,6 +309,99 @@ TEST(ImageDocument, ImplantSelectionClearsTheNodeFirst)
     EXPECT_TRUE(doc.SelectImplant(empty));
     ASSERT_TRUE(empty.Get());
     EXPECT_EQ(empty->GetAttributeChildValue("displayname"), "chosen");
+}
+
+// An overlay graphic that records the implant handed to it.
+struct FakeGraphic : IRQDocumentGraphic {
+    bool Implant = true;
+    CSafePtr<CXmlTreeNode> Xml;
+    int Handed = 0;
+    bool IsImplant() const override { return Implant; }
+    CSafePtr<CXmlTreeNode> GetImplantXml() const override { return Xml; }
+    void SetImplantXml(const CSafePtr<CXmlTreeNode>& implant) override
+    {
+        ++Handed;
+        Xml = implant;
+    }
+};
+
+TEST(ImageDocument, ImplantGraphicsTakeTheChosenImplant)
+{
+    const auto named = [](const std::string& name) {
+        CSafePtr<CXmlTreeNode> node(new CXmlTreeNode());
+        node->ParseXml("<implant><Attribute name=\"displayname\">" + name + "</Attribute></implant>");
+        return node;
+    };
+    struct Row {
+        const char* name;
+        bool implant;
+        bool bound;
+        bool chosen;
+        int asked;
+        bool answer;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"no handler", true, false, false, 0, false, "old"},
+        {"dialog cancelled", true, true, false, 1, false, "old"},
+        {"implant chosen", true, true, true, 1, true, "new"},
+        {"not an implant", false, true, true, 0, false, "old"},
+    };
+    for (const Row& row : rows) {
+        TRQImageDocument doc;
+        int asked = 0;
+        if (row.bound)
+            doc.OnSelectImplant = [&](TRQImageDocument* sender, CSafePtr<CXmlTreeNode>& node) {
+                EXPECT_EQ(sender, &doc);
+                ++asked;
+                if (row.chosen)
+                    node->ParseXml("<implant><Attribute name=\"displayname\">new</Attribute></implant>");
+                return row.chosen;
+            };
+        FakeGraphic graphic;
+        graphic.Implant = row.implant;
+        graphic.Xml = named("old");
+        const CSafePtr<CXmlTreeNode> before = graphic.Xml;
+        bool result = !row.answer;
+        doc.AddImplant(&graphic, result);
+        EXPECT_EQ(result, row.answer) << row.name;
+        EXPECT_EQ(asked, row.asked) << row.name;
+        EXPECT_EQ(graphic.Handed, row.answer ? 1 : 0) << row.name;
+        EXPECT_EQ(graphic.Xml->GetAttributeChildValue("displayname"), row.shown) << row.name;
+        // The chosen implant arrives in a node of its own; the graphic's former one is left as it was.
+        if (row.answer)
+            EXPECT_NE(graphic.Xml.Get(), before.Get()) << row.name;
+        EXPECT_EQ(before->GetAttributeChildValue("displayname"), "old") << row.name;
+    }
+    TRQImageDocument doc;
+    doc.OnSelectImplant = [](TRQImageDocument*, CSafePtr<CXmlTreeNode>&) { return true; };
+    EXPECT_FALSE(doc.AddImplantGraphic(nullptr));
+}
+
+TEST(ImageDocument, SliceScoutImagesAndRecord)
+{
+    TRQImageDocument doc;
+    auto series = docfix::MakeSeries(docfix::MakeImage("pan"));
+    TZQMSliceScoutInfo scout;
+    EXPECT_FALSE(doc.GenerateSliceScoutImages(series, scout));
+    EXPECT_TRUE(scout.IsEmpty());
+    doc.OnGenerateSliceScoutImages = [&](TRQImageDocument* sender, const CSafePtr<CImageSeries>& asked,
+                                         TZQMSliceScoutInfo& data) {
+        EXPECT_EQ(sender, &doc);
+        EXPECT_EQ(asked.Get(), series.Get());
+        data.SlicePositions = {-1.5, 0.0, 1.5};
+        return true;
+    };
+    EXPECT_TRUE(doc.GenerateSliceScoutImages(series, scout));
+    EXPECT_EQ(scout.SlicePositions.size(), 3u);
+    // The windows themselves hold no scout: both answer the empty record.
+    TRQSingleImageDocument single;
+    EXPECT_TRUE(single.GetSliceScoutInfo().IsEmpty());
+    struct NoViewStack : TRQStackImageDocument {
+        IRQDocumentView* CreateItemView() override { return nullptr; }
+        void FreeItemView(IRQDocumentView*) override {}
+    } stack;
+    EXPECT_TRUE(stack.GetSliceScoutInfo().IsEmpty());
 }
 
 TEST(ImageDocument, CaptureSlotAndReconstructionCommandsAreNeutral)
