@@ -20,6 +20,7 @@
 #include "tools/MldWriter.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -375,6 +376,16 @@ TEST(FormMain, ASeriesOfTheDatabaseOpensInADocumentWindow)
     EXPECT_EQ(again, opened);
     EXPECT_EQ(container->GetFormManager()->GetImageFormCount(), 1);
     QTest::qWait(50);
+    // The small sample panorama at the panorama zoom still gets a window with
+    // the form's minimum area and a title bar that shows its caption beside
+    // the buttons.
+    const QList<QMdiSubWindow*> windows = form.findChildren<QMdiSubWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    QMdiSubWindow* window = windows.front();
+    ASSERT_NE(window->widget(), nullptr);
+    EXPECT_GE(window->widget()->width(), 80);
+    EXPECT_GE(window->widget()->height(), 80);
+    EXPECT_GE(window->width(), window->minimumSizeHint().width() + 10 * window->fontMetrics().averageCharWidth());
     qttest::SaveScreenshot(&form, "app_with_document_window");
     EXPECT_TRUE(messages.Errors.empty());
     // Closing the main window closes the document windows first.

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -97,6 +98,23 @@ TRQFormSize TRQShellImageForm::GetImageSize() const
 {
     const TRQFormPoint size = Doc().TRQSingleImageDocument::GetImageSize();
     return {size.x, size.y};
+}
+
+TRQFormSize TRQShellImageForm::GetMinimumOuterSize() const
+{
+    // The minimum area plus the frame, and wide enough for the title bar to
+    // show its buttons and the start of the caption.
+    TRQShellImageForm* self = const_cast<TRQShellImageForm*>(this);
+    const TRQFormPoint area = self->TRQCustomImageForm::GetMinimumFormSize();
+    const TRQFormRect frame = self->TRQCustomImageForm::GetFormFrameRect();
+    int width = area.x + frame.Left + frame.Right;
+    int height = area.y + frame.Top + frame.Bottom;
+    if (QWidget* window = WindowWidget(); window && window != this) {
+        const int captionRoom = window->fontMetrics().averageCharWidth() * 16;
+        width = std::max(width, window->minimumSizeHint().width() + captionRoom);
+        height = std::max(height, window->minimumSizeHint().height());
+    }
+    return {width, height};
 }
 
 int TRQShellImageForm::GetCaptureSource() const { return Doc().GetSeriesReceivedFrom(); }

@@ -47,6 +47,7 @@ public:
 
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;
+    TRQFormSize GetMinimumOuterSize() const override;
     int GetCaptureSource() const override;
     bool IsEProgrammeImage() const override;
     int GetZorvSourceId() const override;
