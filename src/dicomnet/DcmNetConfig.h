@@ -1,0 +1,53 @@
+#pragma once
+// The network settings every DICOM front end takes its titles, addresses,
+// ports and time-outs from: our own application entity title, the time-out of
+// every network wait, the configured nodes (storage destinations, the
+// query/retrieve archive, the printer, the worklist provider and the nodes
+// offered for verification) and the storage SCP (port, bound address,
+// folder) with the storage commitment port. Nothing else supplies them.
+
+#include <string>
+#include <vector>
+
+struct TDcmNetNode {
+    std::string Title;  // the peer's application entity title
+    std::string Host;
+    int Port = 104;
+    bool operator==(const TDcmNetNode&) const = default;
+};
+
+struct TDcmNetConfig {
+    std::string AETitle = "QUENTARLITE";
+    int TimeoutSeconds = 30;
+    // Storage destinations, numbered from 1 in the destination dialog.
+    std::vector<TDcmNetNode> StorageNodes;
+    TDcmNetNode QueryRetrieveNode;
+    TDcmNetNode PrintNode;
+    // Nodes offered by the verification dialog (the worklist node stays the
+    // registry's worklist service entry and is added by the owner).
+    std::vector<TDcmNetNode> VerificationNodes;
+    // The storage SCP runs while its port is above 0.
+    int StorageScpPort = 0;
+    std::string StorageScpAddress = "127.0.0.1";
+    std::string StorageScpFolder;
+    // The port on which commitment reports may arrive on a separate association (0: none).
+    int CommitmentPort = 0;
+    // The queue folder of outgoing store tasks.
+    std::string StorageQueueFolder;
+    bool operator==(const TDcmNetConfig&) const = default;
+};
+
+// A DICOM application entity title: 1 to 16 characters of printable ASCII
+// without backslash, not all blanks.
+bool IsValidAETitle(const std::string& title);
+// The port as a number in 1..65535; -1 for anything else.
+int ParsePortNumber(const std::string& text);
+
+// Reads and writes the settings in one section of a settings store (keys
+// "ae_title", "timeout", "storage_nodes", ...); false on an empty section.
+class TRQIniWrapper;
+bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetConfig& config);
+bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TDcmNetConfig& config);
+// Nodes as text: "TITLE@host:port" separated by ";".
+std::string NodesToText(const std::vector<TDcmNetNode>& nodes);
+std::vector<TDcmNetNode> NodesFromText(const std::string& text);

@@ -1,0 +1,109 @@
+#pragma once
+// The DCMTK back ends of the DICOM network front ends: association set-up
+// from the network configuration, C-ECHO, C-STORE of data sets over one
+// association per series, C-FIND and C-MOVE, and an in-process storage SCP
+// thread. Every wait has the configuration's time-out; every failure answers
+// false with DCMTK's condition text as details.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dicomnet/DcmNetConfig.h"
+#include "dicomnet/DcmVerification.h"
+
+class DcmDataset;
+class DcmItem;
+
+// ---- Data sets and their XML (dicom_item) ----
+// Fills the item from data set XML (values in DICOM string form; VRs from the
+// vr attribute, else from DCMTK's dictionary); binary values as hexadecimal
+// text. Elements marked deleted are left out.
+bool DcmItemFromXml(const std::string& xml, DcmItem& item, std::string& details);
+// The item as data set XML; pixel data left out when asked.
+std::string DcmItemToXml(DcmItem& item, bool skipPixelData);
+
+// ---- Results ----
+struct TDcmNetStatus {
+    bool Ok = false;
+    std::string Details;  // DCMTK's condition or the peer's status
+};
+
+// C-ECHO to the node.
+TDcmNetStatus DcmtkEcho(const TDcmNetConfig& config, const TDcmNetNode& node, const std::atomic<bool>* cancelled);
+
+// One C-STORE per data set over one association; the statuses of the
+// responses (0 success, 0xB... warning) come back per data set (-1 when none
+// arrived). Ok when the association worked; each data set's own outcome is
+// in statuses.
+TDcmNetStatus DcmtkStoreDatasets(const TDcmNetConfig& config, const TDcmNetNode& node,
+                                 const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
+                                 const std::atomic<bool>* cancelled);
+
+// C-FIND with the identifier on the information model (the SOP class UID of
+// the find); every answer's identifier as data set XML.
+TDcmNetStatus DcmtkFind(const TDcmNetConfig& config, const TDcmNetNode& node, const std::string& sopClass,
+                        DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled);
+
+// C-MOVE of the identifier's objects to the destination title.
+TDcmNetStatus DcmtkMove(const TDcmNetConfig& config, const TDcmNetNode& node, const std::string& sopClass,
+                        const std::string& destinationTitle, DcmDataset& identifier, int& completed,
+                        const std::atomic<bool>* cancelled);
+
+// A SOP instance UID fit for a file name: 1 to 64 characters of digits and
+// dots, no empty component, no leading zero in a component of several digits.
+bool IsValidSopInstanceUid(const std::string& uid);
+
+// ---- The storage SCP ----
+// Runs DCMTK's SCP on its own thread, bound to the configured address and
+// port, answering only associations called with our title. Each received
+// object is saved atomically into the configured folder as
+// "<SOP Instance UID>.dcm" (a UID that is not valid refuses the object).
+class TDcmtkStorageScp {
+public:
+    struct TReceived {
+        std::string FileName;
+        std::string SopInstanceUid;
+        std::string CallingTitle;
+    };
+
+    explicit TDcmtkStorageScp(const TDcmNetConfig& config);
+    ~TDcmtkStorageScp();
+    TDcmtkStorageScp(const TDcmtkStorageScp&) = delete;
+    TDcmtkStorageScp& operator=(const TDcmtkStorageScp&) = delete;
+
+    // Starts listening; false (details set) when the port is 0, the folder
+    // missing, or the socket could not be bound. Waits until it listens.
+    bool Start(std::string& details);
+    void Stop();
+    bool IsRunning() const { return Running.load(); }
+    // Called on the SCP thread for each stored object, and for each error.
+    std::function<void(const TReceived&)> OnReceived;
+    std::function<void(const std::string& message, const std::string& details)> OnError;
+    // Extra work on N-ACTION requests (storage commitment) is left to a
+    // subclass; the plain SCP answers only echo and store.
+
+private:
+    struct TImpl;
+    TDcmNetConfig Config;
+    std::unique_ptr<TImpl> Impl;
+    std::thread Thread;
+    std::atomic<bool> Running{false};
+};
+
+// The verification object over DCMTK's C-ECHO: the echo runs off the calling
+// thread through TDcmNetTask (the application's wait function shows the
+// progress with Cancel); the outcome goes to OnOutcome.
+class TDcmtkVerificationObject : public IDcmVerificationObject {
+public:
+    explicit TDcmtkVerificationObject(std::function<TDcmNetConfig()> config);
+    bool Verify(const std::string& host, long port, const std::string& applicationTitle, long mode,
+                long timeoutSeconds) override;
+
+private:
+    std::function<TDcmNetConfig()> Config;
+};
