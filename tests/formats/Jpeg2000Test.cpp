@@ -268,7 +268,7 @@ TEST(Jpeg2000, ImageSizesAreCheckedBeforeDecoding)
         std::uint32_t error;
     };
     const std::vector<Case> cases{
-        {42, std::string("\x00\x02", 2), 0x200005},                 // two components
+        {42, std::string("\x00\x02", 2), 0x200005},                 // a 1-bit component subsampled by two
         {8, std::string("\x7F\xFF\xFF\xFF", 4), 0x200003},         // width far beyond the pixel limit
         {24, std::string("\x00\x00\x00\x00", 4), 0x200003},         // tile width 0
         // Width 65536 in tiles of 1 x 1: more tiles than a codestream holds.
@@ -277,5 +277,251 @@ TEST(Jpeg2000, ImageSizesAreCheckedBeforeDecoding)
     for (const Case& c : cases) {
         WriteBytes(path, patched(c.offset, c.value));
         EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }), Err(kJp2Id, c.error)) << c.offset;
+    }
+}
+
+namespace {
+
+std::string Be16(unsigned v)
+{
+    return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+std::string Be32(std::uint32_t v)
+{
+    return Be16(v >> 16) + Be16(v & 0xFFFF);
+}
+
+// The codestream of a lossless grey image of 8-bit samples (palette indices
+// for the files below), width 6 and height 4, sample k = indices[k].
+std::string IndexCodestream(const ScratchDir& dir, const std::vector<unsigned>& indices, unsigned bits = 8)
+{
+    CSafePtr<CImage> image(new CImage(6, 4, bits, 0, 1, CImage::TypeGrey));
+    for (std::size_t k = 0; k < 24; ++k) {
+        if (image->bytesPerPixel == 1)
+            image->GetFrameBuffer(0)[k] = static_cast<unsigned char>(indices[k % indices.size()]);
+        else
+            reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0))[k] = static_cast<std::uint16_t>(indices[k % indices.size()]);
+    }
+    const std::string path = dir.File("indices.jp2");
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    return FindBox(ReadJp2Boxes(ReadBytes(path), true), "jp2c")->data;
+}
+
+// A JP2 file built box by box around a codestream of COMPONENTS components.
+std::string Jp2File(const std::string& codestream, unsigned components, unsigned colourSpace,
+                    const std::string& extraHeader)
+{
+    std::string ihdr = Be32(4) + Be32(6) + Be16(components) + std::string(1, '\x07') + std::string("\x07\x00\x00", 3);
+    std::string colr = std::string("\x01\x00\x00", 3) + Be32(colourSpace);
+    std::string ftyp = std::string("jp2 ") + Be32(0) + "jp2 ";
+    return std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) + Box("ftyp", ftyp) +
+           Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr) + extraHeader) + Box("jp2c", codestream);
+}
+
+// 'pclr' with 8-bit columns (DEPTHBYTE per column, the box's bit-depth byte).
+std::string PaletteBox(const std::vector<std::vector<unsigned>>& entries, const std::vector<unsigned>& depthBytes)
+{
+    std::string data = Be16(static_cast<unsigned>(entries.size())) + std::string(1, static_cast<char>(depthBytes.size()));
+    for (unsigned d : depthBytes) data += static_cast<char>(d);
+    for (const auto& entry : entries)
+        for (std::size_t c = 0; c < entry.size(); ++c) {
+            if (((depthBytes[c] & 0x7F) + 1) > 8)
+                data += Be16(entry[c]);
+            else
+                data += static_cast<char>(entry[c]);
+        }
+    return Box("pclr", data);
+}
+
+// 'cmap' mapping component 0 through palette columns 0..COLUMNS-1.
+std::string PaletteMappingBox(unsigned columns)
+{
+    std::string data;
+    for (unsigned c = 0; c < columns; ++c) data += Be16(0) + std::string(1, '\x01') + std::string(1, static_cast<char>(c));
+    return Box("cmap", data);
+}
+
+std::string DefinitionBox(const std::vector<std::array<unsigned, 3>>& channels)
+{
+    std::string data = Be16(static_cast<unsigned>(channels.size()));
+    for (const auto& [channel, type, association] : channels) data += Be16(channel) + Be16(type) + Be16(association);
+    return Box("cdef", data);
+}
+
+const std::vector<unsigned> kIndices{0, 1, 2, 3, 2, 1, 0, 3, 3, 3, 1, 1};
+const std::vector<std::vector<unsigned>> kPalette{{10, 20, 30}, {200, 100, 50}, {0, 255, 128}, {77, 88, 99}};
+
+// The file decoded by OpenJPEG's own JP2 decoder: samples per component.
+std::vector<std::vector<int>> ReferenceDecode(const std::string& path)
+{
+    std::vector<std::vector<int>> result;
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_setup_decoder(codec, &parameters);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
+    opj_image_t* image = nullptr;
+    if (opj_read_header(stream, codec, &image) && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
+        for (unsigned c = 0; c < image->numcomps; ++c)
+            result.emplace_back(image->comps[c].data, image->comps[c].data + image->comps[c].w * image->comps[c].h);
+    if (image) opj_image_destroy(image);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    return result;
+}
+
+} // namespace
+
+// A palette file holds indices in its codestream; the picture is the
+// palette's colours, as the reference decoder gives them.
+TEST(Jpeg2000Palette, PaletteIsAppliedAsTheReferenceDecoderDoes)
+{
+    ScratchDir dir;
+    const std::string codestream = IndexCodestream(dir, kIndices);
+    const std::string path = dir.File("palette.jp2");
+    WriteBytes(path, Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 7, 7}) + PaletteMappingBox(3)));
+
+    CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->type, CImage::TypeColour);
+    EXPECT_EQ(image->bytesPerPixel, 3u);
+    EXPECT_EQ(image->bits, 8u);
+    const unsigned char* p = image->GetFrameBuffer(0);
+    for (std::size_t k = 0; k < 24; ++k) {
+        const auto& colour = kPalette[kIndices[k % kIndices.size()]];
+        ASSERT_EQ(p[3 * k + 2], colour[0]) << "red of pixel " << k;
+        ASSERT_EQ(p[3 * k + 1], colour[1]) << "green of pixel " << k;
+        ASSERT_EQ(p[3 * k + 0], colour[2]) << "blue of pixel " << k;
+    }
+    const std::vector<std::vector<int>> reference = ReferenceDecode(path);
+    ASSERT_EQ(reference.size(), 3u);
+    for (unsigned c = 0; c < 3; ++c)
+        for (std::size_t k = 0; k < 24; ++k) EXPECT_EQ(p[3 * k + 2 - c], reference[c][k]) << c << " " << k;
+}
+
+TEST(Jpeg2000Palette, WideColumnsAndGreyPalettes)
+{
+    ScratchDir dir;
+    const std::string codestream = IndexCodestream(dir, kIndices);
+    const std::string path = dir.File("wide.jp2");
+    // Three 12-bit columns.
+    const std::vector<std::vector<unsigned>> wide{{4095, 0, 1}, {2048, 17, 300}, {1, 2, 3}, {0, 4000, 100}};
+    WriteBytes(path, Jp2File(codestream, 1, 16, PaletteBox(wide, {11, 11, 11}) + PaletteMappingBox(3)));
+    CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
+    EXPECT_EQ(image->bits, 12u);
+    ASSERT_EQ(image->bytesPerPixel, 6u);
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
+    for (std::size_t k = 0; k < 24; ++k)
+        for (unsigned c = 0; c < 3; ++c) ASSERT_EQ(samples[3 * k + 2 - c], wide[kIndices[k % kIndices.size()]][c]);
+
+    // A one-column palette over a grey image.
+    const std::vector<std::vector<unsigned>> grey{{255}, {128}, {64}, {0}};
+    WriteBytes(path, Jp2File(codestream, 1, 17, PaletteBox(grey, {7}) + PaletteMappingBox(1)));
+    image = LoadJpeg2000Image(path.c_str());
+    EXPECT_EQ(image->type, CImage::TypeGrey);
+    for (std::size_t k = 0; k < 24; ++k) ASSERT_EQ(image->GetFrameBuffer(0)[k], grey[kIndices[k % kIndices.size()]][0]);
+}
+
+// The channel definition decides which channel is red, green and blue.
+TEST(Jpeg2000Palette, ChannelDefinitionOrdersTheColours)
+{
+    ScratchDir dir;
+    const std::string codestream = IndexCodestream(dir, kIndices);
+    const std::string path = dir.File("cdef.jp2");
+    // Channel 0 is blue, channel 2 red.
+    WriteBytes(path, Jp2File(codestream, 1, 16,
+                             PaletteBox(kPalette, {7, 7, 7}) + PaletteMappingBox(3) +
+                                 DefinitionBox({{0, 0, 3}, {1, 0, 2}, {2, 0, 1}})));
+    CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
+    const unsigned char* p = image->GetFrameBuffer(0);
+    for (std::size_t k = 0; k < 24; ++k) {
+        const auto& colour = kPalette[kIndices[k % kIndices.size()]];
+        ASSERT_EQ(p[3 * k + 2], colour[2]) << k; // red from column 2
+        ASSERT_EQ(p[3 * k + 0], colour[0]) << k; // blue from column 0
+    }
+    const std::vector<std::vector<int>> reference = ReferenceDecode(path);
+    ASSERT_EQ(reference.size(), 3u);
+    for (unsigned c = 0; c < 3; ++c)
+        for (std::size_t k = 0; k < 24; ++k) EXPECT_EQ(p[3 * k + 2 - c], reference[c][k]) << c << " " << k;
+}
+
+// Header boxes whose meaning the image cannot hold are refused, and the
+// error's parameter names what was refused; never are indices returned as
+// a picture.
+TEST(Jpeg2000Palette, RefusalsNameWhatWasRefused)
+{
+    ScratchDir dir;
+    const std::string codestream = IndexCodestream(dir, kIndices);
+    const std::string path = dir.File("refused.jp2");
+    struct Case {
+        const char* what;
+        std::string file;
+        std::uint32_t error;
+        std::string parameter; // "" for a damaged file: only the file name
+    };
+    const std::string palette = PaletteBox(kPalette, {7, 7, 7});
+    const std::vector<std::vector<unsigned>> four{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    const std::vector<Case> cases{
+        {"palette without mapping", Jp2File(codestream, 1, 16, palette), 0x200005, "palette without component mapping"},
+        {"four columns", Jp2File(codestream, 1, 16, PaletteBox(four, {7, 7, 7, 7}) + PaletteMappingBox(4)), 0x200005,
+         "4 components"},
+        {"signed column", Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 0x87, 7}) + PaletteMappingBox(3)),
+         0x200005, "signed components"},
+        {"mixed depths", Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 11, 7}) + PaletteMappingBox(3)), 0x200005,
+         "components of different precision"},
+        {"opacity", Jp2File(codestream, 1, 16, palette + PaletteMappingBox(3) + DefinitionBox({{2, 1, 0}})), 0x200005,
+         "opacity channel"},
+        {"colour space", Jp2File(codestream, 1, 18, ""), 0x200005, "colour space 18"},
+        {"mapping beyond the components",
+         Jp2File(codestream, 1, 16, palette + Box("cmap", Be16(1) + std::string("\x01\x00", 2))), 0x200003, ""},
+        {"palette column beyond the palette",
+         Jp2File(codestream, 1, 16, palette + Box("cmap", Be16(0) + std::string("\x01\x07", 2))), 0x200003, ""},
+        {"short palette", Jp2File(codestream, 1, 16, Box("pclr", Be16(4) + std::string("\x03\x07\x07\x07\x01", 5)) +
+                                                        PaletteMappingBox(3)),
+         0x200003, ""},
+        {"association twice",
+         Jp2File(codestream, 1, 16, palette + PaletteMappingBox(3) + DefinitionBox({{0, 0, 1}, {1, 0, 1}})), 0x200003,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.file);
+        std::string message;
+        EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, c.error));
+        const std::string named = c.parameter.empty() ? path : path + " (" + c.parameter + ")";
+        EXPECT_NE(message.find("file " + named + "."), std::string::npos) << message;
+    }
+}
+
+// The refusals of the codestream's own components name the reason too.
+TEST(Jpeg2000Palette, ComponentRefusalsNameTheReason)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("siz.jp2");
+    CSafePtr<CImage> image = MakeImage(19, 11, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    const std::string saved = ReadBytes(path);
+    const std::size_t siz = saved.find("\xFF\x4F\xFF\x51");
+    ASSERT_NE(siz, std::string::npos);
+    struct Case {
+        std::size_t offset; // from the start of the codestream
+        std::string value;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {40, Be16(2), "Currently support only 1 (BW) or 3 (RGB) component images. Failed to open file %1 (2 components)."},
+        {42, std::string(1, '\x87'), "Currently support only BW or RGB splitted to own components. Failed to open file %1 (signed components)."},
+        {43, std::string(1, '\x02'), "Currently support only BW or RGB splitted to own components. Failed to open file %1 (subsampled components)."},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = saved;
+        bytes.replace(siz + c.offset, c.value.size(), c.value);
+        WriteBytes(path, bytes);
+        std::string message;
+        EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, 0x200005));
+        std::string expected = c.message;
+        expected.replace(expected.find("%1"), 2, path);
+        EXPECT_EQ(message, expected);
     }
 }

@@ -3,6 +3,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -244,16 +245,165 @@ std::string EncodeCodestream(CImage& image, const std::string& options, unsigned
 
 // ---- loading ----
 
-struct sDecoded {
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned precision = 0;
-    unsigned components = 0;
+// A refusal of what the file holds; the parameter names the file and what
+// was refused.
+[[noreturn]] void Refuse(const char* templ, const std::string& name, const std::string& what)
+{
+    Throw(kJp2ErrContent, templ, name + " (" + what + ")");
+}
+
+const char kColourRefusal[] =
+    "Currently support only BW or RGB splitted to own components. Failed to open file %1%.";
+const char kCountRefusal[] =
+    "Currently support only 1 (BW) or 3 (RGB) component images. Failed to open file %1%.";
+
+std::string ComponentCount(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " component" : " components");
+}
+
+// The palette of a 'pclr' box: NE entries of NPC columns.
+struct sJp2Palette {
+    unsigned entries = 0;
+    std::vector<unsigned> depth;  // bits of each column
+    std::vector<bool> sgnd;       // signed columns
+    std::vector<std::int32_t> values; // entry e, column c at e * columns + c
 };
+
+// Where an output channel takes its samples: a codestream component, read
+// directly or (paletteColumn >= 0) as an index into a palette column.
+struct sJp2Channel {
+    unsigned component = 0;
+    int paletteColumn = -1;
+};
+
+// The header boxes that change what the codestream's samples mean.
+struct sJp2Header {
+    int colourSpace = 0; // enumerated colour space of the first 'colr' box, 0 when none or not enumerated
+    bool hasPalette = false;
+    sJp2Palette palette;
+    bool hasMapping = false;
+    std::vector<std::array<unsigned, 3>> mapping; // 'cmap': component, mapping type, palette column
+    bool hasDefinition = false;
+    std::vector<std::array<unsigned, 3>> definition; // 'cdef': channel, type, association
+};
+
+void ParsePalette(const std::string& data, sJp2Palette& palette, const std::string& name)
+{
+    if (data.size() < 3) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    palette.entries = static_cast<unsigned>(Get(data, 0, 2));
+    const unsigned columns = static_cast<unsigned char>(data[2]);
+    if (palette.entries == 0 || palette.entries > 1024 || columns == 0 || data.size() < 3 + columns)
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    std::size_t entryBytes = 0;
+    for (unsigned c = 0; c < columns; ++c) {
+        const auto b = static_cast<unsigned char>(data[3 + c]);
+        palette.depth.push_back((b & 0x7Fu) + 1);
+        palette.sgnd.push_back((b & 0x80u) != 0);
+        entryBytes += (palette.depth.back() + 7) / 8;
+    }
+    std::size_t pos = 3 + columns;
+    if (data.size() < pos + entryBytes * palette.entries)
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    palette.values.reserve(std::size_t{palette.entries} * columns);
+    for (unsigned e = 0; e < palette.entries; ++e)
+        for (unsigned c = 0; c < columns; ++c) {
+            const int bytes = static_cast<int>((palette.depth[c] + 7) / 8);
+            std::uint64_t raw = Get(data, pos, bytes) & ((std::uint64_t{1} << palette.depth[c]) - 1);
+            pos += static_cast<std::size_t>(bytes);
+            std::int64_t value = static_cast<std::int64_t>(raw);
+            if (palette.sgnd[c] && (raw >> (palette.depth[c] - 1)) & 1) value -= std::int64_t{1} << palette.depth[c];
+            palette.values.push_back(static_cast<std::int32_t>(value));
+        }
+}
+
+// Reads the colour specification, palette, component mapping and channel
+// definition of the JP2 header (the boxes before the codestream).
+sJp2Header ReadJp2Header(const std::vector<sJp2Box>& boxes, std::size_t codestream, const std::string& name)
+{
+    sJp2Header header;
+    bool colourSeen = false;
+    for (std::size_t i = 0; i < codestream; ++i) {
+        const sJp2Box& box = boxes[i];
+        if (box.type == "colr" && !colourSeen) {
+            colourSeen = true;
+            if (box.data.size() >= 7 && box.data[0] == 1) header.colourSpace = static_cast<int>(Get(box.data, 3, 4));
+        } else if (box.type == "pclr" && !header.hasPalette) {
+            header.hasPalette = true;
+            ParsePalette(box.data, header.palette, name);
+        } else if (box.type == "cmap" && !header.hasMapping) {
+            header.hasMapping = true;
+            if (box.data.empty() || box.data.size() % 4 != 0)
+                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            for (std::size_t pos = 0; pos < box.data.size(); pos += 4)
+                header.mapping.push_back({static_cast<unsigned>(Get(box.data, pos, 2)),
+                                          static_cast<unsigned char>(box.data[pos + 2]),
+                                          static_cast<unsigned char>(box.data[pos + 3])});
+        } else if (box.type == "cdef" && !header.hasDefinition) {
+            header.hasDefinition = true;
+            const std::size_t count = box.data.size() >= 2 ? static_cast<std::size_t>(Get(box.data, 0, 2)) : 0;
+            if (count == 0 || box.data.size() < 2 + 6 * count)
+                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            for (std::size_t k = 0; k < count; ++k)
+                header.definition.push_back({static_cast<unsigned>(Get(box.data, 2 + 6 * k, 2)),
+                                             static_cast<unsigned>(Get(box.data, 4 + 6 * k, 2)),
+                                             static_cast<unsigned>(Get(box.data, 6 + 6 * k, 2))});
+        }
+    }
+    return header;
+}
+
+// The output channels in colour order (grey, or red, green, blue) after the
+// component mapping and the channel definition; refuses what the image
+// cannot hold.
+std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned components, const std::string& name)
+{
+    std::vector<sJp2Channel> channels;
+    if (header.hasMapping) {
+        for (const auto& [component, type, column] : header.mapping) {
+            if (component >= components) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            if (type == 0) {
+                channels.push_back({component, -1});
+            } else if (type == 1 && header.hasPalette && column < header.palette.depth.size()) {
+                channels.push_back({component, static_cast<int>(column)});
+            } else {
+                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            }
+        }
+    } else {
+        // A palette is only applied through a component mapping.
+        if (header.hasPalette) Refuse(kColourRefusal, name, "palette without component mapping");
+        for (unsigned c = 0; c < components; ++c) channels.push_back({c, -1});
+    }
+    if (channels.size() != 1 && channels.size() != 3) Refuse(kCountRefusal, name, ComponentCount(channels.size()));
+    if (!header.hasDefinition) return channels;
+    // The channel definition: colour channels go to the colour their
+    // association names; opacity is not held by the image.
+    std::vector<int> target(channels.size(), -1);
+    for (const auto& [channel, type, association] : header.definition) {
+        if (channel >= channels.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (type == 1 || type == 2) Refuse(kColourRefusal, name, "opacity channel");
+        if (type == 65535) continue; // unspecified: keeps its place
+        if (type != 0) Refuse(kColourRefusal, name, "channel type " + std::to_string(type));
+        if (association == 0 && channels.size() == 1) continue;
+        if (association == 0 || association > channels.size())
+            Refuse(kColourRefusal, name, "channel association " + std::to_string(association));
+        target[channel] = static_cast<int>(association - 1);
+    }
+    std::vector<sJp2Channel> ordered(channels.size());
+    std::vector<bool> taken(channels.size(), false);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const std::size_t to = target[c] >= 0 ? static_cast<std::size_t>(target[c]) : c;
+        if (taken[to]) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        taken[to] = true;
+        ordered[to] = channels[c];
+    }
+    return ordered;
+}
 
 // The image and tile sizes of the SIZ marker are checked before the codec
 // allocates anything for them.
-void CheckCodestreamSize(const std::string& codestream, const std::string& name)
+void CheckCodestreamSize(const std::string& codestream, const std::string& name, bool mapped)
 {
     if (codestream.size() < 42 || codestream.compare(0, 4, kCodestreamStart) != 0)
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
@@ -262,8 +412,9 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name)
     const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
     const std::uint64_t tileX0 = Get(codestream, 32, 4), tileY0 = Get(codestream, 36, 4);
     const std::uint64_t components = Get(codestream, 40, 2);
-    if (components != 1 && components != 3)
-        Throw(kJp2ErrContent, "Currently support only 1 (BW) or 3 (RGB) component images. Failed to open file %1%.", name);
+    // Without a component mapping every component is a channel of the image.
+    if (components == 0 || components > 16384 || (!mapped && components != 1 && components != 3))
+        Refuse(kCountRefusal, name, ComponentCount(components));
     if (width <= x0 || height <= y0 || (width - x0) * (height - y0) > kMaxDecodedPixels || tileWidth == 0 ||
         tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
@@ -271,9 +422,13 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name)
     if (tiles > 65535) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
 }
 
-void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result, int colourSpace)
+void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result,
+                      const sJp2Header& header)
 {
-    CheckCodestreamSize(codestream, name);
+    CheckCodestreamSize(codestream, name, header.hasMapping);
+    const int colourSpace = header.colourSpace;
+    if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
+        Refuse(kColourRefusal, name, "colour space " + std::to_string(colourSpace));
     CJp2Codec h;
     h.memory.input = &codestream;
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);
@@ -283,40 +438,51 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     h.Quiet();
     if (!h.MakeStream(true) || !opj_read_header(h.stream, h.codec, &h.image) || !h.image)
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-    const unsigned n = h.image->numcomps;
-    if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
-        Throw(kJp2ErrContent, "Currently support only BW or RGB splitted to own components. Failed to open file %1%.", name);
-    if (n != 1 && n != 3)
-        Throw(kJp2ErrContent, "Currently support only 1 (BW) or 3 (RGB) component images. Failed to open file %1%.", name);
-    const opj_image_comp_t& first = h.image->comps[0];
+    const std::vector<sJp2Channel> channels = PlanChannels(header, h.image->numcomps, name);
+    const auto n = static_cast<unsigned>(channels.size());
     const unsigned width = h.image->x1 - h.image->x0;
     const unsigned height = h.image->y1 - h.image->y0;
-    // Every component must cover the whole image with one sample per pixel.
-    for (unsigned c = 0; c < n; ++c) {
-        const opj_image_comp_t& comp = h.image->comps[c];
-        if (comp.dx != 1 || comp.dy != 1 || comp.prec != first.prec || comp.sgnd)
-            Throw(kJp2ErrContent, "Currently support only BW or RGB splitted to own components. Failed to open file %1%.",
-                  name);
+    // Every channel must cover the whole image with one unsigned sample per
+    // pixel, all of one precision.
+    unsigned precision = 0;
+    for (const sJp2Channel& channel : channels) {
+        const opj_image_comp_t& comp = h.image->comps[channel.component];
+        if (comp.dx != 1 || comp.dy != 1) Refuse(kColourRefusal, name, "subsampled components");
+        const bool palette = channel.paletteColumn >= 0;
+        const auto column = static_cast<std::size_t>(palette ? channel.paletteColumn : 0);
+        if (comp.sgnd || (palette && header.palette.sgnd[column])) Refuse(kColourRefusal, name, "signed components");
+        const unsigned prec = palette ? header.palette.depth[column] : comp.prec;
+        if (prec < 1 || prec > 16) Refuse(kCountRefusal, name, std::to_string(prec) + "-bit components");
+        if (precision != 0 && prec != precision) Refuse(kColourRefusal, name, "components of different precision");
+        precision = prec;
     }
-    if (first.prec < 1 || first.prec > 16)
-        Throw(kJp2ErrContent, "Currently support only 1 (BW) or 3 (RGB) component images. Failed to open file %1%.", name);
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-    for (unsigned c = 0; c < n; ++c)
-        if (!h.image->comps[c].data || h.image->comps[c].w != width || h.image->comps[c].h != height)
+    for (const sJp2Channel& channel : channels) {
+        const opj_image_comp_t& comp = h.image->comps[channel.component];
+        if (!comp.data || comp.w != width || comp.h != height)
             Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-    const unsigned bytes = (first.prec + 7) / 8;
-    CSafePtr<CImage> image(new CImage(width, height, first.prec, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
+    }
+    const unsigned bytes = (precision + 7) / 8;
+    CSafePtr<CImage> image(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
     unsigned char* frame = image->GetFrameBuffer(0);
     const std::size_t pixels = std::size_t{width} * height;
-    const std::int32_t top = (1 << first.prec) - 1;
+    const std::int32_t top = (1 << precision) - 1;
+    const std::size_t columns = header.palette.depth.size();
     for (unsigned c = 0; c < n; ++c) {
+        // Channel 0 (red) is held at sample position 2 in memory.
         const unsigned position = n - 1 - c;
-        const OPJ_INT32* data = h.image->comps[c].data;
+        const sJp2Channel& channel = channels[c];
+        const OPJ_INT32* data = h.image->comps[channel.component].data;
+        const auto lastEntry = static_cast<std::int32_t>(header.palette.entries) - 1;
         for (std::size_t k = 0; k < pixels; ++k) {
-            const std::int32_t v = std::clamp<std::int32_t>(data[k], 0, top);
+            std::int32_t v = data[k];
+            if (channel.paletteColumn >= 0)
+                v = header.palette.values[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns +
+                                          static_cast<std::size_t>(channel.paletteColumn)];
+            v = std::clamp<std::int32_t>(v, 0, top);
             const std::size_t index = k * n + position;
             if (bytes == 1)
                 frame[index] = static_cast<unsigned char>(v);
@@ -349,24 +515,20 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Module(), name);
     CSafePtr<CImage> image;
     if (file.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0) {
-        DecodeCodestream(file, name, image, 0);
+        DecodeCodestream(file, name, image, sJp2Header());
         return image;
     }
     if (file.compare(0, kSignature.size(), kSignature) != 0)
         Throw(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
     const std::vector<sJp2Box> boxes = ReadJp2Boxes(file, true);
-    int colourSpace = 0;
     std::size_t codestream = boxes.size();
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (boxes[i].type == "colr" && colourSpace == 0 && boxes[i].data.size() >= 7 && boxes[i].data[0] == 1)
-            colourSpace = static_cast<int>(Get(boxes[i].data, 3, 4));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
         if (boxes[i].type == "jp2c") {
             codestream = i;
             break;
         }
-    }
     if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-    DecodeCodestream(boxes[codestream].data, name, image, colourSpace);
+    DecodeCodestream(boxes[codestream].data, name, image, ReadJp2Header(boxes, codestream, name));
     // The image XML: the first XML box after the codestream whose root is image.
     CSafePtr<CXmlTreeNode> xml;
     for (std::size_t i = codestream + 1; i < boxes.size() && !xml.Get(); ++i) {
