@@ -12,6 +12,20 @@
 
 namespace {
 
+// Case-insensitive text order (-1, 0, 1).
+int CompareNamesIgnoringCase(const std::string& a, const std::string& b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = std::tolower(static_cast<unsigned char>(a[i]));
+        int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 bool IsUnknown(const CPatient& patient) { return IsUnknownPatient(patient.GetXmlNode()); }
 
 std::string IDTextOf(const CPatient& patient, int idChoice)
@@ -41,12 +55,12 @@ int CompareColumn(const CPatient& a, const CPatient& b, int column, int idChoice
 {
     switch (column) {
     case pscLastName:
-        return CompareTextIgnoringCase(a.GetLastName(), b.GetLastName());
+        return CompareNamesIgnoringCase(a.GetLastName(), b.GetLastName());
     case pscFirstName:
-        return CompareTextIgnoringCase(a.GetFirstName() + " " + a.GetMiddleInitials(),
-                                       b.GetFirstName() + " " + b.GetMiddleInitials());
+        return CompareNamesIgnoringCase(a.GetFirstName() + " " + a.GetMiddleInitials(),
+                                        b.GetFirstName() + " " + b.GetMiddleInitials());
     case pscID:
-        return CompareTextIgnoringCase(IDTextOf(a, idChoice), IDTextOf(b, idChoice));
+        return CompareNamesIgnoringCase(IDTextOf(a, idChoice), IDTextOf(b, idChoice));
     case pscDateOfBirth:
         return static_cast<int>(
             std::trunc(DayNumber(a.GetValue("date_of_birth")) - DayNumber(b.GetValue("date_of_birth"))));
@@ -90,19 +104,6 @@ bool SameCriteria(const TRQPatientSearchCriteria& a, const TRQPatientSearchCrite
 }
 
 }  // namespace
-
-int CompareTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        int x = std::tolower(static_cast<unsigned char>(a[i]));
-        int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice)
 {

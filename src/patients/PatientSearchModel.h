@@ -32,9 +32,6 @@ constexpr std::array<int, 6> kNewestImagePeriods = {1, 3, 7, 14, 21, 28};
 // column). idChoice picks the identifier of the ID column.
 int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice);
 
-// Case-insensitive text order (-1, 0, 1).
-int CompareTextIgnoringCase(const std::string& a, const std::string& b);
-
 // The five texts of a hit-list row.
 std::array<std::string, kPatientSearchColumnCount>
 PatientRowTexts(const CPatient& patient, int idChoice, const std::function<std::string(const std::string&)>& translate);

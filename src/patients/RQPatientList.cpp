@@ -27,6 +27,8 @@ TRQPatientList::TRQPatientList() = default;
 
 TRQPatientList::~TRQPatientList()
 {
+    // No event reaches a handler while the list goes away.
+    OnVisibilityChanged = nullptr;
     Visible = false;
     CloseDialogIfAny();
     Dialog = nullptr;
