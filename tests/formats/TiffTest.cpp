@@ -282,3 +282,77 @@ TEST(Tiff, ErrorsProbeAndDamage)
     const std::string good = ReadBytes(path);
     LoadDamagedVariants<eTiffFileExcpt>(path, good, 0, 37, 0x47, [&] { LoadTiffImage(path.c_str()); });
 }
+
+namespace {
+
+std::string Le16(unsigned v)
+{
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+std::string Le32(unsigned v)
+{
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+
+// One directory entry whose value fits the entry.
+std::string Entry(unsigned tag, unsigned type, unsigned count, unsigned value)
+{
+    return Le16(tag) + Le16(type) + Le32(count) + Le32(value);
+}
+
+// A little-endian file of one 4 x 2 8-bit grey strip (samples 0x40 + i) at
+// offset 8, followed by the directory of the given entries.
+std::string HandBuiltTiff(const std::vector<std::string>& entries)
+{
+    std::string pixels;
+    for (int i = 0; i < 8; ++i) pixels += static_cast<char>(0x40 + i);
+    std::string directory = Le16(static_cast<unsigned>(entries.size()));
+    for (const std::string& entry : entries) directory += entry;
+    return std::string("II*\0", 4) + Le32(16) + pixels + directory + Le32(0);
+}
+
+const std::string kWidth = Entry(256, 3, 1, 4), kLength = Entry(257, 3, 1, 2), kBits = Entry(258, 3, 1, 8),
+                  kBlackIsZero = Entry(262, 3, 1, 1), kStrip = Entry(273, 4, 1, 8), kRows = Entry(278, 3, 1, 2),
+                  kStripBytes = Entry(279, 4, 1, 8);
+
+} // namespace
+
+// Files on which the library warns (or reports a problem it recovers from
+// and reads the directory all the same) load with their pixels; a warning
+// never fails a load nor reads as a fatal error.
+TEST(Tiff, WarningsNeverFailALoad)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases{
+        {"unknown tag", {kWidth, kLength, kBits, kBlackIsZero, kStrip, kRows, kStripBytes, Entry(40000, 3, 1, 7)}},
+        {"tags out of order", {kLength, kWidth, kBits, kBlackIsZero, kStrip, kRows, kStripBytes}},
+        {"text without its zero", {kWidth, kLength, kBits, kBlackIsZero, Entry(272, 2, 4, 0x64636261), kStrip, kRows, kStripBytes}},
+        {"strip byte counts missing", {kWidth, kLength, kBits, kBlackIsZero, kStrip, kRows}},
+        {"resolution unit out of range", {kWidth, kLength, kBits, kBlackIsZero, kStrip, kRows, kStripBytes, Entry(296, 3, 1, 9)}},
+    };
+    ScratchDir dir;
+    const std::string path = dir.File("warn.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, HandBuiltTiff(c.entries));
+        EXPECT_TRUE(ProbeTiffFile(path.c_str()));
+        std::string message;
+        CSafePtr<CImage> image;
+        EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { image = LoadTiffImage(path.c_str()); }, &message), 0u) << message;
+        ASSERT_TRUE(image.Get());
+        ASSERT_EQ(image->width, 4u);
+        ASSERT_EQ(image->height, 2u);
+        for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(image->GetFrameBuffer(0)[i], 0x40 + i);
+        EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffInfo(path.c_str()); }), 0u);
+    }
+    // A problem the library does not recover from is still an error.
+    std::vector<std::string> entries{kWidth, kBits, kBlackIsZero, kStrip, kRows, kStripBytes}; // no length
+    WriteBytes(path, HandBuiltTiff(entries));
+    std::string message;
+    EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
+    EXPECT_EQ(message.rfind("Fatal libtiff error. Libtiff reports:\n", 0), 0u) << message;
+}

@@ -50,7 +50,7 @@ extern "C" int TiffErrorHandler(TIFF*, void* user, const char*, const char* form
 
 extern "C" int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
 {
-    return 1; // warnings are dropped
+    return 1; // warnings are dropped: they never fail a call
 }
 
 extern "C" tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size)
@@ -140,6 +140,21 @@ public:
 void CheckLibrary(const sTiffStream& stream)
 {
     if (stream.failed) Throw("Fatal libtiff error. Libtiff reports:\n%1%", stream.message);
+}
+
+// The library also reports some problems of a directory through its error
+// handler (a tag value it does not know, which it then leaves unset) and
+// still reads the directory. When the call succeeded, such a report was a
+// warning: it is forgotten and fails nothing. A call that failed reports
+// its error.
+void AcceptRecovered(sTiffStream& stream, bool succeeded)
+{
+    if (!succeeded) {
+        CheckLibrary(stream);
+        return;
+    }
+    stream.failed = false;
+    stream.message[0] = '\0';
 }
 
 struct sTiffImage {
@@ -290,7 +305,7 @@ TIFF* OpenForReading(const std::string& name, sTiffStream& stream, CTiffPtr& tif
     CheckFileAccess(name.c_str(), kFileAccessRead);
     stream.data = ReadInputFile<eTiffFileExcpt>(Module(), name);
     TIFF* tif = tiff.Open(stream, "r");
-    CheckLibrary(stream);
+    AcceptRecovered(stream, tif != nullptr);
     if (!tif) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
     first.fileName = name;
     ReadTiffDescription(tif, first);
@@ -333,8 +348,9 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         image->orientation = 7;
         unsigned frame = 0;
         for (int id : ids) {
-            if (!TIFFSetDirectory(tif, static_cast<tdir_t>(id))) CheckLibrary(stream);
-            CheckLibrary(stream);
+            const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
+            AcceptRecovered(stream, selected);
+            if (!selected) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
             ReadTiffFrameLines(tif, stream, d, *image, frame++);
         }
         tiff.Close();
@@ -457,7 +473,8 @@ bool ProbeTiffFile(const char* fileName)
         sTiffStream stream;
         if (!ReadFileContent(fileName, stream.data)) return false;
         CTiffPtr tiff;
-        return tiff.Open(stream, "r") != nullptr && !stream.failed;
+        // A directory the library read, also after a recovered problem.
+        return tiff.Open(stream, "r") != nullptr;
     } catch (...) {
         return false;
     }
