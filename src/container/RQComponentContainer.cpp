@@ -169,6 +169,7 @@ void TRQComponentContainer::CreateImageController()
     if (ImageController) {
         ImageController->OnVisibilityChanged = [this](bool byUser) { RQImageControllerVisibilityChanged(byUser); };
         ImageController->OnPresetClick = [this](int preset) { RQImageControllerPresetClick(preset); };
+        ImageController->OnHistogramScaleChange = [this] { RQImageControllerHistogramScaleChange(); };
     }
 }
 
@@ -183,6 +184,17 @@ void TRQComponentContainer::CreatePseudoController()
 void TRQComponentContainer::CreateImageToolz()
 {
     ImageToolz = Create(Creators.ImageToolz, TRQComponentKeys{SettingSaver, ""});
+    if (ImageToolz) {
+        ImageToolz->SetActiveTool(atNone);
+        ImageToolz->OnActiveCursorChange = [this](int cursor) { RQImageToolzActiveCursorChange(cursor); };
+        ImageToolz->OnZoomLimitHit = [this](IRQDocumentForm* sender) { RQImageToolzZoomLimitHit(sender); };
+        ImageToolz->OnQueryParentClientArea = [this](int& width, int& height) {
+            RQImageToolzQueryParentClientArea(width, height);
+        };
+        ImageToolz->OnQueryFormMinSize = [this](int& width, int& height) {
+            RQImageToolzQueryFormMinSize(width, height);
+        };
+    }
 }
 
 void TRQComponentContainer::CreateScout()
@@ -191,6 +203,24 @@ void TRQComponentContainer::CreateScout()
     Components.Navigator = Navigator.get();
     if (Navigator) {
         Navigator->OnVisibilityChanged = [this](bool byUser) { RQScoutVisibilityChanged(byUser); };
+        Navigator->OnActiveProjIndexChange = [this] { RQScoutActiveProjIndexChange(); };
+        Navigator->OnSliceChange = [this](int type, bool byUser) { RQScoutSliceChange(type, byUser); };
+        Navigator->OnSliceChangeEnd = [this](int type) { RQScoutSliceChangeEnd(type); };
+        Navigator->OnNavViewAreaChange = [this](bool changed) { RQScoutNavViewAreaChange(changed); };
+        Navigator->OnSliceLockClick = [this](int index) { RQScoutSliceLockClick(index); };
+        Navigator->OnAdd3DMeasurement = [this](const std::string& guid, const TRQPoint3D& a, const TRQPoint3D& b) {
+            RQScoutAdd3DMeasurement(guid, a, b);
+        };
+        Navigator->OnChangeActive3DMeasurement = [this](const std::string& guid) {
+            RQScoutChangeActive3DMeasurement(guid);
+        };
+        Navigator->OnMove3DMeasurement = [this](const std::string& guid, const TRQPoint3D& a, const TRQPoint3D& b) {
+            RQScoutMove3DMeasurement(guid, a, b);
+        };
+        Navigator->OnMove3DMeasurementText = [this](const std::string& guid, int position) {
+            RQScoutMove3DMeasurementText(guid, position);
+        };
+        Navigator->OnEdit3DMeasurementText = [this](const std::string& guid) { RQScoutEdit3DMeasurementText(guid); };
     }
 }
 
@@ -397,6 +427,7 @@ void TRQComponentContainer::InitializeToolSelections()
         }
     }
     LoadSettings();
+    LoadPseudoColorItems();
     if (ToolbarContainer) {
         ToolbarContainer->NotifyMultiSelections();
         ToolbarContainer->SetLanguage(Language);
@@ -561,8 +592,39 @@ void TRQComponentContainer::UpdateToolActions()
 
 void TRQComponentContainer::SelectActiveTool()
 {
+    TRQActiveTool tool = State ? State->GetActiveTool() : rqatPoint;
+    if (ImageToolz && (tool < rqatZoom || tool > rqatCB)) {
+        ImageToolz->SetActiveTool(atNone);
+    }
     if (State && FormManager) {
-        FormManager->SetActiveToolOfForms(static_cast<int>(State->GetActiveTool()));
+        FormManager->SetActiveToolOfForms(static_cast<int>(tool));
+    }
+    if (ImageToolz) {
+        switch (tool) {
+        case rqatZoom:
+            ImageToolz->SetActiveTool(atZoom);
+            break;
+        case rqatZoomIn:
+            ImageToolz->SetActiveTool(atZoomIn);
+            break;
+        case rqatZoomOut:
+            ImageToolz->SetActiveTool(atZoomOut);
+            break;
+        case rqatPan:
+            ImageToolz->SetActiveTool(atPan);
+            break;
+        case rqatColorPick:
+            ImageToolz->SetActiveTool(atColorPick);
+            break;
+        case rqatCB:
+            ImageToolz->SetActiveTool(atCB);
+            break;
+        default:
+            break;
+        }
+    }
+    if (Navigator) {
+        Navigator->SetMeasureToolMode(tool == rqatMultiLineMeasure);
     }
     UpdateToolActions();
     if (!State || !PseudoController) {

@@ -21,6 +21,7 @@
 #include "shell/RQFormManager.h"
 #include "shell/RQState.h"
 #include "shell/ShellPorts.h"
+#include "shell/ToolWindowPorts.h"
 
 class CImageSeries;
 class TRQComponentContainer;
@@ -48,13 +49,13 @@ struct TRQComponentCreators {
     TRQCreator<IRQOptionsDialog> OptionsDialog;
     TRQCreator<IRQComponent> SaveDialog;
     TRQCreator<IRQImageDialog> ImageDialog;
-    TRQCreator<IRQToolWindow> ImageController;
+    TRQCreator<IRQImageController> ImageController;
     TRQCreator<IRQToolWindow> PseudoController;
-    TRQCreator<IRQComponent> ImageToolz;
-    TRQCreator<IRQToolWindow> Navigator;
+    TRQCreator<IRQImageToolz> ImageToolz;
+    TRQCreator<IRQNavigator> Navigator;
     TRQCreator<IRQComponent> ImplantDialog;
     TRQCreator<IRQComponent> PrintDialog;
-    TRQCreator<IRQComponent> ColorMapContainer;
+    TRQCreator<IRQColorMapContainer> ColorMapContainer;
     TRQCreator<IRQComponent> DicomInfoDialog;
 };
 
@@ -140,6 +141,23 @@ public:
     void RQPseudoControllerVisibilityChanged(bool byUser);
     void RQScoutVisibilityChanged(bool byUser);
     void RQImageToolzQueryParentClientArea(int& width, int& height) const;
+    void RQImageControllerHistogramScaleChange();
+    void RQImageToolzActiveCursorChange(int cursor);
+    void RQImageToolzZoomLimitHit(IRQDocumentForm* sender);
+    void RQImageToolzQueryFormMinSize(int& width, int& height) const;
+    void RQScoutActiveProjIndexChange();
+    void RQScoutSliceChange(int activeLocType, bool changedByUser);
+    void RQScoutSliceChangeEnd(int activeLocType);
+    void RQScoutNavViewAreaChange(bool changed);
+    void RQScoutSliceLockClick(int index);
+    void RQScoutAdd3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end);
+    void RQScoutChangeActive3DMeasurement(const std::string& guid);
+    void RQScoutMove3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end);
+    void RQScoutMove3DMeasurementText(const std::string& guid, int position);
+    void RQScoutEdit3DMeasurementText(const std::string& guid);
+    // Loads the colour maps and lists their names under the pseudo-colour
+    // action; false without a colour-map container or when loading failed.
+    bool LoadPseudoColorItems();
 
     void InitializeToolSelections();
     void LoadSettings();
@@ -184,6 +202,9 @@ public:
     IRQComponent* GetStudyEditor() const { return StudyEditor.get(); }
     IRQComponent* GetSaveDialog() const { return SaveDialog.get(); }
     IRQToolWindow* GetPseudoController() const { return PseudoController.get(); }
+    IRQImageToolz* GetImageToolz() const { return ImageToolz.get(); }
+    IRQNavigator* GetNavigator() const { return Navigator.get(); }
+    IRQImageController* GetImageController() const { return ImageController.get(); }
 
 private:
     TRQComponentKeys SectionKeys(const std::string& section) const;
@@ -211,12 +232,12 @@ private:
     std::unique_ptr<IRQOptionsDialog> OptionsDialog;
     std::unique_ptr<IRQComponent> SaveDialog;
     std::unique_ptr<IRQImageDialog> ImageDialog;
-    std::unique_ptr<IRQToolWindow> ImageController;
+    std::unique_ptr<IRQImageController> ImageController;
     std::unique_ptr<IRQToolWindow> PseudoController;
-    std::unique_ptr<IRQComponent> ImageToolz;
-    std::unique_ptr<IRQToolWindow> Navigator;
+    std::unique_ptr<IRQImageToolz> ImageToolz;
+    std::unique_ptr<IRQNavigator> Navigator;
     std::unique_ptr<IRQComponent> ImplantDialog;
     std::unique_ptr<IRQComponent> PrintDialog;
-    std::unique_ptr<IRQComponent> ColorMapContainer;
+    std::unique_ptr<IRQColorMapContainer> ColorMapContainer;
     std::unique_ptr<IRQComponent> DicomInfoDialog;
 };

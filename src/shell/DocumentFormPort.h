@@ -37,6 +37,19 @@ struct TRQFormSize {
     int Height = 0;
 };
 
+// A slice position of the navigator: three triples (-1 marks an unset
+// coordinate).
+struct TRQSlicePosition {
+    int Values[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+    bool operator==(const TRQSlicePosition&) const = default;
+};
+
+// A point of a 3D measurement in volume coordinates.
+struct TRQPoint3D {
+    double X = 0, Y = 0, Z = 0;
+    bool operator==(const TRQPoint3D&) const = default;
+};
+
 // An image view that another form shows, from which a new form is made (an
 // image of a full-mouth-series slot opened in a form of its own).
 class IRQImageViewSource {
@@ -166,6 +179,36 @@ public:
     }
     // Where a full-mouth-series form remembers its default template.
     virtual void SetTemplateSettingsPath(const std::string& path) { (void)path; }
+    // Tool-window requests to the active form: the cursor of the chosen
+    // mouse tool over its image, the zoom-limit hint, the navigator's slice
+    // position and view corner, and the 3D measurements of a reconstruction.
+    virtual void SetImageCursor(int cursor) { (void)cursor; }
+    virtual void ShowZoomLimitHint() {}
+    virtual void SetSlicePosition(const TRQSlicePosition& position) { (void)position; }
+    virtual void MoveViewTo(int x, int y)
+    {
+        (void)x;
+        (void)y;
+    }
+    virtual void Add3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end)
+    {
+        (void)guid;
+        (void)start;
+        (void)end;
+    }
+    virtual void SetActive3DMeasurement(const std::string& guid) { (void)guid; }
+    virtual void Move3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end)
+    {
+        (void)guid;
+        (void)start;
+        (void)end;
+    }
+    virtual void Move3DMeasurementText(const std::string& guid, int position)
+    {
+        (void)guid;
+        (void)position;
+    }
+    virtual void Edit3DMeasurementText(const std::string& guid) { (void)guid; }
     // Closes the form without the save question; true when it closed.
     virtual bool CloseFormWithoutQuery()
     {

@@ -22,7 +22,8 @@
 namespace {
 
 // A tool window that records its settings keys and its loads.
-class CKeyedWindow : public CFakeToolWindow {
+template <class Window = CFakeToolWindow>
+class CKeyedWindow : public Window {
 public:
     explicit CKeyedWindow(TRQComponentKeys keys) : Keys(std::move(keys)) {}
     TRQComponentKeys Keys;
@@ -125,11 +126,12 @@ TEST(Container, ComponentsGetTheirKeysAndReportToTheOwner)
     TRQComponentContainer container;
     container.SettingsPath = "S\\";
     std::map<std::string, std::string> keys;
-    auto window = [&](const char* name) {
+    auto window = [&]<class Window = CFakeToolWindow>(const char* name, Window* = nullptr)
+    {
         return [&keys, name](TRQComponentContainer&, const TRQComponentKeys& k) {
             keys[name] = k.Path;
             EXPECT_TRUE(k.Saver.Get() != nullptr);
-            return std::make_unique<CKeyedWindow>(k);
+            return std::make_unique<CKeyedWindow<Window>>(k);
         };
     };
     auto component = [&](const char* name) {
@@ -138,8 +140,8 @@ TEST(Container, ComponentsGetTheirKeysAndReportToTheOwner)
             return std::make_unique<CKeyedComponent>(k);
         };
     };
-    container.Creators.ImageController = window("ImageController");
-    container.Creators.Navigator = window("Navigator");
+    container.Creators.ImageController = window("ImageController", static_cast<CFakeImageController*>(nullptr));
+    container.Creators.Navigator = window("Navigator", static_cast<CFakeNavigator*>(nullptr));
     container.Creators.PseudoController = window("PseudoController");
     container.Creators.SaveDialog = component("SaveDialog");
     container.Creators.ImplantDialog = component("ImplantDialog");
@@ -179,7 +181,10 @@ TEST(Container, ComponentsGetTheirKeysAndReportToTheOwner)
     // Settings load: the components that keep settings load theirs.
     CInMemorySettings settings;
     container.LoadSettings();
-    EXPECT_EQ(static_cast<CKeyedWindow*>(container.Components.Navigator)->SettingsLoads, 1);
+    EXPECT_EQ(container.GetNavigator()
+                  ? static_cast<CKeyedWindow<CFakeNavigator>*>(container.GetNavigator())->SettingsLoads
+                  : -1,
+              1);
     EXPECT_EQ(static_cast<CKeyedComponent*>(container.GetStudyEditor())->Loads, 1);
     EXPECT_EQ(static_cast<CKeyedComponent*>(container.GetSaveDialog())->Loads, 0);  // loads when it opens
 }
@@ -501,17 +506,24 @@ TEST(Container, ToolWindowEventsReachTheActionsTheStateAndTheActiveForm)
     container.Creators.ToolbarContainer = [toolbars](TRQComponentContainer&, const TRQComponentKeys&) {
         return std::unique_ptr<IRQToolbarContainer>(toolbars);
     };
-    CFakeToolWindow* windows[3] = {};
-    auto window = [&windows](int slot) {
-        return [&windows, slot](TRQComponentContainer&, const TRQComponentKeys&) {
-            auto made = std::make_unique<CFakeToolWindow>();
-            windows[slot] = made.get();
-            return made;
-        };
+    CFakeImageController* imageController = nullptr;
+    CFakeToolWindow* pseudoController = nullptr;
+    CFakeNavigator* scout = nullptr;
+    container.Creators.ImageController = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto made = std::make_unique<CFakeImageController>();
+        imageController = made.get();
+        return made;
     };
-    container.Creators.ImageController = window(0);
-    container.Creators.PseudoController = window(1);
-    container.Creators.Navigator = window(2);
+    container.Creators.PseudoController = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto made = std::make_unique<CFakeToolWindow>();
+        pseudoController = made.get();
+        return made;
+    };
+    container.Creators.Navigator = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto made = std::make_unique<CFakeNavigator>();
+        scout = made.get();
+        return made;
+    };
     container.CreateToolbarContainer();
     container.CreateImageController();
     container.CreatePseudoController();
@@ -521,9 +533,9 @@ TEST(Container, ToolWindowEventsReachTheActionsTheStateAndTheActiveForm)
     area.Width = 812;
     area.Height = 533;
     container.CreateFormManager(&area, nullptr, nullptr);
-    CFakeToolWindow& controller = *windows[0];
-    CFakeToolWindow& pseudo = *windows[1];
-    CFakeToolWindow& navigator = *windows[2];
+    CFakeImageController& controller = *imageController;
+    CFakeToolWindow& pseudo = *pseudoController;
+    CFakeNavigator& navigator = *scout;
 
     // Visibility: only a change by the user moves the toggle's check.
     toolbars->Checked["ActionToggleImageController"] = true;

@@ -3,6 +3,7 @@
 
 #include "shell/DocumentFormPort.h"
 #include "shell/ShellPorts.h"
+#include "shell/ToolWindowPorts.h"
 
 #include <map>
 #include <string>
@@ -49,6 +50,10 @@ public:
         Calls.push_back("select:" + mainAction + "=" + std::to_string(index));
     }
     void NotifyMultiSelections() override { Calls.push_back("notify"); }
+    void AddMultiSelectItem(const std::string& action, const std::string& text) override
+    {
+        Calls.push_back("item:" + action + "=" + text);
+    }
 
     struct Group {
         std::string Main, List;
@@ -65,7 +70,8 @@ public:
     int SettingsLoads = 0;
 };
 
-class CFakeToolWindow : public IRQToolWindow {
+template <class Base>
+class CFakeToolWindowOf : public Base {
 public:
     void SetVisible(bool visible) override
     {
@@ -77,6 +83,55 @@ public:
     bool Shown = false;
     int Calls = 0;
     int SettingsLoads = 0;
+};
+using CFakeToolWindow = CFakeToolWindowOf<IRQToolWindow>;
+
+class CFakeImageController : public CFakeToolWindowOf<IRQImageController> {
+public:
+    bool GetLogarithmicHistogramScale() const override { return Logarithmic; }
+    bool Logarithmic = false;
+};
+
+class CFakeNavigator : public CFakeToolWindowOf<IRQNavigator> {
+public:
+    Mode GetMode() const override { return CurrentMode; }
+    int GetActiveProjIndex() const override { return ProjIndex; }
+    int GetActiveSlice() const override { return Slice; }
+    void GetSliceViewAreaTopLeft(int& x, int& y) const override
+    {
+        x = AreaX;
+        y = AreaY;
+    }
+    TRQSlicePosition GetSlicePosition() const override { return Position; }
+    void SetMeasureToolMode(bool measure) override { Measuring = measure; }
+    Mode CurrentMode = smClear;
+    int ProjIndex = 0, Slice = 0, AreaX = 0, AreaY = 0;
+    TRQSlicePosition Position;
+    bool Measuring = false;
+};
+
+class CFakeImageToolz : public IRQImageToolz {
+public:
+    void SetActiveTool(TRQToolzTool tool) override
+    {
+        Tool = tool;
+        Tools.push_back(tool);
+    }
+    TRQToolzTool GetActiveTool() const override { return Tool; }
+    TRQToolzTool Tool = atPan;
+    std::vector<TRQToolzTool> Tools;
+};
+
+class CFakeColorMaps : public IRQColorMapContainer {
+public:
+    bool LoadColorMaps(const std::string& section) override
+    {
+        Sections.push_back(section);
+        return LoadAnswer;
+    }
+    std::vector<std::string> GetColorMapNames() const override { return Names; }
+    std::vector<std::string> Sections, Names;
+    bool LoadAnswer = true;
 };
 
 // A document form that records what it is told.
@@ -204,6 +259,36 @@ public:
         return LoadResult;
     }
     void SetTemplateSettingsPath(const std::string& path) override { Log.push_back("template-path:" + path); }
+    void SetImageCursor(int cursor) override { Log.push_back("cursor:" + std::to_string(cursor)); }
+    void ShowZoomLimitHint() override { Log.push_back("zoom-limit-hint"); }
+    void SetSlicePosition(const TRQSlicePosition& position) override
+    {
+        std::string text = "slice-position:";
+        for (const auto& triple : position.Values) {
+            for (int value : triple) {
+                text += std::to_string(value) + ",";
+            }
+        }
+        Log.push_back(text);
+    }
+    void MoveViewTo(int x, int y) override
+    {
+        Log.push_back("move-view:" + std::to_string(x) + "," + std::to_string(y));
+    }
+    void Add3DMeasurement(const std::string& guid, const TRQPoint3D&, const TRQPoint3D&) override
+    {
+        Log.push_back("add-3d:" + guid);
+    }
+    void SetActive3DMeasurement(const std::string& guid) override { Log.push_back("active-3d:" + guid); }
+    void Move3DMeasurement(const std::string& guid, const TRQPoint3D&, const TRQPoint3D&) override
+    {
+        Log.push_back("move-3d:" + guid);
+    }
+    void Move3DMeasurementText(const std::string& guid, int position) override
+    {
+        Log.push_back("move-3d-text:" + guid + "@" + std::to_string(position));
+    }
+    void Edit3DMeasurementText(const std::string& guid) override { Log.push_back("edit-3d-text:" + guid); }
 
     TRQFormKind Kind;
     TRQImageType Type;

@@ -1,0 +1,264 @@
+#include "container/RQComponentContainer.h"
+
+#include "shell/RQState.h"
+#include "shell/ShellFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CFakeOptions : public IRQOptionsDialog {
+public:
+    void LoadSettings() override {}
+    bool Execute(int) override { return false; }
+    int GetModeSelection() const override { return 0; }
+    void SetModeSelection(int) override {}
+    bool GetHIPAAMode() const override { return false; }
+    bool GetShowImageFolder() const override { return false; }
+    int GetIgnoreImageBorderWidth() const override { return 0; }
+    void SetUseLogarithmicHistogramScale(bool value) override { Scales.push_back(value); }
+    std::vector<bool> Scales;
+};
+
+// A container with the tool windows, the tool selector and a document area
+// of fake forms.
+struct Fixture {
+    Fixture()
+    {
+        container.SettingsPath = "S\\";
+        container.Creators.ToolbarContainer = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CFakeToolbars>();
+            toolbars = made.get();
+            return made;
+        };
+        container.Creators.ImageToolz = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CFakeImageToolz>();
+            toolz = made.get();
+            return made;
+        };
+        container.Creators.Navigator = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CFakeNavigator>();
+            navigator = made.get();
+            return made;
+        };
+        container.Creators.ImageController = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CFakeImageController>();
+            controller = made.get();
+            return made;
+        };
+        container.Creators.OptionsDialog = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CFakeOptions>();
+            options = made.get();
+            return made;
+        };
+        container.CreateToolbarContainer();
+        container.CreateImageToolz();
+        container.CreateScout();
+        container.CreateImageController();
+        container.CreateOptionsDialog();
+        container.SetState(std::make_unique<TRQState>());
+        container.CreateFormManager(&area, nullptr, nullptr);
+    }
+    void Activate(CFakeForm& form)
+    {
+        area.Forms.insert(area.Forms.begin(), &form);
+        area.Active = &form;
+    }
+    TRQComponentContainer container;
+    CFakeArea area;
+    CFakeToolbars* toolbars = nullptr;
+    CFakeImageToolz* toolz = nullptr;
+    CFakeNavigator* navigator = nullptr;
+    CFakeImageController* controller = nullptr;
+    CFakeOptions* options = nullptr;
+};
+
+}  // namespace
+
+TEST(ToolWindowEvents, TheToolSelectorStartsWithoutAToolAndFollowsTheState)
+{
+    Fixture f;
+    ASSERT_NE(f.toolz, nullptr);
+    EXPECT_EQ(f.toolz->Tools, std::vector<TRQToolzTool>{atNone});
+    struct Row {
+        TRQActiveTool tool;
+        TRQToolzTool expected;
+        bool measuring;
+    };
+    const Row rows[] = {
+        {rqatZoom, atZoom, false},           {rqatZoomIn, atZoomIn, false},
+        {rqatZoomOut, atZoomOut, false},     {rqatPan, atPan, false},
+        {rqatColorPick, atColorPick, false}, {rqatCB, atCB, false},
+        {rqatPoint, atNone, false},          {rqatBallMarker, atNone, false},
+        {rqatLine, atNone, false},           {rqatMultiLineMeasure, atNone, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.tool));
+        f.toolz->Tool = atPan;  // whatever it had before
+        f.container.GetState()->SetActiveTool(row.tool);
+        f.container.SelectActiveTool();
+        EXPECT_EQ(f.toolz->GetActiveTool(), row.expected);
+        EXPECT_EQ(f.navigator->Measuring, row.measuring);
+    }
+}
+
+TEST(ToolWindowEvents, ToolSelectorRequestsReachTheForms)
+{
+    Fixture f;
+    CFakeForm image, stack(rqfkImageStack), other(rqfkNone);
+    f.area.Forms = {&image, &stack, &other};
+    f.toolz->OnActiveCursorChange(6667);
+    EXPECT_EQ(image.Log, std::vector<std::string>{"cursor:6667"});
+    EXPECT_EQ(stack.Log, std::vector<std::string>{"cursor:6667"});
+    EXPECT_TRUE(other.Log.empty());
+
+    f.toolz->OnZoomLimitHit(&stack);
+    EXPECT_EQ(stack.Log.back(), "zoom-limit-hint");
+    f.toolz->OnZoomLimitHit(nullptr);  // a sender that is no form
+
+    // Minimum size: (0, 0) without an active form, else the form's.
+    int width = -1, height = -1;
+    f.toolz->OnQueryFormMinSize(width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    image.Minimum = {188, 121};
+    f.area.Active = &image;
+    f.toolz->OnQueryFormMinSize(width, height);
+    EXPECT_EQ(width, 188);
+    EXPECT_EQ(height, 121);
+
+    f.area.Width = 640;
+    f.area.Height = 480;
+    f.toolz->OnQueryParentClientArea(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}
+
+TEST(ToolWindowEvents, NavigatorSliceChanges)
+{
+    const std::string unset = "slice-position:-1,-1,-1,-1,-1,-1,-1,-1,-1,";
+    const std::string full = "slice-position:1,2,3,4,5,6,7,8,9,";
+    const std::string firstCleared = "slice-position:-1,-1,-1,4,5,6,7,8,9,";
+    struct Row {
+        const char* name;
+        IRQNavigator::Mode mode;
+        int locType;
+        bool byUser;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"by the user, location 1", IRQNavigator::smSlice, 1, true, {"SetScrollingMode(1)", full, "ShowSlice(42)"}},
+        {"by the user, location 2", IRQNavigator::smSlice, 2, true, {"SetScrollingMode(1)", full, "ShowSlice(42)"}},
+        {"by the user, no location", IRQNavigator::smSlice, 0, true, {"SetScrollingMode(1)", unset, "ShowSlice(42)"}},
+        {"by the program, location 2", IRQNavigator::smSlice, 2, false, {firstCleared}},
+        {"by the program, location 1", IRQNavigator::smSlice, 1, false, {}},
+        {"not in slice mode", IRQNavigator::smProjection, 1, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        CFakeForm form(rqfkRecoSeries, rqitReconstruction);
+        f.Activate(form);
+        f.navigator->CurrentMode = row.mode;
+        f.navigator->Slice = 42;
+        int n = 1;
+        for (auto& triple : f.navigator->Position.Values) {
+            for (int& value : triple) {
+                value = n++;
+            }
+        }
+        f.navigator->OnSliceChange(row.locType, row.byUser);
+        EXPECT_EQ(form.Log, row.expected);
+    }
+
+    // The end of a change ends scrolling; location 1 also clears the position.
+    Fixture f;
+    CFakeForm form(rqfkRecoSeries, rqitReconstruction);
+    f.navigator->OnSliceChangeEnd(1);  // no form: nothing
+    f.Activate(form);
+    f.navigator->OnSliceChangeEnd(1);
+    f.navigator->OnSliceChangeEnd(2);
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"SetScrollingMode(0)", unset, "SetScrollingMode(0)"}));
+}
+
+TEST(ToolWindowEvents, NavigatorProjectionViewAreaAndLockEvents)
+{
+    Fixture f;
+    CFakeForm form(rqfkProjSeries, rqitProjection);
+    f.navigator->OnActiveProjIndexChange();  // without a form nothing happens
+    f.Activate(form);
+    f.navigator->ProjIndex = 7;
+    f.navigator->CurrentMode = IRQNavigator::smNavigator;
+    f.navigator->OnActiveProjIndexChange();  // only in projection mode
+    f.navigator->CurrentMode = IRQNavigator::smProjection;
+    f.navigator->OnActiveProjIndexChange();
+    f.navigator->OnSliceLockClick(3);  // only in slice mode
+    f.navigator->CurrentMode = IRQNavigator::smSlice;
+    f.navigator->OnSliceLockClick(3);
+    f.navigator->AreaX = 120;
+    f.navigator->AreaY = 64;
+    f.navigator->OnNavViewAreaChange(false);
+    f.navigator->OnNavViewAreaChange(true);
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"ShowProjection(7)", "ShowSlice(3)", "move-view:120,64"}));
+}
+
+TEST(ToolWindowEvents, ThreeDMeasurementsReachTheActiveFormAndPlacingOneEndsTheTool)
+{
+    Fixture f;
+    TRQPoint3D a{1, 2, 3}, b{4, 5, 6};
+    // Without a form the tool still goes back to the point tool.
+    f.container.GetState()->SetActiveTool(rqatMultiLineMeasure);
+    f.navigator->OnAdd3DMeasurement("{M}", a, b);
+    EXPECT_EQ(f.container.GetState()->GetActiveTool(), rqatPoint);
+
+    CFakeForm form(rqfkRecoSeries, rqitReconstruction);
+    f.Activate(form);
+    f.container.GetState()->SetActiveTool(rqatMultiLineMeasure);
+    f.navigator->OnAdd3DMeasurement("{M}", a, b);
+    f.navigator->OnChangeActive3DMeasurement("{M}");
+    f.navigator->OnMove3DMeasurement("{M}", b, a);
+    f.navigator->OnMove3DMeasurementText("{M}", 2);
+    f.navigator->OnEdit3DMeasurementText("{M}");
+    EXPECT_EQ(f.container.GetState()->GetActiveTool(), rqatPoint);
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"add-3d:{M}", "active-3d:{M}", "move-3d:{M}", "move-3d-text:{M}@2",
+                                                  "edit-3d-text:{M}"}));
+}
+
+TEST(ToolWindowEvents, HistogramScaleGoesToTheOptions)
+{
+    Fixture f;
+    f.controller->Logarithmic = true;
+    f.controller->OnHistogramScaleChange();
+    f.controller->Logarithmic = false;
+    f.controller->OnHistogramScaleChange();
+    EXPECT_EQ(f.options->Scales, (std::vector<bool>{true, false}));
+}
+
+TEST(ToolWindowEvents, PseudoColorItemsListTheLoadedColourMaps)
+{
+    Fixture f;
+    EXPECT_FALSE(f.container.LoadPseudoColorItems());  // no colour-map container
+
+    CFakeColorMaps* maps = nullptr;
+    f.container.Creators.ColorMapContainer = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto made = std::make_unique<CFakeColorMaps>();
+        maps = made.get();
+        return made;
+    };
+    f.container.CreateColorMapContainer();
+    ASSERT_NE(maps, nullptr);
+    maps->Names = {"Rainbow", "Bone", "Heat"};
+    maps->LoadAnswer = false;
+    f.toolbars->Calls.clear();
+    EXPECT_FALSE(f.container.LoadPseudoColorItems());
+    EXPECT_TRUE(f.toolbars->Calls.empty());
+
+    maps->LoadAnswer = true;
+    EXPECT_TRUE(f.container.LoadPseudoColorItems());
+    EXPECT_EQ(maps->Sections.back(), "S\\colormaps");
+    EXPECT_EQ(f.toolbars->Calls,
+              (std::vector<std::string>{"item:ActionSetPseudoColor=Rainbow", "item:ActionSetPseudoColor=Bone",
+                                        "item:ActionSetPseudoColor=Heat"}));
+}
