@@ -1,0 +1,236 @@
+// The DICOMDIR writer: records, keys, order, invented identifiers, file IDs,
+// and what DCMTK's own tools make of the result.
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DcmDirTestFiles.h"
+#include "dicomdir/DcmDirWriter.h"
+
+using namespace dcmdirtest;
+
+namespace {
+
+std::string Value(DcmItem* item, const DcmTagKey& tag)
+{
+    OFString text;
+    item->findAndGetOFStringArray(tag, text);
+    return text.c_str();
+}
+
+// Reads a written DICOMDIR back through DCMTK (a copy, so that the reader
+// cannot rewrite the original).
+class TWrittenDir {
+public:
+    explicit TWrittenDir(const std::string& path)
+    {
+        m_Copy = path + ".copy";
+        std::filesystem::copy_file(path, m_Copy, std::filesystem::copy_options::overwrite_existing);
+        m_Dir = std::make_unique<DcmDicomDir>(OFFilename(m_Copy.c_str()));
+    }
+    ~TWrittenDir()
+    {
+        m_Dir.reset();
+        std::filesystem::remove(m_Copy);
+    }
+    DcmDirectoryRecord& Root() { return m_Dir->getRootRecord(); }
+    DcmDicomDir& Dir() { return *m_Dir; }
+
+private:
+    std::string m_Copy;
+    std::unique_ptr<DcmDicomDir> m_Dir;
+};
+
+std::string Lines(std::initializer_list<std::string> lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(DcmDirWriter, DefaultIdsAndFileIds)
+{
+    EXPECT_EQ(MakeDefaultId("OSTREL_PAT", 0), "OSTREL_PAT000000");
+    EXPECT_EQ(MakeDefaultId("OSTREL_PATIENT", 12), "OSTREL_PAT000012");
+    EXPECT_EQ(MakeDefaultId("OSTREL_STD", 1), "OSTREL_STD000001");
+    EXPECT_EQ(RelativePathToFileId("IMAGES/P1/IM0001"), "IMAGES\\P1\\IM0001");
+    for (const char* refused : {"../outside", "/etc/passwd", "", "a//b", "a/./b"})
+        EXPECT_EQ(RelativePathToFileId(refused), "") << refused;
+}
+
+TEST(DcmDirWriter, OnePatientStudySeriesWithImagesInInstanceOrder)
+{
+    TTempFolder folder;
+    TFileSpec first;
+    first.InstanceNumber = "2";
+    first.SopUid += ".2";
+    TFileSpec second;
+    second.InstanceNumber = "1";
+    second.SopUid += ".1";
+    TFileSpec third;
+    third.InstanceNumber = "2";
+    third.SopUid += ".3";
+    ASSERT_TRUE(WriteDicomFile(folder / "IMAGES/IM2", first));
+    ASSERT_TRUE(WriteDicomFile(folder / "IMAGES/IM1", second));
+    ASSERT_TRUE(WriteDicomFile(folder / "IMAGES/IM3", third));
+    std::string errors;
+    TDcmDirIdCounters counters;
+    ASSERT_TRUE(CreateDicomDirFile(
+        folder / "DICOMDIR",
+        Lines({folder / "IMAGES/IM2", folder / "IMAGES/IM1", folder / "IMAGES/IM3", folder / "IMAGES/missing"}), errors,
+        nullptr, counters));
+    EXPECT_EQ(errors, "");
+
+    TWrittenDir dir(folder / "DICOMDIR");
+    DcmDirectoryRecord& root = dir.Root();
+    ASSERT_EQ(root.cardSub(), 1u);
+    DcmDirectoryRecord* patient = root.getSub(0);
+    EXPECT_EQ(patient->getRecordType(), ERT_Patient);
+    EXPECT_EQ(Value(patient, DCM_PatientID), "P1");
+    EXPECT_EQ(Value(patient, DCM_PatientName), "Doe^Jane");
+    ASSERT_EQ(patient->cardSub(), 1u);
+    DcmDirectoryRecord* study = patient->getSub(0);
+    EXPECT_EQ(study->getRecordType(), ERT_Study);
+    EXPECT_EQ(Value(study, DCM_StudyDate), "20240102");
+    EXPECT_EQ(Value(study, DCM_StudyID), "OSTREL_STD000000");
+    ASSERT_EQ(study->cardSub(), 1u);
+    DcmDirectoryRecord* series = study->getSub(0);
+    EXPECT_EQ(Value(series, DCM_Modality), "DX");
+    ASSERT_EQ(series->cardSub(), 3u);
+    // Ascending Instance Number; equal numbers in their order of arrival.
+    EXPECT_EQ(Value(series->getSub(0), DCM_ReferencedFileID), "IMAGES\\IM1");
+    EXPECT_EQ(Value(series->getSub(1), DCM_ReferencedFileID), "IMAGES\\IM2");
+    EXPECT_EQ(Value(series->getSub(2), DCM_ReferencedFileID), "IMAGES\\IM3");
+    EXPECT_EQ(Value(series->getSub(0), DCM_ReferencedSOPInstanceUIDInFile), second.SopUid);
+    EXPECT_EQ(Value(series->getSub(0), DCM_ReferencedSOPClassUIDInFile), UID_DigitalXRayImageStorageForProcessing);
+
+    OFString id;
+    dir.Dir().getDirFileFormat().getDataset()->findAndGetOFString(DCM_FileSetID, id);
+    EXPECT_EQ(std::string(id.c_str()), "OSTREL_DICOMDIR");
+}
+
+TEST(DcmDirWriter, EmptyListWritesTheFileSetAloneAndReplacesAnOldDicomDir)
+{
+    TTempFolder folder;
+    {
+        std::ofstream old(folder / "DICOMDIR");
+        old << "not a dicomdir";
+    }
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", "", errors));
+    TWrittenDir dir(folder / "DICOMDIR");
+    EXPECT_EQ(dir.Root().cardSub(), 0u);
+}
+
+TEST(DcmDirWriter, InventedIdsAlternativeDatesAndNameMatching)
+{
+    TTempFolder folder;
+    TFileSpec a;
+    a.PatientId = "";
+    a.PatientName = "Nobody^A";
+    a.StudyDate = "";
+    a.SeriesDate = "20230505";
+    a.SopUid += ".10";
+    TFileSpec b = a;  // same patient by name, same study
+    b.SopUid += "1";
+    b.InstanceNumber = "2";
+    TFileSpec c;
+    c.PatientId = "";
+    c.PatientName = "Nobody^C";
+    c.StudyUid += ".9";
+    c.SeriesUid += ".9";
+    c.SopUid += ".99";
+    ASSERT_TRUE(WriteDicomFile(folder / "A", a));
+    ASSERT_TRUE(WriteDicomFile(folder / "B", b));
+    ASSERT_TRUE(WriteDicomFile(folder / "C", c));
+    TDcmDirIdCounters counters;
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "A", folder / "B", folder / "C"}), errors,
+                                   nullptr, counters));
+    TWrittenDir dir(folder / "DICOMDIR");
+    ASSERT_EQ(dir.Root().cardSub(), 2u);
+    EXPECT_EQ(Value(dir.Root().getSub(0), DCM_PatientID), "OSTREL_PAT000000");
+    EXPECT_EQ(Value(dir.Root().getSub(1), DCM_PatientID), "OSTREL_PAT000001");
+    DcmDirectoryRecord* study = dir.Root().getSub(0)->getSub(0);
+    EXPECT_EQ(Value(study, DCM_StudyDate), "20230505");
+    EXPECT_EQ(study->getSub(0)->cardSub(), 2u);
+
+    // The counters go on in the next DICOMDIR.
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "C"}), errors, nullptr, counters));
+    TWrittenDir again(folder / "DICOMDIR");
+    EXPECT_EQ(Value(again.Root().getSub(0), DCM_PatientID), "OSTREL_PAT000002");
+}
+
+TEST(DcmDirWriter, LeafTypesBySopClassAndUnreadableFilesReported)
+{
+    TTempFolder folder;
+    TFileSpec sr;
+    sr.SopClass = UID_BasicTextSRStorage;
+    sr.Modality = "SR";
+    sr.WithPixels = false;
+    sr.SopUid += ".5";
+    sr.SeriesUid += ".5";
+    sr.Extra = {{DCM_CompletionFlag, "COMPLETE"}, {DCM_VerificationFlag, "UNVERIFIED"}};
+    TFileSpec pr;
+    pr.SopClass = UID_GrayscaleSoftcopyPresentationStateStorage;
+    pr.Modality = "PR";
+    pr.WithPixels = false;
+    pr.SopUid += ".6";
+    pr.SeriesUid += ".6";
+    pr.Extra = {{DCM_ContentLabel, "LABEL"}};
+    ASSERT_TRUE(WriteDicomFile(folder / "SR", sr));
+    ASSERT_TRUE(WriteDicomFile(folder / "PR", pr));
+    {
+        std::ofstream junk(folder / "JUNK");
+        junk << "no dicom here";
+    }
+    std::string errors;
+    ASSERT_TRUE(
+        CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "SR", folder / "PR", folder / "JUNK"}), errors));
+    EXPECT_NE(errors.find("Error when reading file:"), std::string::npos);
+    EXPECT_NE(errors.find(folder / "JUNK"), std::string::npos);
+    TWrittenDir dir(folder / "DICOMDIR");
+    DcmDirectoryRecord* study = dir.Root().getSub(0)->getSub(0);
+    ASSERT_EQ(study->cardSub(), 2u);
+    EXPECT_EQ(study->getSub(0)->getSub(0)->getRecordType(), ERT_SRDocument);
+    EXPECT_EQ(Value(study->getSub(0)->getSub(0), DCM_CompletionFlag), "COMPLETE");
+    EXPECT_EQ(study->getSub(1)->getSub(0)->getRecordType(), ERT_Presentation);
+    EXPECT_EQ(Value(study->getSub(1)->getSub(0), DCM_ContentLabel), "LABEL");
+}
+
+TEST(DcmDirWriter, DcmtkToolsReadAndExtendIt)
+{
+    if (!HasTool("dcmdump") || !HasTool("dcmmkdir"))
+        GTEST_SKIP() << "dcmdump or dcmmkdir (Debian package dcmtk) is not installed";
+    TTempFolder folder;
+    TFileSpec spec;
+    ASSERT_TRUE(WriteDicomFile(folder / "IMG/IM1", spec));
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "IMG/IM1"}), errors));
+    std::string output;
+    int exitCode = -1;
+    ASSERT_TRUE(RunTool({"dcmdump", folder / "DICOMDIR"}, output, exitCode));
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_NE(output.find("OSTREL_DICOMDIR"), std::string::npos);
+    EXPECT_NE(output.find("IMG\\IM1"), std::string::npos);
+
+    // dcmmkdir appends a second image of the same series to it.
+    TFileSpec more = spec;
+    more.SopUid += ".2";
+    more.InstanceNumber = "2";
+    ASSERT_TRUE(WriteDicomFile(folder / "IMG/IM2", more));
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_TRUE(RunTool({"dcmmkdir", "+A", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG/IM2"},
+                        output, exitCode));
+    EXPECT_EQ(exitCode, 0) << output;
+    TWrittenDir dir(folder / "DICOMDIR");
+    EXPECT_EQ(dir.Root().getSub(0)->getSub(0)->getSub(0)->cardSub(), 2u);
+}
