@@ -470,6 +470,8 @@ TEST(Jpeg2000Palette, RefusalsNameWhatWasRefused)
          0x200005, "signed components"},
         {"mixed depths", Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 11, 7}) + PaletteMappingBox(3)), 0x200005,
          "components of different precision"},
+        {"deep column", Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 0x3F, 7}) + PaletteMappingBox(3)), 0x200005,
+         "64-bit components"},
         {"opacity", Jp2File(codestream, 1, 16, palette + PaletteMappingBox(3) + DefinitionBox({{2, 1, 0}})), 0x200005,
          "opacity channel"},
         {"colour space", Jp2File(codestream, 1, 18, ""), 0x200005, "colour space 18"},

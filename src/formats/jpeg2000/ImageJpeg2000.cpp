@@ -299,6 +299,7 @@ void ParsePalette(const std::string& data, sJp2Palette& palette, const std::stri
     for (unsigned c = 0; c < columns; ++c) {
         const auto b = static_cast<unsigned char>(data[3 + c]);
         palette.depth.push_back((b & 0x7Fu) + 1);
+        if (palette.depth.back() > 16) Refuse(kCountRefusal, name, std::to_string(palette.depth.back()) + "-bit components");
         palette.sgnd.push_back((b & 0x80u) != 0);
         entryBytes += (palette.depth.back() + 7) / 8;
     }
@@ -412,8 +413,9 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
     const std::uint64_t tileX0 = Get(codestream, 32, 4), tileY0 = Get(codestream, 36, 4);
     const std::uint64_t components = Get(codestream, 40, 2);
-    // Without a component mapping every component is a channel of the image.
-    if (components == 0 || components > 16384 || (!mapped && components != 1 && components != 3))
+    // Without a component mapping every component is a channel of the image;
+    // a mapping picks its channels from at most three.
+    if (components == 0 || components > 3 || (!mapped && components != 1 && components != 3))
         Refuse(kCountRefusal, name, ComponentCount(components));
     if (width <= x0 || height <= y0 || (width - x0) * (height - y0) > kMaxDecodedPixels || tileWidth == 0 ||
         tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
