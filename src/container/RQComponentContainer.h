@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "container/PatientHandlerPorts.h"
+#include "controls/ProgressValues.h"
 #include "coretal/SafePtr.h"
 #include "database/RQLiteDatabase.h"
 #include "settings/RQError.h"
@@ -23,7 +25,9 @@
 #include "shell/ShellPorts.h"
 #include "shell/ToolWindowPorts.h"
 
+class CImage;
 class CImageSeries;
+class CPatient;
 class TRQComponentContainer;
 
 // Where a created component keeps its settings: a section beneath the
@@ -169,6 +173,12 @@ public:
     void UpdateCaptureStatus();
     void ApplyImageDialogRows(const std::string& optionRows);
 
+    // Records a captured or imported image in the database's event log; kind
+    // is the capture source the image's series was received from.
+    void WriteImageEventLog(int kind, const CSafePtr<CPatient>& patient, const CSafePtr<CImage>& image);
+    static std::string ImageLogEventName(int kind, bool unloaded);
+    static std::string ImageLogSourceCode(int kind);
+
     // Opens a database series into a form: reuses the form that shows it, or
     // creates one of the kind its images need.
     bool OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries>& series, IRQDocumentForm** opened = nullptr);
@@ -177,6 +187,82 @@ public:
     void DoBusyStart();
     void DoBusyEnd();
     void DoError(TRQError& error);
+
+    // ---- Patient list, patient search and patient editor events ----
+    // Bind the components' events to the handlers below (called by their
+    // creation; a component without the events is skipped).
+    void BindPatientListEvents();
+    void BindPatientSearchEvents();
+    void BindPatientEditorEvents();
+    void BindImageDialogEvents();
+
+    void RQPatientListOpenPatient();
+    void RQPatientListPatientActivated(CSafePtr<CPatient>& patient);
+    void RQPatientListPatientDeactivated(CSafePtr<CPatient>& patient);
+    void RQPatientListPatientCloseQuery(CSafePtr<CPatient>& patient, bool& canClose);
+    void RQPatientListPatientClosing(CSafePtr<CPatient>& patient);
+
+    void RQPatientSearchGetPatientList(const TRQPatientSearchCriteria& criteria,
+                                       std::list<CSafePtr<CPatient>>& patients, bool& result, bool& tooManyHits);
+    void RQPatientSearchGetSinglePatient(const std::string& guid, bool& found, CSafePtr<CPatient>& patient);
+    void RQPatientSearchPatientRefresh(const CSafePtr<CPatient>& patient);
+    void RQPatientSearchCreatePatient(CSafePtr<CPatient>& patient, bool& created);
+    void RQPatientSearchAllowDeletePatient(bool& allow, const CSafePtr<CPatient>& patient);
+    void RQPatientSearchDeletePatient(bool& deleted, const CSafePtr<CPatient>& patient);
+    void RQPatientSearchPatientInfo(bool& saved, const CSafePtr<CPatient>& patient, bool& accepted);
+    void RQPatientSearchPatientOpen(const CSafePtr<CPatient>& patient);
+    void RQPatientSearchGetPhysicianList(TPhysicianList& physicians, bool& result);
+    void RQPatientSearchCleanUpPatients(bool& result);
+
+    void RQPatientEditorStartPatientEdit(bool isNew, const CSafePtr<CPatient>& patient, bool& allow);
+    void RQPatientEditorSaveEditedPatient(CSafePtr<CPatient>& patient, bool isNew, bool& saved);
+    void RQPatientEditorCancelPatientEdit(bool isNew, const CSafePtr<CPatient>& patient);
+    void RQPatientEditorGetPhysicianList(TPhysicianList& physicians, bool& result);
+    void RQPatientEditorSaveNewPhysician(TPhysicianPtr& physician, bool& result);
+    void RQPatientEditorValidatePatientData(bool& valid, const CSafePtr<CPatient>& patient);
+    void RQPatientEditorGetMissingPatientID(std::string& patientId, bool& accept);
+    void RQPatientEditorVerifySocialSecurity(const std::string& socialSecurity, bool& exists);
+
+    // ---- Image dialog series events and data lookups ----
+    void RQImageDialogBeginOpen(int count);
+    void RQImageDialogSeriesOpen(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient, bool& result);
+    void RQImageDialogEndOpen();
+    void RQImageDialogGetTransferTarget(CSafePtr<CPatient>& target, bool& result);
+    void RQImageDialogSeriesTransfer(bool& result, const CSafePtr<CPatient>& target,
+                                     const CSafePtr<CImageSeries>& series);
+    void RQImageDialogSeriesRestore(bool& result, const CSafePtr<CImageSeries>& series);
+    void RQImageDialogSeriesDelete(bool& result, const CSafePtr<CImageSeries>& series);
+    void RQImageDialogSeriesArchivedQuery(const CSafePtr<CImageSeries>& series, bool& result);
+    void RQImageDialogSeriesOpenQuery(const CSafePtr<CImageSeries>& series, bool& result);
+    void RQImageDialogSeriesLock(const CSafePtr<CImageSeries>& series, bool& result);
+    void RQImageDialogSeriesUnlock(const CSafePtr<CImageSeries>& series, bool& result);
+    void RQImageDialogGetBelongsToVTStudy(const CSafePtr<CImageSeries>& series, std::vector<std::string>* guids);
+    void RQImageDialogGetVTStudySeries(const std::string& vtStudyGuid, std::vector<std::string>* guids);
+    void RQImageDialogGetSeriesList(std::list<CSafePtr<CImageSeries>>& series, const CSafePtr<CStudy>& study,
+                                    const CSafePtr<CPatient>& patient);
+    void RQVTStudyManagerOpenVTStudy(const std::string& guid, bool& found, CSafePtr<CVTStudy>& study);
+    void RQVTStudyManagerInsertVTStudy(CSafePtr<CVTStudy>& study, bool& inserted);
+    void RQVTStudyManagerUpdateVTStudy(bool& updated, const CSafePtr<CVTStudy>& study);
+    void RQVTStudyManagerOpenSeries(const std::string& guid, bool& found, CSafePtr<CImageSeries>& series);
+    void RQSaveDialogGetDicomModality(int modality, std::string& dicomModality);
+
+    // ---- Study and patient upkeep ----
+    bool UpdatePatientHasImages();
+    bool UpdateStatusView();
+    void UpdateStudyDateFromSeries(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study);
+    void UpdateStudyDateFromImage(const CSafePtr<CXmlTreeNode>& imageXml, const CSafePtr<CStudy>& study);
+    void UpdateStudyStatusBar(const CSafePtr<CStudy>& study);
+    // Child (deciduous) or permanent teeth for the active patient; the lock
+    // taken for the change is released again.
+    bool SetActivePatientToothMapType(bool child);
+
+    // Progress of running jobs (the status bar shows it); may stay null.
+    TRQProgressInfoContainer* ProgressInfo = nullptr;
+    // The status bar's study panels; may stay null.
+    IRQStudyStatusBar* StudyStatusBar = nullptr;
+    // Opens a multi-frame volume series in the outside viewer; unset: refused.
+    std::function<bool(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient)>
+        OnOpenSeriesInOutsideViewer;
 
     // Owner events.
     std::function<void(TRQComponentContainer* sender, IRQDocumentForm* activeForm, TRQNameList& names)>
