@@ -32,7 +32,12 @@ bench:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_TESTS=OFF -DQL_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/*/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@rm -f build-bench/bench-summary.rows
+	@for b in build-bench/bench/*/*_bench; do echo "== $$b"; \
+	  QL_BENCH_SUMMARY=$(CURDIR)/build-bench/bench-summary.rows $$b || exit 1; done
+	@{ echo "| benchmark | project median ms | baseline median ms | ratio | target | met |"; \
+	   echo "|---|---|---|---|---|---|"; cat build-bench/bench-summary.rows; } > build-bench/bench-summary.md
+	@echo; echo "== summary (build-bench/bench-summary.md)"; cat build-bench/bench-summary.md
 
 fuzz:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt

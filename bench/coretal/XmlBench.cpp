@@ -3,6 +3,8 @@
 // bytes for comparison. Prints the ratio of tree parsing to the bare pass.
 
 #include <benchmark/benchmark.h>
+
+#include "../support/BenchReport.h"
 #include <expat.h>
 
 #include <cstdio>
@@ -105,58 +107,24 @@ void BM_WriteTree(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseAndFreeTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseAndFreeTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Console output as usual, and the real time per iteration of each benchmark
-// kept for the ratio. Run with --benchmark_repetitions=N for medians.
-class CRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the median is kept, else the single run.
-        for (const auto& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                Times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Get(const std::string& name) const
-    {
-        auto m = Medians.find(name);
-        if (m != Medians.end())
-            return m->second;
-        auto t = Times.find(name);
-        return t != Times.end() ? t->second : 0.0;
-    }
-    std::map<std::string, double> Times;
-    std::map<std::string, double> Medians;
-};
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    qlbench::Initialize(&argc, argv);
     std::printf("Document: %zu bytes\n", Document().size());
-    CRatioReporter reporter;
+    qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double bare = reporter.Get("BM_BareExpat");
-    double tree = reporter.Get("BM_ParseTree");
-    double withFree = reporter.Get("BM_ParseAndFreeTree");
-    if (bare > 0 && tree > 0) {
-        std::printf("Bare expat pass: %.2f ms, parse into tree: %.2f ms, ratio %.2f (target at most 2.00)\n", bare,
-                    tree, tree / bare);
-    }
-    if (bare > 0 && withFree > 0)
-        std::printf("Parse and free the tree: %.2f ms, ratio %.2f\n", withFree, withFree / bare);
+    const double bare = reporter.Median("BM_BareExpat");
+    qlbench::Summarize({
+        {"XML parse into the tree vs bare expat pass", reporter.Median("BM_ParseTree"), bare, 2.0},
+        {"XML parse and free the tree vs bare expat pass", reporter.Median("BM_ParseAndFreeTree"), bare, 0},
+    });
     benchmark::Shutdown();
     return 0;
 }

@@ -1,17 +1,25 @@
 // Filtrix beside OpenCV on a 3000 x 1500 16-bit image, one pair of benchmarks
-// per operation, and a table of time ratios at the end. OpenCV runs on one
-// thread; Filtrix spreads rows over its threads where results do not change.
+// per operation, and a table of the ratios of their medians at the end. Both
+// sides run on the same number of threads: first one, then all.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../support/BenchReport.h"
 #include "filtrix/Filtrix.h"
 
 namespace {
@@ -78,25 +86,86 @@ void MedianCv(benchmark::State& state, int size)
 }
 
 const double kUnsharpKernel[] = {0.0625, 0.25, 0.375, 0.25, 0.0625};
+constexpr double kUnsharpAmount = 0.6;
+constexpr uint16_t kUnsharpTop = 4095;
 
 void Unsharp(benchmark::State& state)
 {
     std::vector<uint16_t> out(Source().size());
     for (auto _ : state)
-        ApplyUnsharpMasking16Bit(Source().data(), out.data(), kWidth, kHeight, kUnsharpKernel, 5, 1, 0.6, 0, 4095, nullptr);
+        ApplyUnsharpMasking16Bit(Source().data(), out.data(), kWidth, kHeight, kUnsharpKernel, 5, 1, kUnsharpAmount, 0,
+                                 kUnsharpTop, nullptr);
 }
 
+// The window that holds 90 % of the pixels, found the plain way: the
+// histogram by cv::calcHist, the narrowest width by growing a window over the
+// cumulated counts, its densest start by sliding it once.
+struct CvWindow
+{
+    int width = 0;
+    int start = 0;
+};
+
+CvWindow NinetyPercent(const cv::Mat& image, int bins)
+{
+    const int channels[] = {0};
+    const int sizes[] = {bins};
+    const float range[] = {0.0f, static_cast<float>(bins)};
+    const float* ranges[] = {range};
+    cv::Mat hist;
+    cv::calcHist(&image, 1, channels, cv::Mat(), hist, 1, sizes, ranges);
+    std::vector<double> sum(static_cast<size_t>(bins) + 1, 0.0);
+    for (int i = 0; i < bins; ++i)
+        sum[i + 1] = sum[i] + hist.at<float>(i);
+    const double wanted = 0.9 * sum[bins];
+    // For each start the shortest run that holds the share (both ends only
+    // move forward), the narrowest of them made odd.
+    CvWindow window;
+    int best = bins + 1;
+    int end = 0;
+    for (int start = 0; start < bins; ++start)
+    {
+        while (end < bins && sum[end] - sum[start] < wanted)
+            ++end;
+        if (sum[end] - sum[start] < wanted)
+            break;
+        const int width = (end - start) | 1;
+        if (width < best)
+        {
+            best = width;
+            window.start = start;
+        }
+    }
+    window.width = best <= bins ? best : 0;
+    return window;
+}
+
+// The same steps as the library's unsharp masking, composed of OpenCV calls:
+// the source's window, the blur, the differences spread over the output
+// range, and the result's window matched back onto the source's.
 void UnsharpCv(benchmark::State& state)
 {
-    // The blurred copy is a temporary of each call, as the library's work
-    // buffers are; the output is kept like the caller's destination.
     const cv::Mat kernel(5, 1, CV_64F, const_cast<double*>(kUnsharpKernel));
     cv::Mat out;
     for (auto _ : state)
     {
-        cv::Mat blurred;
-        cv::sepFilter2D(SourceMat(), blurred, CV_16U, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
-        cv::addWeighted(SourceMat(), 1.6, blurred, -0.6, 0, out);
+        const cv::Mat source = SourceMat();
+        const CvWindow sourceWindow = NinetyPercent(source, 4096);
+        cv::Mat blurred, differences;
+        cv::sepFilter2D(source, blurred, CV_16U, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+        cv::addWeighted(source, 1.0, blurred, -kUnsharpAmount, 0, differences, CV_32S);
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(differences, &lo, &hi);
+        const double scale = lo < hi ? kUnsharpTop / (hi - lo) : 0.0;
+        differences.convertTo(out, CV_16U, scale, -lo * scale);
+        const CvWindow resultWindow = NinetyPercent(out, kUnsharpTop + 1);
+        if (resultWindow.width > 0)
+        {
+            const double ratio = static_cast<double>(sourceWindow.width) / resultWindow.width;
+            out.convertTo(out, CV_16U, ratio, sourceWindow.start - resultWindow.start * ratio);
+            out = cv::min(out, kUnsharpTop);
+        }
+        benchmark::DoNotOptimize(out.data);
     }
 }
 
@@ -128,15 +197,18 @@ void Histogram(benchmark::State& state)
     }
 }
 
-void HistogramCv(benchmark::State& state)
+// A plain counting loop, and the largest count.
+void HistogramLoop(benchmark::State& state)
 {
-    const int channels[] = {0};
-    const int bins[] = {65536};
-    const float range[] = {0.0f, 65536.0f};
-    const float* ranges[] = {range};
-    cv::Mat source = SourceMat(), hist;
+    std::vector<uint32_t> entries(65536);
     for (auto _ : state)
-        cv::calcHist(&source, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+    {
+        std::fill(entries.begin(), entries.end(), 0u);
+        for (const uint16_t v : Source())
+            ++entries[v];
+        uint32_t maximum = *std::max_element(entries.begin(), entries.end());
+        benchmark::DoNotOptimize(maximum);
+    }
 }
 
 void LutTo8Bit(benchmark::State& state)
@@ -159,50 +231,70 @@ void CopyBuffer(benchmark::State& state)
     }
 }
 
-// Collects the mean real time of every run for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter
+}  // namespace
+
+#define QL_MS ->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK_CAPTURE(Convolution, 3x3, 3) QL_MS;
+BENCHMARK_CAPTURE(ConvolutionCv, 3x3, 3) QL_MS;
+BENCHMARK_CAPTURE(Convolution, 7x7, 7) QL_MS;
+BENCHMARK_CAPTURE(ConvolutionCv, 7x7, 7) QL_MS;
+BENCHMARK_CAPTURE(Median, 3x3, 3) QL_MS;
+BENCHMARK_CAPTURE(MedianCv, 3x3, 3) QL_MS;
+BENCHMARK_CAPTURE(Median, 5x5, 5) QL_MS;
+BENCHMARK_CAPTURE(MedianCv, 5x5, 5) QL_MS;
+BENCHMARK(Unsharp) QL_MS;
+BENCHMARK(UnsharpCv) QL_MS;
+BENCHMARK_CAPTURE(Zoom, half_bilinear, 0.5, -1) QL_MS;
+BENCHMARK_CAPTURE(ZoomCv, half_bilinear, 0.5, cv::INTER_LINEAR) QL_MS;
+BENCHMARK_CAPTURE(Zoom, double_bilinear, 2.0, -1) QL_MS;
+BENCHMARK_CAPTURE(ZoomCv, double_bilinear, 2.0, cv::INTER_LINEAR) QL_MS;
+BENCHMARK_CAPTURE(Zoom, half_nearest, 0.5, 0) QL_MS;
+BENCHMARK_CAPTURE(ZoomCv, half_nearest, 0.5, cv::INTER_NEAREST) QL_MS;
+BENCHMARK_CAPTURE(Zoom, double_nearest, 2.0, 0) QL_MS;
+BENCHMARK_CAPTURE(ZoomCv, double_nearest, 2.0, cv::INTER_NEAREST) QL_MS;
+BENCHMARK(Histogram) QL_MS;
+BENCHMARK(HistogramLoop) QL_MS;
+BENCHMARK(LutTo8Bit) QL_MS;
+BENCHMARK(CopyBuffer) QL_MS;
+
+namespace {
+
+// Runs this program again with FILTRIX_THREADS set to each thread count in
+// turn and waits for it; false when it could not be started or failed.
+bool RunWithThreads(char** argv, int threads)
 {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+    const std::string setting = std::to_string(threads);
+    setenv("FILTRIX_THREADS", setting.c_str(), 1);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    unsetenv("FILTRIX_THREADS");
+    if (started != 0)
+        return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Convolution, 3x3, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ConvolutionCv, 3x3, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Convolution, 7x7, 7)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ConvolutionCv, 7x7, 7)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Median, 3x3, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(MedianCv, 3x3, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Median, 5x5, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(MedianCv, 5x5, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Unsharp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(UnsharpCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Zoom, half_bilinear, 0.5, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ZoomCv, half_bilinear, 0.5, cv::INTER_LINEAR)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Zoom, double_bilinear, 2.0, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ZoomCv, double_bilinear, 2.0, cv::INTER_LINEAR)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Zoom, half_nearest, 0.5, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ZoomCv, half_nearest, 0.5, cv::INTER_NEAREST)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Zoom, double_nearest, 2.0, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ZoomCv, double_nearest, 2.0, cv::INTER_NEAREST)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Histogram)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HistogramCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LutTo8Bit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CopyBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 int main(int argc, char** argv)
 {
-    cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Both sides on the same number of threads: one against one (where the
+    // targets apply), then all against all. Without FILTRIX_THREADS the
+    // program runs itself once for each.
+    const char* setting = std::getenv("FILTRIX_THREADS");
+    if (!setting || std::atoi(setting) < 1)
+    {
+        const int all = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+        bool ok = RunWithThreads(argv, 1);
+        if (all > 1)
+            ok = RunWithThreads(argv, all) && ok;
+        return ok ? 0 : 1;
+    }
+    const int threads = std::atoi(setting);
+    cv::setNumThreads(threads);
+    std::printf("Filtrix and OpenCV on %d thread%s\n", threads, threads == 1 ? "" : "s");
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     struct Pair
@@ -217,25 +309,20 @@ int main(int argc, char** argv)
         {"convolution 7x7", "Convolution/7x7", "ConvolutionCv/7x7", 1.5},
         {"median 3x3", "Median/3x3", "MedianCv/3x3", 1.5},
         {"median 5x5", "Median/5x5", "MedianCv/5x5", 1.5},
-        {"unsharp masking", "Unsharp", "UnsharpCv", 1.5},
+        {"unsharp masking (like-for-like steps)", "Unsharp", "UnsharpCv", 1.5},
         {"zoom half, bilinear", "Zoom/half_bilinear", "ZoomCv/half_bilinear", 1.5},
         {"zoom double, bilinear", "Zoom/double_bilinear", "ZoomCv/double_bilinear", 1.5},
         {"zoom half, nearest", "Zoom/half_nearest", "ZoomCv/half_nearest", 1.5},
         {"zoom double, nearest", "Zoom/double_nearest", "ZoomCv/double_nearest", 1.5},
-        {"histogram", "Histogram", "HistogramCv", 1.5},
+        {"histogram vs counting loop", "Histogram", "HistogramLoop", 1.5},
         {"8-bit LUT on 16-bit data vs memcpy", "LutTo8Bit", "CopyBuffer", 2.0},
     };
-    std::printf("\n%-36s %12s %12s %8s %8s\n", "operation (3000 x 1500, 16-bit)", "Filtrix ms", "other ms", "ratio", "target");
+    const std::string suffix = threads == 1 ? ", 1 thread" : ", " + std::to_string(threads) + " threads";
+    std::vector<qlbench::Row> rows;
     for (const auto& p : pairs)
-    {
-        const auto a = reporter.times.find(std::string(p.filtrix) + "/real_time");
-        const auto b = reporter.times.find(std::string(p.other) + "/real_time");
-        if (a == reporter.times.end() || b == reporter.times.end())
-            continue;
-        const double ratio = a->second / b->second;
-        std::printf("%-36s %12.3f %12.3f %8.2f %7.1fx %s\n", p.label, a->second, b->second, ratio, p.target,
-                    ratio <= p.target ? "ok" : "SLOWER");
-    }
+        rows.push_back({std::string("Filtrix ") + p.label + suffix, reporter.Median(p.filtrix),
+                        reporter.Median(p.other), threads == 1 ? p.target : 0});
+    qlbench::Summarize(rows);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,122 +1,156 @@
-// CalcATMF for one projection at N = 128 and 256 (back-smearing, transform and
-// writing the ATMF file) beside a bare single-precision FFTW transform of the
-// same cube. The CalcATMF runs report "rest_per_fft": the time beyond one bare
-// transform, in bare transforms (the target is at most 3).
+// CalcATMF for one projection (back-smearing, transform and writing the ATMF
+// file) at N = 64, 128 and 256, beside a tuned single-precision FFTW
+// transform of the same cube: one in-place real-to-complex plan made once
+// with FFTW_MEASURE. Both sides run on one thread and then on all threads
+// (FFTW's own threads for the baseline). The time of the first CalcATMF of a
+// size, which makes the engine's plans, is reported apart; the planning of the
+// baseline is not timed either.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <filesystem>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../support/BenchReport.h"
 #include "filtrix/Filtrix.h"
 
 namespace {
 
-// One in-place real-to-complex transform of an n^3 cube, single precision,
-// one thread, planned once.
-struct BareTransform {
-  explicit BareTransform(int n) : floats(static_cast<size_t>(n) * n * (n + 2)) {
+int AllThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// One in-place real-to-complex transform of an n^3 cube, planned once with
+// FFTW_MEASURE on the given number of threads.
+struct TunedTransform {
+  TunedTransform(int n, int threads) : floats(static_cast<size_t>(n) * n * (n + 2)), source(floats) {
+    for (size_t i = 0; i < floats; ++i) source[i] = static_cast<float>(i % 97);
     data = fftwf_alloc_real(floats);
-    plan = fftwf_plan_dft_r2c_3d(n, n, n, data, reinterpret_cast<fftwf_complex*>(data), FFTW_ESTIMATE);
+    fftwf_plan_with_nthreads(threads);
+    const auto t0 = std::chrono::steady_clock::now();
+    plan = fftwf_plan_dft_r2c_3d(n, n, n, data, reinterpret_cast<fftwf_complex*>(data), FFTW_MEASURE);
+    planSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  ~BareTransform() {
+  ~TunedTransform() {
     fftwf_destroy_plan(plan);
     fftwf_free(data);
   }
-  void Fill() {
-    for (size_t i = 0; i < floats; ++i) data[i] = static_cast<float>(i % 97);
-  }
   size_t floats;
+  std::vector<float> source;
   float* data;
   fftwf_plan plan;
+  double planSeconds = 0;
 };
 
-// Seconds of the bare transform, best of three.
-double CachedBareSeconds(int n) {
-  static std::map<int, double> seconds;
-  auto it = seconds.find(n);
-  if (it == seconds.end()) {
-    BareTransform t(n);
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      t.Fill();
-      const auto t0 = std::chrono::steady_clock::now();
-      fftwf_execute(t.plan);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    it = seconds.emplace(n, best).first;
-  }
-  return it->second;
-}
+std::map<std::string, double> g_firstCall;  // "n/threads" -> seconds of the first CalcATMF
 
-void BM_BareFftwTransform(benchmark::State& state) {
-  BareTransform t(static_cast<int>(state.range(0)));
+void TunedFft(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
+  TunedTransform t(n, threads);
   for (auto _ : state) {
-    state.PauseTiming();
-    t.Fill();
-    state.ResumeTiming();
+    std::memcpy(t.data, t.source.data(), t.floats * sizeof(float));
+    const auto t0 = std::chrono::steady_clock::now();
     fftwf_execute(t.plan);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     benchmark::DoNotOptimize(t.data[1]);
     benchmark::ClobberMemory();
   }
+  state.counters["plan_ms"] = t.planSeconds * 1e3;
 }
 
-void BM_CalcATMF(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  std::string folder = (std::filesystem::temp_directory_path() / "filtrix_recon_bench_XXXXXX").string();
-  if (!mkdtemp(folder.data())) {
-    state.SkipWithError("no work folder");
-    return;
+// The engine on a cube of edge n seen by one projection, in a private work
+// folder; the first call (which plans) is timed apart.
+struct Engine {
+  explicit Engine(int n) : W(2 * n), H(2 * n), image(static_cast<size_t>(W) * H) {
+    const float half = n / 2.0f;
+    const float F[3] = {0.37f, -0.21f, 4.0f * n};
+    const float C[3] = {-1.2f * n, -1.2f * n, -1.5f * n};
+    const float pitch = 2.4f * n / W;
+    const float geom[15] = {F[0], F[1], F[2],
+                            C[0], C[1] + H * pitch, C[2],
+                            C[0] + W * pitch, C[1] + H * pitch, C[2],
+                            C[0], C[1], C[2],
+                            C[0] + W * pitch, C[1], C[2]};
+    const int size[3] = {W, H, 1};
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>((i * 2654435761u) >> 20);
+    const float extent[3] = {float(n), float(n), float(n)}, origin[3] = {-half, -half, -half};
+    const float a1[3] = {1, 0, 0}, a2[3] = {0, 1, 0}, a3[3] = {0, 0, 1};
+    ok = folder.Valid() && FartCalcInitialize(folder.Path().c_str()) == 1 &&
+         FartCalcSetGeometry(size, geom, nullptr, -1) == 1 &&
+         FartCalcSetVolumeSize(n, extent, origin, a1, a2, a3) == 1;
   }
-  // Source above the cube, a detector below it that sees every voxel.
-  const int W = 2 * n, H = 2 * n;
-  const float half = n / 2.0f;
-  const float F[3] = {0.37f, -0.21f, 4.0f * n};
-  const float C[3] = {-1.2f * n, -1.2f * n, -1.5f * n};
-  const float pitch = 2.4f * n / W;
-  float geom[15] = {F[0], F[1], F[2],
-                    C[0], C[1] + H * pitch, C[2],
-                    C[0] + W * pitch, C[1] + H * pitch, C[2],
-                    C[0], C[1], C[2],
-                    C[0] + W * pitch, C[1], C[2]};
-  const int size[3] = {W, H, 1};
-  std::vector<uint16_t> image(static_cast<size_t>(W) * H);
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>((i * 2654435761u) >> 20);
-  const float extent[3] = {float(n), float(n), float(n)}, origin[3] = {-half, -half, -half};
-  const float a1[3] = {1, 0, 0}, a2[3] = {0, 1, 0}, a3[3] = {0, 0, 1};
-  if (FartCalcInitialize(folder.c_str()) != 1 || FartCalcSetGeometry(size, geom, nullptr, -1) != 1 ||
-      FartCalcSetVolumeSize(n, extent, origin, a1, a2, a3) != 1) {
+  ~Engine() { FartCalcFinalize(); }
+  qlbench::TempFolder folder;
+  int W, H;
+  std::vector<uint16_t> image;
+  bool ok = false;
+};
+
+void CalcATMF(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
+  setenv("FILTRIX_THREADS", std::to_string(threads).c_str(), 1);
+  Engine engine(n);
+  if (!engine.ok) {
     state.SkipWithError("engine set-up failed");
-    FartCalcFinalize();
     return;
   }
-  double total = 0;
-  for (auto _ : state) {
+  const std::string key = std::to_string(n) + "/" + std::to_string(threads);
+  if (!g_firstCall.count(key)) {
     const auto t0 = std::chrono::steady_clock::now();
-    const int ok = FartCalcCalcATMF(0, image.data());
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (ok != 1) {
+    const int first = FartCalcCalcATMF(0, engine.image.data());
+    g_firstCall[key] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (first != 1) {
+      state.SkipWithError("CalcATMF failed");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    if (FartCalcCalcATMF(0, engine.image.data()) != 1) {
       state.SkipWithError("CalcATMF failed");
       break;
     }
   }
-  FartCalcFinalize();
-  std::filesystem::remove_all(folder);
-  if (state.iterations() == 0) return;
-  const double perCall = total / static_cast<double>(state.iterations());
-  const double bare = CachedBareSeconds(n);
-  state.counters["bare_fft_ms"] = bare * 1e3;
-  state.counters["rest_per_fft"] = (perCall - bare) / bare;
+  state.counters["first_call_ms"] = g_firstCall[key] * 1e3;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int threads : {1, AllThreads()})
+    for (int n : {64, 128, 256}) {
+      b->Args({n, threads});
+      if (AllThreads() == 1) break;
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareFftwTransform)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CalcATMF)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TunedFft)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(CalcATMF)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  fftwf_init_threads();
+  qlbench::Initialize(&argc, argv);
+  qlbench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::vector<qlbench::Row> rows;
+  std::vector<int> threadCounts = {1};
+  if (AllThreads() > 1) threadCounts.push_back(AllThreads());
+  for (int threads : threadCounts)
+    for (int n : {64, 128, 256}) {
+      const std::string args = std::to_string(n) + "/" + std::to_string(threads);
+      const std::string label = "CalcATMF N=" + std::to_string(n) + ", " + std::to_string(threads) +
+                                (threads == 1 ? " thread" : " threads");
+      rows.push_back({label + " vs tuned FFTW", reporter.Median("CalcATMF/" + args),
+                      reporter.Median("TunedFft/" + args), 3.0});
+      if (g_firstCall.count(args))
+        rows.push_back({label + ", first call (plans) vs later call", g_firstCall[args],
+                        reporter.Median("CalcATMF/" + args), 0});
+    }
+  qlbench::Summarize(rows);
+  benchmark::Shutdown();
+  fftwf_cleanup_threads();
+  return 0;
+}

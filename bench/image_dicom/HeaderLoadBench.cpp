@@ -1,13 +1,15 @@
 // Reads the header of 1,000 DICOM files the way the folder scan does
 // (LoadDicomInfo) and, over the same files, with the DICOM library's bare
 // loadFile at the same maximum read length. The header load should stay
-// within 1.5 times the bare load.
+// within 1.5 times the bare load; the ratio of the medians of the same run is
+// printed at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include "../support/BenchReport.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
@@ -81,7 +83,16 @@ void BM_BareLoadFile(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BareLoadFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HeaderLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaderLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({{"DICOM header load of 1,000 files vs bare loadFile", reporter.Median("BM_HeaderLoad"),
+                         reporter.Median("BM_BareLoadFile"), 1.5}});
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,8 @@
 // image, beside a plain copy of the same buffer.
 #include <benchmark/benchmark.h>
 
+#include "../support/BenchReport.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -86,7 +88,7 @@ void BM_ApplyLutChainTo16BitImage(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
 }
-BENCHMARK(BM_ApplyLutChainTo16BitImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyLutChainTo16BitImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyOf16BitImageBuffer(benchmark::State& state)
 {
@@ -98,16 +100,17 @@ void BM_CopyOf16BitImageBuffer(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
 }
-BENCHMARK(BM_CopyOf16BitImageBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOf16BitImageBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The three measured side by side, interleaved, with the two target ratios as
-// counters: rebuild / apply (target below 0.1) and apply / copy (target
-// below 2).
+// The three measured side by side, interleaved; every step's time is kept,
+// and the summary compares the medians: rebuild / apply (target below 0.1)
+// and apply / copy (target below 2).
+std::vector<double> g_rebuild, g_apply, g_copy;
+
 void BM_TargetRatios(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     Fixture& f = Shared();
-    double rebuild = 0, apply = 0, copy = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         f.MoveWindow();
@@ -118,15 +121,27 @@ void BM_TargetRatios(benchmark::State& state)
         f.Copy();
         benchmark::ClobberMemory();
         auto t3 = Clock::now();
-        rebuild += std::chrono::duration<double>(t1 - t0).count();
-        apply += std::chrono::duration<double>(t2 - t1).count();
-        copy += std::chrono::duration<double>(t3 - t2).count();
+        g_rebuild.push_back(std::chrono::duration<double>(t1 - t0).count());
+        g_apply.push_back(std::chrono::duration<double>(t2 - t1).count());
+        g_copy.push_back(std::chrono::duration<double>(t3 - t2).count());
     }
-    state.counters["rebuild_over_apply"] = rebuild / apply;
-    state.counters["apply_over_copy"] = apply / copy;
 }
-BENCHMARK(BM_TargetRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TargetRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double rebuild = qlbench::MedianReporter::MedianOf(g_rebuild);
+    const double apply = qlbench::MedianReporter::MedianOf(g_apply);
+    const double copy = qlbench::MedianReporter::MedianOf(g_copy);
+    qlbench::Summarize({
+        {"LUT chain rebuild after a window move vs applying the chain", rebuild, apply, 0.1},
+        {"LUT chain applied to 3000 x 1500 16-bit vs a copy of the buffer", apply, copy, 2.0},
+    });
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include "coretal/Exceptions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <sys/uio.h>
@@ -121,14 +122,19 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
 }
 
 // Reads one frame's rows straight into the frame buffer, bottom row first
-// unless topDown, in one scattered read per batch of rows.
+// unless topDown, in one scattered read per batch of rows. With sampleBits,
+// the bits the samples use are combined into it batch by batch, right after
+// each batch's read, while its rows are still in the processor's cache: the
+// scan costs no second pass over the frame in memory.
 bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
                    bool topDown, std::uint64_t* sampleBits)
 {
     const std::size_t row = static_cast<std::size_t>(width) * 2;
     if (row == 0 || height == 0) return true;
-    // Batches small enough to stay in the cache while their samples are combined.
-    constexpr unsigned kBatch = 256;
+    // Half a megabyte: within the per-core cache of current processors, and
+    // few enough system calls (each costs microseconds) for a large frame.
+    constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
+    const unsigned kBatch = static_cast<unsigned>(std::clamp<std::size_t>(kBatchBytes / row, 1, IOV_MAX));
     std::vector<iovec> iov(std::min(height, kBatch));
     for (unsigned r = 0; r < height;) {
         const unsigned n = std::min(kBatch, height - r);
@@ -138,14 +144,13 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
             iov[k].iov_base = frame + static_cast<std::size_t>(target) * row;
             iov[k].iov_len = row;
         }
-        std::size_t wanted = row * n;
+        const std::size_t wanted = row * n;
         std::size_t done = 0;
         while (done < wanted) {
             // Continue a partial read where it stopped.
-            std::size_t skip = done;
-            unsigned first = static_cast<unsigned>(skip / row);
-            std::size_t within = skip % row;
-            iovec saved = iov[first];
+            const unsigned first = static_cast<unsigned>(done / row);
+            const std::size_t within = done % row;
+            const iovec saved = iov[first];
             iov[first].iov_base = static_cast<unsigned char*>(iov[first].iov_base) + within;
             iov[first].iov_len -= within;
             const ssize_t got = ::preadv(fd, iov.data() + first, static_cast<int>(n - first),

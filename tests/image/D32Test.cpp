@@ -291,3 +291,39 @@ TEST(D32, StringEndsAtItsFirstZeroByte)
     EXPECT_EQ(text, "next");
     std::fclose(f);
 }
+
+// A frame read in several batches: the rows land bottom-up in their places
+// and the used bits are gathered over every batch, wherever the highest
+// sample lies (first, middle or last batch, bottom-up and top-down files).
+TEST(D32, UsedBitsAndRowsOverSeveralReadBatches)
+{
+    TempFolder folder;
+    constexpr unsigned kWidth = 1024, kHeight = 700; // 2 KB rows, 1.4 MB frame
+    const unsigned highRows[] = {0, kHeight / 2, kHeight - 1};
+    for (const char* magic : {"\x49\x49\x00\x01", "D120"}) {
+        for (unsigned highRow : highRows) {
+            SCOPED_TRACE(std::string(magic[0] == 'D' ? "top-down" : "bottom-up") + ", high sample in file row " +
+                         std::to_string(highRow));
+            D32Fixture f;
+            f.magic = std::string(magic, 4);
+            f.width = kWidth;
+            f.height = kHeight;
+            // Recomputed from the samples: native files above 12 bits, any file above 16.
+            f.bits = magic[0] == 'D' ? 20 : 16;
+            f.samples.resize(std::size_t{kWidth} * kHeight);
+            for (unsigned r = 0; r < kHeight; ++r)
+                for (unsigned x = 0; x < kWidth; ++x) f.samples[std::size_t{r} * kWidth + x] = (r * 7 + x) & 0x1FF;
+            f.samples[std::size_t{highRow} * kWidth + 5] = 0x2345; // 14 bits
+            auto image = LoadD32Image(Write(folder, "tall.d32", f.Build()).c_str());
+            ASSERT_TRUE(image.Get());
+            EXPECT_EQ(image->bits, 14u);
+            const bool topDown = magic[0] == 'D';
+            for (unsigned r : {0u, 1u, highRow, kHeight / 3, kHeight - 1}) {
+                const unsigned held = topDown ? r : kHeight - 1 - r;
+                for (unsigned x : {0u, 5u, kWidth - 1})
+                    EXPECT_EQ(Sample16(*image, std::size_t{held} * kWidth + x), f.samples[std::size_t{r} * kWidth + x])
+                        << "file row " << r << ", column " << x;
+            }
+        }
+    }
+}

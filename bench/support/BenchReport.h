@@ -1,0 +1,237 @@
+// What every benchmark program shares: five repetitions unless the command
+// line asks otherwise, medians of those repetitions taken from the same run,
+// one summary table per program (also appended, as Markdown rows, to the file
+// named by QL_BENCH_SUMMARY, from which `make bench` builds its closing
+// table), work files in a private temporary folder that is removed again, and
+// the plain whole-file read that file baselines use.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qlbench {
+
+// benchmark::Initialize with five repetitions added when the command line
+// names no repetition count of its own.
+inline void Initialize(int* argc, char** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> args;
+    bool hasRepetitions = false;
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)
+            hasRepetitions = true;
+    texts.assign(argv, argv + *argc);
+    if (!hasRepetitions)
+        texts.emplace_back("--benchmark_repetitions=5");
+    args.clear();
+    for (auto& t : texts)
+        args.push_back(t.data());
+    args.push_back(nullptr);
+    int count = static_cast<int>(texts.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+// The console report as usual, and for every benchmark the median of its
+// repetitions in seconds: the "median" aggregate where the library computed
+// one (also with --benchmark_report_aggregates_only), else the median of the
+// single runs.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+            {
+                failed_.push_back(Key(run));
+                continue;
+            }
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    medians_[Key(run)] = seconds;
+            }
+            else
+            {
+                singles_[Key(run)].push_back(seconds);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Median real time in seconds of the benchmark "Function" or
+    // "Function/args" (the name without /real_time and the like); negative
+    // when it did not run or failed.
+    double Median(const std::string& name) const
+    {
+        if (std::find(failed_.begin(), failed_.end(), name) != failed_.end())
+            return -1;
+        if (const auto it = medians_.find(name); it != medians_.end())
+            return it->second;
+        const auto it = singles_.find(name);
+        if (it == singles_.end() || it->second.empty())
+            return -1;
+        return MedianOf(it->second);
+    }
+
+    static double MedianOf(std::vector<double> values)
+    {
+        if (values.empty())
+            return -1;
+        std::sort(values.begin(), values.end());
+        const size_t half = values.size() / 2;
+        return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+    }
+
+private:
+    static std::string Key(const Run& run)
+    {
+        return run.run_name.args.empty() ? run.run_name.function_name
+                                         : run.run_name.function_name + "/" + run.run_name.args;
+    }
+
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> singles_;
+    std::vector<std::string> failed_;
+};
+
+// One line of the summary: project median against baseline median, both in
+// seconds. A target of 0 means the line is shown for information only.
+struct Row
+{
+    std::string benchmark;
+    double project = -1;
+    double baseline = -1;
+    double target = 0;
+};
+
+inline std::string Milliseconds(double seconds)
+{
+    if (seconds < 0)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds * 1e3);
+    return text;
+}
+
+// Prints the program's table and appends its rows to $QL_BENCH_SUMMARY;
+// rows of which neither side ran (a --benchmark_filter) are left out.
+// Returns the number of targets missed.
+inline int Summarize(const std::vector<Row>& rows)
+{
+    int missed = 0;
+    std::vector<std::string> lines;
+    for (const Row& row : rows)
+    {
+        if (row.project < 0 && row.baseline < 0)
+            continue;  // not run (filtered out)
+        const bool measured = row.project >= 0 && row.baseline > 0;
+        const double ratio = measured ? row.project / row.baseline : -1;
+        char ratioText[32] = "n/a", targetText[32] = "-";
+        if (measured)
+            std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
+        if (row.target > 0)
+            std::snprintf(targetText, sizeof targetText, "%.2f", row.target);
+        std::string met = "-";
+        if (row.target > 0)
+        {
+            met = measured && ratio <= row.target ? "yes" : "NO";
+            missed += met == "NO";
+        }
+        lines.push_back("| " + row.benchmark + " | " + Milliseconds(row.project) + " | " + Milliseconds(row.baseline) +
+                        " | " + ratioText + " | " + targetText + " | " + met + " |");
+    }
+    std::printf("\n| benchmark | project median ms | baseline median ms | ratio | target | met |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const auto& line : lines)
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
+        if (std::FILE* file = std::fopen(path, "a"))
+        {
+            for (const auto& line : lines)
+                std::fprintf(file, "%s\n", line.c_str());
+            std::fclose(file);
+        }
+    return missed;
+}
+
+// A private folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ql-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    bool Valid() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The whole file in one buffer, read with one read() call (repeated only when
+// the kernel returns less). Empty on failure.
+struct FileBytes
+{
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+inline FileBytes ReadWholeFile(const std::string& path)
+{
+    FileBytes out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    {
+        const size_t size = static_cast<size_t>(st.st_size);
+        out.data.reset(new char[size]);
+        size_t got = 0;
+        while (got < size)
+        {
+            const ssize_t n = ::read(fd, out.data.get() + got, size - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        out.size = got;
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace qlbench
