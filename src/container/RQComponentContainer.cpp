@@ -116,17 +116,20 @@ void TRQComponentContainer::CreatePatientList()
 {
     PatientList = Create(Creators.PatientList, SectionKeys("PatientList\\"));
     Components.PatientList = PatientList.get();
+    BindPatientListEvents();
 }
 
 void TRQComponentContainer::CreatePatientSearch()
 {
     PatientSearch = Create(Creators.PatientSearch, SectionKeys("PatientSearch\\"));
     Components.PatientSearch = PatientSearch.get();
+    BindPatientSearchEvents();
 }
 
 void TRQComponentContainer::CreatePatientEditor()
 {
     PatientEditor = Create(Creators.PatientEditor, SectionKeys("PatientEditor\\"));
+    BindPatientEditorEvents();
 }
 
 void TRQComponentContainer::CreateStudyManager()
@@ -160,6 +163,7 @@ void TRQComponentContainer::CreateImageDialog()
 {
     ImageDialog = Create(Creators.ImageDialog, SectionKeys("ImageDialog\\"));
     Components.ImageDialog = ImageDialog.get();
+    BindImageDialogEvents();
 }
 
 void TRQComponentContainer::CreateImageController()
