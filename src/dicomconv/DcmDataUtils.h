@@ -103,6 +103,10 @@ public:
     static TDcmExportType SopClassToExportType(const std::string& sopClassUid, const std::string& modality);
     // The export type of the SOP Class UID and Modality of the current item.
     static TDcmExportType GetDataSetExportType(const CSafePtr<TDcmXmlInfo>& dataSet);
+    // A directory record (the current item) is in use unless its Record
+    // In-use Flag (0004,1410) is present with the value 0 (a value that is no
+    // number reads as 0xFFFF).
+    static bool IsDicomDirRecordInUse(const CSafePtr<TDcmXmlInfo>& dataSet);
 
     // ---- Data set layers ----
     // Readers give true with the layer's dicom_item text, or false with

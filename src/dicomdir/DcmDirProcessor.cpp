@@ -1,0 +1,272 @@
+#include "dicomdir/DcmDirProcessor.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "image/dicom/DicomDatasetXml.h"
+#include "image/dicom/DicomProbe.h"
+#include "settings/Translator.h"
+
+namespace fs = std::filesystem;
+
+TDcmDirProcessor::TDcmDirProcessor(std::shared_ptr<IRQMainThreadInvoker> invoker) : Invoker(std::move(invoker))
+{
+    Thread = std::thread([this] { Loop(); });
+}
+
+TDcmDirProcessor::~TDcmDirProcessor()
+{
+    Terminated = true;
+    {
+        std::lock_guard<std::mutex> guard(WakeMutex);
+        WakeRequested = true;
+    }
+    Wake.notify_all();
+    // The worker may be waiting for one of its events on the main thread.
+    if (Invoker && Invoker->IsMainThread())
+        Invoker->WaitServing([this] { return Finished.load(); });
+    if (Thread.joinable())
+        Thread.join();
+}
+
+void TDcmDirProcessor::SetSourceFiles(const std::string& text)
+{
+    std::unique_lock<std::shared_mutex> guard(Lock);
+    SourceFiles = text;
+}
+
+void TDcmDirProcessor::SetDicomDirFileName(const std::string& fileName)
+{
+    std::unique_lock<std::shared_mutex> guard(Lock);
+    DicomDirFileName = fileName;
+}
+
+bool TDcmDirProcessor::Start()
+{
+    // A run that is still going (also one marked unwanted by Stop) keeps the
+    // thread: a new run would be lost, so it is refused.
+    if (Running.load() || Terminated.load())
+        return false;
+    Idle = false;
+    Running = true;
+    {
+        std::lock_guard<std::mutex> guard(WakeMutex);
+        WakeRequested = true;
+    }
+    Wake.notify_all();
+    return true;
+}
+
+void TDcmDirProcessor::Stop() { Idle = true; }
+
+std::string TDcmDirProcessor::GetErrorText() const
+{
+    std::shared_lock<std::shared_mutex> guard(Lock);
+    return ErrorText;
+}
+
+std::string TDcmDirProcessor::GetCurrentFile() const
+{
+    std::shared_lock<std::shared_mutex> guard(Lock);
+    return CurrentFile;
+}
+
+double TDcmDirProcessor::GetProgress() const
+{
+    std::shared_lock<std::shared_mutex> guard(Lock);
+    return Progress;
+}
+
+std::vector<std::string> TDcmDirProcessor::GetFiles() const
+{
+    std::shared_lock<std::shared_mutex> guard(Lock);
+    return Files;
+}
+
+void TDcmDirProcessor::Loop()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(WakeMutex);
+            Wake.wait(guard, [this] { return WakeRequested; });
+            WakeRequested = false;
+        }
+        if (Terminated.load())
+            break;
+        if (Running.load())
+            Execute();
+        if (Terminated.load())
+            break;
+    }
+    Finished = true;
+    if (Invoker)
+        Invoker->Notify();
+}
+
+void TDcmDirProcessor::Execute()
+{
+    std::string source;
+    std::string dicomDir;
+    {
+        std::unique_lock<std::shared_mutex> guard(Lock);
+        ErrorText.clear();
+        Files.clear();
+        source = SourceFiles;
+        dicomDir = DicomDirFileName;
+    }
+    std::vector<std::string> files;
+    FilterFiles(source, files);
+    if (!Idle.load() && !Terminated.load() && OnFilterEnd && Invoker)
+        Invoker->Invoke([this] {
+            if (OnFilterEnd)
+                OnFilterEnd(this);
+        });
+    std::string list;
+    for (const std::string& file : files)
+        list += file + "\n";
+    std::string errors;
+    CreateDicomDir(dicomDir, list, errors);
+    {
+        std::unique_lock<std::shared_mutex> guard(Lock);
+        ErrorText = errors;
+    }
+    if (!Idle.load() && !Terminated.load() && OnCreateEnd && Invoker)
+        Invoker->Invoke([this] {
+            if (OnCreateEnd)
+                OnCreateEnd(this);
+        });
+    Idle = true;
+    Running = false;
+}
+
+void TDcmDirProcessor::SetCurrent(const std::string& fileName, double progress)
+{
+    std::unique_lock<std::shared_mutex> guard(Lock);
+    CurrentFile = fileName;
+    Progress = progress;
+}
+
+void TDcmDirProcessor::NotifyProgress()
+{
+    if (!OnProgress || !Invoker || Terminated.load())
+        return;
+    Invoker->Invoke([this] {
+        if (OnProgress)
+            OnProgress(this, GetCurrentFile(), Filtering.load(), GetProgress());
+    });
+}
+
+bool TDcmDirProcessor::FilterFiles(const std::string& fileListText, std::vector<std::string>& files)
+{
+    try {
+        Filtering = true;
+        std::vector<std::string> lines;
+        std::istringstream in(fileListText);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        const std::size_t n = lines.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (Terminated.load()) {
+                lines.resize(i);
+                break;
+            }
+            SetCurrent(lines[i], n ? 0.5 * static_cast<double>(i) / static_cast<double>(n) : 0.0);
+            NotifyProgress();
+            if (lines[i].empty() || !ProbeDicomFile(lines[i].c_str(), ImagesOnly.load()))
+                lines[i].clear();
+        }
+        files.clear();
+        for (const std::string& kept : lines)
+            if (!kept.empty())
+                files.push_back(kept);
+        std::unique_lock<std::shared_mutex> guard(Lock);
+        Files = files;
+        return !files.empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TDcmDirProcessor::CreateDicomDir(const std::string& dicomDirFileName, const std::string& fileListText,
+                                      std::string& errorText)
+{
+    Filtering = false;
+    auto progress = [this](const std::string& fileName, std::size_t i, std::size_t n) {
+        if (Terminated.load())
+            return false;
+        SetCurrent(fileName, 0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(n ? n : 1));
+        NotifyProgress();
+        return true;
+    };
+    CreateDicomDirFile(dicomDirFileName, fileListText, errorText, progress,
+                       Counters ? *Counters : DefaultDcmDirIdCounters());
+}
+
+// ---- Reading ----
+
+namespace {
+
+std::mutex g_LoadMutex;
+std::function<void(double)>* g_LoadProgress = nullptr;
+double g_LoadCount = 0;
+
+void LoadProgressStep()
+{
+    if (g_LoadProgress && *g_LoadProgress)
+        (*g_LoadProgress)(++g_LoadCount);
+}
+
+}  // namespace
+
+bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
+                     const std::function<void(double)>& progress)
+{
+    std::lock_guard<std::mutex> guard(g_LoadMutex);
+    std::function<void(double)> callback = progress;
+    g_LoadProgress = &callback;
+    g_LoadCount = 0;
+    struct TClear {
+        ~TClear() { g_LoadProgress = nullptr; }
+    } clear;
+    xml.clear();
+    try {
+        if (!dcmDataDict.isDictionaryLoaded()) {
+            errorText = Translate("Error: data dictionary is not loaded");
+            return false;
+        }
+        std::error_code ec;
+        if (!fs::is_regular_file(fileName, ec)) {
+            errorText = Translate("File doesn't exists:") + " " + fileName;
+            return false;
+        }
+        // A DICOMDIR is a small index; a huge file is refused before it is read.
+        if (fs::file_size(fileName, ec) > kMaxDicomDirFileSize || ec) {
+            errorText = Translate("Error when reading file:") + " " + fileName;
+            return false;
+        }
+        DcmFileFormat file;
+        EnsureDictionaryVrForUnknownElements();
+        OFCondition cond =
+            file.loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+        if (cond.bad()) {
+            errorText = Translate("Error when reading file:") + " " + fileName;
+            return false;
+        }
+        file.loadAllDataIntoMemory();
+        DatasetToDicomXml(file.getDataset(), xml, &LoadProgressStep, CSafePtr<CXmlTreeNode>());
+        return true;
+    } catch (...) {
+        xml.clear();
+        if (errorText.empty())
+            errorText = Translate("Error when reading file:") + " " + fileName;
+        return false;
+    }
+}

@@ -1,0 +1,367 @@
+#include "dicomdir/DcmDirTree.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "coretal/XmlTreeNode.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "settings/DateTimeConv.h"
+
+namespace {
+
+constexpr TDicomTag kDirectoryRecordSequence(0x0004, 0x1220);
+constexpr TDicomTag kDirectoryRecordType(0x0004, 0x1430);
+constexpr TDicomTag kReferencedSopClassInFile(0x0004, 0x1510);
+constexpr TDicomTag kModality(0x0008, 0x0060);
+
+std::string Trim(const std::string& text)
+{
+    std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return std::string();
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool ReadFlagAttribute(const std::string& recordXml, const char* name)
+{
+    CXmlTreeNode node;
+    if (!node.ParseXml(recordXml))
+        return false;
+    const std::string& text = node.AttributeValue(name);
+    if (text.empty())
+        return false;
+    std::size_t pos = 0;
+    long value = 0;
+    try {
+        value = std::stol(text, &pos);
+    } catch (...) {
+        return false;
+    }
+    return pos == text.size() && value > 0;
+}
+
+TDirItemPtr NewItem(const std::string& xml)
+{
+    TDirItemPtr item(new TDirItem());
+    item->Xml = xml;
+    item->Checked = ReadCheckedAttribute(xml);
+    item->Archived = ReadArchivedAttribute(xml);
+    return item;
+}
+
+// The value of a tag in a record's XML.
+std::string RecordValue(const std::string& recordXml, TDicomTag tag)
+{
+    TDcmXmlInfo info(recordXml);
+    return info.GetTagValue(tag);
+}
+
+struct TFillState {
+    TDirItemPtr patient;
+    TDirItemPtr study;
+    TDirItemPtr series;
+};
+
+struct EErroneousXml {};
+
+void FinishSeries(TFillState& state, bool breakUp)
+{
+    if (!state.series.Get() || state.series->Children.empty())
+        return;
+    if (breakUp) {
+        std::string sopClass = Trim(RecordValue(state.series->Children.front()->Xml, kReferencedSopClassInFile));
+        if (sopClass != kCTImageStorageUid)
+            return;
+    }
+    if (state.study.Get())
+        AddChildItem(*state.study, state.series);
+    state.series = TDirItemPtr();
+}
+
+}  // namespace
+
+bool ReadCheckedAttribute(const std::string& recordXml) { return ReadFlagAttribute(recordXml, "Checked"); }
+
+bool ReadArchivedAttribute(const std::string& recordXml) { return ReadFlagAttribute(recordXml, "Archived"); }
+
+bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
+                     void* sender)
+{
+    TDcmXmlInfo info(xml);
+    if (!info.OpenSequence(false, kDirectoryRecordSequence)) {
+        TRQError error("Couldn't find directory record sequence.", 2, "uDcmDirBrowser", "FillPatientList", "", false);
+        if (onError)
+            onError(sender, error);
+        return false;
+    }
+    TFillState state;
+    try {
+        for (bool first = true; info.OpenNextItem(!first); first = false) {
+            const std::string type = Trim(info.GetTagValue(kDirectoryRecordType));
+            if (type == "PATIENT") {
+                FinishSeries(state, breakUp);
+                state.patient = NewItem(info.GetCurrentItemXml());
+                patients.push_back(state.patient);
+                // A new patient has no study yet: a SERIES that follows
+                // without its STUDY must not land in the former patient's.
+                state.study = TDirItemPtr();
+                state.series = TDirItemPtr();
+            } else if (type == "STUDY") {
+                FinishSeries(state, breakUp);
+                if (!state.patient.Get())
+                    throw EErroneousXml();
+                state.study = NewItem(info.GetCurrentItemXml());
+                AddChildItem(*state.patient, state.study);
+            } else if (type == "SERIES") {
+                FinishSeries(state, breakUp);
+                if (!state.study.Get())
+                    throw EErroneousXml();
+                state.series = NewItem(info.GetCurrentItemXml());
+            } else if (type == "IMAGE") {
+                if (!state.series.Get())
+                    throw EErroneousXml();
+                TDirItemPtr image = NewItem(info.GetCurrentItemXml());
+                if (breakUp && info.GetTagValue(kReferencedSopClassInFile) != kCTImageStorageUid) {
+                    if (!state.study.Get())
+                        throw EErroneousXml();
+                    TDirItemPtr copy = NewItem(state.series->Xml);
+                    AddChildItem(*state.study, copy);
+                    AddChildItem(*copy, image);
+                } else {
+                    AddChildItem(*state.series, image);
+                }
+            }
+            info.CloseItem();
+        }
+        FinishSeries(state, breakUp);
+        return true;
+    } catch (...) {
+        TRQError error("Erroneous directory record XML", 2, "uDcmDirBrowser", "FillPatientList", xml, false);
+        if (onError)
+            onError(sender, error);
+        return false;
+    }
+}
+
+void AddChildItem(TDirItem& parent, const TDirItemPtr& child)
+{
+    parent.Children.push_back(child);
+    child->Parent = &parent;
+}
+
+void SetChildrenChecked(TDirItem& item, bool checked)
+{
+    for (const TDirItemPtr& child : item.Children) {
+        child->Checked = checked;
+        SetChildrenChecked(*child, checked);
+    }
+}
+
+void UpdateParentChecked(TDirItem& item, bool checked)
+{
+    for (TDirItem* parent = item.Parent; parent; parent = parent->Parent) {
+        if (checked) {
+            bool all = std::all_of(parent->Children.begin(), parent->Children.end(),
+                                   [](const TDirItemPtr& child) { return child->Checked; });
+            if (all)
+                parent->Checked = true;
+        } else {
+            parent->Checked = false;
+        }
+    }
+}
+
+bool HasCheckedDescendant(const TDirItem& item)
+{
+    for (const TDirItemPtr& child : item.Children)
+        if (child->Checked || HasCheckedDescendant(*child))
+            return true;
+    return false;
+}
+
+void SetItemChecked(TDirItem& item, bool checked)
+{
+    item.Checked = checked;
+    SetChildrenChecked(item, checked);
+    UpdateParentChecked(item, checked);
+}
+
+int GetItemCheckState(const TDirItem& item)
+{
+    if (item.Checked)
+        return 0;
+    return HasCheckedDescendant(item) ? 1 : 2;
+}
+
+std::string GetCheckedItemXml(const TDirItem& item)
+{
+    if (!item.Checked && !HasCheckedDescendant(item))
+        return std::string();
+    std::string text = item.Xml;
+    for (const TDirItemPtr& child : item.Children)
+        text += GetCheckedItemXml(*child);
+    return text;
+}
+
+std::string MakeDirectoryRecordXml(const std::string& recordsXml)
+{
+    const std::string sequenceText =
+        "<dicom_sequence group=\"0x0004\" element=\"0x1220\">\n" + recordsXml + "\n</dicom_sequence>\n";
+    tXmlTreeNodePtr sequence(new CXmlTreeNode());
+    if (!sequence->ParseXml(sequenceText)) {
+        sequence = tXmlTreeNodePtr(new CXmlTreeNode("dicom_sequence"));
+    }
+    sequence->AttributeValueRef("group") = "0x0004";
+    sequence->AttributeValueRef("element") = "0x1220";
+    CXmlTreeNode root("dicom_item");
+    root.AppendNode(sequence);
+    return root.GetXml();
+}
+
+std::string GetResultXml(const TDirItemList& patients)
+{
+    std::string records;
+    for (const TDirItemPtr& patient : patients)
+        records += GetCheckedItemXml(*patient);
+    return MakeDirectoryRecordXml(records);
+}
+
+namespace {
+
+struct TSeriesKey {
+    std::string date;  // iso text, empty when none
+    std::string time;
+};
+
+TSeriesKey SeriesKey(const TDirItem& series)
+{
+    TSeriesKey key;
+    TDcmXmlInfo info(series.Xml);
+    auto firstValue = [&info](std::initializer_list<TDicomTag> tags) {
+        for (TDicomTag tag : tags) {
+            std::string value = Trim(info.GetTagValue(tag));
+            if (!value.empty())
+                return value;
+        }
+        return std::string();
+    };
+    std::string date = firstValue(
+        {TDicomTag(0x0008, 0x0021), TDicomTag(0x0008, 0x0020), TDicomTag(0x0008, 0x0023), TDicomTag(0x0008, 0x0022)});
+    std::string time = firstValue(
+        {TDicomTag(0x0008, 0x0031), TDicomTag(0x0008, 0x0030), TDicomTag(0x0008, 0x0033), TDicomTag(0x0008, 0x0032)});
+    if (!date.empty() && !DicomDateToIsoText(date, key.date))
+        key.date.clear();
+    if (!time.empty() && !DicomTimeToIsoText(time, key.time))
+        key.time.clear();
+    return key;
+}
+
+bool GoesBefore(const TSeriesKey& a, const TSeriesKey& b)
+{
+    if (!a.date.empty() && b.date.empty())
+        return true;
+    if (a.date.empty() || b.date.empty())
+        return false;
+    if (a.date != b.date)
+        return a.date > b.date;
+    if (!a.time.empty() && b.time.empty())
+        return true;
+    return !a.time.empty() && !b.time.empty() && a.time > b.time;
+}
+
+}  // namespace
+
+bool IsSeriesNewer(const TDirItem& a, const TDirItem& b) { return GoesBefore(SeriesKey(a), SeriesKey(b)); }
+
+void SortSeriesNewestFirst(TDirItemList& series)
+{
+    std::vector<std::pair<TSeriesKey, TDirItemPtr>> keyed;
+    keyed.reserve(series.size());
+    for (const TDirItemPtr& item : series)
+        keyed.emplace_back(SeriesKey(*item), item);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return GoesBefore(a.first, b.first); });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        series[i] = keyed[i].second;
+}
+
+void GetStudyModalities(const TDirItem& study, std::vector<std::string>& list)
+{
+    for (const TDirItemPtr& series : study.Children) {
+        std::string modality = Trim(RecordValue(series->Xml, kModality));
+        if (modality.empty()) {
+            for (const TDirItemPtr& image : series->Children) {
+                modality = Trim(RecordValue(image->Xml, kModality));
+                if (!modality.empty())
+                    break;
+            }
+        }
+        if (modality.empty())
+            continue;
+        const std::string key = Lower(modality);
+        auto pos = std::lower_bound(list.begin(), list.end(), key,
+                                    [](const std::string& entry, const std::string& k) { return Lower(entry) < k; });
+        if (pos == list.end() || Lower(*pos) != key)
+            list.insert(pos, modality);
+    }
+}
+
+void GetActiveModalities(const TDirItemList& patients, std::vector<std::string>& list)
+{
+    for (const TDirItemPtr& patient : patients)
+        for (const TDirItemPtr& study : patient->Children)
+            GetStudyModalities(*study, list);
+}
+
+void AddStudySeriesToList(const TDirItem& study, TDirItemList& list)
+{
+    for (const TDirItemPtr& series : study.Children)
+        list.push_back(series);
+}
+
+std::string RemoveInactiveRecords(const std::string& xml)
+{
+    CSafePtr<TDcmXmlInfo> info(new TDcmXmlInfo(xml));
+    if (!info->OpenSequence(false, kDirectoryRecordSequence))
+        return xml;
+    // Level of the removed record: records below it (by document order) go
+    // with it until a record of its level or above comes.
+    auto levelOf = [](const std::string& type) {
+        if (type == "PATIENT")
+            return 0;
+        if (type == "STUDY")
+            return 1;
+        if (type == "SERIES")
+            return 2;
+        if (type == "IMAGE")
+            return 3;
+        return 4;
+    };
+    int removingBelow = -1;
+    bool changed = false;
+    for (bool first = true; info->OpenNextItem(!first);) {
+        const int level = levelOf(Trim(info->GetTagValue(kDirectoryRecordType)));
+        const bool inUse = TDcmDataUtils::IsDicomDirRecordInUse(info);
+        if (removingBelow >= 0 && level <= removingBelow)
+            removingBelow = -1;
+        bool remove = removingBelow >= 0 || !inUse;
+        if (!inUse && removingBelow < 0 && level < 4)
+            removingBelow = level;
+        info->CloseItem();
+        if (remove) {
+            info->DeleteItem(false);
+            changed = true;
+        }
+        first = false;
+    }
+    return changed ? info->GetXml() : xml;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The DICOMDIR browser XML and its record tree: the Directory Record
+// Sequence (0004,1220) of a data set XML read in document order into
+// patients, studies, series and images (offsets are never followed), the
+// check rules, the result XML of the checked records, the modalities of a
+// study and the order of series.
+
+#include <string>
+#include <vector>
+
+#include "coretal/SafePtr.h"
+#include "settings/RQError.h"
+
+class TDirItem;
+using TDirItemPtr = CSafePtr<TDirItem>;
+using TDirItemList = std::vector<TDirItemPtr>;
+
+class TDirItem {
+public:
+    bool Checked = false;
+    bool Archived = false;
+    // The record above; not owning (null for a patient).
+    TDirItem* Parent = nullptr;
+    TDirItemList Children;
+    // The record's dicom_item XML as read.
+    std::string Xml;
+};
+
+inline constexpr const char* kCTImageStorageUid = "1.2.840.10008.5.1.4.1.1.2";
+
+// Reads the sequence into patients appended to the list. With breakUp, a
+// series whose images are not CT images is split into one series per image.
+// Faults are reported through onError (type 2, component "uDcmDirBrowser",
+// function "FillPatientList") and answer false.
+bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
+                     void* sender = nullptr);
+
+// The record attributes Checked and Archived: a decimal integer above 0.
+bool ReadCheckedAttribute(const std::string& recordXml);
+bool ReadArchivedAttribute(const std::string& recordXml);
+
+void AddChildItem(TDirItem& parent, const TDirItemPtr& child);
+void SetChildrenChecked(TDirItem& item, bool checked);
+void UpdateParentChecked(TDirItem& item, bool checked);
+bool HasCheckedDescendant(const TDirItem& item);
+// Sets the record, everything below it and the records above it.
+void SetItemChecked(TDirItem& item, bool checked);
+// 0 checked, 1 partly checked (a record below is), 2 not checked.
+int GetItemCheckState(const TDirItem& item);
+
+std::string GetCheckedItemXml(const TDirItem& item);
+// The envelope: a root dicom_item holding the Directory Record Sequence with
+// the records' XML (in list order, depth first).
+std::string MakeDirectoryRecordXml(const std::string& recordsXml);
+std::string GetResultXml(const TDirItemList& patients);
+
+// Whether series a goes before series b (newest first, undated last).
+bool IsSeriesNewer(const TDirItem& a, const TDirItem& b);
+// Stable sort by IsSeriesNewer.
+void SortSeriesNewestFirst(TDirItemList& series);
+
+// The modalities of the study's series (an image's value stands in for an
+// empty series value): sorted, without letter-case duplicates, added to list.
+void GetStudyModalities(const TDirItem& study, std::vector<std::string>& list);
+void GetActiveModalities(const TDirItemList& patients, std::vector<std::string>& list);
+void AddStudySeriesToList(const TDirItem& study, TDirItemList& list);
+
+// The import form: the records whose Record In-use Flag is 0 are removed
+// with the records below them.
+std::string RemoveInactiveRecords(const std::string& xml);

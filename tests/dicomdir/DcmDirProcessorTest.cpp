@@ -1,0 +1,228 @@
+// The DICOMDIR processor thread, reading a DICOMDIR into XML, and the
+// resolution of referenced file IDs inside the media folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "DcmDirTestFiles.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicomdir/DcmDirFileIds.h"
+#include "dicomdir/DcmDirProcessor.h"
+#include "dicomdir/DcmDirTree.h"
+
+using namespace dcmdirtest;
+
+namespace {
+
+// Serves the invoker until the condition holds (generous time-out).
+bool ServeUntil(CQueuedMainThreadInvoker& invoker, const std::function<bool()>& done)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        if (invoker.ProcessPending() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct TProcessorFixture : ::testing::Test {
+    std::shared_ptr<CQueuedMainThreadInvoker> invoker = std::make_shared<CQueuedMainThreadInvoker>();
+    TTempFolder folder;
+    TDcmDirIdCounters counters;
+
+    std::string MakeFiles(int count)
+    {
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            TFileSpec spec;
+            spec.SopUid += "." + std::to_string(i + 1);
+            spec.InstanceNumber = std::to_string(i + 1);
+            const std::string path = folder / ("IMG/IM" + std::to_string(i + 1));
+            EXPECT_TRUE(WriteDicomFile(path, spec));
+            list += path + "\n";
+        }
+        return list;
+    }
+};
+
+}  // namespace
+
+TEST_F(TProcessorFixture, RunFiltersWritesAndReportsOnTheMainThread)
+{
+    std::string list = MakeFiles(3);
+    {
+        std::ofstream junk(folder / "junk.txt");
+        junk << "text";
+    }
+    list += folder / "junk.txt" + "\n";
+    TDcmDirProcessor processor(invoker);
+    processor.SetIdCounters(&counters);
+    processor.SetSourceFiles(list);
+    processor.SetDicomDirFileName(folder / "DICOMDIR");
+    std::vector<std::string> events;
+    std::vector<double> progress;
+    const auto mainThread = std::this_thread::get_id();
+    processor.OnProgress = [&](TDcmDirProcessor*, const std::string&, bool filtering, double value) {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        progress.push_back(value);
+        EXPECT_EQ(filtering, value < 0.5);
+    };
+    processor.OnFilterEnd = [&](TDcmDirProcessor*) { events.push_back("filter"); };
+    processor.OnCreateEnd = [&](TDcmDirProcessor*) { events.push_back("create"); };
+    ASSERT_TRUE(processor.Start());
+    ASSERT_TRUE(ServeUntil(*invoker, [&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"filter", "create"}));
+    EXPECT_EQ(processor.GetFiles().size(), 3u);
+    EXPECT_EQ(progress.size(), 7u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(processor.GetErrorText(), "");
+    ASSERT_TRUE(ServeUntil(*invoker, [&] { return processor.IsIdle() && !processor.IsRunning(); }));
+
+    std::string xml, errors;
+    ASSERT_TRUE(LoadDicomDirXml(folder / "DICOMDIR", xml, errors));
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
+    ASSERT_EQ(patients.size(), 1u);
+    EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 3u);
+}
+
+TEST_F(TProcessorFixture, StopSuppressesEndEventsAndAStartDuringTheRunIsRefused)
+{
+    std::string list = MakeFiles(4);
+    TDcmDirProcessor processor(invoker);
+    processor.SetIdCounters(&counters);
+    processor.SetSourceFiles(list);
+    processor.SetDicomDirFileName(folder / "DICOMDIR");
+    int ends = 0;
+    bool stopped = false;
+    processor.OnFilterEnd = [&](TDcmDirProcessor*) { ++ends; };
+    processor.OnCreateEnd = [&](TDcmDirProcessor*) { ++ends; };
+    processor.OnProgress = [&](TDcmDirProcessor* sender, const std::string&, bool filtering, double) {
+        if (!filtering && !stopped) {
+            sender->Stop();
+            stopped = true;
+            // The stopped run still works: a new one would be lost.
+            EXPECT_FALSE(sender->Start());
+        }
+    };
+    ASSERT_TRUE(processor.Start());
+    EXPECT_FALSE(processor.Start());
+    ASSERT_TRUE(ServeUntil(*invoker, [&] { return !processor.IsRunning(); }));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(ends, 1);  // the filter end came before the stop
+    EXPECT_TRUE(std::filesystem::exists(folder / "DICOMDIR"));
+    // Once it is over a new run starts.
+    EXPECT_TRUE(processor.Start());
+    ASSERT_TRUE(ServeUntil(*invoker, [&] { return !processor.IsRunning(); }));
+}
+
+TEST_F(TProcessorFixture, DestroyedMidRunWithoutDeadlock)
+{
+    std::string list = MakeFiles(6);
+    bool destroyedInEvent = false;
+    {
+        auto processor = std::make_unique<TDcmDirProcessor>(invoker);
+        processor->SetIdCounters(&counters);
+        processor->SetSourceFiles(list);
+        processor->SetDicomDirFileName(folder / "DICOMDIR");
+        int seen = 0;
+        processor->OnProgress = [&](TDcmDirProcessor*, const std::string&, bool, double) { ++seen; };
+        ASSERT_TRUE(processor->Start());
+        ASSERT_TRUE(ServeUntil(*invoker, [&] { return seen >= 2; }));
+        processor.reset();
+        destroyedInEvent = true;
+    }
+    EXPECT_TRUE(destroyedInEvent);
+}
+
+TEST_F(TProcessorFixture, EveryFileRefusedStillWritesAnEmptyDicomDir)
+{
+    {
+        std::ofstream junk(folder / "a.txt");
+        junk << "x";
+    }
+    TDcmDirProcessor processor(invoker);
+    processor.SetIdCounters(&counters);
+    processor.SetSourceFiles(folder / "a.txt");
+    processor.SetDicomDirFileName(folder / "DICOMDIR");
+    bool created = false;
+    processor.OnCreateEnd = [&](TDcmDirProcessor*) { created = true; };
+    ASSERT_TRUE(processor.Start());
+    ASSERT_TRUE(ServeUntil(*invoker, [&] { return created; }));
+    std::string xml, errors;
+    ASSERT_TRUE(LoadDicomDirXml(folder / "DICOMDIR", xml, errors));
+    TDcmXmlInfo info(xml);
+    ASSERT_TRUE(info.OpenSequence(false, TDicomTag(0x0004, 0x1220)));
+    EXPECT_FALSE(info.OpenNextItem(false));
+}
+
+TEST(DcmDirReading, MissingTooLargeAndDamagedFilesFailCleanly)
+{
+    TTempFolder folder;
+    std::string xml, errors;
+    EXPECT_FALSE(LoadDicomDirXml(folder / "none", xml, errors));
+    EXPECT_EQ(errors, "File doesn't exists: " + (folder / "none"));
+
+    // A valid DICOMDIR cut short at several places.
+    TFileSpec spec;
+    ASSERT_TRUE(WriteDicomFile(folder / "IM1", spec));
+    std::string writeErrors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", folder / "IM1", writeErrors));
+    std::ifstream in(folder / "DICOMDIR", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t cut : {std::size_t(10), std::size_t(140), bytes.size() / 2, bytes.size() - 3}) {
+        {
+            std::ofstream out(folder / "CUT", std::ios::binary);
+            out.write(bytes.data(), static_cast<std::streamsize>(cut));
+        }
+        errors.clear();
+        bool ok = LoadDicomDirXml(folder / "CUT", xml, errors);
+        if (!ok) {
+            EXPECT_NE(errors.find("Error when reading file:"), std::string::npos) << cut;
+        }
+        // Whatever was read must be usable by the record tree.
+        TDirItemList patients;
+        FillPatientList(ok ? xml : std::string(), patients, true, nullptr);
+    }
+
+    // Over 256 MiB: refused before it is read (a sparse file).
+    {
+        std::ofstream big(folder / "BIG", std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(kMaxDicomDirFileSize));
+        big.put('\0');
+    }
+    errors.clear();
+    EXPECT_FALSE(LoadDicomDirXml(folder / "BIG", xml, errors));
+    EXPECT_NE(errors.find("Error when reading file:"), std::string::npos);
+}
+
+TEST(DcmDirFileIds, RefusedIdsAndCaseInsensitiveMatchesInsideTheFolder)
+{
+    TTempFolder outer;
+    const std::filesystem::path media = outer.Path() / "media";
+    std::filesystem::create_directories(media / "Images" / "P1");
+    {
+        std::ofstream(media / "Images" / "P1" / "Im0001") << "x";
+    }
+    // A canary beside the media folder and a link leading to it.
+    {
+        std::ofstream(outer.Path() / "canary") << "secret";
+    }
+    std::filesystem::create_symlink(outer.Path() / "canary", media / "LINK");
+
+    std::string path;
+    ASSERT_TRUE(ResolveDicomFileId(media.string(), "IMAGES\\P1\\IM0001", path));
+    EXPECT_EQ(path, std::filesystem::canonical(media / "Images" / "P1" / "Im0001").string());
+    EXPECT_TRUE(ResolveDicomFileId(media.string(), "images/p1/im0001 ", path));
+    for (const char* refused :
+         {"..\\canary", "IMAGES\\..\\..\\canary", "\\etc\\passwd", "/etc/passwd", "C:\\x", "IMAGES\\\\P1\\IM0001", "",
+          "IMAGES\\.\\P1\\IM0001", "LINK", "IMAGES\\P1", "IMAGES\\P1\\IM0002"}) {
+        EXPECT_FALSE(ResolveDicomFileId(media.string(), refused, path)) << refused;
+        EXPECT_EQ(path, "") << refused;
+    }
+}

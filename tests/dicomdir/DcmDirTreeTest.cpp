@@ -1,0 +1,240 @@
+// The DICOMDIR browser XML and its record tree.
+
+#include <gtest/gtest.h>
+
+#include "dicom/DcmXmlInfo.h"
+#include "dicomdir/DcmDirTree.h"
+
+namespace {
+
+std::string Tag(const char* group, const char* element, const std::string& value)
+{
+    return std::string("<dicom_tag group=\"") + group + "\" element=\"" + element + "\">" + value + "</dicom_tag>";
+}
+
+std::string Record(const std::string& type, const std::string& more = "", const std::string& attributes = "")
+{
+    return "<dicom_item" + attributes + ">" + Tag("0x0004", "0x1430", type) + more + "</dicom_item>";
+}
+
+std::string Image(const std::string& sopClass = kCTImageStorageUid, const std::string& attributes = "")
+{
+    return Record("IMAGE", Tag("0x0004", "0x1510", sopClass), attributes);
+}
+
+std::string Series(const std::string& more = "", const std::string& attributes = "")
+{
+    return Record("SERIES", more, attributes);
+}
+
+std::string Doc(const std::string& records)
+{
+    return "<dicom_item><dicom_sequence group=\"0x0004\" element=\"0x1220\">" + records +
+           "</dicom_sequence></dicom_item>";
+}
+
+struct TErrors {
+    std::vector<std::string> messages;
+    TRQErrorEvent Handler()
+    {
+        return [this](void*, TRQError& error) { messages.push_back(error.ErrorMessage.Message); };
+    }
+};
+
+int RecordCount(const std::string& xml)
+{
+    TDcmXmlInfo info(xml);
+    if (!info.OpenSequence(false, TDicomTag(0x0004, 0x1220)))
+        return -1;
+    int n = 0;
+    for (bool first = true; info.OpenNextItem(!first); first = false) {
+        ++n;
+        info.CloseItem();
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(DcmDirTree, TreeByDocumentOrderAndSkippedTypes)
+{
+    const std::string xml = Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Record(" IMAGE ") +
+                                Record("image") + Record("SR DOCUMENT") + Series() + Record("STUDY") + Series() +
+                                Image() + Record("PATIENT") + Record("STUDY") + Series());
+    TDirItemList patients;
+    TErrors errors;
+    ASSERT_TRUE(FillPatientList(xml, patients, false, errors.Handler()));
+    EXPECT_TRUE(errors.messages.empty());
+    ASSERT_EQ(patients.size(), 2u);
+    ASSERT_EQ(patients[0]->Children.size(), 2u);
+    // The series without images is never attached.
+    ASSERT_EQ(patients[0]->Children[0]->Children.size(), 1u);
+    EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 2u);
+    EXPECT_EQ(patients[0]->Children[1]->Children.size(), 1u);
+    EXPECT_EQ(patients[1]->Children.size(), 1u);
+    EXPECT_TRUE(patients[1]->Children[0]->Children.empty());
+    EXPECT_EQ(patients[0]->Children[0]->Parent, patients[0].Get());
+}
+
+TEST(DcmDirTree, RefusedDocuments)
+{
+    struct {
+        std::string xml;
+        const char* message;
+    } cases[] = {
+        {"<dicom_item/>", "Couldn't find directory record sequence."},
+        {"not xml <", "Couldn't find directory record sequence."},
+        {Doc(Record("STUDY")), "Erroneous directory record XML"},
+        {Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Record("STUDY") + Image()),
+         "Erroneous directory record XML"},
+        // A new patient closes the former patient's study: its series has no study.
+        {Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Record("PATIENT") + Series() + Image()),
+         "Erroneous directory record XML"},
+    };
+    for (const auto& entry : cases) {
+        TDirItemList patients;
+        TErrors errors;
+        EXPECT_FALSE(FillPatientList(entry.xml, patients, false, errors.Handler())) << entry.xml;
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(errors.messages[0], entry.message);
+        if (patients.size() == 2) {
+            EXPECT_TRUE(patients[1]->Children.empty());
+        }
+    }
+}
+
+TEST(DcmDirTree, BreakUpSplitsNonCtSeries)
+{
+    const std::string mr = "1.2.840.10008.5.1.4.1.1.4";
+    const std::string xml =
+        Doc(Record("PATIENT") + Record("STUDY") + Series(Tag("0x0020", "0x000E", "S1")) + Image(mr) + Image(mr) +
+            Image(mr) + Series(Tag("0x0020", "0x000E", "S2")) + Image() + Image("1.2.840.10008.5.1.4.1.1.1") + Image());
+    TDirItemList on, off;
+    ASSERT_TRUE(FillPatientList(xml, on, true, nullptr));
+    ASSERT_TRUE(FillPatientList(xml, off, false, nullptr));
+    const TDirItem& study = *on[0]->Children[0];
+    ASSERT_EQ(study.Children.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(study.Children[i]->Children.size(), 1u);
+    // The DX image's copy comes first; the CT series follows when it ends.
+    EXPECT_EQ(study.Children[3]->Children.size(), 1u);
+    EXPECT_EQ(study.Children[4]->Children.size(), 2u);
+    EXPECT_NE(study.Children[4]->Xml.find("S2"), std::string::npos);
+    EXPECT_EQ(off[0]->Children[0]->Children.size(), 2u);
+    EXPECT_EQ(off[0]->Children[0]->Children[0]->Children.size(), 3u);
+}
+
+TEST(DcmDirTree, CheckAttributesAndCheckRules)
+{
+    for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
+             {"1", true}, {"2", true}, {"0", false}, {"-1", false}, {"yes", false}, {"", false}})
+        EXPECT_EQ(ReadCheckedAttribute(Record("SERIES", "", " Checked=\"" + value + "\"")), expected) << value;
+    EXPECT_FALSE(ReadCheckedAttribute(Record("SERIES")));
+    EXPECT_TRUE(ReadArchivedAttribute(Record("SERIES", "", " Archived=\"1\"")));
+
+    const std::string xml =
+        Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Image() + Series() + Image());
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
+    TDirItem& patient = *patients[0];
+    TDirItem& series1 = *patient.Children[0]->Children[0];
+    TDirItem& series2 = *patient.Children[0]->Children[1];
+    SetItemChecked(*series1.Children[0], true);
+    EXPECT_FALSE(series1.Checked);
+    EXPECT_EQ(GetItemCheckState(series1), 1);
+    SetItemChecked(*series1.Children[1], true);
+    EXPECT_TRUE(series1.Checked);
+    EXPECT_FALSE(patient.Children[0]->Checked);
+    SetItemChecked(series2, true);
+    EXPECT_TRUE(patient.Checked);
+    EXPECT_EQ(GetItemCheckState(patient), 0);
+    SetItemChecked(*series1.Children[0], false);
+    EXPECT_FALSE(series1.Checked);
+    EXPECT_FALSE(patient.Checked);
+    EXPECT_TRUE(series1.Children[1]->Checked);
+    EXPECT_TRUE(series2.Checked);
+
+    // Result: the checked records with the records above them.
+    const std::string result = GetResultXml(patients);
+    EXPECT_EQ(RecordCount(result), 6);  // patient, study, series1 + image, series2 + image
+    TDirItemList again;
+    ASSERT_TRUE(FillPatientList(result, again, false, nullptr));
+    EXPECT_EQ(again[0]->Children[0]->Children[0]->Children.size(), 1u);
+}
+
+TEST(DcmDirTree, ResultOfNothingCheckedAndOfLoadedChecks)
+{
+    TDirItemList none;
+    const std::string empty = GetResultXml(none);
+    EXPECT_EQ(RecordCount(empty), 0);
+
+    const std::string xml = Doc(Record("PATIENT", "", " Checked=\"1\"") + Record("STUDY") + Series() + Image());
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
+    EXPECT_EQ(GetItemCheckState(*patients[0]), 0);
+    EXPECT_EQ(GetItemCheckState(*patients[0]->Children[0]), 2);
+    EXPECT_EQ(RecordCount(GetResultXml(patients)), 1);
+}
+
+TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
+{
+    auto series = [](const std::string& date, const std::string& time, const std::string& id) {
+        TDirItemPtr item(new TDirItem());
+        std::string more = Tag("0x0020", "0x000E", id);
+        if (!date.empty())
+            more += Tag("0x0008", "0x0021", date);
+        if (!time.empty())
+            more += Tag("0x0008", "0x0031", time);
+        item->Xml = Series(more);
+        return item;
+    };
+    TDirItemList list = {
+        series("", "", "undated1"),         series("20091231", "", "old"),           series("20100101", "", "newday"),
+        series("20101301", "", "badmonth"), series("20100101", "120000", "newtime"), series("", "", "undated2"),
+        series("20091231", "", "old2")};
+    EXPECT_TRUE(IsSeriesNewer(*list[2], *list[1]));
+    EXPECT_FALSE(IsSeriesNewer(*list[1], *list[6]));
+    EXPECT_FALSE(IsSeriesNewer(*list[6], *list[1]));
+    EXPECT_FALSE(IsSeriesNewer(*list[3], *list[0]));  // month 13: undated
+    SortSeriesNewestFirst(list);
+    std::vector<std::string> order;
+    for (const TDirItemPtr& item : list) {
+        TDcmXmlInfo info(item->Xml);
+        order.push_back(info.GetTagValue(TDicomTag(0x0020, 0x000E)));
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"newtime", "newday", "old", "old2", "undated1", "badmonth", "undated2"}));
+}
+
+TEST(DcmDirTree, StudyModalities)
+{
+    const std::string xml =
+        Doc(Record("PATIENT") + Record("STUDY") + Series(Tag("0x0008", "0x0060", "CT ")) + Image() +
+            Series(Tag("0x0008", "0x0060", "ct")) + Image() + Series() + Image() +
+            Record("IMAGE", Tag("0x0008", "0x0060", "DX")) + Series(Tag("0x0008", "0x0060", "CR")) + Image());
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
+    std::vector<std::string> list;
+    GetActiveModalities(patients, list);
+    EXPECT_EQ(list, (std::vector<std::string>{"CR", "CT", "DX"}));
+}
+
+TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)
+{
+    const std::string off = Tag("0x0004", "0x1410", "0");
+    const std::string xml = Doc(Record("PATIENT", off) + Record("STUDY") + Series() + Image() + Record("PATIENT") +
+                                Record("STUDY") + Series(off) + Image() + Series() + Image(kCTImageStorageUid) +
+                                Record("IMAGE", off + Tag("0x0004", "0x1510", kCTImageStorageUid)) +
+                                Record("STUDY", Tag("0x0004", "0x1410", "x")) + Series() + Image());
+    const std::string active = RemoveInactiveRecords(xml);
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(active, patients, false, nullptr));
+    ASSERT_EQ(patients.size(), 1u);
+    ASSERT_EQ(patients[0]->Children.size(), 2u);
+    ASSERT_EQ(patients[0]->Children[0]->Children.size(), 1u);
+    EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 1u);
+    EXPECT_EQ(patients[0]->Children[1]->Children.size(), 1u);
+
+    const std::string allOff = Doc(Record("PATIENT", off) + Record("STUDY", off));
+    EXPECT_EQ(RecordCount(RemoveInactiveRecords(allOff)), 0);
+}
