@@ -1,0 +1,259 @@
+#include "thumbnails/ThumbUpdateThread.h"
+
+#include <memory>
+
+#include "database/FMSeries.h"
+#include "database/SeriesThumbnails.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+
+namespace {
+// Thread-list index by position in the constructor's argument order.
+constexpr int kArgumentOrder[rqttCount] = {rqttPanorama, rqttCephalo,     rqttIntra,     rqttPhoto,
+                                           rqttVTStudy,  rqttSeriesMount, rqttCBCTVolume};
+}  // namespace
+
+const void* TThumbUpdateThread::TEntry::Address() const
+{
+    return Series.Get() ? static_cast<const void*>(Series.Get()) : static_cast<const void*>(FMS.Get());
+}
+
+TThumbUpdateThread::TThumbUpdateThread(bool createSuspended, IRQThumbnailReceiver* dialog, const TSeriesList& panorama,
+                                       const TSeriesList& cephalo, const TSeriesList& intra, const TSeriesList& photo,
+                                       const TSeriesList& vt, const TFMSList& fms, const TSeriesList& cbct,
+                                       IRQMainThreadInvoker* invoker)
+    : Dialog(dialog), Invoker(invoker ? invoker : &GetMainThreadInvoker()), Paused(createSuspended)
+{
+    (void)kArgumentOrder;
+    Assign(rqttPanorama, panorama);
+    Assign(rqttCephalo, cephalo);
+    Assign(rqttIntra, intra);
+    Assign(rqttPhoto, photo);
+    Assign(rqttVTStudy, vt);
+    AssignFMS(fms);
+    Assign(rqttCBCTVolume, cbct);
+    Worker = std::thread([this] { Execute(); });
+}
+
+TThumbUpdateThread::~TThumbUpdateThread()
+{
+    Stop();
+    // The worker may be waiting in a hand-over: keep serving the invoker
+    // (the hand-over sees the stop and does nothing) until it has ended.
+    Invoker->WaitServing([this] {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return Finished;
+    });
+    if (Worker.joinable())
+        Worker.join();
+}
+
+void TThumbUpdateThread::Assign(int index, const TSeriesList& list)
+{
+    TEntryList entries;
+    entries.reserve(list.size());
+    for (const auto& s : list) {
+        TEntry e;
+        e.Series = s;
+        entries.push_back(std::move(e));
+    }
+    Lists[static_cast<std::size_t>(index)] = std::move(entries);
+}
+
+void TThumbUpdateThread::AssignFMS(const TFMSList& list)
+{
+    TEntryList entries;
+    entries.reserve(list.size());
+    for (const auto& f : list) {
+        TEntry e;
+        e.FMS = f;
+        entries.push_back(std::move(e));
+    }
+    Lists[rqttSeriesMount] = std::move(entries);
+}
+
+void TThumbUpdateThread::Pause()
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    Paused = true;
+}
+
+void TThumbUpdateThread::Continue()
+{
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (!Paused)
+            return;
+        Paused = false;
+    }
+    Wake.notify_all();
+}
+
+void TThumbUpdateThread::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Terminated = true;
+        Paused = false;
+    }
+    Wake.notify_all();
+}
+
+void TThumbUpdateThread::ReloadFMSThumbnails()
+{
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Reload = true;
+    }
+    Continue();
+}
+
+void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList& cephalo, const TSeriesList& intra,
+                                  const TSeriesList& photo, const TSeriesList& vt, const TFMSList& fms,
+                                  const TSeriesList& cbct)
+{
+    // The worker reads the lists only under the lock and loads from its own
+    // copy of the record pointer, so the lists may be replaced at any time.
+    // A record that stays keeps whether its picture was delivered; a record
+    // still waiting for its picture is loaded further.
+    std::lock_guard<std::mutex> lock(Mutex);
+    auto keep = [this](int index, TEntryList entries) {
+        const TEntryList& old = Lists[static_cast<std::size_t>(index)];
+        for (auto& e : entries) {
+            e.Delivered = true;
+            for (const auto& o : old) {
+                if (o.Address() == e.Address()) {
+                    e.Delivered = o.Delivered;
+                    break;
+                }
+            }
+        }
+        Lists[static_cast<std::size_t>(index)] = std::move(entries);
+    };
+    auto series = [](const TSeriesList& list) {
+        TEntryList entries;
+        for (const auto& s : list) {
+            TEntry e;
+            e.Series = s;
+            entries.push_back(std::move(e));
+        }
+        return entries;
+    };
+    TEntryList fmsEntries;
+    for (const auto& f : fms) {
+        TEntry e;
+        e.FMS = f;
+        fmsEntries.push_back(std::move(e));
+    }
+    keep(rqttPanorama, series(panorama));
+    keep(rqttCephalo, series(cephalo));
+    keep(rqttIntra, series(intra));
+    keep(rqttPhoto, series(photo));
+    keep(rqttVTStudy, series(vt));
+    keep(rqttSeriesMount, std::move(fmsEntries));
+    keep(rqttCBCTVolume, series(cbct));
+}
+
+bool TThumbUpdateThread::IsPaused() const
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Paused;
+}
+
+bool TThumbUpdateThread::IsResting() const
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Resting || Finished;
+}
+
+int TThumbUpdateThread::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    int n = 0;
+    for (const auto& list : Lists) {
+        for (const auto& e : list)
+            n += e.Delivered ? 0 : 1;
+    }
+    return n;
+}
+
+void TThumbUpdateThread::Execute()
+{
+    std::unique_lock<std::mutex> lock(Mutex);
+    while (!Terminated) {
+        if (Paused) {
+            // The flag is tested under the lock that Continue, Reload and Stop
+            // take to clear it: no wake-up is lost.
+            Resting = true;
+            Invoker->Notify();
+            Wake.wait(lock, [this] { return !Paused || Terminated; });
+            Resting = false;
+            continue;
+        }
+        if (Reload) {
+            Reload = false;
+            std::vector<CSafePtr<CFMSeries>> fms;
+            for (auto& e : Lists[rqttSeriesMount]) {
+                e.Delivered = false;
+                fms.push_back(e.FMS);
+            }
+            lock.unlock();
+            for (auto& f : fms) {
+                if (f.Get())
+                    f->SetTemplateImage(CSafePtr<CImage>());
+            }
+            lock.lock();
+            continue;
+        }
+        int type = -1;
+        TEntry* next = nullptr;
+        for (int t = 0; t < rqttCount && !next; ++t) {
+            for (auto& e : Lists[static_cast<std::size_t>(t)]) {
+                if (!e.Delivered) {
+                    next = &e;
+                    type = t;
+                    break;
+                }
+            }
+        }
+        if (!next) {
+            Paused = true;
+            continue;
+        }
+        next->Delivered = true;
+        TEntry record = *next;
+        lock.unlock();
+        // The heavy part, outside the lock: reading and reducing the picture.
+        CSafePtr<CImage> image;
+        try {
+            if (record.Series.Get()) {
+                image = record.Series->GetPreviewImage();
+            } else if (record.FMS.Get()) {
+                image = record.FMS->GetTemplateImage();
+            }
+            if (image.Get() && image->frameCount > 1)
+                image = GetImageThumbnailFrame(image);
+        } catch (...) {
+            image = CSafePtr<CImage>();
+        }
+        const void* address = record.Address();
+        lock.lock();
+        if (Terminated)
+            break;
+        lock.unlock();
+        Invoker->Invoke([this, type, address, image] {
+            {
+                std::lock_guard<std::mutex> guard(Mutex);
+                if (Terminated)
+                    return;
+            }
+            if (Dialog)
+                Dialog->ThumbnailLoaded(type, address, image);
+        });
+        lock.lock();
+    }
+    Finished = true;
+    Resting = true;
+    lock.unlock();
+    Invoker->Notify();
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The background loader of the image dialog's thumbnails: walks seven work
+// lists (one per thumbnail type, in type order), asks each record for its
+// thumbnail (a series' preview, a full-mouth series' template picture) and
+// hands every picture to the dialog on the main thread through the settings'
+// invoker, waiting until it has been placed.
+//
+// Every record carries its own delivery: the dialog is told which record the
+// picture belongs to, so a picture lands in that record's slot even when the
+// dialog's lists changed while it was loading. SetLists keeps the records whose
+// pictures have not arrived yet and goes on loading them.
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "settings/MainThreadInvoker.h"
+#include "thumbnails/ThumbnailTypes.h"
+
+// What receives the thumbnails (the dialog form); called on the main thread.
+class IRQThumbnailReceiver {
+public:
+    virtual ~IRQThumbnailReceiver() = default;
+    // type: the thread-list index (the thumbnail type); record: the address of
+    // the series or full-mouth series the picture belongs to.
+    virtual void ThumbnailLoaded(int type, const void* record, const CSafePtr<CImage>& image) = 0;
+};
+
+class TThumbUpdateThread {
+public:
+    // The lists in this order: panoramic, cephalometric, intraoral, photo,
+    // volumetric tomography, full-mouth series, cone-beam 3D. Created
+    // suspended the thread rests until Continue.
+    TThumbUpdateThread(bool createSuspended, IRQThumbnailReceiver* dialog, const TSeriesList& panorama,
+                       const TSeriesList& cephalo, const TSeriesList& intra, const TSeriesList& photo,
+                       const TSeriesList& vt, const TFMSList& fms, const TSeriesList& cbct,
+                       IRQMainThreadInvoker* invoker = nullptr);
+    // Stops the thread and waits for it, serving the invoker meanwhile: a
+    // hand-over already queued is dropped, never run on a freed receiver.
+    ~TThumbUpdateThread();
+    TThumbUpdateThread(const TThumbUpdateThread&) = delete;
+    TThumbUpdateThread& operator=(const TThumbUpdateThread&) = delete;
+
+    void Pause();
+    void Continue();
+    void Stop();
+    void ReloadFMSThumbnails();
+    void SetLists(const TSeriesList& panorama, const TSeriesList& cephalo, const TSeriesList& intra,
+                  const TSeriesList& photo, const TSeriesList& vt, const TFMSList& fms, const TSeriesList& cbct);
+
+    // State, for the owner and tests.
+    bool IsPaused() const;
+    // True while the worker rests (paused and waiting) or has ended.
+    bool IsResting() const;
+    // Records still to be loaded.
+    int PendingCount() const;
+
+private:
+    struct TEntry {
+        TSeriesPtr Series;
+        CSafePtr<CFMSeries> FMS;
+        bool Delivered = false;
+        const void* Address() const;
+    };
+    using TEntryList = std::vector<TEntry>;
+
+    void Execute();
+    void Assign(int index, const TSeriesList& list);
+    void AssignFMS(const TFMSList& list);
+
+    IRQThumbnailReceiver* Dialog;
+    IRQMainThreadInvoker* Invoker;
+    mutable std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Paused;
+    bool Reload = false;
+    bool Terminated = false;
+    bool Resting = false;
+    bool Finished = false;
+    std::array<TEntryList, rqttCount> Lists;
+    std::thread Worker;
+};

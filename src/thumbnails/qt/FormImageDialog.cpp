@@ -1,0 +1,264 @@
+#include "thumbnails/qt/FormImageDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "controls/qt/RQDialogs.h"
+#include "controls/qt/RQErrorDialog.h"
+#include "settings/RQRegistry.h"
+#include "settings/Translator.h"
+#include "thumbnails/qt/RQImageListView.h"
+
+namespace {
+struct TButtonText {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+};
+constexpr TButtonText kButtons[rqbButtonCount] = {{"ButtonMove", "Move", "Move to another patient"},
+                                                  {"ButtonDelete", "Delete", "Delete image"},
+                                                  {"ButtonRestore", "Restore", "Restore from archive"},
+                                                  {"ButtonStore", "Store", "DICOM Store"},
+                                                  {"ButtonExport", "Export", "DICOM Export"},
+                                                  {"ButtonOpen", "Open", "Open image"},
+                                                  {"ButtonClose", "Close", "Close dialog"}};
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+}  // namespace
+
+TFormImageDialog::TFormImageDialog(TRQImageDialog* dialog, QWidget* parent, IRQMainThreadInvoker* invoker)
+    : QDialog(parent), FDialog(dialog)
+{
+    setObjectName("FormImageDialog");
+    setWindowTitle(Tr("Images"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(664, 446);
+    setMinimumHeight(341);
+    setSizeGripEnabled(true);
+    for (int i = 0; i < rqbButtonCount; ++i) {
+        auto* button = new QPushButton(Tr(kButtons[i].Caption), this);
+        button->setObjectName(kButtons[i].Name);
+        button->setToolTip(Tr(kButtons[i].Hint));
+        button->setToolTipDuration(1800000);
+        button->resize(80, 24);
+        Buttons[static_cast<std::size_t>(i)] = button;
+    }
+    Buttons[rqbMove]->setEnabled(false);
+    Buttons[rqbDelete]->setEnabled(false);
+    Buttons[rqbRestore]->setEnabled(false);
+    Buttons[rqbOpen]->setDefault(true);
+    connect(Buttons[rqbClose], &QPushButton::clicked, this, [this] { reject(); });
+    connect(Buttons[rqbOpen], &QPushButton::clicked, this, [this] {
+        if (FModel->ButtonOpenClick())
+            accept();
+    });
+    connect(Buttons[rqbMove], &QPushButton::clicked, this, [this] { FModel->ButtonMoveClick(); });
+    connect(Buttons[rqbDelete], &QPushButton::clicked, this, [this] { FModel->ButtonDeleteClick(); });
+    connect(Buttons[rqbRestore], &QPushButton::clicked, this, [this] { FModel->ButtonRestoreClick(); });
+    connect(Buttons[rqbStore], &QPushButton::clicked, this, [this] { FModel->ButtonStoreClick(); });
+    connect(Buttons[rqbExport], &QPushButton::clicked, this, [this] { FModel->ButtonExportClick(); });
+
+    const int rows = CountVisibleRows(FDialog->VisibleRows);
+    FImageListView = new TRQImageListView(this);
+    FImageListView->setObjectName("ImageListView");
+    FImageListView->setGeometry(8, 8, 648, 400);
+    FImageListView->SetListCount(std::max(rows, 1));
+    FImageListView->SetInfoLocation(rqilRight);
+    FImageListView->SetSlotBackgroundColor(0x00E0E0E0);
+    FImageListView->SetSlotSpacing(4);
+    FImageListView->SetSmoothScrolling(false);
+    FImageListView->SetTextMaxSize(14);
+    FImageListView->SetTextMinSize(8);
+    FImageListView->SetMaxWHRatio(FDialog->MaximumSlotWHRatio);
+    FImageListView->SetUnselectedColor(0x00E0E0E0);
+
+    FModel = std::make_unique<TRQImageDialogModel>(*FDialog, *FImageListView);
+    FModel->FormSender = this;
+    FModel->ShowMessage = [](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        return ShowMessageDialog(text, type, buttons);
+    };
+    FModel->ShowError = [](TRQError& error) { ShowErrorDialog(error); };
+    FModel->ApplyButtons = [this](const TRQImageDialogButtonState& state) { ApplyButtons(state); };
+    FModel->IsFormVisible = [this] { return isVisible(); };
+    FModel->ShowCBCTImageID = [] { return GetRQRegistry().GetShowCBCTImageIDInImageDialog(); };
+
+    FImageListView->OnSlotClick = [this](TRQImageListView*, int list, int slot, bool selected) {
+        FModel->ListViewSlotClick(list, slot, selected);
+    };
+    // A double click acts as a click of the Open button.
+    FImageListView->OnSlotDblClick = [this](TRQImageListView*, int, int) { Buttons[rqbOpen]->click(); };
+    FImageListView->SetOnError([this](void* sender, TRQError& error) {
+        if (FDialog->OnError) {
+            FDialog->OnError(sender, error);
+        } else {
+            ShowErrorDialog(error);
+        }
+    });
+    FModel->Initialize(invoker);
+    ArrangeButtons();
+    LayoutChildren();
+}
+
+TFormImageDialog::~TFormImageDialog()
+{
+    // The thread goes first: a hand-over it has started is served or dropped
+    // while the rows still exist.
+    FModel->StopThread();
+    FImageListView->OnSlotClick = nullptr;
+    FImageListView->OnSlotDblClick = nullptr;
+    FImageListView->SetOnError(nullptr);
+}
+
+void TFormImageDialog::ApplyButtons(const TRQImageDialogButtonState& state)
+{
+    for (int i = 0; i < rqbButtonCount; ++i) {
+        QPushButton* button = Buttons[static_cast<std::size_t>(i)];
+        button->setEnabled(state.Enabled[static_cast<std::size_t>(i)]);
+        button->setVisible(state.Visible[static_cast<std::size_t>(i)]);
+    }
+    if (state.Focus >= 0)
+        Buttons[static_cast<std::size_t>(state.Focus)]->setFocus();
+}
+
+void TFormImageDialog::ArrangeButtons()
+{
+    const QFontMetrics metrics(font());
+    int w = 0;
+    for (int i : {rqbExport, rqbClose, rqbOpen, rqbStore, rqbRestore, rqbDelete, rqbMove}) {
+        w = std::max(w, metrics.horizontalAdvance(Buttons[static_cast<std::size_t>(i)]->text()));
+    }
+    w = std::max(w + 8, 80);
+    for (QPushButton* button : Buttons)
+        button->resize(w, 24);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    setMinimumWidth(2 * frame + 7 * w + 64);
+    const int rows = FImageListView->GetListCount();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int workHeight = screen ? screen->availableGeometry().height() : 100000;
+    setMinimumHeight(std::min(workHeight, 446 - 400 + 100 * rows));
+    LayoutChildren();
+    KeepOnWorkArea();
+}
+
+void TFormImageDialog::LayoutChildren()
+{
+    if (!FImageListView)
+        return;
+    const int w = Buttons[rqbMove]->width();
+    const int top = height() - 8 - 24 - 6;
+    FImageListView->setGeometry(8, 8, std::max(width() - 16, 50), std::max(top - 8 - 6, 50));
+    Buttons[rqbMove]->move(8, top);
+    Buttons[rqbDelete]->move(8 + w + 8, top);
+    Buttons[rqbRestore]->move(8 + 2 * (w + 8), top);
+    const int closeLeft = width() - 8 - w;
+    Buttons[rqbClose]->move(closeLeft, top);
+    Buttons[rqbOpen]->move(closeLeft - 8 - w, top);
+    Buttons[rqbExport]->move(closeLeft - 2 * (8 + w), top);
+    Buttons[rqbStore]->move(closeLeft - 3 * (8 + w), top);
+}
+
+void TFormImageDialog::KeepOnWorkArea()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    int left = x(), top = y();
+    if (left + width() > area.right() + 1)
+        left = area.right() + 1 - width();
+    if (top + height() > area.bottom() + 1)
+        top = area.bottom() + 1 - height();
+    if (left < area.left())
+        left = area.left();
+    if (top < area.top())
+        top = area.top();
+    move(left, top);
+}
+
+void TFormImageDialog::LoadSettings()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    TRQSizeInfo bounds;
+    if (FModel->LoadSettings(size.width(), size.height(), bounds)) {
+        setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+        if (bounds.Maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        FSizeInfo = bounds;
+        LayoutChildren();
+        // The row heights go in after the window has its size.
+        FModel->LoadSettings(size.width(), size.height(), bounds);
+    }
+}
+
+void TFormImageDialog::SaveSettings() { FModel->SaveSettings(FSizeInfo); }
+
+void TFormImageDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Shown)
+        return;
+    Shown = true;
+    Closed = false;
+    QCoreApplication::processEvents();
+    LoadSettings();
+    if (FModel->Thread())
+        FModel->Thread()->Continue();
+    FModel->UpdateButtons();
+    if (FDialog->OnBusyEnd)
+        FDialog->OnBusyEnd(FDialog);
+}
+
+void TFormImageDialog::FormClose()
+{
+    if (Closed)
+        return;
+    Closed = true;
+    SaveSettings();
+    if (FModel->Thread())
+        FModel->Thread()->Pause();
+}
+
+void TFormImageDialog::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TFormImageDialog::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFormImageDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!(windowState() & Qt::WindowMaximized)) {
+        FSizeInfo.Width = width();
+        FSizeInfo.Height = height();
+    }
+    FSizeInfo.Maximized = (windowState() & Qt::WindowMaximized) != 0;
+    LayoutChildren();
+}
+
+void TFormImageDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (!(windowState() & Qt::WindowMaximized)) {
+        FSizeInfo.Left = x();
+        FSizeInfo.Top = y();
+    }
+}
+
+bool RunImageDialogForm(TRQImageDialog& dialog)
+{
+    std::unique_ptr<TFormImageDialog> form = std::make_unique<TFormImageDialog>(&dialog, QApplication::activeWindow());
+    const int result = form->exec();
+    form.reset();
+    return result == QDialog::Accepted;
+}

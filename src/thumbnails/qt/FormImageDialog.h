@@ -1,0 +1,60 @@
+#pragma once
+// The image dialog form: the rows of thumbnails (TRQImageListView) and the
+// seven command buttons under them. Its logic lives in TRQImageDialogModel;
+// the form binds the buttons, the list view's clicks, the message and error
+// dialogs and the window's show, close and resize to it.
+
+#include <array>
+#include <memory>
+
+#include <QDialog>
+
+#include "settings/MainThreadInvoker.h"
+#include "settings/SizeInfo.h"
+#include "thumbnails/ImageDialogModel.h"
+
+class QPushButton;
+class TRQImageListView;
+
+class TFormImageDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The form of the component; the invoker serves the thumbnail thread's
+    // hand-overs (null: the program's invoker).
+    explicit TFormImageDialog(TRQImageDialog* dialog, QWidget* parent = nullptr,
+                              IRQMainThreadInvoker* invoker = nullptr);
+    ~TFormImageDialog() override;
+
+    TRQImageDialogModel& Model() { return *FModel; }
+    TRQImageListView* ListView() const { return FImageListView; }
+    QPushButton* Button(TRQImageDialogButton button) const { return Buttons[static_cast<std::size_t>(button)]; }
+    const TRQSizeInfo& SizeInfo() const { return FSizeInfo; }
+
+    void LoadSettings();
+    void SaveSettings();
+    void ArrangeButtons();
+    void KeepOnWorkArea();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void done(int result) override;
+
+private:
+    void ApplyButtons(const TRQImageDialogButtonState& state);
+    void FormClose();
+    void LayoutChildren();
+
+    TRQImageDialog* FDialog;
+    TRQImageListView* FImageListView = nullptr;
+    std::array<QPushButton*, rqbButtonCount> Buttons{};
+    std::unique_ptr<TRQImageDialogModel> FModel;
+    TRQSizeInfo FSizeInfo{0, 0, 640, 480, true};
+    bool Closed = false;
+    bool Shown = false;
+};
+
+// Creates the form, shows it modally and frees it (the component's RunForm).
+bool RunImageDialogForm(TRQImageDialog& dialog);

@@ -1,0 +1,440 @@
+#include "thumbnails/qt/RQImageSlot.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "image/Image.h"
+#include "view/ColorImage.h"
+#include "view/RQImage.h"
+#include "view/qt/InfoOverlayLayer.h"
+
+namespace {
+
+QColor ToQColor(TColor color) { return QColor::fromRgb(ColorToRGB(color) | 0xFF000000u); }
+
+// Wraps the surface buffer for a QPainter in control coordinates.
+struct TCanvasPainter {
+    explicit TCanvasPainter(TRQCanvas& canvas)
+        : Image(reinterpret_cast<uchar*>(canvas.Buffer().Bits()), canvas.Buffer().Width(), canvas.Buffer().Height(),
+                canvas.Buffer().Width() * 4, QImage::Format_RGB32),
+          Painter(&Image)
+    {
+        const TRect clip = canvas.ClipRect();
+        Painter.translate(canvas.OriginX(), canvas.OriginY());
+        Painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
+    }
+    QImage Image;
+    QPainter Painter;
+};
+
+QFont MessageFont()
+{
+    QFont font("Arial");
+    font.setPointSize(10);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+// The slot's own painting: its colour, the empty-slot colour where the image
+// goes while there is none, and the border.
+class TRQSlotFrameLayer : public TRQGraphicControl {
+public:
+    explicit TRQSlotFrameLayer(TRQImageSlot& slot) : Slot(slot) {}
+    bool HitTest(int, int) const override { return false; }
+    void Paint(TRQCanvas& canvas) override
+    {
+        if (canvas.Buffer().Width() <= 0)
+            return;
+        TCanvasPainter p(canvas);
+        p.Painter.fillRect(QRect(0, 0, GetWidth(), GetHeight()), ToQColor(Slot.BackgroundColor));
+        const TRQSlotLayout& l = Slot.CurrentLayout;
+        if (Slot.IsEmpty() && l.ImageWidth > 0 && l.ImageHeight > 0) {
+            p.Painter.fillRect(QRect(l.ImageLeft, l.ImageTop, l.ImageWidth, l.ImageHeight),
+                               ToQColor(Slot.EmptySlotColor));
+        }
+        const int bw = Slot.BorderWidth;
+        if (bw > 0) {
+            // An outline of a pen BW wide centred on the border rectangle
+            // covers the outer BW pixels of each edge.
+            const int w = GetWidth(), h = GetHeight();
+            const QColor c = ToQColor(Slot.BorderColor);
+            p.Painter.fillRect(QRect(0, 0, w, bw), c);
+            p.Painter.fillRect(QRect(0, h - bw, w, bw), c);
+            p.Painter.fillRect(QRect(0, 0, bw, h), c);
+            p.Painter.fillRect(QRect(w - bw, 0, bw, h), c);
+        }
+    }
+
+private:
+    TRQImageSlot& Slot;
+};
+
+// The top layer: transparent except for the cross and the two messages; it
+// receives every mouse event of the slot.
+class TRQSlotDrawingLayer : public TRQGraphicControl {
+public:
+    explicit TRQSlotDrawingLayer(TRQImageSlot& slot) : Slot(slot) {}
+    void Paint(TRQCanvas& canvas) override
+    {
+        if (canvas.Buffer().Width() <= 0 || GetWidth() <= 0 || GetHeight() <= 0)
+            return;
+        TCanvasPainter p(canvas);
+        const TRQSlotLayout& l = Slot.CurrentLayout;
+        if (Slot.ShowMarker) {
+            QPen pen(ToQColor(Slot.MarkerColor));
+            pen.setWidth(3);
+            p.Painter.setPen(pen);
+            const int m = Slot.MarkerSize, w = l.ImageWidth, t = l.ImageTop;
+            p.Painter.drawLine(w - m, t, w, t + m);
+            p.Painter.drawLine(w - m, t + m, w, t);
+        }
+        if (!Slot.Message.empty() || !Slot.MessageExt.empty()) {
+            p.Painter.setFont(MessageFont());
+            p.Painter.setPen(QColor(255, 0, 0));
+            const QFontMetrics metrics(p.Painter.font());
+            if (!Slot.Message.empty()) {
+                const QString text = QString::fromStdString(Slot.Message);
+                const int tw = metrics.horizontalAdvance(text);
+                const int th = metrics.height();
+                const int x = std::max(0, (l.ImageWidth - tw) / 2);
+                const int y = std::max(0, (GetHeight() - th) / 2);
+                p.Painter.drawText(x, y + metrics.ascent(), text);
+            }
+            if (!Slot.MessageExt.empty()) {
+                p.Painter.drawText(5, 5 + metrics.ascent(), QString::fromStdString(Slot.MessageExt));
+            }
+        }
+    }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        TRQGraphicControl::MouseDown(button, shift, x, y);
+        Pressed = true;
+        if (Slot.OnMouseDown)
+            Slot.OnMouseDown(&Slot);
+    }
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        TRQGraphicControl::MouseUp(button, shift, x, y);
+        const bool click = Pressed && x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight();
+        Pressed = false;
+        if (click && Slot.OnClick)
+            Slot.OnClick(&Slot);
+    }
+    bool Pressed = false;
+
+private:
+    TRQImageSlot& Slot;
+};
+
+TRQImageSlot::TRQImageSlot(QWidget* parent, TRQSlotColorMode colorMode)
+    : TRQControlHostWidget(parent), ColorMode(colorMode)
+{
+    resize(50, 50);
+    setToolTipDuration(1800000);
+    Surface().SetColor(BackgroundColor);
+    Frame = std::make_unique<TRQSlotFrameLayer>(*this);
+    Surface().AddControl(Frame.get());
+    if (ColorMode == rqscmGrayscale) {
+        GrayImage = std::make_unique<TRQImage>();
+        GrayImage->SetFitToView(true);
+        GrayImage->SetBackGroundColor(EmptySlotColor);
+        Surface().AddControl(GrayImage.get());
+    } else {
+        ColorImage = std::make_unique<TRQColorImage>();
+        ColorImage->SetFitToView(true);
+        ColorImage->SetBackGroundColor(EmptySlotColor);
+        Surface().AddControl(ColorImage.get());
+    }
+    ImageControl()->SetVisible(false);
+    Overlay = std::make_unique<TRQInfoOverlayLayer>();
+    Surface().AddControl(Overlay.get());
+    Drawing = std::make_unique<TRQSlotDrawingLayer>(*this);
+    Surface().AddControl(Drawing.get());
+    LayoutSlot();
+}
+
+TRQImageSlot::~TRQImageSlot()
+{
+    Surface().RemoveControl(Drawing.get());
+    Surface().RemoveControl(Overlay.get());
+    if (GrayImage)
+        Surface().RemoveControl(GrayImage.get());
+    if (ColorImage)
+        Surface().RemoveControl(ColorImage.get());
+    Surface().RemoveControl(Frame.get());
+}
+
+TRQImageStub* TRQImageSlot::ImageControl() const
+{
+    if (ColorMode == rqscmGrayscale)
+        return GrayImage.get();
+    return ColorImage.get();
+}
+
+void TRQImageSlot::SetImage(const CSafePtr<CImage>& image)
+{
+    Image = image;
+    if (image.Get()) {
+        ImageWidth = static_cast<int>(image->width);
+        ImageHeight = static_cast<int>(image->height);
+        LayoutSlot();
+    }
+    if (ColorMode == rqscmGrayscale) {
+        GrayImage->SetImage(image);
+    } else if (image.Get()) {
+        ColorImage->SetImageData(image);
+    }
+    // An empty slot shows its empty colour, whatever the display held last.
+    ImageControl()->SetVisible(!IsEmpty());
+    Surface().PaintRect(TRect{0, 0, width(), height()});
+    update();
+}
+
+int TRQImageSlot::InfoMinWidth() const
+{
+    TRQQtTextMeasurer measurer;
+    return Overlay->Overlay().GetMinWidth(measurer);
+}
+
+int TRQImageSlot::WidthForHeight(int height) const
+{
+    return ComputeSlotLayout(height, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio, InfoLocation,
+                             InfoLocation == rqilRight ? InfoMinWidth() : 0)
+        .SlotWidth;
+}
+
+void TRQImageSlot::PlaceSlot(int left, int top, int h)
+{
+    const int w = WidthForHeight(h);
+    InLayout = true;
+    setGeometry(left, top, w, h);
+    InLayout = false;
+    LayoutSlot();
+}
+
+void TRQImageSlot::LayoutSlot()
+{
+    const int h = height();
+    TRQImageInfoOverlay& info = Overlay->Overlay();
+    TRQFont font = info.GetCornerInfoFont();
+    font.Height = -TextMaxSize;
+    font.Color = InfoLocation == rqilRight ? clBlack : clWhite;
+    info.SetCornerInfoFont(font);
+    info.SetShadowOffset(InfoLocation == rqilRight ? 0 : 1);
+    if (parentWidget())
+        info.ForceVisibilityByHeight(TextMinSize);
+    CurrentLayout = ComputeSlotLayout(h, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio, InfoLocation,
+                                      InfoLocation == rqilRight ? InfoMinWidth() : 0);
+    const TRQSlotLayout& l = CurrentLayout;
+    if (TRQImageStub* control = ImageControl())
+        control->SetBounds(l.ImageLeft, l.ImageTop, l.ImageWidth, l.ImageHeight);
+    Overlay->SetBounds(l.InfoLeft, l.InfoTop, l.InfoWidth, l.InfoHeight);
+    if (width() != l.SlotWidth && !InLayout) {
+        InLayout = true;
+        resize(l.SlotWidth, h);
+        InLayout = false;
+    }
+    Frame->SetBounds(0, 0, l.SlotWidth, h);
+    Drawing->SetBounds(0, 0, l.SlotWidth, h);
+    RedrawLayer();
+}
+
+void TRQImageSlot::RedrawLayer()
+{
+    if (Drawing->GetWidth() > 0 && Drawing->GetHeight() > 0)
+        ++Redraws;
+    Surface().PaintRect(TRect{0, 0, width(), height()});
+    update();
+}
+
+void TRQImageSlot::resizeEvent(QResizeEvent* event)
+{
+    TRQControlHostWidget::resizeEvent(event);
+    if (!InLayout)
+        LayoutSlot();
+}
+
+void TRQImageSlot::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Drawing->Pressed = false;
+    if (OnDblClick)
+        OnDblClick(this);
+    event->accept();
+}
+
+void TRQImageSlot::SetBorderWidth(int value)
+{
+    if (value == BorderWidth)
+        return;
+    BorderWidth = value;
+    LayoutSlot();
+}
+
+void TRQImageSlot::SetBorderColor(TColor value)
+{
+    if (value == BorderColor)
+        return;
+    BorderColor = value;
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetImageWidth(int value)
+{
+    if (Image.Get() || value != ImageWidth)
+        SetImage(CSafePtr<CImage>());
+    ImageWidth = value;
+    LayoutSlot();
+}
+
+void TRQImageSlot::SetImageHeight(int value)
+{
+    if (Image.Get() || value != ImageHeight)
+        SetImage(CSafePtr<CImage>());
+    ImageHeight = value;
+    LayoutSlot();
+}
+
+void TRQImageSlot::SetInfoLocation(TRQInfoLocation value)
+{
+    if (value == InfoLocation)
+        return;
+    InfoLocation = value;
+    LayoutSlot();
+}
+
+void TRQImageSlot::SetShowMarker(bool value)
+{
+    if (value == ShowMarker)
+        return;
+    ShowMarker = value;
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetMarkerSize(int value)
+{
+    if (value == MarkerSize)
+        return;
+    MarkerSize = value;
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetMarkerColor(TColor value)
+{
+    if (value == MarkerColor)
+        return;
+    MarkerColor = value;
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetBackgroundColor(TColor value)
+{
+    if (value == BackgroundColor)
+        return;
+    BackgroundColor = value;
+    Surface().SetColor(value);
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetEmptySlotColor(TColor value)
+{
+    if (value == EmptySlotColor)
+        return;
+    EmptySlotColor = value;
+    if (GrayImage)
+        GrayImage->SetBackGroundColor(value);
+    if (ColorImage)
+        ColorImage->SetBackGroundColor(value);
+    RedrawLayer();
+}
+
+std::string TRQImageSlot::GetInfoText() const { return Overlay->Overlay().GetTopLeftText(); }
+
+void TRQImageSlot::SetInfoText(const std::string& text)
+{
+    Overlay->Overlay().SetTopLeftText(text);
+    LayoutSlot();
+}
+
+void TRQImageSlot::SetTextMinSize(int value)
+{
+    const int oldMin = TextMinSize, oldMax = TextMaxSize;
+    SetTextMinSizeBounded(TextMinSize, TextMaxSize, value);
+    if (oldMin != TextMinSize || oldMax != TextMaxSize)
+        LayoutSlot();
+}
+
+void TRQImageSlot::SetTextMaxSize(int value)
+{
+    const int oldMin = TextMinSize, oldMax = TextMaxSize;
+    SetTextMaxSizeBounded(TextMinSize, TextMaxSize, value);
+    if (oldMin != TextMinSize || oldMax != TextMaxSize)
+        LayoutSlot();
+}
+
+void TRQImageSlot::SetMessage(const std::string& text)
+{
+    if (text == Message)
+        return;
+    Message = text;
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetMessageExt(const std::string& text)
+{
+    if (text == MessageExt)
+        return;
+    MessageExt = text;
+    RedrawLayer();
+}
+
+void TRQImageSlot::SetMaxWHRatio(double value)
+{
+    if (value == MaxWHRatio)
+        return;
+    MaxWHRatio = value;
+    LayoutSlot();
+}
+
+void TRQImageSlot::SetHintText(const std::string& text)
+{
+    HintText = text;
+    // The short part of a "short|long" hint is shown.
+    const auto bar = text.find('|');
+    setToolTip(QString::fromStdString(bar == std::string::npos ? text : text.substr(0, bar)));
+}
+
+void TRQImageSlot::SetColorMode(TRQSlotColorMode mode)
+{
+    if (mode == ColorMode)
+        return;
+    TRQImageStub* old = ImageControl();
+    ColorMode = mode;
+    if (mode == rqscmGrayscale) {
+        if (!GrayImage)
+            GrayImage = std::make_unique<TRQImage>();
+        GrayImage->Assign(old);
+        GrayImage->SetImage(Image);
+        Surface().RemoveControl(ColorImage.get());
+        Surface().AddControl(GrayImage.get());
+    } else {
+        if (!ColorImage)
+            ColorImage = std::make_unique<TRQColorImage>();
+        ColorImage->Assign(old);
+        if (Image.Get())
+            ColorImage->SetImageData(Image);
+        if (GrayImage)
+            GrayImage->SetImage(CSafePtr<CImage>());
+        Surface().RemoveControl(GrayImage.get());
+        Surface().AddControl(ColorImage.get());
+    }
+    TRQImageStub* now = ImageControl();
+    now->SetBounds(old->GetLeft(), old->GetTop(), old->GetWidth(), old->GetHeight());
+    now->SetFitToView(true);
+    now->SetVisible(!IsEmpty());
+    // Behind the overlay and the drawing layer, above the frame.
+    Surface().SendToBack(now);
+    Surface().SendToBack(Frame.get());
+    RedrawLayer();
+}

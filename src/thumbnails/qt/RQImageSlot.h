@@ -1,0 +1,131 @@
+#pragma once
+// One thumbnail cell: an image scaled into a frame, an info text beside or
+// over it, a red message over it, an optional corner cross and a coloured
+// border. The slot is a host of window-less layers painted in this order: the
+// border and empty-slot background, the image display (grey or colour), the
+// info overlay, and the drawing layer with the cross and the messages, which
+// takes every mouse event of the slot. Its owner sets its height; the slot
+// computes its width.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/ControlTypes.h"
+#include "coretal/SafePtr.h"
+#include "settings/RQError.h"
+#include "thumbnails/SlotGeometry.h"
+#include "thumbnails/ThumbnailTypes.h"
+#include "view/qt/ControlHostWidget.h"
+
+class CImage;
+class TRQImage;
+class TRQColorImage;
+class TRQImageStub;
+class TRQInfoOverlayLayer;
+class TRQSlotFrameLayer;
+class TRQSlotDrawingLayer;
+
+class TRQImageSlot : public TRQControlHostWidget {
+    Q_OBJECT
+public:
+    TRQImageSlot(QWidget* parent, TRQSlotColorMode colorMode);
+    ~TRQImageSlot() override;
+
+    void SetImage(const CSafePtr<CImage>& image);
+    CSafePtr<CImage> GetImage() const { return Image; }
+    bool IsEmpty() const { return !Image.Get(); }
+
+    int GetBorderWidth() const { return BorderWidth; }
+    void SetBorderWidth(int value);
+    TColor GetBorderColor() const { return BorderColor; }
+    void SetBorderColor(TColor value);
+    int GetImageWidth() const { return ImageWidth; }
+    void SetImageWidth(int value);
+    int GetImageHeight() const { return ImageHeight; }
+    void SetImageHeight(int value);
+    TRQInfoLocation GetInfoLocation() const { return InfoLocation; }
+    void SetInfoLocation(TRQInfoLocation value);
+    bool GetShowMarker() const { return ShowMarker; }
+    void SetShowMarker(bool value);
+    bool SelectionFlag = false;
+    bool IgnoreFlag = false;
+    int GetMarkerSize() const { return MarkerSize; }
+    void SetMarkerSize(int value);
+    TColor GetMarkerColor() const { return MarkerColor; }
+    void SetMarkerColor(TColor value);
+    TColor GetBackgroundColor() const { return BackgroundColor; }
+    void SetBackgroundColor(TColor value);
+    TColor GetEmptySlotColor() const { return EmptySlotColor; }
+    void SetEmptySlotColor(TColor value);
+    std::string GetInfoText() const;
+    void SetInfoText(const std::string& text);
+    int GetTextMinSize() const { return TextMinSize; }
+    void SetTextMinSize(int value);
+    int GetTextMaxSize() const { return TextMaxSize; }
+    void SetTextMaxSize(int value);
+    const std::string& GetMessage() const { return Message; }
+    void SetMessage(const std::string& text);
+    const std::string& GetMessageExt() const { return MessageExt; }
+    void SetMessageExt(const std::string& text);
+    double GetMaxWHRatio() const { return MaxWHRatio; }
+    void SetMaxWHRatio(double value);
+    const std::string& GetHintText() const { return HintText; }
+    void SetHintText(const std::string& text);
+    TRQSlotColorMode GetColorMode() const { return ColorMode; }
+    void SetColorMode(TRQSlotColorMode mode);
+
+    // Places the slot: left, top and height from the owner, the width its own.
+    void PlaceSlot(int left, int top, int height);
+    // The width the slot takes for a height.
+    int WidthForHeight(int height) const;
+    // Lays the parts out for the current height (and sets the own width).
+    void LayoutSlot();
+    const TRQSlotLayout& Layout() const { return CurrentLayout; }
+    // Times the drawing layer was redrawn (a repeated message does not).
+    int DrawingLayerRedraws() const { return Redraws; }
+    TRQImageStub* ImageControl() const;
+
+    std::function<void(TRQImageSlot*)> OnMouseDown;
+    std::function<void(TRQImageSlot*)> OnClick;
+    std::function<void(TRQImageSlot*)> OnDblClick;
+    std::function<void(void*, TRQError&)> OnError;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    friend class TRQSlotFrameLayer;
+    friend class TRQSlotDrawingLayer;
+    void RedrawLayer();
+    int InfoMinWidth() const;
+
+    CSafePtr<CImage> Image;
+    int BorderWidth = 2;
+    TColor BorderColor = 0x00FF0000;
+    int ImageWidth = 50;
+    int ImageHeight = 50;
+    TRQInfoLocation InfoLocation = rqilOnTop;
+    bool ShowMarker = false;
+    int MarkerSize = 10;
+    TColor MarkerColor = 0x000000FF;
+    TColor BackgroundColor = clBtnFace;
+    TColor EmptySlotColor = 0x00FFFFFF;
+    int TextMinSize = 3;
+    int TextMaxSize = 14;
+    std::string Message;
+    std::string MessageExt;
+    double MaxWHRatio = 1.33;
+    std::string HintText;
+    TRQSlotColorMode ColorMode;
+    TRQSlotLayout CurrentLayout;
+    int Redraws = 0;
+    bool InLayout = false;
+
+    std::unique_ptr<TRQSlotFrameLayer> Frame;
+    std::unique_ptr<TRQImage> GrayImage;
+    std::unique_ptr<TRQColorImage> ColorImage;
+    std::unique_ptr<TRQInfoOverlayLayer> Overlay;
+    std::unique_ptr<TRQSlotDrawingLayer> Drawing;
+};

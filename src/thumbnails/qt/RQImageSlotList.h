@@ -1,0 +1,130 @@
+#pragma once
+// A panel holding one horizontal strip of thumbnail slots: adds and deletes
+// slots, places them left to right, keeps their selection (the border colour)
+// and marks (the cross), frames groups of neighbouring slots, hands images
+// into slots and reports misuse through OnError. Used as a row of the image
+// list view and on its own by other browsers.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "controls/ControlTypes.h"
+#include "coretal/SafePtr.h"
+#include "settings/RQError.h"
+#include "thumbnails/SlotGeometry.h"
+#include "thumbnails/ThumbnailTypes.h"
+
+class CImage;
+class TRQImageSlot;
+
+class TRQImageSlotList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRQImageSlotList(QWidget* parent = nullptr);
+    ~TRQImageSlotList() override;
+
+    int GetSlotCount() const { return static_cast<int>(Slots.size()); }
+    int AddSlot(int imageWidth, int imageHeight);
+    bool DeleteSlot(int slotIndex);
+    bool Clear();
+    bool SetImage(int& slotIndex, const CSafePtr<CImage>& image);
+    bool GetSelected(int slotIndex);
+    void SetSelected(int slotIndex, bool selected);
+    bool GetMarked(int slotIndex);
+    void SetMarked(int slotIndex, bool marked);
+    void SetInfoText(int slotIndex, const std::string& text);
+    void SetMessage(int slotIndex, const std::string& text);
+    void SetMessageExt(int slotIndex, const std::string& text);
+    void SetHintText(int slotIndex, const std::string& text);
+    void SetSlotColorMode(int slotIndex, TRQSlotColorMode mode);
+    int BeginSlotGroup();
+    int EndSlotGroup();
+    void ClearSlotFlags();
+    TRQImageSlot* Slot(int slotIndex) const;
+    const TRQSlotGroups& Groups() const { return SlotGroups; }
+
+    // Properties.
+    int GetSlotSpacing() const { return SlotSpacing; }
+    void SetSlotSpacing(int value);
+    bool GetShowTitle() const { return ShowTitle; }
+    void SetShowTitle(bool value);
+    const std::string& GetTitle() const { return Title; }
+    void SetTitle(const std::string& value);
+    int GetTitlePosition() const { return TitlePosition; }
+    void SetTitlePosition(int value);
+    bool AutoSelect = true;
+    int GetSlotBorderWidth() const { return SlotBorderWidth; }
+    void SetSlotBorderWidth(int value);
+    TColor GetSelectedBorderColor() const { return SelectedBorderColor; }
+    void SetSelectedBorderColor(TColor value);
+    TColor GetUnselectedBorderColor() const { return UnselectedBorderColor; }
+    void SetUnselectedBorderColor(TColor value);
+    TRQInfoLocation GetInfoLocation() const { return InfoLocation; }
+    void SetInfoLocation(TRQInfoLocation value);
+    int GetMarkerSize() const { return MarkerSize; }
+    void SetMarkerSize(int value);
+    TColor GetMarkerColor() const { return MarkerColor; }
+    void SetMarkerColor(TColor value);
+    TColor GetSlotBackgroundColor() const { return SlotBackgroundColor; }
+    void SetSlotBackgroundColor(TColor value);
+    TColor GetEmptySlotColor() const { return EmptySlotColor; }
+    void SetEmptySlotColor(TColor value);
+    int GetTextMinSize() const { return TextMinSize; }
+    void SetTextMinSize(int value);
+    int GetTextMaxSize() const { return TextMaxSize; }
+    void SetTextMaxSize(int value);
+    double GetMaxWHRatio() const { return MaxWHRatio; }
+    void SetMaxWHRatio(double value);
+    TRQSlotColorMode ColorMode = rqscmColor;
+    bool MultipleSelection = true;
+    std::function<void(void*, TRQError&)> GetOnError() const { return OnError; }
+    void SetOnError(std::function<void(void*, TRQError&)> handler);
+
+    std::function<void(TRQImageSlotList*, int slotIndex, bool& toggleSelection)> OnSlotMouseDown;
+    std::function<void(TRQImageSlotList*, int slotIndex, bool& toggleSelection)> OnSlotClick;
+    std::function<void(TRQImageSlotList*, int slotIndex)> OnSlotDblClick;
+    std::function<void(TRQImageSlotList*)> OnResize;
+
+    // Lays the strip out (full layout) and sets the panel's width.
+    void LayoutPanel();
+    int ContentWidth() const { return LastContentWidth; }
+    // The mouse handlers of the slots (public for other senders).
+    void SlotMouseDown(TRQImageSlot* slot);
+    void SlotClick(TRQImageSlot* slot);
+    void SlotDblClick(TRQImageSlot* slot);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool CheckIndex(int slotIndex, const char* function, const char* detailsName);
+    void Report(const std::string& message, std::uint8_t type, const std::string& function, const std::string& details,
+                bool silent);
+    int IndexOf(TRQImageSlot* slot) const;
+    int TitleLineHeight() const;
+
+    std::vector<TRQImageSlot*> Slots;
+    TRQSlotGroups SlotGroups;
+    bool BusyLayout = false;
+    int LastContentWidth = 10;
+    int SlotSpacing = 2;
+    bool ShowTitle = true;
+    std::string Title = " ";
+    int TitlePosition = 0;
+    int SlotBorderWidth = 2;
+    TColor SelectedBorderColor = 0x00FF0000;
+    TColor UnselectedBorderColor = clBtnFace;
+    TRQInfoLocation InfoLocation = rqilOnTop;
+    int MarkerSize = 10;
+    TColor MarkerColor = 0x000000FF;
+    TColor SlotBackgroundColor = clBtnFace;
+    TColor EmptySlotColor = 0x00FFFFFF;
+    int TextMinSize = 3;
+    int TextMaxSize = 14;
+    double MaxWHRatio = 1.33;
+    std::function<void(void*, TRQError&)> OnError;
+};
