@@ -9,7 +9,7 @@ namespace recon {
 
 namespace {
 
-// FFTW's planner is not thread-safe; every plan is made and destroyed under this lock.
+// FFTW's planner is not thread-safe; every plan is made under this lock.
 std::mutex& PlannerMutex() {
   static std::mutex m;
   return m;
@@ -17,52 +17,63 @@ std::mutex& PlannerMutex() {
 
 constexpr size_t kBatchesPerPass = 64;
 
+// Plans are measured once per shape (edge, kind, batch size, alignment) and
+// kept for the life of the process: a new engine, or a volume of a size seen
+// before, plans nothing. Every batch of one shape runs the same plan whichever
+// thread takes it, so results do not depend on the number of threads.
+struct CachedPlan {
+  int n, kind, count, alignment;
+  fftwf_plan plan;
+};
+
+std::vector<CachedPlan>& PlanCache() {
+  static auto* cache = new std::vector<CachedPlan>;  // never freed: plans may run until exit
+  return *cache;
+}
+
 }  // namespace
 
 RealFft3::~RealFft3() { Release(); }
 
 void RealFft3::Release() {
-  std::lock_guard<std::mutex> lock(PlannerMutex());
-  for (auto& key : m_plans) fftwf_destroy_plan(key.plan);
-  m_plans.clear();
   for (auto& pass : m_pass) pass.clear();
   m_n = 0;
 }
 
 fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
   const int alignment = fftwf_alignment_of(at);
-  for (const auto& key : m_plans)
-    if (key.kind == kind && key.count == count && key.alignment == alignment) return key.plan;
   const int n = m_n;
+  std::lock_guard<std::mutex> lock(PlannerMutex());
+  for (const auto& key : PlanCache())
+    if (key.n == n && key.kind == kind && key.count == count && key.alignment == alignment) return key.plan;
   const int h = n / 2 + 1;
   auto* c = reinterpret_cast<fftwf_complex*>(at);
+  // Measured plans: FFTW times its candidates on the block itself, which
+  // Prepare clears again afterwards.
+  const unsigned flags = FFTW_MEASURE;
   fftwf_plan plan = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(PlannerMutex());
-    switch (kind) {
-      case kPlanesForward: {
-        // A two-dimensional transform of each of `count` planes of the first axis.
-        const int dims[2] = {n, n}, in[2] = {n, n + 2}, out[2] = {n, h};
-        plan = fftwf_plan_many_dft_r2c(2, dims, count, at, in, 1, n * (n + 2), c, out, 1, n * h, FFTW_ESTIMATE);
-        break;
-      }
-      case kPlanesBackward: {
-        const int dims[2] = {n, n}, in[2] = {n, h}, out[2] = {n, n + 2};
-        plan = fftwf_plan_many_dft_c2r(2, dims, count, c, in, 1, n * h, at, out, 1, n * (n + 2), FFTW_ESTIMATE);
-        break;
-      }
-      case kFirstForward:
-      case kFirstBackward: {
-        // Along the first axis for `count` neighbouring (second, third) columns.
-        fftwf_iodim dim{n, n * h, n * h};
-        fftwf_iodim many{count, 1, 1};
-        plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, kind == kFirstForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                                   FFTW_ESTIMATE);
-        break;
-      }
+  switch (kind) {
+    case kPlanesForward: {
+      // A two-dimensional transform of each of `count` planes of the first axis.
+      const int dims[2] = {n, n}, in[2] = {n, n + 2}, out[2] = {n, h};
+      plan = fftwf_plan_many_dft_r2c(2, dims, count, at, in, 1, n * (n + 2), c, out, 1, n * h, flags);
+      break;
+    }
+    case kPlanesBackward: {
+      const int dims[2] = {n, n}, in[2] = {n, h}, out[2] = {n, n + 2};
+      plan = fftwf_plan_many_dft_c2r(2, dims, count, c, in, 1, n * h, at, out, 1, n * (n + 2), flags);
+      break;
+    }
+    case kFirstForward:
+    case kFirstBackward: {
+      // Along the first axis for `count` neighbouring (second, third) columns.
+      fftwf_iodim dim{n, n * h, n * h};
+      fftwf_iodim many{count, 1, 1};
+      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, kind == kFirstForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+      break;
     }
   }
-  if (plan) m_plans.push_back({kind, count, alignment, plan});
+  if (plan) PlanCache().push_back({n, kind, count, alignment, plan});
   return plan;
 }
 
@@ -87,6 +98,8 @@ bool RealFft3::Prepare(int n, float* block) {
                   MakePass(kPlanesBackward, block, nn, nn * (nn + 2), &m_pass[kPlanesBackward]) &&
                   MakePass(kFirstForward, block, nn * h, 2, &m_pass[kFirstForward]) &&
                   MakePass(kFirstBackward, block, nn * h, 2, &m_pass[kFirstBackward]);
+  // Measuring wrote into the block: it is handed back cleared.
+  std::fill(block, block + nn * nn * (nn + 2), 0.0f);
   if (!ok) Release();
   return ok;
 }

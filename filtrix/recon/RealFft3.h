@@ -23,8 +23,10 @@ class RealFft3 {
   RealFft3(const RealFft3&) = delete;
   RealFft3& operator=(const RealFft3&) = delete;
 
-  // Makes the plans for edge n on a block of that size (64-byte aligned). The
-  // block's contents are not touched. Returns false when FFTW makes no plan.
+  // Makes the plans for edge n on a block of that size (64-byte aligned), or
+  // takes them from the process's plans of that edge: plans are measured once
+  // per size and kept. The block is left all zero. Returns false when FFTW
+  // makes no plan.
   bool Prepare(int n, float* block);
   void Release();
   int Edge() const { return m_n; }
@@ -42,16 +44,11 @@ class RealFft3 {
     size_t offset;  // in floats from the block start
     fftwf_plan plan;
   };
-  struct PlanKey {
-    int kind, count, alignment;
-    fftwf_plan plan;
-  };
   bool MakePass(Kind kind, float* block, size_t items, size_t itemFloats, std::vector<Batch>* out);
   fftwf_plan MakePlan(Kind kind, int count, float* at);
   static void Run(Kind kind, const std::vector<Batch>& batches, float* block);
 
   int m_n = 0;
-  std::vector<PlanKey> m_plans;
   std::vector<Batch> m_pass[4];
 };
 

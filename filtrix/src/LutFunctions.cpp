@@ -69,6 +69,47 @@ void HistogramBox(uint32_t* entries, int32_t first, const typename K::Pixel* con
     left = std::max(left, 0);
     right = std::min(right, width - 1);
     top = std::max(top, 0);
+    const int64_t boxPixels =
+        right >= left && bottom >= top ? (int64_t{right} - left + 1) * (int64_t{bottom} - top + 1) * frameCount : 0;
+    constexpr int64_t kValues = static_cast<int64_t>(K::Top) + 1;
+    if (boxPixels >= kValues * 4)
+    {
+        // Large boxes: counted into two tables of their own, alternating
+        // pixel by pixel so that runs of one value do not wait on each other,
+        // then added into the entries. The largest count is that of an
+        // entry a pixel touched, as when it is followed pixel by pixel.
+        std::vector<uint32_t> counts(static_cast<size_t>(kValues) * 2, 0u);
+        uint32_t* __restrict even = counts.data();
+        uint32_t* __restrict odd = counts.data() + kValues;
+        for (int32_t f = 0; f < frameCount; ++f)
+        {
+            const auto* pixels = frames[f];
+            if (!pixels)
+                continue;
+            for (int32_t y = top; y <= bottom; ++y)
+            {
+                const size_t row = static_cast<size_t>(y) * width;
+                int32_t x = left;
+                for (; x + 1 <= right; x += 2)
+                {
+                    ++even[K::Read(pixels, row + x)];
+                    ++odd[K::Read(pixels, row + x + 1)];
+                }
+                if (x <= right)
+                    ++even[K::Read(pixels, row + x)];
+            }
+        }
+        for (int64_t v = 0; v < kValues; ++v)
+        {
+            const uint32_t added = even[v] + odd[v];
+            if (added == 0)
+                continue;
+            const uint32_t count = entries[static_cast<int32_t>(v) - first] += added;
+            best = count > best ? count : best;
+        }
+        *maximum = best;
+        return;
+    }
     for (int32_t f = 0; f < frameCount; ++f)
     {
         const auto* pixels = frames[f];

@@ -2,6 +2,7 @@
 // LUT application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "FiltrixTestSupport.h"
@@ -200,6 +201,76 @@ TEST(ConstructHistogramArray, Byt3CountsFirstBytes)
     ConstructHistogramArray2DByt3(entries.data(), 7, pixels.data(), 4, 0, 3, 0, 0, &maximum);
     EXPECT_EQ(entries, (std::vector<uint32_t>{2, 1, 1}));
     EXPECT_EQ(maximum, 2u);
+}
+
+// Boxes large enough for the counting to take its batched path give the same
+// entries and maximum as counting pixel by pixel: counts add to what the
+// entries held, and the maximum is the largest count of an entry that a
+// pixel touched (an untouched entry holding more is not it). Odd box widths
+// and a frame left out are covered.
+TEST(ConstructHistogramArray, LargeBoxesMatchPixelByPixelCounting)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {"whole image", 700, 500, 0, 699, 0, 499},
+        {"odd inner box", 700, 500, 3, 652, 7, 480},
+        {"box beyond the edges", 700, 500, -5, 800, -2, 499},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> words(static_cast<size_t>(c.width) * c.height);
+        std::vector<uint8_t> bytes(words.size()), triples(words.size() * 3);
+        uint32_t s = 7;
+        for (size_t i = 0; i < words.size(); ++i)
+        {
+            s = s * 1664525u + 1013904223u;
+            words[i] = static_cast<uint16_t>(1000 + (s >> 24) + (i % 300 == 0 ? 40000 : 0));
+            bytes[i] = static_cast<uint8_t>(s >> 25);
+            triples[i * 3] = static_cast<uint8_t>(s >> 26);
+        }
+        const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, c.width - 1), y0 = std::max(c.top, 0);
+        auto naive = [&](auto read, size_t values, int32_t first, int frames, std::vector<uint32_t> entries) {
+            uint32_t best = 0;
+            for (int f = 0; f < frames; ++f)
+                for (int32_t y = y0; y <= c.bottom; ++y)
+                    for (int32_t x = x0; x <= x1; ++x)
+                        best = std::max(best, ++entries[read(static_cast<size_t>(y) * c.width + x) - first]);
+            (void)values;
+            return std::make_pair(entries, best);
+        };
+
+        // 16-bit, one frame, entries from value 1000 on; an untouched entry holds the largest number.
+        std::vector<uint32_t> wordEntries(65536 - 1000, 3);
+        wordEntries[65535 - 1000] = 1u << 30;
+        const auto expectWords = naive([&](size_t i) { return words[i]; }, 0, 1000, 1, wordEntries);
+        uint32_t maximum = 0;
+        ConstructHistogramArray2DWord(wordEntries.data(), 1000, words.data(), c.width, c.left, c.right, c.top, c.bottom,
+                                      &maximum);
+        EXPECT_EQ(wordEntries, expectWords.first);
+        EXPECT_EQ(maximum, expectWords.second);
+
+        // 8-bit, three frames of which the middle one is missing.
+        std::vector<uint32_t> byteEntries(256, 1);
+        const uint8_t* frames[] = {bytes.data(), nullptr, bytes.data()};
+        auto expectBytes = naive([&](size_t i) { return bytes[i]; }, 0, 0, 2, byteEntries);
+        ConstructHistogramArray3DByte(byteEntries.data(), 0, frames, 3, c.width, c.left, c.right, c.top, c.bottom,
+                                      &maximum);
+        EXPECT_EQ(byteEntries, expectBytes.first);
+        EXPECT_EQ(maximum, expectBytes.second);
+
+        // 24-bit: the first byte of each pixel.
+        std::vector<uint32_t> tripleEntries(256, 0);
+        const auto expectTriples = naive([&](size_t i) { return triples[i * 3]; }, 0, 0, 1, tripleEntries);
+        ConstructHistogramArray2DByt3(tripleEntries.data(), 0, triples.data(), c.width, c.left, c.right, c.top,
+                                      c.bottom, &maximum);
+        EXPECT_EQ(tripleEntries, expectTriples.first);
+        EXPECT_EQ(maximum, expectTriples.second);
+    }
 }
 
 TEST(ApplyLutToHistogram, NullLutSendsEverythingToZero)
