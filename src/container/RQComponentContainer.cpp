@@ -76,6 +76,9 @@ void TRQComponentContainer::SetState(std::unique_ptr<TRQState> state)
 {
     State = std::move(state);
     Components.State = State.get();
+    if (FormManager) {
+        FormManager->State = State.get();
+    }
 }
 
 TRQComponentKeys TRQComponentContainer::SectionKeys(const std::string& section) const
@@ -298,6 +301,21 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     FormManager->OnUnlockSeries = [this](const CSafePtr<CImageSeries>& series) {
         if (Database) {
             Database->UnlockSeries(series);
+        }
+    };
+    FormManager->State = State.get();
+    FormManager->OnBusyStart = [this](IRQDocumentForm*) { DoBusyStart(); };
+    FormManager->OnBusyEnd = [this](IRQDocumentForm*) { DoBusyEnd(); };
+    FormManager->OnUpdateActions = [this](IRQDocumentForm*) { UpdateEnabledActions(); };
+    FormManager->OnActiveToolChanged = [this](IRQDocumentForm*, int tool) {
+        if (State) {
+            State->SetActiveTool(static_cast<TRQActiveTool>(tool));
+        }
+    };
+    FormManager->OnGetActionHint = [this](const std::string& name) { return GetActionHint(name, false); };
+    FormManager->OnReleaseImages = [this](const CSafePtr<CImageSeries>& series) {
+        if (Database) {
+            Database->ReleaseImages(series);
         }
     };
     FormManager->OnLockFMS = [this](bool& result, const CSafePtr<CFMSeries>& series) {

@@ -17,6 +17,8 @@ class CFMSeries;
 class CFMSTemplate;
 class CPatient;
 class CStudy;
+class CImage;
+class TRQFormManager;
 
 // The actions a document form currently allows (positions of the form
 // action table).
@@ -209,6 +211,35 @@ public:
         (void)position;
     }
     virtual void Edit3DMeasurementText(const std::string& guid) { (void)guid; }
+    // The manager answers the form's requests from now on (the form calls
+    // its Form... handlers); the form's destruction ends the binding.
+    virtual void BindFormEvents(TRQFormManager* manager) { (void)manager; }
+    // The series the form shows; false when it cannot list them.
+    virtual bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
+    {
+        (void)list;
+        return false;
+    }
+    // Another form closed the series with the GUID.
+    virtual void SeriesClosed(const std::string& guid) { (void)guid; }
+    // Images of the series were stored by some form.
+    virtual void StoredSeriesRefresh(const CSafePtr<CImageSeries>& series) { (void)series; }
+    // The position in the document area and the zoom in percent.
+    virtual void GetPosition(int& left, int& top) const
+    {
+        left = 0;
+        top = 0;
+    }
+    virtual double GetZoom() const { return 0.0; }
+    // Drops a link to the form; when it was the only one and closeWhenLast
+    // is set, this form closes itself.
+    virtual void UnlinkForm(IRQDocumentForm* form, bool closeWhenLast)
+    {
+        (void)form;
+        (void)closeWhenLast;
+    }
+    // A full-mouth-series form receiving captured images may not be left.
+    virtual bool IsReceivingCapture() const { return false; }
     // Closes the form without the save question; true when it closed.
     virtual bool CloseFormWithoutQuery()
     {

@@ -696,6 +696,7 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         if (!form) {
             throw std::runtime_error("The form could not be created.");
         }
+        BindFormEvents(form);
         InitializeFormOptions(form);
         if (OnFormCreated) {
             OnFormCreated(form);
@@ -768,6 +769,7 @@ IRQDocumentForm* TRQFormManager::CreateFMSFormFromTemplate(const CSafePtr<CFMSTe
         return nullptr;
     }
     TRQGuardedPtr<IRQDocumentForm> guarded(form);
+    BindFormEvents(form);
     InitializeFormOptions(form);
     if (OnFormCreated) {
         OnFormCreated(form);

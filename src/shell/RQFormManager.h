@@ -14,6 +14,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/RQState.h"
 
 class CImageSeries;
 class CFMSeries;
@@ -183,6 +184,58 @@ public:
     std::function<void(const CSafePtr<CImageSeries>& series)> OnAcknowledgeRecoSeries;
 
     IRQDocumentArea* GetArea() const { return Area; }
+
+    // The form events, answered for every form the manager made (the form
+    // is the sender). Binding hands the manager to the form.
+    void BindFormEvents(IRQDocumentForm* form);
+    TRQState* State = nullptr;
+    void FormClose(IRQDocumentForm* sender);
+    void FormCloseQuery(IRQDocumentForm* sender, bool& canClose) const;
+    void FormClosing(IRQDocumentForm* sender);
+    void FormBusyStart(IRQDocumentForm* sender);
+    void FormBusyEnd(IRQDocumentForm* sender);
+    void FormError(IRQDocumentForm* sender, TRQError& error);
+    void FormImageModified(IRQDocumentForm* sender, int changeCode);
+    void FormActiveChanged(IRQDocumentForm* sender);
+    // Only the active form's changes recompute the enabled actions.
+    void FormActionStateChanged(IRQDocumentForm* sender);
+    void FormStateChanged(IRQDocumentForm* sender, int changeCode);
+    void FormActiveToolChanged(IRQDocumentForm* sender, int tool);
+    void FormCheckCaptureSources(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormActivateRequest(IRQDocumentForm* sender);
+    void FormGetAutoOperations(IRQDocumentForm* sender, int modality, std::vector<unsigned char>& list);
+    void FormReleaseImages(IRQDocumentForm* sender, const CSafePtr<CImageSeries>& series);
+    // Millimetres per pixel by image type; both directions alike.
+    static void FormGetPixelSize(IRQDocumentForm* sender, const CSafePtr<CImage>& image, double& width, double& height);
+    void FormGetProductNameAndVersion(IRQDocumentForm* sender, std::string& text) const;
+    // Without a full-screen viewer the answer is false.
+    void FormShowFullScreen(IRQDocumentForm* sender, bool& result);
+    // The short hint of the action named for a filter text (any letter
+    // case); the text itself when it names none.
+    void FormGetFilterDisplayName(IRQDocumentForm* sender, const std::string& filterName,
+                                  std::string& displayName) const;
+    void FormImagesStored(IRQDocumentForm* sender, const CSafePtr<CImageSeries>& series);
+    void FormUpdateStatusView(IRQDocumentForm* sender);
+
+    std::function<void(IRQDocumentForm* sender)> OnBusyStart;
+    std::function<void(IRQDocumentForm* sender)> OnBusyEnd;
+    std::function<void(IRQDocumentForm* form, int changeCode)> OnImageModified;
+    std::function<void(IRQDocumentForm* form)> OnActiveChanged;
+    std::function<void(IRQDocumentForm* form)> OnUpdateActions;
+    std::function<void(IRQDocumentForm* form, int changeCode)> OnStateChanged;
+    std::function<void(IRQDocumentForm* form, int tool)> OnActiveToolChanged;
+    std::function<void(bool& result, const CSafePtr<CImageSeries>& series)> OnCheckCaptureSources;
+    // The index-th automatic operation of the modality; handled is false
+    // past the end.
+    std::function<void(int modality, int index, unsigned char& operation, bool& handled)> OnGetAutoOperation;
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnReleaseImages;
+    std::function<void()> OnUpdateStatusView;
+    // A series was closed (the tomography study manager is told).
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnSeriesClosed;
+    // The short hint of an action (empty when there is none).
+    std::function<std::string(const std::string& action)> OnGetActionHint;
+    // The full-screen viewer; unassigned in this edition.
+    std::function<bool(IRQDocumentForm* sender)> OnShowFullScreen;
 
 private:
     // How a series of an image group becomes a stack form.

@@ -138,7 +138,9 @@ IRQDocumentForm* TRQFormManager::MakeForm(TRQFormKind kind)
         return nullptr;
     }
     try {
-        return Factory->CreateForm(kind);
+        IRQDocumentForm* form = Factory->CreateForm(kind);
+        BindFormEvents(form);
+        return form;
     } catch (...) {
         // A form that could not be made leaves nothing behind and no report.
         return nullptr;

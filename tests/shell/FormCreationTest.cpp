@@ -179,6 +179,7 @@ TEST(FormCreation, NewSingleImageFormRunsItsStepsInOrder)
     // so the notice is shown.
     EXPECT_EQ(f.locks, 0);
     EXPECT_EQ(f.registered, 1);
+    EXPECT_EQ(made->BoundTo, &f.manager);  // the manager answers the form's events
     EXPECT_EQ(f.notices, std::vector<std::string>{"Image has been locked and will be opened in read-only mode."});
     auto at = [&](const std::string& entry) {
         return std::find(made->Log.begin(), made->Log.end(), entry) - made->Log.begin();

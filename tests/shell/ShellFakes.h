@@ -2,6 +2,7 @@
 // Recording fakes of the shell's ports.
 
 #include "shell/DocumentFormPort.h"
+#include "shell/RQFormManager.h"
 #include "shell/ShellPorts.h"
 #include "shell/ToolWindowPorts.h"
 
@@ -259,6 +260,25 @@ public:
         return LoadResult;
     }
     void SetTemplateSettingsPath(const std::string& path) override { Log.push_back("template-path:" + path); }
+    void BindFormEvents(TRQFormManager* manager) override { BoundTo = manager; }
+    bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override
+    {
+        list = SeriesList;
+        return ListsSeries;
+    }
+    void SeriesClosed(const std::string& guid) override { Log.push_back("series-closed:" + guid); }
+    void StoredSeriesRefresh(const CSafePtr<CImageSeries>&) override { Log.push_back("stored-refresh"); }
+    void GetPosition(int& left, int& top) const override
+    {
+        left = Bounds.Left;
+        top = Bounds.Top;
+    }
+    double GetZoom() const override { return Zoom; }
+    void UnlinkForm(IRQDocumentForm* form, bool closeWhenLast) override
+    {
+        Log.push_back(std::string("unlink:") + (form == this ? "self" : "other") + (closeWhenLast ? ":last" : ""));
+    }
+    bool IsReceivingCapture() const override { return ReceivingCapture; }
     void SetImageCursor(int cursor) override { Log.push_back("cursor:" + std::to_string(cursor)); }
     void ShowZoomLimitHint() override { Log.push_back("zoom-limit-hint"); }
     void SetSlicePosition(const TRQSlicePosition& position) override
@@ -320,6 +340,10 @@ public:
     IRQDocumentForm* ItemForm = nullptr;
     std::string GroupGuid;
     int ViewMode = 0;
+    TRQFormManager* BoundTo = nullptr;
+    std::vector<CSafePtr<CImageSeries>> SeriesList;
+    bool ListsSeries = true;
+    bool ReceivingCapture = false;
     TRQFormSize Minimum;
     bool Closed = false;
     std::function<void(CFakeForm*)> OnClosed;
