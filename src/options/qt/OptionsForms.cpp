@@ -1,0 +1,74 @@
+#include "options/qt/OptionsForms.h"
+
+#include "options/qt/FormImageDefaults.h"
+#include "settings/ValueConversions.h"
+
+namespace {
+
+// A Qt dialog shown modally as a settings form.
+template <class TForm>
+class TDialogForm : public IRQOptionsForm {
+public:
+    explicit TDialogForm(std::unique_ptr<TForm> form) : Form(std::move(form)) {}
+    bool ShowModal() override { return Form->exec() == QDialog::Accepted; }
+    bool Abort() override { return Form->Abort(); }
+
+private:
+    std::unique_ptr<TForm> Form;
+};
+
+}  // namespace
+
+std::unique_ptr<IRQOptionsForm> TRQOptionsFormFactory::CreateForm(TRQOptionsDialogMode mode, TRQOptionsDialog& owner)
+{
+    switch (mode) {
+    case rqomImageDefaults:
+        return std::make_unique<TDialogForm<TFormImageDefaults>>(std::make_unique<TFormImageDefaults>(owner, Parent));
+    default:
+        // The options form and the sensor settings forms are not part of this build.
+        return nullptr;
+    }
+}
+
+#if __has_include("shell/ShellPorts.h")
+
+TRQOptionsComponent::TRQOptionsComponent(const std::string& settingsPath)
+{
+    Dialog.SaveSettingsTo = rqiwXml;
+    Dialog.SettingsPath = StorePathOf(settingsPath);
+    Dialog.CBCTSettingsVisible = true;
+    Dialog.SetFormFactory(std::make_shared<TRQOptionsFormFactory>());
+    Dialog.OnError = [this](TRQOptionsDialog*, TRQError& error) {
+        if (OnError)
+            OnError(this, error);
+    };
+}
+
+std::string TRQOptionsComponent::StorePathOf(const std::string& componentPath)
+{
+    std::string path = componentPath;
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    const std::string general = "General";
+    if (path.size() >= general.size() && SameTextIgnoringCase(path.substr(path.size() - general.size()), general) &&
+        (path.size() == general.size() || path[path.size() - general.size() - 1] == '\\' ||
+         path[path.size() - general.size() - 1] == '/'))
+        path.erase(path.size() - general.size());
+    return path;
+}
+
+void TRQOptionsComponent::LoadSettings() { Dialog.LoadSettings(); }
+
+bool TRQOptionsComponent::Execute(int mode)
+{
+    Dialog.Mode = mode;
+    return Dialog.Execute();
+}
+
+void TRQOptionsComponent::SetModeSelection(int mode)
+{
+    if (mode >= rqmsNormal && mode <= rqmsAutoSelect)
+        Dialog.SetModeSelection(static_cast<TRQModeSelection>(mode));
+}
+
+#endif
