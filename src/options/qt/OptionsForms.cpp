@@ -1,6 +1,7 @@
 #include "options/qt/OptionsForms.h"
 
 #include "options/qt/FormImageDefaults.h"
+#include "options/qt/OptionsComponentFactory.h"
 #include "settings/ValueConversions.h"
 
 namespace {
@@ -55,6 +56,11 @@ std::string TRQOptionsComponent::StorePathOf(const std::string& componentPath)
          path[path.size() - general.size() - 1] == '/'))
         path.erase(path.size() - general.size());
     return path;
+}
+
+std::unique_ptr<IRQOptionsDialog> CreateOptionsComponent(const std::string& componentPath)
+{
+    return std::make_unique<TRQOptionsComponent>(componentPath);
 }
 
 void TRQOptionsComponent::LoadSettings() { Dialog.LoadSettings(); }
