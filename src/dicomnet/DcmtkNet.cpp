@@ -1,6 +1,7 @@
 #include "dicomnet/DcmtkNet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,29 @@ bool IsBinaryVR(DcmEVR vr)
            vr == EVR_ox || vr == EVR_px;
 }
 
+// The element's text without the line breaks and indentation that pretty
+// printed XML puts round a CDATA value; free texts keep their own blanks.
+std::string CleanValue(const std::string& text, DcmEVR vr)
+{
+    const bool freeText = vr == EVR_LT || vr == EVR_ST || vr == EVR_UT;
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    if (!freeText) {
+        while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
+            ++first;
+        while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
+            --last;
+        return text.substr(first, last - first);
+    }
+    const auto lead = text.find_first_not_of(" \t\r\n");
+    if (lead != std::string::npos && text.substr(0, lead).find('\n') != std::string::npos)
+        first = lead;
+    const auto tail = text.find_last_not_of(" \t\r\n");
+    if (tail != std::string::npos && text.substr(tail + 1).find('\n') != std::string::npos)
+        last = tail + 1;
+    return text.substr(first, last - first);
+}
+
 bool FillItem(const CXmlTreeNode& element, DcmItem& item, std::string& details)
 {
     const tXmlTreeNodeList* children = element.GetChildren();
@@ -107,7 +131,7 @@ bool FillItem(const CXmlTreeNode& element, DcmItem& item, std::string& details)
             tag.setVR(vr);
         if (tag.getEVR() == EVR_UNKNOWN || tag.getEVR() == EVR_UNKNOWN2B)
             tag.setVR(DcmVR(EVR_UN));
-        const std::string value = child->GetValue();
+        const std::string value = CleanValue(child->GetValue(), tag.getEVR());
         if (group == 0x0002)
             continue;  // meta information comes from the transfer
         if (tag == DCM_PixelData || IsBinaryVR(tag.getEVR())) {
@@ -131,7 +155,7 @@ bool FillItem(const CXmlTreeNode& element, DcmItem& item, std::string& details)
             }
             continue;
         }
-        const OFCondition cond = item.putAndInsertOFStringArray(tag, value.c_str());
+        const OFCondition cond = item.putAndInsertString(tag, value.c_str());
         if (cond.bad()) {
             details = "value of " + Hex4(group) + "," + Hex4(elem) + ": " + cond.text();
             return false;

@@ -1,0 +1,79 @@
+#pragma once
+// The storage control over DCMTK: the configured storage nodes are the
+// destinations (numbered from 1), each queued task is a "<base>.task" file
+// beside its ".tmp" and ".pix" files, and a worker thread sends the tasks of
+// one series over one association. A task's files are deleted only when the
+// destination answered success or a warning; a failed task stays in the
+// folder and is sent again when the queue next starts.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dicomnet/DcmNetConfig.h"
+#include "dicomnet/DcmStorage.h"
+
+class TDcmtkStorageControl : public IDcmStorageControl {
+public:
+    // The queue starts at once and sends what an earlier run left.
+    TDcmtkStorageControl(std::function<TDcmNetConfig()> config, std::string queueFolder);
+    ~TDcmtkStorageControl() override;
+
+    int GetDestinationCount() override;
+    int GetCurrentDestIndex() override { return Current; }
+    void SetCurrentDestIndex(int index) override;
+    int CallDialogDest() override;
+    void StartSeries(int count) override;
+    void EndSeries() override;
+    void SetTaskData(const std::string& patientName, const std::string& patientId, const std::string& studyDescription,
+                     const std::string& dateTime) override;
+    std::string SaveTaskWithFileName(const std::string& basePath, const std::string& serviceName,
+                                     const std::string& modality) override;
+
+    // The destination dialog: (nodes, current) -> chosen (from 1), 0 on Cancel.
+    std::function<int(const std::vector<TDcmNetNode>& nodes, int current)> DestinationDialog;
+    // Called on the worker thread after each task: its base path, the
+    // response status (-1 none) and whether its files were removed.
+    std::function<void(const std::string& basePath, int status, bool removed)> OnTaskDone;
+    // Called on the worker thread when a series could not be sent at all.
+    std::function<void(const std::string& message, const std::string& details)> OnError;
+
+    // Waits until no task waits to be sent (failed ones do not count).
+    bool WaitIdle(int timeoutMs);
+    void Stop();
+
+private:
+    struct TTask {
+        std::string BasePath;
+        std::string Series;
+        int Order = 0;
+        TDcmNetNode Node;
+    };
+    void Run();
+    std::vector<TTask> PendingTasks();
+    void SendSeries(const std::vector<TTask>& tasks);
+
+    std::function<TDcmNetConfig()> Config;
+    std::string Folder;
+    int Current = -1;
+    std::string SeriesId;
+    int SeriesOrder = 0;
+    std::string TaskData[4];
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Kicked = true;
+    bool Stopping = false;
+    bool Working = false;
+    std::set<std::string> Failed;
+    std::thread Worker;
+};
+
+// The pixel data of a stored task: the data set of "<base>.tmp" with the
+// frames of "<base>.pix" as its Pixel Data (8-bit samples as OB, wider as OW).
+class DcmDataset;
+bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::string& details);

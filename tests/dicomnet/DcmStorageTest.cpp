@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcmetinf.h"
+
+#include "dicom/DcmXmlInfo.h"
+#include "dicom/DicomDictionary.h"
+#include "dicomnet/DcmStorage.h"
+#include "dicomnet/DcmStorageQueue.h"
+#include "image/Image.h"
+#include "PeerProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ImageXml(const std::string& sopClass, const std::string& uid, bool withDate = true)
+{
+    std::string xml =
+        "<dicom_item>"
+        "<dicom_tag group=\"0x0008\" element=\"0x0016\" vr=\"UI\">" +
+        sopClass +
+        "</dicom_tag>"
+        "<dicom_tag group=\"0x0008\" element=\"0x0018\" vr=\"UI\">" +
+        uid +
+        "</dicom_tag>"
+        "<dicom_tag group=\"0x0008\" element=\"0x0060\" vr=\"CS\">DX</dicom_tag>"
+        "<dicom_tag group=\"0x0010\" element=\"0x0010\" vr=\"PN\">STORE^ME</dicom_tag>"
+        "<dicom_tag group=\"0x0010\" element=\"0x0020\" vr=\"LO\">S-1</dicom_tag>"
+        "<dicom_tag group=\"0x0008\" element=\"0x1030\" vr=\"LO\">Check-up</dicom_tag>"
+        "<dicom_tag group=\"0x0020\" element=\"0x000D\" vr=\"UI\">1.2.826.0.1.3680043.2.1125.9.1</dicom_tag>"
+        "<dicom_tag group=\"0x0020\" element=\"0x000E\" vr=\"UI\">1.2.826.0.1.3680043.2.1125.9.2</dicom_tag>";
+    if (withDate)
+        xml += "<dicom_tag group=\"0x0008\" element=\"0x0023\" vr=\"DA\">20240315</dicom_tag>"
+               "<dicom_tag group=\"0x0008\" element=\"0x0033\" vr=\"TM\">101112</dicom_tag>";
+    return xml + "</dicom_item>";
+}
+
+CSafePtr<CImage> GreyImage(unsigned width, unsigned height)
+{
+    CSafePtr<CImage> image(new CImage(width, height, 12, 2, CImage::TypeGrey));
+    auto* words = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (unsigned i = 0; i < width * height; ++i)
+        words[i] = static_cast<std::uint16_t>((i * 37) & 0x0FFF);
+    return image;
+}
+
+CSafePtr<CImage> ColourImage()
+{
+    CSafePtr<CImage> image(new CImage(2, 1, 8, 3, CImage::TypeColour));
+    image->samplesPerPixel = 3;
+    unsigned char* p = image->GetFrameBuffer(0);
+    const unsigned char bgr[6] = {1, 2, 3, 4, 5, 6};  // memory order blue, green, red
+    std::copy(bgr, bgr + 6, p);
+    return image;
+}
+
+struct ControlLog {
+    std::vector<std::string> calls;
+    std::vector<std::string> taskData;
+    std::vector<std::string> bases;
+};
+
+class FakeStorageControl : public IDcmStorageControl {
+public:
+    explicit FakeStorageControl(ControlLog& log) : Log(log) {}
+    int GetDestinationCount() override { return Destinations; }
+    int GetCurrentDestIndex() override { return Current; }
+    void SetCurrentDestIndex(int index) override
+    {
+        if (index >= 1 && index <= Destinations)
+            Current = index;
+    }
+    int CallDialogDest() override
+    {
+        Log.calls.push_back("CallDialogDest");
+        return DialogAnswer;
+    }
+    void StartSeries(int count) override { Log.calls.push_back("StartSeries " + std::to_string(count)); }
+    void EndSeries() override { Log.calls.push_back("EndSeries"); }
+    void SetTaskData(const std::string& a, const std::string& b, const std::string& c, const std::string& d) override
+    {
+        Log.taskData = {a, b, c, d};
+    }
+    std::string SaveTaskWithFileName(const std::string& base, const std::string& service,
+                                     const std::string& modality) override
+    {
+        Log.calls.push_back("Save " + service + " " + modality);
+        Log.bases.push_back(base);
+        return base;
+    }
+    ControlLog& Log;
+    int Destinations = 1;
+    int Current = 1;
+    int DialogAnswer = 0;
+};
+
+class StorageFront : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureDefaultDcmDictionaryLoaded();
+        control = new FakeStorageControl(log);
+        storage = std::make_unique<TDcmStorage>(std::unique_ptr<IDcmStorageControl>(control));
+        storage->QueueFolder = folder.Path + "/StorageSCU";
+        storage->OnError = [this](TDcmStorage*, TRQError& e) { errors.push_back(e.ErrorMessage); };
+        storage->ShowBalloon = [this](const std::string& title, const std::string& text) {
+            balloons.push_back(title + ": " + text);
+        };
+        storage->GetImageDataSet = [this](const CSafePtr<CImage>& image, std::string& xml) {
+            auto it = xmlOf.find(image.Get());
+            if (it == xmlOf.end())
+                return false;
+            xml = it->second;
+            return true;
+        };
+    }
+    peertest::TempFolder folder;
+    ControlLog log;
+    FakeStorageControl* control = nullptr;
+    std::unique_ptr<TDcmStorage> storage;
+    std::vector<TRQErrorMessage> errors;
+    std::vector<std::string> balloons;
+    std::map<const CImage*, std::string> xmlOf;
+};
+
+TEST_F(StorageFront, ServiceNamesComeFromTheTableElseTheDefaultWithOneSilentWarning)
+{
+    EXPECT_EQ(DcmServiceNameOfSopClass("1.2.840.10008.5.1.4.1.1.1.1"), "STANDARD_DX_PRESENT");
+    EXPECT_EQ(DcmServiceNameOfSopClass("1.2.840.10008.5.1.4.1.1.1.3.1"), "STANDARD_IO_PROCESS");
+    EXPECT_EQ(DcmServiceNameOfSopClass("1.2.840.10008.5.1.4.1.1.7.4"), "SC_MULTIFRAME_TRUE_COLOR");
+    TDcmXmlInfo dx(ImageXml("1.2.840.10008.5.1.4.1.1.1.1", "1.2.3"));
+    EXPECT_EQ(storage->GetServiceName(dx), "STANDARD_DX_PRESENT");
+    EXPECT_TRUE(errors.empty());
+    TDcmXmlInfo us(ImageXml("1.2.840.10008.5.1.4.1.1.6.1", "1.2.3"));
+    storage->DefaultServiceName = "FALLBACK";
+    EXPECT_EQ(storage->GetServiceName(us), "FALLBACK");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Type, 1);
+    EXPECT_TRUE(errors[0].Silent);
+    EXPECT_EQ(errors[0].Details, "SOP Class UID: 1.2.840.10008.5.1.4.1.1.6.1");
+}
+
+TEST_F(StorageFront, QueueFilesHoldTheStreamAndThePixelsWithRedAndBlueExchanged)
+{
+    auto grey = GreyImage(3, 2);
+    auto colour = ColourImage();
+    xmlOf[grey.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.1.1", "1.2.826.0.1.3680043.2.1125.9.10");
+    xmlOf[colour.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.11", false);
+    ASSERT_TRUE(storage->StoreImages({grey, colour}));
+    ASSERT_EQ(log.bases.size(), 2u);
+    EXPECT_EQ(log.calls.front(), "StartSeries 2");
+    EXPECT_EQ(log.calls[1], "Save STANDARD_DX_PRESENT DX");
+    EXPECT_EQ(log.calls.back(), "EndSeries");
+    // The base path is the queue folder and a GUID.
+    EXPECT_EQ(fs::path(log.bases[0]).parent_path(), fs::path(storage->QueueFolder));
+    EXPECT_EQ(fs::path(log.bases[0]).filename().string().size(), 36u);
+    // .tmp: the data set in Explicit VR Little Endian.
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile((log.bases[0] + ".tmp").c_str()).good());
+    OFString ts, uid;
+    file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, ts);
+    EXPECT_EQ(std::string(ts.c_str()), "1.2.840.10008.1.2.1");
+    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
+    EXPECT_EQ(std::string(uid.c_str()), "1.2.826.0.1.3680043.2.1125.9.10");
+    // .pix: grey frame unchanged, colour with red and blue exchanged.
+    auto readAll = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto greyBytes = readAll(log.bases[0] + ".pix");
+    ASSERT_EQ(greyBytes.size(), 12u);
+    EXPECT_TRUE(std::equal(greyBytes.begin(), greyBytes.end(), grey->GetFrameBuffer(0)));
+    EXPECT_EQ(readAll(log.bases[1] + ".pix"), (std::vector<unsigned char>{3, 2, 1, 6, 5, 4}));
+    // Task data: content date and time in display form; without them, now.
+    EXPECT_EQ(log.taskData[0].empty(), false);
+    EXPECT_EQ(log.taskData[2], "Check-up");
+    EXPECT_EQ(log.taskData[3].size(), 19u);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0], "Storage: 2 images were sent to storage queue.");
+}
+
+TEST_F(StorageFront, FailuresStopTheSeriesReportTheirMessageAndLeaveNoFiles)
+{
+    auto first = GreyImage(2, 2);
+    auto second = GreyImage(2, 2);  // no DICOM data
+    auto third = GreyImage(2, 2);
+    xmlOf[first.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.1.1", "1.2.826.0.1.3680043.2.1125.9.20");
+    xmlOf[third.Get()] = xmlOf[first.Get()];
+    EXPECT_FALSE(storage->StoreImages({first, second, third}));
+    EXPECT_EQ(log.bases.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Message, "Cannot store image. DICOM data is missing.");
+    EXPECT_EQ(errors[0].Component, "TDcmStorage");
+    EXPECT_EQ(errors[0].Function, "StoreImage");
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0], "Storage: Image was sent to storage queue.");
+    // An empty list starts no series.
+    log.calls.clear();
+    EXPECT_TRUE(storage->StoreImages({}));
+    EXPECT_TRUE(log.calls.empty());
+    // An empty queue folder is refused and nothing is written at the root.
+    errors.clear();
+    storage->QueueFolder.clear();
+    EXPECT_FALSE(storage->StoreImage(first));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Message, "Cannot store image. DICOM stream could not be created.");
+    // A failing pixel step removes the task's stream again.
+    errors.clear();
+    storage->QueueFolder = folder.Path + "/q2";
+    CSafePtr<CImage> empty(new CImage(0, 0, 8, 1, CImage::TypeGrey));
+    empty->frameCount = 1;
+    xmlOf[empty.Get()] = xmlOf[first.Get()];
+    storage->StoreImage(empty);
+    if (fs::exists(storage->QueueFolder))
+        for (const auto& entry : fs::directory_iterator(storage->QueueFolder))
+            ADD_FAILURE() << "left behind: " << entry.path();
+    // No destination selected.
+    errors.clear();
+    control->Current = -1;
+    EXPECT_FALSE(storage->StoreImage(first));
+    EXPECT_EQ(errors[0].Message, "Cannot store image. Store destination is not selected.");
+}
+
+TEST_F(StorageFront, DestinationSelection)
+{
+    // One destination without a forced dialog: needs a default chosen before.
+    EXPECT_FALSE(storage->SelectDestination(false));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Details, "Default destination not configured.");
+    EXPECT_TRUE(std::find(log.calls.begin(), log.calls.end(), "CallDialogDest") == log.calls.end());
+    // Picking the default: Cancel (0) chooses nothing.
+    control->Destinations = 2;
+    control->DialogAnswer = 0;
+    EXPECT_FALSE(storage->SelectDefaultDestination());
+    EXPECT_EQ(storage->GetDefaultDestIndex(), -1);
+    control->DialogAnswer = 2;
+    EXPECT_TRUE(storage->SelectDefaultDestination());
+    EXPECT_EQ(storage->GetDefaultDestIndex(), 2);
+    EXPECT_EQ(control->Current, 1);  // the remembered index is selected again
+    control->Destinations = 1;
+    control->Destinations = 2;
+    EXPECT_TRUE(storage->InitDefaultDestination());
+    EXPECT_EQ(control->Current, 2);
+    // Several destinations: the dialog decides.
+    control->DialogAnswer = 0;
+    EXPECT_FALSE(storage->SelectDestination(false));
+    control->DialogAnswer = 1;
+    EXPECT_TRUE(storage->SelectDestination(false));
+    control->Destinations = 0;
+    errors.clear();
+    EXPECT_FALSE(storage->SelectDestination(true));
+    EXPECT_EQ(errors[0].Message, "Store destination has not been configured.");
+}
+
+TEST(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNextStart)
+{
+    const std::string storescp = peertest::FindTool("storescp");
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    TDcmNetConfig config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    const int port = peertest::FreePort();
+    config.StorageNodes = {{"PEER", "127.0.0.1", port}};
+    auto grey = GreyImage(5, 4);
+    auto colour = ColourImage();
+    std::map<const CImage*, std::string> xmlOf{
+        {grey.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.30")},
+        {colour.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.31")}};
+    std::vector<int> statuses;
+    {
+        // No peer yet: the tasks fail and stay queued.
+        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+        control->OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); };
+        TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+        storage.QueueFolder = queue;
+        storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& xml) {
+            xml = xmlOf[image.Get()];
+            return true;
+        };
+        control->SetCurrentDestIndex(1);
+        ASSERT_TRUE(storage.StoreImages({grey, colour}));
+        ASSERT_TRUE(control->WaitIdle(20000));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{-1, -1}));
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(queue))
+        left += entry.path().extension() == ".task";
+    EXPECT_EQ(left, 2);
+    // The peer comes up; the next start sends both over one association and empties the queue.
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, "-dhl", std::to_string(port)}, folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port));
+    statuses.clear();
+    {
+        TDcmtkStorageControl control([&] { return config; }, queue);
+        control.OnTaskDone = [&](const std::string&, int status, bool removed) {
+            statuses.push_back(status);
+            EXPECT_TRUE(removed);
+        };
+        ASSERT_TRUE(control.WaitIdle(20000));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(fs::is_empty(queue));
+    // Read back: pixels equal to the images (colour in DICOM's R, G, B order).
+    auto find = [&](const std::string& uid) {
+        for (const auto& entry : fs::directory_iterator(inbox))
+            if (entry.path().filename().string().find(uid) != std::string::npos)
+                return entry.path().string();
+        return std::string();
+    };
+    DcmFileFormat greyFile, colourFile;
+    ASSERT_TRUE(greyFile.loadFile(find("1.2.826.0.1.3680043.2.1125.9.30").c_str()).good());
+    ASSERT_TRUE(colourFile.loadFile(find("1.2.826.0.1.3680043.2.1125.9.31").c_str()).good());
+    const Uint16* words = nullptr;
+    unsigned long count = 0;
+    ASSERT_TRUE(greyFile.getDataset()->findAndGetUint16Array(DCM_PixelData, words, &count).good());
+    ASSERT_EQ(count, 20u);
+    EXPECT_TRUE(std::equal(words, words + 20, reinterpret_cast<const std::uint16_t*>(grey->GetFrameBuffer(0))));
+    const Uint8* bytes = nullptr;
+    ASSERT_TRUE(colourFile.getDataset()->findAndGetUint8Array(DCM_PixelData, bytes, &count).good());
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 6), (std::vector<unsigned char>{3, 2, 1, 6, 5, 4}));
+    const std::string dcmdump = peertest::FindTool("dcmdump");
+    if (!dcmdump.empty()) {
+        std::string out;
+        EXPECT_EQ(peertest::RunTool({dcmdump, find("1.2.826.0.1.3680043.2.1125.9.31")}, out), 0);
+        EXPECT_NE(out.find("RGB"), std::string::npos);
+    }
+}
+
+}  // namespace
