@@ -229,9 +229,14 @@ private:
         const int32_t hw = m_width / 2, hh = m_height / 2;
         const int32_t right = m_width - 1 - hw;
         const int32_t xBegin = std::min(hw, width);
-        int32_t xEnd = xBegin;
-        while (xEnd + lanes - 1 + right < width)
-            xEnd += lanes;
+        // Windows of columns xBegin .. xFull - 1 lie inside the row: whole
+        // vectors up to xEnd, then one vector ending at xFull that overlaps
+        // the last (its pixels come out the same again), so that only the
+        // border columns go the scalar way.
+        const int32_t xFull = std::max(xBegin, width - right);
+        const int32_t xEnd = xBegin + (xFull - xBegin) / lanes * lanes;
+        const bool tail = xEnd < xFull && xFull - xBegin >= lanes;
+        const int32_t xInner = tail ? xFull : xEnd;
         // Sample wires: the window element each comes from.
         std::vector<int32_t> wireElement;
         for (size_t e = 0; e < m_elements.size(); ++e)
@@ -241,8 +246,9 @@ private:
         const size_t wireCount = static_cast<size_t>(m_wires);
         const __m128i top = _mm_set1_epi32(-1);
         std::vector<const Pixel*> starts(wireElement.size());
+        std::vector<Pixel> columns;  // sorted window columns of one row (3 x 3 median)
         RowsScalar<K>(source, destination, width, height, y0, y1, 0, xBegin);
-        RowsScalar<K>(source, destination, width, height, y0, y1, xEnd, width);
+        RowsScalar<K>(source, destination, width, height, y0, y1, xInner, width);
         for (int32_t y = y0; y < y1; ++y)
         {
             for (size_t i = 0; i < wireElement.size(); ++i)
@@ -252,44 +258,121 @@ private:
                 starts[i] = source + static_cast<size_t>(row) * width + (element % m_width - hw);
             }
             Pixel* out = destination + static_cast<size_t>(y) * width;
-            if (m_allOnes && m_samples == 9 && m_index == 4)
-            {
-                RunFixed<FixedNetwork<9, 4>, Pixel, lanes>(starts.data(), out, xBegin, xEnd);
-                continue;
-            }
-            if (m_allOnes && m_samples == 25 && m_index == 12)
-            {
-                RunFixed<FixedNetwork<25, 12>, Pixel, lanes>(starts.data(), out, xBegin, xEnd);
-                continue;
-            }
-            for (int32_t x = xBegin; x < xEnd; x += lanes)
-            {
-                size_t i = 0;
-                for (; i < starts.size(); ++i)
-                    wires[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts[i] + x));
-                for (; i < wireCount; ++i)
-                    wires[i] = top;
-                for (const auto& [a, b] : m_network)
+            auto span = [&](int32_t from, int32_t to) {
+                if (m_allOnes && m_samples == 9 && m_index == 4)
                 {
-                    const __m128i va = wires[a], vb = wires[b];
-                    if constexpr (sizeof(Pixel) == 1)
+                    int32_t x = from;
+                    if (HasAvx2())
                     {
-                        wires[a] = _mm_min_epu8(va, vb);
-                        wires[b] = _mm_max_epu8(va, vb);
+                        columns.resize(static_cast<size_t>(width) * 3);
+                        x = Median3x3Avx2<Pixel>(starts[1], starts[4], starts[7], out, from, to, columns.data(),
+                                                 columns.data() + width, columns.data() + 2 * static_cast<size_t>(width));
                     }
-                    else
-                    {
-                        const __m128i excess = _mm_subs_epu16(va, vb);
-                        wires[a] = _mm_sub_epi16(va, excess);
-                        wires[b] = _mm_add_epi16(vb, excess);
-                    }
+                    RunFixed<FixedNetwork<9, 4>, Pixel, lanes>(starts.data(), out, x, to);
+                    return;
                 }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), wires[static_cast<size_t>(m_index)]);
-            }
+                if (m_allOnes && m_samples == 25 && m_index == 12)
+                {
+                    RunFixed<FixedNetwork<25, 12>, Pixel, lanes>(starts.data(), out, from, to);
+                    return;
+                }
+                for (int32_t x = from; x < to; x += lanes)
+                {
+                    size_t i = 0;
+                    for (; i < starts.size(); ++i)
+                        wires[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts[i] + x));
+                    for (; i < wireCount; ++i)
+                        wires[i] = top;
+                    for (const auto& [a, b] : m_network)
+                    {
+                        const __m128i va = wires[a], vb = wires[b];
+                        if constexpr (sizeof(Pixel) == 1)
+                        {
+                            wires[a] = _mm_min_epu8(va, vb);
+                            wires[b] = _mm_max_epu8(va, vb);
+                        }
+                        else
+                        {
+                            const __m128i excess = _mm_subs_epu16(va, vb);
+                            wires[a] = _mm_sub_epi16(va, excess);
+                            wires[b] = _mm_add_epi16(vb, excess);
+                        }
+                    }
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), wires[static_cast<size_t>(m_index)]);
+                }
+            };
+            span(xBegin, xEnd);
+            if (tail)
+                span(xFull - lanes, xFull);
         }
     }
 
     // AVX2: twice the lanes, with unsigned 16-bit minimum and maximum.
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) static inline __m256i MinAvx2(__m256i a, __m256i b)
+    {
+        if constexpr (sizeof(Pixel) == 1)
+            return _mm256_min_epu8(a, b);
+        else
+            return _mm256_min_epu16(a, b);
+    }
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) static inline __m256i MaxAvx2(__m256i a, __m256i b)
+    {
+        if constexpr (sizeof(Pixel) == 1)
+            return _mm256_max_epu8(a, b);
+        else
+            return _mm256_max_epu16(a, b);
+    }
+
+    // The plain 3 x 3 median of row x = xBegin .. xEnd - 1 from the rows
+    // above, at and below it. Each window column is sorted once into low,
+    // middle and high (for the three pixels that share it); a window's
+    // median is then the median of the largest low, the median of the
+    // middles and the smallest high, which is the middle of its nine samples.
+    // Returns where it stopped (fewer than a vector's pixels left).
+    template <class Pixel>
+    __attribute__((target("avx2"))) static int32_t Median3x3Avx2(const Pixel* top, const Pixel* middle,
+                                                                const Pixel* bottom, Pixel* out, int32_t xBegin,
+                                                                int32_t xEnd, Pixel* low, Pixel* mid, Pixel* high)
+    {
+        constexpr int lanes = 32 / sizeof(Pixel);
+        // Columns xBegin - 1 .. xEnd, all inside the row.
+        const int32_t c0 = xBegin - 1, c1 = xEnd + 1;
+        if (xBegin < 1 || c1 - c0 < lanes)
+            return xBegin;
+        auto sortColumns = [&](int32_t c) __attribute__((target("avx2"))) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + c));
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
+            const __m256i lo1 = MinAvx2<Pixel>(a, b), hi1 = MaxAvx2<Pixel>(a, b);
+            const __m256i t = MaxAvx2<Pixel>(lo1, d);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c), MinAvx2<Pixel>(lo1, d));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(mid + c), MinAvx2<Pixel>(hi1, t));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + c), MaxAvx2<Pixel>(hi1, t));
+        };
+        int32_t c = c0;
+        for (; c + lanes <= c1; c += lanes)
+            sortColumns(c);
+        if (c < c1)
+            sortColumns(c1 - lanes);  // the last columns again, overlapping
+        int32_t x = xBegin;
+        for (; x + lanes <= xEnd; x += lanes)
+        {
+            auto at = [&](const Pixel* p, int32_t offset) __attribute__((target("avx2"))) {
+                return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x + offset));
+            };
+            const __m256i lo = MaxAvx2<Pixel>(MaxAvx2<Pixel>(at(low, -1), at(low, 0)), at(low, 1));
+            const __m256i hi = MinAvx2<Pixel>(MinAvx2<Pixel>(at(high, -1), at(high, 0)), at(high, 1));
+            const __m256i m0 = at(mid, -1), m1 = at(mid, 0), m2 = at(mid, 1);
+            const __m256i me = MaxAvx2<Pixel>(MinAvx2<Pixel>(m0, m1), MinAvx2<Pixel>(MaxAvx2<Pixel>(m0, m1), m2));
+            const __m256i result =
+                MaxAvx2<Pixel>(MinAvx2<Pixel>(lo, me), MinAvx2<Pixel>(MaxAvx2<Pixel>(lo, me), hi));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), result);
+        }
+        return x;
+    }
+
     template <class Pixel>
     __attribute__((target("avx2"), always_inline)) static inline void SortAvx2(__m256i& a, __m256i& b)
     {

@@ -283,6 +283,47 @@ TEST(ApplyMedianFilter, LargeImagesMatchASortedWindow)
     CheckLargeMedian<uint16_t>(5, many, 38);
 }
 
+// Every pixel of the plain 3 x 3 median against its sorted window, on widths
+// around the vector sizes (so that rows end inside, at and past a full
+// vector) and on value ranges from many ties to the full range.
+TEST(ApplyMedianFilter, ThreeByThreeMatchesTheSortedWindowAtEveryPixel)
+{
+    struct Case
+    {
+        int width, height, top;
+    };
+    const Case cases[] = {{17, 5, 65535}, {18, 4, 3}, {33, 6, 65535}, {35, 7, 1}, {50, 9, 40}, {129, 5, 65535}};
+    const std::vector<double> ones(9, 1.0);
+    auto mirror = [](int i, int n) { return i < 0 ? -1 - i : (i >= n ? 2 * n - 1 - i : i); };
+    auto check = [&](auto sample, const Case& c) {
+        using T = decltype(sample);
+        const int w = c.width, h = c.height;
+        const auto image = filtrix_test::Noise<T>(static_cast<size_t>(w) * h, std::min<int>(c.top, sizeof(T) == 1 ? 255 : 65535),
+                                                  w * 31 + h);
+        std::vector<T> out(image.size());
+        if constexpr (sizeof(T) == 1)
+            ApplyMedianFilter8Bit(image.data(), out.data(), w, h, ones.data(), 3, 3, 0, 0, nullptr);
+        else
+            ApplyMedianFilter16Bit(image.data(), out.data(), w, h, ones.data(), 3, 3, 0, 0, nullptr);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                std::vector<T> list;
+                for (int ky = -1; ky <= 1; ++ky)
+                    for (int kx = -1; kx <= 1; ++kx)
+                        list.push_back(image[static_cast<size_t>(mirror(y + ky, h)) * w + mirror(x + kx, w)]);
+                std::nth_element(list.begin(), list.begin() + 4, list.end());
+                ASSERT_EQ(out[static_cast<size_t>(y) * w + x], list[4])
+                    << sizeof(T) * 8 << "-bit " << w << "x" << h << " at " << x << "," << y;
+            }
+    };
+    for (const Case& c : cases)
+    {
+        check(uint16_t{}, c);
+        check(uint8_t{}, c);
+    }
+}
+
 TEST(ApplyEmboss, FlatImageGivesZero)
 {
     const std::vector<uint8_t> flat(16, 77);
