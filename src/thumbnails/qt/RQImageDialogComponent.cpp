@@ -1,6 +1,7 @@
 #include "thumbnails/qt/RQImageDialogComponent.h"
 
 #include <cctype>
+#include <list>
 
 #include "thumbnails/qt/FormImageDialog.h"
 
@@ -44,8 +45,91 @@ void TRQImageDialogComponent::SetVisibleRows(const std::vector<std::string>& row
     FDialog.VisibleRows = ThumbnailTypesFromNames(rows);
 }
 
+void TRQImageDialogComponent::BindPortEvents()
+{
+    // The program binds the port's events; each one that is bound answers the
+    // dialog's event of the same name (the parameter orders differ).
+    if (OnBeginOpen) {
+        FDialog.OnBeginOpen = [this](void* sender, int count) {
+            if (OnBeginOpen)
+                OnBeginOpen(sender, count);
+        };
+    }
+    if (OnEndOpen) {
+        FDialog.OnEndOpen = [this](void* sender) {
+            if (OnEndOpen)
+                OnEndOpen(sender);
+        };
+    }
+    if (OnSeriesOpen) {
+        FDialog.OnSeriesOpen = [this](void* sender, TPatientPtr patient, TSeriesPtr series, bool& ok) {
+            if (OnSeriesOpen)
+                OnSeriesOpen(sender, series, patient, ok);
+        };
+    }
+    if (OnGetTransferTarget) {
+        FDialog.OnGetTransferTarget = [this](void* sender, TPatientPtr& target, bool& ok) {
+            if (OnGetTransferTarget)
+                OnGetTransferTarget(sender, target, ok);
+        };
+    }
+    if (OnSeriesTransfer) {
+        FDialog.OnSeriesTransfer = [this](void* sender, TSeriesPtr series, TPatientPtr target, bool& ok) {
+            if (OnSeriesTransfer)
+                OnSeriesTransfer(sender, ok, target, series);
+        };
+    }
+    if (OnSeriesRestore) {
+        FDialog.OnSeriesRestore = [this](void* sender, TSeriesPtr series, bool& ok) {
+            if (OnSeriesRestore)
+                OnSeriesRestore(sender, ok, series);
+        };
+    }
+    if (OnSeriesDelete) {
+        FDialog.OnSeriesDelete = [this](void* sender, TSeriesPtr series, bool& ok) {
+            if (OnSeriesDelete)
+                OnSeriesDelete(sender, ok, series);
+        };
+    }
+    auto query = [](auto& port) {
+        return [&port](void* sender, TSeriesPtr series, bool& answer) {
+            if (port)
+                port(sender, series, answer);
+        };
+    };
+    if (OnSeriesArchivedQuery)
+        FDialog.OnSeriesArchivedQuery = query(OnSeriesArchivedQuery);
+    if (OnSeriesOpenQuery)
+        FDialog.OnSeriesOpenQuery = query(OnSeriesOpenQuery);
+    if (OnSeriesLock)
+        FDialog.OnSeriesLock = query(OnSeriesLock);
+    if (OnSeriesUnlock)
+        FDialog.OnSeriesUnlock = query(OnSeriesUnlock);
+    if (OnGetBelongsToVTStudy) {
+        FDialog.OnGetBelongsToVTStudy = [this](void* sender, TSeriesPtr series, TStringList& guids) {
+            if (OnGetBelongsToVTStudy)
+                OnGetBelongsToVTStudy(sender, series, &guids);
+        };
+    }
+    if (OnGetVTStudySeries) {
+        FDialog.OnGetVTStudySeries = [this](void* sender, const std::string& study, TStringList& guids) {
+            if (OnGetVTStudySeries)
+                OnGetVTStudySeries(sender, study, &guids);
+        };
+    }
+    if (OnGetSeriesList) {
+        FDialog.OnGetSeriesList = [this](void* sender, TPatientPtr patient, TStudyPtr study, TSeriesList& list) {
+            std::list<CSafePtr<CImageSeries>> found;
+            if (OnGetSeriesList)
+                OnGetSeriesList(sender, found, study, patient);
+            list.assign(found.begin(), found.end());
+        };
+    }
+}
+
 bool TRQImageDialogComponent::Execute(const CSafePtr<CPatient>& patient)
 {
+    BindPortEvents();
     if (!FDialog.OnError && OnError) {
         FDialog.OnError = [this](void*, TRQError& error) {
             if (OnError)

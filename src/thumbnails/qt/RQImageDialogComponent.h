@@ -24,6 +24,10 @@ public:
     // Shows the dialog for the patient, then releases it.
     bool Execute(const CSafePtr<CPatient>& patient) override;
 
+    // Binds the dialog's events to the port's events that are assigned
+    // (Execute does it first).
+    void BindPortEvents();
+
 private:
     TRQImageDialog FDialog;
 };

@@ -1,0 +1,242 @@
+// The thumbnail thread with recording fakes: the order of the hand-overs,
+// pause, stop, list changes while loading, the full-mouth reload and the
+// destruction during a hand-over. Every wait is driven by a condition with a
+// generous time-out, never by a measured time.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "thumbnails/ThumbUpdateThread.h"
+#include "thumbnails/ThumbnailFixtures.h"
+
+using namespace thumbtest;
+
+namespace {
+
+// A gate the fakes wait at while a test holds it closed.
+struct Gate {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Open = true;
+    int Waiting = 0;
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Open = false;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Open = true;
+        }
+        Changed.notify_all();
+    }
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        ++Waiting;
+        Changed.notify_all();
+        Changed.wait(lock, [this] { return Open; });
+        --Waiting;
+    }
+    bool HasWaiter()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return Waiting > 0;
+    }
+};
+
+struct Shared {
+    std::thread::id Main = std::this_thread::get_id();
+    std::atomic<int> BuiltOnMain{0};
+    std::atomic<int> Built{0};
+    std::atomic<int> TemplatesDropped{0};
+    Gate gate;
+};
+
+class FakeSeries : public CImageSeries {
+public:
+    FakeSeries(int id, Shared& shared) : CImageSeries(CGuid(GuidText(id))), S(shared) {}
+    CSafePtr<CImage> GetPreviewImage() override
+    {
+        if (std::this_thread::get_id() == S.Main)
+            ++S.BuiltOnMain;
+        S.gate.Pass();
+        ++S.Built;
+        return CSafePtr<CImage>(new CImage(4, 4, 8, 1, 1));
+    }
+    Shared& S;
+};
+
+class FakeFMS : public CFMSeries {
+public:
+    FakeFMS(int id, Shared& shared) : CFMSeries(CGuid(GuidText(id))), S(shared) {}
+    TImagePtr GetTemplateImage() override
+    {
+        if (std::this_thread::get_id() == S.Main)
+            ++S.BuiltOnMain;
+        S.gate.Pass();
+        ++S.Built;
+        return TImagePtr(new CImage(4, 4, 8, 1, 1));
+    }
+    void SetTemplateImage(const TImagePtr& image) override
+    {
+        if (!image.Get())
+            ++S.TemplatesDropped;
+    }
+    Shared& S;
+};
+
+struct Receiver : IRQThumbnailReceiver {
+    void ThumbnailLoaded(int type, const void* record, const CSafePtr<CImage>& image) override
+    {
+        Types.push_back(type);
+        Records.push_back(record);
+        EXPECT_TRUE(image.Get());
+    }
+    std::vector<int> Types;
+    std::vector<const void*> Records;
+};
+
+class ThreadTest : public ::testing::Test {
+protected:
+    TSeriesPtr Series(int id) { return TSeriesPtr(new FakeSeries(id, shared)); }
+    CSafePtr<CFMSeries> Fms(int id) { return CSafePtr<CFMSeries>(new FakeFMS(id, shared)); }
+
+    // Serves the invoker until the condition holds (or a generous time-out).
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            invoker.ProcessPending();
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Serves for a while without expecting anything more to happen.
+    void PumpIdle(TThumbUpdateThread& thread)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return thread.IsResting(); }));
+        for (int i = 0; i < 20; ++i) {
+            invoker.ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    Shared shared;
+    CQueuedMainThreadInvoker invoker;
+    Receiver receiver;
+};
+
+}  // namespace
+
+TEST_F(ThreadTest, DeliversListsInTypeOrderOffTheMainThread)
+{
+    TSeriesList panoramas = {Series(1), Series(2), Series(3)};
+    TFMSList fms = {Fms(4), Fms(5)};
+    TThumbUpdateThread thread(true, &receiver, panoramas, {}, {}, {}, {}, fms, {}, &invoker);
+    PumpIdle(thread);
+    EXPECT_TRUE(receiver.Types.empty());  // created resting
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 5; }));
+    EXPECT_EQ(receiver.Types, (std::vector<int>{0, 0, 0, 3, 3}));
+    EXPECT_EQ(receiver.Records[0], panoramas[0].Get());
+    EXPECT_EQ(receiver.Records[4], fms[1].Get());
+    EXPECT_EQ(shared.BuiltOnMain, 0);
+    ASSERT_TRUE(PumpUntil([&] { return thread.IsPaused() && thread.IsResting(); }));
+}
+
+TEST_F(ThreadTest, EmptyListsRestAndWakeToRestAgain)
+{
+    TThumbUpdateThread thread(true, &receiver, {}, {}, {}, {}, {}, {}, {}, &invoker);
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return thread.IsPaused() && thread.IsResting(); }));
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return thread.IsPaused() && thread.IsResting(); }));
+    EXPECT_TRUE(receiver.Types.empty());
+}
+
+TEST_F(ThreadTest, PauseWhileLoadingDeliversTheCurrentRecordOnly)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3)};
+    shared.gate.Close();
+    TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    ASSERT_TRUE(PumpUntil([&] { return shared.gate.HasWaiter(); }));
+    thread.Pause();
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 1; }));
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 1u);
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 3; }));
+    EXPECT_EQ(receiver.Records[2], intra[2].Get());
+}
+
+TEST_F(ThreadTest, StopWhilePausedEndsWithoutLoading)
+{
+    TSeriesList intra = {Series(1)};
+    {
+        TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+        PumpIdle(thread);
+        thread.Stop();
+    }
+    EXPECT_EQ(shared.Built, 0);
+    EXPECT_TRUE(receiver.Types.empty());
+}
+
+TEST_F(ThreadTest, SetListsKeepsLoadingRecordsWhoseThumbnailsHaveNotArrived)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3)};
+    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    shared.gate.Close();
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return shared.gate.HasWaiter(); }));
+    // Record 1 is loading; record 1 leaves the lists, 2 and 3 stay.
+    thread.SetLists({}, {}, {intra[1], intra[2]}, {}, {}, {}, {});
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 3; }));
+    EXPECT_EQ(receiver.Records[1], intra[1].Get());
+    EXPECT_EQ(receiver.Records[2], intra[2].Get());
+    // Everything that stays has arrived: nothing more comes.
+    thread.SetLists({}, {}, {intra[2]}, {}, {}, {}, {});
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 3u);
+    EXPECT_EQ(thread.PendingCount(), 0);
+}
+
+TEST_F(ThreadTest, ReloadDeliversOnlyTheFullMouthSeriesAgainFromTheFirst)
+{
+    TSeriesList intra = {Series(1)};
+    TFMSList fms = {Fms(4), Fms(5)};
+    TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, fms, {}, &invoker);
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 3; }));
+    thread.SetLists({}, {}, intra, {}, {}, fms, {});
+    thread.ReloadFMSThumbnails();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 5; }));
+    EXPECT_EQ(std::vector<int>(receiver.Types.begin() + 3, receiver.Types.end()), (std::vector<int>{3, 3}));
+    EXPECT_EQ(receiver.Records[3], fms[0].Get());
+    EXPECT_EQ(shared.TemplatesDropped, 2);
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 5u);
+}
+
+TEST_F(ThreadTest, DestroyingDuringAHandOverDropsItWithoutDeadlock)
+{
+    TSeriesList intra = {Series(1), Series(2)};
+    auto thread =
+        std::make_unique<TThumbUpdateThread>(false, &receiver, TSeriesList{}, TSeriesList{}, intra, TSeriesList{},
+                                             TSeriesList{}, TFMSList{}, TSeriesList{}, &invoker);
+    // The first hand-over is queued and its worker waits for the main thread.
+    ASSERT_TRUE(PumpUntil([&] { return shared.Built >= 1; }));
+    thread.reset();  // serves the queue while it waits: the hand-over is dropped
+    invoker.ProcessPending();
+    EXPECT_TRUE(receiver.Types.empty());
+}

@@ -1,0 +1,322 @@
+// The slot, the slot panel and the list view offscreen: what they paint,
+// their selection, groups, image hand-in, errors and row heights.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "image/Image.h"
+#include "support/qt/QtTestSupport.h"
+#include "thumbnails/qt/RQImageListView.h"
+#include "thumbnails/qt/RQImageSlot.h"
+#include "thumbnails/qt/RQImageSlotList.h"
+
+namespace {
+
+CSafePtr<CImage> GreyImage(unsigned w, unsigned h, unsigned value)
+{
+    CSafePtr<CImage> image(new CImage(w, h, 8, 1, 1));
+    image->Fill(value);
+    return image;
+}
+
+QImage Paint(QWidget& widget)
+{
+    widget.show();
+    QApplication::processEvents();
+    return qttest::GrabImage(&widget);
+}
+
+struct ErrorLog {
+    std::vector<std::string> Lines;
+    std::function<void(void*, TRQError&)> Handler()
+    {
+        return [this](void*, TRQError& e) {
+            Lines.push_back(e.ErrorMessage.Function + "|" + e.ErrorMessage.Message + "|" + e.ErrorMessage.Details +
+                            "|" + std::to_string(e.ErrorMessage.Type) + (e.ErrorMessage.Silent ? "|silent" : ""));
+        };
+    }
+};
+
+}  // namespace
+
+TEST(ImageSlot, PaintsBorderEmptyColourCrossAndMessage)
+{
+    qttest::EnsureQtApplication();
+    QWidget parent;
+    TRQImageSlot slot(&parent, rqscmGrayscale);
+    slot.PlaceSlot(0, 0, 104);
+    slot.SetImageWidth(100);
+    slot.SetImageHeight(100);
+    slot.SetBorderColor(0x000000FF);     // red border
+    slot.SetEmptySlotColor(0x0000FF00);  // lime while empty
+    parent.show();
+    QImage shot = Paint(slot);
+    ASSERT_EQ(slot.width(), 104);
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, {0, 0}), QColor(255, 0, 0)));
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, {1, 50}), QColor(255, 0, 0)));
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, {50, 50}), QColor(0, 255, 0)));
+    EXPECT_TRUE(slot.IsEmpty());
+
+    slot.SetMarkerColor(0x00FF0000);  // blue cross
+    slot.SetShowMarker(true);
+    shot = Paint(slot);
+    // the cross lies in the image's top-right corner
+    EXPECT_GT(qttest::CountPixels(shot, QRect(90, 2, 12, 12), QColor(0, 0, 255)), 8);
+    EXPECT_EQ(qttest::CountPixels(shot, QRect(2, 60, 40, 40), QColor(0, 0, 255)), 0);
+
+    slot.SetMessage("Loading");
+    const int redraws = slot.DrawingLayerRedraws();
+    slot.SetMessage("Loading");
+    EXPECT_EQ(slot.DrawingLayerRedraws(), redraws);
+    shot = Paint(slot);
+    EXPECT_GT(qttest::CountPixels(shot, QRect(2, 30, 100, 44), QColor(255, 0, 0), 60), 10);
+    slot.SetMessage("");
+    shot = Paint(slot);
+    EXPECT_EQ(qttest::CountPixels(shot, QRect(2, 30, 100, 44), QColor(255, 0, 0), 60), 0);
+    qttest::SaveScreenshot(&slot, "thumbnails_slot");
+}
+
+TEST(ImageSlot, ImageSetsAspectAndAnEmptiedColourSlotShowsTheEmptyColour)
+{
+    qttest::EnsureQtApplication();
+    QWidget parent;
+    TRQImageSlot slot(&parent, rqscmColor);
+    slot.SetEmptySlotColor(0x0000FF00);
+    slot.PlaceSlot(0, 0, 54);
+    parent.show();
+    slot.SetImage(GreyImage(200, 50, 200));
+    EXPECT_FALSE(slot.IsEmpty());
+    EXPECT_EQ(slot.GetImageWidth(), 200);
+    EXPECT_EQ(slot.Layout().ImageWidth, 66);
+    EXPECT_EQ(slot.Layout().ImageTop, 19);
+    QImage shot = Paint(slot);
+    EXPECT_FALSE(qttest::SameColor(qttest::ColorAt(shot, {30, 27}), QColor(0, 255, 0), 10));
+    slot.SetImage(CSafePtr<CImage>());
+    EXPECT_TRUE(slot.IsEmpty());
+    shot = Paint(slot);
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, {30, 27}), QColor(0, 255, 0)));
+    // writing a size drops the image
+    slot.SetImage(GreyImage(20, 20, 90));
+    slot.SetImageWidth(20);
+    EXPECT_TRUE(slot.IsEmpty());
+}
+
+TEST(ImageSlot, ColourModeSwitchKeepsThePicture)
+{
+    qttest::EnsureQtApplication();
+    QWidget parent;
+    TRQImageSlot slot(&parent, rqscmColor);
+    slot.PlaceSlot(0, 0, 54);
+    parent.show();
+    slot.SetImage(GreyImage(50, 50, 250));
+    slot.SetColorMode(rqscmGrayscale);
+    EXPECT_EQ(slot.GetColorMode(), rqscmGrayscale);
+    QImage shot = Paint(slot);
+    EXPECT_GT(qGray(qttest::ColorAt(shot, {25, 25}).rgb()), 200);
+    slot.SetColorMode(rqscmColor);
+    shot = Paint(slot);
+    EXPECT_GT(qGray(qttest::ColorAt(shot, {25, 25}).rgb()), 200);
+}
+
+TEST(ImageSlot, HintShowsTheShortPartAndTextOnTheRightWidensTheSlot)
+{
+    qttest::EnsureQtApplication();
+    QWidget parent;
+    TRQImageSlot slot(&parent, rqscmColor);
+    slot.SetInfoLocation(rqilRight);
+    slot.PlaceSlot(0, 0, 54);
+    slot.SetHintText("short|long");
+    EXPECT_EQ(slot.toolTip(), "short");
+    slot.SetHintText("");
+    EXPECT_TRUE(slot.toolTip().isEmpty());
+    const int narrow = slot.width();
+    slot.SetInfoText("a much longer line of text");
+    EXPECT_GT(slot.width(), narrow);
+}
+
+TEST(ImageSlotList, FirstEmptySlotIndexWriteBackAndNoEmptySlot)
+{
+    qttest::EnsureQtApplication();
+    ErrorLog log;
+    TRQImageSlotList panel;
+    panel.resize(300, 80);
+    panel.SetOnError(log.Handler());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel.AddSlot(40, 30), i);
+    int index = 1;
+    EXPECT_TRUE(panel.SetImage(index, GreyImage(40, 30, 10)));
+    index = -1;
+    EXPECT_TRUE(panel.SetImage(index, GreyImage(40, 30, 10)));
+    EXPECT_EQ(index, 0);
+    index = -1;
+    EXPECT_TRUE(panel.SetImage(index, GreyImage(40, 30, 10)));
+    EXPECT_EQ(index, 2);
+    index = -1;
+    EXPECT_FALSE(panel.SetImage(index, GreyImage(40, 30, 10)));
+    EXPECT_EQ(index, -1);
+    index = 1;
+    EXPECT_TRUE(panel.SetImage(index, CSafePtr<CImage>()));  // empties slot 1
+    index = -1;
+    EXPECT_TRUE(panel.SetImage(index, GreyImage(40, 30, 10)));
+    EXPECT_EQ(index, 1);
+    index = 3;
+    EXPECT_FALSE(panel.SetImage(index, GreyImage(40, 30, 10)));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"SetImage|No empty slots available.|slotcount=3|1|silent",
+                                                   "SetImage|Illegal slot index.|slotindex=3|2"}));
+}
+
+TEST(ImageSlotList, ErrorTableOfBadIndexesAndEqualColours)
+{
+    qttest::EnsureQtApplication();
+    ErrorLog log;
+    TRQImageSlotList panel;
+    panel.SetOnError(log.Handler());
+    panel.AddSlot(10, 10);
+    EXPECT_FALSE(panel.GetSelected(5));
+    panel.SetMarked(-1, true);
+    EXPECT_FALSE(panel.DeleteSlot(9));
+    panel.SetSelectedBorderColor(panel.GetUnselectedBorderColor());
+    EXPECT_EQ(panel.GetSelectedBorderColor(), 0x00FF0000u);
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{
+                             "GetSelected|Illegal slot index.|index=5|2", "SetMarked|Illegal slot index.|index=-1|2",
+                             "DeleteSlot|Illegal slot index.|slotindex=9|2",
+                             "SetSelectedBorderColor|Colors for selected and unselected slots cannot be same.|value="
+                             "0xFF00000F|2"}));
+}
+
+TEST(ImageSlotList, SelectionByClicksColoursAndGroups)
+{
+    qttest::EnsureQtApplication();
+    TRQImageSlotList panel;
+    panel.resize(400, 80);
+    for (int i = 0; i < 3; ++i)
+        panel.AddSlot(40, 30);
+    panel.MultipleSelection = false;
+    panel.SlotClick(panel.Slot(0));
+    panel.SlotClick(panel.Slot(1));
+    EXPECT_FALSE(panel.GetSelected(0));
+    EXPECT_TRUE(panel.GetSelected(1));
+    panel.SlotClick(panel.Slot(1));
+    EXPECT_FALSE(panel.GetSelected(1));
+    // a handler may stop the toggle
+    panel.OnSlotClick = [](TRQImageSlotList*, int, bool& toggle) { toggle = false; };
+    panel.SlotClick(panel.Slot(2));
+    EXPECT_FALSE(panel.GetSelected(2));
+    int doubled = -1;
+    panel.OnSlotDblClick = [&](TRQImageSlotList*, int index) { doubled = index; };
+    panel.SlotDblClick(panel.Slot(2));
+    EXPECT_TRUE(panel.GetSelected(2));
+    EXPECT_EQ(doubled, 2);
+    // the selection survives a colour change
+    panel.SetSelectedBorderColor(0x0000FFFF);
+    EXPECT_TRUE(panel.GetSelected(2));
+    EXPECT_FALSE(panel.GetSelected(0));
+    TRQImageSlotList groups;
+    groups.resize(300, 80);
+    EXPECT_EQ(groups.BeginSlotGroup(), 0);
+    for (int i = 0; i < 3; ++i)
+        groups.AddSlot(10, 10);
+    EXPECT_EQ(groups.EndSlotGroup(), 2);
+    EXPECT_EQ(groups.BeginSlotGroup(), 3);
+    EXPECT_EQ(groups.BeginSlotGroup(), -1);
+    groups.Clear();
+    EXPECT_EQ(groups.BeginSlotGroup(), 0);
+}
+
+TEST(ImageSlotList, GroupFrameIsLimeAndGroupedSlotsAreShorter)
+{
+    qttest::EnsureQtApplication();
+    TRQImageSlotList panel;
+    panel.SetShowTitle(false);
+    panel.resize(300, 80);
+    panel.AddSlot(40, 40);
+    panel.BeginSlotGroup();
+    panel.AddSlot(40, 40);
+    panel.AddSlot(40, 40);
+    panel.EndSlotGroup();
+    EXPECT_EQ(panel.Slot(0)->height(), 80);
+    EXPECT_EQ(panel.Slot(1)->height(), 72);
+    const QImage shot = Paint(panel);
+    EXPECT_GT(qttest::CountPixels(shot, QRect(panel.Slot(1)->x() - 2, 0, 2, 80), QColor(0, 255, 0)), 40);
+    qttest::SaveScreenshot(&panel, "thumbnails_slot_panel");
+    TRQImageSlotList empty;
+    empty.SetShowTitle(false);
+    EXPECT_EQ(empty.ContentWidth(), 10);
+}
+
+TEST(ImageListView, ListCountBoundsRowsSplittersAndTitles)
+{
+    qttest::EnsureQtApplication();
+    ErrorLog log;
+    TRQImageListView view;
+    view.SetOnError(log.Handler());
+    view.SetListCount(0);
+    view.SetListCount(21);
+    EXPECT_EQ(view.GetListCount(), 5);
+    view.SetListCount(3);
+    EXPECT_EQ(view.SplitterCount(), 2);
+    ASSERT_EQ(view.SplitFractions().size(), 2u);
+    EXPECT_DOUBLE_EQ(view.SplitFractions()[0], 1.0 / 3);
+    EXPECT_DOUBLE_EQ(view.SplitFractions()[1], 2.0 / 3);
+    EXPECT_EQ(view.minimumHeight(), 4 * TRQImageListView::kVerticalEdge + 150);
+    EXPECT_EQ(view.GetSlotCount(7), -1);
+    EXPECT_FALSE(view.GetSelected(7, 0));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"SetListCount|Illegal list count.|value=0|2",
+                                                   "SetListCount|Illegal list count.|value=21|2",
+                                                   "GetSlotCount|Illegal list index.|index=7|2",
+                                                   "GetSelected|Illegal list index.|listIndex=7|2"}));
+}
+
+TEST(ImageListView, RowHeightsEqualiseSetAndKeepTheirMinimum)
+{
+    qttest::EnsureQtApplication();
+    TRQImageListView view;
+    view.resize(300, 400);
+    view.show();
+    QApplication::processEvents();
+    view.EqualizeRowHeights();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view.GetRowHeight(i), 77) << i;
+    view.SetRowHeight(0, 120);
+    EXPECT_EQ(view.GetRowHeight(0), 120);
+    const double fraction = view.SplitFractions()[0];
+    view.SetRowHeight(4, 10);  // the last row fills: only the fractions are recomputed
+    EXPECT_DOUBLE_EQ(view.SplitFractions()[0], fraction);
+    view.resize(300, 200);
+    QApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GE(view.GetRowHeight(i), 50) << i;
+    view.MoveSplitter(0, 0);  // dragged to the top: the row keeps 50
+    EXPECT_EQ(view.GetRowHeight(0), 50);
+}
+
+TEST(ImageListView, ClicksReportTheComingStateAndWideRowsScroll)
+{
+    qttest::EnsureQtApplication();
+    TRQImageListView view;
+    view.resize(200, 300);
+    view.SetListCount(2);
+    view.show();
+    std::vector<bool> states;
+    view.OnSlotClick = [&](TRQImageListView*, int list, int slot, bool selected) {
+        EXPECT_EQ(list, 1);
+        EXPECT_EQ(slot, 0);
+        states.push_back(selected);
+    };
+    view.AddSlot(1, 40, 30);
+    view.Row(1)->SlotClick(view.Row(1)->Slot(0));
+    view.Row(1)->SlotClick(view.Row(1)->Slot(0));
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    for (int i = 0; i < 12; ++i)
+        view.AddSlot(0, 100, 40);
+    QApplication::processEvents();
+    EXPECT_GT(view.InnerPanel()->width(), view.ScrollArea()->viewport()->width());
+    const int titleX = view.TitleLabel(0)->x();
+    view.ScrollArea()->horizontalScrollBar()->setValue(100);
+    QApplication::processEvents();
+    EXPECT_EQ(view.TitleLabel(0)->x(), titleX);
+}
