@@ -215,6 +215,21 @@ public:
         count = CleanCount;
         return Record("CleanUpPatients", CleanAnswer);
     }
+    bool GetPatientDefaultStudy(CSafePtr<CStudy>& study, CSafePtr<CPatient> patient) override
+    {
+        if (!DefaultStudy.Get()) {
+            return TRQLiteDatabase::GetPatientDefaultStudy(study, patient);
+        }
+        study = DefaultStudy;
+        return true;
+    }
+    bool TransferSeries(CSafePtr<CImageSeries> series, CSafePtr<CStudy> study) override
+    {
+        Calls.push_back("TransferSeries");
+        series->SetInfoValue("study_guid", study->GetGuid().GetString());
+        return true;
+    }
+    CSafePtr<CStudy> DefaultStudy;
     int CleanCount = 3;
     bool CleanAnswer = true;
     bool Record(const std::string& call, bool answer)

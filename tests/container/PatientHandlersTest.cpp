@@ -128,7 +128,7 @@ TEST(PatientListHandlers, CloseQueryFollowsTheFormsAndClosingUnlocks)
     canClose = true;
     f.patientList->OnPatientCloseQuery(f.patientList, patient, canClose);
     EXPECT_TRUE(canClose);
-    EXPECT_TRUE(form.Closed);
+    EXPECT_TRUE(form.Closed) << ::testing::PrintToString(form.Log);
 
     f.patientList->OnPatientClosing(f.patientList, patient);
     EXPECT_EQ(f.database->Calls, std::vector<std::string>({"UnlockPatient"}));
