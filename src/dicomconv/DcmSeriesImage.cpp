@@ -266,8 +266,9 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
 
     double spacingWidth = 0;
     double spacingHeight = 0;
-    const bool hasSpacing = ReadSpacing(pixelSpacing, spacingWidth, spacingHeight) ||
-                            ReadSpacing(imagerSpacing, spacingWidth, spacingHeight);
+    // Both spacings hold the distance between rows (the pixel height) first.
+    const bool hasSpacing = ReadSpacing(pixelSpacing, spacingHeight, spacingWidth) ||
+                            ReadSpacing(imagerSpacing, spacingHeight, spacingWidth);
     if (hasSpacing) {
         // A calibration the image already holds is never overwritten.
         const tXmlTreeNodePtr calibration = imageXml->GetChild("calibration");

@@ -6,7 +6,6 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
-#include "settings/DateTimeConv.h"
 
 namespace {
 
@@ -245,37 +244,13 @@ struct TSeriesKey {
 TSeriesKey SeriesKey(const TDirItem& series)
 {
     TSeriesKey key;
-    TDcmXmlInfo info(series.Xml);
-    auto firstValue = [&info](std::initializer_list<TDicomTag> tags) {
-        for (TDicomTag tag : tags) {
-            std::string value = Trim(info.GetTagValue(tag));
-            if (!value.empty())
-                return value;
-        }
-        return std::string();
-    };
-    std::string date = firstValue(
-        {TDicomTag(0x0008, 0x0021), TDicomTag(0x0008, 0x0020), TDicomTag(0x0008, 0x0023), TDicomTag(0x0008, 0x0022)});
-    std::string time = firstValue(
-        {TDicomTag(0x0008, 0x0031), TDicomTag(0x0008, 0x0030), TDicomTag(0x0008, 0x0033), TDicomTag(0x0008, 0x0032)});
-    if (!date.empty() && !DicomDateToIsoText(date, key.date))
-        key.date.clear();
-    if (!time.empty() && !DicomTimeToIsoText(time, key.time))
-        key.time.clear();
+    TDcmDataUtils::GetDicomSeriesSortKey(series.Xml, key.date, key.time);
     return key;
 }
 
 bool GoesBefore(const TSeriesKey& a, const TSeriesKey& b)
 {
-    if (!a.date.empty() && b.date.empty())
-        return true;
-    if (a.date.empty() || b.date.empty())
-        return false;
-    if (a.date != b.date)
-        return a.date > b.date;
-    if (!a.time.empty() && b.time.empty())
-        return true;
-    return !a.time.empty() && !b.time.empty() && a.time > b.time;
+    return TDcmDataUtils::IsSeriesKeyNewer(a.date, a.time, b.date, b.time);
 }
 
 }  // namespace
@@ -330,38 +305,6 @@ void AddStudySeriesToList(const TDirItem& study, TDirItemList& list)
 
 std::string RemoveInactiveRecords(const std::string& xml)
 {
-    CSafePtr<TDcmXmlInfo> info(new TDcmXmlInfo(xml));
-    if (!info->OpenSequence(false, kDirectoryRecordSequence))
-        return xml;
-    // Level of the removed record: records below it (by document order) go
-    // with it until a record of its level or above comes.
-    auto levelOf = [](const std::string& type) {
-        if (type == "PATIENT")
-            return 0;
-        if (type == "STUDY")
-            return 1;
-        if (type == "SERIES")
-            return 2;
-        if (type == "IMAGE")
-            return 3;
-        return 4;
-    };
-    int removingBelow = -1;
-    bool changed = false;
-    for (bool first = true; info->OpenNextItem(!first);) {
-        const int level = levelOf(Trim(info->GetTagValue(kDirectoryRecordType)));
-        const bool inUse = TDcmDataUtils::IsDicomDirRecordInUse(info);
-        if (removingBelow >= 0 && level <= removingBelow)
-            removingBelow = -1;
-        bool remove = removingBelow >= 0 || !inUse;
-        if (!inUse && removingBelow < 0 && level < 4)
-            removingBelow = level;
-        info->CloseItem();
-        if (remove) {
-            info->DeleteItem(false);
-            changed = true;
-        }
-        first = false;
-    }
-    return changed ? info->GetXml() : xml;
+    std::string result;
+    return TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, result) ? result : xml;
 }

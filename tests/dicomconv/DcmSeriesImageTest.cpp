@@ -154,8 +154,9 @@ TEST_F(DcmImageTest, ImagerPixelSpacingWhenPixelSpacingIsIncomplete)
     dataSet.SetTagValue("0.1\\0.2", kImagerPixelSpacing);
     dataSet.SetTagValue("0.5", kSliceThickness);
     const CSafePtr<CXmlTreeNode> node = Convert(dataSet);
-    EXPECT_EQ(Field(node, "calibration", "pixel_width"), "0.1");
-    EXPECT_EQ(Field(node, "calibration", "pixel_height"), "0.2");
+    // Row spacing (the pixel height) first.
+    EXPECT_EQ(Field(node, "calibration", "pixel_width"), "0.2");
+    EXPECT_EQ(Field(node, "calibration", "pixel_height"), "0.1");
     EXPECT_EQ(Field(node, "calibration", "pixel_depth"), "0.5");
 }
 
@@ -166,8 +167,8 @@ TEST_F(DcmImageTest, PixelSpacingFirstAndAnExistingCalibrationIsKept)
     dataSet.SetTagValue("0.1\\0.2", kImagerPixelSpacing);
     dataSet.SetTagValue("2", kSliceThickness);
     const CSafePtr<CXmlTreeNode> fresh = Convert(dataSet);
-    EXPECT_EQ(Field(fresh, "calibration", "pixel_width"), "0.25");
-    EXPECT_EQ(Field(fresh, "calibration", "pixel_height"), "0.125");
+    EXPECT_EQ(Field(fresh, "calibration", "pixel_width"), "0.125");
+    EXPECT_EQ(Field(fresh, "calibration", "pixel_height"), "0.25");
 
     const CSafePtr<CXmlTreeNode> calibrated =
         Convert(dataSet, "<image><calibration><Attribute name=\"pixel_width\">0.07</Attribute>"
