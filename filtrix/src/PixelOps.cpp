@@ -1,5 +1,9 @@
 // Simple pixel operations: averages, zoom into 16-bit, rotation, region copy.
 #include <cstring>
+#include <type_traits>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "PixelKinds.h"
 #include "Rows.h"
@@ -70,6 +74,42 @@ void BlendColumns(const typename K::Pixel* row, size_t below, const int32_t* col
     }
 }
 
+#if defined(__x86_64__)
+// The columns between source pixels of a 16-bit row on a source row:
+// out[xs[k]] = row[c[k]] x u[k] + row[c[k] + 1] x t[k], clamped to 0 .. top
+// and truncated, four columns at a time. Each 32-bit gather fetches a pixel
+// and its right-hand neighbour together; the products and the sum are the
+// same double operations as one column at a time. Returns the columns done.
+__attribute__((target("avx2"))) size_t BlendBetween16Avx2(const uint16_t* row, const int32_t* c, const double* u,
+                                                           const double* t, const int32_t* xs, size_t n, uint16_t* out,
+                                                           double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+        const __m128i pairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(row), index, 2);
+        const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(pairs, low));
+        const __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(pairs, 16));
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(u + k)), _mm256_mul_pd(b, _mm256_loadu_pd(t + k)));
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+        alignas(16) int32_t result[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(result), _mm256_cvttpd_epi32(clamped));
+        for (int i = 0; i < 4; ++i)
+            out[xs[k + i]] = static_cast<uint16_t>(result[i]);
+    }
+    return k;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // True when columns[x] is 2 x for every x (those marked in skip aside) and
 // 2 x stays inside a row of sourceWidth.
 inline bool EverySecondColumn(const std::vector<int32_t>& columns, const std::vector<int32_t>& skip, int32_t sourceWidth)
@@ -128,6 +168,18 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         for (int32_t x = 0; x < interpolateEnd; ++x)
             if (tx[x] != 0.0)
                 between.push_back(x);
+        // Their floor columns and weights side by side, for the 16-bit rows.
+        std::vector<int32_t> betweenColumn(between.size());
+        std::vector<double> betweenLeft(between.size()), betweenRight(between.size());
+        for (size_t k = 0; k < between.size(); ++k)
+        {
+            betweenColumn[k] = ix[between[k]];
+            betweenRight[k] = tx[between[k]];
+            betweenLeft[k] = 1.0 - tx[between[k]];
+        }
+#if defined(__x86_64__)
+        const bool gather = std::is_same_v<K, Kind16> && HasAvx2();
+#endif
         // The whole-row passes below are overwritten in the between columns,
         // so only the others need to follow the stride.
         const bool copyEverySecond = EverySecondColumn(ix, between, sw);
@@ -163,12 +215,22 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond && !lastRow, out, dw);
                     // uy = 1 and ty = 0, so the lower terms add exactly +0.
                     if (!lastRow)
-                        for (int32_t x : between)
+                    {
+                        size_t k = 0;
+#if defined(__x86_64__)
+                        if constexpr (std::is_same_v<K, Kind16>)
+                            if (gather)
+                                k = BlendBetween16Avx2(source + r0, betweenColumn.data(), betweenLeft.data(),
+                                                       betweenRight.data(), between.data(), between.size(), out, top);
+#endif
+                        for (; k < between.size(); ++k)
                         {
+                            const int32_t x = between[k];
                             const size_t c = r0 + ix[x];
                             const double t = tx[x];
                             out[x] = clampOut(K::Mean(source, c) * (1.0 - t) + K::Mean(source, c + 1) * t);
                         }
+                    }
                     continue;
                 }
                 // On a source column t = 0 and u = 1: the right-hand terms
