@@ -91,7 +91,15 @@ unsigned char TDcmDataUtils::PatientIdSourceFromText(const std::string& text)
 bool TDcmDataUtils::SetAnonymizeTags(const std::string& xml)
 {
     CSafePtr<CXmlTreeNode> list(new CXmlTreeNode(kAnonymizeTagsName));
-    list->ParseXml(xml);
+    const bool parsed = list->ParseXml(xml);
+    // An empty or unreadable list would leave every listed attribute in an
+    // anonymised export: the built-in list stays in force instead.
+    if (!parsed || list->GetChild("anonymize_tag").Get() == nullptr) {
+        CSafePtr<CXmlTreeNode> builtIn(new CXmlTreeNode(kAnonymizeTagsName));
+        builtIn->ParseXml(kDefaultAnonymizeTagsXml);
+        FAnonymizeTags = builtIn;
+        return false;
+    }
     if (!SameTextIgnoringCase(list->GetName(), kAnonymizeTagsName))
         return false;
     FAnonymizeTags = list;

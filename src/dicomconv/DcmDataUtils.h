@@ -67,8 +67,9 @@ public:
 
     // ---- Anonymisation ----
     // Takes the anonymize_tags list text; false (the current list stays) when
-    // the text parses to an element of another name. A text that does not
-    // parse at all is taken as an empty list.
+    // the text parses to an element of another name. An empty text, a list
+    // without entries or a text that does not parse puts the built-in list in
+    // force and answers false.
     bool SetAnonymizeTags(const std::string& xml);
     // The list in force (root "anonymize_tags").
     const CSafePtr<CXmlTreeNode>& GetAnonymizeTags() const { return FAnonymizeTags; }

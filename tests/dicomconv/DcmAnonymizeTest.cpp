@@ -151,15 +151,19 @@ TEST_F(DcmAnonymizeTest, ListEntriesForIdentifyingTagsBadTagsAndRepeats)
     EXPECT_EQ(Stored(*info, kComments), "Allergic");
 }
 
-TEST_F(DcmAnonymizeTest, EmptyListChangesOnlyTheIdentifyingTags)
+TEST_F(DcmAnonymizeTest, EmptyOrUnreadableListKeepsTheBuiltInOne)
 {
-    ASSERT_TRUE(utils.SetAnonymizeTags("<anonymize_tags></anonymize_tags>"));
-    CSafePtr<TDcmXmlInfo> info = PatientDataSet();
-    utils.AnonymizeDicomData(info, true);
-    EXPECT_EQ(Stored(*info, kPatientName), "Doe^John^Q^Dr^Jr");
-    EXPECT_EQ(Stored(*info, kBirthDate), "19800131");
-    EXPECT_TRUE(IsStamp(Stored(*info, kPatientId)));
-    EXPECT_NE(Stored(*info, kStudyUid), "1.2.3.4");
+    for (const char* text : {"<anonymize_tags></anonymize_tags>", "", "not xml <"}) {
+        ASSERT_TRUE(utils.SetAnonymizeTags(
+            "<anonymize_tags><anonymize_tag group=\"0x0010\" element=\"0x4000\">X</anonymize_tag></anonymize_tags>"));
+        EXPECT_FALSE(utils.SetAnonymizeTags(text)) << text;
+        EXPECT_EQ(utils.GetAnonymizeTags()->GetChildCount(), 8u) << text;
+        CSafePtr<TDcmXmlInfo> info = PatientDataSet();
+        utils.AnonymizeDicomData(info, true);
+        EXPECT_NE(Stored(*info, kPatientName), "Doe^John^Q^Dr^Jr") << text;
+        EXPECT_TRUE(IsStamp(Stored(*info, kPatientId)));
+        EXPECT_NE(Stored(*info, kStudyUid), "1.2.3.4");
+    }
 }
 
 TEST_F(DcmAnonymizeTest, SameTextUnderTwoIdentifyingTagsGetsTheFirstReplacement)
@@ -187,9 +191,9 @@ TEST_F(DcmAnonymizeTest, SetAnonymizeTagsAcceptsAnyCaseRootAndRefusesOthers)
     ASSERT_TRUE(utils.GetAnonymizeTags().IsValid());
     EXPECT_EQ(utils.GetAnonymizeTags()->GetName(), "Anonymize_Tags");
 
-    // A text that is no XML at all is an empty list.
-    EXPECT_TRUE(utils.SetAnonymizeTags("not xml"));
-    EXPECT_EQ(utils.GetAnonymizeTags()->GetChildCount(), 0u);
+    // A text that is no XML at all leaves the built-in list in force.
+    EXPECT_FALSE(utils.SetAnonymizeTags("not xml"));
+    EXPECT_EQ(utils.GetAnonymizeTags()->GetChildCount(), 8u);
 }
 
 TEST_F(DcmAnonymizeTest, BuiltInListIsInForceAfterConstruction)
