@@ -5,6 +5,12 @@
 #ifdef QL_APP_WITH_THUMBNAILS
 #include "thumbnails/qt/RQImageDialogComponent.h"
 #endif
+#ifdef QL_APP_WITH_PATIENTS
+#include "patients/qt/ViewerPatients.h"
+#endif
+#ifdef QL_APP_WITH_OPTIONS
+#include "options/qt/OptionsComponentFactory.h"
+#endif
 
 void FillViewerCreators(TRQComponentCreators& creators)
 {
@@ -12,9 +18,25 @@ void FillViewerCreators(TRQComponentCreators& creators)
     // container unless one is set here; the other components join as their
     // folders provide them.
     (void)creators;
+#ifdef QL_APP_WITH_PATIENTS
+    creators.PatientList = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientList> {
+        InstallPatientErrorDialog();
+        return MakeViewerPatientList(keys.Path);
+    };
+    creators.PatientSearch = [](TRQComponentContainer&,
+                                const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientSearch> {
+        return MakeViewerPatientSearch(keys.Path, "Dictionary1");
+    };
+#endif
 #ifdef QL_APP_WITH_THUMBNAILS
     creators.ImageDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQImageDialog> {
         return std::make_unique<TRQImageDialogComponent>(keys.Path);
+    };
+#endif
+#ifdef QL_APP_WITH_OPTIONS
+    creators.OptionsDialog = [](TRQComponentContainer&,
+                                const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
+        return CreateOptionsComponent(keys.Path);
     };
 #endif
 }
