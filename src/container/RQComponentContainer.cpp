@@ -318,6 +318,17 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
             Database->ReleaseImages(series);
         }
     };
+    FormManager->OnGetAutoOperation = [this](int modality, int index, unsigned char& operation, bool& handled) {
+        RQFormManagerGetAutoOperation(modality, index, operation, handled);
+    };
+    FormManager->OnApplyImageDefaults = [this](IRQDocumentForm*, IRQImageDefaultsView* view) {
+        RQFormManagerApplyImageDefaults(view);
+    };
+    FormManager->OnGetImageDisplayDefaults = [this](IRQDocumentForm*, bool initializing,
+                                                    const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image,
+                                                    TRQImageDisplayDefaults& defaults) {
+        defaults = RQFormManagerGetImageDisplayDefaults(initializing, series, image);
+    };
     FormManager->OnLockFMS = [this](bool& result, const CSafePtr<CFMSeries>& series) {
         result = Database && Database->LockFMS(series);
     };

@@ -173,6 +173,17 @@ public:
     void UpdateCaptureStatus();
     void ApplyImageDialogRows(const std::string& optionRows);
 
+    // Answers to the form manager: the automatic operations of the options
+    // for a device model; whether an image ignores a border of its pixels
+    // (style 0 never, 1 automatic, 2 always; source the series' capture
+    // source); the default display of an image.
+    void RQFormManagerGetAutoOperation(int modality, int index, unsigned char& operation, bool& handled) const;
+    static bool ShouldIgnoreImageBorder(const CSafePtr<CImage>& image, int source, int style, int borderWidth);
+    void RQFormManagerApplyImageDefaults(IRQImageDefaultsView* view) const;
+    TRQImageDisplayDefaults RQFormManagerGetImageDisplayDefaults(bool initializing,
+                                                                 const CSafePtr<CImageSeries>& series,
+                                                                 const CSafePtr<CImage>& image) const;
+
     // Records a captured or imported image in the database's event log; kind
     // is the capture source the image's series was received from.
     void WriteImageEventLog(int kind, const CSafePtr<CPatient>& patient, const CSafePtr<CImage>& image);

@@ -52,6 +52,32 @@ struct TRQPoint3D {
     bool operator==(const TRQPoint3D&) const = default;
 };
 
+// The default display of an image: base operation (0 linear, 1 log, 2
+// equalisation), windowing priority, brightness, contrast, squeeze, gamma and
+// whether the quality-assurance windowing applies.
+struct TRQImageDisplayDefaults {
+    int BaseOp = 0;
+    int WindowingPriority = 1;
+    int Brightness = 50;
+    int Contrast = 0;
+    double Squeeze = 0.0;
+    double Gamma = 1.0;
+    bool UseQAWindowing = false;
+    bool operator==(const TRQImageDisplayDefaults&) const = default;
+};
+
+// An image view whose image defaults are being applied: whether a grey
+// image may ignore a border of its pixels in its statistics.
+class IRQImageDefaultsView {
+public:
+    virtual ~IRQImageDefaultsView() = default;
+    virtual bool ShowsGrayscale() const = 0;
+    virtual CSafePtr<CImage> GetImage() const = 0;
+    virtual CSafePtr<CImageSeries> GetSeries() const = 0;
+    virtual void SetBadPixelCorrectionWidth(int width) = 0;
+    virtual void SetBadPixelCorrection(bool value) = 0;
+};
+
 // An image view that another form shows, from which a new form is made (an
 // image of a full-mouth-series slot opened in a form of its own).
 class IRQImageViewSource {

@@ -312,3 +312,19 @@ void TRQFormManager::FormUpdateStatusView(IRQDocumentForm* sender)
         OnUpdateStatusView();
     }
 }
+
+void TRQFormManager::FormApplyImageDefaults(IRQDocumentForm* sender, IRQImageDefaultsView* view)
+{
+    if (OnApplyImageDefaults) {
+        OnApplyImageDefaults(sender, view);
+    }
+}
+
+void TRQFormManager::FormGetImageDisplayDefaults(IRQDocumentForm* sender, bool initializing,
+                                                 const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image,
+                                                 TRQImageDisplayDefaults& defaults)
+{
+    if (OnGetImageDisplayDefaults) {
+        OnGetImageDisplayDefaults(sender, initializing, series, image, defaults);
+    }
+}

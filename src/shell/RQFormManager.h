@@ -216,6 +216,13 @@ public:
                                   std::string& displayName) const;
     void FormImagesStored(IRQDocumentForm* sender, const CSafePtr<CImageSeries>& series);
     void FormUpdateStatusView(IRQDocumentForm* sender);
+    void FormApplyImageDefaults(IRQDocumentForm* sender, IRQImageDefaultsView* view);
+    void FormGetImageDisplayDefaults(IRQDocumentForm* sender, bool initializing, const CSafePtr<CImageSeries>& series,
+                                     const CSafePtr<CImage>& image, TRQImageDisplayDefaults& defaults);
+    std::function<void(IRQDocumentForm* form, IRQImageDefaultsView* view)> OnApplyImageDefaults;
+    std::function<void(IRQDocumentForm* form, bool initializing, const CSafePtr<CImageSeries>& series,
+                       const CSafePtr<CImage>& image, TRQImageDisplayDefaults& defaults)>
+        OnGetImageDisplayDefaults;
 
     std::function<void(IRQDocumentForm* sender)> OnBusyStart;
     std::function<void(IRQDocumentForm* sender)> OnBusyEnd;
