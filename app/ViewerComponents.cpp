@@ -8,9 +8,6 @@
 #ifdef QL_APP_WITH_PATIENTS
 #include "patients/qt/ViewerPatients.h"
 #endif
-#ifdef QL_APP_WITH_OPTIONS
-#include "options/qt/OptionsComponentFactory.h"
-#endif
 
 void FillViewerCreators(TRQComponentCreators& creators)
 {
@@ -31,12 +28,6 @@ void FillViewerCreators(TRQComponentCreators& creators)
 #ifdef QL_APP_WITH_THUMBNAILS
     creators.ImageDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQImageDialog> {
         return std::make_unique<TRQImageDialogComponent>(keys.Path);
-    };
-#endif
-#ifdef QL_APP_WITH_OPTIONS
-    creators.OptionsDialog = [](TRQComponentContainer&,
-                                const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
-        return CreateOptionsComponent(keys.Path);
     };
 #endif
 }
