@@ -8,6 +8,9 @@
 #ifdef QL_APP_WITH_PATIENTS
 #include "patients/qt/ViewerPatients.h"
 #endif
+#ifdef QL_APP_WITH_OPTIONS
+#include "options/qt/OptionsComponentFactory.h"
+#endif
 
 void FillViewerCreators(TRQComponentCreators& creators)
 {
@@ -28,6 +31,12 @@ void FillViewerCreators(TRQComponentCreators& creators)
 #ifdef QL_APP_WITH_THUMBNAILS
     creators.ImageDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQImageDialog> {
         return std::make_unique<TRQImageDialogComponent>(keys.Path);
+    };
+#endif
+#ifdef QL_APP_WITH_OPTIONS
+    creators.OptionsDialog = [](TRQComponentContainer&,
+                                const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
+        return CreateOptionsComponent(keys.Path);
     };
 #endif
 }
