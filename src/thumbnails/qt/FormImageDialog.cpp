@@ -90,7 +90,7 @@ TFormImageDialog::TFormImageDialog(TRQImageDialog* dialog, QWidget* parent, IRQM
         FModel->ListViewSlotClick(list, slot, selected);
     };
     // A double click acts as a click of the Open button.
-    FImageListView->OnSlotDblClick = [this](TRQImageListView*, int, int) { Buttons[rqbOpen]->click(); };
+    FImageListView->OnSlotDblClick = [this](TRQImageListView*, int, int) { ButtonOpenClick(); };
     FImageListView->SetOnError([this](void* sender, TRQError& error) {
         if (FDialog->OnError) {
             FDialog->OnError(sender, error);
@@ -111,6 +111,12 @@ TFormImageDialog::~TFormImageDialog()
     FImageListView->OnSlotClick = nullptr;
     FImageListView->OnSlotDblClick = nullptr;
     FImageListView->SetOnError(nullptr);
+}
+
+void TFormImageDialog::ButtonOpenClick()
+{
+    if (FModel->ButtonOpenClick())
+        accept();
 }
 
 void TFormImageDialog::ApplyButtons(const TRQImageDialogButtonState& state)

@@ -34,6 +34,9 @@ public:
     void SaveSettings();
     void ArrangeButtons();
     void KeepOnWorkArea();
+    // The Open button's click (also the double click on a slot): opens the
+    // selection and closes with the OK result when that succeeded.
+    void ButtonOpenClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,295 @@
+// The image dialog form offscreen: rows filled by the thread, a screenshot
+// with selected, marked and loading slots, the double click that opens and
+// closes, the stored placement and row heights, and the component's Execute
+// through the shell port.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <chrono>
+#include <map>
+#include <condition_variable>
+#include <thread>
+
+#include "support/qt/QtTestSupport.h"
+#include "thumbnails/ThumbnailFixtures.h"
+#include "thumbnails/qt/FormImageDialog.h"
+#include "thumbnails/qt/RQImageDialogComponent.h"
+#include "thumbnails/qt/RQImageListView.h"
+#include "thumbnails/qt/RQImageSlot.h"
+#include "thumbnails/qt/RQImageSlotList.h"
+
+using namespace thumbtest;
+
+namespace {
+
+// A series whose preview waits until the test lets it go (a slot that is
+// still loading in the screenshot).
+class HeldSeries : public CImageSeries {
+public:
+    using CImageSeries::CImageSeries;
+    CSafePtr<CImage> GetPreviewImage() override
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        Changed.wait_for(lock, std::chrono::seconds(30), [this] { return Released; });
+        return CImageSeries::GetPreviewImage();
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Released = true;
+        }
+        Changed.notify_all();
+    }
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Released = false;
+};
+
+// Settings kept in memory.
+class MemoryIni : public TRQIniWrapper {
+public:
+    bool ReadString(const std::string& section, const std::string& key, std::string& value,
+                    const std::string& defaultValue) override
+    {
+        auto it = Values.find(section + "/" + key);
+        value = it == Values.end() ? defaultValue : it->second;
+        return it != Values.end();
+    }
+    bool ReadInteger(const std::string& section, const std::string& key, int& value, int defaultValue) override
+    {
+        std::string text;
+        value = ReadString(section, key, text, "") ? std::stoi(text) : defaultValue;
+        return true;
+    }
+    bool ReadBool(const std::string& section, const std::string& key, bool& value, bool defaultValue) override
+    {
+        int v = 0;
+        ReadInteger(section, key, v, defaultValue ? 1 : 0);
+        value = v != 0;
+        return true;
+    }
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value) override
+    {
+        Values[section + "/" + key] = value;
+        return true;
+    }
+    bool WriteInteger(const std::string& section, const std::string& key, int value) override
+    {
+        return WriteString(section, key, std::to_string(value));
+    }
+    bool WriteBool(const std::string& section, const std::string& key, bool value) override
+    {
+        return WriteInteger(section, key, value ? 1 : 0);
+    }
+    std::map<std::string, std::string> Values;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qttest::EnsureQtApplication();
+        for (int i = 0; i < 5; ++i) {
+            SeriesSpec s;
+            s.Id = 10 + i;
+            s.Modality = "intra";
+            s.Date = "2020-01-0" + std::to_string(i + 1);
+            s.Teeth = {std::to_string(11 + i)};
+            s.Width = 60;
+            s.Height = 40;
+            series.push_back(MakeSeries(s));
+        }
+        for (int i = 0; i < 3; ++i) {
+            SeriesSpec s;
+            s.Id = 20 + i;
+            s.Modality = "panorama";
+            s.Date = "2021-02-0" + std::to_string(i + 1);
+            s.Width = 120;
+            s.Height = 50;
+            series.push_back(MakeSeries(s));
+        }
+        SeriesSpec ceph;
+        ceph.Id = 30;
+        ceph.Modality = "cephalo";
+        series.push_back(MakeSeries(ceph));
+        dialog.OnGetSeriesList = [this](void*, TPatientPtr, TStudyPtr, TSeriesList& list) { list = series; };
+        dialog.OnSeriesArchivedQuery = [](void*, TSeriesPtr s, bool& a) {
+            a = GuidNumber(s->GetGuid().GetString()) == 21;
+        };
+        dialog.OnSeriesOpen = [this](void*, TPatientPtr, TSeriesPtr s, bool& ok) {
+            opened.push_back(GuidNumber(s->GetGuid().GetString()));
+            ok = true;
+        };
+        dialog.OnSeriesRestore = [](void*, TSeriesPtr, bool& ok) { ok = true; };
+        dialog.OnFMSRestore = [](void*, TFMSPtr, bool& ok) { ok = true; };
+    }
+
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            invoker.ProcessPending();
+            QApplication::processEvents();
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    int Loaded(TRQImageListView* view, int row)
+    {
+        int n = 0;
+        for (int i = 0; i < view->GetSlotCount(row); ++i)
+            n += view->Row(row)->Slot(i)->IsEmpty() ? 0 : 1;
+        return n;
+    }
+
+    CQueuedMainThreadInvoker invoker;
+    TRQImageDialog dialog;
+    TSeriesList series;
+    std::vector<int> opened;
+};
+
+}  // namespace
+
+TEST_F(FormTest, RowsFillFromTheThreadAndTheScreenshotShowsSelectedMarkedAndLoadingSlots)
+{
+    auto* held = new HeldSeries(CGuid(GuidText(40)));
+    {
+        SeriesSpec s;
+        s.Id = 40;
+        s.Modality = "photo";
+        CSafePtr<CImage> image(new CImage(50, 50, 8, 1, 1));
+        image->Fill(128);
+        image->SetInfoXmlText(ImageXmlText(s));
+        held->AddImage(image);
+    }
+    TSeriesPtr heldPtr(held);
+    series.push_back(heldPtr);
+    dialog.VisibleRows = ThumbnailTypeBit(rqttPanorama) | ThumbnailTypeBit(rqttIntra) | ThumbnailTypeBit(rqttPhoto);
+    int busyEnds = 0;
+    dialog.OnBusyEnd = [&](void*) { ++busyEnds; };
+    {
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.resize(900, 520);
+        form.show();
+        TRQImageListView* view = form.ListView();
+        ASSERT_EQ(view->GetListCount(), 3);
+        EXPECT_EQ(view->TitleLabel(1)->text(), "Intraoral");
+        ASSERT_TRUE(PumpUntil([&] { return Loaded(view, 0) == 3 && Loaded(view, 1) == 5; }));
+        EXPECT_EQ(busyEnds, 1);
+        EXPECT_EQ(Loaded(view, 2), 0);
+        EXPECT_EQ(view->Row(2)->Slot(0)->GetMessage(), "Loading");
+        EXPECT_EQ(view->Row(0)->Slot(0)->GetMessage(), "");
+        EXPECT_TRUE(view->GetMarked(0, 1));
+        view->Row(1)->SlotClick(view->Row(1)->Slot(1));
+        view->Row(0)->SlotClick(view->Row(0)->Slot(1));
+        EXPECT_EQ(form.Model().SelectedCount(), 2);
+        EXPECT_EQ(form.Model().SelectedArchivedCount(), 1);
+        EXPECT_TRUE(form.Button(rqbRestore)->isEnabled());
+        QApplication::processEvents();
+        const QImage shot = qttest::GrabImage(&form);
+        const std::string path = qttest::SaveScreenshot(shot, "image_dialog");
+        EXPECT_FALSE(path.empty());
+        // the selected slot's border is blue
+        TRQImageSlot* selected = view->Row(1)->Slot(1);
+        const QPoint corner = selected->mapTo(&form, QPoint(0, selected->height() / 2));
+        EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, corner), QColor(0, 0, 255)));
+        held->Release();
+        ASSERT_TRUE(PumpUntil([&] { return Loaded(view, 2) == 1; }));
+    }
+}
+
+TEST_F(FormTest, DoubleClickOpensTheSelectionAndClosesWithOk)
+{
+    TFormImageDialog form(&dialog, nullptr, &invoker);
+    form.show();
+    TRQImageListView* view = form.ListView();
+    const int intra = form.Model().ListIndex(rqttIntra);
+    view->Row(intra)->SlotDblClick(view->Row(intra)->Slot(2));
+    EXPECT_EQ(opened, (std::vector<int>{12}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FormTest, PlacementAndRowHeightsRoundTripThroughTheSettings)
+{
+    dialog.SettingsPath = "ImageDialog";
+    dialog.SettingsStore = TRQIniWrapperPtr(new MemoryIni());
+    dialog.VisibleRows = ThumbnailTypeBit(rqttPanorama) | ThumbnailTypeBit(rqttIntra);
+    TRQIniWrapper& store = *dialog.SettingsStore;
+    {
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.show();
+        // no saved size: 500 x 400 (or the form's minimum)
+        EXPECT_EQ(form.width(), std::max(500, form.minimumWidth()));
+        EXPECT_EQ(form.height(), std::max(400, form.minimumHeight()));
+        form.resize(760, 500);
+        QApplication::processEvents();
+        form.ListView()->SetRowHeight(0, 120);
+        form.reject();
+    }
+    int h0 = 0, h1 = -1, w = 0;
+    store.ReadInteger("ImageDialog", "RowHeight0", h0, 0);
+    store.ReadInteger("ImageDialog", "RowHeight1", h1, -1);
+    store.ReadInteger("ImageDialog", "DialogWidth", w, 0);
+    EXPECT_EQ(h0, 120);
+    EXPECT_EQ(h1, 0);  // hidden type
+    EXPECT_EQ(w, 760);
+    {
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.width(), 760);
+        EXPECT_EQ(form.ListView()->GetRowHeight(0), 120);
+        form.reject();
+    }
+    // The visible types changed since: equal heights.
+    dialog.VisibleRows |= ThumbnailTypeBit(rqttPhoto);
+    {
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.ListView()->GetRowHeight(0), form.ListView()->GetRowHeight(1));
+        form.reject();
+    }
+}
+
+TEST_F(FormTest, ComponentExecutesModallyThroughThePortEvents)
+{
+    TRQImageDialogComponent component("ImageDialog");
+    component.SetVisibleRows({"Panorama", "intra", "nonsense"});
+    EXPECT_EQ(component.Dialog().VisibleRows, ThumbnailTypeBit(rqttPanorama) | ThumbnailTypeBit(rqttIntra));
+    std::vector<std::string> events;
+    component.OnBusyStart = [&](void*) { events.push_back("busy"); };
+    component.OnBusyEnd = [&](void*) { events.push_back("idle"); };
+    component.OnGetSeriesList = [this](void*, std::list<CSafePtr<CImageSeries>>& list, CSafePtr<CStudy>,
+                                       CSafePtr<CPatient> patient) {
+        EXPECT_TRUE(patient.Get());
+        list.assign(series.begin(), series.end());
+    };
+    component.OnSeriesOpen = [&](void*, CSafePtr<CImageSeries> s, CSafePtr<CPatient>, bool& ok) {
+        events.push_back("open:" + std::to_string(GuidNumber(s->GetGuid().GetString())));
+        ok = true;
+    };
+    component.OnSeriesRestore = [](void*, bool& ok, CSafePtr<CImageSeries>) { ok = true; };
+    component.Dialog().OnFMSRestore = [](void*, TFMSPtr, bool& ok) { ok = true; };
+    qttest::ModalDialogDriver driver([](QWidget* modal) {
+        auto* form = qobject_cast<TFormImageDialog*>(modal);
+        ASSERT_TRUE(form);
+        TRQImageListView* view = form->ListView();
+        const int intra = form->Model().ListIndex(rqttIntra);
+        ASSERT_EQ(view->GetSlotCount(intra), 5);
+        view->Row(intra)->SlotClick(view->Row(intra)->Slot(0));
+        form->Button(rqbOpen)->click();
+    });
+    EXPECT_TRUE(component.Execute(TPatientPtr(new CPatient())));
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(events, (std::vector<std::string>{"busy", "idle", "busy", "open:14", "idle"}));
+    EXPECT_FALSE(component.Dialog().Patient.Get());
+}
