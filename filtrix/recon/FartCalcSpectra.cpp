@@ -166,7 +166,9 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
     // the record's focus; a chunk whose true starting focus differs is then
     // walked again from its true start until both walks carry the same focus,
     // after which the first walk was right. The result is the one-thread walk.
-    const int zPer = std::min(n, 4);
+    // Larger cubes take eight planes a chunk: each voxel row of the volume
+    // then gets half a cache line per chunk instead of a quarter.
+    const int zPer = std::min(n, n >= 64 ? 8 : 4);
     const int chunks = (n + zPer - 1) / zPer;
     struct Chunk {
       FocusState end;
@@ -204,13 +206,19 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
           }
       ch.end = s;
       if (ch.failed) return;
+      // Into the volume's order, sixteen x at a time so that every line
+      // read from the planes serves sixteen voxel rows.
       const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y) {
-          float* out = vol + PaddedIndex(n, x, y, z0);
-          const float* in = values.data() + static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x);
-          for (int z = z0; z < z1; ++z) out[z - z0] = in[static_cast<size_t>(z - z0) * plane];
-        }
+      constexpr int kTile = 16;
+      for (int xt = 0; xt < n; xt += kTile) {
+        const int xe = std::min(n, xt + kTile);
+        for (int y = 0; y < n; ++y)
+          for (int x = xt; x < xe; ++x) {
+            float* out = vol + PaddedIndex(n, x, y, z0);
+            const float* in = values.data() + static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x);
+            for (int z = z0; z < z1; ++z) out[z - z0] = in[static_cast<size_t>(z - z0) * plane];
+          }
+      }
     });
 
     bool failed = std::any_of(result.begin(), result.end(), [](const Chunk& ch) { return ch.failed; });
