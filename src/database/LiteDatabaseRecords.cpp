@@ -1,5 +1,7 @@
 #include "database/LiteDatabaseRecords.h"
 
+#include <mutex>
+
 CRQLiteDBPatient::CRQLiteDBPatient(TRQLiteDBPatient* node) : CPatient(*node->GetPatient()), Node(node) {}
 CRQLiteDBPatient::~CRQLiteDBPatient() = default;
 
@@ -12,8 +14,18 @@ CRQLiteDBFMS::CRQLiteDBFMS(TRQLiteDBFMS* node)
 }
 CRQLiteDBFMS::~CRQLiteDBFMS() = default;
 
+namespace {
+// The record's own lazy picture, filled by whichever thread asks first.
+std::mutex& RecordPictureMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
+
 CSafePtr<CImage> CRQLiteDBFMS::GetTemplateImage()
 {
+    std::lock_guard<std::mutex> lock(RecordPictureMutex());
     if (!TemplateImage.Get()) {
         TemplateImage = Node->GetThumbnail();
     }
@@ -104,6 +116,7 @@ void CRQLiteDBSeries::DiscardTempImages() {}
 
 CSafePtr<CImage> CRQLiteDBSeries::GetPreviewImage()
 {
+    std::lock_guard<std::mutex> lock(RecordPictureMutex());
     if (!Preview.Get()) {
         Preview = Node->GetThumbnail();
     }

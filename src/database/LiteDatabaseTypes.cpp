@@ -1,5 +1,7 @@
 #include "database/LiteDatabaseTypes.h"
 
+#include <mutex>
+
 #include "coretal/Exceptions.h"
 #include "database/LiteDatabaseRecords.h"
 #include "database/PatientFunctions.h"
@@ -199,8 +201,20 @@ void TRQLiteDBSeries::SetVTStudyGuid(const std::string& guid)
     }
 }
 
+namespace {
+// The thumbnails are made on first use, also by the image dialog's thumbnail
+// thread while the main thread reads the same records: one lock guards the
+// lazy fills.
+std::mutex& ThumbnailMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
+
 CSafePtr<CImage> TRQLiteDBSeries::GetThumbnail()
 {
+    std::lock_guard<std::mutex> lock(ThumbnailMutex());
     if (!Thumbnail.Get()) {
         Thumbnail = LoadThumbFile(ThumbFile);
     }
@@ -294,6 +308,7 @@ bool TRQLiteDBFMS::CreateRecord(CSafePtr<CFMSeries>& result)
 
 CSafePtr<CImage> TRQLiteDBFMS::GetThumbnail()
 {
+    std::lock_guard<std::mutex> lock(ThumbnailMutex());
     if (!Thumbnail.Get()) {
         Thumbnail = LoadThumbFile(ThumbFile);
     }
