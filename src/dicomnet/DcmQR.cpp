@@ -1,0 +1,193 @@
+#include "dicomnet/DcmQR.h"
+
+#include <algorithm>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+
+#include "dicom/DcmXmlInfo.h"
+#include "dicomnet/DcmNetTask.h"
+
+TDcmStorageScpService::TDcmStorageScpService(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+
+TDcmStorageScpService::~TDcmStorageScpService() { Stop(); }
+
+bool TDcmStorageScpService::Apply(std::string& details)
+{
+    Stop();
+    const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+    if (config.StorageScpPort <= 0)
+        return true;
+    auto scp = std::make_unique<TDcmtkStorageScp>(config);
+    scp->OnReceived = [this](const TDcmtkStorageScp::TReceived& received) {
+        Notify("Image received: " + received.SopInstanceUid + " from " + received.CallingTitle, false);
+    };
+    scp->OnError = [this](const std::string& message, const std::string& text) { Notify(message + " " + text, true); };
+    if (!scp->Start(details))
+        return false;
+    std::lock_guard<std::mutex> lock(Lock);
+    Scp = std::move(scp);
+    return true;
+}
+
+void TDcmStorageScpService::Stop()
+{
+    std::unique_ptr<TDcmtkStorageScp> scp;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        scp = std::move(Scp);
+    }
+    if (scp)
+        scp->Stop();
+}
+
+bool TDcmStorageScpService::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Scp && Scp->IsRunning();
+}
+
+bool TDcmStorageScpService::Subscribe(void* owner, TListener listener)
+{
+    if (!IsRunning())
+        return false;
+    std::lock_guard<std::mutex> lock(Lock);
+    for (auto& entry : Listeners)
+        if (entry.first == owner) {
+            entry.second = std::move(listener);
+            return true;
+        }
+    Listeners.emplace_back(owner, std::move(listener));
+    return true;
+}
+
+bool TDcmStorageScpService::Unsubscribe(void* owner)
+{
+    if (!IsRunning())
+        return false;
+    std::lock_guard<std::mutex> lock(Lock);
+    Listeners.erase(
+        std::remove_if(Listeners.begin(), Listeners.end(), [owner](const auto& entry) { return entry.first == owner; }),
+        Listeners.end());
+    return true;
+}
+
+std::size_t TDcmStorageScpService::GetSubscriberCount() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Listeners.size();
+}
+
+void TDcmStorageScpService::Notify(const std::string& message, bool isError)
+{
+    std::vector<TListener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (const auto& entry : Listeners)
+            listeners.push_back(entry.second);
+    }
+    for (const auto& listener : listeners)
+        listener(message, isError);
+}
+
+TDcmQR::TDcmQR(std::unique_ptr<IDcmQRControl> control, TDcmStorageScpService* scp)
+    : Control(std::move(control)), Scp(scp)
+{
+}
+
+TDcmQR::~TDcmQR()
+{
+    UnregisterFromStorageScp();
+    Results.clear();
+}
+
+bool TDcmQR::RegisterWithStorageScp()
+{
+    if (!Scp)
+        return false;
+    return Scp->Subscribe(this, [this](const std::string& message, bool isError) {
+        if ((isError || ShowAllStoreScpMessages) && OnMessage)
+            OnMessage(this, message, isError ? 0x000000FFu : 0x00000000u);
+    });
+}
+
+bool TDcmQR::UnregisterFromStorageScp() { return Scp ? Scp->Unsubscribe(this) : false; }
+
+bool TDcmQR::Execute(const std::string& text1, const std::string& text2)
+{
+    RegisterWithStorageScp();
+    ClearResults();
+    if (!Control)
+        return false;
+    Busy = true;
+    bool result = false;
+    try {
+        if (!text1.empty() || !text2.empty())
+            result = Control->Member2(text1, text2) == 1;
+        else
+            result = Control->Member1() == 1;
+    } catch (...) {
+        result = false;
+    }
+    Busy = false;
+    return result;
+}
+
+TDcmtkQRControl::TDcmtkQRControl(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+
+bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::string& patientName,
+                                  std::vector<TDcmQRStudy>& studies, std::string& details)
+{
+    studies.clear();
+    const TDcmNetConfig config = Config();
+    auto answers = std::make_shared<std::vector<std::string>>();
+    auto error = std::make_shared<std::string>();
+    const bool ok =
+        TDcmNetTask::Run("Query", [config, patientId, patientName, answers, error](const std::atomic<bool>& cancelled) {
+            DcmDataset query;
+            query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
+            query.putAndInsertString(DCM_PatientID, patientId.c_str());
+            query.putAndInsertString(DCM_PatientName, patientName.c_str());
+            query.putAndInsertString(DCM_StudyInstanceUID, "");
+            query.putAndInsertString(DCM_StudyDate, "");
+            query.putAndInsertString(DCM_StudyDescription, "");
+            const TDcmNetStatus status =
+                DcmtkFind(config, config.QueryRetrieveNode, UID_FINDStudyRootQueryRetrieveInformationModel, query,
+                          *answers, &cancelled);
+            *error = status.Details;
+            return status.Ok;
+        });
+    details = *error;
+    if (!ok)
+        return false;
+    for (const std::string& xml : *answers) {
+        TDcmXmlInfo data(xml);
+        studies.push_back({data.GetTagValue({0x0020, 0x000D}), data.GetTagValue({0x0010, 0x0020}),
+                           data.GetTagValue({0x0010, 0x0010}), data.GetTagValue({0x0008, 0x0020}),
+                           data.GetTagValue({0x0008, 0x1030})});
+    }
+    return true;
+}
+
+bool TDcmtkQRControl::RetrieveStudy(const std::string& studyInstanceUid, int& completed, std::string& details)
+{
+    const TDcmNetConfig config = Config();
+    auto count = std::make_shared<int>(0);
+    auto error = std::make_shared<std::string>();
+    const bool ok =
+        TDcmNetTask::Run("Retrieve", [config, studyInstanceUid, count, error](const std::atomic<bool>& cancelled) {
+            DcmDataset query;
+            query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
+            query.putAndInsertString(DCM_StudyInstanceUID, studyInstanceUid.c_str());
+            const TDcmNetStatus status =
+                DcmtkMove(config, config.QueryRetrieveNode, UID_MOVEStudyRootQueryRetrieveInformationModel,
+                          config.AETitle, query, *count, &cancelled);
+            *error = status.Details;
+            return status.Ok;
+        });
+    completed = *count;
+    details = *error;
+    return ok;
+}
