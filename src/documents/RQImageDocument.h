@@ -10,6 +10,7 @@
 // here is free of Qt and runs on the main thread.
 
 #include "documents/DocumentGraphics.h"
+#include "view/RangePoint3D.h"
 #include "documents/DocumentView.h"
 #include "documents/FormActions.h"
 #include "documents/StackExport.h"
@@ -344,6 +345,32 @@ public:
     virtual void SetCurrentImageIndex(int) {}
     virtual double GetSliceDistance() { return 0.0; }
     virtual int GetSliceSumThickness() { return 1; }
+    virtual bool GetAdjustSliceAngleMode() { return false; }
+    virtual void SetAdjustSliceAngleMode(bool) {}
+    virtual bool GetSliceAngleLocked() { return false; }
+    virtual void SetSliceAngleLocked(bool) {}
+    virtual bool GetImageBookmarked() { return false; }
+    virtual void SetImageBookmarked(bool) {}
+    virtual bool GetDisplayOnlyBookmarkedImages() { return false; }
+    virtual void SetDisplayOnlyBookmarkedImages(bool) {}
+    virtual bool GetImageIgnored() { return false; }
+    virtual void SetImageIgnored(bool) {}
+    virtual int GetImagingAreaIndex() { return 0; }
+    virtual int GetSliceSumThicknessMode() { return 0; }
+    virtual void SetSliceSumThicknessMode(int) {}
+    virtual void SetSliceSumThickness(int) {}
+    virtual double GetSliceSumThicknessMm() { return 0.0; }
+    // All nine values -1: no slice position.
+    virtual TRangePoint3D GetSlicePosition() { return TRangePoint3D::Unset(); }
+    virtual void SetSlicePosition(const TRangePoint3D&) {}
+    virtual TRQFormPoint GetVisibleImageRange() { return {0, 0}; }
+    virtual TRQFormPoint GetAngleAdjusterPosition() { return {0, 0}; }
+    // Client width and height of the window's parent; false without one.
+    virtual bool GetParentClientSize(int& width, int& height)
+    {
+        width = height = 0;
+        return false;
+    }
 
     // ---- size limits (the GUI form answers its own) ----
     virtual TRQFormPoint GetMinimumFormSize() { return {80, 80}; }

@@ -404,6 +404,32 @@ TEST(ImageDocument, SliceScoutImagesAndRecord)
     EXPECT_TRUE(stack.GetSliceScoutInfo().IsEmpty());
 }
 
+TEST(ImageDocument, TomographyViewStateIsNeutralInImageWindows)
+{
+    TRQSingleImageDocument doc;
+    // The setters have no effect: every getter keeps its neutral answer.
+    doc.SetAdjustSliceAngleMode(true);
+    doc.SetSliceAngleLocked(true);
+    doc.SetImageBookmarked(true);
+    doc.SetDisplayOnlyBookmarkedImages(true);
+    doc.SetImageIgnored(true);
+    doc.SetSliceSumThicknessMode(2);
+    doc.SetSliceSumThickness(5);
+    doc.SetSlicePosition(TRangePoint3D({1, 2, 3}, {4, 5, 6}, {7, 8, 9}));
+    EXPECT_FALSE(doc.GetAdjustSliceAngleMode() || doc.GetSliceAngleLocked() || doc.GetImageBookmarked() ||
+                 doc.GetDisplayOnlyBookmarkedImages() || doc.GetImageIgnored());
+    EXPECT_EQ(doc.GetImagingAreaIndex(), 0);
+    EXPECT_EQ(doc.GetSliceSumThicknessMode(), 0);
+    EXPECT_EQ(doc.GetSliceSumThickness(), 1);
+    EXPECT_EQ(doc.GetSliceSumThicknessMm(), 0.0);
+    EXPECT_EQ(doc.GetSlicePosition(), TRangePoint3D::Unset());
+    EXPECT_EQ(doc.GetVisibleImageRange(), (TRQFormPoint{0, 0}));
+    EXPECT_EQ(doc.GetAngleAdjusterPosition(), (TRQFormPoint{0, 0}));
+    int w = 5, h = 5;
+    EXPECT_FALSE(doc.GetParentClientSize(w, h));
+    EXPECT_EQ(w + h, 0);
+}
+
 TEST(ImageDocument, CaptureSlotAndReconstructionCommandsAreNeutral)
 {
     TRQImageDocument doc;

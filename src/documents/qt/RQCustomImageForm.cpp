@@ -3,6 +3,7 @@
 #include "documents/qt/MdiChildBinding.h"
 #include "settings/Translator.h"
 
+#include <QMenu>
 #include <QApplication>
 
 #include <algorithm>
@@ -57,10 +58,7 @@ void TRQCustomImageForm::AttachToMDIParent(QMdiArea* area)
     WatchWindow();
 }
 
-void TRQCustomImageForm::SetCaptionText(const std::string& caption)
-{
-    setWindowTitle(QString::fromStdString(caption));
-}
+void TRQCustomImageForm::SetCaptionText(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
 void TRQCustomImageForm::SetKeepAspectRatio(bool on) { TRQCustomForm::SetKeepAspectRatio(on); }
 
@@ -99,9 +97,10 @@ bool TRQCustomImageForm::GetSizingBounds(QRect& bounds)
 
 void TRQCustomImageForm::ShowZoomLimitHint()
 {
-    QToolTip::showText(QCursor::pos() + QPoint(10, 0),
-                       QString::fromStdString(Translate("Image cannot be zoomed in more while fit to view is enabled.")),
-                       this, QRect(), 1000);
+    QToolTip::showText(
+        QCursor::pos() + QPoint(10, 0),
+        QString::fromStdString(Translate("Image cannot be zoomed in more while fit to view is enabled.")), this,
+        QRect(), 1000);
 }
 
 void TRQCustomImageForm::closeEvent(QCloseEvent* event)
@@ -131,8 +130,8 @@ bool TRQCustomImageForm::CopyToClipboard(int options, std::uintptr_t& handle)
         }
     }
     if (!ok)
-        DoError(TRQError("Cannot copy image to clipboard. Image may be too big.", 2, ComponentName(),
-                         "CopyToClipboard", "", false));
+        DoError(TRQError("Cannot copy image to clipboard. Image may be too big.", 2, ComponentName(), "CopyToClipboard",
+                         "", false));
     return ok;
 }
 
@@ -194,3 +193,17 @@ void TRQCustomImageForm::RetranslatePopupMenus()
         if (entry.Item)
             entry.Item->setText(QString::fromStdString(Translate(entry.Caption)));
 }
+
+bool TRQCustomImageForm::GetParentClientSize(int& width, int& height)
+{
+    width = height = 0;
+    QWidget* window = WindowWidget();
+    QWidget* parent = window ? window->parentWidget() : nullptr;
+    if (!parent)
+        return false;
+    width = parent->width();
+    height = parent->height();
+    return true;
+}
+
+QMenu* TRQCustomImageForm::CreatePopupMenu() { return new QMenu(this); }

@@ -49,6 +49,10 @@ public:
     void DocumentBusyEnd() override { BusyEnd(); }
     TRQFormRect GetFormFrameRect() override { return FrameWidths(); }
     TRQFormPoint GetClientSize() override { return {width(), height()}; }
+    // The client area the window lives in (the document area's viewport).
+    bool GetParentClientSize(int& width, int& height) override;
+    // A new popup menu owned by the window; it opens only when asked to.
+    QMenu* CreatePopupMenu();
     TRQFormPoint GetMinimumFormSize() override;
     TRQFormPoint GetMaximumFormSize() override;
     bool GetSizingBounds(QRect& bounds) override;

@@ -561,6 +561,22 @@ TEST(ImageFormWidget, SelectedImplantNamesComeFromTheImageView)
 }
 #endif
 
+TEST(ImageFormWidget, ParentClientSizeAndPopupMenus)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    int w = 0, h = 0;
+    EXPECT_FALSE(form->GetParentClientSize(w, h));
+    form->AttachToMDIParent(&a.area);
+    ASSERT_TRUE(form->GetParentClientSize(w, h));
+    EXPECT_EQ(QSize(w, h), a.area.viewport()->size());
+    QMenu* menu = form->CreatePopupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), form);
+    EXPECT_FALSE(menu->isVisible());
+    delete form->WindowWidget();
+}
+
 TEST(ImageFormWidget, ClipboardErrorWithoutImage)
 {
     Area a;
