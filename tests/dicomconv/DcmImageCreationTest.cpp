@@ -8,11 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "ConversionTestHelpers.h"
 #include "TestRecord.h"
@@ -30,6 +38,8 @@
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/ImageStorage.h"
+
+extern char** environ;
 
 namespace {
 
@@ -60,6 +70,43 @@ CSafePtr<CImage> MakeImage(unsigned width, unsigned height, unsigned frames, uns
     image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetNewImageGuid(image);
     return image;
+}
+
+// Runs a program (argument vector, no shell) and gives its output; false
+// when the program is not installed.
+bool RunProgram(const std::vector<std::string>& argv, std::string& output)
+{
+    const std::string outFile =
+        (std::filesystem::temp_directory_path() / ("ql-tool-" + std::to_string(::getpid()) + ".txt")).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    output = text.str();
+    std::filesystem::remove(outFile);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
+bool HasProgram(const char* name)
+{
+    for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
 }
 
 int Sample(const CSafePtr<CImage>& image, unsigned frame, unsigned index)
@@ -433,8 +480,51 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         file.getDataset()->findAndGetUint16(DCM_Rows, rows);
         EXPECT_EQ(rows, 6);
         EXPECT_TRUE(file.getDataset()->tagExists(DCM_PixelData));
+
+        // The object checker finds no error beyond those that the described
+        // attribute rules leave (an ensured empty Laterality, the XC anatomy
+        // and content time, the enhanced CT macros without device values).
+        if (!HasProgram("dciodvfy"))
+            continue;
+        std::string report;
+        ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
+        std::vector<std::string> allowed;
+        switch (entry.type) {
+        case 7:
+            allowed = {"AnatomicRegionSequence", "ContentTime"};
+            break;
+        case 8:
+            allowed = {"MultiFrameFunctionalGroupsCommon",
+                       "MultiFrameDimension",
+                       "FrameContentMacro",
+                       "CTExposureMacro",
+                       "CTXRayDetailsMacro",
+                       "Rescale Type"};
+            break;
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+            allowed = {"<Laterality>"};
+            break;
+        default:
+            break;
+        }
+        std::istringstream lines(report);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("Error", 0) != 0)
+                continue;
+            bool known = false;
+            for (const std::string& word : allowed)
+                known = known || line.find(word) != std::string::npos;
+            EXPECT_TRUE(known) << line;
+        }
     }
-    std::filesystem::remove_all(folder);
+    if (!HasProgram("dciodvfy"))
+        std::cout << "[ SKIPPED ] dciodvfy (Debian package dicom3tools) is not installed: objects not checked\n";
+    if (std::getenv("QL_KEEP_DICOM_EXPORTS") == nullptr)
+        std::filesystem::remove_all(folder);
 }
 
 // ---- Single-attribute writers ----
