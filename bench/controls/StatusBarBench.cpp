@@ -4,6 +4,8 @@
 // 10,000 updates per iteration; the medians of five repetitions are reported.
 #include <benchmark/benchmark.h>
 
+#include "../support/BenchReport.h"
+
 #include "controls/qt/RQStatusBarEx.h"
 
 #include <QApplication>
@@ -81,11 +83,19 @@ void BM_QStatusBarWithLabels(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_MainStatusBar)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QStatusBarWithLabels)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainStatusBar)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QStatusBarWithLabels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Runs without a display, as make bench does.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({{"main status bar, 10,000 updates vs QStatusBar with three labels",
+                         reporter.Median("BM_MainStatusBar"), reporter.Median("BM_QStatusBarWithLabels"), 0}});
+    benchmark::Shutdown();
+    return 0;
+}

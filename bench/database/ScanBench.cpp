@@ -1,16 +1,18 @@
 // Time of the folder scan over 10,000 small exported images, from the start
 // to the finished tree, beside a baseline that opens every file and parses its
-// embedded image XML with expat alone. Prints both and their ratio (target:
-// the scan within 2x of the baseline).
+// embedded image XML with expat alone (each file read with one read()).
+// Prints the medians of the repetitions and their ratio (target: the scan
+// within 2x of the baseline). The folder is a private temporary one, removed
+// at the end.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
+
+#include "../support/BenchReport.h"
 
 #include "coretal/FolderListing.h"
 #include "database/RQLiteDatabase.h"
@@ -23,14 +25,13 @@ namespace {
 constexpr int kPatients = 2000;
 constexpr int kSeriesPerPatient = 5;
 
+std::unique_ptr<qlbench::TempFolder> g_temp;
 std::string g_folder;
-double g_baselineSeconds = 0;
-double g_scanSeconds = 0;
 
 void MakeFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbbench_XXXXXX").string();
-    g_folder = mkdtemp(pattern.data());
+    g_temp = std::make_unique<qlbench::TempFolder>();
+    g_folder = g_temp->Path();
     dbsample::CExportFolderWriter writer(g_folder);
     for (int p = 0; p < kPatients; ++p) {
         CSafePtr<CPatient> patient =
@@ -50,8 +51,8 @@ void MakeFolder()
 // "</image>", with expat alone.
 bool ParseEmbeddedXml(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const qlbench::FileBytes bytes = qlbench::ReadWholeFile(path);
+    const std::string_view content(bytes.data.get(), bytes.size);
     const std::size_t begin = content.find("<image");
     const std::size_t end = content.rfind("</image>");
     if (begin == std::string::npos || end == std::string::npos) {
@@ -71,12 +72,10 @@ bool ParseEmbeddedXml(const std::string& path)
 void BM_ExpatBaseline(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         int parsed = 0;
         for (const std::string& path : ListFolderFiles(g_folder, "*.*", false)) {
             parsed += ParseEmbeddedXml(path) ? 1 : 0;
         }
-        g_baselineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["files"] = parsed;
     }
 }
@@ -84,14 +83,12 @@ void BM_ExpatBaseline(benchmark::State& state)
 void BM_FolderScan(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         TRQLiteDatabase database;
         database.SetDatabaseFolder(g_folder);
         database.StartInit();
         // Serve the scan's hand-offs as the GUI's event loop does: sleep until
         // a call is queued.
         GetMainThreadInvoker().WaitServing([&] { return database.IsInitialized(); });
-        g_scanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["patients"] = database.GetPatientCount();
     }
 }
@@ -102,14 +99,18 @@ int main(int argc, char** argv)
 {
     GetMainThreadInvoker();
     MakeFolder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("ExpatBaseline", BM_ExpatBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("FolderScan", BM_FolderScan)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!g_temp->Valid()) {
+        std::fprintf(stderr, "database_bench: no temporary folder\n");
+        return 1;
+    }
+    qlbench::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("ExpatBaseline", BM_ExpatBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("FolderScan", BM_FolderScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({{"folder scan of 10,000 images vs open + expat per file", reporter.Median("FolderScan"),
+                         reporter.Median("ExpatBaseline"), 2.0}});
     benchmark::Shutdown();
-    std::printf("baseline %.3f s, scan %.3f s, ratio %.2f (target <= 2)\n", g_baselineSeconds, g_scanSeconds,
-                g_baselineSeconds > 0 ? g_scanSeconds / g_baselineSeconds : 0.0);
-    std::error_code error;
-    std::filesystem::remove_all(g_folder, error);
+    g_temp.reset();
     return 0;
 }

@@ -10,6 +10,8 @@
 //    3000 x 1500 image: the cost should follow the host, not the image.
 #include <benchmark/benchmark.h>
 
+#include "../support/BenchReport.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -119,17 +121,27 @@ void BM_ZoomStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DragStep_Display)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DragStep_ReadyTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PanStep)->Arg(12000)->Arg(3000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ZoomStep)->Arg(12000)->Arg(3000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStep_Display)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragStep_ReadyTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PanStep)->Arg(12000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZoomStep)->Arg(12000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({
+        {"window/level drag step vs ready table + drawImage", reporter.Median("BM_DragStep_Display"),
+         reporter.Median("BM_DragStep_ReadyTable"), 0},
+        {"pan step, 12000 x 6000 image vs 3000 x 1500", reporter.Median("BM_PanStep/12000"),
+         reporter.Median("BM_PanStep/3000"), 0},
+        {"zoom step, 12000 x 6000 image vs 3000 x 1500", reporter.Median("BM_ZoomStep/12000"),
+         reporter.Median("BM_ZoomStep/3000"), 0},
+    });
+    benchmark::Shutdown();
     return 0;
 }
 
