@@ -22,6 +22,8 @@ struct TRQDocumentViewEvents {
     std::function<void()> ToolChanged;
     std::function<void()> ZoomChanged;
     std::function<void()> ViewAreaChanged;
+    // A region of interest was dropped (the window goes back to the point tool).
+    std::function<void()> RoiDrop;
     std::function<void(int percent)> FilterProgress;
     std::function<void(const CSafePtr<CImage>& cropped)> ImageCropped;
     std::function<void(const TRQError& error)> Error;

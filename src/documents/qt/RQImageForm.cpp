@@ -31,6 +31,7 @@ void TRQImageForm::CreateImageView()
     events.ToolChanged = [this]() { ViewToolChanged(); };
     events.ZoomChanged = [this]() { ViewZoomChanged(); };
     events.ViewAreaChanged = [this]() { ViewAreaChanged(); };
+    events.RoiDrop = [this]() { RequestActiveTool(0); };
     events.FilterProgress = [this](int percent) { ViewFilterProgress(percent); };
     events.ImageCropped = [this](const CSafePtr<CImage>& cropped) { ViewImageCropped(cropped); };
     events.Error = [this](const TRQError& error) { ViewError(error); };

@@ -60,6 +60,7 @@ IRQDocumentView* TRQImageStackForm::CreateItemView()
     events.ToolChanged = [this, self]() { ViewToolChanged(*self); };
     events.ZoomChanged = [this, self]() { ViewZoomChanged(*self); };
     events.ViewAreaChanged = [this, self]() { ViewAreaChanged(*self); };
+    events.RoiDrop = [this]() { RequestActiveTool(0); };
     events.Error = [this](const TRQError& error) { DoError(error); };
     // The settings are asked with the series of the layer owning the view.
     events.DefaultImageSettings = [this, self](const CSafePtr<CImage>& image, bool initializing,

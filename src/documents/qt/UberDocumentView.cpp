@@ -62,10 +62,14 @@ void TRQUberDocumentView::Bind(const TRQDocumentViewEvents& events)
     view->OnOrientationChanged = events.OrientationChanged;
     if (events.ImageRotated)
         view->OnImageRotated = [f = events.ImageRotated](int, int, int, int) { f(); };
+    // A reloaded image may have another size: the window keeps to its aspect as after a turn.
+    if (events.ImageRotated)
+        view->OnImageRecreated = [f = events.ImageRotated](int, int) { f(); };
     view->OnImageModified = events.ImageModified;
     view->OnToolChanged = events.ToolChanged;
     view->OnZoomPercentageChange = events.ZoomChanged;
     view->OnViewAreaChange = events.ViewAreaChanged;
+    view->OnRoiDrop = events.RoiDrop;
     view->OnFilterProgress = events.FilterProgress;
     if (events.ImageCropped)
         view->OnImageCropped = [f = events.ImageCropped](TImagePtr image) { f(image); };

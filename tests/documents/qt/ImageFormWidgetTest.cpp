@@ -561,6 +561,41 @@ TEST(ImageFormWidget, SelectedImplantNamesComeFromTheImageView)
 }
 #endif
 
+TEST(ImageFormWidget, AReloadedImageSetsTheWindowsAspect)
+{
+    if (!DocumentViewsAreFullViews())
+        GTEST_SKIP() << "built with the plain view";
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    auto series = SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra");
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(), series));
+    form->SetAspectRatio(1, 1);
+    ASSERT_EQ(form->GetSizing().GetAspectRatio(), (TRQFormPoint{1, 1}));
+    form->GetView()->ReloadImageSeries(series);
+    EXPECT_EQ(form->GetSizing().GetAspectRatio(), (TRQFormPoint{400, 300}));
+    delete form->WindowWidget();
+}
+
+#ifdef QL_HAVE_VIEW_QT
+TEST(ImageFormWidget, ADroppedRoiAsksForThePointTool)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    std::vector<int> tools;
+    form->OnRequestActiveTool = [&](TRQImageDocument*, int tool) { tools.push_back(tool); };
+    auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->OnRoiDrop);
+    view->OnRoiDrop();
+    EXPECT_EQ(tools, std::vector<int>{0});
+    delete form->WindowWidget();
+}
+#endif
+
 TEST(ImageFormWidget, ParentClientSizeAndPopupMenus)
 {
     Area a;
