@@ -25,9 +25,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicomnet/DcmNetTask.h"
 
-namespace {
-
-void QuietToolkit()
+void DcmtkQuiet()
 {
     static const bool done = [] {
         OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
@@ -35,6 +33,9 @@ void QuietToolkit()
     }();
     (void)done;
 }
+
+namespace {
+void QuietToolkit() { DcmtkQuiet(); }
 
 std::string Hex4(unsigned value)
 {

@@ -19,6 +19,9 @@
 class DcmDataset;
 class DcmItem;
 
+// Keeps the toolkit's own log quiet (fatal messages only).
+void DcmtkQuiet();
+
 // ---- Data sets and their XML (dicom_item) ----
 // Fills the item from data set XML (values in DICOM string form; VRs from the
 // vr attribute, else from DCMTK's dictionary); binary values as hexadecimal

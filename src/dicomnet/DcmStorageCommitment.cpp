@@ -1,0 +1,497 @@
+#include "dicomnet/DcmStorageCommitment.h"
+
+#include <algorithm>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmnet/scp.h"
+#include "dcmtk/dcmnet/scu.h"
+
+#include "coretal/XmlTreeNode.h"
+#include "dicomnet/DcmtkNet.h"
+
+// ---- Records as XML texts ----
+
+std::string TDcmCommitSeries::ToXml() const
+{
+    CXmlTreeNode root("commit_series");
+    root.AttributeValueRef("series") = SeriesInstanceUid;
+    root.AttributeValueRef("transaction") = TransactionUid;
+    root.AttributeValueRef("title") = Node.Title;
+    root.AttributeValueRef("host") = Node.Host;
+    root.SetAttributeInt("port", Node.Port);
+    for (const auto& instance : Instances) {
+        tXmlTreeNodePtr child(new CXmlTreeNode("instance"));
+        child->AttributeValueRef("class") = instance.SopClassUid;
+        child->AttributeValueRef("uid") = instance.SopInstanceUid;
+        root.AddChildNode(child);
+    }
+    return root.GetXml();
+}
+
+bool TDcmCommitSeries::FromXml(const std::string& xml, TDcmCommitSeries& series)
+{
+    CXmlTreeNode root;
+    if (!root.ParseXml(xml) || root.GetName() != "commit_series")
+        return false;
+    series = TDcmCommitSeries();
+    series.SeriesInstanceUid = root.AttributeValue("series");
+    series.TransactionUid = root.AttributeValue("transaction");
+    series.Node.Title = root.AttributeValue("title");
+    series.Node.Host = root.AttributeValue("host");
+    series.Node.Port = std::atoi(root.AttributeValue("port").c_str());
+    if (const tXmlTreeNodeList* children = root.GetChildren())
+        for (const auto& child : *children)
+            if (child.Get() && child->GetName() == "instance")
+                series.Instances.push_back({child->AttributeValue("class"), child->AttributeValue("uid")});
+    return true;
+}
+
+std::string TDcmCommitReport::ToXml() const
+{
+    CXmlTreeNode root("commit_report");
+    root.AttributeValueRef("transaction") = TransactionUid;
+    for (const auto& uid : Committed) {
+        tXmlTreeNodePtr child(new CXmlTreeNode("committed"));
+        child->AttributeValueRef("uid") = uid;
+        root.AddChildNode(child);
+    }
+    for (const auto& uid : Failed) {
+        tXmlTreeNodePtr child(new CXmlTreeNode("failed"));
+        child->AttributeValueRef("uid") = uid;
+        root.AddChildNode(child);
+    }
+    return root.GetXml();
+}
+
+bool TDcmCommitReport::FromXml(const std::string& xml, TDcmCommitReport& report)
+{
+    CXmlTreeNode root;
+    if (!root.ParseXml(xml) || root.GetName() != "commit_report")
+        return false;
+    report = TDcmCommitReport();
+    report.TransactionUid = root.AttributeValue("transaction");
+    if (const tXmlTreeNodeList* children = root.GetChildren())
+        for (const auto& child : *children) {
+            if (!child.Get())
+                continue;
+            if (child->GetName() == "committed")
+                report.Committed.push_back(child->AttributeValue("uid"));
+            else if (child->GetName() == "failed")
+                report.Failed.push_back(child->AttributeValue("uid"));
+        }
+    return true;
+}
+
+bool BuildCommitRequest(const TDcmCommitSeries& series, DcmDataset& dataset)
+{
+    if (dataset.putAndInsertString(DCM_TransactionUID, series.TransactionUid.c_str()).bad())
+        return false;
+    for (const auto& instance : series.Instances) {
+        DcmItem* item = nullptr;
+        if (dataset.findOrCreateSequenceItem(DCM_ReferencedSOPSequence, item, -2).bad() || !item)
+            return false;
+        item->putAndInsertString(DCM_ReferencedSOPClassUID, instance.SopClassUid.c_str());
+        item->putAndInsertString(DCM_ReferencedSOPInstanceUID, instance.SopInstanceUid.c_str());
+    }
+    return true;
+}
+
+bool ReadCommitReport(DcmDataset& dataset, TDcmCommitReport& report)
+{
+    OFString transaction;
+    if (dataset.findAndGetOFString(DCM_TransactionUID, transaction).bad() || transaction.empty())
+        return false;
+    report = TDcmCommitReport();
+    report.TransactionUid = transaction.c_str();
+    for (const auto& [key, list] :
+         {std::pair<DcmTagKey, std::vector<std::string>*>{DCM_ReferencedSOPSequence, &report.Committed},
+          {DCM_FailedSOPSequence, &report.Failed}}) {
+        DcmItem* item = nullptr;
+        for (int i = 0; dataset.findAndGetSequenceItem(key, item, i).good() && item; ++i) {
+            OFString uid;
+            if (item->findAndGetOFString(DCM_ReferencedSOPInstanceUID, uid).good())
+                list->push_back(uid.c_str());
+        }
+    }
+    return true;
+}
+
+// ---- Worker ----
+
+TDcmCommitmentWorker::~TDcmCommitmentWorker() = default;
+
+void TDcmCommitmentWorker::Start()
+{
+    if (Thread.joinable())
+        return;
+    StopFlag = false;
+    Running = true;
+    Thread = std::thread([this] {
+        try {
+            Execute();
+        } catch (...) {
+        }
+        Running = false;
+    });
+}
+
+void TDcmCommitmentWorker::Stop()
+{
+    StopFlag = true;
+    while (Running.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Thread.joinable())
+        Thread.join();
+}
+
+bool TDcmCommitmentWorker::Wait(int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (StopFlag.load())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20, ms - waited)));
+    }
+    return !StopFlag.load();
+}
+
+// ---- Message thread ----
+
+TDcmStorageCommitmentMsgThread::TDcmStorageCommitmentMsgThread(std::function<TDcmNetConfig()> config)
+    : Config(std::move(config))
+{
+}
+
+TDcmStorageCommitmentMsgThread::~TDcmStorageCommitmentMsgThread() { Stop(); }
+
+void TDcmStorageCommitmentMsgThread::AddRequest(const std::string& seriesXml)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Requests.push_back(seriesXml);
+}
+
+void TDcmStorageCommitmentMsgThread::AddReport(const std::string& reportXml)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Reports.push_back(reportXml);
+}
+
+bool TDcmStorageCommitmentMsgThread::TakeReport(std::string& reportXml)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    if (Reports.empty())
+        return false;
+    reportXml = Reports.front();
+    Reports.pop_front();
+    return true;
+}
+
+std::size_t TDcmStorageCommitmentMsgThread::PendingRequests() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Requests.size();
+}
+
+void TDcmStorageCommitmentMsgThread::Execute()
+{
+    while (!StopFlag.load()) {
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            if (!Requests.empty()) {
+                text = Requests.front();
+                Requests.pop_front();
+            }
+        }
+        if (text.empty()) {
+            Wait(20);
+            continue;
+        }
+        TDcmCommitSeries series;
+        if (!TDcmCommitSeries::FromXml(text, series))
+            continue;
+        const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+        DcmSCU scu;
+        scu.setAETitle(config.AETitle.c_str());
+        scu.setPeerHostName(series.Node.Host.c_str());
+        scu.setPeerPort(static_cast<Uint16>(series.Node.Port));
+        scu.setPeerAETitle(series.Node.Title.c_str());
+        scu.setACSETimeout(static_cast<Uint32>(config.TimeoutSeconds));
+        scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+        scu.setDIMSETimeout(static_cast<Uint32>(config.TimeoutSeconds));
+        scu.setConnectionTimeout(config.TimeoutSeconds);
+        OFList<OFString> syntaxes;
+        syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+        syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+        scu.addPresentationContext(kStorageCommitmentSopClass, syntaxes);
+        bool sent = false;
+        bool reportHere = false;
+        if (scu.initNetwork().good() && scu.negotiateAssociation().good()) {
+            const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(kStorageCommitmentSopClass, "");
+            DcmDataset request;
+            Uint16 status = 0xFFFF;
+            if (id != 0 && BuildCommitRequest(series, request) &&
+                scu.sendACTIONRequest(id, kStorageCommitmentSopInstance, 1, &request, status).good() && status == 0) {
+                sent = true;
+                // The report may follow on this association: wait in one-second
+                // slices up to the time-out, leaving at once when stopped.
+                for (int waited = 0; waited < config.TimeoutSeconds && !StopFlag.load(); ++waited) {
+                    DcmDataset* report = nullptr;
+                    Uint16 eventType = 0;
+                    const OFCondition cond = scu.handleEVENTREPORTRequest(report, eventType, 1);
+                    if (cond.good() && report) {
+                        TDcmCommitReport parsed;
+                        if (ReadCommitReport(*report, parsed)) {
+                            AddReport(parsed.ToXml());
+                            reportHere = true;
+                        }
+                        delete report;
+                        break;
+                    }
+                    delete report;
+                    if (cond != DIMSE_NODATAAVAILABLE)
+                        break;  // released, aborted or malformed: the report may come on the commitment port
+                }
+            }
+            if (scu.isConnected())
+                scu.releaseAssociation();
+        }
+        if (OnRequestDone)
+            OnRequestDone(series, sent, reportHere);
+    }
+}
+
+// ---- Cleaner thread ----
+
+TDcmStorageCommitmentCleanerThread::TDcmStorageCommitmentCleanerThread(TDcmStorageCommitmentMsgThread& messages)
+    : Messages(messages)
+{
+}
+
+TDcmStorageCommitmentCleanerThread::~TDcmStorageCommitmentCleanerThread() { Stop(); }
+
+void TDcmStorageCommitmentCleanerThread::SetActive(bool value)
+{
+    std::unique_lock<std::shared_mutex> lock(Sync);
+    Active = value;
+}
+
+bool TDcmStorageCommitmentCleanerThread::IsActive() const
+{
+    std::shared_lock<std::shared_mutex> lock(Sync);
+    return Active;
+}
+
+void TDcmStorageCommitmentCleanerThread::AddSeries(const TDcmCommitSeries& series)
+{
+    std::lock_guard<std::mutex> lock(ListLock);
+    Entries.push_back({series, {}, false, {}, false});
+}
+
+std::size_t TDcmStorageCommitmentCleanerThread::SeriesCount() const
+{
+    std::lock_guard<std::mutex> lock(ListLock);
+    return Entries.size();
+}
+
+void TDcmStorageCommitmentCleanerThread::Execute()
+{
+    while (!StopFlag.load()) {
+        std::string text;
+        while (Messages.TakeReport(text)) {
+            TDcmCommitReport report;
+            if (!TDcmCommitReport::FromXml(text, report))
+                continue;
+            std::lock_guard<std::mutex> lock(ListLock);
+            for (auto& entry : Entries) {
+                if (entry.Series.TransactionUid != report.TransactionUid)
+                    continue;
+                entry.Committed.insert(report.Committed.begin(), report.Committed.end());
+                entry.Failed = entry.Failed || !report.Failed.empty();
+                const bool all = std::all_of(
+                    entry.Series.Instances.begin(), entry.Series.Instances.end(),
+                    [&](const TDcmCommitInstance& i) { return entry.Committed.count(i.SopInstanceUid) > 0; });
+                if (all && !entry.Failed && !entry.Complete) {
+                    entry.Complete = true;
+                    entry.CompleteAt = std::chrono::steady_clock::now() + Delay;
+                }
+            }
+        }
+        if (IsActive()) {
+            std::vector<std::string> due;
+            {
+                std::lock_guard<std::mutex> lock(ListLock);
+                const auto now = std::chrono::steady_clock::now();
+                for (auto it = Entries.begin(); it != Entries.end();) {
+                    if (it->Complete && it->CompleteAt <= now) {
+                        due.push_back(it->Series.SeriesInstanceUid);
+                        it = Entries.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            for (const auto& uid : due)
+                if (OnDeleteSeries)
+                    OnDeleteSeries(uid);
+        }
+        Wait(20);
+    }
+}
+
+// ---- Commitment port listener ----
+
+namespace {
+class TCommitmentListenerScp : public DcmSCP {
+public:
+    TCommitmentListenerScp(const TDcmNetConfig& config, std::atomic<bool>& stop,
+                           TDcmStorageCommitmentMsgThread& messages)
+        : Config(config), StopFlag(stop), Messages(messages)
+    {
+    }
+
+protected:
+    OFBool checkCalledAETitleAccepted(const OFString& calledAE) override
+    {
+        return calledAE == OFString(Config.AETitle.c_str());
+    }
+    OFBool stopAfterConnectionTimeout() override { return StopFlag.load(); }
+    OFBool stopAfterCurrentAssociation() override { return StopFlag.load(); }
+    OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
+    {
+        if (message->CommandField == DIMSE_N_EVENT_REPORT_RQ) {
+            DcmDataset* dataset = nullptr;
+            Uint16 eventType = 0;
+            const OFCondition cond =
+                handleEVENTREPORTRequest(message->msg.NEventReportRQ, info.presentationContextID, dataset, eventType);
+            if (dataset) {
+                TDcmCommitReport report;
+                if (ReadCommitReport(*dataset, report))
+                    Messages.AddReport(report.ToXml());
+                delete dataset;
+            }
+            return cond;
+        }
+        return DcmSCP::handleIncomingCommand(message, info);
+    }
+
+private:
+    TDcmNetConfig Config;
+    std::atomic<bool>& StopFlag;
+    TDcmStorageCommitmentMsgThread& Messages;
+};
+}  // namespace
+
+struct TDcmStorageCommitment::TListener {
+    std::atomic<bool> Stop{false};
+    std::unique_ptr<TCommitmentListenerScp> Scp;
+    std::thread Thread;
+    ~TListener()
+    {
+        Stop = true;
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+
+TDcmStorageCommitment::TDcmStorageCommitment(std::function<TDcmNetConfig()> config)
+    : Config(std::move(config)), MsgThread(std::make_unique<TDcmStorageCommitmentMsgThread>(Config)),
+      Cleaner(std::make_unique<TDcmStorageCommitmentCleanerThread>(*MsgThread))
+{
+    DcmtkQuiet();
+    MsgThread->Start();
+    Cleaner->Start();
+    Cleaner->OnDeleteSeries = [this](const std::string& uid) {
+        if (OnDeleteSeries)
+            OnDeleteSeries(uid);
+    };
+}
+
+TDcmStorageCommitment::~TDcmStorageCommitment()
+{
+    // The listener feeds the message thread: it goes first.
+    Auxiliary.reset();
+    StopThreads();
+}
+
+bool TDcmStorageCommitment::StartListener(std::string& details)
+{
+    const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+    if (config.CommitmentPort <= 0 || !MsgThread) {
+        details = "no commitment port configured";
+        return false;
+    }
+    auto listener = std::make_unique<TListener>();
+    listener->Scp = std::make_unique<TCommitmentListenerScp>(config, listener->Stop, *MsgThread);
+    DcmSCPConfig& cfg = listener->Scp->getConfig();
+    cfg.setPort(static_cast<Uint16>(config.CommitmentPort));
+    cfg.setAETitle(config.AETitle.c_str());
+    cfg.setRespondWithCalledAETitle(OFFalse);
+    cfg.setConnectionBlockingMode(DUL_NOBLOCK);
+    cfg.setConnectionTimeout(1);
+    cfg.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    cfg.setDIMSETimeout(static_cast<Uint32>(config.TimeoutSeconds));
+    cfg.setACSETimeout(static_cast<Uint32>(config.TimeoutSeconds));
+    cfg.setHostLookupEnabled(OFFalse);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    // The archive opens this association as the commitment SCP: we take the SCU role.
+    cfg.addPresentationContext(kStorageCommitmentSopClass, syntaxes, ASC_SC_ROLE_SCU);
+    cfg.addPresentationContext(UID_VerificationSOPClass, syntaxes);
+    const OFCondition cond = listener->Scp->openListenPort();
+    if (cond.bad()) {
+        details = std::string("listen: ") + cond.text();
+        return false;
+    }
+    TCommitmentListenerScp* scp = listener->Scp.get();
+    listener->Thread = std::thread([scp] { scp->acceptAssociations(); });
+    Auxiliary = std::move(listener);
+    return true;
+}
+
+void TDcmStorageCommitment::SetSecondSwitch(bool value)
+{
+    SecondSwitch = value;
+    if (Cleaner)
+        Cleaner->SetActive(Enabled && SecondSwitch);
+}
+
+void TDcmStorageCommitment::SetEnabled(bool value)
+{
+    if (value == Enabled)
+        return;
+    Enabled = value;
+    if (Cleaner)
+        Cleaner->SetActive(Enabled && SecondSwitch);
+}
+
+void TDcmStorageCommitment::SetDeleteDelay(std::chrono::milliseconds delay)
+{
+    if (Cleaner)
+        Cleaner->Delay = delay;
+}
+
+bool TDcmStorageCommitment::CommitSeries(const TDcmCommitSeries& series)
+{
+    if (!Enabled || !MsgThread || !Cleaner || series.Instances.empty())
+        return false;
+    Cleaner->AddSeries(series);
+    MsgThread->AddRequest(series.ToXml());
+    return true;
+}
+
+bool TDcmStorageCommitment::StopThreads()
+{
+    if (MsgThread) {
+        MsgThread->Stop();
+    }
+    if (Cleaner) {
+        Cleaner->Stop();
+        Cleaner.reset();
+    }
+    MsgThread.reset();
+    return !MsgThread && !Cleaner;
+}
