@@ -3,6 +3,7 @@
 #include "options/qt/OptionsForms.h"
 
 #include "../OptionsTestSupport.h"
+#include "shell/DefaultXml.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -187,6 +190,65 @@ TEST(OptionsComponent, UsesTheContainersPathAndExecutesByMode)
     qttest::ModalDialogDriver driver([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(component.Execute(rqomImageDefaults));
     EXPECT_TRUE(driver.Ran());
+}
+
+}  // namespace
+
+namespace {
+
+// The program-wide settings document served from memory, seeded with the
+// built-in settings, for the test's life.
+struct InMemorySettings {
+    std::string Document;
+    int Saves = 0;
+    InMemorySettings()
+    {
+        SetIniWrapperHooks(
+            [this](TRQIniWrapper*, const std::string&, bool& handled, const std::string& xml) {
+                Document = xml;
+                ++Saves;
+                handled = true;
+            },
+            [this](TRQIniWrapper*, const std::string&, bool& handled, std::string& xml) {
+                if (Document.empty())
+                    Document = DefaultSettingsXml(false);
+                xml = Document;
+                handled = true;
+            });
+    }
+    ~InMemorySettings()
+    {
+        ReleaseIniWrapper();
+        SetIniWrapperHooks(nullptr, nullptr);
+    }
+};
+
+TEST(OptionsComponent, ReadsAndWritesTheProgramsSettingsDocument)
+{
+    InMemorySettings memory;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ql-options-test";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "QuentarLite.xml").string() + "\\Settings\\";
+    TRQOptionsComponent component(path + "General\\");
+    component.LoadSettings();
+    // The built-in document's values arrive; loading writes nothing back.
+    EXPECT_DOUBLE_EQ(component.Options().GetCBSensitivity(), 0.28);
+    EXPECT_TRUE(component.GetShowImageFolder());
+    // The anonymisation tags come without their stored wrapper element.
+    EXPECT_EQ(component.Options().GetDcmAnonymizeTags().rfind("<anonymize_tags>", 0), 0u);
+    EXPECT_NE(component.Options().GetDcmAnonymizeTags().find("InstitutionName"), std::string::npos);
+    EXPECT_TRUE(SaveIniWrapper());
+    EXPECT_EQ(memory.Saves, 0);
+
+    component.Options().SetClinicName("North Clinic");
+    ASSERT_TRUE(component.Options().SaveSettings());
+    EXPECT_TRUE(SaveIniWrapper());
+    EXPECT_EQ(memory.Saves, 1);
+    EXPECT_NE(memory.Document.find("<clinic_name>North Clinic</clinic_name>"), std::string::npos);
+    TRQOptionsComponent again(path + "General\\");
+    again.LoadSettings();
+    EXPECT_EQ(again.Options().GetClinicName(), "North Clinic");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
