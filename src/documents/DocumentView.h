@@ -182,6 +182,9 @@ public:
 
     // The selected overlay graphic: its type code (12 an implant) and XML
     // text; false when none is selected or the view has no graphics.
+    // The mouse cursor over the image (a controls cursor number).
+    virtual void SetImageCursor(int cursor) { (void)cursor; }
+
     virtual bool GetSelectedGraphicInfo(int& type, std::string& xml)
     {
         type = 0;

@@ -489,6 +489,7 @@ public:
     static bool AutoOperationToFilter(int code, int& filterType);
 
     // ---- commands on the image (neutral here) ----
+    virtual void SetImageCursor(int) {}
     virtual void FlipVertical() {}
     virtual void FlipHorizontal() {}
     virtual void RotateLeft() {}

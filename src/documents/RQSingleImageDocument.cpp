@@ -739,6 +739,12 @@ void TRQSingleImageDocument::UpdateCapabilities()
 
 // ---- image operations ----
 
+void TRQSingleImageDocument::SetImageCursor(int cursor)
+{
+    if (View)
+        View->SetImageCursor(cursor);
+}
+
 void TRQSingleImageDocument::FlipVertical()
 {
     if (View)

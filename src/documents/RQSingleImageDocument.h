@@ -131,6 +131,7 @@ public:
     TRQCapabilityState GetCapabilityState();
 
     // Image operations.
+    void SetImageCursor(int cursor) override;
     void FlipVertical() override;
     void FlipHorizontal() override;
     void RotateLeft() override;

@@ -1082,6 +1082,13 @@ void TRQStackImageDocument::UpdateCapabilities()
 
 // ---- image operations ----
 
+void TRQStackImageDocument::SetImageCursor(int cursor)
+{
+    for (auto& item : Items)
+        if (item.View)
+            item.View->SetImageCursor(cursor);
+}
+
 void TRQStackImageDocument::FlipVertical()
 {
     if (ActiveView())

@@ -162,6 +162,7 @@ public:
     void UpdateCapabilities() override;
     TRQCapabilityState GetCapabilityState();
 
+    void SetImageCursor(int cursor) override;
     void FlipVertical() override;
     void FlipHorizontal() override;
     void RotateLeft() override;

@@ -233,6 +233,8 @@ public:
         Calls.push_back("GetWindowImage");
         return !WindowImageFails && GetRawData(image);
     }
+    int Cursor = 0;
+    void SetImageCursor(int cursor) override { Cursor = cursor; }
     // The selected graphic (type 0: none).
     int SelectedType = 0;
     std::string SelectedXml;

@@ -227,4 +227,18 @@ TEST(ImagesOut, SelectedImplantNames)
     EXPECT_EQ(implant, "Ti 4.1 x 10");
 }
 
+TEST(ImagesOut, ImageCursorReachesEveryView)
+{
+    TRQSingleImageDocument doc;
+    FakeDocumentView view;
+    doc.AttachView(&view);
+    doc.SetImageCursor(-3);
+    EXPECT_EQ(view.Cursor, -3);
+    OutStack stack;
+    ASSERT_EQ(stack.views.size(), 2u);
+    stack.SetImageCursor(-21);
+    for (auto& v : stack.views)
+        EXPECT_EQ(v->Cursor, -21);
+}
+
 }  // namespace

@@ -201,6 +201,8 @@ TRQFormPoint TRQUberDocumentView::GetTopLeftPixelPosition()
 
 void TRQUberDocumentView::SetTopLeftPixelPosition(int x, int y) { view->SetTopLeftPixelPosition(x, y); }
 
+void TRQUberDocumentView::SetImageCursor(int cursor) { view->SetImageCursor(cursor); }
+
 bool TRQUberDocumentView::GetSelectedGraphicInfo(int& type, std::string& xml)
 {
     type = 0;

@@ -113,6 +113,7 @@ public:
     bool GetWindowImage(CSafePtr<CImage>& image, int mode) override;
     bool GetThumbnail(CSafePtr<CImage>& image) override;
     bool GetSelectedGraphicInfo(int& type, std::string& xml) override;
+    void SetImageCursor(int cursor) override;
 
 private:
     TRQUberImage* view = nullptr;
