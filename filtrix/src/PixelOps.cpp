@@ -103,6 +103,40 @@ __attribute__((target("avx2"))) size_t BlendBetween16Avx2(const uint16_t* row, c
     return k;
 }
 
+// The same between source rows: the four-term sum
+// a u uy + b t uy + c u ty + d t ty of the pixel pair at c[k] and the pair
+// `below` elements further on, summed left to right as one column at a time.
+__attribute__((target("avx2"))) size_t BlendBetweenRows16Avx2(const uint16_t* row, size_t below, const int32_t* c,
+                                                               const double* u, const double* t, const int32_t* xs,
+                                                               size_t n, double uy, double ty, uint16_t* out, double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const uint16_t* lower = row + below;
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+        const __m128i upperPairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(row), index, 2);
+        const __m128i lowerPairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(lower), index, 2);
+        const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(upperPairs, low));
+        const __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(upperPairs, 16));
+        const __m256d cc = _mm256_cvtepi32_pd(_mm_and_si128(lowerPairs, low));
+        const __m256d d = _mm256_cvtepi32_pd(_mm_srli_epi32(lowerPairs, 16));
+        const __m256d vu = _mm256_loadu_pd(u + k), vt = _mm256_loadu_pd(t + k);
+        __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(a, vu), vuy), _mm256_mul_pd(_mm256_mul_pd(b, vt), vuy));
+        v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(cc, vu), vty));
+        v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, vt), vty));
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+        alignas(16) int32_t result[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(result), _mm256_cvttpd_epi32(clamped));
+        for (int i = 0; i < 4; ++i)
+            out[xs[k + i]] = static_cast<uint16_t>(result[i]);
+    }
+    return k;
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -238,8 +272,17 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // interpolated part first; the between columns then get
                 // the full one.
                 BlendColumns<K>(source + r0 * K::Elements, sw, ix.data(), copyEverySecond, uy, ty, out, interpolateEnd);
-                for (int32_t x : between)
+                size_t k = 0;
+#if defined(__x86_64__)
+                if constexpr (std::is_same_v<K, Kind16>)
+                    if (gather)
+                        k = BlendBetweenRows16Avx2(source + r0, static_cast<size_t>(sw), betweenColumn.data(),
+                                                   betweenLeft.data(), betweenRight.data(), between.data(),
+                                                   between.size(), uy, ty, out, top);
+#endif
+                for (; k < between.size(); ++k)
                 {
+                    const int32_t x = between[k];
                     const size_t c = r0 + ix[x];
                     const double t = tx[x];
                     const double u = 1.0 - t;
