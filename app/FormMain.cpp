@@ -252,6 +252,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Container->OnGetDefaultMenuXml = [](TRQComponentContainer*, std::string& xml) { xml = DefaultMenuXml(); };
     Container->OnGetDefaultToolbarXml = [](TRQComponentContainer*, std::string& xml) { xml = DefaultToolbarXml(); };
     Container->OnUpdateCaption = [this](TRQComponentContainer*) { UpdateCaption(); };
+    Container->OnBuildPopupMenu = [](TRQComponentContainer*, int formKind, std::vector<TRQPopupMenuItemInfo>& items,
+                                     const std::string& area) { BuildImagePopupMenu(formKind, items, area); };
     Container->OnActionExecute = [this](TRQComponentContainer*, TRQAction* action) {
         if (action && ActionHandler) {
             ExecutedActions.push_back(action->GetName());

@@ -318,6 +318,9 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
             Database->ReleaseImages(series);
         }
     };
+    FormManager->OnBuildPopupMenu = [this](IRQDocumentForm* form, IRQPopupMenu* popup, const std::string& area) {
+        RQFormManagerBuildPopupMenu(form, popup, area);
+    };
     FormManager->OnGetAutoOperation = [this](int modality, int index, unsigned char& operation, bool& handled) {
         RQFormManagerGetAutoOperation(modality, index, operation, handled);
     };

@@ -18,6 +18,7 @@
 #include "settings/SettingSaver.h"
 #include "settings/SizeInfo.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/PopupMenuItem.h"
 #include "shell/RQActionContainer.h"
 #include "shell/RQActionHandler.h"
 #include "shell/RQFormManager.h"
@@ -61,13 +62,6 @@ struct TRQComponentCreators {
     TRQCreator<IRQComponent> PrintDialog;
     TRQCreator<IRQColorMapContainer> ColorMapContainer;
     TRQCreator<IRQComponent> DicomInfoDialog;
-};
-
-// One generated popup-menu entry: 0 sub-menu, 1 action item, 2 separator.
-struct TRQPopupMenuItemInfo {
-    int Kind = 1;
-    std::string Text;
-    std::vector<TRQPopupMenuItemInfo> SubItems;
 };
 
 class TRQComponentContainer {
@@ -183,6 +177,19 @@ public:
     TRQImageDisplayDefaults RQFormManagerGetImageDisplayDefaults(bool initializing,
                                                                  const CSafePtr<CImageSeries>& series,
                                                                  const CSafePtr<CImage>& image) const;
+
+    // Fills a form's popup menu with the owner's entries for the form kind
+    // and area; empty for a form of no document kind or without an owner.
+    void RQFormManagerBuildPopupMenu(IRQDocumentForm* form, IRQPopupMenu* popup, const std::string& area);
+    // Makes the menu item of one entry; false when none was made (an action
+    // entry naming no action).
+    bool BuildPopupMenuItem(IRQPopupMenu* owner, const TRQPopupMenuItemInfo& entry);
+    // The captions and hints of the slice-angle actions and of the undo
+    // action, from the active image form.
+    void UpdateSliceAngleActionTexts();
+    void UpdateUndoActionTexts();
+    // Sets the caption and hint of the action with the exact name.
+    bool ChangeActionTexts(const std::string& name, const std::string& caption, const std::string& hint);
 
     // Records a captured or imported image in the database's event log; kind
     // is the capture source the image's series was received from.

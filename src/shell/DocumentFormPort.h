@@ -237,6 +237,9 @@ public:
         (void)position;
     }
     virtual void Edit3DMeasurementText(const std::string& guid) { (void)guid; }
+    // The caption of the undo action for the form's last operation (already
+    // translated); empty when the form names none.
+    virtual std::string GetUndoText() const { return std::string(); }
     // The manager answers the form's requests from now on (the form calls
     // its Form... handlers); the form's destruction ends the binding.
     virtual void BindFormEvents(TRQFormManager* manager) { (void)manager; }

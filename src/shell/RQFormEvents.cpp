@@ -328,3 +328,10 @@ void TRQFormManager::FormGetImageDisplayDefaults(IRQDocumentForm* sender, bool i
         OnGetImageDisplayDefaults(sender, initializing, series, image, defaults);
     }
 }
+
+void TRQFormManager::FormBuildPopupMenu(IRQDocumentForm* sender, IRQPopupMenu* popup, const std::string& area)
+{
+    if (OnBuildPopupMenu) {
+        OnBuildPopupMenu(sender, popup, area);
+    }
+}

@@ -14,6 +14,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/PopupMenuItem.h"
 #include "shell/RQState.h"
 
 class CImageSeries;
@@ -219,6 +220,8 @@ public:
     void FormApplyImageDefaults(IRQDocumentForm* sender, IRQImageDefaultsView* view);
     void FormGetImageDisplayDefaults(IRQDocumentForm* sender, bool initializing, const CSafePtr<CImageSeries>& series,
                                      const CSafePtr<CImage>& image, TRQImageDisplayDefaults& defaults);
+    void FormBuildPopupMenu(IRQDocumentForm* sender, IRQPopupMenu* popup, const std::string& area);
+    std::function<void(IRQDocumentForm* form, IRQPopupMenu* popup, const std::string& area)> OnBuildPopupMenu;
     std::function<void(IRQDocumentForm* form, IRQImageDefaultsView* view)> OnApplyImageDefaults;
     std::function<void(IRQDocumentForm* form, bool initializing, const CSafePtr<CImageSeries>& series,
                        const CSafePtr<CImage>& image, TRQImageDisplayDefaults& defaults)>

@@ -262,3 +262,110 @@ TEST(ToolWindowEvents, PseudoColorItemsListTheLoadedColourMaps)
               (std::vector<std::string>{"item:ActionSetPseudoColor=Rainbow", "item:ActionSetPseudoColor=Bone",
                                         "item:ActionSetPseudoColor=Heat"}));
 }
+
+namespace {
+
+// Records the items made, sub-menus as nested recorders.
+class CRecordingPopup : public IRQPopupMenu {
+public:
+    void Clear() override
+    {
+        Items.clear();
+        Subs.clear();
+        ++Clears;
+    }
+    IRQPopupMenu* AddSubMenu(const std::string& caption) override
+    {
+        Subs.push_back(std::make_unique<CRecordingPopup>());
+        Items.push_back("[" + caption + "]");
+        return Subs.back().get();
+    }
+    void AddAction(TRQAction* action) override { Items.push_back(action->GetName()); }
+    void AddSeparator() override { Items.push_back("-"); }
+    std::vector<std::string> Items;
+    std::vector<std::unique_ptr<CRecordingPopup>> Subs;
+    int Clears = 0;
+};
+
+}  // namespace
+
+TEST(PopupMenus, TheOwnersEntriesBecomeItemsOfExistingActions)
+{
+    Fixture f;
+    CRecordingPopup popup;
+    popup.Items = {"old"};
+    CFakeForm image;
+    // No owner: the popup is only emptied.
+    f.container.RQFormManagerBuildPopupMenu(&image, &popup, "Image");
+    EXPECT_EQ(popup.Clears, 1);
+    EXPECT_TRUE(popup.Items.empty());
+
+    std::vector<int> kinds;
+    f.container.OnBuildPopupMenu = [&](TRQComponentContainer* sender, int kind,
+                                       std::vector<TRQPopupMenuItemInfo>& items, const std::string& area) {
+        EXPECT_EQ(sender, &f.container);
+        EXPECT_EQ(area, "Image");
+        kinds.push_back(kind);
+        TRQPopupMenuItemInfo missing(0, "Only missing");
+        missing.AddAction("ActionNoSuchThing");
+        items = {TRQPopupMenuItemInfo(1, "ActionFitToView"), TRQPopupMenuItemInfo(1, "actionundo"),
+                 TRQPopupMenuItemInfo(2, ""), missing, TRQPopupMenuItemInfo(7, "x")};
+    };
+    f.container.RQFormManagerBuildPopupMenu(&image, &popup, "Image");
+    EXPECT_EQ(kinds, std::vector<int>{1});
+    // The lower-case name finds no action; the empty sub-menu is still made.
+    EXPECT_EQ(popup.Items, (std::vector<std::string>{"ActionFitToView", "-", "[Only missing]"}));
+    ASSERT_EQ(popup.Subs.size(), 1u);
+    EXPECT_TRUE(popup.Subs[0]->Items.empty());
+
+    // A form of no document kind gets an empty popup; a missing popup is ignored.
+    CFakeForm other(rqfkNone);
+    f.container.RQFormManagerBuildPopupMenu(&other, &popup, "Image");
+    EXPECT_TRUE(popup.Items.empty());
+    EXPECT_EQ(kinds.size(), 1u);
+    f.container.RQFormManagerBuildPopupMenu(&image, nullptr, "Image");
+
+    // The form manager hands a form's request on.
+    f.container.GetFormManager()->FormBuildPopupMenu(&image, &popup, "Image");
+    EXPECT_EQ(kinds.size(), 2u);
+}
+
+TEST(PopupMenus, SliceAngleAndUndoTexts)
+{
+    Fixture f;
+    auto caption = [&](const char* name) { return f.container.FindAction(name)->Caption; };
+    auto hint = [&](const char* name) { return f.container.FindAction(name)->Hint; };
+    struct Row {
+        bool form, adjusting, locked;
+        const char* adjust;
+        const char* lock;
+    };
+    const Row rows[] = {
+        {false, false, false, "Adjust Slice Angle", "Lock Slice Angle"},
+        {true, true, true, "Cancel Slice Angle Adjustment", "Unlock Slice Angle"},
+        {true, true, false, "Cancel Slice Angle Adjustment", "Apply Slice Angle Adjustment"},
+        {true, false, true, "Adjust Slice Angle", "Unlock Slice Angle"},
+        {true, false, false, "Adjust Slice Angle", "Lock Slice Angle"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.adjust) + " / " + row.lock);
+        CFakeForm form(rqfkRecoSeries, rqitReconstruction);
+        form.Properties["SliceAngleAdjustment"] = row.adjusting;
+        form.Properties["SliceAngleLocked"] = row.locked;
+        f.area.Forms.clear();
+        f.area.Active = nullptr;
+        if (row.form) {
+            f.Activate(form);
+        }
+        f.container.UpdateSliceAngleActionTexts();
+        EXPECT_EQ(caption("ActionAdjustSliceAngle"), row.adjust);
+        EXPECT_EQ(caption("ActionLockSliceAngle"), row.lock);
+    }
+    EXPECT_EQ(hint("ActionLockSliceAngle"), "Lock slice angle|Lock slice angle");
+
+    f.area.Forms.clear();
+    f.area.Active = nullptr;
+    f.container.UpdateUndoActionTexts();
+    EXPECT_EQ(caption("ActionUndo"), "Undo");
+    EXPECT_EQ(hint("ActionUndo"), "Undo|Undo last operation");
+}
