@@ -335,7 +335,7 @@ TEST(OptionsDialog, LoadAndSaveFailures)
     // A path without its store.
     TRQOptionsDialog noStore;
     noStore.SettingsPath = kPath;
-    noStore.SaveSettingsTo = static_cast<TRQIniWrapperType>(5);
+    noStore.SaveSettingsTo = static_cast<TRQIniWrapperType>(1);
     EXPECT_FALSE(noStore.LoadSettings());
     EXPECT_FALSE(noStore.SaveSettings());
 }
