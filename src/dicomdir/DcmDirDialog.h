@@ -19,7 +19,8 @@
 #include "dicomdir/DcmDirEntries.h"
 #include "settings/RQError.h"
 
-class CImage;
+#include "image/Image.h"
+
 class TDcmXmlInfo;
 using TImagePtr = CSafePtr<CImage>;
 using TStudyList = std::list<TStudyPtr>;

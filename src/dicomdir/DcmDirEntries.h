@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "coretal/SafePtr.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "image/ImageSeries.h"
 
-class CImageSeries;
-class CPatient;
-class CStudy;
 class TDBEntry;
 using TDBEntryPtr = CSafePtr<TDBEntry>;
 using TPatientPtr = CSafePtr<CPatient>;

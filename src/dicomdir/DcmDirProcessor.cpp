@@ -134,13 +134,15 @@ void TDcmDirProcessor::Execute()
         std::unique_lock<std::shared_mutex> guard(Lock);
         ErrorText = errors;
     }
-    if (!Idle.load() && !Terminated.load() && OnCreateEnd && Invoker)
+    // The run's work is over: a new run may start from the end event on.
+    const bool wanted = !Idle.load() && !Terminated.load();
+    Idle = true;
+    Running = false;
+    if (wanted && OnCreateEnd && Invoker)
         Invoker->Invoke([this] {
             if (OnCreateEnd)
                 OnCreateEnd(this);
         });
-    Idle = true;
-    Running = false;
 }
 
 void TDcmDirProcessor::SetCurrent(const std::string& fileName, double progress)
