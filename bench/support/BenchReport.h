@@ -50,26 +50,20 @@ inline void Initialize(int* argc, char** argv)
 // repetitions in seconds: the "median" aggregate where the library computed
 // one (also with --benchmark_report_aggregates_only), else the median of the
 // single runs.
-class MedianReporter : public benchmark::ConsoleReporter
-{
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-        {
-            if (run.error_occurred)
-            {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
                 failed_.push_back(Key(run));
                 continue;
             }
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Aggregate)
-            {
+            if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median")
                     medians_[Key(run)] = seconds;
-            }
-            else
-            {
+            } else {
                 singles_[Key(run)].push_back(seconds);
             }
         }
@@ -114,8 +108,7 @@ private:
 
 // One line of the summary: project median against baseline median, both in
 // seconds. A target of 0 means the line is shown for information only.
-struct Row
-{
+struct Row {
     std::string benchmark;
     double project = -1;
     double baseline = -1;
@@ -138,8 +131,7 @@ inline int Summarize(const std::vector<Row>& rows)
 {
     int missed = 0;
     std::vector<std::string> lines;
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         if (row.project < 0 && row.baseline < 0)
             continue;  // not run (filtered out)
         const bool measured = row.project >= 0 && row.baseline > 0;
@@ -150,8 +142,7 @@ inline int Summarize(const std::vector<Row>& rows)
         if (row.target > 0)
             std::snprintf(targetText, sizeof targetText, "%.2f", row.target);
         std::string met = "-";
-        if (row.target > 0)
-        {
+        if (row.target > 0) {
             met = measured && ratio <= row.target ? "yes" : "NO";
             missed += met == "NO";
         }
@@ -164,8 +155,7 @@ inline int Summarize(const std::vector<Row>& rows)
         std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
-        if (std::FILE* file = std::fopen(path, "a"))
-        {
+        if (std::FILE* file = std::fopen(path, "a")) {
             for (const auto& line : lines)
                 std::fprintf(file, "%s\n", line.c_str());
             std::fclose(file);
@@ -175,8 +165,7 @@ inline int Summarize(const std::vector<Row>& rows)
 
 // A private folder under the system's temporary folder, removed with
 // everything in it when the object goes.
-class TempFolder
-{
+class TempFolder {
 public:
     TempFolder()
     {
@@ -203,8 +192,7 @@ private:
 
 // The whole file in one buffer, read with one read() call (repeated only when
 // the kernel returns less). Empty on failure.
-struct FileBytes
-{
+struct FileBytes {
     std::unique_ptr<char[]> data;
     size_t size = 0;
 };
@@ -216,13 +204,11 @@ inline FileBytes ReadWholeFile(const std::string& path)
     if (fd < 0)
         return out;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-    {
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         const size_t size = static_cast<size_t>(st.st_size);
         out.data.reset(new char[size]);
         size_t got = 0;
-        while (got < size)
-        {
+        while (got < size) {
             const ssize_t n = ::read(fd, out.data.get() + got, size - got);
             if (n <= 0)
                 break;
