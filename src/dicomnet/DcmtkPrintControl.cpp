@@ -1,0 +1,220 @@
+#include "dicomnet/DcmtkPrintControl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmnet/dul.h"
+#include "dcmtk/dcmpstat/dvpspr.h"
+
+#include "dicomnet/DcmNetTask.h"
+#include "dicomnet/DcmtkNet.h"
+
+namespace {
+std::string FieldText(const TDcmFilmRecord& film, std::size_t at, std::size_t size)
+{
+    const char* begin = reinterpret_cast<const char*>(film.data() + at);
+    return std::string(begin, strnlen(begin, size));
+}
+
+std::int32_t FieldInt(const TDcmFilmRecord& film, std::size_t at)
+{
+    std::int32_t value = 0;
+    std::memcpy(&value, film.data() + at, 4);
+    return value;
+}
+
+void PutIfSet(DcmDataset& d, const DcmTagKey& key, const std::string& value)
+{
+    if (!value.empty())
+        d.putAndInsertString(key, value.c_str());
+}
+
+struct TJob {
+    TDcmNetConfig Config;
+    TDcmFilmRecord Film;
+    std::string DisplayFormat;
+    int Slots = 1;
+    std::vector<TDcmtkPrintControl::TPage> Pages;
+    bool RequestedSize = true;
+};
+
+bool RunJob(const TJob& job, std::string& error)
+{
+    DcmtkQuiet();
+    const TDcmNetNode& node = job.Config.PrintNode;
+    DVPSPrintMessageHandler printer;
+    printer.setTimeout(DIMSE_NONBLOCKING, job.Config.TimeoutSeconds);
+    dcmConnectionTimeout.set(job.Config.TimeoutSeconds);
+    OFCondition cond = printer.negotiateAssociation(nullptr, job.Config.AETitle.c_str(), node.Title.c_str(),
+                                                    node.Host.c_str(), node.Port, 16384, OFFalse, OFFalse, OFFalse);
+    if (cond.bad()) {
+        error = std::string("Association: ") + cond.text();
+        return false;
+    }
+    auto fail = [&](const std::string& what, const OFCondition& c, Uint16 status) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%04X", status);
+        error = what + ": " + (c.bad() ? c.text() : std::string("status ") + text);
+        printer.abortAssociation();
+        return false;
+    };
+    // Film session.
+    DcmDataset session;
+    session.putAndInsertString(DCM_NumberOfCopies, std::to_string(std::max(1, FieldInt(job.Film, 4))).c_str());
+    PutIfSet(session, DCM_PrintPriority, FieldText(job.Film, 8, 16));
+    PutIfSet(session, DCM_MediumType, FieldText(job.Film, 24, 16));
+    PutIfSet(session, DCM_FilmDestination, FieldText(job.Film, 40, 16));
+    PutIfSet(session, DCM_FilmSessionLabel, FieldText(job.Film, 56, 64));
+    OFString sessionUid;
+    Uint16 status = 0;
+    DcmDataset* out = nullptr;
+    cond = printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
+    delete out;
+    out = nullptr;
+    if (cond.bad() || DICOM_FAILURE_STATUS(status))
+        return fail("Film session", cond, status);
+    // Film box.
+    DcmDataset box;
+    box.putAndInsertString(DCM_ImageDisplayFormat, job.DisplayFormat.c_str());
+    PutIfSet(box, DCM_FilmOrientation, FieldText(job.Film, 120, 16));
+    PutIfSet(box, DCM_FilmSizeID, FieldText(job.Film, 136, 16));
+    PutIfSet(box, DCM_BorderDensity, FieldText(job.Film, 152, 16));
+    PutIfSet(box, DCM_EmptyImageDensity, FieldText(job.Film, 168, 16));
+    DcmItem* reference = nullptr;
+    box.findOrCreateSequenceItem(DCM_ReferencedFilmSessionSequence, reference, -2);
+    reference->putAndInsertString(DCM_ReferencedSOPClassUID, UID_BasicFilmSessionSOPClass);
+    reference->putAndInsertString(DCM_ReferencedSOPInstanceUID, sessionUid.c_str());
+    OFString boxUid;
+    cond = printer.createRQ(UID_BasicFilmBoxSOPClass, boxUid, &box, status, out);
+    if (cond.bad() || DICOM_FAILURE_STATUS(status) || !out) {
+        delete out;
+        return fail("Film box", cond, status);
+    }
+    std::vector<std::string> imageBoxes;
+    DcmItem* item = nullptr;
+    for (int i = 0; out->findAndGetSequenceItem(DCM_ReferencedImageBoxSequence, item, i).good(); ++i) {
+        OFString uid;
+        item->findAndGetOFString(DCM_ReferencedSOPInstanceUID, uid);
+        imageBoxes.push_back(uid.c_str());
+    }
+    delete out;
+    out = nullptr;
+    // One image box per page, in slot order.
+    for (std::size_t p = 0; p < job.Pages.size() && p < imageBoxes.size(); ++p) {
+        const auto& page = job.Pages[p];
+        DcmDataset set;
+        set.putAndInsertUint16(DCM_ImageBoxPosition, static_cast<Uint16>(p + 1));
+        if (job.RequestedSize && page.RequestedSize > 0)
+            set.putAndInsertString(DCM_RequestedImageSize, std::to_string(page.RequestedSize).c_str());
+        DcmItem* grey = nullptr;
+        set.findOrCreateSequenceItem(DCM_BasicGrayscaleImageSequence, grey, -2);
+        grey->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+        grey->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+        grey->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(page.Height));
+        grey->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(page.Width));
+        grey->putAndInsertString(DCM_PixelAspectRatio, "1\\1");
+        grey->putAndInsertUint16(DCM_BitsAllocated, 8);
+        grey->putAndInsertUint16(DCM_BitsStored, 8);
+        grey->putAndInsertUint16(DCM_HighBit, 7);
+        grey->putAndInsertUint16(DCM_PixelRepresentation, 0);
+        grey->putAndInsertUint8Array(DCM_PixelData, page.Grey.data(), static_cast<unsigned long>(page.Grey.size()));
+        cond = printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[p].c_str(), &set, status, out);
+        delete out;
+        out = nullptr;
+        if (cond.bad() || DICOM_FAILURE_STATUS(status))
+            return fail("Image box", cond, status);
+    }
+    cond = printer.actionRQ(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, nullptr, status, out);
+    delete out;
+    out = nullptr;
+    if (cond.bad() || DICOM_FAILURE_STATUS(status))
+        return fail("Print", cond, status);
+    printer.deleteRQ(UID_BasicFilmSessionSOPClass, sessionUid.c_str(), status);
+    printer.releaseAssociation();
+    return true;
+}
+}  // namespace
+
+TDcmtkPrintControl::TDcmtkPrintControl(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+
+TDcmtkPrintControl::TPage TDcmtkPrintControl::ToGreyPage(const TDcmBitmapPixels& pixels, int maxWidth, int maxHeight)
+{
+    TPage page;
+    const double scale = std::min({1.0, maxWidth > 0 ? static_cast<double>(maxWidth) / pixels.Width : 1.0,
+                                   maxHeight > 0 ? static_cast<double>(maxHeight) / pixels.Height : 1.0});
+    page.Width = std::max(1, static_cast<int>(pixels.Width * scale));
+    page.Height = std::max(1, static_cast<int>(pixels.Height * scale));
+    page.Grey.resize(static_cast<std::size_t>(page.Width) * page.Height);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; ++x) {
+            const int sx = std::min(pixels.Width - 1, static_cast<int>(x / scale));
+            const int sy = std::min(pixels.Height - 1, static_cast<int>(y / scale));
+            const std::uint8_t* p = pixels.Pixel(sx, sy);
+            page.Grey[static_cast<std::size_t>(y) * page.Width + x] =
+                static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
+        }
+    return page;
+}
+
+bool TDcmtkPrintControl::AddImage(const TDcmBitmapPixels& pixels, const TDcmImageRecord& record)
+{
+    if (pixels.IsEmpty())
+        return false;
+    TPage page = ToGreyPage(pixels, MaxPrintImageWidth, MaxPrintImageHeight);
+    float scale = 0, x = 0, y = 0;
+    std::memcpy(&scale, record.data() + 8, 4);
+    std::memcpy(&x, record.data() + 20, 4);
+    std::memcpy(&y, record.data() + 24, 4);
+    page.RequestedSize = scale;
+    page.Column = static_cast<int>(x);
+    page.Row = static_cast<int>(y);
+    Pages.push_back(std::move(page));
+    return true;
+}
+
+bool TDcmtkPrintControl::SetPrintProperty(int property, const std::vector<std::uint8_t>& value)
+{
+    if ((property == kDcmPrintLayoutA || property == kDcmPrintLayoutB) && value.size() == 4) {
+        std::int32_t count = 0;
+        std::memcpy(&count, value.data(), 4);
+        if (count < 1 || count > 32)
+            return false;
+        (property == kDcmPrintLayoutA ? CountA : CountB) = count;
+        return true;
+    }
+    if (property == kDcmPrintFilmRecord && value.size() == kDcmFilmRecordSize) {
+        std::copy(value.begin(), value.end(), Film.begin());
+        return true;
+    }
+    return false;
+}
+
+bool TDcmtkPrintControl::StartPrinting()
+{
+    if (Pages.empty()) {
+        LastError = "no page to print";
+        return false;
+    }
+    auto job = std::make_shared<TJob>();
+    job->Config = Config ? Config() : TDcmNetConfig();
+    job->Film = Film;
+    job->DisplayFormat = GetImageDisplayFormat();
+    job->Pages = Pages;
+    job->RequestedSize = ReqImgSizeOnFreeLayout;
+    auto error = std::make_shared<std::string>();
+    const bool ok =
+        TDcmNetTask::Run("Printing", [job, error](const std::atomic<bool>&) { return RunJob(*job, *error); });
+    LastError = *error;
+    return ok;
+}
+
+bool TDcmtkPrintControl::ClearPrintJob()
+{
+    Pages.clear();
+    return true;
+}

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+
+#include "dicomnet/DcmPageSetup.h"
+#include "dicomnet/DcmPrint.h"
+#include "dicomnet/DcmtkPrintControl.h"
+#include "PeerProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DcmtkPrintControl, PagesAreGreyAndWithinTheSizeLimits)
+{
+    TDcmBitmapPixels pixels(400, 100);
+    for (int x = 0; x < 400; ++x) {
+        std::uint8_t* p = pixels.Pixel(x, 50);
+        p[0] = 255;  // red
+    }
+    const auto page = TDcmtkPrintControl::ToGreyPage(pixels, 200, 4095);
+    EXPECT_EQ(page.Width, 200);
+    EXPECT_EQ(page.Height, 50);
+    EXPECT_EQ(page.Grey[static_cast<std::size_t>(25) * 200 + 10], 76);  // 255 * 0.299
+    EXPECT_EQ(page.Grey[0], 0);
+    TDcmtkPrintControl control([] { return TDcmNetConfig(); });
+    EXPECT_FALSE(control.SetPrintProperty(256, {0, 0, 0, 0}));
+    EXPECT_TRUE(control.SetPrintProperty(256, {3, 0, 0, 0}));
+    EXPECT_TRUE(control.SetPrintProperty(257, {2, 0, 0, 0}));
+    EXPECT_EQ(control.GetImageDisplayFormat(), "STANDARD\\3,2");
+    EXPECT_FALSE(control.StartPrinting());  // no page
+}
+
+// dcmprscp with a generated printer offering the twelve film sizes: a page
+// printed through TDcmPrint arrives as a stored print with its film settings.
+TEST(DcmtkPrintPeer, APagePrintedOnDcmprscpIsStoredWithItsFilmSettings)
+{
+    const std::string tool = peertest::FindTool("dcmprscp");
+    if (tool.empty())
+        GTEST_SKIP() << "dcmprscp is not installed (Debian package dcmtk)";
+    peertest::TempFolder folder;
+    const int port = peertest::FreePort();
+    const std::string db = folder.Path + "/database";
+    fs::create_directories(db);
+    std::string sizes;
+    for (const auto& size : DcmFilmSizes())
+        sizes += (sizes.empty() ? "" : "\\") + std::string(size.Id);
+    const std::string cfg = folder.Path + "/print.cfg";
+    std::ofstream(cfg) << "[[GENERAL]]\n[DATABASE]\nDirectory = " << db << "\n[PRINT]\nDump = false\n"
+                       << "[[COMMUNICATION]]\n[QLPRINTER]\nAetitle = QLPRINTER\nDescription = Test printer\n"
+                       << "Hostname = localhost\nPort = " << port << "\nType = LOCALPRINTER\n"
+                       << "DisplayFormat = 1,1\\2,1\\2,2\nFilmSizeID = " << sizes
+                       << "\nMediumType = PAPER\\CLEAR FILM\\BLUE FILM\nFilmDestination = MAGAZINE\\PROCESSOR\n"
+                       << "BorderDensity = BLACK\\WHITE\nEmptyImageDensity = BLACK\\WHITE\nMaxDensity = 320\n"
+                       << "MinDensity = 20\nMaxPDU = 32768\nImplicitOnly = false\nDisableNewVRs = false\n"
+                       << "Supports12Bit = true\nSupportsImageSize = true\nSupportsPresentationLUT = false\n"
+                       << "SupportsDecimateCrop = false\nSupportsTrim = false\n"
+                       << "MagnificationType = REPLICATE\\NONE\nSmoothingType = NONE\nResolutionID = STANDARD\n"
+                       << "OmitSOPClassUIDFromCreateResponse = false\nPresentationLUTMatchRequired = false\n"
+                       << "PresentationLUTinFilmSession = false\n";
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({tool, "-c", cfg, "-p", "QLPRINTER"}, folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port)) << "dcmprscp did not listen";
+    TDcmNetConfig config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 10;
+    config.PrintNode = {"QLPRINTER", "127.0.0.1", port};
+    auto* control = new TDcmtkPrintControl([config] { return config; });
+    TDcmPrint print{std::unique_ptr<IDcmPrintControl>(control)};
+    std::vector<std::string> errors;
+    print.OnError = [&](TDcmPrint*, TRQError& e) { errors.push_back(e.ErrorMessage.Message); };
+    TDcmPageSetupInfo film;
+    film.FilmSizeID = "14INX17IN";
+    film.FilmOrientation = "LANDSCAPE";
+    film.MediumType = "BLUE FILM";
+    film.NumberOfCopies = 2;
+    print.SetPageSetup(film);
+    TDcmBitmapPtr bitmap(new TDcmBitmap);
+    bitmap->Bitmap = new TDcmBitmapPixels(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = bitmap->Bitmap->Pixel(x, y);
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(x * 4);
+        }
+    ASSERT_TRUE(print.AddImage(bitmap));
+    const bool printed = print.Execute();
+    EXPECT_TRUE(printed) << control->GetLastError();
+    EXPECT_TRUE(errors.empty());
+    // The stored print (and its hardcopy image) land in the printer's database.
+    bool storedPrint = false;
+    std::string filmSize, orientation;
+    for (int wait = 0; wait < 100 && !storedPrint; ++wait) {
+        for (const auto& entry : fs::recursive_directory_iterator(db)) {
+            if (!entry.is_regular_file())
+                continue;
+            DcmFileFormat file;
+            if (file.loadFile(entry.path().c_str()).bad())
+                continue;
+            OFString sopClass;
+            file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
+            if (sopClass != "1.2.840.10008.5.1.1.27")  // Stored Print Storage
+                continue;
+            storedPrint = true;
+            OFString value;
+            file.getDataset()->findAndGetOFString(DCM_FilmSizeID, value, 0, OFTrue);
+            filmSize = value.c_str();
+            file.getDataset()->findAndGetOFString(DCM_FilmOrientation, value, 0, OFTrue);
+            orientation = value.c_str();
+        }
+        if (!storedPrint)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(storedPrint);
+    EXPECT_EQ(filmSize, "14INX17IN");
+    EXPECT_EQ(orientation, "LANDSCAPE");
+}
+
+}  // namespace
