@@ -1,6 +1,7 @@
 // Unsharp masking: the source minus a blurred copy, spread over the pixel
 // range and matched back to the grey-level window of the source.
 #include <memory>
+#include <new>
 #include <mutex>
 
 #include "PixelKinds.h"
@@ -70,9 +71,10 @@ struct Extremes
 
 // Steps shared by both variants. differenceRows(y0, y1, emit) computes the
 // differences of rows y0 .. y1 - 1 and hands each to emit(pixel index,
-// difference). They are computed twice instead of being kept: once for
-// their smallest and largest value, once to spread them over minimum ..
-// maximum. Then the result's 90 % window is mapped onto the source's.
+// difference). The first pass finds their smallest and largest value and
+// keeps them, the second spreads them over minimum .. maximum (computing
+// them again when there was no memory to keep them). Then the result's 90 %
+// window is mapped onto the source's.
 // firstPercent and secondPercent give the progress after each row of the
 // two passes (null: none).
 template <class K, class DifferenceRows>
@@ -81,15 +83,27 @@ void SpreadAndMatch(DifferenceRows differenceRows, size_t workPerRow, const Wind
                     Progress& progress, int64_t (*firstPercent)(int64_t, int64_t),
                     int64_t (*secondPercent)(int64_t, int64_t))
 {
+    // The differences are kept from the first pass for the second where
+    // there is memory for them; without it they are computed again.
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::unique_ptr<Difference<K>[]> kept(new (std::nothrow) Difference<K>[pixels]);
+    Difference<K>* store = kept.get();
     Extremes extremes;
     ForRows(
         height, workPerRow,
         [&](int y0, int y1) {
             int64_t lo = INT64_MAX, hi = INT64_MIN;
-            differenceRows(y0, y1, [&](size_t, int64_t d) {
-                lo = d < lo ? d : lo;
-                hi = d > hi ? d : hi;
-            });
+            if (store)
+                differenceRows(y0, y1, [&](size_t i, int64_t d) {
+                    store[i] = static_cast<Difference<K>>(d);
+                    lo = d < lo ? d : lo;
+                    hi = d > hi ? d : hi;
+                });
+            else
+                differenceRows(y0, y1, [&](size_t, int64_t d) {
+                    lo = d < lo ? d : lo;
+                    hi = d > hi ? d : hi;
+                });
             extremes.Merge(lo, hi);
         },
         [&](int y) {
@@ -102,19 +116,25 @@ void SpreadAndMatch(DifferenceRows differenceRows, size_t workPerRow, const Wind
     const auto base = static_cast<int64_t>(minimum);
     Extremes largestValue;
     ForRows(
-        height, workPerRow,
+        height, store ? static_cast<size_t>(width) : workPerRow,
         [&](int y0, int y1) {
             int64_t largest = 0;
-            differenceRows(y0, y1, [&](size_t i, int64_t d) {
+            auto spread = [&](size_t i, int64_t d) {
                 K::Write(destination, i, Trunc(static_cast<double>(d - lo) * scale) + base);
                 largest = std::max<int64_t>(largest, K::Read(destination, i));
-            });
+            };
+            if (store)
+                for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width; ++i)
+                    spread(i, store[i]);
+            else
+                differenceRows(y0, y1, spread);
             largestValue.Merge(0, largest);
         },
         [&](int y) {
             if (secondPercent)
                 progress.Report(secondPercent(y, height));
         });
+    kept.reset();
     if (progress.Last() < 95)
         progress.Report(95);
 
