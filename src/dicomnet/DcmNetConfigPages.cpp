@@ -1,0 +1,96 @@
+#include "dicomnet/DcmNetConfigPages.h"
+
+int AutoDeleteItem(bool deleteCommitted, int delayMinutes)
+{
+    if (!deleteCommitted)
+        return 0;
+    if (delayMinutes <= 0)
+        return 1;
+    if (delayMinutes < 1080)
+        return 2;
+    if (delayMinutes < 2160)
+        return 3;
+    return 4;
+}
+
+void AutoDeleteFromItem(int item, bool& deleteCommitted, int& delayMinutes)
+{
+    static const int delays[] = {0, 0, 720, 1440, 2880};
+    if (item < 0 || item > 4)
+        return;
+    deleteCommitted = item != 0;
+    delayMinutes = delays[item];
+}
+
+int VisibilityItem(const std::string& visibility)
+{
+    if (visibility == "HideOld")
+        return 1;
+    if (visibility == "HideOldStored")
+        return 2;
+    return 0;
+}
+
+std::string VisibilityFromItem(int item) { return item == 1 ? "HideOld" : (item == 2 ? "HideOldStored" : "ShowAll"); }
+
+const std::vector<std::string>& DcmNetConfigPageCaptions()
+{
+    static const std::vector<std::string> captions = {"General", "Worklist",       "Storage",
+                                                      "Print",   "Query/Retrieve", "Storage SCP"};
+    return captions;
+}
+
+TDcmNetConfigPages::TDcmNetConfigPages(const TDcmNetPageSettings& settings) : Applied(settings), Edited(settings) {}
+
+void TDcmNetConfigPages::Change(TDcmNetConfigGroup group, const std::function<void(TDcmNetPageSettings&)>& edit)
+{
+    edit(Edited);
+    Changed = static_cast<TDcmNetConfigGroups>(Changed | (1u << group));
+}
+
+void TDcmNetConfigPages::Error(const std::string& message, const std::string& details)
+{
+    TRQError error(message, 2, "TFormDcmConfig", "ApplySettings", details, false);
+    if (OnError)
+        OnError(error);
+}
+
+bool TDcmNetConfigPages::Apply()
+{
+    const TDcmNetConfig& net = Edited.Net;
+    if (!IsValidAETitle(net.AETitle)) {
+        Error("Invalid application entity title.", net.AETitle);
+        return false;
+    }
+    auto nodeOk = [](const TDcmNetNode& node, bool optional) {
+        if (optional && node.Host.empty() && node.Title.empty())
+            return true;
+        return IsValidAETitle(node.Title) && !node.Host.empty() && node.Port >= 1 && node.Port <= 65535;
+    };
+    bool nodes = nodeOk(net.QueryRetrieveNode, true) && nodeOk(net.PrintNode, true);
+    for (const auto& node : net.StorageNodes)
+        nodes = nodes && nodeOk(node, false);
+    for (const auto& node : net.VerificationNodes)
+        nodes = nodes && nodeOk(node, false);
+    if (!nodes) {
+        Error("Invalid port number.", "a node needs a title, a host and a port in 1..65535");
+        return false;
+    }
+    auto portOk = [](int port) { return port >= 0 && port <= 65535; };
+    if (!portOk(net.StorageScpPort) || !portOk(net.CommitmentPort)) {
+        Error("Invalid port number.", "");
+        return false;
+    }
+    if (net.StorageScpPort > 0 && net.StorageScpPort == net.CommitmentPort) {
+        Error("Storage SCP local port and storage commitment local port cannot be the same.", "");
+        return false;
+    }
+    if (net.TimeoutSeconds < 1)
+        Edited.Net.TimeoutSeconds = 30;
+    Applied = Edited;
+    const TDcmNetConfigGroups changed = Changed;
+    Changed = 0;
+    if (OnApplied)
+        OnApplied(Applied, changed);
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The "DICOM settings" dialog: the six configuration pages over
+// TDcmNetConfigPages, with OK, Cancel and Apply.
+
+#include <QDialog>
+
+#include "dicomnet/DcmNetConfigPages.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+class TFormDcmNetConfig : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent = nullptr);
+
+    QTabWidget* Pages = nullptr;
+    QLineEdit* EditAETitle = nullptr;
+    QSpinBox* SpinTimeout = nullptr;
+    QPlainTextEdit* MemoVerificationNodes = nullptr;
+    QComboBox* ComboBoxWklistItemVisibility = nullptr;
+    QCheckBox* CheckBoxCopySchedProcStepDesc = nullptr;
+    QCheckBox* CheckBoxCopyReqProcDesc = nullptr;
+    QComboBox* ComboBoxDateTimeForStudies = nullptr;
+    QCheckBox* CheckBoxStoreOnSave = nullptr;
+    QPlainTextEdit* MemoStorageNodes = nullptr;
+    QLineEdit* EditQueueFolder = nullptr;
+    QComboBox* ComboBoxDeleteCommittedSeries = nullptr;
+    QLineEdit* EditPrintNode = nullptr;
+    QSpinBox* SpinMaxPrintWidth = nullptr;
+    QSpinBox* SpinMaxPrintHeight = nullptr;
+    QCheckBox* CheckBoxReqImgSize = nullptr;
+    QLineEdit* EditQueryNode = nullptr;
+    QSpinBox* SpinScpPort = nullptr;
+    QLineEdit* EditScpAddress = nullptr;
+    QLineEdit* EditScpFolder = nullptr;
+    QSpinBox* SpinCommitmentPort = nullptr;
+    QCheckBox* CheckBoxShowAllScpMessages = nullptr;
+    QPushButton* ButtonOK = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    QPushButton* ButtonApply = nullptr;
+
+private:
+    void Fill();
+    void UpdateApply();
+    TDcmNetConfigPages& Model;
+    bool Filling = false;
+};
