@@ -1,6 +1,11 @@
 // The DICOMDIR processor thread, reading a DICOMDIR into XML, and the
 // resolution of referenced file IDs inside the media folder.
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +16,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicomdir/DcmDirFileIds.h"
 #include "dicomdir/DcmDirProcessor.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "dicomdir/DcmDirTree.h"
 
 using namespace dcmdirtest;
@@ -225,4 +231,39 @@ TEST(DcmDirFileIds, RefusedIdsAndCaseInsensitiveMatchesInsideTheFolder)
         EXPECT_FALSE(ResolveDicomFileId(media.string(), refused, path)) << refused;
         EXPECT_EQ(path, "") << refused;
     }
+}
+
+TEST(DcmDirReading, OffsetsOutsideOrLoopingAreNeverFollowed)
+{
+    TTempFolder folder;
+    for (int i = 0; i < 2; ++i) {
+        TFileSpec spec;
+        spec.SopUid += "." + std::to_string(i + 1);
+        spec.InstanceNumber = std::to_string(i + 1);
+        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i + 1)), spec));
+    }
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", (folder / "IM1") + "\n" + (folder / "IM2"), errors));
+    // Point every record's offsets at itself, at the file's start and far
+    // beyond its end.
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile((folder / "DICOMDIR").c_str()).good());
+    DcmSequenceOfItems* records = nullptr;
+    ASSERT_TRUE(file.getDataset()->findAndGetSequence(DCM_DirectoryRecordSequence, records).good());
+    const Uint32 bogus[] = {0, 8, 0x7FFFFFF0u};
+    for (unsigned long i = 0; i < records->card(); ++i) {
+        DcmItem* item = records->getItem(i);
+        item->putAndInsertUint32(DCM_OffsetOfTheNextDirectoryRecord, bogus[i % 3]);
+        item->putAndInsertUint32(DCM_OffsetOfReferencedLowerLevelDirectoryEntity, bogus[(i + 1) % 3]);
+    }
+    file.getDataset()->putAndInsertUint32(DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity, 0x7FFFFFF0u);
+    ASSERT_TRUE(file.saveFile((folder / "DAMAGED").c_str(), EXS_LittleEndianExplicit).good());
+
+    std::string xml;
+    ASSERT_TRUE(LoadDicomDirXml(folder / "DAMAGED", xml, errors));
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
+    ASSERT_EQ(patients.size(), 1u);
+    EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 2u);
+    EXPECT_EQ(TDcmDataUtils::CountDicomDirRecords(xml, ddlImage, false), 2);
 }
