@@ -1,0 +1,80 @@
+#ifdef QL_DICOMNET_WITH_QT
+
+#include <gtest/gtest.h>
+
+#include "dicom/DicomDictionary.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "dicomnet/qt/DcmNetDialogs.h"
+#include "support/qt/QtTestSupport.h"
+
+namespace {
+
+TEST(DcmNetDialogs, DestinationsAreNumberedFromOneAndCancelAnswersZero)
+{
+    qttest::EnsureQtApplication();
+    TDcmNetConfig config;
+    config.StorageNodes = {{"A", "h1", 104}, {"B", "h2", 105}};
+    TDcmtkStorageControl control([config] { return config; }, "");
+    BindDestinationDialog(control);
+    {
+        qttest::ModalDialogDriver driver([](QWidget* modal) {
+            auto* form = qobject_cast<TFormDestinationDialog*>(modal);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->ListDestinations->count(), 2);
+            form->ListDestinations->setCurrentRow(1);
+            form->ButtonOK->click();
+        });
+        EXPECT_EQ(control.CallDialogDest(), 2);
+    }
+    EXPECT_EQ(control.GetCurrentDestIndex(), 2);
+    {
+        qttest::ModalDialogDriver driver([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        EXPECT_EQ(control.CallDialogDest(), 0);
+    }
+    EXPECT_EQ(control.GetCurrentDestIndex(), 2);
+}
+
+TEST(DcmNetDialogs, WorklistDialogHandsOverTheSelectedRows)
+{
+    qttest::EnsureQtApplication();
+    EnsureDefaultDcmDictionaryLoaded();
+    auto* control = new TDcmtkWorklistControl([] { return TDcmNetConfig(); }, [] { return TDcmNetNode(); });
+    TDcmWorklistEntry a, b;
+    a.PatientName = "FIRST^ONE";
+    a.Xml = "<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0020\" vr=\"LO\">W1</dicom_tag></dicom_item>";
+    b.PatientName = "SECOND^ONE";
+    b.Xml = "<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0020\" vr=\"LO\">W2</dicom_tag></dicom_item>";
+    control->SetEntries({a, b});
+    TDcmWorklist worklist{std::unique_ptr<IDcmWorklistControl>(control)};
+    BindWorklistDialog(worklist, *control);
+    int busyEnds = 0;
+    worklist.OnBusyEnd = [&](TDcmWorklist*) { ++busyEnds; };
+    std::vector<std::string> offered;
+    worklist.OnNewPatient = [&](TDcmWorklist*, const CSafePtr<CPatient>&, bool& accept) { accept = true; };
+    worklist.OnNewStudy = [&](TDcmWorklist*, const CSafePtr<CStudy>&, const CSafePtr<CPatient>&, bool& accept) {
+        accept = true;
+    };
+    qttest::ModalDialogDriver driver([](QWidget* modal) {
+        auto* form = qobject_cast<TFormWorklistDialog*>(modal);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->TableItems->rowCount(), 2);
+        EXPECT_EQ(form->TableItems->item(1, 0)->text(), "SECOND^ONE");
+        form->TableItems->selectRow(1);
+        form->ButtonUse->click();
+    });
+    EXPECT_TRUE(worklist.Execute());
+    EXPECT_GE(busyEnds, 1);
+    std::vector<std::uint8_t> stream;
+    ASSERT_TRUE(control->GetDicomStream(stream));
+    std::string xml;
+    ASSERT_TRUE(DcmStreamToXml(stream, xml));
+    EXPECT_NE(xml.find("W2"), std::string::npos);
+}
+
+}  // namespace
+
+#endif
