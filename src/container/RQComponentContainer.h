@@ -178,6 +178,32 @@ public:
                                                                  const CSafePtr<CImageSeries>& series,
                                                                  const CSafePtr<CImage>& image) const;
 
+    // The document area's events. A child that is no document form is
+    // reported with its class name.
+    void RQMDIParentChildActivate(IRQDocumentForm* form, const std::string& className);
+    void RQMDIParentChildDeactivate(IRQDocumentForm* form, const std::string& className);
+    void RQMDIParentChildShow();
+    void RQMDIParentChildClosed();
+    // Accepts a drag of an image out of a full-mouth-series slot.
+    bool RQMDIParentDragOver(IRQDragSource* source) const;
+    // Keeps the drop and asks for the deferred continuation
+    // (OnStartDeferredDrop, 100 ms later in the window system); a second
+    // drop before it replaces the first.
+    void RQMDIParentDragDrop(IRQDragSource* source, int x, int y);
+    // Opens the dropped slot image centred on the drop point, kept inside
+    // the area; nothing when the source is gone or is no slot image.
+    void RQDeferredDropFire();
+    std::function<void()> OnStartDeferredDrop;
+    // The left or top of a form of the size centred on the point, kept
+    // inside the client side (0 when it is wider).
+    static int ClampDropPosition(int point, int size, int client);
+    // Status bar: the study button and the panel hints (11 originality, 12
+    // image type, 13 store status, 14 and 22, 25, 28, 31 batteries).
+    void RQStatusBarExStudyButtonClick(bool newState, bool& allowChange);
+    void RQStatusBarExGetPanelHint(int panel, std::string& hint) const;
+    // The battery level of a capture device (-1: the status bar's own).
+    std::function<int(int device)> OnGetBatteryStatus;
+
     // Fills a form's popup menu with the owner's entries for the form kind
     // and area; empty for a form of no document kind or without an owner.
     void RQFormManagerBuildPopupMenu(IRQDocumentForm* form, IRQPopupMenu* popup, const std::string& area);
@@ -312,6 +338,9 @@ public:
 
 private:
     TRQComponentKeys SectionKeys(const std::string& section) const;
+    TRQGuardedPtr<IRQDragSource> PendingDrop;
+    int PendingDropX = 0;
+    int PendingDropY = 0;
     TRQComponentKeys SaverKeys(const std::string& key) const;
     // Binds the component's busy and error events to the owner.
     void BindOwnerEvents(IRQComponent* component);

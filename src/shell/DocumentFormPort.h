@@ -18,6 +18,7 @@ class CFMSTemplate;
 class CPatient;
 class CStudy;
 class CImage;
+class IRQDocumentForm;
 class TRQFormManager;
 
 // The actions a document form currently allows (positions of the form
@@ -76,6 +77,15 @@ public:
     virtual CSafePtr<CImageSeries> GetSeries() const = 0;
     virtual void SetBadPixelCorrectionWidth(int width) = 0;
     virtual void SetBadPixelCorrection(bool value) = 0;
+};
+
+// An image dragged out of a full-mouth-series slot (in-process only; data
+// from other programs is never one).
+class IRQDragSource : public IRQGuardedForm {
+public:
+    // The full-mouth-series form the image was dragged from; null when it
+    // came from elsewhere.
+    virtual IRQDocumentForm* GetFMSForm() const = 0;
 };
 
 // An image view that another form shows, from which a new form is made (an
@@ -237,6 +247,18 @@ public:
         (void)position;
     }
     virtual void Edit3DMeasurementText(const std::string& guid) { (void)guid; }
+    // The form's present outer size.
+    virtual TRQFormSize GetFormSize() const { return {}; }
+    // Tells the form that it became (true) or stopped being the active
+    // document window; it then reports its activity change.
+    virtual void SetActiveForm(bool active) { (void)active; }
+    // Status-bar facts of the shown image: original or derived, its type
+    // text, store status (0 unstored, 1 stored) and storage-commitment state
+    // (0 .. 3); -1 when unknown.
+    virtual bool IsOriginalImage() const { return true; }
+    virtual std::string GetImageTypeText() const { return std::string(); }
+    virtual int GetStoreStatus() const { return -1; }
+    virtual int GetCommitmentState() const { return -1; }
     // The caption of the undo action for the form's last operation (already
     // translated); empty when the form names none.
     virtual std::string GetUndoText() const { return std::string(); }
@@ -282,6 +304,13 @@ public:
     {
         (void)studyGuid;
         return true;
+    }
+    // A full-mouth-series form opens a dragged slot image in a form of its
+    // own and returns it; other forms return null.
+    virtual IRQDocumentForm* OpenDroppedImage(IRQDragSource* source)
+    {
+        (void)source;
+        return nullptr;
     }
     // A full-mouth-series form that holds the item opens the slot's image in a
     // single-image form of its own and returns it; other forms return null.

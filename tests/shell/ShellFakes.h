@@ -279,6 +279,17 @@ public:
         Log.push_back(std::string("unlink:") + (form == this ? "self" : "other") + (closeWhenLast ? ":last" : ""));
     }
     bool IsReceivingCapture() const override { return ReceivingCapture; }
+    TRQFormSize GetFormSize() const override { return {Bounds.Width, Bounds.Height}; }
+    void SetActiveForm(bool active) override { Log.push_back(active ? "activated" : "deactivated"); }
+    bool IsOriginalImage() const override { return Original; }
+    std::string GetImageTypeText() const override { return TypeText; }
+    int GetStoreStatus() const override { return StoreStatus; }
+    int GetCommitmentState() const override { return CommitmentState; }
+    IRQDocumentForm* OpenDroppedImage(IRQDragSource*) override
+    {
+        Log.push_back("open-dropped");
+        return DroppedForm;
+    }
     void SetImageCursor(int cursor) override { Log.push_back("cursor:" + std::to_string(cursor)); }
     void ShowZoomLimitHint() override { Log.push_back("zoom-limit-hint"); }
     void SetSlicePosition(const TRQSlicePosition& position) override
@@ -344,6 +355,10 @@ public:
     std::vector<CSafePtr<CImageSeries>> SeriesList;
     bool ListsSeries = true;
     bool ReceivingCapture = false;
+    bool Original = true;
+    std::string TypeText;
+    int StoreStatus = -1, CommitmentState = -1;
+    IRQDocumentForm* DroppedForm = nullptr;
     TRQFormSize Minimum;
     bool Closed = false;
     std::function<void(CFakeForm*)> OnClosed;
