@@ -10,6 +10,8 @@ struct TagCase {
     bool ok;
 };
 
+void PrintTo(const TagCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class ValueEditorTagParse : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(ValueEditorTagParse, AcceptsOnlyTwoHexNumbersSeparatedByAComma)

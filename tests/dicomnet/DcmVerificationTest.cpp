@@ -36,6 +36,8 @@ struct PortCase {
     int port;
 };
 
+void PrintTo(const PortCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class VerificationPort : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(VerificationPort, OnlyNumbersWithinThePortRangePass)
