@@ -13,6 +13,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomnet/DcmNetMessages.h"
+#include "dicomnet/qt/DcmInfoComponent.h"
 #include "dicomnet/qt/DcmInfoForm.h"
 #include "dicomnet/qt/DcmXmlViewer.h"
 #include "image/Image.h"
@@ -128,6 +129,28 @@ TEST_F(InfoDialog, WithoutImageNothingIsShown)
     EXPECT_FALSE(dialog.Execute());
     EXPECT_FALSE(shown);
     EXPECT_EQ(dialog.GetSizeInfo().Width, 600);
+}
+
+TEST_F(InfoDialog, TheContainerComponentRunsTheDialogForARequestAndForgetsTheRecords)
+{
+    TRQDicomInfoDialogComponent component("Viewer\\DicomInfoDialog\\");
+    component.Dialog().CreateImageDataSet = dialog.CreateImageDataSet;
+    int starts = 0, ends = 0;
+    component.OnBusyStart = [&](void* sender) {
+        EXPECT_EQ(sender, &component);
+        ++starts;
+    };
+    component.OnBusyEnd = [&](void*) { ++ends; };
+    qttest::ModalDialogDriver driver([](QWidget* modal) {
+        auto* form = qobject_cast<TFormDcmInfo*>(modal);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Viewer->topLevelItemCount(), 3);
+        form->ButtonOK->click();
+    });
+    EXPECT_TRUE(component.Execute(image, CSafePtr<CImageSeries>(), CSafePtr<CStudy>(), CSafePtr<CPatient>()));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(component.Dialog().Execute());  // records cleared: no image
 }
 
 }  // namespace
