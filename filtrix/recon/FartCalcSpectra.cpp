@@ -15,21 +15,19 @@ static_assert(std::numeric_limits<float>::is_iec559, "ATMF files hold IEEE float
 // cross products w x v and u x w that turn the triple products of the ray
 // into dot products.
 struct FocusState {
-    float f[3];
-    double wv[3];  // w x v over the pixel width
-    double uw[3];  // u x w over the pixel height
-    int column;    // -1: the record's focus
+  float f[3];
+  double wv[3];  // w x v over the pixel width
+  double uw[3];  // u x w over the pixel height
+  int column;    // -1: the record's focus
 };
 
 bool SameFocus(const FocusState& a, const FocusState& b) { return std::memcmp(a.f, b.f, sizeof a.f) == 0; }
 
-int FloorToInt(double value)
-{
-    // Values outside the int range, and NaN, lie off the detector.
-    if (!(value >= -2147483648.0 && value < 2147483647.0))
-        return -1;
-    const int t = static_cast<int>(value);  // toward zero; one less below zero unless whole
-    return t > value ? t - 1 : t;
+int FloorToInt(double value) {
+  // Values outside the int range, and NaN, lie off the detector.
+  if (!(value >= -2147483648.0 && value < 2147483647.0)) return -1;
+  const int t = static_cast<int>(value);  // toward zero; one less below zero unless whole
+  return t > value ? t - 1 : t;
 }
 
 }  // namespace
@@ -37,488 +35,448 @@ int FloorToInt(double value)
 // Everything one back-smearing pass reads; the walk over the voxels is the
 // same for the threads' chunks, their repair and the one-thread run.
 struct SmearContext {
-    static constexpr int kBatch = 16;  // voxels of a row projected from one focus before they are looked at
+  static constexpr int kBatch = 16;  // voxels of a row projected from one focus before they are looked at
 
-    int n = 0, width = 0, height = 0;
-    std::vector<double> ex[3];   // per component, per x: its term of the voxel centre
-    std::vector<double> ey, ez;  // per index: its term of the voxel centre, 3 components
-    float origin[3];
-    float u[3], v[3], corner[3];
-    double uv[3];
-    double pw = 0, ph = 0;
-    const float* foci = nullptr;
-    const uint16_t* image = nullptr;
-    bool mask = false;
-    int threshold = -1;
+  int n = 0, width = 0, height = 0;
+  std::vector<double> ex[3];   // per component, per x: its term of the voxel centre
+  std::vector<double> ey, ez;  // per index: its term of the voxel centre, 3 components
+  float origin[3];
+  float u[3], v[3], corner[3];
+  double uv[3];
+  double pw = 0, ph = 0;
+  const float* foci = nullptr;
+  const uint16_t* image = nullptr;
+  bool mask = false;
+  int threshold = -1;
 
-    void SetFocus(FocusState& s, const float* f, int column) const
-    {
-        std::memcpy(s.f, f, sizeof s.f);
-        s.column = column;
-        const double w[3] = {static_cast<double>(f[0]) - corner[0], static_cast<double>(f[1]) - corner[1],
-                             static_cast<double>(f[2]) - corner[2]};
-        s.wv[0] = (w[1] * v[2] - w[2] * v[1]) / pw;
-        s.wv[1] = (w[2] * v[0] - w[0] * v[2]) / pw;
-        s.wv[2] = (w[0] * v[1] - w[1] * v[0]) / pw;
-        s.uw[0] = (u[1] * w[2] - u[2] * w[1]) / ph;
-        s.uw[1] = (u[2] * w[0] - u[0] * w[2]) / ph;
-        s.uw[2] = (u[0] * w[1] - u[1] * w[0]) / ph;
+  void SetFocus(FocusState& s, const float* f, int column) const {
+    std::memcpy(s.f, f, sizeof s.f);
+    s.column = column;
+    const double w[3] = {static_cast<double>(f[0]) - corner[0], static_cast<double>(f[1]) - corner[1],
+                         static_cast<double>(f[2]) - corner[2]};
+    s.wv[0] = (w[1] * v[2] - w[2] * v[1]) / pw;
+    s.wv[1] = (w[2] * v[0] - w[0] * v[2]) / pw;
+    s.wv[2] = (w[0] * v[1] - w[1] * v[0]) / pw;
+    s.uw[0] = (u[1] * w[2] - u[2] * w[1]) / ph;
+    s.uw[1] = (u[2] * w[0] - u[0] * w[2]) / ph;
+    s.uw[2] = (u[0] * w[1] - u[1] * w[0]) / ph;
+  }
+
+  // A hit moves the source to the focus of the column that was hit; true when
+  // the source position changed.
+  bool MoveFocus(FocusState& s, int column) const {
+    if (column == s.column) return false;
+    const float* f = foci + static_cast<size_t>(column) * 3;
+    if (std::memcmp(f, s.f, sizeof s.f) == 0) {
+      s.column = column;
+      return false;
     }
+    SetFocus(s, f, column);
+    return true;
+  }
 
-    // A hit moves the source to the focus of the column that was hit; true when
-    // the source position changed.
-    bool MoveFocus(FocusState& s, int column) const
-    {
-        if (column == s.column)
-            return false;
-        const float* f = foci + static_cast<size_t>(column) * 3;
-        if (std::memcmp(f, s.f, sizeof s.f) == 0) {
-            s.column = column;
-            return false;
-        }
-        SetFocus(s, f, column);
-        return true;
+  // The part of the voxel centres that row (y, z) shares.
+  void RowBase(int y, int z, double base[3]) const {
+    for (int c = 0; c < 3; ++c)
+      base[c] = origin[c] + ez[static_cast<size_t>(z) * 3 + c] + ey[static_cast<size_t>(y) * 3 + c];
+  }
+
+  // Voxels x0 .. x0 + count - 1 of a row seen from focus s: the denominator
+  // of the ray's detector point and its column and row coordinates, in
+  // pixels. Every voxel goes through the same operations, whatever the batch.
+  void Project(const FocusState& s, const double base[3], int x0, int count, double* den, double* cf,
+               double* rf) const {
+    const double f0 = s.f[0], f1 = s.f[1], f2 = s.f[2];
+    const double* e0 = ex[0].data() + x0;
+    const double* e1 = ex[1].data() + x0;
+    const double* e2 = ex[2].data() + x0;
+    for (int k = 0; k < count; ++k) {
+      const double d0 = f0 - static_cast<double>(static_cast<float>(base[0] + e0[k]));
+      const double d1 = f1 - static_cast<double>(static_cast<float>(base[1] + e1[k]));
+      const double d2 = f2 - static_cast<double>(static_cast<float>(base[2] + e2[k]));
+      const double D = d0 * uv[0] + d1 * uv[1] + d2 * uv[2];
+      const double inv = 1.0 / D;
+      den[k] = D;
+      cf[k] = (d0 * s.wv[0] + d1 * s.wv[1] + d2 * s.wv[2]) * inv;
+      rf[k] = (d0 * s.uw[0] + d1 * s.uw[1] + d2 * s.uw[2]) * inv;
     }
+  }
 
-    // The part of the voxel centres that row (y, z) shares.
-    void RowBase(int y, int z, double base[3]) const
-    {
-        for (int c = 0; c < 3; ++c)
-            base[c] = origin[c] + ez[static_cast<size_t>(z) * 3 + c] + ey[static_cast<size_t>(y) * 3 + c];
+  enum Outcome { kMiss, kHit, kParallel };
+
+  // The detector pixel of one projected voxel; on a hit the value and the column.
+  Outcome Classify(double D, double cf, double rf, float* value, bool* marked, int* column) const {
+    if (D == 0.0) return kParallel;
+    const int col = FloorToInt(cf + 0.0);
+    const int row = FloorToInt(rf + 0.0);
+    if (col >= 1 && col <= width - 1 && row >= 1 && row <= height - 1) {
+      const uint16_t sample = image[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)];
+      *value = static_cast<float>(sample * 0.001);
+      *marked = mask && sample > threshold;
+      *column = col;
+      return kHit;
     }
+    *value = 0.0f;
+    *marked = mask;
+    return kMiss;
+  }
 
-    // Voxels x0 .. x0 + count - 1 of a row seen from focus s: the denominator
-    // of the ray's detector point and its column and row coordinates, in
-    // pixels. Every voxel goes through the same operations, whatever the batch.
-    void Project(const FocusState& s, const double base[3], int x0, int count, double* den, double* cf,
-                 double* rf) const
-    {
-        const double f0 = s.f[0], f1 = s.f[1], f2 = s.f[2];
-        const double* e0 = ex[0].data() + x0;
-        const double* e1 = ex[1].data() + x0;
-        const double* e2 = ex[2].data() + x0;
-        for (int k = 0; k < count; ++k) {
-            const double d0 = f0 - static_cast<double>(static_cast<float>(base[0] + e0[k]));
-            const double d1 = f1 - static_cast<double>(static_cast<float>(base[1] + e1[k]));
-            const double d2 = f2 - static_cast<double>(static_cast<float>(base[2] + e2[k]));
-            const double D = d0 * uv[0] + d1 * uv[1] + d2 * uv[2];
-            const double inv = 1.0 / D;
-            den[k] = D;
-            cf[k] = (d0 * s.wv[0] + d1 * s.wv[1] + d2 * s.wv[2]) * inv;
-            rf[k] = (d0 * s.uw[0] + d1 * s.uw[1] + d2 * s.uw[2]) * inv;
-        }
+  // The detector pixel seen from the focus through voxel (x, y, z).
+  Outcome Look(const FocusState& s, int x, int y, int z, float* value, bool* marked, int* column) const {
+    double base[3], D, cf, rf;
+    RowBase(y, z, base);
+    Project(s, base, x, 1, &D, &cf, &rf);
+    return Classify(D, cf, rf, value, marked, column);
+  }
+
+  // Row (y, z) in order from focus s, which follows the hits; emit(x, value,
+  // marked) for every voxel. False where a ray runs parallel to the
+  // detector: the walk stops before that voxel.
+  template <class Emit>
+  bool WalkRow(FocusState& s, int y, int z, Emit&& emit) const {
+    double base[3], den[kBatch], cf[kBatch], rf[kBatch];
+    RowBase(y, z, base);
+    int x = 0;
+    while (x < n) {
+      const int count = std::min(kBatch, n - x);
+      Project(s, base, x, count, den, cf, rf);
+      int k = 0;
+      while (k < count) {
+        float value;
+        bool marked;
+        int column;
+        const Outcome outcome = Classify(den[k], cf[k], rf[k], &value, &marked, &column);
+        if (outcome == kParallel) return false;
+        emit(x + k, value, marked);
+        ++k;
+        // A new source position: the rest of the batch is projected again from it.
+        if (outcome == kHit && MoveFocus(s, column)) break;
+      }
+      x += k;
     }
-
-    enum Outcome { kMiss, kHit, kParallel };
-
-    // The detector pixel of one projected voxel; on a hit the value and the column.
-    Outcome Classify(double D, double cf, double rf, float* value, bool* marked, int* column) const
-    {
-        if (D == 0.0)
-            return kParallel;
-        const int col = FloorToInt(cf + 0.0);
-        const int row = FloorToInt(rf + 0.0);
-        if (col >= 1 && col <= width - 1 && row >= 1 && row <= height - 1) {
-            const uint16_t sample =
-                image[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)];
-            *value = static_cast<float>(sample * 0.001);
-            *marked = mask && sample > threshold;
-            *column = col;
-            return kHit;
-        }
-        *value = 0.0f;
-        *marked = mask;
-        return kMiss;
-    }
-
-    // The detector pixel seen from the focus through voxel (x, y, z).
-    Outcome Look(const FocusState& s, int x, int y, int z, float* value, bool* marked, int* column) const
-    {
-        double base[3], D, cf, rf;
-        RowBase(y, z, base);
-        Project(s, base, x, 1, &D, &cf, &rf);
-        return Classify(D, cf, rf, value, marked, column);
-    }
-
-    // Row (y, z) in order from focus s, which follows the hits; emit(x, value,
-    // marked) for every voxel. False where a ray runs parallel to the
-    // detector: the walk stops before that voxel.
-    template <class Emit>
-    bool WalkRow(FocusState& s, int y, int z, Emit&& emit) const
-    {
-        double base[3], den[kBatch], cf[kBatch], rf[kBatch];
-        RowBase(y, z, base);
-        int x = 0;
-        while (x < n) {
-            const int count = std::min(kBatch, n - x);
-            Project(s, base, x, count, den, cf, rf);
-            int k = 0;
-            while (k < count) {
-                float value;
-                bool marked;
-                int column;
-                const Outcome outcome = Classify(den[k], cf[k], rf[k], &value, &marked, &column);
-                if (outcome == kParallel)
-                    return false;
-                emit(x + k, value, marked);
-                ++k;
-                // A new source position: the rest of the batch is projected again from it.
-                if (outcome == kHit && MoveFocus(s, column))
-                    break;
-            }
-            x += k;
-        }
-        return true;
-    }
+    return true;
+  }
 };
 
 namespace {
 
-size_t PaddedIndex(int n, int x, int y, int z)
-{
-    const size_t nn = static_cast<size_t>(n);
-    return (static_cast<size_t>(x) * nn + static_cast<size_t>(y)) * (nn + 2) + static_cast<size_t>(z);
+size_t PaddedIndex(int n, int x, int y, int z) {
+  const size_t nn = static_cast<size_t>(n);
+  return (static_cast<size_t>(x) * nn + static_cast<size_t>(y)) * (nn + 2) + static_cast<size_t>(z);
 }
 
 }  // namespace
 
-int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg)
-{
-    try {
-        if (HasBlackMask())
-            ToggleBlackMask();
-        const int n = m_iVolSize;
-        SmearContext ctx;
-        ctx.n = n;
-        ctx.width = m_iImgWidth;
-        ctx.height = m_iImgHeight;
-        const double inv = 1.0 / n;
-        const double pitch[3] = {m_fExtent[0] * inv, m_fExtent[1] * inv, m_fExtent[2] * inv};
-        for (auto& e : ctx.ex)
-            e.resize(static_cast<size_t>(n));
-        ctx.ey.resize(static_cast<size_t>(n) * 3);
-        ctx.ez.resize(static_cast<size_t>(n) * 3);
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c) {
-                ctx.ex[c][static_cast<size_t>(i)] = (i * pitch[0] + 0.5 * pitch[0]) * m_fAxis1[c];
-                ctx.ey[static_cast<size_t>(i) * 3 + c] = (i * pitch[1] + 0.5 * pitch[1]) * m_fAxis2[c];
-                ctx.ez[static_cast<size_t>(i) * 3 + c] = (i * pitch[2] + 0.5 * pitch[2]) * m_fAxis3[c];
-            }
-        std::memcpy(ctx.origin, m_fOrigin, sizeof ctx.origin);
-        const float* g = &m_pfGeom[static_cast<size_t>(a) * 15];
-        const float *A = g + 3, *C = g + 9, *D = g + 12;
-        double lu = 0, lv = 0;
-        for (int c = 0; c < 3; ++c) {
-            lu += (static_cast<double>(D[c]) - C[c]) * (static_cast<double>(D[c]) - C[c]);
-            lv += (static_cast<double>(A[c]) - C[c]) * (static_cast<double>(A[c]) - C[c]);
-        }
-        lu = std::sqrt(lu);
-        lv = std::sqrt(lv);
-        for (int c = 0; c < 3; ++c) {
-            ctx.u[c] = static_cast<float>((static_cast<double>(D[c]) - C[c]) / lu);
-            ctx.v[c] = static_cast<float>((static_cast<double>(A[c]) - C[c]) / lv);
-            ctx.corner[c] = C[c];
-        }
-        ctx.uv[0] = static_cast<double>(ctx.u[1]) * ctx.v[2] - static_cast<double>(ctx.u[2]) * ctx.v[1];
-        ctx.uv[1] = static_cast<double>(ctx.u[2]) * ctx.v[0] - static_cast<double>(ctx.u[0]) * ctx.v[2];
-        ctx.uv[2] = static_cast<double>(ctx.u[0]) * ctx.v[1] - static_cast<double>(ctx.u[1]) * ctx.v[0];
-        ctx.pw = m_pfPixSize[static_cast<size_t>(a) * 2];
-        ctx.ph = m_pfPixSize[static_cast<size_t>(a) * 2 + 1];
-        ctx.foci = &m_pfFocus[static_cast<size_t>(a) * static_cast<size_t>(m_iImgWidth) * 3];
-        ctx.image =
-            pwProjImg + static_cast<size_t>(a) * static_cast<size_t>(m_iImgWidth) * static_cast<size_t>(m_iImgHeight);
-        ctx.mask = HasBlackMask();
-        ctx.threshold = m_iBlackThreshold;
-
-        FocusState start;
-        ctx.SetFocus(start, g, -1);
-        float* vol = m_3DVol.data();
-
-        // The voxels are visited z-plane by z-plane, x fastest, and the source
-        // follows the column focus of the last hit, so each voxel depends on the
-        // ones before it. The planes are cut into chunks that threads walk from
-        // the record's focus; a chunk whose true starting focus differs is then
-        // walked again from its true start until both walks carry the same focus,
-        // after which the first walk was right. The result is the one-thread walk.
-        // Larger cubes take eight planes a chunk: each voxel row of the volume
-        // then gets half a cache line per chunk instead of a quarter.
-        const int zPer = std::min(n, n >= 64 ? 8 : 4);
-        const int chunks = (n + zPer - 1) / zPer;
-        struct Chunk {
-            FocusState end;
-            bool failed = false;
-            std::vector<int> lastMark;  // per cell: the last chunk voxel that marked it, or -1
-            size_t synced = 0;          // voxels of the chunk taken from the repair walk
-        };
-        std::vector<Chunk> result(static_cast<size_t>(chunks));
-        std::vector<uint8_t> maskBefore;
-        if (ctx.mask)
-            maskBefore.assign(m_BlackMask.data(), m_BlackMask.data() + m_BlackMask.size());
-
-        recon::ParallelFor(static_cast<size_t>(chunks), [&](size_t ci) {
-            Chunk& ch = result[ci];
-            const int z0 = static_cast<int>(ci) * zPer, z1 = std::min(n, z0 + zPer);
-            // Kept per thread across calls: fresh pages for every chunk cost more than the walk.
-            thread_local std::vector<float> values;
-            values.resize(static_cast<size_t>(z1 - z0) * static_cast<size_t>(n) * static_cast<size_t>(n));
-            if (ctx.mask)
-                ch.lastMark.assign(kMaskCellCount, -1);
-            FocusState s = start;
-            const size_t nn = static_cast<size_t>(n);
-            for (int z = z0; z < z1 && !ch.failed; ++z)
-                for (int y = 0; y < n && !ch.failed; ++y) {
-                    const size_t row = (static_cast<size_t>(z - z0) * nn + static_cast<size_t>(y)) * nn;
-                    ch.failed = !ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
-                        values[row + static_cast<size_t>(x)] = value;
-                        if (marked)
-                            ch.lastMark[static_cast<size_t>(CellOf(x, y, z))] =
-                                static_cast<int>(row + static_cast<size_t>(x));
-                    });
-                }
-            ch.end = s;
-            if (ch.failed)
-                return;
-            // Into the volume's order, sixteen x at a time so that every line
-            // read from the planes serves sixteen voxel rows.
-            const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
-            constexpr int kTile = 16;
-            for (int xt = 0; xt < n; xt += kTile) {
-                const int xe = std::min(n, xt + kTile);
-                for (int y = 0; y < n; ++y)
-                    for (int x = xt; x < xe; ++x) {
-                        float* out = vol + PaddedIndex(n, x, y, z0);
-                        const float* in =
-                            values.data() + static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x);
-                        for (int z = z0; z < z1; ++z)
-                            out[z - z0] = in[static_cast<size_t>(z - z0) * plane];
-                    }
-            }
-        });
-
-        bool failed = std::any_of(result.begin(), result.end(), [](const Chunk& ch) { return ch.failed; });
-        std::vector<int> repairMarks;
-        FocusState truth = start;
-        for (size_t ci = 0; ci < result.size() && !failed; ++ci) {
-            Chunk& ch = result[ci];
-            if (SameFocus(truth, start)) {
-                truth = ch.end;
-                continue;
-            }
-            const int z0 = static_cast<int>(ci) * zPer, z1 = std::min(n, z0 + zPer);
-            FocusState t = truth, guess = start;
-            bool same = false;
-            size_t i = 0;
-            for (int z = z0; z < z1 && !same && !failed; ++z)
-                for (int y = 0; y < n && !same && !failed; ++y)
-                    for (int x = 0; x < n; ++x) {
-                        float value, ignoredValue;
-                        bool marked, ignoredMark;
-                        int column, guessColumn;
-                        const auto outcome = ctx.Look(t, x, y, z, &value, &marked, &column);
-                        if (outcome == SmearContext::kParallel) {
-                            failed = true;
-                            break;
-                        }
-                        vol[PaddedIndex(n, x, y, z)] = value;
-                        if (marked)
-                            repairMarks.push_back(CellOf(x, y, z));
-                        if (outcome == SmearContext::kHit)
-                            ctx.MoveFocus(t, column);
-                        if (ctx.Look(guess, x, y, z, &ignoredValue, &ignoredMark, &guessColumn) == SmearContext::kHit)
-                            ctx.MoveFocus(guess, guessColumn);
-                        ++i;
-                        if (SameFocus(t, guess)) {
-                            same = true;
-                            break;
-                        }
-                    }
-            ch.synced = i;
-            truth = same ? ch.end : t;
-        }
-
-        if (failed) {
-            // A ray parallel to the detector: walk once more in order on one thread,
-            // so that the volume and the black mask stop exactly where it happened.
-            if (ctx.mask)
-                std::memcpy(m_BlackMask.data(), maskBefore.data(), maskBefore.size());
-            FocusState s = start;
-            for (int z = 0; z < n; ++z)
-                for (int y = 0; y < n; ++y) {
-                    const bool whole = ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
-                        vol[PaddedIndex(n, x, y, z)] = value;
-                        if (marked)
-                            MarkBlackMaskCell(x + 1, y + 1, z + 1, 1);
-                    });
-                    if (!whole) {
-                        SetError("Division by zero.", "GetDetectorPoint", "", 3);
-                        CompactVoxels(1.0f);
-                        return 0;
-                    }
-                }
-            return 1;
-        }
-
-        if (ctx.mask) {
-            auto mark = [&](int cell) {
-                uint8_t& c = m_BlackMask[static_cast<size_t>(cell)];
-                if (c != 128)
-                    c = 1;
-            };
-            for (const Chunk& ch : result)
-                for (int cell = 0; cell < kMaskCellCount; ++cell)
-                    if (ch.lastMark[static_cast<size_t>(cell)] >= static_cast<int>(ch.synced))
-                        mark(cell);
-            for (int cell : repairMarks)
-                mark(cell);
-        }
-        return 1;
-    } catch (...) {
-        SetError("Unexpected exception.", "CalcATM", "", 3);
-        return 0;
+int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
+  try {
+    if (HasBlackMask()) ToggleBlackMask();
+    const int n = m_iVolSize;
+    SmearContext ctx;
+    ctx.n = n;
+    ctx.width = m_iImgWidth;
+    ctx.height = m_iImgHeight;
+    const double inv = 1.0 / n;
+    const double pitch[3] = {m_fExtent[0] * inv, m_fExtent[1] * inv, m_fExtent[2] * inv};
+    for (auto& e : ctx.ex) e.resize(static_cast<size_t>(n));
+    ctx.ey.resize(static_cast<size_t>(n) * 3);
+    ctx.ez.resize(static_cast<size_t>(n) * 3);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) {
+        ctx.ex[c][static_cast<size_t>(i)] = (i * pitch[0] + 0.5 * pitch[0]) * m_fAxis1[c];
+        ctx.ey[static_cast<size_t>(i) * 3 + c] = (i * pitch[1] + 0.5 * pitch[1]) * m_fAxis2[c];
+        ctx.ez[static_cast<size_t>(i) * 3 + c] = (i * pitch[2] + 0.5 * pitch[2]) * m_fAxis3[c];
+      }
+    std::memcpy(ctx.origin, m_fOrigin, sizeof ctx.origin);
+    const float* g = &m_pfGeom[static_cast<size_t>(a) * 15];
+    const float *A = g + 3, *C = g + 9, *D = g + 12;
+    double lu = 0, lv = 0;
+    for (int c = 0; c < 3; ++c) {
+      lu += (static_cast<double>(D[c]) - C[c]) * (static_cast<double>(D[c]) - C[c]);
+      lv += (static_cast<double>(A[c]) - C[c]) * (static_cast<double>(A[c]) - C[c]);
     }
+    lu = std::sqrt(lu);
+    lv = std::sqrt(lv);
+    for (int c = 0; c < 3; ++c) {
+      ctx.u[c] = static_cast<float>((static_cast<double>(D[c]) - C[c]) / lu);
+      ctx.v[c] = static_cast<float>((static_cast<double>(A[c]) - C[c]) / lv);
+      ctx.corner[c] = C[c];
+    }
+    ctx.uv[0] = static_cast<double>(ctx.u[1]) * ctx.v[2] - static_cast<double>(ctx.u[2]) * ctx.v[1];
+    ctx.uv[1] = static_cast<double>(ctx.u[2]) * ctx.v[0] - static_cast<double>(ctx.u[0]) * ctx.v[2];
+    ctx.uv[2] = static_cast<double>(ctx.u[0]) * ctx.v[1] - static_cast<double>(ctx.u[1]) * ctx.v[0];
+    ctx.pw = m_pfPixSize[static_cast<size_t>(a) * 2];
+    ctx.ph = m_pfPixSize[static_cast<size_t>(a) * 2 + 1];
+    ctx.foci = &m_pfFocus[static_cast<size_t>(a) * static_cast<size_t>(m_iImgWidth) * 3];
+    ctx.image =
+        pwProjImg + static_cast<size_t>(a) * static_cast<size_t>(m_iImgWidth) * static_cast<size_t>(m_iImgHeight);
+    ctx.mask = HasBlackMask();
+    ctx.threshold = m_iBlackThreshold;
+
+    FocusState start;
+    ctx.SetFocus(start, g, -1);
+    float* vol = m_3DVol.data();
+
+    // The voxels are visited z-plane by z-plane, x fastest, and the source
+    // follows the column focus of the last hit, so each voxel depends on the
+    // ones before it. The planes are cut into chunks that threads walk from
+    // the record's focus; a chunk whose true starting focus differs is then
+    // walked again from its true start until both walks carry the same focus,
+    // after which the first walk was right. The result is the one-thread walk.
+    // Larger cubes take eight planes a chunk: each voxel row of the volume
+    // then gets half a cache line per chunk instead of a quarter.
+    const int zPer = std::min(n, n >= 64 ? 8 : 4);
+    const int chunks = (n + zPer - 1) / zPer;
+    struct Chunk {
+      FocusState end;
+      bool failed = false;
+      std::vector<int> lastMark;  // per cell: the last chunk voxel that marked it, or -1
+      size_t synced = 0;          // voxels of the chunk taken from the repair walk
+    };
+    std::vector<Chunk> result(static_cast<size_t>(chunks));
+    std::vector<uint8_t> maskBefore;
+    if (ctx.mask) maskBefore.assign(m_BlackMask.data(), m_BlackMask.data() + m_BlackMask.size());
+
+    recon::ParallelFor(static_cast<size_t>(chunks), [&](size_t ci) {
+      Chunk& ch = result[ci];
+      const int z0 = static_cast<int>(ci) * zPer, z1 = std::min(n, z0 + zPer);
+      // Kept per thread across calls: fresh pages for every chunk cost more than the walk.
+      const size_t nn = static_cast<size_t>(n);
+      const size_t plane = nn * nn;
+      thread_local std::vector<float> planes;
+      std::vector<float>& values = planes;
+      values.resize(static_cast<size_t>(z1 - z0) * plane);
+      float* const buffer = values.data();
+      if (ctx.mask) ch.lastMark.assign(kMaskCellCount, -1);
+      FocusState s = start;
+      for (int z = z0; z < z1 && !ch.failed; ++z)
+        for (int y = 0; y < n && !ch.failed; ++y) {
+          float* const line = buffer + static_cast<size_t>(z - z0) * plane + static_cast<size_t>(y) * nn;
+          const size_t ordinal = (static_cast<size_t>(z - z0) * nn + static_cast<size_t>(y)) * nn;
+          ch.failed = !ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
+            line[x] = value;
+            if (marked)
+              ch.lastMark[static_cast<size_t>(CellOf(x, y, z))] = static_cast<int>(ordinal + static_cast<size_t>(x));
+          });
+        }
+      ch.end = s;
+      if (ch.failed) return;
+      // Into the volume's order, sixteen x at a time so that every line
+      // read from the planes serves sixteen voxel rows.
+      constexpr int kTile = 16;
+      for (int xt = 0; xt < n; xt += kTile) {
+        const int xe = std::min(n, xt + kTile);
+        for (int y = 0; y < n; ++y)
+          for (int x = xt; x < xe; ++x) {
+            float* out = vol + PaddedIndex(n, x, y, z0);
+            const float* in = buffer + static_cast<size_t>(y) * nn + static_cast<size_t>(x);
+            for (int z = z0; z < z1; ++z) out[z - z0] = in[static_cast<size_t>(z - z0) * plane];
+          }
+      }
+    });
+
+    bool failed = std::any_of(result.begin(), result.end(), [](const Chunk& ch) { return ch.failed; });
+    std::vector<int> repairMarks;
+    FocusState truth = start;
+    for (size_t ci = 0; ci < result.size() && !failed; ++ci) {
+      Chunk& ch = result[ci];
+      if (SameFocus(truth, start)) {
+        truth = ch.end;
+        continue;
+      }
+      const int z0 = static_cast<int>(ci) * zPer, z1 = std::min(n, z0 + zPer);
+      FocusState t = truth, guess = start;
+      bool same = false;
+      size_t i = 0;
+      for (int z = z0; z < z1 && !same && !failed; ++z)
+        for (int y = 0; y < n && !same && !failed; ++y)
+          for (int x = 0; x < n; ++x) {
+            float value, ignoredValue;
+            bool marked, ignoredMark;
+            int column, guessColumn;
+            const auto outcome = ctx.Look(t, x, y, z, &value, &marked, &column);
+            if (outcome == SmearContext::kParallel) {
+              failed = true;
+              break;
+            }
+            vol[PaddedIndex(n, x, y, z)] = value;
+            if (marked) repairMarks.push_back(CellOf(x, y, z));
+            if (outcome == SmearContext::kHit) ctx.MoveFocus(t, column);
+            if (ctx.Look(guess, x, y, z, &ignoredValue, &ignoredMark, &guessColumn) == SmearContext::kHit)
+              ctx.MoveFocus(guess, guessColumn);
+            ++i;
+            if (SameFocus(t, guess)) {
+              same = true;
+              break;
+            }
+          }
+      ch.synced = i;
+      truth = same ? ch.end : t;
+    }
+
+    if (failed) {
+      // A ray parallel to the detector: walk once more in order on one thread,
+      // so that the volume and the black mask stop exactly where it happened.
+      if (ctx.mask) std::memcpy(m_BlackMask.data(), maskBefore.data(), maskBefore.size());
+      FocusState s = start;
+      for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y) {
+          const bool whole = ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
+            vol[PaddedIndex(n, x, y, z)] = value;
+            if (marked) MarkBlackMaskCell(x + 1, y + 1, z + 1, 1);
+          });
+          if (!whole) {
+            SetError("Division by zero.", "GetDetectorPoint", "", 3);
+            CompactVoxels(1.0f);
+            return 0;
+          }
+        }
+      return 1;
+    }
+
+    if (ctx.mask) {
+      auto mark = [&](int cell) {
+        uint8_t& c = m_BlackMask[static_cast<size_t>(cell)];
+        if (c != 128) c = 1;
+      };
+      for (const Chunk& ch : result)
+        for (int cell = 0; cell < kMaskCellCount; ++cell)
+          if (ch.lastMark[static_cast<size_t>(cell)] >= static_cast<int>(ch.synced)) mark(cell);
+      for (int cell : repairMarks) mark(cell);
+    }
+    return 1;
+  } catch (...) {
+    SetError("Unexpected exception.", "CalcATM", "", 3);
+    return 0;
+  }
 }
 
 // ---- spectra and files ----
 
-std::string CFartCalc::ATMFFileName(int a) const
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "/ATMF%03d_%03d.raw", m_iVolSize, a);
-    return m_szFolder + name;
+std::string CFartCalc::ATMFFileName(int a) const {
+  char name[64];
+  std::snprintf(name, sizeof name, "/ATMF%03d_%03d.raw", m_iVolSize, a);
+  return m_szFolder + name;
 }
 
-int CFartCalc::WriteATMFFile(int a, uint64_t bytes, const std::function<bool(std::FILE*)>& body)
-{
-    const std::string name = ATMFFileName(a);
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) {
-        SetError("File could not be written.", "WriteATMFFile", "", 3);
-        return 0;
-    }
-    bool ok = body(f);
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        // A short file would only fail later; it goes, and frees the disk it took.
-        std::remove(name.c_str());
-        SetError("File could not be completely written.", "WriteATMFFile",
-                 "Full size: " + std::to_string(bytes) + ", Bytes written: 0", 3);
-        return 0;
-    }
-    return 1;
+int CFartCalc::WriteATMFFile(int a, uint64_t bytes, const std::function<bool(std::FILE*)>& body) {
+  const std::string name = ATMFFileName(a);
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) {
+    SetError("File could not be written.", "WriteATMFFile", "", 3);
+    return 0;
+  }
+  bool ok = body(f);
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    // A short file would only fail later; it goes, and frees the disk it took.
+    std::remove(name.c_str());
+    SetError("File could not be completely written.", "WriteATMFFile",
+             "Full size: " + std::to_string(bytes) + ", Bytes written: 0", 3);
+    return 0;
+  }
+  return 1;
 }
 
-int CFartCalc::ReadATMFFile(float* buffer, uint64_t bytes, int a)
-{
-    const std::string name = ATMFFileName(a);
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) {
-        SetError("File could not be read.", "ReadATMFFile", "", 3);
-        return 0;
-    }
-    const bool ok = std::fread(buffer, static_cast<size_t>(bytes), 1, f) == 1;
-    std::fclose(f);
-    if (!ok) {
-        SetError("File could not be completely read.", "ReadATMFFile",
-                 "Full size: " + std::to_string(bytes) + ", Bytes read: 0", 3);
-        return 0;
-    }
-    return 1;
+int CFartCalc::ReadATMFFile(float* buffer, uint64_t bytes, int a) {
+  const std::string name = ATMFFileName(a);
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    SetError("File could not be read.", "ReadATMFFile", "", 3);
+    return 0;
+  }
+  const bool ok = std::fread(buffer, static_cast<size_t>(bytes), 1, f) == 1;
+  std::fclose(f);
+  if (!ok) {
+    SetError("File could not be completely read.", "ReadATMFFile",
+             "Full size: " + std::to_string(bytes) + ", Bytes read: 0", 3);
+    return 0;
+  }
+  return 1;
 }
 
-int CFartCalc::WriteFilterMap(int a)
-{
-    // The radial frequency map of the filter slot, in file order, scaled so that
-    // the smallest positive entry becomes 0 and the largest 1.
-    const int n = m_iVolSize;
-    auto fold = [n](int i) { return i < n / 2 ? i : n - i; };
-    auto block = [&](int x, int y, int t) {
-        const double fx = fold(x), fy = fold(y), ft = t / 2;
-        return static_cast<float>(std::sqrt(fx * fx + fy * fy + ft * ft));
-    };
-    auto plane = [&](int x, int j) {
-        const double fx = fold(x), gj = j < n ? j : 2 * n - j;
-        return static_cast<float>(std::sqrt(fx * fx + gj * gj));
-    };
-    float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
-    auto take = [&](float value) {
-        if (value > 0.0f) {
-            lo = std::min(lo, value);
-            hi = std::max(hi, value);
-        }
-    };
-    for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-            for (int t = 0; t < n; ++t)
-                take(block(x, y, t));
-    for (int x = 0; x < n; ++x)
-        for (int j = 0; j < 2 * n; ++j)
-            take(plane(x, j));
-    if (hi <= lo) {
-        SetError("Invalid result values.", "CalcATMF", "", 3);
-        return 0;
+int CFartCalc::WriteFilterMap(int a) {
+  // The radial frequency map of the filter slot, in file order, scaled so that
+  // the smallest positive entry becomes 0 and the largest 1.
+  const int n = m_iVolSize;
+  auto fold = [n](int i) { return i < n / 2 ? i : n - i; };
+  auto block = [&](int x, int y, int t) {
+    const double fx = fold(x), fy = fold(y), ft = t / 2;
+    return static_cast<float>(std::sqrt(fx * fx + fy * fy + ft * ft));
+  };
+  auto plane = [&](int x, int j) {
+    const double fx = fold(x), gj = j < n ? j : 2 * n - j;
+    return static_cast<float>(std::sqrt(fx * fx + gj * gj));
+  };
+  float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+  auto take = [&](float value) {
+    if (value > 0.0f) {
+      lo = std::min(lo, value);
+      hi = std::max(hi, value);
     }
-    const double scale = 1.0 / (static_cast<double>(hi) - lo);
-    auto norm = [&](float value) { return static_cast<float>((value - lo) * scale); };
-    const uint64_t bytes = SpectrumFloats() * 4;
-    return WriteATMFFile(a, bytes, [&](std::FILE* f) {
-        std::vector<float> buffer(static_cast<size_t>(n) * static_cast<size_t>(n));
-        for (int x = 0; x < n; ++x) {
-            size_t i = 0;
-            for (int y = 0; y < n; ++y)
-                for (int t = 0; t < n; ++t)
-                    buffer[i++] = norm(block(x, y, t));
-            if (std::fwrite(buffer.data(), buffer.size() * sizeof(float), 1, f) != 1)
-                return false;
-        }
-        buffer.resize(2 * static_cast<size_t>(n));
-        for (int x = 0; x < n; ++x) {
-            for (int j = 0; j < 2 * n; ++j)
-                buffer[static_cast<size_t>(j)] = norm(plane(x, j));
-            if (std::fwrite(buffer.data(), buffer.size() * sizeof(float), 1, f) != 1)
-                return false;
-        }
-        return true;
+  };
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      for (int t = 0; t < n; ++t) take(block(x, y, t));
+  for (int x = 0; x < n; ++x)
+    for (int j = 0; j < 2 * n; ++j) take(plane(x, j));
+  if (hi <= lo) {
+    SetError("Invalid result values.", "CalcATMF", "", 3);
+    return 0;
+  }
+  const double scale = 1.0 / (static_cast<double>(hi) - lo);
+  auto norm = [&](float value) { return static_cast<float>((value - lo) * scale); };
+  const uint64_t bytes = SpectrumFloats() * 4;
+  return WriteATMFFile(a, bytes, [&](std::FILE* f) {
+    std::vector<float> buffer(static_cast<size_t>(n) * static_cast<size_t>(n));
+    for (int x = 0; x < n; ++x) {
+      size_t i = 0;
+      for (int y = 0; y < n; ++y)
+        for (int t = 0; t < n; ++t) buffer[i++] = norm(block(x, y, t));
+      if (std::fwrite(buffer.data(), buffer.size() * sizeof(float), 1, f) != 1) return false;
+    }
+    buffer.resize(2 * static_cast<size_t>(n));
+    for (int x = 0; x < n; ++x) {
+      for (int j = 0; j < 2 * n; ++j) buffer[static_cast<size_t>(j)] = norm(plane(x, j));
+      if (std::fwrite(buffer.data(), buffer.size() * sizeof(float), 1, f) != 1) return false;
+    }
+    return true;
+  });
+}
+
+int CFartCalc::CalcATMF(int a, const uint16_t* pwProjImg) {
+  try {
+    if (!m_bInitialized) {
+      SetError("Initialization not completed.", "CalcATMF", "", 1);
+      return 0;
+    }
+    if (!m_bGeometry) {
+      SetError("Geometry not initialized.", "CalcATMF", "", 1);
+      return 0;
+    }
+    if (!m_bVolumeSize) {
+      SetError("Volume size not initialized.", "CalcATMF", "", 1);
+      return 0;
+    }
+    if (!pwProjImg) {
+      SetError("Null parameter not allowed.", "CalcATMF", "Parameter: pwProjImg", 1);
+      return 0;
+    }
+    if (a < 0 || a >= m_iProjCount) {
+      // The geometry, the foci and the stack hold P projections; another index
+      // would read outside them.
+      SetError("Invalid projection index.", "CalcATMF", "Index: " + std::to_string(a), 1);
+      return 0;
+    }
+    if (!CalcATM(a, pwProjImg) || !Rlft3(1)) return 0;
+    if (IsFilterSlot(a)) return WriteFilterMap(a);
+    const uint64_t n = static_cast<uint64_t>(m_iVolSize);
+    const uint64_t blockBytes = n * n * n * 4, planeBytes = 2 * n * n * 4;
+    return WriteATMFFile(a, blockBytes + planeBytes, [&](std::FILE* f) {
+      return std::fwrite(m_3DVol.data(), blockBytes, 1, f) == 1 && std::fwrite(m_2DSpeq.data(), planeBytes, 1, f) == 1;
     });
-}
-
-int CFartCalc::CalcATMF(int a, const uint16_t* pwProjImg)
-{
-    try {
-        if (!m_bInitialized) {
-            SetError("Initialization not completed.", "CalcATMF", "", 1);
-            return 0;
-        }
-        if (!m_bGeometry) {
-            SetError("Geometry not initialized.", "CalcATMF", "", 1);
-            return 0;
-        }
-        if (!m_bVolumeSize) {
-            SetError("Volume size not initialized.", "CalcATMF", "", 1);
-            return 0;
-        }
-        if (!pwProjImg) {
-            SetError("Null parameter not allowed.", "CalcATMF", "Parameter: pwProjImg", 1);
-            return 0;
-        }
-        if (a < 0 || a >= m_iProjCount) {
-            // The geometry, the foci and the stack hold P projections; another index
-            // would read outside them.
-            SetError("Invalid projection index.", "CalcATMF", "Index: " + std::to_string(a), 1);
-            return 0;
-        }
-        if (!CalcATM(a, pwProjImg) || !Rlft3(1))
-            return 0;
-        if (IsFilterSlot(a))
-            return WriteFilterMap(a);
-        const uint64_t n = static_cast<uint64_t>(m_iVolSize);
-        const uint64_t blockBytes = n * n * n * 4, planeBytes = 2 * n * n * 4;
-        return WriteATMFFile(a, blockBytes + planeBytes, [&](std::FILE* f) {
-            return std::fwrite(m_3DVol.data(), blockBytes, 1, f) == 1 &&
-                   std::fwrite(m_2DSpeq.data(), planeBytes, 1, f) == 1;
-        });
-    } catch (...) {
-        SetError("Unexpected exception.", "CalcATMF", "", 3);
-        return 0;
-    }
+  } catch (...) {
+    SetError("Unexpected exception.", "CalcATMF", "", 3);
+    return 0;
+  }
 }
