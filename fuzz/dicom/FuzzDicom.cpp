@@ -1,5 +1,7 @@
 // libFuzzer harness of the DICOM loader and its header loader.
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include "image/dicom/ImageDcm.h"
@@ -46,6 +48,28 @@ void MakeSeeds(const std::string& folder)
     ImageSpec inverted;
     inverted.photometric = "MONOCHROME1";
     dicomtest::SaveFile(*dicomtest::MakeImage(inverted), dir / "mono1.dcm");
+
+    // A media directory with a patient, study, series and image record: the
+    // loader refuses it as an image, but its records pass the library's reader.
+    {
+        DcmDicomDir media(OFFilename((dir / "DICOMDIR").c_str()), "SEED");
+        auto* patient = new DcmDirectoryRecord(ERT_Patient, nullptr, OFFilename());
+        patient->putAndInsertString(DCM_PatientName, "Doe^Jane");
+        patient->putAndInsertString(DCM_PatientID, "D-1");
+        auto* study = new DcmDirectoryRecord(ERT_Study, nullptr, OFFilename());
+        study->putAndInsertString(DCM_StudyInstanceUID, "1.2.3.4");
+        auto* series = new DcmDirectoryRecord(ERT_Series, nullptr, OFFilename());
+        series->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4.5");
+        series->putAndInsertString(DCM_Modality, "IO");
+        auto* image = new DcmDirectoryRecord(ERT_Image, nullptr, OFFilename());
+        image->putAndInsertString(DCM_ReferencedFileID, "IMAGES\\IMG1");
+        image->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3.4.5.6");
+        series->insertSub(image);
+        study->insertSub(series);
+        patient->insertSub(study);
+        media.getRootRecord().insertSub(patient);
+        media.write();
+    }
 }
 
 } // namespace
