@@ -163,6 +163,9 @@ TEST(DcmQRPeer, DcmqrscpFindsTheStudyAndMovesItIntoOurScpFolder)
     ASSERT_TRUE(peer.WaitForPort(port));
     std::string details;
     ASSERT_TRUE(our.service->Apply(details)) << details;
+    EXPECT_TRUE(DcmtkEcho(our.config, our.config.QueryRetrieveNode, nullptr).Ok);
+    // Our own SCP answers an echo called with our title.
+    EXPECT_TRUE(DcmtkEcho(our.config, {"QLTEST", "127.0.0.1", our.config.StorageScpPort}, nullptr).Ok);
     // Store one image into the archive.
     const std::string study = "1.2.826.0.1.3680043.2.1125.12.1";
     const std::string uid = study + ".1.1";

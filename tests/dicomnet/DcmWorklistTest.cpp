@@ -16,6 +16,7 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomnet/DcmWorklist.h"
 #include "dicomnet/DcmWorklistControl.h"
+#include "dicomnet/DcmtkNet.h"
 #include "PeerProcess.h"
 
 namespace fs = std::filesystem;
@@ -321,6 +322,7 @@ TEST(DcmWorklistPeer, WorklistItemsFromWlmscpfsBecomeRecords)
                                                   return TDcmNetNode{"WLPEER", "127.0.0.1", port};
                                               });
     control->Today = [] { return std::string("20500101"); };
+    EXPECT_TRUE(DcmtkEcho(config, {"WLPEER", "127.0.0.1", port}, nullptr).Ok);
     TDcmWorklist worklist{std::unique_ptr<IDcmWorklistControl>(control)};
     worklist.RequeryOnShow = true;
     worklist.DescriptionFromStepDescription = true;

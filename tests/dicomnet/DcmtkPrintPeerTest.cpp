@@ -10,6 +10,7 @@
 
 #include "dicomnet/DcmPageSetup.h"
 #include "dicomnet/DcmPrint.h"
+#include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkPrintControl.h"
 #include "PeerProcess.h"
 
@@ -71,6 +72,7 @@ TEST(DcmtkPrintPeer, APagePrintedOnDcmprscpIsStoredWithItsFilmSettings)
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 10;
     config.PrintNode = {"QLPRINTER", "127.0.0.1", port};
+    EXPECT_TRUE(DcmtkEcho(config, config.PrintNode, nullptr).Ok);
     auto* control = new TDcmtkPrintControl([config] { return config; });
     TDcmPrint print{std::unique_ptr<IDcmPrintControl>(control)};
     std::vector<std::string> errors;
