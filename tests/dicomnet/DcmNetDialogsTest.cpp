@@ -8,6 +8,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "PeerProcess.h"
 #include "dicomnet/qt/DcmNetDialogs.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -73,6 +78,35 @@ TEST(DcmNetDialogs, WorklistDialogHandsOverTheSelectedRows)
     std::string xml;
     ASSERT_TRUE(DcmStreamToXml(stream, xml));
     EXPECT_NE(xml.find("W2"), std::string::npos);
+}
+
+TEST(DcmNetDialogs, QueryRetrieveShowsARefusedQueryAndTheScpMessages)
+{
+    qttest::EnsureQtApplication();
+    TDcmNetConfig config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 2;
+    // Nothing listens on this port: the query is refused at once.
+    const int port = peertest::FreePort();
+    config.QueryRetrieveNode = {"NOBODY", "127.0.0.1", port};
+    auto* control = new TDcmtkQRControl([config] { return config; });
+    TDcmQR qr{std::unique_ptr<IDcmQRControl>(control), nullptr};
+    BindQueryRetrieveDialog(*control, qr);
+    qttest::ModalDialogDriver driver([&](QWidget* modal) {
+        auto* form = qobject_cast<TFormQueryRetrieve*>(modal);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->EditPatientId->text(), "P-42");
+        form->Find();
+        EXPECT_TRUE(form->LabelMessage->text().startsWith("Query failed."));
+        EXPECT_FALSE(form->ButtonRetrieve->isEnabled());
+        // A message of the storage SCP reaches the label through the event loop.
+        qr.OnMessage(&qr, "Image received: 1.2.3", 0x000000FFu);
+        QApplication::processEvents();
+        EXPECT_EQ(form->LabelMessage->text(), "Image received: 1.2.3");
+        form->accept();
+    });
+    EXPECT_TRUE(qr.Execute("P-42", ""));
+    EXPECT_FALSE(qr.OnMessage);  // the closed dialog unbinds itself
 }
 
 }  // namespace
