@@ -650,3 +650,40 @@ TEST(DcmAttributeWriters, GeometryAndHistogram)
     }
     EXPECT_EQ(items, 2);
 }
+
+TEST(DcmAttributeWriters, PortsForSlotTitlesAndTomographyAreas)
+{
+    TDcmDataUtils utils;
+    TDcmConversionPorts ports;
+    std::string askedGuid;
+    ports.GetTemplateSlotTitle = [&askedGuid](TDcmRecordAccess*, const std::string& seriesGuid) {
+        askedGuid = seriesGuid;
+        return std::string("Upper left molars");
+    };
+    ports.GetVTImageSide = [](const CSafePtr<CXmlTreeNode>& xml) {
+        return xml->GetChild("vt_left").Get() ? dvsLeft : dvsNone;
+    };
+    utils.SetConversionPorts(ports);
+
+    TWriterTask w(5);
+    TTestRecord fmSeries("full_mouth_series");
+    w.task.FMSeries = &fmSeries;
+    w.task.Series = CSafePtr<CImageSeries>(new CImageSeries(CGuid(0)));
+    SetImageNotes(w.task.Image->info, "notes");
+    w.task.Options = dcoSlotTitleToImageComments;
+    utils.WriteImageComments(w.task);
+    EXPECT_EQ(w.Value(0x0020, 0x4000), "Upper left molars");
+    EXPECT_EQ(askedGuid, w.task.Series->GetGuid().GetString());
+    w.task.Options = 0;
+    utils.WriteImageComments(w.task);
+    EXPECT_EQ(w.Value(0x0020, 0x4000), "notes");
+
+    std::string laterality;
+    EXPECT_EQ(utils.GetImageLaterality(w.task, laterality), "B");
+    w.task.Image->info->GetOrAddChild("vt_left");
+    EXPECT_EQ(utils.GetImageLaterality(w.task, laterality), "L");
+    w.task.ExportType = 8;
+    w.task.ImageType = rqitCBCTVolume;
+    w.task.Image->info->RemoveNode(w.task.Image->info->GetChild("vt_left"));
+    EXPECT_EQ(utils.GetImageLaterality(w.task, laterality), "U");
+}
