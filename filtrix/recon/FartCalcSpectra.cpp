@@ -23,13 +23,6 @@ struct FocusState {
 
 bool SameFocus(const FocusState& a, const FocusState& b) { return std::memcmp(a.f, b.f, sizeof a.f) == 0; }
 
-int FloorToInt(double value) {
-  // Values outside the int range, and NaN, lie off the detector.
-  if (!(value >= -2147483648.0 && value < 2147483647.0)) return -1;
-  const int t = static_cast<int>(value);  // toward zero; one less below zero unless whole
-  return t > value ? t - 1 : t;
-}
-
 }  // namespace
 
 // Everything one back-smearing pass reads; the walk over the voxels is the
@@ -107,9 +100,11 @@ struct SmearContext {
   // The detector pixel of one projected voxel; on a hit the value and the column.
   Outcome Classify(double D, double cf, double rf, float* value, bool* marked, int* column) const {
     if (D == 0.0) return kParallel;
-    const int col = FloorToInt(cf + 0.0);
-    const int row = FloorToInt(rf + 0.0);
-    if (col >= 1 && col <= width - 1 && row >= 1 && row <= height - 1) {
+    // Rounded down, the column lies in 1 .. width - 1 and the row in
+    // 1 .. height - 1 exactly when these hold (NaN fails them); there the
+    // conversion toward zero rounds down.
+    if (cf >= 1.0 && cf < static_cast<double>(width) && rf >= 1.0 && rf < static_cast<double>(height)) {
+      const int col = static_cast<int>(cf), row = static_cast<int>(rf);
       const uint16_t sample = image[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)];
       *value = static_cast<float>(sample * 0.001);
       *marked = mask && sample > threshold;
