@@ -249,6 +249,23 @@ public:
     std::function<void(void* sender, std::list<CSafePtr<CImageSeries>>& series, CSafePtr<CStudy> study,
                        CSafePtr<CPatient> patient)>
         OnGetSeriesList;
+
+    // Full-mouth-series events (sender = the image dialog).
+    std::function<void(void* sender, std::list<CSafePtr<CFMSeries>>& list, CSafePtr<CStudy> study,
+                       CSafePtr<CPatient> patient)>
+        OnGetFMSList;
+    std::function<void(void* sender, bool& result, CSafePtr<CFMSeries> fms, CSafePtr<CPatient> patient)> OnFMSOpen;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms, CSafePtr<CPatient> patient, bool& result)>
+        OnFMSArchivedQuery;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSRestore;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSDelete;
+    std::function<void(void* sender, bool& result, CSafePtr<CPatient> target, CSafePtr<CFMSeries> fms)>
+        OnFMSTransfer;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSOpenQuery;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms)> OnRefreshFMS;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSLock;
+    std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSUnlock;
+    std::function<void(void* sender, const std::string& guid, bool& result)> OnFMSExists;
 };
 
 // The options dialog: the program's options and their dialog forms.

@@ -125,6 +125,60 @@ void TRQImageDialogComponent::BindPortEvents()
             list.assign(found.begin(), found.end());
         };
     }
+    if (OnGetFMSList) {
+        FDialog.OnGetFMSList = [this](void* sender, TPatientPtr patient, TStudyPtr study, TFMSList& list) {
+            std::list<CSafePtr<CFMSeries>> found;
+            if (OnGetFMSList)
+                OnGetFMSList(sender, found, study, patient);
+            list.assign(found.begin(), found.end());
+        };
+    }
+    if (OnFMSOpen) {
+        FDialog.OnFMSOpen = [this](void* sender, TPatientPtr patient, TFMSPtr fms, bool& ok) {
+            if (OnFMSOpen)
+                OnFMSOpen(sender, ok, fms, patient);
+        };
+    }
+    if (OnFMSArchivedQuery) {
+        FDialog.OnFMSArchivedQuery = [this](void* sender, TPatientPtr patient, TFMSPtr fms, bool& ok) {
+            if (OnFMSArchivedQuery)
+                OnFMSArchivedQuery(sender, fms, patient, ok);
+        };
+    }
+    auto fmsQuery = [](auto& port) {
+        return [&port](void* sender, TFMSPtr fms, bool& answer) {
+            if (port)
+                port(sender, fms, answer);
+        };
+    };
+    if (OnFMSRestore)
+        FDialog.OnFMSRestore = fmsQuery(OnFMSRestore);
+    if (OnFMSDelete)
+        FDialog.OnFMSDelete = fmsQuery(OnFMSDelete);
+    if (OnFMSOpenQuery)
+        FDialog.OnFMSOpenQuery = fmsQuery(OnFMSOpenQuery);
+    if (OnFMSLock)
+        FDialog.OnFMSLock = fmsQuery(OnFMSLock);
+    if (OnFMSUnlock)
+        FDialog.OnFMSUnlock = fmsQuery(OnFMSUnlock);
+    if (OnFMSTransfer) {
+        FDialog.OnFMSTransfer = [this](void* sender, TFMSPtr fms, TPatientPtr target, bool& ok) {
+            if (OnFMSTransfer)
+                OnFMSTransfer(sender, ok, target, fms);
+        };
+    }
+    if (OnRefreshFMS) {
+        FDialog.OnRefreshFMS = [this](void* sender, TFMSPtr fms) {
+            if (OnRefreshFMS)
+                OnRefreshFMS(sender, fms);
+        };
+    }
+    if (OnFMSExists) {
+        FDialog.OnFMSExists = [this](void* sender, const std::string& guid, bool& ok) {
+            if (OnFMSExists)
+                OnFMSExists(sender, guid, ok);
+        };
+    }
 }
 
 bool TRQImageDialogComponent::Execute(const CSafePtr<CPatient>& patient)
