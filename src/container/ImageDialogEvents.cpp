@@ -71,6 +71,40 @@ void TRQComponentContainer::BindImageDialogEvents()
                                      CSafePtr<CPatient> patient) {
         Guarded(*this, "RQImageDialogGetSeriesList", [&] { RQImageDialogGetSeriesList(list, study, patient); });
     };
+    dialog->OnGetFMSList = [this](void*, std::list<CSafePtr<CFMSeries>>& list, CSafePtr<CStudy> study,
+                                  CSafePtr<CPatient> patient) {
+        Guarded(*this, "RQImageDialogGetFMSList", [&] { RQImageDialogGetFMSList(list, study, patient); });
+    };
+    dialog->OnFMSOpen = [this](void*, bool& result, CSafePtr<CFMSeries> fms, CSafePtr<CPatient> patient) {
+        Guarded(*this, "RQImageDialogFMSOpen", [&] { RQImageDialogFMSOpen(result, fms, patient); });
+    };
+    dialog->OnFMSArchivedQuery = [this](void*, CSafePtr<CFMSeries> fms, CSafePtr<CPatient> patient, bool& result) {
+        Guarded(*this, "RQImageDialogFMSArchivedQuery", [&] { RQImageDialogFMSArchivedQuery(fms, patient, result); });
+    };
+    dialog->OnFMSRestore = [this](void*, CSafePtr<CFMSeries> fms, bool& result) {
+        Guarded(*this, "RQImageDialogFMSRestore", [&] { RQImageDialogFMSRestore(fms, result); });
+    };
+    dialog->OnFMSDelete = [this](void*, CSafePtr<CFMSeries> fms, bool& result) {
+        Guarded(*this, "RQImageDialogFMSDelete", [&] { RQImageDialogFMSDelete(fms, result); });
+    };
+    dialog->OnFMSTransfer = [this](void*, bool& result, CSafePtr<CPatient> target, CSafePtr<CFMSeries> fms) {
+        Guarded(*this, "RQImageDialogFMSTransfer", [&] { RQImageDialogFMSTransfer(result, target, fms); });
+    };
+    dialog->OnFMSOpenQuery = [this](void*, CSafePtr<CFMSeries> fms, bool& result) {
+        Guarded(*this, "RQImageDialogFMSOpenQuery", [&] { RQImageDialogFMSOpenQuery(fms, result); });
+    };
+    dialog->OnRefreshFMS = [this](void*, CSafePtr<CFMSeries> fms) {
+        Guarded(*this, "RQImageDialogRefreshFMS", [&] { RQImageDialogRefreshFMS(fms); });
+    };
+    dialog->OnFMSLock = [this](void*, CSafePtr<CFMSeries> fms, bool& result) {
+        Guarded(*this, "RQImageDialogFMSLock", [&] { RQImageDialogFMSLock(fms, result); });
+    };
+    dialog->OnFMSUnlock = [this](void*, CSafePtr<CFMSeries> fms, bool& result) {
+        Guarded(*this, "RQImageDialogFMSUnlock", [&] { RQImageDialogFMSUnlock(fms, result); });
+    };
+    dialog->OnFMSExists = [this](void*, const std::string& guid, bool& result) {
+        Guarded(*this, "RQImageDialogFMSExists", [&] { RQImageDialogFMSExists(guid, result); });
+    };
 }
 
 void TRQComponentContainer::RQImageDialogBeginOpen(int count)

@@ -289,6 +289,19 @@ public:
     void RQVTStudyManagerUpdateVTStudy(bool& updated, const CSafePtr<CVTStudy>& study);
     void RQVTStudyManagerOpenSeries(const std::string& guid, bool& found, CSafePtr<CImageSeries>& series);
     void RQSaveDialogGetDicomModality(int modality, std::string& dicomModality);
+    void RQImageDialogGetFMSList(std::list<CSafePtr<CFMSeries>>& list, const CSafePtr<CStudy>& study,
+                                 const CSafePtr<CPatient>& patient);
+    void RQImageDialogFMSOpen(bool& result, const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient);
+    void RQImageDialogFMSArchivedQuery(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient,
+                                       bool& result);
+    void RQImageDialogFMSRestore(const CSafePtr<CFMSeries>& fms, bool& result);
+    void RQImageDialogFMSDelete(const CSafePtr<CFMSeries>& fms, bool& result);
+    void RQImageDialogFMSTransfer(bool& result, const CSafePtr<CPatient>& target, const CSafePtr<CFMSeries>& fms);
+    void RQImageDialogFMSOpenQuery(const CSafePtr<CFMSeries>& fms, bool& result);
+    void RQImageDialogRefreshFMS(const CSafePtr<CFMSeries>& fms);
+    void RQImageDialogFMSLock(const CSafePtr<CFMSeries>& fms, bool& result);
+    void RQImageDialogFMSUnlock(const CSafePtr<CFMSeries>& fms, bool& result);
+    void RQImageDialogFMSExists(const std::string& guid, bool& result);
 
     // ---- Study and patient upkeep ----
     bool UpdatePatientHasImages();

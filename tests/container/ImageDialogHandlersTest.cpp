@@ -207,3 +207,34 @@ TEST(DataLookups, ForwardTheDatabaseAnswers)
         EXPECT_EQ(text, c.modality) << c.type;
     }
 }
+
+TEST(ImageDialogHandlers, FullMouthSeriesEvents)
+{
+    CHandlerFixture f;
+    std::list<CSafePtr<CFMSeries>> fms;
+    for (auto& patient : f.Patients()) {
+        std::list<CSafePtr<CFMSeries>> found;
+        f.container.RQImageDialogGetFMSList(found, CSafePtr<CStudy>(), patient);
+        fms.insert(fms.end(), found.begin(), found.end());
+    }
+    ASSERT_FALSE(fms.empty());  // the sample export holds full-mouth series
+    CSafePtr<CFMSeries> one = fms.front();
+    bool result = false;
+    f.container.RQImageDialogFMSRestore(one, result);
+    EXPECT_TRUE(result);  // nothing to restore: always allowed
+    f.container.RQImageDialogFMSLock(one, result);
+    EXPECT_TRUE(result);
+    f.container.RQImageDialogFMSUnlock(one, result);
+    EXPECT_TRUE(result);
+    f.container.RQImageDialogFMSArchivedQuery(one, CSafePtr<CPatient>(), result);
+    EXPECT_FALSE(result);
+    f.container.RQImageDialogFMSOpenQuery(one, result);
+    EXPECT_FALSE(result);  // no window shows it
+    // The folder database looks no full-mouth series up by GUID.
+    result = true;
+    f.container.RQImageDialogFMSExists(one->GetGuid().GetString(), result);
+    EXPECT_FALSE(result);
+    // The folder database refuses deleting: false, nothing follows.
+    f.container.RQImageDialogFMSDelete(one, result);
+    EXPECT_FALSE(result);
+}
