@@ -238,8 +238,11 @@ bool TDcmDirDialog::AddPatientToExportList(const TPatientPtr& patient, const TSt
                     TImagePtr image;
                     try {
                         image = series->GetPreviewImage();
-                        if (image.Get())
-                            image->SetInfo(series->GetImageInfo(j));
+                        // The preview stands for image j with a copy of its
+                        // info: nothing done to the preview reaches the image.
+                        CSafePtr<CXmlTreeNode> info = series->GetImageInfo(j);
+                        if (image.Get() && info.Get())
+                            image->SetInfo(CSafePtr<CXmlTreeNode>(new CXmlTreeNode(*info)));
                     } catch (...) {
                         TRQError error("Failed to get image thumbnail.", 2, "TDcmDirDialog", "AddPatientToExportList",
                                        "ImageIndex: " + std::to_string(j), false);

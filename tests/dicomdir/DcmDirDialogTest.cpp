@@ -604,3 +604,18 @@ TEST(DcmDirMedia, ExportTypesWithTheRealSaverMakeADicomDirThatDcmtkReads)
         EXPECT_EQ(exitCode, 0) << output;
     }
 }
+
+TEST_F(TExportFixture, PreviewGetsACopyOfEachImagesInfo)
+{
+    TSeriesPtr series = Series(2);
+    const std::string xml = AddPatient(Patient("Copy"), {series}, {false});
+    EXPECT_EQ(RecordCount(xml), 5);
+    TImagePtr preview = series->GetPreviewImage();
+    ASSERT_TRUE(preview.Get());
+    CSafePtr<CXmlTreeNode> last = series->GetImageInfo(1);
+    ASSERT_TRUE(last.Get());
+    EXPECT_NE(preview->info.Get(), last.Get());
+    EXPECT_EQ(preview->info->GetXml(), last->GetXml());
+    preview->info->GetOrAddChild("general")->SetAttributeChildValue("image_notes", "changed on the preview");
+    EXPECT_EQ(last->GetXml().find("changed on the preview"), std::string::npos);
+}
