@@ -18,7 +18,7 @@ struct FocusState {
   float f[3];
   double wv[3];  // w x v over the pixel width
   double uw[3];  // u x w over the pixel height
-  int column;    // -1: the record's focus
+  int run;       // the run of columns (see SmearContext::runs) whose focus this is; -1: the record's focus
 };
 
 bool SameFocus(const FocusState& a, const FocusState& b) { return std::memcmp(a.f, b.f, sizeof a.f) == 0; }
@@ -38,13 +38,14 @@ struct SmearContext {
   double uv[3];
   double pw = 0, ph = 0;
   const float* foci = nullptr;
+  std::vector<int> runs;  // per column
   const uint16_t* image = nullptr;
   bool mask = false;
   int threshold = -1;
 
-  void SetFocus(FocusState& s, const float* f, int column) const {
+  void SetFocus(FocusState& s, const float* f, int run) const {
     std::memcpy(s.f, f, sizeof s.f);
-    s.column = column;
+    s.run = run;
     const double w[3] = {static_cast<double>(f[0]) - corner[0], static_cast<double>(f[1]) - corner[1],
                          static_cast<double>(f[2]) - corner[2]};
     s.wv[0] = (w[1] * v[2] - w[2] * v[1]) / pw;
@@ -58,14 +59,26 @@ struct SmearContext {
   // A hit moves the source to the focus of the column that was hit; true when
   // the source position changed.
   bool MoveFocus(FocusState& s, int column) const {
-    if (column == s.column) return false;
+    const int run = runs[static_cast<size_t>(column)];
+    if (run == s.run) return false;
     const float* f = foci + static_cast<size_t>(column) * 3;
     if (std::memcmp(f, s.f, sizeof s.f) == 0) {
-      s.column = column;
+      s.run = run;
       return false;
     }
-    SetFocus(s, f, column);
+    SetFocus(s, f, run);
     return true;
+  }
+
+  // Columns next to each other with the same focus bytes form a run, named
+  // by its first column: within a run a hit never moves the source.
+  void FindRuns() {
+    runs.assign(static_cast<size_t>(width), 0);
+    for (int c = 1; c < width; ++c) {
+      const float* f = foci + static_cast<size_t>(c) * 3;
+      runs[static_cast<size_t>(c)] =
+          std::memcmp(f, f - 3, 3 * sizeof(float)) == 0 ? runs[static_cast<size_t>(c) - 1] : c;
+    }
   }
 
   // The part of the voxel centres that row (y, z) shares.
@@ -202,6 +215,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
     ctx.pw = m_pfPixSize[static_cast<size_t>(a) * 2];
     ctx.ph = m_pfPixSize[static_cast<size_t>(a) * 2 + 1];
     ctx.foci = &m_pfFocus[static_cast<size_t>(a) * static_cast<size_t>(m_iImgWidth) * 3];
+    ctx.FindRuns();
     ctx.image =
         pwProjImg + static_cast<size_t>(a) * static_cast<size_t>(m_iImgWidth) * static_cast<size_t>(m_iImgHeight);
     ctx.mask = HasBlackMask();
