@@ -13,6 +13,7 @@
 #include "container/PatientHandlerPorts.h"
 #include "controls/ProgressValues.h"
 #include "coretal/SafePtr.h"
+#include "database/FMSeries.h"
 #include "database/RQLiteDatabase.h"
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
@@ -178,6 +179,26 @@ public:
                                                                  const CSafePtr<CImageSeries>& series,
                                                                  const CSafePtr<CImage>& image) const;
 
+    // Full-mouth series: the series GUIDs of the slots 1 .. slot_count (the
+    // slots present when the count is missing or damaged), trimmed, empty
+    // for an empty slot.
+    static std::vector<std::string> GetFMSSlotGuids(const CSafePtr<CFMSeries>& fms);
+    // Deletes the full-mouth series holding the series that hold no other
+    // existing series; false when the database could not list them.
+    bool DeleteOrphanedFMS(const std::string& seriesGuid, const CSafePtr<CPatient>& patient);
+    // Wipes the series' slots from the thumbnails of the full-mouth series
+    // that show it (the painting is OnClearFMSThumbnailSlots').
+    bool ClearSeriesFromFMSThumbnails(const std::string& seriesGuid, const CSafePtr<CPatient>& patient);
+    std::function<TImagePtr(const CSafePtr<CFMSeries>& fms, const TImagePtr& thumbnail, const std::string& guid)>
+        OnClearFMSThumbnailSlots;
+    // The image dialog's full-mouth-series requests.
+    bool RQImageDialogFMSOpen(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient);
+    bool RQImageDialogFMSRestore(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient);
+    bool RQImageDialogFMSTransfer(const CSafePtr<CPatient>& target, const CSafePtr<CFMSeries>& fms);
+    bool RQImageDialogFMSDelete(const CSafePtr<CFMSeries>& fms);
+    bool RQImageDialogFMSOpenQuery(const CSafePtr<CFMSeries>& fms) const;
+    bool RQImageDialogFMSExists(const std::string& guid) const;
+
     // The document area's events. A child that is no document form is
     // reported with its class name.
     void RQMDIParentChildActivate(IRQDocumentForm* form, const std::string& className);
@@ -292,8 +313,7 @@ public:
     void RQImageDialogGetFMSList(std::list<CSafePtr<CFMSeries>>& list, const CSafePtr<CStudy>& study,
                                  const CSafePtr<CPatient>& patient);
     void RQImageDialogFMSOpen(bool& result, const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient);
-    void RQImageDialogFMSArchivedQuery(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient,
-                                       bool& result);
+    void RQImageDialogFMSArchivedQuery(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient, bool& result);
     void RQImageDialogFMSRestore(const CSafePtr<CFMSeries>& fms, bool& result);
     void RQImageDialogFMSDelete(const CSafePtr<CFMSeries>& fms, bool& result);
     void RQImageDialogFMSTransfer(bool& result, const CSafePtr<CPatient>& target, const CSafePtr<CFMSeries>& fms);
