@@ -1,0 +1,280 @@
+// The main road end to end as the user walks it: QuentarLite starts on the
+// sample export of several patients, the patient search opens by itself,
+// the user picks a patient and opens it, opens one of the patient's images
+// from the image dialog into a document window, windows it with the
+// contrast/brightness tool by dragging over it and zooms in.
+
+#include "FormMain.h"
+#include "ViewerComponents.h"
+
+#include "container/RQComponentContainer.h"
+#include "database/Patient.h"
+#include "formats/FormatCommon.h"
+#include "shell/ShellFakes.h"
+#include "support/qt/QtTestSupport.h"
+#include "tools/MldWriter.h"
+
+#if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_PATIENTS) && defined(QL_APP_WITH_THUMBNAILS)
+#include "documents/qt/RQImageForm.h"
+#include "patients/qt/FormPatientSearch.h"
+#include "thumbnails/qt/FormImageDialog.h"
+#include "thumbnails/qt/RQImageListView.h"
+#include "view/RQImageStubInterface.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FreshFolder(const std::string& name)
+{
+    fs::path folder = fs::temp_directory_path() / ("ql-endtoend-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The program folder with the English dictionary the build writes.
+fs::path ProgramFolder()
+{
+    fs::path folder = FreshFolder("program");
+    CMldWriter writer;
+    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
+    return folder;
+}
+
+// A copy of the bundled sample export (several patients).
+fs::path SampleCopy()
+{
+    fs::path folder = FreshFolder("images");
+    fs::path samples = fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images";
+    for (const auto& entry : fs::directory_iterator(samples)) {
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    }
+    return folder;
+}
+
+// Acts on the modal windows as they come up, whichever order they come in;
+// each handler answers whether it dealt with the window.
+class CModalWatcher {
+public:
+    CModalWatcher()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == handled) {
+                return;
+            }
+            for (auto& handler : handlers) {
+                if (handler(modal)) {
+                    handled = modal;
+                    return;
+                }
+            }
+            ADD_FAILURE() << "unexpected modal window " << modal->metaObject()->className();
+            handled = modal;
+        });
+        timer.start();
+    }
+    std::vector<std::function<bool(QWidget*)>> handlers;
+
+private:
+    QTimer timer;
+    QWidget* handled = nullptr;
+};
+
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return a.width() * a.height();
+    }
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            count += a.pixel(x, y) != b.pixel(x, y);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = SampleCopy();
+    const fs::path program = ProgramFolder();
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillViewerCreators;
+
+    // The patient search: more than one patient listed; the user picks
+    // Almeida and presses Open. The image dialog: the first thumbnail of the
+    // first row that has one is selected and opened.
+    int searchRows = 0;
+    bool searchSeen = false, imageDialogSeen = false;
+    int imageSlots = 0;
+    CModalWatcher watcher;
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* search = qobject_cast<TFormPatientSearch*>(modal);
+        if (!search) {
+            return false;
+        }
+        searchSeen = true;
+        QTreeWidget* list = search->ListView();
+        if (!QTest::qWaitFor([&] { return list->topLevelItemCount() > 1; }, 20000)) {
+            ADD_FAILURE() << "the patient search listed no patients";
+            search->ButtonClose()->click();
+            return true;
+        }
+        searchRows = list->topLevelItemCount();
+        auto found = list->findItems("Almeida", Qt::MatchExactly, 0);
+        if (found.isEmpty()) {
+            ADD_FAILURE() << "Almeida is not listed";
+            search->ButtonClose()->click();
+            return true;
+        }
+        list->clearSelection();
+        found.front()->setSelected(true);
+        search->ButtonOpen()->click();
+        return true;
+    });
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
+        if (!dialog) {
+            return false;
+        }
+        imageDialogSeen = true;
+        TRQImageListView* rows = dialog->ListView();
+        int listIndex = -1;
+        QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < rows->GetListCount() && listIndex < 0; ++i) {
+                    if (rows->GetSlotCount(i) > 0) {
+                        listIndex = i;
+                    }
+                }
+                return listIndex >= 0;
+            },
+            20000);
+        if (listIndex < 0) {
+            ADD_FAILURE() << "the image dialog shows no thumbnails";
+            dialog->Button(rqbClose)->click();
+            return true;
+        }
+        imageSlots = rows->GetSlotCount(listIndex);
+        rows->SetSelected(listIndex, 0, true);
+        dialog->ButtonOpenClick();
+        return true;
+    });
+
+    TFormMain form(options);
+    ASSERT_FALSE(form.StartupFailed());
+    form.resize(1100, 800);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form.StartEnded()) << (messages.Messages.empty() ? "" : messages.Messages[0].first);
+    TRQComponentContainer* container = form.GetContainer();
+
+    // The search came up by itself and the chosen patient is the active one.
+    EXPECT_TRUE(searchSeen);
+    EXPECT_GT(searchRows, 1);
+    IRQPatientList* patients = container->Components.PatientList;
+    ASSERT_NE(patients, nullptr);
+    ASSERT_TRUE(patients->GetActivePatient().Get());
+    EXPECT_EQ(patients->GetActivePatient()->GetLastName(), "Almeida");
+    EXPECT_TRUE(container->GetState()->PatientActive);
+
+    // The image dialog opens one of the patient's images into a document window.
+    if (!imageDialogSeen) {
+        container->ExecuteActionByName("ActionOpenImage", true);
+    }
+    EXPECT_TRUE(imageDialogSeen);
+    EXPECT_GT(imageSlots, 0);
+    QMdiArea* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
+    ASSERT_NE(area, nullptr);
+    TRQImageForm* imageForm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMdiSubWindow* sub : area->subWindowList()) {
+                if (sub->isVisible() && !imageForm) {
+                    imageForm = dynamic_cast<TRQImageForm*>(sub->widget());
+                }
+            }
+            return imageForm != nullptr;
+        },
+        30000));
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    QWidget* viewWidget = imageForm->GetViewWidget();
+    ASSERT_NE(viewWidget, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewWidget->isVisible(); }, 30000));
+    QApplication::processEvents();
+    const QImage before = qttest::GrabImage(viewWidget);
+    EXPECT_FALSE(qttest::IsUniform(before, before.rect(), nullptr, 8));
+
+    IRQDocumentView* view = imageForm->GetView();
+    ASSERT_NE(view, nullptr);
+    TRQCustomImageInterface* windowing = view->GetCustomImageInterface();
+    ASSERT_NE(windowing, nullptr);
+    const int contrastBefore = windowing->GetContrast();
+    const int brightnessBefore = windowing->GetBrightness();
+
+    // Window level: the contrast/brightness tool dragged up and to the left.
+    ASSERT_TRUE(container->ExecuteActionByName("ActionCBTool", true));
+    const QPoint start = viewWidget->rect().center();
+    QTest::mousePress(viewWidget, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = start - QPoint(4 * step, 6 * step);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewWidget->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewWidget, &move);
+    }
+    QTest::mouseRelease(viewWidget, Qt::LeftButton, Qt::NoModifier, start - QPoint(40, 60));
+    QApplication::processEvents();
+    EXPECT_GT(windowing->GetContrast(), contrastBefore);
+    EXPECT_LT(windowing->GetBrightness(), brightnessBefore);
+    const QImage levelled = qttest::GrabImage(viewWidget);
+    EXPECT_GT(DifferentPixels(before, levelled), before.width() * before.height() / 10);
+
+    // Zoom: the window is zoomed to twice its opening zoom through the
+    // document-form port the shell drives; the view follows exactly.
+    auto* documentForm = dynamic_cast<IRQDocumentForm*>(imageForm);
+    ASSERT_NE(documentForm, nullptr);
+    const double zoomBefore = view->GetZoomPercentage();
+    ASSERT_GT(zoomBefore, 0.0);
+    documentForm->SetZoom(zoomBefore * 2);
+    QApplication::processEvents();
+    EXPECT_NEAR(view->GetZoomPercentage(), zoomBefore * 2, 0.01);
+    const QImage zoomed = qttest::GrabImage(viewWidget);
+    EXPECT_GT(DifferentPixels(levelled, zoomed), levelled.width() * levelled.height() / 10);
+
+    QApplication::processEvents();
+    EXPECT_FALSE(qttest::SaveScreenshot(&form, "main-road").empty());
+    EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
+    EXPECT_TRUE(form.close());
+    fs::remove_all(images);
+    fs::remove_all(program);
+}
+
+#endif
