@@ -619,3 +619,22 @@ TEST_F(TExportFixture, PreviewGetsACopyOfEachImagesInfo)
     preview->info->GetOrAddChild("general")->SetAttributeChildValue("image_notes", "changed on the preview");
     EXPECT_EQ(last->GetXml().find("changed on the preview"), std::string::npos);
 }
+
+TEST_F(TExportFixture, UnwritableFolderEndsTheRunWithAnErrorAndWritesNothing)
+{
+    std::vector<std::string> xml;
+    xml.push_back(AddPatient(Patient("Smith"), {Series(1)}, {false}));
+    SelectAll(xml);
+    // A file where the patient's folder would go.
+    {
+        std::ofstream blocker((folder.Path() / "SMI00001").string());
+        blocker << "x";
+    }
+    dialog.SetImageSaver(CreateDicomImageSaver());
+    std::vector<std::string> errors;
+    dialog.OnError = [&errors](TDcmDirDialog*, TRQError& e) { errors.push_back(e.ErrorMessage.Message); };
+    EXPECT_FALSE(dialog.RunExport());
+    EXPECT_TRUE(progress.ErrorTriggered);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Error generating images for dicom export"), errors.end());
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "SMI00001" / "S0000001"));
+}
