@@ -138,64 +138,66 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
         Model.Change(group, edit);
         UpdateApply();
     };
-    connect(EditAETitle, &QLineEdit::textEdited, this, [=](const QString& t) {
+    connect(EditAETitle, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncGeneral, [t](TDcmNetPageSettings& s) { s.Net.AETitle = t.toStdString(); });
     });
     connect(SpinTimeout, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=](int v) { change(dncGeneral, [v](TDcmNetPageSettings& s) { s.Net.TimeoutSeconds = v; }); });
-    connect(MemoVerificationNodes, &QPlainTextEdit::textChanged, this, [=] {
+            [=, this](int v) { change(dncGeneral, [v](TDcmNetPageSettings& s) { s.Net.TimeoutSeconds = v; }); });
+    connect(MemoVerificationNodes, &QPlainTextEdit::textChanged, this, [=, this] {
         const QString t = MemoVerificationNodes->toPlainText();
         change(dncGeneral, [t](TDcmNetPageSettings& s) { s.Net.VerificationNodes = NodesFromText(LinesToNodes(t)); });
     });
-    connect(ComboBoxWklistItemVisibility, qOverload<int>(&QComboBox::currentIndexChanged), this, [=](int i) {
+    connect(ComboBoxWklistItemVisibility, qOverload<int>(&QComboBox::currentIndexChanged), this, [=, this](int i) {
         change(dncWorklist, [i](TDcmNetPageSettings& s) { s.ItemVisibility = VisibilityFromItem(i); });
     });
-    connect(CheckBoxCopySchedProcStepDesc, &QCheckBox::toggled, this, [=](bool on) {
+    connect(CheckBoxCopySchedProcStepDesc, &QCheckBox::toggled, this, [=, this](bool on) {
         change(dncWorklist, [on](TDcmNetPageSettings& s) { s.CopySchedProcStepDescToStudyDesc = on; });
     });
-    connect(CheckBoxCopyReqProcDesc, &QCheckBox::toggled, this,
-            [=](bool on) { change(dncWorklist, [on](TDcmNetPageSettings& s) { s.CopyReqProcDescToStudyDesc = on; }); });
-    connect(ComboBoxDateTimeForStudies, qOverload<int>(&QComboBox::currentIndexChanged), this, [=](int i) {
+    connect(CheckBoxCopyReqProcDesc, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(dncWorklist, [on](TDcmNetPageSettings& s) { s.CopyReqProcDescToStudyDesc = on; });
+    });
+    connect(ComboBoxDateTimeForStudies, qOverload<int>(&QComboBox::currentIndexChanged), this, [=, this](int i) {
         change(dncWorklist, [i](TDcmNetPageSettings& s) { s.DateTimeSourceForStudies = i == 1 ? 2 : 1; });
     });
     connect(CheckBoxStoreOnSave, &QCheckBox::toggled, this,
-            [=](bool on) { change(dncStorage, [on](TDcmNetPageSettings& s) { s.StoreImagesAfterSave = on; }); });
-    connect(MemoStorageNodes, &QPlainTextEdit::textChanged, this, [=] {
+            [=, this](bool on) { change(dncStorage, [on](TDcmNetPageSettings& s) { s.StoreImagesAfterSave = on; }); });
+    connect(MemoStorageNodes, &QPlainTextEdit::textChanged, this, [=, this] {
         const QString t = MemoStorageNodes->toPlainText();
         change(dncStorage, [t](TDcmNetPageSettings& s) { s.Net.StorageNodes = NodesFromText(LinesToNodes(t)); });
     });
-    connect(EditQueueFolder, &QLineEdit::textEdited, this, [=](const QString& t) {
+    connect(EditQueueFolder, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncStorage, [t](TDcmNetPageSettings& s) { s.Net.StorageQueueFolder = t.toStdString(); });
     });
-    connect(ComboBoxDeleteCommittedSeries, qOverload<int>(&QComboBox::currentIndexChanged), this, [=](int i) {
+    connect(ComboBoxDeleteCommittedSeries, qOverload<int>(&QComboBox::currentIndexChanged), this, [=, this](int i) {
         change(dncStorage, [i](TDcmNetPageSettings& s) {
             AutoDeleteFromItem(i, s.DeleteCommittedSeries, s.DeleteDelayAfterCommitment);
         });
     });
-    connect(EditPrintNode, &QLineEdit::textEdited, this, [=](const QString& t) {
+    connect(EditPrintNode, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncPrint, [t](TDcmNetPageSettings& s) { s.Net.PrintNode = NodeFromEdit(t); });
     });
     connect(SpinMaxPrintWidth, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=](int v) { change(dncPrint, [v](TDcmNetPageSettings& s) { s.MaxPrintImageWidth = v; }); });
+            [=, this](int v) { change(dncPrint, [v](TDcmNetPageSettings& s) { s.MaxPrintImageWidth = v; }); });
     connect(SpinMaxPrintHeight, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=](int v) { change(dncPrint, [v](TDcmNetPageSettings& s) { s.MaxPrintImageHeight = v; }); });
+            [=, this](int v) { change(dncPrint, [v](TDcmNetPageSettings& s) { s.MaxPrintImageHeight = v; }); });
     connect(CheckBoxReqImgSize, &QCheckBox::toggled, this,
-            [=](bool on) { change(dncPrint, [on](TDcmNetPageSettings& s) { s.ReqImgSizeOnFreeLayout = on; }); });
-    connect(EditQueryNode, &QLineEdit::textEdited, this, [=](const QString& t) {
+            [=, this](bool on) { change(dncPrint, [on](TDcmNetPageSettings& s) { s.ReqImgSizeOnFreeLayout = on; }); });
+    connect(EditQueryNode, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncQueryRetrieve, [t](TDcmNetPageSettings& s) { s.Net.QueryRetrieveNode = NodeFromEdit(t); });
     });
     connect(SpinScpPort, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=](int v) { change(dncStorageScp, [v](TDcmNetPageSettings& s) { s.Net.StorageScpPort = v; }); });
-    connect(EditScpAddress, &QLineEdit::textEdited, this, [=](const QString& t) {
+            [=, this](int v) { change(dncStorageScp, [v](TDcmNetPageSettings& s) { s.Net.StorageScpPort = v; }); });
+    connect(EditScpAddress, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncStorageScp, [t](TDcmNetPageSettings& s) { s.Net.StorageScpAddress = t.toStdString(); });
     });
-    connect(EditScpFolder, &QLineEdit::textEdited, this, [=](const QString& t) {
+    connect(EditScpFolder, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncStorageScp, [t](TDcmNetPageSettings& s) { s.Net.StorageScpFolder = t.toStdString(); });
     });
     connect(SpinCommitmentPort, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=](int v) { change(dncStorageScp, [v](TDcmNetPageSettings& s) { s.Net.CommitmentPort = v; }); });
-    connect(CheckBoxShowAllScpMessages, &QCheckBox::toggled, this,
-            [=](bool on) { change(dncStorageScp, [on](TDcmNetPageSettings& s) { s.ShowAllStoreScpMessages = on; }); });
+            [=, this](int v) { change(dncStorageScp, [v](TDcmNetPageSettings& s) { s.Net.CommitmentPort = v; }); });
+    connect(CheckBoxShowAllScpMessages, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(dncStorageScp, [on](TDcmNetPageSettings& s) { s.ShowAllStoreScpMessages = on; });
+    });
     Fill();
 }
 
