@@ -23,6 +23,52 @@ struct FocusState {
 
 bool SameFocus(const FocusState& a, const FocusState& b) { return std::memcmp(a.f, b.f, sizeof a.f) == 0; }
 
+// What projecting a batch of voxels reads.
+struct ProjectInput {
+  const float* f;
+  const double *wv, *uw, *uv, *base, *e0, *e1, *e2;
+};
+
+[[gnu::always_inline]] inline void ProjectBody(const ProjectInput& in, int count, double* __restrict den,
+                                               double* __restrict cf, double* __restrict rf) {
+  const double f0 = in.f[0], f1 = in.f[1], f2 = in.f[2];
+  const double b0 = in.base[0], b1 = in.base[1], b2 = in.base[2];
+  const double uv0 = in.uv[0], uv1 = in.uv[1], uv2 = in.uv[2];
+  const double wv0 = in.wv[0], wv1 = in.wv[1], wv2 = in.wv[2];
+  const double uw0 = in.uw[0], uw1 = in.uw[1], uw2 = in.uw[2];
+  const double* __restrict e0 = in.e0;
+  const double* __restrict e1 = in.e1;
+  const double* __restrict e2 = in.e2;
+  for (int k = 0; k < count; ++k) {
+    const double d0 = f0 - static_cast<double>(static_cast<float>(b0 + e0[k]));
+    const double d1 = f1 - static_cast<double>(static_cast<float>(b1 + e1[k]));
+    const double d2 = f2 - static_cast<double>(static_cast<float>(b2 + e2[k]));
+    const double D = d0 * uv0 + d1 * uv1 + d2 * uv2;
+    const double inv = 1.0 / D;
+    den[k] = D;
+    cf[k] = (d0 * wv0 + d1 * wv1 + d2 * wv2) * inv;
+    rf[k] = (d0 * uw0 + d1 * uw1 + d2 * uw2) * inv;
+  }
+}
+
+void ProjectPlain(const ProjectInput& in, int count, double* den, double* cf, double* rf) {
+  ProjectBody(in, count, den, cf, rf);
+}
+
+#if defined(__x86_64__)
+// The same operations four voxels at a time (no fused multiply-add: the
+// results are those of the plain loop, bit for bit).
+__attribute__((target("avx2"))) void ProjectAvx2(const ProjectInput& in, int count, double* den, double* cf,
+                                                 double* rf) {
+  ProjectBody(in, count, den, cf, rf);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 // Everything one back-smearing pass reads; the walk over the voxels is the
@@ -89,23 +135,15 @@ struct SmearContext {
 
   // Voxels x0 .. x0 + count - 1 of a row seen from focus s: the denominator
   // of the ray's detector point and its column and row coordinates, in
-  // pixels. Every voxel goes through the same operations, whatever the batch.
+  // pixels. Every voxel goes through the same operations, whatever the batch
+  // and the instruction set.
   void Project(const FocusState& s, const double base[3], int x0, int count, double* den, double* cf,
                double* rf) const {
-    const double f0 = s.f[0], f1 = s.f[1], f2 = s.f[2];
-    const double* e0 = ex[0].data() + x0;
-    const double* e1 = ex[1].data() + x0;
-    const double* e2 = ex[2].data() + x0;
-    for (int k = 0; k < count; ++k) {
-      const double d0 = f0 - static_cast<double>(static_cast<float>(base[0] + e0[k]));
-      const double d1 = f1 - static_cast<double>(static_cast<float>(base[1] + e1[k]));
-      const double d2 = f2 - static_cast<double>(static_cast<float>(base[2] + e2[k]));
-      const double D = d0 * uv[0] + d1 * uv[1] + d2 * uv[2];
-      const double inv = 1.0 / D;
-      den[k] = D;
-      cf[k] = (d0 * s.wv[0] + d1 * s.wv[1] + d2 * s.wv[2]) * inv;
-      rf[k] = (d0 * s.uw[0] + d1 * s.uw[1] + d2 * s.uw[2]) * inv;
-    }
+    const ProjectInput in{s.f, s.wv, s.uw, uv, base, ex[0].data() + x0, ex[1].data() + x0, ex[2].data() + x0};
+#if defined(__x86_64__)
+    if (HasAvx2()) return ProjectAvx2(in, count, den, cf, rf);
+#endif
+    ProjectPlain(in, count, den, cf, rf);
   }
 
   enum Outcome { kMiss, kHit, kParallel };
