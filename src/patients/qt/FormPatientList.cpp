@@ -65,17 +65,35 @@ TFormPatientList::TFormPatientList(TRQPatientList& owner, QWidget* parent)
         action->setToolTip(QString::fromLatin1(items[i].hint));
         action->setStatusTip(QString::fromLatin1(items[i].hint));
         auto click = items[i].click;
-        connect(action, &QAction::triggered, this, [this, click] { (this->*click)(); });
+        connect(action, &QAction::triggered, this, [this, click] { Guard([&] { (this->*click)(); }); });
         items_[i] = action;
     }
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateEnabledButtons(); });
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { ActivateClick(); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem*, int) { Guard([&] { ActivateClick(); }); });
 
     UpdateVisibleButtons();
     UpdateEnabledButtons();
 }
 
 TFormPatientList::~TFormPatientList() { owner_ = nullptr; }
+
+void TFormPatientList::Guard(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        if (owner_) {
+            TRQError error(e, 2, "TRQPatientList", "TFormPatientList", "", false);
+            owner_->HandleErrorMessage(error);
+        }
+    } catch (...) {
+        if (owner_) {
+            TRQError error("Unknown exception.", 2, "TRQPatientList", "TFormPatientList", "", false);
+            owner_->HandleErrorMessage(error);
+        }
+    }
+}
 
 void TFormPatientList::UpdateList()
 {

@@ -4,6 +4,8 @@
 // with Open, New, Edit, Activate and Close. Everything it does goes back to
 // its owning TRQPatientList.
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +55,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Runs a slot's work; an exception is reported through the owner.
+    void Guard(const std::function<void()>& body);
     CSafePtr<CPatient> SelectedPatient() const;
     void Finish();
 

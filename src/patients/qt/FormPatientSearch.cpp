@@ -129,6 +129,9 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
             } catch (const std::exception& e) {
                 TRQError error(e, 2, "TRQPatientSearch", "TFormPatientSearch", "", false);
                 owner_.HandleErrorMessage(error);
+            } catch (...) {
+                TRQError error("Unknown exception.", 2, "TRQPatientSearch", "TFormPatientSearch", "", false);
+                owner_.HandleErrorMessage(error);
             }
         };
     };
@@ -150,8 +153,13 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
         model_.SelectRow(selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front()));
     });
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        model_.ColumnClick(column);
-        UpdateHeaderMarks();
+        try {
+            model_.ColumnClick(column);
+            UpdateHeaderMarks();
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, "TRQPatientSearch", "TFormPatientSearch::ListViewColumnClick", "", false);
+            owner_.HandleErrorMessage(error);
+        }
     });
 
     // Construction order: lists, arrangement, minimum size, settings, buttons, texts.
