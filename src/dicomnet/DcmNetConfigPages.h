@@ -38,6 +38,14 @@ struct TDcmNetPageSettings {
     int MaxPrintImageHeight = 4095;
     bool ReqImgSizeOnFreeLayout = true;
     bool ShowAllStoreScpMessages = false;
+    // Retired command elements: kept as settings only; the DCMTK front ends
+    // send standard command sets whatever they say.
+    std::string SendInitiatorNameTag;  // at most 16 characters
+    std::string SendReceiverNameTag;   // at most 16 characters
+    bool SendLengthToEndTag = false;
+    bool SendRecognitionCodeTag = false;
+    bool SendMessageIDTagInResponse = false;
+    bool SendPriorityTagInResponse = false;
     bool operator==(const TDcmNetPageSettings&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "dicomnet/DcmNetConfigPages.h"
 
 #ifdef QL_DICOMNET_WITH_QT
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +129,17 @@ TEST(DcmNetConfigDialog, SixPagesAStoredDelayShowsItsItemAndEqualPortsKeepTheDia
     form.ComboBoxDeleteCommittedSeries->setCurrentIndex(3);
     form.ButtonApply->click();
     EXPECT_EQ(pages.GetApplied().DeleteDelayAfterCommitment, 1440);
+    // The retired command elements are settings of the General page only.
+    settings.SendInitiatorNameTag = "ABCDEFGHIJKLMNOPQRS";
+    TDcmNetConfigPages retired(settings);
+    TFormDcmNetConfig retiredForm(retired);
+    EXPECT_EQ(retiredForm.EditInitiatorNameForCmdMsg->text(), "ABCDEFGHIJKLMNOP");  // the first 16 shown
+    TDcmNetConfigGroups changed = 0;
+    retired.OnApplied = [&](const TDcmNetPageSettings&, TDcmNetConfigGroups groups) { changed = groups; };
+    retiredForm.CheckBoxSendPriorityInCmdResponse->setChecked(true);
+    retiredForm.ButtonApply->click();
+    EXPECT_EQ(changed, 1u << dncGeneral);
+    EXPECT_TRUE(retired.GetApplied().SendPriorityTagInResponse);
     qttest::SaveScreenshot(&form, "dicomnet_settings");
 }
 #endif

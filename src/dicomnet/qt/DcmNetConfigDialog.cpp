@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -58,6 +59,23 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
     general->addRow(tr("Time-out (seconds)"), SpinTimeout);
     MemoVerificationNodes = new QPlainTextEdit;
     general->addRow(tr("Applications (TITLE@host:port)"), MemoVerificationNodes);
+    auto* retired = new QGroupBox(tr("Retired Command Elements"));
+    auto* retiredForm = new QFormLayout(retired);
+    EditInitiatorNameForCmdMsg = new QLineEdit;
+    EditInitiatorNameForCmdMsg->setMaxLength(16);
+    retiredForm->addRow(tr("Initiator name for command messages"), EditInitiatorNameForCmdMsg);
+    EditReceiverNameForCmdMsg = new QLineEdit;
+    EditReceiverNameForCmdMsg->setMaxLength(16);
+    retiredForm->addRow(tr("Receiver name for command messages"), EditReceiverNameForCmdMsg);
+    CheckBoxSendLengthToEndInCmdMsg = new QCheckBox(tr("Send Length to End (0000,0001) in command messages"));
+    retiredForm->addRow(CheckBoxSendLengthToEndInCmdMsg);
+    CheckBoxSendRecognitionCodeInCmdMsg = new QCheckBox(tr("Send Recognition Code (0000,0010) in command messages"));
+    retiredForm->addRow(CheckBoxSendRecognitionCodeInCmdMsg);
+    CheckBoxSendMsgIDInCmdResponse = new QCheckBox(tr("Send Message ID (0000,0110) in command response messages"));
+    retiredForm->addRow(CheckBoxSendMsgIDInCmdResponse);
+    CheckBoxSendPriorityInCmdResponse = new QCheckBox(tr("Send Priority (0000,0700) in command response messages"));
+    retiredForm->addRow(CheckBoxSendPriorityInCmdResponse);
+    general->addRow(retired);
     auto* worklist = page(1);
     ComboBoxWklistItemVisibility = new QComboBox;
     ComboBoxWklistItemVisibility->addItems(
@@ -147,6 +165,23 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
         const QString t = MemoVerificationNodes->toPlainText();
         change(dncGeneral, [t](TDcmNetPageSettings& s) { s.Net.VerificationNodes = NodesFromText(LinesToNodes(t)); });
     });
+    connect(EditInitiatorNameForCmdMsg, &QLineEdit::textEdited, this, [=, this](const QString& t) {
+        change(dncGeneral, [t](TDcmNetPageSettings& s) { s.SendInitiatorNameTag = t.toStdString(); });
+    });
+    connect(EditReceiverNameForCmdMsg, &QLineEdit::textEdited, this, [=, this](const QString& t) {
+        change(dncGeneral, [t](TDcmNetPageSettings& s) { s.SendReceiverNameTag = t.toStdString(); });
+    });
+    connect(CheckBoxSendLengthToEndInCmdMsg, &QCheckBox::toggled, this,
+            [=, this](bool on) { change(dncGeneral, [on](TDcmNetPageSettings& s) { s.SendLengthToEndTag = on; }); });
+    connect(CheckBoxSendRecognitionCodeInCmdMsg, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(dncGeneral, [on](TDcmNetPageSettings& s) { s.SendRecognitionCodeTag = on; });
+    });
+    connect(CheckBoxSendMsgIDInCmdResponse, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(dncGeneral, [on](TDcmNetPageSettings& s) { s.SendMessageIDTagInResponse = on; });
+    });
+    connect(CheckBoxSendPriorityInCmdResponse, &QCheckBox::toggled, this, [=, this](bool on) {
+        change(dncGeneral, [on](TDcmNetPageSettings& s) { s.SendPriorityTagInResponse = on; });
+    });
     connect(ComboBoxWklistItemVisibility, qOverload<int>(&QComboBox::currentIndexChanged), this, [=, this](int i) {
         change(dncWorklist, [i](TDcmNetPageSettings& s) { s.ItemVisibility = VisibilityFromItem(i); });
     });
@@ -208,6 +243,12 @@ void TFormDcmNetConfig::Fill()
     EditAETitle->setText(QString::fromStdString(s.Net.AETitle));
     SpinTimeout->setValue(s.Net.TimeoutSeconds);
     MemoVerificationNodes->setPlainText(NodesToLines(s.Net.VerificationNodes));
+    EditInitiatorNameForCmdMsg->setText(QString::fromStdString(s.SendInitiatorNameTag.substr(0, 16)));
+    EditReceiverNameForCmdMsg->setText(QString::fromStdString(s.SendReceiverNameTag.substr(0, 16)));
+    CheckBoxSendLengthToEndInCmdMsg->setChecked(s.SendLengthToEndTag);
+    CheckBoxSendRecognitionCodeInCmdMsg->setChecked(s.SendRecognitionCodeTag);
+    CheckBoxSendMsgIDInCmdResponse->setChecked(s.SendMessageIDTagInResponse);
+    CheckBoxSendPriorityInCmdResponse->setChecked(s.SendPriorityTagInResponse);
     ComboBoxWklistItemVisibility->setCurrentIndex(VisibilityItem(s.ItemVisibility));
     CheckBoxCopySchedProcStepDesc->setChecked(s.CopySchedProcStepDescToStudyDesc);
     CheckBoxCopyReqProcDesc->setChecked(s.CopyReqProcDescToStudyDesc);

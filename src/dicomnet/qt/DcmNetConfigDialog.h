@@ -23,6 +23,12 @@ public:
     QLineEdit* EditAETitle = nullptr;
     QSpinBox* SpinTimeout = nullptr;
     QPlainTextEdit* MemoVerificationNodes = nullptr;
+    QLineEdit* EditInitiatorNameForCmdMsg = nullptr;
+    QLineEdit* EditReceiverNameForCmdMsg = nullptr;
+    QCheckBox* CheckBoxSendLengthToEndInCmdMsg = nullptr;
+    QCheckBox* CheckBoxSendRecognitionCodeInCmdMsg = nullptr;
+    QCheckBox* CheckBoxSendMsgIDInCmdResponse = nullptr;
+    QCheckBox* CheckBoxSendPriorityInCmdResponse = nullptr;
     QComboBox* ComboBoxWklistItemVisibility = nullptr;
     QCheckBox* CheckBoxCopySchedProcStepDesc = nullptr;
     QCheckBox* CheckBoxCopyReqProcDesc = nullptr;
