@@ -191,13 +191,6 @@ public:
     bool ClearSeriesFromFMSThumbnails(const std::string& seriesGuid, const CSafePtr<CPatient>& patient);
     std::function<TImagePtr(const CSafePtr<CFMSeries>& fms, const TImagePtr& thumbnail, const std::string& guid)>
         OnClearFMSThumbnailSlots;
-    // The image dialog's full-mouth-series requests.
-    bool RQImageDialogFMSOpen(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient);
-    bool RQImageDialogFMSRestore(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient);
-    bool RQImageDialogFMSTransfer(const CSafePtr<CPatient>& target, const CSafePtr<CFMSeries>& fms);
-    bool RQImageDialogFMSDelete(const CSafePtr<CFMSeries>& fms);
-    bool RQImageDialogFMSOpenQuery(const CSafePtr<CFMSeries>& fms) const;
-    bool RQImageDialogFMSExists(const std::string& guid) const;
 
     // The document area's events. A child that is no document form is
     // reported with its class name.

@@ -1,12 +1,10 @@
-// The image dialog's full-mouth-series requests and the upkeep of full-mouth
-// series when a series leaves a patient.
+// The upkeep of full-mouth series when a series leaves a patient.
 
 #include "container/RQComponentContainer.h"
 
 #include <cctype>
 
 #include "database/Patient.h"
-#include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/XmlFields.h"
@@ -135,59 +133,4 @@ bool TRQComponentContainer::ClearSeriesFromFMSThumbnails(const std::string& seri
         // The thumbnails stay as they were from the failing one on.
     }
     return true;
-}
-
-bool TRQComponentContainer::RQImageDialogFMSOpen(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient)
-{
-    if (!fms.Get() || !FormManager) {
-        return false;
-    }
-    if (FormManager->ActivateFMSForm(fms->GetGuid().GetString())) {
-        return true;
-    }
-    if (Database) {
-        Database->RefreshFMS(fms);
-    }
-    return FormManager->CreateOpenedFMSForm(fms, patient) != nullptr;
-}
-
-bool TRQComponentContainer::RQImageDialogFMSRestore(const CSafePtr<CFMSeries>& fms, const CSafePtr<CPatient>& patient)
-{
-    // Nothing can bring an archived full-mouth series back here: only one
-    // that is not archived is available.
-    return Database && fms.Get() && !Database->IsFMSArchived(patient, fms);
-}
-
-bool TRQComponentContainer::RQImageDialogFMSTransfer(const CSafePtr<CPatient>& target, const CSafePtr<CFMSeries>& fms)
-{
-    CSafePtr<CStudy> study;
-    if (!Database || !Database->GetPatientDefaultStudy(study, target)) {
-        return false;
-    }
-    bool moved = Database->TransferFMS(fms, study);
-    if (moved) {
-        UpdatePatientHasImages();
-    }
-    return moved;
-}
-
-bool TRQComponentContainer::RQImageDialogFMSDelete(const CSafePtr<CFMSeries>& fms)
-{
-    bool deleted = Database && Database->DeleteFMS(fms);
-    if (deleted) {
-        UpdatePatientHasImages();
-    }
-    return deleted;
-}
-
-bool TRQComponentContainer::RQImageDialogFMSOpenQuery(const CSafePtr<CFMSeries>& fms) const
-{
-    IRQDocumentForm* form = nullptr;
-    return fms.Get() && FormManager && FormManager->FindFMSForm(fms->GetGuid().GetString(), form);
-}
-
-bool TRQComponentContainer::RQImageDialogFMSExists(const std::string& guid) const
-{
-    CSafePtr<CFMSeries> fms;
-    return Database && Database->GetFMS(guid, fms) && fms.Get();
 }

@@ -42,12 +42,10 @@ public:
         Deleted->push_back(fms.Get());
         return true;
     }
-    bool IsFMSArchived(CSafePtr<CPatient>, CSafePtr<CFMSeries>) override { return Archived; }
     std::list<CSafePtr<CFMSeries>> Holding;
     bool ListAnswer = true;
     std::set<std::string> Existing;
     std::string Broken;
-    bool Archived = false;
     std::shared_ptr<std::vector<std::string>> Asked = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<std::vector<CFMSeries*>> Deleted = std::make_shared<std::vector<CFMSeries*>>();
 };
@@ -146,15 +144,4 @@ TEST(FMSUpkeep, ThumbnailsLoseTheSeriesSlots)
     EXPECT_EQ(painted, std::vector<std::string>{"S"});
     EXPECT_EQ(withImage->GetTemplateImage().Get(), cleared.Get());
     EXPECT_TRUE(f.db->Deleted->empty());  // wiping never deletes
-}
-
-TEST(FMSUpkeep, RestoreAnswersWhetherTheSeriesIsAvailable)
-{
-    Fixture f;
-    CSafePtr<CFMSeries> fms = MakeFms("1", {{1, "S"}});
-    EXPECT_TRUE(f.container.RQImageDialogFMSRestore(fms, CSafePtr<CPatient>()));
-    f.db->Archived = true;  // nothing here can bring it back
-    EXPECT_FALSE(f.container.RQImageDialogFMSRestore(fms, CSafePtr<CPatient>()));
-    TRQComponentContainer bare;
-    EXPECT_FALSE(bare.RQImageDialogFMSRestore(fms, CSafePtr<CPatient>()));
 }
