@@ -1,5 +1,58 @@
 #include "dicomnet/DcmNetConfigPages.h"
 
+#include "settings/IniWrapper.h"
+
+bool LoadDcmNetPageSettings(TRQIniWrapper& store, const std::string& section, TDcmNetPageSettings& settings)
+{
+    if (!LoadDcmNetConfig(store, section, settings.Net))
+        return false;
+    const TDcmNetPageSettings d;
+    store.ReadString(section, "ItemVisibility", settings.ItemVisibility, d.ItemVisibility);
+    store.ReadBool(section, "copy_schedprocstepdesc_to_studydesc", settings.CopySchedProcStepDescToStudyDesc, false);
+    store.ReadBool(section, "copy_reqprocdesc_to_studydesc", settings.CopyReqProcDescToStudyDesc, false);
+    store.ReadInteger(section, "datetime_source_for_studies", settings.DateTimeSourceForStudies, 1);
+    if (settings.DateTimeSourceForStudies != 2)
+        settings.DateTimeSourceForStudies = 1;
+    store.ReadBool(section, "store_images_after_save", settings.StoreImagesAfterSave, false);
+    store.ReadBool(section, "delete_committed_series", settings.DeleteCommittedSeries, false);
+    store.ReadInteger(section, "delete_delay_after_commitment", settings.DeleteDelayAfterCommitment, 0);
+    store.ReadInteger(section, "max_print_image_width", settings.MaxPrintImageWidth, d.MaxPrintImageWidth);
+    store.ReadInteger(section, "max_print_image_height", settings.MaxPrintImageHeight, d.MaxPrintImageHeight);
+    store.ReadBool(section, "req_img_size_on_free_layout", settings.ReqImgSizeOnFreeLayout, true);
+    store.ReadBool(section, "show_all_storescp_messages", settings.ShowAllStoreScpMessages, false);
+    store.ReadString(section, "SendInitiatorNameTag", settings.SendInitiatorNameTag, "");
+    store.ReadString(section, "SendReceiverNameTag", settings.SendReceiverNameTag, "");
+    store.ReadBool(section, "SendLengthToEndTag", settings.SendLengthToEndTag, false);
+    store.ReadBool(section, "SendRecognitionCodeTag", settings.SendRecognitionCodeTag, false);
+    store.ReadBool(section, "SendMessageIDTagInResponse", settings.SendMessageIDTagInResponse, false);
+    store.ReadBool(section, "SendPriorityTagInResponse", settings.SendPriorityTagInResponse, false);
+    return true;
+}
+
+bool SaveDcmNetPageSettings(TRQIniWrapper& store, const std::string& section, const TDcmNetPageSettings& settings)
+{
+    if (!SaveDcmNetConfig(store, section, settings.Net))
+        return false;
+    store.WriteString(section, "ItemVisibility", settings.ItemVisibility);
+    store.WriteBool(section, "copy_schedprocstepdesc_to_studydesc", settings.CopySchedProcStepDescToStudyDesc);
+    store.WriteBool(section, "copy_reqprocdesc_to_studydesc", settings.CopyReqProcDescToStudyDesc);
+    store.WriteInteger(section, "datetime_source_for_studies", settings.DateTimeSourceForStudies);
+    store.WriteBool(section, "store_images_after_save", settings.StoreImagesAfterSave);
+    store.WriteBool(section, "delete_committed_series", settings.DeleteCommittedSeries);
+    store.WriteInteger(section, "delete_delay_after_commitment", settings.DeleteDelayAfterCommitment);
+    store.WriteInteger(section, "max_print_image_width", settings.MaxPrintImageWidth);
+    store.WriteInteger(section, "max_print_image_height", settings.MaxPrintImageHeight);
+    store.WriteBool(section, "req_img_size_on_free_layout", settings.ReqImgSizeOnFreeLayout);
+    store.WriteBool(section, "show_all_storescp_messages", settings.ShowAllStoreScpMessages);
+    store.WriteString(section, "SendInitiatorNameTag", settings.SendInitiatorNameTag);
+    store.WriteString(section, "SendReceiverNameTag", settings.SendReceiverNameTag);
+    store.WriteBool(section, "SendLengthToEndTag", settings.SendLengthToEndTag);
+    store.WriteBool(section, "SendRecognitionCodeTag", settings.SendRecognitionCodeTag);
+    store.WriteBool(section, "SendMessageIDTagInResponse", settings.SendMessageIDTagInResponse);
+    store.WriteBool(section, "SendPriorityTagInResponse", settings.SendPriorityTagInResponse);
+    return true;
+}
+
 int AutoDeleteItem(bool deleteCommitted, int delayMinutes)
 {
     if (!deleteCommitted)

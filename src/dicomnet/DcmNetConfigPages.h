@@ -49,6 +49,12 @@ struct TDcmNetPageSettings {
     bool operator==(const TDcmNetPageSettings&) const = default;
 };
 
+// Reads and writes all page settings in one section of a settings store
+// (the network settings through Load/SaveDcmNetConfig); false on an empty section.
+class TRQIniWrapper;
+bool LoadDcmNetPageSettings(TRQIniWrapper& store, const std::string& section, TDcmNetPageSettings& settings);
+bool SaveDcmNetPageSettings(TRQIniWrapper& store, const std::string& section, const TDcmNetPageSettings& settings);
+
 // The automatic-delete list: item 0 none, 1 immediately, 2/3/4 after 12/24/48 hours.
 int AutoDeleteItem(bool deleteCommitted, int delayMinutes);
 void AutoDeleteFromItem(int item, bool& deleteCommitted, int& delayMinutes);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "dicomnet/DcmNetConfig.h"
 #include "dicomnet/DcmNetConfigPages.h"
+#include "settings/IniWrapper.h"
 
 #ifdef QL_DICOMNET_WITH_QT
 #include <QCheckBox>
@@ -83,6 +86,71 @@ TEST(DcmNetConfigPages, PortsAndTitlesAreCheckedBeforeAnythingIsTaken)
     EXPECT_EQ(changed, (1u << dncWorklist) | (1u << dncPrint));
     EXPECT_FALSE(pages.IsApplyEnabled());
     EXPECT_EQ(pages.GetApplied().MaxPrintImageWidth, 2048);
+}
+
+// A settings store in memory.
+class MemoryStore : public TRQIniWrapper {
+public:
+    std::map<std::string, std::string> Values;
+    bool ReadString(const std::string& s, const std::string& k, std::string& v, const std::string& d) override
+    {
+        auto it = Values.find(s + "/" + k);
+        v = it == Values.end() ? d : it->second;
+        return it != Values.end();
+    }
+    bool ReadInteger(const std::string& s, const std::string& k, int& v, int d) override
+    {
+        std::string text;
+        const bool found = ReadString(s, k, text, "");
+        v = found ? std::atoi(text.c_str()) : d;
+        return found;
+    }
+    bool ReadBool(const std::string& s, const std::string& k, bool& v, bool d) override
+    {
+        int value = 0;
+        const bool found = ReadInteger(s, k, value, d ? 1 : 0);
+        v = value != 0;
+        return found;
+    }
+    bool WriteString(const std::string& s, const std::string& k, const std::string& v) override
+    {
+        Values[s + "/" + k] = v;
+        return true;
+    }
+    bool WriteInteger(const std::string& s, const std::string& k, int v) override
+    {
+        return WriteString(s, k, std::to_string(v));
+    }
+    bool WriteBool(const std::string& s, const std::string& k, bool v) override { return WriteInteger(s, k, v); }
+};
+
+TEST(DcmNetConfig, PageSettingsRoundTripThroughTheSettingsStoreAndDefaultWhenMissing)
+{
+    MemoryStore store;
+    TDcmNetPageSettings loaded;
+    EXPECT_FALSE(LoadDcmNetPageSettings(store, "", loaded));
+    ASSERT_TRUE(LoadDcmNetPageSettings(store, "Dicom", loaded));
+    EXPECT_EQ(loaded, TDcmNetPageSettings());  // an empty store gives the defaults
+    EXPECT_EQ(loaded.Net.TimeoutSeconds, 30);
+    TDcmNetPageSettings settings;
+    settings.Net.AETitle = "WORKSTATION1";
+    settings.Net.TimeoutSeconds = 12;
+    settings.Net.StorageNodes = {{"ARCHIVE", "10.0.0.9", 11112}};
+    settings.Net.QueryRetrieveNode = {"ARCHIVE", "10.0.0.9", 11112};
+    settings.Net.StorageScpPort = 11113;
+    settings.Net.StorageScpFolder = "/var/tmp/in";
+    settings.Net.CommitmentPort = 11114;
+    settings.ItemVisibility = "HideOldStored";
+    settings.DateTimeSourceForStudies = 2;
+    settings.DeleteCommittedSeries = true;
+    settings.DeleteDelayAfterCommitment = 1440;
+    settings.MaxPrintImageWidth = 2000;
+    settings.SendReceiverNameTag = "RECEIVER";
+    settings.SendPriorityTagInResponse = true;
+    ASSERT_TRUE(SaveDcmNetPageSettings(store, "Dicom", settings));
+    TDcmNetPageSettings back;
+    ASSERT_TRUE(LoadDcmNetPageSettings(store, "Dicom", back));
+    EXPECT_EQ(back, settings);
 }
 
 TEST(DcmNetConfig, NodesRoundTripAsTextAndPortsAreParsed)
