@@ -374,6 +374,12 @@ void TRQImageDialogModel::SortFMSList() { std::stable_sort(FFMSList.begin(), FFM
 
 void TRQImageDialogModel::UpdateSeriesLists()
 {
+    // The rows are laid out once for the whole fill.
+    struct TUpdate {
+        explicit TUpdate(IRQImageRows& rows) : Rows(rows) { Rows.BeginUpdate(); }
+        ~TUpdate() { Rows.EndUpdate(); }
+        IRQImageRows& Rows;
+    } update(FImageListView);
     ClearSeriesLists();
     FImageListView.Clear();
     ClearThumbFlags();

@@ -33,4 +33,7 @@ public:
     virtual bool SetImage(int listIndex, int& slotIndex, const CSafePtr<CImage>& image) = 0;
     virtual bool Clear() = 0;
     virtual void ClearSlotFlags() = 0;
+    // Between BeginUpdate and EndUpdate the rows are laid out once, at the end.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
 };

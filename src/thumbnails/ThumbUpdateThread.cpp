@@ -38,6 +38,12 @@ TThumbUpdateThread::TThumbUpdateThread(bool createSuspended, IRQThumbnailReceive
 TThumbUpdateThread::~TThumbUpdateThread()
 {
     Stop();
+    {
+        // Hand-overs still queued find the receiver gone and do nothing.
+        std::lock_guard<std::mutex> guard(Guard->Mutex);
+        Guard->Alive = false;
+    }
+    Guard->Changed.notify_all();
     // The worker may be waiting in a hand-over: keep serving the invoker
     // (the hand-over sees the stop and does nothing) until it has ended.
     Invoker->WaitServing([this] {
@@ -97,6 +103,11 @@ void TThumbUpdateThread::Stop()
         Paused = false;
     }
     Wake.notify_all();
+    {
+        // A worker waiting for room in the queue wakes to see the stop.
+        std::lock_guard<std::mutex> guard(Guard->Mutex);
+    }
+    Guard->Changed.notify_all();
 }
 
 void TThumbUpdateThread::ReloadFMSThumbnails()
@@ -152,6 +163,12 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
     keep(rqttVTStudy, series(vt));
     keep(rqttSeriesMount, std::move(fmsEntries));
     keep(rqttCBCTVolume, series(cbct));
+}
+
+bool TThumbUpdateThread::IsTerminated() const
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Terminated;
 }
 
 bool TThumbUpdateThread::IsPaused() const
@@ -237,19 +254,38 @@ void TThumbUpdateThread::Execute()
             image = CSafePtr<CImage>();
         }
         const void* address = record.Address();
+        // At most kMaxOutstanding pictures wait for the main thread.
+        {
+            std::unique_lock<std::mutex> guard(Guard->Mutex);
+            Guard->Changed.wait(guard, [this] { return Guard->Outstanding < kMaxOutstanding || IsTerminated(); });
+            ++Guard->Outstanding;
+        }
         lock.lock();
         if (Terminated)
             break;
         lock.unlock();
-        Invoker->Invoke([this, type, address, image] {
+        std::shared_ptr<TGuard> shared = Guard;
+        IRQThumbnailReceiver* dialog = Dialog;
+        auto handOver = [shared, dialog, type, address, image] {
+            bool alive = false;
             {
-                std::lock_guard<std::mutex> guard(Mutex);
-                if (Terminated)
-                    return;
+                std::lock_guard<std::mutex> guard(shared->Mutex);
+                alive = shared->Alive;
             }
-            if (Dialog)
-                Dialog->ThumbnailLoaded(type, address, image);
-        });
+            // Runs on the main thread, where the receiver is destroyed too:
+            // it cannot go away while it places the picture.
+            if (alive && dialog)
+                dialog->ThumbnailLoaded(type, address, image);
+            {
+                std::lock_guard<std::mutex> guard(shared->Mutex);
+                --shared->Outstanding;
+            }
+            shared->Changed.notify_all();
+        };
+        if (!Invoker->Post(handOver)) {
+            std::lock_guard<std::mutex> guard(Guard->Mutex);
+            --Guard->Outstanding;
+        }
         lock.lock();
     }
     Finished = true;

@@ -5,6 +5,11 @@
 // hands every picture to the dialog on the main thread through the settings'
 // invoker, waiting until it has been placed.
 //
+// The worker does not wait for each hand-over to be placed: up to four
+// pictures may wait in the invoker's queue, so decoding the next one overlaps
+// with placing the last. A hand-over still queued when the thread is
+// destroyed is dropped.
+//
 // Every record carries its own delivery: the dialog is told which record the
 // picture belongs to, so a picture lands in that record's slot even when the
 // dialog's lists changed while it was loading. SetLists keeps the records whose
@@ -12,6 +17,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +58,7 @@ public:
 
     // State, for the owner and tests.
     bool IsPaused() const;
+    bool IsTerminated() const;
     // True while the worker rests (paused and waiting) or has ended.
     bool IsResting() const;
     // Records still to be loaded.
@@ -70,8 +77,19 @@ private:
     void Assign(int index, const TSeriesList& list);
     void AssignFMS(const TFMSList& list);
 
+    // What the queued hand-overs share with the thread: whether the receiver
+    // may still be called, and how many hand-overs wait.
+    struct TGuard {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool Alive = true;
+        int Outstanding = 0;
+    };
+    static constexpr int kMaxOutstanding = 4;
+
     IRQThumbnailReceiver* Dialog;
     IRQMainThreadInvoker* Invoker;
+    std::shared_ptr<TGuard> Guard = std::make_shared<TGuard>();
     mutable std::mutex Mutex;
     std::condition_variable Wake;
     bool Paused;

@@ -230,13 +230,34 @@ TEST_F(ThreadTest, ReloadDeliversOnlyTheFullMouthSeriesAgainFromTheFirst)
 
 TEST_F(ThreadTest, DestroyingDuringAHandOverDropsItWithoutDeadlock)
 {
-    TSeriesList intra = {Series(1), Series(2)};
+    TSeriesList intra = {Series(1), Series(2), Series(3), Series(4), Series(5), Series(6)};
     auto thread =
         std::make_unique<TThumbUpdateThread>(false, &receiver, TSeriesList{}, TSeriesList{}, intra, TSeriesList{},
                                              TSeriesList{}, TFMSList{}, TSeriesList{}, &invoker);
-    // The first hand-over is queued and its worker waits for the main thread.
-    ASSERT_TRUE(PumpUntil([&] { return shared.Built >= 1; }));
-    thread.reset();  // serves the queue while it waits: the hand-over is dropped
+    // Hand-overs are queued (the main thread serves none) until the queue is
+    // full and the worker waits for room.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (shared.Built < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(shared.Built, 5);
+    thread.reset();  // stops the waiting worker; the queued hand-overs are dropped
     invoker.ProcessPending();
     EXPECT_TRUE(receiver.Types.empty());
+}
+
+TEST_F(ThreadTest, AFullQueueHoldsTheWorkerUntilTheMainThreadPlacesPictures)
+{
+    TSeriesList intra;
+    for (int i = 0; i < 8; ++i)
+        intra.push_back(Series(i + 1));
+    TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (shared.Built < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 50; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(shared.Built, 5);  // four queued, the fifth waits for room
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 8; }));
+    for (std::size_t i = 0; i < intra.size(); ++i)
+        EXPECT_EQ(receiver.Records[i], intra[i].Get());
 }

@@ -222,7 +222,6 @@ void TRQImageListView::PlaceRows()
         if (last)
             Heights[i] = h;
         Rows[i]->setGeometry(0, y, Rows[i]->width(), h);
-        Rows[i]->LayoutPanel();
         y += h;
         if (!last) {
             Splitters[i]->setGeometry(0, y, Inner->width(), kSplitterHeight);
@@ -231,8 +230,28 @@ void TRQImageListView::PlaceRows()
     }
 }
 
+void TRQImageListView::BeginUpdate()
+{
+    ++UpdateLock;
+    for (TRQImageSlotList* row : Rows)
+        row->BeginUpdate();
+}
+
+void TRQImageListView::EndUpdate()
+{
+    if (UpdateLock <= 0)
+        return;
+    --UpdateLock;
+    for (TRQImageSlotList* row : Rows)
+        row->EndUpdate();
+    if (UpdateLock == 0)
+        LayoutView();
+}
+
 void TRQImageListView::LayoutView()
 {
+    if (UpdateLock > 0)
+        return;
     const bool wasBusy = Busy;
     Busy = true;
     int widest = 0;

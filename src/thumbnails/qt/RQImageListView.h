@@ -50,6 +50,8 @@ public:
     bool SetImage(int listIndex, int& slotIndex, const CSafePtr<CImage>& image) override;
     bool Clear() override;
     void ClearSlotFlags() override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
 
     void SetListCount(int count);
     TRQImageSlotList* Row(int listIndex) const;
@@ -122,6 +124,7 @@ private:
     int LastWidth = 0;
     int LastHeight = 0;
     bool Busy = false;
+    int UpdateLock = 0;
     int ListCount = 5;
     TColor SelectedColor = 0x00FF0000;
     TColor UnselectedColor = clBtnFace;

@@ -188,14 +188,16 @@ void TRQImageSlot::SetImage(const CSafePtr<CImage>& image)
     }
     // An empty slot shows its empty colour, whatever the display held last.
     ImageControl()->SetVisible(!IsEmpty());
-    Surface().PaintRect(TRect{0, 0, width(), height()});
     update();
 }
 
 int TRQImageSlot::InfoMinWidth() const
 {
-    TRQQtTextMeasurer measurer;
-    return Overlay->Overlay().GetMinWidth(measurer);
+    if (InfoWidthCache < 0) {
+        TRQQtTextMeasurer measurer;
+        InfoWidthCache = Overlay->Overlay().GetMinWidth(measurer);
+    }
+    return InfoWidthCache;
 }
 
 int TRQImageSlot::WidthForHeight(int height) const
@@ -205,13 +207,22 @@ int TRQImageSlot::WidthForHeight(int height) const
         .SlotWidth;
 }
 
-void TRQImageSlot::PlaceSlot(int left, int top, int h)
+bool TRQImageSlot::PlaceSlot(int left, int top, int h)
 {
     const int w = WidthForHeight(h);
+    // A slot whose place and size stay is already laid out.
+    if (geometry() == QRect(left, top, w, h) && CurrentLayout.SlotWidth == w)
+        return false;
+    if (size() == QSize(w, h) && CurrentLayout.SlotWidth == w) {
+        // Only moved: the parts keep their places inside.
+        move(left, top);
+        return true;
+    }
     InLayout = true;
     setGeometry(left, top, w, h);
     InLayout = false;
     LayoutSlot();
+    return true;
 }
 
 void TRQImageSlot::LayoutSlot()
@@ -221,7 +232,10 @@ void TRQImageSlot::LayoutSlot()
     TRQFont font = info.GetCornerInfoFont();
     font.Height = -TextMaxSize;
     font.Color = InfoLocation == rqilRight ? clBlack : clWhite;
-    info.SetCornerInfoFont(font);
+    if (!(font == info.GetCornerInfoFont())) {
+        info.SetCornerInfoFont(font);
+        InfoWidthCache = -1;
+    }
     info.SetShadowOffset(InfoLocation == rqilRight ? 0 : 1);
     if (parentWidget())
         info.ForceVisibilityByHeight(TextMinSize);
@@ -245,13 +259,14 @@ void TRQImageSlot::RedrawLayer()
 {
     if (Drawing->GetWidth() > 0 && Drawing->GetHeight() > 0)
         ++Redraws;
-    Surface().PaintRect(TRect{0, 0, width(), height()});
     update();
 }
 
 void TRQImageSlot::resizeEvent(QResizeEvent* event)
 {
-    TRQControlHostWidget::resizeEvent(event);
+    // The pixel buffer is sized when the slot is painted: slots scrolled out
+    // of sight keep none.
+    QWidget::resizeEvent(event);
     if (!InLayout)
         LayoutSlot();
 }
@@ -301,6 +316,7 @@ void TRQImageSlot::SetInfoLocation(TRQInfoLocation value)
     if (value == InfoLocation)
         return;
     InfoLocation = value;
+    InfoWidthCache = -1;
     LayoutSlot();
 }
 
@@ -354,6 +370,7 @@ std::string TRQImageSlot::GetInfoText() const { return Overlay->Overlay().GetTop
 void TRQImageSlot::SetInfoText(const std::string& text)
 {
     Overlay->Overlay().SetTopLeftText(text);
+    InfoWidthCache = -1;
     LayoutSlot();
 }
 
@@ -361,16 +378,20 @@ void TRQImageSlot::SetTextMinSize(int value)
 {
     const int oldMin = TextMinSize, oldMax = TextMaxSize;
     SetTextMinSizeBounded(TextMinSize, TextMaxSize, value);
-    if (oldMin != TextMinSize || oldMax != TextMaxSize)
+    if (oldMin != TextMinSize || oldMax != TextMaxSize) {
+        InfoWidthCache = -1;
         LayoutSlot();
+    }
 }
 
 void TRQImageSlot::SetTextMaxSize(int value)
 {
     const int oldMin = TextMinSize, oldMax = TextMaxSize;
     SetTextMaxSizeBounded(TextMinSize, TextMaxSize, value);
-    if (oldMin != TextMinSize || oldMax != TextMaxSize)
+    if (oldMin != TextMinSize || oldMax != TextMaxSize) {
+        InfoWidthCache = -1;
         LayoutSlot();
+    }
 }
 
 void TRQImageSlot::SetMessage(const std::string& text)

@@ -76,7 +76,8 @@ public:
     void SetColorMode(TRQSlotColorMode mode);
 
     // Places the slot: left, top and height from the owner, the width its own.
-    void PlaceSlot(int left, int top, int height);
+    // True when the slot moved or changed size.
+    bool PlaceSlot(int left, int top, int height);
     // The width the slot takes for a height.
     int WidthForHeight(int height) const;
     // Lays the parts out for the current height (and sets the own width).
@@ -121,6 +122,7 @@ private:
     TRQSlotColorMode ColorMode;
     TRQSlotLayout CurrentLayout;
     int Redraws = 0;
+    mutable int InfoWidthCache = -1;
     bool InLayout = false;
 
     std::unique_ptr<TRQSlotFrameLayer> Frame;

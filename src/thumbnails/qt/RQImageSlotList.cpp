@@ -100,6 +100,7 @@ int TRQImageSlotList::AddSlot(int imageWidth, int imageHeight)
 
 bool TRQImageSlotList::DeleteSlot(int slotIndex)
 {
+    RepaintPending = true;
     if (!CheckIndex(slotIndex, "DeleteSlot", "slotindex="))
         return false;
     TRQImageSlot* slot = Slots[static_cast<std::size_t>(slotIndex)];
@@ -112,6 +113,7 @@ bool TRQImageSlotList::DeleteSlot(int slotIndex)
 
 bool TRQImageSlotList::Clear()
 {
+    RepaintPending = true;
     while (!Slots.empty()) {
         TRQImageSlot* slot = Slots.front();
         Slots.erase(Slots.begin());
@@ -216,6 +218,7 @@ int TRQImageSlotList::BeginSlotGroup() { return SlotGroups.Begin(GetSlotCount())
 
 int TRQImageSlotList::EndSlotGroup()
 {
+    RepaintPending = true;
     const int result = SlotGroups.End(GetSlotCount());
     if (result >= 0)
         LayoutPanel();
@@ -230,9 +233,15 @@ void TRQImageSlotList::ClearSlotFlags()
     }
 }
 
+void TRQImageSlotList::EndUpdate()
+{
+    if (UpdateLock > 0 && --UpdateLock == 0)
+        LayoutPanel();
+}
+
 void TRQImageSlotList::LayoutPanel()
 {
-    if (BusyLayout)
+    if (BusyLayout || UpdateLock > 0)
         return;
     BusyLayout = true;
     try {
@@ -242,12 +251,17 @@ void TRQImageSlotList::LayoutPanel()
             GetSlotCount(), SlotGroups, true, ShowTitle, TitleLineHeight(), height(), SlotSpacing,
             parentWidget() != nullptr, title, TitlePosition,
             [this](int i, int h) { return Slots[static_cast<std::size_t>(i)]->WidthForHeight(h); }, nullptr, places);
+        bool moved = false;
         for (std::size_t i = 0; i < places.size(); ++i) {
-            Slots[i]->PlaceSlot(places[i].Left, places[i].Top, std::max(places[i].Height, 0));
+            moved = Slots[i]->PlaceSlot(places[i].Left, places[i].Top, std::max(places[i].Height, 0)) || moved;
         }
         if (width() != LastContentWidth)
             resize(LastContentWidth, height());
-        update();
+        // The panel paints only its title and the group frames; a slot
+        // repaints itself.
+        if (moved || RepaintPending)
+            update();
+        RepaintPending = false;
     } catch (...) {
     }
     BusyLayout = false;
@@ -350,6 +364,7 @@ void TRQImageSlotList::SetShowTitle(bool value)
     if (value == ShowTitle)
         return;
     ShowTitle = value;
+    RepaintPending = true;
     LayoutPanel();
 }
 
@@ -358,6 +373,7 @@ void TRQImageSlotList::SetTitle(const std::string& value)
     if (value == Title)
         return;
     Title = value;
+    RepaintPending = true;
     LayoutPanel();
 }
 

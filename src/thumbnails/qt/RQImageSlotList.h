@@ -90,6 +90,9 @@ public:
 
     // Lays the strip out (full layout) and sets the panel's width.
     void LayoutPanel();
+    // Layouts wait until the last EndUpdate, which lays out once.
+    void BeginUpdate() { ++UpdateLock; }
+    void EndUpdate();
     int ContentWidth() const { return LastContentWidth; }
     // The mouse handlers of the slots (public for other senders).
     void SlotMouseDown(TRQImageSlot* slot);
@@ -110,6 +113,8 @@ private:
     std::vector<TRQImageSlot*> Slots;
     TRQSlotGroups SlotGroups;
     bool BusyLayout = false;
+    int UpdateLock = 0;
+    bool RepaintPending = true;
     int LastContentWidth = 10;
     int SlotSpacing = 2;
     bool ShowTitle = true;
