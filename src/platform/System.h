@@ -3,6 +3,7 @@
 // folders of the user, processes, starting programs with an argument vector.
 // Nothing here raises an exception; failures are reported by the result.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,16 @@ struct ProcessInfo {
     int pid = 0;
     std::string exePath;  // target of /proc/<pid>/exe; empty when it cannot be read
     std::string argv0;    // first word of /proc/<pid>/cmdline
+};
+
+// One network interface as the system lists it (IPv4 only).
+struct NetworkInterfaceInfo {
+    std::string name;                          // the interface name ("eth0")
+    std::string description;                   // readable name; the interface name on Linux
+    std::vector<std::uint8_t> hardwareAddress;  // as long as the link layer's address
+    bool dhcpEnabled = false;                  // Linux keeps no such flag per interface
+    std::vector<std::array<std::uint8_t, 4>> ipv4Addresses;
+    std::vector<std::array<std::uint8_t, 4>> dnsServers;  // the resolver's name servers
 };
 
 struct DiskSpaceInfo {
@@ -59,6 +70,10 @@ public:
     // (SIGKILL) when it is still there. 0: could not be signalled, 1: ended
     // within the time-out, 2: killed.
     static int CloseProcess(int pid, int timeoutMs);
+
+    // Lists the network interfaces in the system's order with their IPv4
+    // addresses; false when the list cannot be read.
+    static bool ListNetworkInterfaces(std::vector<NetworkInterfaceInfo>& interfaces);
 
     // Splits a command line into words: blanks separate words, double quotes
     // group, a backslash before a double quote escapes it.
