@@ -13,6 +13,8 @@
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
 
+class CGraphic;
+
 class IRQOverlayGraphics
 {
 public:
@@ -89,6 +91,22 @@ public:
     std::function<void()> OnModify;
     std::function<void()> OnUndoRecord;
     std::function<void()> OnCursorChange;
+    // The selection of graphics changed (a graphic was selected or all were
+    // unselected).
+    std::function<void()> OnSelectionChanged;
+    // The text or calibration dialog closed, also after an implant request.
+    std::function<void()> OnDialogClosed;
+    // A graphic was completed, a text or implant was placed, or Esc ended the
+    // graphic being drawn.
+    std::function<void()> OnGraphicAdded;
+    // A calibration was accepted; the sizes of one pixel (mm) it computed.
+    std::function<void(double pixelWidth, double pixelHeight)> OnCalibrated;
+    // An implant is to be placed: the listener fills the implant XML and
+    // whether it has to be mirrored.
+    std::function<void(tXmlTreeNodePtr& implantXml, bool& flipRequired)> OnGetNewImplant;
+    // A placed implant is to be edited: the listener sets changed when it
+    // gave the graphic another implant.
+    std::function<void(CSafePtr<CGraphic> implant, bool& changed)> OnEditImplant;
 };
 
 // Keeps the overlay_graphics element of an image unchanged while no overlay

@@ -701,3 +701,125 @@ TEST_F(TUberFixture, TopLeftPixelPositionScrollsTheView)
     empty.SetTopLeftPixelPosition(10, 10);
     EXPECT_EQ(empty.GetTopLeftPixelPosition().X, -1);
 }
+
+CSafePtr<CGraphic> MakeImplantGraphic();
+
+// Overlay graphics that record the calibration they are given.
+class TCalibrationRecordingGraphics : public TRQKeptOverlayGraphics
+{
+public:
+    void SetCalibration(bool calibrated, double pixelWidth, double pixelHeight) override
+    {
+        Calls.push_back({calibrated, pixelWidth, pixelHeight});
+    }
+    struct TCall {
+        bool Calibrated;
+        double Width;
+        double Height;
+    };
+    std::vector<TCall> Calls;
+};
+
+TEST_F(TUberFixture, GraphicNotificationsReachTheViewsEvents)
+{
+    TCalibrationRecordingGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+    std::vector<std::string> fired;
+    View.OnGraphicSelectionChanged = [&] { fired.push_back("selection"); };
+    View.OnOverlayDialogClosed = [&] { fired.push_back("dialog"); };
+    View.OnGraphicAdded = [&] { fired.push_back("added"); };
+    graphics.OnSelectionChanged();
+    graphics.OnDialogClosed();
+    graphics.OnGraphicAdded();
+    EXPECT_EQ(fired, (std::vector<std::string>{"selection", "dialog", "added"}));
+
+    // Without handlers the notifications go nowhere and nothing breaks.
+    View.OnGraphicSelectionChanged = nullptr;
+    View.OnOverlayDialogClosed = nullptr;
+    View.OnGraphicAdded = nullptr;
+    graphics.OnSelectionChanged();
+    graphics.OnDialogClosed();
+    graphics.OnGraphicAdded();
+
+    // Another port takes over: the former one no longer reaches the view.
+    View.OnGraphicAdded = [&] { fired.push_back("added"); };
+    View.SetOverlayGraphics(nullptr);
+    EXPECT_FALSE(graphics.OnGraphicAdded);
+    EXPECT_FALSE(graphics.OnSelectionChanged);
+    EXPECT_FALSE(graphics.OnCalibrated);
+}
+
+TEST_F(TUberFixture, AcceptedCalibrationIsTakenBeforeTheEventFires)
+{
+    TCalibrationRecordingGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+    ASSERT_FALSE(View.GetCalibrated());
+    graphics.Calls.clear();
+    double seenWidth = 0, seenHeight = 0;
+    bool seenCalibrated = false;
+    int calls = 0;
+    View.OnCalibrate = [&] {
+        ++calls;
+        seenWidth = View.GetPixelWidth();
+        seenHeight = View.GetPixelHeight();
+        seenCalibrated = View.GetCalibrated();
+    };
+    graphics.OnCalibrated(0.125, 0.25);
+    EXPECT_EQ(calls, 1);
+    EXPECT_DOUBLE_EQ(seenWidth, 0.125);
+    EXPECT_DOUBLE_EQ(seenHeight, 0.25);
+    EXPECT_TRUE(seenCalibrated);
+    // The graphics get the new pixel size back, their own flag cleared.
+    ASSERT_EQ(graphics.Calls.size(), 1u);
+    EXPECT_FALSE(graphics.Calls[0].Calibrated);
+    EXPECT_DOUBLE_EQ(graphics.Calls[0].Width, 0.125);
+    EXPECT_DOUBLE_EQ(graphics.Calls[0].Height, 0.25);
+
+    // Without a handler the view still takes the calibration.
+    View.OnCalibrate = nullptr;
+    graphics.OnCalibrated(0.5, 0.5);
+    EXPECT_DOUBLE_EQ(View.GetPixelWidth(), 0.5);
+    View.SetOverlayGraphics(nullptr);
+}
+
+TEST_F(TUberFixture, ImplantRequestsStartEmptyAndCarryTheHandlersAnswer)
+{
+    TCalibrationRecordingGraphics graphics;
+    View.SetOverlayGraphics(&graphics);
+
+    // No handler: whatever the graphics passed in comes back cleared.
+    tXmlTreeNodePtr xml(new CXmlTreeNode("stale"));
+    bool flip = true;
+    graphics.OnGetNewImplant(xml, flip);
+    EXPECT_FALSE(xml.IsValid());
+    EXPECT_FALSE(flip);
+
+    View.OnGetNewImplant = [](tXmlTreeNodePtr& implant, bool& mirrored) {
+        EXPECT_FALSE(implant.IsValid());
+        EXPECT_FALSE(mirrored);
+        implant = tXmlTreeNodePtr(new CXmlTreeNode("implant"));
+        mirrored = true;
+    };
+    xml = tXmlTreeNodePtr(new CXmlTreeNode("stale"));
+    flip = false;
+    graphics.OnGetNewImplant(xml, flip);
+    ASSERT_TRUE(xml.IsValid());
+    EXPECT_EQ(xml->GetName(), "implant");
+    EXPECT_TRUE(flip);
+
+    CSafePtr<CGraphic> implant = MakeImplantGraphic();
+    ASSERT_TRUE(implant.IsValid());
+    bool changed = true;
+    graphics.OnEditImplant(implant, changed);
+    EXPECT_FALSE(changed);
+    CSafePtr<CGraphic> seen;
+    View.OnEditImplant = [&](CSafePtr<CGraphic> graphic, bool& edited) {
+        EXPECT_FALSE(edited);
+        seen = graphic;
+        edited = true;
+    };
+    graphics.OnEditImplant(implant, changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(seen.Get(), implant.Get());
+    View.SetOverlayGraphics(nullptr);
+}

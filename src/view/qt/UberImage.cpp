@@ -346,6 +346,37 @@ void TRQUberImage::WireGraphics()
             OnUndoEventGenerated(uetGraphics);
     };
     Graphics->OnCursorChange = [this] { OverlayLayer.SetCursor(Graphics->GetCursor()); };
+    Graphics->OnSelectionChanged = [this] {
+        if (OnGraphicSelectionChanged)
+            OnGraphicSelectionChanged();
+    };
+    Graphics->OnDialogClosed = [this] {
+        if (OnOverlayDialogClosed)
+            OnOverlayDialogClosed();
+    };
+    Graphics->OnGraphicAdded = [this] {
+        if (OnGraphicAdded)
+            OnGraphicAdded();
+    };
+    Graphics->OnCalibrated = [this](double pixelWidth, double pixelHeight) {
+        PixelWidth = pixelWidth;
+        PixelHeight = pixelHeight;
+        Calibrated = true;
+        Graphics->SetCalibration(false, PixelWidth, PixelHeight);
+        if (OnCalibrate)
+            OnCalibrate();
+    };
+    Graphics->OnGetNewImplant = [this](tXmlTreeNodePtr& implantXml, bool& flipRequired) {
+        implantXml.Reset();
+        flipRequired = false;
+        if (OnGetNewImplant)
+            OnGetNewImplant(implantXml, flipRequired);
+    };
+    Graphics->OnEditImplant = [this](CSafePtr<CGraphic> implant, bool& changed) {
+        changed = false;
+        if (OnEditImplant)
+            OnEditImplant(implant, changed);
+    };
 }
 
 void TRQUberImage::SetOverlayGraphics(IRQOverlayGraphics* graphics)
@@ -358,6 +389,12 @@ void TRQUberImage::SetOverlayGraphics(IRQOverlayGraphics* graphics)
     Graphics->OnModify = nullptr;
     Graphics->OnUndoRecord = nullptr;
     Graphics->OnCursorChange = nullptr;
+    Graphics->OnSelectionChanged = nullptr;
+    Graphics->OnDialogClosed = nullptr;
+    Graphics->OnGraphicAdded = nullptr;
+    Graphics->OnCalibrated = nullptr;
+    Graphics->OnGetNewImplant = nullptr;
+    Graphics->OnEditImplant = nullptr;
     Graphics = next;
     WireGraphics();
     Surface().RemoveControl(&OverlayLayer);

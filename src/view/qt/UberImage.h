@@ -272,6 +272,17 @@ public:
     std::function<void()> OnMouseLeave;
     std::function<void()> OnRoiDrop;
     std::function<void()> OnStartDrag;
+    // The overlay graphics' own notifications, passed on: the graphic
+    // selection changed, their dialog closed, a graphic was added, a
+    // calibration was accepted (the view has taken its pixel sizes first),
+    // an implant is asked for (XML empty and no mirroring unless the handler
+    // fills them) or is to be edited (changed false unless the handler says).
+    std::function<void()> OnGraphicSelectionChanged;
+    std::function<void()> OnOverlayDialogClosed;
+    std::function<void()> OnGraphicAdded;
+    std::function<void()> OnCalibrate;
+    std::function<void(tXmlTreeNodePtr& newImplantXml, bool& flipRequired)> OnGetNewImplant;
+    std::function<void(CSafePtr<CGraphic> implant, bool& changed)> OnEditImplant;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
