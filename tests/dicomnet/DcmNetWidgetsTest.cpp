@@ -161,10 +161,10 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
 
     TDcmVerification verification(std::make_unique<TDcmtkVerificationObject>([] {
         TDcmNetConfig config;
-        config.TimeoutSeconds = 3;
+        config.TimeoutSeconds = 30;
         return config;
     }));
-    verification.TimeoutSeconds = 3;
+    verification.TimeoutSeconds = 30;
     verification.OnGetApplications = [port](TDcmVerification*, std::vector<TDcmApplicationInfo>& list) {
         list.push_back({"SILENT", "127.0.0.1", port});
     };
@@ -185,15 +185,24 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
             emit form->ComboBoxApplication->activated(0);
             EXPECT_EQ(form->EditPort->text(), QString::number(port));
             // Cancel the progress form once a few ticks have passed.
-            QTimer::singleShot(300, [&] {
+            // Once the progress form shows, the timer must go on ticking while
+            // the echo waits; after a few ticks Cancel is pressed.
+            QTimer canceller;
+            int ticksAtShow = -1;
+            QObject::connect(&canceller, &QTimer::timeout, [&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* progress = dynamic_cast<TRQProgressForm*>(w); progress && progress->isVisible()) {
-                        EXPECT_GT(ticks, 5);  // the event loop kept running
-                        progress->ButtonCancel()->click();
-                        cancelled = true;
+                        if (ticksAtShow < 0)
+                            ticksAtShow = ticks;
+                        else if (ticks > ticksAtShow + 5 && !cancelled) {
+                            progress->ButtonCancel()->click();
+                            cancelled = true;
+                        }
                     }
             });
+            canceller.start(10);
             form->ButtonVerifyClick();
+            canceller.stop();
             outcome = form->LabelOutcome->text();
             form->reject();
         },
@@ -202,8 +211,9 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(outcome.startsWith("Verification failed")) << outcome.toStdString();
     dcmnetwait::SetWaitFunction(nullptr);
-    std::this_thread::sleep_for(std::chrono::seconds(4));  // the detached echo times out
+    // Closing the listener resets the pending connection: the detached echo ends.
     ::close(listener);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 TEST(DcmVerificationWidget, EmptyListShowsTheTitleEditAndBadPortsAreRefused)
