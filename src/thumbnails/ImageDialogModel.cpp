@@ -1055,8 +1055,7 @@ bool TRQImageDialogModel::RestoreSelectedImages()
 
 bool TRQImageDialogModel::RestoreSeries(const TSeriesList& list, int listIndex)
 {
-    if (!FDialog.OnSeriesRestore)
-        return false;
+    // Without a restore handler only an entry that needs restoring fails.
     if (listIndex < 0)
         return true;
     bool result = true;
@@ -1068,7 +1067,7 @@ bool TRQImageDialogModel::RestoreSeries(const TSeriesList& list, int listIndex)
         bool success = false;
         if (FDialog.StackImageViewMode == rqsivmStack && IsInPanoramicStack(list[i])) {
             success = RestoreStackSeries(list[i]);
-        } else {
+        } else if (FDialog.OnSeriesRestore) {
             FDialog.OnSeriesRestore(&FDialog, list[i], success);
         }
         if (success) {
@@ -1084,8 +1083,6 @@ bool TRQImageDialogModel::RestoreSeries(const TSeriesList& list, int listIndex)
 bool TRQImageDialogModel::RestoreFMS(const TFMSList& list)
 {
     const int r = ListIndex(rqttSeriesMount);
-    if (!FDialog.OnFMSRestore)
-        return false;
     if (r < 0)
         return true;
     bool result = true;
@@ -1095,7 +1092,8 @@ bool TRQImageDialogModel::RestoreFMS(const TFMSList& list)
         if (!((flags[i].Included || selected) && flags[i].Archived && !flags[i].Excluded))
             continue;
         bool success = false;
-        FDialog.OnFMSRestore(&FDialog, list[i], success);
+        if (FDialog.OnFMSRestore)
+            FDialog.OnFMSRestore(&FDialog, list[i], success);
         if (success) {
             flags[i].Archived = false;
             if (r < 7)
@@ -1208,6 +1206,10 @@ bool TRQImageDialogModel::MoveFMS(const TPatientPtr& target)
             FFMSList.erase(FFMSList.begin() + i);
             flags.erase(flags.begin() + i);
         } else {
+            // The move failed: what this dialog locked for it is released.
+            bool unlocked = false;
+            if (FDialog.OnFMSUnlock)
+                FDialog.OnFMSUnlock(&FDialog, fms, unlocked);
             result = false;
         }
     }

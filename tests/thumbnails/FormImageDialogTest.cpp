@@ -125,7 +125,6 @@ protected:
             ok = true;
         };
         dialog.OnSeriesRestore = [](void*, TSeriesPtr, bool& ok) { ok = true; };
-        dialog.OnFMSRestore = [](void*, TFMSPtr, bool& ok) { ok = true; };
     }
 
     bool PumpUntil(const std::function<bool()>& done)
@@ -278,7 +277,6 @@ TEST_F(FormTest, ComponentExecutesModallyThroughThePortEvents)
         ok = true;
     };
     component.OnSeriesRestore = [](void*, bool& ok, CSafePtr<CImageSeries>) { ok = true; };
-    component.Dialog().OnFMSRestore = [](void*, TFMSPtr, bool& ok) { ok = true; };
     qttest::ModalDialogDriver driver([](QWidget* modal) {
         auto* form = qobject_cast<TFormImageDialog*>(modal);
         ASSERT_TRUE(form);

@@ -605,15 +605,29 @@ TEST_F(CommandFixture, OpenOfAFullMouthSeriesCountsItsFilledSlotsAndRefreshesTwi
     EXPECT_LT(std::find(log.begin(), log.end(), "Open:S20"), openFms);
 }
 
-TEST_F(CommandFixture, RestoreWithoutHandlerFailsAndStopsAtTheFirstFailingList)
+TEST_F(CommandFixture, RestoreWithoutHandlerFailsOnlyForAnArchivedEntry)
 {
     dialog.OnSeriesRestore = nullptr;
+    dialog.OnFMSRestore = nullptr;
     Build();
-    EXPECT_FALSE(model->RestoreSelectedImages());
-    RecordActions();
+    Select(rqttIntra, 0);
+    Select(rqttSeriesMount, 0);
+    EXPECT_TRUE(model->RestoreSelectedImages());
+    log.clear();
+    EXPECT_TRUE(model->OpenSelectedImages());
+    EXPECT_EQ(Only("Open:").size(), 1u);
+    archived = {Tag(model->SeriesListOfType(rqttIntra)[0])};
+    model->UpdateArchivedMarks();
+    log.clear();
+    EXPECT_FALSE(model->OpenSelectedImages());
+    EXPECT_TRUE(Only("Open").empty());
+}
+
+TEST_F(CommandFixture, RestoreStopsAtTheFirstFailingList)
+{
     archived = {"S40", "S60"};
     failing = {"S40"};
-    model->UpdateArchivedMarks();
+    Build();
     Select(rqttPhoto, 0);
     Select(rqttCBCTVolume, 0);
     log.clear();
@@ -698,6 +712,15 @@ TEST_F(CommandFixture, AFailedTransferOrDeleteUnlocksTheSeries)
     EXPECT_FALSE(model->MoveSelectedImages());
     EXPECT_EQ(Only("Unlock:"), (std::vector<std::string>{"Unlock:S12"}));
     EXPECT_NE(IntraSlot(12), -1);
+    failing = {"F91"};
+    view->SetSelected(Row(rqttIntra), IntraSlot(12), false);
+    Select(rqttSeriesMount, FMSSlot(91));
+    log.clear();
+    EXPECT_FALSE(model->MoveSelectedImages());
+    EXPECT_EQ(Only("UnlockFMS:"), (std::vector<std::string>{"UnlockFMS:F91"}));
+    view->SetSelected(Row(rqttSeriesMount), FMSSlot(91), false);
+    failing = {"S12"};
+    Select(rqttIntra, IntraSlot(12));
     log.clear();
     EXPECT_FALSE(model->DeleteSelectedImages());
     EXPECT_EQ(Only("Unlock:"), (std::vector<std::string>{"Unlock:S12"}));
