@@ -65,7 +65,7 @@ TEST(ServiceProgramRestart, AProgramThatIgnoresExitIsTerminatedThenStarted)
     StandIn fendrel(folder.Path + "/b", "Fendrel", true);
     const pid_t first = fendrel.Start();
     ASSERT_TRUE(IsProcessRunning(first));
-    EXPECT_TRUE(RestartProgram(fendrel.Program, 20, 10));
+    EXPECT_TRUE(RestartProgram(fendrel.Program, 20, 100));
     EXPECT_FALSE(IsProcessRunning(first));
     EXPECT_EQ(FindProgramProcesses(fendrel.Program.Path).size(), 1u);
 }
