@@ -228,6 +228,15 @@ public:
     // action, from the active image form.
     void UpdateSliceAngleActionTexts();
     void UpdateUndoActionTexts();
+    // The multi-select container's reports: a group's main action shows the
+    // chosen sub-action's texts (translated), a choice is added to the
+    // drop-downs, a selection is checked without running the action.
+    void RQMultiSelectActionContainerChange(const std::string& action, const std::string& caption,
+                                            const std::string& hint);
+    void RQMultiSelectActionContainerAddItem(const std::string& action, const std::string& caption);
+    void RQMultiSelectActionContainerSelect(const std::string& action, int index);
+    // The check of the swap action follows the mouse-button swapper.
+    void MouseButtonSwapperChange(bool swapped);
     // Sets the caption and hint of the action with the exact name.
     bool ChangeActionTexts(const std::string& name, const std::string& caption, const std::string& hint);
 

@@ -98,3 +98,30 @@ void TRQComponentContainer::UpdateUndoActionTexts()
     }
     ChangeActionTexts("ActionUndo", caption, caption + "|" + Translate("Undo last operation"));
 }
+
+void TRQComponentContainer::RQMultiSelectActionContainerChange(const std::string& action, const std::string& caption,
+                                                               const std::string& hint)
+{
+    ChangeActionTexts(action, Translate(caption), Translate(hint));
+}
+
+void TRQComponentContainer::RQMultiSelectActionContainerAddItem(const std::string& action, const std::string& caption)
+{
+    if (ToolbarContainer) {
+        ToolbarContainer->AddMultiSelectItem(action, caption);
+    }
+}
+
+void TRQComponentContainer::RQMultiSelectActionContainerSelect(const std::string& action, int index)
+{
+    if (ToolbarContainer) {
+        ToolbarContainer->SetMultiSelectIndex(action, index, false);
+    }
+}
+
+void TRQComponentContainer::MouseButtonSwapperChange(bool swapped)
+{
+    if (ToolbarContainer) {
+        ToolbarContainer->SetActionCheck("ActionMouseButtonSwap", swapped);
+    }
+}

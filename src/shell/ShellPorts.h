@@ -99,6 +99,14 @@ public:
     }
     // Fills the drop-downs with the sub-actions and their selections.
     virtual void NotifyMultiSelections() {}
+    // Checks a choice of an action's drop-down; with execute the action
+    // runs as well.
+    virtual void SetMultiSelectIndex(const std::string& action, int index, bool execute)
+    {
+        (void)action;
+        (void)index;
+        (void)execute;
+    }
     // Adds an entry to the drop-down list of an action (a colour map under
     // the pseudo-colour action).
     virtual void AddMultiSelectItem(const std::string& action, const std::string& text)
@@ -259,8 +267,7 @@ public:
         OnFMSArchivedQuery;
     std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSRestore;
     std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSDelete;
-    std::function<void(void* sender, bool& result, CSafePtr<CPatient> target, CSafePtr<CFMSeries> fms)>
-        OnFMSTransfer;
+    std::function<void(void* sender, bool& result, CSafePtr<CPatient> target, CSafePtr<CFMSeries> fms)> OnFMSTransfer;
     std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSOpenQuery;
     std::function<void(void* sender, CSafePtr<CFMSeries> fms)> OnRefreshFMS;
     std::function<void(void* sender, CSafePtr<CFMSeries> fms, bool& result)> OnFMSLock;

@@ -369,3 +369,20 @@ TEST(PopupMenus, SliceAngleAndUndoTexts)
     EXPECT_EQ(caption("ActionUndo"), "Undo");
     EXPECT_EQ(hint("ActionUndo"), "Undo|Undo last operation");
 }
+
+TEST(PopupMenus, MultiSelectAndSwapperReports)
+{
+    Fixture f;
+    f.toolbars->Calls.clear();
+    f.container.RQMultiSelectActionContainerChange("ActionFilterSharpening", "Sharpen 2", "Sharpen|Sharpen more");
+    EXPECT_EQ(f.container.FindAction("ActionFilterSharpening")->Caption, "Sharpen 2");
+    EXPECT_EQ(f.container.FindAction("ActionFilterSharpening")->Hint, "Sharpen|Sharpen more");
+    f.container.RQMultiSelectActionContainerAddItem("ActionSetPseudoColor", "Rainbow");
+    f.container.RQMultiSelectActionContainerSelect("ActionSetPseudoColor", 2);
+    EXPECT_EQ(f.toolbars->Calls, (std::vector<std::string>{"item:ActionSetPseudoColor=Rainbow",
+                                                           "index:ActionSetPseudoColor=2"}));  // not run
+    f.container.MouseButtonSwapperChange(true);
+    EXPECT_TRUE(f.toolbars->Checked["ActionMouseButtonSwap"]);
+    f.container.MouseButtonSwapperChange(false);
+    EXPECT_FALSE(f.toolbars->Checked["ActionMouseButtonSwap"]);
+}

@@ -51,6 +51,10 @@ public:
         Calls.push_back("select:" + mainAction + "=" + std::to_string(index));
     }
     void NotifyMultiSelections() override { Calls.push_back("notify"); }
+    void SetMultiSelectIndex(const std::string& action, int index, bool execute) override
+    {
+        Calls.push_back("index:" + action + "=" + std::to_string(index) + (execute ? ":run" : ""));
+    }
     void AddMultiSelectItem(const std::string& action, const std::string& text) override
     {
         Calls.push_back("item:" + action + "=" + text);
