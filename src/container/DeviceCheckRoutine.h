@@ -1,0 +1,58 @@
+#pragma once
+// The monitor quality tests of the workstation: runs them through the device
+// check front end, tells the user their outcome and keeps the result file in
+// the database, one record per workstation keyed by an adapter's hardware
+// address. A workstation whose local result file is gone gets it back from
+// the database before the next run. Without a front end nothing happens.
+
+#include "container/DeviceCheckResults.h"
+#include "database/FMSeries.h"
+#include "settings/RQError.h"
+#include "shell/ShellPorts.h"
+
+#include <functional>
+#include <string>
+
+class TRQState;
+
+// The device check front end that drives the outside test programs.
+class IRQDeviceCheck {
+public:
+    virtual ~IRQDeviceCheck() = default;
+    virtual bool IsInstalled() const = 0;
+    // The folder of the result file.
+    virtual std::string GetStoragePath() const = 0;
+    // -1 not started, 0 and 6 no tests due, 1 passed, 2 some failed, 3 all
+    // failed, 4 some canceled, 5 all canceled.
+    virtual int RunDeviceCheck(bool force, bool secondFlag) = 0;
+};
+
+// The database's device-check records.
+class IRQDeviceCheckStore {
+public:
+    virtual ~IRQDeviceCheckStore() = default;
+    virtual bool GetDeviceCheckData(const std::string& key, TDeviceCheckDataPtr& record) = 0;
+    virtual bool RefreshDeviceCheckData(TDeviceCheckDataPtr record) = 0;
+    virtual bool LockDeviceCheckData(TDeviceCheckDataPtr record) = 0;
+    virtual bool UnlockDeviceCheckData(TDeviceCheckDataPtr record) = 0;
+    virtual bool UpdateDeviceCheckData(TDeviceCheckDataPtr record) = 0;
+    virtual bool InsertDeviceCheckData(TDeviceCheckDataPtr& record) = 0;
+};
+
+struct TRQDeviceCheckContext {
+    IRQDeviceCheck* FrontEnd = nullptr;  // null: the routine returns at once
+    IRQDeviceCheckStore* Store = nullptr;
+    IRQMessageDialogs* Messages = nullptr;
+    TRQState* State = nullptr;
+    // The device-check address, read and overwritten with the one used.
+    std::string* DeviceCheckAddress = nullptr;
+    std::function<bool(TRQNetworkAdapterInfoVector&)> GetAdapters;
+    std::function<std::string(const std::string&)> Translate;  // empty: texts as they are
+    std::function<void(TRQError&)> DoError;
+};
+
+// ask: offer the tests when none are due; force and the second flag go to the
+// front end unchanged.
+void PerformDeviceCheck(const TRQDeviceCheckContext& context, bool ask, bool force, bool secondFlag);
+// Tells the user the outcome of a run.
+void ShowDeviceCheckResult(const TRQDeviceCheckContext& context, int result);
