@@ -183,11 +183,11 @@ bool TDicomDictionaryModule::HoldsTag(TDicomTag tag) const
 
 // ---- Lookup table ----
 
-TDcmDictionaryTagLookupTable::TDcmDictionaryTagLookupTable() : slots(0x10000) {}
+TDcmDictionaryTagLookupTable::TDcmDictionaryTagLookupTable() : groupSlots(0x10000) {}
 
 void TDcmDictionaryTagLookupTable::Clear()
 {
-    for (Slot& slot : slots) {
+    for (Slot& slot : groupSlots) {
         slot.entry = nullptr;
         slot.list.reset();
     }
@@ -196,7 +196,7 @@ void TDcmDictionaryTagLookupTable::Clear()
 void TDcmDictionaryTagLookupTable::Register(const TDicomDictionaryObject* entry)
 {
     for (unsigned group = entry->minGroup; group <= entry->maxGroup; ++group) {
-        Slot& slot = slots[group];
+        Slot& slot = groupSlots[group];
         if (slot.list) {
             slot.list->push_back(entry);
         } else if (slot.entry) {
@@ -212,7 +212,7 @@ void TDcmDictionaryTagLookupTable::Register(const TDicomDictionaryObject* entry)
 
 const TDicomDictionaryObject* TDcmDictionaryTagLookupTable::Find(TDicomTag tag) const
 {
-    const Slot& slot = slots[tag.group];
+    const Slot& slot = groupSlots[tag.group];
     if (slot.list) {
         return FindInList(*slot.list, tag.element);
     }

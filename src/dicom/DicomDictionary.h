@@ -95,7 +95,7 @@ private:
         const TDicomDictionaryObject* entry = nullptr;
         std::unique_ptr<std::vector<const TDicomDictionaryObject*>> list;
     };
-    std::vector<Slot> slots;
+    std::vector<Slot> groupSlots;
 };
 
 class TDicomDictionary {
