@@ -1,5 +1,7 @@
 #include "shell/RQActionHandler.h"
 
+#include "settings/MouseButtonSwapper.h"
+
 #include <unordered_map>
 
 #include "database/Patient.h"
@@ -992,7 +994,8 @@ void TRQActionHandler::ExecuteMonitorTest()
 
 void TRQActionHandler::ExecuteMouseButtonSwap()
 {
-    RoutineNotBuilt("ExecuteMouseButtonSwap");
+    TRQMouseButtonSwapper& swapper = GetMouseButtonSwapper();
+    swapper.SetSwapped(!swapper.GetSwapped());
 }
 
 void TRQActionHandler::ExecuteMoveToPatient()
