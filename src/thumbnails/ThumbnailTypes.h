@@ -3,6 +3,7 @@
 // image types of the dialog's rows, the per-entry flags, the list indexes of
 // the types and the options of the slots.
 
+#include "options/OptionsTypes.h"  // TRQStackImageViewMode, kept by the settings store
 #include <array>
 #include <cstdint>
 #include <string>
@@ -38,7 +39,6 @@ constexpr TRQThumbnailTypes ThumbnailTypeBit(int type) { return static_cast<TRQT
 
 enum TRQInfoLocation { rqilOnTop = 0, rqilRight = 1 };
 enum TRQSlotColorMode { rqscmColor = 0, rqscmGrayscale = 1 };
-enum TRQStackImageViewMode { rqsivmSingle = 0, rqsivmStack = 1 };
 
 // One entry's flags in the dialog; a new record has all three false.
 struct TThumbFlagStruct {
