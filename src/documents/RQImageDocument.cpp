@@ -685,6 +685,13 @@ bool TRQImageDocument::AddImplantGraphic(IRQDocumentGraphic* graphic)
     return selected;
 }
 
+void TRQImageDocument::ViewGetNewImplant(CSafePtr<CXmlTreeNode>& implant)
+{
+    int imagingArea = 0;
+    if (!SelectImplantForGraphic(implant, imagingArea))
+        implant.Reset();
+}
+
 bool TRQImageDocument::GenerateSliceScoutImages(const CSafePtr<CImageSeries>& series, TZQMSliceScoutInfo& scout)
 {
     return OnGenerateSliceScoutImages ? OnGenerateSliceScoutImages(this, series, scout) : false;

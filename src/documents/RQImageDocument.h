@@ -440,6 +440,9 @@ public:
     // answers true, the node becomes the graphic's implant. False for any
     // other graphic.
     bool AddImplantGraphic(IRQDocumentGraphic* graphic);
+    // The view asks for an implant to place: the chosen one, or none (empty
+    // node pointer) when the user chose none.
+    void ViewGetNewImplant(CSafePtr<CXmlTreeNode>& implant);
     // The view's request to edit an implant: result := AddImplantGraphic.
     virtual void AddImplant(IRQDocumentGraphic* graphic, bool& result) { result = AddImplantGraphic(graphic); }
     bool GenerateSliceScoutImages(const CSafePtr<CImageSeries>& series, TZQMSliceScoutInfo& scout);

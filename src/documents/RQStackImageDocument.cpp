@@ -769,6 +769,36 @@ void TRQStackImageDocument::ViewToolChanged(IRQDocumentView* view)
         StateChanged(code);
 }
 
+void TRQStackImageDocument::ViewGraphicSelectionChanged(IRQDocumentView* view)
+{
+    if (!Active || !IsActiveView(view))
+        return;
+    for (int code : {21, 22, 29})
+        StateChanged(code);
+}
+
+void TRQStackImageDocument::ViewCalibrate(IRQDocumentView* view)
+{
+    if (IsActiveView(view))
+        view->UpdateImageXml();
+}
+
+// A text or calibration ends with its dialog; another graphic ends when it
+// is added. Either way the window goes back to the point tool.
+void TRQStackImageDocument::ViewOverlayDialogClosed()
+{
+    const int tool = GetActiveTool();
+    if (tool == rqtool::Text || tool == rqtool::Calibrate)
+        RequestActiveTool(rqtool::Point);
+}
+
+void TRQStackImageDocument::ViewGraphicAdded()
+{
+    const int tool = GetActiveTool();
+    if (tool != rqtool::Text && tool != rqtool::Calibrate)
+        RequestActiveTool(rqtool::Point);
+}
+
 void TRQStackImageDocument::ViewZoomChanged(IRQDocumentView* view)
 {
     if (Active && IsActiveView(view))

@@ -95,6 +95,10 @@ public:
     void ViewZoomChanged(IRQDocumentView* view);
     void ViewAreaChanged(IRQDocumentView* view);
     void ViewImageGeometryChanged() { UpdateLayout(); }
+    void ViewGraphicSelectionChanged(IRQDocumentView* view);
+    void ViewCalibrate(IRQDocumentView* view);
+    void ViewOverlayDialogClosed();
+    void ViewGraphicAdded();
 
     // ---- virtual interface ----
     bool IsImageLoaded() override { return Loaded; }

@@ -307,3 +307,63 @@ TEST(StackImageDocument, SaveDialogEditsReachOnlyTheSavedLayersView)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StackImageDocument, GraphicEventsOfTheLayerViews)
+{
+    FakeStack stack;
+    stack.OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>&,
+                                 CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                 TRQImageDocument*&) {
+        series = Layer("g", index, 2, "1");
+        return true;
+    };
+    ASSERT_TRUE(stack.InitializeFromSeries(true, {}, docfix::MakeStudy(), Layer("g", 0, 2, "0")));
+    ASSERT_EQ(stack.GetItemCount(), 2);
+    const int active = stack.GetActiveIndex();
+    FakeDocumentView* shown = stack.ViewAt(active);
+    FakeDocumentView* hidden = stack.ViewAt(1 - active);
+
+    // Selection changes count only for the shown layer of the active window.
+    stack.states.clear();
+    stack.ViewGraphicSelectionChanged(shown);
+    EXPECT_TRUE(stack.states.empty());
+    stack.SetFormActive(true);
+    stack.states.clear();
+    stack.ViewGraphicSelectionChanged(hidden);
+    EXPECT_TRUE(stack.states.empty());
+    stack.ViewGraphicSelectionChanged(shown);
+    EXPECT_EQ(stack.states, (std::vector<int>{21, 22, 29}));
+
+    // A calibration is written into the shown layer's image only.
+    shown->Calls.clear();
+    hidden->Calls.clear();
+    stack.ViewCalibrate(hidden);
+    EXPECT_TRUE(hidden->Calls.empty());
+    stack.ViewCalibrate(shown);
+    EXPECT_EQ(shown->Calls, std::vector<std::string>{"UpdateImageXml"});
+
+    // Closing the text or calibration dialog ends those tools; an added
+    // graphic ends every other tool.
+    std::vector<int> requested;
+    stack.OnRequestActiveTool = [&](TRQImageDocument*, int tool) { requested.push_back(tool); };
+    struct Row {
+        int tool;
+        bool afterDialog;
+        bool afterAdded;
+    };
+    for (const Row& row : {Row{rqtool::Text, true, false}, Row{rqtool::Calibrate, true, false},
+                           Row{rqtool::Point, false, true}, Row{rqtool::Line, false, true}}) {
+        for (auto& view : stack.views)
+            view->Tool = row.tool;
+        requested.clear();
+        stack.ViewOverlayDialogClosed();
+        EXPECT_EQ(requested, row.afterDialog ? std::vector<int>{rqtool::Point} : std::vector<int>{}) << row.tool;
+        requested.clear();
+        stack.ViewGraphicAdded();
+        EXPECT_EQ(requested, row.afterAdded ? std::vector<int>{rqtool::Point} : std::vector<int>{}) << row.tool;
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // where the build has it (QL_HAVE_VIEW_QT), the plain view otherwise. The
 // window learns of the view's events through the handlers given here.
 
+#include "documents/DocumentGraphics.h"
 #include "documents/DocumentView.h"
 #include "settings/RQError.h"
 
@@ -36,6 +37,16 @@ struct TRQDocumentViewEvents {
     std::function<void(const CSafePtr<CImage>& image, double& pixelWidth, double& pixelHeight)> DefaultCalibration;
     std::function<std::string()> SoftwareVersion;
     std::function<void(const CSafePtr<CImageSeries>& series)> RestoreImages;
+    // The overlay graphics: selection changed, their dialog closed, a graphic
+    // was added, a calibration was accepted, an implant is asked for (the
+    // handler fills the XML, empty when none was chosen) or an implant
+    // graphic is to get another implant (changed when it got one).
+    std::function<void()> GraphicSelectionChanged;
+    std::function<void()> OverlayDialogClosed;
+    std::function<void()> GraphicAdded;
+    std::function<void()> Calibrate;
+    std::function<void(CSafePtr<CXmlTreeNode>& implant, bool& flipRequired)> GetNewImplant;
+    std::function<void(IRQDocumentGraphic* graphic, bool& changed)> EditImplant;
 };
 
 // The view as a child widget of parent; view receives its document interface,

@@ -44,6 +44,12 @@ void TRQImageForm::CreateImageView()
     };
     events.SoftwareVersion = [this]() { return GetSoftwareVersion(); };
     events.RestoreImages = [this](const CSafePtr<CImageSeries>& series) { RestoreImages(series); };
+    events.GraphicSelectionChanged = [this]() { ViewGraphicSelectionChanged(); };
+    events.OverlayDialogClosed = [this]() { ViewOverlayDialogClosed(); };
+    events.GraphicAdded = [this]() { ViewGraphicAdded(); };
+    events.Calibrate = [this]() { ViewCalibrate(); };
+    events.GetNewImplant = [this](CSafePtr<CXmlTreeNode>& implant, bool&) { ViewGetNewImplant(implant); };
+    events.EditImplant = [this](IRQDocumentGraphic* graphic, bool& changed) { AddImplant(graphic, changed); };
     IRQDocumentView* view = nullptr;
     ViewWidget = CreateDocumentViewWidget(this, view, ViewAdapter, events);
     layout->addWidget(ViewWidget);

@@ -75,6 +75,12 @@ IRQDocumentView* TRQImageStackForm::CreateItemView()
     };
     events.SoftwareVersion = [this]() { return GetSoftwareVersion(); };
     events.RestoreImages = [this](const CSafePtr<CImageSeries>& series) { RestoreImages(series); };
+    events.GraphicSelectionChanged = [this, self]() { ViewGraphicSelectionChanged(*self); };
+    events.OverlayDialogClosed = [this]() { ViewOverlayDialogClosed(); };
+    events.GraphicAdded = [this]() { ViewGraphicAdded(); };
+    events.Calibrate = [this, self]() { ViewCalibrate(*self); };
+    events.GetNewImplant = [this](CSafePtr<CXmlTreeNode>& implant, bool&) { ViewGetNewImplant(implant); };
+    events.EditImplant = [this](IRQDocumentGraphic* graphic, bool& changed) { AddImplant(graphic, changed); };
     IRQDocumentView* view = nullptr;
     LayerView layer;
     layer.Widget = CreateDocumentViewWidget(this, view, layer.Adapter, events);

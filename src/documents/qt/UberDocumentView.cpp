@@ -2,6 +2,7 @@
 
 #if defined(QL_HAVE_VIEW_QT)
 
+#include "documents/qt/OverlayGraphicAdapter.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "processing/Currency.h"
@@ -104,6 +105,17 @@ void TRQUberDocumentView::Bind(const TRQDocumentViewEvents& events)
         view->OnGetSoftwareVersion = [f = events.SoftwareVersion](std::string& version) { version = f(); };
     if (events.RestoreImages)
         view->OnRestoreImages = [f = events.RestoreImages](TSeriesPtr series) { f(series); };
+    view->OnGraphicSelectionChanged = events.GraphicSelectionChanged;
+    view->OnOverlayDialogClosed = events.OverlayDialogClosed;
+    view->OnGraphicAdded = events.GraphicAdded;
+    view->OnCalibrate = events.Calibrate;
+    view->OnGetNewImplant = events.GetNewImplant;
+    if (events.EditImplant)
+        view->OnEditImplant = [f = events.EditImplant](CSafePtr<CGraphic> implant, bool& changed) {
+            const std::unique_ptr<IRQDocumentGraphic> graphic = WrapOverlayGraphic(implant);
+            if (graphic)
+                f(graphic.get(), changed);
+        };
 }
 
 void TRQUberDocumentView::SetImageSeries(const CSafePtr<CImageSeries>& series, int index)

@@ -21,6 +21,10 @@
 
 #ifdef QL_HAVE_VIEW_QT
 #include "view/qt/UberImage.h"
+
+// Implant graphics come from a file of their own (see there why).
+CSafePtr<CGraphic> MakeImplantGraphic();
+std::string ImplantElementName(const CSafePtr<CGraphic>& graphic);
 #endif
 
 namespace {
@@ -558,6 +562,154 @@ TEST(ImageFormWidget, SelectedImplantNamesComeFromTheImageView)
     }
     view->SetOverlayGraphics(nullptr);
     delete form->WindowWidget();
+}
+#endif
+
+#ifdef QL_HAVE_VIEW_QT
+TEST(ImageFormWidget, GraphicEventsOfTheImageViewReachTheWindow)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
+    ASSERT_NE(view, nullptr);
+    TRQKeptOverlayGraphics graphics;
+    view->SetOverlayGraphics(&graphics);
+    std::vector<int> states;
+    std::vector<int> tools;
+    form->OnStateChanged = [&](TRQImageDocument*, int code) { states.push_back(code); };
+    form->OnRequestActiveTool = [&](TRQImageDocument*, int tool) { tools.push_back(tool); };
+
+    // A changed selection is reported only by the active window.
+    form->SetFormActive(false);
+    states.clear();
+    graphics.OnSelectionChanged();
+    EXPECT_TRUE(states.empty());
+    form->SetFormActive(true);
+    states.clear();
+    graphics.OnSelectionChanged();
+    EXPECT_EQ(states, (std::vector<int>{21, 22, 29}));
+
+    // The text tool ends when its dialog closes, not when the text is added;
+    // a line ends when it is added.
+    view->SetActiveTool(rqatText);
+    tools.clear();
+    graphics.OnGraphicAdded();
+    EXPECT_TRUE(tools.empty());
+    graphics.OnDialogClosed();
+    EXPECT_EQ(tools, std::vector<int>{0});
+    view->SetActiveTool(rqatLine);
+    tools.clear();
+    graphics.OnDialogClosed();
+    EXPECT_TRUE(tools.empty());
+    graphics.OnGraphicAdded();
+    EXPECT_EQ(tools, std::vector<int>{0});
+
+    // An accepted calibration is written into the window's image at once.
+    EXPECT_EQ(form->GetImage()->info->GetXml().find("0.0625"), std::string::npos);
+    graphics.OnCalibrated(0.0625, 0.0625);
+    EXPECT_NE(form->GetImage()->info->GetXml().find("0.0625"), std::string::npos);
+
+    // Implants come from the window's implant choice; none when cancelled.
+    bool choose = true;
+    int asked = 0;
+    form->OnSelectImplant = [&](TRQImageDocument*, CSafePtr<CXmlTreeNode>& implant) {
+        ++asked;
+        implant->ParseXml("<implant_part/>");
+        return choose;
+    };
+    tXmlTreeNodePtr xml;
+    bool flip = true;
+    graphics.OnGetNewImplant(xml, flip);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(xml.IsValid());
+    EXPECT_NE(xml->GetXml().find("implant_part"), std::string::npos);
+    EXPECT_FALSE(flip);
+    choose = false;
+    graphics.OnGetNewImplant(xml, flip);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(xml.IsValid());
+
+    // Editing a placed implant: it gets the new choice only when confirmed.
+    CSafePtr<CGraphic> implant = MakeImplantGraphic();
+    bool changed = true;
+    graphics.OnEditImplant(implant, changed);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(ImplantElementName(implant), "");
+    choose = true;
+    graphics.OnEditImplant(implant, changed);
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(changed);
+    EXPECT_NE(ImplantElementName(implant), "");
+    view->SetOverlayGraphics(nullptr);
+    delete form->WindowWidget();
+}
+
+TEST(ImageFormWidget, GraphicEventsOfAStacksLayerViews)
+{
+    Area a;
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    stack->WindowWidget()->setGeometry(0, 0, 500, 300);
+    stack->OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                  CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                  TRQImageDocument*&) {
+        series = StackLayer(index, 2, std::to_string(index));
+        study = docfix::MakeStudy();
+        return true;
+    };
+    ASSERT_TRUE(stack->InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), StackLayer(0, 2, "0")));
+    ASSERT_EQ(stack->GetItemCount(), 2);
+    const int active = stack->GetActiveIndex();
+    auto* shown = dynamic_cast<TRQUberImage*>(stack->GetLayerWidget(active));
+    auto* hidden = dynamic_cast<TRQUberImage*>(stack->GetLayerWidget(1 - active));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    TRQKeptOverlayGraphics shownGraphics, hiddenGraphics;
+    shown->SetOverlayGraphics(&shownGraphics);
+    hidden->SetOverlayGraphics(&hiddenGraphics);
+    std::vector<int> states;
+    std::vector<int> tools;
+    stack->OnStateChanged = [&](TRQImageDocument*, int code) { states.push_back(code); };
+    stack->OnRequestActiveTool = [&](TRQImageDocument*, int tool) { tools.push_back(tool); };
+    stack->SetFormActive(true);
+
+    states.clear();
+    hiddenGraphics.OnSelectionChanged();
+    EXPECT_TRUE(states.empty());
+    shownGraphics.OnSelectionChanged();
+    EXPECT_EQ(states, (std::vector<int>{21, 22, 29}));
+
+    // Added graphics of any layer end the drawing tool.
+    shown->SetActiveTool(rqatLine);
+    tools.clear();
+    hiddenGraphics.OnGraphicAdded();
+    EXPECT_EQ(tools, std::vector<int>{0});
+
+    // Only the shown layer's calibration is written into its image.
+    const CSafePtr<CImage> hiddenImage = stack->GetItem(1 - active).View->GetCurrentImage();
+    const CSafePtr<CImage> shownImage = stack->GetItem(active).View->GetCurrentImage();
+    hiddenGraphics.OnCalibrated(0.0625, 0.0625);
+    EXPECT_EQ(hiddenImage->info->GetXml().find("0.0625"), std::string::npos);
+    shownGraphics.OnCalibrated(0.0625, 0.0625);
+    EXPECT_NE(shownImage->info->GetXml().find("0.0625"), std::string::npos);
+
+    // Implant requests of any layer reach the implant choice.
+    int asked = 0;
+    stack->OnSelectImplant = [&](TRQImageDocument*, CSafePtr<CXmlTreeNode>&) {
+        ++asked;
+        return false;
+    };
+    tXmlTreeNodePtr xml;
+    bool flip = false;
+    hiddenGraphics.OnGetNewImplant(xml, flip);
+    EXPECT_EQ(asked, 1);
+    shown->SetOverlayGraphics(nullptr);
+    hidden->SetOverlayGraphics(nullptr);
+    delete stack->WindowWidget();
 }
 #endif
 
