@@ -119,7 +119,7 @@ void BM_StoreImagesToStoreScp(benchmark::State& state)
         state.SkipWithError("storescp or storescu is not installed");
         return;
     }
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLBENCH";
     config.TimeoutSeconds = 30;
     config.StorageNodes = {{"PEER", "127.0.0.1", f.port}};

@@ -72,11 +72,11 @@ std::vector<TDcmNetNode> NodesFromText(const std::string& text)
     return nodes;
 }
 
-bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetConfig& config)
+bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetSettings& config)
 {
     if (section.empty())
         return false;
-    const TDcmNetConfig defaults;
+    const TDcmNetSettings defaults;
     std::string text;
     store.ReadString(section, "ae_title", config.AETitle, defaults.AETitle);
     store.ReadInteger(section, "timeout", config.TimeoutSeconds, defaults.TimeoutSeconds);
@@ -101,7 +101,7 @@ bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetC
     return true;
 }
 
-bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TDcmNetConfig& config)
+bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TDcmNetSettings& config)
 {
     if (section.empty())
         return false;

@@ -16,7 +16,7 @@ struct TDcmNetNode {
     bool operator==(const TDcmNetNode&) const = default;
 };
 
-struct TDcmNetConfig {
+struct TDcmNetSettings {
     std::string AETitle = "QUENTARLITE";
     int TimeoutSeconds = 30;
     // Storage destinations, numbered from 1 in the destination dialog.
@@ -34,7 +34,7 @@ struct TDcmNetConfig {
     int CommitmentPort = 0;
     // The queue folder of outgoing store tasks.
     std::string StorageQueueFolder;
-    bool operator==(const TDcmNetConfig&) const = default;
+    bool operator==(const TDcmNetSettings&) const = default;
 };
 
 // A DICOM application entity title: 1 to 16 characters of printable ASCII
@@ -46,8 +46,8 @@ int ParsePortNumber(const std::string& text);
 // Reads and writes the settings in one section of a settings store (keys
 // "ae_title", "timeout", "storage_nodes", ...); false on an empty section.
 class TRQIniWrapper;
-bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetConfig& config);
-bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TDcmNetConfig& config);
+bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetSettings& config);
+bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TDcmNetSettings& config);
 // Nodes as text: "TITLE@host:port" separated by ";".
 std::string NodesToText(const std::vector<TDcmNetNode>& nodes);
 std::vector<TDcmNetNode> NodesFromText(const std::string& text);

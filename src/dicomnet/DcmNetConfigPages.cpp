@@ -110,7 +110,7 @@ void TDcmNetConfigPages::Error(const std::string& message, const std::string& de
 
 bool TDcmNetConfigPages::Apply()
 {
-    const TDcmNetConfig& net = Edited.Net;
+    const TDcmNetSettings& net = Edited.Net;
     if (!IsValidAETitle(net.AETitle)) {
         Error("Invalid application entity title.", net.AETitle);
         return false;

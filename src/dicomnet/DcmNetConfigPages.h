@@ -25,7 +25,7 @@ using TDcmNetConfigGroups = std::uint8_t;
 
 // What the pages edit besides the network settings.
 struct TDcmNetPageSettings {
-    TDcmNetConfig Net;
+    TDcmNetSettings Net;
     // "ShowAll", "HideOld" or "HideOldStored".
     std::string ItemVisibility = "ShowAll";
     bool CopySchedProcStepDescToStudyDesc = false;

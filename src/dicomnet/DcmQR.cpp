@@ -10,14 +10,14 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicomnet/DcmNetTask.h"
 
-TDcmStorageScpService::TDcmStorageScpService(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+TDcmStorageScpService::TDcmStorageScpService(std::function<TDcmNetSettings()> config) : Config(std::move(config)) {}
 
 TDcmStorageScpService::~TDcmStorageScpService() { Stop(); }
 
 bool TDcmStorageScpService::Apply(std::string& details)
 {
     Stop();
-    const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+    const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
     if (config.StorageScpPort <= 0)
         return true;
     auto scp = std::make_unique<TDcmtkStorageScp>(config);
@@ -135,13 +135,13 @@ bool TDcmQR::Execute(const std::string& text1, const std::string& text2)
     return result;
 }
 
-TDcmtkQRControl::TDcmtkQRControl(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+TDcmtkQRControl::TDcmtkQRControl(std::function<TDcmNetSettings()> config) : Config(std::move(config)) {}
 
 bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::string& patientName,
                                   std::vector<TDcmQRStudy>& studies, std::string& details)
 {
     studies.clear();
-    const TDcmNetConfig config = Config();
+    const TDcmNetSettings config = Config();
     auto answers = std::make_shared<std::vector<std::string>>();
     auto error = std::make_shared<std::string>();
     const bool ok =
@@ -173,7 +173,7 @@ bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::strin
 
 bool TDcmtkQRControl::RetrieveStudy(const std::string& studyInstanceUid, int& completed, std::string& details)
 {
-    const TDcmNetConfig config = Config();
+    const TDcmNetSettings config = Config();
     auto count = std::make_shared<int>(0);
     auto error = std::make_shared<std::string>();
     const bool ok =

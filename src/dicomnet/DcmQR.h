@@ -21,7 +21,7 @@ class TDcmStorageScpService {
 public:
     using TListener = std::function<void(const std::string& message, bool isError)>;
 
-    explicit TDcmStorageScpService(std::function<TDcmNetConfig()> config);
+    explicit TDcmStorageScpService(std::function<TDcmNetSettings()> config);
     ~TDcmStorageScpService();
 
     // Starts the SCP when a port is configured (stops it otherwise); false,
@@ -37,7 +37,7 @@ public:
 private:
     void Notify(const std::string& message, bool isError);
 
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
     std::unique_ptr<TDcmtkStorageScp> Scp;
     mutable std::mutex Lock;
     std::vector<std::pair<void*, TListener>> Listeners;
@@ -92,7 +92,7 @@ struct TDcmQRStudy {
 // C-MOVE of a study to our own title (the storage SCP receives it).
 class TDcmtkQRControl : public IDcmQRControl {
 public:
-    explicit TDcmtkQRControl(std::function<TDcmNetConfig()> config);
+    explicit TDcmtkQRControl(std::function<TDcmNetSettings()> config);
 
     int Member1() override { return ShowDialog ? ShowDialog(this, "", "") : 0; }
     int Member2(const std::string& patientId, const std::string& patientName) override
@@ -107,5 +107,5 @@ public:
     bool RetrieveStudy(const std::string& studyInstanceUid, int& completed, std::string& details);
 
 private:
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
 };

@@ -159,7 +159,7 @@ bool TDcmCommitmentWorker::Wait(int ms)
 
 // ---- Message thread ----
 
-TDcmStorageCommitmentMsgThread::TDcmStorageCommitmentMsgThread(std::function<TDcmNetConfig()> config)
+TDcmStorageCommitmentMsgThread::TDcmStorageCommitmentMsgThread(std::function<TDcmNetSettings()> config)
     : Config(std::move(config))
 {
 }
@@ -212,7 +212,7 @@ void TDcmStorageCommitmentMsgThread::Execute()
         TDcmCommitSeries series;
         if (!TDcmCommitSeries::FromXml(text, series))
             continue;
-        const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+        const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
         DcmSCU scu;
         scu.setAETitle(config.AETitle.c_str());
         scu.setPeerHostName(series.Node.Host.c_str());
@@ -346,7 +346,7 @@ void TDcmStorageCommitmentCleanerThread::Execute()
 namespace {
 class TCommitmentListenerScp : public DcmSCP {
 public:
-    TCommitmentListenerScp(const TDcmNetConfig& config, std::atomic<bool>& stop,
+    TCommitmentListenerScp(const TDcmNetSettings& config, std::atomic<bool>& stop,
                            TDcmStorageCommitmentMsgThread& messages)
         : Config(config), StopFlag(stop), Messages(messages)
     {
@@ -378,7 +378,7 @@ protected:
     }
 
 private:
-    TDcmNetConfig Config;
+    TDcmNetSettings Config;
     std::atomic<bool>& StopFlag;
     TDcmStorageCommitmentMsgThread& Messages;
 };
@@ -396,7 +396,7 @@ struct TDcmStorageCommitment::TListener {
     }
 };
 
-TDcmStorageCommitment::TDcmStorageCommitment(std::function<TDcmNetConfig()> config)
+TDcmStorageCommitment::TDcmStorageCommitment(std::function<TDcmNetSettings()> config)
     : Config(std::move(config)), MsgThread(std::make_unique<TDcmStorageCommitmentMsgThread>(Config)),
       Cleaner(std::make_unique<TDcmStorageCommitmentCleanerThread>(*MsgThread))
 {
@@ -418,7 +418,7 @@ TDcmStorageCommitment::~TDcmStorageCommitment()
 
 bool TDcmStorageCommitment::StartListener(std::string& details)
 {
-    const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+    const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
     if (config.CommitmentPort <= 0 || !MsgThread) {
         details = "no commitment port configured";
         return false;

@@ -74,7 +74,7 @@ private:
 
 class TDcmStorageCommitmentMsgThread : public TDcmCommitmentWorker {
 public:
-    explicit TDcmStorageCommitmentMsgThread(std::function<TDcmNetConfig()> config);
+    explicit TDcmStorageCommitmentMsgThread(std::function<TDcmNetSettings()> config);
     ~TDcmStorageCommitmentMsgThread() override;
     void AddRequest(const std::string& seriesXml);
     void AddReport(const std::string& reportXml);
@@ -87,7 +87,7 @@ protected:
     void Execute() override;
 
 private:
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
     mutable std::mutex Lock;
     std::deque<std::string> Requests;
     std::deque<std::string> Reports;
@@ -125,7 +125,7 @@ private:
 
 class TDcmStorageCommitment {
 public:
-    explicit TDcmStorageCommitment(std::function<TDcmNetConfig()> config);
+    explicit TDcmStorageCommitment(std::function<TDcmNetSettings()> config);
     ~TDcmStorageCommitment();
 
     // The second switch: the configuration's DeleteCommittedSeries.
@@ -145,7 +145,7 @@ public:
 
 private:
     struct TListener;
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
     bool Enabled = false;
     bool SecondSwitch = false;
     std::unique_ptr<TDcmStorageCommitmentMsgThread> MsgThread;

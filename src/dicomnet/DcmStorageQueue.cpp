@@ -60,7 +60,7 @@ bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::st
     return true;
 }
 
-TDcmtkStorageControl::TDcmtkStorageControl(std::function<TDcmNetConfig()> config, std::string queueFolder)
+TDcmtkStorageControl::TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder)
     : Config(std::move(config)), Folder(std::move(queueFolder))
 {
     Worker = std::thread([this] { Run(); });
@@ -128,7 +128,7 @@ void TDcmtkStorageControl::SetTaskData(const std::string& patientName, const std
 std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePath, const std::string& serviceName,
                                                        const std::string& modality)
 {
-    const TDcmNetConfig config = Config();
+    const TDcmNetSettings config = Config();
     if (Current < 1 || Current > static_cast<int>(config.StorageNodes.size()) || basePath.empty())
         return {};
     const TDcmNetNode& node = config.StorageNodes[static_cast<std::size_t>(Current - 1)];

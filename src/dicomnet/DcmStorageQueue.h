@@ -21,7 +21,7 @@
 class TDcmtkStorageControl : public IDcmStorageControl {
 public:
     // The queue starts at once and sends what an earlier run left.
-    TDcmtkStorageControl(std::function<TDcmNetConfig()> config, std::string queueFolder);
+    TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder);
     ~TDcmtkStorageControl() override;
 
     int GetDestinationCount() override;
@@ -58,7 +58,7 @@ private:
     std::vector<TTask> PendingTasks();
     void SendSeries(const std::vector<TTask>& tasks);
 
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
     std::string Folder;
     int Current = -1;
     std::string SeriesId;

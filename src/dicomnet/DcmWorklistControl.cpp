@@ -57,7 +57,7 @@ TDcmWorklistEntry EntryOf(const std::string& xml)
 }
 }  // namespace
 
-TDcmtkWorklistControl::TDcmtkWorklistControl(std::function<TDcmNetConfig()> config,
+TDcmtkWorklistControl::TDcmtkWorklistControl(std::function<TDcmNetSettings()> config,
                                              std::function<TDcmNetNode()> worklistNode)
     : Config(std::move(config)), Node(std::move(worklistNode))
 {
@@ -66,7 +66,7 @@ TDcmtkWorklistControl::TDcmtkWorklistControl(std::function<TDcmNetConfig()> conf
 bool TDcmtkWorklistControl::Query(std::vector<TDcmWorklistEntry>& entries, std::string& details) const
 {
     entries.clear();
-    const TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+    const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
     const TDcmNetNode node = Node ? Node() : TDcmNetNode();
     auto answers = std::make_shared<std::vector<std::string>>();
     auto error = std::make_shared<std::string>();

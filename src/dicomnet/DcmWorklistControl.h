@@ -26,7 +26,7 @@ struct TDcmWorklistEntry {
 
 class TDcmtkWorklistControl : public IDcmWorklistControl {
 public:
-    TDcmtkWorklistControl(std::function<TDcmNetConfig()> config, std::function<TDcmNetNode()> worklistNode);
+    TDcmtkWorklistControl(std::function<TDcmNetSettings()> config, std::function<TDcmNetNode()> worklistNode);
 
     std::string ItemVisibility = "ShowAll";
     // Today as yyyymmdd (the tests fix it).
@@ -55,7 +55,7 @@ public:
 private:
     void Filter();
 
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
     std::function<TDcmNetNode()> Node;
     std::vector<TDcmWorklistEntry> All;
     std::vector<TDcmWorklistEntry> Visible;

@@ -215,7 +215,7 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
     }
 }
 
-void Configure(DcmSCU& scu, const TDcmNetConfig& config, const TDcmNetNode& node)
+void Configure(DcmSCU& scu, const TDcmNetSettings& config, const TDcmNetNode& node)
 {
     QuietToolkit();
     const Uint32 timeout = static_cast<Uint32>(config.TimeoutSeconds > 0 ? config.TimeoutSeconds : 30);
@@ -244,7 +244,7 @@ bool Cancelled(const std::atomic<bool>* cancelled) { return cancelled && cancell
 
 // Socket time-outs follow the configuration, so that a peer that accepts the
 // connection and then says nothing ends the wait.
-void SetSocketTimeouts(const TDcmNetConfig& config)
+void SetSocketTimeouts(const TDcmNetSettings& config)
 {
     const Sint32 timeout = config.TimeoutSeconds > 0 ? config.TimeoutSeconds : 30;
     dcmSocketSendTimeout.set(timeout);
@@ -290,7 +290,7 @@ bool IsValidSopInstanceUid(const std::string& uid)
     }
 }
 
-TDcmNetStatus DcmtkEcho(const TDcmNetConfig& config, const TDcmNetNode& node, const std::atomic<bool>* cancelled)
+TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, const std::atomic<bool>* cancelled)
 {
     SetSocketTimeouts(config);
     DcmSCU scu;
@@ -315,7 +315,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetConfig& config, const TDcmNetNode& node, co
     return {true, ""};
 }
 
-TDcmNetStatus DcmtkStoreDatasets(const TDcmNetConfig& config, const TDcmNetNode& node,
+TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
                                  const std::atomic<bool>* cancelled)
 {
@@ -365,7 +365,7 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetConfig& config, const TDcmNetNode&
     return {true, ""};
 }
 
-TDcmNetStatus DcmtkFind(const TDcmNetConfig& config, const TDcmNetNode& node, const std::string& sopClass,
+TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled)
 {
     answers.clear();
@@ -409,7 +409,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetConfig& config, const TDcmNetNode& node, co
     return {true, ""};
 }
 
-TDcmNetStatus DcmtkMove(const TDcmNetConfig& config, const TDcmNetNode& node, const std::string& sopClass,
+TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         const std::string& destinationTitle, DcmDataset& identifier, int& completed,
                         const std::atomic<bool>* cancelled)
 {
@@ -460,7 +460,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetConfig& config, const TDcmNetNode& node, co
 namespace {
 class TStoreScp : public DcmSCP {
 public:
-    TStoreScp(const TDcmNetConfig& config, std::atomic<bool>& stop, TDcmtkStorageScp* owner)
+    TStoreScp(const TDcmNetSettings& config, std::atomic<bool>& stop, TDcmtkStorageScp* owner)
         : Config(config), StopFlag(stop), Owner(owner)
     {
     }
@@ -544,7 +544,7 @@ private:
         return STATUS_Success;
     }
 
-    TDcmNetConfig Config;
+    TDcmNetSettings Config;
     std::atomic<bool>& StopFlag;
     TDcmtkStorageScp* Owner;
 };
@@ -555,7 +555,7 @@ struct TDcmtkStorageScp::TImpl {
     std::unique_ptr<TStoreScp> Scp;
 };
 
-TDcmtkStorageScp::TDcmtkStorageScp(const TDcmNetConfig& config) : Config(config), Impl(std::make_unique<TImpl>()) {}
+TDcmtkStorageScp::TDcmtkStorageScp(const TDcmNetSettings& config) : Config(config), Impl(std::make_unique<TImpl>()) {}
 
 TDcmtkStorageScp::~TDcmtkStorageScp() { Stop(); }
 
@@ -625,12 +625,12 @@ void TDcmtkStorageScp::Stop()
 
 // ---- Verification object ----
 
-TDcmtkVerificationObject::TDcmtkVerificationObject(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+TDcmtkVerificationObject::TDcmtkVerificationObject(std::function<TDcmNetSettings()> config) : Config(std::move(config)) {}
 
 bool TDcmtkVerificationObject::Verify(const std::string& host, long port, const std::string& applicationTitle,
                                       long /*mode*/, long timeoutSeconds)
 {
-    TDcmNetConfig config = Config ? Config() : TDcmNetConfig();
+    TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
     if (timeoutSeconds > 0)
         config.TimeoutSeconds = static_cast<int>(timeoutSeconds);
     const TDcmNetNode node{applicationTitle, host, static_cast<int>(port)};

@@ -37,23 +37,23 @@ struct TDcmNetStatus {
 };
 
 // C-ECHO to the node.
-TDcmNetStatus DcmtkEcho(const TDcmNetConfig& config, const TDcmNetNode& node, const std::atomic<bool>* cancelled);
+TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, const std::atomic<bool>* cancelled);
 
 // One C-STORE per data set over one association; the statuses of the
 // responses (0 success, 0xB... warning) come back per data set (-1 when none
 // arrived). Ok when the association worked; each data set's own outcome is
 // in statuses.
-TDcmNetStatus DcmtkStoreDatasets(const TDcmNetConfig& config, const TDcmNetNode& node,
+TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
                                  const std::atomic<bool>* cancelled);
 
 // C-FIND with the identifier on the information model (the SOP class UID of
 // the find); every answer's identifier as data set XML.
-TDcmNetStatus DcmtkFind(const TDcmNetConfig& config, const TDcmNetNode& node, const std::string& sopClass,
+TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled);
 
 // C-MOVE of the identifier's objects to the destination title.
-TDcmNetStatus DcmtkMove(const TDcmNetConfig& config, const TDcmNetNode& node, const std::string& sopClass,
+TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         const std::string& destinationTitle, DcmDataset& identifier, int& completed,
                         const std::atomic<bool>* cancelled);
 
@@ -74,7 +74,7 @@ public:
         std::string CallingTitle;
     };
 
-    explicit TDcmtkStorageScp(const TDcmNetConfig& config);
+    explicit TDcmtkStorageScp(const TDcmNetSettings& config);
     ~TDcmtkStorageScp();
     TDcmtkStorageScp(const TDcmtkStorageScp&) = delete;
     TDcmtkStorageScp& operator=(const TDcmtkStorageScp&) = delete;
@@ -92,7 +92,7 @@ public:
 
 private:
     struct TImpl;
-    TDcmNetConfig Config;
+    TDcmNetSettings Config;
     std::unique_ptr<TImpl> Impl;
     std::thread Thread;
     std::atomic<bool> Running{false};
@@ -103,10 +103,10 @@ private:
 // progress with Cancel); the outcome goes to OnOutcome.
 class TDcmtkVerificationObject : public IDcmVerificationObject {
 public:
-    explicit TDcmtkVerificationObject(std::function<TDcmNetConfig()> config);
+    explicit TDcmtkVerificationObject(std::function<TDcmNetSettings()> config);
     bool Verify(const std::string& host, long port, const std::string& applicationTitle, long mode,
                 long timeoutSeconds) override;
 
 private:
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
 };

@@ -35,7 +35,7 @@ void PutIfSet(DcmDataset& d, const DcmTagKey& key, const std::string& value)
 }
 
 struct TJob {
-    TDcmNetConfig Config;
+    TDcmNetSettings Config;
     TDcmFilmRecord Film;
     std::string DisplayFormat;
     int Slots = 1;
@@ -140,7 +140,7 @@ bool RunJob(const TJob& job, std::string& error)
 }
 }  // namespace
 
-TDcmtkPrintControl::TDcmtkPrintControl(std::function<TDcmNetConfig()> config) : Config(std::move(config)) {}
+TDcmtkPrintControl::TDcmtkPrintControl(std::function<TDcmNetSettings()> config) : Config(std::move(config)) {}
 
 TDcmtkPrintControl::TPage TDcmtkPrintControl::ToGreyPage(const TDcmBitmapPixels& pixels, int maxWidth, int maxHeight)
 {
@@ -201,7 +201,7 @@ bool TDcmtkPrintControl::StartPrinting()
         return false;
     }
     auto job = std::make_shared<TJob>();
-    job->Config = Config ? Config() : TDcmNetConfig();
+    job->Config = Config ? Config() : TDcmNetSettings();
     job->Film = Film;
     job->DisplayFormat = GetImageDisplayFormat();
     job->Pages = Pages;

@@ -16,7 +16,7 @@
 
 class TDcmtkPrintControl : public IDcmPrintControl {
 public:
-    explicit TDcmtkPrintControl(std::function<TDcmNetConfig()> config);
+    explicit TDcmtkPrintControl(std::function<TDcmNetSettings()> config);
 
     int MaxPrintImageWidth = 4095;
     int MaxPrintImageHeight = 4095;
@@ -43,7 +43,7 @@ public:
     static TPage ToGreyPage(const TDcmBitmapPixels& pixels, int maxWidth, int maxHeight);
 
 private:
-    std::function<TDcmNetConfig()> Config;
+    std::function<TDcmNetSettings()> Config;
     int CountA = 1;
     int CountB = 1;
     TDcmFilmRecord Film{};

@@ -21,7 +21,7 @@ namespace {
 TEST(DcmNetDialogs, DestinationsAreNumberedFromOneAndCancelAnswersZero)
 {
     qttest::EnsureQtApplication();
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.StorageNodes = {{"A", "h1", 104}, {"B", "h2", 105}};
     TDcmtkStorageControl control([config] { return config; }, "");
     BindDestinationDialog(control);
@@ -47,7 +47,7 @@ TEST(DcmNetDialogs, WorklistDialogHandsOverTheSelectedRows)
 {
     qttest::EnsureQtApplication();
     EnsureDefaultDcmDictionaryLoaded();
-    auto* control = new TDcmtkWorklistControl([] { return TDcmNetConfig(); }, [] { return TDcmNetNode(); });
+    auto* control = new TDcmtkWorklistControl([] { return TDcmNetSettings(); }, [] { return TDcmNetNode(); });
     TDcmWorklistEntry a, b;
     a.PatientName = "FIRST^ONE";
     a.Xml = "<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0020\" vr=\"LO\">W1</dicom_tag></dicom_item>";
@@ -83,7 +83,7 @@ TEST(DcmNetDialogs, WorklistDialogHandsOverTheSelectedRows)
 TEST(DcmNetDialogs, QueryRetrieveShowsARefusedQueryAndTheScpMessages)
 {
     qttest::EnsureQtApplication();
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 2;
     // Nothing listens on this port: the query is refused at once.

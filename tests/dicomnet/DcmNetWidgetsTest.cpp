@@ -160,7 +160,7 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
     const int port = ntohs(address.sin_port);
 
     TDcmVerification verification(std::make_unique<TDcmtkVerificationObject>([] {
-        TDcmNetConfig config;
+        TDcmNetSettings config;
         config.TimeoutSeconds = 30;
         return config;
     }));

@@ -60,7 +60,7 @@ TEST(DcmQR, EmptyTextsCallMemberOneAndAMissingScpIsNoError)
     TDcmQR none(nullptr, nullptr);
     EXPECT_FALSE(none.Execute("", ""));
     // A configured but stopped SCP: registration fails, the call still runs.
-    TDcmStorageScpService service([] { return TDcmNetConfig(); });
+    TDcmStorageScpService service([] { return TDcmNetSettings(); });
     TDcmQR withService{std::make_unique<FakeQRControl>(log), &service};
     EXPECT_FALSE(withService.RegisterWithStorageScp());
     EXPECT_TRUE(withService.Execute("", ""));
@@ -135,7 +135,7 @@ struct OurSide {
         return messages.size();
     }
     std::string inbox;
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     std::unique_ptr<TDcmStorageScpService> service;
     TDcmtkQRControl* control = nullptr;
     std::unique_ptr<TDcmQR> qr;
@@ -272,7 +272,7 @@ TEST(DcmQRPeer, AnArchiveKilledMidAssociationAndAMalformedAnswerFail)
     });
     for (int i = 0; i < 100 && !peertest::PortAccepts(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 3;
     const TDcmNetStatus status = DcmtkEcho(config, {"PEER", "127.0.0.1", port}, nullptr);

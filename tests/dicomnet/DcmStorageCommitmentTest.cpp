@@ -145,7 +145,7 @@ struct PeerRunner {
 
 TEST(StorageCommitment, SwitchesActivateTheCleanerOnlyWithTheSecondSwitch)
 {
-    TDcmStorageCommitment commitment([] { return TDcmNetConfig(); });
+    TDcmStorageCommitment commitment([] { return TDcmNetSettings(); });
     commitment.SetEnabled(true);
     EXPECT_FALSE(commitment.GetCleanerThread()->IsActive());
     commitment.SetSecondSwitch(true);
@@ -184,7 +184,7 @@ class CommitmentPeer : public ::testing::TestWithParam<bool> {};
 TEST_P(CommitmentPeer, CommittedSeriesReachTheDeleteEventAfterTheDelay)
 {
     const bool sameAssociation = GetParam();
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = sameAssociation ? 5 : 1;
     config.CommitmentPort = peertest::FreePort();
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(ReplyPaths, CommitmentPeer, ::testing::Values(true, fal
 
 TEST(StorageCommitment, AnIncompleteReportDeletesNothing)
 {
-    TDcmStorageCommitment commitment([] { return TDcmNetConfig(); });
+    TDcmStorageCommitment commitment([] { return TDcmNetSettings(); });
     std::atomic<int> deleted{0};
     commitment.OnDeleteSeries = [&](const std::string&) { ++deleted; };
     commitment.SetEnabled(true);

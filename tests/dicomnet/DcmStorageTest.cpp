@@ -269,7 +269,7 @@ TEST(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNex
     const std::string inbox = folder.Path + "/inbox";
     const std::string queue = folder.Path + "/queue";
     fs::create_directories(inbox);
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 5;
     const int port = peertest::FreePort();

@@ -314,7 +314,7 @@ TEST(DcmWorklistPeer, WorklistItemsFromWlmscpfsBecomeRecords)
     peertest::PeerProcess peer;
     ASSERT_TRUE(peer.Start({tool, "-dfp", base.string(), std::to_string(port)}, folder.Path));
     ASSERT_TRUE(peer.WaitForPort(port));
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 5;
     auto* control = new TDcmtkWorklistControl([config] { return config; },

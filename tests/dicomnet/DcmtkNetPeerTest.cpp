@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TDcmNetConfig ShortConfig()
+TDcmNetSettings ShortConfig()
 {
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 5;
     return config;
@@ -110,7 +110,7 @@ protected:
 TEST_F(StoreScpPeer, EchoSucceedsAndARefusingPeerFailsWithTheToolkitCondition)
 {
     ASSERT_TRUE(StartPeer());
-    const TDcmNetConfig config = ShortConfig();
+    const TDcmNetSettings config = ShortConfig();
     TDcmNetStatus status = DcmtkEcho(config, {"PEER", "127.0.0.1", port}, nullptr);
     EXPECT_TRUE(status.Ok) << status.Details;
     peer.Stop();
@@ -170,7 +170,7 @@ TEST_F(StoreScpPeer, OurScpReceivesFromStoreScuIntoItsFolderByUidAndRefusesAWron
     if (storescu.empty() || echoscu.empty())
         GTEST_SKIP() << "storescu/echoscu are not installed (Debian package dcmtk)";
     peertest::TempFolder inbox;
-    TDcmNetConfig config = ShortConfig();
+    TDcmNetSettings config = ShortConfig();
     config.StorageScpPort = peertest::FreePort();
     config.StorageScpFolder = inbox.Path;
     TDcmtkStorageScp scp(config);
@@ -219,7 +219,7 @@ TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     ASSERT_EQ(::listen(listener, 4), 0);
     const int port = ntohs(address.sin_port);
-    TDcmNetConfig config = ShortConfig();
+    TDcmNetSettings config = ShortConfig();
     config.TimeoutSeconds = 1;
     // The echo returns (at its time-out) with the toolkit's condition.
     const TDcmNetStatus status = DcmtkEcho(config, {"PEER", "127.0.0.1", port}, nullptr);

@@ -30,7 +30,7 @@ TEST(DcmtkPrintControl, PagesAreGreyAndWithinTheSizeLimits)
     EXPECT_EQ(page.Height, 50);
     EXPECT_EQ(page.Grey[static_cast<std::size_t>(25) * 200 + 10], 76);  // 255 * 0.299
     EXPECT_EQ(page.Grey[0], 0);
-    TDcmtkPrintControl control([] { return TDcmNetConfig(); });
+    TDcmtkPrintControl control([] { return TDcmNetSettings(); });
     EXPECT_FALSE(control.SetPrintProperty(256, {0, 0, 0, 0}));
     EXPECT_TRUE(control.SetPrintProperty(256, {3, 0, 0, 0}));
     EXPECT_TRUE(control.SetPrintProperty(257, {2, 0, 0, 0}));
@@ -68,7 +68,7 @@ TEST(DcmtkPrintPeer, APagePrintedOnDcmprscpIsStoredWithItsFilmSettings)
     peertest::PeerProcess peer;
     ASSERT_TRUE(peer.Start({tool, "-c", cfg, "-p", "QLPRINTER"}, folder.Path));
     ASSERT_TRUE(peer.WaitForPort(port)) << "dcmprscp did not listen";
-    TDcmNetConfig config;
+    TDcmNetSettings config;
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 10;
     config.PrintNode = {"QLPRINTER", "127.0.0.1", port};
