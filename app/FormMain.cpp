@@ -368,6 +368,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 
 TFormMain::~TFormMain()
 {
+    TRQMouseButtonSwapper& swapper = GetMouseButtonSwapper();
+    swapper.OnChange = nullptr;
+    swapper.SetHook(nullptr);  // a swap still on ends here
     qApp->removeEventFilter(this);
     if (OpenGLErrorsBound) {
         GetOpenGLInfo().OnError = nullptr;
@@ -452,6 +455,13 @@ void TFormMain::InitializeComponents()
     Container->SetState(std::move(state));
 
     Container->CreateToolbarContainer();
+    MouseSwapFilter = std::make_unique<CQtMouseButtonSwapFilter>();
+    GetMouseButtonSwapper().SetHook(MouseSwapFilter.get());
+    GetMouseButtonSwapper().OnChange = [this](void*) {
+        if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
+            toolbars->SetActionCheck("ActionMouseButtonSwap", GetMouseButtonSwapper().GetSwapped());
+        }
+    };
     Container->CreatePatientList();
     Container->CreatePatientSearch();
     if (IRQPatientSearch* search = Container->Components.PatientSearch) {

@@ -16,6 +16,7 @@
 #include "database/qt/RQLiteDBInitForm.h"
 #include "settings/RQError.h"
 #include "settings/SizeInfo.h"
+#include "settings/qt/MouseButtonSwapFilter.h"
 #include "shell/CommandLine.h"
 #include "shell/DocumentFormPort.h"
 #include "shell/ShellPorts.h"
@@ -155,4 +156,6 @@ private:
     TRQStatusBarEx* StatusBar = nullptr;
     QTimer TimerPatientDialog;
     std::vector<std::string> ExecutedActions;
+    // Swaps the mouse buttons in the program's windows for the "Right Button" action.
+    std::unique_ptr<CQtMouseButtonSwapFilter> MouseSwapFilter;
 };

@@ -15,6 +15,7 @@
 #include "formats/FormatCommon.h"
 #include "image/ImageSeries.h"
 #include "metadata/SeriesInfo.h"
+#include "settings/MouseButtonSwapper.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
 #include "tools/MldWriter.h"
@@ -195,6 +196,12 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_TRUE(actions->FindAction("ActionOpenPatient")->GetVisible());
     EXPECT_FALSE(actions->FindAction("ActionStartCapture_Intra")->GetVisible());
     EXPECT_FALSE(actions->FindAction("ActionStoreImage")->GetEnabled());
+    // The button swap of "Right Button" works in the program's windows and its check mark follows.
+    GetMouseButtonSwapper().SetSwapped(true);
+    EXPECT_TRUE(GetMouseButtonSwapper().GetSwapped());
+    EXPECT_TRUE(toolbars->GetActionCheck("ActionMouseButtonSwap"));
+    GetMouseButtonSwapper().SetSwapped(false);
+    EXPECT_FALSE(toolbars->GetActionCheck("ActionMouseButtonSwap"));
 
     QApplication::processEvents();
     QImage shot = qttest::GrabImage(&form);
