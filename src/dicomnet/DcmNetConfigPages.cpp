@@ -99,6 +99,8 @@ void TDcmNetConfigPages::Change(TDcmNetConfigGroup group, const std::function<vo
 {
     edit(Edited);
     Changed = static_cast<TDcmNetConfigGroups>(Changed | (1u << group));
+    if (OnChanged)
+        OnChanged(group);
 }
 
 void TDcmNetConfigPages::Error(const std::string& message, const std::string& details)

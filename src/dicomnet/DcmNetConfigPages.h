@@ -71,6 +71,8 @@ public:
     void Change(TDcmNetConfigGroup group, const std::function<void(TDcmNetPageSettings&)>& edit);
     TDcmNetConfigGroups GetChanged() const { return Changed; }
     bool IsApplyEnabled() const { return Changed != 0; }
+    // Raised after every change with the group it marked.
+    std::function<void(TDcmNetConfigGroup group)> OnChanged;
 
     // Checks and takes the edited settings. False (the error reported, nothing
     // taken) on an invalid title, host or port, or equal SCP and commitment ports.
@@ -79,6 +81,13 @@ public:
     std::function<void(const TDcmNetPageSettings&, TDcmNetConfigGroups changed)> OnApplied;
     std::function<void(TRQError&)> OnError;
     const TDcmNetPageSettings& GetApplied() const { return Applied; }
+    // Edits the taken and the edited settings alike, marking nothing (for
+    // settings outside the pages' checks written by their owner).
+    void Take(const std::function<void(TDcmNetPageSettings&)>& edit)
+    {
+        edit(Applied);
+        edit(Edited);
+    }
 
 private:
     void Error(const std::string& message, const std::string& details);
