@@ -11,6 +11,9 @@
 #include "image/ImageSeries.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
+#include "shell/RQFormManager.h"
+
+#include <QCloseEvent>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -248,6 +251,109 @@ void TRQShellImageForm::RepaintForm() { TRQImageForm::RepaintForm(); }
 bool TRQShellImageForm::QuerySave() { return Doc().QuerySaveChanges(); }
 
 void TRQShellImageForm::CloseForm() { TRQImageForm::CloseForm(); }
+
+void TRQShellImageForm::BindFormEvents(TRQFormManager* manager)
+{
+    Manager = manager;
+    if (!manager) {
+        OnBusyStart = nullptr;
+        OnBusyEnd = nullptr;
+        OnFormError = nullptr;
+        return;
+    }
+    TRQSingleImageDocument& doc = Self();
+    OnBusyStart = [this](TRQCustomForm*) {
+        if (Manager)
+            Manager->FormBusyStart(this);
+    };
+    OnBusyEnd = [this](TRQCustomForm*) {
+        if (Manager)
+            Manager->FormBusyEnd(this);
+    };
+    OnFormError = [this](TRQCustomForm*, const TRQError& error) {
+        if (Manager) {
+            TRQError copy = error;
+            Manager->FormError(this, copy);
+        }
+    };
+    doc.OnFormActiveChanged = [this](TRQImageDocument*) {
+        if (Manager)
+            Manager->FormActiveChanged(this);
+    };
+    doc.OnCapabilitiesChanged = [this](TRQImageDocument*) {
+        if (Manager)
+            Manager->FormActionStateChanged(this);
+    };
+    doc.OnStateChanged = [this](TRQImageDocument*, int code) {
+        if (Manager)
+            Manager->FormStateChanged(this, code);
+    };
+    doc.OnRequestActivation = [this](TRQImageDocument*) {
+        if (Manager)
+            Manager->FormActivateRequest(this);
+    };
+    doc.OnReleaseSeries = [this](TRQImageDocument*, const CSafePtr<CImageSeries>& series) {
+        if (!Manager)
+            return false;
+        Manager->FormReleaseImages(this, series);
+        return true;
+    };
+    doc.OnGetAutoOperations = [this](TRQImageDocument*, int modality, std::vector<int>& operations) {
+        if (!Manager)
+            return false;
+        std::vector<unsigned char> list;
+        Manager->FormGetAutoOperations(this, modality, list);
+        operations.assign(list.begin(), list.end());
+        return true;
+    };
+    doc.OnTranslateFilterName = [this](TRQImageDocument*, const std::string& name, std::string& translation) {
+        if (!Manager)
+            return false;
+        Manager->FormGetFilterDisplayName(this, name, translation);
+        return true;
+    };
+    OnShowFullScreen = [this](TRQCustomImageForm*, const QImage&) {
+        bool result = false;
+        if (Manager)
+            Manager->FormShowFullScreen(this, result);
+        return result;
+    };
+}
+
+bool TRQShellImageForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
+{
+    list.clear();
+    if (CSafePtr<CImageSeries> series = Doc().GetSeries(); series.Get())
+        list.push_back(series);
+    return true;
+}
+
+void TRQShellImageForm::GetPosition(int& left, int& top) const
+{
+    const QWidget* window = WindowWidget();
+    left = window ? window->x() : 0;
+    top = window ? window->y() : 0;
+}
+
+double TRQShellImageForm::GetZoom() const { return Doc().GetZoomPercentage(); }
+
+void TRQShellImageForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    if (Manager)
+        Manager->FormCloseQuery(this, canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TRQImageForm::closeEvent(event);
+    if (event->isAccepted() && Manager) {
+        TRQFormManager* manager = Manager;
+        manager->FormClose(this);
+        manager->FormClosing(this);
+        Manager = nullptr;
+    }
+}
 
 TRQDocumentFormFactory::TRQDocumentFormFactory() { InstallQtDocumentMessages(); }
 

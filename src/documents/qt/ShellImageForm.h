@@ -64,7 +64,21 @@ public:
     bool QuerySave() override;
     void CloseForm() override;
 
+    // The form manager answers this window's events from now on: closing
+    // asks it first and reports the close (unlocking what only this window
+    // showed), busy periods, errors, activation, state changes and the
+    // requests the document makes of its host.
+    void BindFormEvents(TRQFormManager* manager) override;
+    bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
+    void GetPosition(int& left, int& top) const override;
+    double GetZoom() const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    TRQFormManager* Manager = nullptr;
+
     TRQSingleImageDocument& Doc() const { return const_cast<TRQShellImageForm*>(this)->Self(); }
     TRQSingleImageDocument& Self() { return *this; }
 };

@@ -1,0 +1,139 @@
+// The document windows of the running program report their events to the
+// form manager: a refused close, the close of a database series' last window
+// and the busy periods reach the main window.
+
+#include "FormMain.h"
+#include "container/RQComponentContainer.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "documents/qt/RQCustomForm.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageSeries.h"
+#include "metadata/SeriesInfo.h"
+#include "shell/ShellFakes.h"
+#include "support/qt/QtTestSupport.h"
+#include "tools/MldWriter.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include <unistd.h>
+
+#if defined(QL_APP_WITH_DOCUMENTS)
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Samples() { return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images"; }
+
+fs::path Program()
+{
+    fs::path folder = fs::temp_directory_path() / ("ql-app-events-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    CMldWriter writer;
+    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
+    return folder;
+}
+
+CSafePtr<CImageSeries> FirstSeriesOfType(TRQComponentContainer* container, int type)
+{
+    std::list<CSafePtr<CPatient>> patients;
+    container->GetDatabase()->GetPatientList(patients);
+    for (const auto& patient : patients) {
+        std::list<CSafePtr<CStudy>> studies;
+        container->GetDatabase()->GetStudies(studies, patient);
+        for (const auto& study : studies) {
+            std::list<CSafePtr<CImageSeries>> series;
+            container->GetDatabase()->GetSeries(series, study, false, false);
+            for (const auto& one : series) {
+                if (GetSeriesModality(one->GetInfo()) == type) {
+                    return one;
+                }
+            }
+        }
+    }
+    return {};
+}
+
+TEST(DocumentWindowEvents, ClosingGoesThroughTheFormManager)
+{
+    qttest::EnsureQtApplication();
+    static bool registered = false;
+    if (!registered) {
+        RegisterAllImageFormats();
+        registered = true;
+    }
+    const fs::path program = Program();
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + Samples().string()};
+    options.Messages = &messages;
+    {
+        TFormMain form(options);
+        form.resize(1000, 700);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+        TRQComponentContainer* container = form.GetContainer();
+        TRQFormManager* manager = container->GetFormManager();
+        ASSERT_NE(manager, nullptr);
+        CSafePtr<CImageSeries> panorama = FirstSeriesOfType(container, rqitPanorama);
+        ASSERT_TRUE(panorama.Get());
+
+        // Record the unlocks the manager asks of the container.
+        std::vector<std::string> unlocked;
+        auto unlock = manager->OnUnlockSeries;
+        manager->OnUnlockSeries = [&](const CSafePtr<CImageSeries>& series) {
+            unlocked.push_back(series->GetGuid().GetString());
+            if (unlock) {
+                unlock(series);
+            }
+        };
+
+        IRQDocumentForm* opened = nullptr;
+        ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &opened));
+        ASSERT_NE(opened, nullptr);
+        QApplication::processEvents();
+        const QList<QMdiSubWindow*> windows = form.findChildren<QMdiSubWindow*>();
+        ASSERT_EQ(windows.size(), 1);
+        QMdiSubWindow* window = windows.front();
+
+        // While all images are being saved no window may close.
+        container->GetState()->SetSavingAllImages(true);
+        EXPECT_FALSE(window->close());
+        QApplication::processEvents();
+        EXPECT_EQ(manager->GetImageFormCount(), 1);
+        EXPECT_TRUE(unlocked.empty());
+        container->GetState()->SetSavingAllImages(false);
+
+        // Busy periods of the window reach the main window.
+        auto* custom = dynamic_cast<TRQCustomForm*>(window->widget());
+        ASSERT_NE(custom, nullptr);
+        const int busy = form.GetBusyCount();
+        custom->BusyStart();
+        EXPECT_EQ(form.GetBusyCount(), busy + 1);
+        custom->BusyEnd();
+        EXPECT_EQ(form.GetBusyCount(), busy);
+
+        // The last window of a database series unlocks it when it closes.
+        EXPECT_TRUE(window->close());
+        QApplication::processEvents();
+        EXPECT_EQ(manager->GetImageFormCount(), 0);
+        ASSERT_EQ(unlocked.size(), 1u);
+        EXPECT_EQ(unlocked.front(), panorama->GetGuid().GetString());
+        EXPECT_TRUE(messages.Errors.empty());
+        manager->OnUnlockSeries = unlock;
+    }
+    fs::remove_all(program);
+}
+
+}  // namespace
+
+#endif
