@@ -89,6 +89,12 @@ void TRQImageToolz::SetImageDataInterface(TRQImageStubInterface* image)
     UpdateImageCursor();
 }
 
+void TRQImageToolz::SetForm(IRQCustomImageForm* form)
+{
+    Form = form;
+    ZoomTarget = form ? form->GetActiveImageStubInterface() : nullptr;
+}
+
 void TRQImageToolz::MouseDownHandler(TObject*, TMouseButton button, TShiftState, int x, int y)
 {
     if (!Image) return;

@@ -57,6 +57,10 @@ public:
     bool SetZoomRate(Currency rate);
     Currency GetZoomRate() const { return ZoomRate; }
     IRQCustomImageForm* GetForm() const { return Form; }
+    // Names the form explicitly where the display's parent objects cannot
+    // lead to it (a form that is not one of the control's objects). Set it
+    // after the image data interface, which looks the form up afresh.
+    void SetForm(IRQCustomImageForm* form);
 
     void UpdateImageCursor();
     TCursor GetActiveCursor() const;

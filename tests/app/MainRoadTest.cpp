@@ -201,6 +201,21 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
     EXPECT_FALSE(qttest::IsUniform(after, after.rect(), nullptr, 8));
 
     qttest::SaveScreenshot(&form, "main_road_window_level");
+
+    // The zoom-in tool: a click zooms one step in; the zoom-out tool zooms a
+    // step out again (the steps are the zoom rate's powers, so from an opening
+    // zoom off the steps it need not come back to the same value).
+    ASSERT_TRUE(container->ExecuteActionByName("ActionZoomInTool", true));
+    EXPECT_EQ(view->GetActiveTool(), rqtool::ZoomIn);
+    const double zoomBefore = view->GetZoomPercentage();
+    QTest::mouseClick(viewWidget, Qt::LeftButton, Qt::NoModifier, viewWidget->rect().center());
+    QApplication::processEvents();
+    const double zoomedIn = view->GetZoomPercentage();
+    EXPECT_GT(zoomedIn, zoomBefore);
+    ASSERT_TRUE(container->ExecuteActionByName("ActionZoomOutTool", true));
+    QTest::mouseClick(viewWidget, Qt::LeftButton, Qt::NoModifier, viewWidget->rect().center());
+    QApplication::processEvents();
+    EXPECT_LT(view->GetZoomPercentage(), zoomedIn);
     EXPECT_TRUE(messages.Errors.empty());
     EXPECT_TRUE(form.close());
     fs::remove_all(images);

@@ -10,6 +10,8 @@
 #include "view/RQImageStubInterface.h"
 #include "view/RQImageToolz.h"
 
+#include <QMdiSubWindow>
+
 namespace {
 
 // The mouse tool that handles a view tool on the display; none for the
@@ -34,12 +36,78 @@ TActiveTool MouseToolOf(int tool)
     }
 }
 
+// The window round a view as the zoom tools see it: the view is the image's
+// client area, and the window to grow or shrink is the document sub-window
+// holding it (or the view's own top-level window outside a document area).
+class TViewToolsForm : public IRQCustomImageForm {
+public:
+    explicit TViewToolsForm(TRQUberImage* view) : view(view) {}
+
+    TRQImageStubInterface* GetActiveImageStubInterface() override
+    {
+        return view ? view->GetImageStubInterface() : nullptr;
+    }
+    TPoint GetImageClientArea() override { return view ? TPoint{view->width(), view->height()} : TPoint{}; }
+    TRect GetImageMargins() override { return TRect{0, 0, 0, 0}; }
+    int GetClientWidth() override { return view ? view->width() : 0; }
+    int GetClientHeight() override { return view ? view->height() : 0; }
+    void SetClientWidth(int width) override
+    {
+        if (QWidget* outer = Outer())
+            outer->resize(outer->width() + width - view->width(), outer->height());
+    }
+    void SetClientHeight(int height) override
+    {
+        if (QWidget* outer = Outer())
+            outer->resize(outer->width(), outer->height() + height - view->height());
+    }
+    TRect GetFormBounds() override
+    {
+        QWidget* outer = Outer();
+        if (!outer)
+            return TRect{0, 0, 0, 0};
+        const QRect g = outer->geometry();
+        return TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    }
+    TRect GetFormFrameRect() override
+    {
+        QWidget* outer = Outer();
+        if (!outer || outer == view.data())
+            return TRect{0, 0, 0, 0};
+        const QPoint topLeft = view->mapTo(outer, QPoint(0, 0));
+        return TRect{topLeft.x(), topLeft.y(), outer->width() - view->width() - topLeft.x(),
+                     outer->height() - view->height() - topLeft.y()};
+    }
+    void Repaint() override
+    {
+        if (view)
+            view->update();
+    }
+
+private:
+    QWidget* Outer() const
+    {
+        if (!view)
+            return nullptr;
+        for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow*>(w))
+                return w;
+        return view->window();
+    }
+
+    QPointer<TRQUberImage> view;
+};
+
 }  // namespace
 
 TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
-    : view(new TRQUberImage(parent)), viewAlive(view), mouseTools(std::make_unique<TRQImageToolz>())
+    : view(new TRQUberImage(parent)), viewAlive(view), mouseTools(std::make_unique<TRQImageToolz>()),
+      toolsForm(std::make_unique<TViewToolsForm>(view))
 {
     mouseTools->SetImageDataInterface(view->GetImageStubInterface());
+    // The window is not one of the display's own objects, so the tools are
+    // told about it rather than finding it among the display's parents.
+    mouseTools->SetForm(toolsForm.get());
 }
 
 TRQUberDocumentView::~TRQUberDocumentView()

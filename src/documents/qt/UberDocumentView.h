@@ -13,6 +13,7 @@
 
 class TRQUberImage;
 class TRQImageToolz;
+class IRQCustomImageForm;
 
 class TRQUberDocumentView : public IRQDocumentView {
 public:
@@ -122,6 +123,9 @@ private:
     // The mouse tools (zoom, pan, colour pick, contrast/brightness) on the
     // view's display, following the view's active tool.
     std::unique_ptr<TRQImageToolz> mouseTools;
+    // What the zoom tools ask of the window: the view's size and the window
+    // round it, which they grow or shrink with the zoom.
+    std::unique_ptr<IRQCustomImageForm> toolsForm;
     bool badPixel = false;
     int badPixelWidth = 0;
 };
