@@ -5,16 +5,13 @@
 #include <ctime>
 
 #include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmdata/dcistrmb.h"
-#include "dcmtk/dcmdata/dcostrmb.h"
-#include "dcmtk/dcmdata/dcdatset.h"
-#include "dcmtk/dcmdata/dcwcache.h"
 
 #include "coretal/XmlTreeNode.h"
 #include "database/Patient.h"
 #include "database/PatientFunctions.h"
 #include "database/Study.h"
 #include "database/StudyFunctions.h"
+#include "dicom/DcmStream.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
 #include "dicomconv/DcmDataUtils.h"
@@ -67,42 +64,28 @@ int WorklistStatusOfStudyStatus(const std::string& status)
 
 bool DcmStreamFromXml(const std::string& xml, std::vector<std::uint8_t>& stream)
 {
-    DcmDataset dataset;
-    std::string details;
-    if (!DcmItemFromXml(xml, dataset, details))
+    stream.clear();
+    TDcmStream message;
+    TDcmGlobalBuffer block;
+    if (!message.OpenEmptyMessage(2) || !message.SetXml(xml, nullptr) || !message.GetStream(block))
         return false;
-    const E_TransferSyntax xfer = EXS_LittleEndianExplicit;
-    const Uint32 length = dataset.calcElementLength(xfer, EET_ExplicitLength);
-    stream.assign(length + 1024, 0);
-    DcmOutputBufferStream out(stream.data(), static_cast<offile_off_t>(stream.size()));
-    dataset.transferInit();
-    const OFCondition cond = dataset.write(out, xfer, EET_ExplicitLength, nullptr);
-    dataset.transferEnd();
-    if (cond.bad())
-        return false;
-    void* buffer = nullptr;
-    offile_off_t written = 0;
-    out.flushBuffer(buffer, written);
-    stream.resize(static_cast<std::size_t>(written));
-    return true;
+    stream = std::move(block.Bytes());
+    return !stream.empty();
 }
 
 bool DcmStreamToXml(const std::vector<std::uint8_t>& stream, std::string& xml)
 {
-    for (E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit}) {
-        DcmInputBufferStream in;
-        in.setBuffer(stream.data(), static_cast<offile_off_t>(stream.size()));
-        in.setEos();
-        DcmDataset dataset;
-        dataset.transferInit();
-        const OFCondition cond = dataset.read(in, xfer);
-        dataset.transferEnd();
-        if (cond.good() && dataset.card() > 0) {
-            xml = DcmItemToXml(dataset, true);
-            return true;
-        }
-    }
-    return false;
+    if (stream.empty())  // no data set at all is not an item
+        return false;
+    TDcmStream message;
+    TDcmGlobalBuffer block;
+    if (!block.Assign(stream.data(), stream.size()) || !message.SetStreamAnySyntax(block))
+        return false;
+    std::string text;
+    if (!message.GetXml(text, true, nullptr) || text.empty())
+        return false;
+    xml = std::move(text);
+    return true;
 }
 
 TDcmWorklist::TDcmWorklist(std::unique_ptr<IDcmWorklistControl> control) : Control(std::move(control)) {}

@@ -355,3 +355,19 @@ TEST(DcmWorklistPeer, WorklistItemsFromWlmscpfsBecomeRecords)
 }
 
 }  // namespace
+
+TEST(DcmWorklist, ItemStreamsRoundTripThroughTheDataSetXmlAndGarbageIsRefused)
+{
+    std::vector<std::uint8_t> stream;
+    ASSERT_TRUE(DcmStreamFromXml(ItemXml("P7", "ROUND^TRIP", "1.2.3.7", "", "Step in sequence"), stream));
+    EXPECT_FALSE(stream.empty());
+    std::string xml;
+    ASSERT_TRUE(DcmStreamToXml(stream, xml));
+    for (const char* value : {"ROUND^TRIP", "P7", "1.2.3.7", "Requested pano", "Step in sequence", "093000"})
+        EXPECT_NE(xml.find(value), std::string::npos) << value;
+
+    std::string untouched = "kept";
+    EXPECT_FALSE(DcmStreamToXml({}, untouched));
+    EXPECT_EQ(untouched, "kept");
+    EXPECT_FALSE(DcmStreamFromXml("<not_a_data_set/>", stream));
+}
