@@ -290,6 +290,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     DocumentFactory = std::move(factory);
 #endif
     Container->CreateFormManager(DocumentArea.get(), DocumentFactory.get(), FrameMetrics.get());
+    BindDocumentAreaEvents();
     if (Container->Components.OptionsDialog) {
         Container->Components.OptionsDialog->LoadSettings();
     }
@@ -368,6 +369,17 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 
 TFormMain::~TFormMain()
 {
+    // The windows closed below report to nobody.
+    if (MDIParent) {
+        MDIParent->OnChildActivate = nullptr;
+        MDIParent->OnChildDeactivate = nullptr;
+        MDIParent->OnChildShow = nullptr;
+        MDIParent->OnChildClosed = nullptr;
+    }
+    if (StatusBar) {
+        StatusBar->Model().OnStudyButtonClick = nullptr;
+        StatusBar->Model().OnGetPanelHint = nullptr;
+    }
     TRQMouseButtonSwapper& swapper = GetMouseButtonSwapper();
     swapper.OnChange = nullptr;
     swapper.SetHook(nullptr);  // a swap still on ends here
@@ -428,6 +440,59 @@ bool TFormMain::ParseCommandLine(const std::vector<std::string>& parameters)
         Messages->ShowMessageDialog(Translate("Unknown parameter:") + " " + unknown, rqmtError, rqmbOK);
     }
     return ok;
+}
+
+namespace {
+
+// The class name of a document-area child that is no document window.
+std::string ChildClassName(const QWidget* form) { return form ? form->metaObject()->className() : std::string(); }
+
+}  // namespace
+
+void TFormMain::BindDocumentAreaEvents()
+{
+    // Activation of a document window reaches its form; a child that is no
+    // document window is reported by its class. The area's own "none
+    // active" after the last window is no child at all.
+    MDIParent->OnChildActivate = [this](TRQMDIParent*, QWidget* form) {
+        if (form && Container) {
+            Container->RQMDIParentChildActivate(dynamic_cast<IRQDocumentForm*>(form), ChildClassName(form));
+        }
+    };
+    MDIParent->OnChildDeactivate = [this](TRQMDIParent*, QWidget* form) {
+        if (form && Container) {
+            Container->RQMDIParentChildDeactivate(dynamic_cast<IRQDocumentForm*>(form), ChildClassName(form));
+        }
+    };
+    MDIParent->OnChildShow = [this](TRQMDIParent*, QWidget*) {
+        if (Container) {
+            Container->RQMDIParentChildShow();
+        }
+    };
+    MDIParent->OnChildClosed = [this](TRQMDIParent*) {
+        if (Container) {
+            Container->RQMDIParentChildClosed();
+        }
+    };
+    // The dropped image opens a moment later, when the drag has ended.
+    Container->OnStartDeferredDrop = [this] {
+        QTimer::singleShot(100, this, [this] {
+            if (Container) {
+                Container->RQDeferredDropFire();
+            }
+        });
+    };
+    StatusBar->Model().OnStudyButtonClick = [this](TRQStatusBarExModel*, bool newState, bool& allowChange) {
+        if (Container) {
+            Container->RQStatusBarExStudyButtonClick(newState, allowChange);
+        }
+    };
+    StatusBar->Model().OnGetPanelHint = [this](TRQStatusBarExModel*, TRQStatusBarPanelType panel,
+                                                std::string& hint) {
+        if (Container) {
+            Container->RQStatusBarExGetPanelHint(panel, hint);
+        }
+    };
 }
 
 void TFormMain::InitializeComponents()

@@ -113,6 +113,8 @@ protected:
 private:
     bool ParseCommandLine(const std::vector<std::string>& parameters);
     void InitializeComponents();
+    // The document area's and the status bar's events go to the container.
+    void BindDocumentAreaEvents();
     void FormShow();
     void TimerPatientDialogTimer();
     void LiteDatabaseScanStarted();

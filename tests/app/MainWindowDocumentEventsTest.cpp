@@ -4,6 +4,7 @@
 
 #include "FormMain.h"
 #include "container/RQComponentContainer.h"
+#include "controls/qt/RQStatusBarEx.h"
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "documents/qt/RQCustomForm.h"
@@ -130,6 +131,69 @@ TEST(DocumentWindowEvents, ClosingGoesThroughTheFormManager)
         EXPECT_EQ(unlocked.front(), panorama->GetGuid().GetString());
         EXPECT_TRUE(messages.Errors.empty());
         manager->OnUnlockSeries = unlock;
+    }
+    fs::remove_all(program);
+}
+
+TEST(DocumentWindowEvents, TheStatusBarAndTheDocumentAreaReportToTheContainer)
+{
+    qttest::EnsureQtApplication();
+    const fs::path program = Program();
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + Samples().string()};
+    options.Messages = &messages;
+    {
+        TFormMain form(options);
+        form.resize(1000, 700);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+        TRQComponentContainer* container = form.GetContainer();
+        TRQStatusBarExModel& bar = form.GetStatusBar()->Model();
+
+        // The battery panel's hint comes from the container.
+        int row = -1;
+        int panel = -1;
+        for (int r = 0; r < 3 && row < 0; ++r) {
+            for (int p = 0; p < 40; ++p) {
+                if (bar.PanelTypeAt(r, p) == 14) {
+                    row = r;
+                    panel = p;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(row, 0);
+        std::string shown;
+        bar.ShowPanelHint = [&](const std::string& hint, int, int) { shown = hint; };
+        bar.PanelMouseMove(0, 5, 5, row, panel);
+        EXPECT_EQ(shown, "Battery level 0 %");
+        bar.ShowPanelHint = nullptr;
+
+        // The study button's click checks the study manager's action.
+        IRQToolbarContainer* toolbars = container->Components.Toolbars;
+        ASSERT_NE(toolbars, nullptr);
+        const bool down = bar.GetStudyButtonDown();
+        bar.PanelMouseDown(TRQStatusBarExModel::kMouseLeft, 0, 1, 1, 2, 0);
+        EXPECT_EQ(bar.GetStudyButtonDown(), !down);
+        EXPECT_EQ(toolbars->GetActionCheck("ActionToggleStudyManager"), !down);
+
+        // A document window counts as an open child while it is shown.
+        CSafePtr<CImageSeries> panorama = FirstSeriesOfType(container, rqitPanorama);
+        ASSERT_TRUE(panorama.Get());
+        TRQState* state = container->GetState();
+        const int children = state->OpenChildCount;
+        IRQDocumentForm* opened = nullptr;
+        ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &opened));
+        QApplication::processEvents();
+        EXPECT_EQ(state->OpenChildCount, children + 1);
+        const QList<QMdiSubWindow*> windows = form.findChildren<QMdiSubWindow*>();
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_TRUE(windows.front()->close());
+        QApplication::processEvents();
+        EXPECT_EQ(state->OpenChildCount, children);
+        EXPECT_TRUE(messages.Errors.empty());
     }
     fs::remove_all(program);
 }

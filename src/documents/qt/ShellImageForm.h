@@ -69,6 +69,7 @@ public:
     // showed), busy periods, errors, activation, state changes and the
     // requests the document makes of its host.
     void BindFormEvents(TRQFormManager* manager) override;
+    void SetActiveForm(bool active) override { Self().SetFormActive(active); }
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     void GetPosition(int& left, int& top) const override;
     double GetZoom() const override;
