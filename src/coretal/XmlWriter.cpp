@@ -1,5 +1,12 @@
 // Writing a CXmlTreeNode tree as XML text: no declaration, UTF-8, two blanks
 // of indentation per level, no line end after the last closing tag.
+//
+// The text is appended to one growing buffer; plain runs of a value are
+// copied as a whole and only the bytes that need an entity, or must be left
+// out, stop the copy.
+
+#include <array>
+#include <string_view>
 
 #include "coretal/AtomicFile.h"
 #include "coretal/CheckFileAccess.h"
@@ -7,49 +14,104 @@
 #include "coretal/XmlTreeNode.h"
 
 namespace {
-// Appends the UTF-8 text with the five special characters as entities. XML
+// Bytes that end a plain run: the five special characters, controls (tab and
+// line ends included) and 0xEF, the lead byte of U+FFFE and U+FFFF.
+constexpr std::array<bool, 256> MakeStopTable()
+{
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    for (unsigned char c : {'<', '>', '&', '\'', '"'})
+        table[c] = true;
+    table[0xEF] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kStop = MakeStopTable();
+
+bool HasHighBytes(std::string_view text)
+{
+    unsigned char any = 0;
+    for (char c : text)
+        any |= static_cast<unsigned char>(c);
+    return (any & 0x80) != 0;
+}
+
+// Appends UTF-8 text with the five special characters as entities. XML
 // cannot hold control characters other than tab and line ends, nor U+FFFE
 // and U+FFFF, so they are left out; a carriage return is written as a
 // character reference, since readers turn a literal one into a line feed.
 // In attribute values tab and line feed are references too, since readers
 // turn literal ones into blanks.
-void AppendEscaped(std::string& out, const std::string& text, bool bAttribute)
+void AppendEscapedUtf8(std::string& out, std::string_view utf8, bool bAttribute)
 {
-    std::string utf8 = AnsiToUtf8(text);
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        char c = utf8[i];
+    const char* run = utf8.data();
+    const char* const end = run + utf8.size();
+    for (const char* p = run; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (!kStop[c])
+            continue;
+        const char* entity = nullptr;
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': out += "&#13;"; break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\r':
+            entity = "&#13;";
+            break;
         case '\n':
-            if (bAttribute)
-                out += "&#10;";
-            else
-                out += c;
+            if (!bAttribute)
+                continue;
+            entity = "&#10;";
             break;
         case '\t':
-            if (bAttribute)
-                out += "&#9;";
-            else
-                out += c;
+            if (!bAttribute)
+                continue;
+            entity = "&#9;";
             break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                break;
-            // U+FFFE and U+FFFF (EF BF BE, EF BF BF).
-            if (static_cast<unsigned char>(c) == 0xEF && i + 2 < utf8.size() &&
-                static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
-                (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
-                i += 2;
-                break;
+        case 0xEF:
+            // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are dropped; other
+            // characters with this lead byte stay in the run.
+            if (p + 2 < end && static_cast<unsigned char>(p[1]) == 0xBF &&
+                (static_cast<unsigned char>(p[2]) & 0xFE) == 0xBE) {
+                out.append(run, p);
+                p += 2;
+                run = p + 1;
             }
-            out += c;
+            continue;
+        default:
+            // Other controls are dropped.
+            break;
         }
+        out.append(run, p);
+        if (entity)
+            out.append(entity);
+        run = p + 1;
     }
+    out.append(run, end);
+}
+
+// As AppendEscapedUtf8 for text in the program's byte encoding: ASCII text
+// is already UTF-8 and is escaped in place; other text is converted first.
+void AppendEscaped(std::string& out, const std::string& text, bool bAttribute)
+{
+    if (!HasHighBytes(text)) {
+        AppendEscapedUtf8(out, text, bAttribute);
+        return;
+    }
+    const std::string utf8 = AnsiToUtf8(text);
+    AppendEscapedUtf8(out, utf8, bAttribute);
 }
 
 void AppendValueText(std::string& out, const std::string& text, bool bEscape)
@@ -59,17 +121,8 @@ void AppendValueText(std::string& out, const std::string& text, bool bEscape)
     else
         out += text;
 }
-}  // namespace
 
-std::string EscapeXmlText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    AppendEscaped(out, text, false);
-    return out;
-}
-
-void WriteAttribute(std::string& output, const std::string& name, const std::string& value, bool bEscape)
+void AppendAttribute(std::string& output, std::string_view name, const std::string& value, bool bEscape)
 {
     output += ' ';
     output += name;
@@ -81,9 +134,12 @@ void WriteAttribute(std::string& output, const std::string& name, const std::str
     output += '"';
 }
 
-bool WriteValue(const CXmlTreeNode& node, std::string& output, const std::string& indent, bool bEscape)
+bool WriteNodeTo(const CXmlTreeNode& node, std::string& output, bool bLineFeed, std::string& indent, bool bEscape);
+
+// The children are written with the indentation grown by two blanks in the
+// same buffer, which is shrunk back afterwards.
+bool WriteValueTo(const CXmlTreeNode& node, std::string& output, std::string& indent, bool bEscape)
 {
-    std::string childIndent = "  " + indent;
     bool bResult = true;
     const std::string& value = node.GetOwnValue();
     if (!value.empty()) {
@@ -97,15 +153,17 @@ bool WriteValue(const CXmlTreeNode& node, std::string& output, const std::string
         }
     }
     if (const tXmlTreeNodeList* pChildren = node.GetChildren()) {
+        indent.append(2, ' ');
         for (const auto& child : *pChildren) {
-            bool bChild = WriteXml(*child, output, bResult, childIndent, bEscape);
+            bool bChild = WriteNodeTo(*child, output, bResult, indent, bEscape);
             bResult = bResult && bChild;
         }
+        indent.resize(indent.size() - 2);
     }
     return bResult;
 }
 
-bool WriteXml(const CXmlTreeNode& node, std::string& output, bool bLineFeed, const std::string& indent, bool bEscape)
+bool WriteNodeTo(const CXmlTreeNode& node, std::string& output, bool bLineFeed, std::string& indent, bool bEscape)
 {
     if (node.GetName().empty() && !node.IsAttributeChild()) {
         bool bSection = bEscape && node.IsCData();
@@ -130,21 +188,24 @@ bool WriteXml(const CXmlTreeNode& node, std::string& output, bool bLineFeed, con
     output += '<';
     if (node.IsAttributeChild()) {
         output += "Attribute";
-        WriteAttribute(output, "name", node.GetName(), bEscape);
+        AppendAttribute(output, "name", node.GetName(), bEscape);
     } else {
         output += node.GetName();
     }
     if (const tXmlNodeAttributes* pAttributes = node.GetAttributes())
         for (const auto& attribute : *pAttributes)
-            WriteAttribute(output, attribute.Name, attribute.Value, bEscape);
+            AppendAttribute(output, attribute.Name, attribute.Value, bEscape);
     if (node.GetChildCount() > 0 || !node.GetOwnValue().empty()) {
         output += '>';
-        if (WriteValue(node, output, indent, true)) {
+        if (WriteValueTo(node, output, indent, true)) {
             output += '\n';
             output += indent;
         }
         output += "</";
-        output += node.IsAttributeChild() ? std::string("Attribute") : node.GetName();
+        if (node.IsAttributeChild())
+            output += "Attribute";
+        else
+            output += node.GetName();
         output += '>';
     } else {
         output += "/>";
@@ -152,17 +213,49 @@ bool WriteXml(const CXmlTreeNode& node, std::string& output, bool bLineFeed, con
     return true;
 }
 
+// Room reserved at the start of a whole-document write.
+constexpr std::size_t kInitialRoom = 4096;
+}  // namespace
+
+std::string EscapeXmlText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    AppendEscaped(out, text, false);
+    return out;
+}
+
+void WriteAttribute(std::string& output, const std::string& name, const std::string& value, bool bEscape)
+{
+    AppendAttribute(output, name, value, bEscape);
+}
+
+bool WriteValue(const CXmlTreeNode& node, std::string& output, const std::string& indent, bool bEscape)
+{
+    std::string levelIndent = indent;
+    return WriteValueTo(node, output, levelIndent, bEscape);
+}
+
+bool WriteXml(const CXmlTreeNode& node, std::string& output, bool bLineFeed, const std::string& indent, bool bEscape)
+{
+    std::string levelIndent = indent;
+    return WriteNodeTo(node, output, bLineFeed, levelIndent, bEscape);
+}
+
 std::string GetXml(const CXmlTreeNode& node)
 {
     std::string output;
-    WriteXml(node, output, false, std::string(), true);
+    output.reserve(kInitialRoom);
+    std::string indent;
+    WriteNodeTo(node, output, false, indent, true);
     return output;
 }
 
 std::string GetValue(const CXmlTreeNode& node)
 {
     std::string output;
-    WriteValue(node, output, std::string(), false);
+    std::string indent;
+    WriteValueTo(node, output, indent, false);
     return output;
 }
 

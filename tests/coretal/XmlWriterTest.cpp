@@ -1,5 +1,10 @@
 #include "coretal/XmlTreeNode.h"
 
+#include <string>
+#include <vector>
+
+#include "coretal/TextConversions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,4 +116,72 @@ TEST(XmlWriterTest, EscapeXmlText)
 {
     EXPECT_EQ("&lt;&gt;&amp;&apos;&quot;", EscapeXmlText("<>&'\""));
     EXPECT_EQ("&amp;lt;", EscapeXmlText("&lt;"));
+}
+
+namespace {
+// Byte-by-byte form of the escaping rules, to compare the writer's run-wise
+// copying with.
+std::string EscapeOneByOne(const std::string& text, bool bAttribute)
+{
+    const std::string utf8 = AnsiToUtf8(text);
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '\'')
+            out += "&apos;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '\r')
+            out += "&#13;";
+        else if (c == '\n')
+            out += bAttribute ? "&#10;" : "\n";
+        else if (c == '\t')
+            out += bAttribute ? "&#9;" : "\t";
+        else if (c < 0x20)
+            continue;
+        else if (c == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+                 (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE)
+            i += 2;
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+}  // namespace
+
+TEST(XmlWriterTest, EscapingMatchesByteRulesAtRunEdges)
+{
+    const std::vector<std::string> texts = {
+        "",
+        "plain text without specials",
+        "<start",
+        "end>",
+        "a&b'c\"d",
+        "\x01lead and trail\x1f",
+        "mid\x02\x03dle",
+        "tab\there\nline\rcr",
+        "\xEF\xBF\xBE",      // U+FFFE alone
+        "x\xEF\xBF\xBFy",    // U+FFFF inside
+        "keep\xEF\xBF\xBD",  // U+FFFD stays
+        "\xEF\xBB\xBF"
+        "bom",                       // other character with lead byte EF
+        "caf\xE9 <\xE9>",            // Latin-1 byte, converted
+        "\xC3\xA9t\xC3\xA9 & more",  // UTF-8 already
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(EscapeOneByOne(text, false), EscapeXmlText(text)) << text;
+        CXmlTreeNode node("x");
+        node.AttributeValueRef("a") = text;
+        std::string expected = "<x a=\"";
+        expected += EscapeOneByOne(text, true);
+        expected += "\"/>";
+        EXPECT_EQ(expected, node.GetXml()) << text;
+    }
 }

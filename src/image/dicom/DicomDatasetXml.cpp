@@ -1,5 +1,7 @@
 #include "image/dicom/DicomDatasetXml.h"
 
+#include <memory>
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
@@ -12,19 +14,38 @@
 
 namespace {
 
-// The slot of a new last child; valid until the parent's child list changes.
-const tDicomNodePtr& AppendNamedChild(const tDicomNodePtr& parent, const char* name)
+// The tag's group and element attributes ("0x%04X"), and the VR name when
+// one is given, as the attribute list of a new node.
+tXmlNodeAttributesPtr TagAttributes(const DcmTagKey& tag, std::uint8_t vr, bool withVr)
 {
-    const std::size_t pos = parent->AppendChild(name);
-    return (*parent->GetChildren())[pos];
+    auto attributes = std::make_unique<tXmlNodeAttributes>();
+    attributes->reserve(withVr ? 3 : 2);
+    attributes->push_back(tXmlNodeAttribute{"group", TagNumberToText(tag.getGroup(), true)});
+    attributes->push_back(tXmlNodeAttribute{"element", TagNumberToText(tag.getElement(), true)});
+    if (withVr)
+        attributes->push_back(tXmlNodeAttribute{"vr", VrCodeToName(vr)});
+    return attributes;
 }
 
-void SetTagAttributes(const tDicomNodePtr& node, const DcmTagKey& tag)
+// The slot of a new last child carrying the tag's attributes; valid until the
+// parent's child list changes.
+const tDicomNodePtr& AppendTagChild(const tDicomNodePtr& parent, const char* name, const DcmTagKey& tag,
+                                    std::uint8_t vr = 0, bool withVr = false)
 {
-    node->AttributeValueRef("group") = TagNumberToText(tag.getGroup(), true);
-    node->SetModified(true);
-    node->AttributeValueRef("element") = TagNumberToText(tag.getElement(), true);
-    node->SetModified(true);
+    const std::size_t pos = parent->AppendChild(name, false, TagAttributes(tag, vr, withVr));
+    const tDicomNodePtr& child = (*parent->GetChildren())[pos];
+    child->SetModified(true);
+    return child;
+}
+
+// The palette colour lookup tables of the image pixel module (0028,1101-1103
+// descriptors and 0028,1201-1203 data), which the image XML leaves out.
+bool IsPaletteLutTag(const DcmTagKey& tag)
+{
+    if (tag.getGroup() != 0x0028)
+        return false;
+    const Uint16 element = tag.getElement();
+    return (element >= 0x1101 && element <= 0x1103) || (element >= 0x1201 && element <= 0x1203);
 }
 
 bool IsAscii(const std::string& text)
@@ -33,6 +54,56 @@ bool IsAscii(const std::string& text)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
+}
+
+// Appends the item's elements to the node: a dicom_sequence with its
+// dicom_items for a sequence, a dicom_tag for any other element except the
+// pixel data (and, when asked, the palette lookup tables that are not
+// sequences).
+bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr& node, bool skipPaletteLuts)
+{
+    bool result = false;
+
+    for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
+         object = item->nextInContainer(object)) {
+        const DcmTagKey tag = object->getTag();
+        if (tag == DCM_PixelData) {
+            result = true;
+            continue;
+        }
+        if (object->ident() == EVR_SQ) {
+            auto* sequence = static_cast<DcmSequenceOfItems*>(object);
+            const tDicomNodePtr sequenceNode = AppendTagChild(node, "dicom_sequence", tag);
+            for (DcmObject* child = sequence->nextInContainer(nullptr); child;
+                 child = sequence->nextInContainer(child)) {
+                if (progress) {
+                    try {
+                        progress();
+                    } catch (...) {
+                    }
+                }
+                const std::size_t pos = sequenceNode->AppendChild("dicom_item");
+                const tDicomNodePtr itemNode = (*sequenceNode->GetChildren())[pos];
+                result = AppendItemNodes(static_cast<DcmItem*>(child), progress, itemNode, false);
+            }
+            continue;
+        }
+        if (skipPaletteLuts && IsPaletteLutTag(tag)) {
+            result = true;
+            continue;
+        }
+        auto* element = static_cast<DcmElement*>(object);
+        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
+        if (!IsStandardVrCode(vr))
+            vr = EVR_UN;
+        std::string text = BlankXmlControlBytes(DicomElementValueText(*element, vr));
+        if (!IsAscii(text))
+            text = AnsiToUtf8(text);
+        const tDicomNodePtr& tagNode = AppendTagChild(node, "dicom_tag", tag, vr, IsStandardVrCode(vr));
+        tagNode->SetCDataText(text);
+        result = true;
+    }
+    return result;
 }
 
 }  // namespace
@@ -51,12 +122,10 @@ bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXml
 {
     // Values are stored as a reader of the XML text would get them (UTF-8,
     // no bytes that XML cannot carry), so the tree needs no trip through its
-    // text form.
+    // text form. The palette lookup tables of the item itself are left out
+    // while it is built.
     result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
-    std::string unused;
-    const bool ok = DatasetToDicomXml(item, unused, progress, result);
-    RemovePaletteLutTags(result);
-    return ok;
+    return AppendItemNodes(item, progress, result, true);
 }
 
 bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progress, CSafePtr<CXmlTreeNode> node)
@@ -67,48 +136,5 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
         xmlText = tree->GetXml();
         return ok;
     }
-    bool result = false;
-
-    for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
-         object = item->nextInContainer(object)) {
-        const DcmTagKey tag = object->getTag();
-        if (tag == DCM_PixelData) {
-            result = true;
-            continue;
-        }
-        if (object->ident() == EVR_SQ) {
-            auto* sequence = static_cast<DcmSequenceOfItems*>(object);
-            const tDicomNodePtr sequenceNode = AppendNamedChild(node, "dicom_sequence");
-            SetTagAttributes(sequenceNode, tag);
-            for (DcmObject* child = sequence->nextInContainer(nullptr); child;
-                 child = sequence->nextInContainer(child)) {
-                if (progress) {
-                    try {
-                        progress();
-                    } catch (...) {
-                    }
-                }
-                const tDicomNodePtr itemNode = AppendNamedChild(sequenceNode, "dicom_item");
-                std::string scratch;
-                result = DatasetToDicomXml(static_cast<DcmItem*>(child), scratch, progress, itemNode);
-            }
-            continue;
-        }
-        auto* element = static_cast<DcmElement*>(object);
-        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
-        if (!IsStandardVrCode(vr))
-            vr = EVR_UN;
-        std::string text = BlankXmlControlBytes(DicomElementValueText(*element, vr));
-        if (!IsAscii(text))
-            text = AnsiToUtf8(text);
-        const tDicomNodePtr& tagNode = AppendNamedChild(node, "dicom_tag");
-        tagNode->SetCDataText(text);
-        SetTagAttributes(tagNode, tag);
-        if (IsStandardVrCode(vr)) {
-            tagNode->AttributeValueRef("vr") = VrCodeToName(vr);
-            tagNode->SetModified(true);
-        }
-        result = true;
-    }
-    return result;
+    return AppendItemNodes(item, progress, node, false);
 }

@@ -153,9 +153,15 @@ TEST(DatasetToDicomXml, TopLevelPaletteTagsGoButNotThoseInItems)
     DcmItem* child = nullptr;
     data.findOrCreateSequenceItem(DcmTagKey(0x0040, 0x0275), child);
     child->putAndInsertUint16(DcmTagKey(0x0028, 0x1101), 1);
+    // All six table elements go; their neighbours stay.
+    const Uint16 value = 3;
+    for (Uint16 element : {0x1100, 0x1102, 0x1103, 0x1104, 0x1200, 0x1202, 0x1203})
+        ASSERT_TRUE(data.putAndInsertUint16Array(DcmTagKey(0x0028, element), &value, 1).good()) << std::hex << element;
     tDicomNodePtr item = ToXml(data);
-    EXPECT_FALSE(FindDicomTag(item, 0x28, 0x1101).IsValid());
-    EXPECT_FALSE(FindDicomTag(item, 0x28, 0x1201).IsValid());
+    for (int element : {0x1101, 0x1102, 0x1103, 0x1201, 0x1202, 0x1203})
+        EXPECT_FALSE(FindDicomTag(item, 0x28, element).IsValid()) << std::hex << element;
+    for (int element : {0x1100, 0x1104, 0x1200})
+        EXPECT_TRUE(FindDicomTag(item, 0x28, element).IsValid()) << std::hex << element;
     EXPECT_TRUE(FindDicomTag(item->GetChild("dicom_sequence", 0)->GetChild("dicom_item", 0), 0x28, 0x1101).IsValid());
 }
 
