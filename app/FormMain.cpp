@@ -16,6 +16,7 @@
 #include <QWindowStateChangeEvent>
 #include <filesystem>
 
+#include "AboutBox.h"
 #include "ControlsToolbarAdapter.h"
 #include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
@@ -967,7 +968,6 @@ void TFormMain::CloseMainForm() { close(); }
 
 void TFormMain::ShowAboutBox()
 {
-    TRQAppInfo& info = GetRQAppInfo();
-    Messages->ShowMessageDialog(info.GetProductNameAndFullVersion() + "\n" + info.GetCompanyName(), rqmtInformation,
-                                rqmbOK);
+    // The release date the build was configured with, in the locale's short date form.
+    ExecuteAboutBox(this, false, BuildDateToDisplayText(GetBuildDateString()), nullptr);
 }
