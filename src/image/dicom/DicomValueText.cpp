@@ -60,10 +60,16 @@ bool IsCharacterVr(std::uint8_t vr)
 template <class T> using Getter = OFCondition (DcmElement::*)(T&, const unsigned long);
 
 // Number of successive positions at which the single-value accessor succeeds.
+// The accessors answer for the positions below the value length divided by
+// the value size, so that count is tried first (the last position in reach and
+// the first past it); other elements are counted one position at a time.
 template <class T> unsigned long CountValues(DcmElement& element, Getter<T> get)
 {
-    unsigned long count = 0;
     T value{};
+    const unsigned long guess = element.getLength() / sizeof(T);
+    if (guess > 0 && (element.*get)(value, guess - 1).good() && (element.*get)(value, guess).bad())
+        return guess;
+    unsigned long count = 0;
     while ((element.*get)(value, count).good())
         ++count;
     return count;
