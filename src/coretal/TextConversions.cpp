@@ -91,10 +91,12 @@ std::string ByteToHexText(std::uint8_t byte)
 
 std::string BytesToHexText(std::size_t count, const std::uint8_t* pBytes)
 {
-    std::string s;
-    s.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i)
-        s += ByteToHexText(pBytes[i]);
+    std::string s(count * 2, '0');
+    char* out = s.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = kHexDigits[pBytes[i] >> 4];
+        out[2 * i + 1] = kHexDigits[pBytes[i] & 0x0F];
+    }
     return s;
 }
 

@@ -11,6 +11,13 @@ TEST(HexTextTest, BytesAndWords)
     const std::uint8_t bytes[] = {0x00, 0x7F, 0xFF};
     EXPECT_EQ("007FFF", BytesToHexText(3, bytes));
     EXPECT_EQ("", BytesToHexText(0, bytes));
+    std::uint8_t every[256];
+    std::string expected;
+    for (int i = 0; i < 256; ++i) {
+        every[i] = static_cast<std::uint8_t>(i);
+        expected += ByteToHexText(every[i]);
+    }
+    EXPECT_EQ(expected, BytesToHexText(256, every));
 
     std::uint8_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     HexTextToBytes("007fff", 3, out);

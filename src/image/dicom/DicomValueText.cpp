@@ -185,6 +185,27 @@ std::string ValueToText(float value) { return ShortestFloatText(value); }
 
 unsigned long ReadCNumber(const std::string& text)
 {
+    // The tree's own form, "0x" and up to eight hexadecimal digits, is read
+    // directly; anything else goes through the C library.
+    if (text.size() > 2 && text.size() <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        unsigned long value = 0;
+        std::size_t i = 2;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            unsigned digit;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<unsigned>(c - '0');
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<unsigned>(c - 'A' + 10);
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<unsigned>(c - 'a' + 10);
+            else
+                break;
+            value = value * 16 + digit;
+        }
+        if (i == text.size())
+            return value;
+    }
     const unsigned long long value = std::strtoull(text.c_str(), nullptr, 0);
     return value > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(value);
 }

@@ -132,6 +132,9 @@ TEST(DicomValueText, TagNumbers)
     EXPECT_EQ(ReadCNumber("40"), 40u);
     EXPECT_EQ(ReadCNumber(""), 0u);
     EXPECT_EQ(ReadCNumber("0x123456789"), 0xFFFFFFFFu);
+    // Hexadecimal forms agree with the C library's reading.
+    for (const char* text : {"0xffffFFFF", "0X00AbC", "0x1g", "0x", "0x-1", " 0x10", "0x0010 "})
+        EXPECT_EQ(ReadCNumber(text), static_cast<unsigned long>(std::strtoull(text, nullptr, 0))) << text;
 }
 
 TEST(DicomValueText, NumbersWithoutLocale)
