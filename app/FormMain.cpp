@@ -305,6 +305,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     ActionHandler->OnExit = [this](TRQActionHandler*) { CloseMainForm(); };
     ActionHandler->OnShowAboutBox = [this](TRQActionHandler*) { ShowAboutBox(); };
     ActionHandler->OnError = [this](TRQActionHandler*, TRQError& error) { ErrorOccurred(error); };
+    ActionHandler->OnSeriesDeleted = [this](const CSafePtr<CImageSeries>& series) {
+        if (Container) {
+            Container->SeriesDeletedUpkeep(series);
+        }
+    };
     ActionHandler->OnBusyStart = [this](TRQActionHandler*) { BusyStart(); };
     ActionHandler->OnBusyEnd = [this](TRQActionHandler*) { BusyEnd(); };
     Container->Components.OnScreenKeyboardCommand = [this] {

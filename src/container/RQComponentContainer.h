@@ -189,6 +189,10 @@ public:
     // Wipes the series' slots from the thumbnails of the full-mouth series
     // that show it (the painting is OnClearFMSThumbnailSlots').
     bool ClearSeriesFromFMSThumbnails(const std::string& seriesGuid, const CSafePtr<CPatient>& patient);
+    // A series of the active patient left the database through a delete
+    // action: its full-mouth-series slots and thumbnails, the patient's image
+    // state, the status view and its study's status catch up.
+    void SeriesDeletedUpkeep(const CSafePtr<CImageSeries>& series);
     std::function<TImagePtr(const CSafePtr<CFMSeries>& fms, const TImagePtr& thumbnail, const std::string& guid)>
         OnClearFMSThumbnailSlots;
 

@@ -289,6 +289,19 @@ public:
         (void)form;
         (void)closeWhenLast;
     }
+    // Confirms a delete with the user and names the series it concerns: the
+    // GUIDs to drop from the forms, the saved ones among them to delete from
+    // the database, and whether this form closes afterwards; false when the
+    // user declined or there is nothing to delete.
+    virtual bool GetSeriesToDelete(std::vector<std::string>& drop, std::vector<std::string>& remove, bool& closeForm)
+    {
+        (void)drop;
+        (void)remove;
+        (void)closeForm;
+        return false;
+    }
+    // Stops showing the series with the GUID.
+    virtual void CloseSeries(const std::string& guid) { (void)guid; }
     // A full-mouth-series form receiving captured images may not be left.
     virtual bool IsReceivingCapture() const { return false; }
     // Closes the form without the save question; true when it closed.

@@ -2,6 +2,7 @@
 
 #include "settings/MouseButtonSwapper.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "database/Patient.h"
@@ -707,7 +708,56 @@ void TRQActionHandler::ExecuteDICOMVerification()
 
 void TRQActionHandler::ExecuteDeleteImage()
 {
-    RoutineNotBuilt("ExecuteDeleteImage");
+    IRQDocumentForm* active = ActiveForm();
+    std::vector<std::string> drop;
+    std::vector<std::string> remove;
+    bool closeForm = false;
+    if (!active || !active->GetSeriesToDelete(drop, remove, closeForm)) {
+        return;
+    }
+    // The database goes first: a series leaves the windows only once its
+    // record is gone, so a failed delete loses nothing on screen.
+    std::vector<std::string> failed;
+    for (const std::string& guid : remove) {
+        CSafePtr<CImageSeries> series;
+        bool deleted = Components.Database && Components.Database->GetSeriesByGuid(guid, series) && series.Get() &&
+                       Components.Database->DeleteSeries(series);
+        if (!deleted) {
+            failed.push_back(guid);
+            continue;
+        }
+        if (OnSeriesDeleted) {
+            OnSeriesDeleted(series);
+        }
+    }
+    auto kept = [&failed](const std::string& guid) {
+        return std::find(failed.begin(), failed.end(), guid) != failed.end();
+    };
+    if (closeForm && failed.empty()) {
+        active->CloseFormWithoutQuery();
+    }
+    IRQDocumentArea* area = Components.FormManager ? Components.FormManager->GetArea() : nullptr;
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
+    for (int i = 0; area && i < area->GetChildCount(); ++i) {
+        if (IRQDocumentForm* form = area->GetChildForm(i)) {
+            forms.emplace_back(form);
+        }
+    }
+    for (const std::string& guid : drop) {
+        if (kept(guid)) {
+            continue;
+        }
+        for (const auto& entry : forms) {
+            if (IRQDocumentForm* form = entry.Get(); form && form->GetFormKind() != rqfkNone) {
+                form->CloseSeries(guid);
+            }
+        }
+    }
+    if (!failed.empty()) {
+        TRQError error("Image cannot be deleted from the database.", 2, "TRQActionHandler", "ExecuteDeleteImage",
+                       "series=" + failed.front(), false);
+        ReportError(error);
+    }
 }
 
 void TRQActionHandler::ExecuteEditFiducials()

@@ -86,6 +86,8 @@ public:
     std::function<void(TRQActionHandler* sender, TRQError& error)> OnError;
     std::function<void(TRQActionHandler* sender)> OnBusyStart;
     std::function<void(TRQActionHandler* sender)> OnBusyEnd;
+    // A series was deleted from the database: the views catch up with it.
+    std::function<void(const CSafePtr<CImageSeries>& series)> OnSeriesDeleted;
 
     // Routines with a family argument.
     virtual void SelectTool(int tool);

@@ -7,6 +7,7 @@
 #include "controls/qt/RQStatusBarEx.h"
 #include "database/Patient.h"
 #include "database/Study.h"
+#include "documents/DocumentMessages.h"
 #include "documents/qt/RQCustomForm.h"
 #include "formats/FormatCommon.h"
 #include "image/ImageSeries.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -194,6 +196,46 @@ TEST(DocumentWindowEvents, TheStatusBarAndTheDocumentAreaReportToTheContainer)
         QApplication::processEvents();
         EXPECT_EQ(state->OpenChildCount, children);
         EXPECT_TRUE(messages.Errors.empty());
+    }
+    fs::remove_all(program);
+}
+
+TEST(DocumentWindowEvents, ADeleteTheDatabaseRefusesKeepsTheWindowAndSaysSo)
+{
+    qttest::EnsureQtApplication();
+    const fs::path program = Program();
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + Samples().string()};
+    options.Messages = &messages;
+    {
+        TFormMain form(options);
+        form.resize(1000, 700);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+        TRQComponentContainer* container = form.GetContainer();
+        CSafePtr<CImageSeries> panorama = FirstSeriesOfType(container, rqitPanorama);
+        ASSERT_TRUE(panorama.Get());
+        IRQDocumentForm* opened = nullptr;
+        ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &opened));
+        QApplication::processEvents();
+        std::vector<std::string> asked;
+        docmsg::SetMessageFunction([&](const std::string& text, int, int) {
+            asked.push_back(text);
+            return static_cast<int>(docmsg::ResultYes);
+        });
+        // The folder of exported images is never written: its records stay,
+        // and so does the window that shows one.
+        container->ExecuteActionByName("ActionDeleteImage", true);
+        QApplication::processEvents();
+        docmsg::SetMessageFunction({});
+        EXPECT_EQ(asked, std::vector<std::string>{"Are you sure you want to delete selected image?"});
+        EXPECT_EQ(container->GetFormManager()->GetImageFormCount(), 1);
+        EXPECT_TRUE(container->GetFormManager()->IsItemOpen(panorama->GetGuid().GetString()));
+        EXPECT_NE(
+            std::find(messages.Errors.begin(), messages.Errors.end(), "Image cannot be deleted from the database."),
+            messages.Errors.end());
     }
     fs::remove_all(program);
 }

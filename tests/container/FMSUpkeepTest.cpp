@@ -145,3 +145,26 @@ TEST(FMSUpkeep, ThumbnailsLoseTheSeriesSlots)
     EXPECT_EQ(withImage->GetTemplateImage().Get(), cleared.Get());
     EXPECT_TRUE(f.db->Deleted->empty());  // wiping never deletes
 }
+
+TEST(FMSUpkeep, ADeletedSeriesTakesItsOrphanedFullMouthSeriesAndThumbnailSlotsAlong)
+{
+    Fixture f;
+    TImagePtr thumbnail(new CImage(4, 4, 8, 1, 1, 0));
+    std::vector<std::string> painted;
+    f.container.OnClearFMSThumbnailSlots = [&](const CSafePtr<CFMSeries>&, const TImagePtr& image,
+                                               const std::string& guid) {
+        painted.push_back(guid);
+        return image;
+    };
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    // The upkeep runs for the series' own GUID.
+    CSafePtr<CFMSeries> holder = MakeFms("1", {{1, series->GetGuid().GetString()}});
+    holder->SetTemplateImage(thumbnail);
+    f.db->Holding = {holder};
+    f.container.SeriesDeletedUpkeep(series);
+    EXPECT_EQ(painted, std::vector<std::string>{series->GetGuid().GetString()});
+    EXPECT_EQ(*f.db->Deleted, std::vector<CFMSeries*>{holder.Get()});
+    // Without a series nothing runs.
+    f.container.SeriesDeletedUpkeep(CSafePtr<CImageSeries>());
+    EXPECT_EQ(f.db->Deleted->size(), 1u);
+}

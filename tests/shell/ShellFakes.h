@@ -271,6 +271,17 @@ public:
         return ListsSeries;
     }
     void SeriesClosed(const std::string& guid) override { Log.push_back("series-closed:" + guid); }
+    bool GetSeriesToDelete(std::vector<std::string>& drop, std::vector<std::string>& remove, bool& closeForm) override
+    {
+        drop = DeleteDrop;
+        remove = DeleteRemove;
+        closeForm = DeleteCloses;
+        return DeleteConfirmed;
+    }
+    void CloseSeries(const std::string& guid) override { Log.push_back("close-series:" + guid); }
+    std::vector<std::string> DeleteDrop, DeleteRemove;
+    bool DeleteCloses = false;
+    bool DeleteConfirmed = false;
     void StoredSeriesRefresh(const CSafePtr<CImageSeries>&) override { Log.push_back("stored-refresh"); }
     void GetPosition(int& left, int& top) const override
     {

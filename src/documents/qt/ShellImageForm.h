@@ -70,6 +70,9 @@ public:
     // requests the document makes of its host.
     void BindFormEvents(TRQFormManager* manager) override;
     void SetActiveForm(bool active) override { Self().SetFormActive(active); }
+    // Asks before deleting the shown image; its series leaves the windows and,
+    // when it has a record, the database; the window closes.
+    bool GetSeriesToDelete(std::vector<std::string>& drop, std::vector<std::string>& remove, bool& closeForm) override;
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     void GetPosition(int& left, int& top) const override;
     double GetZoom() const override;
