@@ -1,5 +1,6 @@
 #include "image/dicom/DicomValueText.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -37,12 +38,26 @@ constexpr VrName kVrNames[] = {
     {EVR_UN, "UN", false},
 };
 
-const VrName* FindVr(int code)
+const VrName* FindVrInList(int code)
 {
     for (const VrName& vr : kVrNames)
         if (static_cast<int>(vr.code) == code)
             return &vr;
     return nullptr;
+}
+
+// The list's first entry for each code below 256, looked up once.
+const VrName* FindVr(int code)
+{
+    static const std::array<const VrName*, 256> byCode = [] {
+        std::array<const VrName*, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = FindVrInList(c);
+        return table;
+    }();
+    if (code >= 0 && code < 256)
+        return byCode[code];
+    return FindVrInList(code);
 }
 
 // VRs whose 8-bit arrays are characters.
