@@ -18,6 +18,7 @@
 
 #include "AboutBox.h"
 #include "ControlsToolbarAdapter.h"
+#include "LanguageChangeBinding.h"
 #include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
 #include "QtShellPorts.h"
@@ -408,6 +409,7 @@ TFormMain::~TFormMain()
     // The views of the actions go before the actions: the menus and toolbars,
     // then the QActions, then the container with the shared action list.
     if (Toolbars) {
+        UnbindLanguageEvents(Toolbars->GetContainer());
         delete Toolbars->GetContainer();
     }
     delete QActions;
@@ -526,6 +528,9 @@ void TFormMain::InitializeComponents()
     Container->SetState(std::move(state));
 
     Container->CreateToolbarContainer();
+    if (Toolbars) {
+        BindLanguageEvents(Toolbars->GetContainer(), Container.get(), MDIParent, &Toolbars->GetMultiSelects());
+    }
     MouseSwapFilter = std::make_unique<CQtMouseButtonSwapFilter>();
     GetMouseButtonSwapper().SetHook(MouseSwapFilter.get());
     GetMouseButtonSwapper().OnChange = [this](void*) {
