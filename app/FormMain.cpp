@@ -311,6 +311,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
             Container->SeriesDeletedUpkeep(series);
         }
     };
+    ActionHandler->OnSeriesMoved = [this](const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target) {
+        if (Container) {
+            Container->SeriesMovedUpkeep(series, target);
+        }
+    };
     ActionHandler->OnBusyStart = [this](TRQActionHandler*) { BusyStart(); };
     ActionHandler->OnBusyEnd = [this](TRQActionHandler*) { BusyEnd(); };
     Container->Components.OnScreenKeyboardCommand = [this] {

@@ -193,6 +193,10 @@ public:
     // action: its full-mouth-series slots and thumbnails, the patient's image
     // state, the status view and its study's status catch up.
     void SeriesDeletedUpkeep(const CSafePtr<CImageSeries>& series);
+    // A series of the active patient moved to another patient's study: its
+    // full-mouth-series thumbnails, the patient's image state, the status
+    // view and the target study's date catch up.
+    void SeriesMovedUpkeep(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target);
     std::function<TImagePtr(const CSafePtr<CFMSeries>& fms, const TImagePtr& thumbnail, const std::string& guid)>
         OnClearFMSThumbnailSlots;
 

@@ -1,5 +1,5 @@
 // The views' upkeep after the delete action removed a series from the
-// database.
+// database, or the move action gave it to another patient.
 
 #include "container/RQComponentContainer.h"
 
@@ -19,4 +19,16 @@ void TRQComponentContainer::SeriesDeletedUpkeep(const CSafePtr<CImageSeries>& se
     if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {
         studies->UpdateStudyStatus(series->GetInfoValue("study_guid"));
     }
+}
+
+void TRQComponentContainer::SeriesMovedUpkeep(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target)
+{
+    if (!series.Get()) {
+        return;
+    }
+    CSafePtr<CPatient> patient = PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>();
+    ClearSeriesFromFMSThumbnails(series->GetGuid().GetString(), patient);
+    UpdatePatientHasImages();
+    UpdateStatusView();
+    UpdateStudyDateFromSeries(series, target);
 }

@@ -300,6 +300,15 @@ public:
         (void)closeForm;
         return false;
     }
+    // The GUIDs of the series a move to another patient takes (a form
+    // saves what is unsaved first) and whether this form closes afterwards;
+    // false when nothing is to be moved.
+    virtual bool GetSeriesToMove(std::vector<std::string>& list, bool& closeForm)
+    {
+        (void)list;
+        (void)closeForm;
+        return false;
+    }
     // Stops showing the series with the GUID.
     virtual void CloseSeries(const std::string& guid) { (void)guid; }
     // A full-mouth-series form receiving captured images may not be left.

@@ -3,9 +3,11 @@
 #include "settings/MouseButtonSwapper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "database/Patient.h"
+#include "database/Study.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -736,23 +738,10 @@ void TRQActionHandler::ExecuteDeleteImage()
     if (closeForm && failed.empty()) {
         active->CloseFormWithoutQuery();
     }
-    IRQDocumentArea* area = Components.FormManager ? Components.FormManager->GetArea() : nullptr;
-    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
-    for (int i = 0; area && i < area->GetChildCount(); ++i) {
-        if (IRQDocumentForm* form = area->GetChildForm(i)) {
-            forms.emplace_back(form);
-        }
-    }
-    for (const std::string& guid : drop) {
-        if (kept(guid)) {
-            continue;
-        }
-        for (const auto& entry : forms) {
-            if (IRQDocumentForm* form = entry.Get(); form && form->GetFormKind() != rqfkNone) {
-                form->CloseSeries(guid);
-            }
-        }
-    }
+    std::vector<std::string> leaving;
+    std::copy_if(drop.begin(), drop.end(), std::back_inserter(leaving),
+                 [&kept](const std::string& guid) { return !kept(guid); });
+    DropSeriesFromForms(leaving);
     if (!failed.empty()) {
         TRQError error("Image cannot be deleted from the database.", 2, "TRQActionHandler", "ExecuteDeleteImage",
                        "series=" + failed.front(), false);
@@ -1048,9 +1037,88 @@ void TRQActionHandler::ExecuteMouseButtonSwap()
     swapper.SetSwapped(!swapper.GetSwapped());
 }
 
+void TRQActionHandler::DropSeriesFromForms(const std::vector<std::string>& guids)
+{
+    IRQDocumentArea* area = Components.FormManager ? Components.FormManager->GetArea() : nullptr;
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
+    for (int i = 0; area && i < area->GetChildCount(); ++i) {
+        if (IRQDocumentForm* form = area->GetChildForm(i)) {
+            forms.emplace_back(form);
+        }
+    }
+    for (const std::string& guid : guids) {
+        for (const auto& entry : forms) {
+            if (IRQDocumentForm* form = entry.Get(); form && form->GetFormKind() != rqfkNone) {
+                form->CloseSeries(guid);
+            }
+        }
+    }
+}
+
 void TRQActionHandler::ExecuteMoveToPatient()
 {
-    RoutineNotBuilt("ExecuteMoveToPatient");
+    IRQDocumentForm* active = ActiveForm();
+    std::vector<std::string> list;
+    bool closeForm = false;
+    if (!active || !active->GetSeriesToMove(list, closeForm)) {
+        return;
+    }
+    IRQPatientSearch* search = Components.PatientSearch;
+    if (!search) {
+        return;
+    }
+    search->SetMode(1);
+    const bool chosen = search->Execute();
+    CSafePtr<CPatient> target = chosen ? search->GetPatient() : CSafePtr<CPatient>();
+    auto release = [search] { search->ReleasePatient(); };
+    if (!target.Get()) {
+        release();
+        return;
+    }
+    const std::string activeGuid = Components.PatientList ? Components.PatientList->GetActivePatientGuid() : "";
+    if (target->GetGuid().GetString() == activeGuid) {
+        ShowWarning("Image already belongs to selected patient.");
+        release();
+        return;
+    }
+    CSafePtr<CStudy> study;
+    if (!Components.Database || !Components.Database->GetPatientDefaultStudy(study, target) || !study.Get()) {
+        TRQError error("Image cannot be transferred because target patient has no default study.", 2,
+                       "TRQActionHandler", "ExecuteMoveToPatient", "", false);
+        ReportError(error);
+        release();
+        return;
+    }
+    // The records move first; only what moved leaves the windows.
+    std::vector<std::string> moved;
+    std::vector<std::string> failed;
+    for (const std::string& guid : list) {
+        CSafePtr<CImageSeries> series;
+        if (!Components.Database->GetSeriesByGuid(guid, series) || !series.Get() ||
+            !Components.Database->LockSeries(series)) {
+            failed.push_back(guid);
+            continue;
+        }
+        if (!Components.Database->TransferSeries(series, study)) {
+            Components.Database->UnlockSeries(series);
+            failed.push_back(guid);
+            continue;
+        }
+        moved.push_back(guid);
+        if (OnSeriesMoved) {
+            OnSeriesMoved(series, study);
+        }
+    }
+    if (closeForm && failed.empty()) {
+        active->CloseFormWithoutQuery();
+    }
+    DropSeriesFromForms(moved);
+    if (!failed.empty()) {
+        TRQError error("Image cannot be transferred to selected patient.", 2, "TRQActionHandler",
+                       "ExecuteMoveToPatient", "series=" + failed.front(), false);
+        ReportError(error);
+    }
+    release();
 }
 
 void TRQActionHandler::ExecuteNewPatient()

@@ -88,6 +88,8 @@ public:
     std::function<void(TRQActionHandler* sender)> OnBusyEnd;
     // A series was deleted from the database: the views catch up with it.
     std::function<void(const CSafePtr<CImageSeries>& series)> OnSeriesDeleted;
+    // A series was moved to the study of another patient.
+    std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target)> OnSeriesMoved;
 
     // Routines with a family argument.
     virtual void SelectTool(int tool);
@@ -289,6 +291,8 @@ private:
     // A routine whose work this build does not carry: reported as a log entry.
     void RoutineNotBuilt(const char* routine);
     void ShowWarning(const std::string& text);
+    // Every document form stops showing each of the series.
+    void DropSeriesFromForms(const std::vector<std::string>& guids);
 
     TRQShellComponents& Components;
 };

@@ -168,3 +168,22 @@ TEST(FMSUpkeep, ADeletedSeriesTakesItsOrphanedFullMouthSeriesAndThumbnailSlotsAl
     f.container.SeriesDeletedUpkeep(CSafePtr<CImageSeries>());
     EXPECT_EQ(f.db->Deleted->size(), 1u);
 }
+
+TEST(FMSUpkeep, AMovedSeriesLeavesTheThumbnailsButNotTheFullMouthSeries)
+{
+    Fixture f;
+    TImagePtr thumbnail(new CImage(4, 4, 8, 1, 1, 0));
+    std::vector<std::string> painted;
+    f.container.OnClearFMSThumbnailSlots = [&](const CSafePtr<CFMSeries>&, const TImagePtr& image,
+                                               const std::string& guid) {
+        painted.push_back(guid);
+        return image;
+    };
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    CSafePtr<CFMSeries> holder = MakeFms("1", {{1, series->GetGuid().GetString()}});
+    holder->SetTemplateImage(thumbnail);
+    f.db->Holding = {holder};
+    f.container.SeriesMovedUpkeep(series, CSafePtr<CStudy>());
+    EXPECT_EQ(painted, std::vector<std::string>{series->GetGuid().GetString()});
+    EXPECT_TRUE(f.db->Deleted->empty());
+}

@@ -279,6 +279,13 @@ public:
         return DeleteConfirmed;
     }
     void CloseSeries(const std::string& guid) override { Log.push_back("close-series:" + guid); }
+    bool GetSeriesToMove(std::vector<std::string>& list, bool& closeForm) override
+    {
+        list = MoveList;
+        closeForm = DeleteCloses;
+        return !MoveList.empty();
+    }
+    std::vector<std::string> MoveList;
     std::vector<std::string> DeleteDrop, DeleteRemove;
     bool DeleteCloses = false;
     bool DeleteConfirmed = false;
