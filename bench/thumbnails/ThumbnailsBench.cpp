@@ -3,7 +3,7 @@
 // thumbnail placed, beside the same previews decoded and scaled one after the
 // other on one thread without the dialog (the dialog also decodes on one
 // thread, its worker). Each run starts from a freshly scanned folder, so no
-// preview is cached. Prints the medians, their ratios (targets: all
+// preview is cached; the runs of the three measurements are interleaved. Prints the medians, their ratios (targets: all
 // thumbnails within 1.3x of the baseline, the first visible row before 10 %
 // of that) and the longest hand-over the main thread ran.
 
@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../support/BenchReport.h"
 
@@ -192,7 +194,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "thumbnails_bench: no temporary folder\n");
         return 1;
     }
-    qlbench::Initialize(&argc, argv);
+    // The dialog and the baseline runs alternate in random order, so a change
+    // in the machine's load during the run weighs on both alike.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    bool hasInterleaving = false;
+    for (int i = 1; i < argc; ++i)
+        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!hasInterleaving)
+        args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    qlbench::Initialize(&count, args.data());
     benchmark::RegisterBenchmark("DecodeAndScaleAlone", BM_DecodeAndScaleAlone)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
