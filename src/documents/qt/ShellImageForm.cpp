@@ -11,7 +11,6 @@
 #include "image/ImageSeries.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
-#include "settings/Translator.h"
 #include "shell/RQFormManager.h"
 
 #include <QCloseEvent>
@@ -332,23 +331,7 @@ bool TRQShellImageForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list)
 bool TRQShellImageForm::GetSeriesToDelete(std::vector<std::string>& drop, std::vector<std::string>& remove,
                                           bool& closeForm)
 {
-    drop.clear();
-    remove.clear();
-    closeForm = false;
-    CSafePtr<CImageSeries> series = Doc().GetSeries();
-    if (!series.Get())
-        return false;
-    if (docmsg::Show(Translate("Are you sure you want to delete selected image?"), docmsg::Confirmation,
-                     docmsg::Yes | docmsg::No) != docmsg::ResultYes)
-        return false;
-    const std::string guid = series->GetGuid().GetString();
-    drop.push_back(guid);
-    // Only a series with a record is deleted from the database.
-    const CSafePtr<CXmlTreeNode> info = series->GetInfo();
-    if (::GetSeriesReceivedFrom(info) == rqcsDatabase || GetSeriesSaveStatus(info) != rqsvUnsaved)
-        remove.push_back(guid);
-    closeForm = true;
-    return true;
+    return Self().DeleteImages(drop, remove, closeForm);
 }
 
 void TRQShellImageForm::GetPosition(int& left, int& top) const

@@ -73,6 +73,12 @@ public:
     // Asks before deleting the shown image; its series leaves the windows and,
     // when it has a record, the database; the window closes.
     bool GetSeriesToDelete(std::vector<std::string>& drop, std::vector<std::string>& remove, bool& closeForm) override;
+    // The shown series, saved first when it has unsaved changes; false when
+    // saving fails.
+    bool GetSeriesToMove(std::vector<std::string>& list, bool& closeForm) override
+    {
+        return Self().MoveImagesToPatient(list, closeForm);
+    }
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     void GetPosition(int& left, int& top) const override;
     double GetZoom() const override;
