@@ -94,7 +94,7 @@ protected:
     {
         qttest::EnsureQtApplication();
         for (int i = 0; i < 5; ++i) {
-            SeriesSpec s;
+            SeriesRecipe s;
             s.Id = 10 + i;
             s.Modality = "intra";
             s.Date = "2020-01-0" + std::to_string(i + 1);
@@ -104,7 +104,7 @@ protected:
             series.push_back(MakeSeries(s));
         }
         for (int i = 0; i < 3; ++i) {
-            SeriesSpec s;
+            SeriesRecipe s;
             s.Id = 20 + i;
             s.Modality = "panorama";
             s.Date = "2021-02-0" + std::to_string(i + 1);
@@ -112,7 +112,7 @@ protected:
             s.Height = 50;
             series.push_back(MakeSeries(s));
         }
-        SeriesSpec ceph;
+        SeriesRecipe ceph;
         ceph.Id = 30;
         ceph.Modality = "cephalo";
         series.push_back(MakeSeries(ceph));
@@ -160,7 +160,7 @@ TEST_F(FormTest, RowsFillFromTheThreadAndTheScreenshotShowsSelectedMarkedAndLoad
 {
     auto* held = new HeldSeries(CGuid(GuidText(40)));
     {
-        SeriesSpec s;
+        SeriesRecipe s;
         s.Id = 40;
         s.Modality = "photo";
         CSafePtr<CImage> image(new CImage(50, 50, 8, 1, 1));

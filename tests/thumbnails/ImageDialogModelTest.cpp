@@ -148,26 +148,26 @@ protected:
     int answer = mrYes;
 };
 
-SeriesSpec Spec(int id, const std::string& modality, const std::string& date)
+SeriesRecipe Recipe(int id, const std::string& modality, const std::string& date)
 {
-    SeriesSpec s;
+    SeriesRecipe s;
     s.Id = id;
     s.Modality = modality;
     s.Date = date;
     return s;
 }
 
-SeriesSpec Layer(int id, const std::string& group, const std::string& index, const std::string& date = "2021-01-01")
+SeriesRecipe Layer(int id, const std::string& group, const std::string& index, const std::string& date = "2021-01-01")
 {
-    SeriesSpec s = Spec(id, "panorama", date);
+    SeriesRecipe s = Recipe(id, "panorama", date);
     s.Device["group_guid"] = group;
     s.Device["index_in_group"] = index;
     return s;
 }
 
-SeriesSpec VT(int id, const std::string& modality, const std::string& study, const std::string& date)
+SeriesRecipe VT(int id, const std::string& modality, const std::string& study, const std::string& date)
 {
-    SeriesSpec s = Spec(id, modality, date);
+    SeriesRecipe s = Recipe(id, modality, date);
     s.SeriesAttrs["vt_study_guid"] = study;
     return s;
 }
@@ -226,10 +226,10 @@ TEST(ImageDialogComponent, ExecuteRefusesWithoutRowsAndReportsAFailingFormAsSile
 
 TEST_F(DialogFixture, SeriesGoToTheirRowsNewestFirstWithUnknownModalitiesReported)
 {
-    series = {MakeSeries(Spec(1, "intra", "2020-01-01")),   MakeSeries(Spec(2, "Photo", "2022-01-01")),
-              MakeSeries(Spec(3, "intra", "2021-06-01")),   MakeSeries(Spec(4, "xray", "2021-01-01")),
-              MakeSeries(Spec(5, "cephalo", "2019-01-01")), MakeSeries(Spec(6, "CBCT_volume", "2018-01-01"))};
-    SeriesSpec noXml = Spec(7, "intra", "2020-01-01");
+    series = {MakeSeries(Recipe(1, "intra", "2020-01-01")),   MakeSeries(Recipe(2, "Photo", "2022-01-01")),
+              MakeSeries(Recipe(3, "intra", "2021-06-01")),   MakeSeries(Recipe(4, "xray", "2021-01-01")),
+              MakeSeries(Recipe(5, "cephalo", "2019-01-01")), MakeSeries(Recipe(6, "CBCT_volume", "2018-01-01"))};
+    SeriesRecipe noXml = Recipe(7, "intra", "2020-01-01");
     noXml.WithXml = false;
     series.push_back(MakeSeries(noXml));
     Build();
@@ -250,7 +250,7 @@ TEST_F(DialogFixture, SeriesGoToTheirRowsNewestFirstWithUnknownModalitiesReporte
 TEST_F(DialogFixture, HiddenTypeKeepsItsEntriesFlagsAndArchiveStateWithoutSlots)
 {
     dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttPhoto);
-    series = {MakeSeries(Spec(2, "photo", "2022-01-01"))};
+    series = {MakeSeries(Recipe(2, "photo", "2022-01-01"))};
     archived = {"S2"};
     Build(6);
     EXPECT_EQ(Row(rqttPhoto), 11);
@@ -267,8 +267,8 @@ TEST_F(DialogFixture, VTStudiesGroupByCaseInsensitiveGuidAndPanoramasJoinThrough
               MakeSeries(VT(2, "VT_reconstruction", "y", "2021-02-01")),
               MakeSeries(VT(3, "VT_reconstruction", "abc-x", "2021-01-01")),
               MakeSeries(VT(4, "VT_reconstruction", "  ", "2020-12-01")),
-              MakeSeries(Spec(5, "panorama", "2020-11-01")),
-              MakeSeries(Spec(6, "panorama", "2020-10-01"))};
+              MakeSeries(Recipe(5, "panorama", "2020-11-01")),
+              MakeSeries(Recipe(6, "panorama", "2020-10-01"))};
     dialog.OnGetBelongsToVTStudy = [](void*, TSeriesPtr s, TStringList& guids) {
         const int n = GuidNumber(s->GetGuid().GetString());
         if (n == 5)
@@ -293,7 +293,7 @@ TEST_F(DialogFixture, VTStudiesGroupByCaseInsensitiveGuidAndPanoramasJoinThrough
 
 TEST_F(DialogFixture, UnknownStudyFoundedByAPanoramaComesLast)
 {
-    series = {MakeSeries(VT(1, "VT_projection", "x", "2021-03-01")), MakeSeries(Spec(5, "panorama", "2020-11-01"))};
+    series = {MakeSeries(VT(1, "VT_projection", "x", "2021-03-01")), MakeSeries(Recipe(5, "panorama", "2020-11-01"))};
     dialog.OnGetBelongsToVTStudy = [](void*, TSeriesPtr, TStringList& guids) { guids = {"x", "new"}; };
     Build();
     std::vector<TSeriesList> studies;
@@ -322,7 +322,7 @@ TEST_F(DialogFixture, StacksOrderShuffledIndexesSplitDuplicatesAndIgnoreCase)
     series = {MakeSeries(Layer(1, "G", "3")), MakeSeries(Layer(2, "g", "1")), MakeSeries(Layer(3, "G", "2")),
               MakeSeries(Layer(4, "G", "2")), MakeSeries(Layer(5, "G", "2")), MakeSeries(Layer(6, "", "1")),
               MakeSeries(Layer(7, "H", "1"))};
-    SeriesSpec intra = Spec(8, "intra", "2021-01-01");
+    SeriesRecipe intra = Recipe(8, "intra", "2021-01-01");
     intra.Device["group_guid"] = "G";
     intra.Device["index_in_group"] = "1";
     series.push_back(MakeSeries(intra));
@@ -361,7 +361,7 @@ TEST_F(DialogFixture, MiddleLayerOfOneToFiveLayers)
 TEST_F(DialogFixture, ANonIntegerStackIndexIsReportedAndTheDialogStillFills)
 {
     series = {MakeSeries(Layer(1, "G", "1")), MakeSeries(Layer(2, "G", "two")),
-              MakeSeries(Spec(3, "intra", "2020-01-01"))};
+              MakeSeries(Recipe(3, "intra", "2020-01-01"))};
     ASSERT_NO_THROW(Build());
     ASSERT_EQ(model->PanoramicStacks().size(), 1u);
     EXPECT_EQ(Tags(model->PanoramicStacks()[0]), (std::vector<std::string>{"S1"}));
@@ -389,7 +389,7 @@ TEST_F(DialogFixture, StackModeShowsTheMiddleLayerWithLayerCountAndStackArchiveM
 struct InfoCase {
     const char* Name;
     bool German;
-    SeriesSpec Spec;
+    SeriesRecipe Recipe;
     int Teeth;
     std::string Info;
     std::string Hint;
@@ -408,10 +408,10 @@ TEST_P(InfoTextTest, InfoAndHint)
         SetDateFormatSettings(us);
     }
     dialog.ToothNumberSystem = static_cast<TRQToothNumberSystem>(c.Teeth);
-    series = {MakeSeries(c.Spec)};
+    series = {MakeSeries(c.Recipe)};
     Build();
-    const int type = c.Spec.Modality == "VT_reconstruction" ? rqttVTStudy
-                     : c.Spec.Modality == "CBCT_volume"     ? rqttCBCTVolume
+    const int type = c.Recipe.Modality == "VT_reconstruction" ? rqttVTStudy
+                     : c.Recipe.Modality == "CBCT_volume"     ? rqttCBCTVolume
                                                             : rqttIntra;
     ASSERT_EQ(view->GetSlotCount(Row(type)), 1) << c.Name;
     const FakeSlot& slot = view->At(Row(type), 0);
@@ -419,25 +419,25 @@ TEST_P(InfoTextTest, InfoAndHint)
     EXPECT_EQ(slot.Hint, c.Hint) << c.Name;
 }
 
-InfoCase MakeCase(const char* name, bool german, SeriesSpec spec, int teeth, std::string info, std::string hint)
+InfoCase MakeCase(const char* name, bool german, SeriesRecipe recipe, int teeth, std::string info, std::string hint)
 {
-    return InfoCase{name, german, std::move(spec), teeth, std::move(info), std::move(hint)};
+    return InfoCase{name, german, std::move(recipe), teeth, std::move(info), std::move(hint)};
 }
 
-SeriesSpec Teeth(SeriesSpec s, std::vector<std::string> teeth)
+SeriesRecipe Teeth(SeriesRecipe s, std::vector<std::string> teeth)
 {
     s.Teeth = std::move(teeth);
     return s;
 }
 
-SeriesSpec Device(SeriesSpec s, std::map<std::string, std::string> device)
+SeriesRecipe Device(SeriesRecipe s, std::map<std::string, std::string> device)
 {
     for (auto& [k, v] : device)
         s.Device[k] = v;
     return s;
 }
 
-SeriesSpec NoTime(SeriesSpec s)
+SeriesRecipe NoTime(SeriesRecipe s)
 {
     s.Time.clear();
     s.Date.clear();
@@ -446,31 +446,31 @@ SeriesSpec NoTime(SeriesSpec s)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InfoTextTest,
-    ::testing::Values(MakeCase("german", true, Teeth(Spec(1, "intra", "2009-03-05"), {"11", "12", "13"}), 0,
+    ::testing::Values(MakeCase("german", true, Teeth(Recipe(1, "intra", "2009-03-05"), {"11", "12", "13"}), 0,
                                "05.03.\n2009\n10:00\n11,12...", "11,12,13|"),
-                      MakeCase("us", false, Teeth(Spec(1, "intra", "2009-12-24"), {"11"}), 0, "12/24\n2009\n10:00\n11",
+                      MakeCase("us", false, Teeth(Recipe(1, "intra", "2009-12-24"), {"11"}), 0, "12/24\n2009\n10:00\n11",
                                "11|"),
-                      MakeCase("universal teeth", true, Teeth(Spec(1, "intra", "2009-03-05"), {"11", "12", "13"}), 1,
+                      MakeCase("universal teeth", true, Teeth(Recipe(1, "intra", "2009-03-05"), {"11", "12", "13"}), 1,
                                "05.03.\n2009\n10:00\n8,7...", "8,7,6|"),
                       MakeCase("exposure", true,
-                               Device(NoTime(Spec(1, "intra", "")),
+                               Device(NoTime(Recipe(1, "intra", "")),
                                       {{"X_ray_tube_kV", "70"}, {"X_ray_tube_mA", "8"}, {"exposure_time", "16"}}),
                                0, "", "70 kV 8.0 mA 16.0 s|"),
-                      MakeCase("voltage only", true, Device(NoTime(Spec(1, "intra", "")), {{"X_ray_tube_kV", "70"}}), 0,
+                      MakeCase("voltage only", true, Device(NoTime(Recipe(1, "intra", "")), {{"X_ray_tube_kV", "70"}}), 0,
                                "", "70 kV|"),
-                      MakeCase("nothing", true, NoTime(Spec(1, "intra", "")), 0, "", "|"),
+                      MakeCase("nothing", true, NoTime(Recipe(1, "intra", "")), 0, "", "|"),
                       MakeCase("reconstruction count", true,
                                Device(NoTime(VT(1, "VT_reconstruction", "x", "")),
                                       {{"number_in_series", "3"}, {"series_image_count", "220"}}),
                                0, "", "Image count: 1|"),
                       MakeCase("cbct voxel one value", true,
-                               Device(NoTime(Spec(1, "CBCT_volume", "")),
+                               Device(NoTime(Recipe(1, "CBCT_volume", "")),
                                       {{"date_of_exposure", "2020-02-03"}, {"device_image_number", "U 7"}}),
                                0, "", "Exposure: 03.02.2020\n|")));
 
 TEST_F(DialogFixture, NotesFollowAnOtherwiseEmptyHint)
 {
-    SeriesSpec s = NoTime(Spec(1, "intra", ""));
+    SeriesRecipe s = NoTime(Recipe(1, "intra", ""));
     s.General["image_notes"] = "check";
     series = {MakeSeries(s)};
     Build();
@@ -513,17 +513,17 @@ protected:
         DialogFixture::SetUp();
         RecordActions();
         for (int i = 0; i < 6; ++i) {
-            SeriesSpec s = Spec(10 + i, "intra", "2020-01-0" + std::to_string(i + 1));
+            SeriesRecipe s = Recipe(10 + i, "intra", "2020-01-0" + std::to_string(i + 1));
             s.Teeth = {i < 3 ? "11" : "36"};
             series.push_back(MakeSeries(s));
         }
-        series.push_back(MakeSeries(Spec(20, "panorama", "2020-02-01")));
-        series.push_back(MakeSeries(Spec(21, "panorama", "2020-02-02")));
-        series.push_back(MakeSeries(Spec(30, "cephalo", "2020-03-01")));
-        series.push_back(MakeSeries(Spec(40, "photo", "2020-04-01")));
+        series.push_back(MakeSeries(Recipe(20, "panorama", "2020-02-01")));
+        series.push_back(MakeSeries(Recipe(21, "panorama", "2020-02-02")));
+        series.push_back(MakeSeries(Recipe(30, "cephalo", "2020-03-01")));
+        series.push_back(MakeSeries(Recipe(40, "photo", "2020-04-01")));
         series.push_back(MakeSeries(VT(50, "VT_projection", "study-1", "2020-05-01")));
         series.push_back(MakeSeries(VT(51, "VT_reconstruction", "study-1", "2020-05-02")));
-        series.push_back(MakeSeries(Spec(60, "CBCT_volume", "2020-06-01")));
+        series.push_back(MakeSeries(Recipe(60, "CBCT_volume", "2020-06-01")));
         // Slot GUIDs: blank, trailing blank, lower case.
         std::string lower = GuidText(13);
         fms = {MakeFMS(90, "2020-07-01", "10:00:00", " 3 ", {GuidText(10), "   ", GuidText(11) + " "}),

@@ -25,25 +25,25 @@ std::string Attr(const std::string& name, const std::string& value)
 }
 }  // namespace
 
-std::string ImageXmlText(const SeriesSpec& spec)
+std::string ImageXmlText(const SeriesRecipe& recipe)
 {
-    std::string xml = "<image><general>" + Attr("modality", spec.Modality);
-    if (!spec.Date.empty())
-        xml += Attr("date_of_image", spec.Date);
-    if (!spec.Time.empty())
-        xml += Attr("time_of_image", spec.Time);
-    for (const auto& [name, value] : spec.General)
+    std::string xml = "<image><general>" + Attr("modality", recipe.Modality);
+    if (!recipe.Date.empty())
+        xml += Attr("date_of_image", recipe.Date);
+    if (!recipe.Time.empty())
+        xml += Attr("time_of_image", recipe.Time);
+    for (const auto& [name, value] : recipe.General)
         xml += Attr(name, value);
-    if (!spec.Teeth.empty()) {
+    if (!recipe.Teeth.empty()) {
         xml += "<teeth>";
-        for (const auto& tooth : spec.Teeth)
+        for (const auto& tooth : recipe.Teeth)
             xml += "<tooth number=\"" + tooth + "\"/>";
         xml += "</teeth>";
     }
     xml += "</general>";
-    if (!spec.Device.empty()) {
+    if (!recipe.Device.empty()) {
         xml += "<device_data>";
-        for (const auto& [name, value] : spec.Device)
+        for (const auto& [name, value] : recipe.Device)
             xml += Attr(name, value);
         xml += "</device_data>";
     }
@@ -59,18 +59,18 @@ public:
 };
 }  // namespace
 
-CSafePtr<CImageSeries> MakeSeries(const SeriesSpec& spec)
+CSafePtr<CImageSeries> MakeSeries(const SeriesRecipe& recipe)
 {
-    CSafePtr<CImageSeries> series(spec.WithXml ? new CImageSeries(CGuid(GuidText(spec.Id)))
-                                               : new CNoXmlSeries(CGuid(GuidText(spec.Id))));
-    for (const auto& [name, value] : spec.SeriesAttrs)
+    CSafePtr<CImageSeries> series(recipe.WithXml ? new CImageSeries(CGuid(GuidText(recipe.Id)))
+                                               : new CNoXmlSeries(CGuid(GuidText(recipe.Id))));
+    for (const auto& [name, value] : recipe.SeriesAttrs)
         series->GetInfo()->SetAttributeChildValue(name, value);
-    for (int i = 0; i < spec.Images; ++i) {
+    for (int i = 0; i < recipe.Images; ++i) {
         CSafePtr<CImage> image(
-            new CImage(static_cast<unsigned>(spec.Width), static_cast<unsigned>(spec.Height), 8, 1, 1));
-        image->Fill(static_cast<unsigned>(40 + 10 * (spec.Id % 10)));
-        if (spec.WithXml && i == 0)
-            image->SetInfoXmlText(ImageXmlText(spec));
+            new CImage(static_cast<unsigned>(recipe.Width), static_cast<unsigned>(recipe.Height), 8, 1, 1));
+        image->Fill(static_cast<unsigned>(40 + 10 * (recipe.Id % 10)));
+        if (recipe.WithXml && i == 0)
+            image->SetInfoXmlText(ImageXmlText(recipe));
         series->AddImage(image);
     }
     return series;

@@ -19,7 +19,7 @@ std::string GuidText(int n);
 // The number a GuidText was made of (any letter case); -1 for another text.
 int GuidNumber(const std::string& text);
 
-struct SeriesSpec {
+struct SeriesRecipe {
     int Id = 0;
     std::string Modality = "intra";
     std::string Date = "2020-01-01";
@@ -34,10 +34,11 @@ struct SeriesSpec {
     int Height = 30;
 };
 
-// A series of Images pictures; image 0 carries the XML of the spec.
-CSafePtr<CImageSeries> MakeSeries(const SeriesSpec& spec);
-// The XML text of a spec's first image.
-std::string ImageXmlText(const SeriesSpec& spec);
+// A series of Images pictures; image 0 carries the XML made from the recipe's
+// modality, date, time, general, teeth and device fields.
+CSafePtr<CImageSeries> MakeSeries(const SeriesRecipe& recipe);
+// The XML text of the first image of a series made from the recipe.
+std::string ImageXmlText(const SeriesRecipe& recipe);
 
 // A full-mouth series with slot_count and the slot GUIDs given (index from 1).
 CSafePtr<CFMSeries> MakeFMS(int id, const std::string& date, const std::string& time, const std::string& slotCount,
