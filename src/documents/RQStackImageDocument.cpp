@@ -1780,51 +1780,49 @@ bool TRQStackImageDocument::ExecuteSaveDialog(const CSafePtr<CImageSeries>& seri
     return accepted;
 }
 
-bool TRQStackImageDocument::EditImageInfo()
+bool TRQStackImageDocument::RunActiveLayerDialog(const std::function<bool(TRQImageStackItemInfo&)>& dialog,
+                                                 bool xmlChanged)
 {
     NewGroupGuid();
     if (!HasActiveItem())
         return false;
     auto* item = ActiveItem();
     UpdateImageXml(item->View);
-    bool changed = false;
-    const bool accepted = Loaded && ExecuteImageInfoDialog(item->Series, changed);
+    const bool accepted = Loaded && dialog(*item);
     if (accepted) {
-        CopyImageXml(item->View, true);
+        CopyImageXml(item->View, xmlChanged);
         DoImageSave(rqisoForce | rqisoAutoStore, item->Series);
     }
     return accepted;
+}
+
+bool TRQStackImageDocument::EditImageInfo()
+{
+    return RunActiveLayerDialog(
+        [this](TRQImageStackItemInfo& item) {
+            bool changed = false;
+            return ExecuteImageInfoDialog(item.Series, changed);
+        },
+        true);
 }
 
 bool TRQStackImageDocument::EditImageNotes()
 {
-    NewGroupGuid();
-    if (!HasActiveItem())
-        return false;
-    auto* item = ActiveItem();
-    UpdateImageXml(item->View);
-    bool changed = false;
-    const bool accepted = Loaded && ExecuteImageNotesDialog(item->Series, changed);
-    if (accepted) {
-        CopyImageXml(item->View, true);
-        DoImageSave(rqisoForce | rqisoAutoStore, item->Series);
-    }
-    return accepted;
+    return RunActiveLayerDialog(
+        [this](TRQImageStackItemInfo& item) {
+            bool changed = false;
+            return ExecuteImageNotesDialog(item.Series, changed);
+        },
+        true);
 }
 
 bool TRQStackImageDocument::ShowDicomInfo()
 {
-    NewGroupGuid();
-    if (!HasActiveItem())
-        return false;
-    auto* item = ActiveItem();
-    UpdateImageXml(item->View);
-    const bool accepted = Loaded && ExecuteDicomInfoDialog(item->Image, item->Series, item->Study, Patient);
-    if (accepted) {
-        CopyImageXml(item->View, false);
-        DoImageSave(rqisoForce | rqisoAutoStore, item->Series);
-    }
-    return accepted;
+    return RunActiveLayerDialog(
+        [this](TRQImageStackItemInfo& item) {
+            return ExecuteDicomInfoDialog(item.Image, item.Series, item.Study, Patient);
+        },
+        false);
 }
 
 // ---- printing ----

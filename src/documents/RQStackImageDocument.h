@@ -8,6 +8,7 @@
 
 #include "documents/ViewImageDocument.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,9 @@ protected:
     virtual void UpdateLayerScrollBar() {}
     virtual int GetLayerScrollBarWidth() const { return 0; }
     IRQDocumentView* ActiveView() const { return HasActiveItem() ? Items[static_cast<std::size_t>(ActiveIndex)].View : nullptr; }
+    // Runs a dialog on the shown layer's records (its XML brought up to date
+    // first) and, when accepted, takes the XML back into the view and saves.
+    bool RunActiveLayerDialog(const std::function<bool(TRQImageStackItemInfo&)>& dialog, bool xmlChanged);
     TRQImageStackItemInfo* ActiveItem() { return HasActiveItem() ? &Items[static_cast<std::size_t>(ActiveIndex)] : nullptr; }
     IRQDocumentView* ShownView() const override { return ActiveView(); }
     bool IsActiveView(IRQDocumentView* view) const { return view && view == ActiveView(); }
