@@ -1,8 +1,9 @@
 // Time of the program's start on 10,000 exported images, from the main
 // window's construction until the scanning flag clears (offscreen), beside
 // the bare folder-database scan of the same folder served by the same event
-// loop. Prints the medians and their ratio (target: the start within 1.15x
-// of the bare scan).
+// loop. Five runs of each, interleaved in random order so that a change in
+// the machine's load weighs on both alike; the summary gives the medians and
+// their ratio (target: the start within 1.15x of the bare scan).
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +11,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "../support/BenchReport.h"
 #include "FormMain.h"
 #include "container/RQComponentContainer.h"
 #include "database/RQLiteDatabase.h"
@@ -33,8 +35,6 @@ constexpr int kSeriesPerPatient = 5;
 
 std::string g_folder;
 std::string g_program;
-std::vector<double> g_bare;
-std::vector<double> g_start;
 
 void MakeFolders()
 {
@@ -82,7 +82,7 @@ void BM_BareScan(benchmark::State& state)
         database.SetDatabaseFolder(g_folder);
         database.StartInit();
         RunUntil([&] { return database.IsInitialized(); });
-        g_bare.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.counters["patients"] = database.GetPatientCount();
     }
 }
@@ -97,18 +97,9 @@ void BM_ProgramStart(benchmark::State& state)
         TFormMain form(options);
         form.show();
         RunUntil([&] { return form.StartEnded() || form.TerminationRequested(); });
-        g_start.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.counters["patients"] = form.GetContainer()->GetDatabase()->GetPatientCount();
     }
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -120,18 +111,29 @@ int main(int argc, char** argv)
     SetMainThreadInvoker(MakeQtMainThreadInvoker(&application));
     RegisterAllImageFormats();
     MakeFolders();
-    benchmark::Initialize(&argc, argv);
-    // Alternating runs, so that both see the same cache state on average.
-    for (int round = 0; round < 3; ++round) {
-        benchmark::RegisterBenchmark("BareScan", BM_BareScan)->Iterations(1)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("ProgramStart", BM_ProgramStart)->Iterations(1)->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    bool hasInterleaving = false;
+    for (int i = 1; i < argc; ++i)
+        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!hasInterleaving)
+        args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    qlbench::Initialize(&count, args.data());
+    benchmark::RegisterBenchmark("BareScan", BM_BareScan)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ProgramStart", BM_ProgramStart)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({{"program start on 10,000 exported images vs bare folder scan", reporter.Median("ProgramStart"),
+                         reporter.Median("BareScan"), 1.15}});
     benchmark::Shutdown();
-    double bare = Median(g_bare);
-    double start = Median(g_start);
-    std::printf("median bare scan %.3f s, median start %.3f s, ratio %.2f (target <= 1.15)\n", bare, start,
-                bare > 0 ? start / bare : 0.0);
     std::error_code error;
     std::filesystem::remove_all(std::filesystem::path(g_folder).parent_path(), error);
     return 0;
