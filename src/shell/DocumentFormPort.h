@@ -4,7 +4,10 @@
 // IRQDocumentFormFactory to make them; the GUI implements IRQDocumentArea
 // over the MDI area. Tests use fakes of all three.
 
+#include <algorithm>
 #include <bitset>
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,20 @@ class CStudy;
 class CImage;
 class IRQDocumentForm;
 class TRQFormManager;
+
+class IRQOwnedComponent;
+
+// Texts ordered without regard to letter case; texts that differ only in
+// case count as one (the GUID texts of studies).
+struct TRQCaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    }
+};
+using TRQStudyGuidList = std::set<std::string, TRQCaseInsensitiveLess>;
 
 // The actions a document form currently allows (positions of the form
 // action table).
@@ -95,6 +112,8 @@ public:
     virtual ~IRQImageViewSource() = default;
     // The series the view shows; empty when none.
     virtual CSafePtr<CImageSeries> GetImageSeries() const = 0;
+    // The image the view shows; empty when none.
+    virtual CSafePtr<CImage> GetViewImage() const { return CSafePtr<CImage>(); }
 };
 
 // One open document form.
@@ -341,6 +360,76 @@ public:
         (void)guid;
         return nullptr;
     }
+    // Images dragged onto a study of the study manager: whether the form
+    // takes the drag of the source (only drags of its own image view), and
+    // the move of the dragged images to the study, naming in studies every
+    // study whose images changed.
+    virtual bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                const CSafePtr<CPatient>& patient)
+    {
+        (void)source;
+        (void)study;
+        (void)patient;
+        return false;
+    }
+    virtual void DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CPatient>& patient)
+    {
+        (void)source;
+        (void)studies;
+        (void)study;
+        (void)patient;
+    }
+    // Links between forms: a linked form closes with the last form it is
+    // linked to (UnlinkForm).
+    virtual void LinkForm(IRQDocumentForm* form) { (void)form; }
+    virtual bool IsLinkedTo(const IRQDocumentForm* form) const
+    {
+        (void)form;
+        return false;
+    }
+    virtual void BringToFront() {}
+    // Whether a slot or item of the form holds an image of the series (a
+    // single-image form answers false).
+    virtual bool ContainsSeries(const std::string& seriesGuid) const
+    {
+        (void)seriesGuid;
+        return false;
+    }
+    // The presence flags of the item with the GUID ("1" per readable image,
+    // "0" per missing one); false when the form does not show it.
+    virtual bool GetImagePresence(const std::string& guid, std::string& flags) const
+    {
+        (void)guid;
+        (void)flags;
+        return false;
+    }
+    // The shown series with the GUID; false when the form does not show it.
+    virtual bool FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series) const
+    {
+        (void)guid;
+        (void)series;
+        return false;
+    }
+    // A stack form finds the image of an image group by group GUID (any
+    // letter case) and index within the group.
+    virtual bool FindGroupImage(const std::string& groupGuid, int index, int& position, CSafePtr<CImage>& image,
+                                CSafePtr<CImageSeries>& series, CSafePtr<CStudy>& study) const
+    {
+        (void)groupGuid;
+        (void)index;
+        (void)position;
+        (void)image;
+        (void)series;
+        (void)study;
+        return false;
+    }
+    // The full-mouth series a full-mouth-series form shows; empty for others.
+    virtual CSafePtr<CFMSeries> GetFullMouthSeries() const { return CSafePtr<CFMSeries>(); }
+    // The device programme text of the shown image (empty when none).
+    virtual std::string GetProgrammeText() const { return std::string(); }
+    // The panorama association of the tomography study changed.
+    virtual void PanoramaAssociationChanged(const std::string& vtStudyGuid) { (void)vtStudyGuid; }
 };
 
 // A component in an owner chain: a control, the panel it sits on, the form
@@ -352,6 +441,13 @@ public:
     virtual const IRQOwnedComponent* GetOwner() const = 0;
     // The document form this component is, if it is one.
     virtual IRQDocumentForm* AsDocumentForm() const { return nullptr; }
+};
+
+// A drag object that carries an image control (an image view): a drop
+// concerns the control, not the object.
+class IRQControlDragObject : public IRQOwnedComponent {
+public:
+    virtual const IRQOwnedComponent* GetControl() const = 0;
 };
 
 // Makes document forms inside the document area.
@@ -379,6 +475,13 @@ public:
     virtual int GetClientWidth() const = 0;
     virtual int GetClientHeight() const = 0;
     virtual void Update() = 0;
+    // Tiles the form as the index-th of count forms.
+    virtual void TileForm(IRQDocumentForm* form, int index, int count)
+    {
+        (void)form;
+        (void)index;
+        (void)count;
+    }
 };
 
 // System metrics of a window frame.

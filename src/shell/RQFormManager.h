@@ -14,6 +14,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/FormRequestPorts.h"
 #include "shell/PopupMenuItem.h"
 #include "shell/RQState.h"
 
@@ -246,6 +247,66 @@ public:
     std::function<std::string(const std::string& action)> OnGetActionHint;
     // The full-screen viewer; unassigned in this edition.
     std::function<bool(IRQDocumentForm* sender)> OnShowFullScreen;
+
+    // ---- Series, study and linked-form requests of the forms ----
+    TRQFormRequestServices Requests;
+    void FormGetSeries(IRQDocumentForm* sender, const std::string& seriesGuid, bool& found, bool lock,
+                       CSafePtr<CImageSeries>& series);
+    void FormOpenNewSeries(IRQDocumentForm* sender, bool& opened, const CSafePtr<CImageSeries>& series,
+                           const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void FormGetImagePresence(IRQDocumentForm* sender, const std::string& guid, bool& found, std::string& flags);
+    void FormGetPatientStudy(IRQDocumentForm* sender, const std::string& patientGuid, bool& found,
+                             CSafePtr<CStudy>& study, const std::string& studyGuid);
+    void FormCanDropImage(IRQDocumentForm* sender, const IRQOwnedComponent* source, bool& accepted);
+    void FormImageDropped(IRQDocumentForm* sender, const IRQOwnedComponent* source);
+    void FormOpenImageInNewForm(IRQDocumentForm* sender, const IRQImageViewSource* view, bool& opened,
+                                IRQDocumentForm*& newForm, bool includeSender, const CSafePtr<CStudy>& study,
+                                const CSafePtr<CPatient>& patient);
+    void FormTileForm(IRQDocumentForm* sender, IRQDocumentForm* form, int index, int count);
+    void FormCloseImageForm(IRQDocumentForm* sender, const std::string& guid, bool& closed);
+    void FormIsImageOpen(IRQDocumentForm* sender, const std::string& guid, bool& openInImageForm, bool& open);
+    void FormSaveImageForm(IRQDocumentForm* sender, const std::string& guid, bool& saved);
+    void FormGetOpenSeries(IRQDocumentForm* sender, const std::string& guid, bool& found,
+                           CSafePtr<CImageSeries>& series);
+    void FormFindGroupImage(IRQDocumentForm* sender, const std::string& groupGuid, bool& found,
+                            IRQDocumentForm*& form, int& position, CSafePtr<CImage>& image,
+                            CSafePtr<CImageSeries>& series, CSafePtr<CStudy>& study, int index);
+    void FormUnlockSeries(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormTransferSeries(IRQDocumentForm* sender, bool flag, bool& result, const CSafePtr<CStudy>& study,
+                            const CSafePtr<CImageSeries>& series);
+    void FormTransferFMS(IRQDocumentForm* sender, bool flag, bool& result, const CSafePtr<CStudy>& study,
+                         const CSafePtr<CFMSeries>& fms);
+    void FormSaveFMS(IRQDocumentForm* sender, const CSafePtr<CFMSeries>& fms, bool& result,
+                     const CSafePtr<CStudy>& study);
+    void FormUpdateSeries(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormGetImageIdentication(IRQDocumentForm* sender, int value, bool& result, int& identification,
+                                  const CSafePtr<CImageSeries>& series);
+    void FormUpdateStudyStatus(IRQDocumentForm* sender, const std::string& studyGuid);
+    void FormUpdateStudyDate(IRQDocumentForm* sender, const CSafePtr<CImageSeries>& series,
+                             const CSafePtr<CStudy>& study);
+    void FormGetFMSOfForm(IRQDocumentForm* sender, int value, IRQDocumentForm* form, CSafePtr<CFMSeries>& fms);
+    // Brings every form linked to the control to the front, in child order.
+    void BringLinkedFormsToFront(const IRQDocumentForm* control);
+
+    // ---- Panorama association of tomography studies ----
+    void FormGetAssociatedPanorama(IRQDocumentForm* sender, const std::string& vtStudyGuid, bool& found,
+                                   std::string& panoramaGuid);
+    void FormAssociatePanorama(IRQDocumentForm* sender, const std::string& vtStudyGuid, bool& associated,
+                               std::string& panoramaGuid);
+    void FormSelectPanoramaAssociation(IRQDocumentForm* sender, const std::string& vtStudyGuid, bool& associated,
+                                       std::string& panoramaGuid);
+    void FormRemovePanoramaAssociation(IRQDocumentForm* sender, const std::string& vtStudyGuid, bool& removed);
+    void FormGetVTStudyInfo(IRQDocumentForm* sender, const std::string& vtStudyGuid, bool& found,
+                            std::vector<std::string>& first, std::vector<std::string>& second,
+                            std::vector<std::string>& third, std::string& referenceSeriesGuid,
+                            std::string& panoramaGuid);
+    // Every document form hears of the changed association.
+    void PanoramaAssociationChanged(const std::string& vtStudyGuid);
+    // Whether one of the patient's panoramas was taken with the tomography
+    // scout programme.
+    bool PatientHasVTPanorama(const CSafePtr<CPatient>& patient) const;
+    // The first series of the first open form showing such a panorama.
+    bool FindOpenVTPanorama(std::string& guid) const;
 
 private:
     // How a series of an image group becomes a stack form.
