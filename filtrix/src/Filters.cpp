@@ -5,6 +5,7 @@
 
 #include "Median.h"
 #include "PixelKinds.h"
+#include "Vectors.h"
 #include "filtrix/Lut.h"
 
 using namespace filtrix;
@@ -39,9 +40,9 @@ struct Convolution
 
 // Computes the weighted sums of rows y0 .. y1 - 1 into rows of doubles:
 // for each pixel the terms are added plane by plane, row by row, column by
-// column, in that order. emit(y, sums) receives each row. The inner loop runs
-// along the row, one term for all pixels at a time, over a copy of the source
-// row widened to doubles and mirrored at both ends.
+// column, in that order. emit(y, sums) receives each row. The sums run along
+// the row over copies of the source rows widened to doubles and mirrored at
+// both ends, one tap (a kernel element) after the other.
 template <class K, class Emit>
 void ConvolveRows(const Convolution<K>& c, int y0, int y1, Emit emit)
 {
@@ -54,10 +55,13 @@ void ConvolveRows(const Convolution<K>& c, int y0, int y1, Emit emit)
     std::vector<const void*> slotFrame(slots, nullptr);
     std::vector<int32_t> slotRow(slots, -1);
     std::vector<double> sums(static_cast<size_t>(W));
+    const size_t taps = slots * static_cast<size_t>(c.kernelWidth);
+    std::vector<const double*> tapInputs(taps);
+    std::vector<double> tapWeights(taps);
 
     for (int32_t y = y0; y < y1; ++y)
     {
-        std::fill(sums.begin(), sums.end(), 0.0);
+        size_t tap = 0;
         for (int32_t kz = 0; kz < c.kernelDepth; ++kz)
         {
             const auto* frame = c.frames[MirrorIndex(int64_t{c.frameIndex} + kz - hd, c.frameCount)];
@@ -70,22 +74,29 @@ void ConvolveRows(const Convolution<K>& c, int y0, int y1, Emit emit)
                 if (slotFrame[slot] != frame || slotRow[slot] != sr)
                 {
                     const size_t base = static_cast<size_t>(sr) * W;
-                    for (size_t j = 0; j < padded; ++j)
+                    size_t j = 0;
+                    if constexpr (std::is_same_v<K, Kind16>)
+                    {
+                        // The columns inside the row are the source row itself.
+                        for (; j < static_cast<size_t>(hw); ++j)
+                            row[j] = static_cast<double>(K::Read(frame, base + columns[j])) - c.offset;
+                        WidenWords(frame + base, static_cast<size_t>(W), c.offset, row + hw);
+                        j += static_cast<size_t>(W);
+                    }
+                    for (; j < padded; ++j)
                         row[j] = static_cast<double>(K::Read(frame, base + columns[j])) - c.offset;
                     slotFrame[slot] = frame;
                     slotRow[slot] = sr;
                 }
                 const double* weights = plane + static_cast<size_t>(ky) * c.kernelWidth;
-                double* __restrict out = sums.data();
-                for (int32_t kx = 0; kx < c.kernelWidth; ++kx)
+                for (int32_t kx = 0; kx < c.kernelWidth; ++kx, ++tap)
                 {
-                    const double w = weights[kx];
-                    const double* __restrict in = row + kx;
-                    for (int32_t x = 0; x < W; ++x)
-                        out[x] += in[x] * w;
+                    tapInputs[tap] = row + kx;
+                    tapWeights[tap] = weights[kx];
                 }
             }
         }
+        WeightedSums(tapInputs.data(), tapWeights.data(), static_cast<int>(taps), W, sums.data());
         emit(y, sums.data());
     }
 }
@@ -111,6 +122,11 @@ void Filter(const Convolution<K>& c, typename K::Pixel* destination, double mini
         [&](int y0, int y1) {
             ConvolveRows(c, y0, y1, [&](int32_t y, const double* sums) {
                 const size_t base = static_cast<size_t>(y) * W;
+                if constexpr (std::is_same_v<K, Kind16>)
+                {
+                    ClampTruncateToWords(sums, W, minimum, maximum, destination + base);
+                    return;
+                }
                 for (int32_t x = 0; x < W; ++x)
                 {
                     const double a = sums[x];

@@ -1,0 +1,37 @@
+// Row kernels with wide-vector variants, chosen once per process by what the
+// processor offers. Every variant performs the same double operations in the
+// same order for each pixel as the plain loops (no fused multiply-add), so
+// the results are identical whichever runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace filtrix {
+
+enum class VectorLevel
+{
+    Plain,   // the compiler's baseline instruction set
+    Avx2,    // 256-bit vectors
+    Avx512,  // 512-bit vectors
+};
+
+// The level the row kernels use: the widest the processor has, or lower when
+// FILTRIX_VECTORS says so ("plain", "avx2"; read once).
+VectorLevel Vectors();
+
+// sums[x] = (((+0 + in[0][x] w[0]) + in[1][x] w[1]) + ...) + in[taps - 1][x] w[taps - 1]
+// for x = 0 .. width - 1: the taps added one after the other, each input
+// widened to double.
+void WeightedSums(const double* const* in, const double* weights, int taps, int width, double* sums);
+void WeightedSums(const uint16_t* const* in, const double* weights, int taps, int width, double* sums);
+void WeightedSums(const uint8_t* const* in, const double* weights, int taps, int width, double* sums);
+
+// out[x] = a < minimum ? minimum : a > maximum ? maximum : trunc(a) with
+// a = sums[x] (NaN gives 0), for minimum and maximum within 0 .. 65535.
+void ClampTruncateToWords(const double* sums, int width, double minimum, double maximum, uint16_t* out);
+
+// row[j] = source[j] - offset as doubles, for j = 0 .. count - 1.
+void WidenWords(const uint16_t* source, size_t count, double offset, double* row);
+
+}  // namespace filtrix
