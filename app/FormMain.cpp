@@ -816,6 +816,14 @@ void TFormMain::FormShow()
         state->SetScanning(true);
         state->SetStarting(false);
         TimerPatientDialog.start();
+        // The first tick comes as soon as the shown window has been painted
+        // (the pending events have run), not a whole interval later; the
+        // timer goes on ticking every 100 ms while the start is not over.
+        QTimer::singleShot(0, this, [this] {
+            if (TimerPatientDialog.isActive()) {
+                TimerPatientDialogTimer();
+            }
+        });
     }
     BusyEnd();
 }
