@@ -7,6 +7,10 @@ bool LoadDcmNetPageSettings(TRQIniWrapper& store, const std::string& section, TD
     if (!LoadDcmNetConfig(store, section, settings.Net))
         return false;
     const TDcmNetPageSettings d;
+    std::string worklistNode;
+    store.ReadString(section, "worklist_node", worklistNode, "");
+    const auto worklistNodes = NodesFromText(worklistNode);
+    settings.WorklistNode = worklistNodes.empty() ? TDcmNetNode{} : worklistNodes.front();
     store.ReadString(section, "ItemVisibility", settings.ItemVisibility, d.ItemVisibility);
     store.ReadBool(section, "copy_schedprocstepdesc_to_studydesc", settings.CopySchedProcStepDescToStudyDesc, false);
     store.ReadBool(section, "copy_reqprocdesc_to_studydesc", settings.CopyReqProcDescToStudyDesc, false);
@@ -33,6 +37,8 @@ bool SaveDcmNetPageSettings(TRQIniWrapper& store, const std::string& section, co
 {
     if (!SaveDcmNetConfig(store, section, settings.Net))
         return false;
+    store.WriteString(section, "worklist_node",
+                      settings.WorklistNode.Host.empty() ? std::string() : NodesToText({settings.WorklistNode}));
     store.WriteString(section, "ItemVisibility", settings.ItemVisibility);
     store.WriteBool(section, "copy_schedprocstepdesc_to_studydesc", settings.CopySchedProcStepDescToStudyDesc);
     store.WriteBool(section, "copy_reqprocdesc_to_studydesc", settings.CopyReqProcDescToStudyDesc);
@@ -122,7 +128,8 @@ bool TDcmNetConfigPages::Apply()
             return true;
         return IsValidAETitle(node.Title) && !node.Host.empty() && node.Port >= 1 && node.Port <= 65535;
     };
-    bool nodes = nodeOk(net.QueryRetrieveNode, true) && nodeOk(net.PrintNode, true);
+    bool nodes =
+        nodeOk(net.QueryRetrieveNode, true) && nodeOk(net.PrintNode, true) && nodeOk(Edited.WorklistNode, true);
     for (const auto& node : net.StorageNodes)
         nodes = nodes && nodeOk(node, false);
     for (const auto& node : net.VerificationNodes)

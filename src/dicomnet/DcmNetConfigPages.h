@@ -26,6 +26,9 @@ using TDcmNetConfigGroups = std::uint8_t;
 // What the pages edit besides the network settings.
 struct TDcmNetPageSettings {
     TDcmNetSettings Net;
+    // The worklist provider: the worklist service entry that the DICOM
+    // configuration lists as its application (no host: none).
+    TDcmNetNode WorklistNode;
     // "ShowAll", "HideOld" or "HideOldStored".
     std::string ItemVisibility = "ShowAll";
     bool CopySchedProcStepDescToStudyDesc = false;
@@ -81,6 +84,12 @@ public:
     std::function<void(const TDcmNetPageSettings&, TDcmNetConfigGroups changed)> OnApplied;
     std::function<void(TRQError&)> OnError;
     const TDcmNetPageSettings& GetApplied() const { return Applied; }
+    // Drops the edits not taken yet (a dialog closed with Cancel).
+    void Discard()
+    {
+        Edited = Applied;
+        Changed = 0;
+    }
     // Edits the taken and the edited settings alike, marking nothing (for
     // settings outside the pages' checks written by their owner).
     void Take(const std::function<void(TDcmNetPageSettings&)>& edit)

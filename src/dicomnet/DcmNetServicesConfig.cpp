@@ -89,11 +89,13 @@ bool TDcmNetServicesConfig::SavePage(TDcmConfigComponent page)
 
 int TDcmNetServicesConfig::GetLocalPort(TDcmConfigComponent page) const
 {
+    // A port of 0 is a listener that is off: it answers -1 (no port), so two
+    // listeners that are both off never count as the same port.
     const TDcmNetSettings& net = Model.Get().Net;
     if (page == dccStorage)
-        return net.CommitmentPort;
+        return net.CommitmentPort > 0 ? net.CommitmentPort : -1;
     if (page == dccStorageScp)
-        return net.StorageScpPort;
+        return net.StorageScpPort > 0 ? net.StorageScpPort : -1;
     throw std::invalid_argument("no local port on this page");
 }
 
@@ -129,4 +131,15 @@ bool TDcmNetServicesConfig::WriteRegistrySettings(const TDcmNetRegistrySettings&
         pages.SendPriorityTagInResponse = settings.SendPriorityTagInResponse;
     });
     return SaveDcmNetPageSettings(Store, Section, Model.GetApplied());
+}
+
+bool TDcmNetServicesConfig::GetWorklistServiceInfo(std::string& title, std::string& host, int& port) const
+{
+    const TDcmNetNode& node = Model.GetApplied().WorklistNode;
+    if (node.Host.empty())
+        return false;
+    title = node.Title;
+    host = node.Host;
+    port = node.Port;
+    return true;
 }

@@ -20,13 +20,17 @@ public:
     // Checks and takes the edited settings when the page's group changed, then
     // writes them to the store; false when the check or the write fails.
     bool SavePage(TDcmConfigComponent page) override;
-    // dccStorage: the commitment port; dccStorageScp: the storage SCP's port.
-    // Throws std::invalid_argument for any other page.
+    // dccStorage: the commitment port; dccStorageScp: the storage SCP's port;
+    // -1 while that listener is off (port 0). Throws std::invalid_argument for any other page.
     int GetLocalPort(TDcmConfigComponent page) const override;
     // Commitment reports have their own listener while its port is above 0.
     bool GetUseCommitment() const override;
     TDcmNetRegistrySettings ReadRegistrySettings() const override;
     bool WriteRegistrySettings(const TDcmNetRegistrySettings& settings) override;
+
+    // The worklist provider as the DICOM configuration's worklist service
+    // entry (for TDcmConfig::SetWorklistServiceSource); false when none is set.
+    bool GetWorklistServiceInfo(std::string& title, std::string& host, int& port) const;
 
     // The pages' model; its changes raise OnConfigControlChanged with the page.
     TDcmNetConfigPages& Pages() { return Model; }

@@ -137,6 +137,7 @@ TEST(DcmNetConfig, PageSettingsRoundTripThroughTheSettingsStoreAndDefaultWhenMis
     settings.Net.TimeoutSeconds = 12;
     settings.Net.StorageNodes = {{"ARCHIVE", "10.0.0.9", 11112}};
     settings.Net.QueryRetrieveNode = {"ARCHIVE", "10.0.0.9", 11112};
+    settings.WorklistNode = {"WLPROV", "10.0.0.7", 107};
     settings.Net.StorageScpPort = 11113;
     settings.Net.StorageScpFolder = "/var/tmp/in";
     settings.Net.CommitmentPort = 11114;

@@ -71,6 +71,10 @@ TEST(DcmNetServicesConfig, SavedPagesReachTheStoreAndAnInvalidEntrySavesNothing)
     ServicesStore store;
     {
         TDcmNetServicesConfig config(store, "Dicom");
+        // Both listeners off: no port, so the dialog sees no clash.
+        EXPECT_EQ(config.GetLocalPort(dccStorageScp), -1);
+        EXPECT_EQ(config.GetLocalPort(dccStorage), -1);
+        EXPECT_FALSE(config.GetUseCommitment());
         config.Pages().Change(dncStorageScp, [](TDcmNetPageSettings& s) {
             s.Net.StorageScpPort = 11113;
             s.Net.CommitmentPort = 11114;

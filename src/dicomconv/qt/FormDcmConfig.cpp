@@ -80,7 +80,13 @@ TFormDcmConfig::TFormDcmConfig(TDcmConfig& config, TPageCreator pageCreator, QWi
     BuildPages();
 }
 
-TFormDcmConfig::~TFormDcmConfig() { DialogModel->OnStateChanged = nullptr; }
+TFormDcmConfig::~TFormDcmConfig()
+{
+    DialogModel->OnStateChanged = nullptr;
+    // The network pages outlive the dialog; their changes must not reach it.
+    if (TDcmNetConfig* net = Config.GetNetConfig())
+        net->OnConfigControlChanged = nullptr;
+}
 
 void TFormDcmConfig::BuildPages()
 {

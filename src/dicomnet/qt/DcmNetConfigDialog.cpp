@@ -12,31 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-std::string LinesToNodes(const QString& text)
-{
-    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line = line.trimmed();
-    return lines.join(';').toStdString();
-}
-
-QString NodesToLines(const std::vector<TDcmNetNode>& nodes)
-{
-    return QString::fromStdString(NodesToText(nodes)).replace(';', '\n');
-}
-
-QString NodeText(const TDcmNetNode& node)
-{
-    return node.Host.empty() ? QString() : QString::fromStdString(NodesToText({node}));
-}
-
-TDcmNetNode NodeFromEdit(const QString& text)
-{
-    const auto nodes = NodesFromText(text.trimmed().toStdString());
-    return nodes.empty() ? TDcmNetNode{"", "", 104} : nodes.front();
-}
-}  // namespace
+#include "dicomnet/qt/DcmNetConfigPage.h"
 
 TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent) : QDialog(parent), Model(pages)
 {
@@ -44,21 +20,24 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
     layout->addWidget(Pages);
-    auto page = [this](int index) {
-        auto* widget = new QWidget;
-        auto* form = new QFormLayout(widget);
-        Pages->addTab(widget, tr(DcmNetConfigPageCaptions()[static_cast<std::size_t>(index)].c_str()));
-        return form;
+    // Each tab: the network page of its group, then what this dialog shows
+    // itself beside it.
+    auto page = [this](TDcmNetConfigGroup group) {
+        auto* tab = new QWidget;
+        auto* column = new QVBoxLayout(tab);
+        auto* content = new TDcmNetConfigPage(Model, group, tab);
+        column->addWidget(content);
+        auto* extras = new QFormLayout;
+        column->addLayout(extras);
+        column->addStretch(1);
+        NetPages.push_back(content);
+        Pages->addTab(tab, tr(DcmNetConfigPageCaptions()[group].c_str()));
+        return std::pair{content, extras};
     };
-    auto* general = page(0);
-    EditAETitle = new QLineEdit;
-    EditAETitle->setMaxLength(16);
-    general->addRow(tr("Application entity title"), EditAETitle);
-    SpinTimeout = new QSpinBox;
-    SpinTimeout->setRange(1, 600);
-    general->addRow(tr("Time-out (seconds)"), SpinTimeout);
-    MemoVerificationNodes = new QPlainTextEdit;
-    general->addRow(tr("Applications (TITLE@host:port)"), MemoVerificationNodes);
+    auto [general, generalExtras] = page(dncGeneral);
+    EditAETitle = general->EditAETitle;
+    SpinTimeout = general->SpinTimeout;
+    MemoVerificationNodes = general->MemoVerificationNodes;
     auto* retired = new QGroupBox(tr("Retired Command Elements"));
     auto* retiredForm = new QFormLayout(retired);
     EditInitiatorNameForCmdMsg = new QLineEdit;
@@ -75,8 +54,9 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
     retiredForm->addRow(CheckBoxSendMsgIDInCmdResponse);
     CheckBoxSendPriorityInCmdResponse = new QCheckBox(tr("Send Priority (0000,0700) in command response messages"));
     retiredForm->addRow(CheckBoxSendPriorityInCmdResponse);
-    general->addRow(retired);
-    auto* worklist = page(1);
+    generalExtras->addRow(retired);
+    auto [worklistPage, worklist] = page(dncWorklist);
+    EditWorklistNode = worklistPage->EditWorklistNode;
     ComboBoxWklistItemVisibility = new QComboBox;
     ComboBoxWklistItemVisibility->addItems(
         {tr("None"), tr("Older than current date"), tr("Stored (older than current date)")});
@@ -89,45 +69,29 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
     ComboBoxDateTimeForStudies->addItems(
         {tr("Use Scheduled Procedure Step date and time"), tr("Use current date and time")});
     worklist->addRow(tr("Study date/time"), ComboBoxDateTimeForStudies);
-    auto* storage = page(2);
+    auto [storagePage, storage] = page(dncStorage);
+    MemoStorageNodes = storagePage->MemoStorageNodes;
+    EditQueueFolder = storagePage->EditQueueFolder;
     CheckBoxStoreOnSave = new QCheckBox(tr("Store images automatically when saving"));
     storage->addRow(CheckBoxStoreOnSave);
-    MemoStorageNodes = new QPlainTextEdit;
-    storage->addRow(tr("Destinations (TITLE@host:port)"), MemoStorageNodes);
-    EditQueueFolder = new QLineEdit;
-    storage->addRow(tr("Queue folder"), EditQueueFolder);
     ComboBoxDeleteCommittedSeries = new QComboBox;
     ComboBoxDeleteCommittedSeries->addItems(
         {tr("no automatic delete"), tr("delete immediately after commitment"), tr("delete 12 hours after commitment"),
          tr("delete 24 hours after commitment"), tr("delete 48 hours after commitment")});
     storage->addRow(tr("Automatic delete for committed images"), ComboBoxDeleteCommittedSeries);
-    auto* print = page(3);
-    EditPrintNode = new QLineEdit;
-    print->addRow(tr("Printer (TITLE@host:port)"), EditPrintNode);
-    SpinMaxPrintWidth = new QSpinBox;
-    SpinMaxPrintWidth->setRange(1, 65535);
-    print->addRow(tr("Largest image width"), SpinMaxPrintWidth);
-    SpinMaxPrintHeight = new QSpinBox;
-    SpinMaxPrintHeight->setRange(1, 65535);
-    print->addRow(tr("Largest image height"), SpinMaxPrintHeight);
-    CheckBoxReqImgSize = new QCheckBox(tr("Send the requested image size on free layouts"));
-    print->addRow(CheckBoxReqImgSize);
-    auto* query = page(4);
-    EditQueryNode = new QLineEdit;
-    query->addRow(tr("Archive (TITLE@host:port)"), EditQueryNode);
-    auto* scp = page(5);
-    SpinScpPort = new QSpinBox;
-    SpinScpPort->setRange(0, 65535);
-    scp->addRow(tr("Port (0: off)"), SpinScpPort);
-    EditScpAddress = new QLineEdit;
-    scp->addRow(tr("Address"), EditScpAddress);
-    EditScpFolder = new QLineEdit;
-    scp->addRow(tr("Folder"), EditScpFolder);
-    SpinCommitmentPort = new QSpinBox;
-    SpinCommitmentPort->setRange(0, 65535);
-    scp->addRow(tr("Storage commitment port (0: none)"), SpinCommitmentPort);
-    CheckBoxShowAllScpMessages = new QCheckBox(tr("Show all messages"));
-    scp->addRow(CheckBoxShowAllScpMessages);
+    auto [print, printExtras] = page(dncPrint);
+    EditPrintNode = print->EditPrintNode;
+    SpinMaxPrintWidth = print->SpinMaxPrintWidth;
+    SpinMaxPrintHeight = print->SpinMaxPrintHeight;
+    CheckBoxReqImgSize = print->CheckBoxReqImgSize;
+    auto [query, queryExtras] = page(dncQueryRetrieve);
+    EditQueryNode = query->EditQueryNode;
+    auto [scp, scpExtras] = page(dncStorageScp);
+    SpinScpPort = scp->SpinScpPort;
+    EditScpAddress = scp->EditScpAddress;
+    EditScpFolder = scp->EditScpFolder;
+    SpinCommitmentPort = scp->SpinCommitmentPort;
+    CheckBoxShowAllScpMessages = scp->CheckBoxShowAllScpMessages;
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -149,6 +113,9 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
         UpdateApply();
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The network pages change the model themselves; the Apply button follows.
+    for (TDcmNetConfigPage* netPage : NetPages)
+        connect(netPage, &TDcmNetConfigPage::Changed, this, [this] { UpdateApply(); });
 
     auto change = [this](TDcmNetConfigGroup group, std::function<void(TDcmNetPageSettings&)> edit) {
         if (Filling)
@@ -156,15 +123,6 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
         Model.Change(group, edit);
         UpdateApply();
     };
-    connect(EditAETitle, &QLineEdit::textEdited, this, [=, this](const QString& t) {
-        change(dncGeneral, [t](TDcmNetPageSettings& s) { s.Net.AETitle = t.toStdString(); });
-    });
-    connect(SpinTimeout, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=, this](int v) { change(dncGeneral, [v](TDcmNetPageSettings& s) { s.Net.TimeoutSeconds = v; }); });
-    connect(MemoVerificationNodes, &QPlainTextEdit::textChanged, this, [=, this] {
-        const QString t = MemoVerificationNodes->toPlainText();
-        change(dncGeneral, [t](TDcmNetPageSettings& s) { s.Net.VerificationNodes = NodesFromText(LinesToNodes(t)); });
-    });
     connect(EditInitiatorNameForCmdMsg, &QLineEdit::textEdited, this, [=, this](const QString& t) {
         change(dncGeneral, [t](TDcmNetPageSettings& s) { s.SendInitiatorNameTag = t.toStdString(); });
     });
@@ -196,42 +154,10 @@ TFormDcmNetConfig::TFormDcmNetConfig(TDcmNetConfigPages& pages, QWidget* parent)
     });
     connect(CheckBoxStoreOnSave, &QCheckBox::toggled, this,
             [=, this](bool on) { change(dncStorage, [on](TDcmNetPageSettings& s) { s.StoreImagesAfterSave = on; }); });
-    connect(MemoStorageNodes, &QPlainTextEdit::textChanged, this, [=, this] {
-        const QString t = MemoStorageNodes->toPlainText();
-        change(dncStorage, [t](TDcmNetPageSettings& s) { s.Net.StorageNodes = NodesFromText(LinesToNodes(t)); });
-    });
-    connect(EditQueueFolder, &QLineEdit::textEdited, this, [=, this](const QString& t) {
-        change(dncStorage, [t](TDcmNetPageSettings& s) { s.Net.StorageQueueFolder = t.toStdString(); });
-    });
     connect(ComboBoxDeleteCommittedSeries, qOverload<int>(&QComboBox::currentIndexChanged), this, [=, this](int i) {
         change(dncStorage, [i](TDcmNetPageSettings& s) {
             AutoDeleteFromItem(i, s.DeleteCommittedSeries, s.DeleteDelayAfterCommitment);
         });
-    });
-    connect(EditPrintNode, &QLineEdit::textEdited, this, [=, this](const QString& t) {
-        change(dncPrint, [t](TDcmNetPageSettings& s) { s.Net.PrintNode = NodeFromEdit(t); });
-    });
-    connect(SpinMaxPrintWidth, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=, this](int v) { change(dncPrint, [v](TDcmNetPageSettings& s) { s.MaxPrintImageWidth = v; }); });
-    connect(SpinMaxPrintHeight, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=, this](int v) { change(dncPrint, [v](TDcmNetPageSettings& s) { s.MaxPrintImageHeight = v; }); });
-    connect(CheckBoxReqImgSize, &QCheckBox::toggled, this,
-            [=, this](bool on) { change(dncPrint, [on](TDcmNetPageSettings& s) { s.ReqImgSizeOnFreeLayout = on; }); });
-    connect(EditQueryNode, &QLineEdit::textEdited, this, [=, this](const QString& t) {
-        change(dncQueryRetrieve, [t](TDcmNetPageSettings& s) { s.Net.QueryRetrieveNode = NodeFromEdit(t); });
-    });
-    connect(SpinScpPort, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=, this](int v) { change(dncStorageScp, [v](TDcmNetPageSettings& s) { s.Net.StorageScpPort = v; }); });
-    connect(EditScpAddress, &QLineEdit::textEdited, this, [=, this](const QString& t) {
-        change(dncStorageScp, [t](TDcmNetPageSettings& s) { s.Net.StorageScpAddress = t.toStdString(); });
-    });
-    connect(EditScpFolder, &QLineEdit::textEdited, this, [=, this](const QString& t) {
-        change(dncStorageScp, [t](TDcmNetPageSettings& s) { s.Net.StorageScpFolder = t.toStdString(); });
-    });
-    connect(SpinCommitmentPort, qOverload<int>(&QSpinBox::valueChanged), this,
-            [=, this](int v) { change(dncStorageScp, [v](TDcmNetPageSettings& s) { s.Net.CommitmentPort = v; }); });
-    connect(CheckBoxShowAllScpMessages, &QCheckBox::toggled, this, [=, this](bool on) {
-        change(dncStorageScp, [on](TDcmNetPageSettings& s) { s.ShowAllStoreScpMessages = on; });
     });
     Fill();
 }
@@ -240,9 +166,8 @@ void TFormDcmNetConfig::Fill()
 {
     Filling = true;
     const TDcmNetPageSettings& s = Model.Get();
-    EditAETitle->setText(QString::fromStdString(s.Net.AETitle));
-    SpinTimeout->setValue(s.Net.TimeoutSeconds);
-    MemoVerificationNodes->setPlainText(NodesToLines(s.Net.VerificationNodes));
+    for (TDcmNetConfigPage* netPage : NetPages)
+        netPage->Fill();
     EditInitiatorNameForCmdMsg->setText(QString::fromStdString(s.SendInitiatorNameTag.substr(0, 16)));
     EditReceiverNameForCmdMsg->setText(QString::fromStdString(s.SendReceiverNameTag.substr(0, 16)));
     CheckBoxSendLengthToEndInCmdMsg->setChecked(s.SendLengthToEndTag);
@@ -254,20 +179,8 @@ void TFormDcmNetConfig::Fill()
     CheckBoxCopyReqProcDesc->setChecked(s.CopyReqProcDescToStudyDesc);
     ComboBoxDateTimeForStudies->setCurrentIndex(s.DateTimeSourceForStudies == 2 ? 1 : 0);
     CheckBoxStoreOnSave->setChecked(s.StoreImagesAfterSave);
-    MemoStorageNodes->setPlainText(NodesToLines(s.Net.StorageNodes));
-    EditQueueFolder->setText(QString::fromStdString(s.Net.StorageQueueFolder));
     ComboBoxDeleteCommittedSeries->setCurrentIndex(
         AutoDeleteItem(s.DeleteCommittedSeries, s.DeleteDelayAfterCommitment));
-    EditPrintNode->setText(NodeText(s.Net.PrintNode));
-    SpinMaxPrintWidth->setValue(s.MaxPrintImageWidth);
-    SpinMaxPrintHeight->setValue(s.MaxPrintImageHeight);
-    CheckBoxReqImgSize->setChecked(s.ReqImgSizeOnFreeLayout);
-    EditQueryNode->setText(NodeText(s.Net.QueryRetrieveNode));
-    SpinScpPort->setValue(s.Net.StorageScpPort);
-    EditScpAddress->setText(QString::fromStdString(s.Net.StorageScpAddress));
-    EditScpFolder->setText(QString::fromStdString(s.Net.StorageScpFolder));
-    SpinCommitmentPort->setValue(s.Net.CommitmentPort);
-    CheckBoxShowAllScpMessages->setChecked(s.ShowAllStoreScpMessages);
     Filling = false;
     UpdateApply();
 }

@@ -1,8 +1,13 @@
 #pragma once
-// The "DICOM settings" dialog: the six configuration pages over
-// TDcmNetConfigPages, with OK, Cancel and Apply.
+// A stand-alone "DICOM settings" dialog over TDcmNetConfigPages alone: the six
+// network pages (TDcmNetConfigPage), each with the settings that the DICOM
+// configuration's own dialog would show beside it (the retired command
+// elements, the worklist visibility and study options, storing on save and
+// the automatic delete), and OK, Cancel and Apply.
 
 #include <QDialog>
+
+#include <vector>
 
 #include "dicomnet/DcmNetConfigPages.h"
 
@@ -13,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class TDcmNetConfigPage;
 
 class TFormDcmNetConfig : public QDialog {
     Q_OBJECT
@@ -29,6 +35,7 @@ public:
     QCheckBox* CheckBoxSendRecognitionCodeInCmdMsg = nullptr;
     QCheckBox* CheckBoxSendMsgIDInCmdResponse = nullptr;
     QCheckBox* CheckBoxSendPriorityInCmdResponse = nullptr;
+    QLineEdit* EditWorklistNode = nullptr;
     QComboBox* ComboBoxWklistItemVisibility = nullptr;
     QCheckBox* CheckBoxCopySchedProcStepDesc = nullptr;
     QCheckBox* CheckBoxCopyReqProcDesc = nullptr;
@@ -55,5 +62,6 @@ private:
     void Fill();
     void UpdateApply();
     TDcmNetConfigPages& Model;
+    std::vector<TDcmNetConfigPage*> NetPages;
     bool Filling = false;
 };
