@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "PixelKinds.h"
+#include "Vectors.h"
 #include "filtrix/Lut.h"
 
 using namespace filtrix;
@@ -169,15 +170,7 @@ bool Valid(const typename K::Pixel* source, typename K::Pixel* destination, int3
 template <class T>
 void WeightRows(const T* const* in, const double* weights, int32_t taps, int32_t width, std::vector<double>& sums)
 {
-    std::fill(sums.begin(), sums.end(), 0.0);
-    double* __restrict out = sums.data();
-    for (int32_t k = 0; k < taps; ++k)
-    {
-        const double w = weights[k];
-        const T* __restrict row = in[k];
-        for (int32_t x = 0; x < width; ++x)
-            out[x] += static_cast<double>(row[x]) * w;
-    }
+    WeightedSums(in, weights, taps, width, sums.data());
 }
 
 template <class K>
