@@ -1283,11 +1283,6 @@ void TRQActionHandler::ExecuteStayOnTopDisplay()
     RoutineNotBuilt("ExecuteStayOnTopDisplay");
 }
 
-void TRQActionHandler::ExecuteStoreAllPatientImages()
-{
-    RoutineNotBuilt("ExecuteStoreAllPatientImages");
-}
-
 void TRQActionHandler::ExecuteStoreDestination()
 {
     // The component that serves it is not part of this edition: nothing to run.

@@ -10,6 +10,7 @@
 
 #include "database/DatabaseInterface.h"
 #include "settings/RQError.h"
+#include "shell/DicomStoring.h"
 #include "shell/RQActionContainer.h"
 #include "shell/RQFormManager.h"
 #include "shell/RQState.h"
@@ -36,6 +37,9 @@ struct TRQShellComponents {
     TRQDatabaseInterface* Database = nullptr;
     IRQMessageDialogs* Messages = nullptr;
     IRQClipboard* Clipboard = nullptr;
+    // DICOM storing: the storage front end, the image creation, progress and
+    // the study manager's studies.
+    TRQDicomStoreComponents DicomStore;
     // Writes the settings document (the viewer keeps it in memory).
     std::function<void()> SaveSettingsFile;
     // Recomputes the enabled actions and the caption.
@@ -278,6 +282,23 @@ public:
     virtual void ExecuteVKTLanguageChanged();
     virtual void ExecuteViewFullscreen();
 
+    // Storing all images of the active patient: one candidate series.
+    struct TStoreItem {
+        CSafePtr<CImageSeries> Series;
+        std::string Guid;
+        int Modality = 0;
+        bool Locked = false;
+        bool Done = false;
+    };
+    // Stores image 0 of one series (with its full-mouth series, when given);
+    // true also when it had been stored before (alreadyStored).
+    bool StoreSeries(bool& alreadyStored, std::string& studyGuid, const CSafePtr<CPatient>& patient,
+                     const CSafePtr<CImageSeries>& series, const CSafePtr<CFMSeries>& fms);
+    int CountFMSContainingSeries(TRQDatabaseInterface* database, const std::list<CSafePtr<CFMSeries>>& list,
+                                 const TStoreItem& item);
+    void ClearGroupGuidMap();
+    std::string GetNewGroupGuid(const std::string& groupId);
+
 protected:
     // Runs one branch; tests override it to record the routine and argument.
     virtual void Route(const TRQActionRoute& route, const TRQAction& action, int argument);
@@ -295,4 +316,5 @@ private:
     void DropSeriesFromForms(const std::vector<std::string>& guids);
 
     TRQShellComponents& Components;
+    TRQGroupGuidMap GroupGuidMap;
 };
