@@ -21,6 +21,7 @@ class CFMSTemplate;
 class CPatient;
 class CStudy;
 class CImage;
+class CColorMap;
 class IRQDocumentForm;
 class TRQFormManager;
 
@@ -41,6 +42,17 @@ using TRQStudyGuidList = std::set<std::string, TRQCaseInsensitiveLess>;
 // The actions a document form currently allows (positions of the form
 // action table).
 using TRQFormActionSet = std::bitset<126>;
+
+// Options of a form's SaveImages: save even an unchanged image, store the
+// images automatically after saving.
+enum TRQFormSaveOption : unsigned { rqfsForce = 0x01, rqfsAutoStore = 0x02 };
+
+// One picture for printing: its kind (0), the picture and its XML text.
+struct TRQPrintBitmap {
+    int Kind = 0;
+    CSafePtr<CImage> Bitmap;
+    std::string Xml;
+};
 
 // The document form kinds the form manager tells apart.
 enum TRQFormKind : int {
@@ -281,6 +293,56 @@ public:
     // The caption of the undo action for the form's last operation (already
     // translated); empty when the form names none.
     virtual std::string GetUndoText() const { return std::string(); }
+    // Saving, exporting, the clipboard and printing. The save status of the
+    // form's series: 0 unsaved, 1 changed, 2 saved. SaveImages takes the
+    // TRQFormSaveOption bits. An export answers true when it was completed
+    // (the form reports its own failures). The print pictures are fetched one
+    // at a time by index below GetPrintImageCount.
+    virtual int GetSaveStatus() const { return 2; }
+    virtual bool SaveImages(unsigned options)
+    {
+        (void)options;
+        return false;
+    }
+    // Bit 0 of options: the whole image instead of the view.
+    virtual bool CopyToClipboard(int options)
+    {
+        (void)options;
+        return false;
+    }
+    virtual bool ExportWindow() { return false; }
+    virtual bool ExportEntireImage() { return false; }
+    virtual bool ExportRawData() { return false; }
+    virtual bool ExportDICOM(bool anonymise)
+    {
+        (void)anonymise;
+        return false;
+    }
+    virtual int GetPrintImageCount() const { return 0; }
+    virtual bool GetPrintImage(int index, TRQPrintBitmap& picture)
+    {
+        (void)index;
+        (void)picture;
+        return false;
+    }
+    // The GUID text of the image the form shows (the current one of several).
+    virtual std::string GetActiveImageGuid() const { return std::string(); }
+    // The records of the shown series; empty when unknown.
+    virtual CSafePtr<CStudy> GetStudy() const { return CSafePtr<CStudy>(); }
+    virtual CSafePtr<CPatient> GetPatient() const { return CSafePtr<CPatient>(); }
+    // Marks the shown images stored or not stored.
+    virtual void SetImageStored(bool stored) { (void)stored; }
+    // Image tools: calibration, the window state, the colour map of the
+    // pseudo colours, the images of a shown series.
+    virtual bool IsCalibrated() const { return false; }
+    virtual bool IsMinimized() const { return false; }
+    virtual void SetColorMap(const CSafePtr<CColorMap>& map) { (void)map; }
+    virtual bool GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const
+    {
+        (void)seriesGuid;
+        images.clear();
+        return false;
+    }
     // The manager answers the form's requests from now on (the form calls
     // its Form... handlers); the form's destruction ends the binding.
     virtual void BindFormEvents(TRQFormManager* manager) { (void)manager; }

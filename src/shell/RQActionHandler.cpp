@@ -237,10 +237,6 @@ void TRQActionHandler::ImportDICOMImage(int)
 {
     RoutineNotBuilt("ImportDICOMImage");
 }
-void TRQActionHandler::Print(int)
-{
-    RoutineNotBuilt("Print");
-}
 void TRQActionHandler::SetSliceSumThickness(int thickness)
 {
     FormOperation("SetSliceSumThickness", thickness, false);
@@ -653,16 +649,6 @@ void TRQActionHandler::ExecuteAssociateWithPan()
     FormOperation("AssociateWithPan", 0, false);
 }
 
-void TRQActionHandler::ExecuteCopyToClipboard_Image()
-{
-    RoutineNotBuilt("ExecuteCopyToClipboard_Image");
-}
-
-void TRQActionHandler::ExecuteCopyToClipboard_View()
-{
-    RoutineNotBuilt("ExecuteCopyToClipboard_View");
-}
-
 void TRQActionHandler::ExecuteCreateEmptyFMS()
 {
     RoutineNotBuilt("ExecuteCreateEmptyFMS");
@@ -686,16 +672,6 @@ void TRQActionHandler::ExecuteDICOMDIRFromDirectory()
 void TRQActionHandler::ExecuteDICOMDIRImport()
 {
     // The component that serves it is not part of this edition: nothing to run.
-}
-
-void TRQActionHandler::ExecuteDICOMExport()
-{
-    RoutineNotBuilt("ExecuteDICOMExport");
-}
-
-void TRQActionHandler::ExecuteDICOMExportAnonymous()
-{
-    RoutineNotBuilt("ExecuteDICOMExportAnonymous");
 }
 
 void TRQActionHandler::ExecuteDICOMImageInfo()
@@ -772,36 +748,6 @@ void TRQActionHandler::ExecuteEditPatient()
 void TRQActionHandler::ExecuteEditTemplate()
 {
     // The component that serves it is not part of this edition: nothing to run.
-}
-
-void TRQActionHandler::ExecuteExportEntireImage()
-{
-    RoutineNotBuilt("ExecuteExportEntireImage");
-}
-
-void TRQActionHandler::ExecuteExportFMSImages()
-{
-    RoutineNotBuilt("ExecuteExportFMSImages");
-}
-
-void TRQActionHandler::ExecuteExportFMSWindow()
-{
-    RoutineNotBuilt("ExecuteExportFMSWindow");
-}
-
-void TRQActionHandler::ExecuteExportPatientToViewer()
-{
-    RoutineNotBuilt("ExecuteExportPatientToViewer");
-}
-
-void TRQActionHandler::ExecuteExportRawData()
-{
-    RoutineNotBuilt("ExecuteExportRawData");
-}
-
-void TRQActionHandler::ExecuteExportWindow()
-{
-    RoutineNotBuilt("ExecuteExportWindow");
 }
 
 void TRQActionHandler::ExecuteExtractAndCloseImageFromCurrentForm()
@@ -1141,11 +1087,6 @@ void TRQActionHandler::ExecuteOLGMeasureImplant()
     RoutineNotBuilt("ExecuteOLGMeasureImplant");
 }
 
-void TRQActionHandler::ExecutePasteFromClipboard()
-{
-    RoutineNotBuilt("ExecutePasteFromClipboard");
-}
-
 void TRQActionHandler::ExecutePatientInfo()
 {
     RoutineNotBuilt("ExecutePatientInfo");
@@ -1154,11 +1095,6 @@ void TRQActionHandler::ExecutePatientInfo()
 void TRQActionHandler::ExecuteQAWindowing()
 {
     FormOperation("QAWindowing", 0, false);
-}
-
-void TRQActionHandler::ExecuteQuickExport()
-{
-    RoutineNotBuilt("ExecuteQuickExport");
 }
 
 void TRQActionHandler::ExecuteQuickImport()
@@ -1230,16 +1166,6 @@ void TRQActionHandler::ExecuteRotateLeft()
 void TRQActionHandler::ExecuteRotateRight()
 {
     FormOperation("RotateRight", 0, false);
-}
-
-void TRQActionHandler::ExecuteSaveAllImages()
-{
-    RoutineNotBuilt("ExecuteSaveAllImages");
-}
-
-void TRQActionHandler::ExecuteSaveImage()
-{
-    RoutineNotBuilt("ExecuteSaveImage");
 }
 
 void TRQActionHandler::ExecuteSelectAllVTImages()

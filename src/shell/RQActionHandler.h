@@ -4,6 +4,7 @@
 // case-sensitive, whole name) and runs the routine with its argument; a name
 // it does not serve is reported as "Unknown action".
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shell/RQActionContainer.h"
 #include "shell/RQFormManager.h"
 #include "shell/RQState.h"
+#include "shell/RoutinePorts.h"
 #include "shell/ShellPorts.h"
 
 // The components the routines reach through the component container. A null
@@ -37,6 +39,8 @@ struct TRQShellComponents {
     TRQDatabaseInterface* Database = nullptr;
     IRQMessageDialogs* Messages = nullptr;
     IRQClipboard* Clipboard = nullptr;
+    // Saving, printing, exports, imports, patients and the image tools.
+    TRQRoutinePorts Routines;
     // DICOM storing: the storage front end, the image creation, progress and
     // the study manager's studies.
     TRQDicomStoreComponents DicomStore;
@@ -92,6 +96,16 @@ public:
     std::function<void(TRQActionHandler* sender)> OnBusyEnd;
     // A series was deleted from the database: the views catch up with it.
     std::function<void(const CSafePtr<CImageSeries>& series)> OnSeriesDeleted;
+    // The full-patient exporter's questions.
+    void ExporterGetStudy(const std::string& studyGuid, CSafePtr<CStudy>& study);
+    void ExporterGetVTStudyGuids(const std::string& seriesGuid, std::vector<std::string>& guids);
+    void ExporterGetVTStudyGuid(const std::string& seriesGuid, std::string& guid);
+    void ExporterReleaseImages(const CSafePtr<CImageSeries>& series);
+    // The quick importer's image: stored, logged and opened; true when a
+    // form was returned.
+    bool QuickImporterImageImported(const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image);
+    // Milliseconds of a steady clock (the test tools' quick requests).
+    std::function<long long()> NowMilliseconds;
     // A series was moved to the study of another patient.
     std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target)> OnSeriesMoved;
 
@@ -314,7 +328,29 @@ private:
     void ShowWarning(const std::string& text);
     // Every document form stops showing each of the series.
     void DropSeriesFromForms(const std::vector<std::string>& guids);
+    IRQStudyManagerStudies* Studies() const;
+    CSafePtr<CPatient> ActivePatient() const;
+    CSafePtr<CStudy> ActiveStudy() const;
+    void ShowInformation(const std::string& text);
+    // Reports a caught exception of the routine as an error record.
+    void ReportException(std::exception_ptr exception, const char* function);
+    bool DatabaseConnectedForSaving();
+    void CopyActiveFormToClipboard(int options);
+    void ExportActiveForm(const std::function<bool(IRQDocumentForm& form)>& operation);
+    // Runs the selected sub-action of a multi-select group.
+    void RunMultiSelectGroup(const char* group);
+    void SelectAndRunMultiSelectGroup(const char* group, int index);
+    // Whether the active form's image is calibrated (message when not).
+    bool CheckImplantCalibration(IRQDocumentForm* form);
+    // Imports after the database-space check, for the active patient and
+    // study.
+    void RunImport(const std::function<void(IRQFileManager& files)>& import);
+    void EditActivePatient(TRQPatientEditorMode mode);
 
     TRQShellComponents& Components;
+    // The test tools open at the third quick request.
+    int TestToolsCount = 0;
+    long long TestToolsLast = 0;
+    bool TestToolsClockStarted = false;
     TRQGroupGuidMap GroupGuidMap;
 };

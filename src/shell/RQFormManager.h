@@ -44,6 +44,7 @@ public:
 
     void SetMeasurementUnit(unsigned char unit);
     void SetShowTeethNumbers(bool value);
+    bool GetShowTeethNumbers() const { return ShowTeethNumbers; }
     void SetBypassSaveDialogs(bool value);
     void SetShowSlotTitle(bool value);
     void SetCalcBrightnessFromContrast(bool value);

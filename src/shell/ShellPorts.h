@@ -15,6 +15,7 @@
 #include "database/Person.h"
 #include "settings/RQError.h"
 
+class CImage;
 class CPatient;
 
 // Sorted names without duplicates.
@@ -361,13 +362,28 @@ public:
     virtual void RefreshStudies() = 0;
 };
 
-// The clipboard as far as the question at program end needs it.
+// What a paste finds on the clipboard.
+enum TRQClipboardImage { rqciNone = 0, rqciImage = 1, rqciTooBig = 2 };
+
+// The clipboard: the question at program end, the marking of a picture this
+// program put there, and pictures to paste.
 class IRQClipboard {
 public:
     virtual ~IRQClipboard() = default;
     // True when the clipboard holds a picture that this program put there.
     virtual bool OwnsImage() const = 0;
     virtual void Clear() = 0;
+    // The picture on the clipboard carries this program's marker from now
+    // on; false when it holds no picture.
+    virtual bool ClaimImage() { return false; }
+    // The picture on the clipboard as a new image (rqciImage); rqciNone
+    // without a picture, rqciTooBig for one beyond the image container's size
+    // limit.
+    virtual int GetImage(CSafePtr<CImage>& image)
+    {
+        (void)image;
+        return rqciNone;
+    }
 };
 
 // OpenGL facts that decide whether a volume may open.

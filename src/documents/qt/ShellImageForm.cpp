@@ -217,7 +217,7 @@ void TRQShellImageForm::Perform(const std::string& operation, int argument)
         ViewFullScreen();
     else if (operation == "CopyToClipboard") {
         std::uintptr_t handle = 0;
-        CopyToClipboard(argument, handle);
+        TRQCustomImageForm::CopyToClipboard(argument, handle);
     } else if (operation == "CreateImageCopy")
         doc.CreateImageCopy();
     else if (operation == "ExportWindow")
@@ -318,6 +318,14 @@ void TRQShellImageForm::BindFormEvents(TRQFormManager* manager)
             Manager->FormShowFullScreen(this, result);
         return result;
     };
+    doc.OnExecuteDicomInfoDialog = [this](TRQImageDocument*, const CSafePtr<CImage>& image,
+                                          const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                                          const CSafePtr<CPatient>& patient) {
+        bool result = false;
+        if (Manager)
+            Manager->FormShowDicomInfo(this, result, image, series, study, patient);
+        return result;
+    };
 }
 
 bool TRQShellImageForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
@@ -382,3 +390,64 @@ void TRQDocumentFormFactory::ShowForm(IRQDocumentForm* form)
 }
 
 #endif
+
+int TRQShellImageForm::GetSaveStatus() const { return Doc().TRQSingleImageDocument::GetSaveStatus(); }
+
+bool TRQShellImageForm::SaveImages(unsigned options)
+{
+    return Doc().TRQSingleImageDocument::SaveImages(static_cast<TRQImageSaveOptions>(options));
+}
+
+bool TRQShellImageForm::CopyToClipboard(int options)
+{
+    std::uintptr_t handle = 0;
+    return TRQCustomImageForm::CopyToClipboard(options, handle);
+}
+
+bool TRQShellImageForm::ExportWindow() { return Doc().TRQSingleImageDocument::ExportWindow(); }
+bool TRQShellImageForm::ExportEntireImage() { return Doc().TRQSingleImageDocument::ExportEntireImage(); }
+bool TRQShellImageForm::ExportRawData() { return Doc().TRQSingleImageDocument::ExportRawData(); }
+bool TRQShellImageForm::ExportDICOM(bool anonymise) { return Doc().TRQSingleImageDocument::ExportDICOM(anonymise); }
+
+int TRQShellImageForm::GetPrintImageCount() const { return Doc().TRQSingleImageDocument::GetPrintImageCount(); }
+
+bool TRQShellImageForm::GetPrintImage(int index, TRQPrintBitmap& picture)
+{
+    std::vector<TRQPrintImage> images;
+    if (index < 0 || !Doc().TRQSingleImageDocument::GetPrintImages(images) ||
+        index >= static_cast<int>(images.size()))
+        return false;
+    TRQPrintImage& image = images[static_cast<std::size_t>(index)];
+    picture.Kind = image.Kind;
+    picture.Bitmap = image.Bitmap;
+    picture.Xml = image.Xml;
+    return true;
+}
+
+std::string TRQShellImageForm::GetActiveImageGuid() const
+{
+    CSafePtr<CImage> image = Doc().GetImage();
+    return image.Get() ? GetImageGuid(image) : std::string();
+}
+
+CSafePtr<CStudy> TRQShellImageForm::GetStudy() const { return Doc().TRQSingleImageDocument::GetStudy(); }
+CSafePtr<CPatient> TRQShellImageForm::GetPatient() const { return Doc().TRQSingleImageDocument::GetPatient(); }
+void TRQShellImageForm::SetImageStored(bool stored) { Doc().SetStoreStatus(stored ? 1 : 0); }
+bool TRQShellImageForm::IsCalibrated() const { return Doc().TRQSingleImageDocument::IsCalibrated(); }
+
+bool TRQShellImageForm::IsMinimized() const
+{
+    const QWidget* window = WindowWidget();
+    return window && window->isMinimized();
+}
+
+void TRQShellImageForm::SetColorMap(const CSafePtr<CColorMap>& map)
+{
+    Doc().TRQSingleImageDocument::SetColorMap(map);
+    Doc().SetUseColorMap(true);
+}
+
+bool TRQShellImageForm::GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const
+{
+    return Doc().TRQSingleImageDocument::GetSeriesImages(seriesGuid, images);
+}

@@ -83,6 +83,25 @@ public:
     void GetPosition(int& left, int& top) const override;
     double GetZoom() const override;
 
+    // Saving, exports, the clipboard and printing go to the document.
+    int GetSaveStatus() const override;
+    bool SaveImages(unsigned options) override;
+    bool CopyToClipboard(int options) override;
+    bool ExportWindow() override;
+    bool ExportEntireImage() override;
+    bool ExportRawData() override;
+    bool ExportDICOM(bool anonymise) override;
+    int GetPrintImageCount() const override;
+    bool GetPrintImage(int index, TRQPrintBitmap& picture) override;
+    std::string GetActiveImageGuid() const override;
+    CSafePtr<CStudy> GetStudy() const override;
+    CSafePtr<CPatient> GetPatient() const override;
+    void SetImageStored(bool stored) override;
+    bool IsCalibrated() const override;
+    bool IsMinimized() const override;
+    void SetColorMap(const CSafePtr<CColorMap>& map) override;
+    bool GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
