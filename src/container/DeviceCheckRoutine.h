@@ -8,24 +8,13 @@
 #include "container/DeviceCheckResults.h"
 #include "database/FMSeries.h"
 #include "settings/RQError.h"
+#include "shell/DeviceCheckPort.h"
 #include "shell/ShellPorts.h"
 
 #include <functional>
 #include <string>
 
 class TRQState;
-
-// The device check front end that drives the outside test programs.
-class IRQDeviceCheck {
-public:
-    virtual ~IRQDeviceCheck() = default;
-    virtual bool IsInstalled() const = 0;
-    // The folder of the result file.
-    virtual std::string GetStoragePath() const = 0;
-    // -1 not started, 0 and 6 no tests due, 1 passed, 2 some failed, 3 all
-    // failed, 4 some canceled, 5 all canceled.
-    virtual int RunDeviceCheck(bool force, bool secondFlag) = 0;
-};
 
 // The database's device-check records.
 class IRQDeviceCheckStore {

@@ -248,6 +248,16 @@ public:
     }
     // Where a full-mouth-series form remembers its default template.
     virtual void SetTemplateSettingsPath(const std::string& path) { (void)path; }
+    // Capture into the slots of a full-mouth-series form: whether a slot is
+    // empty; selecting the next empty slot of the kind (3 intraoral) and
+    // showing its capture panel (false when there is none); leaving capture.
+    virtual bool HasEmptySlot() const { return false; }
+    virtual bool StartSlotCapture(int slotKind)
+    {
+        (void)slotKind;
+        return false;
+    }
+    virtual void EndSlotCapture() {}
     // Tool-window requests to the active form: the cursor of the chosen
     // mouse tool over its image, the zoom-limit hint, the navigator's slice
     // position and view corner, and the 3D measurements of a reconstruction.

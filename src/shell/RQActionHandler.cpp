@@ -123,7 +123,8 @@ bool TRQActionHandler::CheckDatabaseSpace()
         return true;
     }
     if (state == 0) {
-        return true; // no capture facade here: its first source does not exist
+        // A missing facade has no first source, which counts as ready.
+        return Components.ImageCapture ? Components.ImageCapture->IsSourceReady(0) : true;
     }
     if (state == 1 || state == 2) {
         // "very low" warns like "below the warning limit" and goes on
@@ -395,22 +396,37 @@ void TRQActionHandler::DicomSettingsDialog(const std::string&, int)
 
 void TRQActionHandler::DeviceCheckStart(const std::string&, int)
 {
-    ShowWarning("Device checking component has not been installed.");
+    if (!Components.DeviceCheck || !Components.DeviceCheck->IsInstalled()) {
+        ShowWarning("Device checking component has not been installed.");
+        return;
+    }
+    if (Components.PerformDeviceCheck) {
+        Components.PerformDeviceCheck(true, false, false);
+    }
 }
 
 void TRQActionHandler::DeviceCheckConfigure(const std::string&, int)
 {
-    ShowWarning("Device checking component has not been installed.");
+    if (!Components.DeviceCheck || !Components.DeviceCheck->IsInstalled()) {
+        ShowWarning("Device checking component has not been installed.");
+        return;
+    }
+    if (Components.State) {
+        Components.State->SetDeviceCheckRunning(true);
+    }
+    Components.DeviceCheck->Configure();
+    if (Components.State) {
+        Components.State->SetDeviceCheckRunning(false);
+    }
 }
 
 void TRQActionHandler::DeviceCheckReport(const std::string&, int)
 {
-    ShowWarning("Device checking component has not been installed.");
-}
-
-void TRQActionHandler::Capture(const std::string&, int)
-{
-    // Capture devices are not part of this edition (no capture facade).
+    if (!Components.DeviceCheck || !Components.DeviceCheck->IsInstalled()) {
+        ShowWarning("Device checking component has not been installed.");
+        return;
+    }
+    Components.DeviceCheck->Report();
 }
 
 // ---- Routines with their own steps ----

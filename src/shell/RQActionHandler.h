@@ -11,6 +11,8 @@
 
 #include "database/DatabaseInterface.h"
 #include "settings/RQError.h"
+#include "shell/CapturePorts.h"
+#include "shell/DeviceCheckPort.h"
 #include "shell/DicomStoring.h"
 #include "shell/RQActionContainer.h"
 #include "shell/RQFormManager.h"
@@ -39,6 +41,18 @@ struct TRQShellComponents {
     TRQDatabaseInterface* Database = nullptr;
     IRQMessageDialogs* Messages = nullptr;
     IRQClipboard* Clipboard = nullptr;
+    // Capture: the facade, the wireless-sensor selector, the intraoral
+    // capture dialog and the outside viewer launcher.
+    IRQImageCapture* ImageCapture = nullptr;
+    IRQZentaMCaptureDevSelector* ZentaMSelector = nullptr;
+    IRQIntraCaptureDialog* IntraCaptureDialog = nullptr;
+    IRQImageViewerLauncher* ViewerLauncher = nullptr;
+    // The study manager's active study (empty when none).
+    std::function<CSafePtr<CStudy>()> GetActiveStudy;
+    // The device-check front end and the container's run of the monitor
+    // tests (ask, force, second flag).
+    IRQDeviceCheck* DeviceCheck = nullptr;
+    std::function<void(bool ask, bool force, bool secondFlag)> PerformDeviceCheck;
     // Saving, printing, exports, imports, patients and the image tools.
     TRQRoutinePorts Routines;
     // DICOM storing: the storage front end, the image creation, progress and
@@ -80,7 +94,18 @@ public:
     static const TRQActionRoute* FindRoute(const std::string& name);
     static const std::vector<TRQActionRoute>& GetRoutes();
 
-    bool CheckDatabaseSpace();
+    virtual bool CheckDatabaseSpace();
+    // The capture start routines.
+    virtual bool CheckDatabaseConnection();
+    // True when the capture can use a wireless sensor of the kind (2 small,
+    // 3 large), associating one through the selector when none is.
+    virtual bool EnsureZentaMSensorAssociation(int deviceKind);
+    // True when the user chose a sensor; large tells its size.
+    virtual bool SelectZentaMSensor(bool& large);
+    // An intraoral capture into the slots of a full-mouth-series form.
+    virtual void StartIntraCapture(int deviceKind);
+    // A cone-beam capture, refused while 3D viewers run.
+    virtual void StartCBCTCapture(int deviceKind);
     bool ConfirmClipboardOnClose();
     bool ShowWorklist();
     void ReportError(TRQError& error);

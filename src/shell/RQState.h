@@ -101,9 +101,13 @@ public:
     // Fires OnChange as a setter that changed something would.
     void Changed();
 
+protected:
+    // Flags without a named setter (the capture states) stay clear in the
+    // program; only a capture facade's report would set them.
+    void SetFlag(int position, bool value);
+
 private:
     void SetField(bool& field, bool value);
-    void SetFlag(int position, bool value);
 
     std::bitset<kFlagCount> Flags;
     TRQActiveTool ActiveTool = rqatPoint;
