@@ -7,6 +7,7 @@
 
 #include "PixelKinds.h"
 #include "Rows.h"
+#include "Vectors.h"
 
 using namespace filtrix;
 
@@ -137,6 +138,139 @@ __attribute__((target("avx2"))) size_t BlendBetweenRows16Avx2(const uint16_t* ro
     return k;
 }
 
+// The interpolating columns of a 16-bit zoom in blocks of up to 32: a
+// block's source pixels and their right-hand neighbours lie within 64 words
+// from its first floor column, so one pair of loads and a word permutation
+// fetch them all.
+struct ZoomBlocks
+{
+    std::vector<int32_t> start;       // first output column of each block
+    std::vector<int32_t> base;        // its floor column
+    std::vector<uint32_t> columns;    // columns in the block (1 .. 32)
+    std::vector<uint64_t> loads;      // words of the row that may be read from base (up to 64)
+    std::vector<uint16_t> offsets;    // 32 per block: floor column - base
+    std::vector<double> left, right;  // 1 - t and t of every column, padded by a block
+    bool usable = false;
+};
+
+ZoomBlocks MakeZoomBlocks(const std::vector<int32_t>& ix, const std::vector<double>& tx, int32_t count, int32_t sw)
+{
+    ZoomBlocks b;
+    b.left.assign(static_cast<size_t>(count) + 32, 0.0);
+    b.right.assign(static_cast<size_t>(count) + 32, 0.0);
+    for (int32_t x = 0; x < count; ++x)
+    {
+        b.right[x] = tx[x];
+        b.left[x] = 1.0 - tx[x];
+    }
+    for (int32_t x0 = 0; x0 < count;)
+    {
+        const int32_t first = ix[x0];
+        int32_t n = 1;
+        while (n < 32 && x0 + n < count && ix[x0 + n] + 1 - first <= 63)
+            ++n;
+        b.start.push_back(x0);
+        b.base.push_back(first);
+        b.columns.push_back(static_cast<uint32_t>(n));
+        b.loads.push_back(static_cast<uint64_t>(std::min(64, sw - first)));
+        for (int32_t i = 0; i < 32; ++i)
+            b.offsets.push_back(static_cast<uint16_t>(i < n ? ix[x0 + i] - first : 0));
+        x0 += n;
+    }
+    // Strong reductions leave only a few columns per block: the gathers do better.
+    b.usable = static_cast<int64_t>(b.start.size()) * 16 <= int64_t{count} + 16;
+    return b;
+}
+
+// Four source words of each output column to doubles, eight columns at a time.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) inline __m512d WordsToDoubles(__m512i words, int quarter)
+{
+    __m128i part;
+    switch (quarter)
+    {
+    case 0:
+        part = _mm512_extracti32x4_epi32(words, 0);
+        break;
+    case 1:
+        part = _mm512_extracti32x4_epi32(words, 1);
+        break;
+    case 2:
+        part = _mm512_extracti32x4_epi32(words, 2);
+        break;
+    default:
+        part = _mm512_extracti32x4_epi32(words, 3);
+        break;
+    }
+    return _mm512_cvtepi32_pd(_mm256_cvtepu16_epi32(part));
+}
+
+// One output row's interpolating columns. Without a lower row (the output
+// row falls on a source row) each pixel is a u + b t of its pixel pair;
+// with one, a u uy + b t uy + c u ty + d t ty with c and d from the lower
+// row, summed left to right: the same double operations as one column at a
+// time, then clamped to 0 .. top and truncated.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const ZoomBlocks& z, const uint16_t* upper,
+                                                                         const uint16_t* lower, double uy, double ty,
+                                                                         uint16_t* out, double top)
+{
+    const __m512d zero = _mm512_setzero_pd(), limit = _mm512_set1_pd(top);
+    const __m512d vuy = _mm512_set1_pd(uy), vty = _mm512_set1_pd(ty);
+    const __m512i one = _mm512_set1_epi16(1);
+    // Local copies of the tables, which the stores cannot change.
+    const int32_t* __restrict starts = z.start.data();
+    const int32_t* __restrict bases = z.base.data();
+    const uint32_t* __restrict counts = z.columns.data();
+    const uint64_t* __restrict loads = z.loads.data();
+    const uint16_t* __restrict offsetTable = z.offsets.data();
+    const double* __restrict left = z.left.data();
+    const double* __restrict right = z.right.data();
+    const size_t blocks = z.base.size();
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x0 = static_cast<size_t>(starts[k]);
+        const int32_t first = bases[k];
+        const uint64_t loadMask = loads[k] >= 64 ? ~uint64_t{0} : (uint64_t{1} << loads[k]) - 1;
+        const auto lowMask = static_cast<__mmask32>(loadMask), highMask = static_cast<__mmask32>(loadMask >> 32);
+        const __m512i offsets = _mm512_loadu_si512(offsetTable + 32 * k);
+        const __m512i neighbours = _mm512_add_epi16(offsets, one);
+        const __m512i u0 = _mm512_maskz_loadu_epi16(lowMask, upper + first);
+        const __m512i u1 = _mm512_maskz_loadu_epi16(highMask, upper + first + 32);
+        const __m512i a = _mm512_permutex2var_epi16(u0, offsets, u1);
+        const __m512i b = _mm512_permutex2var_epi16(u0, neighbours, u1);
+        __m512i c = a, d = b;
+        if (lower)
+        {
+            const __m512i l0 = _mm512_maskz_loadu_epi16(lowMask, lower + first);
+            const __m512i l1 = _mm512_maskz_loadu_epi16(highMask, lower + first + 32);
+            c = _mm512_permutex2var_epi16(l0, offsets, l1);
+            d = _mm512_permutex2var_epi16(l0, neighbours, l1);
+        }
+        const uint32_t n = counts[k];
+        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+        for (int q = 0; q < 4; ++q)
+        {
+            const __m512d u = _mm512_loadu_pd(left + x0 + 8 * q);
+            const __m512d t = _mm512_loadu_pd(right + x0 + 8 * q);
+            const __m512d pa = WordsToDoubles(a, q), pb = WordsToDoubles(b, q);
+            __m512d v;
+            if (lower)
+            {
+                const __m512d pc = WordsToDoubles(c, q), pd = WordsToDoubles(d, q);
+                v = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(pa, u), vuy), _mm512_mul_pd(_mm512_mul_pd(pb, t), vuy));
+                v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(pc, u), vty));
+                v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(pd, t), vty));
+            }
+            else
+            {
+                v = _mm512_add_pd(_mm512_mul_pd(pa, u), _mm512_mul_pd(pb, t));
+            }
+            v = _mm512_min_pd(_mm512_max_pd(v, zero), limit);
+            const __m128i words = _mm256_cvtepi32_epi16(_mm512_cvttpd_epi32(v));
+            _mm_mask_storeu_epi16(out + x0 + 8 * q, static_cast<__mmask8>(store >> (8 * q)), words);
+        }
+    }
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -193,6 +327,40 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         int32_t interpolateEnd = 0;
         while (interpolateEnd < dw && ix[interpolateEnd] < sw - 1)
             ++interpolateEnd;
+#if defined(__x86_64__)
+        if constexpr (std::is_same_v<K, Kind16>)
+        {
+            if (Vectors() == VectorLevel::Avx512)
+            {
+                const ZoomBlocks blocks = MakeZoomBlocks(ix, tx, interpolateEnd, sw);
+                if (blocks.usable)
+                {
+                    ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
+                        for (int32_t y = y0; y < y1; ++y)
+                        {
+                            const double fy = (static_cast<double>(y) / dh) * sh;
+                            const double fl = std::floor(fy);
+                            const int32_t iy = static_cast<int32_t>(fl);
+                            const double ty = fy - fl;
+                            uint16_t* out = destination + static_cast<size_t>(y) * dw;
+                            const uint16_t* row = source + static_cast<size_t>(iy) * sw;
+                            // The last source row copies; the columns whose
+                            // floor column is the last one copy too.
+                            if (iy >= sh - 1)
+                            {
+                                CopyColumns<K>(row, ix.data(), false, out, dw);
+                                continue;
+                            }
+                            ZoomRowBlocks16(blocks, row, ty == 0.0 ? nullptr : row + sw, 1.0 - ty, ty, out, top);
+                            for (int32_t x = interpolateEnd; x < dw; ++x)
+                                out[x] = row[ix[x]];
+                        }
+                    });
+                    return;
+                }
+            }
+        }
+#endif
         // Interpolating columns that fall exactly on a source column (t is 0,
         // as for most columns of a zoom by a whole factor) and the others.
         // With t = 0 the right-hand terms are exactly +0 and the factor
