@@ -5,6 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "FartCalc.h"
 
 namespace {
@@ -79,6 +86,7 @@ struct SmearContext {
   int n = 0, width = 0, height = 0;
   std::vector<double> ex[3];   // per component, per x: its term of the voxel centre
   std::vector<double> ey, ez;  // per index: its term of the voxel centre, 3 components
+  std::vector<double> oz[3];   // per component, per z: the origin plus the z term, as RowBase adds them
   float origin[3];
   float u[3], v[3], corner[3];
   double uv[3];
@@ -175,6 +183,47 @@ struct SmearContext {
     return Classify(D, cf, rf, value, marked, column);
   }
 
+  // True when no hit can move the source away from the record's focus f:
+  // every column that can be hit (1 .. width - 1) has the same focus bytes.
+  // Then every voxel is seen from f whatever the order of the walk.
+  bool FixedSource(const float* f) const {
+    for (int c = 1; c < width; ++c)
+      if (std::memcmp(foci + static_cast<size_t>(c) * 3, f, 3 * sizeof(float)) != 0) return false;
+    return true;
+  }
+
+  // Voxels (x, y, z0 .. z1 - 1) from the fixed source s into out[z], with the
+  // same operations per voxel as WalkRow (the row base of (y, z) plus the x
+  // term, rounded to float); marked[z] says whether the voxel marks its
+  // black-mask cell. False when a ray runs parallel to the detector.
+  bool AlongZPlain(const FocusState& s, int x, int y, int z0, int z1, float* out, uint8_t* marked) const {
+    const double f0 = s.f[0], f1 = s.f[1], f2 = s.f[2];
+    const double y0 = ey[static_cast<size_t>(y) * 3], y1 = ey[static_cast<size_t>(y) * 3 + 1],
+                 y2 = ey[static_cast<size_t>(y) * 3 + 2];
+    const double x0 = ex[0][static_cast<size_t>(x)], x1 = ex[1][static_cast<size_t>(x)],
+                 x2 = ex[2][static_cast<size_t>(x)];
+    for (int z = z0; z < z1; ++z) {
+      const size_t k = static_cast<size_t>(z);
+      const double b0 = oz[0][k] + y0, b1 = oz[1][k] + y1, b2 = oz[2][k] + y2;
+      const double d0 = f0 - static_cast<double>(static_cast<float>(b0 + x0));
+      const double d1 = f1 - static_cast<double>(static_cast<float>(b1 + x1));
+      const double d2 = f2 - static_cast<double>(static_cast<float>(b2 + x2));
+      const double D = d0 * uv[0] + d1 * uv[1] + d2 * uv[2];
+      const double inv = 1.0 / D;
+      const double cf = (d0 * s.wv[0] + d1 * s.wv[1] + d2 * s.wv[2]) * inv;
+      const double rf = (d0 * s.uw[0] + d1 * s.uw[1] + d2 * s.uw[2]) * inv;
+      float value;
+      bool mark;
+      int column;
+      if (Classify(D, cf, rf, &value, &mark, &column) == kParallel) return false;
+      out[z] = value;
+      if (marked) marked[z] = mark;
+    }
+    return true;
+  }
+
+  bool AlongZ(const FocusState& s, int x, int y, float* out, uint8_t* marked) const;
+
   // Row (y, z) in order from focus s, which follows the hits; emit(x, value,
   // marked) for every voxel. False where a ray runs parallel to the
   // detector: the walk stops before that voxel.
@@ -204,6 +253,78 @@ struct SmearContext {
   }
 };
 
+#if defined(__x86_64__)
+namespace {
+
+// SmearContext::AlongZPlain four voxels at a time: the same operations in the
+// same order (no fused multiply-add), so the same bits; the samples of the
+// hits are gathered from the image. Needs every pixel index of the image to
+// fit an int.
+__attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const FocusState& s, int x, int y, float* out,
+                                                uint8_t* marked) {
+  const int n = c.n;
+  const size_t yi = static_cast<size_t>(y) * 3, xi = static_cast<size_t>(x);
+  const __m256d f0 = _mm256_set1_pd(s.f[0]), f1 = _mm256_set1_pd(s.f[1]), f2 = _mm256_set1_pd(s.f[2]);
+  const __m256d y0 = _mm256_set1_pd(c.ey[yi]), y1 = _mm256_set1_pd(c.ey[yi + 1]), y2 = _mm256_set1_pd(c.ey[yi + 2]);
+  const __m256d x0 = _mm256_set1_pd(c.ex[0][xi]), x1 = _mm256_set1_pd(c.ex[1][xi]), x2 = _mm256_set1_pd(c.ex[2][xi]);
+  const __m256d uv0 = _mm256_set1_pd(c.uv[0]), uv1 = _mm256_set1_pd(c.uv[1]), uv2 = _mm256_set1_pd(c.uv[2]);
+  const __m256d wv0 = _mm256_set1_pd(s.wv[0]), wv1 = _mm256_set1_pd(s.wv[1]), wv2 = _mm256_set1_pd(s.wv[2]);
+  const __m256d uw0 = _mm256_set1_pd(s.uw[0]), uw1 = _mm256_set1_pd(s.uw[1]), uw2 = _mm256_set1_pd(s.uw[2]);
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), milli = _mm256_set1_pd(0.001);
+  const __m256d wmax = _mm256_set1_pd(static_cast<double>(c.width));
+  const __m256d hmax = _mm256_set1_pd(static_cast<double>(c.height));
+  const __m128i width = _mm_set1_epi32(c.width), onei = _mm_set1_epi32(1), threshold = _mm_set1_epi32(c.threshold);
+  const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  // Gathered as 32-bit words ending at the wanted sample, so that no read
+  // passes the image's last pixel (a hit lies at index width + 1 or beyond).
+  const int* words = reinterpret_cast<const int*>(c.image);
+  const double *oz0 = c.oz[0].data(), *oz1 = c.oz[1].data(), *oz2 = c.oz[2].data();
+  int z = 0;
+  for (; z + 4 <= n; z += 4) {
+    const __m256d p0 = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(oz0 + z), y0), x0)));
+    const __m256d p1 = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(oz1 + z), y1), x1)));
+    const __m256d p2 = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(oz2 + z), y2), x2)));
+    const __m256d d0 = _mm256_sub_pd(f0, p0), d1 = _mm256_sub_pd(f1, p1), d2 = _mm256_sub_pd(f2, p2);
+    const __m256d D =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, uv0), _mm256_mul_pd(d1, uv1)), _mm256_mul_pd(d2, uv2));
+    if (_mm256_movemask_pd(_mm256_cmp_pd(D, zero, _CMP_EQ_OQ))) return false;
+    const __m256d inv = _mm256_div_pd(one, D);
+    const __m256d cf = _mm256_mul_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, wv0), _mm256_mul_pd(d1, wv1)), _mm256_mul_pd(d2, wv2)), inv);
+    const __m256d rf = _mm256_mul_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, uw0), _mm256_mul_pd(d1, uw1)), _mm256_mul_pd(d2, uw2)), inv);
+    const __m256d hit =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cf, one, _CMP_GE_OQ), _mm256_cmp_pd(cf, wmax, _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(rf, one, _CMP_GE_OQ), _mm256_cmp_pd(rf, hmax, _CMP_LT_OQ)));
+    const __m128i hit32 =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low32));
+    __m128i sample = _mm_setzero_si128();
+    if (!_mm_testz_si128(hit32, hit32)) {
+      const __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), width), _mm256_cvttpd_epi32(cf));
+      sample = _mm_srli_epi32(
+          _mm_mask_i32gather_epi32(_mm_setzero_si128(), words, _mm_sub_epi32(index, onei), hit32, 2), 16);
+    }
+    _mm_storeu_ps(out + z, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(sample), milli)));
+    if (marked) {
+      // Misses mark their cell, hits when the sample lies above the threshold.
+      const __m128i mark = _mm_or_si128(_mm_andnot_si128(hit32, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(sample, threshold));
+      const int bits = _mm_movemask_ps(_mm_castsi128_ps(mark));
+      for (int k = 0; k < 4; ++k) marked[z + k] = static_cast<uint8_t>((bits >> k) & 1);
+    }
+  }
+  return c.AlongZPlain(s, x, y, z, n, out, marked);
+}
+
+}  // namespace
+#endif
+
+bool SmearContext::AlongZ(const FocusState& s, int x, int y, float* out, uint8_t* marked) const {
+#if defined(__x86_64__)
+  if (HasAvx2() && static_cast<int64_t>(width) * height <= INT32_MAX) return AlongZAvx2(*this, s, x, y, out, marked);
+#endif
+  return AlongZPlain(s, x, y, 0, n, out, marked);
+}
+
 namespace {
 
 size_t PaddedIndex(int n, int x, int y, int z) {
@@ -224,6 +345,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
     const double inv = 1.0 / n;
     const double pitch[3] = {m_fExtent[0] * inv, m_fExtent[1] * inv, m_fExtent[2] * inv};
     for (auto& e : ctx.ex) e.resize(static_cast<size_t>(n));
+    for (auto& e : ctx.oz) e.resize(static_cast<size_t>(n));
     ctx.ey.resize(static_cast<size_t>(n) * 3);
     ctx.ez.resize(static_cast<size_t>(n) * 3);
     for (int i = 0; i < n; ++i)
@@ -231,6 +353,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
         ctx.ex[c][static_cast<size_t>(i)] = (i * pitch[0] + 0.5 * pitch[0]) * m_fAxis1[c];
         ctx.ey[static_cast<size_t>(i) * 3 + c] = (i * pitch[1] + 0.5 * pitch[1]) * m_fAxis2[c];
         ctx.ez[static_cast<size_t>(i) * 3 + c] = (i * pitch[2] + 0.5 * pitch[2]) * m_fAxis3[c];
+        ctx.oz[c][static_cast<size_t>(i)] = m_fOrigin[c] + ctx.ez[static_cast<size_t>(i) * 3 + c];
       }
     std::memcpy(ctx.origin, m_fOrigin, sizeof ctx.origin);
     const float* g = &m_pfGeom[static_cast<size_t>(a) * 15];
@@ -262,6 +385,63 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
     FocusState start;
     ctx.SetFocus(start, g, -1);
     float* vol = m_3DVol.data();
+    std::vector<uint8_t> maskBefore;
+    if (ctx.mask) maskBefore.assign(m_BlackMask.data(), m_BlackMask.data() + m_BlackMask.size());
+
+    // A ray parallel to the detector: walk once more in order on one thread,
+    // so that the volume and the black mask stop exactly where it happened.
+    auto walkInOrder = [&]() {
+      if (ctx.mask) std::memcpy(m_BlackMask.data(), maskBefore.data(), maskBefore.size());
+      FocusState s = start;
+      for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y) {
+          const bool whole = ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
+            vol[PaddedIndex(n, x, y, z)] = value;
+            if (marked) MarkBlackMaskCell(x + 1, y + 1, z + 1, 1);
+          });
+          if (!whole) {
+            SetError("Division by zero.", "GetDetectorPoint", "", 3);
+            CompactVoxels(1.0f);
+            return 0;
+          }
+        }
+      return 1;
+    };
+
+    if (ctx.FixedSource(start.f)) {
+      // Every voxel is seen from the record's focus, so the order of the walk
+      // does not matter: the rows along z are projected straight into the
+      // volume's layout. The threads take slabs of x as wide as a black-mask
+      // cell, so no two of them mark the same cell.
+      const int e = std::max(1, n / kMaskCells);
+      const int slabs = (n + e - 1) / e;
+      std::vector<uint8_t> slabFailed(static_cast<size_t>(slabs), 0);
+      recon::ParallelFor(static_cast<size_t>(slabs), [&](size_t si) {
+        thread_local std::vector<uint8_t> marks;
+        uint8_t* marked = nullptr;
+        if (ctx.mask) {
+          marks.resize(static_cast<size_t>(n));
+          marked = marks.data();
+        }
+        const int x0 = static_cast<int>(si) * e, x1 = std::min(n, x0 + e);
+        for (int x = x0; x < x1; ++x)
+          for (int y = 0; y < n; ++y) {
+            if (!ctx.AlongZ(start, x, y, vol + PaddedIndex(n, x, y, 0), marked)) {
+              slabFailed[si] = 1;
+              return;
+            }
+            if (!marked) continue;
+            const int cells = CellOf(x, y, 0);
+            for (int z = 0; z < n; ++z)
+              if (marked[z]) {
+                uint8_t& c = m_BlackMask[static_cast<size_t>(cells + z / e)];
+                if (c != 128) c = 1;
+              }
+          }
+      });
+      if (std::find(slabFailed.begin(), slabFailed.end(), 1) == slabFailed.end()) return 1;
+      return walkInOrder();
+    }
 
     // The voxels are visited z-plane by z-plane, x fastest, and the source
     // follows the column focus of the last hit, so each voxel depends on the
@@ -280,9 +460,6 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
       size_t synced = 0;          // voxels of the chunk taken from the repair walk
     };
     std::vector<Chunk> result(static_cast<size_t>(chunks));
-    std::vector<uint8_t> maskBefore;
-    if (ctx.mask) maskBefore.assign(m_BlackMask.data(), m_BlackMask.data() + m_BlackMask.size());
-
     recon::ParallelFor(static_cast<size_t>(chunks), [&](size_t ci) {
       Chunk& ch = result[ci];
       const int z0 = static_cast<int>(ci) * zPer, z1 = std::min(n, z0 + zPer);
@@ -360,25 +537,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
       truth = same ? ch.end : t;
     }
 
-    if (failed) {
-      // A ray parallel to the detector: walk once more in order on one thread,
-      // so that the volume and the black mask stop exactly where it happened.
-      if (ctx.mask) std::memcpy(m_BlackMask.data(), maskBefore.data(), maskBefore.size());
-      FocusState s = start;
-      for (int z = 0; z < n; ++z)
-        for (int y = 0; y < n; ++y) {
-          const bool whole = ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
-            vol[PaddedIndex(n, x, y, z)] = value;
-            if (marked) MarkBlackMaskCell(x + 1, y + 1, z + 1, 1);
-          });
-          if (!whole) {
-            SetError("Division by zero.", "GetDetectorPoint", "", 3);
-            CompactVoxels(1.0f);
-            return 0;
-          }
-        }
-      return 1;
-    }
+    if (failed) return walkInOrder();
 
     if (ctx.mask) {
       auto mark = [&](int cell) {
@@ -407,13 +566,20 @@ std::string CFartCalc::ATMFFileName(int a) const {
 
 int CFartCalc::WriteATMFFile(int a, uint64_t bytes, const std::function<bool(std::FILE*)>& body) {
   const std::string name = ATMFFileName(a);
-  std::FILE* f = std::fopen(name.c_str(), "wb");
+  // A file of an earlier call is written over in place and then cut to the
+  // new size, instead of being emptied first: emptying would give its pages
+  // back and take new ones for the same bytes, and makes the file system
+  // start writing it out at once when it is closed.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!f) {
+    if (fd >= 0) ::close(fd);
     SetError("File could not be written.", "WriteATMFFile", "", 3);
     return 0;
   }
   bool ok = body(f);
   ok = std::fflush(f) == 0 && ok;
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     // A short file would only fail later; it goes, and frees the disk it took.

@@ -1,5 +1,7 @@
 #include "RealFft3.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -16,6 +18,33 @@ std::mutex& PlannerMutex() {
 }
 
 constexpr size_t kBatchesPerPass = 64;
+
+// The engine runs its batches on its own threads; FFTW's planner takes the
+// number of threads of its plans from a setting of the whole process, which a
+// host (or another library) that uses FFTW's threads may have raised. Every
+// plan of the engine is made for one thread, and the setting given back
+// afterwards. The setting can only be above 1 when FFTW's threads library is
+// loaded and started, so its functions are looked up, not linked.
+class OneThreadPlanning {
+ public:
+  OneThreadPlanning() {
+    using Get = int (*)();
+    auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "fftwf_planner_nthreads"));
+    m_set = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "fftwf_plan_with_nthreads"));
+    m_saved = get && m_set ? get() : 1;
+    if (m_saved > 1) m_set(1);
+  }
+  ~OneThreadPlanning() {
+    if (m_saved > 1) m_set(m_saved);
+  }
+  OneThreadPlanning(const OneThreadPlanning&) = delete;
+  OneThreadPlanning& operator=(const OneThreadPlanning&) = delete;
+
+ private:
+  using Set = void (*)(int);
+  Set m_set = nullptr;
+  int m_saved = 1;
+};
 
 // Plans are measured once per shape (edge, kind, batch size, alignment) and
 // kept for the life of the process: a new engine, or a volume of a size seen
@@ -46,6 +75,7 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
   std::lock_guard<std::mutex> lock(PlannerMutex());
   for (const auto& key : PlanCache())
     if (key.n == n && key.kind == kind && key.count == count && key.alignment == alignment) return key.plan;
+  const OneThreadPlanning oneThread;
   const int h = n / 2 + 1;
   auto* c = reinterpret_cast<fftwf_complex*>(at);
   // Measured plans: FFTW times its candidates on the block itself, which

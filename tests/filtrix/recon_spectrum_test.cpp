@@ -6,7 +6,6 @@
 
 #include <complex>
 #include <cstring>
-#include <random>
 
 #include "recon_fixture.h"
 
@@ -14,62 +13,6 @@ namespace recon_test {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-// An oblique cone-beam set-up over a grid of edge n: source above and to the
-// side, detector plane below, small pixels with random values. With
-// `columnFoci` every detector column has a source position of its own.
-struct ObliqueSetup {
-  Grid grid;
-  int W = 0, H = 0, P = 1;
-  std::vector<float> geom, foci;
-  std::vector<uint16_t> stack;
-
-  bool ownFoci;
-
-  ObliqueSetup(int n, bool columnFoci, int projections = 1, unsigned seed = 7)
-      : grid{n, double(n)}, P(projections), ownFoci(columnFoci) {
-    const double pw = 0.25;
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> pixel(0, 65535);
-    for (int p = 0; p < P; ++p) {
-      const Vec3 F{23.3 + 3.1 * p, -17.9 + 1.7 * p, 40.0};
-      // Detector in the plane z = -30 covering every voxel's shadow with room to spare.
-      double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
-      for (int x : {0, n - 1})
-        for (int y : {0, n - 1})
-          for (int z : {0, n - 1}) {
-            const auto X = grid.Centre(x, y, z);
-            const double t = (F[2] + 30.0) / (F[2] - X[2]);
-            for (int c = 0; c < 2; ++c) {
-              const double at = F[c] + (X[c] - F[c]) * t;
-              lo[c] = std::min(lo[c], at);
-              hi[c] = std::max(hi[c], at);
-            }
-          }
-      const int w = int((hi[0] - lo[0] + 16) / pw), h = int((hi[1] - lo[1] + 16) / pw);
-      if (p == 0) {
-        W = w + 40;
-        H = h + 40;
-      }
-      AppendRecord(geom, F, {lo[0] - 8.0377, lo[1] - 8.0611, -30}, {1, 0, 0}, {0, 1, 0}, W, H, pw, pw);
-      for (int c = 0; c < W; ++c) {
-        const double shift = columnFoci ? 0.004 * c : 0.0;
-        for (double f : {F[0] + shift, F[1] - 0.5 * shift, F[2] + shift}) foci.push_back(float(f));
-      }
-    }
-    stack.resize(static_cast<size_t>(P) * W * H);
-    for (auto& s : stack) s = static_cast<uint16_t>(pixel(rng));
-  }
-
-  bool Apply(int filterSlot = -1) const {
-    const int size[3] = {W, H, P};
-    // Without column foci the engine gives every column the record's focus itself.
-    return FartCalcSetGeometry(size, geom.data(), ownFoci ? foci.data() : nullptr, filterSlot) == 1 && grid.Set();
-  }
-  std::vector<double> Volume(int a, double* closest) const {
-    return SmearByHand(grid, geom, foci, W, H, a, stack, closest);
-  }
-};
 
 // Sum over the voxels of v(x) exp(+2 pi i k.x / n).
 std::complex<double> NaiveDft(const std::vector<double>& v, int n, int k1, int k2, int k3) {

@@ -1,0 +1,177 @@
+// Back-smearing from a fixed source (every column with the record's focus)
+// against the walk that follows the column foci, the ATMF file written over
+// an older one, and the engine's transforms beside a host that uses FFTW's
+// threads.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "recon_fixture.h"
+
+namespace recon_test {
+namespace {
+
+// What one reconstruction of two projections leaves behind.
+struct Outcome {
+  std::vector<float> files[2];
+  FartThresholdValues thresholds{};
+  std::vector<uint16_t> words;
+};
+
+struct FixedSourceCase {
+  int n;
+  const char* fixedThreads;    // threads of the run from the record's focus
+  const char* followThreads;   // threads of the run that follows column foci
+};
+
+class FixedSource : public ReconTest, public ::testing::WithParamInterface<FixedSourceCase> {
+ protected:
+  // foci: nullptr lets the engine give every column the record's focus.
+  void Run(const ObliqueSetup& setup, const float* foci, const char* threads, Outcome* out) {
+    setenv("FILTRIX_THREADS", threads, 1);
+    ASSERT_TRUE(Init());
+    const int size[3] = {setup.W, setup.H, setup.P};
+    ASSERT_EQ(FartCalcSetGeometry(size, setup.geom.data(), foci, -1), 1);
+    ASSERT_TRUE(setup.grid.Set());
+    ASSERT_EQ(FartCalcCreateBlackMask(60000), 1);
+    char name[32];
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_EQ(FartCalcCalcATMF(p, setup.stack.data()), 1) << ReadLastError().message;
+      std::snprintf(name, sizeof name, "ATMF%03d_%03d.raw", setup.grid.n, p);
+      out->files[p] = ReadFloats(name);
+    }
+    ASSERT_EQ(FartCalcCreateFrequencyMask(1.0f), 1);
+    ASSERT_EQ(FartCalcRunFART(0.7f, 2, 0.0f), 1);
+    ASSERT_EQ(FartCalcScaleVolumeData(60000.0f, 0.0f), 1);
+    ASSERT_EQ(FartCalcGetThresholdValues(&out->thresholds), 1);
+    out->words.resize(static_cast<size_t>(setup.grid.n) * setup.grid.n * setup.grid.n);
+    ASSERT_EQ(FartCalcGetVolumeDataWORD(out->words.data()), 1);
+    ASSERT_EQ(FartCalcFinalize(), 1);
+  }
+};
+
+TEST_P(FixedSource, GivesTheBytesOfTheWalkThatFollowsTheColumns) {
+  const auto c = GetParam();
+  // An edge whose voxel centres are no short binary fractions, so that
+  // their rounding to float matters.
+  const ObliqueSetup setup(c.n, false, 2, 7, c.n * 0.8137);
+  // The same foci given per column, except the last column, which no ray
+  // reaches (the detector reaches well beyond every voxel's shadow): the
+  // engine then has to follow the columns in order, and the source never moves.
+  std::vector<float> foci = setup.foci;
+  for (int p = 0; p < setup.P; ++p) {
+    float* last = &foci[(static_cast<size_t>(p) * setup.W + setup.W - 1) * 3];
+    last[0] += 5.0f;
+    last[2] -= 3.0f;
+  }
+  Outcome fixed, follow;
+  ASSERT_NO_FATAL_FAILURE(Run(setup, nullptr, c.fixedThreads, &fixed));
+  ASSERT_NO_FATAL_FAILURE(Run(setup, foci.data(), c.followThreads, &follow));
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_EQ(fixed.files[p].size(), follow.files[p].size());
+    EXPECT_EQ(0, std::memcmp(fixed.files[p].data(), follow.files[p].data(), fixed.files[p].size() * 4)) << "file " << p;
+  }
+  // The black mask decides the threshold value: both walks marked the same cells.
+  EXPECT_EQ(fixed.thresholds.fThreshold, follow.thresholds.fThreshold);
+  EXPECT_EQ(fixed.thresholds.fPercentBelow, follow.thresholds.fPercentBelow);
+  EXPECT_GT(fixed.thresholds.fThreshold, -3.0e38f) << "the mask must leave cells unmarked";
+  EXPECT_EQ(fixed.words, follow.words);
+}
+
+// Edges below and above the black mask's 32 cells and around the vector
+// width of four voxels; thread counts crossed.
+INSTANTIATE_TEST_SUITE_P(Cubes, FixedSource,
+                         ::testing::Values(FixedSourceCase{2, "1", "1"}, FixedSourceCase{8, "8", "1"},
+                                           FixedSourceCase{16, "1", "8"}, FixedSourceCase{64, "8", "1"}));
+
+TEST_F(ReconTest, FixedSourceMatchesTheNaiveWalkVoxelByVoxel) {
+  // One projection and a relaxation of 1: the solver's inverse gives back the
+  // smeared volume times half the cube, voxel by voxel, in the order x, y, z.
+  const int n = 8;
+  const ObliqueSetup setup(n, false);
+  double closest = 0;
+  const auto volume = setup.Volume(0, &closest);
+  ASSERT_GT(closest, 1e-6);
+  setenv("FILTRIX_THREADS", "3", 1);
+  ASSERT_TRUE(Init());
+  ASSERT_TRUE(setup.Apply());
+  ASSERT_EQ(FartCalcCalcATMF(0, setup.stack.data()), 1);
+  ASSERT_EQ(FartCalcCreateFrequencyMask(1.0f), 1);
+  ASSERT_EQ(FartCalcRunFART(1.0f, 1, 0.0f), 1);
+  std::vector<uint16_t> words(n * n * n);
+  ASSERT_EQ(FartCalcGetVolumeDataWORD(words.data()), 1);
+  size_t nonzero = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    ASSERT_NEAR(words[i], volume[i] * n * n * n / 2, 1.0) << "voxel " << i;
+    nonzero += words[i] != 0;
+  }
+  EXPECT_GT(nonzero, words.size() / 2);
+}
+
+TEST_F(ReconTest, LongerOlderFileIsWrittenOverAndCut) {
+  ASSERT_TRUE(Init());
+  const ObliqueSetup setup(8, false);
+  ASSERT_TRUE(setup.Apply());
+  ASSERT_EQ(FartCalcCalcATMF(0, setup.stack.data()), 1);
+  const auto fresh = ReadFloats("ATMF008_000.raw");
+  ASSERT_EQ(fresh.size(), 8u * 8 * 8 + 2 * 8 * 8);
+  // An older, longer file of other bytes under the same name.
+  std::ofstream(File("ATMF008_000.raw"), std::ios::binary) << std::string(10000, '\x7f');
+  ASSERT_EQ(FartCalcCalcATMF(0, setup.stack.data()), 1);
+  EXPECT_EQ(std::filesystem::file_size(File("ATMF008_000.raw")), fresh.size() * 4);
+  EXPECT_EQ(ReadFloats("ATMF008_000.raw"), fresh);
+}
+
+size_t ThreadsOfThisProcess() {
+  size_t count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+TEST_F(ReconTest, HostsFftwThreadsAreNotUsedAndItsSettingIsKept) {
+  // A host that runs FFTW on eight threads of its own: the engine, told to
+  // work on one thread, must plan and run its transforms on that thread, and
+  // leave the host's setting as it was.
+  void* threadsLib = dlopen("libfftw3f_threads.so.3", RTLD_NOW | RTLD_GLOBAL);
+  if (!threadsLib) GTEST_SKIP() << "FFTW's threads library is not installed";
+  using InitFn = int (*)();
+  using SetFn = void (*)(int);
+  using GetFn = int (*)();
+  auto init = reinterpret_cast<InitFn>(dlsym(threadsLib, "fftwf_init_threads"));
+  auto set = reinterpret_cast<SetFn>(dlsym(threadsLib, "fftwf_plan_with_nthreads"));
+  auto get = reinterpret_cast<GetFn>(dlsym(threadsLib, "fftwf_planner_nthreads"));
+  if (!init || !set || !get) GTEST_SKIP() << "FFTW's threads library lacks fftwf_planner_nthreads";
+  // In a child, so that the setting and the plans stay out of the other tests.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("FILTRIX_THREADS", "1", 1);
+    if (init() == 0) _exit(10);
+    set(8);
+    if (FartCalcInitialize(folder_.c_str()) != 1) _exit(11);
+    std::vector<float> geom;
+    AppendRecord(geom, {0.3, 0.2, 100}, {-40, -40, -20}, {1, 0, 0}, {0, 1, 0}, 80, 80, 1.0, 1.0);
+    const int size[3] = {80, 80, 1};
+    std::vector<uint16_t> image(80 * 80, 500);
+    if (FartCalcSetGeometry(size, geom.data(), nullptr, -1) != 1) _exit(12);
+    const size_t before = ThreadsOfThisProcess();
+    // An edge no other test of this program plans, so that its plans are made here.
+    if (!(Grid{128, 32.0}.Set())) _exit(13);
+    if (FartCalcCalcATMF(0, image.data()) != 1) _exit(14);
+    if (ThreadsOfThisProcess() != before) _exit(15);
+    if (get() != 8) _exit(16);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 init, 11-14 engine, 15 threads were started, 16 setting changed";
+}
+
+}  // namespace
+}  // namespace recon_test
