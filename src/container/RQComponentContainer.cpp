@@ -306,12 +306,13 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     FormManager->State = State.get();
     FormManager->OnBusyStart = [this](IRQDocumentForm*) { DoBusyStart(); };
     FormManager->OnBusyEnd = [this](IRQDocumentForm*) { DoBusyEnd(); };
-    FormManager->OnUpdateActions = [this](IRQDocumentForm*) { UpdateEnabledActions(); };
-    FormManager->OnActiveToolChanged = [this](IRQDocumentForm*, int tool) {
-        if (State) {
-            State->SetActiveTool(static_cast<TRQActiveTool>(tool));
-        }
+    FormManager->OnUpdateActions = [this](IRQDocumentForm* form) { RQFormManagerUpdateActions(form); };
+    FormManager->OnActiveToolChanged = [this](IRQDocumentForm* form, int tool) {
+        RQFormManagerActiveToolChanged(form, tool);
     };
+    FormManager->OnStateChanged = [this](IRQDocumentForm* form, int code) { RQFormManagerStateChanged(form, code); };
+    FormManager->OnImageModified = [this](IRQDocumentForm* form, int) { RQFormManagerImageModified(form); };
+    FormManager->OnActiveChanged = [this](IRQDocumentForm* form) { RQFormManagerActiveChanged(form); };
     FormManager->OnGetActionHint = [this](const std::string& name) { return GetActionHint(name, false); };
     FormManager->OnReleaseImages = [this](const CSafePtr<CImageSeries>& series) {
         if (Database) {

@@ -19,6 +19,7 @@
 #include "settings/SettingSaver.h"
 #include "settings/SizeInfo.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/FormStatePort.h"
 #include "shell/PopupMenuItem.h"
 #include "shell/RQActionContainer.h"
 #include "shell/RQActionHandler.h"
@@ -31,6 +32,7 @@ class CImage;
 class CImageSeries;
 class CPatient;
 class TRQComponentContainer;
+class TRQStatusBarExModel;
 
 // Where a created component keeps its settings: a section beneath the
 // container's settings path, or a fixed key ("Settings\...") of the saver.
@@ -226,6 +228,31 @@ public:
     // The battery level of a capture device (-1: the status bar's own).
     std::function<int(int device)> OnGetBatteryStatus;
 
+    // ---- Document-form state notifications ----
+    // A form's change code (0 .. 46) mirrored into the actions, the status
+    // bar, the tool windows and the state; without a form the neutral
+    // answer of the code. An inactive form is heard only for its progress
+    // (code 20).
+    static constexpr int kFormStateCodeCount = 47;
+    void RQFormManagerStateChanged(IRQDocumentForm* form, int code);
+    void RQFormManagerImageModified(IRQDocumentForm* form);
+    void RQFormManagerActiveChanged(IRQDocumentForm* form);
+    void RQFormManagerUpdateActions(IRQDocumentForm* form);
+    void RQFormManagerActiveToolChanged(IRQDocumentForm* form, int tool);
+    void UpdateAllFormStates(IRQDocumentForm* form);
+    void UpdateNavigatorMode(IRQDocumentForm* form);
+    void UpdateNavigatorProjectionCount(IRQDocumentForm* form);
+    void UpdateNavigatorImage(IRQDocumentForm* form);
+    void UpdateSliceMarkers(IRQDocumentForm* form);
+    void UpdateImageControllerEnabled(IRQDocumentForm* form);
+    void UpdateHistogramLimits(IRQDocumentForm* form);
+    void UpdatePseudoColorActions(bool on, const TColorMapPtr& colorMap);
+    void UpdateStatusImage(IRQDocumentForm* form);
+    // The main window's status bar; may stay null.
+    TRQStatusBarExModel* StatusBar = nullptr;
+    // The practice-management bridge's active image follows the form.
+    std::function<void(IRQDocumentForm* form, bool force)> OnUpdatePmsActiveImage;
+
     // Fills a form's popup menu with the owner's entries for the form kind
     // and area; empty for a form of no document kind or without an owner.
     void RQFormManagerBuildPopupMenu(IRQDocumentForm* form, IRQPopupMenu* popup, const std::string& area);
@@ -385,6 +412,11 @@ private:
     int PendingDropX = 0;
     int PendingDropY = 0;
     TRQComponentKeys SaverKeys(const std::string& key) const;
+    void ApplyFormState(IRQDocumentForm* form, int code);
+    void ApplyFormStateWithoutForm(int code);
+    bool IsFormActiveFlagSet(IRQDocumentForm* form) const;
+    void CheckAction(const std::string& name, bool checked);
+    IRQNavigatorState* NavigatorState() const;
     // Binds the component's busy and error events to the owner.
     void BindOwnerEvents(IRQComponent* component);
     template <class T>
