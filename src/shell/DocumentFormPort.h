@@ -502,6 +502,23 @@ public:
     virtual std::string GetProgrammeText() const { return std::string(); }
     // The panorama association of the tomography study changed.
     virtual void PanoramaAssociationChanged(const std::string& vtStudyGuid) { (void)vtStudyGuid; }
+    // Raw-data export: the form's series with the GUID (empty when it has
+    // none), the series' images made ready for export (false when refused)
+    // and, for a reconstruction form, the image of its slice-scout data.
+    virtual CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const
+    {
+        (void)guid;
+        return CSafePtr<CImageSeries>();
+    }
+    virtual bool PrepareImagesForExport(const CSafePtr<CImageSeries>& series, std::vector<CSafePtr<CImage>>& images)
+    {
+        (void)series;
+        (void)images;
+        return false;
+    }
+    virtual CSafePtr<CImage> GetSliceScoutImage() const { return CSafePtr<CImage>(); }
+    // A picture of the form's client area; empty when none can be made.
+    virtual CSafePtr<CImage> GetFormImage() const { return CSafePtr<CImage>(); }
 };
 
 // A component in an owner chain: a control, the panel it sits on, the form
