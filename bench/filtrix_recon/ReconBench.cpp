@@ -2,12 +2,17 @@
 // file) at N = 64, 128 and 256, beside a tuned single-precision FFTW
 // transform of the same cube: one in-place real-to-complex plan made once
 // with FFTW_MEASURE. Both sides run on one thread and then on all threads
-// (FFTW's own threads for the baseline). The time of the first CalcATMF of a
-// size, which makes the engine's plans, is reported apart; the planning of the
-// baseline is not timed either.
+// (FFTW's own threads for the baseline). The engine's job also writes the
+// spectrum to a file: a second baseline does the same transform and writes
+// the same number of bytes with one write() over the file of the previous
+// repetition, as the engine does. Planning is timed apart on both sides: the
+// baseline's plan, and the engine's first set-up of an edge (which measures
+// its plans; later engines of that edge take them from the process's cache).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fftw3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,11 +51,17 @@ struct TunedTransform {
   double planSeconds = 0;
 };
 
-std::map<std::string, double> g_firstCall;  // "n/threads" -> seconds of the first CalcATMF
+std::map<std::string, double> g_firstSetUp;  // "n" -> seconds of the first engine set-up of edge n (plans)
+std::map<std::string, double> g_basePlan;    // "n/threads" -> seconds of the baseline's plan
+
+// Floats of one ATMF file: the block and the extra plane.
+size_t FileBytes(int n) { return (static_cast<size_t>(n) * n * n + 2 * static_cast<size_t>(n) * n) * sizeof(float); }
 
 void TunedFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
   TunedTransform t(n, threads);
+  // Later repetitions find FFTW's wisdom of the first: only the first plan counts.
+  g_basePlan.emplace(std::to_string(n) + "/" + std::to_string(threads), t.planSeconds);
   for (auto _ : state) {
     std::memcpy(t.data, t.source.data(), t.floats * sizeof(float));
     const auto t0 = std::chrono::steady_clock::now();
@@ -60,6 +71,38 @@ void TunedFft(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["plan_ms"] = t.planSeconds * 1e3;
+}
+
+// The tuned transform, then the spectrum's bytes written with one write()
+// over the file of the previous repetition.
+void TunedFftAndWrite(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
+  TunedTransform t(n, threads);
+  qlbench::TempFolder folder;
+  const std::string path = folder.File("spectrum.raw");
+  const size_t bytes = FileBytes(n);
+  auto once = [&] {
+    fftwf_execute(t.plan);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const bool ok = fd >= 0 && ::write(fd, t.data, bytes) == static_cast<ssize_t>(bytes);
+    if (fd >= 0) ::close(fd);
+    return ok;
+  };
+  // As on the engine's side, the first write creates the file and is not timed.
+  std::memcpy(t.data, t.source.data(), t.floats * sizeof(float));
+  if (!once()) {
+    state.SkipWithError("write failed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(t.data, t.source.data(), t.floats * sizeof(float));
+    state.ResumeTiming();
+    if (!once()) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
 }
 
 // The engine on a cube of edge n seen by one projection, in a private work
@@ -79,11 +122,14 @@ struct Engine {
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>((i * 2654435761u) >> 20);
     const float extent[3] = {float(n), float(n), float(n)}, origin[3] = {-half, -half, -half};
     const float a1[3] = {1, 0, 0}, a2[3] = {0, 1, 0}, a3[3] = {0, 0, 1};
+    const auto t0 = std::chrono::steady_clock::now();
     ok = folder.Valid() && FartCalcInitialize(folder.Path().c_str()) == 1 &&
          FartCalcSetGeometry(size, geom, nullptr, -1) == 1 &&
          FartCalcSetVolumeSize(n, extent, origin, a1, a2, a3) == 1;
+    setUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   ~Engine() { FartCalcFinalize(); }
+  double setUpSeconds = 0;
   qlbench::TempFolder folder;
   int W, H;
   std::vector<uint16_t> image;
@@ -98,15 +144,11 @@ void CalcATMF(benchmark::State& state) {
     state.SkipWithError("engine set-up failed");
     return;
   }
-  const std::string key = std::to_string(n) + "/" + std::to_string(threads);
-  if (!g_firstCall.count(key)) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const int first = FartCalcCalcATMF(0, engine.image.data());
-    g_firstCall[key] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (first != 1) {
-      state.SkipWithError("CalcATMF failed");
-      return;
-    }
+  if (!g_firstSetUp.count(std::to_string(n))) g_firstSetUp[std::to_string(n)] = engine.setUpSeconds;
+  // The first call of an engine creates its file; the timed calls write over it.
+  if (FartCalcCalcATMF(0, engine.image.data()) != 1) {
+    state.SkipWithError("CalcATMF failed");
+    return;
   }
   for (auto _ : state) {
     if (FartCalcCalcATMF(0, engine.image.data()) != 1) {
@@ -114,7 +156,6 @@ void CalcATMF(benchmark::State& state) {
       break;
     }
   }
-  state.counters["first_call_ms"] = g_firstCall[key] * 1e3;
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -128,6 +169,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(TunedFft)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(TunedFftAndWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CalcATMF)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
@@ -145,10 +187,17 @@ int main(int argc, char** argv) {
                                 (threads == 1 ? " thread" : " threads");
       rows.push_back({label + " vs tuned FFTW", reporter.Median("CalcATMF/" + args),
                       reporter.Median("TunedFft/" + args), 3.0});
-      if (g_firstCall.count(args))
-        rows.push_back({label + ", first call (plans) vs later call", g_firstCall[args],
-                        reporter.Median("CalcATMF/" + args), 0});
+      rows.push_back({label + " vs tuned FFTW and a write of the same bytes", reporter.Median("CalcATMF/" + args),
+                      reporter.Median("TunedFftAndWrite/" + args), 0});
     }
+  // Planning happens once per edge in the process, whatever the threads.
+  for (int n : {64, 128, 256}) {
+    const std::string key = std::to_string(n);
+    const std::string base = key + "/1";
+    if (g_firstSetUp.count(key) && g_basePlan.count(base))
+      rows.push_back({"CalcATMF N=" + key + ", first set-up (measures the plans) vs the baseline's plan, 1 thread",
+                      g_firstSetUp[key], g_basePlan[base], 0});
+  }
   qlbench::Summarize(rows);
   benchmark::Shutdown();
   fftwf_cleanup_threads();
