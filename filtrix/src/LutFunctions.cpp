@@ -5,6 +5,10 @@
 
 #include "PixelKinds.h"
 #include "Rows.h"
+#include "Vectors.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using filtrix::Trunc;
 
@@ -257,6 +261,103 @@ void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t cou
         });
 }
 
+#if defined(__x86_64__)
+#define FILTRIX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+// The table primitives sixteen entries at a time. Each block whose results
+// fit the 32-bit conversions (the usual case) is done with vectors, any
+// other with the scalar rule, so the entries come out the same.
+
+FILTRIX_AVX512 void ScaleEntriesAvx512(uint32_t* entries, int64_t n, double factor)
+{
+    const __m512d f = _mm512_set1_pd(factor), zero = _mm512_setzero_pd(), limit = _mm512_set1_pd(4294967296.0);
+    for (int64_t i = 0; i < n; i += 16)
+    {
+        if (i + 16 > n)
+        {
+            for (int64_t k = i; k < n; ++k)
+                entries[k] = static_cast<uint32_t>(Trunc(entries[k] * factor));
+            return;
+        }
+        const __m512i v = _mm512_loadu_si512(entries + i);
+        const __m512d lo = _mm512_mul_pd(_mm512_cvtepu32_pd(_mm512_castsi512_si256(v)), f);
+        const __m512d hi = _mm512_mul_pd(_mm512_cvtepu32_pd(_mm512_extracti64x4_epi64(v, 1)), f);
+        const __mmask8 good = _mm512_cmp_pd_mask(lo, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(lo, limit, _CMP_LT_OQ) &
+                              _mm512_cmp_pd_mask(hi, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(hi, limit, _CMP_LT_OQ);
+        if (good == 0xFF)
+        {
+            const __m512i out = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epu32(lo)), _mm512_cvttpd_epu32(hi), 1);
+            _mm512_storeu_si512(entries + i, out);
+        }
+        else
+        {
+            for (int64_t k = i; k < i + 16; ++k)
+                entries[k] = static_cast<uint32_t>(Trunc(entries[k] * factor));
+        }
+    }
+}
+
+FILTRIX_AVX512 void FillLinearAvx512(uint32_t* entries, int64_t first, int64_t n, int32_t offset, double slope)
+{
+    const __m512d s = _mm512_set1_pd(slope), eight = _mm512_set1_pd(8.0);
+    const __m512d low = _mm512_set1_pd(-2147483648.0), high = _mm512_set1_pd(2147483648.0);
+    // The distances v - offset as doubles: whole numbers far below 2^53, so
+    // adding 8 at each step is exact.
+    const double d0 = static_cast<double>(first - offset);
+    __m512d d = _mm512_add_pd(_mm512_set1_pd(d0), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8, d = _mm512_add_pd(d, eight))
+    {
+        const __m512d p = _mm512_mul_pd(s, d);
+        const __mmask8 good = _mm512_cmp_pd_mask(p, low, _CMP_GE_OQ) & _mm512_cmp_pd_mask(p, high, _CMP_LT_OQ);
+        if (good == 0xFF)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries + i), _mm512_cvttpd_epi32(p));
+            continue;
+        }
+        for (int64_t k = i; k < i + 8; ++k)
+            entries[k] = static_cast<uint32_t>(static_cast<int32_t>(Trunc(slope * static_cast<double>(first + k - offset))));
+    }
+    for (; i < n; ++i)
+        entries[i] = static_cast<uint32_t>(static_cast<int32_t>(Trunc(slope * static_cast<double>(first + i - offset))));
+}
+
+// The lookup rule on the low 16 bits of each entry, the masked gather
+// reading only entries inside the LUT's range. Returns the largest result
+// (0 for none).
+FILTRIX_AVX512 uint32_t ChainAvx512(uint32_t* entries, int64_t n, const uint32_t* lut, int32_t first, int32_t last,
+                                    uint32_t clamp)
+{
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF), vfirst = _mm512_set1_epi32(first), vlast = _mm512_set1_epi32(last);
+    const __m512i vclamp = _mm512_set1_epi32(static_cast<int32_t>(clamp));
+    __m512i largest = _mm512_setzero_si512();
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i x = _mm512_and_si512(_mm512_loadu_si512(entries + i), low16);
+        const __mmask16 below = _mm512_cmplt_epi32_mask(x, vfirst);
+        // Below the range wins where a range ending before it starts makes both apply.
+        const __mmask16 above = static_cast<__mmask16>(_mm512_cmpgt_epi32_mask(x, vlast) & ~below);
+        const __mmask16 inside = static_cast<__mmask16>(~(below | above));
+        // Runs of entries outside the LUT's range (the usual ends of a
+        // window) need no gather.
+        const __m512i g = inside ? _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside,
+                                                               _mm512_sub_epi32(x, vfirst), lut, 4)
+                                 : _mm512_setzero_si512();
+        const __m512i r = _mm512_mask_mov_epi32(_mm512_and_si512(g, low16), above, vclamp);
+        _mm512_storeu_si512(entries + i, r);
+        largest = _mm512_max_epu32(largest, r);
+    }
+    uint32_t m = _mm512_reduce_max_epu32(largest);
+    for (; i < n; ++i)
+    {
+        entries[i] = Lookup(static_cast<uint16_t>(entries[i]), lut, first, last, clamp);
+        m = entries[i] > m ? entries[i] : m;
+    }
+    return m;
+}
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -269,12 +370,26 @@ FILTRIX_API void ScaleValuesToRange(uint32_t* entries, int32_t first, int32_t la
         oldMaximum = 1;
     const double factor = static_cast<double>(newMaximum) / static_cast<double>(oldMaximum);
     const int64_t n = int64_t{last} - first + 1;
+#if defined(__x86_64__)
+    if (filtrix::Vectors() == filtrix::VectorLevel::Avx512)
+    {
+        ScaleEntriesAvx512(entries, n, factor);
+        return;
+    }
+#endif
     for (int64_t i = 0; i < n; ++i)
         entries[i] = static_cast<uint32_t>(Trunc(entries[i] * factor));
 }
 
 FILTRIX_API void FillWithLinearValues(uint32_t* entries, int32_t first, int32_t last, int32_t offset, double slope)
 {
+#if defined(__x86_64__)
+    if (last >= first && filtrix::Vectors() == filtrix::VectorLevel::Avx512)
+    {
+        FillLinearAvx512(entries, first, int64_t{last} - first + 1, offset, slope);
+        return;
+    }
+#endif
     for (int64_t v = first; v <= last; ++v)
         entries[v - first] = static_cast<uint32_t>(static_cast<int32_t>(Trunc(slope * static_cast<double>(v - offset))));
 }
@@ -282,6 +397,15 @@ FILTRIX_API void FillWithLinearValues(uint32_t* entries, int32_t first, int32_t 
 FILTRIX_API void ChainLutArrays(uint32_t* entries, int32_t first, int32_t last, const uint32_t* lutEntries, int32_t lutFirst,
                                 int32_t lutLast, uint16_t clampValue, uint32_t* maximum)
 {
+#if defined(__x86_64__)
+    if (lutEntries && last >= first && filtrix::Vectors() == filtrix::VectorLevel::Avx512)
+    {
+        const uint32_t m = ChainAvx512(entries, int64_t{last} - first + 1, lutEntries, lutFirst, lutLast, clampValue);
+        if (m > *maximum)
+            *maximum = m;
+        return;
+    }
+#endif
     for (int64_t v = first; v <= last; ++v)
     {
         uint32_t& entry = entries[v - first];

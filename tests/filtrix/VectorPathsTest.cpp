@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -90,6 +91,105 @@ TEST(VectorPaths, ConvolutionMatchesTheDirectSumAtEveryWidth)
         }
 }
 
+// The table primitives over long ranges (no multiple of the vector blocks),
+// against their scalar rules, including results beyond 32 bits and NaN.
+int64_t TruncSaturated(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (v <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+std::vector<uint32_t> Ramp(size_t n, uint32_t step)
+{
+    std::vector<uint32_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint32_t>(i * step + (i * 2654435761u >> 20));
+    return v;
+}
+
+TEST(VectorPaths, ScaleValuesToRangeFollowsTheScalarRule)
+{
+    struct Case
+    {
+        int32_t first, last;
+        uint32_t newTop, oldTop, step;
+    };
+    const Case cases[] = {{0, 65535, 4095, 65535, 1}, {17, 50000, 65535, 4095, 1},
+                          {3, 70000, 4000000000u, 3, 61},  // products beyond 32 bits
+                          {5, 20, 7, 0, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " to " << c.newTop);
+        auto entries = Ramp(static_cast<size_t>(c.last - c.first + 1), c.step);
+        std::vector<uint32_t> expected = entries;
+        const double factor = static_cast<double>(c.newTop) / static_cast<double>(c.oldTop == 0 ? 1 : c.oldTop);
+        for (auto& e : expected)
+            e = static_cast<uint32_t>(TruncSaturated(e * factor));
+        ScaleValuesToRange(entries.data(), c.first, c.last, c.newTop, c.oldTop);
+        EXPECT_EQ(entries, expected);
+    }
+}
+
+TEST(VectorPaths, FillWithLinearValuesFollowsTheScalarRule)
+{
+    struct Case
+    {
+        int32_t first, last, offset;
+        double slope;
+    };
+    const Case cases[] = {{0, 65535, 0, 65535.0 / 40000}, {1234, 51234, 1234, 1.0 / 3.0}, {0, 1000, 500, -7.25},
+                          {0, 100, 3, 1e9},  // beyond 32 bits: the low bits of the 64-bit value
+                          {0, 40, 0, std::numeric_limits<double>::quiet_NaN()}, {10, 10, 4, 2.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " slope " << c.slope);
+        std::vector<uint32_t> entries(static_cast<size_t>(c.last - c.first + 1), 0xDEADBEEF), expected(entries.size());
+        for (int64_t v = c.first; v <= c.last; ++v)
+            expected[v - c.first] = static_cast<uint32_t>(
+                static_cast<int32_t>(TruncSaturated(c.slope * static_cast<double>(v - c.offset))));
+        FillWithLinearValues(entries.data(), c.first, c.last, c.offset, c.slope);
+        EXPECT_EQ(entries, expected);
+    }
+}
+
+TEST(VectorPaths, ChainLutArraysFollowsTheLookupRule)
+{
+    struct Case
+    {
+        int32_t lutFirst, lutLast;
+        bool nullLut;
+    };
+    const Case cases[] = {{1000, 40999, false}, {0, 65535, false}, {60000, 70000, false}, {5000, 4000, false},
+                          {0, 65535, true}};
+    const auto source = Ramp(65537 + 5, 7);  // high bits above the low 16 too
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.lutFirst << ".." << c.lutLast << (c.nullLut ? " null" : ""));
+        const auto lut = Ramp(static_cast<size_t>(std::max(c.lutLast - c.lutFirst + 1, 1)), 40503);
+        const uint32_t* table = c.nullLut ? nullptr : lut.data();
+        auto entries = source;
+        std::vector<uint32_t> expected = source;
+        uint32_t expectedMaximum = 3;
+        for (auto& e : expected)
+        {
+            const uint32_t x = e & 0xFFFF;
+            e = !table || static_cast<int32_t>(x) < c.lutFirst ? 0u
+                : static_cast<int32_t>(x) > c.lutLast          ? 0xABCDu
+                                                               : (table[x - c.lutFirst] & 0xFFFFu);
+            expectedMaximum = std::max(expectedMaximum, e);
+        }
+        uint32_t maximum = 3;
+        ChainLutArrays(entries.data(), 2, 65537 + 6, table, c.lutFirst, c.lutLast, 0xABCD, &maximum);
+        EXPECT_EQ(entries, expected);
+        EXPECT_EQ(maximum, expectedMaximum);
+    }
+}
+
 // FNV-1a over a buffer, in hexadecimal.
 template <class T>
 std::string Digest(const std::vector<T>& v)
@@ -154,6 +254,17 @@ std::string DigestOfEveryOperation()
             Zoom8BitTo16Bit(bytes.data(), w, h, zoomed.data(), dw, dh, nullptr, -1, -1);
             add(Digest(zoomed));
         }
+    }
+    for (int32_t width : {9, 40000, 65535})
+    {
+        CLut window, gamma;
+        window.FillLinear(1000, width);
+        gamma.FillGamma(12, 1.4);
+        window.ScaleToRange(4095);
+        window.ChainThrough(gamma);
+        window.ScaleToRange(65535);
+        add(Digest(std::vector<uint32_t>(window.Table, window.Table + (window.Last - window.First + 1))) +
+            std::to_string(window.MaxValue));
     }
     return all;
 }
