@@ -369,7 +369,7 @@ private:
     bool CheckImplantCalibration(IRQDocumentForm* form);
     // Imports after the database-space check, for the active patient and
     // study.
-    void RunImport(const std::function<void(IRQFileManager& files)>& import);
+    void RunImport(const std::function<void(IRQFileManagerActions& files)>& import);
     void EditActivePatient(TRQPatientEditorMode mode);
 
     TRQShellComponents& Components;

@@ -318,7 +318,7 @@ void TRQActionHandler::ExecuteExportPatientToViewer()
     if (!exporter) {
         return;
     }
-    IRQFileManager* files = Components.Routines.FileManager;
+    IRQFileManagerActions* files = Components.Routines.FileManager;
     exporter->ExportFolder = files ? files->GetExportFolder() : std::string();
     exporter->Patient = patient;
     exporter->Series = series;
@@ -369,7 +369,7 @@ void TRQActionHandler::ExporterReleaseImages(const CSafePtr<CImageSeries>& serie
 void TRQActionHandler::ExecuteQuickExport()
 {
     IRQDocumentForm* form = ActiveForm();
-    IRQFileManager* files = Components.Routines.FileManager;
+    IRQFileManagerActions* files = Components.Routines.FileManager;
     if (!form || !files) {
         return;
     }

@@ -19,6 +19,7 @@
 
 class CFMSeries;
 class CImage;
+class IRQColorMapContainer;
 class CImageSeries;
 class CPatient;
 class CStudy;
@@ -56,11 +57,12 @@ public:
     virtual bool Execute() = 0;
 };
 
-// The file manager: imports and the quick export for the active patient and
-// study; it keeps the folder the last export went to.
-class IRQFileManager {
+// What the action routines use of the file manager: imports and the quick
+// export for the active patient and study, and the folder the last export
+// went to (the form requests reach it through their own port).
+class IRQFileManagerActions {
 public:
-    virtual ~IRQFileManager() = default;
+    virtual ~IRQFileManagerActions() = default;
     virtual void SetPatient(const CSafePtr<CPatient>& patient) = 0;
     virtual void SetStudy(const CSafePtr<CStudy>& study) = 0;
     virtual void ReleasePatient() = 0;
@@ -169,7 +171,7 @@ struct TRQRoutinePorts {
     // The page size of the DICOM print front end (millimetres); unset when
     // there is no front end.
     std::function<bool(double& width, double& height)> GetDICOMPageSize;
-    IRQFileManager* FileManager = nullptr;
+    IRQFileManagerActions* FileManager = nullptr;
     std::function<std::unique_ptr<IRQFullPatientExporter>()> CreateFullPatientExporter;
     std::function<std::unique_ptr<IRQQuickImporter>()> CreateQuickImporter;
     std::function<bool(TRQQuickImportSettings& settings)> GetQuickImportSettings;
@@ -181,6 +183,8 @@ struct TRQRoutinePorts {
     IRQUrlOpener* UrlOpener = nullptr;
     IRQStayOnTopDisplay* StayOnTopDisplay = nullptr;
     IRQMonitorTest* MonitorTest = nullptr;
+    // The colour maps of the pseudo-colour action.
+    IRQColorMapContainer* ColorMaps = nullptr;
 
     // The container's upkeep and services.
     std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study)> UpdateStudyDateFromSeries;

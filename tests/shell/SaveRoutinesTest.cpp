@@ -126,7 +126,7 @@ public:
     std::vector<std::string>& Journal;
 };
 
-class CRecordingFileManager : public IRQFileManager {
+class CRecordingFileManager : public IRQFileManagerActions {
 public:
     explicit CRecordingFileManager(std::vector<std::string>& journal) : Journal(journal) {}
     void SetPatient(const CSafePtr<CPatient>& patient) override
