@@ -14,6 +14,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/ExportPorts.h"
 #include "shell/FormRequestPorts.h"
 #include "shell/PopupMenuItem.h"
 #include "shell/RQState.h"
@@ -308,6 +309,33 @@ public:
     bool PatientHasVTPanorama(const CSafePtr<CPatient>& patient) const;
     // The first series of the first open form showing such a panorama.
     bool FindOpenVTPanorama(std::string& guid) const;
+
+    // ---- Export, import and storage requests of the forms ----
+    TRQFormExportServices Exports;
+    // Exports every image of the series (from the form that shows it, else
+    // from the database, one image at a time) to the files named in order,
+    // each carrying the index; a reconstruction's slice-scout image is saved
+    // beside each file. ok is false when nothing was exported completely.
+    void FormRequestSeriesRawDataExport(IRQDocumentForm* sender, const std::string& seriesGuid, bool& ok,
+                                        TRQExportParams& params, const CSafePtr<CXmlTreeNode>& index,
+                                        const std::vector<std::string>& files, const CSafePtr<CStudy>& study,
+                                        const CSafePtr<CPatient>& patient);
+    void FormExportImage(IRQDocumentForm* sender, const std::string& fileName, bool& ok, const TRQExportParams& params,
+                         const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                         const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    // options: rqeoDicom, rqeoAnonymous.
+    void FormExportImageWithDialog(IRQDocumentForm* sender, int options, bool& ok, const CSafePtr<CImage>& image,
+                                   const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                                   const CSafePtr<CPatient>& patient);
+    void FormSelectExportFile(IRQDocumentForm* sender, TRQExportParams& params, bool& ok);
+    // The import dialog's option bit of an image type 1 .. 6 (0 for others).
+    static int ImportOptionsOfType(int imageType);
+    void FormImportImage(IRQDocumentForm* sender, int imageType, bool& imported, const CSafePtr<CImageSeries>& series);
+    void FormInsertSeries(IRQDocumentForm* sender, CSafePtr<CImageSeries>& series, bool& ok,
+                          const CSafePtr<CStudy>& study);
+    void FormSelectStorageDestination(IRQDocumentForm* sender, bool useDefault, bool& ok);
+    void FormStoreImages(IRQDocumentForm* sender, const std::string& text, bool& ok, bool toDefault,
+                         const TRQDicomImages& images);
 
 private:
     // How a series of an image group becomes a stack form.
