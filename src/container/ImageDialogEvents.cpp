@@ -37,6 +37,10 @@ void TRQComponentContainer::BindImageDialogEvents()
         Guarded(*this, "RQImageDialogSeriesOpen", [&] { RQImageDialogSeriesOpen(series, patient, result); });
     };
     dialog->OnEndOpen = [this](void*) { Guarded(*this, "RQImageDialogEndOpen", [&] { RQImageDialogEndOpen(); }); };
+    dialog->OnStoreSeries = [this](void*, CSafePtr<CPatient> patient, CSafePtr<CStudy> study,
+                                   std::vector<CSafePtr<CImageSeries>> series) {
+        RQImageDialogStoreSeries(series, study, patient);
+    };
     dialog->OnGetTransferTarget = [this](void*, CSafePtr<CPatient>& target, bool& result) {
         Guarded(*this, "RQImageDialogGetTransferTarget", [&] { RQImageDialogGetTransferTarget(target, result); });
     };
@@ -133,7 +137,8 @@ void TRQComponentContainer::RQImageDialogSeriesOpen(const CSafePtr<CImageSeries>
             });
             if (image.Get()) {
                 if (image->frameCount >= 2) {
-                    result = OnOpenSeriesInOutsideViewer && OnOpenSeriesInOutsideViewer(series, patient);
+                    result = OnOpenSeriesInOutsideViewer ? OnOpenSeriesInOutsideViewer(series, patient)
+                                                         : OpenSeriesInOutsideViewer(series, patient);
                 } else {
                     result = OpenDatabaseSeriesToForm(series);
                 }

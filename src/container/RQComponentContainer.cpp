@@ -21,6 +21,7 @@ TRQComponentContainer::TRQComponentContainer()
     Components.Actions = ActionContainer.get();
     Components.SaveSettingsFile = [] { SaveIniWrapper(); };
     Components.DoGetEnabledActions = [this] { DoGetEnabledActions(); };
+    BindDicomStoring();
 }
 
 TRQComponentContainer::~TRQComponentContainer()

@@ -18,6 +18,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "settings/SizeInfo.h"
+#include "shell/DicomStoring.h"
 #include "shell/DocumentFormPort.h"
 #include "shell/FormStatePort.h"
 #include "shell/PopupMenuItem.h"
@@ -378,6 +379,28 @@ public:
     std::function<bool(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient)>
         OnOpenSeriesInOutsideViewer;
 
+    // ---- DICOM storing of selected series and the outside viewer ----
+    // Stores the selection of the image dialog: leaves out tomography, open
+    // and unlockable series and asks about stored ones, sends the others
+    // image by image and shows a summary. True when the run went as far as
+    // sending; false at once without a storage front end.
+    bool StoreSeriesToDicom(const std::vector<CSafePtr<CImageSeries>>& selection, const CSafePtr<CPatient>& patient);
+    bool StoreSeriesImagesToDicom(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                                  const CSafePtr<CImageSeries>& series);
+    bool StoreImageToDicom(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                           const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image, bool remapGroup,
+                           bool toDefaultDestination);
+    void ClearGeneratedGuids();
+    std::string GetGeneratedGuid(const std::string& key);
+    bool OpenSeriesInOutsideViewer(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient);
+    void RQImageDialogStoreSeries(const std::vector<CSafePtr<CImageSeries>>& series, const CSafePtr<CStudy>& study,
+                                  const CSafePtr<CPatient>& patient);
+    // The outside-viewer launcher's Launch (viewer type, an empty one for the
+    // default viewer); unset: this edition has no launcher.
+    std::function<bool(const std::string& viewerType, const CSafePtr<CImageSeries>& series,
+                       const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient)>
+        LaunchOutsideViewer;
+
     // Owner events.
     std::function<void(TRQComponentContainer* sender, IRQDocumentForm* activeForm, TRQNameList& names)>
         OnGetEnabledActions;
@@ -424,6 +447,10 @@ private:
 
     TRQSettingSaverPtr SettingSaver;
     void* HintWindow = nullptr;
+    // The renewed image-group GUIDs of the current storing run.
+    TRQGroupGuidMap GeneratedGuids;
+    // Binds the storing ports of the shell components to the study manager.
+    void BindDicomStoring();
 
     // Freed in this order by the destructor.
     std::unique_ptr<TRQFormManager> FormManager;

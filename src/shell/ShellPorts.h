@@ -258,6 +258,10 @@ public:
     std::function<void(void* sender, std::list<CSafePtr<CImageSeries>>& series, CSafePtr<CStudy> study,
                        CSafePtr<CPatient> patient)>
         OnGetSeriesList;
+    // The selected series to store in the DICOM archive.
+    std::function<void(void* sender, CSafePtr<CPatient> patient, CSafePtr<CStudy> study,
+                       std::vector<CSafePtr<CImageSeries>> series)>
+        OnStoreSeries;
 
     // Full-mouth-series events (sender = the image dialog).
     std::function<void(void* sender, std::list<CSafePtr<CFMSeries>>& list, CSafePtr<CStudy> study,

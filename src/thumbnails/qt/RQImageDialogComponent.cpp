@@ -125,6 +125,12 @@ void TRQImageDialogComponent::BindPortEvents()
             list.assign(found.begin(), found.end());
         };
     }
+    if (OnStoreSeries) {
+        FDialog.OnStoreSeries = [this](void* sender, TPatientPtr patient, TStudyPtr study, TSeriesList series) {
+            if (OnStoreSeries)
+                OnStoreSeries(sender, patient, study, series);
+        };
+    }
     if (OnGetFMSList) {
         FDialog.OnGetFMSList = [this](void* sender, TPatientPtr patient, TStudyPtr study, TFMSList& list) {
             std::list<CSafePtr<CFMSeries>> found;
