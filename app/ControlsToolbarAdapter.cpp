@@ -165,3 +165,18 @@ void TRQControlsToolbarAdapter::SelectMultiSelectIndex(const std::string& mainAc
 }
 
 void TRQControlsToolbarAdapter::NotifyMultiSelections() { MultiSelects->NotifyAllSelections(); }
+
+bool TRQControlsToolbarAdapter::GetMultiSelection(const std::string& mainAction, std::string& action)
+{
+    QAction* selected = nullptr;
+    if (!MultiSelects->GetSelectedObject(QString::fromStdString(mainAction), selected) || !selected) {
+        return false;
+    }
+    action = selected->objectName().toStdString();
+    return !action.empty();
+}
+
+bool TRQControlsToolbarAdapter::SetMultiSelection(const std::string& mainAction, int index)
+{
+    return MultiSelects->SetSelectedIndex(QString::fromStdString(mainAction), index, false);
+}

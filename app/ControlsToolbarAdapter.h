@@ -41,6 +41,8 @@ public:
                              const std::vector<std::string>& subActions) override;
     void SelectMultiSelectIndex(const std::string& mainAction, int index) override;
     void NotifyMultiSelections() override;
+    bool GetMultiSelection(const std::string& mainAction, std::string& action) override;
+    bool SetMultiSelection(const std::string& mainAction, int index) override;
     TRQMultiSelectActionContainer& GetMultiSelects() { return *MultiSelects; }
 
     QMenu* GetWindowMenu() const;

@@ -314,6 +314,7 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     FormManager->OnStateChanged = [this](IRQDocumentForm* form, int code) { RQFormManagerStateChanged(form, code); };
     FormManager->OnImageModified = [this](IRQDocumentForm* form, int) { RQFormManagerImageModified(form); };
     FormManager->OnActiveChanged = [this](IRQDocumentForm* form) { RQFormManagerActiveChanged(form); };
+    BindFormRequestEvents();
     FormManager->OnGetActionHint = [this](const std::string& name) { return GetActionHint(name, false); };
     FormManager->OnReleaseImages = [this](const CSafePtr<CImageSeries>& series) {
         if (Database) {

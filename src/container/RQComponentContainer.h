@@ -254,6 +254,45 @@ public:
     // The practice-management bridge's active image follows the form.
     std::function<void(IRQDocumentForm* form, bool force)> OnUpdatePmsActiveImage;
 
+    // ---- Status bar: progress and the store-status popup ----
+    // Makes the container's own progress container (ProgressInfo); its
+    // changes show in the status bar's progress bar.
+    void CreateProgressInfoContainer();
+    void ProgressInfoChange();
+    // Hidden at 0 without entries, else shown at the highest progress.
+    void UpdateProgressBar();
+    std::function<void()> OnRepaintStatusBar;
+    // The owner's store-status popup (kept, not owned), filled with the
+    // stored and not-stored actions.
+    void CreateStoreStatusPopup(IRQPopupMenu* popup);
+    // A left or right click on the store-status panel (13) opens the popup
+    // at the click (status-bar coordinates; the owner maps them to the
+    // screen). Buttons as the status bar reports them.
+    static constexpr int kStatusBarLeftButton = 1;
+    static constexpr int kStatusBarRightButton = 2;
+    void RQStatusBarExStatusBarClick(int button, int x, int y, int panel);
+    std::function<void(IRQPopupMenu* popup, int x, int y)> OnPopupStoreStatus;
+
+    // ---- Requests of the form manager for the document forms ----
+    void BindFormRequestEvents();
+    // The active patient's teeth checked on the status view (numbers 11 to
+    // 86, each set).
+    void RQFormManagerUpdateStatusView();
+    // The colour map checked in the toolbar's pseudo-colour list; left as it
+    // came when none is checked.
+    void RQFormManagerGetPseudoColorMap(TColorMapPtr& colorMap) const;
+    // The save dialog in a mode (TRQSaveDialogMode); on OK the tooth-map
+    // type goes to the status view and the active patient.
+    bool RQFormManagerExecuteSaveDialog(int mode, const CSafePtr<CImageSeries>& series, bool& changed);
+    bool RQFormManagerExecuteImplantDialog(CSafePtr<CXmlTreeNode>& implant);
+    void RQFormManagerGetImagePresetType(const CSafePtr<CImage>& image, int& presetType, bool& found) const;
+    void RQFormManagerGetImagePreset(const CSafePtr<CImage>& image, int preset, bool& found,
+                                     TRQImagePresetValues& values) const;
+    void RQFormManagerGetScoutOptions(bool& measurements, bool& locks, bool& bookmarks) const;
+    void RQFormManagerGetFMSPrintSettings(int& imageSize, bool& handled, unsigned& background) const;
+    void RQFormManagerSetCaptureRegion(int region);
+    void RQFormManagerGetDefaultSliceThickness(int& thickness, bool& handled) const;
+
     // Fills a form's popup menu with the owner's entries for the form kind
     // and area; empty for a form of no document kind or without an owner.
     void RQFormManagerBuildPopupMenu(IRQDocumentForm* form, IRQPopupMenu* popup, const std::string& area);
@@ -440,6 +479,11 @@ private:
     bool IsFormActiveFlagSet(IRQDocumentForm* form) const;
     void CheckAction(const std::string& name, bool checked);
     IRQNavigatorState* NavigatorState() const;
+    // The device model whose presets apply to the image; false when the
+    // image names none or there are no options.
+    bool PresetModelOfImage(const CSafePtr<CImage>& image, int& model) const;
+    std::unique_ptr<TRQProgressInfoContainer> OwnProgressInfo;
+    IRQPopupMenu* StoreStatusPopup = nullptr;
     // Binds the component's busy and error events to the owner.
     void BindOwnerEvents(IRQComponent* component);
     template <class T>

@@ -242,11 +242,6 @@ void TRQActionHandler::SetSliceSumThickness(int thickness)
 {
     FormOperation("SetSliceSumThickness", thickness, false);
 }
-void TRQActionHandler::ExportAndLaunchZovuz(int)
-{
-    RoutineNotBuilt("ExportAndLaunchZovuz");
-}
-
 // ---- Operations of the dispatch ----
 
 void TRQActionHandler::Cascade(const std::string&, int)
@@ -649,12 +644,6 @@ void TRQActionHandler::ExecuteAmbrionSendPatient()
     // The component that serves it is not part of this edition: nothing to run.
 }
 
-void TRQActionHandler::ExecuteApplyAndChangeImplantTool(int tag)
-{
-    (void)tag;
-    RoutineNotBuilt("ExecuteApplyAndChangeImplantTool");
-}
-
 void TRQActionHandler::ExecuteApplyDefaultSettings()
 {
     FormOperation("ApplyDefaultSettings", 0, false);
@@ -791,18 +780,6 @@ void TRQActionHandler::ExecuteFilter3DSumWeak()
     ApplyFilter(15);
 }
 
-void TRQActionHandler::ExecuteFilterAndChangeEdgeEnhance(int tag)
-{
-    (void)tag;
-    RoutineNotBuilt("ExecuteFilterAndChangeEdgeEnhance");
-}
-
-void TRQActionHandler::ExecuteFilterAndChangeSharpening(int tag)
-{
-    (void)tag;
-    RoutineNotBuilt("ExecuteFilterAndChangeSharpening");
-}
-
 void TRQActionHandler::ExecuteFilterEdgeDetectAll()
 {
     ApplyFilter(5);
@@ -828,11 +805,6 @@ void TRQActionHandler::ExecuteFilterEdgeDetectVert()
     ApplyFilter(2);
 }
 
-void TRQActionHandler::ExecuteFilterEdgeEnhance()
-{
-    RoutineNotBuilt("ExecuteFilterEdgeEnhance");
-}
-
 void TRQActionHandler::ExecuteFilterEmboss()
 {
     ApplyFilter(10);
@@ -846,11 +818,6 @@ void TRQActionHandler::ExecuteFilterMedian()
 void TRQActionHandler::ExecuteFilterNoiseReduction()
 {
     ApplyFilter(0);
-}
-
-void TRQActionHandler::ExecuteFilterSharpening()
-{
-    RoutineNotBuilt("ExecuteFilterSharpening");
 }
 
 void TRQActionHandler::ExecuteFilterSharpening11x11()
@@ -948,11 +915,6 @@ void TRQActionHandler::ExecuteImageStored()
     RoutineNotBuilt("ExecuteImageStored");
 }
 
-void TRQActionHandler::ExecuteImplantTool()
-{
-    RoutineNotBuilt("ExecuteImplantTool");
-}
-
 void TRQActionHandler::ExecuteImportFMS()
 {
     RoutineNotBuilt("ExecuteImportFMS");
@@ -978,19 +940,9 @@ void TRQActionHandler::ExecuteInvertGrayscale()
     ToggleFormProperty("Inverted", false);
 }
 
-void TRQActionHandler::ExecuteLaunchFile()
-{
-    RoutineNotBuilt("ExecuteLaunchFile");
-}
-
 void TRQActionHandler::ExecuteLockSliceAngle()
 {
     ToggleFormProperty("SliceAngleLocked", true);
-}
-
-void TRQActionHandler::ExecuteMonitorTest()
-{
-    RoutineNotBuilt("ExecuteMonitorTest");
 }
 
 void TRQActionHandler::ExecuteMouseButtonSwap()
@@ -1098,11 +1050,6 @@ void TRQActionHandler::ExecuteOLGDeleteSelected()
     FormOperation("DeleteSelectedItem", 0, false);
 }
 
-void TRQActionHandler::ExecuteOLGMeasureImplant()
-{
-    RoutineNotBuilt("ExecuteOLGMeasureImplant");
-}
-
 void TRQActionHandler::ExecutePatientInfo()
 {
     RoutineNotBuilt("ExecutePatientInfo");
@@ -1128,11 +1075,6 @@ void TRQActionHandler::ExecuteRecaptureSelectedImage()
     FormOperation("Recapture", 0, false);
 }
 
-void TRQActionHandler::ExecuteRegistrationFeedback()
-{
-    RoutineNotBuilt("ExecuteRegistrationFeedback");
-}
-
 void TRQActionHandler::ExecuteRemoveFilters()
 {
     FormOperation("RemoveFilters", 0, true);
@@ -1146,17 +1088,6 @@ void TRQActionHandler::ExecuteRemovePanAssociation()
 void TRQActionHandler::ExecuteResetFiducialCalibData()
 {
     FormOperation("ResetFiducialCalibData", 0, false);
-}
-
-void TRQActionHandler::ExecuteResetSliceAngle()
-{
-    RoutineNotBuilt("ExecuteResetSliceAngle");
-}
-
-void TRQActionHandler::ExecuteResetSliceAngleAndChange(int tag)
-{
-    (void)tag;
-    RoutineNotBuilt("ExecuteResetSliceAngleAndChange");
 }
 
 void TRQActionHandler::ExecuteResetSliceAngleToSuggestion()
@@ -1189,12 +1120,6 @@ void TRQActionHandler::ExecuteSelectAllVTImages()
     FormOperation("SelectAllVTImages", 0, false);
 }
 
-void TRQActionHandler::ExecuteSetPseudoColor(int tag)
-{
-    (void)tag;
-    RoutineNotBuilt("ExecuteSetPseudoColor");
-}
-
 void TRQActionHandler::ExecuteSetStackView()
 {
     FormOperation("SetViewMode", 1, true);
@@ -1205,24 +1130,9 @@ void TRQActionHandler::ExecuteShowCubeView()
     ToggleFormProperty("CubeView", true);
 }
 
-void TRQActionHandler::ExecuteShowImplantDialog()
-{
-    RoutineNotBuilt("ExecuteShowImplantDialog");
-}
-
-void TRQActionHandler::ExecuteShowRecoTaskList()
-{
-    RoutineNotBuilt("ExecuteShowRecoTaskList");
-}
-
 void TRQActionHandler::ExecuteStartReconstruction()
 {
     FormOperation("StartReconstruction", 0, false);
-}
-
-void TRQActionHandler::ExecuteStayOnTopDisplay()
-{
-    RoutineNotBuilt("ExecuteStayOnTopDisplay");
 }
 
 void TRQActionHandler::ExecuteStoreDestination()
@@ -1238,11 +1148,6 @@ void TRQActionHandler::ExecuteStoreImage()
 void TRQActionHandler::ExecuteStudyInfo()
 {
     RoutineNotBuilt("ExecuteStudyInfo");
-}
-
-void TRQActionHandler::ExecuteTestTools()
-{
-    RoutineNotBuilt("ExecuteTestTools");
 }
 
 void TRQActionHandler::ExecuteToggleBookmarkFilter()
@@ -1298,11 +1203,6 @@ void TRQActionHandler::ExecuteTogglePseudoColor()
 void TRQActionHandler::ExecuteToggleRois()
 {
     ToggleFormProperty("RoisVisible", false);
-}
-
-void TRQActionHandler::ExecuteToggleSlotTitle()
-{
-    RoutineNotBuilt("ExecuteToggleSlotTitle");
 }
 
 void TRQActionHandler::ExecuteUndo()

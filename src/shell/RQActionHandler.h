@@ -131,6 +131,9 @@ public:
     bool QuickImporterImageImported(const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image);
     // Milliseconds of a steady clock (the test tools' quick requests).
     std::function<long long()> NowMilliseconds;
+    // The monitor test picture for a screen of the size: the smaller one
+    // below 1280 x 1024.
+    static std::string MonitorTestFileName(const std::string& programFolder, int screenWidth, int screenHeight);
     // A series was moved to the study of another patient.
     std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target)> OnSeriesMoved;
 

@@ -14,6 +14,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/FormDialogPorts.h"
 #include "shell/ExportPorts.h"
 #include "shell/FormRequestPorts.h"
 #include "shell/PopupMenuItem.h"
@@ -24,6 +25,7 @@ class CFMSeries;
 class CFMSTemplate;
 class CStudy;
 class CPatient;
+class CColorMap;
 
 // A point or a size in pixels (X = width, Y = height).
 using TRQPoint = TPoint;
@@ -250,6 +252,44 @@ public:
     // The full-screen viewer; unassigned in this edition.
     std::function<bool(IRQDocumentForm* sender)> OnShowFullScreen;
 
+    // ---- Dialog, preset, scout, print and settings requests of the forms ----
+    // The save dialog in its save, image-information or notes mode; not
+    // accepted and not changed when nobody answers.
+    void FormShowImageInfo(IRQDocumentForm* sender, bool& accepted, bool& changed,
+                           const CSafePtr<CImageSeries>& series);
+    void FormEditNotes(IRQDocumentForm* sender, bool& accepted, bool& changed, const CSafePtr<CImageSeries>& series);
+    void FormShowSaveDialog(IRQDocumentForm* sender, bool& accepted, bool& changed,
+                            const CSafePtr<CImageSeries>& series);
+    std::function<bool(int mode, const CSafePtr<CImageSeries>& series, bool& changed)> OnExecuteSaveDialog;
+    // The implant dialog works on a copy of the form's implant: accepted
+    // gives the form a copy of the chosen one, refused empties its node.
+    void FormSelectImplant(IRQDocumentForm* sender, CSafePtr<CXmlTreeNode>& implant, bool& accepted);
+    std::function<bool(CSafePtr<CXmlTreeNode>& implant)> OnExecuteImplantDialog;
+    // The LUT preset type of an image's device model (0 when the image names
+    // no model) and the values of one preset (unchanged when not found).
+    void FormGetImagePresetType(IRQDocumentForm* sender, int& presetType, bool& found, const CSafePtr<CImage>& image);
+    void FormGetImagePreset(IRQDocumentForm* sender, int preset, bool& found, TRQImagePresetValues& values,
+                            const CSafePtr<CImage>& image);
+    std::function<void(const CSafePtr<CImage>& image, int& presetType, bool& found)> OnGetImagePresetType;
+    std::function<void(const CSafePtr<CImage>& image, int preset, bool& found, TRQImagePresetValues& values)>
+        OnGetImagePreset;
+    // The navigator's slice-scout options (all off when nobody answers).
+    void FormGetScoutOptions(IRQDocumentForm* sender, bool& measurements, bool& locks, bool& bookmarks);
+    std::function<void(bool& measurements, bool& locks, bool& bookmarks)> OnGetScoutOptions;
+    void FormGetFMSPrintSettings(IRQDocumentForm* sender, int& imageSize, bool& handled, unsigned& background);
+    std::function<void(int& imageSize, bool& handled, unsigned& background)> OnGetFMSPrintSettings;
+    // The intraoral capture region for the capture facade.
+    void FormSetCaptureRegion(IRQDocumentForm* sender, int region);
+    std::function<void(int region)> OnSetCaptureRegion;
+    void FormGetDefaultSliceThickness(IRQDocumentForm* sender, int& thickness, bool& handled,
+                                      const CSafePtr<CImageSeries>& series);
+    std::function<void(int& thickness, bool& handled)> OnGetDefaultSliceThickness;
+    void FormIsDatabaseConnected(IRQDocumentForm* sender, bool& connected);
+    std::function<bool()> OnIsDatabaseConnected;
+    // The colour map chosen in the toolbar (left as it came when none is).
+    void FormGetPseudoColorMap(IRQDocumentForm* sender, CSafePtr<CColorMap>& colorMap);
+    std::function<void(IRQDocumentForm* form, CSafePtr<CColorMap>& colorMap)> OnGetPseudoColorMap;
+
     // ---- Series, study and linked-form requests of the forms ----
     TRQFormRequestServices Requests;
     void FormGetSeries(IRQDocumentForm* sender, const std::string& seriesGuid, bool& found, bool lock,
@@ -353,6 +393,7 @@ private:
     void ShowReadOnlyNotice(const CSafePtr<CImageSeries>& series, bool seriesForm);
 
     void ReportError(const std::string& function, const std::string& message, const std::string& details);
+    void ShowSaveDialog(int mode, bool& accepted, bool& changed, const CSafePtr<CImageSeries>& series);
     TRQPoint ScaleToFill(TRQPoint size) const;
 
     IRQDocumentArea* Area;

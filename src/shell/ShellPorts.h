@@ -115,6 +115,22 @@ public:
         (void)action;
         (void)text;
     }
+    // The name of the selected sub-action of a multi-select group; false
+    // when none is selected.
+    virtual bool GetMultiSelection(const std::string& mainAction, std::string& action)
+    {
+        (void)mainAction;
+        (void)action;
+        return false;
+    }
+    // Selects a sub-action without notification; false for an unknown group
+    // or an index out of range.
+    virtual bool SetMultiSelection(const std::string& mainAction, int index)
+    {
+        (void)mainAction;
+        (void)index;
+        return false;
+    }
 };
 
 // A tool window whose visibility the shell switches.

@@ -71,4 +71,10 @@ public:
     virtual bool LoadColorMaps(const std::string& section) = 0;
     // The names of the loaded maps, in order.
     virtual std::vector<std::string> GetColorMapNames() const = 0;
+    // The map at a list index; empty when the index is out of range.
+    virtual CSafePtr<CColorMap> GetColorMap(int index) const
+    {
+        (void)index;
+        return CSafePtr<CColorMap>();
+    }
 };

@@ -441,11 +441,7 @@ bool TRQShellImageForm::IsMinimized() const
     return window && window->isMinimized();
 }
 
-void TRQShellImageForm::SetColorMap(const CSafePtr<CColorMap>& map)
-{
-    Doc().TRQSingleImageDocument::SetColorMap(map);
-    Doc().SetUseColorMap(true);
-}
+void TRQShellImageForm::SetColorMap(const CSafePtr<CColorMap>& map) { Doc().TRQSingleImageDocument::SetColorMap(map); }
 
 bool TRQShellImageForm::GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const
 {
