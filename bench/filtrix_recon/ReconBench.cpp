@@ -8,6 +8,9 @@
 // repetition, as the engine does. Planning is timed apart on both sides: the
 // baseline's plan, and the engine's first set-up of an edge (which measures
 // its plans; later engines of that edge take them from the process's cache).
+// The targets hold for one source position per projection; rows with a
+// source per detector column (whose walk follows the column of every hit,
+// one voxel after the other) are shown beside them without a target.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fftw3.h>
@@ -108,7 +111,9 @@ void TunedFftAndWrite(benchmark::State& state) {
 // The engine on a cube of edge n seen by one projection, in a private work
 // folder; the first call (which plans) is timed apart.
 struct Engine {
-  explicit Engine(int n) : W(2 * n), H(2 * n), image(static_cast<size_t>(W) * H) {
+  // columnFoci: every detector column has a source position of its own, so
+  // the walk follows the column of each hit instead of one fixed source.
+  Engine(int n, bool columnFoci) : W(2 * n), H(2 * n), image(static_cast<size_t>(W) * H) {
     const float half = n / 2.0f;
     const float F[3] = {0.37f, -0.21f, 4.0f * n};
     const float C[3] = {-1.2f * n, -1.2f * n, -1.5f * n};
@@ -119,12 +124,17 @@ struct Engine {
                             C[0], C[1], C[2],
                             C[0] + W * pitch, C[1], C[2]};
     const int size[3] = {W, H, 1};
+    std::vector<float> foci;
+    for (int c = 0; c < W; ++c) {
+      const float shift = 0.004f * c;
+      for (float f : {F[0] + shift, F[1] - 0.5f * shift, F[2] + shift}) foci.push_back(f);
+    }
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>((i * 2654435761u) >> 20);
     const float extent[3] = {float(n), float(n), float(n)}, origin[3] = {-half, -half, -half};
     const float a1[3] = {1, 0, 0}, a2[3] = {0, 1, 0}, a3[3] = {0, 0, 1};
     const auto t0 = std::chrono::steady_clock::now();
     ok = folder.Valid() && FartCalcInitialize(folder.Path().c_str()) == 1 &&
-         FartCalcSetGeometry(size, geom, nullptr, -1) == 1 &&
+         FartCalcSetGeometry(size, geom, columnFoci ? foci.data() : nullptr, -1) == 1 &&
          FartCalcSetVolumeSize(n, extent, origin, a1, a2, a3) == 1;
     setUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
@@ -136,10 +146,10 @@ struct Engine {
   bool ok = false;
 };
 
-void CalcATMF(benchmark::State& state) {
+void RunCalcATMF(benchmark::State& state, bool columnFoci) {
   const int n = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
   setenv("FILTRIX_THREADS", std::to_string(threads).c_str(), 1);
-  Engine engine(n);
+  Engine engine(n, columnFoci);
   if (!engine.ok) {
     state.SkipWithError("engine set-up failed");
     return;
@@ -158,6 +168,9 @@ void CalcATMF(benchmark::State& state) {
   }
 }
 
+void CalcATMF(benchmark::State& state) { RunCalcATMF(state, false); }
+void CalcATMFColumnFoci(benchmark::State& state) { RunCalcATMF(state, true); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int threads : {1, AllThreads()})
     for (int n : {64, 128, 256}) {
@@ -171,6 +184,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(TunedFft)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(TunedFftAndWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CalcATMF)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CalcATMFColumnFoci)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   fftwf_init_threads();
@@ -189,6 +203,8 @@ int main(int argc, char** argv) {
                       reporter.Median("TunedFft/" + args), 3.0});
       rows.push_back({label + " vs tuned FFTW and a write of the same bytes", reporter.Median("CalcATMF/" + args),
                       reporter.Median("TunedFftAndWrite/" + args), 0});
+      rows.push_back({label + ", a source per detector column, vs tuned FFTW",
+                      reporter.Median("CalcATMFColumnFoci/" + args), reporter.Median("TunedFft/" + args), 0});
     }
   // Planning happens once per edge in the process, whatever the threads.
   for (int n : {64, 128, 256}) {

@@ -26,6 +26,7 @@ struct FocusState {
   double wv[3];  // w x v over the pixel width
   double uw[3];  // u x w over the pixel height
   int run;       // the run of columns (see SmearContext::runs) whose focus this is; -1: the record's focus
+  int batch;     // voxels projected at once next (see SmearContext::WalkRow)
 };
 
 bool SameFocus(const FocusState& a, const FocusState& b) { return std::memcmp(a.f, b.f, sizeof a.f) == 0; }
@@ -93,6 +94,7 @@ struct SmearContext {
   double pw = 0, ph = 0;
   const float* foci = nullptr;
   std::vector<int> runs;  // per column
+  std::vector<FocusState> runFocus;  // per run, at its first column: the source seen from there
   const uint16_t* image = nullptr;
   bool mask = false;
   int threshold = -1;
@@ -100,6 +102,7 @@ struct SmearContext {
   void SetFocus(FocusState& s, const float* f, int run) const {
     std::memcpy(s.f, f, sizeof s.f);
     s.run = run;
+    s.batch = kBatch;
     const double w[3] = {static_cast<double>(f[0]) - corner[0], static_cast<double>(f[1]) - corner[1],
                          static_cast<double>(f[2]) - corner[2]};
     s.wv[0] = (w[1] * v[2] - w[2] * v[1]) / pw;
@@ -120,7 +123,9 @@ struct SmearContext {
       s.run = run;
       return false;
     }
-    SetFocus(s, f, run);
+    const int batch = s.batch;
+    s = runFocus[static_cast<size_t>(run)];
+    s.batch = batch;
     return true;
   }
 
@@ -133,6 +138,12 @@ struct SmearContext {
       runs[static_cast<size_t>(c)] =
           std::memcmp(f, f - 3, 3 * sizeof(float)) == 0 ? runs[static_cast<size_t>(c) - 1] : c;
     }
+    // The terms of each run's source, worked out once instead of at every
+    // move of the source.
+    runFocus.resize(static_cast<size_t>(width));
+    for (int c = 0; c < width; ++c)
+      if (runs[static_cast<size_t>(c)] == c)
+        SetFocus(runFocus[static_cast<size_t>(c)], foci + static_cast<size_t>(c) * 3, c);
   }
 
   // The part of the voxel centres that row (y, z) shares.
@@ -148,6 +159,8 @@ struct SmearContext {
   void Project(const FocusState& s, const double base[3], int x0, int count, double* den, double* cf,
                double* rf) const {
     const ProjectInput in{s.f, s.wv, s.uw, uv, base, ex[0].data() + x0, ex[1].data() + x0, ex[2].data() + x0};
+    // A single voxel (the source moving at every hit) is projected in line.
+    if (count == 1) return ProjectBody(in, 1, den, cf, rf);
 #if defined(__x86_64__)
     if (HasAvx2()) return ProjectAvx2(in, count, den, cf, rf);
 #endif
@@ -233,7 +246,10 @@ struct SmearContext {
     RowBase(y, z, base);
     int x = 0;
     while (x < n) {
-      const int count = std::min(kBatch, n - x);
+      // Batches shrink while the source keeps moving early in them (the
+      // voxels after a move are projected again) and grow back while it
+      // stays; every voxel gets the same operations whatever the batch.
+      const int count = std::min(s.batch, n - x);
       Project(s, base, x, count, den, cf, rf);
       int k = 0;
       while (k < count) {
@@ -247,6 +263,7 @@ struct SmearContext {
         // A new source position: the rest of the batch is projected again from it.
         if (outcome == kHit && MoveFocus(s, column)) break;
       }
+      s.batch = k == count ? std::min(kBatch, 2 * count) : k;
       x += k;
     }
     return true;
