@@ -365,6 +365,7 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     // The folder database keeps no reconstruction tasks: nothing to acknowledge.
     FormManager->LoadSettings();
     Components.FormManager = FormManager.get();
+    BindDicomInfoDialog();
 }
 
 TRQAction* TRQComponentContainer::FindAction(const std::string& name) const

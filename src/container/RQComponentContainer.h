@@ -128,6 +128,8 @@ public:
     void CreatePrintDialog();
     void CreateColorMapContainer();
     void CreateDicomInfoDialog();
+    // The form manager's DICOM information requests go to the dialog.
+    void BindDicomInfoDialog();
     void CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory, const IRQFrameMetrics* metrics);
 
     TRQAction* FindAction(const std::string& name) const;

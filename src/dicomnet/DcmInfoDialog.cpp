@@ -20,6 +20,22 @@ TRQSizeInfo Centred()
 }
 }  // namespace
 
+bool DcmExportedImageDataSet(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                             const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient, std::string& xml)
+{
+    xml.clear();
+    if (!image.Get())
+        return false;
+    CSafePtr<TDcmXmlInfo> dataSet;
+    TDcmCreateImageFlags flags = 0;
+    if (!GetDefaultDcmDataUtils()->CreateImageDicomData(dataSet, false, image, series, study.Get(), patient.Get(), 0,
+                                                        flags) ||
+        !dataSet.Get())
+        return false;
+    xml = dataSet->GetXml();
+    return true;
+}
+
 TDcmInfoDialog::TDcmInfoDialog() : SizeInfo(Centred()) {}
 
 void TDcmInfoDialog::SetImage(const CSafePtr<CImage>& image)

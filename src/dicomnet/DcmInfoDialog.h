@@ -19,6 +19,12 @@ class CImageSeries;
 class CStudy;
 class CPatient;
 
+// The data set that the image would be exported with, from the four records
+// (the conversion service's image data set: export type 0, no options, the
+// override layer not applied), as XML; false when it cannot be made.
+bool DcmExportedImageDataSet(const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                             const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient, std::string& xml);
+
 class TDcmInfoDialog {
 public:
     TDcmInfoDialog();

@@ -20,6 +20,7 @@
 #include "shell/PopupMenuItem.h"
 #include "shell/RQState.h"
 
+class CImage;
 class CImageSeries;
 class CFMSeries;
 class CFMSTemplate;
@@ -251,6 +252,14 @@ public:
     std::function<std::string(const std::string& action)> OnGetActionHint;
     // The full-screen viewer; unassigned in this edition.
     std::function<bool(IRQDocumentForm* sender)> OnShowFullScreen;
+    // The DICOM information dialog for the image and its records; without
+    // it the answer is false.
+    void FormShowDicomInfo(IRQDocumentForm* sender, bool& result, const CSafePtr<CImage>& image,
+                           const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                           const CSafePtr<CPatient>& patient);
+    std::function<bool(IRQDocumentForm* sender, const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                       const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient)>
+        OnShowDicomInfo;
 
     // ---- Dialog, preset, scout, print and settings requests of the forms ----
     // The save dialog in its save, image-information or notes mode; not

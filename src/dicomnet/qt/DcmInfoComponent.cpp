@@ -13,6 +13,7 @@ TRQDicomInfoDialogComponent::TRQDicomInfoDialogComponent(const std::string& sett
         if (OnBusyEnd)
             OnBusyEnd(this);
     };
+    Info.CreateImageDataSet = &DcmExportedImageDataSet;
     BindDcmInfoForm(Info);
 }
 
