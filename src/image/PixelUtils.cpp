@@ -85,16 +85,23 @@ std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, un
     // Independent 64-byte accumulators keep the loop at the speed of the
     // loads (the compiler's vector extension: plain SIMD on every target).
     typedef std::uint64_t Vec __attribute__((vector_size(64)));
-    Vec a0 = {}, a1 = {};
+    // Each load goes straight into its own vector variable: staged through
+    // an array on the stack, every block would wait on store forwarding.
+    Vec a0 = {}, a1 = {}, a2 = {}, a3 = {};
     const std::size_t words = bytes / 8;
     std::size_t i = 0;
-    for (; i + 16 <= words; i += 16) {
-        Vec w[2];
-        std::memcpy(w, data + i * 8, 128);
-        a0 |= w[0];
-        a1 |= w[1];
+    for (; i + 32 <= words; i += 32) {
+        Vec w0, w1, w2, w3;
+        std::memcpy(&w0, data + i * 8, 64);
+        std::memcpy(&w1, data + i * 8 + 64, 64);
+        std::memcpy(&w2, data + i * 8 + 128, 64);
+        std::memcpy(&w3, data + i * 8 + 192, 64);
+        a0 |= w0;
+        a1 |= w1;
+        a2 |= w2;
+        a3 |= w3;
     }
-    const Vec all = a0 | a1;
+    const Vec all = (a0 | a1) | (a2 | a3);
     std::uint64_t acc = 0;
     for (int k = 0; k < 8; ++k) acc |= all[k];
     for (; i < words; ++i) {

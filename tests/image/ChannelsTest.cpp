@@ -89,7 +89,7 @@ TEST(PixelUtils, CombineSampleBitsFindsTheHighestBitAnywhere)
 {
     // Lengths around the vector block size, with the largest sample at the
     // start, inside a block and in the tail.
-    for (std::size_t bytes : {2u, 126u, 128u, 130u, 1000u, 4098u}) {
+    for (std::size_t bytes : {2u, 126u, 128u, 130u, 254u, 256u, 258u, 1000u, 4098u}) {
         for (std::size_t at : {std::size_t{0}, bytes / 2 & ~std::size_t{1}, bytes - 2}) {
             std::vector<unsigned char> data(bytes, 0x01);
             data[at + 1] = 0x08; // sample at `at` is 0x0801
