@@ -140,11 +140,13 @@ void TRQComponentContainer::CreateStudyManager()
 {
     StudyManager = Create(Creators.StudyManager, SectionKeys("StudyManager\\"));
     Components.StudyManager = StudyManager.get();
+    BindStudyManagerEvents();
 }
 
 void TRQComponentContainer::CreateStudyEditor()
 {
     StudyEditor = Create(Creators.StudyEditor, SectionKeys("StudyEditor\\"));
+    BindStudyEditorEvents();
 }
 
 void TRQComponentContainer::CreateVTStudyManager()
@@ -363,6 +365,7 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     };
     FormManager->OnGetActiveTool = [this] { return State ? static_cast<int>(State->GetActiveTool()) : 0; };
     // The folder database keeps no reconstruction tasks: nothing to acknowledge.
+    BindFormRequests();
     FormManager->LoadSettings();
     Components.FormManager = FormManager.get();
     BindDicomInfoDialog();

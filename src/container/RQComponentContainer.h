@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container/PatientHandlerPorts.h"
+#include "container/StudyManagerPorts.h"
 #include "controls/ProgressValues.h"
 #include "coretal/SafePtr.h"
 #include "database/FMSeries.h"
@@ -402,6 +403,51 @@ public:
     void RQImageDialogFMSUnlock(const CSafePtr<CFMSeries>& fms, bool& result);
     void RQImageDialogFMSExists(const std::string& guid, bool& result);
 
+    // ---- Study manager and study editor events ----
+    void BindStudyManagerEvents();
+    void BindStudyEditorEvents();
+    // What the study handlers reach beyond the container.
+    TRQStudyPeriphery StudyPeriphery;
+    void RQStudyManagerVisibilityChanged(bool flag);
+    void RQStudyManagerGetStudies(std::list<CSafePtr<CStudy>>& studies, bool& ok, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerAllowStudyActivation(bool& allow, bool& readOnly, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>& patient);
+    void RQStudyManagerStudyActivated(bool readOnly, const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerStudyDeactivated(bool readOnly, const CSafePtr<CStudy>& study,
+                                        const CSafePtr<CPatient>& patient);
+    void RQStudyManagerDragOverStudy(IRQOwnedComponent* source, bool& accept, const CSafePtr<CStudy>& study,
+                                     const CSafePtr<CPatient>& patient);
+    void RQStudyManagerDragDropToStudy(IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                       const CSafePtr<CPatient>& patient);
+    void RQStudyManagerStudyDoubleClicked(const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerGetNewStudy(CSafePtr<CStudy>& newStudy, bool& created, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerEditStudy(bool& edited, const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerAllowDeleteStudy(bool& allow, const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerDeleteStudy(bool& deleted, const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerAllowMoveStudy(bool& allow, const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerGetMoveToPatient(CSafePtr<CPatient>& target, bool& selected, const CSafePtr<CStudy>& study,
+                                        const CSafePtr<CPatient>& patient);
+    void RQStudyManagerMoveStudy(bool& moved, const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& current,
+                                 const CSafePtr<CPatient>& target);
+    void RQStudyManagerUpdateStudyStatus(bool& updated, const CSafePtr<CStudy>& study,
+                                         const CSafePtr<CPatient>& patient);
+    void RQStudyManagerGetStudyStatusByUnsavedImages(bool& result, const CSafePtr<CStudy>& study,
+                                                     const CSafePtr<CPatient>& patient);
+    void RQStudyManagerAllowCleanUp(bool& allow, const CSafePtr<CPatient>& patient);
+    void RQStudyManagerStudyStatusChanged(const std::string& oldStatus, const std::string& newStatus,
+                                          const CSafePtr<CStudy>& study);
+    void RQStudyManagerUsableButtonsChanged();
+    void RQStudyEditorAllowStudyUID(const std::string& studyGuid, bool& allowed, const std::string& uid,
+                                    const CSafePtr<CPatient>& patient);
+    // A drag object carrying an image control stands for the control; any
+    // other source for itself.
+    static const IRQOwnedComponent* GetDragSourceObject(const IRQOwnedComponent* source);
+    // Wipes the series of a study from the full-mouth-series thumbnails;
+    // true only when every series' wipe answered true.
+    bool ClearStudySeriesFromFMSThumbnails(const CSafePtr<CStudy>& study);
+    // Fills the form manager's reach for the forms' requests.
+    void BindFormRequests();
+
     // ---- Study and patient upkeep ----
     bool UpdatePatientHasImages();
     bool UpdateStatusView();
@@ -471,6 +517,10 @@ public:
     IRQImageController* GetImageController() const { return ImageController.get(); }
 
 private:
+    // The study locked by the delete or move question until the operation
+    // ends, whichever way it ends.
+    CSafePtr<CStudy> QuestionStudyLock;
+    void ReleaseQuestionStudyLock(const CSafePtr<CStudy>& study);
     TRQComponentKeys SectionKeys(const std::string& section) const;
     TRQGuardedPtr<IRQDragSource> PendingDrop;
     int PendingDropX = 0;

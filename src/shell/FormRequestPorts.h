@@ -49,7 +49,8 @@ public:
 };
 
 struct TRQFormRequestServices {
-    TRQDatabaseInterface* Database = nullptr;
+    // The database once the program has one (null before).
+    std::function<TRQDatabaseInterface*()> GetDatabase;
     std::function<CSafePtr<CPatient>()> GetActivePatient;
     // The study manager's copy of a study, and its default study.
     std::function<bool(const std::string& studyGuid, CSafePtr<CStudy>& study)> GetManagedStudy;

@@ -10,6 +10,7 @@
 
 #include "container/PatientHandlerPorts.h"
 #include "container/RQComponentContainer.h"
+#include "container/StudyManagerPorts.h"
 #include "coretal/MessageSink.h"
 #include "database/ScanHelpers.h"
 #include "shell/RQState.h"
@@ -136,10 +137,12 @@ public:
     std::vector<std::string> Log;
 };
 
-class CFakeStudies : public IRQStudyManager, public IRQStudyManagerStudies {
+class CFakeStudies : public IRQStudyManager, public IRQStudyManagerStudies, public IRQStudyManagerEvents {
 public:
     void SetVisible(bool) override {}
-    bool GetVisible() const override { return false; }
+    bool GetVisible() const override { return Visible; }
+    void SetMarkedStudy(const std::string& guid) override { Log.push_back("Marked:" + guid); }
+    bool Visible = false;
     bool HasUsableButton(Button) const override { return false; }
     void ActivateDefaultStudy() override {}
     std::string GetSelectedStudyGuid() const override { return ""; }
@@ -209,7 +212,30 @@ public:
     }
     bool LockStudy(CSafePtr<CStudy>) override { return Record("LockStudy", StudyLockAnswer); }
     bool UnlockStudy(CSafePtr<CStudy>) override { return Record("UnlockStudy", true); }
-    bool UpdateStudy(CSafePtr<CStudy>) override { return Record("UpdateStudy", true); }
+    bool UpdateStudy(CSafePtr<CStudy>) override { return Record("UpdateStudy", StudyWriteAnswer); }
+    bool InsertStudy(CSafePtr<CStudy>&, CSafePtr<CPatient>) override { return Record("InsertStudy", StudyWriteAnswer); }
+    bool DeleteStudy(CSafePtr<CStudy>) override { return Record("DeleteStudy", StudyWriteAnswer); }
+    bool TransferStudy(CSafePtr<CStudy>, CSafePtr<CPatient>) override
+    {
+        return Record("TransferStudy", StudyWriteAnswer);
+    }
+    bool UpdateStudyStatus(CSafePtr<CStudy>) override { return Record("UpdateStudyStatus", StudyWriteAnswer); }
+    bool AllowStudySaveWithUID(std::string, std::string uid, CSafePtr<CPatient>) override
+    {
+        return Record("AllowStudySaveWithUID:" + uid, uid != "refused");
+    }
+    // Studies the database holds beyond the folder's (looked up first).
+    bool GetStudy(std::string guid, CSafePtr<CStudy>& study) override
+    {
+        auto it = StoredStudies.find(guid);
+        if (it != StoredStudies.end()) {
+            study = it->second;
+            return true;
+        }
+        return TRQLiteDatabase::GetStudy(guid, study);
+    }
+    std::map<std::string, CSafePtr<CStudy>> StoredStudies;
+    bool StudyWriteAnswer = true;
     bool CleanUpPatients(int& count) override
     {
         count = CleanCount;
