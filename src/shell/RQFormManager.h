@@ -358,6 +358,10 @@ public:
     bool PatientHasVTPanorama(const CSafePtr<CPatient>& patient) const;
     // The first series of the first open form showing such a panorama.
     bool FindOpenVTPanorama(std::string& guid) const;
+    // A busy section of the manager itself (OnBusyStart and OnBusyEnd with
+    // no form).
+    void BusyStart();
+    void BusyEnd();
 
     // ---- Export, import and storage requests of the forms ----
     TRQFormExportServices Exports;
