@@ -2,6 +2,7 @@
 // listing, opening, the archive, lock and open queries, moving and deleting.
 
 #include "container/HandlerSupport.h"
+#include "image/ImageSeries.h"
 
 using namespace containerhandlers;
 
@@ -50,7 +51,19 @@ void TRQComponentContainer::RQImageDialogFMSArchivedQuery(const CSafePtr<CFMSeri
 
 void TRQComponentContainer::RQImageDialogFMSRestore(const CSafePtr<CFMSeries>& fms, bool& result)
 {
-    (void)fms;
+    // A full-mouth series is restored when none of its series is left in the
+    // archive (the dialog restores the member series first, one by one).
+    result = false;
+    if (!Database || !fms.Get()) {
+        return;
+    }
+    for (const std::string& guid : GetFMSSlotGuids(fms)) {
+        CSafePtr<CImageSeries> series;
+        if (!guid.empty() && Database->GetSeriesByGuid(guid, series) && series.Get() &&
+            Database->IsSeriesArchived(series)) {
+            return;
+        }
+    }
     result = true;
 }
 

@@ -42,6 +42,8 @@ public:
         Deleted->push_back(fms.Get());
         return true;
     }
+    bool IsSeriesArchived(CSafePtr<CImageSeries>) override { return Archived; }
+    bool Archived = false;
     std::list<CSafePtr<CFMSeries>> Holding;
     bool ListAnswer = true;
     std::set<std::string> Existing;
@@ -122,6 +124,40 @@ TEST(FMSUpkeep, OrphanedFullMouthSeriesAreDeleted)
 
     f.db->ListAnswer = false;
     EXPECT_FALSE(f.container.DeleteOrphanedFMS("GONE", CSafePtr<CPatient>()));
+}
+
+TEST(FMSUpkeep, OrphanChecksAddNoSlotElements)
+{
+    Fixture f;
+    // Three slots counted, one present: the missing ones count as empty and
+    // are not added to the full-mouth series.
+    CSafePtr<CFMSeries> sparse = MakeFms("3", {{1, "GONE"}});
+    CSafePtr<CFMSeries> damaged = MakeFms("three", {{1, "GONE"}, {2, "KEPT"}});
+    f.db->Holding = {sparse, damaged};
+    f.db->Existing = {"KEPT"};
+    EXPECT_TRUE(f.container.DeleteOrphanedFMS("GONE", CSafePtr<CPatient>()));
+    EXPECT_EQ(*f.db->Deleted, (std::vector<CFMSeries*>{sparse.Get()}));
+    EXPECT_EQ(xmlfields::Element(sparse->GetXmlPtr(), "full_mouth_series_template")->GetChildCount(), 2u);
+    EXPECT_EQ(xmlfields::Element(damaged->GetXmlPtr(), "full_mouth_series_template")->GetChildCount(), 3u);
+}
+
+TEST(FMSUpkeep, AFullMouthSeriesIsRestoredOnlyWhenNoneOfItsSeriesIsStillArchived)
+{
+    Fixture f;
+    CSafePtr<CFMSeries> fms = MakeFms("2", {{1, "KEPT"}, {2, ""}});
+    f.db->Existing = {"KEPT"};
+    bool result = false;
+    f.container.RQImageDialogFMSRestore(fms, result);
+    EXPECT_TRUE(result);
+    f.db->Archived = true;
+    f.container.RQImageDialogFMSRestore(fms, result);
+    EXPECT_FALSE(result);
+    // A failing lookup answers false, never a restore that did not happen.
+    f.db->Archived = false;
+    f.db->Broken = "KEPT";
+    result = true;
+    EXPECT_THROW(f.container.RQImageDialogFMSRestore(fms, result), std::runtime_error);
+    EXPECT_FALSE(result);
 }
 
 TEST(FMSUpkeep, ThumbnailsLoseTheSeriesSlots)
