@@ -205,6 +205,12 @@ int CFartCalc::SetVolumeSize(int n, const float* extent, const float* origin, co
   }
   m_iVolSize = n;
   if (!Create3DVolume() || !Create2DSpeq()) return 0;
+  if (m_Fft.Edge() != m_iVolSize && !m_Fft.Prepare(m_iVolSize, m_3DVol.data(), m_2DSpeq.data())) {
+    m_3DVol.Release();
+    m_2DSpeq.Release();
+    SetError("Unexpected exception.", "Create3DVolume", "", 3);
+    return 0;
+  }
   std::memcpy(m_fExtent, extent, sizeof m_fExtent);
   std::memcpy(m_fOrigin, origin, sizeof m_fOrigin);
   std::memcpy(m_fAxis1, axis1, sizeof m_fAxis1);
@@ -228,11 +234,6 @@ int CFartCalc::Create3DVolume() {
   }
   // Starts as zero voxels, so that operations on a volume not computed yet read defined values.
   std::memset(m_3DVol.data(), 0, m_3DVol.size() * sizeof(float));
-  if (m_Fft.Edge() != m_iVolSize && !m_Fft.Prepare(m_iVolSize, m_3DVol.data())) {
-    m_3DVol.Release();
-    SetError("Unexpected exception.", "Create3DVolume", "", 3);
-    return 0;
-  }
   return 1;
 }
 
@@ -298,27 +299,10 @@ void CFartCalc::ToggleBlackMask() {
 
 // ---- layout of the volume block ----
 
-void CFartCalc::PackSpectrum() {
-  // Padded half spectrum (FFTW's sign) to the file layout: the third-axis
-  // frequencies 0 .. N/2-1 densely in the block, N/2 in the extra plane, every
-  // value conjugated to the exp(+2 pi i) kernel.
-  const size_t n = static_cast<size_t>(m_iVolSize);
-  float* v = m_3DVol.data();
-  float* s = m_2DSpeq.data();
-  for (size_t r = 0; r < n * n; ++r) {
-    const float* src = v + r * (n + 2);
-    float* dst = v + r * n;
-    s[2 * r] = src[n];
-    s[2 * r + 1] = -src[n + 1];
-    for (size_t k = 0; k < n; k += 2) {
-      dst[k] = src[k];
-      dst[k + 1] = -src[k + 1];
-    }
-  }
-}
-
 void CFartCalc::UnpackSpectrum() {
-  // The reverse of PackSpectrum, then the planes of third-axis frequency 0 and
+  // The spectrum in file order (third-axis frequencies 0 .. N/2-1 densely in
+  // the block, N/2 in the extra plane, kernel exp(+2 pi i)) to padded rows of
+  // FFTW's sign, then the planes of third-axis frequency 0 and
   // N/2 are made Hermitian, so that the inverse gives the real part of the
   // transform of the whole spectrum these values stand for.
   const size_t n = static_cast<size_t>(m_iVolSize);
@@ -366,8 +350,7 @@ void CFartCalc::CompactVoxels(float scale) {
 int CFartCalc::Rlft3(int direction) {
   try {
     if (direction == 1) {
-      m_Fft.Forward(m_3DVol.data());
-      PackSpectrum();
+      m_Fft.Forward(m_3DVol.data(), m_2DSpeq.data());
     } else {
       UnpackSpectrum();
       m_Fft.Backward(m_3DVol.data());

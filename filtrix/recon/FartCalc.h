@@ -89,7 +89,6 @@ class CFartCalc {
   int CellOf(int x, int y, int z) const;  // counted from 0
   bool HasBlackMask() const { return m_iBlackThreshold != -1 && !m_BlackMask.empty(); }
   bool CheckVolumeOperation(const char* function);
-  void PackSpectrum();
   void UnpackSpectrum();
   void CompactVoxels(float scale);
   void LogLine(const std::string& text);
@@ -122,7 +121,7 @@ class CFartCalc {
   float m_fCentre[3] = {0, 0, 0};
   // N * N * (N + 2) floats. Between calls: dense voxels (x slowest, z
   // fastest) or the half spectrum's block in file order. Rows padded to N + 2
-  // floats only from the back-smearing to the end of the transform.
+  // floats only within the solver's inverse transform.
   recon::Block<float> m_3DVol;
   recon::Block<uint8_t> m_BlackMask;
   recon::Block<float> m_2DSpeq;  // N rows of 2N floats

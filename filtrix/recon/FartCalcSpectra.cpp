@@ -344,9 +344,10 @@ bool SmearContext::AlongZ(const FocusState& s, int x, int y, float* out, uint8_t
 
 namespace {
 
-size_t PaddedIndex(int n, int x, int y, int z) {
+// Voxel (x, y, z) of the dense volume: x slowest, z fastest.
+size_t VoxelIndex(int n, int x, int y, int z) {
   const size_t nn = static_cast<size_t>(n);
-  return (static_cast<size_t>(x) * nn + static_cast<size_t>(y)) * (nn + 2) + static_cast<size_t>(z);
+  return (static_cast<size_t>(x) * nn + static_cast<size_t>(y)) * nn + static_cast<size_t>(z);
 }
 
 }  // namespace
@@ -413,12 +414,11 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
       for (int z = 0; z < n; ++z)
         for (int y = 0; y < n; ++y) {
           const bool whole = ctx.WalkRow(s, y, z, [&](int x, float value, bool marked) {
-            vol[PaddedIndex(n, x, y, z)] = value;
+            vol[VoxelIndex(n, x, y, z)] = value;
             if (marked) MarkBlackMaskCell(x + 1, y + 1, z + 1, 1);
           });
           if (!whole) {
             SetError("Division by zero.", "GetDetectorPoint", "", 3);
-            CompactVoxels(1.0f);
             return 0;
           }
         }
@@ -443,7 +443,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
         const int x0 = static_cast<int>(si) * e, x1 = std::min(n, x0 + e);
         for (int x = x0; x < x1; ++x)
           for (int y = 0; y < n; ++y) {
-            if (!ctx.AlongZ(start, x, y, vol + PaddedIndex(n, x, y, 0), marked)) {
+            if (!ctx.AlongZ(start, x, y, vol + VoxelIndex(n, x, y, 0), marked)) {
               slabFailed[si] = 1;
               return;
             }
@@ -508,7 +508,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
         const int xe = std::min(n, xt + kTile);
         for (int y = 0; y < n; ++y)
           for (int x = xt; x < xe; ++x) {
-            float* out = vol + PaddedIndex(n, x, y, z0);
+            float* out = vol + VoxelIndex(n, x, y, z0);
             const float* in = buffer + static_cast<size_t>(y) * nn + static_cast<size_t>(x);
             for (int z = z0; z < z1; ++z) out[z - z0] = in[static_cast<size_t>(z - z0) * plane];
           }
@@ -539,7 +539,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
               failed = true;
               break;
             }
-            vol[PaddedIndex(n, x, y, z)] = value;
+            vol[VoxelIndex(n, x, y, z)] = value;
             if (marked) repairMarks.push_back(CellOf(x, y, z));
             if (outcome == SmearContext::kHit) ctx.MoveFocus(t, column);
             if (ctx.Look(guess, x, y, z, &ignoredValue, &ignoredMark, &guessColumn) == SmearContext::kHit)

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "ReconSupport.h"
@@ -60,6 +61,16 @@ std::vector<CachedPlan>& PlanCache() {
   return *cache;
 }
 
+// A scratch plane of n x (n/2 + 1) complex values for the calling thread,
+// 64-byte aligned as the plans were made for; kept for the thread's life.
+float* ScratchPlane(size_t n) {
+  thread_local std::vector<float> raw;
+  const size_t floats = n * (n / 2 + 1) * 2 + 16;
+  if (raw.size() < floats) raw.resize(floats);
+  const auto address = reinterpret_cast<uintptr_t>(raw.data());
+  return raw.data() + ((64 - address % 64) % 64) / sizeof(float);
+}
+
 }  // namespace
 
 RealFft3::~RealFft3() { Release(); }
@@ -69,7 +80,7 @@ void RealFft3::Release() {
   m_n = 0;
 }
 
-fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
+fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at, float* out) {
   const int alignment = fftwf_alignment_of(at);
   const int n = m_n;
   std::lock_guard<std::mutex> lock(PlannerMutex());
@@ -83,10 +94,10 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
   const unsigned flags = FFTW_MEASURE;
   fftwf_plan plan = nullptr;
   switch (kind) {
-    case kPlanesForward: {
-      // A two-dimensional transform of each of `count` planes of the first axis.
-      const int dims[2] = {n, n}, in[2] = {n, n + 2}, out[2] = {n, h};
-      plan = fftwf_plan_many_dft_r2c(2, dims, count, at, in, 1, n * (n + 2), c, out, 1, n * h, flags);
+    case kPlaneForward: {
+      // The two-dimensional transform of one dense plane of the first axis
+      // into a scratch plane of n x (n/2 + 1) complex values (64-byte aligned).
+      plan = fftwf_plan_dft_r2c_2d(n, n, at, reinterpret_cast<fftwf_complex*>(out), flags | FFTW_DESTROY_INPUT);
       break;
     }
     case kPlanesBackward: {
@@ -94,14 +105,29 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at) {
       plan = fftwf_plan_many_dft_c2r(2, dims, count, c, in, 1, n * h, at, out, 1, n * (n + 2), flags);
       break;
     }
-    case kFirstForward:
-    case kFirstBackward: {
-      // Along the first axis for `count` neighbouring (second, third) columns.
-      fftwf_iodim dim{n, n * h, n * h};
+    case kFirstForward: {
+      // Along the first axis of the dense half spectrum (third-axis
+      // frequencies below n/2) for `count` neighbouring columns, kernel exp(+).
+      fftwf_iodim dim{n, n * (n / 2), n * (n / 2)};
       fftwf_iodim many{count, 1, 1};
-      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, kind == kFirstForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, FFTW_BACKWARD, flags);
       break;
     }
+    case kFirstBackward: {
+      // Along the first axis of the padded half spectrum for `count` neighbouring columns.
+      fftwf_iodim dim{n, n * h, n * h};
+      fftwf_iodim many{count, 1, 1};
+      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, FFTW_BACKWARD, flags);
+      break;
+    }
+    case kExtraForward: {
+      // Along the first axis of the extra plane (third-axis frequency n/2), kernel exp(+).
+      fftwf_iodim dim{n, n, n};
+      fftwf_iodim many{count, 1, 1};
+      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, FFTW_BACKWARD, flags);
+      break;
+    }
+    case kKinds: break;
   }
   if (plan) PlanCache().push_back({n, kind, count, alignment, plan});
   return plan;
@@ -119,17 +145,34 @@ bool RealFft3::MakePass(Kind kind, float* block, size_t items, size_t itemFloats
   return true;
 }
 
-bool RealFft3::Prepare(int n, float* block) {
+bool RealFft3::Prepare(int n, float* block, float* extra) {
   Release();
   m_n = n;
   const size_t nn = static_cast<size_t>(n);
   const size_t h = nn / 2 + 1;
-  const bool ok = MakePass(kPlanesForward, block, nn, nn * (nn + 2), &m_pass[kPlanesForward]) &&
-                  MakePass(kPlanesBackward, block, nn, nn * (nn + 2), &m_pass[kPlanesBackward]) &&
-                  MakePass(kFirstForward, block, nn * h, 2, &m_pass[kFirstForward]) &&
-                  MakePass(kFirstBackward, block, nn * h, 2, &m_pass[kFirstBackward]);
-  // Measuring wrote into the block: it is handed back cleared.
+  bool ok = true;
+  {
+    // One plan per plane alignment; the planes are transformed one by one
+    // into a scratch plane of the thread that takes them.
+    float* scratch = ScratchPlane(nn);
+    for (size_t x = 0; x < nn && ok; ++x) {
+      const size_t offset = x * nn * nn;
+      fftwf_plan plan = MakePlan(kPlaneForward, 1, block + offset, scratch);
+      ok = plan != nullptr;
+      if (ok) m_pass[kPlaneForward].push_back({offset, plan});
+    }
+  }
+  ok = ok && MakePass(kPlanesBackward, block, nn, nn * (nn + 2), &m_pass[kPlanesBackward]) &&
+       MakePass(kFirstForward, block, nn * (nn / 2), 2, &m_pass[kFirstForward]) &&
+       MakePass(kFirstBackward, block, nn * h, 2, &m_pass[kFirstBackward]);
+  if (ok) {
+    fftwf_plan plan = MakePlan(kExtraForward, n, extra);
+    ok = plan != nullptr;
+    if (ok) m_pass[kExtraForward].push_back({0, plan});
+  }
+  // Measuring wrote into the block and the plane: they are handed back cleared.
   std::fill(block, block + nn * nn * (nn + 2), 0.0f);
+  std::fill(extra, extra + 2 * nn * nn, 0.0f);
   if (!ok) Release();
   return ok;
 }
@@ -139,16 +182,50 @@ void RealFft3::Run(Kind kind, const std::vector<Batch>& batches, float* block) {
     float* at = block + batches[i].offset;
     auto* c = reinterpret_cast<fftwf_complex*>(at);
     switch (kind) {
-      case kPlanesForward: fftwf_execute_dft_r2c(batches[i].plan, at, c); break;
       case kPlanesBackward: fftwf_execute_dft_c2r(batches[i].plan, c, at); break;
       default: fftwf_execute_dft(batches[i].plan, c, c); break;
     }
   });
 }
 
-void RealFft3::Forward(float* block) const {
-  Run(kPlanesForward, m_pass[kPlanesForward], block);
-  Run(kFirstForward, m_pass[kFirstForward], block);
+void RealFft3::ForwardPlanes(float* block, float* extra) const {
+  const size_t n = static_cast<size_t>(m_n), half = n / 2;
+  const auto& planes = m_pass[kPlaneForward];
+  ParallelFor(planes.size(), [&](size_t x) {
+    float* const scratch = ScratchPlane(n);
+    float* const plane = block + planes[x].offset;
+    fftwf_execute_dft_r2c(planes[x].plan, plane, reinterpret_cast<fftwf_complex*>(scratch));
+    // Back over the plane's own voxels: frequencies below n/2 of each row,
+    // frequency n/2 into the extra plane; conjugated, which for real data
+    // turns the kernel exp(-) into exp(+).
+    for (size_t y = 0; y < n; ++y) {
+      const float* src = scratch + y * (half + 1) * 2;
+      float* dst = plane + y * n;
+      for (size_t k = 0; k < n; k += 2) {
+        dst[k] = src[k];
+        dst[k + 1] = -src[k + 1];
+      }
+      float* e = extra + (x * n + y) * 2;
+      e[0] = src[n];
+      e[1] = -src[n + 1];
+    }
+  });
+}
+
+void RealFft3::Forward(float* block, float* extra) const {
+  ForwardPlanes(block, extra);
+  const auto& first = m_pass[kFirstForward];
+  const fftwf_plan extraPlan = m_pass[kExtraForward][0].plan;
+  // The extra plane is one more item of the first-axis pass.
+  ParallelFor(first.size() + 1, [&](size_t i) {
+    if (i == first.size()) {
+      auto* c = reinterpret_cast<fftwf_complex*>(extra);
+      fftwf_execute_dft(extraPlan, c, c);
+      return;
+    }
+    auto* c = reinterpret_cast<fftwf_complex*>(block + first[i].offset);
+    fftwf_execute_dft(first[i].plan, c, c);
+  });
 }
 
 void RealFft3::Backward(float* block) const {

@@ -1,12 +1,15 @@
 // Three-dimensional real FFT of a cube of edge n over FFTW (single precision).
 //
-// The cube lives in one block of n * n * (n + 2) floats: n * n rows of n real
-// values, each row padded by two floats, so that the half spectrum of
-// n * n * (n/2 + 1) complex values fits in place. The transform runs as three
-// passes of one-dimensional transforms (along the rows, then the second axis,
-// then the first), each split into batches fixed by n alone; every batch of a
-// given shape and alignment runs the same plan whichever thread takes it, so
-// the result is the same for any number of threads.
+// The cube lives in one block of n * n * (n + 2) floats. The forward
+// transform takes n * n dense rows of n real values and leaves the half
+// spectrum in the engine's file order: third-axis frequencies 0 .. n/2 - 1
+// densely in the block, n/2 in an extra plane of n * n complex values, every
+// value of the kernel exp(+2 pi i k x / n). The backward transform works on
+// rows padded to n + 2 floats, so that the half spectrum of n * n * (n/2 + 1)
+// complex values fits in place. Each runs as passes of transforms split into
+// batches fixed by n alone; every batch of a given shape and alignment runs
+// the same plan whichever thread takes it, so the result is the same for any
+// number of threads.
 #pragma once
 
 #include <fftw3.h>
@@ -23,33 +26,35 @@ class RealFft3 {
   RealFft3(const RealFft3&) = delete;
   RealFft3& operator=(const RealFft3&) = delete;
 
-  // Makes the plans for edge n on a block of that size (64-byte aligned), or
-  // takes them from the process's plans of that edge: plans are measured once
-  // per size and kept. The block is left all zero. Returns false when FFTW
-  // makes no plan.
-  bool Prepare(int n, float* block);
+  // Makes the plans for edge n on a block of that size and an extra plane of
+  // 2 n^2 floats (both 64-byte aligned), or takes them from the process's
+  // plans of that edge: plans are measured once per size and kept. Both are
+  // left all zero. Returns false when FFTW makes no plan.
+  bool Prepare(int n, float* block, float* extra);
   void Release();
   int Edge() const { return m_n; }
 
-  // Padded real rows to half spectrum, kernel exp(-2 pi i k x / n), unscaled.
-  void Forward(float* block) const;
+  // Dense real rows to the half spectrum in file order (block and extra
+  // plane), kernel exp(+2 pi i k x / n), unscaled.
+  void Forward(float* block, float* extra) const;
   // Half spectrum to padded real rows, kernel exp(+2 pi i k x / n), unscaled
   // (a forward and a backward transform multiply by n^3). The planes of
   // third-axis frequency 0 and n/2 must be Hermitian.
   void Backward(float* block) const;
 
  private:
-  enum Kind { kPlanesForward, kPlanesBackward, kFirstForward, kFirstBackward };
+  enum Kind { kPlaneForward, kPlanesBackward, kFirstForward, kFirstBackward, kExtraForward, kKinds };
   struct Batch {
     size_t offset;  // in floats from the block start
     fftwf_plan plan;
   };
   bool MakePass(Kind kind, float* block, size_t items, size_t itemFloats, std::vector<Batch>* out);
-  fftwf_plan MakePlan(Kind kind, int count, float* at);
+  fftwf_plan MakePlan(Kind kind, int count, float* at, float* out = nullptr);
   static void Run(Kind kind, const std::vector<Batch>& batches, float* block);
+  void ForwardPlanes(float* block, float* extra) const;
 
   int m_n = 0;
-  std::vector<Batch> m_pass[4];
+  std::vector<Batch> m_pass[kKinds];
 };
 
 }  // namespace recon
