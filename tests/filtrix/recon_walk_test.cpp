@@ -124,6 +124,26 @@ TEST_F(ReconTest, LongerOlderFileIsWrittenOverAndCut) {
   EXPECT_EQ(ReadFloats("ATMF008_000.raw"), fresh);
 }
 
+TEST_F(ReconTest, ParallelRayStopsTheWalkWhereItHappens) {
+  // The source lies in the plane of the third voxel layer: the first two
+  // layers are smeared back, in order, and the walk stops at the first voxel
+  // of the third; the rest keeps what the volume held (zero in a new one).
+  ASSERT_TRUE(Init());
+  std::vector<float> geom;
+  AppendRecord(geom, {0.1, 0.2, 0.5}, {-40, -40, -20}, {1, 0, 0}, {0, 1, 0}, 80, 80, 1.0, 1.0);
+  const int size[3] = {80, 80, 1};
+  ASSERT_EQ(FartCalcSetGeometry(size, geom.data(), nullptr, -1), 1);
+  ASSERT_TRUE((Grid{4, 4.0}.Set()));
+  std::vector<uint16_t> image(80 * 80, 9000);
+  EXPECT_EQ(FartCalcCalcATMF(0, image.data()), 0);
+  EXPECT_LAST_ERROR("Division by zero.", "GetDetectorPoint", "", 3);
+  std::vector<uint16_t> words(64);
+  ASSERT_EQ(FartCalcGetVolumeDataWORD(words.data()), 1);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y)
+      for (int z = 0; z < 4; ++z) EXPECT_EQ(words[(x * 4 + y) * 4 + z], z < 2 ? 9 : 0) << x << " " << y << " " << z;
+}
+
 size_t ThreadsOfThisProcess() {
   size_t count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
