@@ -6,9 +6,8 @@
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
-#include "dcmtk/dcmdata/dcfilefo.h"
-#include "dcmtk/dcmdata/dcmetinf.h"
 
+#include "dicom/DcmStream.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
 #include "dicomconv/DcmDataUtils.h"
@@ -18,6 +17,11 @@
 #include "settings/Translator.h"
 
 namespace {
+// The queue stream's transfer syntax (the stream's code for Explicit VR
+// Little Endian) and the message's command (C-STORE request).
+constexpr TDicomTransferSyntax kExplicitLittleEndian = 2;
+constexpr int kStoreRequestCommand = 0x0001;
+
 struct TServiceRow {
     const char* Uid;
     const char* Name;
@@ -229,16 +233,9 @@ bool TDcmStorage::CreateStreamFile(const std::string& dicomXml, const std::strin
     if (fileName.empty() || serviceName.empty())
         return false;
     try {
-        DcmFileFormat file;
-        std::string details;
-        if (!DcmItemFromXml(dicomXml, *file.getDataset(), details))
-            return false;
-        std::error_code error;
-        const std::filesystem::path path(fileName);
-        if (path.has_parent_path())
-            std::filesystem::create_directories(path.parent_path(), error);
-        file.getMetaInfo()->putAndInsertString(DCM_TransferSyntaxUID, "1.2.840.10008.1.2.1");
-        return file.saveFile(fileName.c_str(), EXS_LittleEndianExplicit).good();
+        TDcmStream stream;
+        return stream.OpenMessage(kExplicitLittleEndian, serviceName, kStoreRequestCommand) &&
+               stream.SetXml(dicomXml, nullptr) && stream.SaveToFile(fileName);
     } catch (...) {
         return false;
     }

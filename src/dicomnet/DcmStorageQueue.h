@@ -75,5 +75,7 @@ private:
 
 // The pixel data of a stored task: the data set of "<base>.tmp" with the
 // frames of "<base>.pix" as its Pixel Data (8-bit samples as OB, wider as OW).
+// The ".tmp" is the data set stream that TDcmStream writes; a DICOM file with
+// its meta header, as the queue wrote it before, is read too.
 class DcmDataset;
 bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::string& details);

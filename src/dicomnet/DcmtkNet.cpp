@@ -1,7 +1,6 @@
 #include "dicomnet/DcmtkNet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,125 +43,10 @@ std::string Hex4(unsigned value)
     return text;
 }
 
-bool ReadTagAttribute(const std::string& text, Uint16& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long number = (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-                            ? std::strtol(text.c_str() + 2, &end, 16)
-                            : std::strtol(text.c_str(), &end, 10);
-    if (!end || *end || number < 0 || number > 0xFFFF)
-        return false;
-    value = static_cast<Uint16>(number);
-    return true;
-}
-
 bool IsBinaryVR(DcmEVR vr)
 {
     return vr == EVR_OB || vr == EVR_OW || vr == EVR_OF || vr == EVR_UN || vr == EVR_OD || vr == EVR_OL ||
            vr == EVR_ox || vr == EVR_px;
-}
-
-// The element's text without the line breaks and indentation that pretty
-// printed XML puts round a CDATA value; free texts keep their own blanks.
-std::string CleanValue(const std::string& text, DcmEVR vr)
-{
-    const bool freeText = vr == EVR_LT || vr == EVR_ST || vr == EVR_UT;
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    if (!freeText) {
-        while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-            ++first;
-        while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-            --last;
-        return text.substr(first, last - first);
-    }
-    const auto lead = text.find_first_not_of(" \t\r\n");
-    if (lead != std::string::npos && text.substr(0, lead).find('\n') != std::string::npos)
-        first = lead;
-    const auto tail = text.find_last_not_of(" \t\r\n");
-    if (tail != std::string::npos && text.substr(tail + 1).find('\n') != std::string::npos)
-        last = tail + 1;
-    return text.substr(first, last - first);
-}
-
-bool FillItem(const CXmlTreeNode& element, DcmItem& item, std::string& details)
-{
-    const tXmlTreeNodeList* children = element.GetChildren();
-    if (!children)
-        return true;
-    for (const auto& child : *children) {
-        if (!child.Get() || child->IsAttributeChild())
-            continue;
-        const std::string& name = child->GetName();
-        if (name != "dicom_tag" && name != "dicom_sequence")
-            continue;
-        if (child->AttributeValue("status") == "deleted")
-            continue;
-        Uint16 group = 0, elem = 0;
-        if (!ReadTagAttribute(child->AttributeValue("group"), group) ||
-            !ReadTagAttribute(child->AttributeValue("element"), elem)) {
-            details = "bad tag " + child->AttributeValue("group") + "," + child->AttributeValue("element");
-            return false;
-        }
-        DcmTag tag(group, elem);
-        if (name == "dicom_sequence") {
-            auto* sequence = new DcmSequenceOfItems(DcmTag(group, elem, EVR_SQ));
-            if (item.insert(sequence, true).bad()) {
-                delete sequence;
-                details = "sequence " + Hex4(group) + "," + Hex4(elem) + " not inserted";
-                return false;
-            }
-            const tXmlTreeNodeList* items = child->GetChildren();
-            if (items)
-                for (const auto& itemNode : *items) {
-                    if (!itemNode.Get() || itemNode->GetName() != "dicom_item")
-                        continue;
-                    auto* sub = new DcmItem();
-                    sequence->append(sub);
-                    if (!FillItem(*itemNode, *sub, details))
-                        return false;
-                }
-            continue;
-        }
-        const std::string vrText = child->AttributeValue("vr");
-        DcmVR vr(vrText.c_str());
-        if (!vrText.empty() && vr.isStandard() && vr.getEVR() != EVR_UNKNOWN)
-            tag.setVR(vr);
-        if (tag.getEVR() == EVR_UNKNOWN || tag.getEVR() == EVR_UNKNOWN2B)
-            tag.setVR(DcmVR(EVR_UN));
-        const std::string value = CleanValue(child->GetValue(), tag.getEVR());
-        if (group == 0x0002)
-            continue;  // meta information comes from the transfer
-        if (tag == DCM_PixelData || IsBinaryVR(tag.getEVR())) {
-            std::vector<std::uint8_t> bytes;
-            if (!DcmHexTextToBytes(value, bytes)) {
-                details = "binary value of " + Hex4(group) + "," + Hex4(elem) + " is not hexadecimal";
-                return false;
-            }
-            if (tag.getEVR() == EVR_OW || (tag == DCM_PixelData && tag.getEVR() != EVR_OB)) {
-                tag.setVR(DcmVR(EVR_OW));
-                std::vector<Uint16> words(bytes.size() / 2);
-                for (std::size_t i = 0; i < words.size(); ++i)
-                    words[i] = static_cast<Uint16>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-                if (item.putAndInsertUint16Array(tag, words.data(), static_cast<unsigned long>(words.size())).bad()) {
-                    details = "value of " + Hex4(group) + "," + Hex4(elem) + " not inserted";
-                    return false;
-                }
-            } else if (item.putAndInsertUint8Array(tag, bytes.data(), static_cast<unsigned long>(bytes.size())).bad()) {
-                details = "value of " + Hex4(group) + "," + Hex4(elem) + " not inserted";
-                return false;
-            }
-            continue;
-        }
-        const OFCondition cond = item.putAndInsertString(tag, value.c_str());
-        if (cond.bad()) {
-            details = "value of " + Hex4(group) + "," + Hex4(elem) + ": " + cond.text();
-            return false;
-        }
-    }
-    return true;
 }
 
 void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
@@ -253,16 +137,6 @@ void SetSocketTimeouts(const TDcmNetSettings& config)
 }
 
 }  // namespace
-
-bool DcmItemFromXml(const std::string& xml, DcmItem& item, std::string& details)
-{
-    CXmlTreeNode root;
-    if (!root.ParseXml(xml) || root.GetName() != "dicom_item") {
-        details = "not a dicom_item";
-        return false;
-    }
-    return FillItem(root, item, details);
-}
 
 std::string DcmItemToXml(DcmItem& item, bool skipPixelData)
 {

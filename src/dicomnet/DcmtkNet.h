@@ -23,11 +23,9 @@ class DcmItem;
 void DcmtkQuiet();
 
 // ---- Data sets and their XML (dicom_item) ----
-// Fills the item from data set XML (values in DICOM string form; VRs from the
-// vr attribute, else from DCMTK's dictionary); binary values as hexadecimal
-// text. Elements marked deleted are left out.
-bool DcmItemFromXml(const std::string& xml, DcmItem& item, std::string& details);
-// The item as data set XML; pixel data left out when asked.
+// The item as data set XML; pixel data left out when asked. (Answers arrive
+// on the network worker's thread, where the process-wide stream of the DICOM
+// toolkit is not used; data set XML becomes a stream through TDcmStream.)
 std::string DcmItemToXml(DcmItem& item, bool skipPixelData);
 
 // ---- Results ----

@@ -9,6 +9,7 @@
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 
+#include "dicom/DcmStream.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
 #include "dicomnet/DcmStorage.h"
@@ -161,19 +162,30 @@ TEST_F(StorageFront, QueueFilesHoldTheStreamAndThePixelsWithRedAndBlueExchanged)
     // The base path is the queue folder and a GUID.
     EXPECT_EQ(fs::path(log.bases[0]).parent_path(), fs::path(storage->QueueFolder));
     EXPECT_EQ(fs::path(log.bases[0]).filename().string().size(), 36u);
-    // .tmp: the data set in Explicit VR Little Endian.
-    DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile((log.bases[0] + ".tmp").c_str()).good());
-    OFString ts, uid;
-    file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, ts);
-    EXPECT_EQ(std::string(ts.c_str()), "1.2.840.10008.1.2.1");
-    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
-    EXPECT_EQ(std::string(uid.c_str()), "1.2.826.0.1.3680043.2.1125.9.10");
-    // .pix: grey frame unchanged, colour with red and blue exchanged.
+    // .tmp: the data set as a stream in Explicit VR Little Endian (no file
+    // preamble), which the stream reads back and the queue loads.
     auto readAll = [](const std::string& name) {
         std::ifstream in(name, std::ios::binary);
         return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
+    const auto tmp = readAll(log.bases[0] + ".tmp");
+    ASSERT_GT(tmp.size(), 132u);
+    EXPECT_NE(std::string(tmp.begin() + 128, tmp.begin() + 132), "DICM");
+    TDcmGlobalBuffer block;
+    ASSERT_TRUE(block.Assign(tmp.data(), tmp.size()));
+    TDcmStream stream;
+    ASSERT_TRUE(stream.SetStream(block, 2));
+    std::string streamed;
+    ASSERT_TRUE(stream.GetXml(streamed, true, nullptr));
+    EXPECT_NE(streamed.find("1.2.826.0.1.3680043.2.1125.9.10"), std::string::npos);
+    EXPECT_NE(streamed.find("Check-up"), std::string::npos);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile((log.bases[0] + ".tmp").c_str()).good());
+    EXPECT_EQ(file.getDataset()->getOriginalXfer(), EXS_LittleEndianExplicit);
+    OFString uid;
+    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
+    EXPECT_EQ(std::string(uid.c_str()), "1.2.826.0.1.3680043.2.1125.9.10");
+    // .pix: grey frame unchanged, colour with red and blue exchanged.
     const auto greyBytes = readAll(log.bases[0] + ".pix");
     ASSERT_EQ(greyBytes.size(), 12u);
     EXPECT_TRUE(std::equal(greyBytes.begin(), greyBytes.end(), grey->GetFrameBuffer(0)));
@@ -184,6 +196,53 @@ TEST_F(StorageFront, QueueFilesHoldTheStreamAndThePixelsWithRedAndBlueExchanged)
     EXPECT_EQ(log.taskData[3].size(), 19u);
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0], "Storage: 2 images were sent to storage queue.");
+}
+
+// The queue reads a task's data set whether the stream wrote it (the data
+// set alone) or the earlier queue did (a DICOM file with its meta header), so
+// tasks left by an older run are still sent.
+TEST_F(StorageFront, QueuedTasksAreReadInTheStreamFormatAndInTheEarlierFileFormat)
+{
+    auto grey = GreyImage(3, 2);
+    xmlOf[grey.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.20");
+    ASSERT_TRUE(storage->StoreImages({grey}));
+    ASSERT_EQ(log.bases.size(), 1u);
+    const std::string streamed = log.bases[0];
+
+    // The same task as the earlier queue wrote it.
+    const std::string earlier = folder.Path + "/StorageSCU/earlier-task";
+    {
+        DcmFileFormat file;
+        DcmDataset* data = file.getDataset();
+        data->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.7");
+        data->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1125.9.20");
+        data->putAndInsertString(DCM_PatientName, "STORE^ME");
+        data->putAndInsertUint16(DCM_Rows, 2);
+        data->putAndInsertUint16(DCM_Columns, 3);
+        data->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+        data->putAndInsertUint16(DCM_BitsAllocated, 16);
+        file.getMetaInfo()->putAndInsertString(DCM_TransferSyntaxUID, "1.2.840.10008.1.2.1");
+        ASSERT_TRUE(file.saveFile((earlier + ".tmp").c_str(), EXS_LittleEndianExplicit).good());
+        fs::copy_file(streamed + ".pix", earlier + ".pix");
+    }
+    for (const std::string& base : {streamed, earlier}) {
+        SCOPED_TRACE(base);
+        DcmDataset data;
+        std::string details;
+        ASSERT_TRUE(LoadQueuedDataset(base, data, details)) << details;
+        OFString uid, name;
+        data.findAndGetOFString(DCM_SOPInstanceUID, uid);
+        data.findAndGetOFString(DCM_PatientName, name);
+        EXPECT_EQ(std::string(uid.c_str()), "1.2.826.0.1.3680043.2.1125.9.20");
+        EXPECT_EQ(std::string(name.c_str()), "STORE^ME");
+        // Nothing of the file's meta information travels in the data set.
+        EXPECT_FALSE(data.tagExists(DCM_TransferSyntaxUID));
+        const Uint16* words = nullptr;
+        unsigned long count = 0;
+        ASSERT_TRUE(data.findAndGetUint16Array(DCM_PixelData, words, &count).good());
+        ASSERT_EQ(count, 6u);
+        EXPECT_TRUE(std::equal(words, words + 6, reinterpret_cast<const std::uint16_t*>(grey->GetFrameBuffer(0))));
+    }
 }
 
 TEST_F(StorageFront, FailuresStopTheSeriesReportTheirMessageAndLeaveNoFiles)
