@@ -124,8 +124,19 @@ void SpreadAndMatch(DifferenceRows differenceRows, size_t workPerRow, const Wind
                 K::Write(destination, i, Trunc(static_cast<double>(d - lo) * scale) + base);
                 largest = std::max<int64_t>(largest, K::Read(destination, i));
             };
+            const size_t first = static_cast<size_t>(y0) * width, end = static_cast<size_t>(y1) * width;
+            if constexpr (std::is_same_v<K, Kind16>)
+            {
+                if (store && lo >= INT32_MIN && lo <= INT32_MAX)
+                {
+                    largest = SpreadDifferences(store + first, end - first, static_cast<int32_t>(lo), scale,
+                                                static_cast<int32_t>(base), destination + first);
+                    largestValue.Merge(0, largest);
+                    return;
+                }
+            }
             if (store)
-                for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width; ++i)
+                for (size_t i = first; i < end; ++i)
                     spread(i, store[i]);
             else
                 differenceRows(y0, y1, spread);
@@ -147,6 +158,13 @@ void SpreadAndMatch(DifferenceRows differenceRows, size_t workPerRow, const Wind
     ForRows(
         height, static_cast<size_t>(width),
         [&](int y0, int y1) {
+            if constexpr (std::is_same_v<K, Kind16>)
+            {
+                const size_t first = static_cast<size_t>(y0) * width;
+                MapWords(destination + first, static_cast<size_t>(y1 - y0) * width, result.start, ratio, source.start,
+                         minimum, maximum);
+                return;
+            }
             for (size_t i = static_cast<size_t>(y0) * width; i < static_cast<size_t>(y1) * width; ++i)
             {
                 const double r = (static_cast<double>(K::Read(destination, i)) - result.start) * ratio + source.start;
@@ -208,16 +226,32 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
         for (int32_t r = r0; r < r1; ++r)
         {
             const size_t base = static_cast<size_t>(MirrorNoRepeatIndex(r, height)) * width;
-            for (size_t j = 0; j < row.size(); ++j)
-                row[j] = K::Read(source, base + columns[j]);
+            if constexpr (std::is_same_v<K, Kind16>)
+            {
+                // Inside the row the columns are the source row itself.
+                for (int32_t j = 0; j < half; ++j)
+                    row[j] = K::Read(source, base + columns[j]);
+                WidenWords(source + base, static_cast<size_t>(width), 0.0, row.data() + half);
+                for (size_t j = static_cast<size_t>(half) + width; j < row.size(); ++j)
+                    row[j] = K::Read(source, base + columns[j]);
+            }
+            else
+            {
+                for (size_t j = 0; j < row.size(); ++j)
+                    row[j] = K::Read(source, base + columns[j]);
+            }
             for (int32_t k = 0; k < n; ++k)
                 taps[k] = row.data() + k;
             WeightRows(taps.data(), kernel, n, width, sums);
             Mask<K>* out = work.data() + static_cast<size_t>(r - r0) * width;
-            for (int32_t x = 0; x < width; ++x)
-                out[x] = static_cast<Mask<K>>(Trunc(sums[x]));
+            if constexpr (std::is_same_v<K, Kind16>)
+                TruncateToWords(sums.data(), width, out);
+            else
+                for (int32_t x = 0; x < width; ++x)
+                    out[x] = static_cast<Mask<K>>(Trunc(sums[x]));
         }
         std::vector<const Mask<K>*> rows(static_cast<size_t>(n));
+        std::vector<int32_t> differences(std::is_same_v<K, Kind16> ? static_cast<size_t>(width) : 0);
         for (int32_t y = y0; y < y1; ++y)
         {
             // Position y + k - half of the band holds work row R(y + k - half).
@@ -225,6 +259,15 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
                 rows[k] = work.data() + static_cast<size_t>(y + k - half - r0) * width;
             WeightRows(rows.data(), kernel, n, width, sums);
             const size_t base = static_cast<size_t>(y) * width;
+            if constexpr (std::is_same_v<K, Kind16>)
+            {
+                if (WordDifferences(sums.data(), source + base, width, amount, differences.data()))
+                {
+                    for (int32_t x = 0; x < width; ++x)
+                        emit(base + x, differences[x]);
+                    continue;
+                }
+            }
             for (int32_t x = 0; x < width; ++x)
             {
                 const auto mask = static_cast<Mask<K>>(Trunc(sums[x]));

@@ -156,6 +156,118 @@ __attribute__((target("avx2"))) void WidenWordsAvx2(const uint16_t* source, size
 }
 #endif
 
+// Truncation toward zero with the library's rule (PixelKinds.h Trunc).
+inline int64_t TruncRule(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (value <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
+#if defined(__x86_64__)
+// Four doubles that truncate within 32 bits: all ordered and inside
+// (-2^31, 2^31).
+__attribute__((target("avx2"))) inline bool Fits32(__m256d v)
+{
+    const __m256d limit = _mm256_set1_pd(2147483647.0), negative = _mm256_set1_pd(-2147483647.0);
+    const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(v, limit, _CMP_LE_OQ), _mm256_cmp_pd(v, negative, _CMP_GE_OQ));
+    return _mm256_movemask_pd(ok) == 0xF;
+}
+
+// The low 16 bits of eight 32-bit values, in order.
+__attribute__((target("avx2"))) inline __m128i LowWords(__m128i a, __m128i b)
+{
+    const __m128i pick = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    return _mm_unpacklo_epi64(_mm_shuffle_epi8(a, pick), _mm_shuffle_epi8(b, pick));
+}
+
+__attribute__((target("avx2"))) int TruncateToWordsAvx2(const double* sums, int width, uint16_t* out)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        const __m256d a = _mm256_loadu_pd(sums + x), b = _mm256_loadu_pd(sums + x + 4);
+        if (!Fits32(a) || !Fits32(b))
+            return x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), LowWords(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b)));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int WordDifferencesAvx2(const double* sums, const uint16_t* source, int width,
+                                                        double amount, int32_t* out, bool& fits)
+{
+    const __m256d vamount = _mm256_set1_pd(amount);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m256d a = _mm256_loadu_pd(sums + x);
+        if (!Fits32(a))
+            return x;
+        const __m256d mask = _mm256_cvtepi32_pd(_mm_and_si128(_mm256_cvttpd_epi32(a), low));
+        uint64_t four;
+        std::memcpy(&four, source + x, 8);
+        const __m256d s = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_cvtsi64_si128(static_cast<long long>(four))));
+        const __m256d v = _mm256_sub_pd(s, _mm256_mul_pd(vamount, mask));
+        if (!Fits32(v))
+        {
+            fits = false;
+            return x;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_cvttpd_epi32(v));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) size_t SpreadDifferencesAvx2(const int32_t* d, size_t count, int32_t lo, double scale,
+                                                             int32_t base, uint16_t* out, __m128i& largest)
+{
+    const __m256d vlo = _mm256_set1_pd(lo), vscale = _mm256_set1_pd(scale);
+    const __m128i vbase = _mm_set1_epi32(base);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256d a = _mm256_mul_pd(
+            _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i))), vlo), vscale);
+        const __m256d b = _mm256_mul_pd(
+            _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 4))), vlo),
+            vscale);
+        if (!Fits32(a) || !Fits32(b))
+            return i;
+        const __m128i words = LowWords(_mm_add_epi32(_mm256_cvttpd_epi32(a), vbase),
+                                       _mm_add_epi32(_mm256_cvttpd_epi32(b), vbase));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+        largest = _mm_max_epu16(largest, words);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) size_t MapWordsAvx2(uint16_t* data, size_t count, double from, double ratio, double to,
+                                                    double minimum, double maximum)
+{
+    const __m256d vfrom = _mm256_set1_pd(from), vratio = _mm256_set1_pd(ratio), vto = _mm256_set1_pd(to);
+    const __m256d lo = _mm256_set1_pd(minimum), hi = _mm256_set1_pd(maximum);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m256d a = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(words));
+        const __m256d b = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_srli_si128(words, 8)));
+        alignas(32) double r[8];
+        _mm256_store_pd(r, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(a, vfrom), vratio), vto));
+        _mm256_store_pd(r + 4, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(b, vfrom), vratio), vto));
+        const __m128i out = _mm_packus_epi32(ClampTruncate4(r, lo, hi), ClampTruncate4(r + 4, lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), out);
+    }
+    return i;
+}
+#endif
+
 template <class T>
 void Sums(const T* const* in, const double* weights, int taps, int width, double* sums)
 {
@@ -223,6 +335,79 @@ void WidenWords(const uint16_t* source, size_t count, double offset, double* row
 #endif
     for (size_t j = 0; j < count; ++j)
         row[j] = static_cast<double>(source[j]) - offset;
+}
+
+void TruncateToWords(const double* sums, int width, uint16_t* out)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    if (Vectors() != VectorLevel::Plain)
+        x = TruncateToWordsAvx2(sums, width, out);
+#endif
+    for (; x < width; ++x)
+        out[x] = static_cast<uint16_t>(TruncRule(sums[x]));
+}
+
+bool WordDifferences(const double* sums, const uint16_t* source, int width, double amount, int32_t* out)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    if (Vectors() != VectorLevel::Plain)
+    {
+        bool fits = true;
+        x = WordDifferencesAvx2(sums, source, width, amount, out, fits);
+        if (!fits)
+            return false;
+    }
+#endif
+    for (; x < width; ++x)
+    {
+        const auto mask = static_cast<uint16_t>(TruncRule(sums[x]));
+        const int64_t d = TruncRule(source[x] - amount * mask);
+        if (d < INT32_MIN || d > INT32_MAX)
+            return false;
+        out[x] = static_cast<int32_t>(d);
+    }
+    return true;
+}
+
+uint16_t SpreadDifferences(const int32_t* d, size_t count, int32_t lo, double scale, int32_t base, uint16_t* out)
+{
+    size_t i = 0;
+    uint16_t largest = 0;
+#if defined(__x86_64__)
+    if (Vectors() != VectorLevel::Plain)
+    {
+        __m128i wide = _mm_setzero_si128();
+        i = SpreadDifferencesAvx2(d, count, lo, scale, base, out, wide);
+        alignas(16) uint16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+        for (uint16_t v : lanes)
+            largest = v > largest ? v : largest;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        out[i] = static_cast<uint16_t>(TruncRule(static_cast<double>(int64_t{d[i]} - lo) * scale) + base);
+        largest = out[i] > largest ? out[i] : largest;
+    }
+    return largest;
+}
+
+void MapWords(uint16_t* data, size_t count, double from, double ratio, double to, double minimum, double maximum)
+{
+    size_t i = 0;
+#if defined(__x86_64__)
+    if (Vectors() != VectorLevel::Plain)
+        i = MapWordsAvx2(data, count, from, ratio, to, minimum, maximum);
+#endif
+    for (; i < count; ++i)
+    {
+        const double r = (static_cast<double>(data[i]) - from) * ratio + to;
+        data[i] = static_cast<uint16_t>(r < minimum ? static_cast<int64_t>(minimum)
+                                        : r > maximum ? static_cast<int64_t>(maximum)
+                                                      : TruncRule(r));
+    }
 }
 
 }  // namespace filtrix

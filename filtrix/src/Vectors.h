@@ -34,4 +34,22 @@ void ClampTruncateToWords(const double* sums, int width, double minimum, double 
 // row[j] = source[j] - offset as doubles, for j = 0 .. count - 1.
 void WidenWords(const uint16_t* source, size_t count, double offset, double* row);
 
+// The steps of unsharp masking on 16-bit pixels, each exactly as its scalar
+// rule (Unsharp.cpp) gives it.
+
+// out[x] = the low 16 bits of trunc(sums[x]) (NaN 0; saturated beyond 64 bits).
+void TruncateToWords(const double* sums, int width, uint16_t* out);
+
+// out[x] = trunc(source[x] - amount x m), m the low 16 bits of trunc(sums[x]).
+// False (out unspecified) when a difference does not fit 32 bits.
+bool WordDifferences(const double* sums, const uint16_t* source, int width, double amount, int32_t* out);
+
+// out[i] = low 16 bits of trunc((d[i] - lo) x scale) + base for d[i] >= lo;
+// returns the largest value written.
+uint16_t SpreadDifferences(const int32_t* d, size_t count, int32_t lo, double scale, int32_t base, uint16_t* out);
+
+// data[i] = r < minimum ? minimum : r > maximum ? maximum : trunc(r) (NaN 0)
+// with r = (data[i] - from) x ratio + to.
+void MapWords(uint16_t* data, size_t count, double from, double ratio, double to, double minimum, double maximum);
+
 }  // namespace filtrix

@@ -238,6 +238,11 @@ std::string DigestOfEveryOperation()
         add(Digest(out16));
         ApplyUnsharpMasking16Bit(words.data(), out16.data(), w, h, blur, 1, 5, 1.7, 0, 4095, nullptr);
         add(Digest(out16));
+        // Differences beyond 32 bits take the scalar rule.
+        ApplyUnsharpMasking16Bit(words.data(), out16.data(), w, h, blur, 5, 1, 1e7, 0, 65535, nullptr);
+        add(Digest(out16));
+        ApplyUnsharpMasking16Bit(words.data(), out16.data(), w, h, blur, 5, 1, -3.5, 100, 60000, nullptr);
+        add(Digest(out16));
         ApplyUnsharpMasking8Bit(bytes.data(), out8.data(), w, h, blur, 5, 1, 0.6, 0, 255, nullptr);
         add(Digest(out8));
         ApplyUnsharpMasking24Bit(triples.data(), out24.data(), w, h, blur, 5, 1, 0.6, 0, 255, nullptr);
