@@ -259,7 +259,7 @@ bool TRQComponentContainer::StoreImageToDicom(const CSafePtr<CPatient>& patient,
     }
     // The image's XML gets its own group GUID back whatever the result.
     TRQGroupGuidSwap swap(remapGroup ? image->info : CSafePtr<CXmlTreeNode>(), GeneratedGuids);
-    TRQDicomImages images;
+    TRQDicomImageList images;
     std::uint8_t flags = 0;
     if (!Components.DicomStore.Creator().CreateDicomImages(images, 0, flags, image, series, CSafePtr<CFMSeries>(),
                                                            study, patient)) {

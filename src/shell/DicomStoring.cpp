@@ -9,7 +9,7 @@
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageStorage.h"
 
-bool TRQConversionImageCreator::CreateDicomImages(TRQDicomImages& images, std::uint8_t options, std::uint8_t& flags,
+bool TRQConversionImageCreator::CreateDicomImages(TRQDicomImageList& images, std::uint8_t options, std::uint8_t& flags,
                                                   const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                                                   const CSafePtr<CFMSeries>& fms, const CSafePtr<CStudy>& study,
                                                   const CSafePtr<CPatient>& patient)

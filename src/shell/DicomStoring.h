@@ -21,7 +21,7 @@ class CPatient;
 class CStudy;
 
 // DICOM image objects ready for sending.
-using TRQDicomImages = std::vector<CSafePtr<CImage>>;
+using TRQDicomImageList = std::vector<CSafePtr<CImage>>;
 
 // The DICOM storage front end.
 class IRQDicomStorage {
@@ -32,8 +32,8 @@ public:
     // its own errors).
     virtual bool SelectDestination(bool alwaysAsk) = 0;
     // Queues the images for the chosen destination.
-    virtual bool StoreImages(const TRQDicomImages& images) = 0;
-    virtual bool StoreImagesToDefaultDestination(const TRQDicomImages& images) = 0;
+    virtual bool StoreImages(const TRQDicomImageList& images) = 0;
+    virtual bool StoreImagesToDefaultDestination(const TRQDicomImageList& images) = 0;
 };
 
 // Creation options of DICOM images (the conversion's one-byte set).
@@ -44,7 +44,7 @@ class IRQDicomImageCreator {
 public:
     virtual ~IRQDicomImageCreator() = default;
     // fms may be empty; false when the images could not be built.
-    virtual bool CreateDicomImages(TRQDicomImages& images, std::uint8_t options, std::uint8_t& flags,
+    virtual bool CreateDicomImages(TRQDicomImageList& images, std::uint8_t options, std::uint8_t& flags,
                                    const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                                    const CSafePtr<CFMSeries>& fms, const CSafePtr<CStudy>& study,
                                    const CSafePtr<CPatient>& patient) = 0;
@@ -53,7 +53,7 @@ public:
 // The shared conversion service's creation.
 class TRQConversionImageCreator : public IRQDicomImageCreator {
 public:
-    bool CreateDicomImages(TRQDicomImages& images, std::uint8_t options, std::uint8_t& flags,
+    bool CreateDicomImages(TRQDicomImageList& images, std::uint8_t options, std::uint8_t& flags,
                            const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                            const CSafePtr<CFMSeries>& fms, const CSafePtr<CStudy>& study,
                            const CSafePtr<CPatient>& patient) override;

@@ -367,7 +367,7 @@ void TRQFormManager::FormSelectStorageDestination(IRQDocumentForm* sender, bool 
 }
 
 void TRQFormManager::FormStoreImages(IRQDocumentForm* sender, const std::string& text, bool& ok, bool toDefault,
-                                     const TRQDicomImages& images)
+                                     const TRQDicomImageList& images)
 {
     (void)sender;
     (void)text;

@@ -388,7 +388,7 @@ public:
                           const CSafePtr<CStudy>& study);
     void FormSelectStorageDestination(IRQDocumentForm* sender, bool useDefault, bool& ok);
     void FormStoreImages(IRQDocumentForm* sender, const std::string& text, bool& ok, bool toDefault,
-                         const TRQDicomImages& images);
+                         const TRQDicomImageList& images);
 
 private:
     // How a series of an image group becomes a stack form.

@@ -169,7 +169,7 @@ bool TRQActionHandler::StoreSeries(bool& alreadyStored, std::string& studyGuid, 
             options |= rqdcoSlotTitleToImageComments;
         }
         std::uint8_t flags = 0;
-        TRQDicomImages dicomImages;
+        TRQDicomImageList dicomImages;
         if (!Components.DicomStore.Creator().CreateDicomImages(dicomImages, options, flags, image, series, fms, study,
                                                                patient)) {
             TRQError error("Cannot store image. Image could not be prepared for storing.", 2, "TRQActionHandler",

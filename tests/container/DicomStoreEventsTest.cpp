@@ -70,19 +70,19 @@ public:
         Log.push_back(alwaysAsk ? "select:ask" : "select");
         return Destination;
     }
-    bool StoreImages(const TRQDicomImages& images) override
+    bool StoreImages(const TRQDicomImageList& images) override
     {
         Log.push_back("store:" + Sent(images));
         return true;
     }
-    bool StoreImagesToDefaultDestination(const TRQDicomImages& images) override
+    bool StoreImagesToDefaultDestination(const TRQDicomImageList& images) override
     {
         Log.push_back("store-default:" + Sent(images));
         return true;
     }
     // The images are the source images themselves (see the creator): their
     // names are kept in their XML.
-    static std::string Sent(const TRQDicomImages& images)
+    static std::string Sent(const TRQDicomImageList& images)
     {
         std::string text;
         for (const CSafePtr<CImage>& image : images) {
@@ -97,9 +97,9 @@ public:
 // Hands the source image on as its DICOM image and records its group GUID.
 class CPassingCreator : public IRQDicomImageCreator {
 public:
-    bool CreateDicomImages(TRQDicomImages& images, std::uint8_t options, std::uint8_t&, const CSafePtr<CImage>& image,
-                           const CSafePtr<CImageSeries>&, const CSafePtr<CFMSeries>& fms, const CSafePtr<CStudy>& study,
-                           const CSafePtr<CPatient>&) override
+    bool CreateDicomImages(TRQDicomImageList& images, std::uint8_t options, std::uint8_t&,
+                           const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>&, const CSafePtr<CFMSeries>& fms,
+                           const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&) override
     {
         Options.push_back(options);
         EXPECT_EQ(fms.Get(), nullptr);

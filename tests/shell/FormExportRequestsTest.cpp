@@ -473,12 +473,12 @@ TEST(FormExportRequests, StorageRequestsNeedTheFrontEnd)
             Log.push_back(ask ? "select:ask" : "select");
             return true;
         }
-        bool StoreImages(const TRQDicomImages& images) override
+        bool StoreImages(const TRQDicomImageList& images) override
         {
             Log.push_back("store:" + std::to_string(images.size()));
             return true;
         }
-        bool StoreImagesToDefaultDestination(const TRQDicomImages& images) override
+        bool StoreImagesToDefaultDestination(const TRQDicomImageList& images) override
         {
             Log.push_back("store-default:" + std::to_string(images.size()));
             return true;

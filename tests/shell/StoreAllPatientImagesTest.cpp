@@ -157,12 +157,12 @@ public:
         Log.push_back(alwaysAsk ? "select:ask" : "select");
         return Destination;
     }
-    bool StoreImages(const TRQDicomImages& images) override
+    bool StoreImages(const TRQDicomImageList& images) override
     {
         Log.push_back("store:" + std::to_string(images.size()));
         return Accept;
     }
-    bool StoreImagesToDefaultDestination(const TRQDicomImages& images) override
+    bool StoreImagesToDefaultDestination(const TRQDicomImageList& images) override
     {
         Log.push_back("store-default:" + std::to_string(images.size()));
         return Accept;
@@ -176,9 +176,10 @@ public:
 // the group GUID the image carries at that moment and the options.
 class CFakeCreator : public IRQDicomImageCreator {
 public:
-    bool CreateDicomImages(TRQDicomImages& images, std::uint8_t options, std::uint8_t&, const CSafePtr<CImage>& image,
-                           const CSafePtr<CImageSeries>& series, const CSafePtr<CFMSeries>& fms,
-                           const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&) override
+    bool CreateDicomImages(TRQDicomImageList& images, std::uint8_t options, std::uint8_t&,
+                           const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                           const CSafePtr<CFMSeries>& fms, const CSafePtr<CStudy>& study,
+                           const CSafePtr<CPatient>&) override
     {
         Created.push_back({series.Get(), fms.Get(), options, study.Get() != nullptr});
         std::string group;
