@@ -337,17 +337,50 @@ int32_t CLut::GetWidthForPercent(int32_t percent) const
     if (total <= 0.0)
         return w;
     auto share = [&] { return filtrix::Trunc(SumRange(FindDensestWindow(w), w) * 100.0 / total); };
-    int64_t q = share();
-    while (q < percent)
+    // The widths tried grow by two from 1 (w = 2k + 1 after k steps) until
+    // the share is reached or the window's ends reach the range's. The share
+    // never falls as the width grows: the densest window of a width holds
+    // at least as much as any narrower one (the counts are not negative),
+    // and the sum taken for width w covers the densest window of w and lies
+    // within one of w + 1. So the first width that reaches the share is
+    // found by halving the steps. The sums are 32-bit: when the counts add
+    // up to more, the widths are tried one after the other.
+    uint64_t exact = 0;
+    for (int32_t k = 0, n = Count(); k < n; ++k)
+        exact += Table[k];
+    if (exact > UINT32_MAX)
     {
-        if (i <= First || j >= Last)
-            break;
-        --i;
-        ++j;
-        w = j - i;
-        q = share();
+        int64_t q = share();
+        while (q < percent)
+        {
+            if (i <= First || j >= Last)
+                break;
+            --i;
+            ++j;
+            w = j - i;
+            q = share();
+        }
+        return w;
     }
-    return w;
+    const int64_t steps = std::max<int64_t>(0, std::min<int64_t>(int64_t{i} - First, int64_t{Last} - j));
+    auto reached = [&](int64_t k) {
+        w = static_cast<int32_t>(2 * k + 1);
+        return share() >= percent;
+    };
+    if (reached(0))
+        return 1;
+    if (!reached(steps))
+        return static_cast<int32_t>(2 * steps + 1);
+    int64_t below = 0, above = steps;  // the share is missed at below, reached at above
+    while (above - below > 1)
+    {
+        const int64_t middle = below + (above - below) / 2;
+        if (reached(middle))
+            above = middle;
+        else
+            below = middle;
+    }
+    return static_cast<int32_t>(2 * above + 1);
 }
 
 void CLut::MedianSmooth()
