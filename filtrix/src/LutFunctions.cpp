@@ -37,6 +37,41 @@ Box ClampBox(int32_t width, int32_t height, int32_t left, int32_t right, int32_t
     return Box{std::max(left, 0), std::min(right, width - 1), std::max(top, 0), std::min(bottom, height - 1)};
 }
 
+// Smallest and largest of n 16-bit values folded into lo and hi (both
+// within 0 .. 65535); 16-bit lanes keep the loop on the vector minimum and
+// maximum.
+template <int Tag>
+inline void RowMinMax16Body(const uint16_t* p, int32_t n, unsigned& lo, unsigned& hi)
+{
+    uint16_t a = static_cast<uint16_t>(lo), b = static_cast<uint16_t>(hi);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        a = p[i] < a ? p[i] : a;
+        b = p[i] > b ? p[i] : b;
+    }
+    lo = a;
+    hi = b;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void RowMinMax16Avx2(const uint16_t* p, int32_t n, unsigned& lo, unsigned& hi)
+{
+    RowMinMax16Body<1>(p, n, lo, hi);
+}
+#endif
+
+void RowMinMax16(const uint16_t* p, int32_t n, unsigned& lo, unsigned& hi)
+{
+#if defined(__x86_64__)
+    if (filtrix::Vectors() != filtrix::VectorLevel::Plain)
+    {
+        RowMinMax16Avx2(p, n, lo, hi);
+        return;
+    }
+#endif
+    RowMinMax16Body<0>(p, n, lo, hi);
+}
+
 template <class K>
 void MinMaxBox(const typename K::Pixel* const* frames, int32_t frameCount, int32_t width, int32_t height, int32_t left,
                int32_t right, int32_t top, int32_t bottom, typename K::Value* minimum, typename K::Value* maximum)
@@ -52,6 +87,12 @@ void MinMaxBox(const typename K::Pixel* const* frames, int32_t frameCount, int32
         for (int32_t y = box.top; y <= box.bottom; ++y)
         {
             const size_t row = static_cast<size_t>(y) * width;
+            if constexpr (std::is_same_v<K, filtrix::Kind16>)
+            {
+                if (box.right >= box.left)
+                    RowMinMax16(pixels + row + box.left, box.right - box.left + 1, lo, hi);
+                continue;
+            }
             for (int32_t x = box.left; x <= box.right; ++x)
             {
                 const unsigned v = K::Read(pixels, row + x);
