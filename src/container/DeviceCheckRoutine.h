@@ -6,6 +6,7 @@
 // the database before the next run. Without a front end nothing happens.
 
 #include "container/DeviceCheckResults.h"
+#include "database/DatabaseInterface.h"
 #include "database/FMSeries.h"
 #include "settings/RQError.h"
 #include "shell/DeviceCheckPort.h"
@@ -26,6 +27,40 @@ public:
     virtual bool UnlockDeviceCheckData(TDeviceCheckDataPtr record) = 0;
     virtual bool UpdateDeviceCheckData(TDeviceCheckDataPtr record) = 0;
     virtual bool InsertDeviceCheckData(TDeviceCheckDataPtr& record) = 0;
+};
+
+// The device-check records of the database interface; every answer is false
+// without a database.
+class TRQDeviceCheckDatabaseStore : public IRQDeviceCheckStore {
+public:
+    explicit TRQDeviceCheckDatabaseStore(TRQDatabaseInterface* database) : Database(database) {}
+    bool GetDeviceCheckData(const std::string& key, TDeviceCheckDataPtr& record) override
+    {
+        return Database && Database->GetDeviceCheckData(key, record);
+    }
+    bool RefreshDeviceCheckData(TDeviceCheckDataPtr record) override
+    {
+        return Database && Database->RefreshDeviceCheckData(record);
+    }
+    bool LockDeviceCheckData(TDeviceCheckDataPtr record) override
+    {
+        return Database && Database->LockDeviceCheckData(record);
+    }
+    bool UnlockDeviceCheckData(TDeviceCheckDataPtr record) override
+    {
+        return Database && Database->UnlockDeviceCheckData(record);
+    }
+    bool UpdateDeviceCheckData(TDeviceCheckDataPtr record) override
+    {
+        return Database && Database->UpdateDeviceCheckData(record);
+    }
+    bool InsertDeviceCheckData(TDeviceCheckDataPtr& record) override
+    {
+        return Database && Database->InsertDeviceCheckData(record);
+    }
+
+private:
+    TRQDatabaseInterface* Database;
 };
 
 struct TRQDeviceCheckContext {

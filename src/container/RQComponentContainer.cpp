@@ -21,6 +21,7 @@ TRQComponentContainer::TRQComponentContainer()
     Components.Actions = ActionContainer.get();
     Components.SaveSettingsFile = [] { SaveIniWrapper(); };
     Components.DoGetEnabledActions = [this] { DoGetEnabledActions(); };
+    BindPeripheryPorts();
     BindDicomStoring();
 }
 
@@ -273,6 +274,7 @@ void TRQComponentContainer::RQImageToolzQueryParentClientArea(int& width, int& h
 void TRQComponentContainer::CreateImplantDialog()
 {
     ImplantDialog = Create(Creators.ImplantDialog, SaverKeys("Settings\\ImplantDialog"));
+    BindImplantDialogEvents();
 }
 
 void TRQComponentContainer::CreatePrintDialog()
@@ -680,12 +682,6 @@ void TRQComponentContainer::SelectActiveTool()
 void TRQComponentContainer::UpdateStudyManager()
 {
     // The study manager anchors itself to the document area (its own window).
-}
-
-void TRQComponentContainer::UpdateCaptureStatus()
-{
-    // No capture facade in this edition: the capture and battery panels stay
-    // empty.
 }
 
 void TRQComponentContainer::ApplyImageDialogRows(const std::string& optionRows)

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "container/DeviceCheckRoutine.h"
 #include "container/PatientHandlerPorts.h"
+#include "container/PeripheryPorts.h"
 #include "container/StudyManagerPorts.h"
 #include "controls/ProgressValues.h"
 #include "coretal/SafePtr.h"
@@ -33,6 +35,7 @@
 class CImage;
 class CImageSeries;
 class CPatient;
+class TDcmConfig;
 class TRQComponentContainer;
 class TRQStatusBarExModel;
 
@@ -171,7 +174,42 @@ public:
     void UpdateToolActions();
     void SelectActiveTool();
     void UpdateStudyManager();
+    // The capture panels of the status bar follow the capture facade and
+    // the state's capture flags; all hidden without a facade.
     void UpdateCaptureStatus();
+    // The options dialog's battery controls follow the sensor's refresh
+    // state (nothing without a capture facade).
+    void UpdateBatteryRefreshState();
+    // The DICOM conversion's image-type and export-type mappings: the fixed
+    // pairs, and the image types' export types of the DICOM configuration
+    // when there is one.
+    void SetDicomExportMappings();
+    // The bridge publishes the active image of the form (cleared without a
+    // form or image; an inactive form clears only with clear set).
+    void UpdatePmsActiveImage(IRQDocumentForm* form, bool clear);
+    // Components this edition does not create; null until set.
+    void SetImageCapture(std::unique_ptr<IRQImageCapture> capture);
+    IRQImageCapture* GetImageCapture() const { return ImageCapture.get(); }
+    void SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge);
+    IRQPmsBridge* GetPmsBridge() const { return PmsBridge.get(); }
+    void SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck);
+    IRQDeviceCheck* GetDeviceCheck() const { return DeviceCheck.get(); }
+    // The DICOM configuration (not owned); null: the built-in export types.
+    const TDcmConfig* DicomConfig = nullptr;
+    // The monitor device tests through the device-check front end, their
+    // results kept in the database (nothing without a front end).
+    void PerformDeviceCheck(bool ask, bool force, bool secondFlag);
+    // The workstation's network adapters; unset: the system's.
+    std::function<bool(TRQNetworkAdapterInfoVector& adapters)> OnGetNetworkAdapters;
+
+    // ---- Implant library events ----
+    void BindImplantDialogEvents();
+    void OVGImplantDialogGetImplantGroupList(std::list<CSafePtr<CImplantLibrary>>& list);
+    void OVGImplantDialogRefreshImplantGroup(bool& result, const CSafePtr<CImplantLibrary>& group);
+    void OVGImplantDialogUpdateImplantGroup(bool& result, const CSafePtr<CImplantLibrary>& group);
+    void OVGImplantDialogInsertImplantGroup(CSafePtr<CImplantLibrary>& group, bool& result);
+    void OVGImplantDialogLockImplantGroup(bool& result, const CSafePtr<CImplantLibrary>& group);
+    void OVGImplantDialogUnlockImplantGroup(bool& result, const CSafePtr<CImplantLibrary>& group);
     void ApplyImageDialogRows(const std::string& optionRows);
 
     // Answers to the form manager: the automatic operations of the options
@@ -571,4 +609,9 @@ private:
     std::unique_ptr<IRQComponent> PrintDialog;
     std::unique_ptr<IRQColorMapContainer> ColorMapContainer;
     std::unique_ptr<IRQComponent> DicomInfoDialog;
+    std::unique_ptr<IRQImageCapture> ImageCapture;
+    std::unique_ptr<IRQPmsBridge> PmsBridge;
+    std::unique_ptr<IRQDeviceCheck> DeviceCheck;
+    // Binds the shell's device-check run to the container.
+    void BindPeripheryPorts();
 };

@@ -1,0 +1,177 @@
+// Outside views kept in step with the capture devices, the DICOM
+// configuration and the active image: the capture panels of the status bar,
+// the battery-refresh controls of the options dialog, the image-type and
+// DICOM export-type mappings of the DICOM conversion, and the active-image
+// record of the practice-management bridge. Each routine skips what this
+// build does not have.
+
+#include "container/RQComponentContainer.h"
+
+#include "container/HandlerSupport.h"
+#include "controls/MainStatusBarModel.h"
+#include "dicomconv/DcmConfig.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "metadata/ImageEnums.h"
+#include "settings/NetworkAdapters.h"
+
+namespace {
+
+// The status-bar panels that show a plate scanner or sensor, and the device
+// kind each names, in the order they are refreshed.
+struct TCapturePanel {
+    int Panel;
+    int Kind;
+};
+constexpr TCapturePanel kCapturePanels[] = {
+    {6, 10}, {7, 11}, {14, 13}, {8, 12}, {15, 14}, {9, 15}, {10, 18}, {11, 19}, {12, 25}, {13, 17},
+};
+
+// The device kind whose battery the status bar shows.
+constexpr int kBatteryKind = 1;
+// The options dialog's refresh button: start or abort a battery refresh.
+constexpr int kRefreshButtonStart = 0;
+constexpr int kRefreshButtonAbort = 1;
+
+std::string CaptureDeviceStatusText(const TRQStatusBarExModel& bar, int panel)
+{
+    const TRQStatusPanel* status = bar.Panel(1, 4 * panel + 2);
+    return status ? status->GetText() : std::string();
+}
+
+}  // namespace
+
+void TRQComponentContainer::SetImageCapture(std::unique_ptr<IRQImageCapture> capture)
+{
+    ImageCapture = std::move(capture);
+    Components.ImageCapture = ImageCapture.get();
+}
+
+void TRQComponentContainer::SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge) { PmsBridge = std::move(bridge); }
+
+void TRQComponentContainer::SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck)
+{
+    DeviceCheck = std::move(deviceCheck);
+    Components.DeviceCheck = DeviceCheck.get();
+}
+
+void TRQComponentContainer::UpdateCaptureStatus()
+{
+    if (!StatusBar) {
+        return;
+    }
+    TRQStatusBarExModel& bar = *StatusBar;
+    if (!ImageCapture) {
+        bar.SetBatteryStatusVisible(false);
+        for (int panel : {0, 1, 6, 7, 14, 8, 15, 9, 10, 11, 12, 13}) {
+            bar.SetCaptureDeviceVisible(panel, false);
+        }
+        bar.SetCaptureInfoVisible(false);
+        return;
+    }
+    bar.SetBatteryStatusVisible(ImageCapture->IsDeviceKindAvailable(kBatteryKind));
+    bar.SetCaptureDeviceVisible(0, State && State->GetFlag(30));
+    bar.SetCaptureDeviceVisible(1, State && State->GetFlag(31));
+    for (const TCapturePanel& p : kCapturePanels) {
+        bar.SetCaptureDeviceVisible(p.Panel, !CaptureDeviceStatusText(bar, p.Panel).empty());
+        bar.SetCaptureDeviceName(p.Panel, ImageCapture->GetSourceText(p.Kind));
+    }
+    bool info = false;
+    for (int position = 30; position <= 35; ++position) {
+        info = info || (State && State->GetFlag(position));
+    }
+    for (int panel = 0; panel < kCaptureDeviceCount; ++panel) {
+        info = info || bar.GetCaptureDeviceVisible(panel);
+    }
+    bar.SetCaptureInfoVisible(info);
+}
+
+void TRQComponentContainer::UpdateBatteryRefreshState()
+{
+    if (!ImageCapture) {
+        return;
+    }
+    auto* query = new TRQZORVDeviceOperation_RefreshStatusQuery();
+    TRQDeviceOperationPtr operation(query);
+    ImageCapture->PerformDeviceOperation(operation);
+    if (OptionsDialog) {
+        OptionsDialog->SetAllowClearBatteryWear(ImageCapture->IsDeviceKindAvailable(kBatteryKind));
+        OptionsDialog->SetAllowRefreshButton(true);
+        OptionsDialog->SetRefreshButtonType(query->RefreshRunning ? kRefreshButtonAbort : kRefreshButtonStart);
+    }
+}
+
+void TRQComponentContainer::SetDicomExportMappings()
+{
+    TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+    // The fixed pairs (and the defaults for what stays unmapped: photo, and
+    // the processed DX export type); the configuration then chooses the
+    // export type of each image type.
+    utils->SetDefaultExportTypeMappings();
+    if (!DicomConfig) {
+        return;
+    }
+    utils->ClearImageTypeExportTypes();
+    for (int imageType = rqitPanorama; imageType <= rqitCBCTScout; ++imageType) {
+        TDcmExportType exportType = DicomConfig->GetModalityExportMapping(imageType);
+        if (TDcmDataUtils::IsValidExportType(static_cast<signed char>(exportType))) {
+            utils->SetImageTypeExportType(static_cast<TRQImageType>(imageType), exportType);
+        }
+    }
+}
+
+void TRQComponentContainer::UpdatePmsActiveImage(IRQDocumentForm* form, bool clear)
+{
+    if (!PmsBridge) {
+        return;
+    }
+    auto write = [this](const std::string& guid, const std::string& id, const std::string& index) {
+        PmsBridge->WriteActiveImageGUID(guid);
+        PmsBridge->WriteActiveImageID(id);
+        PmsBridge->WriteActiveImageIndex(index);
+    };
+    auto* source = dynamic_cast<IRQPmsImageSource*>(form);
+    if (!form || !source) {
+        write("", "", "");
+        return;
+    }
+    if (!source->IsFormActive()) {
+        if (clear) {
+            write("", "", "");
+        }
+        return;
+    }
+    std::string guid;
+    int id = 0;
+    if (!source->GetActiveImageRecord(guid, id)) {
+        write("", "", "");
+        return;
+    }
+    int index = source->GetActiveImageIndex();
+    write(guid, std::to_string(id), index < 0 ? std::string() : std::to_string(index + 1));
+}
+
+// ---- Monitor device tests ----
+
+void TRQComponentContainer::PerformDeviceCheck(bool ask, bool force, bool secondFlag)
+{
+    TRQDeviceCheckDatabaseStore store(Database.get());
+    TRQDeviceCheckContext context;
+    context.FrontEnd = DeviceCheck.get();
+    context.Store = Database ? &store : nullptr;
+    context.Messages = Components.Messages;
+    context.State = State.get();
+    context.DeviceCheckAddress = &DeviceCheckAddress;
+    context.GetAdapters = OnGetNetworkAdapters ? OnGetNetworkAdapters : [](TRQNetworkAdapterInfoVector& adapters) {
+        return GetNetworkAdapters(adapters);
+    };
+    context.Translate = [](const std::string& text) { return Translate(text); };
+    context.DoError = [this](TRQError& error) { DoError(error); };
+    ::PerformDeviceCheck(context, ask, force, secondFlag);
+}
+
+void TRQComponentContainer::BindPeripheryPorts()
+{
+    Components.PerformDeviceCheck = [this](bool ask, bool force, bool secondFlag) {
+        containerhandlers::Guarded(*this, "PerformDeviceCheck", [&] { PerformDeviceCheck(ask, force, secondFlag); });
+    };
+}
