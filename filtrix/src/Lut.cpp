@@ -33,11 +33,115 @@ void MedianOfThree(const uint32_t* in, int32_t n, uint32_t* out)
     out[n - 1] = Median3(in[n - 3], in[n - 2], in[n - 1]);
 }
 
+// Set when the thread's pool is gone (tables freed later, while the thread
+// ends, go straight back to the heap).
+thread_local bool t_poolGone = false;
+
+// Table memory: a block of entries rounded up to 16384, with its size in a
+// 64-byte header in front of the entries.
+constexpr int64_t kRound = 16384;
+constexpr int64_t kHeader = 16;  // entries
+
+uint32_t* AllocateTable(int64_t entries)
+{
+    uint32_t* block = new uint32_t[static_cast<size_t>(kHeader + entries)];
+    std::memcpy(block, &entries, sizeof entries);
+    return block + kHeader;
+}
+
+int64_t AllocatedEntries(const uint32_t* table)
+{
+    int64_t entries = 0;
+    std::memcpy(&entries, table - kHeader, sizeof entries);
+    return entries;
+}
+
+void ReleaseTable(uint32_t* table)
+{
+    if (table)
+        delete[] (table - kHeader);
+}
+
+// Tables freed by a thread are kept for the next tables it asks for: a
+// window moved with the mouse resizes its LUTs step after step, and fresh
+// memory for each (a quarter of a megabyte for 16-bit images) costs more
+// than the work on it. A few are kept, the oldest given back; a kept table
+// serves a request it holds without being more than half as large again.
+class TablePool
+{
+public:
+    ~TablePool()
+    {
+        for (uint32_t* table : m_slots)
+            ReleaseTable(table);
+        t_poolGone = true;
+    }
+
+    uint32_t* Take(int64_t capacity)
+    {
+        int best = -1;
+        for (int k = 0; k < kSlots; ++k)
+        {
+            if (!m_slots[k])
+                continue;
+            const int64_t size = AllocatedEntries(m_slots[k]);
+            if (size >= capacity && size <= capacity + capacity / 2 &&
+                (best < 0 || size < AllocatedEntries(m_slots[best])))
+                best = k;
+        }
+        if (best >= 0)
+        {
+            uint32_t* table = m_slots[best];
+            m_slots[best] = nullptr;
+            return table;
+        }
+        return AllocateTable((capacity + kRound - 1) / kRound * kRound);
+    }
+
+    void Give(uint32_t* table)
+    {
+        if (!table)
+            return;
+        ReleaseTable(m_slots[m_next]);
+        m_slots[m_next] = table;
+        m_next = (m_next + 1) % kSlots;
+    }
+
+private:
+    static constexpr int kSlots = 4;
+    uint32_t* m_slots[kSlots] = {};
+    int m_next = 0;
+};
+
+TablePool& Pool()
+{
+    static thread_local TablePool pool;
+    return pool;
+}
+
+// Every table of a CLut comes from here and goes back here.
+uint32_t* NewTable(int32_t capacity)
+{
+    if (t_poolGone)
+        return AllocateTable(capacity);
+    return Pool().Take(capacity);
+}
+
+void FreeTable(uint32_t* table, int32_t)
+{
+    if (t_poolGone)
+    {
+        ReleaseTable(table);
+        return;
+    }
+    Pool().Give(table);
+}
+
 }  // namespace
 
 CLut::~CLut()
 {
-    delete[] Table;
+    FreeTable(Table, Capacity);
 }
 
 void CLut::EnsureCapacity()
@@ -46,10 +150,10 @@ void CLut::EnsureCapacity()
     const int64_t blocks = n / kBlock + 1;
     if (Table && Capacity >= n && blocks >= Capacity / kBlock)
         return;
-    delete[] Table;
+    FreeTable(Table, Capacity);
     Table = nullptr;
     Capacity = 0;
-    Table = new uint32_t[static_cast<size_t>(blocks * kBlock)];
+    Table = NewTable(static_cast<int32_t>(blocks * kBlock));
     Capacity = static_cast<int32_t>(blocks * kBlock);
 }
 
@@ -251,15 +355,17 @@ void CLut::AssignFrom(const CLut& source)
         return;
     if (Capacity != source.Capacity)
     {
-        delete[] Table;
+        FreeTable(Table, Capacity);
         Table = nullptr;
         Capacity = 0;
         if (source.Capacity > 0)
-            Table = new uint32_t[static_cast<size_t>(source.Capacity)];
+            Table = NewTable(source.Capacity);
         Capacity = source.Capacity;
     }
-    if (Capacity > 0 && source.Table)
-        std::memcpy(Table, source.Table, sizeof(uint32_t) * static_cast<size_t>(Capacity));
+    // The entries of the range; what lies behind it in the table means nothing.
+    const int64_t entries = std::clamp<int64_t>(int64_t{source.Last} - source.First + 1, 0, Capacity);
+    if (entries > 0 && source.Table)
+        std::memcpy(Table, source.Table, sizeof(uint32_t) * static_cast<size_t>(entries));
     MaxValue = source.MaxValue;
     First = source.First;
     Last = source.Last;
@@ -390,11 +496,12 @@ void CLut::MedianSmooth()
     const int32_t n = Count();
     if (n < 3)
         return;  // three-point medians need three values
-    uint32_t* smoothed = new uint32_t[static_cast<size_t>(Capacity)]();
+    uint32_t* smoothed = NewTable(Capacity);
+    std::memset(smoothed, 0, sizeof(uint32_t) * static_cast<size_t>(Capacity));
     MedianOfThree(Table, n, smoothed);
     MaxValue = *std::max_element(smoothed, smoothed + n);
     ClampValue = static_cast<uint16_t>(MaxValue);
-    delete[] Table;
+    FreeTable(Table, Capacity);
     Table = smoothed;
 }
 
@@ -534,7 +641,8 @@ void CLut::Invert()
     const uint32_t target = static_cast<uint32_t>(n) + 1;
     if (target != MaxValue)
         ScaleEntries(target);
-    uint32_t* work = new uint32_t[static_cast<size_t>(Capacity)]();
+    uint32_t* work = NewTable(Capacity);
+    std::memset(work, 0, sizeof(uint32_t) * static_cast<size_t>(Capacity));
     for (int32_t k = 0; k < n; ++k)
         if (Table[k] < static_cast<uint32_t>(Capacity))
             work[Table[k]] = static_cast<uint32_t>(k);
@@ -548,7 +656,7 @@ void CLut::Invert()
         else
             work[k] = h;
     }
-    delete[] Table;
+    FreeTable(Table, Capacity);
     Table = work;
 }
 

@@ -372,6 +372,9 @@ FILTRIX_AVX512 uint32_t ChainAvx512(uint32_t* entries, int64_t n, const uint32_t
     const __m512i low16 = _mm512_set1_epi32(0xFFFF), vfirst = _mm512_set1_epi32(first), vlast = _mm512_set1_epi32(last);
     const __m512i vclamp = _mm512_set1_epi32(static_cast<int32_t>(clamp));
     __m512i largest = _mm512_setzero_si512();
+    const __m512i span = _mm512_set1_epi32(32), iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i sixteen = _mm512_set1_epi32(16), zero = _mm512_setzero_si512();
+    const __m512i top = _mm512_set1_epi32(last - first);
     int64_t i = 0;
     for (; i + 16 <= n; i += 16)
     {
@@ -381,10 +384,32 @@ FILTRIX_AVX512 uint32_t ChainAvx512(uint32_t* entries, int64_t n, const uint32_t
         const __mmask16 above = static_cast<__mmask16>(_mm512_cmpgt_epi32_mask(x, vlast) & ~below);
         const __mmask16 inside = static_cast<__mmask16>(~(below | above));
         // Runs of entries outside the LUT's range (the usual ends of a
-        // window) need no gather.
-        const __m512i g = inside ? _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside,
-                                                               _mm512_sub_epi32(x, vfirst), lut, 4)
-                                 : _mm512_setzero_si512();
+        // window) need no reads. Where the block's inputs lie within 32
+        // values of its first (the usual case: tables are smooth curves),
+        // the LUT entries are read as one run and permuted into place;
+        // otherwise they are gathered one by one.
+        __m512i g = _mm512_setzero_si512();
+        if (inside)
+        {
+            const __m512i index = _mm512_sub_epi32(x, vfirst);
+            const int32_t start = _mm512_cvtsi512_si32(index);
+            const __m512i relative = _mm512_sub_epi32(index, _mm512_set1_epi32(start));
+            if (_mm512_cmplt_epu32_mask(relative, span) == 0xFFFF)
+            {
+                // Entries start .. start + 31 that exist in the LUT.
+                const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(start), iota);
+                const __m512i at2 = _mm512_add_epi32(at, sixteen);
+                const __mmask16 has = _mm512_cmpge_epi32_mask(at, zero) & _mm512_cmple_epi32_mask(at, top);
+                const __mmask16 has2 = _mm512_cmpge_epi32_mask(at2, zero) & _mm512_cmple_epi32_mask(at2, top);
+                const __m512i lowRun = _mm512_maskz_loadu_epi32(has, lut + start);
+                const __m512i highRun = _mm512_maskz_loadu_epi32(has2, lut + start + 16);
+                g = _mm512_maskz_permutex2var_epi32(inside, lowRun, relative, highRun);
+            }
+            else
+            {
+                g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, lut, 4);
+            }
+        }
         const __m512i r = _mm512_mask_mov_epi32(_mm512_and_si512(g, low16), above, vclamp);
         _mm512_storeu_si512(entries + i, r);
         largest = _mm512_max_epu32(largest, r);
