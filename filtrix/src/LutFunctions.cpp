@@ -311,7 +311,10 @@ void ApplyLut(const typename K::Pixel* source, uint8_t* destination, int32_t cou
 
 FILTRIX_AVX512 void ScaleEntriesAvx512(uint32_t* entries, int64_t n, double factor)
 {
-    const __m512d f = _mm512_set1_pd(factor), zero = _mm512_setzero_pd(), limit = _mm512_set1_pd(4294967296.0);
+    // The factor is a quotient of two 32-bit counts: the products are never
+    // negative, and with a factor up to 1 they stay below 2^32 too.
+    const __m512d f = _mm512_set1_pd(factor), limit = _mm512_set1_pd(4294967296.0);
+    const __mmask8 shrinking = factor <= 1.0 ? 0xFF : 0;
     for (int64_t i = 0; i < n; i += 16)
     {
         if (i + 16 > n)
@@ -323,8 +326,8 @@ FILTRIX_AVX512 void ScaleEntriesAvx512(uint32_t* entries, int64_t n, double fact
         const __m512i v = _mm512_loadu_si512(entries + i);
         const __m512d lo = _mm512_mul_pd(_mm512_cvtepu32_pd(_mm512_castsi512_si256(v)), f);
         const __m512d hi = _mm512_mul_pd(_mm512_cvtepu32_pd(_mm512_extracti64x4_epi64(v, 1)), f);
-        const __mmask8 good = _mm512_cmp_pd_mask(lo, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(lo, limit, _CMP_LT_OQ) &
-                              _mm512_cmp_pd_mask(hi, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(hi, limit, _CMP_LT_OQ);
+        const __mmask8 good =
+            shrinking | (_mm512_cmp_pd_mask(lo, limit, _CMP_LT_OQ) & _mm512_cmp_pd_mask(hi, limit, _CMP_LT_OQ));
         if (good == 0xFF)
         {
             const __m512i out = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epu32(lo)), _mm512_cvttpd_epu32(hi), 1);
