@@ -371,6 +371,7 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     FormManager->LoadSettings();
     Components.FormManager = FormManager.get();
     BindDicomInfoDialog();
+    BindFormExports();
 }
 
 TRQAction* TRQComponentContainer::FindAction(const std::string& name) const

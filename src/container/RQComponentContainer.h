@@ -585,6 +585,8 @@ private:
     TRQGroupGuidMap GeneratedGuids;
     // Binds the storing ports of the shell components to the study manager.
     void BindDicomStoring();
+    // Binds the form manager's export, import and storage services.
+    void BindFormExports();
 
     // Freed in this order by the destructor.
     std::unique_ptr<TRQFormManager> FormManager;

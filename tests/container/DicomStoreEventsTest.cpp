@@ -153,9 +153,9 @@ struct Fixture {
             return std::unique_ptr<IRQStudyManager>(std::move(s));
         };
         container.CreateStudyManager();
-        container.CreateFormManager(&area, nullptr, nullptr);
         container.Components.DicomStore.Storage = &storage;
         container.Components.DicomStore.ImageCreator = &creator;
+        container.CreateFormManager(&area, nullptr, nullptr);
         container.OnBusyStart = [this](TRQComponentContainer*) { busy.push_back("start"); };
         container.OnBusyEnd = [this](TRQComponentContainer*) { busy.push_back("end"); };
         container.OnError = [this](TRQComponentContainer*, TRQError& e) { errors.push_back(e.ErrorMessage.Message); };
@@ -468,4 +468,25 @@ TEST(DicomStoreEvents, OutsideViewer)
     volume->SetInfoValue("study_guid", "unknown");
     EXPECT_FALSE(f.container.OpenSeriesInOutsideViewer(volume, f.patient));
     EXPECT_EQ(launched.size(), 1u);
+}
+
+TEST(DicomStoreEvents, TheFormManagersExportServicesReachTheContainersComponents)
+{
+    Fixture f;
+    TRQFormManager* manager = f.container.GetFormManager();
+    bool ok = false;
+    manager->FormSelectStorageDestination(nullptr, false, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(f.storage.Log, (std::vector<std::string>{"select:ask"}));
+    EXPECT_EQ(manager->Exports.GetDatabase(), f.container.GetDatabase());
+    // The study manager's active study.
+    EXPECT_FALSE(manager->Exports.GetActiveStudy().Get());
+    f.studies->ActiveGuid = "study-1";
+    EXPECT_EQ(manager->Exports.GetActiveStudy().Get(), f.study.Get());
+    // No tomography study manager here: no panorama.
+    EXPECT_EQ(manager->Exports.GetPanoramaGuid("vt-1"), "");
+    // The folder database refuses new series: nothing follows.
+    CSafePtr<CImageSeries> series = f.Add("new", rqitIntra);
+    manager->FormInsertSeries(nullptr, series, ok, f.study);
+    EXPECT_FALSE(ok);
 }

@@ -1,0 +1,49 @@
+// The services of the form manager's export, import and storage answers.
+
+#include "container/HandlerSupport.h"
+#include "image/ImageSeries.h"
+#include "metadata/TempData.h"
+#include "shell/FormRequestPorts.h"
+
+void TRQComponentContainer::BindFormExports()
+{
+    if (!FormManager) {
+        return;
+    }
+    TRQFormExportServices& exports = FormManager->Exports;
+    exports.Storage = Components.DicomStore.Storage;
+    exports.Progress = Components.DicomStore.Progress;
+    exports.GetDatabase = [this] { return static_cast<TRQDatabaseInterface*>(Database.get()); };
+    exports.GetActivePatient = [this] { return PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>(); };
+    exports.GetActiveStudy = [this] {
+        CSafePtr<CStudy> study;
+        if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {
+            const std::string guid = studies->GetActiveStudyGuid();
+            if (guid.empty() || !studies->GetStudy(guid, study)) {
+                study.Reset();
+            }
+        }
+        return study;
+    };
+    exports.GetPanoramaGuid = [this](const std::string& vtStudyGuid) {
+        std::string panorama, reference;
+        IRQVTStudyAssociations* studies = FormManager ? FormManager->Requests.VTStudies : nullptr;
+        if (!studies || !studies->GetPanoramaAssociation(vtStudyGuid, panorama, reference)) {
+            panorama.clear();
+        }
+        return panorama;
+    };
+    exports.StoreCapturedImage = [this](int source, const CSafePtr<CPatient>& patient, const CSafePtr<CImage>& image) {
+        WriteImageEventLog(source, patient, image);
+    };
+    exports.UpdateStudyDate = [this](const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study) {
+        UpdateStudyDateFromSeries(series, study);
+    };
+    exports.SeriesStored = [this](const CSafePtr<CImageSeries>& series) {
+        if (FormManager && FormManager->OnRegisterNewSeries) {
+            FormManager->OnRegisterNewSeries(series);
+        }
+    };
+    exports.PatientHasImages = [this] { return State && State->PatientHasImages; };
+    exports.UpdatePatientHasImages = [this] { UpdatePatientHasImages(); };
+}
