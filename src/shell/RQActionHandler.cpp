@@ -230,14 +230,6 @@ void TRQActionHandler::SelectTool(int tool)
     Components.State->SetActiveTool(static_cast<TRQActiveTool>(tool));
 }
 
-void TRQActionHandler::ImportImage(int)
-{
-    RoutineNotBuilt("ImportImage");
-}
-void TRQActionHandler::ImportDICOMImage(int)
-{
-    RoutineNotBuilt("ImportDICOMImage");
-}
 void TRQActionHandler::SetSliceSumThickness(int thickness)
 {
     FormOperation("SetSliceSumThickness", thickness, false);
@@ -454,34 +446,6 @@ void TRQActionHandler::ExecuteToggleTouchPanelMode()
     }
 }
 
-void TRQActionHandler::ExecuteOpenImage()
-{
-    if (Components.ImageDialog && Components.PatientList) {
-        Components.ImageDialog->Execute(Components.PatientList->GetActivePatient());
-    }
-}
-
-void TRQActionHandler::ExecuteOpenPatient()
-{
-    if (Components.PatientList && !Components.PatientList->IsMultiPatientMode() &&
-        !Components.PatientList->CloseAllPatients()) {
-        return;
-    }
-    if (Components.PatientSearch) {
-        Components.PatientSearch->Execute();
-    }
-}
-
-void TRQActionHandler::ExecuteClosePatient()
-{
-    if (Components.PatientList) {
-        CSafePtr<CPatient> patient = Components.PatientList->GetActivePatient();
-        if (patient.Get()) {
-            Components.PatientList->ClosePatient(patient->GetGuid().GetString());
-        }
-    }
-}
-
 void TRQActionHandler::ExecuteShowAllGraphics()
 {
     SetAllGraphics(true);
@@ -654,11 +618,6 @@ void TRQActionHandler::ExecuteAssociateWithPan()
     FormOperation("AssociateWithPan", 0, false);
 }
 
-void TRQActionHandler::ExecuteCreateEmptyFMS()
-{
-    RoutineNotBuilt("ExecuteCreateEmptyFMS");
-}
-
 void TRQActionHandler::ExecuteCreateImageCopy()
 {
     FormOperation("CreateImageCopy", 0, false);
@@ -743,11 +702,6 @@ void TRQActionHandler::ExecuteEditImageInfo()
 void TRQActionHandler::ExecuteEditImageNotes()
 {
     FormOperation("EditImageNotes", 0, false);
-}
-
-void TRQActionHandler::ExecuteEditPatient()
-{
-    RoutineNotBuilt("ExecuteEditPatient");
 }
 
 void TRQActionHandler::ExecuteEditTemplate()
@@ -880,11 +834,6 @@ void TRQActionHandler::ExecuteFlipVertical()
     FormOperation("FlipVertical", 0, false);
 }
 
-void TRQActionHandler::ExecuteImageNotStored()
-{
-    RoutineNotBuilt("ExecuteImageNotStored");
-}
-
 void TRQActionHandler::ExecuteImagePresetHighEq()
 {
     FormOperation("SetImagePreset", 2, false);
@@ -910,29 +859,9 @@ void TRQActionHandler::ExecuteImagePresetMedEq()
     FormOperation("SetImagePreset", 3, false);
 }
 
-void TRQActionHandler::ExecuteImageStored()
-{
-    RoutineNotBuilt("ExecuteImageStored");
-}
-
-void TRQActionHandler::ExecuteImportFMS()
-{
-    RoutineNotBuilt("ExecuteImportFMS");
-}
-
-void TRQActionHandler::ExecuteImportImageStack()
-{
-    RoutineNotBuilt("ExecuteImportImageStack");
-}
-
 void TRQActionHandler::ExecuteImportToCurrentForm()
 {
     FormOperation("ImportToForm", 0, false);
-}
-
-void TRQActionHandler::ExecuteImportVTSeries()
-{
-    RoutineNotBuilt("ExecuteImportVTSeries");
 }
 
 void TRQActionHandler::ExecuteInvertGrayscale()
@@ -1035,11 +964,6 @@ void TRQActionHandler::ExecuteMoveToPatient()
     release();
 }
 
-void TRQActionHandler::ExecuteNewPatient()
-{
-    RoutineNotBuilt("ExecuteNewPatient");
-}
-
 void TRQActionHandler::ExecuteOLGDeleteAll()
 {
     FormOperation("DeleteAllItems", 0, false);
@@ -1050,19 +974,9 @@ void TRQActionHandler::ExecuteOLGDeleteSelected()
     FormOperation("DeleteSelectedItem", 0, false);
 }
 
-void TRQActionHandler::ExecutePatientInfo()
-{
-    RoutineNotBuilt("ExecutePatientInfo");
-}
-
 void TRQActionHandler::ExecuteQAWindowing()
 {
     FormOperation("QAWindowing", 0, false);
-}
-
-void TRQActionHandler::ExecuteQuickImport()
-{
-    RoutineNotBuilt("ExecuteQuickImport");
 }
 
 void TRQActionHandler::ExecuteRecaptureLastImage()
@@ -1143,11 +1057,6 @@ void TRQActionHandler::ExecuteStoreDestination()
 void TRQActionHandler::ExecuteStoreImage()
 {
     FormOperation("StoreImages", 0, false);
-}
-
-void TRQActionHandler::ExecuteStudyInfo()
-{
-    RoutineNotBuilt("ExecuteStudyInfo");
 }
 
 void TRQActionHandler::ExecuteToggleBookmarkFilter()

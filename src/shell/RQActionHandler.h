@@ -134,6 +134,9 @@ public:
     // The monitor test picture for a screen of the size: the smaller one
     // below 1280 x 1024.
     static std::string MonitorTestFileName(const std::string& programFolder, int screenWidth, int screenHeight);
+    // The import option bit that restricts an import to the image kind (1
+    // panoramic ... 6 tomography reconstruction); 0 for kind 0.
+    static unsigned ImportTypeOption(int kind);
     // A series was moved to the study of another patient.
     std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& target)> OnSeriesMoved;
 
@@ -374,6 +377,10 @@ private:
     // study.
     void RunImport(const std::function<void(IRQFileManagerActions& files)>& import);
     void EditActivePatient(TRQPatientEditorMode mode);
+    void MarkActiveFormStored(bool stored);
+    // The database-space check of the imports: false (and the capture
+    // refused in the state) when nothing may be imported.
+    bool ImportAllowed();
 
     TRQShellComponents& Components;
     // The test tools open at the third quick request.

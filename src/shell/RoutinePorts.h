@@ -197,8 +197,6 @@ struct TRQRoutinePorts {
     std::function<void(bool child)> SetStatusViewMapType;
     // The capture facade's patient name.
     std::function<void(const TRQPatientName& name)> SetCapturePatientName;
-    // The intraoral capture dialog gives back its capture templates.
-    std::function<void()> ReleaseCaptureTemplates;
     // The diagnostic test tools.
     std::function<void()> ShowTestTools;
     // The outside cephalometric program receives one image.

@@ -23,6 +23,11 @@ public:
     void SetVisibleRows(const std::vector<std::string>& rows) override;
     // Shows the dialog for the patient, then releases it.
     bool Execute(const CSafePtr<CPatient>& patient) override;
+    void SetToothPreselection(int toothNumber, int toothQuadrant) override
+    {
+        FDialog.SelectToothNumber = toothNumber;
+        FDialog.SelectToothQuadrant = toothQuadrant;
+    }
 
     // Binds the dialog's events to the port's events that are assigned
     // (Execute does it first).
