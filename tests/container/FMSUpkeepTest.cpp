@@ -20,11 +20,21 @@ using xmlfields::WriteAttr;
 // The folder database with full-mouth series and series of its own.
 class CFmsDatabase : public TRQLiteDatabase {
 public:
-    bool GetFMSWithSeries(std::string, std::list<CSafePtr<CFMSeries>>& list, CSafePtr<CPatient>) override
+    bool GetFMSWithSeries(std::string guid, std::list<CSafePtr<CFMSeries>>& list, CSafePtr<CPatient>) override
     {
+        Listed.push_back(guid);
         list = Holding;
-        return ListAnswer;
+        return ListAnswer && Unlisted.count(guid) == 0;
     }
+    bool GetSeries(std::list<CSafePtr<CImageSeries>>& list, CSafePtr<CStudy>, bool, bool) override
+    {
+        list = StudySeries;
+        return StudyAnswer;
+    }
+    std::vector<std::string> Listed;
+    std::set<std::string> Unlisted;
+    std::list<CSafePtr<CImageSeries>> StudySeries;
+    bool StudyAnswer = true;
     bool GetSeriesByGuid(std::string guid, CSafePtr<CImageSeries>& series) override
     {
         Asked->push_back(guid);
@@ -139,6 +149,27 @@ TEST(FMSUpkeep, OrphanChecksAddNoSlotElements)
     EXPECT_EQ(*f.db->Deleted, (std::vector<CFMSeries*>{sparse.Get()}));
     EXPECT_EQ(xmlfields::Element(sparse->GetXmlPtr(), "full_mouth_series_template")->GetChildCount(), 2u);
     EXPECT_EQ(xmlfields::Element(damaged->GetXmlPtr(), "full_mouth_series_template")->GetChildCount(), 3u);
+}
+
+TEST(FMSUpkeep, AStudysSeriesAreWipedFromTheThumbnailsOneByOne)
+{
+    Fixture f;
+    CSafePtr<CImageSeries> first(new CImageSeries(CGuid())), second(new CImageSeries(CGuid()));
+    f.db->StudySeries = {first, second};
+    CSafePtr<CStudy> study(new CStudy());
+    EXPECT_TRUE(f.container.ClearStudySeriesFromFMSThumbnails(study));
+    const std::vector<std::string> both = {first->GetGuid().GetString(), second->GetGuid().GetString()};
+    EXPECT_EQ(f.db->Listed, both);
+    // One series that cannot be listed makes the answer false; the others
+    // are still wiped.
+    f.db->Listed.clear();
+    f.db->Unlisted = {first->GetGuid().GetString()};
+    EXPECT_FALSE(f.container.ClearStudySeriesFromFMSThumbnails(study));
+    EXPECT_EQ(f.db->Listed, both);
+    f.db->StudyAnswer = false;
+    f.db->Listed.clear();
+    EXPECT_FALSE(f.container.ClearStudySeriesFromFMSThumbnails(study));
+    EXPECT_TRUE(f.db->Listed.empty());
 }
 
 TEST(FMSUpkeep, AFullMouthSeriesIsRestoredOnlyWhenNoneOfItsSeriesIsStillArchived)
