@@ -6,8 +6,8 @@
 // spectrum to a file: a second baseline does the same transform and writes
 // the same number of bytes with one write() over the file of the previous
 // repetition, as the engine does. Planning is timed apart on both sides: the
-// baseline's plan, and the engine's first set-up of an edge (which measures
-// its plans; later engines of that edge take them from the process's cache).
+// baseline's plan, and the engine's first set-up of an edge (which makes its
+// plans; later engines of that edge take them from the process's cache).
 // The targets hold for one source position per projection; rows with a
 // source per detector column (whose walk follows the column of every hit,
 // one voxel after the other) are shown beside them without a target.
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     const std::string key = std::to_string(n);
     const std::string base = key + "/1";
     if (g_firstSetUp.count(key) && g_basePlan.count(base))
-      rows.push_back({"CalcATMF N=" + key + ", first set-up (measures the plans) vs the baseline's plan, 1 thread",
+      rows.push_back({"CalcATMF N=" + key + ", first set-up (makes the plans) vs the baseline's plan, 1 thread",
                       g_firstSetUp[key], g_basePlan[base], 0});
   }
   qlbench::Summarize(rows);

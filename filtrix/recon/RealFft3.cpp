@@ -47,7 +47,7 @@ class OneThreadPlanning {
   int m_saved = 1;
 };
 
-// Plans are measured once per shape (edge, kind, batch size, alignment) and
+// Plans are made once per shape (edge, kind, batch size, alignment) and
 // kept for the life of the process: a new engine, or a volume of a size seen
 // before, plans nothing. Every batch of one shape runs the same plan whichever
 // thread takes it, so results do not depend on the number of threads.
@@ -89,15 +89,22 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at, float* out) {
   const OneThreadPlanning oneThread;
   const int h = n / 2 + 1;
   auto* c = reinterpret_cast<fftwf_complex*>(at);
-  // Measured plans: FFTW times its candidates on the block itself, which
-  // Prepare clears again afterwards.
-  const unsigned flags = FFTW_MEASURE;
+  // Estimated plans: measured ones are faster, but FFTW picks them by timing
+  // its candidates, so separate runs could pick other algorithms and give
+  // other last bits for the same input.
+  const unsigned flags = FFTW_ESTIMATE;
   fftwf_plan plan = nullptr;
   switch (kind) {
     case kPlaneForward: {
-      // The two-dimensional transform of one dense plane of the first axis
+      // The rows of one dense plane of the first axis along the third axis,
       // into a scratch plane of n x (n/2 + 1) complex values (64-byte aligned).
-      plan = fftwf_plan_dft_r2c_2d(n, n, at, reinterpret_cast<fftwf_complex*>(out), flags | FFTW_DESTROY_INPUT);
+      plan = fftwf_plan_many_dft_r2c(1, &n, n, at, nullptr, 1, n, reinterpret_cast<fftwf_complex*>(out), nullptr, 1, h,
+                                     flags | FFTW_DESTROY_INPUT);
+      break;
+    }
+    case kExtraRow: {
+      // One row of the extra plane along the second axis, kernel exp(+).
+      plan = fftwf_plan_dft_1d(n, c, c, FFTW_BACKWARD, flags);
       break;
     }
     case kPlanesBackward: {
@@ -105,28 +112,8 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at, float* out) {
       plan = fftwf_plan_many_dft_c2r(2, dims, count, c, in, 1, n * h, at, out, 1, n * (n + 2), flags);
       break;
     }
-    case kFirstForward: {
-      // Along the first axis of the dense half spectrum (third-axis
-      // frequencies below n/2) for `count` neighbouring columns, kernel exp(+).
-      fftwf_iodim dim{n, n * (n / 2), n * (n / 2)};
-      fftwf_iodim many{count, 1, 1};
-      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, FFTW_BACKWARD, flags);
-      break;
-    }
-    case kFirstBackward: {
-      // Along the first axis of the padded half spectrum for `count` neighbouring columns.
-      fftwf_iodim dim{n, n * h, n * h};
-      fftwf_iodim many{count, 1, 1};
-      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, FFTW_BACKWARD, flags);
-      break;
-    }
-    case kExtraForward: {
-      // Along the first axis of the extra plane (third-axis frequency n/2), kernel exp(+).
-      fftwf_iodim dim{n, n, n};
-      fftwf_iodim many{count, 1, 1};
-      plan = fftwf_plan_guru_dft(1, &dim, 1, &many, c, c, FFTW_BACKWARD, flags);
-      break;
-    }
+    case kFirstForward:
+    case kFirstBackward:
     case kKinds: break;
   }
   if (plan) PlanCache().push_back({n, kind, count, alignment, plan});
@@ -161,16 +148,20 @@ bool RealFft3::Prepare(int n, float* block, float* extra) {
       ok = plan != nullptr;
       if (ok) m_pass[kPlaneForward].push_back({offset, plan});
     }
+    for (size_t x = 0; x < nn && ok; ++x) {
+      const size_t offset = x * nn * 2;
+      fftwf_plan plan = MakePlan(kExtraRow, 1, extra + offset);
+      ok = plan != nullptr;
+      if (ok) m_pass[kExtraRow].push_back({offset, plan});
+    }
   }
-  ok = ok && MakePass(kPlanesBackward, block, nn, nn * (nn + 2), &m_pass[kPlanesBackward]) &&
-       MakePass(kFirstForward, block, nn * (nn / 2), 2, &m_pass[kFirstForward]) &&
-       MakePass(kFirstBackward, block, nn * h, 2, &m_pass[kFirstBackward]);
-  if (ok) {
-    fftwf_plan plan = MakePlan(kExtraForward, n, extra);
-    ok = plan != nullptr;
-    if (ok) m_pass[kExtraForward].push_back({0, plan});
-  }
-  // Measuring wrote into the block and the plane: they are handed back cleared.
+  ok = ok && MakePass(kPlanesBackward, block, nn, nn * (nn + 2), &m_pass[kPlanesBackward]);
+  // The first axis: the dense half spectrum's columns (third-axis
+  // frequencies below n/2), and the padded one's for the backward transform.
+  m_columns.Prepare(nn);
+  ColumnBatches(nn * (nn / 2), &m_pass[kFirstForward]);
+  ColumnBatches(nn * h, &m_pass[kFirstBackward]);
+  // Both are handed back cleared, whatever planning did with them.
   std::fill(block, block + nn * nn * (nn + 2), 0.0f);
   std::fill(extra, extra + 2 * nn * nn, 0.0f);
   if (!ok) Release();
@@ -209,28 +200,42 @@ void RealFft3::ForwardPlanes(float* block, float* extra) const {
       e[0] = src[n];
       e[1] = -src[n + 1];
     }
+    // Then along the second axis: the plane's columns of each frequency, and
+    // the plane's row of the extra plane.
+    m_columns.Run(plane, half, 0, half);
+    auto* row = reinterpret_cast<fftwf_complex*>(extra + m_pass[kExtraRow][x].offset);
+    fftwf_execute_dft(m_pass[kExtraRow][x].plan, row, row);
   });
 }
 
 void RealFft3::Forward(float* block, float* extra) const {
   ForwardPlanes(block, extra);
+  const size_t n = static_cast<size_t>(m_n);
   const auto& first = m_pass[kFirstForward];
-  const fftwf_plan extraPlan = m_pass[kExtraForward][0].plan;
-  // The extra plane is one more item of the first-axis pass.
+  // The extra plane (n rows of n complex values along the first axis) is one
+  // more item of the first-axis pass.
   ParallelFor(first.size() + 1, [&](size_t i) {
-    if (i == first.size()) {
-      auto* c = reinterpret_cast<fftwf_complex*>(extra);
-      fftwf_execute_dft(extraPlan, c, c);
-      return;
-    }
-    auto* c = reinterpret_cast<fftwf_complex*>(block + first[i].offset);
-    fftwf_execute_dft(first[i].plan, c, c);
+    if (i == first.size())
+      m_columns.Run(extra, n, 0, n);
+    else
+      m_columns.Run(block, n * (n / 2), first[i].offset, first[i].count);
   });
 }
 
 void RealFft3::Backward(float* block) const {
-  Run(kFirstBackward, m_pass[kFirstBackward], block);
+  const size_t n = static_cast<size_t>(m_n);
+  const auto& first = m_pass[kFirstBackward];
+  ParallelFor(first.size(), [&](size_t i) {
+    m_columns.Run(block, n * (n / 2 + 1), first[i].offset, first[i].count);
+  });
   Run(kPlanesBackward, m_pass[kPlanesBackward], block);
+}
+
+void RealFft3::ColumnBatches(size_t columns, std::vector<Batch>* out) {
+  // Whole groups of eight columns per batch, as the column transform takes them.
+  const size_t groups = (columns + 7) / 8;
+  const size_t per = 8 * ((groups + kBatchesPerPass - 1) / kBatchesPerPass);
+  for (size_t first = 0; first < columns; first += per) out->push_back({first, nullptr, std::min(per, columns - first)});
 }
 
 }  // namespace recon

@@ -1,4 +1,5 @@
-// Three-dimensional real FFT of a cube of edge n over FFTW (single precision).
+// Three-dimensional real FFT of a cube of edge n (single precision): FFTW for
+// the planes, the engine's own column transforms along the first axis.
 //
 // The cube lives in one block of n * n * (n + 2) floats. The forward
 // transform takes n * n dense rows of n real values and leaves the half
@@ -9,13 +10,18 @@
 // complex values fits in place. Each runs as passes of transforms split into
 // batches fixed by n alone; every batch of a given shape and alignment runs
 // the same plan whichever thread takes it, so the result is the same for any
-// number of threads.
+// number of threads. The plans are FFTW's estimates, not measurements, and the
+// first axis is not left to FFTW at all, so that the result does not depend on
+// timings taken while planning either: the same input gives the same bytes in
+// every run.
 #pragma once
 
 #include <fftw3.h>
 
 #include <cstddef>
 #include <vector>
+
+#include "ColumnFft.h"
 
 namespace recon {
 
@@ -28,8 +34,8 @@ class RealFft3 {
 
   // Makes the plans for edge n on a block of that size and an extra plane of
   // 2 n^2 floats (both 64-byte aligned), or takes them from the process's
-  // plans of that edge: plans are measured once per size and kept. Both are
-  // left all zero. Returns false when FFTW makes no plan.
+  // plans of that edge: plans are made once per size and kept. Both are left
+  // all zero. Returns false when FFTW makes no plan.
   bool Prepare(int n, float* block, float* extra);
   void Release();
   int Edge() const { return m_n; }
@@ -43,18 +49,21 @@ class RealFft3 {
   void Backward(float* block) const;
 
  private:
-  enum Kind { kPlaneForward, kPlanesBackward, kFirstForward, kFirstBackward, kExtraForward, kKinds };
+  enum Kind { kPlaneForward, kPlanesBackward, kFirstForward, kFirstBackward, kExtraRow, kKinds };
   struct Batch {
-    size_t offset;  // in floats from the block start
-    fftwf_plan plan;
+    size_t offset;  // in floats from the block start; for the first axis the first column
+    fftwf_plan plan;  // none for the first axis
+    size_t count = 0;  // columns of a first-axis batch
   };
   bool MakePass(Kind kind, float* block, size_t items, size_t itemFloats, std::vector<Batch>* out);
   fftwf_plan MakePlan(Kind kind, int count, float* at, float* out = nullptr);
   static void Run(Kind kind, const std::vector<Batch>& batches, float* block);
   void ForwardPlanes(float* block, float* extra) const;
+  static void ColumnBatches(size_t columns, std::vector<Batch>* out);
 
   int m_n = 0;
   std::vector<Batch> m_pass[kKinds];
+  ColumnFft m_columns;
 };
 
 }  // namespace recon

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <complex>
+#include <random>
 #include <cstring>
 
 #include "recon_fixture.h"
@@ -76,6 +77,36 @@ INSTANTIATE_TEST_SUITE_P(Cubes, SpectrumAgainstNaiveDft,
                          ::testing::Values(SpectrumCase{2, false, "1"}, SpectrumCase{4, false, "1"}, SpectrumCase{8, false, "3"},
                                            SpectrumCase{8, true, "1"}, SpectrumCase{16, true, "1"},
                                            SpectrumCase{16, true, "8"}));
+
+TEST_F(ReconTest, LargerCubeMatchesTheNaiveDftAtSampledFrequencies) {
+  // Edge 64: the transform's vector paths and several butterfly spans, checked
+  // at frequencies spread over the block and the extra plane.
+  const int n = 64;
+  setenv("FILTRIX_THREADS", "4", 1);
+  ASSERT_TRUE(Init());
+  const ObliqueSetup setup(n, false, 1, 11, n * 0.8137);
+  ASSERT_TRUE(setup.Apply());
+  ASSERT_EQ(FartCalcCalcATMF(0, setup.stack.data()), 1) << ReadLastError().message;
+  double closest = 0;
+  const auto volume = setup.Volume(0, &closest);
+  ASSERT_GT(closest, 1e-7);
+  const auto file = ReadFloats("ATMF064_000.raw");
+  const size_t cube = static_cast<size_t>(n) * n * n;
+  ASSERT_EQ(file.size(), cube + 2u * n * n);
+  double scale = 0;
+  for (double v : volume) scale += std::abs(v);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> any(0, n - 1), third(0, n / 2);
+  std::vector<std::array<int, 3>> frequencies = {{0, 0, 0}, {0, 0, n / 2}, {n / 2, n / 2, n / 2}, {n - 1, 1, 0},
+                                                 {1, n - 1, n / 2 - 1}, {n / 2, 0, 1}};
+  for (int i = 0; i < 30; ++i) frequencies.push_back({any(rng), any(rng), third(rng)});
+  for (const auto& [x, y, m] : frequencies) {
+    const auto expected = NaiveDft(volume, n, x, y, m);
+    const size_t at = m < n / 2 ? (static_cast<size_t>(x) * n + y) * n + 2 * m : cube + static_cast<size_t>(x) * 2 * n + 2 * y;
+    EXPECT_NEAR(file[at], expected.real(), 1e-5 * scale) << x << " " << y << " " << m;
+    EXPECT_NEAR(file[at + 1], expected.imag(), 1e-5 * scale) << x << " " << y << " " << m;
+  }
+}
 
 TEST_F(ReconTest, ThreadCountDoesNotChangeTheFileOrTheReconstruction) {
   const ObliqueSetup setup(16, true, 2);
