@@ -141,11 +141,19 @@ void BM_StoreImagesToStoreScp(benchmark::State& state)
         };
         control->SetCurrentDestIndex(1);
         const auto start = std::chrono::steady_clock::now();
-        if (!storage.StoreImages(f.images))
+        if (!storage.StoreImages(f.images)) {
             state.SkipWithError("StoreImages failed");
-        while (done.load() < kImages)
+            break;
+        }
+        // Every queued image answers once; a queue that stops answering ends the run.
+        const auto limit = start + std::chrono::minutes(5);
+        while (done.load() < kImages && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto end = std::chrono::steady_clock::now();
+        if (done.load() < kImages) {
+            state.SkipWithError("the queue did not answer for every image");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (failed.load() > 0)
             state.SkipWithError("some images were not stored");

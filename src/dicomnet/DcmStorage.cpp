@@ -234,8 +234,20 @@ bool TDcmStorage::CreateStreamFile(const std::string& dicomXml, const std::strin
         return false;
     try {
         TDcmStream stream;
-        return stream.OpenMessage(kExplicitLittleEndian, serviceName, kStoreRequestCommand) &&
-               stream.SetXml(dicomXml, nullptr) && stream.SaveToFile(fileName);
+        TDcmGlobalBuffer block;
+        if (!stream.OpenMessage(kExplicitLittleEndian, serviceName, kStoreRequestCommand) ||
+            !stream.SetXml(dicomXml, nullptr) || !stream.GetStream(block))
+            return false;
+        // Written like the pixel file: the task's own file, written after
+        // both, is what makes the task complete for the queue.
+        std::error_code error;
+        const std::filesystem::path path(fileName);
+        if (path.has_parent_path())
+            std::filesystem::create_directories(path.parent_path(), error);
+        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(block.Bytes().data()), static_cast<std::streamsize>(block.Size()));
+        out.close();
+        return static_cast<bool>(out);
     } catch (...) {
         return false;
     }
