@@ -209,9 +209,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) inline __m512d WordsToDoubl
 // with one, a u uy + b t uy + c u ty + d t ty with c and d from the lower
 // row, summed left to right: the same double operations as one column at a
 // time, then clamped to 0 .. top and truncated.
+// The rows the next output row reads (null: none) are fetched into the
+// cache meanwhile, block by block.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const ZoomBlocks& z, const uint16_t* upper,
                                                                          const uint16_t* lower, double uy, double ty,
-                                                                         uint16_t* out, double top)
+                                                                         uint16_t* out, double top,
+                                                                         const uint16_t* nextUpper,
+                                                                         const uint16_t* nextLower)
 {
     const __m512d zero = _mm512_setzero_pd(), limit = _mm512_set1_pd(top);
     const __m512d vuy = _mm512_set1_pd(uy), vty = _mm512_set1_pd(ty);
@@ -231,6 +235,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
         const int32_t first = bases[k];
         const uint64_t loadMask = loads[k] >= 64 ? ~uint64_t{0} : (uint64_t{1} << loads[k]) - 1;
         const auto lowMask = static_cast<__mmask32>(loadMask), highMask = static_cast<__mmask32>(loadMask >> 32);
+        if (nextUpper)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(nextUpper + first), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(nextUpper + first + 32), _MM_HINT_T0);
+        }
+        if (nextLower)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(nextLower + first), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(nextLower + first + 32), _MM_HINT_T0);
+        }
         const __m512i offsets = _mm512_loadu_si512(offsetTable + 32 * k);
         const __m512i neighbours = _mm512_add_epi16(offsets, one);
         const __m512i u0 = _mm512_maskz_loadu_epi16(lowMask, upper + first);
@@ -335,23 +349,44 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 const ZoomBlocks blocks = MakeZoomBlocks(ix, tx, interpolateEnd, sw);
                 if (blocks.usable)
                 {
+                    // The source row of output row y and the one below it
+                    // when the row interpolates (null when it falls on a
+                    // source row or copies the last one).
+                    struct Rows
+                    {
+                        const uint16_t* upper;
+                        const uint16_t* lower;
+                        double ty;
+                        bool last;
+                    };
+                    const auto rowsOf = [&](int32_t y) {
+                        const double fy = (static_cast<double>(y) / dh) * sh;
+                        const double fl = std::floor(fy);
+                        const int32_t iy = static_cast<int32_t>(fl);
+                        const double ty = fy - fl;
+                        const uint16_t* row = source + static_cast<size_t>(iy) * sw;
+                        const bool last = iy >= sh - 1;
+                        return Rows{row, last || ty == 0.0 ? nullptr : row + sw, ty, last};
+                    };
                     ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
+                        Rows next = rowsOf(y0);
                         for (int32_t y = y0; y < y1; ++y)
                         {
-                            const double fy = (static_cast<double>(y) / dh) * sh;
-                            const double fl = std::floor(fy);
-                            const int32_t iy = static_cast<int32_t>(fl);
-                            const double ty = fy - fl;
+                            const Rows rows = next;
+                            if (y + 1 < y1)
+                                next = rowsOf(y + 1);
                             uint16_t* out = destination + static_cast<size_t>(y) * dw;
-                            const uint16_t* row = source + static_cast<size_t>(iy) * sw;
+                            const uint16_t* row = rows.upper;
                             // The last source row copies; the columns whose
                             // floor column is the last one copy too.
-                            if (iy >= sh - 1)
+                            if (rows.last)
                             {
                                 CopyColumns<K>(row, ix.data(), false, out, dw);
                                 continue;
                             }
-                            ZoomRowBlocks16(blocks, row, ty == 0.0 ? nullptr : row + sw, 1.0 - ty, ty, out, top);
+                            const bool more = y + 1 < y1;
+                            ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                                            more ? next.upper : nullptr, more ? next.lower : nullptr);
                             for (int32_t x = interpolateEnd; x < dw; ++x)
                                 out[x] = row[ix[x]];
                         }
