@@ -280,6 +280,7 @@ void TRQComponentContainer::CreateImplantDialog()
 void TRQComponentContainer::CreatePrintDialog()
 {
     PrintDialog = Create(Creators.PrintDialog, SectionKeys("PrintDialog\\"));
+    BindPrintDialogDicomEvents();
 }
 
 void TRQComponentContainer::CreateColorMapContainer()

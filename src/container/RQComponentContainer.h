@@ -21,6 +21,7 @@
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
 #include "settings/SizeInfo.h"
+#include "shell/DicomPrintPorts.h"
 #include "shell/DicomStoring.h"
 #include "shell/DocumentFormPort.h"
 #include "shell/FormStatePort.h"
@@ -525,6 +526,22 @@ public:
     std::function<bool(const std::string& viewerType, const CSafePtr<CImageSeries>& series,
                        const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient)>
         LaunchOutsideViewer;
+
+    // ---- DICOM print events of the print dialog ----
+    // The film page set-up and the print front end; null in this edition.
+    IRQDicomPageSetup* DicomPageSetup = nullptr;
+    IRQDicomPrint* DicomPrint = nullptr;
+    // Binds the print dialog's DICOM print events (a dialog without them is
+    // skipped).
+    void BindPrintDialogDicomEvents();
+    // Shows the page set-up; on OK its settings are saved and the page size
+    // is given back, else the sizes stay as they were.
+    void RQPrintDialogShowDicomPageSetup(bool& okPressed, double& pageWidth, double& pageHeight);
+    void RQPrintDialogInitializeDicomPrint(int mode, int rows, int columns, bool& initialized);
+    void RQPrintDialogAddDicomPrintImage(const TDcmBitmapPtr& image, bool& added);
+    void RQPrintDialogCancelDicomPrint();
+    // A failed print clears the job.
+    void RQPrintDialogExecuteDicomPrint(bool& successful);
 
     // Owner events.
     std::function<void(TRQComponentContainer* sender, IRQDocumentForm* activeForm, TRQNameList& names)>
