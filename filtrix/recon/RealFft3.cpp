@@ -61,11 +61,21 @@ std::vector<CachedPlan>& PlanCache() {
   return *cache;
 }
 
-// A scratch plane of n x (n/2 + 1) complex values for the calling thread,
-// 64-byte aligned as the plans were made for; kept for the thread's life.
+// Complex values a row of the scratch plane takes: n/2 + 1, rounded up to a
+// multiple of eight so that every row starts 64-byte aligned, as the plan of
+// one row was made for.
+size_t ScratchRow(size_t n) { return (n / 2 + 1 + 7) / 8 * 8; }
+
+// From this edge on, the rows of a plane are transformed one by one with a
+// plan of one row (FFTW's estimate for a whole plane's rows at once is far
+// slower); every row of the volume then starts 64-byte aligned.
+constexpr size_t kRowByRow = 16;
+
+// A scratch plane of n rows for the calling thread, 64-byte aligned as the
+// plans were made for; kept for the thread's life.
 float* ScratchPlane(size_t n) {
   thread_local std::vector<float> raw;
-  const size_t floats = n * (n / 2 + 1) * 2 + 16;
+  const size_t floats = n * ScratchRow(n) * 2 + 16;
   if (raw.size() < floats) raw.resize(floats);
   const auto address = reinterpret_cast<uintptr_t>(raw.data());
   return raw.data() + ((64 - address % 64) % 64) / sizeof(float);
@@ -97,9 +107,10 @@ fftwf_plan RealFft3::MakePlan(Kind kind, int count, float* at, float* out) {
   switch (kind) {
     case kPlaneForward: {
       // The rows of one dense plane of the first axis along the third axis,
-      // into a scratch plane of n x (n/2 + 1) complex values (64-byte aligned).
-      plan = fftwf_plan_many_dft_r2c(1, &n, n, at, nullptr, 1, n, reinterpret_cast<fftwf_complex*>(out), nullptr, 1, h,
-                                     flags | FFTW_DESTROY_INPUT);
+      // into a scratch plane of n rows of n/2 + 1 complex values (64-byte aligned).
+      const int row = static_cast<int>(ScratchRow(static_cast<size_t>(n)));
+      plan = fftwf_plan_many_dft_r2c(1, &n, count, at, nullptr, 1, n, reinterpret_cast<fftwf_complex*>(out), nullptr, 1,
+                                     row, flags | FFTW_DESTROY_INPUT);
       break;
     }
     case kExtraRow: {
@@ -144,9 +155,10 @@ bool RealFft3::Prepare(int n, float* block, float* extra) {
     float* scratch = ScratchPlane(nn);
     for (size_t x = 0; x < nn && ok; ++x) {
       const size_t offset = x * nn * nn;
-      fftwf_plan plan = MakePlan(kPlaneForward, 1, block + offset, scratch);
+      const size_t rows = nn >= kRowByRow ? 1 : nn;
+      fftwf_plan plan = MakePlan(kPlaneForward, static_cast<int>(rows), block + offset, scratch);
       ok = plan != nullptr;
-      if (ok) m_pass[kPlaneForward].push_back({offset, plan});
+      if (ok) m_pass[kPlaneForward].push_back({offset, plan, rows});
     }
     for (size_t x = 0; x < nn && ok; ++x) {
       const size_t offset = x * nn * 2;
@@ -185,12 +197,15 @@ void RealFft3::ForwardPlanes(float* block, float* extra) const {
   ParallelFor(planes.size(), [&](size_t x) {
     float* const scratch = ScratchPlane(n);
     float* const plane = block + planes[x].offset;
-    fftwf_execute_dft_r2c(planes[x].plan, plane, reinterpret_cast<fftwf_complex*>(scratch));
+    const size_t rows = planes[x].count;
+    for (size_t y = 0; y < n; y += rows)
+      fftwf_execute_dft_r2c(planes[x].plan, plane + y * n,
+                            reinterpret_cast<fftwf_complex*>(scratch + y * ScratchRow(n) * 2));
     // Back over the plane's own voxels: frequencies below n/2 of each row,
     // frequency n/2 into the extra plane; conjugated, which for real data
     // turns the kernel exp(-) into exp(+).
     for (size_t y = 0; y < n; ++y) {
-      const float* src = scratch + y * (half + 1) * 2;
+      const float* src = scratch + y * ScratchRow(n) * 2;
       float* dst = plane + y * n;
       for (size_t k = 0; k < n; k += 2) {
         dst[k] = src[k];

@@ -53,7 +53,7 @@ class RealFft3 {
   struct Batch {
     size_t offset;  // in floats from the block start; for the first axis the first column
     fftwf_plan plan;  // none for the first axis
-    size_t count = 0;  // columns of a first-axis batch
+    size_t count = 0;  // columns of a first-axis batch; rows a plan of a plane takes at once
   };
   bool MakePass(Kind kind, float* block, size_t items, size_t itemFloats, std::vector<Batch>* out);
   fftwf_plan MakePlan(Kind kind, int count, float* at, float* out = nullptr);
