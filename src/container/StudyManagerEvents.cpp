@@ -248,8 +248,8 @@ void TRQComponentContainer::RQStudyManagerDragDropToStudy(IRQOwnedComponent* sou
     }
     IRQDocumentArea* area = FormManager ? FormManager->GetArea() : nullptr;
     if (form.Get() && area && area->GetActiveForm() == form.Get()) {
-        if (auto* events = dynamic_cast<IRQStudyManagerEvents*>(StudyManager.get())) {
-            events->SetMarkedStudy(form.Get()->GetStudyGuid());
+        if (auto* marker = dynamic_cast<IRQStudyMarker*>(StudyManager.get())) {
+            marker->SetMarkedStudy(form.Get()->GetStudyGuid());
         }
     }
 }

@@ -13,15 +13,15 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/FormStatePort.h"
 #include "shell/RoutinePorts.h"
 
 // The study manager's events (sender = the study manager). Flags passed by
-// reference are the handler's answers; the manager presets them.
+// reference are the handler's answers; the manager presets them. The study
+// it marks is set through IRQStudyMarker.
 class IRQStudyManagerEvents {
 public:
     virtual ~IRQStudyManagerEvents() = default;
-    // Marks the study with the GUID text in the manager's list.
-    virtual void SetMarkedStudy(const std::string& studyGuid) = 0;
 
     std::function<void(void* sender, std::list<CSafePtr<CStudy>>& studies, bool& ok, CSafePtr<CPatient> patient)>
         OnGetStudies;

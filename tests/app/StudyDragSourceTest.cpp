@@ -48,7 +48,6 @@ public:
     void MoveStudy(const std::string&) override {}
     void EditColumns() override {}
     void RefreshStudies() override {}
-    void SetMarkedStudy(const std::string&) override {}
     void SetPatient(const CSafePtr<CPatient>&) override {}
     void ReleasePatient() override {}
     void UpdateAllStudyStatuses() override {}

@@ -137,7 +137,10 @@ public:
     std::vector<std::string> Log;
 };
 
-class CFakeStudies : public IRQStudyManager, public IRQStudyManagerStudies, public IRQStudyManagerEvents {
+class CFakeStudies : public IRQStudyManager,
+                     public IRQStudyManagerStudies,
+                     public IRQStudyManagerEvents,
+                     public IRQStudyMarker {
 public:
     void SetVisible(bool) override {}
     bool GetVisible() const override { return Visible; }

@@ -221,7 +221,7 @@ TEST(ImageDialogHandlers, FullMouthSeriesEvents)
     CSafePtr<CFMSeries> one = fms.front();
     bool result = false;
     f.container.RQImageDialogFMSRestore(one, result);
-    EXPECT_TRUE(result);  // nothing to restore: always allowed
+    EXPECT_TRUE(result);  // none of its series is archived
     f.container.RQImageDialogFMSLock(one, result);
     EXPECT_TRUE(result);
     f.container.RQImageDialogFMSUnlock(one, result);
