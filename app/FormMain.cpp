@@ -22,6 +22,7 @@
 #include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
 #include "QtShellPorts.h"
+#include "RoutinePortsBinding.h"
 #include "container/RQComponentContainer.h"
 #include "controls/OpenGLInfo.h"
 #include "controls/qt/Cursors.h"
@@ -331,6 +332,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     };
     Clipboard = std::make_unique<TRQQtClipboard>();
     Container->SetClipboard(Clipboard.get());
+    RoutinePorts = std::make_unique<TRQRoutinePortsBinding>(this);
+    RoutinePorts->Bind(Container->Components.Routines);
     if (Options.OpenGLInfo) {
         Container->OpenGLInfo = Options.OpenGLInfo;
     } else {
@@ -381,6 +384,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 
 TFormMain::~TFormMain()
 {
+    if (RoutinePorts && Container) {
+        RoutinePorts->Unbind(Container->Components.Routines);
+    }
     // The windows closed below report to nobody.
     if (MDIParent) {
         MDIParent->OnChildActivate = nullptr;

@@ -31,6 +31,7 @@ class TRQAction;
 class TRQComponentContainer;
 class TRQQtActionList;
 class TRQQtClipboard;
+class TRQRoutinePortsBinding;
 class TRQQtOpenGLInfo;
 class TRQQtDocumentArea;
 class TRQQtFrameMetrics;
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<TRQQtDocumentArea> DocumentArea;
     std::unique_ptr<TRQQtFrameMetrics> FrameMetrics;
     std::unique_ptr<TRQQtClipboard> Clipboard;
+    std::unique_ptr<TRQRoutinePortsBinding> RoutinePorts;
     std::unique_ptr<TRQQtOpenGLInfo> OpenGL;
     bool OpenGLErrorsBound = false;
     std::unique_ptr<IRQDocumentFormFactory> DocumentFactory;

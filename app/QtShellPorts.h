@@ -64,6 +64,13 @@ public:
     static const char* MimeMarker();
     bool OwnsImage() const override;
     void Clear() override;
+    // The picture on the clipboard, put there again with the marker.
+    bool ClaimImage() override;
+    // A picture whose pixels would exceed the byte limit (the image
+    // container's largest frame) is refused before it is converted.
+    int GetImage(CSafePtr<CImage>& image) override;
+    unsigned long long ImageByteLimit;
+    TRQQtClipboard();
 };
 
 class TRQOpenGLInfo;

@@ -23,6 +23,7 @@ TRQComponentContainer::TRQComponentContainer()
     Components.DoGetEnabledActions = [this] { DoGetEnabledActions(); };
     BindPeripheryPorts();
     BindDicomStoring();
+    BindRoutinePorts();
 }
 
 TRQComponentContainer::~TRQComponentContainer()
@@ -134,6 +135,7 @@ void TRQComponentContainer::CreatePatientSearch()
 void TRQComponentContainer::CreatePatientEditor()
 {
     PatientEditor = Create(Creators.PatientEditor, SectionKeys("PatientEditor\\"));
+    UpdateRoutinePorts();
     BindPatientEditorEvents();
 }
 
@@ -147,6 +149,7 @@ void TRQComponentContainer::CreateStudyManager()
 void TRQComponentContainer::CreateStudyEditor()
 {
     StudyEditor = Create(Creators.StudyEditor, SectionKeys("StudyEditor\\"));
+    UpdateRoutinePorts();
     BindStudyEditorEvents();
 }
 
@@ -280,12 +283,14 @@ void TRQComponentContainer::CreateImplantDialog()
 void TRQComponentContainer::CreatePrintDialog()
 {
     PrintDialog = Create(Creators.PrintDialog, SectionKeys("PrintDialog\\"));
+    UpdateRoutinePorts();
     BindPrintDialogDicomEvents();
 }
 
 void TRQComponentContainer::CreateColorMapContainer()
 {
     ColorMapContainer = Create(Creators.ColorMapContainer, TRQComponentKeys{SettingSaver, ""});
+    UpdateRoutinePorts();
 }
 
 void TRQComponentContainer::CreateDicomInfoDialog()

@@ -633,4 +633,8 @@ private:
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
     // Binds the shell's device-check run to the container.
     void BindPeripheryPorts();
+    // The action routines' ports and hooks: bound once, the component
+    // pointers again after each creation.
+    void BindRoutinePorts();
+    void UpdateRoutinePorts();
 };
