@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Vectors.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -57,11 +59,8 @@ void OneColumn(float* data, size_t stride, size_t c, size_t n, const float* tw, 
 }
 
 #if defined(__x86_64__)
-bool HasAvx2()
-{
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+// AVX2 where the processor has it, unless FILTRIX_VECTORS asks for plain loops.
+bool HasAvx2() { return filtrix::Vectors() != filtrix::VectorLevel::Plain; }
 
 // Twiddle multiplication of a pair of vectors (eight columns) by w.
 __attribute__((target("avx2"), always_inline)) inline void Turn(__m256& v0, __m256& v1, __m256 wr, __m256 wi) {

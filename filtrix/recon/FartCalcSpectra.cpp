@@ -13,6 +13,7 @@
 #endif
 
 #include "FartCalc.h"
+#include "Vectors.h"
 
 namespace {
 
@@ -71,10 +72,8 @@ __attribute__((target("avx2"))) void ProjectAvx2(const ProjectInput& in, int cou
   ProjectBody(in, count, den, cf, rf);
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+// AVX2 where the processor has it, unless FILTRIX_VECTORS asks for plain loops.
+bool HasAvx2() { return filtrix::Vectors() != filtrix::VectorLevel::Plain; }
 #endif
 
 }  // namespace

@@ -144,6 +144,66 @@ TEST_F(ReconTest, ParallelRayStopsTheWalkWhereItHappens) {
       for (int z = 0; z < 4; ++z) EXPECT_EQ(words[(x * 4 + y) * 4 + z], z < 2 ? 9 : 0) << x << " " << y << " " << z;
 }
 
+// Digest of what the engine writes and reconstructs, from a fixed source with
+// a black mask and from a source per column, through the forward transform
+// and the solver's inverse.
+class VectorForms : public ReconTest {
+ protected:
+  std::string DigestOfEveryPath() {
+    std::string all;
+    auto add = [&all](const void* data, size_t bytes) {
+      uint64_t h = 1469598103934665603ull;
+      for (size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+      all += std::to_string(h) + " ";
+    };
+    for (bool columnFoci : {false, true}) {
+      const ObliqueSetup setup(16, columnFoci, 2, 5, 16 * 0.8137);
+      if (!Init() || !setup.Apply() || FartCalcCreateBlackMask(60000) != 1) return "set-up failed";
+      for (int p = 0; p < 2; ++p) {
+        if (FartCalcCalcATMF(p, setup.stack.data()) != 1) return "CalcATMF failed";
+        char name[32];
+        std::snprintf(name, sizeof name, "ATMF016_%03d.raw", p);
+        const auto file = ReadFloats(name);
+        add(file.data(), file.size() * sizeof(float));
+      }
+      std::vector<uint16_t> words(16 * 16 * 16);
+      FartThresholdValues t{};
+      if (FartCalcCreateFrequencyMask(1.0f) != 1 || FartCalcRunFART(0.7f, 2, 0.0f) != 1 ||
+          FartCalcScaleVolumeData(60000.0f, 0.0f) != 1 || FartCalcGetThresholdValues(&t) != 1 ||
+          FartCalcGetVolumeDataWORD(words.data()) != 1)
+        return "solve failed";
+      add(&t, sizeof t);
+      add(words.data(), words.size() * sizeof(uint16_t));
+      FartCalcFinalize();
+    }
+    return all;
+  }
+};
+
+TEST_F(VectorForms, PlainLoopsAndFreshProcessesGiveTheSameBytes) {
+  // Fresh processes on the plain loops and on AVX2 must print this process's
+  // digests: the vector forms are the plain ones' operations, and the
+  // transforms do not depend on anything measured while planning.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string expected = DigestOfEveryPath();
+  ASSERT_EQ(expected.find("failed"), std::string::npos) << expected;
+  for (const char* form : {"plain", "avx2"}) {
+    SCOPED_TRACE(std::string("FILTRIX_VECTORS=") + form);
+    setenv("FILTRIX_VECTORS", form, 1);
+    EXPECT_EXIT(
+        {
+          const std::string digests = DigestOfEveryPath();
+          FartCalcFinalize();
+          std::error_code ec;
+          std::filesystem::remove_all(folder_, ec);
+          std::fprintf(stderr, "digests %s\n", digests.c_str());
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "digests " + expected);
+  }
+  unsetenv("FILTRIX_VECTORS");
+}
+
 size_t ThreadsOfThisProcess() {
   size_t count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
