@@ -12,6 +12,7 @@
 #include "shell/RQActionHandler.h"
 #include "shell/qt/QtProgressRunner.h"
 #include "shell/qt/QtUrlOpener.h"
+#include "shell/RoutineFakes.h"
 
 #include "support/qt/QtTestSupport.h"
 
@@ -224,6 +225,48 @@ TEST(RoutinePortsBinding, TheFeedbackActionReachesTheDesktopThroughTheMainWindow
     binding.Unbind(components.Routines);
     EXPECT_EQ(components.Routines.Progress, nullptr);
     EXPECT_EQ(components.Routines.UrlOpener, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtProgressRunner, SavingAllImagesSavesEachFormOnceUnderTheProgressForm)
+{
+    qttest::EnsureQtApplication();
+    std::vector<std::string> journal;
+    CFakeArea area;
+    CFakeMetrics metrics;
+    TRQFormManager manager(&area, nullptr, &metrics);
+    TRQLiteDatabase database;
+    TRQState state;
+    CFakeMessages messages;
+    TRQQtProgressRunner runner;
+    TRQShellComponents components;
+    components.FormManager = &manager;
+    components.Database = &database;
+    components.State = &state;
+    components.Messages = &messages;
+    components.Routines.Progress = &runner;
+    CRoutineForm fms("fms", journal, rqfkFMS), a("a", journal), b("b", journal);
+    area.Forms = {&fms, &a, &b};
+    area.Active = &fms;
+    std::vector<bool> formShown;
+    for (CRoutineForm* form : {&fms, &a, &b}) {
+        form->OnSave = [&] {
+            TRQProgressForm* progress = OpenProgressForm();
+            formShown.push_back(progress && progress->LabelStatus()->text() == "Saving images..." &&
+                                state.GetSavingAllImages());
+        };
+    }
+    TRQActionHandler handler(components);
+    handler.ExecuteSaveAllImages();
+    const std::string options = std::to_string(rqfsAutoStore);
+    EXPECT_EQ(journal, (std::vector<std::string>{"save:a:" + options, "save:b:" + options, "save:fms:" + options}));
+    EXPECT_EQ(formShown, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(state.GetSavingAllImages());
+    EXPECT_EQ(OpenProgressForm(), nullptr);
+    EXPECT_TRUE(messages.Messages.empty());
 }
 
 }  // namespace
