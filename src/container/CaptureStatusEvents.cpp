@@ -169,8 +169,38 @@ void TRQComponentContainer::PerformDeviceCheck(bool ask, bool force, bool second
     ::PerformDeviceCheck(context, ask, force, secondFlag);
 }
 
+void TRQComponentContainer::SetTestTools(std::unique_ptr<TRQTestTools> tools)
+{
+    TestTools = std::move(tools);
+    if (TestTools) {
+        TestTools->Messages = Components.Messages;
+        // The free space of the database storage in bytes; a failed query
+        // answers the reason.
+        TestTools->OnQueryDatabaseSpace = [this](TRQTestTools*, std::int64_t& freeSpace, std::string& error,
+                                                 bool& success) {
+            std::int64_t megabytes = 0;
+            try {
+                success = Database && Database->GetDatabaseFreeSpace(megabytes);
+                if (!success) {
+                    error = "The database did not report its free space.";
+                }
+            } catch (const std::exception& e) {
+                success = false;
+                error = e.what();
+            }
+            freeSpace = success ? megabytes * 1024 * 1024 : 0;
+        };
+    }
+}
+
 void TRQComponentContainer::BindPeripheryPorts()
 {
+    Components.Routines.ShowTestTools = [this] {
+        if (TestTools) {
+            TestTools->Messages = Components.Messages;
+            TestTools->Execute();
+        }
+    };
     Components.PerformDeviceCheck = [this](bool ask, bool force, bool secondFlag) {
         containerhandlers::Guarded(*this, "PerformDeviceCheck", [&] { PerformDeviceCheck(ask, force, secondFlag); });
     };

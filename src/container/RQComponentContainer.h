@@ -13,6 +13,7 @@
 #include "container/DeviceCheckRoutine.h"
 #include "container/PatientHandlerPorts.h"
 #include "container/PeripheryPorts.h"
+#include "container/TestTools.h"
 #include "container/StudyManagerPorts.h"
 #include "controls/ProgressValues.h"
 #include "coretal/SafePtr.h"
@@ -195,6 +196,9 @@ public:
     IRQPmsBridge* GetPmsBridge() const { return PmsBridge.get(); }
     void SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck);
     IRQDeviceCheck* GetDeviceCheck() const { return DeviceCheck.get(); }
+    // The diagnostic test tools, opened by the test-tools action.
+    void SetTestTools(std::unique_ptr<TRQTestTools> tools);
+    TRQTestTools* GetTestTools() const { return TestTools.get(); }
     // The DICOM configuration (not owned); null: the built-in export types.
     const TDcmConfig* DicomConfig = nullptr;
     // The monitor device tests through the device-check front end, their
@@ -631,6 +635,7 @@ private:
     std::unique_ptr<IRQImageCapture> ImageCapture;
     std::unique_ptr<IRQPmsBridge> PmsBridge;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
+    std::unique_ptr<TRQTestTools> TestTools;
     // Binds the shell's device-check run to the container.
     void BindPeripheryPorts();
     // The action routines' ports and hooks: bound once, the component
