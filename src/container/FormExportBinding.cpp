@@ -1,4 +1,5 @@
-// The services of the form manager's export, import and storage answers.
+// The services of the form manager's export, import, storage and tomography
+// answers.
 
 #include "container/HandlerSupport.h"
 #include "image/ImageSeries.h"
@@ -46,4 +47,12 @@ void TRQComponentContainer::BindFormExports()
     };
     exports.PatientHasImages = [this] { return State && State->PatientHasImages; };
     exports.UpdatePatientHasImages = [this] { UpdatePatientHasImages(); };
+
+    // The tomography tools and the reconstruction queue are not created in
+    // this edition: only the database, the messages and the panorama
+    // lookups are there.
+    TRQTomographyServices& tomography = FormManager->Tomography;
+    tomography.GetDatabase = exports.GetDatabase;
+    tomography.GetPanoramaGuid = exports.GetPanoramaGuid;
+    tomography.Messages = Components.Messages;
 }

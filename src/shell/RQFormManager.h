@@ -16,6 +16,7 @@
 #include "shell/DocumentFormPort.h"
 #include "shell/FormDialogPorts.h"
 #include "shell/ExportPorts.h"
+#include "shell/TomographyPorts.h"
 #include "shell/FormRequestPorts.h"
 #include "shell/PopupMenuItem.h"
 #include "shell/RQState.h"
@@ -390,7 +391,35 @@ public:
     void FormStoreImages(IRQDocumentForm* sender, const std::string& text, bool& ok, bool toDefault,
                          const TRQDicomImageList& images);
 
+    // ---- Tomography reconstruction and 3D tool requests of the forms ----
+    TRQTomographyServices Tomography;
+    void FormGetSeriesRecoValidation(IRQDocumentForm* sender, CSafePtr<CXmlTreeNode>& rules, bool& result);
+    // The program to start after a fiducial search, when the options say so.
+    void FormGetAutoRecoProgram(IRQDocumentForm* sender, bool& found, std::string& programGuid);
+    // With a program: a task of priority 20 for the database; without: the
+    // outside reconstruction queue.
+    void FormStartReconstruction(IRQDocumentForm* sender, const std::string& patientGuid, bool& started,
+                                 const std::string& programGuid, const std::string& projectionSeriesGuid,
+                                 const std::string& studyGuid);
+    void FormInitializeCalibrationData(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormUpdateCalibrationData(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormResetCalibrationData(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormFindFiducials(IRQDocumentForm* sender, bool& found, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormFindFiducialsManually(IRQDocumentForm* sender, int mode, bool& result,
+                                   const CSafePtr<CImageSeries>& series);
+    void FormEditFiducials(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    // The slice-scout image of a tomography study's panorama (from the
+    // database, else from an open form); a new image GUID when made.
+    void FormGenerateSliceScoutImage(IRQDocumentForm* sender, const std::string& vtStudyGuid, bool& generated,
+                                     CSafePtr<CImage>& image, const CSafePtr<CXmlTreeNode>& first,
+                                     const CSafePtr<CXmlTreeNode>& second, bool generate);
+    void FormGetVTStudyGuidsForSeries(IRQDocumentForm* sender, const std::string& seriesGuid, bool& result,
+                                      std::vector<std::string>& guids);
+    void FormGetSeriesVTRecord(IRQDocumentForm* sender, const std::string& guid, bool& result,
+                               TRQVTStudyTaskCounts& record);
+
 private:
+    TRQDatabaseInterface* TomographyDatabase() const;
     // How a series of an image group becomes a stack form.
     enum GroupStepResult { gsNoForm, gsJoined, gsNewForm };
     GroupStepResult GroupStep(const CSafePtr<CImageSeries>& series, bool newSeries, const CSafePtr<CStudy>& study,

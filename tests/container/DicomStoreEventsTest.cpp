@@ -489,4 +489,10 @@ TEST(DicomStoreEvents, TheFormManagersExportServicesReachTheContainersComponents
     CSafePtr<CImageSeries> series = f.Add("new", rqitIntra);
     manager->FormInsertSeries(nullptr, series, ok, f.study);
     EXPECT_FALSE(ok);
+
+    // The tomography requests reach the same database and messages.
+    bool started = true;
+    manager->FormStartReconstruction(nullptr, "", started, "11111111-2222-3333-4444-555555555555", "", "");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(f.Texts().back(), "VT reconstruction cannot be started. Program information was not found.");
 }
