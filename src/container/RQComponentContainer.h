@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container/DeviceCheckRoutine.h"
+#include "container/OptionsEvents.h"
 #include "container/PatientHandlerPorts.h"
 #include "container/PeripheryPorts.h"
 #include "container/TestTools.h"
@@ -546,6 +547,20 @@ public:
     void RQPrintDialogCancelDicomPrint();
     // A failed print clears the job.
     void RQPrintDialogExecuteDicomPrint(bool& successful);
+
+    // ---- Options dialog events ----
+    // The current options (false: none to hand out); set where the options
+    // dialog is created.
+    std::function<bool(TRQOptionsSnapshot& options)> OnReadOptions;
+    // The file manager's quick export; null in this edition.
+    IRQQuickExportOptions* QuickExportTarget = nullptr;
+    // Hands every option to every component that uses it.
+    void RQOptionsDialogSettingsChanged();
+    void RQOptionsDialogSettingsChanged(const TRQOptionsSnapshot& options);
+    void RQOptionsDialogResetBatteryWearCounter();
+    void RQOptionsDialogStartBatteryRefresh();
+    void RQOptionsDialogAbortBatteryRefresh();
+    void RQOptionsDialogGetRecoPrograms(std::vector<TRQOptionsRecoProgram>& programs, bool& ok);
 
     // Owner events.
     std::function<void(TRQComponentContainer* sender, IRQDocumentForm* activeForm, TRQNameList& names)>
