@@ -30,6 +30,7 @@
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
 #include "controls/qt/RQStatusBarEx.h"
+#include "StatusAndDropBinding.h"
 #include "coretal/TranslationHook.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
@@ -398,6 +399,7 @@ TFormMain::~TFormMain()
         StatusBar->Model().OnStudyButtonClick = nullptr;
         StatusBar->Model().OnGetPanelHint = nullptr;
     }
+    StatusAndDrop.reset();
     TRQMouseButtonSwapper& swapper = GetMouseButtonSwapper();
     swapper.OnChange = nullptr;
     swapper.SetHook(nullptr);  // a swap still on ends here
@@ -512,6 +514,7 @@ void TFormMain::BindDocumentAreaEvents()
             Container->RQStatusBarExGetPanelHint(panel, hint);
         }
     };
+    StatusAndDrop = std::make_unique<TRQStatusAndDropBinding>(Container.get(), StatusBar, MDIParent, QActions, this);
 }
 
 void TFormMain::InitializeComponents()

@@ -37,6 +37,7 @@ class TRQQtDocumentArea;
 class TRQQtFrameMetrics;
 class TRQQtMessageDialogs;
 class TRQControlsToolbarAdapter;
+class TRQStatusAndDropBinding;
 struct TRQComponentCreators;
 
 // What the program hands the main window; tests give their own.
@@ -162,4 +163,7 @@ private:
     std::vector<std::string> ExecutedActions;
     // Swaps the mouse buttons in the program's windows for the "Right Button" action.
     std::unique_ptr<CQtMouseButtonSwapFilter> MouseSwapFilter;
+    // The status bar's progress and store-status popup, and drops on the
+    // document area.
+    std::unique_ptr<TRQStatusAndDropBinding> StatusAndDrop;
 };

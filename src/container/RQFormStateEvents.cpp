@@ -28,10 +28,23 @@ public:
     bool IsFormActive() const override { return false; }
 };
 
+// The state a form reports: its own state object, or the form itself when
+// it offers the state.
+const IRQFormStateSource* SourceOf(IRQDocumentForm* form)
+{
+    if (!form) {
+        return nullptr;
+    }
+    if (const IRQFormStateSource* own = form->GetFormState()) {
+        return own;
+    }
+    return dynamic_cast<const IRQFormStateSource*>(form);
+}
+
 const IRQFormStateSource& StateOf(IRQDocumentForm* form)
 {
     static const CNeutralFormState neutral;
-    const auto* source = dynamic_cast<const IRQFormStateSource*>(form);
+    const IRQFormStateSource* source = SourceOf(form);
     return source ? *source : neutral;
 }
 
@@ -64,7 +77,7 @@ bool TRQComponentContainer::IsFormActiveFlagSet(IRQDocumentForm* form) const
     if (!form) {
         return false;
     }
-    if (const auto* source = dynamic_cast<const IRQFormStateSource*>(form)) {
+    if (const IRQFormStateSource* source = SourceOf(form)) {
         return source->IsFormActive();
     }
     // A form that keeps no flag of its own is active while the area says so.

@@ -24,6 +24,7 @@ class CImage;
 class CColorMap;
 class IRQDocumentForm;
 class TRQFormManager;
+class IRQFormStateSource;
 
 class IRQOwnedComponent;
 
@@ -300,6 +301,10 @@ public:
     virtual std::string GetImageTypeText() const { return std::string(); }
     virtual int GetStoreStatus() const { return -1; }
     virtual int GetCommitmentState() const { return -1; }
+    // The state the container mirrors into the actions, the status bar and
+    // the tool windows (shell/FormStatePort.h); null when the form reports
+    // none beyond this port.
+    virtual const IRQFormStateSource* GetFormState() const { return nullptr; }
     // The caption of the undo action for the form's last operation (already
     // translated); empty when the form names none.
     virtual std::string GetUndoText() const { return std::string(); }

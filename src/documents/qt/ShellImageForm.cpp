@@ -365,6 +365,9 @@ void TRQShellImageForm::closeEvent(QCloseEvent* event)
         TRQFormManager* manager = Manager;
         manager->FormClose(this);
         manager->FormClosing(this);
+        // A closing active window stops being active while the manager still
+        // hears it, so the tool windows and the status bar let it go.
+        Self().SetFormActive(false);
         Manager = nullptr;
     }
 }

@@ -14,6 +14,7 @@
 
 class CPatient;
 class CStudy;
+class TRQShellImageFormState;
 
 // Finds the patient and study of a series (the database's records).
 using TRQSeriesRecordResolver =
@@ -22,6 +23,7 @@ using TRQSeriesRecordResolver =
 class TRQShellImageForm : public TRQImageForm, public IRQDocumentForm {
 public:
     explicit TRQShellImageForm(QWidget* parent = nullptr);
+    ~TRQShellImageForm() override;
 
     TRQSeriesRecordResolver ResolveRecords;
 
@@ -82,6 +84,13 @@ public:
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     void GetPosition(int& left, int& top) const override;
     double GetZoom() const override;
+    // The window's size, the image's store and original status, and the state
+    // the container mirrors (ShellImageFormState.cpp).
+    TRQFormSize GetFormSize() const override;
+    bool IsOriginalImage() const override;
+    int GetStoreStatus() const override;
+    int GetCommitmentState() const override;
+    const IRQFormStateSource* GetFormState() const override;
 
     // Saving, exports, the clipboard and printing go to the document.
     int GetSaveStatus() const override;
@@ -107,6 +116,8 @@ protected:
 
 private:
     TRQFormManager* Manager = nullptr;
+    // Made at the first question, freed with the window.
+    mutable TRQShellImageFormState* State = nullptr;
 
     TRQSingleImageDocument& Doc() const { return const_cast<TRQShellImageForm*>(this)->Self(); }
     TRQSingleImageDocument& Self() { return *this; }

@@ -1,0 +1,62 @@
+#include "StatusAndDropBinding.h"
+
+#include "container/RQComponentContainer.h"
+#include "container/qt/DocumentAreaDrop.h"
+#include "controls/qt/RQMDIParent.h"
+#include "controls/qt/RQStatusBarEx.h"
+#include "shell/qt/QtPopupMenu.h"
+
+#include <QMenu>
+
+TRQStatusAndDropBinding::TRQStatusAndDropBinding(TRQComponentContainer* container, TRQStatusBarEx* statusBar,
+                                                 TRQMDIParent* area, const TRQQtActionList* actions, QWidget* window)
+    : Container(container), StatusBar(statusBar)
+{
+    if (!container) {
+        return;
+    }
+    if (statusBar) {
+        container->StatusBar = &statusBar->Model();
+        container->OnRepaintStatusBar = [bar = QPointer<TRQStatusBarEx>(statusBar)] {
+            if (bar) {
+                bar->update();
+            }
+        };
+        Menu = new QMenu(window);
+        Menu->setObjectName("StoreStatusPopup");
+        Popup = std::make_unique<TRQQtPopupMenu>(Menu, actions);
+        container->CreateStoreStatusPopup(Popup.get());
+        container->OnPopupStoreStatus = [this](IRQPopupMenu*, int x, int y) {
+            if (Menu && StatusBar) {
+                Menu->popup(StatusBar->mapToGlobal(QPoint(x, y)));
+            }
+        };
+        statusBar->Model().OnStatusBarClick = [container](TRQStatusBarExModel*, int button, unsigned, int x, int y,
+                                                          TRQStatusBarPanelType panel) {
+            container->RQStatusBarExStatusBarClick(button, x, y, panel);
+        };
+    }
+    container->CreateProgressInfoContainer();
+    container->UpdateProgressBar();
+    if (area) {
+        DropTarget = new TRQDocumentAreaDropTarget(area->viewport(), container);
+    }
+}
+
+TRQStatusAndDropBinding::~TRQStatusAndDropBinding()
+{
+    if (DropTarget) {
+        DropTarget->SetContainer(nullptr);
+    }
+    if (StatusBar) {
+        StatusBar->Model().OnStatusBarClick = nullptr;
+    }
+    if (Container) {
+        Container->OnPopupStoreStatus = nullptr;
+        Container->OnRepaintStatusBar = nullptr;
+        Container->CreateStoreStatusPopup(nullptr);
+        Container->StatusBar = nullptr;
+    }
+    Popup.reset();
+    delete Menu.data();
+}
