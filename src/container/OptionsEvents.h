@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "metadata/ToothTable.h"
+
 // The options the components use, as the options dialog holds them.
 struct TRQOptionsSnapshot {
     // Display.
@@ -76,8 +78,6 @@ struct TRQOptionsSnapshot {
 };
 
 // The tooth numbering the components are given.
-enum TRQToothNumberSystem { rqtnEuro = 0, rqtnAmi = 1 };
-
 inline TRQToothNumberSystem ToothNumberSystemOf(const TRQOptionsSnapshot& options)
 {
     return options.AmericanTeethNumbers ? rqtnAmi : rqtnEuro;
