@@ -22,6 +22,7 @@
 #include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
 #include "QtShellPorts.h"
+#include "SeriesRecords.h"
 #include "RoutinePortsBinding.h"
 #include "container/RQComponentContainer.h"
 #include "controls/OpenGLInfo.h"
@@ -287,8 +288,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     factory->ResolveRecords = [this](const CSafePtr<CImageSeries>& series, CSafePtr<CPatient>& patient,
                                      CSafePtr<CStudy>& study) {
         TRQLiteDatabase* database = Container ? Container->GetDatabase() : nullptr;
-        if (database && database->GetSeriesOwner(study, series) && study.Get()) {
-            database->GetStudyOwner(patient, study);
+        if (database) {
+            FindSeriesRecords(*database, series, patient, study);
         }
     };
     DocumentFactory = std::move(factory);

@@ -11,6 +11,9 @@
 #ifdef QL_APP_WITH_OPTIONS
 #include "options/qt/OptionsComponentFactory.h"
 #endif
+#ifdef QL_APP_WITH_DICOMNET
+#include "dicomnet/qt/DcmInfoComponent.h"
+#endif
 
 void FillViewerCreators(TRQComponentCreators& creators)
 {
@@ -37,6 +40,12 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.OptionsDialog = [](TRQComponentContainer&,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
         return CreateOptionsComponent(keys.Path);
+    };
+#endif
+#ifdef QL_APP_WITH_DICOMNET
+    creators.DicomInfoDialog = [](TRQComponentContainer&,
+                                  const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return std::make_unique<TRQDicomInfoDialogComponent>(keys.Path);
     };
 #endif
 }
