@@ -298,8 +298,6 @@ public:
     void UpdateStatusImage(IRQDocumentForm* form);
     // The main window's status bar; may stay null.
     TRQStatusBarExModel* StatusBar = nullptr;
-    // The practice-management bridge's active image follows the form.
-    std::function<void(IRQDocumentForm* form, bool force)> OnUpdatePmsActiveImage;
 
     // ---- Status bar: progress and the store-status popup ----
     // Makes the container's own progress container (ProgressInfo); its

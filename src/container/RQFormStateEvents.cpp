@@ -177,9 +177,7 @@ void TRQComponentContainer::RQFormManagerActiveChanged(IRQDocumentForm* form)
             StatusBar->SetDoseCategory(0);
         }
     }
-    if (OnUpdatePmsActiveImage) {
-        OnUpdatePmsActiveImage(form, true);
-    }
+    UpdatePmsActiveImage(form, true);
     UpdateEnabledActions();
     UpdateImageControllerEnabled(form);
 }
@@ -389,9 +387,7 @@ void TRQComponentContainer::ApplyFormState(IRQDocumentForm* form, int code)
             navigator->Refresh();
         }
         UpdateImageControllerEnabled(form);
-        if (OnUpdatePmsActiveImage) {
-            OnUpdatePmsActiveImage(form, true);
-        }
+        UpdatePmsActiveImage(form, true);
         break;
     case 32:
         if (navigator) {

@@ -891,10 +891,6 @@ TEST(FormStateEvents, ActivationBindsTheToolsAndFillsEverything)
     form.Dose = 450;
     form.Properties["DrawingsVisible"] = true;
     form.NavigatorImage = CSafePtr<CImage>(new CImage(8, 8, 8, 1, 1, 0));
-    std::vector<bool> pms;
-    f.container.OnUpdatePmsActiveImage = [&](IRQDocumentForm* sender, bool force) {
-        pms.push_back(sender == &form && force);
-    };
     f.container.RQFormManagerActiveChanged(&form);
     EXPECT_EQ(f.controller->Face, face);
     EXPECT_EQ(f.pseudo->Face, face);
@@ -906,7 +902,6 @@ TEST(FormStateEvents, ActivationBindsTheToolsAndFillsEverything)
     EXPECT_EQ(f.studies->Marked, (std::vector<std::string>{"Study 3"}));
     EXPECT_EQ(f.bar.Panel(0, 4)->GetColor(), static_cast<TColor>(ExposureLevelColor(2)));
     EXPECT_EQ(f.controller->EnabledLog.back(), true);
-    EXPECT_EQ(pms, (std::vector<bool>{true, true}));  // code 31 and the activation
 
     // Deactivated: everything without form.
     form.Active = false;
