@@ -238,6 +238,21 @@ TEST(MainWindowStatusAndDrop, ADocumentWindowsStateReachesTheStatusBarAndTheActi
     EXPECT_EQ(toolbars->GetActionCheck("ActionFitToView"), opened->GetDisplayProperty("FitToView"));
     EXPECT_EQ(toolbars->GetActionCheck("ActionToggleOverlayInfo"), opened->GetDisplayProperty("ShowOverlayInfo"));
 
+    // The window's image information and notes go to the save dialog through
+    // the form manager, each in its mode (no save dialog here: refused).
+    TRQFormManager* manager = container->GetFormManager();
+    std::vector<int> modes;
+    auto saveDialog = manager->OnExecuteSaveDialog;
+    manager->OnExecuteSaveDialog = [&](int mode, const CSafePtr<CImageSeries>& series, bool& changed) {
+        modes.push_back(mode);
+        EXPECT_EQ(series.Get(), panorama.Get());
+        return saveDialog ? saveDialog(mode, series, changed) : false;
+    };
+    opened->Perform("EditImageInfo", 0);
+    opened->Perform("EditImageNotes", 0);
+    EXPECT_EQ(modes, (std::vector<int>{sdmInfo, sdmNotes}));
+    manager->OnExecuteSaveDialog = saveDialog;
+
     // The window's own change reaches the action at once.
     const bool overlay = opened->GetDisplayProperty("ShowOverlayInfo");
     opened->SetDisplayProperty("ShowOverlayInfo", !overlay);

@@ -318,6 +318,7 @@ void TRQShellImageForm::BindFormEvents(TRQFormManager* manager)
             Manager->FormShowFullScreen(this, result);
         return result;
     };
+    BindDialogRequests();
     doc.OnExecuteDicomInfoDialog = [this](TRQImageDocument*, const CSafePtr<CImage>& image,
                                           const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
                                           const CSafePtr<CPatient>& patient) {

@@ -118,6 +118,9 @@ private:
     TRQFormManager* Manager = nullptr;
     // Made at the first question, freed with the window.
     mutable TRQShellImageFormState* State = nullptr;
+    // The document's dialog, implant, preset, scout and print requests go
+    // to the manager (ShellImageFormState.cpp).
+    void BindDialogRequests();
 
     TRQSingleImageDocument& Doc() const { return const_cast<TRQShellImageForm*>(this)->Self(); }
     TRQSingleImageDocument& Self() { return *this; }

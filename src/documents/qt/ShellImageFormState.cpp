@@ -7,6 +7,7 @@
 #ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
 
 #include "shell/FormStatePort.h"
+#include "shell/RQFormManager.h"
 
 #include <QWidget>
 
@@ -63,6 +64,67 @@ TRQFormSize TRQShellImageForm::GetFormSize() const
 bool TRQShellImageForm::IsOriginalImage() const { return Doc().GetOriginalFlag() != 0; }
 int TRQShellImageForm::GetStoreStatus() const { return Doc().GetStoreStatus(); }
 int TRQShellImageForm::GetCommitmentState() const { return Doc().GetCommitmentStatus(); }
+
+void TRQShellImageForm::BindDialogRequests()
+{
+    TRQSingleImageDocument& doc = Self();
+    using Dialog = void (TRQFormManager::*)(IRQDocumentForm*, bool&, bool&, const CSafePtr<CImageSeries>&);
+    auto dialog = [this](Dialog handler) {
+        return [this, handler](TRQImageDocument*, const CSafePtr<CImageSeries>& series, bool& changed) {
+            bool accepted = false;
+            changed = false;
+            if (Manager)
+                (Manager->*handler)(this, accepted, changed, series);
+            return accepted;
+        };
+    };
+    doc.OnExecuteImageInfoDialog = dialog(&TRQFormManager::FormShowImageInfo);
+    doc.OnExecuteImageNotesDialog = dialog(&TRQFormManager::FormEditNotes);
+    doc.OnExecuteSaveDialog = dialog(&TRQFormManager::FormShowSaveDialog);
+    doc.OnSelectImplant = [this](TRQImageDocument*, CSafePtr<CXmlTreeNode>& implant) {
+        bool accepted = false;
+        if (Manager)
+            Manager->FormSelectImplant(this, implant, accepted);
+        return accepted;
+    };
+    doc.OnGetPrintSettings = [this](TRQImageDocument*, int& imageSize, std::uint32_t& background) {
+        bool handled = false;
+        unsigned colour = background;
+        if (Manager)
+            Manager->FormGetFMSPrintSettings(this, imageSize, handled, colour);
+        if (handled)
+            background = colour;
+        return handled;
+    };
+    doc.OnGetSliceScoutOptions = [this](TRQImageDocument*, bool& measurements, bool& locks, bool& bookmarks) {
+        if (Manager)
+            Manager->FormGetScoutOptions(this, measurements, locks, bookmarks);
+    };
+    doc.OnGetDefaultPresetType = [this](TRQImageDocument*, const CSafePtr<CImage>& image, int& presetType) {
+        bool found = false;
+        if (Manager)
+            Manager->FormGetImagePresetType(this, presetType, found, image);
+        return found;
+    };
+    doc.OnGetDefaultDisplaySettings = [this](TRQImageDocument*, int preset, const CSafePtr<CImage>& image,
+                                             TRQDisplaySettings& settings) {
+        bool found = false;
+        TRQImagePresetValues values;
+        values.Gamma = settings.Gamma;
+        values.Contrast = settings.Contrast;
+        values.Brightness = settings.Brightness;
+        values.WindowingPriority = settings.WindowingPriority;
+        if (Manager)
+            Manager->FormGetImagePreset(this, preset, found, values, image);
+        if (found) {
+            settings.Gamma = values.Gamma;
+            settings.Contrast = values.Contrast;
+            settings.Brightness = values.Brightness;
+            settings.WindowingPriority = static_cast<std::uint8_t>(values.WindowingPriority);
+        }
+        return found;
+    };
+}
 
 const IRQFormStateSource* TRQShellImageForm::GetFormState() const
 {
