@@ -9,7 +9,7 @@
 #include "patients/qt/ViewerPatients.h"
 #endif
 #ifdef QL_APP_WITH_OPTIONS
-#include "options/qt/OptionsComponentFactory.h"
+#include "OptionsEventsBinding.h"
 #endif
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
@@ -37,9 +37,9 @@ void FillViewerCreators(TRQComponentCreators& creators)
     };
 #endif
 #ifdef QL_APP_WITH_OPTIONS
-    creators.OptionsDialog = [](TRQComponentContainer&,
+    creators.OptionsDialog = [](TRQComponentContainer& container,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
-        return CreateOptionsComponent(keys.Path);
+        return CreateBoundOptionsComponent(container, keys.Path);
     };
 #endif
 #ifdef QL_APP_WITH_DICOMNET
