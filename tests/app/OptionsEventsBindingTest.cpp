@@ -1,0 +1,63 @@
+// The program's options store bound to the container where it is created:
+// a changed value reaches the components through the container's handler,
+// the battery buttons reach the capture facade.
+
+#include <gtest/gtest.h>
+
+#include "OptionsEventsBinding.h"
+#include "container/RQComponentContainer.h"
+
+#if __has_include("options/qt/OptionsForms.h")
+#include "options/qt/OptionsForms.h"
+
+namespace {
+
+class CSensorCapture : public IRQImageCapture {
+public:
+    bool StartCapture(int) override { return true; }
+    bool EndCapture() override { return true; }
+    bool RunDeviceTool(int, const std::string&) override { return true; }
+    void SetDeviceKindEnabled(int, unsigned char) override {}
+    void SetRegion(int) override {}
+    bool IsDeviceKindAvailable(int) const override { return true; }
+    bool IsSourceReady(int) const override { return true; }
+    bool PerformDeviceOperation(const TRQDeviceOperationPtr& operation) override
+    {
+        std::string line = operation->GetOperationName();
+        if (auto* zenta = dynamic_cast<const TRQZORVDeviceOperation_ZentaSettings*>(operation.Get())) {
+            line += " " + std::to_string(zenta->TimeoutMilliseconds);
+        }
+        Log.push_back(line);
+        return true;
+    }
+    std::string GetSourceText(int) const override { return std::string(); }
+    std::vector<std::string> Log;
+};
+
+}  // namespace
+
+TEST(OptionsEventsBinding, AChangedOptionReachesTheSensorsThroughTheContainer)
+{
+    TRQComponentContainer container;
+    container.SetState(std::make_unique<TRQState>());
+    auto capture = std::make_unique<CSensorCapture>();
+    CSensorCapture* sensors = capture.get();
+    container.SetImageCapture(std::move(capture));
+    std::unique_ptr<IRQOptionsDialog> component = CreateBoundOptionsComponent(container, "Settings\\General\\");
+    ASSERT_NE(component, nullptr);
+    TRQOptionsDialog& options = static_cast<TRQOptionsComponent*>(component.get())->Options();
+    int changes = 0;
+    container.OnSettingsChanged = [&changes](TRQComponentContainer*) { ++changes; };
+
+    options.SetZentaTimeoutLimit(3);
+    EXPECT_EQ(changes, 1);
+    ASSERT_GE(sensors->Log.size(), 2u);
+    EXPECT_EQ(sensors->Log[1], "SetZentaSettings 180000");
+
+    sensors->Log.clear();
+    ASSERT_TRUE(options.OnAbortBatteryRefresh);
+    options.OnAbortBatteryRefresh(&options);
+    EXPECT_EQ(sensors->Log, (std::vector<std::string>{"AbortBatteryRefresh", "BatteryRefreshStatusQuery"}));
+}
+
+#endif
