@@ -319,6 +319,7 @@ void TRQShellImageForm::BindFormEvents(TRQFormManager* manager)
         return result;
     };
     BindDialogRequests();
+    BindManagerRequests();
     doc.OnExecuteDicomInfoDialog = [this](TRQImageDocument*, const CSafePtr<CImage>& image,
                                           const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
                                           const CSafePtr<CPatient>& patient) {

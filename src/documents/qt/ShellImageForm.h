@@ -121,6 +121,9 @@ private:
     // The document's dialog, implant, preset, scout and print requests go
     // to the manager (ShellImageFormState.cpp).
     void BindDialogRequests();
+    // Defaults, database, study, export, tomography, calibration and
+    // other-window requests go to the manager (ShellImageFormRequests.cpp).
+    void BindManagerRequests();
 
     TRQSingleImageDocument& Doc() const { return const_cast<TRQShellImageForm*>(this)->Self(); }
     TRQSingleImageDocument& Self() { return *this; }

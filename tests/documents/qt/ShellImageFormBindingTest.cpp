@@ -1,0 +1,218 @@
+#include "documents/qt/ShellImageForm.h"
+
+#ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
+
+#include "../DocumentFixtures.h"
+#include "documents/DocumentMessages.h"
+#include "image/ImageSeries.h"
+#include "processing/ColorMap.h"
+#include "shell/RQFormManager.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A single-image window on an intraoral series in an MDI area, bound to a
+// form manager that has no document area of its own: the manager's answers
+// come from its callbacks, which the cases record.
+class ShellImageFormBinding : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qttest::EnsureQtApplication(); }
+    void SetUp() override
+    {
+        Area.resize(800, 600);
+        SetGlobalMDIParent(&Area);
+        Form = dynamic_cast<TRQShellImageForm*>(Factory.CreateForm(rqfkImage));
+        ASSERT_NE(Form, nullptr);
+        Series = docfix::MakeSeries(docfix::MakeImage("intra", 60, 40));
+        ASSERT_TRUE(Form->LoadSeries(Series, false));
+    }
+    void TearDown() override
+    {
+        if (Form) {
+            Form->BindFormEvents(nullptr);
+            Form->CloseForm();
+        }
+        QApplication::processEvents();
+        SetGlobalMDIParent(nullptr);
+        for (QMdiSubWindow* sub : Area.subWindowList())
+            delete sub;
+        docmsg::SetMessageFunction({});
+        docmsg::SetOptionsFunction({});
+    }
+    TRQSingleImageDocument& Doc() { return *Form; }
+
+    QMdiArea Area;
+    TRQDocumentFormFactory Factory;
+    TRQFormManager Manager{nullptr, nullptr, nullptr};
+    TRQShellImageForm* Form = nullptr;
+    CSafePtr<CImageSeries> Series;
+};
+
+struct BindingCase {
+    const char* name;
+    // Gives the manager a recording answer.
+    std::function<void(TRQFormManager&, std::string& log)> arrange;
+    // Raises the document's event; returns what the document was answered.
+    std::function<std::string(TRQSingleImageDocument&, const CSafePtr<CImageSeries>&)> raise;
+    std::string expectedLog;
+    std::string expectedAnswer;
+    // The answer while no manager is bound (the document's own fallback).
+    std::string unboundAnswer;
+};
+
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+const std::vector<BindingCase>& Cases()
+{
+    static const std::vector<BindingCase> cases = {
+        {"active tool",
+         [](TRQFormManager& m, std::string& log) {
+             m.OnActiveToolChanged = [&log](IRQDocumentForm*, int tool) { log += "tool " + std::to_string(tool); };
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             d.OnRequestActiveTool(&d, 7);
+             return std::string("-");
+         },
+         "tool 7", "-", "-"},
+        {"software version", [](TRQFormManager& m, std::string&) { m.ProductText = "Viewer 4.2"; },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             std::string version;
+             const bool given = d.OnGetSoftwareVersion && d.OnGetSoftwareVersion(&d, version);
+             return Flag(given) + " " + version;
+         },
+         "", "true Viewer 4.2", "false "},
+        {"database connected",
+         [](TRQFormManager& m, std::string& log) {
+             m.OnIsDatabaseConnected = [&log] {
+                 log += "asked";
+                 return true;
+             };
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             return Flag(d.OnIsDatabaseConnected && d.OnIsDatabaseConnected(&d));
+         },
+         "asked", "true", "false"},
+        {"study status",
+         [](TRQFormManager& m, std::string& log) {
+             m.Requests.UpdateStudyStatus = [&log](const std::string& guid) { log += "study " + guid; };
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             if (d.OnStudyUpdated)
+                 d.OnStudyUpdated(&d, "{S1}");
+             return std::string("-");
+         },
+         "study {S1}", "-", "-"},
+        {"pixel size", [](TRQFormManager&, std::string&) {},
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             double width = 0.0;
+             double height = 0.0;
+             const bool given = d.OnGetDefaultCalibration && d.OnGetDefaultCalibration(&d, d.GetImage(), width, height);
+             return Flag(given) + " " + std::to_string(width) + " " + std::to_string(height);
+         },
+         "", "true 0.039000 0.039000", "false 0.000000 0.000000"},
+        {"image display defaults",
+         [](TRQFormManager& m, std::string& log) {
+             m.OnGetImageDisplayDefaults = [&log](IRQDocumentForm*, bool initializing, const CSafePtr<CImageSeries>&,
+                                                  const CSafePtr<CImage>&, TRQImageDisplayDefaults& defaults) {
+                 log += "init " + Flag(initializing) + " brightness " + std::to_string(defaults.Brightness);
+                 defaults.Brightness = 70;
+                 defaults.Contrast = -5;
+                 defaults.Gamma = 1.5;
+                 defaults.UseQAWindowing = true;
+             };
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             TRQDisplaySettings settings;
+             settings.Brightness = 40;
+             bool qa = false;
+             if (d.OnGetDefaultImageSettings)
+                 d.OnGetDefaultImageSettings(&d, d.GetImage(), series, true, settings, qa);
+             return std::to_string(settings.Brightness) + " " + std::to_string(settings.Contrast) + " " +
+                    std::to_string(settings.Gamma) + " " + Flag(qa);
+         },
+         "init true brightness 40", "70 -5 1.500000 true", "40 0 1.000000 false"},
+        {"pseudo colour map",
+         [](TRQFormManager& m, std::string& log) {
+             m.OnGetPseudoColorMap = [&log](IRQDocumentForm*, CSafePtr<CColorMap>& map) {
+                 log += "map";
+                 map = CSafePtr<CColorMap>(new CColorMap());
+             };
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             TColorMapPtr map;
+             if (d.OnGetDefaultColorMap)
+                 d.OnGetDefaultColorMap(&d, map);
+             return Flag(map.Get() != nullptr);
+         },
+         "map", "true", "false"},
+        {"series update without a database",
+         [](TRQFormManager& m, std::string& log) {
+             m.Requests.GetDatabase = [&log]() -> TRQDatabaseInterface* {
+                 log += "database";
+                 return nullptr;
+             };
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             return Flag(d.OnUpdateSeries && d.OnUpdateSeries(&d, series));
+         },
+         "database", "false", "false"},
+        {"close a series elsewhere without an area", [](TRQFormManager&, std::string&) {},
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             return Flag(d.OnCloseSeriesElsewhere && d.OnCloseSeriesElsewhere(&d, "{X}"));
+         },
+         "", "false", "false"},
+    };
+    return cases;
+}
+
+TEST_F(ShellImageFormBinding, DocumentRequestsReachTheManager)
+{
+    for (const BindingCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::string log;
+        TRQFormManager manager(nullptr, nullptr, nullptr);
+        c.arrange(manager, log);
+        Form->BindFormEvents(&manager);
+        EXPECT_EQ(c.raise(Doc(), Series), c.expectedAnswer);
+        EXPECT_EQ(log, c.expectedLog);
+        Form->BindFormEvents(nullptr);
+    }
+}
+
+TEST_F(ShellImageFormBinding, UnboundWindowGivesTheFallbackAnswers)
+{
+    // Bound once, then let go: the events stay but no longer reach the
+    // manager, whose recorders stay silent.
+    for (const BindingCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::string log;
+        TRQFormManager manager(nullptr, nullptr, nullptr);
+        c.arrange(manager, log);
+        Form->BindFormEvents(&manager);
+        Form->BindFormEvents(nullptr);
+        EXPECT_EQ(c.raise(Doc(), Series), c.unboundAnswer);
+        EXPECT_EQ(log, "");
+    }
+}
+
+TEST_F(ShellImageFormBinding, TheWindowIsTheSenderOfItsRequests)
+{
+    IRQDocumentForm* sender = nullptr;
+    Manager.OnActiveToolChanged = [&](IRQDocumentForm* form, int) { sender = form; };
+    Form->BindFormEvents(&Manager);
+    Doc().OnRequestActiveTool(&Doc(), 1);
+    EXPECT_EQ(sender, static_cast<IRQDocumentForm*>(Form));
+}
+
+}  // namespace
+
+#endif
