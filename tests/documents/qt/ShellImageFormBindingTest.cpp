@@ -6,7 +6,9 @@
 #include "documents/DocumentMessages.h"
 #include "image/ImageSeries.h"
 #include "processing/ColorMap.h"
+#include "shell/ExportPorts.h"
 #include "shell/RQFormManager.h"
+#include "shell/TomographyPorts.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -56,6 +58,68 @@ protected:
     TRQShellImageForm* Form = nullptr;
     CSafePtr<CImageSeries> Series;
 };
+
+// Recording fiducial finder and file manager: each call adds its name and
+// answers true.
+class CRecordingFinder : public IRQFiducialFinder {
+public:
+    std::string* Log = nullptr;
+    bool InitializeCalibrationData(const CSafePtr<CImageSeries>&) override { return Add("init"); }
+    bool UpdateCalibrationData(const CSafePtr<CImageSeries>&) override { return Add("update"); }
+    bool ResetCalibrationData(const CSafePtr<CImageSeries>&) override { return Add("reset"); }
+    void SetRequestFlag(bool value) override { Add(value ? "flag " : "noflag "); }
+    bool FindFiducials(bool& found, const CSafePtr<CImageSeries>&) override
+    {
+        found = true;
+        return Add("find");
+    }
+
+private:
+    bool Add(const std::string& text)
+    {
+        *Log += text;
+        return true;
+    }
+};
+
+class CRecordingFiles : public IRQFileManager {
+public:
+    std::string* Log = nullptr;
+    bool Export(const std::string& fileName, TRQExportParams, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
+                const CSafePtr<CImageSeries>&, const CSafePtr<CImage>&) override
+    {
+        *Log += "export " + fileName;
+        return true;
+    }
+    bool SelectExportFile(TRQExportParams&) override
+    {
+        *Log += "select";
+        return true;
+    }
+    void SetPatient(const CSafePtr<CPatient>&) override {}
+    void SetStudy(const CSafePtr<CStudy>&) override {}
+    void ReleasePatient() override {}
+    void SetWindowImage(const CSafePtr<CImage>&) override {}
+    void SetTeethNumbers(bool) override {}
+    bool ExportWithDialog(int options, const CSafePtr<CImage>&, const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&,
+                          const CSafePtr<CPatient>&) override
+    {
+        *Log += "dialog " + std::to_string(options);
+        return true;
+    }
+    bool ImportWithDialog(int, const CSafePtr<CImageSeries>&) override { return false; }
+    bool QuickExport(const std::vector<TRQQuickExportImageFormInfo>&) override { return false; }
+};
+
+struct Fakes {
+    CRecordingFinder Finder;
+    CRecordingFiles Files;
+};
+Fakes& TheFakes()
+{
+    static Fakes fakes;
+    return fakes;
+}
 
 struct BindingCase {
     const char* name;
@@ -170,6 +234,63 @@ const std::vector<BindingCase>& Cases()
              return Flag(d.OnCloseSeriesElsewhere && d.OnCloseSeriesElsewhere(&d, "{X}"));
          },
          "", "false", "false"},
+        {"calibration update",
+         [](TRQFormManager& m, std::string& log) {
+             TheFakes().Finder.Log = &log;
+             m.Tomography.FiducialFinder = &TheFakes().Finder;
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             return Flag(d.OnUpdateCalibration && d.OnUpdateCalibration(&d, series));
+         },
+         "update", "true", "false"},
+        {"calibration restore",
+         [](TRQFormManager& m, std::string& log) {
+             TheFakes().Finder.Log = &log;
+             m.Tomography.FiducialFinder = &TheFakes().Finder;
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             return Flag(d.OnRestoreCalibration && d.OnRestoreCalibration(&d, series));
+         },
+         "reset", "true", "false"},
+        {"fiducial search",
+         [](TRQFormManager& m, std::string& log) {
+             TheFakes().Finder.Log = &log;
+             m.Tomography.FiducialFinder = &TheFakes().Finder;
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             return Flag(d.OnFindFiducials && d.OnFindFiducials(&d, series));
+         },
+         "flag find", "true", "false"},
+        {"export file dialog",
+         [](TRQFormManager& m, std::string& log) {
+             TheFakes().Files.Log = &log;
+             m.Exports.FileManager = &TheFakes().Files;
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>&) {
+             TRQExportParams params;
+             return Flag(d.OnSelectExportFile && d.OnSelectExportFile(&d, params));
+         },
+         "select", "true", "false"},
+        {"anonymous DICOM export with the dialog",
+         [](TRQFormManager& m, std::string& log) {
+             TheFakes().Files.Log = &log;
+             m.Exports.FileManager = &TheFakes().Files;
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             return Flag(d.OnExportImage &&
+                         d.OnExportImage(&d, true, true, d.GetPatient(), d.GetStudy(), series, d.GetImage()));
+         },
+         "dialog 3", "true", "false"},
+        {"plain export with the dialog",
+         [](TRQFormManager& m, std::string& log) {
+             TheFakes().Files.Log = &log;
+             m.Exports.FileManager = &TheFakes().Files;
+         },
+         [](TRQSingleImageDocument& d, const CSafePtr<CImageSeries>& series) {
+             return Flag(d.OnExportImage &&
+                         d.OnExportImage(&d, false, false, d.GetPatient(), d.GetStudy(), series, d.GetImage()));
+         },
+         "dialog 0", "true", "false"},
     };
     return cases;
 }
