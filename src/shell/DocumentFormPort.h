@@ -578,6 +578,21 @@ public:
     }
 };
 
+// The document forms of the area in child order, held as guarded pointers
+// taken before any of them is called, so that a form closed meanwhile reads
+// as gone. No area: none.
+inline std::vector<TRQGuardedPtr<IRQDocumentForm>> GuardedDocumentForms(const IRQDocumentArea* area)
+{
+    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
+    for (int i = 0; area && i < area->GetChildCount(); ++i) {
+        IRQDocumentForm* form = area->GetChildForm(i);
+        if (form && form->GetFormKind() != rqfkNone) {
+            forms.emplace_back(form);
+        }
+    }
+    return forms;
+}
+
 // System metrics of a window frame.
 class IRQFrameMetrics {
 public:

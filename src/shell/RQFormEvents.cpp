@@ -12,31 +12,7 @@
 #include "image/ImageSeries.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
-
-namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The image forms of the area, topmost first, as guarded pointers taken
-// before any of them is called.
-std::vector<TRQGuardedPtr<IRQDocumentForm>> ImageFormsOf(IRQDocumentArea* area)
-{
-    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
-    for (int i = 0; area && i < area->GetChildCount(); ++i) {
-        IRQDocumentForm* form = area->GetChildForm(i);
-        if (form && form->GetFormKind() != rqfkNone) {
-            forms.emplace_back(form);
-        }
-    }
-    return forms;
-}
-
-}  // namespace
+#include "settings/ValueConversions.h"
 
 void TRQFormManager::BindFormEvents(IRQDocumentForm* form)
 {
@@ -57,7 +33,7 @@ void TRQFormManager::FormClose(IRQDocumentForm* sender)
                 continue;
             }
             const std::string guid = series->GetGuid().GetString();
-            std::vector<TRQGuardedPtr<IRQDocumentForm>> others = ImageFormsOf(Area);
+            std::vector<TRQGuardedPtr<IRQDocumentForm>> others = GuardedDocumentForms(Area);
             // A database series stays locked while another form shows it.
             if (GetSeriesReceivedFrom(series->GetInfo()) == rqcsDatabase) {
                 bool shownElsewhere = std::any_of(others.begin(), others.end(), [&](const auto& other) {
@@ -108,7 +84,7 @@ void TRQFormManager::FormCloseQuery(IRQDocumentForm* sender, bool& canClose) con
 
 void TRQFormManager::FormClosing(IRQDocumentForm* sender)
 {
-    for (const auto& entry : ImageFormsOf(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         if (IRQDocumentForm* form = entry.Get()) {
             form->UnlinkForm(sender, true);
         }
@@ -298,7 +274,7 @@ void TRQFormManager::FormGetFilterDisplayName(IRQDocumentForm* sender, const std
 void TRQFormManager::FormImagesStored(IRQDocumentForm* sender, const CSafePtr<CImageSeries>& series)
 {
     (void)sender;
-    for (const auto& entry : ImageFormsOf(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         if (IRQDocumentForm* form = entry.Get()) {
             form->StoredSeriesRefresh(series);
         }

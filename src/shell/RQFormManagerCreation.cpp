@@ -14,15 +14,9 @@
 #include "metadata/ImageGeometry.h"
 #include "metadata/TempData.h"
 #include "shell/GuardedForm.h"
+#include "settings/ValueConversions.h"
 
 namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The group of the series' first image; false when the series has no first
 // image (a failed read counts as none) or that image is in no group.

@@ -36,15 +36,7 @@ namespace {
 // closed meanwhile reads as gone.
 std::vector<TRQGuardedPtr<IRQDocumentForm>> TakeForms(TRQFormManager* manager)
 {
-    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
-    IRQDocumentArea* area = manager ? manager->GetArea() : nullptr;
-    for (int i = 0; area && i < area->GetChildCount(); ++i) {
-        IRQDocumentForm* form = area->GetChildForm(i);
-        if (form && form->GetFormKind() != rqfkNone) {
-            forms.emplace_back(form);
-        }
-    }
-    return forms;
+    return GuardedDocumentForms(manager ? manager->GetArea() : nullptr);
 }
 
 int Percent(int done, int total)

@@ -16,29 +16,9 @@
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
+#include "settings/ValueConversions.h"
 
 namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The document forms of the area in child order, taken as guarded pointers
-// before any of them is called.
-std::vector<TRQGuardedPtr<IRQDocumentForm>> DocumentForms(IRQDocumentArea* area)
-{
-    std::vector<TRQGuardedPtr<IRQDocumentForm>> forms;
-    for (int i = 0; area && i < area->GetChildCount(); ++i) {
-        IRQDocumentForm* form = area->GetChildForm(i);
-        if (form && form->GetFormKind() != rqfkNone) {
-            forms.emplace_back(form);
-        }
-    }
-    return forms;
-}
 
 // Image 0 of a series; empty when it is missing or cannot be read.
 CSafePtr<CImage> FirstImage(const CSafePtr<CImageSeries>& series)
@@ -116,7 +96,7 @@ void TRQFormManager::FormGetImagePresence(IRQDocumentForm* sender, const std::st
 {
     (void)sender;
     found = false;
-    for (const auto& entry : DocumentForms(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         IRQDocumentForm* form = entry.Get();
         if (form && form->GetImagePresence(guid, flags)) {
             found = true;
@@ -202,7 +182,7 @@ void TRQFormManager::FormOpenImageInNewForm(IRQDocumentForm* sender, const IRQIm
     const std::string seriesGuid = viewSeries.Get() ? viewSeries->GetGuid().GetString() : std::string();
     std::vector<TRQGuardedPtr<IRQDocumentForm>> collected;
     if (sender) {
-        for (const auto& entry : DocumentForms(Area)) {
+        for (const auto& entry : GuardedDocumentForms(Area)) {
             IRQDocumentForm* form = entry.Get();
             if (form && (form != sender || includeSender) && form->ContainsSeries(seriesGuid)) {
                 collected.push_back(entry);
@@ -243,7 +223,7 @@ void TRQFormManager::FormCloseImageForm(IRQDocumentForm* sender, const std::stri
     if (State && State->GetSavingAllImages()) {
         return;
     }
-    for (const auto& entry : DocumentForms(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         IRQDocumentForm* form = entry.Get();
         if (form && form != sender && form->GetFormKind() == rqfkImage && form->ShowsItem(guid)) {
             form->CloseForm();
@@ -259,7 +239,7 @@ void TRQFormManager::FormIsImageOpen(IRQDocumentForm* sender, const std::string&
 {
     openInImageForm = false;
     open = false;
-    for (const auto& entry : DocumentForms(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         IRQDocumentForm* form = entry.Get();
         if (!form || form == sender || !form->ShowsItem(guid)) {
             continue;
@@ -278,7 +258,7 @@ void TRQFormManager::FormIsImageOpen(IRQDocumentForm* sender, const std::string&
 void TRQFormManager::FormSaveImageForm(IRQDocumentForm* sender, const std::string& guid, bool& saved)
 {
     saved = false;
-    for (const auto& entry : DocumentForms(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         IRQDocumentForm* form = entry.Get();
         if (form && form != sender && form->GetFormKind() != rqfkFMS && form->ShowsItem(guid)) {
             saved = form->SaveImages(rqfsForce);
@@ -294,7 +274,7 @@ void TRQFormManager::FormGetOpenSeries(IRQDocumentForm* sender, const std::strin
     found = false;
     IRQDocumentForm* chosen = nullptr;
     for (TRQFormKind kind : {rqfkImage, rqfkFMS}) {
-        for (const auto& entry : DocumentForms(Area)) {
+        for (const auto& entry : GuardedDocumentForms(Area)) {
             IRQDocumentForm* form = entry.Get();
             if (form && form != sender && form->GetFormKind() == kind && form->ShowsItem(guid)) {
                 chosen = form;
@@ -324,7 +304,7 @@ void TRQFormManager::FormFindGroupImage(IRQDocumentForm* sender, const std::stri
     image.Reset();
     series.Reset();
     study.Reset();
-    for (const auto& entry : DocumentForms(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         IRQDocumentForm* stack = entry.Get();
         if (!stack || stack == sender || stack->GetFormKind() != rqfkImageStack || stack->GetViewMode() != 0) {
             continue;
@@ -464,7 +444,7 @@ void TRQFormManager::FormGetFMSOfForm(IRQDocumentForm* sender, int value, IRQDoc
 void TRQFormManager::BringLinkedFormsToFront(const IRQDocumentForm* control)
 {
     std::vector<TRQGuardedPtr<IRQDocumentForm>> linked;
-    for (const auto& entry : DocumentForms(Area)) {
+    for (const auto& entry : GuardedDocumentForms(Area)) {
         IRQDocumentForm* form = entry.Get();
         if (form && form->IsLinkedTo(control)) {
             linked.push_back(entry);
