@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -111,16 +110,7 @@ int main(int argc, char** argv)
     SetMainThreadInvoker(MakeQtMainThreadInvoker(&application));
     RegisterAllImageFormats();
     MakeFolders();
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    bool hasInterleaving = false;
-    for (int i = 1; i < argc; ++i)
-        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
-    if (!hasInterleaving)
-        args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    qlbench::Initialize(&count, args.data());
+    qlbench::InitializeInterleaved(argc, argv);
     benchmark::RegisterBenchmark("BareScan", BM_BareScan)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

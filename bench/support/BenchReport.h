@@ -46,6 +46,23 @@ inline void Initialize(int* argc, char** argv)
     benchmark::ReportUnrecognizedArguments(count, args.data());
 }
 
+// Initialize, with the runs of all benchmarks interleaved in random order
+// unless the command line says otherwise, so that a change in the machine's
+// load during the run weighs on every side alike.
+inline void InitializeInterleaved(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    bool hasInterleaving = false;
+    for (int i = 1; i < argc; ++i)
+        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!hasInterleaving)
+        args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    Initialize(&count, args.data());
+}
+
 // The console report as usual, and for every benchmark the median of its
 // repetitions in seconds: the "median" aggregate where the library computed
 // one (also with --benchmark_report_aggregates_only), else the median of the

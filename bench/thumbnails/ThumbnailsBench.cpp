@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -194,18 +193,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "thumbnails_bench: no temporary folder\n");
         return 1;
     }
-    // The dialog and the baseline runs alternate in random order, so a change
-    // in the machine's load during the run weighs on both alike.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    bool hasInterleaving = false;
-    for (int i = 1; i < argc; ++i)
-        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
-    if (!hasInterleaving)
-        args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    qlbench::Initialize(&count, args.data());
+    qlbench::InitializeInterleaved(argc, argv);
     benchmark::RegisterBenchmark("DecodeAndScaleAlone", BM_DecodeAndScaleAlone)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
