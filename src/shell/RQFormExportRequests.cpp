@@ -21,6 +21,7 @@
 #include "metadata/TempData.h"
 #include "metadata/XmlFields.h"
 #include "settings/Translator.h"
+#include "database/LiteRecordBuilders.h"
 
 namespace {
 
@@ -48,23 +49,6 @@ void CopyExportIndex(const CSafePtr<CXmlTreeNode>& index, const CSafePtr<CImage>
 }
 
 bool SameGuidText(const std::string& a, const std::string& b) { return GuidTextEqual(a, b); }
-
-// The scout image GUID and its source image GUID kept in the series XML.
-bool SliceScoutGuids(const CSafePtr<CXmlTreeNode>& seriesXml, std::string& scoutGuid, std::string& sourceGuid)
-{
-    tXmlTreeNodePtr scout = seriesXml.Get() ? seriesXml->GetChild("slice_scout_image") : tXmlTreeNodePtr();
-    if (!scout.Get()) {
-        return false;
-    }
-    std::size_t pos = 0;
-    if (!scout->FindChild("scout_image_guid", true, nullptr, 0, pos) ||
-        !scout->FindChild("source_image_guid", true, nullptr, 0, pos)) {
-        return false;
-    }
-    scoutGuid = scout->GetAttributeChildValue("scout_image_guid");
-    sourceGuid = scout->GetAttributeChildValue("source_image_guid");
-    return true;
-}
 
 }  // namespace
 
@@ -154,7 +138,7 @@ void TRQFormManager::FormRequestSeriesRawDataExport(IRQDocumentForm* sender, con
                                              ? Exports.GetPanoramaGuid(series->GetInfoValue("vt_study_guid"))
                                              : std::string();
             std::string scoutGuid, sourceGuid;
-            if (!panorama.empty() && SliceScoutGuids(series->GetInfo(), scoutGuid, sourceGuid) &&
+            if (!panorama.empty() && GetSliceScoutImageGuids(series->GetInfo(), scoutGuid, sourceGuid) &&
                 SameGuidText(sourceGuid, panorama)) {
                 for (unsigned i = 0; i < series->GetImageCount() && !scout.Get(); ++i) {
                     try {
