@@ -14,12 +14,15 @@
 #include "tools/MldWriter.h"
 
 #if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER)
+#include "documents/DocumentMessages.h"
 #include "documents/RQSingleImageDocument.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 #endif
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,8 +139,38 @@ TEST(MainWindowFormRequests, AnOpenedImageWindowIsAnsweredByTheContainer)
     EXPECT_NEAR(width, 0.0692308, 1e-7);
     EXPECT_NEAR(height, 0.0692308, 1e-7);
 
+    // A copy of the image opens in a window of its own.
+    auto* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
+    ASSERT_NE(area, nullptr);
+    const int before = static_cast<int>(area->subWindowList().size());
+    EXPECT_TRUE(doc->CreateImageCopy());
+    IRQDocumentForm* copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMdiSubWindow* sub : area->subWindowList()) {
+                auto* shown = dynamic_cast<IRQDocumentForm*>(sub->widget());
+                if (sub->isVisible() && shown && shown != opened)
+                    copy = shown;
+            }
+            return copy != nullptr;
+        },
+        30000));
+    EXPECT_EQ(static_cast<int>(area->subWindowList().size()), before + 1);
+    EXPECT_NE(copy, opened);
+    EXPECT_FALSE(copy->ShowsItem(series->GetGuid().GetString()));
+    EXPECT_EQ(copy->GetImageSize().Width, opened->GetImageSize().Width);
+    EXPECT_GT(copy->GetImageSize().Width, 0);
+
+    // The unsaved copy is let go without saving when the program closes.
+    int questions = 0;
+    docmsg::SetMessageFunction([&](const std::string&, int, int) {
+        ++questions;
+        return static_cast<int>(docmsg::ResultNo);
+    });
     EXPECT_TRUE(messages.Errors.empty());
     EXPECT_TRUE(form.close());
+    EXPECT_LE(questions, 1);
+    docmsg::SetMessageFunction({});
     fs::remove_all(images);
     fs::remove_all(program);
 }

@@ -46,6 +46,10 @@ public:
     void SetLineWidth(int width) override;
 
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
+    // A series the caller holds with its records (captured, imported or a
+    // copy); the view mode is the stack window's.
+    bool InitializeNewSeries(int viewMode, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CPatient>& patient) override;
 
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;

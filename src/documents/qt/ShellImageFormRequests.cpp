@@ -19,6 +19,12 @@ TRQImageDocument* DocumentOfForm(IRQDocumentForm* form) { return dynamic_cast<TR
 
 }  // namespace
 
+bool TRQShellImageForm::InitializeNewSeries(int, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>& patient)
+{
+    return series.Get() && Initialize(patient, study, series);
+}
+
 void TRQShellImageForm::BindManagerRequests()
 {
     TRQSingleImageDocument& doc = Self();
@@ -209,6 +215,13 @@ void TRQShellImageForm::BindManagerRequests()
     doc.OnTileForm = [this](TRQImageDocument*, TRQImageDocument* form, int position, int count) {
         if (Manager)
             Manager->FormTileForm(this, FormOfDocument(form), position, count);
+    };
+    // A copy of an image comes as a new series to open in a window of its own.
+    doc.OnOpenImageCopy = [this](TRQImageDocument*, const CSafePtr<CImage>&, const Series& series,
+                                 const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient) {
+        bool opened = false;
+        if (Manager)
+            Manager->FormOpenNewSeries(this, opened, series, study, patient);
     };
     doc.OnCloseSeriesElsewhere = [this](TRQImageDocument*, const std::string& seriesGuid) {
         bool closed = false;
