@@ -1,6 +1,7 @@
 // Before any Qt header: the dictionary has a member named like a Qt keyword.
 #include "dicom/DicomDictionary.h"
 
+#include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ControlsToolbarAdapter.h"
 #include "Screenshot.h"
@@ -42,25 +43,9 @@ fs::path SampleFolder()
     return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images";
 }
 
-// A fresh folder under the temporary folder.
-fs::path FreshFolder(const std::string& name)
-{
-    fs::path folder = fs::temp_directory_path() / ("ql-app-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-app-", name); }
 
-// A program folder holding the English dictionary the build writes.
-fs::path ProgramFolder()
-{
-    // One per test process: the tests run side by side.
-    fs::path folder = fs::temp_directory_path() / ("ql-app-program-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    CMldWriter writer;
-    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
-    return folder;
-}
+fs::path ProgramFolder() { return apptest::ProgramFolder("ql-app-"); }
 
 void Prepare()
 {

@@ -4,6 +4,7 @@
 // from the image dialog into a document window, windows it with the
 // contrast/brightness tool by dragging over it and zooms in.
 
+#include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -42,22 +43,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name)
-{
-    fs::path folder = fs::temp_directory_path() / ("ql-endtoend-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-endtoend-", name); }
 
-// The program folder with the English dictionary the build writes.
-fs::path ProgramFolder()
-{
-    fs::path folder = FreshFolder("program");
-    CMldWriter writer;
-    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
-    return folder;
-}
+fs::path ProgramFolder() { return apptest::ProgramFolder("ql-endtoend-"); }
 
 // A copy of the bundled sample export (several patients).
 fs::path SampleCopy()

@@ -3,6 +3,7 @@
 // of the document area, and the user windows it with the contrast/brightness
 // tool by dragging the mouse over the image.
 
+#include "AppTestFolders.h"
 #include "FormMain.h"
 
 #include "container/RQComponentContainer.h"
@@ -39,22 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name)
-{
-    fs::path folder = fs::temp_directory_path() / ("ql-mainroad-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-mainroad-", name); }
 
-// The program folder with the English dictionary the build writes.
-fs::path ProgramFolder()
-{
-    fs::path folder = FreshFolder("program");
-    CMldWriter writer;
-    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
-    return folder;
-}
+fs::path ProgramFolder() { return apptest::ProgramFolder("ql-mainroad-"); }
 
 // A folder with one patient's export: a panoramic picture of a size the
 // program shows in a window of its usual size.
@@ -73,22 +61,9 @@ fs::path OnePatientFolder()
 // The patient's first series of the modality.
 CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container, TRQImageType modality)
 {
-    std::list<CSafePtr<CPatient>> patients;
-    container->GetDatabase()->GetPatientList(patients);
-    for (const auto& patient : patients) {
-        std::list<CSafePtr<CStudy>> studies;
-        container->GetDatabase()->GetStudies(studies, patient);
-        for (const auto& study : studies) {
-            std::list<CSafePtr<CImageSeries>> series;
-            container->GetDatabase()->GetSeries(series, study, false, false);
-            for (const auto& one : series) {
-                if (GetSeriesModality(one->GetInfo()) == modality) {
-                    return one;
-                }
-            }
-        }
-    }
-    return {};
+    return apptest::FirstSeries(container, [modality](const CSafePtr<CImageSeries>& one) {
+        return GetSeriesModality(one->GetInfo()) == modality;
+    });
 }
 
 // How many pixels of the two equally sized pictures differ.

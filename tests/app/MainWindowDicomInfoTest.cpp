@@ -3,6 +3,7 @@
 // hands the image and its records to the container's DICOM information
 // dialog; the dialog shows the data set the image would be exported with.
 
+#include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -42,21 +43,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name)
-{
-    fs::path folder = fs::temp_directory_path() / ("ql-dicominfo-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-dicominfo-", name); }
 
-fs::path ProgramFolder()
-{
-    fs::path folder = FreshFolder("program");
-    CMldWriter writer;
-    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
-    return folder;
-}
+fs::path ProgramFolder() { return apptest::ProgramFolder("ql-dicominfo-"); }
 
 // One patient's exported panoramic picture.
 fs::path OnePatientFolder()
@@ -71,23 +60,7 @@ fs::path OnePatientFolder()
     return folder;
 }
 
-CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container)
-{
-    std::list<CSafePtr<CPatient>> patients;
-    container->GetDatabase()->GetPatientList(patients);
-    for (const auto& patient : patients) {
-        std::list<CSafePtr<CStudy>> studies;
-        container->GetDatabase()->GetStudies(studies, patient);
-        for (const auto& study : studies) {
-            std::list<CSafePtr<CImageSeries>> series;
-            container->GetDatabase()->GetSeries(series, study, false, false);
-            if (!series.empty()) {
-                return series.front();
-            }
-        }
-    }
-    return {};
-}
+CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container) { return apptest::FirstSeries(container); }
 
 // Every column's text of the item and of everything beneath it.
 void CollectTexts(QTreeWidgetItem* item, QStringList& texts)

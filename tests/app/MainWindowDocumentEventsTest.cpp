@@ -2,6 +2,7 @@
 // form manager: a refused close, the close of a database series' last window
 // and the busy periods reach the main window.
 
+#include "AppTestFolders.h"
 #include "FormMain.h"
 #include "container/RQComponentContainer.h"
 #include "controls/qt/RQStatusBarEx.h"
@@ -47,22 +48,8 @@ fs::path Program()
 
 CSafePtr<CImageSeries> FirstSeriesOfType(TRQComponentContainer* container, int type)
 {
-    std::list<CSafePtr<CPatient>> patients;
-    container->GetDatabase()->GetPatientList(patients);
-    for (const auto& patient : patients) {
-        std::list<CSafePtr<CStudy>> studies;
-        container->GetDatabase()->GetStudies(studies, patient);
-        for (const auto& study : studies) {
-            std::list<CSafePtr<CImageSeries>> series;
-            container->GetDatabase()->GetSeries(series, study, false, false);
-            for (const auto& one : series) {
-                if (GetSeriesModality(one->GetInfo()) == type) {
-                    return one;
-                }
-            }
-        }
-    }
-    return {};
+    return apptest::FirstSeries(
+        container, [type](const CSafePtr<CImageSeries>& one) { return GetSeriesModality(one->GetInfo()) == type; });
 }
 
 TEST(DocumentWindowEvents, ClosingGoesThroughTheFormManager)

@@ -2,6 +2,7 @@
 // the form manager: the container's answers (database, product text, series
 // by GUID, pixel size) reach the document.
 
+#include "AppTestFolders.h"
 #include "FormMain.h"
 
 #include "container/RQComponentContainer.h"
@@ -37,21 +38,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name)
-{
-    fs::path folder = fs::temp_directory_path() / ("ql-formrequests-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-formrequests-", name); }
 
-fs::path ProgramFolder()
-{
-    fs::path folder = FreshFolder("program");
-    CMldWriter writer;
-    EXPECT_TRUE(CMldWriter::WriteFile((folder / "Translations.mld").string(), writer.Build()));
-    return folder;
-}
+fs::path ProgramFolder() { return apptest::ProgramFolder("ql-formrequests-"); }
 
 fs::path OnePatientFolder()
 {
@@ -65,23 +54,7 @@ fs::path OnePatientFolder()
     return folder;
 }
 
-CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container)
-{
-    std::list<CSafePtr<CPatient>> patients;
-    container->GetDatabase()->GetPatientList(patients);
-    for (const auto& patient : patients) {
-        std::list<CSafePtr<CStudy>> studies;
-        container->GetDatabase()->GetStudies(studies, patient);
-        for (const auto& study : studies) {
-            std::list<CSafePtr<CImageSeries>> series;
-            container->GetDatabase()->GetSeries(series, study, false, false);
-            if (!series.empty()) {
-                return series.front();
-            }
-        }
-    }
-    return {};
-}
+CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container) { return apptest::FirstSeries(container); }
 
 }  // namespace
 
