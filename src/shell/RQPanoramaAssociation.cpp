@@ -188,6 +188,7 @@ void TRQFormManager::FormAssociatePanorama(IRQDocumentForm* sender, const std::s
 void TRQFormManager::FormSelectPanoramaAssociation(IRQDocumentForm* sender, const std::string& vtStudyGuid,
                                                    bool& associated, std::string& panoramaGuid)
 {
+    (void)sender;
     panoramaGuid.clear();
     associated = false;
     BusyStart();
@@ -240,6 +241,7 @@ void TRQFormManager::FormSelectPanoramaAssociation(IRQDocumentForm* sender, cons
 void TRQFormManager::FormRemovePanoramaAssociation(IRQDocumentForm* sender, const std::string& vtStudyGuid,
                                                    bool& removed)
 {
+    (void)sender;
     BusyStart();
     removed = Requests.VTStudies && Requests.VTStudies->RemovePanoramaAssociation(vtStudyGuid);
     if (removed) {
