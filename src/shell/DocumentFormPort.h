@@ -13,6 +13,7 @@
 
 #include "coretal/SafePtr.h"
 #include "metadata/ImageEnums.h"
+#include "processing/ColorMap.h"
 #include "shell/GuardedForm.h"
 
 class CImageSeries;
@@ -21,7 +22,6 @@ class CFMSTemplate;
 class CPatient;
 class CStudy;
 class CImage;
-class CColorMap;
 class IRQDocumentForm;
 class TRQFormManager;
 class IRQFormStateSource;

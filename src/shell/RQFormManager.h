@@ -10,6 +10,7 @@
 
 #include "coretal/SafePtr.h"
 #include "database/DatabaseInterface.h"
+#include "processing/ColorMap.h"
 #include "settings/Point.h"
 #include "settings/RQError.h"
 #include "settings/SettingSaver.h"
@@ -27,7 +28,6 @@ class CFMSeries;
 class CFMSTemplate;
 class CStudy;
 class CPatient;
-class CColorMap;
 
 // A point or a size in pixels (X = width, Y = height).
 using TRQPoint = TPoint;
