@@ -588,3 +588,9 @@ void TRQMDIParent::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     PaintBackground(painter, viewport()->rect());
 }
+
+void TRQMDIParent::scrollContentsBy(int dx, int dy)
+{
+    QMdiArea::scrollContentsBy(dx, dy);
+    viewport()->update();
+}

@@ -125,6 +125,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The background belongs to the area, not to the scrolled content: it is
+    // painted afresh rather than moved with the windows.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     friend class TRQMDIChild;

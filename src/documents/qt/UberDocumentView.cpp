@@ -3,6 +3,7 @@
 #if defined(QL_HAVE_VIEW_QT)
 
 #include "documents/qt/OverlayGraphicAdapter.h"
+#include "documents/qt/RQCustomImageForm.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "processing/Currency.h"
@@ -10,6 +11,7 @@
 #include "view/RQImageStubInterface.h"
 #include "view/RQImageToolz.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
@@ -98,6 +100,23 @@ private:
     QPointer<TRQUberImage> view;
 };
 
+// The document window round a display, and the document form holding it.
+QMdiSubWindow* DocumentWindowOf(QWidget* display)
+{
+    for (QWidget* w = display ? display->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* window = qobject_cast<QMdiSubWindow*>(w))
+            return window;
+    return nullptr;
+}
+
+TRQCustomImageForm* FormOf(QWidget* display)
+{
+    for (QWidget* w = display ? display->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* form = dynamic_cast<TRQCustomImageForm*>(w))
+            return form;
+    return nullptr;
+}
+
 }  // namespace
 
 TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
@@ -108,6 +127,34 @@ TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
     // The window is not one of the display's own objects, so the tools are
     // told about it rather than finding it among the display's parents.
     mouseTools->SetForm(toolsForm.get());
+    BindZoomLimits();
+}
+
+void TRQUberDocumentView::BindZoomLimits()
+{
+    // The tools zoom by clicks; a wheel turn zooms nothing.
+    mouseTools->EnableMouseWheelZoom = false;
+    QPointer<TRQUberImage> display(view);
+    // A fitted image grows its window first up to the edge of the document
+    // area, and the window never shrinks below the form's smallest size.
+    mouseTools->OnQueryParentClientArea = [display](TObject*, TPoint& area) {
+        QMdiSubWindow* window = display ? DocumentWindowOf(display) : nullptr;
+        QMdiArea* mdi = window ? window->mdiArea() : nullptr;
+        area = mdi ? TPoint{mdi->viewport()->width(), mdi->viewport()->height()} : TPoint{0, 0};
+    };
+    mouseTools->OnQueryFormMinSize = [display](TObject*, TPoint& minimum) {
+        TRQCustomImageForm* form = display ? FormOf(display) : nullptr;
+        if (!form)
+            return;
+        const TRQFormPoint client = form->GetMinimumFormSize();
+        const TRQFormRect frame = form->GetFormFrameRect();
+        minimum = TPoint{client.x + frame.Left + frame.Right, client.y + frame.Top + frame.Bottom};
+    };
+    // A zoom in that cannot grow a fitted image's window any more says so.
+    mouseTools->OnZoomLimitHit = [display](TObject*) {
+        if (TRQCustomImageForm* form = display ? FormOf(display) : nullptr)
+            form->ShowZoomLimitHint();
+    };
 }
 
 TRQUberDocumentView::~TRQUberDocumentView()

@@ -117,6 +117,10 @@ public:
     void SetImageCursor(int cursor) override;
 
 private:
+    // The tools' questions about the document area and the form, and the
+    // zoom-limit hint.
+    void BindZoomLimits();
+
     TRQUberImage* view = nullptr;
     // Tells whether the view still lives when the adapter goes.
     QPointer<QWidget> viewAlive;
