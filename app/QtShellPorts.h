@@ -29,10 +29,7 @@ private:
 // The document area: QMdiArea sub-windows whose widget is a document form.
 // Over the controls' area it also takes the background colours and the logo
 // from the settings and rebuilds the Window menu when asked.
-class TRQQtDocumentArea : public IRQDocumentArea,
-                          public IRQMDIParent,
-                          public IRQMDIBackground,
-                          public IRQWindowMenu {
+class TRQQtDocumentArea : public IRQDocumentArea, public IRQMDIParent, public IRQMDIBackground, public IRQWindowMenu {
 public:
     explicit TRQQtDocumentArea(QMdiArea* area) : Area(area) {}
     int GetChildCount() const override;

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -377,10 +378,21 @@ TEST_F(DocumentArea, AFittedImageZoomedPastTheAreaStaysReachable)
         last = ZoomOf(window);
     }
     ASSERT_TRUE(window->width() > area->viewport()->width() || window->height() > area->viewport()->height());
-    QScrollBar* bar = window->height() > area->viewport()->height() ? area->verticalScrollBar()
-                                                                     : area->horizontalScrollBar();
+    QScrollBar* bar =
+        window->height() > area->viewport()->height() ? area->verticalScrollBar() : area->horizontalScrollBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GT(bar->maximum(), 0);
+    // A wheel turn over the image scrolls the area (sideways with Shift when
+    // only the width sticks out); it does not zoom.
+    const double zoomed = ZoomOf(window);
+    const Qt::KeyboardModifiers modifiers =
+        bar == area->horizontalScrollBar() ? Qt::ShiftModifier : Qt::NoModifier;
+    QWheelEvent turn(QPointF(view->rect().center()), view->mapToGlobal(QPointF(view->rect().center())), QPoint(),
+                     QPoint(0, -360), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &turn);
+    Settle();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_DOUBLE_EQ(ZoomOf(window), zoomed);
     bar->setValue(bar->maximum());
     area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());

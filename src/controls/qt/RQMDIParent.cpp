@@ -289,8 +289,8 @@ bool TRQMDIParent::ScrollByWheel(const QWheelEvent* wheel)
     if (!wheel)
         return false;
     const QPoint delta = wheel->angleDelta();
-    const bool sideways = std::abs(delta.x()) > std::abs(delta.y()) ||
-                          (wheel->modifiers() & (Qt::ShiftModifier | Qt::AltModifier));
+    const bool sideways =
+        std::abs(delta.x()) > std::abs(delta.y()) || (wheel->modifiers() & (Qt::ShiftModifier | Qt::AltModifier));
     QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
     if (!bar || bar->isHidden() || bar->minimum() >= bar->maximum())
         return false;
