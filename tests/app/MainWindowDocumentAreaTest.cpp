@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -370,13 +371,18 @@ TEST_F(DocumentArea, AFittedImageZoomedPastTheAreaStaysReachable)
     QWidget* view = image->GetViewWidget();
     const QSize viewport = area->viewport()->size();
     double last = ZoomOf(window);
+    // On the way the window stops once exactly at the area's edge.
+    bool atEdge = false;
     for (int i = 0; i < 30 && window->width() <= viewport.width() + 50 && window->height() <= viewport.height() + 50;
          ++i) {
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
         Settle();
         EXPECT_GE(ZoomOf(window), last);
         last = ZoomOf(window);
+        atEdge = atEdge || window->geometry().right() + 1 == viewport.width() ||
+                 window->geometry().bottom() + 1 == viewport.height();
     }
+    EXPECT_TRUE(atEdge);
     ASSERT_TRUE(window->width() > area->viewport()->width() || window->height() > area->viewport()->height());
     QScrollBar* bar =
         window->height() > area->viewport()->height() ? area->verticalScrollBar() : area->horizontalScrollBar();
@@ -400,6 +406,18 @@ TEST_F(DocumentArea, AFittedImageZoomedPastTheAreaStaysReachable)
     // The window's far corner is on screen now.
     EXPECT_TRUE(area->viewport()->rect().contains(window->geometry().bottomRight()));
     qttest::SaveScreenshot(qttest::GrabImage(area->viewport()), "document_area_scrolled");
+
+    // Zooming on, the window reaches the largest size a window may have;
+    // the next zoom in changes nothing and says why.
+    QSize size;
+    for (int i = 0; i < 30 && window->size() != size; ++i) {
+        size = window->size();
+        QToolTip::hideText();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        Settle();
+    }
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(QToolTip::text(), "Image cannot be zoomed in more while fit to view is enabled.");
 }
 
 // Without fitting, the zoom stops at the view's largest zoom (500 %).
