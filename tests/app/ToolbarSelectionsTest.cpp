@@ -41,7 +41,19 @@ std::string SelectorToolbars()
 QImage ButtonPicture(QToolButton* button)
 {
     QAction* action = button ? button->defaultAction() : nullptr;
-    return action ? action->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    return action ? action->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
+// The pixels of a picture that are drawn (not transparent).
+int DrawnPixels(const QImage& picture)
+{
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            drawn += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    return drawn;
 }
 
 struct Fixture {
@@ -121,7 +133,8 @@ TEST(ToolbarSelections, TheWidthSelectorShowsTheLineWidthOfTheShell)
     TRQWidthSelectInfo* selector = container->GetWidthSelectors()[0].get();
     QToolButton* button = selector->Item;
     ASSERT_NE(button, nullptr);
-    const QImage thin = ButtonPicture(button);
+    const int thin = DrawnPixels(ButtonPicture(button));
+    ASSERT_GT(thin, 0);
 
     // Widths 2, 4, 6, 8, 10: 7 lies between 6 and 8, the lower index wins.
     f.Selections().SetActionLineWidth("ActionOLGLineWidth", 7, false);
@@ -129,7 +142,7 @@ TEST(ToolbarSelections, TheWidthSelectorShowsTheLineWidthOfTheShell)
     EXPECT_EQ(selector->WidthIndex, 3);
     EXPECT_EQ(f.Tag("ActionOLGLineWidth"), 7);
     EXPECT_TRUE(f.Executed.empty());
-    EXPECT_NE(ButtonPicture(button), thin);  // a thicker line on the button
+    EXPECT_GT(DrawnPixels(ButtonPicture(button)), thin);  // a thicker line on the button
 
     f.Selections().SetActionLineWidth("ActionOLGLineWidth", 1, true);
     EXPECT_EQ(selector->WidthIndex, 1);
