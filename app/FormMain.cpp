@@ -18,6 +18,7 @@
 
 #include "AboutBox.h"
 #include "ControlsToolbarAdapter.h"
+#include "FMSThumbnailBinding.h"
 #include "LanguageChangeBinding.h"
 #include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
@@ -272,6 +273,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Container->OnBusyStart = [this](TRQComponentContainer*) { BusyStart(); };
     Container->OnBusyEnd = [this](TRQComponentContainer*) { BusyEnd(); };
     Container->OnError = [this](TRQComponentContainer*, TRQError& error) { ErrorOccurred(error); };
+    // The full-mouth thumbnails lose a leaving series' slots through the
+    // thumbnail editor (no capture-template component in this edition).
+    BindFMSThumbnailEditor(*Container, nullptr);
 
     BusyStart();  // the hourglass stays until the end of the first show
     LoadCustomCursors();

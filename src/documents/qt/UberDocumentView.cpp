@@ -420,6 +420,8 @@ bool TRQUberDocumentView::ApplyFilter(int filterType)
 bool TRQUberDocumentView::Undo() { return view->Undo(); }
 void TRQUberDocumentView::DeleteSelectedItem() { view->DeleteSelectedItem(); }
 void TRQUberDocumentView::DeleteAllItems() { view->DeleteAllItems(); }
+void TRQUberDocumentView::UnselectAllGraphicsItems() { view->UnselectAllGraphicsItems(); }
+void TRQUberDocumentView::ShowImplantDialog() { view->ShowImplantDialog(); }
 bool TRQUberDocumentView::RemoveFilters() { return view->RemoveFilters(); }
 bool TRQUberDocumentView::ClearUndoBuffers() { return view->ClearUndoBuffers(); }
 

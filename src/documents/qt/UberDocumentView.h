@@ -91,7 +91,7 @@ public:
     int GetLastFilterOperationType() override;
     CSafePtr<CImage> GetModifiedImage() override;
     TRQFormRect GetVisibleImageRect() override;
-    void UnselectAllGraphicsItems() override {}
+    void UnselectAllGraphicsItems() override;
     void FlipVertical() override;
     void FlipHorizontal() override;
     void RotateLeft() override;
@@ -103,7 +103,7 @@ public:
     bool RemoveFilters() override;
     bool ClearUndoBuffers() override;
     bool SetQAWindowing() override;
-    void ShowImplantDialog() override {}
+    void ShowImplantDialog() override;
     int GetLastUndoSource() override;
     void ReloadImageSeries(const CSafePtr<CImageSeries>& series) override;
     bool GetCalcBrightnessFromContrast() override;
