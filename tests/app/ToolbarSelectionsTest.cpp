@@ -59,7 +59,6 @@ int DrawnPixels(const QImage& picture)
 struct Fixture {
     Fixture()
     {
-        qttest::EnsureQtApplication();
         window.resize(800, 500);
         window.setCentralWidget(new QWidget());
         qactions = std::make_unique<TRQQtActionList>(&actions, &window);
@@ -82,6 +81,10 @@ struct Fixture {
     }
     int Tag(const char* action) const { return ActionTag(qactions->FindQAction(action)); }
 
+    // The application exists before the first widget member is made.
+    struct QtApplication {
+        QtApplication() { qttest::EnsureQtApplication(); }
+    } application;
     QTemporaryDir dir;
     QMainWindow window;
     TRQActionContainer actions;
