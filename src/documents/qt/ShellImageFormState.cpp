@@ -13,6 +13,10 @@
 
 #include <algorithm>
 
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "metadata/ImageInfo.h"
+
 class TRQShellImageFormState : public IRQFormStateSource {
 public:
     explicit TRQShellImageFormState(TRQSingleImageDocument& doc) : Doc(doc) {}
@@ -42,6 +46,27 @@ public:
     std::string GetMarkedStudyText() const override { return Doc.GetStudyGuidText(); }
     int GetExposureCategory() const override { return std::max(0, Doc.GetDoseCategory()); }
     int GetDoseIndex() const override { return Doc.GetDoseIndex(); }
+    // The navigator's picture: the view's reduced rendering of the image as
+    // it is shown, carrying the image's modality.
+    bool HasNavigatorImage() const override
+    {
+        IRQDocumentView* view = Doc.GetView();
+        return view && view->GetCurrentImage().Get();
+    }
+    CSafePtr<CImage> GetNavigatorImage() const override
+    {
+        IRQDocumentView* view = Doc.GetView();
+        CSafePtr<CImage> picture;
+        if (!view || !view->GetThumbnail(picture) || !picture.Get())
+            return CSafePtr<CImage>();
+        CSafePtr<CImage> shown = view->GetCurrentImage();
+        if (shown.Get() && shown->info.Get()) {
+            if (!picture->info.Get())
+                picture->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode());
+            SetImageModality(picture->info, GetImageModality(shown->info));
+        }
+        return picture;
+    }
     TRQImageRect GetVisibleImageRect() const override
     {
         const TRQFormRect rect = Doc.GetVisibleImageRect();
@@ -54,6 +79,12 @@ private:
 };
 
 TRQShellImageForm::~TRQShellImageForm() { delete State; }
+
+void TRQShellImageForm::MoveViewTo(int x, int y)
+{
+    if (IRQDocumentView* view = Doc().GetView())
+        view->SetTopLeftPixelPosition(x, y);
+}
 
 TRQFormSize TRQShellImageForm::GetFormSize() const
 {
