@@ -639,6 +639,11 @@ void TFormMain::GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& name
     input.ImageFormCount = manager ? manager->GetImageFormCount() : 0;
     input.StudyManager = Container ? Container->Components.StudyManager : nullptr;
     input.StudyManagerVisible = input.StudyManager && input.StudyManager->GetVisible();
+    if (Container) {
+        const TRQShellComponents& c = Container->Components;
+        AddMissingToolWindowActions({c.ImageController, c.Navigator, c.StatusView, c.Notifier, c.StudyManager},
+                                    input.MissingComponentActions);
+    }
     GetEnabledActionNames(input, names);
     if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
         toolbars->SetActionVisibility("ActionToggleImageGroupViewMode",
