@@ -1,0 +1,250 @@
+// The viewer's tool windows in the main window, offscreen: the "Image
+// control" and "Navigator" actions show and hide real windows, the image
+// control window windows the active image with the mouse, the
+// contrast/brightness tool windows it by a drag over the image, and in both
+// cases the image shows the look-up table's greys; the navigator shows the
+// active image and moves its view.
+
+#include "AppTestFolders.h"
+#include "FormMain.h"
+#include "ToolWindowCreators.h"
+
+#include "container/RQComponentContainer.h"
+#include "container/qt/ToolWindowComponents.h"
+#include "database/Patient.h"
+#include "database/RQLiteDatabase.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageSeries.h"
+#include "metadata/SeriesInfo.h"
+#include "shell/ShellFakes.h"
+#include "support/qt/QtTestSupport.h"
+
+#if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER)
+#include "documents/qt/RQImageForm.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+#include "view/RQImageStubInterface.h"
+#include "view/qt/ImageControlForm.h"
+#include "view/qt/ImageController.h"
+#include "view/qt/NavigatorPanel.h"
+#endif
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+#if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER)
+
+namespace {
+
+fs::path OnePanoramaFolder()
+{
+    fs::path folder = apptest::FreshFolder("ql-toolwindows-", "images");
+    dbsample::CExportFolderWriter writer(folder.string());
+    CSafePtr<CPatient> patient = dbsample::MakePatient("Rui", "Costa", "P-11", "1975-08-02", "M");
+    CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-06-12", "Check-up");
+    dbsample::ExportSeries series =
+        dbsample::MakeExportSeries(rqitPanorama, {dbsample::MakePanoramicImage(1600, 800, 3)}, "2024-06-12");
+    writer.WriteSingle("Costa_panorama.d32", series, patient, study);
+    return folder;
+}
+
+void Drag(QWidget* widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint p = from + (to - from) * step / 10;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), widget->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+}
+
+// How well the shown greys follow the look-up table: at points spread over
+// the middle of the view, the original pixel value under the pointer (as the
+// window reports it) is put through the display's complete LUT; the share of
+// points whose screen grey is within a few levels of trunc(LUT / 256) is
+// returned, with the mean expected grey.
+struct LutAgreement {
+    double Share = 0;
+    double MeanExpected = 0;
+};
+
+LutAgreement AgreementWithLut(QWidget* view, TRQImageForm* document, TRQCustomImageInterface* face)
+{
+    const QImage shot = qttest::GrabImage(view);
+    TLutPtr lut = face->GetCompleteLut();
+    LutAgreement result;
+    if (!lut.Get()) {
+        return result;
+    }
+    int points = 0;
+    int agreeing = 0;
+    double sum = 0;
+    for (int i = 1; i <= 5; ++i) {
+        for (int j = 1; j <= 5; ++j) {
+            const QPoint p(view->width() * (2 + i) / 9, view->height() * (2 + j) / 9);
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+            if (!document->GetCursorPixelValid()) {
+                continue;
+            }
+            const int value = document->GetCursorPixelValue();
+            const int expected = static_cast<int>(std::trunc(lut->GetValue(static_cast<std::uint16_t>(value)) / 256.0));
+            const int shown = qGray(shot.pixel(p));
+            ++points;
+            sum += expected;
+            if (std::abs(shown - expected) <= 6) {
+                ++agreeing;
+            }
+        }
+    }
+    if (points > 0) {
+        result.Share = static_cast<double>(agreeing) / points;
+        result.MeanExpected = sum / points;
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = OnePanoramaFolder();
+    const fs::path program = apptest::ProgramFolder("ql-toolwindows-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillToolWindowCreators;
+
+    TFormMain form(options);
+    ASSERT_FALSE(form.StartupFailed());
+    form.resize(1100, 760);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form.StartEnded());
+    TRQComponentContainer* container = form.GetContainer();
+    IRQToolbarContainer* toolbars = container->Components.Toolbars;
+    ASSERT_NE(toolbars, nullptr);
+
+    // Both tool windows exist and start shown, as their checked toggles say.
+    auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
+    auto* navigator = dynamic_cast<TRQNavigatorWindow*>(container->GetNavigator());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(navigator, nullptr);
+    ASSERT_NE(container->GetPseudoController(), nullptr);
+    EXPECT_TRUE(toolbars->GetActionCheck("ActionToggleImageController"));
+    EXPECT_TRUE(controller->GetVisible());
+    ASSERT_NE(controller->Controller().GetForm(), nullptr);
+    EXPECT_TRUE(controller->Controller().GetForm()->isVisible());
+    EXPECT_TRUE(navigator->Window()->isVisible());
+
+    // The toggles hide and show the windows, with their check marks.
+    for (bool shown : {false, true}) {
+        ASSERT_TRUE(container->ExecuteActionByName("ActionToggleImageController", true));
+        ASSERT_TRUE(container->ExecuteActionByName("ActionToggleNavigator", true));
+        QApplication::processEvents();
+        EXPECT_EQ(toolbars->GetActionCheck("ActionToggleImageController"), shown);
+        EXPECT_EQ(toolbars->GetActionCheck("ActionToggleNavigator"), shown);
+        EXPECT_EQ(controller->Controller().GetForm() != nullptr && controller->Controller().GetForm()->isVisible(),
+                  shown);
+        EXPECT_EQ(navigator->Window()->isVisible(), shown);
+    }
+
+    // The panorama opens; the tool windows turn to it.
+    CSafePtr<CImageSeries> series = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>& one) {
+        return GetSeriesModality(one->GetInfo()) == rqitPanorama;
+    });
+    ASSERT_TRUE(series.Get());
+    IRQDocumentForm* opened = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
+    auto* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
+    TRQImageForm* document = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMdiSubWindow* sub : area->subWindowList()) {
+                if (sub->isVisible() && dynamic_cast<IRQDocumentForm*>(sub->widget()) == opened) {
+                    document = dynamic_cast<TRQImageForm*>(sub->widget());
+                }
+            }
+            return document && document->GetViewWidget() && document->GetViewWidget()->isVisible();
+        },
+        30000));
+    QWidget* view = document->GetViewWidget();
+    TRQCustomImageInterface* face = document->GetView()->GetCustomImageInterface();
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == face; }, 10000));
+    TRQImageControlForm* controlForm = controller->Controller().GetForm();
+    ASSERT_NE(controlForm, nullptr);
+    EXPECT_TRUE(controlForm->PresetButton(0).isEnabled());
+    EXPECT_EQ(navigator->GetMode(), IRQNavigator::smNavigator);
+    EXPECT_TRUE(navigator->Panel()->isVisible());
+    QApplication::processEvents();
+    qttest::SaveScreenshot(&form, "tool_windows_open");
+
+    // The picture shows the greys of the LUT before anything changes.
+    face->SetWindowingPriority(wpKeepContrastBrightness);
+    face->Update();
+    QApplication::processEvents();
+    const LutAgreement start = AgreementWithLut(view, document, face);
+    EXPECT_GE(start.Share, 0.8);
+
+    // A drag up on the image control window's LUT curve raises the contrast;
+    // the image shows the new LUT's greys.
+    const int contrast = face->GetContrast();
+    QWidget* lut = &controlForm->LutView();
+    Drag(lut, lut->rect().center(), lut->rect().center() + QPoint(0, -40));
+    EXPECT_GT(face->GetContrast(), contrast);
+    const LutAgreement afterControl = AgreementWithLut(view, document, face);
+    EXPECT_GE(afterControl.Share, 0.8);
+    EXPECT_GT(std::abs(afterControl.MeanExpected - start.MeanExpected), 2.0);
+
+    // The contrast/brightness tool: a drag over the image to the left lowers
+    // the brightness, and the image again shows the LUT's greys.
+    ASSERT_TRUE(container->ExecuteActionByName("ActionCBTool", true));
+    EXPECT_EQ(container->GetState()->GetActiveTool(), rqatCB);
+    EXPECT_TRUE(toolbars->GetActionCheck("ActionCBTool"));
+    const int brightness = face->GetBrightness();
+    Drag(view, view->rect().center(), view->rect().center() - QPoint(60, 0));
+    EXPECT_LT(face->GetBrightness(), brightness);
+    const LutAgreement afterTool = AgreementWithLut(view, document, face);
+    EXPECT_GE(afterTool.Share, 0.8);
+    EXPECT_GT(std::abs(afterTool.MeanExpected - afterControl.MeanExpected), 2.0);
+    qttest::SaveScreenshot(&form, "tool_windows_windowed");
+    ASSERT_TRUE(container->ExecuteActionByName("ActionPointTool", true));
+
+    // The navigator: zoomed in, the view shows a part; dragging the
+    // rectangle moves the view's top-left image pixel with it.
+    document->GetView()->SetFitToView(false);
+    document->GetView()->SetZoomPercentage(200);
+    QApplication::processEvents();
+    const TRect before = navigator->Panel()->GetViewArea();
+    ASSERT_GT(before.Right - before.Left, 0);
+    const TRect r = navigator->Panel()->Model().ImageRectToPanel(before);
+    const QPoint grab((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Drag(navigator->Panel(), grab, grab + QPoint(15, 8));
+    const TRect moved = navigator->Panel()->GetViewArea();
+    EXPECT_NE(moved.Left, before.Left);
+    const TRQFormPoint topLeft = document->GetView()->GetTopLeftPixelPosition();
+    EXPECT_NEAR(topLeft.x, moved.Left, 2);
+    EXPECT_NEAR(topLeft.y, moved.Top, 2);
+    qttest::SaveScreenshot(&form, "tool_windows_navigated");
+}
+
+#endif
