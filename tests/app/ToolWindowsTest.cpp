@@ -227,7 +227,26 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_GE(afterTool.Share, 0.8);
     EXPECT_GT(std::abs(afterTool.MeanExpected - afterControl.MeanExpected), 2.0);
     qttest::SaveScreenshot(&form, "tool_windows_windowed");
+
+    // A preset button of the image control window: the window applies the
+    // preset to its image.
+    controlForm->PresetButton(1).click();
+    QApplication::processEvents();
+    EXPECT_EQ(face->GetBaseOperation(), boLogarithmic);
+    EXPECT_GE(AgreementWithLut(view, document, face).Share, 0.8);
+
+    // The isodensity tool shows the pseudo-colour window over the image;
+    // going back to the point tool hides it.
+    auto* pseudo = dynamic_cast<TRQPseudoControllerComponent*>(container->GetPseudoController());
+    ASSERT_NE(pseudo, nullptr);
+    EXPECT_FALSE(pseudo->GetVisible());
+    ASSERT_TRUE(container->ExecuteActionByName("ActionColorPickTool", true));
+    QApplication::processEvents();
+    EXPECT_TRUE(pseudo->GetVisible());
+    EXPECT_EQ(pseudo->GetImageInterface(), face);
     ASSERT_TRUE(container->ExecuteActionByName("ActionPointTool", true));
+    QApplication::processEvents();
+    EXPECT_FALSE(pseudo->GetVisible());
 
     // The navigator: zoomed in, the view shows a part; dragging the
     // rectangle moves the view's top-left image pixel with it.
