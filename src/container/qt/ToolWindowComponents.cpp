@@ -149,6 +149,13 @@ void TRQPseudoControllerComponent::SetVisible(bool visible)
     }
 }
 
+void TRQPseudoControllerComponent::UpdateTranslations()
+{
+    if (Impl) {
+        Impl->UpdateTranslations();
+    }
+}
+
 bool TRQPseudoControllerComponent::GetVisible() const { return Impl && Impl->GetVisible(); }
 
 void TRQPseudoControllerComponent::SetImageInterface(TRQCustomImageInterface* face)

@@ -71,6 +71,9 @@ public:
     void SetImageInterface(TRQCustomImageInterface* face) override;
     TRQCustomImageInterface* GetImageInterface() const override;
 
+    // The window's caption and hints in the present language.
+    void UpdateTranslations();
+
     TRQPseudoController* Controller() const { return Impl.data(); }
 
 private:
@@ -129,6 +132,9 @@ public:
     void SetPhysicalSliceThickness(double) override {}
     void Set3DMeasurements(const std::vector<TRQ3DMeasurementRecord>&) override {}
     void SetProjectionValues(const std::vector<int>&) override {}
+
+    // The window's title and empty-window text in the present language.
+    void Retranslate() { UpdateContent(); }
 
     QWidget* Window() const { return Frame.data(); }
     TRQNavigatorPanel* Panel() const { return NavigatorPanel.data(); }
