@@ -17,6 +17,7 @@
 #include "metadata/ImageInfo.h"
 #include "processing/RQColorMapContainer.h"
 #include "settings/Translator.h"
+#include "view/qt/ImageControlForm.h"
 #include "view/qt/ImageController.h"
 #include "view/qt/NavigatorPanel.h"
 #include "view/qt/PseudoController.h"
@@ -148,6 +149,8 @@ void TRQPseudoControllerComponent::SetVisible(bool visible)
         Impl->SetVisible(visible);
     }
 }
+
+TRQPseudoController* TRQPseudoControllerComponent::Controller() const { return Impl.data(); }
 
 void TRQPseudoControllerComponent::UpdateTranslations()
 {

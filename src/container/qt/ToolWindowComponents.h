@@ -74,7 +74,7 @@ public:
     // The window's caption and hints in the present language.
     void UpdateTranslations();
 
-    TRQPseudoController* Controller() const { return Impl.data(); }
+    TRQPseudoController* Controller() const;
 
 private:
     QPointer<TRQPseudoController> Impl;

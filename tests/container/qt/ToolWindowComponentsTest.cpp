@@ -25,6 +25,7 @@
 #include "view/qt/ImageControlForm.h"
 #include "view/qt/ImageController.h"
 #include "view/qt/NavigatorPanel.h"
+#include "view/qt/PseudoController.h"
 
 namespace {
 
