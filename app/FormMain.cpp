@@ -414,7 +414,11 @@ TFormMain::~TFormMain()
     }
     // The container frees its components, the database (joining a running
     // scan) and the state; then the action handler goes.
-    // Document forms go first: they belong to the document area.
+    // Document forms go first: they belong to the document area. The tool
+    // windows let go of the active form's image before its view goes.
+    if (Container) {
+        Container->RQFormManagerActiveChanged(nullptr);
+    }
     if (MDIParent) {
         for (QMdiSubWindow* window : MDIParent->subWindowList()) {
             delete window;

@@ -7,6 +7,7 @@
 
 #include "AppTestFolders.h"
 #include "FormMain.h"
+#include "OptionsEventsBinding.h"
 #include "ToolWindowCreators.h"
 
 #include "container/RQComponentContainer.h"
@@ -23,22 +24,28 @@
 #include "documents/qt/RQImageForm.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
+#include "processing/Currency.h"
 #include "view/RQImageStubInterface.h"
 #include "view/qt/ImageControlForm.h"
 #include "view/qt/ImageController.h"
 #include "view/qt/NavigatorPanel.h"
+
 #endif
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <filesystem>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -78,8 +85,22 @@ void Drag(QWidget* widget, QPoint from, QPoint to)
 // returned, with the mean expected grey.
 struct LutAgreement {
     double Share = 0;
-    double MeanExpected = 0;
+    std::vector<int> Expected;  // per point, -1 where the pointer was off the image
 };
+
+// The mean difference of the expected greys of two measurements.
+double MeanChange(const LutAgreement& a, const LutAgreement& b)
+{
+    double sum = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < a.Expected.size() && i < b.Expected.size(); ++i) {
+        if (a.Expected[i] >= 0 && b.Expected[i] >= 0) {
+            sum += std::abs(a.Expected[i] - b.Expected[i]);
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
+}
 
 LutAgreement AgreementWithLut(QWidget* view, TRQImageForm* document, TRQCustomImageInterface* face)
 {
@@ -91,7 +112,6 @@ LutAgreement AgreementWithLut(QWidget* view, TRQImageForm* document, TRQCustomIm
     }
     int points = 0;
     int agreeing = 0;
-    double sum = 0;
     for (int i = 1; i <= 5; ++i) {
         for (int j = 1; j <= 5; ++j) {
             const QPoint p(view->width() * (2 + i) / 9, view->height() * (2 + j) / 9);
@@ -99,13 +119,14 @@ LutAgreement AgreementWithLut(QWidget* view, TRQImageForm* document, TRQCustomIm
                              Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(view, &move);
             if (!document->GetCursorPixelValid()) {
+                result.Expected.push_back(-1);
                 continue;
             }
             const int value = document->GetCursorPixelValue();
             const int expected = static_cast<int>(std::trunc(lut->GetValue(static_cast<std::uint16_t>(value)) / 256.0));
             const int shown = qGray(shot.pixel(p));
             ++points;
-            sum += expected;
+            result.Expected.push_back(expected);
             if (std::abs(shown - expected) <= 6) {
                 ++agreeing;
             }
@@ -113,7 +134,6 @@ LutAgreement AgreementWithLut(QWidget* view, TRQImageForm* document, TRQCustomIm
     }
     if (points > 0) {
         result.Share = static_cast<double>(agreeing) / points;
-        result.MeanExpected = sum / points;
     }
     return result;
 }
@@ -131,7 +151,14 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     options.ProgramFolder = program.string() + "/";
     options.Parameters = {"-p" + images.string()};
     options.Messages = &messages;
-    options.FillCreators = FillToolWindowCreators;
+    // The tool windows and the settings store (the presets come from it).
+    options.FillCreators = [](TRQComponentCreators& creators) {
+        FillToolWindowCreators(creators);
+        creators.OptionsDialog = [](TRQComponentContainer& container,
+                                    const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
+            return CreateBoundOptionsComponent(container, keys.Path);
+        };
+    };
 
     TFormMain form(options);
     ASSERT_FALSE(form.StartupFailed());
@@ -213,7 +240,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_GT(face->GetContrast(), contrast);
     const LutAgreement afterControl = AgreementWithLut(view, document, face);
     EXPECT_GE(afterControl.Share, 0.8);
-    EXPECT_GT(std::abs(afterControl.MeanExpected - start.MeanExpected), 2.0);
+    EXPECT_GT(MeanChange(afterControl, start), 2.0);
 
     // The contrast/brightness tool: a drag over the image to the left lowers
     // the brightness, and the image again shows the LUT's greys.
@@ -225,15 +252,26 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_LT(face->GetBrightness(), brightness);
     const LutAgreement afterTool = AgreementWithLut(view, document, face);
     EXPECT_GE(afterTool.Share, 0.8);
-    EXPECT_GT(std::abs(afterTool.MeanExpected - afterControl.MeanExpected), 2.0);
+    EXPECT_GT(MeanChange(afterTool, afterControl), 2.0);
     qttest::SaveScreenshot(&form, "tool_windows_windowed");
 
     // A preset button of the image control window: the window applies the
-    // preset to its image.
+    // preset to its image, as the preset's action does.
+    const LutAgreement beforePreset = AgreementWithLut(view, document, face);
     controlForm->PresetButton(1).click();
     QApplication::processEvents();
-    EXPECT_EQ(face->GetBaseOperation(), boLogarithmic);
-    EXPECT_GE(AgreementWithLut(view, document, face).Share, 0.8);
+    const LutAgreement afterPreset = AgreementWithLut(view, document, face);
+    EXPECT_GE(afterPreset.Share, 0.8);
+    EXPECT_GT(MeanChange(afterPreset, beforePreset), 2.0);
+    const auto settings = [face] {
+        return std::vector<int>{static_cast<int>(face->GetBaseOperation()), face->GetContrast(), face->GetBrightness(),
+                                static_cast<int>(CurrencyToDouble(face->GetGamma()) * 100)};
+    };
+    const std::vector<int> byButton = settings();
+    face->SetContrast(face->GetContrast() + 30);
+    face->Update();
+    ASSERT_TRUE(container->ExecuteActionByName("ActionImagePresetLog", true));
+    EXPECT_EQ(settings(), byButton);
 
     // The isodensity tool shows the pseudo-colour window over the image;
     // going back to the point tool hides it.
@@ -252,6 +290,11 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     // rectangle moves the view's top-left image pixel with it.
     document->GetView()->SetFitToView(false);
     document->GetView()->SetZoomPercentage(200);
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (sub->widget() == document) {
+            sub->resize(500, 350);
+        }
+    }
     QApplication::processEvents();
     const TRect before = navigator->Panel()->GetViewArea();
     ASSERT_GT(before.Right - before.Left, 0);
@@ -264,6 +307,52 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_NEAR(topLeft.x, moved.Left, 2);
     EXPECT_NEAR(topLeft.y, moved.Top, 2);
     qttest::SaveScreenshot(&form, "tool_windows_navigated");
+
+    // The window closes: the tool windows let go of its image.
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (sub->widget() == document) {
+            sub->close();
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().isEmpty(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(controller->GetImageInterface(), nullptr);
+    EXPECT_EQ(navigator->GetMode(), IRQNavigator::smClear);
+    EXPECT_TRUE(navigator->EmptyText()->isVisible());
+}
+
+
+// The program ends with an image open and both tool windows on it: the tool
+// windows let go of the image before its window goes (no use of the freed
+// display).
+TEST(ViewerToolWindows, TheProgramEndsWithAnImageOpenInTheToolWindows)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = OnePanoramaFolder();
+    const fs::path program = apptest::ProgramFolder("ql-toolwindows-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillToolWindowCreators;
+    auto form = std::make_unique<TFormMain>(options);
+    ASSERT_FALSE(form->StartupFailed());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form->StartEnded());
+    TRQComponentContainer* container = form->GetContainer();
+    CSafePtr<CImageSeries> series = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>&) { return true; });
+    ASSERT_TRUE(series.Get());
+    IRQDocumentForm* opened = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
+    auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 30000));
+    ASSERT_NE(controller->Controller().GetForm(), nullptr);
+    // Before the fix this use of the freed display ended the run.
+    form.reset();
 }
 
 #endif

@@ -277,6 +277,10 @@ TRQNavigatorWindow::~TRQNavigatorWindow()
     }
 }
 
+QWidget* TRQNavigatorWindow::Window() const { return Frame.data(); }
+TRQNavigatorPanel* TRQNavigatorWindow::Panel() const { return NavigatorPanel.data(); }
+QLabel* TRQNavigatorWindow::EmptyText() const { return Empty.data(); }
+
 std::string TRQNavigatorWindow::TitleOfMode(int mode)
 {
     switch (mode) {

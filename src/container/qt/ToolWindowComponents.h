@@ -136,9 +136,9 @@ public:
     // The window's title and empty-window text in the present language.
     void Retranslate() { UpdateContent(); }
 
-    QWidget* Window() const { return Frame.data(); }
-    TRQNavigatorPanel* Panel() const { return NavigatorPanel.data(); }
-    QLabel* EmptyText() const { return Empty.data(); }
+    QWidget* Window() const;
+    TRQNavigatorPanel* Panel() const;
+    QLabel* EmptyText() const;
     bool GetMeasureToolMode() const { return MeasureToolMode; }
 
     // The window's title of a mode and whether it shows the picture.
