@@ -15,6 +15,7 @@
 
 #include "image/Image.h"
 #include "metadata/ImageInfo.h"
+#include "image/paint/DrawImage.h"
 #include "processing/RQColorMapContainer.h"
 #include "settings/Translator.h"
 #include "view/qt/ImageControlForm.h"
@@ -209,6 +210,45 @@ TRQSizeInfo CentredPlacement()
 
 }  // namespace
 
+// Holds the navigator panel at the largest centred rectangle of the image's
+// aspect ratio, so that the picture fills the panel and the panel's mapping of
+// image pixels matches the picture.
+class TRQNavigatorPanelHolder : public QWidget {
+public:
+    explicit TRQNavigatorPanelHolder(QWidget* parent) : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+        Panel = new TRQNavigatorPanel(this);
+    }
+    void SetAspect(int width, int height)
+    {
+        AspectWidth = width;
+        AspectHeight = height;
+        Arrange();
+    }
+    TRQNavigatorPanel* Panel = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Arrange();
+    }
+
+private:
+    void Arrange()
+    {
+        if (AspectWidth > 0 && AspectHeight > 0) {
+            Panel->setGeometry(ImageTargetRect(0, 0, width(), height(), static_cast<unsigned>(AspectWidth),
+                                               static_cast<unsigned>(AspectHeight), true));
+        } else {
+            Panel->setGeometry(rect());
+        }
+    }
+    int AspectWidth = 0;
+    int AspectHeight = 0;
+};
+
 // Reports the user's closing and the window's moves and resizes to the
 // navigator.
 class TRQNavigatorWindowFilter : public QObject {
@@ -250,11 +290,12 @@ TRQNavigatorWindow::TRQNavigatorWindow(QWidget* owner, TRQSettingSaverPtr saver,
     Frame->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QStackedLayout(Frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    NavigatorPanel = new TRQNavigatorPanel(Frame);
+    Holder = new TRQNavigatorPanelHolder(Frame);
+    NavigatorPanel = Holder->Panel;
     Empty = new QLabel(Frame);
     Empty->setAlignment(Qt::AlignCenter);
     Empty->setWordWrap(true);
-    layout->addWidget(NavigatorPanel);
+    layout->addWidget(Holder);
     layout->addWidget(Empty);
     NavigatorPanel->OnViewAreaChange = [this](TRQNavigatorPanel*, bool byUser) {
         if (OnNavViewAreaChange) {
@@ -322,7 +363,7 @@ void TRQNavigatorWindow::UpdateContent()
     const bool picture =
         (CurrentMode == smNavigator || CurrentMode == smStackNavigator) && NavigatorImage.Get() != nullptr;
     auto* layout = static_cast<QStackedLayout*>(Frame->layout());
-    layout->setCurrentWidget(picture ? static_cast<QWidget*>(NavigatorPanel.data()) : Empty.data());
+    layout->setCurrentWidget(picture ? static_cast<QWidget*>(Holder) : Empty.data());
     Empty->setText(QString::fromStdString(Translate("No image selected")));
     NavigatorPanel->SetEnabled(picture && Enabled);
 }
@@ -453,6 +494,9 @@ void TRQNavigatorWindow::SetImage(const CSafePtr<CImage>& image)
     if (NavigatorPanel) {
         NavigatorPanel->SetImage(image);
     }
+    if (image.Get() && NavigatorPanel && NavigatorPanel->Model().GetImageWidth() <= 1) {
+        Holder->SetAspect(static_cast<int>(image->width), static_cast<int>(image->height));
+    }
     UpdateContent();
     if (Frame && Frame->isVisible() && PlacementSlot() != slotBefore) {
         ApplyPlacement();
@@ -463,6 +507,7 @@ void TRQNavigatorWindow::SetImageSize(int width, int height)
 {
     if (NavigatorPanel) {
         NavigatorPanel->SetImageSize(std::max(width, 0), std::max(height, 0));
+        Holder->SetAspect(width, height);
     }
 }
 

@@ -24,6 +24,7 @@ class QWidget;
 class TRQColorMapContainer;
 class TRQImageController;
 class TRQNavigatorPanel;
+class TRQNavigatorPanelHolder;
 class TRQPseudoController;
 
 // The "Image control" window: brightness, contrast, gamma, histogram with the
@@ -159,6 +160,7 @@ private:
     TRQSettingSaverPtr Saver;
     std::string SettingsPath;
     QPointer<QWidget> Frame;
+    TRQNavigatorPanelHolder* Holder = nullptr;
     QPointer<TRQNavigatorPanel> NavigatorPanel;
     QPointer<QLabel> Empty;
     QObject* Filter = nullptr;

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -173,6 +174,9 @@ TEST(NavigatorWindow, ShowsThePictureAndRectangleOfItsModeAndReportsDrags)
     EXPECT_FALSE(navigator.EmptyText()->isVisible());
     EXPECT_EQ(navigator.Window()->windowTitle().toStdString(), "Navigator");
     EXPECT_EQ(navigator.Panel()->GetViewArea(), (TRect{100, 100, 299, 199}));
+    // The panel keeps the image's aspect ratio (2 : 1), so the rectangle lies
+    // on the picture.
+    EXPECT_LE(std::abs(navigator.Panel()->width() - 2 * navigator.Panel()->height()), 4);
     const QImage shot = qttest::GrabImage(navigator.Panel());
     const TRect r = navigator.Panel()->Model().ImageRectToPanel(TRect{100, 100, 299, 199});
     EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, QPoint(r.Left, (r.Top + r.Bottom) / 2)), Qt::red));
