@@ -223,6 +223,18 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_EQ(navigator->GetMode(), IRQNavigator::smNavigator);
     EXPECT_TRUE(navigator->Panel()->isVisible());
     QApplication::processEvents();
+    // The navigator's picture fills its panel: no button face inside the
+    // corners of the rectangle that stands for the whole image.
+    {
+        TRQNavigatorPanel* panel = navigator->Panel();
+        const QImage shot = qttest::GrabImage(panel);
+        const int w = panel->width();
+        const int h = panel->height();
+        for (QPoint p : {QPoint(4, 4), QPoint(w - 5, 4), QPoint(4, h - 5), QPoint(w - 5, h - 5), QPoint(w / 2, h / 2)}) {
+            EXPECT_FALSE(qttest::SameColor(qttest::ColorAt(shot, p), QColor(0xF0, 0xF0, 0xF0), 6))
+                << p.x() << "," << p.y();
+        }
+    }
     qttest::SaveScreenshot(&form, "tool_windows_open");
 
     // The picture shows the greys of the LUT before anything changes.
