@@ -170,6 +170,9 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     IRQToolbarContainer* toolbars = container->Components.Toolbars;
     ASSERT_NE(toolbars, nullptr);
 
+    // The colour maps of the settings are there for the pseudo-colour choice.
+    EXPECT_TRUE(container->LoadPseudoColorItems());
+
     // Both tool windows exist and start shown, as their checked toggles say.
     auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
     auto* navigator = dynamic_cast<TRQNavigatorWindow*>(container->GetNavigator());

@@ -531,7 +531,18 @@ TRQColorMapContainerComponent::TRQColorMapContainerComponent() : Maps(std::make_
 
 TRQColorMapContainerComponent::~TRQColorMapContainerComponent() = default;
 
-bool TRQColorMapContainerComponent::LoadColorMaps(const std::string& section) { return Maps->LoadColorMaps(section); }
+bool TRQColorMapContainerComponent::LoadColorMaps(const std::string& section)
+{
+    // The port names the settings element that holds the maps (the settings
+    // path followed by "colormaps"); the colour-map container reads the value
+    // "colormaps" beneath the path it is given.
+    static const std::string kElement = "colormaps";
+    std::string path = section;
+    if (path.size() >= kElement.size() && path.compare(path.size() - kElement.size(), kElement.size(), kElement) == 0) {
+        path.erase(path.size() - kElement.size());
+    }
+    return Maps->LoadColorMaps(path);
+}
 
 std::vector<std::string> TRQColorMapContainerComponent::GetColorMapNames() const
 {
