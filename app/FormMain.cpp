@@ -418,7 +418,11 @@ TFormMain::~TFormMain()
     }
     // The container frees its components, the database (joining a running
     // scan) and the state; then the action handler goes.
-    // Document forms go first: they belong to the document area.
+    // Document forms go first: they belong to the document area. The tool
+    // windows let go of the active form's image before its view goes.
+    if (Container) {
+        Container->RQFormManagerActiveChanged(nullptr);
+    }
     if (MDIParent) {
         for (QMdiSubWindow* window : MDIParent->subWindowList()) {
             delete window;
@@ -643,6 +647,11 @@ void TFormMain::GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& name
     input.ImageFormCount = manager ? manager->GetImageFormCount() : 0;
     input.StudyManager = Container ? Container->Components.StudyManager : nullptr;
     input.StudyManagerVisible = input.StudyManager && input.StudyManager->GetVisible();
+    if (Container) {
+        const TRQShellComponents& c = Container->Components;
+        AddMissingToolWindowActions({c.ImageController, c.Navigator, c.StatusView, c.Notifier, c.StudyManager},
+                                    input.MissingComponentActions);
+    }
     GetEnabledActionNames(input, names);
     if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
         toolbars->SetActionVisibility("ActionToggleImageGroupViewMode",

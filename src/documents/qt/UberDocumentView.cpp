@@ -14,6 +14,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 namespace {
 
 // The mouse tool that handles a view tool on the display; none for the
@@ -403,10 +405,32 @@ CSafePtr<CImage> TRQUberDocumentView::GetModifiedImage()
 
 TRQFormRect TRQUberDocumentView::GetVisibleImageRect()
 {
+    // The part of the image the view shows, in image pixels: the whole image
+    // while it is fitted to the view; otherwise from the pixel under the
+    // view's top-left corner to the pixel under its bottom-right corner, or
+    // under the end of the displayed image where that ends first.
     const CSafePtr<CImage> image = view->GetWorkingImage();
     if (!image.Get())
         return {};
-    return {0, 0, static_cast<int>(image->width), static_cast<int>(image->height)};
+    const int width = static_cast<int>(image->width);
+    const int height = static_cast<int>(image->height);
+    const TPoint topLeft = view->GetTopLeftPixelPosition();
+    const double zoom = CurrencyToDouble(view->GetZoomPercentage()) / 100.0;
+    if (view->GetFitToView() || topLeft.X < 0 || topLeft.Y < 0 || zoom <= 0)
+        return {0, 0, width, height};
+    int shownWidth = view->width();
+    int shownHeight = view->height();
+    if (TRQImageStubInterface* stub = view->GetImageStubInterface()) {
+        int w = 0;
+        int h = 0;
+        if (stub->GetImageDimensionsForMinimizing(w, h) && w > 0 && h > 0) {
+            shownWidth = std::min(shownWidth, w);
+            shownHeight = std::min(shownHeight, h);
+        }
+    }
+    const int right = std::min(width - 1, topLeft.X + static_cast<int>(shownWidth / zoom));
+    const int bottom = std::min(height - 1, topLeft.Y + static_cast<int>(shownHeight / zoom));
+    return {topLeft.X, topLeft.Y, right, bottom};
 }
 
 void TRQUberDocumentView::FlipVertical() { view->FlipVertical(); }
