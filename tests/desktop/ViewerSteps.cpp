@@ -273,6 +273,68 @@ std::vector<Rect> Thumbnails(const Shot& dialog)
 
 }  // namespace
 
+Rect ForeignBox(const Shot& area)
+{
+    // Each row of the background is one colour: the one at the right edge.
+    // Rows and columns count when at least a few of their pixels differ, so
+    // that the area's one-pixel frame does not count.
+    const int bx = area.width - 3;
+    std::vector<int> rows(static_cast<std::size_t>(area.height), 0), cols(static_cast<std::size_t>(area.width), 0);
+    for (int y = 1; y + 1 < area.height; ++y) {
+        const std::uint8_t* background = area.Pixel(bx, y);
+        for (int x = 2; x + 2 < area.width; ++x) {
+            if (!Near(area.Pixel(x, y), background, 12)) {
+                ++rows[static_cast<std::size_t>(y)];
+                ++cols[static_cast<std::size_t>(x)];
+            }
+        }
+    }
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    for (int y = 0; y < area.height; ++y) {
+        if (rows[static_cast<std::size_t>(y)] >= 5) {
+            y0 = y0 < 0 ? y : y0;
+            y1 = y;
+        }
+    }
+    for (int x = 0; x < area.width; ++x) {
+        if (cols[static_cast<std::size_t>(x)] >= 5) {
+            x0 = x0 < 0 ? x : x0;
+            x1 = x;
+        }
+    }
+    if (x1 < 0 || y1 < 0) {
+        return {};
+    }
+    // The frame's outer column next to the area's edge belongs to the window too.
+    if (x0 == 2) {
+        x0 = 0;
+    }
+    return {area.area.x + x0, area.area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+double ForeignShare(const Shot& area)
+{
+    const Rect box = ForeignBox(area);
+    return area.Empty() ? 0.0 : static_cast<double>(box.w) * box.h / (static_cast<double>(area.width) * area.height);
+}
+
+int Viewer::ThumbnailCount()
+{
+    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    if (!dialog) {
+        return 0;
+    }
+    // Thumbnails load in the background: the count once the dialog is still.
+    std::vector<Rect> thumbs;
+    session.WaitUntil(
+        [&] {
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 600, 5000));
+            return !thumbs.empty();
+        },
+        20000, 200);
+    return static_cast<int>(thumbs.size());
+}
+
 testing::AssertionResult Viewer::OpenThumbnail(int index)
 {
     auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
@@ -309,25 +371,8 @@ testing::AssertionResult Viewer::OpenThumbnail(int index)
     Rect box;
     session.WaitUntil(
         [&] {
-            const Shot now = session.WaitStable(documentArea, 300, 5000);
-            const int bx = now.width - 3;
-            int x0 = now.width, y0 = now.height, x1 = -1, y1 = -1;
-            for (int y = 0; y < now.height; ++y) {
-                const std::uint8_t* background = now.Pixel(bx, y);
-                for (int x = 0; x < now.width; ++x) {
-                    if (!Near(now.Pixel(x, y), background, 12)) {
-                        x0 = std::min(x0, x);
-                        x1 = std::max(x1, x);
-                        y0 = std::min(y0, y);
-                        y1 = std::max(y1, y);
-                    }
-                }
-            }
-            if (x1 < 0 || x1 - x0 < 40 || y1 - y0 < 40) {
-                return false;
-            }
-            box = {now.area.x + x0, now.area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
-            return true;
+            box = ForeignBox(session.WaitStable(documentArea, 300, 5000));
+            return box.w >= 40 && box.h >= 40;
         },
         20000, 200);
     if (box.Empty()) {
@@ -363,6 +408,50 @@ Rect Viewer::ImageRect() const
 Shot Viewer::ImageShot() { return session.WaitStable(ImageRect(), 300, 5000); }
 
 Shot Viewer::AreaShot() { return session.WaitStable(documentArea, 300, 5000); }
+
+std::vector<Window> Viewer::Menus()
+{
+    std::vector<Window> out;
+    for (const Window& w : session.Popups()) {
+        // Qt marks a menu's window as a menu when it first shows and may
+        // leave another type on it later: every popup but tool tips counts.
+        const std::string type = session.WindowType(w.id);
+        if (type != "TOOLTIP" && w.geometry.w > 30 && w.geometry.h > 20) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+void Viewer::CloseMenus()
+{
+    for (int i = 0; i < 6 && !Menus().empty(); ++i) {
+        session.Key(XK_Escape);
+        session.WaitUntil([&] { return Menus().empty(); }, 300, 30);
+    }
+}
+
+testing::AssertionResult Viewer::Menu(const std::string& top, const std::vector<std::string>& keys)
+{
+    CloseMenus();
+    ParkPointer();
+    session.Key(top, {"alt"});
+    if (!session.WaitUntil([&] { return !Menus().empty(); }, 3000)) {
+        Save("menu-" + top + "-did-not-open");
+        if (std::getenv("QL_DESKTOP_DEBUG")) {
+            for (const Window& w : session.Popups()) {
+                std::printf("popup %lx '%s' type '%s' %d,%d %dx%d\n", w.id, w.title.c_str(),
+                            session.WindowType(w.id).c_str(), w.geometry.x, w.geometry.y, w.geometry.w, w.geometry.h);
+            }
+        }
+        return testing::AssertionFailure() << "Alt+" << top << " opened no menu";
+    }
+    for (const std::string& key : keys) {
+        session.Pause(60);
+        session.Key(key);
+    }
+    return testing::AssertionSuccess();
+}
 
 void Viewer::ParkPointer()
 {

@@ -37,6 +37,8 @@ public:
     std::optional<Window> MainWindow();
     // In the patient search: types the last name, searches, opens the patient.
     testing::AssertionResult OpenPatient(const std::string& lastName);
+    // The number of thumbnails the image dialog shows once they have loaded.
+    int ThumbnailCount();
     // In the image dialog: opens the thumbnail at index (reading order) by a double-click.
     testing::AssertionResult OpenThumbnail(int index);
     // Start, patient, first image: the document window is up and drawn.
@@ -52,6 +54,14 @@ public:
     Shot ImageShot();
     Shot AreaShot();
 
+    // ---- menus, by keyboard ----
+    // The open menus (override-redirect popups of the program).
+    std::vector<Window> Menus();
+    void CloseMenus();
+    // Alt+top opens a menu of the menu bar by its underlined letter; then each
+    // key in turn (an entry's underlined letter, "Down", "Return"...).
+    testing::AssertionResult Menu(const std::string& top, const std::vector<std::string>& keys);
+
     // Keeps the pointer where it changes nothing (hover effects).
     void ParkPointer();
     // A screenshot of the whole screen into the screens folder.
@@ -62,6 +72,12 @@ public:
 private:
     std::optional<Rect> FindDocumentArea(const Shot& main);
 };
+
+// Bounding box of what covers the document area's background (document
+// windows); empty when the area shows only its background.
+Rect ForeignBox(const Shot& area);
+// Share of the area that box covers.
+double ForeignShare(const Shot& area);
 
 // Bounding box of the pixels that differ between two shots of one region
 // (empty when none does).

@@ -692,6 +692,22 @@ std::vector<Window> Session::NewClients(const std::vector<Window>& before)
     return out;
 }
 
+void Session::TakeClipboard()
+{
+    Display* dpy = D(dpy_);
+    if (!clipboardWindow_) {
+        clipboardWindow_ = XCreateSimpleWindow(dpy, root_, 0, 0, 1, 1, 0, 0, 0);
+    }
+    XSetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False), clipboardWindow_, CurrentTime);
+    Sync();
+}
+
+bool Session::HoldsClipboard()
+{
+    Display* dpy = D(dpy_);
+    return clipboardWindow_ && XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False)) == clipboardWindow_;
+}
+
 bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
 {
     const auto start = Clock::now();

@@ -112,6 +112,11 @@ public:
     // New client windows: those of now that are not in before.
     std::vector<Window> NewClients(const std::vector<Window>& before);
 
+    // The CLIPBOARD selection: the session takes it (so that a copy shows
+    // as its loss) and tells whether it still holds it.
+    void TakeClipboard();
+    bool HoldsClipboard();
+
     // Polls the condition until it holds or the time is over.
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 40);
     static void Pause(int ms);
@@ -157,6 +162,7 @@ private:
     int display_ = -1;
     void* dpy_ = nullptr;  // Display*
     unsigned long root_ = 0;
+    unsigned long clipboardWindow_ = 0;
     pid_t server_ = -1;
     pid_t wm_ = -1;
     pid_t viewer_ = -1;
