@@ -71,6 +71,13 @@ const std::map<std::string, std::vector<std::string>>& SubMenus()
     return sub;
 }
 
+// The toolbar's buttons from left to right (the graphics button shows only
+// its drop-down arrow).
+const std::vector<std::string> kToolbar = {"Open",       "Open image",      "Print",           "Image control",
+                                           "Show/hide graphics", "Fit to view", "Point",           "Zoom",
+                                           "Pan",        "Length",          "Delete selected", "Noise Reduction",
+                                           "Sharpen",    "Undo",            "Restore original image"};
+
 // Entries that end the program or close the patient: skipped, so that the
 // walk goes on with the image it opened.
 const std::vector<std::string> kSkipped = {"File > Exit", "Patient > Close"};
@@ -167,7 +174,9 @@ public:
         if (!v.Menu("m", {"l"})) {
             return testing::AssertionFailure() << "Measure > Length cannot be chosen";
         }
-        v.session.Drag({r.x + 10, r.y + 8}, {r.x + 70, r.y + 30});
+        // A length: a click at each end.
+        v.session.Click({r.x + 10, r.y + 8});
+        v.session.Click({r.x + 70, r.y + 30});
         v.session.Pause(200);
         v.CloseMenus();
         return v.Menu("d", {"p"});
@@ -294,6 +303,8 @@ public:
             [&] {
                 if (!v.session.ViewerRunning()) {
                     result = "the program ended";
+                } else if (countMenus && !v.Menus().empty()) {
+                    result = "a menu";
                 } else if (copy && !v.session.HoldsClipboard()) {
                     result = "the clipboard";
                 } else if (!v.session.NewClients(clientsBefore).empty()) {
@@ -303,7 +314,7 @@ public:
                 }
                 return !result.empty();
             },
-            2500, 60);
+            4000, 60);
         std::string file = name;
         std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                         '_');
@@ -316,6 +327,14 @@ public:
             v.ParkPointer();
             if (v.session.WaitChange(image, 1500, 20)) {
                 result = "a drag on the image changed it";
+            } else {
+                // Tools that take points click by click (a length: its two ends).
+                v.session.Click({r.x + r.w / 4, r.y + r.h / 4});
+                v.session.Click({r.x + r.w * 3 / 4, r.y + r.h * 3 / 4});
+                v.ParkPointer();
+                if (v.session.WaitChange(image, 1500, 20)) {
+                    result = "clicks on the image changed it";
+                }
             }
         }
         v.session.WaitStable(before.area, 200, 2000);
@@ -422,10 +441,37 @@ public:
         v.ParkPointer();
         SavePng(idle, "EveryAction-toolbar");
         ASSERT_FALSE(buttons.empty()) << "no enabled toolbar button found";
+        // A checked button (a chosen tool, a shown tool window) looks pressed
+        // already and does not change under the pointer: its fill shows in
+        // the row just inside the top of the buttons' frames.
+        const int ry = buttons.front().y + 3 - bar.y;
+        int start = -1;
+        for (int x = 0; x <= idle.width; ++x) {
+            const bool fill = x < idle.width && CountDifferent(idle.Crop({bar.x + x, bar.y + ry, 1, 1}),
+                                                                idle.Crop({bar.x + idle.width - 2, bar.y + ry, 1, 1}),
+                                                                6) > 0;
+            if (fill && start < 0) {
+                start = x;
+            } else if (!fill && start >= 0) {
+                const Rect pressed{bar.x + start, buttons.front().y, x - start, buttons.front().h};
+                const bool known = std::any_of(buttons.begin(), buttons.end(), [&](const Rect& b) {
+                    return b.Intersect(pressed).w > 4;
+                });
+                if (x - start >= 20 && !known) {
+                    buttons.push_back(pressed);
+                }
+                start = -1;
+            }
+        }
+        std::sort(buttons.begin(), buttons.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+        countMenus = true;
+        // Named by the captions when every button was found, else by place.
+        const bool named = buttons.size() == kToolbar.size();
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             const Rect b = buttons[i];
-            const std::string name = "toolbar button " + std::to_string(i + 1) + " (x " + std::to_string(b.x) + ".." +
-                                     std::to_string(b.x + b.w) + ")";
+            const std::string name = named ? "toolbar > " + kToolbar[i]
+                                           : "toolbar button " + std::to_string(i + 1) + " (x " + std::to_string(b.x) +
+                                                 ".." + std::to_string(b.x + b.w) + ")";
             SavePng(v.session.Grab(b), "EveryAction-toolbar-button-" + std::to_string(i + 1));
             const Shot before = v.session.WaitStable(Content(), 200, 3000);
             const auto clients = v.session.Clients();
@@ -437,6 +483,8 @@ public:
     }
 
     Viewer& v;
+    // Whether a menu that opens counts as a result (a toolbar button's drop-down).
+    bool countMenus = false;
     std::vector<std::string> nothing;
     bool reopened = true;
 };

@@ -85,8 +85,14 @@ void Viewer::ShowMessageDetails(const Window& box)
 {
     // In a box with details, Tab moves from OK to "Show Details..."; Space
     // presses it and the box grows by the details' text.
+    // With OK alone Tab leaves the focus where it is, and the box does not
+    // change: then there are no details (and Space would press OK).
     const Shot before = session.WaitStable(box.geometry);
     session.Key(XK_Tab);
+    session.Pause(150);
+    if (Equal(session.WaitStable(box.geometry, 150, 1500), before)) {
+        return;
+    }
     session.Key(XK_space);
     session.WaitUntil(
         [&] {
@@ -97,17 +103,28 @@ void Viewer::ShowMessageDetails(const Window& box)
     if (auto g = session.Geometry(box.id)) {
         session.WaitStable(*g);
     }
-    (void)before;
 }
 
 void Viewer::PressMessageBoxOk(const Window& box)
 {
-    // Back to the first button (OK) whatever has the focus, then Return.
+    // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
+    // then Return; a box that stays gets Escape, its only answer being OK.
     auto g = session.Geometry(box.id);
     if (g && g->h > box.geometry.h + 20) {
         session.Key(XK_Tab, {"shift"});
     }
     session.Key(XK_Return);
+    auto gone = [&] {
+        for (const Window& w : session.Clients()) {
+            if (w.id == box.id) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!session.WaitUntil(gone, 2000)) {
+        session.Key(XK_Escape);
+    }
 }
 
 // ---- the main road ----
