@@ -166,7 +166,7 @@ public:
     // the point tool is chosen at the end.
     testing::AssertionResult Open()
     {
-        auto opened = v.OpenPatientImage(SampleFolder(), "Almeida", 0);
+        auto opened = v.OpenPatientImage(SampleFolder(), SamplePatient(), 0);
         if (!opened) {
             return opened;
         }

@@ -19,7 +19,7 @@ namespace {
 // The sample patient of the main road and the places of his thumbnails in
 // the image dialog (reading order: the panorama row first, the series row
 // after the intraoral row).
-const char* const kPatient = "Almeida";
+const std::string kPatient = SamplePatient();
 constexpr int kPanorama = 0;
 constexpr int kSeriesFromEnd = 1;  // the series is the last thumbnail
 

@@ -40,6 +40,12 @@ std::string SampleFolder()
     return env && *env ? env : QL_SAMPLE_FOLDER;
 }
 
+std::string SamplePatient()
+{
+    const char* env = std::getenv("QL_DESKTOP_PATIENT");
+    return env && *env ? env : "Almeida";
+}
+
 Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
 {
     if (before.width != after.width || before.height != after.height) {

@@ -18,6 +18,9 @@ namespace desktop {
 // The sample folder of exported images: $QL_DESKTOP_SAMPLES, else the
 // repository's samples/exported_images.
 std::string SampleFolder();
+// The patient the main road opens there: $QL_DESKTOP_PATIENT, else the
+// repository sample's "Almeida" (a panorama first, intraorals, a series last).
+std::string SamplePatient();
 
 class Viewer {
 public:
