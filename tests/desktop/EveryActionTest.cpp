@@ -71,13 +71,6 @@ const std::map<std::string, std::vector<std::string>>& SubMenus()
     return sub;
 }
 
-// The toolbar's buttons from left to right (the graphics button shows only
-// its drop-down arrow).
-const std::vector<std::string> kToolbar = {"Open",       "Open image",      "Print",           "Image control",
-                                           "Show/hide graphics", "Fit to view", "Point",           "Zoom",
-                                           "Pan",        "Length",          "Delete selected", "Noise Reduction",
-                                           "Sharpen",    "Undo",            "Restore original image"};
-
 // Entries that end the program or close the patient: skipped, so that the
 // walk goes on with the image it opened.
 const std::vector<std::string> kSkipped = {"File > Exit", "Patient > Close"};
@@ -85,6 +78,8 @@ const std::vector<std::string> kSkipped = {"File > Exit", "Patient > Close"};
 // Entries that choose a mouse tool: their result shows when the mouse is
 // dragged over the image afterwards.
 const std::vector<std::string> kTools = {"Diagnose > Point", "Diagnose > Zoom", "Diagnose > Pan", "Measure > Length"};
+// The toolbar's mouse tools.
+const std::vector<std::string> kToolButtons = {"Point", "Zoom", "Pan", "Length"};
 
 // ---- menu rows from a screenshot of the open menu ----
 
@@ -286,9 +281,27 @@ public:
     }
 
     // Triggers what is highlighted (Return or a click) and judges the result.
+    // Pixels inside the mask (the clicked button's own look) do not count.
     void Judge(const std::string& name, const std::function<void()>& trigger, const Shot& before,
-               const std::vector<Window>& clientsBefore, const std::function<bool()>& isTool)
+               const std::vector<Window>& clientsBefore, const std::function<bool()>& isTool, Rect mask = {})
     {
+        auto changed = [&] {
+            const Shot now = v.session.Grab(before.area);
+            if (mask.Empty()) {
+                return CountDifferent(now, before, 8) > 20;
+            }
+            Shot a = now, b = before;
+            const Rect m = mask.Intersect(before.area);
+            for (int y = m.y; y < m.y + m.h; ++y) {
+                for (int x = m.x; x < m.x + m.w; ++x) {
+                    const std::size_t i = 3 * (static_cast<std::size_t>(y - before.area.y) * before.width +
+                                               (x - before.area.x));
+                    a.rgb[i] = a.rgb[i + 1] = a.rgb[i + 2] = 0;
+                    b.rgb[i] = b.rgb[i + 1] = b.rgb[i + 2] = 0;
+                }
+            }
+            return CountDifferent(a, b, 8) > 20;
+        };
         // For the copy entries the test holds the clipboard: a copy takes it
         // over. (Only for them: the program may ask the holder for its data,
         // which this test does not serve.)
@@ -309,7 +322,7 @@ public:
                     result = "the clipboard";
                 } else if (!v.session.NewClients(clientsBefore).empty()) {
                     result = "window '" + v.session.NewClients(clientsBefore).front().title + "'";
-                } else if (v.Menus().empty() && CountDifferent(v.session.Grab(before.area), before, 8) > 20) {
+                } else if (v.Menus().empty() && changed()) {
                     result = "pixels";
                 }
                 return !result.empty();
@@ -321,6 +334,10 @@ public:
         if (result.empty() && v.session.ViewerRunning() && isTool()) {
             // A mouse tool shows itself when used: a drag on the image.
             v.CloseMenus();
+            // The window may have moved or grown since it opened.
+            if (const Rect now = v.DocumentBox(); now.w >= 40 && now.h >= 40) {
+                v.documentWindow = now;
+            }
             const Shot image = v.ImageShot();
             const Rect r = v.ImageRect();
             v.session.Drag({r.x + r.w / 3, r.y + r.h / 3}, {r.x + r.w / 2, r.y + r.h / 2});
@@ -361,7 +378,7 @@ public:
             v.session.WaitUntil([&] { return v.session.NewClients(clientsBefore).size() < fresh.size(); }, 1500);
         }
         const bool imageGone = !v.session.ViewerRunning() || !v.session.NewClients(clientsBefore).empty() ||
-                               ForeignShare(v.AreaShot()) < 0.001;
+                               v.DocumentShare() < 0.001;
         if (imageGone) {
             std::printf("[ walk     ] (the image is gone: the program starts again)\n");
             reopened = static_cast<bool>(Open());
@@ -420,65 +437,62 @@ public:
 
     void WalkToolbar()
     {
-        auto main = v.MainWindow();
-        ASSERT_TRUE(main);
-        // The toolbar: between the menu bar's row and the document area.
-        const int top = main->geometry.y + 26;
-        const Rect bar{main->geometry.x, top, main->geometry.w, v.documentArea.y - top - 1};
-        ASSERT_GT(bar.h, 10);
-        v.ParkPointer();
-        const Shot idle = v.session.WaitStable(bar, 200, 3000);
-        std::vector<Rect> buttons;
-        for (int x = bar.x + 8; x < bar.x + bar.w - 8; x += 6) {
-            v.session.Move({x, bar.y + bar.h / 2});
-            v.session.Pause(50);
-            const Rect frame = ChangedBox(idle, v.session.Grab(bar), 8);
-            if (!frame.Empty() && frame.w >= 12 && frame.Contains({x, frame.y + frame.h / 2})) {
-                buttons.push_back(frame);
-                x = frame.x + frame.w + 1;
-            }
-        }
-        v.ParkPointer();
-        SavePng(idle, "EveryAction-toolbar");
+        // Pan is disabled while the image fits the view (the default).
+        std::vector<Rect> buttons = v.ToolbarButtons();
+        SavePng(v.session.WaitStable(v.ToolbarRect(), 200, 3000), "EveryAction-toolbar");
         ASSERT_FALSE(buttons.empty()) << "no enabled toolbar button found";
-        // A checked button (a chosen tool, a shown tool window) looks pressed
-        // already and does not change under the pointer: its fill shows in
-        // the row just inside the top of the buttons' frames.
-        const int ry = buttons.front().y + 3 - bar.y;
-        int start = -1;
-        for (int x = 0; x <= idle.width; ++x) {
-            const bool fill = x < idle.width && CountDifferent(idle.Crop({bar.x + x, bar.y + ry, 1, 1}),
-                                                                idle.Crop({bar.x + idle.width - 2, bar.y + ry, 1, 1}),
-                                                                6) > 0;
-            if (fill && start < 0) {
-                start = x;
-            } else if (!fill && start >= 0) {
-                const Rect pressed{bar.x + start, buttons.front().y, x - start, buttons.front().h};
-                const bool known = std::any_of(buttons.begin(), buttons.end(), [&](const Rect& b) {
-                    return b.Intersect(pressed).w > 4;
-                });
-                if (x - start >= 20 && !known) {
-                    buttons.push_back(pressed);
-                }
-                start = -1;
+        std::vector<std::string> names;
+        for (const std::string& a : ToolbarActions()) {
+            if (a != "Pan") {
+                names.push_back(a);
             }
         }
-        std::sort(buttons.begin(), buttons.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+        const bool named = buttons.size() == names.size();
+        EXPECT_TRUE(named) << "found " << buttons.size() << " enabled toolbar buttons, not " << names.size();
         countMenus = true;
-        // Named by the captions when every button was found, else by place.
-        const bool named = buttons.size() == kToolbar.size();
+        std::vector<Rect> enabledLater;
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             const Rect b = buttons[i];
-            const std::string name = named ? "toolbar > " + kToolbar[i]
+            const std::string action = named ? names[i] : "";
+            const std::string name = named ? "toolbar > " + action
                                            : "toolbar button " + std::to_string(i + 1) + " (x " + std::to_string(b.x) +
                                                  ".." + std::to_string(b.x + b.w) + ")";
             SavePng(v.session.Grab(b), "EveryAction-toolbar-button-" + std::to_string(i + 1));
-            const Shot before = v.session.WaitStable(Content(), 200, 3000);
+            const bool tool = std::find(kToolButtons.begin(), kToolButtons.end(), action) != kToolButtons.end();
+            // Tools show themselves on the image; other buttons may also
+            // change the rest of the toolbar (Fit to view enables Pan).
+            Rect region = Content();
+            if (!tool) {
+                const Rect bar = v.ToolbarRect();
+                region = {bar.x, bar.y, bar.w, region.y + region.h - bar.y};
+            }
+            const Shot before = v.session.WaitStable(region, 200, 3000);
             const auto clients = v.session.Clients();
             const Shot idleButton = v.session.Grab(b);
             // A tool's button stays pressed once chosen.
             Judge(name, [&] { v.session.Click(b.Center()); }, before, clients,
-                  [&] { return CountDifferent(v.session.Grab(b), idleButton, 8) > 20; });
+                  [&] { return tool || (!named && CountDifferent(v.session.Grab(b), idleButton, 8) > 20); },
+                  tool ? Rect{} : b);
+            if (action == "Fit to view") {
+                // Buttons it enabled (Pan): walked once the zoom tool has
+                // zoomed in, so that there is something to move.
+                for (const Rect& now : v.ToolbarButtons()) {
+                    if (std::none_of(buttons.begin(), buttons.end(),
+                                     [&](const Rect& k) { return k.Intersect(now).w > 4; })) {
+                        enabledLater.push_back(now);
+                    }
+                }
+            }
+            if (action == "Zoom" || (i + 1 == buttons.size())) {
+                for (const Rect& later : enabledLater) {
+                    const std::string extra =
+                        named ? "toolbar > Pan" : "toolbar button at x " + std::to_string(later.x);
+                    const Shot prior = v.session.WaitStable(Content(), 200, 3000);
+                    const auto clientsNow = v.session.Clients();
+                    Judge(extra, [&] { v.session.Click(later.Center()); }, prior, clientsNow, [] { return true; });
+                }
+                enabledLater.clear();
+            }
         }
     }
 

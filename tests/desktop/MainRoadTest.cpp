@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace desktop;
 
 namespace {
@@ -29,22 +32,48 @@ double ChangedShare(const Shot& a, const Shot& b)
     return a.Empty() ? 0.0 : static_cast<double>(CountDifferent(a, b, 8)) / (static_cast<double>(a.width) * a.height);
 }
 
-// The bright part of the image region (the picture, not the grey around it).
-Rect BrightBox(const Shot& shot)
+// Pixels outside the masks that differ between two shots of one region.
+long DifferentOutside(const Shot& a, const Shot& b, const std::vector<Rect>& masks)
 {
-    int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            const std::uint8_t* p = shot.Pixel(x, y);
-            if (p[0] > 250 && p[1] > 250 && p[2] > 250) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
+    if (a.width != b.width || a.height != b.height) {
+        return static_cast<long>(a.width) * a.height;
+    }
+    long count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const Point p{a.area.x + x, a.area.y + y};
+            if (std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); })) {
+                continue;
             }
+            const std::uint8_t* pa = a.Pixel(x, y);
+            const std::uint8_t* pb = b.Pixel(x, y);
+            count += std::abs(pa[0] - pb[0]) > 8 || std::abs(pa[1] - pb[1]) > 8 || std::abs(pa[2] - pb[2]) > 8;
         }
     }
-    return x1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return count;
+}
+
+// Share of the pixels outside the masks that still show as before (the
+// area's background where a window should cover it).
+double UncoveredShare(const Shot& before, const Shot& after, const std::vector<Rect>& masks)
+{
+    if (before.width != after.width || before.height != after.height || before.Empty()) {
+        return 1.0;
+    }
+    long same = 0, counted = 0;
+    for (int y = 0; y < before.height; ++y) {
+        for (int x = 0; x < before.width; ++x) {
+            const Point p{before.area.x + x, before.area.y + y};
+            if (std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); })) {
+                continue;
+            }
+            ++counted;
+            const std::uint8_t* a = before.Pixel(x, y);
+            const std::uint8_t* b = after.Pixel(x, y);
+            same += std::abs(a[0] - b[0]) <= 4 && std::abs(a[1] - b[1]) <= 4 && std::abs(a[2] - b[2]) <= 4;
+        }
+    }
+    return counted ? static_cast<double>(same) / counted : 1.0;
 }
 
 }  // namespace
@@ -59,92 +88,264 @@ TEST(MainRoad, SearchOpenPatientAndImage)
     EXPECT_LT(UniformShare(image), 0.9);
 }
 
-TEST(MainRoad, ZoomToolZoomsInAndBackOut)
+TEST(MainRoad, ToolWindowsShowAtStartAndTheirTogglesHideAndShowThem)
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
-    const Shot first = viewer.ImageShot();
+    // Both tool windows are up once an image is open, each drawing something.
+    for (const char* title : {"Image control", "Navigator"}) {
+        auto w = viewer.ToolWindow(title);
+        ASSERT_TRUE(w) << "the " << title << " window does not show" << viewer.Output();
+        EXPECT_LT(UniformShare(viewer.session.WaitStable(w->geometry)), 0.9) << "the " << title << " window is empty";
+    }
+    viewer.Save("tool-windows");
+    auto shown = [&](const char* title) { return static_cast<bool>(viewer.ToolWindow(title)); };
+    // View > Image control and View > Navigator: the first use hides the
+    // window, the second shows it again.
+    const struct {
+        const char* title;
+        const char* key;
+    } toggles[] = {{"Image control", "i"}, {"Navigator", "n"}};
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.title);
+        ASSERT_TRUE(viewer.Menu("v", {t.key}));
+        EXPECT_TRUE(viewer.session.WaitUntil([&] { return !shown(t.title); }, 3000)) << "the window stays";
+        viewer.Save(std::string("hidden-") + t.key);
+        ASSERT_TRUE(viewer.Menu("v", {t.key}));
+        EXPECT_TRUE(viewer.session.WaitUntil([&] { return shown(t.title); }, 3000)) << "the window does not come back";
+    }
+    // The toolbar's "Image control" button does the same (Pan is disabled
+    // while the image fits the view).
+    auto button = viewer.ToolbarButton("Image control", {"Pan"});
+    ASSERT_TRUE(button) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(button->Center());
+    viewer.ParkPointer();
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !shown("Image control"); }, 3000))
+        << "the toolbar button does not hide the window";
+    viewer.Save("hidden-by-toolbar");
+    viewer.session.Click(button->Center());
+    viewer.ParkPointer();
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return shown("Image control"); }, 3000))
+        << "the toolbar button does not show the window again";
+}
+
+TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
+    auto control = viewer.ToolWindow("Image control");
+    ASSERT_TRUE(control) << "no Image control window" << viewer.Output();
+    const Rect g = control->geometry;
+    // The histogram and curve fill the window's top left (about 170 x 88).
+    const Shot before = viewer.ImageShot();
+    const Shot curveBefore = viewer.session.WaitStable(g);
+    // Dragging left raises the brightness.
+    viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
+    viewer.ParkPointer();
+    const Shot brighter = viewer.ImageShot();
+    viewer.Save("brightness");
+    EXPECT_GT(ChangedShare(before, brighter), 0.10) << "the drag changed no pixel of the document window";
+    EXPECT_GT(MeanGray(brighter), MeanGray(before) + 2.0) << "the image did not get brighter";
+    EXPECT_GT(CountDifferent(curveBefore, viewer.session.WaitStable(g), 8), 20) << "the curve did not follow";
+    // Dragging up raises the contrast.
+    viewer.session.Drag({g.x + 85, g.y + 80}, {g.x + 85, g.y + 30}, 1, 16);
+    viewer.ParkPointer();
+    const Shot contrast = viewer.ImageShot();
+    viewer.Save("contrast");
+    EXPECT_GT(ChangedShare(brighter, contrast), 0.05) << "the upward drag changed no pixel of the document window";
+    // The drag of the point tool on the image selects or moves graphics: the
+    // window/level stays. (A click on the document's title bar gives the
+    // main window the keyboard back from the tool window.)
+    viewer.session.Click({viewer.documentWindow.x + 40, viewer.documentWindow.y + 11});
+    ASSERT_TRUE(viewer.Menu("d", {"p"}));
+    const Rect image = viewer.ImageRect();
+    viewer.session.Drag({image.x + image.w / 2, image.y + image.h / 2},
+                        {image.x + image.w / 2 + 30, image.y + image.h / 2 - 20});
+    viewer.ParkPointer();
+    EXPECT_EQ(CountDifferent(contrast, viewer.ImageShot(), 8), 0) << "the point tool's drag changed the image";
+}
+
+TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
+    const Rect first = viewer.documentWindow;
     // Diagnose > Zoom; a click zooms in where it is, the right button zooms out.
     ASSERT_TRUE(viewer.Menu("d", {"z"}));
-    const Rect image = viewer.ImageRect();
-    const Point at{image.x + 20, image.y + 15};
-    viewer.session.Click(at, 1);
+    viewer.session.Click({first.x + 30, first.y + 40}, 1);
+    viewer.session.Pause(300);
+    viewer.session.Click({first.x + 30, first.y + 40}, 1);
     viewer.ParkPointer();
-    const Shot zoomed = viewer.ImageShot();
+    // (The window keeps a least width for its title bar: the height tells.)
+    const Rect grown = viewer.DocumentBox();
     viewer.Save("zoomed-in");
-    EXPECT_GT(ChangedShare(first, zoomed), 0.02);
-    EXPECT_GT(BrightBox(zoomed).w, BrightBox(first).w) << "the image did not grow";
-    viewer.session.Click(at, 3);
+    EXPECT_GT(grown.h, first.h) << "the window did not grow";
+    viewer.session.Click({grown.x + 30, grown.y + 40}, 3);
     viewer.ParkPointer();
-    const Shot back = viewer.ImageShot();
+    const Rect shrunk = viewer.DocumentBox();
     viewer.Save("zoomed-out");
-    EXPECT_GT(ChangedShare(zoomed, back), 0.02);
-    EXPECT_LT(BrightBox(back).w, BrightBox(zoomed).w) << "the image did not shrink";
-}
-
-TEST(MainRoad, WheelZooms)
-{
-    Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
-    const Shot first = viewer.ImageShot();
-    const Rect image = viewer.ImageRect();
-    viewer.session.Wheel({image.x + 20, image.y + 15}, 2);
-    viewer.ParkPointer();
-    const Shot up = viewer.ImageShot();
-    viewer.Save("wheel-up");
-    EXPECT_GT(ChangedShare(first, up), 0.02) << "the wheel did not zoom";
-    viewer.session.Wheel({image.x + 20, image.y + 15}, -2);
-    viewer.ParkPointer();
-    const Shot down = viewer.ImageShot();
-    viewer.Save("wheel-down");
-    EXPECT_GT(ChangedShare(up, down), 0.02) << "the wheel did not zoom back";
-}
-
-TEST(MainRoad, PanMovesAZoomedImage)
-{
-    Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
-    const Rect image = viewer.ImageRect();
-    const Point at{image.x + 20, image.y + 15};
-    // Zoomed in until the picture is larger than the window.
-    ASSERT_TRUE(viewer.Menu("d", {"z"}));
-    for (int i = 0; i < 4; ++i) {
-        viewer.session.Click(at, 1);
-        viewer.session.Pause(150);
+    EXPECT_LT(shrunk.h, grown.h) << "the window did not shrink";
+    // Zoomed in on and on, the window stops at the area's edge.
+    Rect last = shrunk;
+    for (int i = 0; i < 12; ++i) {
+        viewer.session.Click({last.x + 30, last.y + 40}, 1);
+        viewer.ParkPointer();
+        const Rect now = viewer.DocumentBox();
+        if (now.w == last.w && now.h == last.h) {
+            break;
+        }
+        last = now;
     }
+    viewer.Save("zoomed-to-the-edge");
+    const Rect area = viewer.documentArea;
+    EXPECT_TRUE(last.x + last.w >= area.x + area.w - 4 || last.y + last.h >= area.y + area.h - 4)
+        << "the window stopped growing before the area's edge";
+    EXPECT_LE(last.x + last.w, area.x + area.w) << "the window grew past the area";
+    EXPECT_LE(last.y + last.h, area.y + area.h) << "the window grew past the area";
+    // One more click: the window stays and the hint says why.
+    viewer.session.Click({last.x + 30, last.y + 40}, 1);
+    const bool hint = viewer.session.WaitUntil(
+        [&] {
+            for (const Window& w : viewer.session.Popups()) {
+                if (viewer.session.WindowType(w.id) == "TOOLTIP" && w.geometry.w > 100) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        1500);
+    viewer.Save("fit-limit-hint");
+    EXPECT_TRUE(hint) << "no hint says why the image does not zoom in more";
+    viewer.ParkPointer();
+    const Rect after = viewer.DocumentBox();
+    EXPECT_NEAR(after.w, last.w, 2) << "the window changed at the zoom limit";
+    EXPECT_NEAR(after.h, last.h, 2) << "the window changed at the zoom limit";
+}
+
+TEST(MainRoad, FitOffZoomsInsideTheWindowAndPans)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
+    auto fit = viewer.ToolbarButton("Fit to view", {"Pan"});
+    ASSERT_TRUE(fit) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(fit->Center());
+    viewer.ParkPointer();
+    // Pan is enabled now: every toolbar button is found.
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.ToolbarButton("Pan").has_value(); }, 3000))
+        << "Pan is not enabled with fit to view off";
+    const Rect window = viewer.DocumentBox();
+    const Shot first = viewer.ImageShot();
+    ASSERT_TRUE(viewer.Menu("d", {"z"}));
+    const Rect image = viewer.ImageRect();
+    viewer.session.Click(image.Center(), 1);
     viewer.ParkPointer();
     const Shot zoomed = viewer.ImageShot();
-    viewer.Save("zoomed");
-    // Diagnose > Pan, then a drag to the left and up.
+    viewer.Save("fit-off-zoomed-in");
+    EXPECT_GT(ChangedShare(first, zoomed), 0.05) << "the image did not zoom in";
+    const Rect same = viewer.DocumentBox();
+    EXPECT_EQ(same.w, window.w) << "the window changed its size with fit to view off";
+    EXPECT_EQ(same.h, window.h) << "the window changed its size with fit to view off";
+    viewer.session.Click(image.Center(), 3);
+    viewer.ParkPointer();
+    const Shot out = viewer.ImageShot();
+    viewer.Save("fit-off-zoomed-out");
+    EXPECT_GT(ChangedShare(zoomed, out), 0.05) << "the image did not zoom out";
+    // Zoom-in has a limit: after enough clicks one more changes nothing.
+    bool stopped = false;
+    Shot last = out;
+    for (int i = 0; i < 30 && !stopped; ++i) {
+        viewer.session.Click(image.Center(), 1);
+        viewer.ParkPointer();
+        const Shot now = viewer.ImageShot();
+        stopped = Equal(now, last);
+        last = now;
+    }
+    viewer.Save("fit-off-zoom-limit");
+    EXPECT_TRUE(stopped) << "zooming in never stopped";
+    // Diagnose > Pan, then a drag to the left and up moves the picture.
     ASSERT_TRUE(viewer.Menu("d", {"a"}));
-    const Rect now = viewer.ImageRect();
-    viewer.session.Drag(now.Center(), {now.Center().x - 60, now.Center().y - 30});
+    viewer.session.Drag(image.Center(), {image.Center().x - 60, image.Center().y - 30});
     viewer.ParkPointer();
     const Shot panned = viewer.ImageShot();
     viewer.Save("panned");
-    EXPECT_GT(ChangedShare(zoomed, panned), 0.05) << "the drag with the pan tool moved nothing";
+    EXPECT_GT(ChangedShare(last, panned), 0.05) << "the drag with the pan tool moved nothing";
 }
 
-TEST(MainRoad, WindowLevelByMouseDrag)
+TEST(MainRoad, WheelScrollsTheAreaWhenAWindowSticksOut)
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
-    // Zoomed so that the drag has room on the picture.
-    ASSERT_TRUE(viewer.Menu("d", {"z"}));
+    const Rect window = viewer.documentWindow;
+    const Rect area = viewer.documentArea;
+    // Over a window that fits the area, the wheel changes nothing.
     const Rect image = viewer.ImageRect();
-    viewer.session.Click({image.x + 20, image.y + 15}, 1);
-    viewer.session.Click({image.x + 20, image.y + 15}, 1);
+    const Shot quiet = viewer.AreaShot();
+    viewer.session.Wheel(image.Center(), -2);
     viewer.ParkPointer();
-    // Diagnose > Point, the tool that windows the image when dragged on it.
-    ASSERT_TRUE(viewer.Menu("d", {"p"}));
-    const Shot before = viewer.ImageShot();
-    const Rect now = viewer.ImageRect();
-    viewer.session.Drag(now.Center(), {now.Center().x + 80, now.Center().y - 60}, 1, 16);
+    EXPECT_EQ(CountDifferent(quiet, viewer.AreaShot(), 8), 0) << "the wheel changed a window that fits the area";
+    // The window dragged by its title bar until it sticks out at the bottom
+    // right; the area shows scroll bars then. (The tool windows, windows of
+    // their own, do not scroll: they are left out.)
+    const std::vector<Rect> tools = viewer.ToolWindowFrames();
+    viewer.session.Drag({window.x + 60, window.y + 11}, {area.x + area.w - 70, area.y + area.h - 50}, 1, 20);
     viewer.ParkPointer();
-    const Shot after = viewer.ImageShot();
-    viewer.Save("window-level");
-    EXPECT_GT(ChangedShare(before, after), 0.10) << "window/level by mouse drag changed no pixel";
-    EXPECT_GT(std::abs(MeanGray(after) - MeanGray(before)), 2.0) << "the image's brightness did not change";
+    const Shot moved = viewer.AreaShot();
+    viewer.Save("sticks-out");
+    ASSERT_GT(DifferentOutside(quiet, moved, tools), 1000) << "the window did not move";
+    EXPECT_GT(CountDifferent(quiet.Crop(window), moved.Crop(window), 8), window.w * window.h / 2)
+        << "the window is still at its place";
+    // The wheel over the area scrolls it, and back.
+    const Point over{area.x + area.w / 3, area.y + 60};
+    viewer.session.Wheel(over, -3);
+    viewer.ParkPointer();
+    const Shot scrolled = viewer.AreaShot();
+    viewer.Save("wheel-scrolled");
+    EXPECT_GT(DifferentOutside(moved, scrolled, tools), 500) << "the wheel did not scroll the area";
+    viewer.session.Wheel(over, 3);
+    viewer.ParkPointer();
+    EXPECT_EQ(DifferentOutside(moved, viewer.AreaShot(), tools), 0) << "the wheel back did not scroll back";
+    // Shift and the wheel scroll sideways, and back.
+    viewer.session.Wheel(over, -3, {"shift"});
+    viewer.ParkPointer();
+    const Shot sideways = viewer.AreaShot();
+    viewer.Save("wheel-sideways");
+    EXPECT_GT(DifferentOutside(moved, sideways, tools), 500) << "Shift and the wheel did not scroll the area";
+    EXPECT_GT(DifferentOutside(scrolled, sideways, tools), 500) << "Shift and the wheel scrolled as the wheel alone";
+    viewer.session.Wheel(over, 3, {"shift"});
+    viewer.ParkPointer();
+    EXPECT_EQ(DifferentOutside(moved, viewer.AreaShot(), tools), 0) << "Shift and the wheel back did not scroll back";
+}
+
+TEST(MainRoad, TileAndCascadeRefitTheWindow)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
+    const Rect first = viewer.documentWindow;
+    ASSERT_TRUE(viewer.Menu("d", {"z"}));
+    viewer.session.Click({first.x + 30, first.y + 40}, 1);
+    viewer.ParkPointer();
+    const Rect grown = viewer.DocumentBox();
+    ASSERT_GT(grown.h, first.h) << "the zoom tool did not grow the window";
+    // Ctrl+T tiles: one window is fitted to the area again.
+    viewer.session.Key("t", {"ctrl"});
+    viewer.ParkPointer();
+    viewer.session.WaitUntil([&] { const Rect b = viewer.DocumentBox(); return b.w != grown.w || b.h != grown.h; },
+                             3000, 100);
+    const Rect tiled = viewer.DocumentBox();
+    viewer.Save("tiled");
+    EXPECT_TRUE(tiled.w != grown.w || tiled.h != grown.h) << "Ctrl+T did not refit the window";
+    EXPECT_LT(UniformShare(viewer.ImageShot()), 0.9) << "the tiled window shows no image";
+    // Grown again, Ctrl+G cascades: refitted too.
+    viewer.session.Click({tiled.x + 30, tiled.y + 40}, 3);
+    viewer.ParkPointer();
+    const Rect changed = viewer.DocumentBox();
+    viewer.session.Key("g", {"ctrl"});
+    viewer.ParkPointer();
+    viewer.session.WaitUntil([&] { const Rect b = viewer.DocumentBox(); return b.w != changed.w || b.h != changed.h; },
+                             3000, 100);
+    const Rect cascaded = viewer.DocumentBox();
+    viewer.Save("cascaded");
+    EXPECT_TRUE(cascaded.w != changed.w || cascaded.h != changed.h) << "Ctrl+G did not refit the window";
 }
 
 TEST(MainRoad, MaximiseAndRestoreTheDocumentWindow)
@@ -155,18 +356,22 @@ TEST(MainRoad, MaximiseAndRestoreTheDocumentWindow)
     const Shot first = viewer.session.WaitStable(window);
     auto main = viewer.MainWindow();
     ASSERT_TRUE(main);
-    // The menu bar row before, to find the buttons a maximised window puts there.
-    // (the right half of the menu bar's row, at the top of the main window's client area)
+    // The right half of the menu bar's row, where a maximised window puts its buttons.
     const Rect menuBar{main->geometry.x + main->geometry.w / 2, main->geometry.y, main->geometry.w / 2, 24};
     const Shot barBefore = viewer.session.WaitStable(menuBar);
+    const Shot areaBefore = viewer.AreaShot();
     // The maximise button: the middle one of the three at the right end of
     // the window's title bar.
-    viewer.session.Click({window.x + window.w - 36, window.y + 11});
+    viewer.session.Click({window.x + window.w - 34, window.y + 11});
     viewer.ParkPointer();
-    const Shot area = viewer.AreaShot();
+    std::vector<Rect> masks = viewer.ToolWindowFrames();
+    masks.push_back(window);
+    viewer.session.WaitUntil([&] { return UncoveredShare(areaBefore, viewer.session.Grab(areaBefore.area), masks) < 0.01; },
+                             3000, 100);
     viewer.Save("maximised");
-    EXPECT_GT(ForeignShare(area), 0.9) << "the maximised document window does not fill the document area";
-    EXPECT_LT(UniformShare(area), 0.9) << "the document area shows no image";
+    EXPECT_LT(UncoveredShare(areaBefore, viewer.AreaShot(), masks), 0.01)
+        << "the maximised document window does not fill the document area";
+    EXPECT_LT(UniformShare(viewer.AreaShot()), 0.9) << "the document area shows no image";
     // Restore: the maximised window's three buttons (minimise, restore,
     // close) sit at the right end of the menu bar; restore is the middle one.
     const Shot barAfter = viewer.session.WaitStable(menuBar);
@@ -179,6 +384,35 @@ TEST(MainRoad, MaximiseAndRestoreTheDocumentWindow)
     const Shot restored = viewer.session.WaitStable(window);
     viewer.Save("restored");
     EXPECT_EQ(CountDifferent(first, restored, 0), 0) << "the restored window is not as before";
+}
+
+TEST(MainRoad, MinimisedWindowStaysInTheWindowMenu)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), kPatient, kPanorama));
+    const Rect window = viewer.documentWindow;
+    const Rect area = viewer.documentArea;
+    const Shot first = viewer.session.WaitStable(window);
+    // The minimise button: the left one of the three in the title bar.
+    viewer.session.Click({window.x + window.w - 54, window.y + 11});
+    viewer.ParkPointer();
+    viewer.session.WaitUntil([&] { return viewer.DocumentBox().y > area.y + area.h / 2; }, 3000, 100);
+    const Rect strip = viewer.DocumentBox();
+    viewer.Save("minimised");
+    EXPECT_GT(strip.y, area.y + area.h / 2) << "the minimised window is not a strip at the area's bottom";
+    EXPECT_LT(strip.h, 60) << "the minimised window is not a caption strip";
+    // Its entry in the Window menu ("1 ...") restores it.
+    ASSERT_TRUE(viewer.Menu("w", {}));
+    viewer.session.Pause(200);
+    viewer.Save("window-menu");
+    // The window list follows the entries: Up from the first reaches it.
+    viewer.session.Key("Up");
+    viewer.session.Key("Return");
+    viewer.ParkPointer();
+    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(window), first); }, 3000);
+    const Shot back = viewer.session.WaitStable(window);
+    viewer.Save("restored-from-menu");
+    EXPECT_EQ(CountDifferent(first, back, 0), 0) << "the Window menu's entry did not bring the window back as it was";
 }
 
 TEST(MainRoad, OpenStackSeries)

@@ -296,17 +296,28 @@ std::vector<Rect> Thumbnails(const Shot& dialog)
 
 }  // namespace
 
-Rect ForeignBox(const Shot& area)
+Rect ForeignBox(const Shot& area, const std::vector<Rect>& masks)
 {
-    // Each row of the background is one colour: the one at the right edge.
-    // Rows and columns count when at least a few of their pixels differ, so
-    // that the area's one-pixel frame does not count.
-    const int bx = area.width - 3;
+    // Each row of the background is one colour: the one at the right edge
+    // (the rightmost pixel outside the masks). Rows and columns count when
+    // at least a few of their pixels differ, so that the area's one-pixel
+    // frame does not count.
+    auto masked = [&](int x, int y) {
+        const Point p{area.area.x + x, area.area.y + y};
+        return std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); });
+    };
     std::vector<int> rows(static_cast<std::size_t>(area.height), 0), cols(static_cast<std::size_t>(area.width), 0);
     for (int y = 1; y + 1 < area.height; ++y) {
+        int bx = area.width - 3;
+        while (bx > 2 && masked(bx, y)) {
+            --bx;
+        }
+        if (bx <= 2) {
+            continue;
+        }
         const std::uint8_t* background = area.Pixel(bx, y);
         for (int x = 2; x + 2 < area.width; ++x) {
-            if (!Near(area.Pixel(x, y), background, 12)) {
+            if (!Near(area.Pixel(x, y), background, 12) && !masked(x, y)) {
                 ++rows[static_cast<std::size_t>(y)];
                 ++cols[static_cast<std::size_t>(x)];
             }
@@ -335,10 +346,129 @@ Rect ForeignBox(const Shot& area)
     return {area.area.x + x0, area.area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-double ForeignShare(const Shot& area)
+double ForeignShare(const Shot& area, const std::vector<Rect>& masks)
 {
-    const Rect box = ForeignBox(area);
+    const Rect box = ForeignBox(area, masks);
     return area.Empty() ? 0.0 : static_cast<double>(box.w) * box.h / (static_cast<double>(area.width) * area.height);
+}
+
+const std::vector<std::string>& ToolbarActions()
+{
+    static const std::vector<std::string> actions = {
+        "Open",  "Open image", "Print", "Image control", "Show/hide graphics", "Fit to view", "Point", "Zoom",
+        "Pan",   "Length",     "Delete selected", "Noise Reduction", "Sharpen", "Undo", "Restore original image"};
+    return actions;
+}
+
+std::optional<Window> Viewer::ToolWindow(const std::string& titleStart)
+{
+    for (const Window& w : session.Clients()) {
+        if (w.title.rfind(titleStart, 0) == 0) {
+            return w;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Rect> Viewer::ToolWindowFrames()
+{
+    std::vector<Rect> out;
+    for (const char* title : {"Image control", "Navigator"}) {
+        if (auto w = ToolWindow(title)) {
+            out.push_back(session.FrameGeometry(w->id).value_or(w->geometry));
+        }
+    }
+    return out;
+}
+
+Rect Viewer::DocumentBox(const std::vector<Rect>& moreMasks)
+{
+    std::vector<Rect> masks = ToolWindowFrames();
+    masks.insert(masks.end(), moreMasks.begin(), moreMasks.end());
+    return ForeignBox(AreaShot(), masks);
+}
+
+double Viewer::DocumentShare()
+{
+    const std::vector<Rect> masks = ToolWindowFrames();
+    return ForeignShare(AreaShot(), masks);
+}
+
+Rect Viewer::ToolbarRect()
+{
+    auto main = MainWindow();
+    if (!main) {
+        return {};
+    }
+    const int top = main->geometry.y + 26;
+    return {main->geometry.x, top, main->geometry.w, documentArea.y - top - 1};
+}
+
+std::vector<Rect> Viewer::ToolbarButtons()
+{
+    const Rect bar = ToolbarRect();
+    std::vector<Rect> buttons;
+    if (bar.h <= 10) {
+        return buttons;
+    }
+    ParkPointer();
+    const Shot idle = session.WaitStable(bar, 200, 3000);
+    for (int x = bar.x + 8; x < bar.x + bar.w - 8; x += 6) {
+        session.Move({x, bar.y + bar.h / 2});
+        session.Pause(40);
+        const Rect frame = ChangedBox(idle, session.Grab(bar), 8);
+        if (!frame.Empty() && frame.w >= 12 && frame.Contains({x, frame.y + frame.h / 2})) {
+            buttons.push_back(frame);
+            x = frame.x + frame.w + 1;
+        }
+    }
+    ParkPointer();
+    if (buttons.empty()) {
+        return buttons;
+    }
+    // A checked button (a chosen tool, a shown tool window) looks pressed
+    // already and does not change under the pointer: its fill shows in
+    // the row just inside the top of the buttons' frames.
+    const int ry = buttons.front().y + 3 - bar.y;
+    int start = -1;
+    for (int x = 0; x <= idle.width; ++x) {
+        const bool fill = x < idle.width && CountDifferent(idle.Crop({bar.x + x, bar.y + ry, 1, 1}),
+                                                            idle.Crop({bar.x + idle.width - 2, bar.y + ry, 1, 1}),
+                                                            6) > 0;
+        if (fill && start < 0) {
+            start = x;
+        } else if (!fill && start >= 0) {
+            const Rect pressed{bar.x + start, buttons.front().y, x - start, buttons.front().h};
+            const bool known = std::any_of(buttons.begin(), buttons.end(),
+                                           [&](const Rect& b) { return b.Intersect(pressed).w > 4; });
+            if (x - start >= 20 && !known) {
+                buttons.push_back(pressed);
+            }
+            start = -1;
+        }
+    }
+    std::sort(buttons.begin(), buttons.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+    return buttons;
+}
+
+std::optional<Rect> Viewer::ToolbarButton(const std::string& caption, const std::vector<std::string>& disabledNow)
+{
+    std::vector<std::string> names;
+    for (const std::string& a : ToolbarActions()) {
+        if (std::find(disabledNow.begin(), disabledNow.end(), a) == disabledNow.end()) {
+            names.push_back(a);
+        }
+    }
+    const std::vector<Rect> buttons = ToolbarButtons();
+    if (buttons.size() != names.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == caption) {
+            return buttons[i];
+        }
+    }
+    return std::nullopt;
 }
 
 int Viewer::ThumbnailCount()
@@ -391,11 +521,17 @@ testing::AssertionResult Viewer::OpenThumbnail(int index)
     ParkPointer();
     // The document window: what differs from the area's background, each
     // row of which is one colour (plain or a vertical gradient).
-    Rect box;
+    // The tool windows ("Image control", "Navigator") float over the area as
+    // windows of their own: they are left out.
+    // The same box twice in a row: the window has settled (and the image
+    // dialog's last pixels are gone).
+    Rect box, previous;
     session.WaitUntil(
         [&] {
-            box = ForeignBox(session.WaitStable(documentArea, 300, 5000));
-            return box.w >= 40 && box.h >= 40;
+            previous = box;
+            box = DocumentBox();
+            return box.w >= 40 && box.h >= 40 && box.x == previous.x && box.y == previous.y &&
+                   box.w == previous.w && box.h == previous.h;
         },
         20000, 200);
     if (box.Empty()) {

@@ -57,6 +57,27 @@ public:
     Shot ImageShot();
     Shot AreaShot();
 
+    // ---- the tool windows (their own top-level windows over the area) ----
+    // The "Image control" or "Navigator" window when it shows.
+    std::optional<Window> ToolWindow(const std::string& titleStart);
+    // Where the shown tool windows cover the screen, with their frames.
+    std::vector<Rect> ToolWindowFrames();
+    // The document windows in the area: what covers its background, the
+    // tool windows left out; and the share of the area that box covers.
+    // Further masks leave out more (the area's scroll bars).
+    Rect DocumentBox(const std::vector<Rect>& moreMasks = {});
+    double DocumentShare();
+
+    // ---- the toolbar ----
+    // The toolbar's row between the menu bar and the document area.
+    Rect ToolbarRect();
+    // Its enabled buttons from left to right: the frame a button shows under
+    // the pointer, and the pressed look of a checked one.
+    std::vector<Rect> ToolbarButtons();
+    // The button of the action caption: found when the buttons found are the
+    // toolbar's actions but the ones named disabled now.
+    std::optional<Rect> ToolbarButton(const std::string& caption, const std::vector<std::string>& disabledNow = {});
+
     // ---- menus, by keyboard ----
     // The open menus (override-redirect popups of the program).
     std::vector<Window> Menus();
@@ -76,11 +97,16 @@ private:
     std::optional<Rect> FindDocumentArea(const Shot& main);
 };
 
+// The toolbar's actions from left to right (the graphics button shows only
+// its drop-down arrow).
+const std::vector<std::string>& ToolbarActions();
+
 // Bounding box of what covers the document area's background (document
-// windows); empty when the area shows only its background.
-Rect ForeignBox(const Shot& area);
+// windows); empty when the area shows only its background. Pixels inside
+// the masks (windows of their own over the area) do not count.
+Rect ForeignBox(const Shot& area, const std::vector<Rect>& masks = {});
 // Share of the area that box covers.
-double ForeignShare(const Shot& area);
+double ForeignShare(const Shot& area, const std::vector<Rect>& masks = {});
 
 // Bounding box of the pixels that differ between two shots of one region
 // (empty when none does).

@@ -562,6 +562,28 @@ std::optional<Rect> Session::Geometry(unsigned long window)
     return Rect{x, y, a.width, a.height};
 }
 
+std::optional<Rect> Session::FrameGeometry(unsigned long window)
+{
+    // The window manager reparents a client into its frame: the ancestor
+    // that is a child of the root is what shows on the screen.
+    ::Window at = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(D(dpy_), at, &rootReturn, &parent, &children, &count)) {
+            return std::nullopt;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root_ || parent == 0) {
+            break;
+        }
+        at = parent;
+    }
+    return Geometry(at);
+}
+
 std::vector<Window> Session::Clients()
 {
     std::vector<Window> out;
@@ -788,16 +810,32 @@ void Session::Drag(Point from, Point to, int button, int steps)
     Release(button);
 }
 
-void Session::Wheel(Point p, int clicks)
+void Session::Wheel(Point p, int clicks, const std::vector<std::string>& modifiers)
 {
+    Display* dpy = D(dpy_);
+    std::vector<KeyCode> held;
+    for (const std::string& m : modifiers) {
+        const KeySym sym = m == "ctrl" ? XK_Control_L : m == "shift" ? XK_Shift_L : m == "alt" ? XK_Alt_L : NoSymbol;
+        if (sym != NoSymbol) {
+            held.push_back(XKeysymToKeycode(dpy, sym));
+        }
+    }
     Move(p);
     Pause(30);
+    for (KeyCode m : held) {
+        XTestFakeKeyEvent(dpy, m, True, CurrentTime);
+    }
+    Sync();
     const int button = clicks > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(clicks); ++i) {
         Press(button);
         Release(button);
         Pause(40);
     }
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+    }
+    Sync();
 }
 
 void Session::Key(unsigned long keysym, const std::vector<std::string>& modifiers)

@@ -105,6 +105,8 @@ public:
     std::optional<Window> WaitForWindow(const std::string& title, int timeoutMs, Match match = Match::Exact);
     bool WaitWindowGone(const std::string& title, int timeoutMs, Match match = Match::Exact);
     std::optional<Rect> Geometry(unsigned long window);
+    // The window with the window manager's frame around it (title bar, borders).
+    std::optional<Rect> FrameGeometry(unsigned long window);
     // The window the window manager marks active (_NET_ACTIVE_WINDOW).
     unsigned long ActiveWindow();
     // The window's _NET_WM_WINDOW_TYPE without its prefix ("NORMAL", "DIALOG"...).
@@ -129,8 +131,9 @@ public:
     void Release(int button);
     // Press at from, move in steps to to, release.
     void Drag(Point from, Point to, int button = 1, int steps = 12);
-    // Wheel clicks at p: up (button 4) when clicks > 0, down (button 5) otherwise.
-    void Wheel(Point p, int clicks);
+    // Wheel clicks at p: up (button 4) when clicks > 0, down (button 5)
+    // otherwise, with the modifier keys ("shift", "ctrl", "alt") held.
+    void Wheel(Point p, int clicks, const std::vector<std::string>& modifiers = {});
     // A key by keysym with modifiers: "ctrl", "shift", "alt" in any mix.
     void Key(unsigned long keysym, const std::vector<std::string>& modifiers = {});
     // A key named as by XStringToKeysym ("Return", "Escape", "a", "F4", "plus").
