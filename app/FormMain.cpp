@@ -651,6 +651,11 @@ void TFormMain::GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& name
         const TRQShellComponents& c = Container->Components;
         AddMissingToolWindowActions({c.ImageController, c.Navigator, c.StatusView, c.Notifier, c.StudyManager},
                                     input.MissingComponentActions);
+        TRQDialogPresence dialogs;
+        dialogs.PrintDialog = c.Routines.PrintDialog != nullptr;
+        dialogs.PatientEditor = c.Routines.PatientEditor != nullptr;
+        dialogs.SaveDialog = Container->GetSaveDialog() != nullptr;
+        AddMissingDialogActions(dialogs, input.MissingComponentActions);
     }
     GetEnabledActionNames(input, names);
     if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
