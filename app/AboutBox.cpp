@@ -58,7 +58,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, cons
 TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormAbout"));
-    setWindowTitle(QStringLiteral("Requant"));
+    // The window title names the running brand (it shows in the window list
+    // and the task bar although the box has no frame).
+    setWindowTitle(QString::fromStdString(GetRQAppInfo().GetProductName()));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(496, 296);
@@ -113,6 +115,7 @@ QLabel* TFormAbout::GetCopyrightLabel() const { return Visible().Copyright; }
 void TFormAbout::FillTexts()
 {
     TRQAppInfo& info = GetRQAppInfo();
+    setWindowTitle(QString::fromStdString(info.GetProductName()));
     PanelRequant->setVisible(!info.IsQuentar);
     PanelQuentar->setVisible(info.IsQuentar);
     const TBrandPanel& p = Visible();
