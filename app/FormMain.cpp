@@ -236,6 +236,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     // The shared actions as QActions, and the menus and toolbars built from
     // the built-in documents (unless the build brings its own toolbar container).
     QActions = new TRQQtActionList(Container->GetActionContainer(), this);
+    // The program's icon: the main window's, and the document windows inside it take it.
+    setWindowIcon(ProgramIcon());
     if (!Container->Creators.ToolbarContainer) {
         Container->Creators.ToolbarContainer = [this](TRQComponentContainer& container, const TRQComponentKeys&) {
             auto toolbars = std::make_unique<TRQControlsToolbarAdapter>(this, container.GetActionContainer(), QActions,
