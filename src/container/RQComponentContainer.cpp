@@ -2,6 +2,7 @@
 
 #include "coretal/XmlTreeNode.h"
 #include "database/FMSeries.h"
+#include "database/RecordLookup.h"
 #include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -353,10 +354,14 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
             Database->UnlockFMS(series);
         }
     };
+    // The folder database answers no study questions: the study is found
+    // among its patients' studies, the active patient's first.
     FormManager->OnGetStudy = [this](const std::string& guid, CSafePtr<CStudy>& study) {
         bool found = false;
         try {
-            found = Database && Database->GetStudy(guid, study);
+            CSafePtr<CPatient> owner;
+            CSafePtr<CPatient> active = PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>();
+            found = Database && FindStudyRecords(*Database, guid, owner, study, active);
         } catch (const std::exception& e) {
             TRQError error(e, 2, "TRQComponentContainer", "GetStudy", guid, false);
             DoError(error);

@@ -1,57 +1,18 @@
-// The single-image window's state as the container mirrors it into the
-// actions, the status bar and the tool windows: read from its document at
-// the moment of each notification.
+// The single-image window's size, store and original status, and the state
+// the container mirrors into the actions, the status bar and the tool windows
+// (read from its document at the moment of each notification).
 
 #include "documents/qt/ShellImageForm.h"
 
 #ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
 
+#include "documents/qt/ShellFormBindings.h"
 #include "shell/FormStatePort.h"
 #include "shell/RQFormManager.h"
 
 #include <QWidget>
 
 #include <algorithm>
-
-class TRQShellImageFormState : public IRQFormStateSource {
-public:
-    explicit TRQShellImageFormState(TRQSingleImageDocument& doc) : Doc(doc) {}
-
-    bool IsFormActive() const override { return Doc.IsFormActive(); }
-    bool IsGrayscaleImage() const override { return Doc.IsGrayscaleImage(); }
-    bool IsProcessedImage() const override { return Doc.IsFiltered(); }
-    int GetLutPreset() const override { return Doc.GetNearestPreset(); }
-    bool GetPseudoColorOn() const override { return Doc.GetUseColorMap(); }
-    TColorMapPtr GetColorMap() const override { return Doc.GetColorMap(); }
-    bool IsPointerOverImage() const override { return Doc.GetCursorPixelValid(); }
-    void GetPointerPosition(int& x, int& y) const override
-    {
-        const TRQFormPoint point = Doc.GetCursorPixelPosition();
-        x = point.x;
-        y = point.y;
-    }
-    int GetPointerGrayLevel() const override { return Doc.GetCursorPixelValue(); }
-    TRQCustomImageInterface* GetImageDataInterface() const override { return Doc.GetCustomImageInterface(); }
-    TRQImageStubInterface* GetImageStubInterface() const override { return Doc.GetImageStubInterface(); }
-    int GetSeriesSaveStatus() const override { return Doc.GetSaveStatus(); }
-    bool IsSeriesReadOnly() const override { return Doc.IsReadOnly(); }
-    bool IsOperationRunning() const override { return Doc.IsFiltering(); }
-    int GetOperationProgress() const override { return Doc.GetFilterProgress(); }
-    unsigned GetDrawingColor() const override { return Doc.GetDrawingColor(); }
-    int GetLineWidth() const override { return Doc.GetLineWidth(); }
-    std::string GetMarkedStudyText() const override { return Doc.GetStudyGuidText(); }
-    int GetExposureCategory() const override { return std::max(0, Doc.GetDoseCategory()); }
-    int GetDoseIndex() const override { return Doc.GetDoseIndex(); }
-    TRQImageRect GetVisibleImageRect() const override
-    {
-        const TRQFormRect rect = Doc.GetVisibleImageRect();
-        return {rect.Left, rect.Top, rect.Right, rect.Bottom};
-    }
-
-private:
-    // The document's getters are not const; reading them changes nothing.
-    TRQSingleImageDocument& Doc;
-};
 
 TRQShellImageForm::~TRQShellImageForm() { delete State; }
 
@@ -65,71 +26,10 @@ bool TRQShellImageForm::IsOriginalImage() const { return Doc().GetOriginalFlag()
 int TRQShellImageForm::GetStoreStatus() const { return Doc().GetStoreStatus(); }
 int TRQShellImageForm::GetCommitmentState() const { return Doc().GetCommitmentStatus(); }
 
-void TRQShellImageForm::BindDialogRequests()
-{
-    TRQSingleImageDocument& doc = Self();
-    using Dialog = void (TRQFormManager::*)(IRQDocumentForm*, bool&, bool&, const CSafePtr<CImageSeries>&);
-    auto dialog = [this](Dialog handler) {
-        return [this, handler](TRQImageDocument*, const CSafePtr<CImageSeries>& series, bool& changed) {
-            bool accepted = false;
-            changed = false;
-            if (Manager)
-                (Manager->*handler)(this, accepted, changed, series);
-            return accepted;
-        };
-    };
-    doc.OnExecuteImageInfoDialog = dialog(&TRQFormManager::FormShowImageInfo);
-    doc.OnExecuteImageNotesDialog = dialog(&TRQFormManager::FormEditNotes);
-    doc.OnExecuteSaveDialog = dialog(&TRQFormManager::FormShowSaveDialog);
-    doc.OnSelectImplant = [this](TRQImageDocument*, CSafePtr<CXmlTreeNode>& implant) {
-        bool accepted = false;
-        if (Manager)
-            Manager->FormSelectImplant(this, implant, accepted);
-        return accepted;
-    };
-    doc.OnGetPrintSettings = [this](TRQImageDocument*, int& imageSize, std::uint32_t& background) {
-        bool handled = false;
-        unsigned colour = background;
-        if (Manager)
-            Manager->FormGetFMSPrintSettings(this, imageSize, handled, colour);
-        if (handled)
-            background = colour;
-        return handled;
-    };
-    doc.OnGetSliceScoutOptions = [this](TRQImageDocument*, bool& measurements, bool& locks, bool& bookmarks) {
-        if (Manager)
-            Manager->FormGetScoutOptions(this, measurements, locks, bookmarks);
-    };
-    doc.OnGetDefaultPresetType = [this](TRQImageDocument*, const CSafePtr<CImage>& image, int& presetType) {
-        bool found = false;
-        if (Manager)
-            Manager->FormGetImagePresetType(this, presetType, found, image);
-        return found;
-    };
-    doc.OnGetDefaultDisplaySettings = [this](TRQImageDocument*, int preset, const CSafePtr<CImage>& image,
-                                             TRQDisplaySettings& settings) {
-        bool found = false;
-        TRQImagePresetValues values;
-        values.Gamma = settings.Gamma;
-        values.Contrast = settings.Contrast;
-        values.Brightness = settings.Brightness;
-        values.WindowingPriority = settings.WindowingPriority;
-        if (Manager)
-            Manager->FormGetImagePreset(this, preset, found, values, image);
-        if (found) {
-            settings.Gamma = values.Gamma;
-            settings.Contrast = values.Contrast;
-            settings.Brightness = values.Brightness;
-            settings.WindowingPriority = static_cast<std::uint8_t>(values.WindowingPriority);
-        }
-        return found;
-    };
-}
-
 const IRQFormStateSource* TRQShellImageForm::GetFormState() const
 {
     if (!State) {
-        State = new TRQShellImageFormState(const_cast<TRQShellImageForm*>(this)->Self());
+        State = MakeShellFormState(const_cast<TRQShellImageForm*>(this)->Self());
     }
     return State;
 }
