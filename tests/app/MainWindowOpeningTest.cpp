@@ -51,6 +51,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +222,39 @@ CSafePtr<CImageSeries> SinglePanorama(TRQComponentContainer* container)
     });
 }
 
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return a.width() * a.height();
+    }
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            count += a.pixel(x, y) != b.pixel(x, y);
+        }
+    }
+    return count;
+}
+
+// The largest difference of one colour channel between the pictures (255
+// when their sizes differ).
+int LargestChannelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return 255;
+    }
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
 // The pixel bytes of the image's first frame.
 std::vector<unsigned char> Pixels(const CSafePtr<CImage>& image)
 {
@@ -359,6 +394,7 @@ TEST(MainWindowOpening, RestoreOriginalGivesBackThePixelsAsOpenedAndUndoTakesItB
     ASSERT_TRUE(container->ExecuteActionByName("ActionFilterSharpening5x5", true));
     QApplication::processEvents();
     const std::vector<unsigned char> filtered = Pixels(view->GetCurrentImage());
+    const QImage pictureFiltered = qttest::GrabImage(viewWidget);
     ASSERT_EQ(filtered.size(), asOpened.size());
     ASSERT_NE(filtered, asOpened);
 
@@ -372,6 +408,12 @@ TEST(MainWindowOpening, RestoreOriginalGivesBackThePixelsAsOpenedAndUndoTakesItB
     ASSERT_TRUE(container->ExecuteActionByName("ActionUndo", true));
     QApplication::processEvents();
     EXPECT_TRUE(Pixels(view->GetCurrentImage()) == filtered);
+    // The picture is the filtered one again (the display drawn in slices
+    // while the filter ran may differ by a grey level from one drawn whole).
+    const QImage pictureUndone = qttest::GrabImage(viewWidget);
+    EXPECT_LE(LargestChannelDifference(pictureUndone, pictureFiltered), 1);
+    EXPECT_GT(LargestChannelDifference(pictureUndone, pictureAsOpened), 8);
+    EXPECT_EQ(DifferentPixels(qttest::GrabImage(viewWidget), pictureFiltered), 0);
 
     // And a second restore after that works as the first.
     ASSERT_TRUE(container->ExecuteActionByName("ActionRestoreOriginal", true));
