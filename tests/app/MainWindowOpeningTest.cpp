@@ -306,6 +306,15 @@ TEST(MainWindowOpening, ImageGroupOpensAsOneStackWindowWithItsLayers)
     EXPECT_EQ(VisibleWindows(form).size(), 1u);
     bar->setValue(0);
     EXPECT_EQ(stack->GetActiveIndex(), 0);
+    // Restoring the original brings every filtered layer back to its pixels.
+    IRQDocumentView* layerView = stack->GetItem(0).View;
+    ASSERT_NE(layerView, nullptr);
+    const std::vector<unsigned char> asOpened = Pixels(layerView->GetCurrentImage());
+    ASSERT_FALSE(asOpened.empty());
+    ASSERT_TRUE(container->ExecuteActionByName("ActionFilterSharpening5x5", true));
+    ASSERT_NE(Pixels(layerView->GetCurrentImage()), asOpened);
+    ASSERT_TRUE(container->ExecuteActionByName("ActionRestoreOriginal", true));
+    EXPECT_TRUE(Pixels(layerView->GetCurrentImage()) == asOpened);
     qttest::SaveScreenshot(&form, "stack_window");
     EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
     EXPECT_TRUE(form.close());
