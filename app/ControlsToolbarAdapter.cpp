@@ -180,3 +180,36 @@ bool TRQControlsToolbarAdapter::SetMultiSelection(const std::string& mainAction,
 {
     return MultiSelects->SetSelectedIndex(QString::fromStdString(mainAction), index, false);
 }
+
+void TRQControlsToolbarAdapter::SetMultiSelectIndex(const std::string& action, int index, bool execute)
+{
+    if (Container) {
+        Container->SetMultiSelectIndex(action, index, execute);
+    }
+}
+
+void TRQControlsToolbarAdapter::AddMultiSelectItem(const std::string& action, const std::string& text)
+{
+    if (Container) {
+        Container->AddMultiSelectItem(action, text);
+    }
+}
+
+void TRQControlsToolbarAdapter::SetActionColor(const std::string& action, unsigned color, bool execute)
+{
+    if (Container) {
+        Container->SetActionColor(action, static_cast<TColor>(color), execute);
+    }
+}
+
+void TRQControlsToolbarAdapter::SetActionLineWidth(const std::string& action, int width, bool execute)
+{
+    if (Container) {
+        Container->SetActionLineWidth(action, width, execute);
+    }
+}
+
+bool TRQControlsToolbarAdapter::GetMultiSelectIndex(const std::string& action, int& index) const
+{
+    return Container && Container->GetMultiSelectIndex(action, index);
+}

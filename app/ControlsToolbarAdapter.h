@@ -3,12 +3,15 @@
 // action states go to the shared actions (their QActions mirror them and the
 // container's menu and toolbar entries follow the QActions), toolbars and
 // menus are the container's, built from the documents the shell hands over.
+// The tool selectors on the toolbars (drawing colour, line width, the
+// drop-down lists) mirror the choices the shell sets by action name.
 
 #include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/FormStatePort.h"
 #include "shell/ShellPorts.h"
 
 class QMainWindow;
@@ -18,7 +21,7 @@ class TRQQtActionList;
 class TRQToolbarContainer;
 class TRQMultiSelectActionContainer;
 
-class TRQControlsToolbarAdapter : public IRQToolbarContainer {
+class TRQControlsToolbarAdapter : public IRQToolbarContainer, public IRQToolbarSelections {
 public:
     TRQControlsToolbarAdapter(QMainWindow* window, TRQActionContainer* actions, TRQQtActionList* qactions,
                               const std::string& settingsPath);
@@ -43,6 +46,17 @@ public:
     void NotifyMultiSelections() override;
     bool GetMultiSelection(const std::string& mainAction, std::string& action) override;
     bool SetMultiSelection(const std::string& mainAction, int index) override;
+    // The drop-down lists of list actions (the colour maps under the
+    // pseudo-colour action): entries added and checked by the shell.
+    void SetMultiSelectIndex(const std::string& action, int index, bool execute) override;
+    void AddMultiSelectItem(const std::string& action, const std::string& text) override;
+
+    // Tool selections: the colour and width selectors of the action show the
+    // value (and hand it to the action, which runs when execute is set); the
+    // checked entry of the action's drop-down list.
+    void SetActionColor(const std::string& action, unsigned color, bool execute) override;
+    void SetActionLineWidth(const std::string& action, int width, bool execute) override;
+    bool GetMultiSelectIndex(const std::string& action, int& index) const override;
     TRQMultiSelectActionContainer& GetMultiSelects() { return *MultiSelects; }
 
     QMenu* GetWindowMenu() const;

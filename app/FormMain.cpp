@@ -19,6 +19,7 @@
 #include "AboutBox.h"
 #include "ControlsToolbarAdapter.h"
 #include "DetailedMessages.h"
+#include "FMSThumbnailBinding.h"
 #include "LanguageChangeBinding.h"
 #include "controls/qt/OpenGLDriver.h"
 #include "controls/qt/ToolbarContainer.h"
@@ -274,6 +275,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Container->OnBusyStart = [this](TRQComponentContainer*) { BusyStart(); };
     Container->OnBusyEnd = [this](TRQComponentContainer*) { BusyEnd(); };
     Container->OnError = [this](TRQComponentContainer*, TRQError& error) { ErrorOccurred(error); };
+    // The full-mouth thumbnails lose a leaving series' slots through the
+    // thumbnail editor (no capture-template component in this edition).
+    BindFMSThumbnailEditor(*Container, nullptr);
 
     BusyStart();  // the hourglass stays until the end of the first show
     LoadCustomCursors();
@@ -416,7 +420,11 @@ TFormMain::~TFormMain()
     }
     // The container frees its components, the database (joining a running
     // scan) and the state; then the action handler goes.
-    // Document forms go first: they belong to the document area.
+    // Document forms go first: they belong to the document area. The tool
+    // windows let go of the active form's image before its view goes.
+    if (Container) {
+        Container->RQFormManagerActiveChanged(nullptr);
+    }
     if (MDIParent) {
         for (QMdiSubWindow* window : MDIParent->subWindowList()) {
             delete window;
@@ -643,6 +651,11 @@ void TFormMain::GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& name
     input.ImageFormCount = manager ? manager->GetImageFormCount() : 0;
     input.StudyManager = Container ? Container->Components.StudyManager : nullptr;
     input.StudyManagerVisible = input.StudyManager && input.StudyManager->GetVisible();
+    if (Container) {
+        const TRQShellComponents& c = Container->Components;
+        AddMissingToolWindowActions({c.ImageController, c.Navigator, c.StatusView, c.Notifier, c.StudyManager},
+                                    input.MissingComponentActions);
+    }
     GetEnabledActionNames(input, names);
     if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
         toolbars->SetActionVisibility("ActionToggleImageGroupViewMode",

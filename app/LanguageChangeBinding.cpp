@@ -2,6 +2,7 @@
 
 #include "container/LanguageChange.h"
 #include "container/RQComponentContainer.h"
+#include "container/qt/ToolWindowComponents.h"
 #include "controls/qt/RQMDIParent.h"
 #include "controls/qt/RQMultiSelectActionContainer.h"
 #include "controls/qt/ToolbarContainer.h"
@@ -87,6 +88,12 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
             steps.SetContainerLanguage = [container](const std::string& name) { container->Language = name; };
             if (TRQFormManager* forms = container->GetFormManager()) {
                 steps.RepaintForms = [forms] { forms->RepaintForms(); };
+            }
+            if (auto* pseudo = dynamic_cast<TRQPseudoControllerComponent*>(container->GetPseudoController())) {
+                steps.UpdatePseudoColorTranslations = [pseudo] { pseudo->UpdateTranslations(); };
+            }
+            if (auto* navigator = dynamic_cast<TRQNavigatorWindow*>(container->GetNavigator())) {
+                steps.RetranslateNavigatorTitles = [navigator] { navigator->Retranslate(); };
             }
         }
         if (mdi) {

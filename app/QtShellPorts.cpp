@@ -10,6 +10,7 @@
 
 #include "controls/OpenGLInfo.h"
 #include "controls/SystemMetrics.h"
+#include "controls/qt/QtColors.h"
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
 
@@ -125,11 +126,29 @@ IRQDocumentForm* TRQQtDocumentArea::GetChildForm(int index) const
     return FormOf(list[index]);
 }
 
-IRQDocumentForm* TRQQtDocumentArea::GetActiveForm() const { return Area ? FormOf(Area->activeSubWindow()) : nullptr; }
+IRQDocumentForm* TRQQtDocumentArea::GetActiveForm() const
+{
+    // The controls' area keeps its active window also while the main window
+    // is not the active one (a dialog is open).
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        return FormOf(parent->GetActiveChild());
+    }
+    return Area ? FormOf(Area->activeSubWindow()) : nullptr;
+}
 
 void TRQQtDocumentArea::ActivateChild(IRQDocumentForm* form)
 {
-    if (QMdiSubWindow* window = WindowOf(Area, form)) {
+    QMdiSubWindow* window = WindowOf(Area, form);
+    if (!window) {
+        return;
+    }
+    // The controls' area activates its window itself: to the front,
+    // restored when minimised, and reported to its handlers.
+    auto* parent = qobject_cast<TRQMDIParent*>(Area.data());
+    auto* child = qobject_cast<TRQMDIChild*>(window);
+    if (parent && child) {
+        parent->ActivateChild(child);
+    } else {
         Area->setActiveSubWindow(window);
     }
 }
@@ -181,6 +200,34 @@ void TRQQtDocumentArea::MinimizeAll()
         if (window) {
             window->showMinimized();
         }
+    }
+}
+
+void TRQQtDocumentArea::SetTopColor(int color)
+{
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->SetTopColor(TColorToQColor(static_cast<TColor>(color), parent->palette()));
+    }
+}
+
+void TRQQtDocumentArea::SetBottomColor(int color)
+{
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->SetBottomColor(TColorToQColor(static_cast<TColor>(color), parent->palette()));
+    }
+}
+
+void TRQQtDocumentArea::SetShowLogo(bool value)
+{
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->SetShowLogo(value);
+    }
+}
+
+void TRQQtDocumentArea::UpdateWindowMenu()
+{
+    if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {
+        parent->UpdateWindowMenu();
     }
 }
 

@@ -7,7 +7,9 @@
 #include <QString>
 
 #include "DetailedMessages.h"
+#include "container/OptionsEvents.h"
 #include "shell/DocumentFormPort.h"
+#include "shell/FormStatePort.h"
 #include "shell/ShellPorts.h"
 
 class QMdiArea;
@@ -29,7 +31,9 @@ private:
 };
 
 // The document area: QMdiArea sub-windows whose widget is a document form.
-class TRQQtDocumentArea : public IRQDocumentArea, public IRQMDIParent {
+// Over the controls' area it also takes the background colours and the logo
+// from the settings and rebuilds the Window menu when asked.
+class TRQQtDocumentArea : public IRQDocumentArea, public IRQMDIParent, public IRQMDIBackground, public IRQWindowMenu {
 public:
     explicit TRQQtDocumentArea(QMdiArea* area) : Area(area) {}
     int GetChildCount() const override;
@@ -43,6 +47,11 @@ public:
     void Cascade() override;
     void Tile() override;
     void MinimizeAll() override;
+    // Colours are TColor values (0x00BBGGRR, system colours allowed).
+    void SetTopColor(int color) override;
+    void SetBottomColor(int color) override;
+    void SetShowLogo(bool value) override;
+    void UpdateWindowMenu() override;
     // The number of open sub-windows of any kind.
     int GetSubWindowCount() const;
 

@@ -1,5 +1,6 @@
 #include "StatusAndDropBinding.h"
 
+#include "container/PatientHandlerPorts.h"
 #include "container/RQComponentContainer.h"
 #include "container/qt/DocumentAreaDrop.h"
 #include "controls/qt/RQMDIParent.h"
@@ -7,6 +8,33 @@
 #include "shell/qt/QtPopupMenu.h"
 
 #include <QMenu>
+
+namespace {
+
+// The study panels of the status bar (the active study's date and time,
+// modality, status and instance UID).
+class TRQStudyPanels : public IRQStudyStatusBar {
+public:
+    explicit TRQStudyPanels(TRQStatusBarEx* bar) : Bar(bar) {}
+    void SetStudyPanels(const std::string& dateTime, const std::string& modality, const std::string& status,
+                        const std::string& uid) override
+    {
+        if (!Bar) {
+            return;
+        }
+        TRQStatusBarExModel& model = Bar->Model();
+        model.SetStudyDate(dateTime);
+        model.SetStudyModality(modality);
+        model.SetStudyStatus(status);
+        model.SetStudyUID(uid);
+        Bar->update();
+    }
+
+private:
+    QPointer<TRQStatusBarEx> Bar;
+};
+
+}  // namespace
 
 TRQStatusAndDropBinding::TRQStatusAndDropBinding(TRQComponentContainer* container, TRQStatusBarEx* statusBar,
                                                  TRQMDIParent* area, const TRQQtActionList* actions, QWidget* window)
@@ -35,6 +63,8 @@ TRQStatusAndDropBinding::TRQStatusAndDropBinding(TRQComponentContainer* containe
                                                           TRQStatusBarPanelType panel) {
             container->RQStatusBarExStatusBarClick(button, x, y, panel);
         };
+        StudyPanels = std::make_unique<TRQStudyPanels>(statusBar);
+        container->StudyStatusBar = StudyPanels.get();
     }
     container->CreateProgressInfoContainer();
     container->UpdateProgressBar();
@@ -56,6 +86,9 @@ TRQStatusAndDropBinding::~TRQStatusAndDropBinding()
         Container->OnRepaintStatusBar = nullptr;
         Container->CreateStoreStatusPopup(nullptr);
         Container->StatusBar = nullptr;
+        if (Container->StudyStatusBar == StudyPanels.get()) {
+            Container->StudyStatusBar = nullptr;
+        }
     }
     Popup.reset();
     delete Menu.data();

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's status bar and document area as the container sees them
 // beyond activation and hints: the progress bar, the store-status popup of
-// the store-status panel and the drop of a slot image on the empty area.
+// the store-status panel, the study panels and the drop of a slot image on
+// the empty area.
 
 #include <QPointer>
 
@@ -15,6 +16,7 @@ class TRQMDIParent;
 class TRQQtActionList;
 class TRQQtPopupMenu;
 class TRQStatusBarEx;
+class IRQStudyStatusBar;
 
 class TRQStatusAndDropBinding {
 public:
@@ -34,5 +36,6 @@ private:
     QPointer<TRQStatusBarEx> StatusBar;
     QPointer<QMenu> Menu;
     std::unique_ptr<TRQQtPopupMenu> Popup;
+    std::unique_ptr<IRQStudyStatusBar> StudyPanels;
     QPointer<TRQDocumentAreaDropTarget> DropTarget;
 };

@@ -1,5 +1,6 @@
 #include "ViewerComponents.h"
 
+#include "ToolWindowCreators.h"
 #include "container/RQComponentContainer.h"
 
 #ifdef QL_APP_WITH_THUMBNAILS
@@ -20,7 +21,7 @@ void FillViewerCreators(TRQComponentCreators& creators)
     // The menus and toolbars come from the main window's own toolbar
     // container unless one is set here; the other components join as their
     // folders provide them.
-    (void)creators;
+    FillToolWindowCreators(creators);
 #ifdef QL_APP_WITH_PATIENTS
     creators.PatientList = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientList> {
         InstallPatientErrorDialog();

@@ -84,6 +84,10 @@ void TRQComponentContainer::RQImageDialogFMSTransfer(bool& result, const CSafePt
         return;
     }
     result = Database->TransferFMS(fms, defaultStudy);
+    if (result) {
+        // The active patient may have lost or gained its last images.
+        UpdatePatientHasImages();
+    }
 }
 
 void TRQComponentContainer::RQImageDialogFMSOpenQuery(const CSafePtr<CFMSeries>& fms, bool& result)

@@ -270,11 +270,10 @@ public:
     // inside the client side (0 when it is wider).
     static int ClampDropPosition(int point, int size, int client);
     // Status bar: the study button and the panel hints (11 originality, 12
-    // image type, 13 store status, 14 and 22, 25, 28, 31 batteries).
+    // image type, 13 store status, 14 and 22, 25, 28, 31 batteries: the
+    // levels the status bar's battery panels show).
     void RQStatusBarExStudyButtonClick(bool newState, bool& allowChange);
     void RQStatusBarExGetPanelHint(int panel, std::string& hint) const;
-    // The battery level of a capture device (-1: the status bar's own).
-    std::function<int(int device)> OnGetBatteryStatus;
 
     // ---- Document-form state notifications ----
     // A form's change code (0 .. 46) mirrored into the actions, the status

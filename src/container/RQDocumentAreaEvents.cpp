@@ -3,6 +3,7 @@
 // panel hints.
 
 #include "container/RQComponentContainer.h"
+#include "controls/MainStatusBarModel.h"
 
 #include <algorithm>
 
@@ -109,9 +110,14 @@ void TRQComponentContainer::RQStatusBarExStudyButtonClick(bool newState, bool& a
 void TRQComponentContainer::RQStatusBarExGetPanelHint(int panel, std::string& hint) const
 {
     IRQDocumentForm* form = FormManager ? FormManager->GetActiveImageForm() : nullptr;
-    auto battery = [this](int device) {
-        int level = OnGetBatteryStatus ? OnGetBatteryStatus(device) : 0;
-        return Translate("Battery level") + " " + std::to_string(level) + " %";
+    // The level a battery panel shows (device -1: the bar's own panel);
+    // without a status bar the hint stays.
+    auto battery = [this, &hint](int device) {
+        if (!StatusBar) {
+            return;
+        }
+        int level = device < 0 ? StatusBar->GetBatteryStatus() : StatusBar->GetCaptureDeviceBatteryStatus(device);
+        hint = Translate("Battery level") + " " + std::to_string(level) + " %";
     };
     switch (panel) {
     case 11:
@@ -149,13 +155,13 @@ void TRQComponentContainer::RQStatusBarExGetPanelHint(int panel, std::string& hi
         }
         break;
     case 14:
-        hint = battery(-1);
+        battery(-1);
         break;
     case 22:
     case 25:
     case 28:
     case 31:
-        hint = battery((panel - 22) / 3);
+        battery((panel - 22) / 3);
         break;
     default:
         break;

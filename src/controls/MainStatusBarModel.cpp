@@ -297,6 +297,7 @@ void TRQStatusBarExModel::SetProcessedStatusText(const std::string& text) { Pane
 void TRQStatusBarExModel::SetStoreStatusText(const std::string& text) { Panel(0, 12)->SetText(text); }
 void TRQStatusBarExModel::SetBatteryStatusVisible(bool value) { Panel(0, 13)->SetVisible(value); }
 void TRQStatusBarExModel::SetBatteryStatus(int value) { Panel(0, 13)->SetProgressPos(std::clamp(value, 0, 100)); }
+int TRQStatusBarExModel::GetBatteryStatus() const { return Panel(0, 13)->GetProgressPos(); }
 void TRQStatusBarExModel::SetBatteryColor(TColor color) { Panel(0, 13)->SetProgressColor(color); }
 
 void TRQStatusBarExModel::SetBatteryTextColor(TColor color)
@@ -455,6 +456,11 @@ void TRQStatusBarExModel::SetCaptureDeviceBatteryStatus(int d, int value)
 {
     if (ValidDevice(d))
         Panel(1, 4 * d + 3)->SetProgressPos(value);
+}
+
+int TRQStatusBarExModel::GetCaptureDeviceBatteryStatus(int d) const
+{
+    return ValidDevice(d) ? Panel(1, 4 * d + 3)->GetProgressPos() : 0;
 }
 
 void TRQStatusBarExModel::SetCaptureDeviceBatteryColor(int d, TColor color)

@@ -78,6 +78,8 @@ public:
     void SetStoreStatusText(const std::string& text);
     void SetBatteryStatusVisible(bool value);
     void SetBatteryStatus(int value);
+    // The battery panel's level (0 ... 100).
+    int GetBatteryStatus() const;
     void SetBatteryColor(TColor color);
     void SetBatteryTextColor(TColor color);
     const std::string& GetUserName() const { return userName_; }
@@ -104,6 +106,8 @@ public:
     void SetCaptureDeviceStatusProgress(int d, int value);
     void SetCaptureDeviceBatteryVisible(int d, bool value);
     void SetCaptureDeviceBatteryStatus(int d, int value);
+    // A device's battery level; 0 for a device outside 0 ... 15.
+    int GetCaptureDeviceBatteryStatus(int d) const;
     void SetCaptureDeviceBatteryColor(int d, TColor color);
     void SetCaptureDeviceBatteryTextColor(int d, TColor color);
 

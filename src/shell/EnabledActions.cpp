@@ -70,4 +70,23 @@ void GetEnabledActionNames(const TRQEnabledActionsInput& input, TRQNameList& nam
     // The viewer never stores.
     form.reset(kFormActionStoreImage);
     AddFormActionNames(form, names);
+    for (const std::string& name : input.MissingComponentActions) {
+        names.erase(name);
+    }
+}
+
+void AddMissingToolWindowActions(const TRQToolWindowPresence& windows, TRQNameList& missing)
+{
+    const std::pair<const IRQToolWindow*, const char*> toggles[] = {
+        {windows.ImageController, "ActionToggleImageController"},
+        {windows.Navigator, "ActionToggleNavigator"},
+        {windows.StatusView, "ActionToggleStatusView"},
+        {windows.Notifier, "ActionToggleNotifier"},
+        {windows.StudyManager, "ActionToggleStudyManager"},
+    };
+    for (const auto& [window, action] : toggles) {
+        if (!window) {
+            missing.insert(action);
+        }
+    }
 }

@@ -19,7 +19,21 @@ struct TRQEnabledActionsInput {
     // The study manager's usable buttons (null: no study manager).
     const IRQStudyManager* StudyManager = nullptr;
     bool StudyManagerVisible = false;
+    // Actions whose component this build does not create: never enabled
+    // (they would only move a check mark).
+    TRQNameList MissingComponentActions;
 };
+
+// The tool windows a build may lack and the toggle action of each; adds the
+// toggles of the null ones to the list.
+struct TRQToolWindowPresence {
+    const IRQToolWindow* ImageController = nullptr;
+    const IRQToolWindow* Navigator = nullptr;
+    const IRQToolWindow* StatusView = nullptr;
+    const IRQToolWindow* Notifier = nullptr;
+    const IRQToolWindow* StudyManager = nullptr;
+};
+void AddMissingToolWindowActions(const TRQToolWindowPresence& windows, TRQNameList& missing);
 
 // The positions of the form action table that this logic names.
 constexpr int kFormActionStoreImage = 71;

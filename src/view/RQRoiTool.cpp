@@ -182,6 +182,7 @@ void TRQRoiTool::UpdateImageData()
     if (!out) return;
     const int iw = static_cast<int>(original->width);
     const int ih = static_cast<int>(original->height);
+    if (iw < 1 || ih < 1) return;
     const TRect& s = SourceWindow;
     if (Magnification > 100 || cw < mw) {
         const double m = (Magnification - 100) * 0.01;
@@ -195,11 +196,16 @@ void TRQRoiTool::UpdateImageData()
             bottom = Trunc(bottom * b);
             right = Trunc(right * b);
         }
+        // A window shrunk to nothing (high magnifications over a small
+        // window) keeps the one pixel at its centre, so the lens shows that
+        // pixel enlarged instead of an empty picture.
+        if (right <= left) right = left + 1;
+        if (bottom <= top) bottom = top + 1;
         // The region handed to the copy stays inside the image.
-        left = std::clamp<long long>(left, 0, iw);
-        right = std::clamp<long long>(right, left, iw);
-        top = std::clamp<long long>(top, 0, ih);
-        bottom = std::clamp<long long>(bottom, top, ih);
+        left = std::clamp<long long>(left, 0, iw - 1);
+        right = std::clamp<long long>(right, left + 1, iw);
+        top = std::clamp<long long>(top, 0, ih - 1);
+        bottom = std::clamp<long long>(bottom, top + 1, ih);
         const unsigned char* pixels = original->GetFrameBuffer(0);
         if (!pixels) return;
         const int rw = static_cast<int>(right - left);

@@ -246,9 +246,14 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     EXPECT_GT(DifferentPixels(before, levelled), before.width() * before.height() / 10);
 
     // Zoom: the window is zoomed to twice its opening zoom through the
-    // document-form port the shell drives; the view follows exactly.
+    // document-form port the shell drives; the view follows exactly once it
+    // no longer fits the image to the window (a fitted image takes its zoom
+    // from the window).
     auto* documentForm = dynamic_cast<IRQDocumentForm*>(imageForm);
     ASSERT_NE(documentForm, nullptr);
+    ASSERT_TRUE(view->GetFitToView());
+    ASSERT_TRUE(container->ExecuteActionByName("ActionFitToView", true));
+    ASSERT_FALSE(view->GetFitToView());
     const double zoomBefore = view->GetZoomPercentage();
     ASSERT_GT(zoomBefore, 0.0);
     documentForm->SetZoom(zoomBefore * 2);

@@ -141,7 +141,8 @@ TEST(DocumentWindowEvents, TheStatusBarAndTheDocumentAreaReportToTheContainer)
         TRQComponentContainer* container = form.GetContainer();
         TRQStatusBarExModel& bar = form.GetStatusBar()->Model();
 
-        // The battery panel's hint comes from the container.
+        // The battery panel's hint comes from the container and names the
+        // level the panel shows.
         int row = -1;
         int panel = -1;
         for (int r = 0; r < 3 && row < 0; ++r) {
@@ -156,8 +157,9 @@ TEST(DocumentWindowEvents, TheStatusBarAndTheDocumentAreaReportToTheContainer)
         ASSERT_GE(row, 0);
         std::string shown;
         bar.ShowPanelHint = [&](const std::string& hint, int, int) { shown = hint; };
+        bar.SetBatteryStatus(64);
         bar.PanelMouseMove(0, 5, 5, row, panel);
-        EXPECT_EQ(shown, "Battery level 0 %");
+        EXPECT_EQ(shown, "Battery level 64 %");
         bar.ShowPanelHint = nullptr;
 
         // The study button's click checks the study manager's action.

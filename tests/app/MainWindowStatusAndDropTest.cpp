@@ -219,6 +219,29 @@ TEST(MainWindowStatusAndDrop, ProgressBarAndStoreStatusPopup)
     menu->hide();
 }
 
+TEST(MainWindowStatusAndDrop, TheStudyPanelsShowTheStudyTheContainerReports)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.started);
+    TRQComponentContainer* container = w.form->GetContainer();
+    TRQStatusBarExModel& bar = w.form->GetStatusBar()->Model();
+    ASSERT_NE(container->StudyStatusBar, nullptr);
+    CSafePtr<CStudy> study(new CStudy(CGuid()));
+    study->SetValue("date", "2024-03-05");
+    study->SetValue("modality", "PX");
+    study->SetValue("status", "Completed");
+    study->SetValue("DICOM_instance_uid", "1.2.3.4");
+    container->UpdateStudyStatusBar(study);
+    EXPECT_EQ(bar.Panel(2, 2)->GetText(), "Modality: PX");
+    EXPECT_NE(bar.Panel(2, 3)->GetText().find("2024"), std::string::npos);
+    EXPECT_EQ(bar.Panel(2, 4)->GetText(), "Status: Completed");
+    EXPECT_EQ(bar.Panel(2, 5)->GetText(), "UID: 1.2.3.4");
+    // No study: the panels are emptied.
+    container->UpdateStudyStatusBar(CSafePtr<CStudy>());
+    EXPECT_EQ(bar.Panel(2, 2)->GetText(), "Modality: ");
+    EXPECT_EQ(bar.Panel(2, 5)->GetText(), "UID: ");
+}
+
 TEST(MainWindowStatusAndDrop, ADocumentWindowsStateReachesTheStatusBarAndTheActions)
 {
     MainWindow w;

@@ -6,6 +6,8 @@
 
 #include "OptionsEventsBinding.h"
 #include "container/RQComponentContainer.h"
+#include "metadata/ImageEnums.h"
+#include "shell/RQState.h"
 
 #if __has_include("options/qt/OptionsForms.h")
 #include "options/qt/OptionsForms.h"
@@ -60,4 +62,40 @@ TEST(OptionsEventsBinding, AChangedOptionReachesTheSensorsThroughTheContainer)
     EXPECT_EQ(sensors->Log, (std::vector<std::string>{"AbortBatteryRefresh", "BatteryRefreshStatusQuery"}));
 }
 
+#endif
+
+#if __has_include("options/qt/OptionsForms.h")
+TEST(OptionsEventsBinding, TheDocumentWindowsReadPrintAndSliceOptionsFromTheStore)
+{
+    TRQComponentContainer container;
+    container.SetState(std::make_unique<TRQState>());
+    TRQOptionsDialog* options = nullptr;
+    container.Creators.OptionsDialog = [&options](TRQComponentContainer& owner, const TRQComponentKeys& keys) {
+        std::unique_ptr<IRQOptionsDialog> made = CreateBoundOptionsComponent(owner, keys.Path);
+        options = &static_cast<TRQOptionsComponent*>(made.get())->Options();
+        return made;
+    };
+    // Before the store exists the windows keep their own values.
+    int size = 11;
+    bool handled = false;
+    unsigned background = 7;
+    container.RQFormManagerGetFMSPrintSettings(size, handled, background);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(size, 11);
+
+    container.CreateOptionsDialog();
+    ASSERT_NE(options, nullptr);
+    options->SetFMSPrintImageSize(1024);
+    options->SetPrintBackgroundColor(0x00336699);
+    options->SetDefaultSliceThickness(sstThick);
+    container.RQFormManagerGetFMSPrintSettings(size, handled, background);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(size, 1024);
+    EXPECT_EQ(background, 0x00336699u);
+    int thickness = 0;
+    handled = false;
+    container.RQFormManagerGetDefaultSliceThickness(thickness, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(thickness, 2);
+}
 #endif

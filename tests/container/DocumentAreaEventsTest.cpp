@@ -1,5 +1,7 @@
 #include "container/RQComponentContainer.h"
 
+#include "controls/MainStatusBarModel.h"
+
 #include "shell/RQState.h"
 #include "shell/ShellFakes.h"
 
@@ -188,17 +190,32 @@ TEST(DocumentAreaEvents, PanelHints)
     f.container.RQStatusBarExGetPanelHint(13, hint);
     EXPECT_EQ(hint, "In\r\nNot yet committed");
 
-    std::vector<int> devices;
-    f.container.OnGetBatteryStatus = [&](int device) {
-        devices.push_back(device);
-        return 80;
-    };
-    f.container.RQStatusBarExGetPanelHint(25, hint);
-    EXPECT_EQ(hint, "Battery level 80 %");
+    // The battery hints name the levels the status bar's battery panels
+    // show; without a status bar they stay.
+    hint = "kept";
     f.container.RQStatusBarExGetPanelHint(14, hint);
-    f.container.RQStatusBarExGetPanelHint(31, hint);
-    EXPECT_EQ(devices, (std::vector<int>{1, -1, 3}));
+    EXPECT_EQ(hint, "kept");
+    TRQStatusBarExModel bar;
+    f.container.StatusBar = &bar;
+    bar.SetBatteryStatus(57);
+    bar.SetCaptureDeviceBatteryStatus(0, 10);
+    bar.SetCaptureDeviceBatteryStatus(1, 80);
+    bar.SetCaptureDeviceBatteryStatus(2, 30);
+    bar.SetCaptureDeviceBatteryStatus(3, 45);
+    struct Row {
+        int panel;
+        const char* hint;
+    };
+    for (Row row : {Row{14, "Battery level 57 %"}, Row{22, "Battery level 10 %"}, Row{25, "Battery level 80 %"},
+                    Row{28, "Battery level 30 %"}, Row{31, "Battery level 45 %"}}) {
+        f.container.RQStatusBarExGetPanelHint(row.panel, hint);
+        EXPECT_EQ(hint, row.hint) << row.panel;
+    }
+    bar.SetBatteryStatus(140);  // the panel keeps its range
+    f.container.RQStatusBarExGetPanelHint(14, hint);
+    EXPECT_EQ(hint, "Battery level 100 %");
     hint = "kept";
     f.container.RQStatusBarExGetPanelHint(15, hint);
     EXPECT_EQ(hint, "kept");
+    f.container.StatusBar = nullptr;
 }

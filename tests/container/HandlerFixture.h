@@ -258,6 +258,11 @@ public:
         series->SetInfoValue("study_guid", study->GetGuid().GetString());
         return true;
     }
+    bool TransferFMS(CSafePtr<CFMSeries>, CSafePtr<CStudy>) override
+    {
+        return Record("TransferFMS", TransferFMSAnswer);
+    }
+    bool TransferFMSAnswer = true;
     CSafePtr<CStudy> DefaultStudy;
     int CleanCount = 3;
     bool CleanAnswer = true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "dicomconv/DcmDataUtils.h"
@@ -237,4 +239,37 @@ TEST(ImageDialogHandlers, FullMouthSeriesEvents)
     // The folder database refuses deleting: false, nothing follows.
     f.container.RQImageDialogFMSDelete(one, result);
     EXPECT_FALSE(result);
+}
+
+TEST(ImageDialogHandlers, MovingAFullMouthSeriesUpdatesWhetherThePatientHasImages)
+{
+    CHandlerFixture f;
+    CSafePtr<CPatient> patient = f.PatientWithSeries();
+    ASSERT_TRUE(patient.Get());
+    f.patientList->AddPatient(patient, true, true);
+    TRQState* state = f.container.GetState();
+    CSafePtr<CFMSeries> fms(new CFMSeries());
+    CSafePtr<CPatient> target(new CPatient());
+
+    // No default study of the target: nothing moves, nothing is updated.
+    state->SetPatientHasImages(false);
+    bool result = true;
+    f.container.RQImageDialogFMSTransfer(result, target, fms);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(state->PatientHasImages);
+
+    // A refused move leaves the state as it was.
+    f.database->DefaultStudy = CSafePtr<CStudy>(new CStudy(target->GetGuid()));
+    f.database->TransferFMSAnswer = false;
+    f.container.RQImageDialogFMSTransfer(result, target, fms);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(state->PatientHasImages);
+
+    // A done move asks the database again whether the active patient has
+    // images (as the move of a single series does).
+    f.database->TransferFMSAnswer = true;
+    f.container.RQImageDialogFMSTransfer(result, target, fms);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(state->PatientHasImages);
+    EXPECT_EQ(std::count(f.database->Calls.begin(), f.database->Calls.end(), "TransferFMS"), 2);
 }

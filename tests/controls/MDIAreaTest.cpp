@@ -7,8 +7,13 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStyleOptionTitleBar>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include <memory>
 
@@ -348,4 +353,210 @@ TEST_F(MDIArea, LongCaptionsAreShortened)
     a->widget()->setWindowTitle("Followed title");
     EXPECT_EQ(a->GetCaptionText(), "Followed title");
     EXPECT_TRUE(a->windowTitle().isEmpty());
+}
+
+namespace {
+
+// Lets posted events and deferred deletions run, as the event loop would.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+QStringList MenuTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+// The entry of the window's system menu whose text, without its
+// accelerator mark, is the given one.
+QAction* SystemMenuAction(TRQMDIChild* child, const QString& text)
+{
+    QMenu* menu = child->systemMenu();
+    if (!menu)
+        return nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().remove('&') == text)
+            return action;
+    return nullptr;
+}
+
+// The centre of a caption button of the window, in its own coordinates.
+QPoint TitleButton(TRQMDIChild* child, QStyle::SubControl button)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(child);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = child->windowFlags();
+    option.titleBarState = child->windowState();
+    const int frame = child->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+    option.rect = QRect(frame, frame, child->width() - 2 * frame,
+                        child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child));
+    const QRect r = child->style()->subControlRect(QStyle::CC_TitleBar, &option, button, child);
+    return r.isValid() ? r.center() : QPoint(-1, -1);
+}
+
+}  // namespace
+
+// Maximising and minimising change how a window is shown, never whether it is
+// open: it stays in the area and in the Window menu, whichever way the user
+// asks (the caption button, the system menu or the program).
+TEST_F(MDIArea, MaximiseAndMinimiseKeepTheWindowOpen)
+{
+    QMenu menu;
+    menu.addAction("Cascade");
+    area->SetWindowMenu(&menu);
+    TRQMDIChild* a = Open("a");
+    TRQMDIChild* b = Open("b");
+    a->setGeometry(10, 10, 300, 200);
+    b->setGeometry(200, 150, 320, 240);
+    Settle();
+    const QStringList listed{"Cascade", "1 Caption a", "2 Caption b"};
+    ASSERT_EQ(MenuTexts(menu), listed);
+
+    struct Way {
+        const char* name;
+        std::function<void(TRQMDIChild*)> maximise;
+        std::function<void(TRQMDIChild*)> restore;
+        std::function<void(TRQMDIChild*)> minimise;
+    };
+    const Way ways[] = {
+        {"program", [](TRQMDIChild* c) { c->showMaximized(); }, [](TRQMDIChild* c) { c->showNormal(); },
+         [](TRQMDIChild* c) { c->showMinimized(); }},
+        {"system menu", [](TRQMDIChild* c) { SystemMenuAction(c, "Maximize")->trigger(); },
+         [](TRQMDIChild* c) { SystemMenuAction(c, "Restore")->trigger(); },
+         [](TRQMDIChild* c) { SystemMenuAction(c, "Minimize")->trigger(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        area->ActivateChild(b);
+        const QRect normal = b->geometry();
+        way.maximise(b);
+        Settle();
+        ASSERT_EQ(area->GetChildCount(), 2);
+        EXPECT_TRUE(b->isMaximized());
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(b->geometry(), area->viewport()->rect());  // fills the area
+        EXPECT_EQ(area->GetActiveChild(), b);
+        EXPECT_EQ(MenuTexts(menu), listed);
+        EXPECT_TRUE(b->widget()->isVisible());
+
+        way.restore(b);
+        Settle();
+        ASSERT_EQ(area->GetChildCount(), 2);
+        EXPECT_FALSE(b->isMaximized());
+        EXPECT_EQ(b->geometry(), normal);  // back where it was
+
+        way.minimise(b);
+        Settle();
+        ASSERT_EQ(area->GetChildCount(), 2);
+        EXPECT_TRUE(b->isMinimized());
+        EXPECT_TRUE(b->isVisible());  // still shown as its caption
+        EXPECT_EQ(area->GetActiveChild(), a);
+        EXPECT_EQ(MenuTexts(menu), listed);
+        EXPECT_FALSE(menu.actions().last()->isChecked());
+
+        // The Window menu's entry brings it back.
+        menu.actions().last()->trigger();
+        Settle();
+        EXPECT_FALSE(b->isMinimized());
+        EXPECT_EQ(area->GetActiveChild(), b);
+        EXPECT_EQ(b->geometry(), normal);
+    }
+}
+
+TEST_F(MDIArea, CaptionButtonsMaximiseAndRestore)
+{
+    TRQMDIChild* a = Open("a");
+    a->setGeometry(30, 40, 300, 200);
+    const QRect normal = a->geometry();
+    const QPoint maximise = TitleButton(a, QStyle::SC_TitleBarMaxButton);
+    ASSERT_GE(maximise.x(), 0);
+    // The pointer comes over the button first, as a user's does.
+    QTest::mouseMove(a, maximise);
+    QTest::mouseClick(a, Qt::LeftButton, Qt::NoModifier, maximise);
+    Settle();
+    ASSERT_EQ(area->GetChildCount(), 1);
+    EXPECT_TRUE(a->isMaximized());
+    EXPECT_EQ(a->geometry(), area->viewport()->rect());
+    a->showNormal();
+    Settle();
+    EXPECT_EQ(a->geometry(), normal);
+
+    const QPoint minimise = TitleButton(a, QStyle::SC_TitleBarMinButton);
+    ASSERT_GE(minimise.x(), 0);
+    QTest::mouseMove(a, minimise);
+    QTest::mouseClick(a, Qt::LeftButton, Qt::NoModifier, minimise);
+    Settle();
+    ASSERT_EQ(area->GetChildCount(), 1);
+    EXPECT_TRUE(a->isMinimized());
+    area->ActivateChild(a);  // activation restores a minimised window
+    Settle();
+    EXPECT_FALSE(a->isMinimized());
+    EXPECT_EQ(a->geometry(), normal);
+}
+
+// Closing still releases the window: only a state change is not a close.
+TEST_F(MDIArea, ClosingAfterMaximisingReleasesTheWindow)
+{
+    TRQMDIChild* a = Open("a");
+    QPointer<TRQMDIChild> b = Open("b");
+    b->showMaximized();
+    Settle();
+    b->close();
+    Settle();
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(area->GetChildCount(), 1);
+    EXPECT_EQ(area->GetActiveChild(), a);
+}
+
+// A window larger than the area makes the area scroll, and a wheel turn over
+// the window scrolls it: the part outside stays reachable.
+TEST_F(MDIArea, AWindowBeyondTheAreaIsReachableByScrolling)
+{
+    TRQMDIChild* a = Open("a");
+    a->setGeometry(0, 0, 300, 200);
+    Settle();
+    QWheelEvent down(QPointF(20, 20), a->widget()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Nothing to scroll: the turn is left to the window.
+    EXPECT_FALSE(area->ScrollByWheel(&down));
+
+    a->setGeometry(0, 0, 1400, 1000);
+    Settle();
+    QScrollBar* vertical = area->verticalScrollBar();
+    QScrollBar* horizontal = area->horizontalScrollBar();
+    ASSERT_TRUE(vertical->isVisible());
+    ASSERT_TRUE(horizontal->isVisible());
+    EXPECT_GE(vertical->maximum(), 1000 - area->viewport()->height());
+    EXPECT_EQ(vertical->value(), 0);
+
+    // One notch down over the window's content.
+    QCoreApplication::sendEvent(a->widget(), &down);
+    Settle();
+    EXPECT_GT(vertical->value(), 0);
+    EXPECT_EQ(a->y(), -vertical->value());  // the window moved up by as much
+    // With Shift the turn goes sideways.
+    QWheelEvent side(QPointF(20, 20), a->widget()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(a->widget(), &side);
+    EXPECT_GT(horizontal->value(), 0);
+    // Scrolled to the far corner, the window's bottom-right lies inside the area.
+    vertical->setValue(vertical->maximum());
+    horizontal->setValue(horizontal->maximum());
+    Settle();
+    EXPECT_TRUE(area->viewport()->rect().contains(a->geometry().bottomRight()));
+
+    // Maximised, it fits the area again and nothing scrolls.
+    a->showMaximized();
+    Settle();
+    EXPECT_EQ(a->geometry(), area->viewport()->rect());
+    EXPECT_FALSE(area->ScrollByWheel(&down));
 }

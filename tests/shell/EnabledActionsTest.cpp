@@ -133,3 +133,45 @@ TEST(EnabledActions, StudyManagerButtonsCountOnlyWhenItShowsForAPatient)
     EXPECT_TRUE(names.count("ActionRefreshStudyList"));
     EXPECT_FALSE(names.count("ActionActivateSelectedStudy"));
 }
+
+// A toggle of a tool window the build does not create stays disabled, even
+// where the rules would enable it; the toggles of created windows keep their
+// rule.
+TEST(EnabledActions, TogglesOfMissingToolWindowsStayDisabled)
+{
+    struct CWindow : IRQToolWindow {
+        void SetVisible(bool) override {}
+        bool GetVisible() const override { return false; }
+    } window;
+    CFakeStudyManager manager;
+    TRQState state;
+    state.DicomMode = true;
+    const char* const toggles[] = {"ActionToggleImageController", "ActionToggleNavigator", "ActionToggleStatusView",
+                                   "ActionToggleNotifier", "ActionToggleStudyManager"};
+    struct Case {
+        const char* name;
+        TRQToolWindowPresence windows;
+        std::set<std::string> enabled;
+    };
+    const Case cases[] = {
+        {"none created", {}, {}},
+        {"image controller and navigator",
+         {&window, &window, nullptr, nullptr, nullptr},
+         {"ActionToggleImageController", "ActionToggleNavigator"}},
+        {"all",
+         {&window, &window, &window, &window, &manager},
+         // The status view and the notifier have no enabling rule in the viewer.
+         {"ActionToggleImageController", "ActionToggleNavigator", "ActionToggleStudyManager"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRQEnabledActionsInput input;
+        input.State = &state;
+        AddMissingToolWindowActions(c.windows, input.MissingComponentActions);
+        const TRQNameList names = Names(input);
+        for (const char* toggle : toggles) {
+            EXPECT_EQ(names.count(toggle) > 0, c.enabled.count(toggle) > 0) << toggle;
+        }
+        EXPECT_TRUE(names.count("ActionExit"));
+    }
+}

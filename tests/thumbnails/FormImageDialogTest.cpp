@@ -291,3 +291,59 @@ TEST_F(FormTest, ComponentExecutesModallyThroughThePortEvents)
     EXPECT_EQ(events, (std::vector<std::string>{"busy", "idle", "busy", "open:14", "idle"}));
     EXPECT_FALSE(component.Dialog().Patient.Get());
 }
+
+TEST_F(FormTest, ComponentTakesTheOptionsThroughTheContainersPorts)
+{
+    TRQImageDialogComponent component("ImageDialog");
+    IRQImageDialog* port = &component;
+    auto* numbering = dynamic_cast<IRQToothNumbering*>(port);
+    auto* stack = dynamic_cast<IRQStackViewOptions*>(port);
+    ASSERT_NE(numbering, nullptr);
+    ASSERT_NE(stack, nullptr);
+    numbering->SetToothNumberSystem(rqtnAmi);
+    EXPECT_EQ(component.Dialog().ToothNumberSystem, rqtnAmi);
+    numbering->SetToothNumberSystem(rqtnEuro);
+    EXPECT_EQ(component.Dialog().ToothNumberSystem, rqtnEuro);
+    struct Row {
+        int mode;
+        TRQStackImageViewMode shown;
+    };
+    for (Row row : {Row{1, rqsivmStack}, Row{0, rqsivmSingle}, Row{7, rqsivmSingle}, Row{-1, rqsivmSingle}}) {
+        stack->SetStackImageViewMode(row.mode);
+        EXPECT_EQ(component.Dialog().StackImageViewMode, row.shown) << row.mode;
+    }
+}
+
+TEST_F(FormTest, ComponentOpensOnOneStudyOfThePatient)
+{
+    TRQImageDialogComponent component("ImageDialog");
+    auto* studyDialog = dynamic_cast<IRQStudyImageDialog*>(static_cast<IRQImageDialog*>(&component));
+    ASSERT_NE(studyDialog, nullptr);
+    TPatientPtr patient(new CPatient());
+    TStudyPtr study(new CStudy(patient->GetGuid()));
+    std::vector<std::string> asked;
+    component.OnGetSeriesList = [&](void*, std::list<CSafePtr<CImageSeries>>& list, CSafePtr<CStudy> s,
+                                    CSafePtr<CPatient> p) {
+        asked.push_back(std::string(p.Get() == patient.Get() ? "patient" : "other") +
+                        (s.Get() == study.Get() ? "+study" : "+none"));
+        list.assign(series.begin(), series.end());
+    };
+    studyDialog->SetPatientAndStudy(patient, study);
+    studyDialog->SetSelectTooth(12, 1);
+    EXPECT_EQ(component.Dialog().SelectToothNumber, 12);
+    EXPECT_EQ(component.Dialog().SelectToothQuadrant, 1);
+    qttest::ModalDialogDriver driver([](QWidget* modal) {
+        auto* form = qobject_cast<TFormImageDialog*>(modal);
+        ASSERT_TRUE(form);
+        form->Button(rqbClose)->click();
+    });
+    studyDialog->ExecuteDialog();
+    EXPECT_TRUE(driver.Ran());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "patient+study");
+    // Patient and study stay until the dialog is cleared.
+    EXPECT_EQ(component.Dialog().Study.Get(), study.Get());
+    studyDialog->Clear();
+    EXPECT_FALSE(component.Dialog().Patient.Get());
+    EXPECT_FALSE(component.Dialog().Study.Get());
+}

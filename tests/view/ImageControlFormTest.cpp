@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <vector>
 
@@ -183,4 +184,28 @@ TEST(ImageController, FormLivesWhileVisibleAndKeepsTheOptions)
     EXPECT_EQ(changes.back(), true);
     EXPECT_EQ(controller.GetForm(), nullptr);
     EXPECT_TRUE(controller.GetLogarithmicHistogramScale());
+}
+
+// Disabling the form disables the presets, the automatic-brightness button,
+// the base operation and both views with the bars; enabling gives them back.
+TEST(ImageControlForm, DisablingTheFormDisablesItsButtonsAndViews)
+{
+    qttest::EnsureQtApplication();
+    TRQImage display;
+    display.SetImage(MakeImage());
+    display.GetCustomImageInterface()->SetWindowingPriority(wpKeepContrastBrightness);
+    TRQImageControlForm form;
+    form.SetImageDataInterface(display.GetCustomImageInterface());
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        form.Model().SetEnabled(enabled);
+        for (int preset = 0; preset < 5; ++preset)
+            EXPECT_EQ(form.PresetButton(preset).isEnabled(), enabled) << preset;
+        EXPECT_EQ(form.AutoBrightnessButton().isEnabled(), enabled);
+        EXPECT_EQ(form.BaseOperationItem(0).isEnabled(), enabled);
+        EXPECT_EQ(form.LutView().isEnabled(), enabled);
+        EXPECT_EQ(form.HistogramView().isEnabled(), enabled);
+        EXPECT_EQ(form.Model().Contrast.Enabled, enabled);
+    }
+    form.SetImageDataInterface(nullptr);
 }

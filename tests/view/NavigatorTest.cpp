@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTest>
 
@@ -89,4 +91,42 @@ TEST(NavigatorPanel, PaintsRectangleRedWhenEnabledBlueWhenNot)
     QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, QPoint(80, 30));
     EXPECT_EQ(byUser, 1);
     EXPECT_EQ(panel.GetViewArea().Right - panel.GetViewArea().Left, 80);
+}
+
+// The panel paints its picture with the shared image painter: a 24-bit
+// colour image shows its colours, and an image that no bitmap describes (48-bit
+// colour) leaves the button face instead of a picture made of misread bytes.
+TEST(NavigatorPanel, PaintsColourPicturesThroughTheSharedImagePainter)
+{
+    qttest::EnsureQtApplication();
+    struct Case {
+        unsigned bits;
+        unsigned bytesPerPixel;
+        QColor expected;
+    };
+    const QColor face(0xF0, 0xF0, 0xF0);
+    for (const Case& c : {Case{8, 3, QColor(255, 0, 0)}, Case{16, 6, face}}) {
+        SCOPED_TRACE(c.bits);
+        CSafePtr<CImage> image(new CImage(40, 20, c.bits, c.bytesPerPixel, CImage::TypeColour));
+        unsigned char* frame = image->GetFrameBuffer(0);
+        for (int i = 0; i < 40 * 20; ++i) {
+            unsigned char* p = frame + static_cast<std::size_t>(i) * c.bytesPerPixel;
+            std::fill(p, p + c.bytesPerPixel, 0);
+            if (c.bytesPerPixel == 3) {
+                p[2] = 255;  // red of a BGR pixel
+            } else {
+                p[0] = p[1] = 0xFF;  // full red sample, then green and blue 0 ...
+                p[4] = 0x80;         // ... and a blue that a byte-wise reading turns into colour
+            }
+        }
+        TRQNavigatorPanel panel;
+        panel.resize(80, 40);
+        panel.SetImage(image);
+        panel.show();
+        QApplication::processEvents();
+        const QImage shot = qttest::GrabImage(&panel);
+        for (QPoint p : {QPoint(10, 10), QPoint(40, 20), QPoint(70, 30)}) {
+            EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, p), c.expected)) << p.x() << "," << p.y();
+        }
+    }
 }

@@ -79,15 +79,48 @@ TEST(RoiLens, MagnificationResamplesTheCentralRegion)
 
 TEST(RoiLens, MagnificationRegionStaysInsideImageWhenZoomedIn)
 {
-    View v;
-    v.display.SetZoomPercentage(CurrencyFromInt(500)); // copy capped: region in image pixels
-    v.surface.PaintRect(TRect{0, 0, 400, 300});
-    TRQRoiTool* lens = v.master.AddRoi(std::make_unique<TRQRoiTool>(), TRect{});
-    lens->SetRQImageData(&v.display);
-    lens->SetBounds(350, 250, 100, 100); // partly beyond the view
-    lens->SetMagnification(199);
-    lens->UpdateImageData();
-    SUCCEED();
+    // At 500 % the zoomed copy is 2000 x 1500 pixels, of which the view shows
+    // the top-left 400 x 300; a lens reaching past the view's bottom-right
+    // corner lies over copy pixels 350 .. 399 and 250 .. 299, that is over
+    // image pixels 70 .. 79 and 50 .. 59.
+    struct Row {
+        int magnification;
+        TRect region; // image pixels the lens picture is resampled from
+    };
+    for (const Row& row : {Row{150, TRect{72, 52, 77, 57}}, Row{199, TRect{74, 54, 75, 55}}}) {
+        View v;
+        v.display.SetZoomPercentage(CurrencyFromInt(500));
+        v.surface.PaintRect(TRect{0, 0, 400, 300});
+        TRQRoiTool* lens = v.master.AddRoi(std::make_unique<TRQRoiTool>(), TRect{});
+        lens->SetRQImageData(&v.display);
+        lens->SetBounds(350, 250, 100, 100); // partly beyond the view
+        lens->SetMagnification(row.magnification);
+        lens->UpdateImageData();
+        EXPECT_EQ(lens->GetSourceWindow(), (TRect{350, 250, 399, 299})) << row.magnification;
+        EXPECT_EQ(lens->GetClipOffset().X, 0);
+        EXPECT_EQ(lens->GetClipOffset().Y, 0);
+        const CSafePtr<CImage> image = lens->GetCurrentImage();
+        ASSERT_TRUE(image.IsValid());
+        ASSERT_EQ(image->width, 49u);
+        ASSERT_EQ(image->height, 49u);
+        // Every lens pixel comes from the window shrunk about its centre, in
+        // image pixels and inside the image (at 199 % the window shrinks to
+        // its centre pixel); the corners are the region's first and last.
+        for (int y = 0; y < 49; ++y) {
+            for (int x = 0; x < 49; ++x) {
+                const int value = v.LensValue(*lens, x, y);
+                const int ix = value / 100;
+                const int iy = value % 100;
+                ASSERT_TRUE(ix >= row.region.Left && ix < row.region.Right && iy >= row.region.Top &&
+                            iy < row.region.Bottom)
+                    << row.magnification << ": lens pixel " << x << "," << y << " holds image pixel " << ix << ","
+                    << iy;
+            }
+        }
+        EXPECT_EQ(v.LensValue(*lens, 0, 0), row.region.Left * 100 + row.region.Top) << row.magnification;
+        EXPECT_EQ(v.LensValue(*lens, 48, 48), (row.region.Right - 1) * 100 + row.region.Bottom - 1)
+            << row.magnification;
+    }
 }
 
 TEST(RoiLens, EllipseLetsCornersThroughAndSoftEdgeBlends)

@@ -280,7 +280,7 @@ bool TRQMDIChild::eventFilter(QObject* watched, QEvent* event)
 void TRQMDIChild::showEvent(QShowEvent* event)
 {
     QMdiSubWindow::showEvent(event);
-    if (event->spontaneous() || !GetMDIParent() || released_)
+    if (event->spontaneous() || !GetMDIParent() || released_ || changingState_)
         return;
     if (GetMDIParent()->OnChildShow)
         GetMDIParent()->OnChildShow(GetMDIParent(), widget());
@@ -298,7 +298,7 @@ void TRQMDIChild::showEvent(QShowEvent* event)
 void TRQMDIChild::hideEvent(QHideEvent* event)
 {
     QMdiSubWindow::hideEvent(event);
-    if (event->spontaneous() || !isHidden() || released_)
+    if (event->spontaneous() || !isHidden() || released_ || changingState_)
         return;
     if (GetMDIParent())
         GetMDIParent()->DeactivateChild(this);
@@ -312,8 +312,17 @@ void TRQMDIChild::hideEvent(QHideEvent* event)
 
 void TRQMDIChild::changeEvent(QEvent* event)
 {
-    QMdiSubWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !GetMDIParent())
+    if (event->type() != QEvent::WindowStateChange) {
+        QMdiSubWindow::changeEvent(event);
+        return;
+    }
+    {
+        const bool outer = changingState_;
+        changingState_ = true;
+        QMdiSubWindow::changeEvent(event);
+        changingState_ = outer;
+    }
+    if (!GetMDIParent())
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const Qt::WindowStates old = change->oldState();

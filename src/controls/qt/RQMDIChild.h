@@ -131,6 +131,10 @@ private:
     bool active_ = false;
     bool created_ = false;
     bool released_ = false;
+    // Set while the window state changes: Qt hides and shows the window
+    // around a maximise, minimise or restore, which is neither a close nor
+    // a new show.
+    bool changingState_ = false;
     bool mouseTracked_ = false;
     // Frame drag in progress.
     enum class Drag { None, Move, Size };

@@ -8,33 +8,49 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
+// The area's child that holds the widget; null for a widget elsewhere.
+TRQMDIChild* ChildHolding(TRQMDIParent* area, QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* child = qobject_cast<TRQMDIChild*>(w))
+            return child->mdiArea() == area ? child : nullptr;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 // Watches the application's mouse presses: a press anywhere inside one of the
-// area's document windows (but on its caption buttons) activates it.
+// area's document windows (but on its caption buttons) activates it. A wheel
+// turn inside a document window scrolls the area while a window sticks out of
+// it, so that the part outside stays reachable.
 class TRQMDIPressFilter : public QObject {
 public:
     explicit TRQMDIPressFilter(TRQMDIParent* area) : QObject(area), area_(area) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            // The window's own frame passes the turn on to the area anyway.
+            TRQMDIChild* child = ChildHolding(area_, widget);
+            return child && widget != child && area_->ScrollByWheel(static_cast<QWheelEvent*>(event));
+        }
         if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton)
             return false;
-        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            if (auto* child = qobject_cast<TRQMDIChild*>(w)) {
-                if (child->mdiArea() == area_)
-                    area_->ChildPressed(child, static_cast<QWidget*>(watched), mouse->globalPosition().toPoint());
-                break;
-            }
-            if (w->isWindow())
-                break;
-        }
+        if (TRQMDIChild* child = ChildHolding(area_, static_cast<QWidget*>(watched)))
+            area_->ChildPressed(child, static_cast<QWidget*>(watched), mouse->globalPosition().toPoint());
         return false;
     }
 
@@ -61,8 +77,10 @@ TRQMDIParent::TRQMDIParent(QWidget* parent) : QMdiArea(parent)
     topColor_ = background;
     bottomColor_ = background;
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A window that grows beyond the area (a fitted image zoomed in) stays
+    // reachable: the area scrolls.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     // Presses anywhere inside a document window activate it; the window's
     // own widgets take them first, so the area watches the application.
@@ -264,6 +282,27 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
             OnChildActivate(this, successor->Form());
     }
     UpdateWindowMenuCheck();
+}
+
+bool TRQMDIParent::ScrollByWheel(const QWheelEvent* wheel)
+{
+    if (!wheel)
+        return false;
+    const QPoint delta = wheel->angleDelta();
+    const bool sideways =
+        std::abs(delta.x()) > std::abs(delta.y()) || (wheel->modifiers() & (Qt::ShiftModifier | Qt::AltModifier));
+    QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
+    if (!bar || bar->isHidden() || bar->minimum() >= bar->maximum())
+        return false;
+    const int turn = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    if (turn == 0)
+        return false;
+    // Lines per notch of 120, as the system scrolls text.
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    const int step = std::max(1, bar->singleStep()) * lines;
+    const long long moved = static_cast<long long>(turn) * step / 120;
+    bar->setValue(bar->value() - static_cast<int>(moved != 0 ? moved : (turn > 0 ? 1 : -1)));
+    return true;
 }
 
 int TRQMDIParent::ClientWidth() const { return viewport()->width(); }
@@ -548,4 +587,10 @@ void TRQMDIParent::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     PaintBackground(painter, viewport()->rect());
+}
+
+void TRQMDIParent::scrollContentsBy(int dx, int dy)
+{
+    QMdiArea::scrollContentsBy(dx, dy);
+    viewport()->update();
 }

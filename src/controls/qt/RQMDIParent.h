@@ -23,6 +23,7 @@
 
 class QAction;
 class QMenu;
+class QWheelEvent;
 
 enum TRQMDIBorderStyle : int { mbsBevel = 0, mbsMDI = 1 };
 enum TBevelCut : int { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
@@ -83,6 +84,11 @@ public:
     void SetChildFormSize(TRQMDIChild* child, const QString& openGroup, const QString& id);
     void SetFormPos(const QString& name, TRQMDIChild* child, TRQWindowOpenMode mode);
     void ForceFormToScreen(TRQMDIChild* child);
+    // A wheel turn over a document window while the area scrolls (a window
+    // sticks out of it): moves the area's scroll bar by the turn (sideways
+    // with Shift or Alt, or for a sideways turn); false when there is
+    // nothing to scroll that way.
+    bool ScrollByWheel(const QWheelEvent* wheel);
     // Client size of the area (the viewport).
     int ClientWidth() const;
     int ClientHeight() const;
@@ -119,6 +125,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The background belongs to the area, not to the scrolled content: it is
+    // painted afresh rather than moved with the windows.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     friend class TRQMDIChild;

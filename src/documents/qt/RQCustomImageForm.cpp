@@ -13,6 +13,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -95,12 +97,30 @@ bool TRQCustomImageForm::GetSizingBounds(QRect& bounds)
     return true;
 }
 
+namespace {
+
+// A tool tip hides at the next press or release of a mouse button, and the
+// zoom-limit hint comes with the press of a zoom click: it is shown once the
+// buttons are up (or after ten seconds of holding them).
+void ShowHintWhenButtonsUp(const QPointer<QWidget>& widget, const QString& text, int tries)
+{
+    if (!widget)
+        return;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && tries > 0) {
+        QTimer::singleShot(20, widget, [widget, text, tries] { ShowHintWhenButtonsUp(widget, text, tries - 1); });
+        return;
+    }
+    QToolTip::showText(QCursor::pos() + QPoint(10, 0), text, widget, QRect(), 1000);
+}
+
+}  // namespace
+
 void TRQCustomImageForm::ShowZoomLimitHint()
 {
-    QToolTip::showText(
-        QCursor::pos() + QPoint(10, 0),
-        QString::fromStdString(Translate("Image cannot be zoomed in more while fit to view is enabled.")), this,
-        QRect(), 1000);
+    const QString text =
+        QString::fromStdString(Translate("Image cannot be zoomed in more while fit to view is enabled."));
+    QPointer<QWidget> self(this);
+    QTimer::singleShot(0, this, [self, text] { ShowHintWhenButtonsUp(self, text, 500); });
 }
 
 void TRQCustomImageForm::closeEvent(QCloseEvent* event)

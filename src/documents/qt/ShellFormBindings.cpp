@@ -12,6 +12,13 @@
 #include "shell/RQFormManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "metadata/ImageInfo.h"
+#include "view/RQImageStubInterface.h"
 
 namespace {
 
@@ -19,9 +26,56 @@ namespace {
 IRQDocumentForm* FormOfDocument(TRQImageDocument* doc) { return dynamic_cast<IRQDocumentForm*>(doc); }
 TRQImageDocument* DocumentOfForm(IRQDocumentForm* form) { return dynamic_cast<TRQImageDocument*>(form); }
 
+// A copy of the image reduced to at most 320 x 200 pixels (nearest pixel),
+// 8 bits a sample: grey values through the look-up table when one is given
+// (the greys the display shows), else their top 8 bits; colour samples keep
+// their top 8 bits.
+CSafePtr<CImage> NavigatorPicture(CImage& image, const TLutPtr& lut, bool inverted)
+{
+    const int w = static_cast<int>(image.width);
+    const int h = static_cast<int>(image.height);
+    const unsigned char* pixels = image.GetFrameBuffer(0);
+    const int bpp = static_cast<int>(image.bytesPerPixel);
+    if (!pixels || w <= 0 || h <= 0 || bpp <= 0)
+        return CSafePtr<CImage>();
+    const double scale = std::min({1.0, 320.0 / w, 200.0 / h});
+    const int pw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * scale)));
+    const bool colour = image.type == CImage::TypeColour;
+    CSafePtr<CImage> picture(new CImage(static_cast<unsigned>(pw), static_cast<unsigned>(ph), 8, colour ? 3 : 1,
+                                        colour ? CImage::TypeColour : CImage::TypeGrey));
+    unsigned char* out = picture->GetFrameBuffer(0);
+    const int shift = std::max(0, static_cast<int>(image.bits) - 8);
+    for (int y = 0; y < ph; ++y) {
+        const int sy = std::min(h - 1, static_cast<int>((y + 0.5) * h / ph));
+        for (int x = 0; x < pw; ++x) {
+            const int sx = std::min(w - 1, static_cast<int>((x + 0.5) * w / pw));
+            const unsigned char* p = pixels + (static_cast<std::size_t>(sy) * w + sx) * bpp;
+            unsigned char* q = out + (static_cast<std::size_t>(y) * pw + x) * (colour ? 3 : 1);
+            if (colour) {
+                const int step = bpp / 3;  // 1 byte a sample, or 2 (little-endian, top byte second)
+                for (int c = 0; c < 3; ++c)
+                    q[c] = p[c * step + step - 1];
+                continue;
+            }
+            const unsigned value = bpp >= 2 ? static_cast<unsigned>(p[0] | (p[1] << 8)) : p[0];
+            unsigned grey = 0;
+            if (lut.Get())
+                grey = lut->GetValue(static_cast<std::uint16_t>(value)) / 256u;
+            else
+                grey = std::min(255u, bpp >= 2 ? value >> shift : value);
+            q[0] = static_cast<unsigned char>(inverted ? 255 - grey : grey);
+        }
+    }
+    return picture;
+}
+
 class TRQShellFormState : public IRQFormStateSource {
 public:
-    explicit TRQShellFormState(TRQImageDocument& doc) : Doc(doc) {}
+    TRQShellFormState(TRQImageDocument& doc, std::function<IRQDocumentView*()> shownView)
+        : Doc(doc), ShownView(std::move(shownView))
+    {
+    }
 
     bool IsFormActive() const override { return Doc.IsFormActive(); }
     bool IsGrayscaleImage() const override { return Doc.IsGrayscaleImage(); }
@@ -48,6 +102,28 @@ public:
     std::string GetMarkedStudyText() const override { return Doc.GetStudyGuidText(); }
     int GetExposureCategory() const override { return std::max(0, Doc.GetDoseCategory()); }
     int GetDoseIndex() const override { return Doc.GetDoseIndex(); }
+    // The navigator's picture: a reduced copy of the shown image, its greys
+    // through the display's look-up table, carrying the image's modality.
+    bool HasNavigatorImage() const override
+    {
+        IRQDocumentView* view = ShownView ? ShownView() : nullptr;
+        return view && view->GetCurrentImage().Get();
+    }
+    CSafePtr<CImage> GetNavigatorImage() const override
+    {
+        IRQDocumentView* view = ShownView ? ShownView() : nullptr;
+        CSafePtr<CImage> shown = view ? view->GetCurrentImage() : CSafePtr<CImage>();
+        if (!shown.Get())
+            return CSafePtr<CImage>();
+        TRQCustomImageInterface* face = view->IsGrayscaleImageShown() ? view->GetCustomImageInterface() : nullptr;
+        CSafePtr<CImage> picture = NavigatorPicture(*shown, face ? face->GetCompleteLut() : TLutPtr(),
+                                                    view->GetInverted());
+        if (picture.Get() && shown->info.Get()) {
+            picture->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+            SetImageModality(picture->info, GetImageModality(shown->info));
+        }
+        return picture;
+    }
     TRQImageRect GetVisibleImageRect() const override
     {
         const TRQFormRect rect = Doc.GetVisibleImageRect();
@@ -57,11 +133,15 @@ public:
 private:
     // The document's getters are not const; reading them changes nothing.
     TRQImageDocument& Doc;
+    std::function<IRQDocumentView*()> ShownView;
 };
 
 }  // namespace
 
-IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc) { return new TRQShellFormState(doc); }
+IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc, std::function<IRQDocumentView*()> shownView)
+{
+    return new TRQShellFormState(doc, std::move(shownView));
+}
 
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,
                          TRQFormManager* const& managerField)

@@ -11,6 +11,9 @@
 
 #include "shell/DocumentFormPort.h"
 
+#include <functional>
+
+class IRQDocumentView;
 class IRQFormStateSource;
 class TRQCustomImageForm;
 class TRQFormManager;
@@ -25,7 +28,9 @@ void BindShellDialogRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQFo
 // Defaults, the database, studies, exports, tomography, calibration and the
 // other windows.
 void BindShellManagerRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQFormManager* const& manager);
-// The state source read from the document at each question; the caller owns it.
-IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc);
+// The state source read from the document at each question; shownView gives
+// the image view the window shows (the navigator's picture comes from it).
+// The caller owns it.
+IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc, std::function<IRQDocumentView*()> shownView);
 
 #endif

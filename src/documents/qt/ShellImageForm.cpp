@@ -142,11 +142,15 @@ int TRQShellImageForm::GetZorvSourceId() const
 
 void TRQShellImageForm::SetZoom(double zoomPercent)
 {
-    // Zero or less fits the image to the window; a percent shows it at that
-    // zoom (the zoom the window was sized for), not at whatever zoom the view
-    // had fitted to before the window got its size.
-    Doc().SetFitToView(zoomPercent <= 0.0);
-    if (zoomPercent > 0.0)
+    // A fitted image (every image but a "/E" programme image) takes its zoom
+    // from the window, which the manager sizes for this zoom, and refits
+    // whenever the window changes size (tiled, maximised, dragged). An image
+    // that is not fitted is shown at this zoom. Zero or less fits the image.
+    if (zoomPercent <= 0.0) {
+        Doc().SetFitToView(true);
+        return;
+    }
+    if (!Doc().GetFitToView())
         if (IRQDocumentView* view = Doc().GetView())
             view->SetZoomPercentage(zoomPercent);
 }

@@ -112,6 +112,9 @@ public:
     void SetImageStored(bool stored) override;
     bool IsCalibrated() const override;
     bool IsMinimized() const override;
+    // The navigator moved the view: the image pixel (x, y) comes to the
+    // view's top-left corner.
+    void MoveViewTo(int x, int y) override;
     void SetColorMap(const CSafePtr<CColorMap>& map) override;
     bool GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const override;
 

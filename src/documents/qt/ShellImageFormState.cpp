@@ -12,9 +12,13 @@
 
 #include <QWidget>
 
-#include <algorithm>
-
 TRQShellImageForm::~TRQShellImageForm() { delete State; }
+
+void TRQShellImageForm::MoveViewTo(int x, int y)
+{
+    if (IRQDocumentView* view = Doc().GetView())
+        view->SetTopLeftPixelPosition(x, y);
+}
 
 TRQFormSize TRQShellImageForm::GetFormSize() const
 {
@@ -29,7 +33,8 @@ int TRQShellImageForm::GetCommitmentState() const { return Doc().GetCommitmentSt
 const IRQFormStateSource* TRQShellImageForm::GetFormState() const
 {
     if (!State) {
-        State = MakeShellFormState(const_cast<TRQShellImageForm*>(this)->Self());
+        TRQShellImageForm* self = const_cast<TRQShellImageForm*>(this);
+        State = MakeShellFormState(self->Self(), [self] { return self->Self().GetView(); });
     }
     return State;
 }

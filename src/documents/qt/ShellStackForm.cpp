@@ -128,14 +128,20 @@ int TRQShellStackForm::GetCaptureSource() const { return Doc().GetSeriesReceived
 
 void TRQShellStackForm::SetZoom(double zoomPercent)
 {
-    // Zero or less fits the layers to the window; a percent shows every
-    // layer at that zoom.
-    Doc().SetFitToView(zoomPercent <= 0.0);
-    if (zoomPercent > 0.0)
+    // As the single-image window: fitted layers take their zoom from the
+    // window the manager sizes for this zoom; layers that are not fitted are
+    // shown at it. Zero or less fits the layers.
+    if (zoomPercent <= 0.0) {
+        Doc().SetFitToView(true);
+        return;
+    }
+    if (!Doc().GetFitToView())
         for (int i = 0; i < GetItemCount(); ++i)
             if (IRQDocumentView* view = GetItem(i).View)
                 view->SetZoomPercentage(zoomPercent);
 }
+
+void TRQShellStackForm::MoveViewTo(int x, int y) { Doc().SetTopLeftPixelPosition(x, y); }
 
 void TRQShellStackForm::SetBounds(int left, int top, int width, int height)
 {
@@ -326,8 +332,13 @@ int TRQShellStackForm::GetCommitmentState() const { return Doc().GetCommitmentSt
 
 const IRQFormStateSource* TRQShellStackForm::GetFormState() const
 {
-    if (!State)
-        State = MakeShellFormState(const_cast<TRQShellStackForm*>(this)->Self());
+    if (!State) {
+        TRQShellStackForm* self = const_cast<TRQShellStackForm*>(this);
+        State = MakeShellFormState(self->Self(), [self]() -> IRQDocumentView* {
+            const TRQStackImageDocument& doc = self->Self();
+            return doc.HasActiveItem() ? doc.GetItem(doc.GetActiveIndex()).View : nullptr;
+        });
+    }
     return State;
 }
 

@@ -94,6 +94,9 @@ public:
     bool IsCalibrated() const override;
     bool IsMinimized() const override;
     void SetColorMap(const CSafePtr<CColorMap>& map) override;
+    // The navigator moved the view: the image pixel (x, y) comes to the
+    // view's top-left corner.
+    void MoveViewTo(int x, int y) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

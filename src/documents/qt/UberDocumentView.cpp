@@ -3,6 +3,7 @@
 #if defined(QL_HAVE_VIEW_QT)
 
 #include "documents/qt/OverlayGraphicAdapter.h"
+#include "documents/qt/RQCustomImageForm.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "processing/Currency.h"
@@ -10,7 +11,10 @@
 #include "view/RQImageStubInterface.h"
 #include "view/RQImageToolz.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,6 +102,23 @@ private:
     QPointer<TRQUberImage> view;
 };
 
+// The document window round a display, and the document form holding it.
+QMdiSubWindow* DocumentWindowOf(QWidget* display)
+{
+    for (QWidget* w = display ? display->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* window = qobject_cast<QMdiSubWindow*>(w))
+            return window;
+    return nullptr;
+}
+
+TRQCustomImageForm* FormOf(QWidget* display)
+{
+    for (QWidget* w = display ? display->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* form = dynamic_cast<TRQCustomImageForm*>(w))
+            return form;
+    return nullptr;
+}
+
 }  // namespace
 
 TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
@@ -108,6 +129,34 @@ TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
     // The window is not one of the display's own objects, so the tools are
     // told about it rather than finding it among the display's parents.
     mouseTools->SetForm(toolsForm.get());
+    BindZoomLimits();
+}
+
+void TRQUberDocumentView::BindZoomLimits()
+{
+    // The tools zoom by clicks; a wheel turn zooms nothing.
+    mouseTools->EnableMouseWheelZoom = false;
+    QPointer<TRQUberImage> display(view);
+    // A fitted image grows its window first up to the edge of the document
+    // area, and the window never shrinks below the form's smallest size.
+    mouseTools->OnQueryParentClientArea = [display](TObject*, TPoint& area) {
+        QMdiSubWindow* window = display ? DocumentWindowOf(display) : nullptr;
+        QMdiArea* mdi = window ? window->mdiArea() : nullptr;
+        area = mdi ? TPoint{mdi->viewport()->width(), mdi->viewport()->height()} : TPoint{0, 0};
+    };
+    mouseTools->OnQueryFormMinSize = [display](TObject*, TPoint& minimum) {
+        TRQCustomImageForm* form = display ? FormOf(display) : nullptr;
+        if (!form)
+            return;
+        const TRQFormPoint client = form->GetMinimumFormSize();
+        const TRQFormRect frame = form->GetFormFrameRect();
+        minimum = TPoint{client.x + frame.Left + frame.Right, client.y + frame.Top + frame.Bottom};
+    };
+    // A zoom in that cannot grow a fitted image's window any more says so.
+    mouseTools->OnZoomLimitHit = [display](TObject*) {
+        if (TRQCustomImageForm* form = display ? FormOf(display) : nullptr)
+            form->ShowZoomLimitHint();
+    };
 }
 
 TRQUberDocumentView::~TRQUberDocumentView()
@@ -356,10 +405,32 @@ CSafePtr<CImage> TRQUberDocumentView::GetModifiedImage()
 
 TRQFormRect TRQUberDocumentView::GetVisibleImageRect()
 {
+    // The part of the image the view shows, in image pixels: the whole image
+    // while it is fitted to the view; otherwise from the pixel under the
+    // view's top-left corner to the pixel under its bottom-right corner, or
+    // under the end of the displayed image where that ends first.
     const CSafePtr<CImage> image = view->GetWorkingImage();
     if (!image.Get())
         return {};
-    return {0, 0, static_cast<int>(image->width), static_cast<int>(image->height)};
+    const int width = static_cast<int>(image->width);
+    const int height = static_cast<int>(image->height);
+    const TPoint topLeft = view->GetTopLeftPixelPosition();
+    const double zoom = CurrencyToDouble(view->GetZoomPercentage()) / 100.0;
+    if (view->GetFitToView() || topLeft.X < 0 || topLeft.Y < 0 || zoom <= 0)
+        return {0, 0, width, height};
+    int shownWidth = view->width();
+    int shownHeight = view->height();
+    if (TRQImageStubInterface* stub = view->GetImageStubInterface()) {
+        int w = 0;
+        int h = 0;
+        if (stub->GetImageDimensionsForMinimizing(w, h) && w > 0 && h > 0) {
+            shownWidth = std::min(shownWidth, w);
+            shownHeight = std::min(shownHeight, h);
+        }
+    }
+    const int right = std::min(width - 1, topLeft.X + static_cast<int>(shownWidth / zoom));
+    const int bottom = std::min(height - 1, topLeft.Y + static_cast<int>(shownHeight / zoom));
+    return {topLeft.X, topLeft.Y, right, bottom};
 }
 
 void TRQUberDocumentView::FlipVertical() { view->FlipVertical(); }
@@ -373,6 +444,8 @@ bool TRQUberDocumentView::ApplyFilter(int filterType)
 bool TRQUberDocumentView::Undo() { return view->Undo(); }
 void TRQUberDocumentView::DeleteSelectedItem() { view->DeleteSelectedItem(); }
 void TRQUberDocumentView::DeleteAllItems() { view->DeleteAllItems(); }
+void TRQUberDocumentView::UnselectAllGraphicsItems() { view->UnselectAllGraphicsItems(); }
+void TRQUberDocumentView::ShowImplantDialog() { view->ShowImplantDialog(); }
 bool TRQUberDocumentView::RemoveFilters() { return view->RemoveFilters(); }
 bool TRQUberDocumentView::ClearUndoBuffers() { return view->ClearUndoBuffers(); }
 

@@ -91,7 +91,7 @@ public:
     int GetLastFilterOperationType() override;
     CSafePtr<CImage> GetModifiedImage() override;
     TRQFormRect GetVisibleImageRect() override;
-    void UnselectAllGraphicsItems() override {}
+    void UnselectAllGraphicsItems() override;
     void FlipVertical() override;
     void FlipHorizontal() override;
     void RotateLeft() override;
@@ -103,7 +103,7 @@ public:
     bool RemoveFilters() override;
     bool ClearUndoBuffers() override;
     bool SetQAWindowing() override;
-    void ShowImplantDialog() override {}
+    void ShowImplantDialog() override;
     int GetLastUndoSource() override;
     void ReloadImageSeries(const CSafePtr<CImageSeries>& series) override;
     bool GetCalcBrightnessFromContrast() override;
@@ -117,6 +117,10 @@ public:
     void SetImageCursor(int cursor) override;
 
 private:
+    // The tools' questions about the document area and the form, and the
+    // zoom-limit hint.
+    void BindZoomLimits();
+
     TRQUberImage* view = nullptr;
     // Tells whether the view still lives when the adapter goes.
     QPointer<QWidget> viewAlive;

@@ -189,6 +189,20 @@ void TRQImageDialogComponent::BindPortEvents()
 
 bool TRQImageDialogComponent::Execute(const CSafePtr<CPatient>& patient)
 {
+    FDialog.Patient = patient;
+    const bool result = ExecuteDialog();
+    FDialog.Clear();
+    return result;
+}
+
+void TRQImageDialogComponent::SetPatientAndStudy(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study)
+{
+    FDialog.Patient = patient;
+    FDialog.Study = study;
+}
+
+bool TRQImageDialogComponent::ExecuteDialog()
+{
     BindPortEvents();
     if (!FDialog.OnError && OnError) {
         FDialog.OnError = [this](void*, TRQError& error) {
@@ -196,8 +210,5 @@ bool TRQImageDialogComponent::Execute(const CSafePtr<CPatient>& patient)
                 OnError(this, error);
         };
     }
-    FDialog.Patient = patient;
-    const bool result = FDialog.Execute();
-    FDialog.Clear();
-    return result;
+    return FDialog.Execute();
 }

@@ -1,14 +1,21 @@
 #pragma once
 // The image dialog as the program's component: the shell's port over
-// TRQImageDialog, whose form is TFormImageDialog.
+// TRQImageDialog, whose form is TFormImageDialog. It also takes the options'
+// tooth numbering and stack view mode, and opens on one study of a patient
+// for the study manager.
 
 #include <string>
 #include <vector>
 
+#include "container/OptionsEvents.h"
+#include "container/StudyManagerPorts.h"
 #include "shell/ShellPorts.h"
 #include "thumbnails/RQImageDialog.h"
 
-class TRQImageDialogComponent : public IRQImageDialog {
+class TRQImageDialogComponent : public IRQImageDialog,
+                                public IRQToothNumbering,
+                                public IRQStackViewOptions,
+                                public IRQStudyImageDialog {
 public:
     explicit TRQImageDialogComponent(const std::string& settingsPath = std::string());
 
@@ -32,6 +39,21 @@ public:
     // Binds the dialog's events to the port's events that are assigned
     // (Execute does it first).
     void BindPortEvents();
+
+    // The options: tooth numbers in the dialog's captions; image groups
+    // shown singly (0) or as stacks (1; any other value is single).
+    void SetToothNumberSystem(TRQToothNumberSystem system) override { FDialog.ToothNumberSystem = system; }
+    void SetStackImageViewMode(int mode) override
+    {
+        FDialog.StackImageViewMode = mode == rqsivmStack ? rqsivmStack : rqsivmSingle;
+    }
+
+    // The dialog on one study of a patient (the study manager's double
+    // click): patient, study and preselected tooth kept until Clear.
+    void SetPatientAndStudy(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study) override;
+    void SetSelectTooth(int toothNumber, int toothQuadrant) override { SetToothPreselection(toothNumber, toothQuadrant); }
+    bool ExecuteDialog() override;
+    void Clear() override { FDialog.Clear(); }
 
 private:
     TRQImageDialog FDialog;

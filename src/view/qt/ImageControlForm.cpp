@@ -321,6 +321,16 @@ void TRQImageControlForm::Mirror()
         baseOperation_[static_cast<std::size_t>(i)]->setChecked(model_.BaseOperationItem == i);
     }
     advanced_->setVisible(model_.AdvancedPanelShown);
+    // The form's enabled state: the presets, the automatic-brightness button,
+    // the base operation and both views follow it (the bars have their own).
+    const bool enabled = model_.GetEnabled();
+    autoBrightness_->setEnabled(enabled);
+    for (QToolButton* preset : presets_)
+        preset->setEnabled(enabled);
+    if (baseOperationGroup_)
+        baseOperationGroup_->setEnabled(enabled);
+    lutView_->setEnabled(enabled);
+    histogramView_->setEnabled(enabled);
     mirroring_ = false;
 }
 

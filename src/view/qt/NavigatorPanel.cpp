@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "image/Image.h"
+#include "image/paint/DrawImage.h"
 #include "view/qt/ControlHostWidget.h"
 
 TRQNavigatorPanel::TRQNavigatorPanel(QWidget* parent) : QWidget(parent)
@@ -23,36 +24,9 @@ TRQNavigatorPanel::~TRQNavigatorPanel()
     model_.OnRepaint = nullptr;
 }
 
-QImage TRQNavigatorPanel::PictureOf(CImage& image)
-{
-    const int w = static_cast<int>(image.width);
-    const int h = static_cast<int>(image.height);
-    const unsigned char* pixels = image.GetFrameBuffer(0);
-    if (!pixels || w <= 0 || h <= 0) return QImage();
-    QImage picture(w, h, QImage::Format_RGB32);
-    const int shift = image.bytesPerPixel == 2 ? std::max(0, static_cast<int>(image.bits) - 8) : 0;
-    for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            if (image.bytesPerPixel == 1) {
-                out[x] = qRgb(pixels[i], pixels[i], pixels[i]);
-            } else if (image.bytesPerPixel == 2) {
-                const int v = std::min(255, reinterpret_cast<const std::uint16_t*>(pixels)[i] >> shift);
-                out[x] = qRgb(v, v, v);
-            } else {
-                const unsigned char* p = pixels + i * image.bytesPerPixel;
-                out[x] = qRgb(p[2], p[1], p[0]);
-            }
-        }
-    }
-    return picture;
-}
-
 void TRQNavigatorPanel::SetImage(CSafePtr<CImage> image)
 {
     image_ = image;
-    picture_ = image_.IsValid() ? PictureOf(*image_) : QImage();
     update();
 }
 
@@ -60,12 +34,14 @@ void TRQNavigatorPanel::paintEvent(QPaintEvent*)
 {
     try {
         QPainter painter(this);
-        if (!picture_.isNull()) {
-            painter.fillRect(rect(), palette().window());
-            const QSize size = picture_.size().scaled(this->size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRect(QPoint(0, 0), size), picture_);
-        } else {
-            painter.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
+        // The button face under everything; the picture is drawn over it by
+        // the shared image painter, which leaves it alone for images that no
+        // bitmap can describe (more than 8 bits per sample).
+        painter.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
+        if (image_.IsValid()) {
+            painter.save();
+            DrawImage(&painter, width(), height(), image_.Get(), true);
+            painter.restore();
         }
         const TRect& area = model_.GetViewArea();
         if (area.Right - area.Left > 0 && area.Bottom - area.Top > 0) {

@@ -4,7 +4,6 @@
 // while the button is down.
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 #include "coretal/SafePtr.h"
@@ -29,9 +28,6 @@ public:
     // (panel, changed by the user)
     std::function<void(TRQNavigatorPanel* Sender, bool ChangedByUser)> OnViewAreaChange;
 
-    // A grey or colour picture of the image (8 bits per channel).
-    static QImage PictureOf(CImage& image);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,5 +38,4 @@ protected:
 private:
     TRQNavigatorModel model_;
     CSafePtr<CImage> image_;
-    QImage picture_;
 };

@@ -746,6 +746,46 @@ TEST(ImageFormWidget, ADroppedRoiAsksForThePointTool)
     EXPECT_EQ(tools, std::vector<int>{0});
     delete form->WindowWidget();
 }
+
+// Overlay graphics that count what the window's view asks of them.
+struct CountingGraphics : TRQKeptOverlayGraphics {
+    int Unselected = 0;
+    int Inserted = 0;
+    void UnselectAll() override { ++Unselected; }
+    void InsertImplant() override { ++Inserted; }
+};
+
+TEST(ImageFormWidget, UnselectingAndTheImplantReachTheImageView)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
+    ASSERT_NE(view, nullptr);
+    CountingGraphics graphics;
+    view->SetOverlayGraphics(&graphics);
+    view->SetRoisVisible(true);
+    TRQRoiTool* lens = view->RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 60, 60});
+    lens->SetSelected(true);
+
+    // Through the window's document interface: the lens and the graphics
+    // lose their selection.
+    form->GetView()->UnselectAllGraphicsItems();
+    EXPECT_FALSE(lens->GetSelected());
+    EXPECT_EQ(graphics.Unselected, 1);
+
+    // The implant: implants shown, one inserted, lenses unselected.
+    lens->SetSelected(true);
+    form->GetView()->SetImplantsVisible(false);
+    form->GetView()->ShowImplantDialog();
+    EXPECT_TRUE(form->GetView()->GetImplantsVisible());
+    EXPECT_EQ(graphics.Inserted, 1);
+    EXPECT_FALSE(lens->GetSelected());
+    view->SetOverlayGraphics(nullptr);
+    delete form->WindowWidget();
+}
 #endif
 
 TEST(ImageFormWidget, ParentClientSizeAndPopupMenus)

@@ -1,0 +1,525 @@
+// Every action of the built-in menus and toolbar, on an opened image, gives a
+// visible result: the screen below the toolbar changes, a window or message
+// comes up, or (for a mouse tool) a drag on the image then changes it. None
+// does nothing.
+//
+// How the entries are found, as a user finds them:
+// - menus: Alt and the menu's underlined letter opens it with its first
+//   enabled entry highlighted; Down steps through the enabled entries (the
+//   menu skips disabled ones) until the highlight comes back to the first.
+//   Return triggers the highlighted entry or opens its submenu, which is
+//   walked the same way. Entries are named from the captions below by their
+//   row in the menu (rows are told apart in the menu's screenshot); an entry
+//   the table does not know is named by its menu and row number.
+// - toolbar: the pointer sweeps along the toolbar; an enabled button shows
+//   its frame under the pointer, which gives its extent; it is clicked in
+//   its middle.
+// After each trigger new windows are closed (Escape, else Alt+F4). When an
+// action ends the program or closes the image's window, the walk starts the
+// program again on the same patient and image and goes on.
+
+#include "ViewerSteps.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+
+using namespace desktop;
+
+namespace {
+
+struct TopMenu {
+    const char* caption;
+    const char* letter;  // the underlined letter
+    std::vector<std::string> entries;  // the rows' captions, separators left out
+};
+
+// The menus of the main window with an image open, as they show.
+const std::vector<TopMenu>& Menus()
+{
+    static const std::vector<TopMenu> menus = {
+        {"File", "f", {"Open image", "Print", "Exit"}},
+        {"Patient", "p", {"Open", "Info"}},
+        {"Image", "i", {"Undo", "Info", "Notes", "Copy To Clipboard"}},
+        {"View", "v", {"Show/hide graphics", "Image control", "Navigator"}},
+        {"Diagnose", "d", {"Point", "Zoom", "Pan", "Noise Reduction", "Sharpening", "Restore original image"}},
+        {"Graphics", "g", {"Delete selected", "Delete all"}},
+        {"Measure", "m", {"Length"}},
+        {"Window", "w", {"Cascade", "Tile", "Close all", "Minimize all"}},
+        {"Help", "h", {"About"}},
+    };
+    return menus;
+}
+
+// Submenus' captions by the path of their entry.
+const std::map<std::string, std::vector<std::string>>& SubMenus()
+{
+    static const std::map<std::string, std::vector<std::string>> sub = {
+        {"View > Show/hide graphics",
+         {"Show drawings", "Show measurements", "Show implants", "Show markers", "Show isodensity", "Show ROIs",
+          "Show all", "Hide all"}},
+        {"Diagnose > Sharpening", {"Sharpen 1", "Sharpen 2", "Sharpen 3", "Sharpen 4", "Sharpen UM", "Sharpen pan"}},
+        {"Image > Copy To Clipboard", {"Window", "Entire Image"}},
+    };
+    return sub;
+}
+
+// The toolbar's buttons from left to right (the graphics button shows only
+// its drop-down arrow).
+const std::vector<std::string> kToolbar = {"Open",       "Open image",      "Print",           "Image control",
+                                           "Show/hide graphics", "Fit to view", "Point",           "Zoom",
+                                           "Pan",        "Length",          "Delete selected", "Noise Reduction",
+                                           "Sharpen",    "Undo",            "Restore original image"};
+
+// Entries that end the program or close the patient: skipped, so that the
+// walk goes on with the image it opened.
+const std::vector<std::string> kSkipped = {"File > Exit", "Patient > Close"};
+
+// Entries that choose a mouse tool: their result shows when the mouse is
+// dragged over the image afterwards.
+const std::vector<std::string> kTools = {"Diagnose > Point", "Diagnose > Zoom", "Diagnose > Pan", "Measure > Length"};
+
+// ---- menu rows from a screenshot of the open menu ----
+
+struct Row {
+    int y0 = 0;
+    int y1 = 0;  // exclusive
+    double filled = 0.0;  // share of pixels off the menu's background
+};
+
+std::vector<Row> MenuRows(const Shot& menu)
+{
+    std::map<std::uint32_t, long> counts;
+    for (std::size_t i = 0; i + 2 < menu.rgb.size(); i += 3) {
+        ++counts[(std::uint32_t(menu.rgb[i]) << 16) | (std::uint32_t(menu.rgb[i + 1]) << 8) | menu.rgb[i + 2]];
+    }
+    std::uint32_t bg = 0;
+    long best = -1;
+    for (const auto& [c, n] : counts) {
+        if (n > best) {
+            best = n;
+            bg = c;
+        }
+    }
+    const int br = bg >> 16, bgg = (bg >> 8) & 255, bb = bg & 255;
+    auto off = [&](int x, int y) {
+        const std::uint8_t* p = menu.Pixel(x, y);
+        return std::abs(p[0] - br) > 40 || std::abs(p[1] - bgg) > 40 || std::abs(p[2] - bb) > 40;
+    };
+    std::vector<int> filled(static_cast<std::size_t>(menu.height), 0);
+    for (int y = 2; y + 2 < menu.height; ++y) {
+        for (int x = 4; x + 4 < menu.width; ++x) {
+            filled[static_cast<std::size_t>(y)] += off(x, y);
+        }
+    }
+    std::vector<Row> rows;
+    int start = -1, gap = 0;
+    for (int y = 0; y <= menu.height; ++y) {
+        const bool content = y < menu.height && filled[static_cast<std::size_t>(y)] > 0;
+        if (content) {
+            if (start < 0) {
+                start = y;
+            }
+            gap = 0;
+        } else if (start >= 0 && ++gap > 2) {
+            const int end = y - gap + 1;
+            if (end - start > 3) {
+                Row row{start, end, 0.0};
+                long sum = 0;
+                for (int r = start; r < end; ++r) {
+                    sum += filled[static_cast<std::size_t>(r)];
+                }
+                row.filled = static_cast<double>(sum) / ((end - start) * std::max(1, menu.width - 8));
+                rows.push_back(row);
+            }
+            start = -1;
+            gap = 0;
+        }
+    }
+    return rows;
+}
+
+// The highlighted row: the one mostly filled with the highlight colour.
+int HighlightedRow(const std::vector<Row>& rows)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].filled > 0.5) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+class Walk {
+public:
+    explicit Walk(Viewer& viewer) : v(viewer) {}
+
+    // Opens the image the walk works on (again), with a length measured on
+    // it so that the show/hide and delete entries have a graphic to act on;
+    // the point tool is chosen at the end.
+    testing::AssertionResult Open()
+    {
+        auto opened = v.OpenPatientImage(SampleFolder(), SamplePatient(), 0);
+        if (!opened) {
+            return opened;
+        }
+        const Rect r = v.ImageRect();
+        if (!v.Menu("m", {"l"})) {
+            return testing::AssertionFailure() << "Measure > Length cannot be chosen";
+        }
+        // A length: a click at each end.
+        v.session.Click({r.x + 10, r.y + 8});
+        v.session.Click({r.x + 70, r.y + 30});
+        v.session.Pause(200);
+        v.CloseMenus();
+        return v.Menu("d", {"p"});
+    }
+
+    Rect Content()
+    {
+        auto main = v.MainWindow();
+        Rect r = v.documentArea;
+        if (main) {
+            r.h = main->geometry.y + main->geometry.h - r.y;  // with the status bar
+        }
+        return r;
+    }
+
+    // The newest open menu (submenus open after their parents).
+    std::optional<Window> TopmostMenu()
+    {
+        auto menus = v.Menus();
+        if (menus.empty()) {
+            return std::nullopt;
+        }
+        return menus.back();
+    }
+
+    // Moves the highlight of the topmost menu down to the row; false when
+    // the row cannot be highlighted (disabled now).
+    bool Highlight(int target)
+    {
+        auto menu = TopmostMenu();
+        if (!menu) {
+            return false;
+        }
+        int first = -2;
+        for (int step = 0; step < 40; ++step) {
+            const int row = HighlightedRow(MenuRows(v.session.WaitStable(menu->geometry, 120, 2000)));
+            if (row == target) {
+                return true;
+            }
+            if (row == first || row < 0) {
+                return false;
+            }
+            if (first == -2) {
+                first = row;
+            }
+            v.session.Key(XK_Down);
+        }
+        return false;
+    }
+
+    // Opens the menu path: Alt+letter, then per level the row is highlighted
+    // and (but for the last level) Return opens its submenu.
+    bool OpenPath(const TopMenu& top, const std::vector<int>& rows)
+    {
+        if (!v.Menu(top.letter, {})) {
+            return false;
+        }
+        for (std::size_t level = 0; level < rows.size(); ++level) {
+            if (!Highlight(rows[level])) {
+                return false;
+            }
+            if (level + 1 < rows.size()) {
+                const std::size_t open = v.Menus().size();
+                v.session.Key(XK_Return);
+                if (!v.session.WaitUntil([&] { return v.Menus().size() > open; }, 2000)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The enabled rows of the open topmost menu in Down order.
+    std::vector<int> EnabledRows(std::vector<Row>& rows, const std::string& path)
+    {
+        std::vector<int> order;
+        auto menu = TopmostMenu();
+        if (!menu) {
+            return order;
+        }
+        for (int step = 0; step < 40; ++step) {
+            const Shot shot = v.session.WaitStable(menu->geometry, 150, 2000);
+            rows = MenuRows(shot);
+            if (step == 0) {
+                std::string file = path;
+                std::replace_if(file.begin(), file.end(),
+                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                SavePng(shot, "EveryAction-menu-" + file);
+            }
+            const int row = HighlightedRow(rows);
+            if (row < 0 || (!order.empty() && row == order.front())) {
+                break;
+            }
+            order.push_back(row);
+            v.session.Key(XK_Down);
+        }
+        return order;
+    }
+
+    static std::string Name(const std::string& menuPath, const std::vector<std::string>& captions,
+                            const std::vector<Row>& rows, int row)
+    {
+        if (row >= 0 && rows.size() >= captions.size() && row < static_cast<int>(captions.size())) {
+            return menuPath + " > " + captions[static_cast<std::size_t>(row)];
+        }
+        return menuPath + " > row " + std::to_string(row + 1);
+    }
+
+    // Triggers what is highlighted (Return or a click) and judges the result.
+    void Judge(const std::string& name, const std::function<void()>& trigger, const Shot& before,
+               const std::vector<Window>& clientsBefore, const std::function<bool()>& isTool)
+    {
+        // For the copy entries the test holds the clipboard: a copy takes it
+        // over. (Only for them: the program may ask the holder for its data,
+        // which this test does not serve.)
+        const bool copy = name.find("Clipboard") != std::string::npos;
+        if (copy) {
+            v.session.TakeClipboard();
+        }
+        trigger();
+        v.ParkPointer();
+        std::string result;
+        v.session.WaitUntil(
+            [&] {
+                if (!v.session.ViewerRunning()) {
+                    result = "the program ended";
+                } else if (countMenus && !v.Menus().empty()) {
+                    result = "a menu";
+                } else if (copy && !v.session.HoldsClipboard()) {
+                    result = "the clipboard";
+                } else if (!v.session.NewClients(clientsBefore).empty()) {
+                    result = "window '" + v.session.NewClients(clientsBefore).front().title + "'";
+                } else if (v.Menus().empty() && CountDifferent(v.session.Grab(before.area), before, 8) > 20) {
+                    result = "pixels";
+                }
+                return !result.empty();
+            },
+            4000, 60);
+        std::string file = name;
+        std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                        '_');
+        if (result.empty() && v.session.ViewerRunning() && isTool()) {
+            // A mouse tool shows itself when used: a drag on the image.
+            v.CloseMenus();
+            const Shot image = v.ImageShot();
+            const Rect r = v.ImageRect();
+            v.session.Drag({r.x + r.w / 3, r.y + r.h / 3}, {r.x + r.w / 2, r.y + r.h / 2});
+            v.ParkPointer();
+            if (v.session.WaitChange(image, 1500, 20)) {
+                result = "a drag on the image changed it";
+            } else {
+                // Tools that take points click by click (a length: its two ends).
+                v.session.Click({r.x + r.w / 4, r.y + r.h / 4});
+                v.session.Click({r.x + r.w * 3 / 4, r.y + r.h * 3 / 4});
+                v.ParkPointer();
+                if (v.session.WaitChange(image, 1500, 20)) {
+                    result = "clicks on the image changed it";
+                }
+            }
+        }
+        v.session.WaitStable(before.area, 200, 2000);
+        v.Save("walk-" + file);
+        std::printf("[ walk     ] %-45s %s\n", name.c_str(), result.empty() ? "NOTHING VISIBLE" : result.c_str());
+        if (result.empty()) {
+            nothing.push_back(name);
+        }
+        Tidy(clientsBefore);
+    }
+
+    // Closes what the action opened; opens the image again where it is gone.
+    void Tidy(const std::vector<Window>& clientsBefore)
+    {
+        v.CloseMenus();
+        for (int round = 0; round < 4; ++round) {
+            auto fresh = v.session.NewClients(clientsBefore);
+            if (fresh.empty() || !v.session.ViewerRunning()) {
+                break;
+            }
+            const std::string title = fresh.front().title;
+            v.session.Key(round < 2 ? "Escape" : "F4", round < 2 ? std::vector<std::string>{} :
+                                                               std::vector<std::string>{"alt"});
+            v.session.WaitUntil([&] { return v.session.NewClients(clientsBefore).size() < fresh.size(); }, 1500);
+        }
+        const bool imageGone = !v.session.ViewerRunning() || !v.session.NewClients(clientsBefore).empty() ||
+                               ForeignShare(v.AreaShot()) < 0.001;
+        if (imageGone) {
+            std::printf("[ walk     ] (the image is gone: the program starts again)\n");
+            reopened = static_cast<bool>(Open());
+        }
+    }
+
+    void WalkMenu(const TopMenu& top, const std::vector<int>& prefix, const std::string& path,
+                  const std::vector<std::string>& captions)
+    {
+        bool opened = prefix.empty() ? v.Menu(top.letter, {}) : OpenPath(top, prefix);
+        if (opened && !prefix.empty()) {
+            // A submenu: its entry is highlighted, Return opens it.
+            const std::size_t open = v.Menus().size();
+            v.session.Key(XK_Return);
+            opened = opened && v.session.WaitUntil([&] { return v.Menus().size() > open; }, 2000);
+        }
+        if (!opened) {
+            ADD_FAILURE() << "cannot open " << path;
+            v.CloseMenus();
+            return;
+        }
+        std::vector<Row> rows;
+        const std::vector<int> enabled = EnabledRows(rows, path);
+        v.CloseMenus();
+        for (int row : enabled) {
+            const std::string name = Name(path, captions, rows, row);
+            if (std::find(kSkipped.begin(), kSkipped.end(), name) != kSkipped.end()) {
+                std::printf("[ walk     ] %-45s skipped (ends the program or the patient)\n", name.c_str());
+                continue;
+            }
+            std::vector<int> target = prefix;
+            target.push_back(row);
+            v.ParkPointer();
+            const Shot before = v.session.WaitStable(Content(), 200, 3000);
+            const auto clients = v.session.Clients();
+            if (!OpenPath(top, target)) {
+                // Disabled by what an earlier entry did (Undo once undone...).
+                std::printf("[ walk     ] %-45s disabled now\n", name.c_str());
+                v.CloseMenus();
+                continue;
+            }
+            // A submenu opens where Return is pressed: walk it instead.
+            const std::size_t open = v.Menus().size();
+            v.session.Key(XK_Return);
+            if (v.session.WaitUntil([&] { return v.Menus().size() > open; }, 400, 40)) {
+                v.CloseMenus();
+                auto sub = SubMenus().find(name);
+                WalkMenu(top, target, name, sub == SubMenus().end() ? std::vector<std::string>{} : sub->second);
+                continue;
+            }
+            Judge(name, [] {}, before, clients, [&] {
+                return std::find(kTools.begin(), kTools.end(), name) != kTools.end();
+            });
+        }
+    }
+
+    void WalkToolbar()
+    {
+        auto main = v.MainWindow();
+        ASSERT_TRUE(main);
+        // The toolbar: between the menu bar's row and the document area.
+        const int top = main->geometry.y + 26;
+        const Rect bar{main->geometry.x, top, main->geometry.w, v.documentArea.y - top - 1};
+        ASSERT_GT(bar.h, 10);
+        v.ParkPointer();
+        const Shot idle = v.session.WaitStable(bar, 200, 3000);
+        std::vector<Rect> buttons;
+        for (int x = bar.x + 8; x < bar.x + bar.w - 8; x += 6) {
+            v.session.Move({x, bar.y + bar.h / 2});
+            v.session.Pause(50);
+            const Rect frame = ChangedBox(idle, v.session.Grab(bar), 8);
+            if (!frame.Empty() && frame.w >= 12 && frame.Contains({x, frame.y + frame.h / 2})) {
+                buttons.push_back(frame);
+                x = frame.x + frame.w + 1;
+            }
+        }
+        v.ParkPointer();
+        SavePng(idle, "EveryAction-toolbar");
+        ASSERT_FALSE(buttons.empty()) << "no enabled toolbar button found";
+        // A checked button (a chosen tool, a shown tool window) looks pressed
+        // already and does not change under the pointer: its fill shows in
+        // the row just inside the top of the buttons' frames.
+        const int ry = buttons.front().y + 3 - bar.y;
+        int start = -1;
+        for (int x = 0; x <= idle.width; ++x) {
+            const bool fill = x < idle.width && CountDifferent(idle.Crop({bar.x + x, bar.y + ry, 1, 1}),
+                                                                idle.Crop({bar.x + idle.width - 2, bar.y + ry, 1, 1}),
+                                                                6) > 0;
+            if (fill && start < 0) {
+                start = x;
+            } else if (!fill && start >= 0) {
+                const Rect pressed{bar.x + start, buttons.front().y, x - start, buttons.front().h};
+                const bool known = std::any_of(buttons.begin(), buttons.end(), [&](const Rect& b) {
+                    return b.Intersect(pressed).w > 4;
+                });
+                if (x - start >= 20 && !known) {
+                    buttons.push_back(pressed);
+                }
+                start = -1;
+            }
+        }
+        std::sort(buttons.begin(), buttons.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+        countMenus = true;
+        // Named by the captions when every button was found, else by place.
+        const bool named = buttons.size() == kToolbar.size();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const Rect b = buttons[i];
+            const std::string name = named ? "toolbar > " + kToolbar[i]
+                                           : "toolbar button " + std::to_string(i + 1) + " (x " + std::to_string(b.x) +
+                                                 ".." + std::to_string(b.x + b.w) + ")";
+            SavePng(v.session.Grab(b), "EveryAction-toolbar-button-" + std::to_string(i + 1));
+            const Shot before = v.session.WaitStable(Content(), 200, 3000);
+            const auto clients = v.session.Clients();
+            const Shot idleButton = v.session.Grab(b);
+            // A tool's button stays pressed once chosen.
+            Judge(name, [&] { v.session.Click(b.Center()); }, before, clients,
+                  [&] { return CountDifferent(v.session.Grab(b), idleButton, 8) > 20; });
+        }
+    }
+
+    Viewer& v;
+    // Whether a menu that opens counts as a result (a toolbar button's drop-down).
+    bool countMenus = false;
+    std::vector<std::string> nothing;
+    bool reopened = true;
+};
+
+std::string List(const std::vector<std::string>& names)
+{
+    std::ostringstream out;
+    for (const std::string& n : names) {
+        out << "\n  " << n;
+    }
+    return out.str();
+}
+
+}  // namespace
+
+TEST(EveryAction, MenuEntriesGiveAVisibleResult)
+{
+    Viewer viewer;
+    Walk walk(viewer);
+    ASSERT_TRUE(walk.Open());
+    for (const TopMenu& top : Menus()) {
+        walk.WalkMenu(top, {}, top.caption, top.entries);
+        ASSERT_TRUE(walk.reopened) << "the image could not be opened again" << viewer.Output();
+    }
+    EXPECT_TRUE(walk.nothing.empty()) << "menu entries that did nothing visible:" << List(walk.nothing)
+                                      << "\n(screenshots: " << ScreensFolder() << "/EveryAction-*walk-*.png)";
+}
+
+TEST(EveryAction, ToolbarButtonsGiveAVisibleResult)
+{
+    Viewer viewer;
+    Walk walk(viewer);
+    ASSERT_TRUE(walk.Open());
+    walk.WalkToolbar();
+    EXPECT_TRUE(walk.nothing.empty()) << "toolbar buttons that did nothing visible:" << List(walk.nothing)
+                                      << "\n(their pictures: " << ScreensFolder()
+                                      << "/EveryAction-toolbar-button-N.png)";
+}

@@ -1,0 +1,494 @@
+#include "ViewerSteps.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <cstdio>
+
+#ifndef QL_SAMPLE_FOLDER
+#define QL_SAMPLE_FOLDER "samples/exported_images"
+#endif
+
+namespace desktop {
+
+namespace {
+
+int Gray(const std::uint8_t* p) { return (p[0] + p[1] + p[2]) / 3; }
+
+bool Near(const std::uint8_t* a, const std::uint8_t* b, int tolerance)
+{
+    return std::abs(a[0] - b[0]) <= tolerance && std::abs(a[1] - b[1]) <= tolerance &&
+           std::abs(a[2] - b[2]) <= tolerance;
+}
+
+// The light, colourless grey of window frames, menu bar, toolbar and status bar.
+bool Chrome(const std::uint8_t* p)
+{
+    const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+    return hi - lo < 8 && lo > 200;
+}
+
+}  // namespace
+
+std::string SampleFolder()
+{
+    const char* env = std::getenv("QL_DESKTOP_SAMPLES");
+    return env && *env ? env : QL_SAMPLE_FOLDER;
+}
+
+std::string SamplePatient()
+{
+    const char* env = std::getenv("QL_DESKTOP_PATIENT");
+    return env && *env ? env : "Almeida";
+}
+
+Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
+{
+    if (before.width != after.width || before.height != after.height) {
+        return after.area;
+    }
+    int x0 = after.width, y0 = after.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < after.height; ++y) {
+        for (int x = 0; x < after.width; ++x) {
+            if (!Near(before.Pixel(x, y), after.Pixel(x, y), tolerance)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0) {
+        return {};
+    }
+    return {after.area.x + x0, after.area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// ---- message boxes ----
+
+std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
+{
+    std::optional<Window> box;
+    session.WaitUntil(
+        [&] {
+            for (const Window& w : session.Clients()) {
+                if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700) {
+                    box = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs, 100);
+    return box;
+}
+
+void Viewer::ShowMessageDetails(const Window& box)
+{
+    // In a box with details, Tab moves from OK to "Show Details..."; Space
+    // presses it and the box grows by the details' text.
+    // With OK alone Tab leaves the focus where it is, and the box does not
+    // change: then there are no details (and Space would press OK).
+    const Shot before = session.WaitStable(box.geometry);
+    session.Key(XK_Tab);
+    session.Pause(150);
+    if (Equal(session.WaitStable(box.geometry, 150, 1500), before)) {
+        return;
+    }
+    session.Key(XK_space);
+    session.WaitUntil(
+        [&] {
+            auto g = session.Geometry(box.id);
+            return g && g->h > box.geometry.h + 20;
+        },
+        1500);
+    if (auto g = session.Geometry(box.id)) {
+        session.WaitStable(*g);
+    }
+}
+
+void Viewer::PressMessageBoxOk(const Window& box)
+{
+    // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
+    // then Return; a box that stays gets Escape, its only answer being OK.
+    auto g = session.Geometry(box.id);
+    if (g && g->h > box.geometry.h + 20) {
+        session.Key(XK_Tab, {"shift"});
+    }
+    session.Key(XK_Return);
+    auto gone = [&] {
+        for (const Window& w : session.Clients()) {
+            if (w.id == box.id) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!session.WaitUntil(gone, 2000)) {
+        session.Key(XK_Escape);
+    }
+}
+
+// ---- the main road ----
+
+std::optional<Window> Viewer::MainWindow()
+{
+    std::optional<Window> best;
+    for (const Window& w : session.Clients()) {
+        if (session.WindowType(w.id) == "NORMAL" &&
+            (!best || w.geometry.w * w.geometry.h > best->geometry.w * best->geometry.h)) {
+            best = w;
+        }
+    }
+    return best;
+}
+
+std::optional<Rect> Viewer::FindDocumentArea(const Shot& main)
+{
+    // A column near the main window's right edge: the document area is the
+    // longest run of rows there that are not window chrome.
+    const int cx = main.width - 4;
+    int bestStart = -1, bestLength = 0, start = -1;
+    for (int y = 0; y <= main.height; ++y) {
+        const bool inside = y < main.height && !Chrome(main.Pixel(cx, y));
+        if (inside && start < 0) {
+            start = y;
+        } else if (!inside && start >= 0) {
+            if (y - start > bestLength) {
+                bestLength = y - start;
+                bestStart = start;
+            }
+            start = -1;
+        }
+    }
+    if (bestLength < 100) {
+        return std::nullopt;
+    }
+    // Its width from a row near its bottom (document windows open at its top).
+    const int ry = bestStart + bestLength - 4;
+    int x0 = cx, x1 = cx;
+    while (x0 > 0 && !Chrome(main.Pixel(x0 - 1, ry))) {
+        --x0;
+    }
+    while (x1 + 1 < main.width && !Chrome(main.Pixel(x1 + 1, ry))) {
+        ++x1;
+    }
+    return Rect{main.area.x + x0, main.area.y + bestStart, x1 - x0 + 1, bestLength};
+}
+
+testing::AssertionResult Viewer::Start(const std::string& folder)
+{
+    if (!session.Ready()) {
+        return testing::AssertionFailure() << session.Error();
+    }
+    if (!session.StartViewer({"-p" + folder})) {
+        return testing::AssertionFailure() << "the program could not be started";
+    }
+    if (!session.WaitForWindow("Search", 90000, Match::Contains)) {
+        Save("start-no-search");
+        return testing::AssertionFailure() << "the patient search did not come up" << Output();
+    }
+    auto main = MainWindow();
+    if (!main) {
+        return testing::AssertionFailure() << "no main window" << Output();
+    }
+    ParkPointer();
+    const Shot shot = session.WaitStable(main->geometry, 300, 5000);
+    auto area = FindDocumentArea(shot);
+    if (!area) {
+        Save("start-no-document-area");
+        return testing::AssertionFailure() << "the main window shows no document area";
+    }
+    documentArea = *area;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
+{
+    auto search = session.FindWindow("Search", Match::Contains);
+    if (!search) {
+        return testing::AssertionFailure() << "the patient search is not there";
+    }
+    // The last-name field has the focus: the name, then Return searches; a
+    // single hit opens at once, otherwise the focus is on the hit list with
+    // the first hit selected, where Return opens it.
+    session.Type(lastName);
+    Save("search-" + lastName);
+    session.Key(XK_Return);
+    if (!session.WaitWindowGone(search->title, 3000)) {
+        Save("search-hits-" + lastName);
+        session.Key(XK_Return);
+    }
+    if (!session.WaitWindowGone(search->title, 10000)) {
+        Save("search-still-open");
+        return testing::AssertionFailure() << "the patient search stayed open after Return" << Output();
+    }
+    return testing::AssertionSuccess();
+}
+
+namespace {
+
+// Thumbnails of the image dialog: the large dark blocks on its light
+// background, in reading order.
+std::vector<Rect> Thumbnails(const Shot& dialog)
+{
+    const int cell = 4;
+    const int cw = dialog.width / cell, ch = dialog.height / cell;
+    std::vector<char> dark(static_cast<std::size_t>(cw) * ch, 0);
+    for (int cy = 0; cy < ch; ++cy) {
+        for (int cx = 0; cx < cw; ++cx) {
+            int sum = 0;
+            for (int y = 0; y < cell; ++y) {
+                for (int x = 0; x < cell; ++x) {
+                    sum += Gray(dialog.Pixel(cx * cell + x, cy * cell + y));
+                }
+            }
+            dark[static_cast<std::size_t>(cy) * cw + cx] = sum / (cell * cell) < 190;
+        }
+    }
+    std::vector<Rect> found;
+    std::vector<char> seen(dark.size(), 0);
+    for (int i = 0; i < cw * ch; ++i) {
+        if (!dark[i] || seen[i]) {
+            continue;
+        }
+        int x0 = cw, y0 = ch, x1 = -1, y1 = -1;
+        std::vector<int> stack{i};
+        seen[i] = 1;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % cw, y = at / cw;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= cw || n[1] >= ch) {
+                    continue;
+                }
+                const int j = n[1] * cw + n[0];
+                if (dark[j] && !seen[j]) {
+                    seen[j] = 1;
+                    stack.push_back(j);
+                }
+            }
+        }
+        const Rect r{dialog.area.x + x0 * cell, dialog.area.y + y0 * cell, (x1 - x0 + 1) * cell,
+                     (y1 - y0 + 1) * cell};
+        if (r.w >= 60 && r.h >= 60 && r.w < dialog.width * 3 / 4) {
+            found.push_back(r);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) {
+        if (std::abs(a.y - b.y) > 20) {
+            return a.y < b.y;
+        }
+        return a.x < b.x;
+    });
+    return found;
+}
+
+}  // namespace
+
+Rect ForeignBox(const Shot& area)
+{
+    // Each row of the background is one colour: the one at the right edge.
+    // Rows and columns count when at least a few of their pixels differ, so
+    // that the area's one-pixel frame does not count.
+    const int bx = area.width - 3;
+    std::vector<int> rows(static_cast<std::size_t>(area.height), 0), cols(static_cast<std::size_t>(area.width), 0);
+    for (int y = 1; y + 1 < area.height; ++y) {
+        const std::uint8_t* background = area.Pixel(bx, y);
+        for (int x = 2; x + 2 < area.width; ++x) {
+            if (!Near(area.Pixel(x, y), background, 12)) {
+                ++rows[static_cast<std::size_t>(y)];
+                ++cols[static_cast<std::size_t>(x)];
+            }
+        }
+    }
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    for (int y = 0; y < area.height; ++y) {
+        if (rows[static_cast<std::size_t>(y)] >= 5) {
+            y0 = y0 < 0 ? y : y0;
+            y1 = y;
+        }
+    }
+    for (int x = 0; x < area.width; ++x) {
+        if (cols[static_cast<std::size_t>(x)] >= 5) {
+            x0 = x0 < 0 ? x : x0;
+            x1 = x;
+        }
+    }
+    if (x1 < 0 || y1 < 0) {
+        return {};
+    }
+    // The frame's outer column next to the area's edge belongs to the window too.
+    if (x0 == 2) {
+        x0 = 0;
+    }
+    return {area.area.x + x0, area.area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+double ForeignShare(const Shot& area)
+{
+    const Rect box = ForeignBox(area);
+    return area.Empty() ? 0.0 : static_cast<double>(box.w) * box.h / (static_cast<double>(area.width) * area.height);
+}
+
+int Viewer::ThumbnailCount()
+{
+    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    if (!dialog) {
+        return 0;
+    }
+    // Thumbnails load in the background: the count once the dialog is still.
+    std::vector<Rect> thumbs;
+    session.WaitUntil(
+        [&] {
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 600, 5000));
+            return !thumbs.empty();
+        },
+        20000, 200);
+    return static_cast<int>(thumbs.size());
+}
+
+testing::AssertionResult Viewer::OpenThumbnail(int index)
+{
+    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    if (!dialog) {
+        Save("no-image-dialog");
+        return testing::AssertionFailure() << "the image dialog is not there" << Output();
+    }
+    std::vector<Rect> thumbs;
+    session.WaitUntil(
+        [&] {
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 300, 3000));
+            return static_cast<int>(thumbs.size()) > index;
+        },
+        20000, 200);
+    Save("image-dialog");
+    if (static_cast<int>(thumbs.size()) <= index) {
+        return testing::AssertionFailure() << "the image dialog shows " << thumbs.size() << " thumbnails, not "
+                                           << index + 1;
+    }
+    const Rect target = thumbs[static_cast<std::size_t>(index)];
+    if (std::getenv("QL_DESKTOP_DEBUG")) {
+        for (const Rect& t : thumbs) {
+            std::printf("thumbnail %d,%d %dx%d\n", t.x, t.y, t.w, t.h);
+        }
+    }
+    session.DoubleClick(target.Center());
+    if (!session.WaitWindowGone(dialog->title, 10000)) {
+        Save("image-dialog-stays");
+        return testing::AssertionFailure() << "the image dialog stayed open after the double-click" << Output();
+    }
+    ParkPointer();
+    // The document window: what differs from the area's background, each
+    // row of which is one colour (plain or a vertical gradient).
+    Rect box;
+    session.WaitUntil(
+        [&] {
+            box = ForeignBox(session.WaitStable(documentArea, 300, 5000));
+            return box.w >= 40 && box.h >= 40;
+        },
+        20000, 200);
+    if (box.Empty()) {
+        Save("no-document-window");
+        return testing::AssertionFailure() << "no document window appeared" << Output();
+    }
+    documentWindow = box;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Viewer::OpenPatientImage(const std::string& folder, const std::string& lastName,
+                                                  int thumbnail)
+{
+    if (auto r = Start(folder); !r) {
+        return r;
+    }
+    if (auto r = OpenPatient(lastName); !r) {
+        return r;
+    }
+    if (!session.WaitForWindow("Images", 15000, Match::Contains)) {
+        Save("no-image-dialog-after-patient");
+        return testing::AssertionFailure() << "opening the patient did not bring up the image dialog" << Output();
+    }
+    return OpenThumbnail(thumbnail);
+}
+
+Rect Viewer::ImageRect() const
+{
+    // Inside the document window's frame (3 pixels) and title bar (about 23).
+    return {documentWindow.x + 4, documentWindow.y + 25, documentWindow.w - 8, documentWindow.h - 29};
+}
+
+Shot Viewer::ImageShot() { return session.WaitStable(ImageRect(), 300, 5000); }
+
+Shot Viewer::AreaShot() { return session.WaitStable(documentArea, 300, 5000); }
+
+std::vector<Window> Viewer::Menus()
+{
+    std::vector<Window> out;
+    for (const Window& w : session.Popups()) {
+        // Qt marks a menu's window as a menu when it first shows and may
+        // leave another type on it later: every popup but tool tips counts.
+        const std::string type = session.WindowType(w.id);
+        if (type != "TOOLTIP" && w.geometry.w > 30 && w.geometry.h > 20) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+void Viewer::CloseMenus()
+{
+    for (int i = 0; i < 6 && !Menus().empty(); ++i) {
+        session.Key(XK_Escape);
+        session.WaitUntil([&] { return Menus().empty(); }, 300, 30);
+    }
+}
+
+testing::AssertionResult Viewer::Menu(const std::string& top, const std::vector<std::string>& keys)
+{
+    CloseMenus();
+    ParkPointer();
+    session.Key(top, {"alt"});
+    if (!session.WaitUntil([&] { return !Menus().empty(); }, 3000)) {
+        Save("menu-" + top + "-did-not-open");
+        if (std::getenv("QL_DESKTOP_DEBUG")) {
+            for (const Window& w : session.Popups()) {
+                std::printf("popup %lx '%s' type '%s' %d,%d %dx%d\n", w.id, w.title.c_str(),
+                            session.WindowType(w.id).c_str(), w.geometry.x, w.geometry.y, w.geometry.w, w.geometry.h);
+            }
+        }
+        return testing::AssertionFailure() << "Alt+" << top << " opened no menu";
+    }
+    for (const std::string& key : keys) {
+        session.Pause(60);
+        session.Key(key);
+    }
+    return testing::AssertionSuccess();
+}
+
+void Viewer::ParkPointer()
+{
+    // The bottom-left corner of the screen: the status bar's empty left end.
+    session.Move({1, Session::kScreenHeight - 1});
+}
+
+void Viewer::Save(const std::string& name)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string prefix = info ? std::string(info->test_suite_name()) + "-" + info->name() + "-" : "";
+    SavePng(session.GrabScreen(), prefix + name);
+}
+
+std::string Viewer::Output() const { return "\nprogram output:\n" + session.ViewerLog(); }
+
+}  // namespace desktop

@@ -1,0 +1,925 @@
+#include "desktop/DesktopSession.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef QL_TEST_SCREENS_DEFAULT
+#define QL_TEST_SCREENS_DEFAULT "test-screens"
+#endif
+#ifndef QL_VIEWER_PATH
+#define QL_VIEWER_PATH "QuentarLite"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace desktop {
+
+namespace {
+
+Display* D(void* p) { return static_cast<Display*>(p); }
+
+using Clock = std::chrono::steady_clock;
+
+int ElapsedMs(Clock::time_point since)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// Errors of requests on windows that vanished meanwhile are expected here
+// (the program opens and closes windows while the tree is walked).
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+// A minimal private openbox configuration: a normal decorated window with
+// the usual title-bar buttons, click to focus, Alt+F4 closes.
+const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+  <mouse>
+    <dragThreshold>3</dragThreshold>
+    <doubleClickTime>300</doubleClickTime>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+    <context name="Maximize">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="Iconify">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+std::vector<unsigned long> WindowListProperty(Display* dpy, ::Window w, const char* name)
+{
+    std::vector<unsigned long> out;
+    Atom property = XInternAtom(dpy, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32) {
+            auto* ids = reinterpret_cast<unsigned long*>(data);
+            out.assign(ids, ids + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- rectangles and shots ----
+
+Rect Rect::Intersect(const Rect& o) const
+{
+    const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    const int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Shot Shot::Crop(const Rect& r) const
+{
+    Shot out;
+    const Rect inside = r.Intersect(area);
+    out.area = inside;
+    out.width = inside.w;
+    out.height = inside.h;
+    out.rgb.resize(static_cast<std::size_t>(inside.w) * inside.h * 3);
+    for (int y = 0; y < inside.h; ++y) {
+        const std::uint8_t* from = Pixel(inside.x - area.x, inside.y - area.y + y);
+        std::copy(from, from + 3 * inside.w, out.rgb.begin() + 3 * static_cast<std::size_t>(y) * inside.w);
+    }
+    return out;
+}
+
+double MeanGray(const Shot& shot)
+{
+    if (shot.Empty()) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        sum += (shot.rgb[i] + shot.rgb[i + 1] + shot.rgb[i + 2]) / 3.0;
+    }
+    return sum / (static_cast<double>(shot.width) * shot.height);
+}
+
+long CountDifferent(const Shot& a, const Shot& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height) {
+        return static_cast<long>(std::max(a.width * a.height, b.width * b.height));
+    }
+    long count = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > tolerance) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+bool Equal(const Shot& a, const Shot& b) { return a.width == b.width && a.height == b.height && a.rgb == b.rgb; }
+
+double UniformShare(const Shot& shot)
+{
+    if (shot.Empty()) {
+        return 0.0;
+    }
+    std::map<std::uint32_t, long> counts;
+    for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        ++counts[(std::uint32_t(shot.rgb[i]) << 16) | (std::uint32_t(shot.rgb[i + 1]) << 8) | shot.rgb[i + 2]];
+    }
+    long best = 0;
+    for (const auto& [colour, count] : counts) {
+        best = std::max(best, count);
+    }
+    return static_cast<double>(best) / (static_cast<double>(shot.width) * shot.height);
+}
+
+std::string ScreensFolder()
+{
+    const char* env = std::getenv("QL_TEST_SCREENS");
+    fs::path folder = fs::path(env && *env ? env : QL_TEST_SCREENS_DEFAULT) / "desktop";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder.string();
+}
+
+std::string SavePng(const Shot& shot, const std::string& name)
+{
+    if (shot.Empty()) {
+        return {};
+    }
+    const std::string path = (fs::path(ScreensFolder()) / (name + ".png")).string();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return {};
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(file);
+        return {};
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    for (int y = 0; y < shot.height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(shot.Pixel(0, y)));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return path;
+}
+
+// ---- the session ----
+
+Session::Session()
+{
+    char pattern[] = "/tmp/ql-desktop-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        error_ = "cannot create a temporary folder";
+        return;
+    }
+    temp_ = pattern;
+    ready_ = StartServer() && StartWindowManager();
+}
+
+Session::~Session()
+{
+    Stop(viewer_, 3000);
+    if (dpy_) {
+        XCloseDisplay(D(dpy_));
+        dpy_ = nullptr;
+    }
+    Stop(wm_, 2000);
+    Stop(server_, 3000);
+    if (!temp_.empty()) {
+        std::error_code ec;
+        // A folder a test made unreadable must not stop the clean-up.
+        for (auto it = fs::recursive_directory_iterator(temp_, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::remove_all(temp_, ec);
+    }
+}
+
+pid_t Session::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const std::string& logPath, int keepFd)
+{
+    // Everything the child needs is prepared before the fork.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& over : env) {
+            if (over.substr(0, over.find('=')) == key) {
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            environment.push_back(entry);
+        }
+    }
+    for (const std::string& over : env) {
+        if (over.find('=') != std::string::npos && over.back() != '=') {
+            environment.push_back(over);  // "NAME=" removes the variable
+        }
+    }
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    for (const std::string& e : environment) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+        }
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+        }
+        if (keepFd >= 0) {
+            fcntl(keepFd, F_SETFD, 0);
+        }
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) {
+        setpgid(pid, pid);
+    }
+    if (log >= 0) {
+        close(log);
+    }
+    if (devnull >= 0) {
+        close(devnull);
+    }
+    return pid;
+}
+
+void Session::Stop(pid_t& pid, int graceMs)
+{
+    if (pid <= 0) {
+        return;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+        if (&pid == &viewer_ && !viewerExit_) {
+            viewerExit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        kill(-pid, SIGKILL);  // what the process left behind in its group
+        pid = -1;
+        return;
+    }
+    kill(-pid, SIGTERM);
+    const auto start = Clock::now();
+    while (ElapsedMs(start) < graceMs) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            kill(-pid, SIGKILL);
+            pid = -1;
+            return;
+        }
+        Pause(20);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+bool Session::StartServer()
+{
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        error_ = "Xvfb is not installed (Debian package xvfb; scripts/install-deps.sh installs it)";
+        return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error_ = "pipe failed";
+        return false;
+    }
+    // -displayfd: the server picks a free display itself and writes its number.
+    server_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                     std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp",
+                     "-noreset", "+extension", "XTEST"},
+                    {}, temp_ + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    const auto start = Clock::now();
+    while (ElapsedMs(start) < 20000) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(n));
+            if (number.find('\n') != std::string::npos) {
+                break;
+            }
+        }
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+        std::ifstream log(temp_ + "/xvfb.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        error_ = "Xvfb did not start: " + text.str();
+        return false;
+    }
+    display_ = std::stoi(number);
+    XSetErrorHandler(IgnoreXErrors);
+    const std::string name = ":" + std::to_string(display_);
+    dpy_ = XOpenDisplay(name.c_str());
+    if (!dpy_) {
+        error_ = "cannot open the X display " + name;
+        return false;
+    }
+    root_ = DefaultRootWindow(D(dpy_));
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(D(dpy_), &event, &error, &major, &minor)) {
+        error_ = "the X server lacks the XTEST extension";
+        return false;
+    }
+    XTestGrabControl(D(dpy_), True);
+    return true;
+}
+
+bool Session::WindowManagerRunning()
+{
+    // EWMH: the root names a check window that names itself.
+    const auto fromRoot = WindowListProperty(D(dpy_), root_, "_NET_SUPPORTING_WM_CHECK");
+    if (fromRoot.empty()) {
+        return false;
+    }
+    const auto fromCheck = WindowListProperty(D(dpy_), fromRoot.front(), "_NET_SUPPORTING_WM_CHECK");
+    return !fromCheck.empty() && fromCheck.front() == fromRoot.front();
+}
+
+bool Session::StartWindowManager()
+{
+    const std::string openbox = FindProgram("openbox");
+    if (openbox.empty()) {
+        error_ = "openbox is not installed (Debian package openbox; scripts/install-deps.sh installs it)";
+        return false;
+    }
+    const std::string config = temp_ + "/openbox-rc.xml";
+    std::ofstream(config) << kOpenboxConfig;
+    fs::create_directories(temp_ + "/wm-config");
+    fs::create_directories(temp_ + "/wm-cache");
+    wm_ = Spawn({openbox, "--config-file", config, "--sm-disable"},
+                {"DISPLAY=:" + std::to_string(display_), "XDG_CONFIG_HOME=" + temp_ + "/wm-config",
+                 "XDG_CACHE_HOME=" + temp_ + "/wm-cache", "DESKTOP_SESSION=", "SESSION_MANAGER="},
+                temp_ + "/openbox.log");
+    if (!WaitUntil([this] { return WindowManagerRunning(); }, 20000, 50)) {
+        std::ifstream log(temp_ + "/openbox.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        error_ = "openbox did not take over the display: " + text.str();
+        return false;
+    }
+    return true;
+}
+
+bool Session::StartViewer(const std::vector<std::string>& arguments)
+{
+    if (!ready_) {
+        return false;
+    }
+    Stop(viewer_, 2000);
+    viewerExit_.reset();
+    viewerLog_ = temp_ + "/viewer.log";
+    for (const char* sub : {"/viewer-config", "/viewer-xdg-config", "/viewer-xdg-cache", "/viewer-runtime"}) {
+        fs::create_directories(temp_ + sub);
+    }
+    fs::permissions(temp_ + "/viewer-runtime", fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> argv{QL_VIEWER_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    viewer_ = Spawn(argv,
+                    {"DISPLAY=:" + std::to_string(display_), "QT_QPA_PLATFORM=xcb",
+                     "QUENTARLITE_CONFIG_DIR=" + temp_ + "/viewer-config",
+                     "XDG_CONFIG_HOME=" + temp_ + "/viewer-xdg-config",
+                     "XDG_CACHE_HOME=" + temp_ + "/viewer-xdg-cache", "XDG_RUNTIME_DIR=" + temp_ + "/viewer-runtime",
+                     "QUENTARLITE_SCREENSHOT=", "QT_ACCESSIBILITY=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON="},
+                    viewerLog_);
+    return viewer_ > 0;
+}
+
+bool Session::ViewerRunning() { return !WaitViewerExit(0); }
+
+std::optional<int> Session::WaitViewerExit(int timeoutMs)
+{
+    if (viewerExit_) {
+        return viewerExit_;
+    }
+    if (viewer_ <= 0) {
+        return std::nullopt;
+    }
+    const auto start = Clock::now();
+    do {
+        int status = 0;
+        if (waitpid(viewer_, &status, WNOHANG) == viewer_) {
+            viewerExit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            kill(-viewer_, SIGKILL);
+            viewer_ = -1;
+            return viewerExit_;
+        }
+        if (timeoutMs > 0) {
+            Pause(30);
+        }
+    } while (ElapsedMs(start) < timeoutMs);
+    return std::nullopt;
+}
+
+std::string Session::ViewerLog() const
+{
+    std::ifstream log(viewerLog_);
+    std::stringstream text;
+    text << log.rdbuf();
+    std::string all = text.str();
+    return all.size() > 6000 ? "..." + all.substr(all.size() - 6000) : all;
+}
+
+// ---- windows ----
+
+std::string Session::TitleOf(unsigned long window)
+{
+    Display* dpy = D(dpy_);
+    Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(dpy, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (!title.empty()) {
+            return title;
+        }
+    }
+    char* name = nullptr;
+    if (XFetchName(dpy, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+std::optional<Rect> Session::Geometry(unsigned long window)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(D(dpy_), window, &a)) {
+        return std::nullopt;
+    }
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(D(dpy_), window, root_, 0, 0, &x, &y, &child)) {
+        return std::nullopt;
+    }
+    return Rect{x, y, a.width, a.height};
+}
+
+std::vector<Window> Session::Clients()
+{
+    std::vector<Window> out;
+    for (unsigned long id : WindowListProperty(D(dpy_), root_, "_NET_CLIENT_LIST")) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(D(dpy_), id, &a) || a.map_state != IsViewable) {
+            continue;
+        }
+        if (auto g = Geometry(id)) {
+            out.push_back({id, TitleOf(id), *g, false});
+        }
+    }
+    return out;
+}
+
+std::vector<Window> Session::Popups()
+{
+    std::vector<Window> out;
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(D(dpy_), root_, &rootReturn, &parent, &children, &count)) {
+        return out;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(D(dpy_), children[i], &a) && a.map_state == IsViewable && a.override_redirect) {
+            out.push_back({children[i], TitleOf(children[i]), Rect{a.x, a.y, a.width, a.height}, true});
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return out;
+}
+
+std::vector<Window> Session::FindWindows(const std::string& title, Match match)
+{
+    std::vector<Window> out;
+    std::vector<::Window> pending{root_};
+    while (!pending.empty()) {
+        const ::Window w = pending.back();
+        pending.pop_back();
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(D(dpy_), w, &rootReturn, &parent, &children, &count)) {
+            continue;
+        }
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(D(dpy_), children[i], &a) || a.map_state != IsViewable) {
+                continue;
+            }
+            pending.push_back(children[i]);
+            const std::string name = TitleOf(children[i]);
+            const bool hit = match == Match::Exact ? name == title : name.find(title) != std::string::npos;
+            if (hit && !name.empty()) {
+                if (auto g = Geometry(children[i])) {
+                    out.push_back({children[i], name, *g, a.override_redirect != 0});
+                }
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+    return out;
+}
+
+std::optional<Window> Session::FindWindow(const std::string& title, Match match)
+{
+    auto all = FindWindows(title, match);
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    return all.front();
+}
+
+std::optional<Window> Session::WaitForWindow(const std::string& title, int timeoutMs, Match match)
+{
+    std::optional<Window> found;
+    WaitUntil([&] { return (found = FindWindow(title, match)).has_value(); }, timeoutMs, 50);
+    return found;
+}
+
+bool Session::WaitWindowGone(const std::string& title, int timeoutMs, Match match)
+{
+    return WaitUntil([&] { return !FindWindow(title, match); }, timeoutMs, 50);
+}
+
+unsigned long Session::ActiveWindow()
+{
+    const auto ids = WindowListProperty(D(dpy_), root_, "_NET_ACTIVE_WINDOW");
+    return ids.empty() ? 0 : ids.front();
+}
+
+std::string Session::WindowType(unsigned long window)
+{
+    Display* dpy = D(dpy_);
+    Atom property = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(dpy, window, property, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (count > 0) {
+            if (char* text = XGetAtomName(dpy, reinterpret_cast<Atom*>(data)[0])) {
+                name = text;
+                XFree(text);
+            }
+        }
+        XFree(data);
+    }
+    const std::string prefix = "_NET_WM_WINDOW_TYPE_";
+    return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
+}
+
+std::vector<Window> Session::NewClients(const std::vector<Window>& before)
+{
+    std::vector<Window> out;
+    for (const Window& w : Clients()) {
+        if (std::none_of(before.begin(), before.end(), [&](const Window& b) { return b.id == w.id; })) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+void Session::TakeClipboard()
+{
+    Display* dpy = D(dpy_);
+    if (!clipboardWindow_) {
+        clipboardWindow_ = XCreateSimpleWindow(dpy, root_, 0, 0, 1, 1, 0, 0, 0);
+    }
+    XSetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False), clipboardWindow_, CurrentTime);
+    Sync();
+}
+
+bool Session::HoldsClipboard()
+{
+    Display* dpy = D(dpy_);
+    return clipboardWindow_ && XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False)) == clipboardWindow_;
+}
+
+bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
+{
+    const auto start = Clock::now();
+    while (true) {
+        if (condition()) {
+            return true;
+        }
+        if (ElapsedMs(start) >= timeoutMs) {
+            return false;
+        }
+        Pause(pollMs);
+    }
+}
+
+void Session::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- input ----
+
+void Session::Sync()
+{
+    if (dpy_) {
+        XSync(D(dpy_), False);
+    }
+}
+
+void Session::Move(Point p)
+{
+    XTestFakeMotionEvent(D(dpy_), -1, p.x, p.y, CurrentTime);
+    Sync();
+}
+
+void Session::Press(int button)
+{
+    XTestFakeButtonEvent(D(dpy_), static_cast<unsigned>(button), True, CurrentTime);
+    Sync();
+}
+
+void Session::Release(int button)
+{
+    XTestFakeButtonEvent(D(dpy_), static_cast<unsigned>(button), False, CurrentTime);
+    Sync();
+}
+
+void Session::Click(Point p, int button)
+{
+    Move(p);
+    Pause(120);
+    Press(button);
+    Pause(30);
+    Release(button);
+}
+
+void Session::DoubleClick(Point p, int button)
+{
+    Move(p);
+    Pause(120);
+    Press(button);
+    Pause(20);
+    Release(button);
+    Pause(60);
+    Press(button);
+    Pause(20);
+    Release(button);
+}
+
+void Session::Drag(Point from, Point to, int button, int steps)
+{
+    Move(from);
+    Pause(40);
+    Press(button);
+    Pause(40);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        Move({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        Pause(15);
+    }
+    Pause(40);
+    Release(button);
+}
+
+void Session::Wheel(Point p, int clicks)
+{
+    Move(p);
+    Pause(30);
+    const int button = clicks > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(clicks); ++i) {
+        Press(button);
+        Release(button);
+        Pause(40);
+    }
+}
+
+void Session::Key(unsigned long keysym, const std::vector<std::string>& modifiers)
+{
+    Display* dpy = D(dpy_);
+    std::vector<KeyCode> held;
+    for (const std::string& m : modifiers) {
+        const KeySym sym = m == "ctrl" ? XK_Control_L : m == "shift" ? XK_Shift_L : m == "alt" ? XK_Alt_L : NoSymbol;
+        if (sym != NoSymbol) {
+            held.push_back(XKeysymToKeycode(dpy, sym));
+        }
+    }
+    const KeyCode code = XKeysymToKeycode(dpy, keysym);
+    if (code == 0) {
+        return;
+    }
+    // A symbol on the key's second level (capitals, "+") needs Shift.
+    if (XkbKeycodeToKeysym(dpy, code, 0, 0) != keysym && XkbKeycodeToKeysym(dpy, code, 0, 1) == keysym) {
+        const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+        if (std::find(held.begin(), held.end(), shift) == held.end()) {
+            held.push_back(shift);
+        }
+    }
+    for (KeyCode m : held) {
+        XTestFakeKeyEvent(dpy, m, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    Sync();
+    Pause(15);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+    }
+    Sync();
+    Pause(15);
+}
+
+void Session::Key(const std::string& keysymName, const std::vector<std::string>& modifiers)
+{
+    Key(XStringToKeysym(keysymName.c_str()), modifiers);
+}
+
+void Session::Type(const std::string& text)
+{
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const KeySym sym = c == ' ' ? XK_space : c == '\n' ? XK_Return : static_cast<KeySym>(u);
+        Key(sym);
+    }
+}
+
+// ---- screen ----
+
+Shot Session::Grab(const Rect& wanted)
+{
+    Shot shot;
+    const Rect area = wanted.Intersect({0, 0, kScreenWidth, kScreenHeight});
+    if (area.Empty()) {
+        return shot;
+    }
+    XImage* image = XGetImage(D(dpy_), root_, area.x, area.y, static_cast<unsigned>(area.w),
+                              static_cast<unsigned>(area.h), AllPlanes, ZPixmap);
+    if (!image) {
+        return shot;
+    }
+    shot.area = area;
+    shot.width = area.w;
+    shot.height = area.h;
+    shot.rgb.resize(static_cast<std::size_t>(area.w) * area.h * 3);
+    const bool fast = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                      image->blue_mask == 0xff && image->byte_order == LSBFirst;
+    for (int y = 0; y < area.h; ++y) {
+        std::uint8_t* out = shot.rgb.data() + 3 * static_cast<std::size_t>(y) * area.w;
+        if (fast) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(image->data + y * image->bytes_per_line);
+            for (int x = 0; x < area.w; ++x) {
+                out[3 * x] = row[4 * x + 2];
+                out[3 * x + 1] = row[4 * x + 1];
+                out[3 * x + 2] = row[4 * x];
+            }
+        } else {
+            for (int x = 0; x < area.w; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                out[3 * x] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
+                out[3 * x + 1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
+                out[3 * x + 2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
+            }
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+Shot Session::GrabScreen() { return Grab({0, 0, kScreenWidth, kScreenHeight}); }
+
+Shot Session::GrabWindow(unsigned long window)
+{
+    auto g = Geometry(window);
+    return g ? Grab(*g) : Shot{};
+}
+
+Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
+{
+    Shot last = Grab(area);
+    auto quietSince = Clock::now();
+    const auto start = Clock::now();
+    while (ElapsedMs(start) < timeoutMs) {
+        Pause(50);
+        Shot now = Grab(area);
+        if (!Equal(now, last)) {
+            last = std::move(now);
+            quietSince = Clock::now();
+        } else if (ElapsedMs(quietSince) >= quietMs) {
+            break;
+        }
+    }
+    return last;
+}
+
+bool Session::WaitChange(const Shot& before, int timeoutMs, long minPixels)
+{
+    return WaitUntil([&] { return CountDifferent(Grab(before.area), before) > minPixels; }, timeoutMs, 50);
+}
+
+}  // namespace desktop

@@ -1,0 +1,173 @@
+// A private X desktop for acceptance tests that use the program as a user
+// does: an Xvfb server on a free display, the openbox window manager on it,
+// and the program started there on the xcb platform. The program is driven
+// only through X input (XTest: pointer, buttons, wheel, keys) and judged only
+// by what the screen shows (XGetImage) and by the window titles of the X tree.
+// Every process the session starts is stopped (process group, wait) when the
+// session ends, also when a test assertion leaves early.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace desktop {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// A rectangle in root (screen) coordinates.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    Point Center() const { return {x + w / 2, y + h / 2}; }
+    bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    Rect Inset(int d) const { return {x + d, y + d, w - 2 * d, h - 2 * d}; }
+    Rect Intersect(const Rect& o) const;
+};
+
+// An RGB picture of a screen region (3 bytes a pixel, rows top down).
+struct Shot {
+    Rect area;  // where on the screen it was taken
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    bool Empty() const { return width <= 0 || height <= 0; }
+    const std::uint8_t* Pixel(int x, int y) const { return rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x); }
+    // The part of the shot inside r (root coordinates).
+    Shot Crop(const Rect& r) const;
+};
+
+// Pixel statistics.
+double MeanGray(const Shot& shot);
+// Pixels whose channels differ by more than tolerance; a size mismatch counts every pixel.
+long CountDifferent(const Shot& a, const Shot& b, int tolerance = 0);
+bool Equal(const Shot& a, const Shot& b);
+// Share of pixels that equal the most frequent colour (1.0 for a uniform region).
+double UniformShare(const Shot& shot);
+
+// Writes the shot as $QL_TEST_SCREENS/desktop/<name>.png (default
+// <build>/test-screens/desktop); returns the path, empty on failure.
+std::string SavePng(const Shot& shot, const std::string& name);
+std::string ScreensFolder();
+
+struct Window {
+    unsigned long id = 0;
+    std::string title;
+    Rect geometry;  // the client area in root coordinates
+    bool overrideRedirect = false;
+};
+
+enum class Match { Exact, Contains };
+
+class Session {
+public:
+    static constexpr int kScreenWidth = 1600;
+    static constexpr int kScreenHeight = 1000;
+
+    // Starts Xvfb and openbox; Ready() tells whether both run, Error() why not.
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Ready() const { return ready_; }
+    const std::string& Error() const { return error_; }
+    int DisplayNumber() const { return display_; }
+    // A private temporary folder of this session (removed at its end).
+    const std::string& TempFolder() const { return temp_; }
+
+    // The program: started with the arguments on the xcb platform, with a
+    // private configuration folder; its standard output and error go to a log.
+    bool StartViewer(const std::vector<std::string>& arguments);
+    bool ViewerRunning();
+    // The exit code once the program ended within the time (nullopt: still runs).
+    std::optional<int> WaitViewerExit(int timeoutMs);
+    std::string ViewerLog() const;
+
+    // Windows: the window manager's clients and the viewable override-redirect
+    // windows (menus, tooltips); titles from _NET_WM_NAME or WM_NAME.
+    std::vector<Window> Clients();
+    std::vector<Window> Popups();
+    // Every viewable window of the tree whose title matches.
+    std::vector<Window> FindWindows(const std::string& title, Match match = Match::Exact);
+    std::optional<Window> FindWindow(const std::string& title, Match match = Match::Exact);
+    std::optional<Window> WaitForWindow(const std::string& title, int timeoutMs, Match match = Match::Exact);
+    bool WaitWindowGone(const std::string& title, int timeoutMs, Match match = Match::Exact);
+    std::optional<Rect> Geometry(unsigned long window);
+    // The window the window manager marks active (_NET_ACTIVE_WINDOW).
+    unsigned long ActiveWindow();
+    // The window's _NET_WM_WINDOW_TYPE without its prefix ("NORMAL", "DIALOG"...).
+    std::string WindowType(unsigned long window);
+    // New client windows: those of now that are not in before.
+    std::vector<Window> NewClients(const std::vector<Window>& before);
+
+    // The CLIPBOARD selection: the session takes it (so that a copy shows
+    // as its loss) and tells whether it still holds it.
+    void TakeClipboard();
+    bool HoldsClipboard();
+
+    // Polls the condition until it holds or the time is over.
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 40);
+    static void Pause(int ms);
+
+    // Pointer and keyboard through XTest.
+    void Move(Point p);
+    void Click(Point p, int button = 1);
+    void DoubleClick(Point p, int button = 1);
+    void Press(int button);
+    void Release(int button);
+    // Press at from, move in steps to to, release.
+    void Drag(Point from, Point to, int button = 1, int steps = 12);
+    // Wheel clicks at p: up (button 4) when clicks > 0, down (button 5) otherwise.
+    void Wheel(Point p, int clicks);
+    // A key by keysym with modifiers: "ctrl", "shift", "alt" in any mix.
+    void Key(unsigned long keysym, const std::vector<std::string>& modifiers = {});
+    // A key named as by XStringToKeysym ("Return", "Escape", "a", "F4", "plus").
+    void Key(const std::string& keysymName, const std::vector<std::string>& modifiers = {});
+    void Type(const std::string& text);
+
+    // Screen pictures.
+    Shot Grab(const Rect& area);
+    Shot GrabScreen();
+    Shot GrabWindow(unsigned long window);
+    // Waits until the region shows the same pixels for quietMs; returns the last shot.
+    Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = 5000);
+    // Waits until the region differs from before (by more than minPixels).
+    bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0);
+
+private:
+    bool StartServer();
+    bool StartWindowManager();
+    bool WindowManagerRunning();
+    pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                const std::string& logPath, int keepFd = -1);
+    void Stop(pid_t& pid, int graceMs);
+    void Sync();
+    std::string TitleOf(unsigned long window);
+
+    bool ready_ = false;
+    std::string error_;
+    std::string temp_;
+    int display_ = -1;
+    void* dpy_ = nullptr;  // Display*
+    unsigned long root_ = 0;
+    unsigned long clipboardWindow_ = 0;
+    pid_t server_ = -1;
+    pid_t wm_ = -1;
+    pid_t viewer_ = -1;
+    std::optional<int> viewerExit_;
+    std::string viewerLog_;
+};
+
+}  // namespace desktop
