@@ -18,6 +18,7 @@
 
 #include "AboutBox.h"
 #include "ControlsToolbarAdapter.h"
+#include "DetailedMessages.h"
 #include "FMSThumbnailBinding.h"
 #include "LanguageChangeBinding.h"
 #include "controls/qt/OpenGLDriver.h"
@@ -34,6 +35,7 @@
 #include "controls/qt/RQStatusBarEx.h"
 #include "StatusAndDropBinding.h"
 #include "coretal/TranslationHook.h"
+#include "database/ImageFolderCheck.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
 #include "database/qt/RQLiteDBInitForm.h"
@@ -626,10 +628,12 @@ void TFormMain::ErrorOccurred(TRQError& error)
 void TFormMain::UpdateCaption()
 {
     TRQAppInfo& info = GetRQAppInfo();
-    TRQState* state = Container ? Container->GetState() : nullptr;
+    // The patient list knows the active patient: the caption is refreshed
+    // while the list announces an activation, before the state's flag
+    // follows.
     IRQPatientList* list = Container ? Container->Components.PatientList : nullptr;
     CSafePtr<CPatient> patient;
-    if (state && state->PatientActive && list) {
+    if (list) {
         patient = list->GetActivePatient();
     }
     std::string caption = MakeMainCaption(info.GetProductName(), info.GetVersionText(), patient.Get(),
@@ -919,7 +923,12 @@ void TFormMain::ContinueAfterScan()
     TRQLiteDatabase* database = Container->GetDatabase();
     int count = database ? database->GetPatientCount() : 0;
     if (count == 0) {
-        Messages->ShowMessageDialog(Translate("No images were found. Viewer will now close."), rqmtInformation, rqmbOK);
+        // The folder and why nothing was found go to the message's details.
+        const std::string details =
+            ImageFolderProblemDetails(CommandLine.ImageFolder, CheckImageFolder(CommandLine.ImageFolder),
+                                      [](const std::string& text) { return Translate(text); });
+        ShowMessageWithDetails(*Messages, Translate("No images were found. Viewer will now close."), details,
+                               rqmtInformation, rqmbOK);
         RequestTermination();
         return;
     }

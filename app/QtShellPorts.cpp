@@ -16,9 +16,18 @@
 
 int TRQQtMessageDialogs::ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons)
 {
+    return ShowMessageDialogWithDetails(text, std::string(), type, buttons);
+}
+
+int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, const std::string& details,
+                                                      TRQMsgDlgType type, TRQMsgDlgButtons buttons)
+{
     QMessageBox box(Parent);
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(QString::fromStdString(text));
+    if (!details.empty()) {
+        box.setDetailedText(QString::fromStdString(details));
+    }
     switch (type) {
     case rqmtWarning:
         box.setIcon(QMessageBox::Warning);
