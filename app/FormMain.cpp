@@ -49,6 +49,7 @@
 #include "settings/qt/QtMainThreadInvoker.h"
 #include "settings/qt/TrayHost.h"
 #include "shell/DefaultXml.h"
+#include "controls/qt/RQDialogs.h"
 #include "shell/EnabledActions.h"
 #include "shell/MainCaption.h"
 #include "shell/RQActionHandler.h"
@@ -353,7 +354,10 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     }
 
     Container->DoGetEnabledActions();
-    QApplication::setApplicationDisplayName(windowTitle());
+    // Message boxes and progress windows carry the product's title; windows
+    // keep their own captions (an application display name would be appended
+    // to every one of them).
+    MessageDialogApplicationTitle() = [title = windowTitle()] { return title; };
     Container->InitializeToolSelections();
     if (Container->OnSettingsChanged) {
         Container->OnSettingsChanged(Container.get());

@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+
+#include "controls/qt/RQDialogs.h"
 #include <QMimeData>
 #include <QStyle>
 
@@ -23,7 +25,7 @@ int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, c
                                                       TRQMsgDlgType type, TRQMsgDlgButtons buttons)
 {
     QMessageBox box(Parent);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(text));
     if (!details.empty()) {
         box.setDetailedText(QString::fromStdString(details));
@@ -72,7 +74,7 @@ void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
     const TRQErrorMessage& m = error.ErrorMessage;
     QMessageBox box(Parent);
     box.setIcon(QMessageBox::Critical);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(m.Message));
     box.setDetailedText(QString::fromStdString(m.Component + "::" + m.Function + "\n" + m.Details));
     box.exec();

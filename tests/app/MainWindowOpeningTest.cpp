@@ -10,6 +10,7 @@
 #include "ViewerComponents.h"
 
 #include "container/RQComponentContainer.h"
+#include "controls/qt/RQDialogs.h"
 #include "database/ExportedImages.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
@@ -483,6 +484,11 @@ TEST(MainWindowOpening, PatientSearchShowsTheNewestImageAndTheCaptionNamesTheOpe
     form.show();
     // Before a patient is open the caption names the program alone.
     EXPECT_EQ(form.windowTitle().indexOf("Almeida"), -1);
+    // Message boxes carry the program's caption; no application display name
+    // is set, which the window system would append to every window's caption.
+    const QString programCaption = form.windowTitle();
+    EXPECT_EQ(MessageDialogApplicationTitle()(), programCaption);
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), programCaption);
     ASSERT_TRUE(WaitForStart(form));
     if (!QTest::qWaitFor([&] { return !dialogTitle.isEmpty(); }, 5000)) {
         form.GetContainer()->ExecuteActionByName("ActionOpenImage", true);
@@ -499,6 +505,9 @@ TEST(MainWindowOpening, PatientSearchShowsTheNewestImageAndTheCaptionNamesTheOpe
     ASSERT_NE(patients, nullptr);
     ASSERT_TRUE(patients->GetActivePatient().Get());
     EXPECT_NE(form.windowTitle().indexOf("Almeida, Ines"), -1) << form.windowTitle().toStdString();
+    // Once, not followed by the program's caption a second time.
+    EXPECT_EQ(form.windowTitle().count(programCaption), 1) << form.windowTitle().toStdString();
+    EXPECT_EQ(MessageDialogApplicationTitle()(), programCaption);
     EXPECT_EQ(dialogTitle, "Images");
     qttest::SaveScreenshot(&form, "caption_with_patient");
     EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
