@@ -3,7 +3,9 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
-SAMPLE     ?= $(firstword $(wildcard samples/*/))
+# The device-sized sample folder the build writes (the small bundled one,
+# samples/exported_images, when the build has none).
+SAMPLE     ?= $(BUILD)/samples/exported_images
 
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
@@ -45,7 +47,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 
 run: build
-	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $(SAMPLE)
+	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $$([ -d "$(SAMPLE)" ] && echo "$(SAMPLE)" || echo samples/exported_images)
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

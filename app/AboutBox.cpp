@@ -58,7 +58,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, cons
 TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormAbout"));
-    setWindowTitle(QStringLiteral("Requant"));
+    setWindowTitle(GetRQAppInfo().IsQuentar ? QStringLiteral("Quentar") : QStringLiteral("Requant"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(496, 296);
@@ -113,6 +113,9 @@ QLabel* TFormAbout::GetCopyrightLabel() const { return Visible().Copyright; }
 void TFormAbout::FillTexts()
 {
     TRQAppInfo& info = GetRQAppInfo();
+    // The title is the running brand's name, as its picture shows it (window
+    // lists and the task bar show it although the box has no frame).
+    setWindowTitle(info.IsQuentar ? QStringLiteral("Quentar") : QStringLiteral("Requant"));
     PanelRequant->setVisible(!info.IsQuentar);
     PanelQuentar->setVisible(info.IsQuentar);
     const TBrandPanel& p = Visible();

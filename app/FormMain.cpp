@@ -18,6 +18,7 @@
 
 #include "AboutBox.h"
 #include "ControlsToolbarAdapter.h"
+#include "DetailedMessages.h"
 #include "FMSThumbnailBinding.h"
 #include "LanguageChangeBinding.h"
 #include "controls/qt/OpenGLDriver.h"
@@ -34,6 +35,7 @@
 #include "controls/qt/RQStatusBarEx.h"
 #include "StatusAndDropBinding.h"
 #include "coretal/TranslationHook.h"
+#include "database/ImageFolderCheck.h"
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
 #include "database/qt/RQLiteDBInitForm.h"
@@ -47,6 +49,7 @@
 #include "settings/qt/QtMainThreadInvoker.h"
 #include "settings/qt/TrayHost.h"
 #include "shell/DefaultXml.h"
+#include "controls/qt/RQDialogs.h"
 #include "shell/EnabledActions.h"
 #include "shell/MainCaption.h"
 #include "shell/RQActionHandler.h"
@@ -236,6 +239,8 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     // The shared actions as QActions, and the menus and toolbars built from
     // the built-in documents (unless the build brings its own toolbar container).
     QActions = new TRQQtActionList(Container->GetActionContainer(), this);
+    // The program's icon: the main window's, and the document windows inside it take it.
+    setWindowIcon(ProgramIcon());
     if (!Container->Creators.ToolbarContainer) {
         Container->Creators.ToolbarContainer = [this](TRQComponentContainer& container, const TRQComponentKeys&) {
             auto toolbars = std::make_unique<TRQControlsToolbarAdapter>(this, container.GetActionContainer(), QActions,
@@ -349,7 +354,10 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     }
 
     Container->DoGetEnabledActions();
-    QApplication::setApplicationDisplayName(windowTitle());
+    // Message boxes and progress windows carry the product's title; windows
+    // keep their own captions (an application display name would be appended
+    // to every one of them).
+    MessageDialogApplicationTitle() = [title = windowTitle()] { return title; };
     Container->InitializeToolSelections();
     if (Container->OnSettingsChanged) {
         Container->OnSettingsChanged(Container.get());
@@ -624,10 +632,12 @@ void TFormMain::ErrorOccurred(TRQError& error)
 void TFormMain::UpdateCaption()
 {
     TRQAppInfo& info = GetRQAppInfo();
-    TRQState* state = Container ? Container->GetState() : nullptr;
+    // The patient list knows the active patient: the caption is refreshed
+    // while the list announces an activation, before the state's flag
+    // follows.
     IRQPatientList* list = Container ? Container->Components.PatientList : nullptr;
     CSafePtr<CPatient> patient;
-    if (state && state->PatientActive && list) {
+    if (list) {
         patient = list->GetActivePatient();
     }
     std::string caption = MakeMainCaption(info.GetProductName(), info.GetVersionText(), patient.Get(),
@@ -651,6 +661,11 @@ void TFormMain::GetEnabledActions(IRQDocumentForm* activeForm, TRQNameList& name
         const TRQShellComponents& c = Container->Components;
         AddMissingToolWindowActions({c.ImageController, c.Navigator, c.StatusView, c.Notifier, c.StudyManager},
                                     input.MissingComponentActions);
+        TRQDialogPresence dialogs;
+        dialogs.PrintDialog = c.Routines.PrintDialog != nullptr;
+        dialogs.PatientEditor = c.Routines.PatientEditor != nullptr;
+        dialogs.SaveDialog = Container->GetSaveDialog() != nullptr;
+        AddMissingDialogActions(dialogs, input.MissingComponentActions);
     }
     GetEnabledActionNames(input, names);
     if (IRQToolbarContainer* toolbars = Container ? Container->Components.Toolbars : nullptr) {
@@ -912,7 +927,12 @@ void TFormMain::ContinueAfterScan()
     TRQLiteDatabase* database = Container->GetDatabase();
     int count = database ? database->GetPatientCount() : 0;
     if (count == 0) {
-        Messages->ShowMessageDialog(Translate("No images were found. Viewer will now close."), rqmtInformation, rqmbOK);
+        // The folder and why nothing was found go to the message's details.
+        const std::string details =
+            ImageFolderProblemDetails(CommandLine.ImageFolder, CheckImageFolder(CommandLine.ImageFolder),
+                                      [](const std::string& text) { return Translate(text); });
+        ShowMessageWithDetails(*Messages, Translate("No images were found. Viewer will now close."), details,
+                               rqmtInformation, rqmbOK);
         RequestTermination();
         return;
     }

@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+
+#include "controls/qt/RQDialogs.h"
 #include <QMimeData>
 #include <QStyle>
 
@@ -16,9 +18,18 @@
 
 int TRQQtMessageDialogs::ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons)
 {
+    return ShowMessageDialogWithDetails(text, std::string(), type, buttons);
+}
+
+int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, const std::string& details,
+                                                      TRQMsgDlgType type, TRQMsgDlgButtons buttons)
+{
     QMessageBox box(Parent);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(text));
+    if (!details.empty()) {
+        box.setDetailedText(QString::fromStdString(details));
+    }
     switch (type) {
     case rqmtWarning:
         box.setIcon(QMessageBox::Warning);
@@ -63,7 +74,7 @@ void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
     const TRQErrorMessage& m = error.ErrorMessage;
     QMessageBox box(Parent);
     box.setIcon(QMessageBox::Critical);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(m.Message));
     box.setDetailedText(QString::fromStdString(m.Component + "::" + m.Function + "\n" + m.Details));
     box.exec();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "DetailedMessages.h"
 #include "container/OptionsEvents.h"
 #include "shell/DocumentFormPort.h"
 #include "shell/FormStatePort.h"
@@ -16,10 +17,13 @@ class QWidget;
 class IRQSystemMetrics;
 
 // Shows messages and errors with message boxes.
-class TRQQtMessageDialogs : public IRQMessageDialogs {
+class TRQQtMessageDialogs : public IRQMessageDialogs, public IRQDetailedMessageDialogs {
 public:
     explicit TRQQtMessageDialogs(QWidget* parent) : Parent(parent) {}
     int ShowMessageDialog(const std::string& text, TRQMsgDlgType type, TRQMsgDlgButtons buttons) override;
+    // The details go to the message box's detail area ("Show Details...").
+    int ShowMessageDialogWithDetails(const std::string& text, const std::string& details, TRQMsgDlgType type,
+                                     TRQMsgDlgButtons buttons) override;
     void ShowErrorDialog(const TRQError& error) override;
 
 private:

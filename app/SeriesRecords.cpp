@@ -1,12 +1,11 @@
 #include "SeriesRecords.h"
 
-#include <list>
 #include <string>
 
 #include "database/DatabaseInterface.h"
 #include "database/Patient.h"
+#include "database/RecordLookup.h"
 #include "database/Study.h"
-#include "image/Guid.h"
 #include "image/ImageSeries.h"
 
 bool FindSeriesRecords(TRQDatabaseInterface& database, const CSafePtr<CImageSeries>& series,
@@ -17,26 +16,5 @@ bool FindSeriesRecords(TRQDatabaseInterface& database, const CSafePtr<CImageSeri
     if (!series.Get()) {
         return false;
     }
-    const std::string studyGuid = series->GetInfoValue("study_guid");
-    if (studyGuid.empty()) {
-        return false;
-    }
-    std::list<CSafePtr<CPatient>> patients;
-    if (!database.GetPatientList(patients)) {
-        return false;
-    }
-    for (const CSafePtr<CPatient>& owner : patients) {
-        std::list<CSafePtr<CStudy>> studies;
-        if (!owner.Get() || !database.GetStudies(studies, owner)) {
-            continue;
-        }
-        for (const CSafePtr<CStudy>& candidate : studies) {
-            if (candidate.Get() && GuidTextEqual(candidate->GetGuid().GetString(), studyGuid)) {
-                patient = owner;
-                study = candidate;
-                return true;
-            }
-        }
-    }
-    return false;
+    return FindStudyRecords(database, series->GetInfoValue("study_guid"), patient, study);
 }

@@ -12,11 +12,13 @@
 #include "Screenshot.h"
 #include "ViewerComponents.h"
 #include "formats/FormatCommon.h"
+#include "shell/qt/QtActionList.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
+    QApplication::setWindowIcon(ProgramIcon());  // dialogs and windows without their own
     try {
         RegisterAllImageFormats();
         TRQMainFormOptions options;

@@ -3,6 +3,7 @@
 // studies and the container's upkeep.
 
 #include "container/HandlerSupport.h"
+#include "database/RecordLookup.h"
 #include "image/ImageSeries.h"
 
 void TRQComponentContainer::BindFormRequests()
@@ -13,9 +14,16 @@ void TRQComponentContainer::BindFormRequests()
     TRQFormRequestServices& requests = FormManager->Requests;
     requests.GetDatabase = [this]() -> TRQDatabaseInterface* { return Database.get(); };
     requests.GetActivePatient = [this] { return PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>(); };
+    // The study manager's studies first (DICOM mode keeps them there); else
+    // the study among the database's records, the active patient's first.
     requests.GetManagedStudy = [this](const std::string& guid, CSafePtr<CStudy>& study) {
         auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get());
-        return studies && studies->GetStudy(guid, study) && study.Get();
+        if (studies && studies->GetStudy(guid, study) && study.Get()) {
+            return true;
+        }
+        CSafePtr<CPatient> owner;
+        CSafePtr<CPatient> active = PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>();
+        return Database && FindStudyRecords(*Database, guid, owner, study, active) && study.Get();
     };
     requests.GetDefaultStudy = [this](CSafePtr<CStudy>& study) {
         auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get());

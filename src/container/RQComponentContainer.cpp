@@ -2,6 +2,7 @@
 
 #include "coretal/XmlTreeNode.h"
 #include "database/FMSeries.h"
+#include "database/RecordLookup.h"
 #include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -353,10 +354,22 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
             Database->UnlockFMS(series);
         }
     };
+    // The study manager's study, else its default study; without a study
+    // manager (or a study it knows) the study among the database's own
+    // patients and studies, the active patient's first (the folder database
+    // answers no study questions itself).
     FormManager->OnGetStudy = [this](const std::string& guid, CSafePtr<CStudy>& study) {
         bool found = false;
         try {
-            found = Database && Database->GetStudy(guid, study);
+            if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {
+                found = (studies->GetStudy(guid, study) && study.Get()) ||
+                        (studies->GetDefaultStudy(study) && study.Get());
+            }
+            if (!found && Database) {
+                CSafePtr<CPatient> owner;
+                CSafePtr<CPatient> active = PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>();
+                found = FindStudyRecords(*Database, guid, owner, study, active);
+            }
         } catch (const std::exception& e) {
             TRQError error(e, 2, "TRQComponentContainer", "GetStudy", guid, false);
             DoError(error);

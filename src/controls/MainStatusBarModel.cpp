@@ -27,6 +27,10 @@ void Configure(TRQStatusPanel* p, std::uint8_t sizeMode, int width, int minWidth
 
 TRQPanelFont Grey() { return TRQPanelFont{clGrayText, false}; }
 
+// The built-in widths of the fixed panels with changing numbers.
+constexpr int kZoomPanelWidth = 70;
+constexpr int kNumberPanelWidth = 46;
+
 }  // namespace
 
 TRQStatusBarExModel::TRQStatusBarExModel()
@@ -51,12 +55,12 @@ TRQStatusBarExModel::TRQStatusBarExModel()
     Configure(Panel(0, 4), 2, 0, 50, 220, 2);
     Panel(0, 4)->SetFont(Grey());
     Panel(0, 4)->SetText(T("Exposure Level"));
-    Configure(Panel(0, 5), 0, 70, 0, 0, 2);
+    Configure(Panel(0, 5), 0, kZoomPanelWidth, 0, 0, 2);
     Panel(0, 5)->SetFont(Grey());
     Configure(Panel(0, 6), 0, 20, 0, 0, 0);
     Panel(0, 6)->SetAlignment(2);
     for (int i : {7, 8, 9}) {
-        Configure(Panel(0, i), 0, 46, 0, 0, 2);
+        Configure(Panel(0, i), 0, kNumberPanelWidth, 0, 0, 2);
         Panel(0, i)->SetFont(Grey());
     }
     for (int i : {10, 11, 12}) {
@@ -207,7 +211,44 @@ void TRQStatusBarExModel::SetZoomPercentage(double value)
 void TRQStatusBarExModel::SetZoomDecimals(int value)
 {
     zoomDecimals_ = std::clamp(value, 0, 5);
+    FitFixedPanelsToTexts();
     UpdateZoomText();
+}
+
+std::string TRQStatusBarExModel::WidestZoomText(char digit) const
+{
+    std::string text = "zoom: " + std::string(5, digit);
+    if (zoomDecimals_ > 0)
+        text += "." + std::string(static_cast<std::size_t>(zoomDecimals_), digit);
+    return text + "%";
+}
+
+std::string TRQStatusBarExModel::WidestCoordinateText(const char* axis, char digit)
+{
+    return std::string(axis) + ": -" + std::string(5, digit);
+}
+
+std::string TRQStatusBarExModel::WidestGraylevelText(char digit) { return "I: " + std::string(5, digit); }
+
+void TRQStatusBarExModel::FitFixedPanelsToTexts()
+{
+    if (!TextWidth)
+        return;
+    // Digits need not be equally wide in every font: measure each.
+    auto widest = [this](const TRQStatusPanel& panel, auto textOf) {
+        int width = 0;
+        for (char digit = '0'; digit <= '9'; ++digit)
+            width = std::max(width, TextWidth(panel.GetFont(), textOf(digit)));
+        return width + 2 * panel.GetBevelWidth() + 2 * panel.GetMargin();
+    };
+    TRQStatusPanel* zoom = Panel(0, 5);
+    zoom->SetWidth(std::max(kZoomPanelWidth, widest(*zoom, [this](char d) { return WidestZoomText(d); })));
+    TRQStatusPanel* x = Panel(0, 7);
+    x->SetWidth(std::max(kNumberPanelWidth, widest(*x, [](char d) { return WidestCoordinateText("X", d); })));
+    TRQStatusPanel* y = Panel(0, 8);
+    y->SetWidth(std::max(kNumberPanelWidth, widest(*y, [](char d) { return WidestCoordinateText("Y", d); })));
+    TRQStatusPanel* grey = Panel(0, 9);
+    grey->SetWidth(std::max(kNumberPanelWidth, widest(*grey, [](char d) { return WidestGraylevelText(d); })));
 }
 
 void TRQStatusBarExModel::UpdateZoomText()

@@ -112,6 +112,16 @@ public:
     void SetCaptureDeviceBatteryTextColor(int d, TColor color);
 
     void TranslateTexts();
+    // Widens the fixed panels whose numbers change (zoom, coordinates, grey
+    // level) to the widest text each can show in its font, measured with
+    // TextWidth; never narrower than their built-in widths. Run whenever the
+    // measuring changes (a new font) and when the zoom's decimals change.
+    void FitFixedPanelsToTexts();
+    // The widest texts of those panels: the zoom below 100000 % with the
+    // current decimals, a five-digit negative coordinate, a 16-bit grey level.
+    std::string WidestZoomText(char digit) const;
+    static std::string WidestCoordinateText(const char* axis, char digit);
+    static std::string WidestGraylevelText(char digit);
     TRQStatusBarPanelType PanelTypeAt(int row, int panel) const;
     std::string DefaultPanelHint(TRQStatusBarPanelType type) const;
 

@@ -10,6 +10,9 @@
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "settings/DateTimeConv.h"
+#include "settings/ValueConversions.h"
 
 namespace {
 
@@ -45,9 +48,41 @@ public:
             }
             file.Used = true;
         }
+        if (!Stopped()) {
+            FillNewestImageDates();
+        }
     }
 
 private:
+    // A patient whose carried record names no date of its newest image takes
+    // the date of its newest series in the folder, so that the patient
+    // search can show and order by it.
+    void FillNewestImageDates()
+    {
+        for (const auto& patientNode : Root.GetPatients()) {
+            const CSafePtr<CPatient>& patient = patientNode->GetPatient();
+            if (!patient.Get() || !TrimText(patient->GetValue("NewestImage")).empty()) {
+                continue;
+            }
+            std::string newest;
+            for (const auto& study : patientNode->GetStudyNodes()) {
+                for (const auto& series : study->GetSeriesNodes()) {
+                    std::string date, time, kind;
+                    TDateTime value{};
+                    if (series && series->GetSeries().Get()) {
+                        GetSeriesDateTime(series->GetSeries()->GetInfo(), date, time, kind);
+                    }
+                    if (TryIsoTextToDate(date, value) && date > newest) {
+                        newest = date;
+                    }
+                }
+            }
+            if (!newest.empty()) {
+                patient->SetValue("NewestImage", newest);
+            }
+        }
+    }
+
     bool Stopped() const { return Thread.IsTerminated(); }
 
     TRQLiteDBFile& File(int index) { return Files[static_cast<std::size_t>(index)]; }

@@ -90,3 +90,18 @@ void AddMissingToolWindowActions(const TRQToolWindowPresence& windows, TRQNameLi
         }
     }
 }
+
+void AddMissingDialogActions(const TRQDialogPresence& dialogs, TRQNameList& missing)
+{
+    if (!dialogs.PrintDialog) {
+        missing.insert("ActionPrint");
+    }
+    if (!dialogs.PatientEditor) {
+        missing.insert("ActionPatientInfo");
+        missing.insert("ActionEditPatient");
+    }
+    if (!dialogs.SaveDialog) {
+        missing.insert("ActionEditImageInfo");
+        missing.insert("ActionEditImageNotes");
+    }
+}

@@ -35,6 +35,15 @@ struct TRQToolWindowPresence {
 };
 void AddMissingToolWindowActions(const TRQToolWindowPresence& windows, TRQNameList& missing);
 
+// The dialogs a build may lack behind actions of the built-in menus and
+// toolbars; without its dialog such an action would do nothing at all.
+struct TRQDialogPresence {
+    bool PrintDialog = false;
+    bool PatientEditor = false;
+    bool SaveDialog = false;
+};
+void AddMissingDialogActions(const TRQDialogPresence& dialogs, TRQNameList& missing);
+
 // The positions of the form action table that this logic names.
 constexpr int kFormActionStoreImage = 71;
 constexpr int kFormActionPointTool = 72;

@@ -297,6 +297,8 @@ IRQDocumentForm* TRQFormManager::CreateOpenedFMSForm(const CSafePtr<CFMSeries>& 
         if (locked && OnUnlockFMS) {
             OnUnlockFMS(series);
         }
+        // The user asked to open it: nothing opening is said, not left silent.
+        ReportError("CreateOpenedFMSForm", "The form could not be created.", "");
         return nullptr;
     }
     TRQGuardedPtr<IRQDocumentForm> guarded(form);

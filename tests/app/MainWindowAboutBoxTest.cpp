@@ -107,6 +107,8 @@ TEST(AboutBox, ShowsBuildDateAndCopyrightOnTheBrandsPanelOnly)
         QWidget* panel = quentar ? box->GetPanelQuentar() : box->GetPanelRequant();
         EXPECT_EQ(box->GetBuildLabel()->parentWidget(), panel);
         EXPECT_EQ(box->GetPictureLabel()->text(), quentar ? QStringLiteral("Quentar") : QStringLiteral("Requant"));
+        // The title names the running brand, never the other one.
+        EXPECT_EQ(box->windowTitle(), quentar ? QStringLiteral("Quentar") : QStringLiteral("Requant"));
         EXPECT_EQ(box->GetBuildLabel()->text().toStdString(), "Build " + GetRQAppInfo().GetFullVersionText());
         EXPECT_EQ(box->GetReleaseDateLabel()->text(), QStringLiteral("Release date 11/14/2014"));
         // No copyright text from the program: the built-in line stays.

@@ -1,13 +1,68 @@
+#include "controls/ToolbarXml.h"
+#include "shell/ActionIcons.h"
+#include "shell/ActionTable.h"
+#include "shell/DefaultXml.h"
 #include "shell/RQActionContainer.h"
 #include "shell/qt/QtActionList.h"
 
 #include "support/qt/QtTestSupport.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The icon drawn at toolbar size: how many pixels are not transparent, and
+// how many distinct colours they have (a blank or a one-colour square fails).
+struct TRendered {
+    int Opaque = 0;
+    int Colours = 0;
+};
+
+TRendered Render(const QIcon& icon, int size = 32)
+{
+    TRendered result;
+    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) > 64) {
+                ++result.Opaque;
+                colours.insert(pixel);
+            }
+        }
+    }
+    result.Colours = static_cast<int>(colours.size());
+    return result;
+}
+
+// The actions that have a button on the built-in toolbars.
+std::vector<std::string> ToolbarButtonActions()
+{
+    std::vector<std::string> names;
+    CSafePtr<CXmlTreeNode> tree = ParseToolbarXml(DefaultToolbarXml());
+    for (int t = 0; tree->GetChild("Toolbar", t).Get(); ++t) {
+        tXmlTreeNodePtr toolbar = tree->GetChild("Toolbar", t);
+        for (int b = 0; toolbar->GetChild("Button", b).Get(); ++b) {
+            TRQToolButtonInfo info;
+            if (GetButtonInfo(*toolbar->GetChild("Button", b), info) && !info.ActionName.empty()) {
+                names.push_back(info.ActionName);
+            }
+        }
+    }
+    return names;
+}
+
+}  // namespace
 
 TEST(QtActionList, QActionsMirrorTheSharedActionsAndExecuteThem)
 {
@@ -51,4 +106,46 @@ TEST(QtActionList, QActionsMirrorTheSharedActionsAndExecuteThem)
     ASSERT_EQ(executed.size(), 2u);
     EXPECT_EQ(executed[0].first, "ActionToggleImageController");
     EXPECT_EQ(executed[1], (std::pair<std::string, int>{"ActionOLGColor", 0x0000FF}));
+}
+
+TEST(QtActionList, EveryToolbarButtonsActionHasAPictureThatIsDrawn)
+{
+    qttest::EnsureQtApplication();
+    TRQActionContainer actions;
+    QWidget window;
+    TRQQtActionList list(&actions, &window);
+    const std::vector<std::string> buttons = ToolbarButtonActions();
+    ASSERT_GE(buttons.size(), 15u);
+    for (const std::string& name : buttons) {
+        QAction* action = list.FindQAction(QString::fromStdString(name));
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_FALSE(action->icon().isNull()) << name << " has no picture";
+        const TRendered drawn = Render(action->icon());
+        EXPECT_GT(drawn.Opaque, 30) << name << " draws blank";
+        EXPECT_GT(drawn.Colours, 1) << name;
+    }
+    // Actions without a chosen symbol stay text-only.
+    EXPECT_TRUE(list.FindQAction("ActionStartCapture_Cendro")->icon().isNull());
+}
+
+TEST(QtActionList, TheIconTableNamesExistingActionsAndDrawableSymbols)
+{
+    qttest::EnsureQtApplication();
+    std::set<std::string> names;
+    for (const TRQActionInfo& info : GetActionTable()) {
+        names.insert(info.Name);
+    }
+    std::set<std::string> seen;
+    for (const TRQActionIconInfo& info : GetActionIconTable()) {
+        EXPECT_TRUE(names.count(info.Action)) << info.Action << " is not an action";
+        EXPECT_TRUE(seen.insert(info.Action).second) << info.Action << " is listed twice";
+        EXPECT_EQ(GetActionIconName(info.Action), info.Icon);
+        EXPECT_GT(Render(ActionIcon(info.Action), 22).Opaque, 8) << info.Action << " (" << info.Icon << ")";
+    }
+    EXPECT_EQ(GetActionIconName("ActionNoSuchAction"), "");
+    EXPECT_TRUE(ActionIcon("ActionNoSuchAction").isNull());
+    // The program's icon, which its windows and the document windows show.
+    const TRendered program = Render(ProgramIcon(), 48);
+    EXPECT_GT(program.Opaque, 300);
+    EXPECT_GT(program.Colours, 2);
 }

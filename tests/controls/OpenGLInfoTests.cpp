@@ -191,6 +191,8 @@ TEST(OpenGLInfo, RealContextWhereOneExists)
     if (!ok) {
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(size, 0);
+        // Under the test display (Mesa's software renderer) a context must exist.
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("QL_REQUIRE_OPENGL")) << "no OpenGL context: " << errors[0].Details;
         GTEST_SKIP() << "no OpenGL here: " << errors[0].Details;
     }
     EXPECT_GT(size, 0);

@@ -5,8 +5,11 @@
 #include "controls/qt/RQStatusBarEx.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QFontMetrics>
 #include <QStatusTipEvent>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -382,4 +385,107 @@ TEST(StatusBarWidget, DicomModeWithProgressScreenshot)
     const TRect study = m.Panel(2, 2)->Bounds();
     EXPECT_EQ(study.Top, 0);
     EXPECT_FALSE(qttest::IsUniform(shot, QRect(study.Left + 3, 3, study.Width() - 6, 14)));
+}
+
+TEST(MainStatusBar, FixedNumberPanelsGrowToTheirWidestTexts)
+{
+    TRQStatusBarExModel bar;
+    bar.SetWidth(1200);
+    // Without measuring the built-in widths stay.
+    bar.FitFixedPanelsToTexts();
+    EXPECT_EQ(bar.Panel(0, 5)->GetWidth(), 70);
+    EXPECT_EQ(bar.Panel(0, 7)->GetWidth(), 46);
+    // A font where every character is 8 pixels wide, "8" 9 pixels.
+    bar.TextWidth = [](const TRQPanelFont&, const std::string& text) {
+        int width = 0;
+        for (char c : text)
+            width += c == '8' ? 9 : 8;
+        return width;
+    };
+    struct Case {
+        int decimals;
+        int zoomWidth;  // widest text + bevels (2) + margins (4)
+    } cases[] = {
+        {0, 6 * 8 + 5 * 9 + 8 + 6},               // "zoom: 88888%"
+        {2, 6 * 8 + 7 * 9 + 8 + 8 + 6},           // "zoom: 88888.88%"
+        {5, 6 * 8 + 10 * 9 + 8 + 8 + 6},          // "zoom: 88888.88888%"
+    };
+    for (const Case& c : cases) {
+        bar.SetZoomDecimals(c.decimals);
+        EXPECT_EQ(bar.Panel(0, 5)->GetWidth(), c.zoomWidth) << c.decimals;
+    }
+    bar.FitFixedPanelsToTexts();
+    EXPECT_EQ(bar.Panel(0, 7)->GetWidth(), 4 * 8 + 5 * 9 + 6);  // "X: -88888"
+    EXPECT_EQ(bar.Panel(0, 8)->GetWidth(), 4 * 8 + 5 * 9 + 6);
+    EXPECT_EQ(bar.Panel(0, 9)->GetWidth(), 3 * 8 + 5 * 9 + 6);  // "I: 88888"
+    // The spring gives up what the panels took.
+    int sum = 0;
+    for (int p = 0; p < bar.GetRow(0)->GetPanelCount(); ++p)
+        sum += bar.Panel(0, p)->GetVisible() ? bar.Panel(0, p)->GetWidth() : 0;
+    EXPECT_EQ(sum, 1200);
+    // A narrow font never shrinks them below their built-in widths.
+    bar.TextWidth = [](const TRQPanelFont&, const std::string& text) { return static_cast<int>(text.size()); };
+    bar.FitFixedPanelsToTexts();
+    EXPECT_EQ(bar.Panel(0, 5)->GetWidth(), 70);
+    EXPECT_EQ(bar.Panel(0, 9)->GetWidth(), 46);
+}
+
+TEST(StatusBarWidget, PanelsShowTheirLongestTextsUnclipped)
+{
+    qttest::EnsureQtApplication();
+    TRQStatusBarEx bar;
+    bar.resize(1400, 20);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto& m = bar.Model();
+    // The inner width of a panel (inside its bevel and margin) against the
+    // width of its text in the font it paints with.
+    auto expectFits = [&](int index, const std::string& what) {
+        const TRQStatusPanel* panel = m.Panel(0, index);
+        const int inner = panel->GetWidth() - 2 * panel->GetBevelWidth() - 2 * panel->GetMargin();
+        const int text = QFontMetrics(bar.PanelFont(panel->GetFont()))
+                             .horizontalAdvance(QString::fromStdString(panel->GetText()));
+        EXPECT_GE(inner, text) << what << ": \"" << panel->GetText() << "\"";
+    };
+    for (int pointSize : {0, 14, 20}) {
+        if (pointSize > 0) {
+            QFont font = bar.font();
+            font.setPointSize(pointSize);
+            bar.setFont(font);  // a new font is measured again
+        }
+        const std::string size = "font " + std::to_string(bar.font().pointSize());
+        m.SetDoseIndicatorText("");
+        expectFits(4, size);  // "Exposure Level"
+        m.SetZoomEnabled(true);
+        for (int decimals : {0, 2, 5}) {
+            m.SetZoomDecimals(decimals);
+            for (double zoom : {684.0, 9999.99999, 4444.4444, 100.0}) {
+                m.SetZoomPercentage(zoom);
+                expectFits(5, size);
+            }
+        }
+        m.SetZoomDecimals(0);
+        m.SetCoordsEnabled(true);
+        m.SetGraylevelEnabled(true);
+        for (int value : {-99999, 88888, 44444, 7}) {
+            m.SetCoordinates(value, value);
+            m.SetGraylevel(std::abs(value));
+            expectFits(7, size);
+            expectFits(8, size);
+            expectFits(9, size);
+        }
+    }
+    // What the user sees: the last character of "zoom: 684%" is painted inside the panel.
+    m.SetZoomPercentage(684);
+    QCoreApplication::processEvents();
+    const QImage shot = qttest::GrabImage(&bar);
+    qttest::SaveScreenshot(shot, "status_bar_wide_texts");
+    const TRQStatusPanel* zoom = m.Panel(0, 5);
+    const QFont font = bar.PanelFont(zoom->GetFont());
+    const int textRight = zoom->GetLeft() + zoom->GetBevelWidth() + zoom->GetMargin() +
+                          QFontMetrics(font).horizontalAdvance(QStringLiteral("zoom: 684%"));
+    const int percentWidth = QFontMetrics(font).horizontalAdvance(QLatin1Char('%'));
+    EXPECT_LE(textRight, zoom->GetLeft() + zoom->GetWidth());
+    EXPECT_FALSE(qttest::IsUniform(shot, QRect(textRight - percentWidth, zoom->GetTop() + 3, percentWidth,
+                                               zoom->GetHeight() - 6)));
 }

@@ -321,9 +321,10 @@ TEST_F(ToolbarContainerTest, ProxiesMirrorAndTriggerTheirActions)
     QAction* open = system->actions()[0];
     QAction* grid = system->actions()[1];
     EXPECT_NE(open, actions_["ActionOpenPatient"]);
+    // The key stays the shared action's alone: its button registers none
+    // (two owners in one window make the key ambiguous).
     actions_["ActionOpenPatient"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(open->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_TRUE(open->shortcut().isEmpty());
     actions_["ActionOpenPatient"]->setEnabled(false);
     EXPECT_FALSE(open->isEnabled());
     actions_["ActionOpenPatient"]->setEnabled(true);
@@ -345,6 +346,17 @@ TEST_F(ToolbarContainerTest, ProxiesMirrorAndTriggerTheirActions)
     EXPECT_EQ(image->actions()[0]->toolTip(), QStringLiteral("Zoom"));
     container_->TranslateMenus();
     EXPECT_EQ(TRQToolbarContainer::GetPlainCaption(image->actions()[0]), "Zoom");
+    // A menu entry shows its action's key in the key column without owning it,
+    // through texts changed later and new translations.
+    actions_["ActionZoom"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    QAction* zoomEntry = image->actions()[0];
+    EXPECT_TRUE(zoomEntry->shortcut().isEmpty());
+    EXPECT_TRUE(zoomEntry->text().endsWith(QStringLiteral("\tCtrl+Shift+Z"))) << zoomEntry->text().toStdString();
+    container_->TranslateMenus();
+    EXPECT_TRUE(zoomEntry->text().endsWith(QStringLiteral("\tCtrl+Shift+Z"))) << zoomEntry->text().toStdString();
+    EXPECT_EQ(TRQToolbarContainer::GetPlainCaption(zoomEntry), "Zoom");
+    actions_["ActionZoom"]->setShortcut(QKeySequence());
+    EXPECT_FALSE(zoomEntry->text().contains(QLatin1Char('\t')));
 }
 
 TEST_F(ToolbarContainerTest, DerivedStatesAfterEnablingAndHiding)

@@ -175,3 +175,38 @@ TEST(EnabledActions, TogglesOfMissingToolWindowsStayDisabled)
         EXPECT_TRUE(names.count("ActionExit"));
     }
 }
+
+TEST(EnabledActions, ActionsOfMissingDialogsStayDisabled)
+{
+    TRQState state;
+    TRQEnabledActionsInput base;
+    base.State = &state;
+    base.HasActiveImageForm = true;
+    base.ImageFormCount = 1;
+    base.FormActions.set();
+    const TRQNameList all = Names(base);
+    ASSERT_TRUE(all.count("ActionPrint"));
+    ASSERT_TRUE(all.count("ActionEditImageInfo"));
+    struct Case {
+        const char* name;
+        TRQDialogPresence dialogs;
+        std::set<std::string> disabled;
+    };
+    const Case cases[] = {
+        {"none", {}, {"ActionPrint", "ActionPatientInfo", "ActionEditImageInfo", "ActionEditImageNotes"}},
+        {"print dialog only", {true, false, false}, {"ActionPatientInfo", "ActionEditImageInfo", "ActionEditImageNotes"}},
+        {"all", {true, true, true}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRQEnabledActionsInput input = base;
+        AddMissingDialogActions(c.dialogs, input.MissingComponentActions);
+        const TRQNameList names = Names(input);
+        for (const char* action : {"ActionPrint", "ActionPatientInfo", "ActionEditImageInfo", "ActionEditImageNotes"}) {
+            // Only what the form or state allows can be enabled at all.
+            const bool allowed = all.count(action) > 0;
+            EXPECT_EQ(names.count(action) > 0, allowed && c.disabled.count(action) == 0) << action;
+        }
+        EXPECT_TRUE(names.count("ActionOpenImage") == all.count("ActionOpenImage"));
+    }
+}

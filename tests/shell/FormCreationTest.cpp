@@ -295,6 +295,21 @@ TEST(FormCreation, AStoredFullMouthSeriesOpensWithItsStudyAndLock)
     EXPECT_EQ(fmsUnlocks, 1);
 }
 
+TEST(FormCreation, AFullMouthSeriesWhoseFormCannotBeMadeIsReportedAndUnlocked)
+{
+    Fixture f;
+    std::vector<std::string> errors;
+    f.manager.OnError = [&](TRQError& error) { errors.push_back(error.ErrorMessage.Function + ": " + error.ErrorMessage.Message); };
+    int fmsUnlocks = 0;
+    f.manager.OnLockFMS = [&](bool& result, const CSafePtr<CFMSeries>&) { result = true; };
+    f.manager.OnUnlockFMS = [&](const CSafePtr<CFMSeries>&) { ++fmsUnlocks; };
+    f.factory.Throw = true;
+    CSafePtr<CFMSeries> fms(new CFMSeries());
+    EXPECT_EQ(f.manager.CreateOpenedFMSForm(fms, CSafePtr<CPatient>()), nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{"CreateOpenedFMSForm: The form could not be created."});
+    EXPECT_EQ(fmsUnlocks, 1);
+}
+
 TEST(FormCreation, ASmallImageGetsAtLeastTheFormsMinimumSize)
 {
     Fixture f;

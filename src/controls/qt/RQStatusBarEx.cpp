@@ -127,13 +127,24 @@ QFont TRQCustomStatusBarEx::PanelFont(const TRQPanelFont& font) const
 
 QImage TRQCustomStatusBarEx::GlyphImage(int) const { return {}; }
 
+void TRQCustomStatusBarEx::RemeasureTexts()
+{
+    for (int r = 0; r < model_.GetRowCount(); ++r)
+        for (int p = 0; p < model_.GetRow(r)->GetPanelCount(); ++p)
+            model_.RefitPanel(*model_.GetRow(r)->GetPanel(p));
+    model_.Realign();
+}
+
 bool TRQCustomStatusBarEx::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
         model_.ShowHintText(static_cast<QStatusTipEvent*>(event)->tip().toStdString());
         return true;
     }
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
+        RemeasureTexts();
+    return result;
 }
 
 void TRQCustomStatusBarEx::paintEvent(QPaintEvent* event)
@@ -276,12 +287,15 @@ TRQStatusBarEx::TRQStatusBarEx(QWidget* parent) : TRQCustomStatusBarEx(model_, p
         hint_.SetHintVisible(true);
     };
     model_.HidePanelHint = [this] { hint_.SetHintVisible(false); };
-    // The model was built before the widget existed: measure the fitted
-    // panels again and lay them out.
-    for (int r = 0; r < model_.GetRowCount(); ++r)
-        for (int p = 0; p < model_.GetRow(r)->GetPanelCount(); ++p)
-            model_.RefitPanel(*model_.GetRow(r)->GetPanel(p));
-    model_.Realign();
+    // The model was built before the widget existed: measure the panels'
+    // texts and lay them out.
+    RemeasureTexts();
+}
+
+void TRQStatusBarEx::RemeasureTexts()
+{
+    model_.FitFixedPanelsToTexts();
+    TRQCustomStatusBarEx::RemeasureTexts();
 }
 
 QImage TRQStatusBarEx::GlyphImage(int glyph) const

@@ -27,6 +27,9 @@ public:
     virtual QImage GlyphImage(int glyph) const;
     // The font a panel paints with.
     QFont PanelFont(const TRQPanelFont& font) const;
+    // Measures the panels' texts again (the font changed): fitted panels
+    // refit, and a derived bar widens its fixed panels to their texts.
+    virtual void RemeasureTexts();
 
     // Paint events received (tests count repaints).
     int PaintCount() const { return paintCount_; }
@@ -63,6 +66,7 @@ public:
     void SetHintDisplayTime(int ms) { hint_.SetDisplayTime(ms); }
 
     QImage GlyphImage(int glyph) const override;
+    void RemeasureTexts() override;
 
 private:
     TRQStatusBarExModel model_;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCollator>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -28,6 +29,8 @@
 // Proxies: each entry is its own action linked to the shell's action.
 
 namespace {
+
+void RefreshShortcutColumn(QAction* item);
 
 class TRQActionLink : public QObject {
 public:
@@ -46,12 +49,18 @@ public:
         proxy_->setCheckable(source_->isCheckable() || autoCheck_);
         proxy_->setChecked(source_->isChecked());
         proxy_->setIcon(source_->icon());
-        proxy_->setShortcuts(source_->shortcuts());
-        proxy_->setShortcutContext(Qt::WidgetShortcut);
+        // The key belongs to the shared action alone: a second registration in
+        // the same window (this entry's) would make the key ambiguous whenever
+        // the menu bar or a button has the focus. Menu entries show it as text.
         const std::string text = source_->text().toStdString();
+        const QKeySequence shortcut = source_->shortcut();
         if (!synced_ || text != lastText_) {
             lastText_ = text;
+            lastShortcut_ = shortcut;
             TRQToolbarContainer::SetPlainCaption(proxy_, text);
+        } else if (shortcut != lastShortcut_) {
+            lastShortcut_ = shortcut;
+            RefreshShortcutColumn(proxy_);
         }
         const std::string hint = ActionHint(source_);
         if (!synced_ || hint != lastHint_) {
@@ -82,6 +91,7 @@ private:
     bool autoCheck_;
     bool synced_ = false;
     std::string lastText_;
+    QKeySequence lastShortcut_;
     std::string lastHint_;
 };
 
@@ -102,6 +112,27 @@ QAction* SourceOf(const QAction* proxy)
 {
     TRQActionLink* link = LinkOf(proxy);
     return link ? link->Source() : nullptr;
+}
+
+// A menu entry shows its action's key after a tab (the menu draws that part
+// right-aligned as the key column) without registering the key itself.
+QString ShortcutColumn(const QAction* item)
+{
+    if (!item || !qobject_cast<QMenu*>(item->parent())) {
+        return QString();
+    }
+    const QAction* source = SourceOf(item);
+    if (!source || source->shortcut().isEmpty()) {
+        return QString();
+    }
+    return QLatin1Char('\t') + source->shortcut().toString(QKeySequence::NativeText);
+}
+
+void RefreshShortcutColumn(QAction* item)
+{
+    const QString text = item->text();
+    const int tab = text.indexOf(QLatin1Char('\t'));
+    item->setText((tab < 0 ? text : text.left(tab)) + ShortcutColumn(item));
 }
 
 int g_toolbarSequence = 0;
@@ -154,7 +185,7 @@ void TRQToolbarContainer::SetPlainCaption(QAction* item, const std::string& capt
         return;
     }
     item->setProperty("RQPlainCaption", QString::fromStdString(caption));
-    item->setText(QString::fromStdString(EscapeMenuAmpersands(caption)));
+    item->setText(QString::fromStdString(EscapeMenuAmpersands(caption)) + ShortcutColumn(item));
 }
 
 std::string TRQToolbarContainer::GetPlainCaption(QAction* item)
@@ -1863,7 +1894,7 @@ void ApplyCaptions(QAction* entry, const TRQMenuCaptionNode& node)
     if (node.Separator) {
         return;
     }
-    entry->setText(QString::fromStdString(node.Caption));
+    entry->setText(QString::fromStdString(node.Caption) + ShortcutColumn(entry));
     if (QMenu* menu = entry->menu()) {
         const QList<QAction*> subs = menu->actions();
         for (int i = 0; i < subs.size() && i < static_cast<int>(node.Children.size()); ++i) {

@@ -6,6 +6,8 @@
 #include "database/Study.h"
 #include "documents/DocumentMessages.h"
 #include "documents/qt/QtDocumentMessages.h"
+#include "documents/qt/ShellFormBindings.h"
+#include "documents/qt/ShellStackForm.h"
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -87,6 +89,12 @@ bool TRQShellImageForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool re
     if (ResolveRecords)
         ResolveRecords(series, patient, study);
     return Initialize(patient, study, series);
+}
+
+bool TRQShellImageForm::InitializeNewSeries(int, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>& patient)
+{
+    return series.Get() && Initialize(patient, study, series);
 }
 
 TRQFormSize TRQShellImageForm::GetSizeForZoom(double zoomPercent, int, int, int) const
@@ -259,79 +267,7 @@ void TRQShellImageForm::CloseForm() { TRQImageForm::CloseForm(); }
 void TRQShellImageForm::BindFormEvents(TRQFormManager* manager)
 {
     Manager = manager;
-    if (!manager) {
-        OnBusyStart = nullptr;
-        OnBusyEnd = nullptr;
-        OnFormError = nullptr;
-        return;
-    }
-    TRQSingleImageDocument& doc = Self();
-    OnBusyStart = [this](TRQCustomForm*) {
-        if (Manager)
-            Manager->FormBusyStart(this);
-    };
-    OnBusyEnd = [this](TRQCustomForm*) {
-        if (Manager)
-            Manager->FormBusyEnd(this);
-    };
-    OnFormError = [this](TRQCustomForm*, const TRQError& error) {
-        if (Manager) {
-            TRQError copy = error;
-            Manager->FormError(this, copy);
-        }
-    };
-    doc.OnFormActiveChanged = [this](TRQImageDocument*) {
-        if (Manager)
-            Manager->FormActiveChanged(this);
-    };
-    doc.OnCapabilitiesChanged = [this](TRQImageDocument*) {
-        if (Manager)
-            Manager->FormActionStateChanged(this);
-    };
-    doc.OnStateChanged = [this](TRQImageDocument*, int code) {
-        if (Manager)
-            Manager->FormStateChanged(this, code);
-    };
-    doc.OnRequestActivation = [this](TRQImageDocument*) {
-        if (Manager)
-            Manager->FormActivateRequest(this);
-    };
-    doc.OnReleaseSeries = [this](TRQImageDocument*, const CSafePtr<CImageSeries>& series) {
-        if (!Manager)
-            return false;
-        Manager->FormReleaseImages(this, series);
-        return true;
-    };
-    doc.OnGetAutoOperations = [this](TRQImageDocument*, int modality, std::vector<int>& operations) {
-        if (!Manager)
-            return false;
-        std::vector<unsigned char> list;
-        Manager->FormGetAutoOperations(this, modality, list);
-        operations.assign(list.begin(), list.end());
-        return true;
-    };
-    doc.OnTranslateFilterName = [this](TRQImageDocument*, const std::string& name, std::string& translation) {
-        if (!Manager)
-            return false;
-        Manager->FormGetFilterDisplayName(this, name, translation);
-        return true;
-    };
-    OnShowFullScreen = [this](TRQCustomImageForm*, const QImage&) {
-        bool result = false;
-        if (Manager)
-            Manager->FormShowFullScreen(this, result);
-        return result;
-    };
-    BindDialogRequests();
-    BindManagerRequests();
-    doc.OnExecuteDicomInfoDialog = [this](TRQImageDocument*, const CSafePtr<CImage>& image,
-                                          const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
-                                          const CSafePtr<CPatient>& patient) {
-        bool result = false;
-        if (Manager)
-            Manager->FormShowDicomInfo(this, result, image, series, study, patient);
-        return result;
-    };
+    BindShellFormEvents(this, *this, Self(), Manager);
 }
 
 bool TRQShellImageForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
@@ -382,20 +318,29 @@ TRQDocumentFormFactory::TRQDocumentFormFactory() { InstallQtDocumentMessages(); 
 
 IRQDocumentForm* TRQDocumentFormFactory::CreateForm(TRQFormKind kind)
 {
-    if (kind != rqfkImage)
-        return nullptr;
-    auto* form = new TRQShellImageForm();
-    form->ResolveRecords = ResolveRecords;
-    if (!GetGlobalMDIParent())
-        form->AttachToMDIParent(nullptr);
-    form->WindowWidget()->hide();
-    return form;
+    if (kind == rqfkImage) {
+        auto* form = new TRQShellImageForm();
+        form->ResolveRecords = ResolveRecords;
+        if (!GetGlobalMDIParent())
+            form->AttachToMDIParent(nullptr);
+        form->WindowWidget()->hide();
+        return form;
+    }
+    if (kind == rqfkImageStack) {
+        auto* form = new TRQShellStackForm();
+        form->ResolveRecords = ResolveRecords;
+        if (!GetGlobalMDIParent())
+            form->AttachToMDIParent(nullptr);
+        form->WindowWidget()->hide();
+        return form;
+    }
+    return nullptr;
 }
 
 void TRQDocumentFormFactory::ShowForm(IRQDocumentForm* form)
 {
-    if (auto* image = dynamic_cast<TRQShellImageForm*>(form))
-        image->ShowForm();
+    if (auto* window = dynamic_cast<TRQCustomImageForm*>(form))
+        window->ShowForm();
 }
 
 #endif

@@ -14,7 +14,7 @@
 
 class CPatient;
 class CStudy;
-class TRQShellImageFormState;
+class IRQFormStateSource;
 
 // Finds the patient and study of a series (the database's records).
 using TRQSeriesRecordResolver =
@@ -124,13 +124,7 @@ protected:
 private:
     TRQFormManager* Manager = nullptr;
     // Made at the first question, freed with the window.
-    mutable TRQShellImageFormState* State = nullptr;
-    // The document's dialog, implant, preset, scout and print requests go
-    // to the manager (ShellImageFormState.cpp).
-    void BindDialogRequests();
-    // Defaults, database, study, export, tomography, calibration and
-    // other-window requests go to the manager (ShellImageFormRequests.cpp).
-    void BindManagerRequests();
+    mutable IRQFormStateSource* State = nullptr;
 
     TRQSingleImageDocument& Doc() const { return const_cast<TRQShellImageForm*>(this)->Self(); }
     TRQSingleImageDocument& Self() { return *this; }
@@ -143,8 +137,8 @@ public:
 
     TRQSeriesRecordResolver ResolveRecords;
 
-    // A new single-image window in the global MDI area (hidden until shown);
-    // null for the kinds this build does not make.
+    // A new single-image or image-stack window in the global MDI area
+    // (hidden until shown); null for the kinds this build does not make.
     IRQDocumentForm* CreateForm(TRQFormKind kind) override;
     void ShowForm(IRQDocumentForm* form) override;
 };

@@ -1,12 +1,37 @@
 #include "shell/qt/QtActionList.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeySequence>
 #include <QSignalBlocker>
 #include <QVariant>
 #include <QWidget>
 
+#include "shell/ActionIcons.h"
 #include "shell/RQActionContainer.h"
+
+// The theme symbols live in a resource file of this static library: register
+// it before the first look-up.
+static void InitActionIconResources() { Q_INIT_RESOURCE(ActionIcons); }
+
+namespace {
+
+QIcon ThemeIcon(const std::string& path)
+{
+    static const bool registered = (InitActionIconResources(), true);
+    (void)registered;
+    if (path.empty()) {
+        return QIcon();
+    }
+    const QString file = QStringLiteral(":/theme/icons/%1.svg").arg(QString::fromStdString(path));
+    return QFile::exists(file) ? QIcon(file) : QIcon();
+}
+
+}  // namespace
+
+QIcon ActionIcon(const std::string& actionName) { return ThemeIcon(GetActionIconName(actionName)); }
+
+QIcon ProgramIcon() { return ThemeIcon(GetProgramIconName()); }
 
 TRQQtActionList::TRQQtActionList(TRQActionContainer* actions, QWidget* window) : QObject(window), Actions(actions)
 {
@@ -15,6 +40,8 @@ TRQQtActionList::TRQQtActionList(TRQActionContainer* actions, QWidget* window) :
         TRQAction* action = actions->GetAction(i);
         auto* qaction = new QAction(this);
         qaction->setObjectName(QString::fromStdString(action->GetName()));
+        // The picture is fixed per action; menus and toolbar buttons copy it.
+        qaction->setIcon(ActionIcon(action->GetName()));
         if (!action->ShortCut.empty()) {
             qaction->setShortcut(QKeySequence(QString::fromStdString(action->ShortCut), QKeySequence::PortableText));
             qaction->setShortcutContext(Qt::WindowShortcut);

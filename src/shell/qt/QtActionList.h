@@ -1,10 +1,13 @@
 #pragma once
 // The shared actions as QActions: one QAction per action, mirroring its
-// caption, hint, shortcut, enabled, checked and visible state; triggering a
-// QAction executes the action (and so reaches the one execute handler).
+// caption, hint, picture, shortcut, enabled, checked and visible state;
+// triggering a QAction executes the action (and so reaches the one execute
+// handler).
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -29,3 +32,9 @@ private:
     TRQActionContainer* Actions;
     std::vector<QAction*> QActions;
 };
+
+// The picture of an action from the compiled-in icon theme symbols; a null
+// icon for an action without one.
+QIcon ActionIcon(const std::string& actionName);
+// The program's icon (its windows and the document windows).
+QIcon ProgramIcon();

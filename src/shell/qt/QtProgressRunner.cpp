@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "controls/qt/RQDialogs.h"
 #include "controls/qt/RQProgressForm.h"
 
 bool TRQQtProgressRunner::Run(const std::string& text, const std::function<bool(int& position)>& step)
 {
     TRQProgressForm form(Parent ? Parent.data() : QApplication::activeWindow());
     const QString caption = QString::fromStdString(text);
-    form.setWindowTitle(QApplication::applicationDisplayName());
+    form.setWindowTitle(MessageDialogApplicationTitle()());
     form.SetStatusText(caption);
     form.SetCancelEnabled(true);
     bool cancelled = false;

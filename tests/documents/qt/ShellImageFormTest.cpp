@@ -36,7 +36,7 @@ TEST(ShellImageForm, OpensASeriesThroughThePortAndAnswersByName)
         p = patient;
         s = study;
     };
-    EXPECT_EQ(factory.CreateForm(rqfkImageStack), nullptr);
+    EXPECT_EQ(factory.CreateForm(rqfkFMS), nullptr);
     IRQDocumentForm* form = factory.CreateForm(rqfkImage);
     ASSERT_NE(form, nullptr);
     auto series = docfix::MakeSeries(docfix::MakeImage("intra", 60, 40));

@@ -6,7 +6,9 @@
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
 #include "database/RecordXml.h"
+#include "formats/jpeg/ImageJpg.h"
 #include "image/ImageD32.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 
@@ -65,7 +67,12 @@ tXmlTreeNodePtr CExportFolderWriter::ImageXml(TRQImageType modality, const std::
 void CExportFolderWriter::Save(const std::string& name, const CSafePtr<CImage>& image, const tXmlTreeNodePtr& xml)
 {
     image->SetInfo(xml);
-    SaveD32Image((folder + "/" + name).c_str(), image.Get(), nullptr);
+    const std::string path = folder + "/" + name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
+        SaveJpeg(path.c_str(), image.Get(), nullptr);
+    } else {
+        SaveD32Image(path.c_str(), image.Get(), nullptr);
+    }
 }
 
 void CExportFolderWriter::AddRecords(const tXmlTreeNodePtr& entry, ExportSeries& series,
@@ -88,7 +95,7 @@ void CExportFolderWriter::NameFiles(const std::string& baseName, std::vector<Exp
         series[s].FileNames.clear();
         for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
             series[s].FileNames.push_back(baseName + "_" + std::to_string(s + 1) + "_" + std::to_string(k + 1) +
-                                          ".d32");
+                                          series[s].Extension);
         }
     }
 }
@@ -198,6 +205,10 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
     for (std::size_t s = 0; s < series.size(); ++s) {
         for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
             tXmlTreeNodePtr xml = ImageXml(series[s].Modality, "2024-05-02");
+            if (!series[s].ImageGroupGuid.empty()) {
+                SetImageGroup(xml, series[s].ImageGroupGuid, static_cast<int>(k),
+                              static_cast<int>(series[s].Images.size()));
+            }
             SetExportTypeText(xml, "patient");
             for (std::size_t j = 0; j < series.size(); ++j) {
                 tXmlTreeNodePtr entry = AddExportedEntry(xml, j == s, ImageTypeToText(series[j].Modality),

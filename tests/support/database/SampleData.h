@@ -29,6 +29,8 @@ struct ExportSeries {
     std::vector<std::string> FileNames;
     std::vector<std::string> VTStudyGuids;
     std::string SliceScoutFile;  // written as the series' slice-scout picture
+    std::string ImageGroupGuid;  // the pictures form one multilayer group (a stack)
+    std::string Extension = ".d32";  // ".jpg" for colour pictures
 };
 ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<CImage>>& images,
                               const std::string& date);
@@ -90,6 +92,14 @@ struct SampleFolderSummary {
     int Files = 0;
     int NamedPatients = 0;
 };
+
+// A folder of pictures of real devices' sizes and depths, for trying the
+// program out (written at build time, too large for the repository):
+// "Marchetti, Elena" (a 2900 x 1400 12-bit panorama, four 1600 x 1200 12-bit
+// intraorals, a cephalometric picture and an RGB photograph), "Novak, Tomas"
+// (a full-mouth series of ten intraorals and a panorama) and "Okafor, Sara"
+// (a five-layer panorama stack and an intraoral).
+SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder);
 
 // A small folder of every export kind: three patients exported whole (with
 // intraoral, panoramic, full-mouth and tomography series), a full-mouth
