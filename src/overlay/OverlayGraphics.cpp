@@ -344,12 +344,30 @@ void TOverlayGraphics::Paint(TRQCanvas& canvas)
     DrawLayer.SetCanvas(paint.get());
     try {
         Container.Draw(DrawLayer);
+        DrawFeedback();
     } catch (...) {
         DrawLayer.SetCanvas(MeasureCanvas.get());
         throw;
     }
     CopyCanvasState(*paint, *MeasureCanvas);
     DrawLayer.SetCanvas(MeasureCanvas.get());
+}
+
+void TOverlayGraphics::DrawFeedback()
+{
+    // The graphic being drawn shows up to the mouse (rubber band) once the
+    // mouse moved after its last point; it is not shown otherwise until it
+    // is complete.
+    if (!FeedbackReady || !Current.IsValid() || Current->IsComplete() || Current->IsVisible())
+        return;
+    DrawLayer.SetPenMode(pmCopy);
+    DrawLayer.SetPenColor(Color);
+    DrawLayer.SetPenStyle(psSolid);
+    DrawLayer.SetPenWidth(DrawLayer.ScreenPenWidth(LineWidth));
+    DrawLayer.SetFontColor(Color);
+    Current->Show();
+    Current->Draw(DrawLayer);
+    Current->Hide();
 }
 
 void TOverlayGraphics::RenderTo(TRQCanvas& canvas, double zoomPercent, double originX, double originY, int orientation)
@@ -701,6 +719,7 @@ void TOverlayGraphics::AddPoint(TShiftState shift)
     if (!Current.IsValid())
         return;
     Current->CreateClick(DrawLayer, MousePoint, &shift);
+    FeedbackReady = false;
     Repaint();
     if (Current->IsComplete()) {
         Container.SetCurrent(Current);
@@ -725,6 +744,8 @@ void TOverlayGraphics::MouseMove(TShiftState, int x, int y)
         Repaint();
     } else {
         Current->CreateMove(DrawLayer, MousePoint);
+        if (!Current->IsComplete())
+            FeedbackReady = true;
         if (Current->Drag(DrawLayer, MousePoint))
             Moved = true;
         // Rubber band and drag feedback: the layer repaints on every move.
@@ -794,7 +815,8 @@ void TOverlayGraphics::InsertText()
         return;
     UnselectIfSelected();
     Repaint();
-    Current->PlaceText(DrawLayer, TextPoint, dialog.Text);
+    Current->SetText(dialog.Text);
+    Current->AddPoint(DrawLayer, TextPoint);
     if (OnGraphicAdded)
         OnGraphicAdded();
     NotifyChange();

@@ -143,6 +143,7 @@ private:
     };
 
     void Paint(TRQCanvas& canvas);
+    void DrawFeedback();
     void Repaint() { Layer.Invalidate(); }
     void NotifyChange();
     void ContainerNotify(int code);
@@ -184,6 +185,7 @@ private:
     double OriginX = 0.0;
     double OriginY = 0.0;
     bool Tracking = true;
+    bool FeedbackReady = false;
     bool InchUnit = false;
     TFont CanvasFont;
 };
