@@ -475,3 +475,48 @@ TEST(OverlayGraphics, CalibrateAnswersFalseForNoLengthOrNoMeasureLine)
     EXPECT_FALSE(f.Overlay->Calibrate(false, f.Overlay->GetCurrentGraphic()));
     EXPECT_EQ(f.Calibration, nullptr);
 }
+
+TEST(OverlayTextDialog, SizeListsFollowTheFactor)
+{
+    TFakeTextDialog d;
+    EXPECT_EQ(d.FontSizes.size(), 72u);
+    EXPECT_EQ(d.FontSizes.front(), "8");
+    EXPECT_EQ(d.FontSizes.back(), "79");
+    d.SetSizeFactor(2.0);
+    EXPECT_EQ(d.FontSizes[0], "16");
+    EXPECT_EQ(d.FontSizes[1], "18");
+    EXPECT_EQ(d.FontSizes.back(), "158");
+    d.SetSizeFactor(0.5);
+    EXPECT_EQ((std::vector<std::string>(d.FontSizes.begin(), d.FontSizes.begin() + 4)),
+              (std::vector<std::string>{"4", "4", "5", "5"}));
+    EXPECT_EQ(TOVGTextDialog::FontSizeFromFactor(2.0), 16);
+    // "Arial" by name, else "Liberation Sans", else the default family.
+    d.SetFontFamilies({"DejaVu Sans", "Liberation Sans", "Arial"}, "DejaVu Sans");
+    EXPECT_EQ(d.Font.name, "Arial");
+    d.SetFontFamilies({"DejaVu Sans", "Liberation Sans"}, "DejaVu Sans");
+    EXPECT_EQ(d.Font.name, "Liberation Sans");
+    d.SetFontFamilies({"DejaVu Sans", "Noto"}, "Noto");
+    EXPECT_EQ(d.Font.name, "Noto");
+    // A typed size that is no whole number keeps the size.
+    d.FontSizeChanged("12");
+    d.FontSizeChanged("12x");
+    EXPECT_EQ(d.Font.size, 12);
+}
+
+TEST(OverlayTextDialog, EditTextRefusesNoGraphicAndGraphicsThatAreNoText)
+{
+    TOverlayFixture f;
+    f.Tool(9);
+    f.Click(10, 10);
+    f.Click(210, 10);
+    TOVGGraphPtr measure = f.Overlay->GetCurrentGraphic();
+    ASSERT_TRUE(measure.IsValid());
+    ASSERT_TRUE(measure->IsSelected());
+    TFakeTextDialog d;
+    d.Accepted = true;
+    EXPECT_FALSE(d.EditText(measure));
+    EXPECT_FALSE(d.Accepted);
+    EXPECT_EQ(d.Shows, 0);
+    EXPECT_FALSE(d.EditText(TOVGGraphPtr()));
+    EXPECT_EQ(d.Shows, 0);
+}
