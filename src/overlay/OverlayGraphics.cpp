@@ -62,9 +62,10 @@ void TOverlayGraphics::TLayerControl::SetBounds(int left, int top, int width, in
 
 TOverlayGraphics::TOverlayGraphics(TOVGPlatform platform) : Platform(std::move(platform)), Layer(*this)
 {
-    MeasureCanvas = Platform.CreateMeasureCanvas ? Platform.CreateMeasureCanvas() : nullptr;
-    if (!MeasureCanvas)
-        MeasureCanvas = std::make_unique<TNullCanvas>();
+    std::unique_ptr<IGraphicsCanvas> measure = Platform.CreateMeasureCanvas ? Platform.CreateMeasureCanvas() : nullptr;
+    if (!measure)
+        measure = std::make_unique<TNullCanvas>();
+    MeasureCanvas = std::make_unique<TOVGFeedbackCanvas>(std::move(measure));
     Layer.SetBounds(0, 0, 300, 300);
     DrawLayer.SetMeasureUnit("mm", 1.0);
     DrawLayer.SetCanvas(MeasureCanvas.get());
@@ -344,30 +345,15 @@ void TOverlayGraphics::Paint(TRQCanvas& canvas)
     DrawLayer.SetCanvas(paint.get());
     try {
         Container.Draw(DrawLayer);
-        DrawFeedback();
+        // The graphic being drawn shows as its own feedback left it.
+        if (Current.IsValid() && !Current->IsComplete())
+            MeasureCanvas->Replay(*paint);
     } catch (...) {
         DrawLayer.SetCanvas(MeasureCanvas.get());
         throw;
     }
     CopyCanvasState(*paint, *MeasureCanvas);
     DrawLayer.SetCanvas(MeasureCanvas.get());
-}
-
-void TOverlayGraphics::DrawFeedback()
-{
-    // The graphic being drawn shows up to the mouse (rubber band) once the
-    // mouse moved after its last point; it is not shown otherwise until it
-    // is complete.
-    if (!FeedbackReady || !Current.IsValid() || Current->IsComplete() || Current->IsVisible())
-        return;
-    DrawLayer.SetPenMode(pmCopy);
-    DrawLayer.SetPenColor(Color);
-    DrawLayer.SetPenStyle(psSolid);
-    DrawLayer.SetPenWidth(DrawLayer.ScreenPenWidth(LineWidth));
-    DrawLayer.SetFontColor(Color);
-    Current->Show();
-    Current->Draw(DrawLayer);
-    Current->Hide();
 }
 
 void TOverlayGraphics::RenderTo(TRQCanvas& canvas, double zoomPercent, double originX, double originY, int orientation)
@@ -400,6 +386,7 @@ void TOverlayGraphics::SetXml(const std::string& xml)
 {
     Current.Reset();
     PendingChange.reset();
+    MeasureCanvas->Clear();
     Container.SetXmlText(xml);
     if (Container.calibrated) {
         DrawLayer.SetPixelWidth(Container.pixelWidth);
@@ -710,6 +697,7 @@ void TOverlayGraphics::AddPoint(TShiftState shift)
         if (!NewGraphicTemplate.empty()) {
             // A graphic starts unselected of the others.
             UnselectIfSelected();
+            MeasureCanvas->Clear();
             Current = Container.AddNewGraphic(DrawLayer, NewGraphicTemplate);
         } else {
             UnselectIfSelected();
@@ -718,10 +706,12 @@ void TOverlayGraphics::AddPoint(TShiftState shift)
     }
     if (!Current.IsValid())
         return;
+    MeasureCanvas->Recording = true;
     Current->CreateClick(DrawLayer, MousePoint, &shift);
-    FeedbackReady = false;
+    MeasureCanvas->Recording = false;
     Repaint();
     if (Current->IsComplete()) {
+        MeasureCanvas->Clear();
         Container.SetCurrent(Current);
         if (OnGraphicAdded)
             OnGraphicAdded();
@@ -743,9 +733,9 @@ void TOverlayGraphics::MouseMove(TShiftState, int x, int y)
             Rotated = true;
         Repaint();
     } else {
+        MeasureCanvas->Recording = !Current->IsComplete();
         Current->CreateMove(DrawLayer, MousePoint);
-        if (!Current->IsComplete())
-            FeedbackReady = true;
+        MeasureCanvas->Recording = false;
         if (Current->Drag(DrawLayer, MousePoint))
             Moved = true;
         // Rubber band and drag feedback: the layer repaints on every move.

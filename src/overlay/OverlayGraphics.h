@@ -17,6 +17,7 @@
 #include "graphics/GraphicContainer.h"
 #include "graphics/GraphicsLayer.h"
 #include "graphics/OvgUndoRedo.h"
+#include "overlay/FeedbackCanvas.h"
 #include "overlay/OVGCalibrate.h"
 #include "overlay/OVGTextDialog.h"
 #include "overlay/OverlayForwarding.h"
@@ -143,7 +144,6 @@ private:
     };
 
     void Paint(TRQCanvas& canvas);
-    void DrawFeedback();
     void Repaint() { Layer.Invalidate(); }
     void NotifyChange();
     void ContainerNotify(int code);
@@ -163,7 +163,7 @@ private:
 
     TOVGPlatform Platform;
     TLayerControl Layer;
-    std::unique_ptr<IGraphicsCanvas> MeasureCanvas;
+    std::unique_ptr<TOVGFeedbackCanvas> MeasureCanvas;
     CSafePtr<CUndoRedo> LastDeletion;
     std::unique_ptr<TOVGTextDialog> TextDialog;
     std::unique_ptr<TOVGCalibrate> CalibrateDialog;
@@ -185,7 +185,6 @@ private:
     double OriginX = 0.0;
     double OriginY = 0.0;
     bool Tracking = true;
-    bool FeedbackReady = false;
     bool InchUnit = false;
     TFont CanvasFont;
 };

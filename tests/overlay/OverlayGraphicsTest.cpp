@@ -20,6 +20,19 @@ int LinesBetween(const std::vector<TCanvasOp>& ops, int x1, int y1, int x2, int 
     return n;
 }
 
+class TCountingHost : public IRQControlHost
+{
+public:
+    int Invalidated = 0;
+    void InvalidateRect(const TRect&) override { ++Invalidated; }
+    void UpdateNow() override {}
+    void ControlCursorChanged(TRQGraphicControl*) override {}
+    void SetMouseCapture(TRQGraphicControl*) override {}
+    void ReleaseMouseCapture() override {}
+    int GetClientWidth() const override { return 400; }
+    int GetClientHeight() const override { return 300; }
+};
+
 } // namespace
 
 TEST(OverlayGraphics, LineWidthIsHeldInItsRange)
@@ -129,7 +142,7 @@ TEST(OverlayGraphics, EveryToolDrawsItsGraphic)
         TOverlayFixture f;
         f.Tool(c.Tool);
         for (std::size_t i = 0; i < c.Clicks.size(); ++i) {
-            if (i > 0 && (c.Tool == 2 || c.Tool == 3)) // the line's rubber band
+            if (i > 0) // the rubber band shows the graphic being drawn
                 EXPECT_FALSE(f.Paint().empty()) << c.Tool << " at point " << i;
             // Every press of a drawing tool is kept by the overlay.
             EXPECT_TRUE(f.Click(c.Clicks[i].first, c.Clicks[i].second)) << c.Tool;
@@ -172,18 +185,27 @@ TEST(OverlayGraphics, MultiLineMeasureContinuesWithTheRightButton)
 
 TEST(OverlayGraphics, RubberBandRepaintsAndLeavesNothingBehind)
 {
-    TOverlayFixture f;
-    f.Tool(2);
-    f.Click(10, 10);
-    f.Move(50, 50);
-    f.Move(200, 20);
-    std::vector<TCanvasOp> ops = f.Paint();
-    EXPECT_EQ(LinesBetween(ops, 10, 10, 200, 20), 1);
-    EXPECT_EQ(LinesBetween(ops, 10, 10, 50, 50), 0);
-    f.Click(300, 100);
-    ops = f.Paint();
-    EXPECT_EQ(LinesBetween(ops, 10, 10, 300, 100), 1);
-    EXPECT_EQ(LinesBetween(ops, 10, 10, 200, 20), 0);
+    // Line, arrow, calibration line and length measurement: the band runs
+    // from the first point to the mouse, earlier bands are gone.
+    for (int tool : {2, 3, 9}) {
+        TOverlayFixture f;
+        f.Tool(tool);
+        f.Click(10, 10);
+        TCountingHost host;
+        f.Overlay->GetControl()->AttachHost(&host);
+        f.Move(50, 50);
+        f.Move(200, 20);
+        // Every move while drawing repaints the layer.
+        EXPECT_GE(host.Invalidated, 2) << tool;
+        f.Overlay->GetControl()->AttachHost(nullptr);
+        std::vector<TCanvasOp> ops = f.Paint();
+        EXPECT_EQ(LinesBetween(ops, 10, 10, 200, 20), 1) << tool;
+        EXPECT_EQ(LinesBetween(ops, 10, 10, 50, 50), 0) << tool;
+        f.Click(300, 100);
+        ops = f.Paint();
+        EXPECT_EQ(LinesBetween(ops, 10, 10, 300, 100), 1) << tool;
+        EXPECT_EQ(LinesBetween(ops, 10, 10, 200, 20), 0) << tool;
+    }
 }
 
 TEST(OverlayGraphics, ForwardingRule)
