@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/CustomCursors.h"
 #include "coretal/Exceptions.h"
 #include "graphics/GraphicContainer.h"
 #include "graphics/GraphicsLayer.h"
@@ -22,17 +23,6 @@
 #include "overlay/OVGTextDialog.h"
 #include "overlay/OverlayForwarding.h"
 #include "view/OverlayGraphicsPort.h"
-
-// Cursors of the drawing tools (pictures of the controls' cursor table).
-constexpr TCursor crPencilLine = 1000;
-constexpr TCursor crPencilFreeLine = 1001;
-constexpr TCursor crPencilArrow = 1002;
-constexpr TCursor crPencilCircle = 1003;
-constexpr TCursor crPencilRectangle = 1004;
-constexpr TCursor crPencilAngle = 1005;
-constexpr TCursor crPencilMeasure = 1006;
-constexpr TCursor crRotation = 1008;
-constexpr TCursor crIBeam = -4;
 
 // What the platform supplies: the dialogs and the canvases.
 struct TOVGPlatform

@@ -542,3 +542,21 @@ TEST(OverlayTextDialog, EditTextRefusesNoGraphicAndGraphicsThatAreNoText)
     EXPECT_FALSE(d.EditText(TOVGGraphPtr()));
     EXPECT_EQ(d.Shows, 0);
 }
+
+TEST(OverlayGraphics, ToolCursorsAndTheirChangeEvent)
+{
+    const TCursor expected[15] = {crArrow, 1001, 1000, 1002, 1004, 1003, crIBeam, 1005,
+                                  1005,    1006, crCross, crCross, crCross, 1008, crCross};
+    for (int tool = 0; tool <= 14; ++tool)
+        EXPECT_EQ(TOverlayGraphics::ToolCursor(tool), expected[tool]) << tool;
+    TOverlayFixture f;
+    int changes = 0;
+    f.Overlay->OnCursorChange = [&] { ++changes; };
+    f.Tool(9);
+    EXPECT_EQ(f.Overlay->GetCursor(), crPencilMeasure);
+    const int afterTool = changes;
+    EXPECT_GE(afterTool, 1);
+    // The same cursor again fires nothing.
+    f.Overlay->SetDrawingTool(9);
+    EXPECT_EQ(changes, afterTool);
+}
