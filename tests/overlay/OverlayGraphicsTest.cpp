@@ -596,3 +596,17 @@ TEST(OverlayGraphics, InsertImplantFollowsTheMouseUntilAPressPlacesIt)
     EXPECT_TRUE(Has(f.Xml(), "Implant"));
     EXPECT_FALSE(f.Paint().empty());
 }
+
+TEST(OverlayGraphics, FontSizeFactorReachesTheTextDialog)
+{
+    TOverlayFixture f;
+    f.Overlay->SetFontSize(2.0);
+    TOVGTextDialog& dialog = f.Overlay->GetTextDialog();
+    EXPECT_EQ(dialog.FontSizes.front(), "16");
+    f.Overlay->SetFontSize(0.5);
+    EXPECT_EQ(dialog.FontSizes.front(), "4");
+    EXPECT_DOUBLE_EQ(f.Overlay->GetLayer().GetFontScale(), 0.5);
+    // The colour follows into the dialog.
+    f.Overlay->SetColor(0x00FF00);
+    EXPECT_EQ(dialog.Font.color, 0x00FF00u);
+}
