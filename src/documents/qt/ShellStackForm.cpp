@@ -77,12 +77,15 @@ void TRQShellStackForm::MouseWheel(int notches) { Doc().ScrollImages(notches); }
 
 bool TRQShellStackForm::CloseFormWithoutQuery() { return Doc().CloseWithoutQuery(); }
 
+CSafePtr<CImage> TRQShellStackForm::ActiveLayerImage() const
+{
+    const TRQStackImageDocument& doc = Doc();
+    return doc.HasActiveItem() ? doc.GetItem(doc.GetActiveIndex()).Image : CSafePtr<CImage>();
+}
+
 std::string TRQShellStackForm::GetGroupGuid() const
 {
-    TRQStackImageDocument& doc = Doc();
-    if (!doc.HasActiveItem())
-        return std::string();
-    const CSafePtr<CImage>& image = doc.GetItem(doc.GetActiveIndex()).Image;
+    const CSafePtr<CImage> image = ActiveLayerImage();
     std::string guid;
     int index = 0;
     int count = 0;
@@ -125,20 +128,14 @@ const IRQFormStateSource* TRQShellStackForm::GetFormState() const
 {
     if (!State) {
         TRQShellStackForm* self = const_cast<TRQShellStackForm*>(this);
-        State = MakeShellFormState(self->Self(), [self]() -> IRQDocumentView* {
-            const TRQStackImageDocument& doc = self->Self();
-            return doc.HasActiveItem() ? doc.GetItem(doc.GetActiveIndex()).View : nullptr;
-        });
+        State = MakeShellFormState(self->Self(), [self] { return self->ActiveView(); });
     }
     return State;
 }
 
 std::string TRQShellStackForm::GetActiveImageGuid() const
 {
-    TRQStackImageDocument& doc = Doc();
-    if (!doc.HasActiveItem())
-        return std::string();
-    const CSafePtr<CImage>& image = doc.GetItem(doc.GetActiveIndex()).Image;
+    const CSafePtr<CImage> image = ActiveLayerImage();
     return image.Get() ? GetImageGuid(image) : std::string();
 }
 

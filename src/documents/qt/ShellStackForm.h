@@ -50,6 +50,9 @@ public:
     void MoveViewTo(int x, int y) override;
 
 private:
+    // The image of the active layer; null when no layer is active.
+    CSafePtr<CImage> ActiveLayerImage() const;
+
     // The view mode the next load opens in.
     int PendingViewMode = 0;
 };
