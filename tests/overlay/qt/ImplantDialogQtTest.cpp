@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "container/RQComponentContainer.h"
+#include "coretal/MessageSink.h"
 #include "database/RQLiteDatabase.h"
 #include "overlay/qt/ImplantDialogQt.h"
 #include "shell/RQState.h"
@@ -295,4 +296,37 @@ TEST(ImplantDialogQt, CancelEndsTheRunWithoutAnImplant)
     };
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.GetImplant().Get(), nullptr);
+}
+
+TEST(ImplantDialogQt, TheViewersFolderDatabaseRefusesAndNoDialogOpens)
+{
+    // The viewer's folder database has no implant library: the list and the
+    // insert of the custom group are refused, one message each, and the
+    // dialog ends without showing its window (no lock, no unlock).
+    qttest::EnsureQtApplication();
+    CRecordingMessageSink sink;
+    CScopedMessageSink scoped(&sink);
+    TRQComponentContainer container;
+    container.SetDatabase(std::make_unique<TRQLiteDatabase>());
+    container.SetState(std::make_unique<TRQState>());
+    TQtOVGImplantDialog* dialog = nullptr;
+    container.Creators.ImplantDialog = [&](TRQComponentContainer&, const TRQComponentKeys& keys) {
+        auto made = std::make_unique<TQtOVGImplantDialog>(keys.Path);
+        dialog = made.get();
+        return std::unique_ptr<IRQComponent>(std::move(made));
+    };
+    container.CreateImplantDialog();
+    ASSERT_NE(dialog, nullptr);
+    bool shown = false;
+    dialog->OnFormShown = [&](TOVGImplantDialogForm&) { shown = true; };
+    dialog->SetImplant(tXmlTreeNodePtr(new CXmlTreeNode("graphic")));
+    EXPECT_FALSE(dialog->Execute());
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialog->GetImplant().Get(), nullptr);
+    std::vector<std::string> texts;
+    for (const auto& message : sink.GetMessages())
+        texts.push_back(message.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "This function has not been implemented yet: TRQLiteDatabase::GetImplantLibrary",
+                         "This function has not been implemented yet: TRQLiteDatabase::InsertImplantGroup"}));
 }
