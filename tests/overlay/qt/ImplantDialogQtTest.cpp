@@ -330,3 +330,44 @@ TEST(ImplantDialogQt, TheViewersFolderDatabaseRefusesAndNoDialogOpens)
                          "This function has not been implemented yet: TRQLiteDatabase::GetImplantLibrary",
                          "This function has not been implemented yet: TRQLiteDatabase::InsertImplantGroup"}));
 }
+
+TEST(ImplantDialogQt, AddNewAndDeleteThroughTheButtons)
+{
+    qttest::EnsureQtApplication();
+    TImplantGroupPtr custom = MakeGroup("Custom Implants", {"Old"});
+    TShownForm f({MakeGroup("Brand A", {"A1"}), custom});
+    std::vector<std::string> stored;
+    f.Form.Model().OnUpdateGroup = [&](void*, TImplantGroupPtr group, bool& ok) {
+        stored.push_back(group->GetXmlPtr()->GetXml());
+        ok = true;
+    };
+    QTest::keyClicks(f.Form.EditName(), "Post 4x10");
+    QTest::keyClicks(f.Form.EditWidth(), "4");
+    QTest::keyClicks(f.Form.EditHeight(), "10");
+    ASSERT_TRUE(f.Form.ButtonAddNew()->isEnabled());
+    QTest::mouseClick(f.Form.ButtonAddNew(), Qt::LeftButton);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NE(stored[0].find("(-2.000;-1.000;0.000)(2.000;-1.000;0.000)"), std::string::npos);
+    // The custom group was opened (refreshed) to show the new implant, which
+    // is selected and previewed; the edits are empty again.
+    QTreeWidgetItem* group = f.Top(1);
+    ASSERT_EQ(group->text(0), "Custom Implants");
+    EXPECT_TRUE(group->isExpanded());
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->child(1)->text(0), "Post 4x10");
+    EXPECT_EQ(f.Form.Tree()->currentItem(), group->child(1));
+    EXPECT_EQ(f.Form.EditName()->text(), "");
+    EXPECT_FALSE(f.Form.ButtonAddNew()->isEnabled());
+    EXPECT_TRUE(f.Form.ButtonDelete()->isEnabled());
+    const QImage preview = f.Form.ImplantPreview()->pixmap().toImage();
+    EXPECT_EQ(qGray(preview.pixel(48, 0)), 0);
+    qttest::SaveScreenshot(&f.Form, "implant_form_custom_added");
+
+    QTest::mouseClick(f.Form.ButtonDelete(), Qt::LeftButton);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].find("Post 4x10"), std::string::npos);
+    ASSERT_EQ(group->childCount(), 1);
+    EXPECT_EQ(group->child(0)->text(0), "Old");
+    EXPECT_FALSE(f.Form.ButtonDelete()->isEnabled());
+    EXPECT_FALSE(f.Form.ButtonOK()->isEnabled());
+}
