@@ -451,7 +451,14 @@ TQtOVGImplantDialog::~TQtOVGImplantDialog() = default;
 
 void TQtOVGImplantDialog::LoadSettings() { Host->LoadSettings(); }
 
-bool TQtOVGImplantDialog::Execute() { return TOVGImplantDialog::Execute(); }
+bool TQtOVGImplantDialog::Execute()
+{
+    // A run while the form is open is refused before any library event, so
+    // that the open run's lock and groups stay as they are.
+    if (Host->OpenForm())
+        return false;
+    return TOVGImplantDialog::Execute();
+}
 
 bool TQtOVGImplantDialog::ShowForm() { return Host->Execute(); }
 

@@ -285,17 +285,24 @@ TEST(ImplantDialogQt, CancelEndsTheRunWithoutAnImplant)
 {
     qttest::EnsureQtApplication();
     TQtOVGImplantDialog dialog;
-    dialog.OnGetImplantGroupList = [](void*, std::list<CSafePtr<CImplantLibrary>>& list) {
+    dialog.OnRefreshImplantGroup = [](void*, bool& ok, CSafePtr<CImplantLibrary>) { ok = true; };
+    int lists = 0;
+    dialog.OnGetImplantGroupList = [&lists](void*, std::list<CSafePtr<CImplantLibrary>>& list) {
+        ++lists;
         list.push_back(MakeGroup("Brand A", {"A1"}));
     };
-    dialog.OnRefreshImplantGroup = [](void*, bool& ok, CSafePtr<CImplantLibrary>) { ok = true; };
-    dialog.OnFormShown = [](TOVGImplantDialogForm& form) {
+    bool second = true;
+    dialog.OnFormShown = [&](TOVGImplantDialogForm& form) {
+        // A second run while this one is open is refused before any event.
+        second = dialog.Execute();
         form.Tree()->topLevelItem(0)->setExpanded(true);
         form.Tree()->setCurrentItem(form.Tree()->topLevelItem(0)->child(0));
         QTest::mouseClick(form.ButtonCancel(), Qt::LeftButton);
     };
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.GetImplant().Get(), nullptr);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(lists, 1);
 }
 
 TEST(ImplantDialogQt, TheViewersFolderDatabaseRefusesAndNoDialogOpens)
