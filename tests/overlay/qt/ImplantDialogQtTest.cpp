@@ -264,7 +264,7 @@ TEST(ImplantDialogQt, ThroughTheContainerOkHidesAtOnceAndConfirmsTheChosenImplan
         EXPECT_TRUE(selected->parent()->isExpanded());
         EXPECT_TRUE(form.ButtonOK()->isEnabled());
         EXPECT_GT(CountDark(form.ImplantPreview()->pixmap().toImage()), 50);
-        qttest::SaveScreenshot(window, "implant_dialog");
+        qttest::SaveScreenshot(window, "overlay-implant-dialog");
         clock.start();
         QTest::mouseClick(form.ButtonOK(), Qt::LeftButton);
         hiddenAtOnce = !window->isVisible();
@@ -368,7 +368,7 @@ TEST(ImplantDialogQt, AddNewAndDeleteThroughTheButtons)
     EXPECT_TRUE(f.Form.ButtonDelete()->isEnabled());
     const QImage preview = f.Form.ImplantPreview()->pixmap().toImage();
     EXPECT_EQ(qGray(preview.pixel(48, 0)), 0);
-    qttest::SaveScreenshot(&f.Form, "implant_form_custom_added");
+    qttest::SaveScreenshot(&f.Form, "overlay-implant-dialog-custom-added");
 
     QTest::mouseClick(f.Form.ButtonDelete(), Qt::LeftButton);
     ASSERT_EQ(stored.size(), 2u);
