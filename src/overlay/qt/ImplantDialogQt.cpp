@@ -445,6 +445,22 @@ TQtOVGImplantDialog::TQtOVGImplantDialog(const std::string& settingsPath) : Host
 {
     Host->SettingsPath = settingsPath;
     CompareText = LocaleCompareTextIgnoringCase();
+    // The window's failures and busy periods go to the component's events,
+    // which the container binds.
+    Host->OnError = [this](TRQCustomDialog*, const TRQError& error) {
+        if (OnError) {
+            TRQError copy = error;
+            OnError(this, copy);
+        }
+    };
+    Host->SetOnBusyStart([this](TRQCustomDialog*) {
+        if (OnBusyStart)
+            OnBusyStart(this);
+    });
+    Host->SetOnBusyEnd([this](TRQCustomDialog*) {
+        if (OnBusyEnd)
+            OnBusyEnd(this);
+    });
 }
 
 TQtOVGImplantDialog::~TQtOVGImplantDialog() = default;

@@ -378,3 +378,24 @@ TEST(ImplantDialogQt, AddNewAndDeleteThroughTheButtons)
     EXPECT_FALSE(f.Form.ButtonDelete()->isEnabled());
     EXPECT_FALSE(f.Form.ButtonOK()->isEnabled());
 }
+
+TEST(ImplantDialogQt, BusyPeriodOfTheWindowsCreationReachesTheComponentEvents)
+{
+    qttest::EnsureQtApplication();
+    TQtOVGImplantDialog dialog;
+    std::vector<std::string> events;
+    dialog.OnBusyStart = [&](void* sender) {
+        EXPECT_EQ(sender, static_cast<void*>(&dialog));
+        events.push_back("busy");
+    };
+    dialog.OnBusyEnd = [&](void*) { events.push_back("idle"); };
+    dialog.OnGetImplantGroupList = [](void*, std::list<CSafePtr<CImplantLibrary>>& list) {
+        list.push_back(MakeGroup("Brand A", {"A1"}));
+    };
+    dialog.OnFormShown = [&](TOVGImplantDialogForm& form) {
+        events.push_back("shown");
+        QTest::mouseClick(form.ButtonCancel(), Qt::LeftButton);
+    };
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(events, (std::vector<std::string>{"busy", "idle", "shown"}));
+}
