@@ -345,8 +345,8 @@ void TOverlayGraphics::Paint(TRQCanvas& canvas)
     DrawLayer.SetCanvas(paint.get());
     try {
         Container.Draw(DrawLayer);
-        // The graphic being drawn shows as its own feedback left it.
-        if (Current.IsValid() && !Current->IsComplete())
+        // The graphic being drawn or placed shows as its own feedback left it.
+        if (Current.IsValid() && (!Current->IsComplete() || Tool == 12))
             MeasureCanvas->Replay(*paint);
     } catch (...) {
         DrawLayer.SetCanvas(MeasureCanvas.get());
@@ -641,6 +641,7 @@ void TOverlayGraphics::MouseDown(TMouseButton button, TShiftState shift, int x, 
     }
     if (button == mbLeft) {
         if (Tool == 12) {
+            MeasureCanvas->Clear();
             if (Current.IsValid()) {
                 Current->AddPoint(DrawLayer, MousePoint);
                 if (OnGraphicAdded)
@@ -733,11 +734,11 @@ void TOverlayGraphics::MouseMove(TShiftState, int x, int y)
             Rotated = true;
         Repaint();
     } else {
-        MeasureCanvas->Recording = !Current->IsComplete();
+        MeasureCanvas->Recording = !Current->IsComplete() || Tool == 12;
         Current->CreateMove(DrawLayer, MousePoint);
-        MeasureCanvas->Recording = false;
         if (Current->Drag(DrawLayer, MousePoint))
             Moved = true;
+        MeasureCanvas->Recording = false;
         // Rubber band and drag feedback: the layer repaints on every move.
         if (!Current->IsComplete() || Current->IsDragging())
             Repaint();
@@ -790,7 +791,30 @@ void TOverlayGraphics::MouseUp(TMouseButton, TShiftState, int x, int y)
     NotifyChange();
 }
 
-// ---- text and calibration ----
+// ---- implant, text and calibration ----
+
+void TOverlayGraphics::InsertImplant()
+{
+    if (!OnGetNewImplant)
+        return;
+    tXmlTreeNodePtr implant;
+    bool mirrored = false;
+    OnGetNewImplant(implant, mirrored);
+    if (OnDialogClosed)
+        OnDialogClosed();
+    if (!implant.IsValid())
+        return;
+    MeasureCanvas->Clear();
+    Current = Container.AddNewGraphic(DrawLayer, ToolTemplate(12));
+    if (!Current.IsValid())
+        return;
+    UnselectIfSelected();
+    if (auto* outline = dynamic_cast<CGraphicImplant*>(Current.Get()))
+        outline->PlaceFromLibrary(DrawLayer, implant, mirrored ? std::numbers::pi : 0.0);
+    Current->SetPlacing(true);
+    SetDrawingTool(12);
+    NotifyChange();
+}
 
 void TOverlayGraphics::InsertText()
 {

@@ -83,6 +83,9 @@ public:
     void DeleteAll(bool all) override;
     void UnselectAll() override;
     bool GetSelectedGraphic(std::uint8_t& kind, tXmlTreeNodePtr& xml) override;
+    // Asks OnGetNewImplant for an implant and lets it follow the mouse until
+    // a left press places it.
+    void InsertImplant() override;
 
     bool Undo() override;
     void ClearUndo() override;

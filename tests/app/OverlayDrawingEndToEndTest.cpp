@@ -69,7 +69,12 @@ public:
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == handled) {
+            if (!modal || !modal->isVisible()) {
+                // A dialog shown again later is a new window to act on.
+                handled = nullptr;
+                return;
+            }
+            if (modal == handled) {
                 return;
             }
             for (auto& handler : handlers) {
@@ -218,7 +223,13 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
             ADD_FAILURE() << "text dialog without its controls";
             return false;
         }
-        QTest::keyClicks(edit, "Apex");
+        // The second time it edits the placed text, which it shows.
+        if (texts == 2) {
+            EXPECT_EQ(edit->text(), "Apex");
+            EXPECT_EQ(modal->windowTitle(), "Selected text properties");
+            edit->clear();
+        }
+        QTest::keyClicks(edit, texts == 2 ? "Root" : "Apex");
         qttest::SaveScreenshot(modal, "overlay-text-dialog-program");
         ok->click();
         return true;
@@ -308,12 +319,19 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     EXPECT_NE(graphics.GetXml()->GetXml().find("Apex"), std::string::npos);
     ASSERT_TRUE(container->ExecuteActionByName("ActionPointTool", true));
     QApplication::processEvents();
+    // A double click on the text with the point tool edits it (the watcher
+    // first sees the text dialog closed).
+    QTest::qWait(200);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, c + QPoint(155, -175));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 2; }, 10000));
+    QApplication::processEvents();
+    EXPECT_NE(graphics.GetXml()->GetXml().find("Root"), std::string::npos);
     EXPECT_FALSE(qttest::SaveScreenshot(&form, "overlay-three-graphics").empty());
 
     // Undo through the form: the text, then the angle go.
     ASSERT_TRUE(container->ExecuteActionByName("ActionUndo", true));
     QApplication::processEvents();
-    EXPECT_EQ(graphics.GetXml()->GetXml().find("Apex"), std::string::npos);
+    EXPECT_EQ(graphics.GetXml()->GetXml().find("Root"), std::string::npos);
     ASSERT_TRUE(container->ExecuteActionByName("ActionUndo", true));
     QApplication::processEvents();
     EXPECT_EQ(graphics.GetXml()->GetXml().find("Angle"), std::string::npos);

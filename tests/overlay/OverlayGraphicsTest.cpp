@@ -560,3 +560,53 @@ TEST(OverlayGraphics, ToolCursorsAndTheirChangeEvent)
     f.Overlay->SetDrawingTool(9);
     EXPECT_EQ(changes, afterTool);
 }
+
+TEST(OverlayGraphics, InsertImplantFollowsTheMouseUntilAPressPlacesIt)
+{
+    TOverlayFixture f;
+    f.Overlay->SetCalibration(true, 0.1, 0.1);
+    // Without a listener nothing happens, not even the dialog-closed note.
+    f.Overlay->InsertImplant();
+    EXPECT_EQ(f.Closed, 0);
+    EXPECT_EQ(f.Overlay->GetDrawingTool(), 0);
+
+    // A listener without an implant: the dialog closed, nothing placed.
+    f.Overlay->OnGetNewImplant = [](tXmlTreeNodePtr&, bool&) {};
+    f.Overlay->InsertImplant();
+    EXPECT_EQ(f.Closed, 1);
+    EXPECT_FALSE(f.Overlay->HasGraphics());
+
+    f.Overlay->OnGetNewImplant = [](tXmlTreeNodePtr& xml, bool& mirrored) {
+        xml = tXmlTreeNodePtr(new CXmlTreeNode());
+        xml->ParseXml("<graphic type=\"Implant\"><Attribute name=\"measure_unit\">mm</Attribute>"
+                      "<Attribute name=\"points\">((0;0;0)(4;0;0)(3.5;10;0)(0.5;10;0)(0;0;0))</Attribute></graphic>");
+        mirrored = false;
+    };
+    f.Tool(0);
+    f.Overlay->InsertImplant();
+    EXPECT_EQ(f.Closed, 2);
+    EXPECT_EQ(f.Overlay->GetDrawingTool(), 12);
+    f.Move(150, 120);
+    f.Move(200, 150);
+    EXPECT_FALSE(f.Paint().empty()); // the outline follows the mouse
+    f.Click(200, 150);
+    EXPECT_EQ(f.Overlay->GetDrawingTool(), 0);
+    EXPECT_EQ(f.Added, 1);
+    EXPECT_TRUE(f.Overlay->HasGraphics());
+    EXPECT_TRUE(Has(f.Xml(), "Implant"));
+    EXPECT_FALSE(f.Paint().empty());
+}
+
+TEST(OverlayGraphics, FontSizeFactorReachesTheTextDialog)
+{
+    TOverlayFixture f;
+    f.Overlay->SetFontSize(2.0);
+    TOVGTextDialog& dialog = f.Overlay->GetTextDialog();
+    EXPECT_EQ(dialog.FontSizes.front(), "16");
+    f.Overlay->SetFontSize(0.5);
+    EXPECT_EQ(dialog.FontSizes.front(), "4");
+    EXPECT_DOUBLE_EQ(f.Overlay->GetLayer().GetFontScale(), 0.5);
+    // The colour follows into the dialog.
+    f.Overlay->SetColor(0x00FF00);
+    EXPECT_EQ(dialog.Font.color, 0x00FF00u);
+}

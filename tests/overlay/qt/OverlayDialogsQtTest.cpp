@@ -94,3 +94,31 @@ TEST(OverlayDialogsQt, QtPlatformPaintsTheLineIntoTheSurface)
     EXPECT_EQ(buffer.Pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(buffer.Pixel(150, 50) & 0xFFFFFF, 0u);
 }
+
+// Rendering for print and export: the graphics drawn at the picture's own
+// zoom and origin, not the screen's.
+TEST(OverlayDialogsQt, RenderToDrawsAtTheGivenGeometry)
+{
+    qttest::EnsureQtApplication();
+    TOverlayGraphics overlay(QtOverlayPlatform());
+    overlay.GetControl()->SetBounds(0, 0, 200, 100);
+    overlay.SetImageScale(100.0);
+    overlay.SetColor(0x0000FF);
+    overlay.SetDrawingTool(2);
+    overlay.SetMouseEditing(true);
+    overlay.HandleMouseDown(mbLeft, ssLeft, 10, 20);
+    overlay.HandleMouseDown(mbLeft, ssLeft, 60, 20);
+    overlay.UnselectAll();
+    // At 200 % with the image's pixel (5, 0) at the picture's left edge:
+    // the line from image (10, 20) to (60, 20) lies at y 40 from x 10 to 110.
+    TRQPixelBuffer buffer(300, 100);
+    buffer.Fill(0xFF000000);
+    TRQCanvas canvas(buffer, 0, 0, TRect{0, 0, 300, 100});
+    overlay.RenderTo(canvas, 200.0, 5.0, 0.0, 7);
+    EXPECT_EQ(buffer.Pixel(60, 40) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(buffer.Pixel(105, 40) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(buffer.Pixel(130, 40) & 0xFFFFFF, 0u);
+    EXPECT_EQ(buffer.Pixel(60, 20) & 0xFFFFFF, 0u);
+    // The screen geometry is untouched.
+    EXPECT_DOUBLE_EQ(overlay.GetLayer().GetScaleX(), 1.0);
+}
