@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 
 #include <unistd.h>
@@ -122,10 +124,16 @@ TEST(AboutBox, ShowsBuildDateAndCopyrightOnTheBrandsPanelOnly)
         QImage image = qttest::GrabImage(box);
         QRect area = box->GetBuildLabel()->geometry();
         QRgb textColour = quentar ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        // Smoothed glyphs reach the text colour only at their cores: count
+        // the pixels near it (the background lies far from it).
+        auto nearText = [textColour](QRgb pixel) {
+            return std::abs(qRed(pixel) - qRed(textColour)) < 80 && std::abs(qGreen(pixel) - qGreen(textColour)) < 80 &&
+                   std::abs(qBlue(pixel) - qBlue(textColour)) < 80;
+        };
         int textPixels = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x < area.left() + 120; ++x) {
-                textPixels += (image.pixel(x, y) & 0xFFFFFF) == (textColour & 0xFFFFFF) ? 1 : 0;
+                textPixels += nearText(image.pixel(x, y)) ? 1 : 0;
             }
         }
         EXPECT_GT(textPixels, 10);
