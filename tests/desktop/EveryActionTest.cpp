@@ -437,13 +437,15 @@ public:
 
     void WalkToolbar()
     {
-        // Pan is disabled while the image fits the view (the default).
+        // Pan is disabled while the image fits the view (the default); the
+        // actions whose component this edition lacks are disabled too.
         std::vector<Rect> buttons = v.ToolbarButtons();
         SavePng(v.session.WaitStable(v.ToolbarRect(), 200, 3000), "EveryAction-toolbar");
         ASSERT_FALSE(buttons.empty()) << "no enabled toolbar button found";
         std::vector<std::string> names;
+        const auto& absent = DisabledInThisEdition();
         for (const std::string& a : ToolbarActions()) {
-            if (a != "Pan") {
+            if (a != "Pan" && std::find(absent.begin(), absent.end(), a) == absent.end()) {
                 names.push_back(a);
             }
         }

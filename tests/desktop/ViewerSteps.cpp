@@ -9,6 +9,9 @@
 #include <sstream>
 #include <cstdio>
 
+#ifndef QL_REALISTIC_SAMPLE_FOLDER
+#define QL_REALISTIC_SAMPLE_FOLDER "build/samples/exported_images"
+#endif
 #ifndef QL_SAMPLE_FOLDER
 #define QL_SAMPLE_FOLDER "samples/exported_images"
 #endif
@@ -44,6 +47,12 @@ std::string SamplePatient()
 {
     const char* env = std::getenv("QL_DESKTOP_PATIENT");
     return env && *env ? env : "Almeida";
+}
+
+std::string RealisticSampleFolder()
+{
+    const char* env = std::getenv("QL_DESKTOP_REALISTIC_SAMPLES");
+    return env && *env ? env : QL_REALISTIC_SAMPLE_FOLDER;
 }
 
 Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
@@ -360,6 +369,12 @@ const std::vector<std::string>& ToolbarActions()
     return actions;
 }
 
+const std::vector<std::string>& DisabledInThisEdition()
+{
+    static const std::vector<std::string> actions = {"Print"};
+    return actions;
+}
+
 std::optional<Window> Viewer::ToolWindow(const std::string& titleStart)
 {
     for (const Window& w : session.Clients()) {
@@ -455,7 +470,9 @@ std::optional<Rect> Viewer::ToolbarButton(const std::string& caption, const std:
 {
     std::vector<std::string> names;
     for (const std::string& a : ToolbarActions()) {
-        if (std::find(disabledNow.begin(), disabledNow.end(), a) == disabledNow.end()) {
+        if (std::find(disabledNow.begin(), disabledNow.end(), a) == disabledNow.end() &&
+            std::find(DisabledInThisEdition().begin(), DisabledInThisEdition().end(), a) ==
+                DisabledInThisEdition().end()) {
             names.push_back(a);
         }
     }
@@ -488,7 +505,7 @@ int Viewer::ThumbnailCount()
     return static_cast<int>(thumbs.size());
 }
 
-testing::AssertionResult Viewer::OpenThumbnail(int index)
+testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
 {
     auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
     if (!dialog) {
@@ -514,6 +531,15 @@ testing::AssertionResult Viewer::OpenThumbnail(int index)
         }
     }
     session.DoubleClick(target.Center());
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Viewer::OpenThumbnail(int index)
+{
+    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    if (auto r = DoubleClickThumbnail(index); !r) {
+        return r;
+    }
     if (!session.WaitWindowGone(dialog->title, 10000)) {
         Save("image-dialog-stays");
         return testing::AssertionFailure() << "the image dialog stayed open after the double-click" << Output();
