@@ -15,6 +15,11 @@
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
 #endif
+#ifdef QL_APP_WITH_OVERLAY
+#include <mutex>
+
+#include "overlay/qt/OverlayGraphicsQt.h"
+#endif
 
 void FillViewerCreators(TRQComponentCreators& creators)
 {
@@ -22,6 +27,12 @@ void FillViewerCreators(TRQComponentCreators& creators)
     // container unless one is set here; the other components join as their
     // folders provide them.
     FillToolWindowCreators(creators);
+#ifdef QL_APP_WITH_OVERLAY
+    // Every image view draws and measures through the overlay graphics
+    // component; registered once, before the main window makes a view.
+    static std::once_flag overlayRegistered;
+    std::call_once(overlayRegistered, [] { RegisterQtOverlayGraphics(); });
+#endif
 #ifdef QL_APP_WITH_PATIENTS
     creators.PatientList = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientList> {
         InstallPatientErrorDialog();

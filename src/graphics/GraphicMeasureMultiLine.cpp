@@ -50,8 +50,8 @@ void CGraphicMeasureMultiLine::ApplyStyle(CGraphicsLayer& layer)
 
 void CGraphicMeasureMultiLine::CreateClick(CGraphicsLayer& layer, const CGPoint& pt, TShiftState* shift)
 {
-    bool left = shift && shift->Contains(ssLeft);
-    bool right = shift && shift->Contains(ssRight);
+    bool left = shift && (*shift & ssLeft) != 0;
+    bool right = shift && (*shift & ssRight) != 0;
     if (left && !currentSegment.IsValid()) {
         currentSegment = NewSegment();
         CaptureStyle(layer);

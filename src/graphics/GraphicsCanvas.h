@@ -3,21 +3,17 @@
 // brush and font that draws with integer coordinates (lines, outline
 // rectangles, ellipses, arcs, text) and measures text. The state part is
 // shared by every canvas; a canvas supplies the drawing and the text metrics.
-// Colours are 0x00BBGGRR values; styles keep their historical numbering,
-// which the overlay XML stores.
+// Colours (TColor, 0x00BBGGRR) and the mouse shift state are the controls'
+// own, so that one source can use both; styles keep their historical
+// numbering, which the overlay XML stores.
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
-using TColor = std::uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clYellow = 0x00FFFF;
+#include "controls/ControlTypes.h"
+
 constexpr TColor clAqua = 0xFFFF00;
-constexpr TColor clWhite = 0xFFFFFF;
 
 enum TPenStyle : std::int32_t
 {
@@ -92,32 +88,9 @@ private:
     std::uint8_t bits = 0;
 };
 
-// Mouse and key state of a mouse event.
-enum TShiftFlag : std::uint8_t
-{
-    ssShift = 0,
-    ssAlt = 1,
-    ssCtrl = 2,
-    ssLeft = 3,
-    ssRight = 4,
-    ssMiddle = 5,
-    ssDouble = 6,
-};
-
-class TShiftState
-{
-public:
-    TShiftState() = default;
-    TShiftState(std::initializer_list<TShiftFlag> flags)
-    {
-        for (TShiftFlag f : flags)
-            bits = static_cast<std::uint8_t>(bits | (1u << f));
-    }
-    bool Contains(TShiftFlag f) const { return (bits & (1u << f)) != 0; }
-
-private:
-    std::uint8_t bits = 0;
-};
+// The mouse press is the second of a double click (beside the controls'
+// shift flags, which it does not overlap); multi-point graphics read it.
+constexpr TShiftState ssDouble = 64;
 
 // The font a canvas takes as a whole (assignment of every property).
 struct TFont

@@ -16,16 +16,17 @@ std::string ExposureLevelText(int doseCategory)
     return TranslateText("Exposure Level") + ": " + TranslateText(kLevels[doseCategory - 1]);
 }
 
-TColor ExposureLevelColor(int doseCategory)
+TExposureColor ExposureLevelColor(int doseCategory)
 {
+    using namespace exposurecolor;
     switch (doseCategory)
     {
     case 1:
-    case 5: return clRed;
+    case 5: return Red;
     case 2:
-    case 4: return clYellow;
-    case 3: return clLime;
-    default: return clBtnFace;
+    case 4: return Yellow;
+    case 3: return Lime;
+    default: return BtnFace;
     }
 }
 

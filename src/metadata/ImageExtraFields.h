@@ -9,15 +9,20 @@
 #include <cstdint>
 #include <string>
 
-// Colour in the 0x00BBGGRR order; system colours carry the high bit.
-using TColor = std::int32_t;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clYellow = 0x00FFFF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+// Colour of an exposure level in the 0x00BBGGRR order, signed as stored;
+// system colours carry the high bit. Named apart from the controls' TColor
+// so that one source can include both.
+using TExposureColor = std::int32_t;
+namespace exposurecolor
+{
+constexpr TExposureColor Red = 0x0000FF;
+constexpr TExposureColor Yellow = 0x00FFFF;
+constexpr TExposureColor Lime = 0x00FF00;
+constexpr TExposureColor BtnFace = static_cast<TExposureColor>(0xFF00000F);
+} // namespace exposurecolor
 
 std::string ExposureLevelText(int doseCategory);
-TColor ExposureLevelColor(int doseCategory);
+TExposureColor ExposureLevelColor(int doseCategory);
 bool IsOriginalSigned(const CSafePtr<CXmlTreeNode>& xml);
 void SetOriginalSigned(const CSafePtr<CXmlTreeNode>& xml, bool isSigned);
 bool GetMarStatusText(const CSafePtr<CXmlTreeNode>& xml, std::string& text);

@@ -201,7 +201,7 @@ std::vector<TRQOverlayPrimitive> TRQImageInfoOverlay::Draw(const IRQTextMeasurer
         out.push_back(p);
     };
     if (DesignTime)
-        frame(TRect{x, y, x + w, y + h}, clBlack, psDash);
+        frame(TRect{x, y, x + w, y + h}, clBlack, TRQPenStyle::psDash);
     if (TextVisible) {
         if (ShowBigRedCross) {
             line(0, 0, w, h, clRed, 3);
@@ -212,7 +212,7 @@ std::vector<TRQOverlayPrimitive> TRQImageInfoOverlay::Draw(const IRQTextMeasurer
             const int my = TargetMarkerPosition.Point[1];
             for (int grow = 0; grow <= 4; grow += 2)
                 frame(TRect{x + mx - 1 - grow, y + my - 1 - grow, x + mx + 2 + grow, y + my + 2 + grow}, clBlue,
-                      psSolid);
+                      TRQPenStyle::psSolid);
             line(TargetMarkerPosition.RangeX[0], TargetMarkerPosition.RangeY[0], TargetMarkerPosition.RangeX[2],
                  TargetMarkerPosition.RangeY[2], clBlue, 1);
         }
@@ -306,7 +306,7 @@ std::vector<TRQOverlayPrimitive> TRQImageInfoOverlay::Draw(const IRQTextMeasurer
     }
     if (Selecting)
         frame(TRect{SelectionStart.X, SelectionStart.Y, SelectionEnd.X, SelectionEnd.Y}, clRed,
-              SelectionFinished ? psDash : psDot);
+              SelectionFinished ? TRQPenStyle::psDash : TRQPenStyle::psDot);
     return out;
 }
 

@@ -50,11 +50,12 @@ struct TRQIconList
     void Clear() { Icons.clear(); }
 };
 
-enum TRQPenStyle
+// Scoped: the overlay graphics' pen styles use the same value names.
+enum class TRQPenStyle
 {
-    psSolid,
-    psDot,
-    psDash,
+    psSolid = 0,
+    psDot = 1,
+    psDash = 2,
 };
 
 // What the overlay draws, in drawing order.
@@ -71,7 +72,7 @@ struct TRQOverlayPrimitive
     TRect Coords;
     TColor PenColor = clBlack;
     int PenWidth = 1;
-    TRQPenStyle PenStyle = psSolid;
+    TRQPenStyle PenStyle = TRQPenStyle::psSolid;
     std::string Text;
     TRQFont Font;
     TColor TextColor = clWhite;

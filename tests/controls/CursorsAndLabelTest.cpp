@@ -23,13 +23,17 @@ public:
 
 }  // namespace
 
-TEST(Cursors, NineCustomCursorsLoadUnderTheirNumbers)
+TEST(Cursors, CustomCursorsLoadUnderTheirNumbers)
 {
     qttest::EnsureQtApplication();
     std::set<TCursor> numbers;
     for (const auto& info : kCustomCursors)
         numbers.insert(info.Number);
-    EXPECT_EQ(numbers, (std::set<TCursor>{6666, 6667, 6668, 6669, 6670, 6671, 6672, 6673, 6674}));
+    EXPECT_EQ(numbers, (std::set<TCursor>{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1008, 6666, 6667, 6668, 6669,
+                                          6670, 6671, 6672, 6673, 6674}));
+    ASSERT_NE(FindCustomCursor(1006), nullptr);
+    EXPECT_STREQ(FindCustomCursor(1006)->ResourceName, "PENCIL_MEASURE");
+    EXPECT_EQ(FindCustomCursor(1007), nullptr);
     ASSERT_NE(FindCustomCursor(6671), nullptr);
     EXPECT_STREQ(FindCustomCursor(6671)->ResourceName, "MAGICSELECT_CURSOR");
     EXPECT_EQ(FindCustomCursor(6675), nullptr);
@@ -44,6 +48,7 @@ TEST(Cursors, NineCustomCursorsLoadUnderTheirNumbers)
     }
     EXPECT_EQ(CursorFromNumber(crSizeWE).shape(), Qt::SizeHorCursor);
     EXPECT_EQ(CursorFromNumber(crDefault).shape(), Qt::ArrowCursor);
+    EXPECT_EQ(CursorFromNumber(crIBeam).shape(), Qt::IBeamCursor);
 }
 
 TEST(AnimatedLabel, SettersRepaintOnlyOnChange)

@@ -40,7 +40,7 @@ void DrawEveryKind(CGraphicsLayer& layer, CGraphicContainer& container)
     Clicks(layer, container, "<graphic type=\"MeasureLine\"></graphic>", {CGPoint(220, 20), CGPoint(380, 20)});
 
     TOVGGraphPtr path = container.AddNewGraphic(layer, "<graphic type=\"MeasureMultiLine\"></graphic>");
-    TShiftState left{ssLeft}, right{ssRight};
+    TShiftState left = ssLeft, right = ssRight;
     path->CreateClick(layer, CGPoint(220, 80), &left);
     path->CreateClick(layer, CGPoint(300, 120), &right);
     path->CreateClick(layer, CGPoint(380, 80), &left);

@@ -9,8 +9,8 @@
 
 namespace {
 
-TShiftState kLeft{ssLeft};
-TShiftState kRight{ssRight};
+TShiftState kLeft = ssLeft;
+TShiftState kRight = ssRight;
 
 CSafePtr<CGraphicMeasureMultiLine, TOVGGraphPtr> NewPath()
 {

@@ -8,11 +8,11 @@ using namespace mdtest;
 
 TEST(ImageExtraFields, ExposureLevel)
 {
-    struct Case { int category; const char* text; TColor color; };
+    struct Case { int category; const char* text; TExposureColor color; };
     const Case cases[] = {
-        {-1, "", clBtnFace}, {0, "", clBtnFace}, {1, "Exposure Level: Too Low", 255},
+        {-1, "", exposurecolor::BtnFace}, {0, "", exposurecolor::BtnFace}, {1, "Exposure Level: Too Low", 255},
         {2, "Exposure Level: Low", 65535}, {3, "Exposure Level: OK", 65280}, {4, "Exposure Level: High", 65535},
-        {5, "Exposure Level: Too High", 255}, {6, "Unknown exposure category", clBtnFace},
+        {5, "Exposure Level: Too High", 255}, {6, "Unknown exposure category", exposurecolor::BtnFace},
     };
     for (const auto& c : cases)
     {

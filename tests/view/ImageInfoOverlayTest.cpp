@@ -164,7 +164,7 @@ TEST(ImageInfoOverlay, AreaSelectionWithTheLeftButtonOnly)
     EXPECT_EQ(overlay.GetSelectionEnd(), (TPoint{100, 20}));
     const auto rects = OfKind(overlay.Draw(TFixedMeasurer(10), 0, 0), TRQOverlayPrimitive::pkRect);
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0].PenStyle, psDot);
+    EXPECT_EQ(rects[0].PenStyle, TRQPenStyle::psDot);
     overlay.ButtonUp(mbLeft, 0, 90, 200);
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0].first, (TPoint{0, 10}));

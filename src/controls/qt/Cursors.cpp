@@ -48,6 +48,8 @@ QCursor CursorFromNumber(TCursor number)
         return QCursor(Qt::SizeHorCursor);
     case crHandPoint:
         return QCursor(Qt::PointingHandCursor);
+    case crIBeam:
+        return QCursor(Qt::IBeamCursor);
     case crSizeAll:
         return QCursor(Qt::SizeAllCursor);
     default:

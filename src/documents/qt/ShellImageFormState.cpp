@@ -1,6 +1,6 @@
-// The single-image window's size, store and original status, and the state
-// the container mirrors into the actions, the status bar and the tool windows
-// (read from its document at the moment of each notification).
+// The single-image window's view moves and the state the container mirrors
+// into the actions, the status bar and the tool windows (read from its
+// document at the moment of each notification).
 
 #include "documents/qt/ShellImageForm.h"
 
@@ -12,23 +12,11 @@
 
 #include <QWidget>
 
-TRQShellImageForm::~TRQShellImageForm() { delete State; }
-
 void TRQShellImageForm::MoveViewTo(int x, int y)
 {
     if (IRQDocumentView* view = Doc().GetView())
         view->SetTopLeftPixelPosition(x, y);
 }
-
-TRQFormSize TRQShellImageForm::GetFormSize() const
-{
-    const QWidget* window = WindowWidget();
-    return window ? TRQFormSize{window->width(), window->height()} : TRQFormSize{};
-}
-
-bool TRQShellImageForm::IsOriginalImage() const { return Doc().GetOriginalFlag() != 0; }
-int TRQShellImageForm::GetStoreStatus() const { return Doc().GetStoreStatus(); }
-int TRQShellImageForm::GetCommitmentState() const { return Doc().GetCommitmentStatus(); }
 
 const IRQFormStateSource* TRQShellImageForm::GetFormState() const
 {

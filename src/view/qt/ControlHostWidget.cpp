@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "controls/qt/Cursors.h"
+#include "graphics/GraphicsCanvas.h"
 
 namespace {
 
@@ -127,7 +128,12 @@ void TRQControlHostWidget::mousePressEvent(QMouseEvent* event)
     TMouseButton b;
     if (!ButtonOf(event->button(), b)) return;
     const QPoint p = event->position().toPoint();
-    surface_.MouseDown(b, ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+    TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+    // The second press of a double click comes here too (Qt's default
+    // double-click handler); the overlay graphics read it.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        shift |= ssDouble;
+    surface_.MouseDown(b, shift, p.x(), p.y());
 }
 
 void TRQControlHostWidget::mouseMoveEvent(QMouseEvent* event)

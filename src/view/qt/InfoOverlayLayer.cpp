@@ -40,7 +40,7 @@ void PaintOverlayPrimitives(QPainter& painter, const std::vector<TRQOverlayPrimi
         case TRQOverlayPrimitive::pkRect: {
             QPen pen(ToQColor(p.PenColor));
             pen.setWidth(p.PenWidth);
-            pen.setStyle(p.PenStyle == psDot ? Qt::DotLine : p.PenStyle == psDash ? Qt::DashLine : Qt::SolidLine);
+            pen.setStyle(p.PenStyle == TRQPenStyle::psDot ? Qt::DotLine : p.PenStyle == TRQPenStyle::psDash ? Qt::DashLine : Qt::SolidLine);
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             if (p.Kind == TRQOverlayPrimitive::pkLine)

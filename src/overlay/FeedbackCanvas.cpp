@@ -1,0 +1,151 @@
+#include "overlay/FeedbackCanvas.h"
+
+namespace {
+
+bool SameOp(const TCanvasOp& a, const TCanvasOp& b)
+{
+    return a.kind == b.kind && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.x3 == b.x3 &&
+           a.y3 == b.y3 && a.x4 == b.x4 && a.y4 == b.y4 && a.text == b.text && a.pen.mode == b.pen.mode &&
+           a.pen.color == b.pen.color && a.pen.style == b.pen.style && a.pen.width == b.pen.width &&
+           a.font.name == b.font.name && a.font.size == b.font.size && a.font.color == b.font.color &&
+           a.font.styles == b.font.styles;
+}
+
+} // namespace
+
+TOVGFeedbackCanvas::TOVGFeedbackCanvas(std::unique_ptr<IGraphicsCanvas> measureCanvas)
+    : measure(std::move(measureCanvas))
+{
+}
+
+void TOVGFeedbackCanvas::Record(TCanvasOp op)
+{
+    if (!Recording)
+        return;
+    op.pen = GetPen();
+    op.brush = GetBrush();
+    op.font = GetFont();
+    if (op.pen.mode == pmXor || op.pen.mode == pmNotXor) {
+        for (auto it = ops.begin(); it != ops.end(); ++it)
+            if (SameOp(*it, op)) {
+                ops.erase(it);
+                return;
+            }
+    }
+    ops.push_back(std::move(op));
+}
+
+void TOVGFeedbackCanvas::MoveTo(int x, int y)
+{
+    penX = x;
+    penY = y;
+}
+
+void TOVGFeedbackCanvas::LineTo(int x, int y)
+{
+    TCanvasOp op;
+    op.kind = TCanvasOp::LineOp;
+    op.x1 = penX;
+    op.y1 = penY;
+    op.x2 = x;
+    op.y2 = y;
+    penX = x;
+    penY = y;
+    Record(std::move(op));
+}
+
+void TOVGFeedbackCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    TCanvasOp op;
+    op.kind = TCanvasOp::RectangleOp;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    Record(std::move(op));
+}
+
+void TOVGFeedbackCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    TCanvasOp op;
+    op.kind = TCanvasOp::EllipseOp;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    Record(std::move(op));
+}
+
+void TOVGFeedbackCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    TCanvasOp op;
+    op.kind = TCanvasOp::ArcOp;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    op.x3 = x3;
+    op.y3 = y3;
+    op.x4 = x4;
+    op.y4 = y4;
+    Record(std::move(op));
+}
+
+void TOVGFeedbackCanvas::TextOut(int x, int y, const std::string& text)
+{
+    TCanvasOp op;
+    op.kind = TCanvasOp::TextOp;
+    op.x1 = x;
+    op.y1 = y;
+    op.text = text;
+    Record(std::move(op));
+}
+
+int TOVGFeedbackCanvas::TextWidth(const std::string& text)
+{
+    if (!measure)
+        return 0;
+    measure->SetFont(GetFont());
+    return measure->TextWidth(text);
+}
+
+int TOVGFeedbackCanvas::TextHeight(const std::string& text)
+{
+    if (!measure)
+        return 0;
+    measure->SetFont(GetFont());
+    return measure->TextHeight(text);
+}
+
+void TOVGFeedbackCanvas::Replay(IGraphicsCanvas& to) const
+{
+    const TCanvasPen pen = to.GetPen();
+    const TCanvasBrush brush = to.GetBrush();
+    const TFont font = to.GetFont();
+    for (const TCanvasOp& op : ops) {
+        to.SetPenMode(op.pen.mode);
+        to.SetPenColor(op.pen.color);
+        to.SetPenStyle(op.pen.style);
+        to.SetPenWidth(op.pen.width);
+        to.SetBrushStyle(op.brush.style);
+        to.SetBrushColor(op.brush.color);
+        to.SetFont(op.font);
+        switch (op.kind) {
+        case TCanvasOp::LineOp:
+            to.MoveTo(op.x1, op.y1);
+            to.LineTo(op.x2, op.y2);
+            break;
+        case TCanvasOp::RectangleOp: to.Rectangle(op.x1, op.y1, op.x2, op.y2); break;
+        case TCanvasOp::EllipseOp: to.Ellipse(op.x1, op.y1, op.x2, op.y2); break;
+        case TCanvasOp::ArcOp: to.Arc(op.x1, op.y1, op.x2, op.y2, op.x3, op.y3, op.x4, op.y4); break;
+        case TCanvasOp::TextOp: to.TextOut(op.x1, op.y1, op.text); break;
+        }
+    }
+    to.SetPenMode(pen.mode);
+    to.SetPenColor(pen.color);
+    to.SetPenStyle(pen.style);
+    to.SetPenWidth(pen.width);
+    to.SetBrushStyle(brush.style);
+    to.SetBrushColor(brush.color);
+    to.SetFont(font);
+}

@@ -1,0 +1,152 @@
+// The port answers the single-image and the stack windows share, checked on
+// both kinds of window the factory makes, and where the two differ.
+
+#include "documents/qt/ShellStackForm.h"
+
+#ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
+
+#include "../DocumentFixtures.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "documents/DocumentMessages.h"
+#include "image/ImageSeries.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ShellFormCommon : public ::testing::TestWithParam<TRQFormKind> {
+protected:
+    void SetUp() override
+    {
+        qttest::EnsureQtApplication();
+        area = std::make_unique<QMdiArea>();
+        area->resize(900, 700);
+        area->show();
+        SetGlobalMDIParent(area.get());
+        factory.ResolveRecords = [this](const CSafePtr<CImageSeries>&, CSafePtr<CPatient>& p,
+                                        CSafePtr<CStudy>& s) {
+            p = patient;
+            s = study;
+        };
+        form = factory.CreateForm(GetParam());
+        ASSERT_NE(form, nullptr);
+        series = docfix::MakeSeries(docfix::MakeImage("panorama", 120, 60));
+        ASSERT_TRUE(form->LoadSeries(series, false));
+        factory.ShowForm(form);
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        // Deleting the sub-windows frees the windows without the closing
+        // questions (a rotated image has unsaved changes).
+        SetGlobalMDIParent(nullptr);
+        for (QMdiSubWindow* sub : area->subWindowList())
+            delete sub;
+        docmsg::SetMessageFunction({});
+        docmsg::SetOptionsFunction({});
+    }
+
+    std::unique_ptr<QMdiArea> area;
+    CSafePtr<CPatient> patient = docfix::MakePatient();
+    CSafePtr<CStudy> study = docfix::MakeStudy();
+    TRQDocumentFormFactory factory;
+    IRQDocumentForm* form = nullptr;
+    CSafePtr<CImageSeries> series;
+};
+
+TEST_P(ShellFormCommon, DisplaySwitchesAreReadAndSetByName)
+{
+    for (const char* name : {"FitToView", "ShowOverlayInfo", "Inverted", "DrawingsVisible", "MeasurementsVisible"}) {
+        SCOPED_TRACE(name);
+        const bool before = form->GetDisplayProperty(name);
+        form->SetDisplayProperty(name, !before);
+        EXPECT_EQ(form->GetDisplayProperty(name), !before);
+        form->SetDisplayProperty(name, before);
+        EXPECT_EQ(form->GetDisplayProperty(name), before);
+    }
+    // An unknown name reads false and changes nothing.
+    const bool inverted = form->GetDisplayProperty("Inverted");
+    form->SetDisplayProperty("NoSuchSwitch", true);
+    EXPECT_FALSE(form->GetDisplayProperty("NoSuchSwitch"));
+    EXPECT_EQ(form->GetDisplayProperty("Inverted"), inverted);
+}
+
+TEST_P(ShellFormCommon, AnswersForTheLoadedSeriesAndItsRecords)
+{
+    EXPECT_EQ(form->GetPatientGuid(), patient->GetGuid().GetString());
+    EXPECT_EQ(form->GetStudyGuid(), study->GetGuid().GetString());
+    EXPECT_EQ(form->GetPatient().Get(), patient.Get());
+    EXPECT_EQ(form->GetStudy().Get(), study.Get());
+    EXPECT_TRUE(form->ShowsItem(series->GetGuid().GetString()));
+    EXPECT_FALSE(form->ShowsItem("{00000000-0000-0000-0000-000000000001}"));
+    EXPECT_EQ(form->GetImageType(), rqitPanorama);
+    EXPECT_FALSE(form->GetActiveImageGuid().empty());
+}
+
+TEST_P(ShellFormCommon, SharedOperationsReachTheShownImage)
+{
+    EXPECT_EQ(form->GetImageSize().Width, 120);
+    form->Perform("RotateLeft", 0);
+    EXPECT_EQ(form->GetImageSize().Width, 60);
+    EXPECT_EQ(form->GetImageSize().Height, 120);
+    form->Perform("Undo", 0);
+    EXPECT_EQ(form->GetImageSize().Width, 120);
+    // A name neither window knows does nothing.
+    form->Perform("NoSuchOperation", 0);
+    EXPECT_EQ(form->GetImageSize().Width, 120);
+}
+
+TEST_P(ShellFormCommon, PlacesItsWindowAndReportsItsPlace)
+{
+    form->SetBounds(30, 40, 420, 360);
+    QApplication::processEvents();
+    int left = -1;
+    int top = -1;
+    form->GetPosition(left, top);
+    EXPECT_EQ(left, 30);
+    EXPECT_EQ(top, 40);
+    EXPECT_EQ(form->GetFormSize().Width, 420);
+    EXPECT_EQ(form->GetFormSize().Height, 360);
+    EXPECT_FALSE(form->IsMinimized());
+    const TRQFormSize minimum = form->GetMinimumOuterSize();
+    EXPECT_GT(minimum.Width, 0);
+    EXPECT_GT(minimum.Height, 0);
+}
+
+TEST_P(ShellFormCommon, PrintsOneImageAndRefusesIndicesOutside)
+{
+    ASSERT_EQ(form->GetPrintImageCount(), 1);
+    TRQPrintBitmap picture;
+    EXPECT_FALSE(form->GetPrintImage(-1, picture));
+    EXPECT_FALSE(form->GetPrintImage(1, picture));
+    EXPECT_EQ(picture.Bitmap.Get(), nullptr);
+    ASSERT_TRUE(form->GetPrintImage(0, picture));
+    EXPECT_NE(picture.Bitmap.Get(), nullptr);
+}
+
+TEST_P(ShellFormCommon, OnlyTheStackHasAViewModeSwitch)
+{
+    // The stack reads its group view mode (individual after this load); the
+    // single-image window has no such switch.
+    EXPECT_FALSE(form->GetDisplayProperty("ViewMode"));
+    form->SetDisplayProperty("ViewMode", true);
+    EXPECT_FALSE(form->GetDisplayProperty("ViewMode"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWindows, ShellFormCommon, ::testing::Values(rqfkImage, rqfkImageStack),
+                         [](const ::testing::TestParamInfo<TRQFormKind>& info) {
+                             return info.param == rqfkImage ? std::string("SingleImage") : std::string("Stack");
+                         });
+
+}  // namespace
+
+#endif
