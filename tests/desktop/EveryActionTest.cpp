@@ -203,16 +203,46 @@ public:
         if (!opened) {
             return opened;
         }
-        const Rect r = v.ImageRect();
-        if (!v.Menu("m", {"l"})) {
+        if (!DrawLength()) {
             return testing::AssertionFailure() << "Measure > Length cannot be chosen";
         }
-        // A length: a click at each end.
-        v.session.Click({r.x + 10, r.y + 8});
-        v.session.Click({r.x + 70, r.y + 30});
-        v.session.Pause(200);
-        v.CloseMenus();
         return v.Menu("d", {"p"});
+    }
+
+    // Measure > Length, then a left click at each end of the line, inside the
+    // picture; the new measurement stays selected. Its ends are kept.
+    bool DrawLength()
+    {
+        if (const Rect now = v.DocumentBox(); now.w >= 40 && now.h >= 40) {
+            v.documentWindow = now;
+        }
+        const Rect r = v.ImageRect();
+        if (!v.Menu("m", {"l"})) {
+            return false;
+        }
+        lineFrom = {r.x + r.w / 6, r.y + r.h / 3};
+        lineTo = {r.x + r.w / 2, r.y + r.h / 2};
+        const Shot image = v.session.Grab(r);
+        v.session.Click(lineFrom);
+        v.session.Pause(150);
+        v.session.Click(lineTo);
+        v.ParkPointer();
+        v.session.WaitChange(image, 2000, 20);
+        v.CloseMenus();
+        return true;
+    }
+
+    // View > Show/hide graphics > Show all.
+    void ShowAllGraphics()
+    {
+        const auto& menus = Menus();
+        auto view = std::find_if(menus.begin(), menus.end(), [](const TopMenu& m) { return m.letter == std::string("v"); });
+        if (view != menus.end() && OpenPath(*view, {0, 6})) {
+            v.session.Key(XK_Return);
+            v.session.WaitUntil([&] { return v.Menus().empty(); }, 1000);
+        }
+        v.CloseMenus();
+        v.ParkPointer();
     }
 
     static bool IsCopy(const std::string& name) { return name.find("Clipboard") != std::string::npos; }
@@ -222,6 +252,17 @@ public:
     // place (one window that fills the area is tiled already).
     void Prepare(const std::string& name)
     {
+        // The graphics entries and the point tool: a length newly drawn (and
+        // so selected), with every kind of graphic shown (the show/hide
+        // entries walked before may have hidden them).
+        static const std::vector<std::string> onGraphics = {"Diagnose > Point", "Graphics > Delete selected",
+                                                            "Graphics > Delete all", "toolbar > Point",
+                                                            "toolbar > Delete selected"};
+        if (std::find(onGraphics.begin(), onGraphics.end(), name) != onGraphics.end()) {
+            ShowAllGraphics();
+            DrawLength();
+            return;
+        }
         if (name == "Image > Undo") {
             const Shot image = v.ImageShot();
             if (v.Menu("d", {"n"})) {
@@ -240,8 +281,9 @@ public:
             v.ParkPointer();
         } else if (name == "toolbar > Pan") {
             // Pan moves a picture larger than its window: zoomed in first
-            // (Diagnose > Zoom, clicks on the image).
-            if (v.Menu("d", {"z"})) {
+            // (Diagnose > Zoom, clicks on the image). The point tool first:
+            // the zoom tool's entry again would not keep it chosen.
+            if (v.Menu("d", {"p"}) && v.Menu("d", {"z"})) {
                 const Rect r = v.ImageRect();
                 for (int i = 0; i < 3; ++i) {
                     v.session.Click(r.Center(), 1);
@@ -413,14 +455,28 @@ public:
             }
             const Shot image = v.ImageShot();
             const Rect r = v.ImageRect();
-            v.session.Drag({r.x + r.w / 3, r.y + r.h / 3}, {r.x + r.w / 2, r.y + r.h / 2});
-            v.ParkPointer();
-            if (v.session.WaitChange(image, 1500, 20)) {
-                result = "a drag on the image changed it";
-            } else {
-                // Tools that take points click by click (a length: its two ends).
-                v.session.Click({r.x + r.w / 4, r.y + r.h / 4});
-                v.session.Click({r.x + r.w * 3 / 4, r.y + r.h * 3 / 4});
+            const bool length = EndsWith(name, "Length");
+            const bool point = EndsWith(name, "Point");
+            if (!length) {
+                // The point tool's drag starts on the length measured (and
+                // moves it); other tools' in the picture's upper left.
+                Point from{r.x + r.w / 3, r.y + r.h / 3}, to{r.x + r.w / 2, r.y + r.h / 2};
+                if (point) {
+                    from = {(lineFrom.x + lineTo.x) / 2, (lineFrom.y + lineTo.y) / 2};
+                    to = {from.x + 20, from.y + 12};
+                }
+                v.session.Drag(from, to);
+                v.ParkPointer();
+                if (v.session.WaitChange(image, 1500, 20)) {
+                    result = "a drag on the image changed it";
+                }
+            }
+            if (result.empty()) {
+                // Tools that take points click by click (a length: a left
+                // click at each end).
+                v.session.Click({r.x + r.w / 4, r.y + r.h * 2 / 3});
+                v.session.Pause(150);
+                v.session.Click({r.x + r.w / 2, r.y + r.h * 3 / 4});
                 v.ParkPointer();
                 if (v.session.WaitChange(image, 1500, 20)) {
                     result = "clicks on the image changed it";
@@ -583,7 +639,15 @@ public:
         }
     }
 
+    static bool EndsWith(const std::string& s, const std::string& end)
+    {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    }
+
     Viewer& v;
+    // The ends of the length measurement drawn last.
+    Point lineFrom;
+    Point lineTo;
     // Whether a menu that opens counts as a result (a toolbar button's drop-down).
     bool countMenus = false;
     std::vector<std::string> nothing;

@@ -102,10 +102,21 @@ void Viewer::ShowMessageDetails(const Window& box)
     // presses it and the box grows by the details' text.
     // With OK alone Tab leaves the focus where it is, and the box does not
     // change: then there are no details (and Space would press OK).
-    const Shot before = session.WaitStable(box.geometry);
+    // The box may still be placed by the window manager after it maps: its
+    // place once it stays.
+    Rect at = box.geometry;
+    session.WaitUntil(
+        [&] {
+            const Rect now = session.Geometry(box.id).value_or(at);
+            const bool same = now.x == at.x && now.y == at.y && now.w == at.w && now.h == at.h;
+            at = now;
+            return same;
+        },
+        2000, 100);
+    const Shot before = session.WaitStable(at);
     session.Key(XK_Tab);
     session.Pause(150);
-    if (Equal(session.WaitStable(box.geometry, 150, 1500), before)) {
+    if (Equal(session.WaitStable(at, 150, 1500), before)) {
         return;
     }
     session.Key(XK_space);
