@@ -81,19 +81,46 @@ Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
 
 std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
 {
+    auto find = [&] {
+        std::optional<Window> found;
+        for (const Window& w : session.Clients()) {
+            if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700) {
+                found = w;  // the newest
+            }
+        }
+        return found;
+    };
     std::optional<Window> box;
     session.WaitUntil(
         [&] {
-            for (const Window& w : session.Clients()) {
-                if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700) {
-                    box = w;
-                    return true;
-                }
-            }
-            return false;
+            box = find();
+            return box.has_value();
         },
         timeoutMs, 100);
+    if (box) {
+        // A window that only flashes up (a progress window) is not the box:
+        // the dialog still there a moment later is.
+        session.Pause(300);
+        if (auto still = find()) {
+            box = still;
+        }
+    }
     return box;
+}
+
+void Viewer::ActivateBox(const Window& box)
+{
+    // A click on the box's title bar gives it the keyboard where the window
+    // manager did not activate it when it came up.
+    for (int attempt = 0; attempt < 3 && session.ActiveWindow() != box.id; ++attempt) {
+        const auto frame = session.FrameGeometry(box.id);
+        const auto client = session.Geometry(box.id);
+        if (!frame || !client) {
+            return;
+        }
+        session.Click({frame->x + frame->w / 3, frame->y + std::max(3, (client->y - frame->y) / 2)});
+        session.WaitUntil([&] { return session.ActiveWindow() == box.id; }, 1000);
+    }
 }
 
 void Viewer::ShowMessageDetails(const Window& box)
@@ -113,6 +140,7 @@ void Viewer::ShowMessageDetails(const Window& box)
             return same;
         },
         2000, 100);
+    ActivateBox(box);
     const Shot before = session.WaitStable(at);
     session.Key(XK_Tab);
     session.Pause(150);
@@ -135,6 +163,7 @@ void Viewer::PressMessageBoxOk(const Window& box)
 {
     // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
     // then Return; a box that stays gets Escape, its only answer being OK.
+    ActivateBox(box);
     auto g = session.Geometry(box.id);
     if (g && g->h > box.geometry.h + 20) {
         session.Key(XK_Tab, {"shift"});

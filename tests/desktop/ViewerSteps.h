@@ -33,6 +33,8 @@ public:
     // ---- message boxes ----
     // A dialog window of the program that came up (the start failures' box).
     std::optional<Window> WaitForMessageBox(int timeoutMs);
+    // Gives the box the keyboard (a click on its title bar) unless it has it.
+    void ActivateBox(const Window& box);
     // Opens the box's details by keyboard where it has them (Tab, Space).
     void ShowMessageDetails(const Window& box);
     // Presses the box's OK by keyboard.
