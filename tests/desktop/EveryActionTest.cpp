@@ -506,8 +506,10 @@ public:
                                                                std::vector<std::string>{"alt"});
             v.session.WaitUntil([&] { return v.session.NewClients(clientsBefore).size() < fresh.size(); }, 1500);
         }
+        // (A quick look first; the still area only where the window seems gone.)
         const bool imageGone = !v.session.ViewerRunning() || !v.session.NewClients(clientsBefore).empty() ||
-                               v.DocumentShare() < 0.001;
+                               (ForeignShare(v.session.Grab(v.documentArea), v.ToolWindowFrames()) < 0.001 &&
+                                v.DocumentShare() < 0.001);
         if (imageGone) {
             std::printf("[ walk     ] (the image is gone: the program starts again)\n");
             reopened = static_cast<bool>(Open());
