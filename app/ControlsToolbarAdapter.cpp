@@ -91,6 +91,9 @@ void TRQControlsToolbarAdapter::SetEnabledActions(const TRQNameList& names)
         TRQAction* action = Actions->GetAction(i);
         action->SetEnabled(names.count(action->GetName()) > 0);
     }
+    // Submenus, drop-down buttons and selectors take their state from their
+    // entries, which have only now changed.
+    Container->UpdateDerivedStates();
 }
 
 bool TRQControlsToolbarAdapter::GetToolbarVisible(const std::string& caption)

@@ -18,6 +18,7 @@
 #ifdef QL_APP_WITH_OVERLAY
 #include <mutex>
 
+#include "overlay/qt/ImplantDialogQt.h"
 #include "overlay/qt/OverlayGraphicsQt.h"
 #endif
 
@@ -32,6 +33,11 @@ void FillViewerCreators(TRQComponentCreators& creators)
     // component; registered once, before the main window makes a view.
     static std::once_flag overlayRegistered;
     std::call_once(overlayRegistered, [] { RegisterQtOverlayGraphics(); });
+    // The implant library dialog; the container binds its library events to
+    // the database.
+    creators.ImplantDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return std::make_unique<TQtOVGImplantDialog>(keys.Path);
+    };
 #endif
 #ifdef QL_APP_WITH_PATIENTS
     creators.PatientList = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientList> {

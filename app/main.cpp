@@ -11,6 +11,8 @@
 #include "FormMain.h"
 #include "Screenshot.h"
 #include "ViewerComponents.h"
+#include "controls/qt/RQDialogs.h"
+#include "coretal/MessageSink.h"
 #include "formats/FormatCommon.h"
 #include "shell/qt/QtActionList.h"
 
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
+    // Refusals and warnings of the code below the windows reach the user.
+    TRQMessageDialogSink messageSink;
+    CScopedMessageSink installedSink(&messageSink);
     QApplication::setWindowIcon(ProgramIcon());  // dialogs and windows without their own
     try {
         RegisterAllImageFormats();

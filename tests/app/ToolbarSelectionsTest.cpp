@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -177,4 +178,42 @@ TEST(ToolbarSelections, TheCheckedEntryOfADropDownIsReadBack)
     toolbars.SetMultiSelectIndex("ActionSetPseudoColor", 3, false);
     ASSERT_TRUE(f.Selections().GetMultiSelectIndex("ActionSetPseudoColor", index));
     EXPECT_EQ(index, -1);
+}
+
+// The enabled actions the shell hands over reach the states derived from
+// them at once: a submenu is enabled exactly while one of its entries is.
+TEST(ToolbarSelections, SubmenusFollowTheEnabledActionsOfTheirEntries)
+{
+    Fixture f;
+    f.adapter->LoadMainMenu("<MainMenu><Item><Type>2</Type><Value>Image</Value>"
+                            "<Item><Value>ActionUndo</Value></Item>"
+                            "<Item><Type>2</Type><Value>Copy To Clipboard</Value>"
+                            "<Item><Value>ActionCopyToClipboard_View</Value></Item>"
+                            "<Item><Value>ActionCopyToClipboard_Image</Value></Item></Item>"
+                            "</Item></MainMenu>");
+    QMenuBar* bar = f.window.menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QMenu* image = bar->actions().front()->menu();
+    ASSERT_NE(image, nullptr);
+    QAction* copy = nullptr;
+    for (QAction* entry : image->actions()) {
+        if (entry->menu()) {
+            copy = entry;
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    struct Case {
+        TRQNameList enabled;
+        bool submenuEnabled;
+    };
+    const Case cases[] = {
+        {{"ActionUndo"}, false},
+        {{"ActionUndo", "ActionCopyToClipboard_Image"}, true},
+        {{}, false},
+        {{"ActionCopyToClipboard_View"}, true},
+    };
+    for (const Case& c : cases) {
+        f.adapter->SetEnabledActions(c.enabled);
+        EXPECT_EQ(copy->isEnabled(), c.submenuEnabled) << c.enabled.size();
+    }
 }

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -326,4 +328,24 @@ TEST(MessageDialogs, MessageSinkShowsABoxOfTheKind)
         Box(modal)->Button(mbOK)->click();
     });
     ShowUserMessage(eUserMessageKind::Warning, "Disk almost full");
+}
+
+TEST(MessageDialogs, MessageSinkShowsAWorkersMessageOnTheMainThread)
+{
+    qttest::EnsureQtApplication();
+    TRQMessageDialogSink sink;
+    CScopedMessageSink scoped(&sink);
+    QThread* shownOn = nullptr;
+    qttest::ModalDialogDriver driver([&shownOn](QWidget* modal) {
+        shownOn = QThread::currentThread();
+        EXPECT_EQ(Box(modal)->MessageLabel()->text(), "Refused by the database");
+        Box(modal)->Button(mbOK)->click();
+    });
+    std::thread worker([] { ShowUserMessage(eUserMessageKind::Error, "Refused by the database"); });
+    worker.join();
+    // Nothing is shown until the main thread's event loop runs.
+    EXPECT_EQ(shownOn, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOn != nullptr; }, 3000));
+    EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(driver.Ran());
 }

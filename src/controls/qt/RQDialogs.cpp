@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -356,5 +357,12 @@ void TRQMessageDialogSink::ShowMessage(eUserMessageKind kind, const std::string&
     const TMsgDlgType type = kind == eUserMessageKind::Error     ? mtError
                              : kind == eUserMessageKind::Warning ? mtWarning
                                                                  : mtInformation;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        // A worker's message waits for the main thread's event loop.
+        QMetaObject::invokeMethod(
+            application, [type, text] { ShowMessageDialog(text, type, ButtonBit(mbOK)); }, Qt::QueuedConnection);
+        return;
+    }
     ShowMessageDialog(text, type, ButtonBit(mbOK));
 }

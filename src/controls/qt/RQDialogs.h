@@ -108,7 +108,8 @@ private:
 };
 
 // Shows the messages of code below the GUI in message boxes (information,
-// warning and error boxes with an OK button).
+// warning and error boxes with an OK button); a message from another thread
+// is shown by the main thread.
 class TRQMessageDialogSink : public IMessageSink {
 public:
     void ShowMessage(eUserMessageKind kind, const std::string& text) override;

@@ -1,15 +1,14 @@
 #pragma once
 // An overlay graphic of the image view control as the document windows see
-// it. Kept apart from the view's headers: the graphics' pen styles and the
-// view's information overlay name the same enumerators.
+// it.
 
 #if defined(QL_HAVE_VIEW_QT)
 
 #include "documents/DocumentGraphics.h"
+// The whole type: whoever releases a held graphic runs its destructor.
+#include "graphics/Graphic.h"
 
 #include <memory>
-
-class CGraphic;
 
 // Null for a null graphic.
 std::unique_ptr<IRQDocumentGraphic> WrapOverlayGraphic(const CSafePtr<CGraphic>& graphic);
