@@ -52,7 +52,7 @@ const std::vector<TopMenu>& Menus()
         {"Diagnose", "d", {"Point", "Zoom", "Pan", "Noise Reduction", "Sharpening", "Restore original image"}},
         {"Graphics", "g", {"Delete selected", "Delete all"}},
         {"Measure", "m", {"Length"}},
-        {"Window", "w", {"Cascade", "Tile", "Close all", "Minimize all"}},
+        {"Window", "w", {"Cascade", "Tile", "Close all", "Minimize all", "the image's window"}},
         {"Help", "h", {"About"}},
     };
     return menus;
@@ -86,16 +86,33 @@ const std::vector<std::string> kToolButtons = {"Point", "Zoom", "Pan", "Length"}
 struct Row {
     int y0 = 0;
     int y1 = 0;  // exclusive
-    double filled = 0.0;  // share of pixels off the menu's background
+    double highlight = 0.0;  // share of its pixels in the highlight colour
 };
 
+// The highlight's colour: strongly coloured (the menu's own background,
+// text, icons and the frames of checked entries are grey).
+bool HighlightColour(const std::uint8_t* p)
+{
+    return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+}
+
+// The entries of an open menu, told apart in its screenshot: runs of pixel
+// rows with content (off the menu's light grey background, or highlighted),
+// separated by plain rows; separators (thin lines) are no entries. Entries
+// all have the height of the highlight bar: a run that joins several (the
+// frames of checked entries' icons leave no plain row between them) is cut
+// into entries of that height.
 std::vector<Row> MenuRows(const Shot& menu)
 {
+    // The background: the most frequent light grey.
     std::map<std::uint32_t, long> counts;
     for (std::size_t i = 0; i + 2 < menu.rgb.size(); i += 3) {
-        ++counts[(std::uint32_t(menu.rgb[i]) << 16) | (std::uint32_t(menu.rgb[i + 1]) << 8) | menu.rgb[i + 2]];
+        const std::uint8_t* p = &menu.rgb[i];
+        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 10 && std::min({p[0], p[1], p[2]}) > 180) {
+            ++counts[(std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]];
+        }
     }
-    std::uint32_t bg = 0;
+    std::uint32_t bg = 0xefefef;
     long best = -1;
     for (const auto& [c, n] : counts) {
         if (n > best) {
@@ -104,38 +121,59 @@ std::vector<Row> MenuRows(const Shot& menu)
         }
     }
     const int br = bg >> 16, bgg = (bg >> 8) & 255, bb = bg & 255;
-    auto off = [&](int x, int y) {
-        const std::uint8_t* p = menu.Pixel(x, y);
-        return std::abs(p[0] - br) > 40 || std::abs(p[1] - bgg) > 40 || std::abs(p[2] - bb) > 40;
-    };
-    std::vector<int> filled(static_cast<std::size_t>(menu.height), 0);
+    const int inner = std::max(1, menu.width - 8);
+    std::vector<int> content(static_cast<std::size_t>(menu.height), 0), lit(content.size(), 0);
     for (int y = 2; y + 2 < menu.height; ++y) {
         for (int x = 4; x + 4 < menu.width; ++x) {
-            filled[static_cast<std::size_t>(y)] += off(x, y);
+            const std::uint8_t* p = menu.Pixel(x, y);
+            const bool colour = HighlightColour(p);
+            lit[static_cast<std::size_t>(y)] += colour;
+            content[static_cast<std::size_t>(y)] +=
+                colour || std::abs(p[0] - br) > 40 || std::abs(p[1] - bgg) > 40 || std::abs(p[2] - bb) > 40;
         }
     }
-    std::vector<Row> rows;
+    // The entries' height: the highlight bar's (rows mostly highlighted).
+    int itemHeight = 0;
+    for (int y = 0, run = 0; y <= menu.height; ++y) {
+        if (y < menu.height && lit[static_cast<std::size_t>(y)] * 2 > inner) {
+            ++run;
+        } else {
+            itemHeight = std::max(itemHeight, run);
+            run = 0;
+        }
+    }
+    if (itemHeight < 8) {
+        itemHeight = 22;
+    }
+    std::vector<std::pair<int, int>> runs;
     int start = -1, gap = 0;
     for (int y = 0; y <= menu.height; ++y) {
-        const bool content = y < menu.height && filled[static_cast<std::size_t>(y)] > 0;
-        if (content) {
+        const bool filled = y < menu.height && content[static_cast<std::size_t>(y)] > 0;
+        if (filled) {
             if (start < 0) {
                 start = y;
             }
             gap = 0;
-        } else if (start >= 0 && ++gap > 2) {
-            const int end = y - gap + 1;
-            if (end - start > 3) {
-                Row row{start, end, 0.0};
-                long sum = 0;
-                for (int r = start; r < end; ++r) {
-                    sum += filled[static_cast<std::size_t>(r)];
-                }
-                row.filled = static_cast<double>(sum) / ((end - start) * std::max(1, menu.width - 8));
-                rows.push_back(row);
+        } else if (start >= 0 && (++gap > 2 || y == menu.height)) {
+            const int endRow = y - gap + 1;
+            if (endRow - start > 3) {
+                runs.emplace_back(start, endRow);
             }
             start = -1;
             gap = 0;
+        }
+    }
+    std::vector<Row> rows;
+    for (const auto& [y0, y1] : runs) {
+        const int n = std::max(1, static_cast<int>(static_cast<double>(y1 - y0) / itemHeight + 0.5));
+        for (int k = 0; k < n; ++k) {
+            Row row{y0 + (y1 - y0) * k / n, y0 + (y1 - y0) * (k + 1) / n, 0.0};
+            long sum = 0;
+            for (int r = row.y0; r < row.y1; ++r) {
+                sum += lit[static_cast<std::size_t>(r)];
+            }
+            row.highlight = static_cast<double>(sum) / ((row.y1 - row.y0) * inner);
+            rows.push_back(row);
         }
     }
     return rows;
@@ -145,7 +183,7 @@ std::vector<Row> MenuRows(const Shot& menu)
 int HighlightedRow(const std::vector<Row>& rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].filled > 0.5) {
+        if (rows[i].highlight > 0.5) {
             return static_cast<int>(i);
         }
     }
@@ -165,16 +203,96 @@ public:
         if (!opened) {
             return opened;
         }
-        const Rect r = v.ImageRect();
-        if (!v.Menu("m", {"l"})) {
+        if (!DrawLength()) {
             return testing::AssertionFailure() << "Measure > Length cannot be chosen";
         }
-        // A length: a click at each end.
-        v.session.Click({r.x + 10, r.y + 8});
-        v.session.Click({r.x + 70, r.y + 30});
-        v.session.Pause(200);
-        v.CloseMenus();
         return v.Menu("d", {"p"});
+    }
+
+    // Measure > Length, then a left click at each end of the line, inside the
+    // picture; the new measurement stays selected. Its ends are kept.
+    bool DrawLength()
+    {
+        if (const Rect now = v.DocumentBox(); now.w >= 40 && now.h >= 40) {
+            v.documentWindow = now;
+        }
+        const Rect r = v.ImageRect();
+        if (!v.Menu("m", {"l"})) {
+            return false;
+        }
+        lineFrom = {r.x + r.w / 6, r.y + r.h / 3};
+        lineTo = {r.x + r.w / 2, r.y + r.h / 2};
+        const Shot image = v.session.Grab(r);
+        v.session.Click(lineFrom);
+        v.session.Pause(150);
+        v.session.Click(lineTo);
+        v.ParkPointer();
+        v.session.WaitChange(image, 2000, 20);
+        v.CloseMenus();
+        return true;
+    }
+
+    // View > Show/hide graphics > Show all.
+    void ShowAllGraphics()
+    {
+        const auto& menus = Menus();
+        auto view = std::find_if(menus.begin(), menus.end(), [](const TopMenu& m) { return m.letter == std::string("v"); });
+        if (view != menus.end() && OpenPath(*view, {0, 6})) {
+            v.session.Key(XK_Return);
+            v.session.WaitUntil([&] { return v.Menus().empty(); }, 1000);
+        }
+        v.CloseMenus();
+        v.ParkPointer();
+    }
+
+    static bool IsCopy(const std::string& name) { return name.find("Clipboard") != std::string::npos; }
+
+    // What a user does before the entry so that it has something to act on:
+    // Undo needs an operation to undo (a filter), Tile a window out of its
+    // place (one window that fills the area is tiled already).
+    void Prepare(const std::string& name)
+    {
+        // The graphics entries and the point tool: a length newly drawn (and
+        // so selected), with every kind of graphic shown (the show/hide
+        // entries walked before may have hidden them).
+        static const std::vector<std::string> onGraphics = {"Diagnose > Point", "Graphics > Delete selected",
+                                                            "Graphics > Delete all", "toolbar > Point",
+                                                            "toolbar > Delete selected"};
+        if (std::find(onGraphics.begin(), onGraphics.end(), name) != onGraphics.end()) {
+            ShowAllGraphics();
+            DrawLength();
+            return;
+        }
+        if (name == "Image > Undo") {
+            const Shot image = v.ImageShot();
+            if (v.Menu("d", {"n"})) {
+                v.ParkPointer();
+                v.session.WaitChange(image, 3000);
+            }
+            v.CloseMenus();
+        } else if (name == "Window > Tile") {
+            if (const Rect now = v.DocumentBox(); now.w >= 40 && now.h >= 40) {
+                v.documentWindow = now;
+            }
+            const Rect w = v.documentWindow;
+            // The window shrunk from its bottom-right corner, then moved by its title bar.
+            v.session.Drag({w.x + w.w - 2, w.y + w.h - 2}, {w.x + w.w / 2, w.y + w.h / 2}, 1, 10);
+            v.session.Drag({w.x + 40, w.y + 11}, {w.x + 140, w.y + 91}, 1, 10);
+            v.ParkPointer();
+        } else if (name == "toolbar > Pan") {
+            // Pan moves a picture larger than its window: zoomed in first
+            // (Diagnose > Zoom, clicks on the image). The point tool first:
+            // the zoom tool's entry again would not keep it chosen.
+            if (v.Menu("d", {"p"}) && v.Menu("d", {"z"})) {
+                const Rect r = v.ImageRect();
+                for (int i = 0; i < 3; ++i) {
+                    v.session.Click(r.Center(), 1);
+                    v.session.Pause(150);
+                }
+                v.ParkPointer();
+            }
+            v.CloseMenus();
+        }
     }
 
     Rect Content()
@@ -302,13 +420,10 @@ public:
             }
             return CountDifferent(a, b, 8) > 20;
         };
-        // For the copy entries the test holds the clipboard: a copy takes it
-        // over. (Only for them: the program may ask the holder for its data,
-        // which this test does not serve.)
-        const bool copy = name.find("Clipboard") != std::string::npos;
-        if (copy) {
-            v.session.TakeClipboard();
-        }
+        // For the copy entries the test holds the clipboard (taken before
+        // the key or click that triggers them: a claim older than the
+        // holder's is refused by the X server): a copy takes it over.
+        const bool copy = IsCopy(name);
         trigger();
         v.ParkPointer();
         std::string result;
@@ -340,14 +455,28 @@ public:
             }
             const Shot image = v.ImageShot();
             const Rect r = v.ImageRect();
-            v.session.Drag({r.x + r.w / 3, r.y + r.h / 3}, {r.x + r.w / 2, r.y + r.h / 2});
-            v.ParkPointer();
-            if (v.session.WaitChange(image, 1500, 20)) {
-                result = "a drag on the image changed it";
-            } else {
-                // Tools that take points click by click (a length: its two ends).
-                v.session.Click({r.x + r.w / 4, r.y + r.h / 4});
-                v.session.Click({r.x + r.w * 3 / 4, r.y + r.h * 3 / 4});
+            const bool length = EndsWith(name, "Length");
+            const bool point = EndsWith(name, "Point");
+            if (!length) {
+                // The point tool's drag starts on the length measured (and
+                // moves it); other tools' in the picture's upper left.
+                Point from{r.x + r.w / 3, r.y + r.h / 3}, to{r.x + r.w / 2, r.y + r.h / 2};
+                if (point) {
+                    from = {(lineFrom.x + lineTo.x) / 2, (lineFrom.y + lineTo.y) / 2};
+                    to = {from.x + 20, from.y + 12};
+                }
+                v.session.Drag(from, to);
+                v.ParkPointer();
+                if (v.session.WaitChange(image, 1500, 20)) {
+                    result = "a drag on the image changed it";
+                }
+            }
+            if (result.empty()) {
+                // Tools that take points click by click (a length: a left
+                // click at each end).
+                v.session.Click({r.x + r.w / 4, r.y + r.h * 2 / 3});
+                v.session.Pause(150);
+                v.session.Click({r.x + r.w / 2, r.y + r.h * 3 / 4});
                 v.ParkPointer();
                 if (v.session.WaitChange(image, 1500, 20)) {
                     result = "clicks on the image changed it";
@@ -377,8 +506,10 @@ public:
                                                                std::vector<std::string>{"alt"});
             v.session.WaitUntil([&] { return v.session.NewClients(clientsBefore).size() < fresh.size(); }, 1500);
         }
+        // (A quick look first; the still area only where the window seems gone.)
         const bool imageGone = !v.session.ViewerRunning() || !v.session.NewClients(clientsBefore).empty() ||
-                               v.DocumentShare() < 0.001;
+                               (ForeignShare(v.session.Grab(v.documentArea), v.ToolWindowFrames()) < 0.001 &&
+                                v.DocumentShare() < 0.001);
         if (imageGone) {
             std::printf("[ walk     ] (the image is gone: the program starts again)\n");
             reopened = static_cast<bool>(Open());
@@ -403,6 +534,11 @@ public:
         std::vector<Row> rows;
         const std::vector<int> enabled = EnabledRows(rows, path);
         v.CloseMenus();
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            if (std::find(enabled.begin(), enabled.end(), row) == enabled.end()) {
+                std::printf("[ walk     ] %-45s disabled\n", Name(path, captions, rows, row).c_str());
+            }
+        }
         for (int row : enabled) {
             const std::string name = Name(path, captions, rows, row);
             if (std::find(kSkipped.begin(), kSkipped.end(), name) != kSkipped.end()) {
@@ -411,9 +547,15 @@ public:
             }
             std::vector<int> target = prefix;
             target.push_back(row);
+            Prepare(name);
             v.ParkPointer();
             const Shot before = v.session.WaitStable(Content(), 200, 3000);
             const auto clients = v.session.Clients();
+            if (IsCopy(name)) {
+                // (Only for them: the program may ask the holder for its
+                // data, which this test does not serve.)
+                v.session.TakeClipboard();
+            }
             if (!OpenPath(top, target)) {
                 // Disabled by what an earlier entry did (Undo once undone...).
                 std::printf("[ walk     ] %-45s disabled now\n", name.c_str());
@@ -437,13 +579,15 @@ public:
 
     void WalkToolbar()
     {
-        // Pan is disabled while the image fits the view (the default).
+        // Pan is disabled while the image fits the view (the default); the
+        // actions whose component this edition lacks are disabled too.
         std::vector<Rect> buttons = v.ToolbarButtons();
         SavePng(v.session.WaitStable(v.ToolbarRect(), 200, 3000), "EveryAction-toolbar");
         ASSERT_FALSE(buttons.empty()) << "no enabled toolbar button found";
         std::vector<std::string> names;
+        const auto& absent = DisabledInThisEdition();
         for (const std::string& a : ToolbarActions()) {
-            if (a != "Pan") {
+            if (a != "Pan" && std::find(absent.begin(), absent.end(), a) == absent.end()) {
                 names.push_back(a);
             }
         }
@@ -487,6 +631,7 @@ public:
                 for (const Rect& later : enabledLater) {
                     const std::string extra =
                         named ? "toolbar > Pan" : "toolbar button at x " + std::to_string(later.x);
+                    Prepare(extra);
                     const Shot prior = v.session.WaitStable(Content(), 200, 3000);
                     const auto clientsNow = v.session.Clients();
                     Judge(extra, [&] { v.session.Click(later.Center()); }, prior, clientsNow, [] { return true; });
@@ -496,7 +641,15 @@ public:
         }
     }
 
+    static bool EndsWith(const std::string& s, const std::string& end)
+    {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    }
+
     Viewer& v;
+    // The ends of the length measurement drawn last.
+    Point lineFrom;
+    Point lineTo;
     // Whether a menu that opens counts as a result (a toolbar button's drop-down).
     bool countMenus = false;
     std::vector<std::string> nothing;

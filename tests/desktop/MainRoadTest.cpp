@@ -415,22 +415,94 @@ TEST(MainRoad, MinimisedWindowStaysInTheWindowMenu)
     EXPECT_EQ(CountDifferent(first, back, 0), 0) << "the Window menu's entry did not bring the window back as it was";
 }
 
-TEST(MainRoad, OpenStackSeries)
+// Light, colourless pixels (a scroll bar's groove and arrows) in a column band.
+double ChromeShare(const Shot& shot)
 {
+    long count = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+            count += hi - lo < 10 && lo > 150;
+        }
+    }
+    return shot.Empty() ? 0.0 : static_cast<double>(count) / (static_cast<double>(shot.width) * shot.height);
+}
+
+TEST(MainRoad, OpenStackSeriesAndScrollItsLayers)
+{
+    // The multilayer panorama of the device-sized samples: its layer opens as
+    // a stack window from the image dialog's panorama row.
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Okafor", kPanorama));
+    viewer.Save("stack-opened");
+    const Shot opened = viewer.ImageShot();
+    EXPECT_LT(UniformShare(opened), 0.9) << "the stack window shows no image";
+    // The toolbar shows the multilayer button for a stack window: its last
+    // button (Pan is disabled while the image fits the view, Print in this edition).
+    const std::vector<Rect> buttons = viewer.ToolbarButtons();
+    ASSERT_EQ(buttons.size(), ToolbarActions().size() - DisabledInThisEdition().size())
+        << "not the toolbar's buttons and the multilayer button" << viewer.Output();
+    viewer.session.Click(buttons.back().Center());
+    viewer.ParkPointer();
+    // The window gathers the group's layers: a vertical layer scroll bar
+    // shows at the right of the image (the window may grow by its width).
+    const int bar = 14;
+    auto barShot = [&] {
+        const Rect image = viewer.ImageRect();
+        return viewer.session.Grab({image.x + image.w - bar, image.y + 2, bar, image.h - 4});
+    };
+    const bool shown = viewer.session.WaitUntil(
+        [&] {
+            if (const Rect now = viewer.DocumentBox(); now.w >= 40 && now.h >= 40) {
+                viewer.documentWindow = now;
+            }
+            return ChromeShare(barShot()) > 0.6;
+        },
+        8000, 200);
+    viewer.Save("stack-multilayer");
+    ASSERT_TRUE(shown) << "the multilayer button brought no layer scroll bar" << viewer.Output();
+    EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up";
+    // An arrow of the scroll bar shows another layer: the picture left of the
+    // bar changes. (Down first; at the last layer only Up moves.)
+    const Rect image = viewer.ImageRect();
+    const Rect picture{image.x, image.y, image.w - bar - 2, image.h};
+    const Shot layer = viewer.session.WaitStable(picture);
+    bool changed = false;
+    for (const Point arrow : {Point{image.x + image.w - bar / 2, image.y + image.h - bar / 2},
+                              Point{image.x + image.w - bar / 2, image.y + bar / 2}}) {
+        viewer.session.Click(arrow);
+        viewer.ParkPointer();
+        if (viewer.session.WaitChange(layer, 3000, 200)) {
+            changed = true;
+            break;
+        }
+    }
+    const Shot other = viewer.session.WaitStable(picture);
+    viewer.Save("stack-other-layer");
+    EXPECT_TRUE(changed) << "the layer scroll bar's arrows did not change the picture";
+    EXPECT_GT(CountDifferent(layer, other, 8), 200) << "the other layer looks as the first";
+    EXPECT_LT(UniformShare(other), 0.9) << "the other layer shows no image";
+    // Nothing came up to say it failed.
+    EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up";
+}
+
+TEST(MainRoad, FullMouthSeriesSaysItCannotOpen)
+{
+    // This edition has no full-mouth window: a double-click on a thumbnail of
+    // the "Series" row (the last one) shows the error box, never nothing.
     Viewer viewer;
     ASSERT_TRUE(viewer.Start(SampleFolder()));
     ASSERT_TRUE(viewer.OpenPatient(kPatient));
-    auto dialog = viewer.session.WaitForWindow("Images", 15000, Match::Contains);
-    ASSERT_TRUE(dialog) << "no image dialog" << viewer.Output();
     const int count = viewer.ThumbnailCount();
     ASSERT_GT(count, kSeriesFromEnd);
-    viewer.Save("series-thumbnail");
-    ASSERT_TRUE(viewer.OpenThumbnail(count - kSeriesFromEnd));
-    const Shot window = viewer.session.WaitStable(viewer.documentWindow);
-    viewer.Save("series-opened");
-    EXPECT_LT(UniformShare(viewer.ImageShot()), 0.9) << "the series window shows no image";
-    // Nothing came up to say it failed.
-    EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up";
+    ASSERT_TRUE(viewer.DoubleClickThumbnail(count - kSeriesFromEnd));
+    auto box = viewer.WaitForMessageBox(10000);
+    viewer.Save("full-mouth-message");
+    ASSERT_TRUE(box) << "the double-click brought no message" << viewer.Output();
+    EXPECT_GT(box->geometry.w, 100);
+    EXPECT_LT(UniformShare(viewer.session.WaitStable(box->geometry)), 0.98) << "the message box is empty";
+    viewer.PressMessageBoxOk(*box);
 }
 
 TEST(MainRoad, RestoreOriginalGivesThePixelsAsOpened)
@@ -454,9 +526,13 @@ TEST(MainRoad, RestoreOriginalGivesThePixelsAsOpened)
     const Shot restored = viewer.ImageShot();
     viewer.Save("restored");
     EXPECT_EQ(CountDifferent(first, restored, 0), 0) << "restore original did not give back the pixels as opened";
-    // Undo after restore: a screenshot to look at.
+    // Undo after restore gives back the filtered picture (up to one grey
+    // level: the display's rounding of the same pixels), not the restored one.
     ASSERT_TRUE(viewer.Menu("i", {"u"}));
     viewer.ParkPointer();
-    viewer.ImageShot();
+    viewer.session.WaitChange(restored, 3000);
+    const Shot undone = viewer.ImageShot();
     viewer.Save("undo-after-restore");
+    EXPECT_EQ(CountDifferent(filtered, undone, 1), 0) << "undo after restore did not give back the filtered picture";
+    EXPECT_GT(CountDifferent(restored, undone, 1), 0) << "undo after restore left the restored picture";
 }

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <cstdio>
 
+#ifndef QL_REALISTIC_SAMPLE_FOLDER
+#define QL_REALISTIC_SAMPLE_FOLDER "build/samples/exported_images"
+#endif
 #ifndef QL_SAMPLE_FOLDER
 #define QL_SAMPLE_FOLDER "samples/exported_images"
 #endif
@@ -46,6 +49,12 @@ std::string SamplePatient()
     return env && *env ? env : "Almeida";
 }
 
+std::string RealisticSampleFolder()
+{
+    const char* env = std::getenv("QL_DESKTOP_REALISTIC_SAMPLES");
+    return env && *env ? env : QL_REALISTIC_SAMPLE_FOLDER;
+}
+
 Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
 {
     if (before.width != after.width || before.height != after.height) {
@@ -72,19 +81,46 @@ Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
 
 std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
 {
+    auto find = [&] {
+        std::optional<Window> found;
+        for (const Window& w : session.Clients()) {
+            if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700) {
+                found = w;  // the newest
+            }
+        }
+        return found;
+    };
     std::optional<Window> box;
     session.WaitUntil(
         [&] {
-            for (const Window& w : session.Clients()) {
-                if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700) {
-                    box = w;
-                    return true;
-                }
-            }
-            return false;
+            box = find();
+            return box.has_value();
         },
         timeoutMs, 100);
+    if (box) {
+        // A window that only flashes up (a progress window) is not the box:
+        // the dialog still there a moment later is.
+        session.Pause(300);
+        if (auto still = find()) {
+            box = still;
+        }
+    }
     return box;
+}
+
+void Viewer::ActivateBox(const Window& box)
+{
+    // A click on the box's title bar gives it the keyboard where the window
+    // manager did not activate it when it came up.
+    for (int attempt = 0; attempt < 3 && session.ActiveWindow() != box.id; ++attempt) {
+        const auto frame = session.FrameGeometry(box.id);
+        const auto client = session.Geometry(box.id);
+        if (!frame || !client) {
+            return;
+        }
+        session.Click({frame->x + frame->w / 3, frame->y + std::max(3, (client->y - frame->y) / 2)});
+        session.WaitUntil([&] { return session.ActiveWindow() == box.id; }, 1000);
+    }
 }
 
 void Viewer::ShowMessageDetails(const Window& box)
@@ -93,10 +129,22 @@ void Viewer::ShowMessageDetails(const Window& box)
     // presses it and the box grows by the details' text.
     // With OK alone Tab leaves the focus where it is, and the box does not
     // change: then there are no details (and Space would press OK).
-    const Shot before = session.WaitStable(box.geometry);
+    // The box may still be placed by the window manager after it maps: its
+    // place once it stays.
+    Rect at = box.geometry;
+    session.WaitUntil(
+        [&] {
+            const Rect now = session.Geometry(box.id).value_or(at);
+            const bool same = now.x == at.x && now.y == at.y && now.w == at.w && now.h == at.h;
+            at = now;
+            return same;
+        },
+        2000, 100);
+    ActivateBox(box);
+    const Shot before = session.WaitStable(at);
     session.Key(XK_Tab);
     session.Pause(150);
-    if (Equal(session.WaitStable(box.geometry, 150, 1500), before)) {
+    if (Equal(session.WaitStable(at, 150, 1500), before)) {
         return;
     }
     session.Key(XK_space);
@@ -115,6 +163,7 @@ void Viewer::PressMessageBoxOk(const Window& box)
 {
     // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
     // then Return; a box that stays gets Escape, its only answer being OK.
+    ActivateBox(box);
     auto g = session.Geometry(box.id);
     if (g && g->h > box.geometry.h + 20) {
         session.Key(XK_Tab, {"shift"});
@@ -360,6 +409,12 @@ const std::vector<std::string>& ToolbarActions()
     return actions;
 }
 
+const std::vector<std::string>& DisabledInThisEdition()
+{
+    static const std::vector<std::string> actions = {"Print"};
+    return actions;
+}
+
 std::optional<Window> Viewer::ToolWindow(const std::string& titleStart)
 {
     for (const Window& w : session.Clients()) {
@@ -455,7 +510,9 @@ std::optional<Rect> Viewer::ToolbarButton(const std::string& caption, const std:
 {
     std::vector<std::string> names;
     for (const std::string& a : ToolbarActions()) {
-        if (std::find(disabledNow.begin(), disabledNow.end(), a) == disabledNow.end()) {
+        if (std::find(disabledNow.begin(), disabledNow.end(), a) == disabledNow.end() &&
+            std::find(DisabledInThisEdition().begin(), DisabledInThisEdition().end(), a) ==
+                DisabledInThisEdition().end()) {
             names.push_back(a);
         }
     }
@@ -488,7 +545,7 @@ int Viewer::ThumbnailCount()
     return static_cast<int>(thumbs.size());
 }
 
-testing::AssertionResult Viewer::OpenThumbnail(int index)
+testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
 {
     auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
     if (!dialog) {
@@ -514,6 +571,15 @@ testing::AssertionResult Viewer::OpenThumbnail(int index)
         }
     }
     session.DoubleClick(target.Center());
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Viewer::OpenThumbnail(int index)
+{
+    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    if (auto r = DoubleClickThumbnail(index); !r) {
+        return r;
+    }
     if (!session.WaitWindowGone(dialog->title, 10000)) {
         Save("image-dialog-stays");
         return testing::AssertionFailure() << "the image dialog stayed open after the double-click" << Output();

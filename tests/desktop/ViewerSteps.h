@@ -21,6 +21,10 @@ std::string SampleFolder();
 // The patient the main road opens there: $QL_DESKTOP_PATIENT, else the
 // repository sample's "Almeida" (a panorama first, intraorals, a series last).
 std::string SamplePatient();
+// The device-sized sample folder the build writes: $QL_DESKTOP_REALISTIC_SAMPLES,
+// else <build>/samples/exported_images. Its patient "Okafor" has a
+// multilayer panorama (five layers of one exposure) and an intraoral.
+std::string RealisticSampleFolder();
 
 class Viewer {
 public:
@@ -29,6 +33,8 @@ public:
     // ---- message boxes ----
     // A dialog window of the program that came up (the start failures' box).
     std::optional<Window> WaitForMessageBox(int timeoutMs);
+    // Gives the box the keyboard (a click on its title bar) unless it has it.
+    void ActivateBox(const Window& box);
     // Opens the box's details by keyboard where it has them (Tab, Space).
     void ShowMessageDetails(const Window& box);
     // Presses the box's OK by keyboard.
@@ -42,7 +48,9 @@ public:
     testing::AssertionResult OpenPatient(const std::string& lastName);
     // The number of thumbnails the image dialog shows once they have loaded.
     int ThumbnailCount();
-    // In the image dialog: opens the thumbnail at index (reading order) by a double-click.
+    // In the image dialog: double-clicks the thumbnail at index (reading order).
+    testing::AssertionResult DoubleClickThumbnail(int index);
+    // The same, then waits for the dialog to close and the document window to settle.
     testing::AssertionResult OpenThumbnail(int index);
     // Start, patient, first image: the document window is up and drawn.
     testing::AssertionResult OpenPatientImage(const std::string& folder, const std::string& lastName, int thumbnail);
@@ -100,6 +108,9 @@ private:
 // The toolbar's actions from left to right (the graphics button shows only
 // its drop-down arrow).
 const std::vector<std::string>& ToolbarActions();
+// Toolbar actions whose component this edition does not create: disabled
+// (the print dialog).
+const std::vector<std::string>& DisabledInThisEdition();
 
 // Bounding box of what covers the document area's background (document
 // windows); empty when the area shows only its background. Pixels inside
