@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "ScanHelpers.h"
@@ -176,19 +177,27 @@ TEST(RealisticSamples, TheBuildsFolderHoldsThreePatientsWithDeviceSizedPictures)
     TRQLiteDBPatient* okafor = FindPatient(root, "Okafor");
     ASSERT_NE(okafor, nullptr);
     const auto& okaforSeries = okafor->GetStudyNodes().front()->GetSeriesNodes();
-    ASSERT_EQ(okaforSeries.size(), 2u);
-    ASSERT_EQ(okaforSeries[0]->GetImageCount(), 5);
-    EXPECT_EQ(okaforSeries[0]->GetModality(), rqitPanorama);
-    // The five layers form one group: the viewer opens them as a stack.
+    ASSERT_EQ(okaforSeries.size(), 6u);
+    // The five layers are five panorama series of one group: the viewer opens
+    // them as a stack.
     std::string group;
-    for (int k = 0; k < 5; ++k) {
+    std::set<int> indices;
+    int layers = 0;
+    for (const auto& node : okaforSeries) {
+        if (node->GetModality() != rqitPanorama) {
+            continue;
+        }
+        ++layers;
+        ASSERT_EQ(node->GetImageCount(), 1);
         std::string guid;
         int index = -1, count = 0;
-        ASSERT_TRUE(GetImageGroup(okaforSeries[0]->GetImage(k)->GetXml(), guid, index, count)) << k;
-        EXPECT_EQ(index, k);
+        ASSERT_TRUE(GetImageGroup(node->GetImage(0)->GetXml(), guid, index, count));
+        indices.insert(index);
         EXPECT_EQ(count, 5);
         EXPECT_TRUE(group.empty() || guid == group);
         group = guid;
+        EXPECT_TRUE(IsGroupedPanorama(node->GetImage(0)->GetXml()));
     }
-    EXPECT_TRUE(IsGroupedPanorama(okaforSeries[0]->GetImage(0)->GetXml()));
+    EXPECT_EQ(layers, 5);
+    EXPECT_EQ(indices, (std::set<int>{0, 1, 2, 3, 4}));
 }

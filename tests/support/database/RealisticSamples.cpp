@@ -82,14 +82,19 @@ SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder)
     {
         CSafePtr<CPatient> patient = MakePatient("Sara", "Okafor", "P-3003", "1989-12-21", "female");
         CSafePtr<CStudy> study = MakeStudy(patient, date, "Multilayer panorama");
-        std::vector<CSafePtr<CImage>> layers;
-        for (double focus : {0.9, 0.45, 0.0, 0.45, 0.9}) {
-            layers.push_back(MakeRealisticPanorama(kPanWidth, kPanHeight, 13, focus));
-        }
+        // Each layer is a series of its own; the group ties them together, as
+        // the capture of a multilayer panorama exports them.
         std::vector<ExportSeries> series;
-        ExportSeries stack = MakeExportSeries(rqitPanorama, layers, date);
-        stack.ImageGroupGuid = CGuid(0).GetString();
-        series.push_back(stack);
+        const std::string group = CGuid(0).GetString();
+        const double focuses[] = {0.9, 0.45, 0.0, 0.45, 0.9};
+        for (int layer = 0; layer < 5; ++layer) {
+            ExportSeries stack =
+                MakeExportSeries(rqitPanorama, {MakeRealisticPanorama(kPanWidth, kPanHeight, 13, focuses[layer])}, date);
+            stack.ImageGroupGuid = group;
+            stack.GroupIndex = layer;
+            stack.GroupCount = 5;
+            series.push_back(stack);
+        }
         series.push_back(
             MakeExportSeries(rqitIntra, {MakeRealisticIntraoral(kIntraWidth, kIntraHeight, 70, 6, false)}, date));
         writer.WritePatientExport("Okafor_export", series, {}, patient, study);

@@ -206,8 +206,10 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
         for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
             tXmlTreeNodePtr xml = ImageXml(series[s].Modality, "2024-05-02");
             if (!series[s].ImageGroupGuid.empty()) {
-                SetImageGroup(xml, series[s].ImageGroupGuid, static_cast<int>(k),
-                              static_cast<int>(series[s].Images.size()));
+                const bool spansSeries = series[s].GroupIndex >= 0 && series[s].GroupCount > 0;
+                SetImageGroup(xml, series[s].ImageGroupGuid,
+                              (spansSeries ? series[s].GroupIndex : 0) + static_cast<int>(k),
+                              spansSeries ? series[s].GroupCount : static_cast<int>(series[s].Images.size()));
             }
             SetExportTypeText(xml, "patient");
             for (std::size_t j = 0; j < series.size(); ++j) {

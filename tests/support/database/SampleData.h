@@ -30,6 +30,11 @@ struct ExportSeries {
     std::vector<std::string> VTStudyGuids;
     std::string SliceScoutFile;  // written as the series' slice-scout picture
     std::string ImageGroupGuid;  // the pictures form one multilayer group (a stack)
+    // With a group: the place of this series' first picture in the group and
+    // the group's size, where the group spans several series (-1: the
+    // series' own pictures alone).
+    int GroupIndex = -1;
+    int GroupCount = -1;
     std::string Extension = ".d32";  // ".jpg" for colour pictures
 };
 ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<CImage>>& images,
