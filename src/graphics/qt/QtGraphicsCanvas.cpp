@@ -174,6 +174,50 @@ bool ClipToBox(double x0, double y0, double dx, double dy, double left, double t
     return true;
 }
 
+// Walks start + delta * i / steps for i = i0, i0 + 1, ... in whole numbers
+// (quotient and remainder) and rounds it half away from zero. Within
+// kExactSteps steps and kExactCoord coordinates this gives the very integers
+// std::lround(start + delta * i / steps) gives in doubles: the exact value is
+// at least 1 / (2 steps) from any half it is not on, far more than the
+// doubles' error there, so both round the same way.
+constexpr double kExactSteps = 1 << 20;
+constexpr double kExactCoord = 1 << 30;
+
+struct TStepWalk
+{
+    long long q; // floor((start * steps + delta * i) / steps)
+    long long r; // the remainder, 0 <= r < steps
+    long long delta;
+    long long steps;
+    TStepWalk(long long start, long long d, long long s, long long i0) : delta(d), steps(s)
+    {
+        const long long p = start * s + d * i0;
+        q = p / s;
+        r = p % s;
+        if (r < 0) {
+            r += s;
+            --q;
+        }
+    }
+    int Rounded() const
+    {
+        // Halves go up for values at or above zero and down below it.
+        return static_cast<int>(q + (q >= 0 ? (2 * r >= steps ? 1 : 0) : (2 * r > steps ? 1 : 0)));
+    }
+    void Next()
+    {
+        // |delta| <= steps: one carry at most.
+        r += delta;
+        if (r >= steps) {
+            r -= steps;
+            ++q;
+        } else if (r < 0) {
+            r += steps;
+            --q;
+        }
+    }
+};
+
 } // namespace
 
 void CQtGraphicsCanvas::LineTo(int x, int y)
@@ -197,9 +241,27 @@ void CQtGraphicsCanvas::LineTo(int x, int y)
                      pendingPen.style != pen.style || pendingPen.width > 1 || pen.width > 1))
                     FlushPoints();
                 pendingPen = pen;
-                for (double i = first; i <= last; ++i)
-                    pendingPoints << QPoint(static_cast<int>(std::lround(penX + dx * i / steps)),
+                if (first <= last) {
+                    const qsizetype start = pendingPoints.size();
+                    pendingPoints.resize(start + static_cast<qsizetype>(last - first) + 1);
+                    QPoint* out = pendingPoints.data() + start;
+                    if (steps <= kExactSteps && std::fabs(double(penX)) < kExactCoord &&
+                        std::fabs(double(penY)) < kExactCoord && std::fabs(double(x)) < kExactCoord &&
+                        std::fabs(double(y)) < kExactCoord) {
+                        const long long s = static_cast<long long>(steps);
+                        const long long i0 = static_cast<long long>(first);
+                        TStepWalk wx(penX, x - penX, s, i0), wy(penY, y - penY, s, i0);
+                        for (double i = first; i <= last; ++i) {
+                            *out++ = QPoint(wx.Rounded(), wy.Rounded());
+                            wx.Next();
+                            wy.Next();
+                        }
+                    } else {
+                        for (double i = first; i <= last; ++i)
+                            *out++ = QPoint(static_cast<int>(std::lround(penX + dx * i / steps)),
                                             static_cast<int>(std::lround(penY + dy * i / steps)));
+                    }
+                }
                 if (pen.style != psSolid)
                     FlushPoints();
             }

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -235,4 +237,46 @@ TEST(QtGraphicsCanvas, GetImageShowsGatheredSegments)
     s.canvas.LineTo(20, 6);
     s.canvas.End();
     EXPECT_EQ(0x0000FFu, s.pixels[6 * 30 + 10] & 0xFFFFFF);
+}
+
+// A width-1 line puts one pixel per step at the rounded point (halves away
+// from zero) and leaves out its end point; checked against that rule for
+// many lines, steep and flat, with ends off the image.
+TEST(QtGraphicsCanvas, ThinLinesPutOneRoundedPixelPerStep)
+{
+    qttest::EnsureQtApplication();
+    const int w = 64, h = 48;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int n = 0; n < 400; ++n) {
+        const int spread = n % 4 == 0 ? 400 : 90;
+        const int x0 = next(spread) - spread / 2 + w / 2, y0 = next(spread) - spread / 2 + h / 2;
+        const int x1 = next(spread) - spread / 2 + w / 2, y1 = next(spread) - spread / 2 + h / 2;
+        if (x0 == x1 && y0 == y1)
+            continue;
+        QImage expected(w, h, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        const double dx = double(x1) - x0, dy = double(y1) - y0;
+        const double steps = std::max(std::fabs(dx), std::fabs(dy));
+        for (double i = 0; i < steps; ++i) {
+            const long px = std::lround(x0 + dx * i / steps), py = std::lround(y0 + dy * i / steps);
+            if (px >= 0 && px < w && py >= 0 && py < h)
+                expected.setPixel(static_cast<int>(px), static_cast<int>(py), 0xFF0000FFu);
+        }
+        QImage drawn(w, h, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            CQtGraphicsCanvas c(drawn);
+            c.SetPenColor(0xFF0000); // blue
+            c.MoveTo(x0, y0);
+            c.LineTo(x1, y1);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(expected.pixel(x, y) & 0xFFFFFF, drawn.pixel(x, y) & 0xFFFFFF)
+                    << "line " << x0 << "," << y0 << " to " << x1 << "," << y1 << " at " << x << "," << y;
+    }
 }
