@@ -16,6 +16,46 @@ CQtGraphicsCanvas::CQtGraphicsCanvas(std::uint32_t* pixels, int width, int heigh
 {
 }
 
+CQtGraphicsCanvas::~CQtGraphicsCanvas() { End(); }
+
+QPainter& CQtGraphicsCanvas::Painter(bool keepPoints)
+{
+    if (!keepPoints)
+        FlushPoints();
+    if (!painter)
+        painter = std::make_unique<QPainter>(target);
+    return *painter;
+}
+
+void CQtGraphicsCanvas::FlushPoints()
+{
+    if (pendingPoints.isEmpty())
+        return;
+    QPainter& p = Painter(true);
+    if (Prepare(p, pendingPen, false))
+        p.drawPoints(pendingPoints);
+    pendingPoints.clear();
+}
+
+void CQtGraphicsCanvas::End()
+{
+    FlushPoints();
+    painter.reset();
+}
+
+const CQtGraphicsCanvas::FontEntry& CQtGraphicsCanvas::CurrentFont()
+{
+    for (const auto& entry : fonts)
+        if (entry->size == font.size && entry->styles == font.styles.Bits() && entry->name == font.name)
+            return *entry;
+    // A handful of fonts in practice; start over should a caller cycle many.
+    if (fonts.size() >= 32)
+        fonts.clear();
+    QFont f = MakeFont();
+    fonts.push_back(std::unique_ptr<FontEntry>(new FontEntry{font.name, font.size, font.styles.Bits(), f, QFontMetrics(f)}));
+    return *fonts.back();
+}
+
 QColor CQtGraphicsCanvas::ToQColor(TColor color)
 {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
@@ -58,11 +98,13 @@ Qt::PenStyle ToQtStyle(TPenStyle style)
 
 } // namespace
 
-bool CQtGraphicsCanvas::Prepare(QPainter& painter, bool withBrush) const
+bool CQtGraphicsCanvas::Prepare(QPainter& painter, const TCanvasPen& pen, bool withBrush) const
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     QColor penColor = ToQColor(pen.color);
+    // The painter outlives one operation: every mode sets its composition.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     switch (pen.mode) {
     case pmNop:
         return false;
@@ -132,12 +174,55 @@ bool ClipToBox(double x0, double y0, double dx, double dy, double left, double t
     return true;
 }
 
+// Walks start + delta * i / steps for i = i0, i0 + 1, ... in whole numbers
+// (quotient and remainder) and rounds it half away from zero. Within
+// kExactSteps steps and kExactCoord coordinates this gives the very integers
+// std::lround(start + delta * i / steps) gives in doubles: the exact value is
+// at least 1 / (2 steps) from any half it is not on, far more than the
+// doubles' error there, so both round the same way.
+constexpr double kExactSteps = 1 << 20;
+constexpr double kExactCoord = 1 << 30;
+
+struct TStepWalk
+{
+    long long q; // floor((start * steps + delta * i) / steps)
+    long long r; // the remainder, 0 <= r < steps
+    long long delta;
+    long long steps;
+    TStepWalk(long long start, long long d, long long s, long long i0) : delta(d), steps(s)
+    {
+        const long long p = start * s + d * i0;
+        q = p / s;
+        r = p % s;
+        if (r < 0) {
+            r += s;
+            --q;
+        }
+    }
+    int Rounded() const
+    {
+        // Halves go up for values at or above zero and down below it.
+        return static_cast<int>(q + (q >= 0 ? (2 * r >= steps ? 1 : 0) : (2 * r > steps ? 1 : 0)));
+    }
+    void Next()
+    {
+        // |delta| <= steps: one carry at most.
+        r += delta;
+        if (r >= steps) {
+            r -= steps;
+            ++q;
+        } else if (r < 0) {
+            r += steps;
+            --q;
+        }
+    }
+};
+
 } // namespace
 
 void CQtGraphicsCanvas::LineTo(int x, int y)
 {
-    QPainter painter(target);
-    if (Prepare(painter, false) && (x != penX || y != penY)) {
+    if (pen.mode != pmNop && (x != penX || y != penY)) {
         if (pen.width <= 1) {
             // One pixel per step, the end point itself not drawn, so that
             // joined lines and XOR pairs meet without a doubled pixel. Only
@@ -148,14 +233,42 @@ void CQtGraphicsCanvas::LineTo(int x, int y)
             if (ClipToBox(penX, penY, dx, dy, -2.0, -2.0, target->width() + 2.0, target->height() + 2.0, t0, t1)) {
                 double first = std::max(0.0, std::floor(t0 * steps) - 1);
                 double last = std::min(steps - 1, std::ceil(t1 * steps) + 1);
-                QPolygon points;
-                for (double i = first; i <= last; ++i)
-                    points << QPoint(static_cast<int>(std::lround(penX + dx * i / steps)),
-                                     static_cast<int>(std::lround(penY + dy * i / steps)));
-                painter.drawPoints(points);
+                // Solid segments in the same pen join the gathered points
+                // (one drawPoints for a whole polyline draws the same pixels
+                // as one per segment); other pens are drawn at once.
+                if (!pendingPoints.isEmpty() &&
+                    (pendingPen.mode != pen.mode || pendingPen.color != pen.color ||
+                     pendingPen.style != pen.style || pendingPen.width > 1 || pen.width > 1))
+                    FlushPoints();
+                pendingPen = pen;
+                if (first <= last) {
+                    const qsizetype start = pendingPoints.size();
+                    pendingPoints.resize(start + static_cast<qsizetype>(last - first) + 1);
+                    QPoint* out = pendingPoints.data() + start;
+                    if (steps <= kExactSteps && std::fabs(double(penX)) < kExactCoord &&
+                        std::fabs(double(penY)) < kExactCoord && std::fabs(double(x)) < kExactCoord &&
+                        std::fabs(double(y)) < kExactCoord) {
+                        const long long s = static_cast<long long>(steps);
+                        const long long i0 = static_cast<long long>(first);
+                        TStepWalk wx(penX, x - penX, s, i0), wy(penY, y - penY, s, i0);
+                        for (double i = first; i <= last; ++i) {
+                            *out++ = QPoint(wx.Rounded(), wy.Rounded());
+                            wx.Next();
+                            wy.Next();
+                        }
+                    } else {
+                        for (double i = first; i <= last; ++i)
+                            *out++ = QPoint(static_cast<int>(std::lround(penX + dx * i / steps)),
+                                            static_cast<int>(std::lround(penY + dy * i / steps)));
+                    }
+                }
+                if (pen.style != psSolid)
+                    FlushPoints();
             }
         } else {
-            painter.drawLine(penX, penY, x, y);
+            QPainter& painter = Painter();
+            if (Prepare(painter, pen, false))
+                painter.drawLine(penX, penY, x, y);
         }
     }
     penX = x;
@@ -178,8 +291,8 @@ void CQtGraphicsCanvas::Rectangle(int left, int top, int right, int bottom)
     int y2 = static_cast<int>(hold(hy, -margin, target->height() + margin));
     if (x2 - x1 < 1 || y2 - y1 < 1)
         return;
-    QPainter painter(target);
-    if (!Prepare(painter, true))
+    QPainter& painter = Painter();
+    if (!Prepare(painter, pen, true))
         return;
     if (brush.style != bsClear)
         painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brush.color));
@@ -190,16 +303,16 @@ void CQtGraphicsCanvas::Rectangle(int left, int top, int right, int bottom)
 
 void CQtGraphicsCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
-    QPainter painter(target);
-    if (Prepare(painter, true))
+    QPainter& painter = Painter();
+    if (Prepare(painter, pen, true))
         painter.drawEllipse(QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)),
                                    QPointF(std::max(x1, x2) - 1.0, std::max(y1, y2) - 1.0)));
 }
 
 void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
-    QPainter painter(target);
-    if (!Prepare(painter, false))
+    QPainter& painter = Painter();
+    if (!Prepare(painter, pen, false))
         return;
     double cx = (double(x1) + x2) / 2.0;
     double cy = (double(y1) + y2) / 2.0;
@@ -217,14 +330,13 @@ void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int 
 
 void CQtGraphicsCanvas::TextOut(int x, int y, const std::string& text)
 {
-    QPainter painter(target);
-    if (!Prepare(painter, false))
+    QPainter& painter = Painter();
+    if (!Prepare(painter, pen, false))
         return;
-    QFont f = MakeFont();
-    painter.setFont(f);
+    const FontEntry& f = CurrentFont();
+    painter.setFont(f.qfont);
     QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QFontMetrics metrics(f);
-    QRect box(x, y, metrics.horizontalAdvance(s), metrics.height());
+    QRect box(x, y, f.metrics.horizontalAdvance(s), f.metrics.height());
     if (brush.style != bsClear)
         painter.fillRect(box, ToQColor(brush.color));
     painter.setPen(ToQColor(font.color));
@@ -233,12 +345,10 @@ void CQtGraphicsCanvas::TextOut(int x, int y, const std::string& text)
 
 int CQtGraphicsCanvas::TextWidth(const std::string& text)
 {
-    QFontMetrics metrics(MakeFont());
-    return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return CurrentFont().metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 int CQtGraphicsCanvas::TextHeight(const std::string&)
 {
-    QFontMetrics metrics(MakeFont());
-    return metrics.height();
+    return CurrentFont().metrics.height();
 }

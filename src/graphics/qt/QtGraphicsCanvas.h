@@ -1,15 +1,23 @@
 #pragma once
 // CQtGraphicsCanvas: the overlay graphics' canvas port painted with QPainter
 // on a QImage that wraps a 32-bit pixel buffer without copying (the surface
-// of the window-less controls). Every operation opens its own painter, so
-// drawing works from mouse handlers as well as from paint events. No
+// of the window-less controls). One painter stays open on the image from the
+// first drawing operation until End(), GetImage() or the destructor, so a
+// paint of many graphics does not pay for a painter per line; runs of solid
+// width-1 segments are gathered and drawn as one point list. No
 // antialiasing; the XOR pen mode is RasterOp_SourceXorDestination; fonts are
-// measured and drawn at 96 dpi whatever the screen.
+// measured and drawn at 96 dpi whatever the screen (fonts and their metrics
+// are kept per font description).
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPolygon>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "graphics/GraphicsCanvas.h"
 
@@ -24,6 +32,9 @@ public:
     // strideBytes apart; the buffer must outlive the canvas.
     CQtGraphicsCanvas(std::uint32_t* pixels, int width, int height, int strideBytes,
                       QImage::Format format = QImage::Format_RGB32);
+    ~CQtGraphicsCanvas() override;
+    CQtGraphicsCanvas(const CQtGraphicsCanvas&) = delete;
+    CQtGraphicsCanvas& operator=(const CQtGraphicsCanvas&) = delete;
 
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
@@ -34,18 +45,47 @@ public:
     int TextWidth(const std::string& text) override;
     int TextHeight(const std::string& text) override;
 
-    QImage& GetImage() { return *target; }
+    // Draws what is still gathered and closes the painter, so that the
+    // image can be read or touched by others; drawing opens it again.
+    void End();
+    // The image with everything drawn so far (ends the painter).
+    QImage& GetImage()
+    {
+        End();
+        return *target;
+    }
     // The Qt font of the current canvas font (pixel size at 96 dpi).
     QFont MakeFont() const;
 
     static QColor ToQColor(TColor color);
 
 private:
+    // The open painter on the target, opened on first use; any gathered
+    // points are drawn first unless keepPoints.
+    QPainter& Painter(bool keepPoints = false);
+    // Draws the gathered points of width-1 segments.
+    void FlushPoints();
     // False when the pen mode draws nothing.
-    bool Prepare(QPainter& painter, bool withBrush) const;
+    bool Prepare(QPainter& painter, const TCanvasPen& with, bool withBrush) const;
+
+    struct FontEntry
+    {
+        std::string name;
+        int size;
+        std::uint8_t styles;
+        QFont qfont;
+        QFontMetrics metrics;
+    };
+    // The font and metrics of the current canvas font.
+    const FontEntry& CurrentFont();
 
     QImage wrapped;
     QImage* target;
+    std::unique_ptr<QPainter> painter;
+    // Points of solid width-1 segments not yet drawn, and their pen.
+    QPolygon pendingPoints;
+    TCanvasPen pendingPen;
+    std::vector<std::unique_ptr<FontEntry>> fonts;
     int penX = 0;
     int penY = 0;
 };

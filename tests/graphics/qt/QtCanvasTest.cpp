@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <vector>
 
 #include "graphics/GraphicContainer.h"
@@ -114,4 +117,166 @@ TEST(QtGraphicsCanvas, FarCoordinatesAreClippedNotWalked)
     s.layer.DrawRectangle(CGPoint(-1e12, -1e12), CGPoint(1e12, 1e12));
     s.layer.DrawText(CGPoint(1e12, 1e12), "far away");
     EXPECT_EQ(0xFF0000u, s.At(25, 25));
+}
+
+// The canvas keeps its painter open and gathers solid width-1 segments; it
+// must paint exactly what a painter per operation painted. The reference
+// canvas ends after every operation, so each one gets its own painter and its
+// own point list.
+TEST(QtGraphicsCanvas, KeptPainterPaintsWhatAPainterPerOperationPaints)
+{
+    qttest::EnsureQtApplication();
+    const int w = 120, h = 90;
+    auto scene = [](CQtGraphicsCanvas& c, bool endEach) {
+        auto done = [&] {
+            if (endEach)
+                c.End();
+        };
+        c.SetBrushStyle(bsSolid);
+        c.SetBrushColor(0x0080FF);
+        c.SetPenColor(0x336699);
+        c.Rectangle(5, 5, 70, 50);
+        done();
+        // A copy polyline, then the same pen in XOR retracing itself: the
+        // doubled segments cancel, the single ones show.
+        const int poly[][2] = {{2, 2}, {100, 40}, {30, 80}, {100, 40}, {2, 2}, {60, 10}};
+        for (TPenMode mode : {pmCopy, pmXor}) {
+            c.SetPenMode(mode);
+            c.SetPenColor(mode == pmXor ? clAqua : clRed);
+            c.SetPenWidth(1);
+            c.MoveTo(poly[0][0], poly[0][1]);
+            for (const auto& p : poly) {
+                c.LineTo(p[0], p[1]);
+                done();
+            }
+        }
+        // Colour and mode changes in the middle of a run.
+        c.MoveTo(10, 85);
+        c.LineTo(110, 60);
+        done();
+        c.SetPenColor(clLime);
+        c.LineTo(110, 5);
+        done();
+        c.SetPenMode(pmNot);
+        c.LineTo(10, 60);
+        done();
+        // A plain mode after the raster modes paints over, not through.
+        c.SetPenMode(pmBlack);
+        c.LineTo(60, 20);
+        done();
+        c.SetPenMode(pmCopy);
+        c.SetPenColor(clBlue);
+        c.SetPenStyle(psDash);
+        c.MoveTo(0, 45);
+        c.LineTo(119, 47);
+        done();
+        c.LineTo(0, 70);
+        done();
+        c.SetPenStyle(psSolid);
+        c.SetPenWidth(3);
+        c.SetPenMode(pmXor);
+        c.MoveTo(5, 85);
+        c.LineTo(115, 3);
+        done();
+        c.SetPenWidth(1);
+        c.SetPenMode(pmCopy);
+        c.MoveTo(20, 20);
+        c.LineTo(80, 25);
+        done(); // pending points, then shapes over them
+        c.SetBrushStyle(bsClear);
+        c.Ellipse(30, 15, 90, 75);
+        done();
+        c.Arc(10, 10, 60, 60, 60, 35, 35, 10);
+        done();
+        c.SetFontName("DejaVu Sans");
+        c.SetFontSize(9);
+        c.SetFontColor(0x000080);
+        c.TextOut(40, 30, "Ag 12");
+        done();
+        c.MoveTo(38, 29);
+        c.LineTo(38 + c.TextWidth("Ag 12"), 29 + c.TextHeight("Ag 12"));
+        done();
+    };
+    QImage reference(w, h, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    {
+        CQtGraphicsCanvas c(reference);
+        scene(c, true);
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFFFFFFFF);
+    {
+        CQtGraphicsCanvas c(pixels.data(), w, h, w * 4);
+        scene(c, false);
+    }
+    int differing = 0;
+    std::set<QRgb> colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            colours.insert(reference.pixel(x, y) & 0xFFFFFF);
+            if ((reference.pixel(x, y) & 0xFFFFFF) != (pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF))
+                ++differing;
+        }
+    EXPECT_EQ(0, differing);
+    // The scene is not blank: the comparison sees the fill, the pens and the
+    // XOR mixtures.
+    EXPECT_GE(colours.size(), 8u);
+}
+
+// Reading the image ends the painter and draws the gathered points first.
+TEST(QtGraphicsCanvas, GetImageShowsGatheredSegments)
+{
+    tQtSurface s(30, 10);
+    s.canvas.SetPenColor(clRed);
+    s.canvas.MoveTo(2, 4);
+    s.canvas.LineTo(20, 4);
+    EXPECT_EQ(0xFF0000u, s.At(10, 4));
+    EXPECT_EQ(0xFF0000u, s.pixels[4 * 30 + 10] & 0xFFFFFF);
+    // Drawing again after a read opens a new painter.
+    s.canvas.SetPenColor(clBlue);
+    s.canvas.MoveTo(2, 6);
+    s.canvas.LineTo(20, 6);
+    s.canvas.End();
+    EXPECT_EQ(0x0000FFu, s.pixels[6 * 30 + 10] & 0xFFFFFF);
+}
+
+// A width-1 line puts one pixel per step at the rounded point (halves away
+// from zero) and leaves out its end point; checked against that rule for
+// many lines, steep and flat, with ends off the image.
+TEST(QtGraphicsCanvas, ThinLinesPutOneRoundedPixelPerStep)
+{
+    qttest::EnsureQtApplication();
+    const int w = 64, h = 48;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int n = 0; n < 400; ++n) {
+        const int spread = n % 4 == 0 ? 400 : 90;
+        const int x0 = next(spread) - spread / 2 + w / 2, y0 = next(spread) - spread / 2 + h / 2;
+        const int x1 = next(spread) - spread / 2 + w / 2, y1 = next(spread) - spread / 2 + h / 2;
+        if (x0 == x1 && y0 == y1)
+            continue;
+        QImage expected(w, h, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        const double dx = double(x1) - x0, dy = double(y1) - y0;
+        const double steps = std::max(std::fabs(dx), std::fabs(dy));
+        for (double i = 0; i < steps; ++i) {
+            const long px = std::lround(x0 + dx * i / steps), py = std::lround(y0 + dy * i / steps);
+            if (px >= 0 && px < w && py >= 0 && py < h)
+                expected.setPixel(static_cast<int>(px), static_cast<int>(py), 0xFF0000FFu);
+        }
+        QImage drawn(w, h, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            CQtGraphicsCanvas c(drawn);
+            c.SetPenColor(0xFF0000); // blue
+            c.MoveTo(x0, y0);
+            c.LineTo(x1, y1);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(expected.pixel(x, y) & 0xFFFFFF, drawn.pixel(x, y) & 0xFFFFFF)
+                    << "line " << x0 << "," << y0 << " to " << x1 << "," << y1 << " at " << x << "," << y;
+    }
 }
