@@ -4,6 +4,7 @@
 // from the image dialog into a document window, windows it with the
 // contrast/brightness tool by dragging over it and zooms in.
 
+#include "AppModalWatcher.h"
 #include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
@@ -43,50 +44,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-endtoend-", name); }
 
 fs::path ProgramFolder() { return apptest::ProgramFolder("ql-endtoend-"); }
 
-// A copy of the bundled sample export (several patients).
-fs::path SampleCopy()
-{
-    fs::path folder = FreshFolder("images");
-    fs::path samples = fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images";
-    for (const auto& entry : fs::directory_iterator(samples)) {
-        fs::copy_file(entry.path(), folder / entry.path().filename());
-    }
-    return folder;
-}
 
-// Acts on the modal windows as they come up, whichever order they come in;
-// each handler answers whether it dealt with the window.
-class CModalWatcher {
-public:
-    CModalWatcher()
-    {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == handled) {
-                return;
-            }
-            for (auto& handler : handlers) {
-                if (handler(modal)) {
-                    handled = modal;
-                    return;
-                }
-            }
-            ADD_FAILURE() << "unexpected modal window " << modal->metaObject()->className();
-            handled = modal;
-        });
-        timer.start();
-    }
-    std::vector<std::function<bool(QWidget*)>> handlers;
-
-private:
-    QTimer timer;
-    QWidget* handled = nullptr;
-};
+using apptest::CModalWatcher;
 
 int DifferentPixels(const QImage& a, const QImage& b)
 {
@@ -108,7 +70,7 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
 {
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
-    const fs::path images = SampleCopy();
+    const fs::path images = apptest::SampleCopy("ql-endtoend-");
     const fs::path program = ProgramFolder();
     CFakeMessages messages;
     TRQMainFormOptions options;

@@ -3,6 +3,7 @@
 // the image window; the calibration and text dialogs are answered; Undo
 // takes the graphics back.
 
+#include "AppModalWatcher.h"
 #include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
@@ -45,55 +46,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-overlay-", name); }
 
 fs::path ProgramFolder() { return apptest::ProgramFolder("ql-overlay-"); }
 
-// A copy of the bundled sample export (several patients).
-fs::path SampleCopy()
-{
-    fs::path folder = FreshFolder("images");
-    fs::path samples = fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images";
-    for (const auto& entry : fs::directory_iterator(samples)) {
-        fs::copy_file(entry.path(), folder / entry.path().filename());
-    }
-    return folder;
-}
 
-// Acts on the modal windows as they come up, whichever order they come in;
-// each handler answers whether it dealt with the window.
-class CModalWatcher {
-public:
-    CModalWatcher()
-    {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible()) {
-                // A dialog shown again later is a new window to act on.
-                handled = nullptr;
-                return;
-            }
-            if (modal == handled) {
-                return;
-            }
-            for (auto& handler : handlers) {
-                if (handler(modal)) {
-                    handled = modal;
-                    return;
-                }
-            }
-            ADD_FAILURE() << "unexpected modal window " << modal->metaObject()->className();
-            handled = modal;
-        });
-        timer.start();
-    }
-    std::vector<std::function<bool(QWidget*)>> handlers;
-
-private:
-    QTimer timer;
-    QWidget* handled = nullptr;
-};
+using apptest::CModalWatcher;
 
 // Pixels of the measurement's colour (pure blue) within a pixel of the
 // segment from a to b.
@@ -136,7 +93,7 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
 {
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
-    const fs::path images = SampleCopy();
+    const fs::path images = apptest::SampleCopy("ql-overlay-");
     const fs::path program = ProgramFolder();
     CFakeMessages messages;
     TRQMainFormOptions options;
@@ -145,7 +102,7 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     options.Messages = &messages;
     options.FillCreators = FillViewerCreators;
 
-    CModalWatcher watcher;
+    CModalWatcher watcher(/*actAgainOnReshow=*/true);
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* search = qobject_cast<TFormPatientSearch*>(modal);
         if (!search) {
