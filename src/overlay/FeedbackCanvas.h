@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/ControlTypes.h"
 #include "graphics/RecordingCanvas.h"
 
 class TOVGFeedbackCanvas : public IGraphicsCanvas
@@ -26,6 +27,11 @@ public:
     int TextHeight(const std::string& text) override;
 
     bool Recording = false;
+    // While Bounding, every operation (recorded or not) widens Bounds by
+    // what it covers on the screen: lines and outlines by their pen, texts
+    // by their measured extent and background.
+    bool Bounding = false;
+    TRect Bounds;
     void Clear() { ops.clear(); }
     const std::vector<TCanvasOp>& Ops() const { return ops; }
     // Draws the record onto the canvas, each operation with its own pen,
@@ -34,6 +40,7 @@ public:
 
 private:
     void Record(TCanvasOp op);
+    void Widen(const TCanvasOp& op);
 
     std::unique_ptr<IGraphicsCanvas> measure;
     std::vector<TCanvasOp> ops;
