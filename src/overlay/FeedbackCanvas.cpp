@@ -169,11 +169,16 @@ void TOVGFeedbackCanvas::Replay(IGraphicsCanvas& to) const
         case TCanvasOp::TextOp: to.TextOut(op.x1, op.y1, op.text); break;
         }
     }
-    to.SetPenMode(pen.mode);
-    to.SetPenColor(pen.color);
-    to.SetPenStyle(pen.style);
-    to.SetPenWidth(pen.width);
-    to.SetBrushStyle(brush.style);
-    to.SetBrushColor(brush.color);
-    to.SetFont(font);
+    RestoreCanvasState(to, pen, brush, font);
+}
+
+void RestoreCanvasState(IGraphicsCanvas& canvas, const TCanvasPen& pen, const TCanvasBrush& brush, const TFont& font)
+{
+    canvas.SetPenMode(pen.mode);
+    canvas.SetPenColor(pen.color);
+    canvas.SetPenStyle(pen.style);
+    canvas.SetPenWidth(pen.width);
+    canvas.SetBrushStyle(brush.style);
+    canvas.SetBrushColor(brush.color);
+    canvas.SetFont(font);
 }

@@ -12,6 +12,9 @@
 #include "controls/ControlTypes.h"
 #include "graphics/RecordingCanvas.h"
 
+// Puts back a pen, brush and font taken from the canvas before.
+void RestoreCanvasState(IGraphicsCanvas& canvas, const TCanvasPen& pen, const TCanvasBrush& brush, const TFont& font);
+
 class TOVGFeedbackCanvas : public IGraphicsCanvas
 {
 public:

@@ -353,13 +353,7 @@ TRect TOverlayGraphics::ScreenBox(CGraphic& graphic)
     }
     canvas.Bounding = false;
     canvas.Recording = recording;
-    canvas.SetPenMode(pen.mode);
-    canvas.SetPenColor(pen.color);
-    canvas.SetPenStyle(pen.style);
-    canvas.SetPenWidth(pen.width);
-    canvas.SetBrushStyle(brush.style);
-    canvas.SetBrushColor(brush.color);
-    canvas.SetFont(font);
+    RestoreCanvasState(canvas, pen, brush, font);
     return canvas.Bounds;
 }
 

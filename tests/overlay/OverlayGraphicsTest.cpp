@@ -25,7 +25,12 @@ class TCountingHost : public IRQControlHost
 {
 public:
     int Invalidated = 0;
-    void InvalidateRect(const TRect&) override { ++Invalidated; }
+    std::vector<TRect> Rects;
+    void InvalidateRect(const TRect& r) override
+    {
+        ++Invalidated;
+        Rects.push_back(r);
+    }
     void UpdateNow() override {}
     void ControlCursorChanged(TRQGraphicControl*) override {}
     void SetMouseCapture(TRQGraphicControl*) override {}
@@ -612,21 +617,7 @@ TEST(OverlayGraphics, FontSizeFactorReachesTheTextDialog)
     EXPECT_EQ(dialog.Font.color, 0x00FF00u);
 }
 
-
 namespace {
-
-class TRectHost : public IRQControlHost
-{
-public:
-    std::vector<TRect> Rects;
-    void InvalidateRect(const TRect& r) override { Rects.push_back(r); }
-    void UpdateNow() override {}
-    void ControlCursorChanged(TRQGraphicControl*) override {}
-    void SetMouseCapture(TRQGraphicControl*) override {}
-    void ReleaseMouseCapture() override {}
-    int GetClientWidth() const override { return 400; }
-    int GetClientHeight() const override { return 300; }
-};
 
 bool SameDrawing(const TCanvasOp& a, const TCanvasOp& b)
 {
@@ -671,7 +662,7 @@ TEST(OverlayGraphics, DragRepaintsTheOldAndTheNewPlaceOfTheGraphicWithItsLabel)
         f.Click(60, 250);
         f.Tool(0);
         f.Click(grab.X, grab.Y);
-        TRectHost host;
+        TCountingHost host;
         f.Overlay->GetControl()->AttachHost(&host);
         f.Overlay->HandleMouseDown(mbLeft, ssLeft, grab.X, grab.Y);
         std::vector<TCanvasOp> before = f.Paint();
