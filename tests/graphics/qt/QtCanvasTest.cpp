@@ -26,6 +26,13 @@ struct tQtSurface
         RegisterGraphicClasses();
     }
     QRgb At(int x, int y) { return canvas.GetImage().pixel(x, y) & 0xFFFFFF; }
+    void BlackTextAtTenPoints()
+    {
+        layer.SetFontName("DejaVu Sans");
+        layer.SetFontSize(10);
+        layer.SetFontColor(clBlack);
+        layer.SetBrushStyle(bsClear);
+    }
 };
 
 } // namespace
@@ -73,10 +80,7 @@ TEST(QtGraphicsCanvas, XorBandTwiceRestoresTheBuffer)
 TEST(QtGraphicsCanvas, TextAtTenPoints)
 {
     tQtSurface s(200, 60);
-    s.layer.SetFontName("DejaVu Sans");
-    s.layer.SetFontSize(10);
-    s.layer.SetFontColor(clBlack);
-    s.layer.SetBrushStyle(bsClear);
+    s.BlackTextAtTenPoints();
     int h = s.layer.GetTextHeight("Xg");
     // 10 points at 96 dpi are 13 pixels; the line height adds the leading
     EXPECT_GE(h, 13);
@@ -287,10 +291,7 @@ TEST(QtGraphicsCanvas, TextsReachingIntoTheImageFromOutsideAreDrawnAndMeasuredAl
     // that start left of it or above it still show their visible part, and
     // a text measured twice (kept advances) measures the same.
     tQtSurface s(60, 40);
-    s.layer.SetFontName("DejaVu Sans");
-    s.layer.SetFontSize(10);
-    s.layer.SetFontColor(clBlack);
-    s.layer.SetBrushStyle(bsClear);
+    s.BlackTextAtTenPoints();
     const int w = s.layer.GetTextWidth("WWWWWW");
     EXPECT_EQ(s.layer.GetTextWidth("WWWWWW"), w);
     const int h = s.layer.GetTextHeight("WWWWWW");
