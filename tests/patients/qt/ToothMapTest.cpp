@@ -1,6 +1,9 @@
 #include "patients/qt/RQToothMap.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -362,4 +365,33 @@ TEST_F(ToothMapTest, UnblendedPathShowsThePicturesUnmasked)
     // the background colour.
     EXPECT_EQ(Rgb(model.GetCheckedBitmap().At(3, 3)), qRgb(255, 255, 255));
     EXPECT_EQ(model.GetCheckedBitmap().At(271, 120), artwork.AdultPicture.At(271, 120));
+}
+
+TEST_F(ToothMapTest, DragOverAndDropTellTheToothAndQuadrantUnderThePoint)
+{
+    Map map;
+    std::vector<std::string> events;
+    map.widget.OnToothMapDragOver = [&](void* sender, QObject*, int tooth, int quadrant, int x, int y,
+                                        TRQDragState state, bool& accept) {
+        EXPECT_EQ(sender, static_cast<void*>(&map.widget));
+        accept = tooth != 0;  // only teeth take the drop
+        events.push_back("over " + std::to_string(tooth) + " " + std::to_string(quadrant) + " " + std::to_string(x) +
+                         " " + std::to_string(y) + " " + std::to_string(state));
+    };
+    map.widget.OnToothMapDragDrop = [&](void*, QObject*, int tooth, int quadrant, int x, int y) {
+        events.push_back("drop " + std::to_string(tooth) + " " + std::to_string(quadrant) + " " + std::to_string(x) +
+                         " " + std::to_string(y));
+    };
+    QMimeData data;
+    data.setText("series");
+    QDragEnterEvent enter(QPoint(308, 120), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&map.widget, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent background(QPoint(570, 230), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&map.widget, &background);
+    EXPECT_FALSE(background.isAccepted());
+    EXPECT_EQ(map.widget.Hint()->GetHintText(), "Quadrant: 3");
+    QDropEvent drop(QPointF(520, 140), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&map.widget, &drop);
+    EXPECT_EQ(events, (std::vector<std::string>{"over 21 2 308 120 0", "over 0 3 570 230 2", "drop 38 3 520 140"}));
 }
