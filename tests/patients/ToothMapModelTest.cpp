@@ -394,3 +394,26 @@ TEST(ToothMapModel, NeedsUpdateAfterChangesAndSizeOnlyRezooms)
     chart.model.SetHintType(rqhtTooth);
     EXPECT_FALSE(chart.model.GetNeedsUpdate());
 }
+
+TEST(ToothMapModel, ArtworkThatCouldNotBeLoadedIsASilentErrorAndNothingIsDrawn)
+{
+    TRQToothMapModel model;
+    Recorder recorder;
+    recorder.Attach(model);
+    model.ReportLoadFailure("");
+    model.ReportLoadFailure("Could not load the bitmap CHILD_HITMAP.");
+    TRQToothMapArtwork partial = SmallArtwork();
+    partial.ChildHitMap = TRQToothMapCodes();
+    partial.ChildPicture = TRQToothMapBitmap();
+    model.SetArtwork(partial);
+    ASSERT_EQ(recorder.errors.size(), 2u);
+    EXPECT_EQ(recorder.errors[0].ErrorMessage.Message, "Unknown exception.");
+    EXPECT_EQ(recorder.errors[1].ErrorMessage.Message, "Could not load the bitmap CHILD_HITMAP.");
+    for (const TRQError& error : recorder.errors) {
+        EXPECT_TRUE(error.ErrorMessage.Silent);
+        EXPECT_EQ(error.ErrorMessage.Function, "TRQToothMap");
+    }
+    // The chart needs all four chart bitmaps.
+    EXPECT_TRUE(model.GetCheckedBitmap().IsEmpty());
+    EXPECT_EQ(model.PrepareZoomed(60, 40), nullptr);
+}

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "patients/qt/RQToothMap.h"
 #include "settings/Translator.h"
 
@@ -176,10 +178,18 @@ void TRQStatusViewForm::UpdatePopupChecks()
 
 void TRQStatusViewForm::ChooseMapType(TRQToothMapType type)
 {
-    map_->SetMapType(type);
-    UpdatePopupChecks();
-    if (owner_) {
-        owner_->ToothMapTypeChanged();
+    try {
+        map_->SetMapType(type);
+        UpdatePopupChecks();
+        if (owner_) {
+            owner_->ToothMapTypeChanged();
+        }
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, TRQStatusView::kComponent, "MapTypeClick", "", false);
+        if (owner_) owner_->HandleErrorMessage(error);
+    } catch (...) {
+        TRQError error("Unknown exception.", 2, TRQStatusView::kComponent, "MapTypeClick", "", false);
+        if (owner_) owner_->HandleErrorMessage(error);
     }
 }
 
@@ -197,7 +207,15 @@ void TRQStatusViewForm::closeEvent(QCloseEvent* event)
     TRQStatusView* owner = owner_;
     owner_ = nullptr;
     if (owner) {
-        owner->ToothMapClosed();
+        try {
+            owner->ToothMapClosed();
+        } catch (const std::exception& e) {
+            TRQError error(e, 2, TRQStatusView::kComponent, "FormClose", "", false);
+            owner->HandleErrorMessage(error);
+        } catch (...) {
+            TRQError error("Unknown exception.", 2, TRQStatusView::kComponent, "FormClose", "", false);
+            owner->HandleErrorMessage(error);
+        }
     }
     QWidget::closeEvent(event);
 }

@@ -226,7 +226,25 @@ void TRQToothMap::HandleErrorMessage(TRQError& error)
     }
 }
 
+void TRQToothMap::Guard(const char* function, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, TRQToothMapModel::kComponent, function, "", false);
+        HandleErrorMessage(error);
+    } catch (...) {
+        TRQError error("Unknown exception.", 2, TRQToothMapModel::kComponent, function, "", false);
+        HandleErrorMessage(error);
+    }
+}
+
 void TRQToothMap::paintEvent(QPaintEvent*)
+{
+    Guard("Paint", [this] { PaintChart(); });
+}
+
+void TRQToothMap::PaintChart()
 {
     const TRQToothMapBitmap* zoomed = model_.PrepareZoomed(width(), height());
     if (!zoomed) {
@@ -299,14 +317,16 @@ void TRQToothMap::ShowRQAreaHint(int x, int y, int area) { ShowHintAt(x, y, mode
 void TRQToothMap::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    int tooth = 0, quadrant = 0, area = 0;
-    GetToothAndQuadrant(p.x(), p.y(), tooth, quadrant);
-    GetToothArea(p.x(), p.y(), area);
-    if (model_.GetHintType() == rqhtTooth) {
-        ShowRQToothHint(p.x(), p.y(), tooth, quadrant);
-    } else {
-        ShowRQAreaHint(p.x(), p.y(), area);
-    }
+    Guard("MouseMove", [this, p] {
+        int tooth = 0, quadrant = 0, area = 0;
+        GetToothAndQuadrant(p.x(), p.y(), tooth, quadrant);
+        GetToothArea(p.x(), p.y(), area);
+        if (model_.GetHintType() == rqhtTooth) {
+            ShowRQToothHint(p.x(), p.y(), tooth, quadrant);
+        } else {
+            ShowRQAreaHint(p.x(), p.y(), area);
+        }
+    });
     QWidget::mouseMoveEvent(event);
 }
 
@@ -321,9 +341,12 @@ void TRQToothMap::mousePressEvent(QMouseEvent* event)
     } else if (event->button() == Qt::MiddleButton) {
         button = mbMiddle;
     }
-    if (OnToothMapMouseDown) {
-        OnToothMapMouseDown(this, button, ShiftStateOf(event->modifiers(), event->buttons()), tooth, quadrant);
-    }
+    const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+    Guard("MouseDown", [&] {
+        if (OnToothMapMouseDown) {
+            OnToothMapMouseDown(this, button, shift, tooth, quadrant);
+        }
+    });
     QWidget::mousePressEvent(event);
 }
 
@@ -336,9 +359,11 @@ void TRQToothMap::leaveEvent(QEvent* event)
 void TRQToothMap::MouseLeave()
 {
     hint_->SetHintVisible(false);
-    if (OnMouseLeave) {
-        OnMouseLeave(this);
-    }
+    Guard("MouseLeave", [this] {
+        if (OnMouseLeave) {
+            OnMouseLeave(this);
+        }
+    });
 }
 
 bool TRQToothMap::DragOver(QDropEvent* event, TRQDragState state)
@@ -348,9 +373,11 @@ bool TRQToothMap::DragOver(QDropEvent* event, TRQDragState state)
     GetToothAndQuadrant(p.x(), p.y(), tooth, quadrant);
     ShowRQToothHint(p.x(), p.y(), tooth, quadrant);
     bool accept = false;
-    if (OnToothMapDragOver) {
-        OnToothMapDragOver(this, event->source(), tooth, quadrant, p.x(), p.y(), state, accept);
-    }
+    Guard("DragOver", [&] {
+        if (OnToothMapDragOver) {
+            OnToothMapDragOver(this, event->source(), tooth, quadrant, p.x(), p.y(), state, accept);
+        }
+    });
     if (accept) {
         event->acceptProposedAction();
     } else {
@@ -367,9 +394,11 @@ void TRQToothMap::dragLeaveEvent(QDragLeaveEvent* event)
 {
     hint_->SetHintVisible(false);
     bool accept = false;
-    if (OnToothMapDragOver) {
-        OnToothMapDragOver(this, nullptr, 0, 0, 0, 0, dsDragLeave, accept);
-    }
+    Guard("DragOver", [&] {
+        if (OnToothMapDragOver) {
+            OnToothMapDragOver(this, nullptr, 0, 0, 0, 0, dsDragLeave, accept);
+        }
+    });
     QWidget::dragLeaveEvent(event);
 }
 
@@ -378,8 +407,10 @@ void TRQToothMap::dropEvent(QDropEvent* event)
     const QPoint p = event->position().toPoint();
     int tooth = 0, quadrant = 0;
     GetToothAndQuadrant(p.x(), p.y(), tooth, quadrant);
-    if (OnToothMapDragDrop) {
-        OnToothMapDragDrop(this, event->source(), tooth, quadrant, p.x(), p.y());
-    }
+    Guard("DragDrop", [&] {
+        if (OnToothMapDragDrop) {
+            OnToothMapDragDrop(this, event->source(), tooth, quadrant, p.x(), p.y());
+        }
+    });
     event->acceptProposedAction();
 }

@@ -85,9 +85,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Runs an event handler's work; an exception is reported through
+    // HandleErrorMessage.
+    void Guard(const char* function, const std::function<void()>& body);
     void ShowRQToothHint(int x, int y, int tooth, int quadrant);
     void ShowRQAreaHint(int x, int y, int area);
     void ShowHintAt(int x, int y, const std::string& text);
+    void PaintChart();
     void DarkenUnselectedGridAreas(QPainter& painter, int width, int height);
     void DrawAreaGrid(QPainter& painter, int width, int height);
     bool DragOver(QDropEvent* event, TRQDragState state);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "controls/qt/RQHint.h"
@@ -394,4 +395,17 @@ TEST_F(ToothMapTest, DragOverAndDropTellTheToothAndQuadrantUnderThePoint)
     QDropEvent drop(QPointF(520, 140), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&map.widget, &drop);
     EXPECT_EQ(events, (std::vector<std::string>{"over 21 2 308 120 0", "over 0 3 570 230 2", "drop 38 3 520 140"}));
+}
+
+TEST_F(ToothMapTest, AnExceptionInAHandlerIsReportedAsAnError)
+{
+    Map map;
+    map.widget.OnToothMapMouseDown = [](void*, TMouseButton, TShiftState, int, int) {
+        throw std::runtime_error("handler failed");
+    };
+    QTest::mouseClick(&map.widget, Qt::LeftButton, Qt::NoModifier, QPoint(271, 120));
+    ASSERT_EQ(map.errors.size(), 1u);
+    EXPECT_EQ(map.errors[0].ErrorMessage.Component, "TRQToothMap");
+    EXPECT_EQ(map.errors[0].ErrorMessage.Function, "MouseDown");
+    EXPECT_NE(map.errors[0].ErrorMessage.Message.find("handler failed"), std::string::npos);
 }
