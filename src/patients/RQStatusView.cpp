@@ -298,6 +298,9 @@ TPoint CorrectStatusViewClientSize(const TPoint& oldSize, const TPoint& newSize,
 {
     const bool width = newSize.X != oldSize.X;
     const bool height = newSize.Y != oldSize.Y;
+    if (!width && !height) {
+        return newSize;  // a move, or the window system confirming the size
+    }
     // The edge of a drag that makes this change: right, bottom or the corner.
     const int edge = width && height ? 8 : height ? 6 : 2;
     TRect rect{0, 0, newSize.X, newSize.Y};

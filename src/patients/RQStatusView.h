@@ -168,6 +168,6 @@ TRQSizeInfo ForceStatusViewToScreen(const TRQSizeInfo& window, const TRQRect& wo
 // The client size after the user resized the window from oldSize to
 // newSize: the aspect of the tooth map's picture (aspect.X : aspect.Y) kept
 // within the limits, following the side that changed (width, height or,
-// when both changed, the larger of the two).
+// when both changed, the larger of the two); an unchanged size stays.
 TPoint CorrectStatusViewClientSize(const TPoint& oldSize, const TPoint& newSize, const TPoint& aspect,
                                    const TPoint& minSize, const TPoint& maxSize);

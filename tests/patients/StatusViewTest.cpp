@@ -276,6 +276,7 @@ TEST(StatusViewGeometry, UserSizingKeepsTheChartsAspectWithinTheLimits)
         {{290, 120}, {350, 200}, {483, 200}},  // both: the larger of the two wins
         {{290, 120}, {900, 120}, {600, 248}},  // the maximum width holds
         {{290, 120}, {60, 120}, {121, 50}},    // the minimum height holds (width follows)
+        {{300, 200}, {300, 200}, {300, 200}},  // unchanged (a placement read from settings) stays
     };
     for (const Row& row : rows) {
         const TPoint size = CorrectStatusViewClientSize(row.from, row.to, aspect, minSize, maxSize);
