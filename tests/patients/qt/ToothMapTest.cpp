@@ -91,7 +91,7 @@ TEST_F(ToothMapTest, TellingPositionsHitTheirTeeth)
     Map map;  // 580 x 240: one control pixel per picture pixel
     struct Row {
         TRQToothMapType type;
-        int left, right, y;  // the Part's columns of the tooth, a row through its crown
+        int left, right, y;  // the tooth's columns on the chart, a row through its crown
         int tooth;
     };
     const Row rows[] = {
