@@ -375,11 +375,23 @@ void TRQToothMapModel::ZoomBitmap(const TRQToothMapBitmap& source, TRQToothMapBi
                 ++sum.Count;
             }
         }
+        // Integer means through one reciprocal per count: with sums below
+        // 2^26 the half added keeps the product off the next integer, so
+        // the result equals sum / count.
+        std::uint32_t lastCount = 0;
+        double reciprocal = 1.0;
+        auto mean = [&reciprocal](std::uint32_t sum) {
+            return static_cast<std::uint32_t>((sum + 0.5) * reciprocal);
+        };
         for (std::size_t i = 0; i < cells; ++i) {
             const TRGBA& sum = buffer[i];
             const std::uint32_t n = std::max<std::uint32_t>(1, sum.Count);
+            if (n != lastCount) {
+                lastCount = n;
+                reciprocal = 1.0 / n;
+            }
             // The zoomed chart is shown opaque.
-            target.Pixels[i] = 0xFF000000u | ((sum.Red / n) << 16) | ((sum.Green / n) << 8) | (sum.Blue / n);
+            target.Pixels[i] = 0xFF000000u | (mean(sum.Red) << 16) | (mean(sum.Green) << 8) | mean(sum.Blue);
         }
         return;
     }

@@ -417,3 +417,40 @@ TEST(ToothMapModel, ArtworkThatCouldNotBeLoadedIsASilentErrorAndNothingIsDrawn)
     EXPECT_TRUE(model.GetCheckedBitmap().IsEmpty());
     EXPECT_EQ(model.PrepareZoomed(60, 40), nullptr);
 }
+
+TEST(ToothMapModel, AveragesAreExactIntegerMeansForUnevenBlocks)
+{
+    // Pseudo-random pixels; blocks of 1 to 4 source pixels per side.
+    TRQToothMapBitmap source(37, 23);
+    std::uint32_t state = 12345;
+    for (std::uint32_t& p : source.Pixels) {
+        state = state * 1103515245u + 12345u;
+        p = 0xFF000000u | (state >> 8 & 0xFFFFFFu);
+    }
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{36, 22}, Size{19, 11}, Size{10, 9}, Size{3, 2}, Size{1, 1}}) {
+        std::vector<TRGBA> buffer;
+        TRQToothMapBitmap target(size.w, size.h);
+        TRQToothMapModel::ZoomBitmap(source, target, buffer);
+        for (int ty = 0; ty < size.h; ++ty) {
+            for (int tx = 0; tx < size.w; ++tx) {
+                std::uint32_t sums[3] = {0, 0, 0}, count = 0;
+                for (int y = 0; y < source.Height; ++y) {
+                    for (int x = 0; x < source.Width; ++x) {
+                        if (x * size.w / source.Width == tx && y * size.h / source.Height == ty) {
+                            for (int c = 0; c < 3; ++c) {
+                                sums[c] += source.At(x, y) >> (8 * c) & 0xFF;
+                            }
+                            ++count;
+                        }
+                    }
+                }
+                const std::uint32_t expected =
+                    0xFF000000u | (sums[2] / count) << 16 | (sums[1] / count) << 8 | (sums[0] / count);
+                ASSERT_EQ(target.At(tx, ty), expected) << size.w << "x" << size.h << " at " << tx << "," << ty;
+            }
+        }
+    }
+}
