@@ -25,18 +25,24 @@
 namespace qlbench {
 
 // benchmark::Initialize with five repetitions added when the command line
-// names no repetition count of its own.
+// names no repetition count of its own, and the runs of all benchmarks
+// interleaved in random order unless the command line says otherwise, so
+// that a change in the machine's load during the run weighs on every side
+// alike.
 inline void Initialize(int* argc, char** argv)
 {
     static std::vector<std::string> texts;
     static std::vector<char*> args;
-    bool hasRepetitions = false;
-    for (int i = 1; i < *argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)
-            hasRepetitions = true;
+    bool hasRepetitions = false, hasInterleaving = false;
+    for (int i = 1; i < *argc; ++i) {
+        hasRepetitions = hasRepetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    }
     texts.assign(argv, argv + *argc);
     if (!hasRepetitions)
         texts.emplace_back("--benchmark_repetitions=5");
+    if (!hasInterleaving)
+        texts.emplace_back("--benchmark_enable_random_interleaving=true");
     args.clear();
     for (auto& t : texts)
         args.push_back(t.data());
@@ -44,23 +50,6 @@ inline void Initialize(int* argc, char** argv)
     int count = static_cast<int>(texts.size());
     benchmark::Initialize(&count, args.data());
     benchmark::ReportUnrecognizedArguments(count, args.data());
-}
-
-// Initialize, with the runs of all benchmarks interleaved in random order
-// unless the command line says otherwise, so that a change in the machine's
-// load during the run weighs on every side alike.
-inline void InitializeInterleaved(int argc, char** argv)
-{
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    bool hasInterleaving = false;
-    for (int i = 1; i < argc; ++i)
-        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
-    if (!hasInterleaving)
-        args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    Initialize(&count, args.data());
 }
 
 // The console report as usual, and for every benchmark the median of its
