@@ -8,6 +8,7 @@
 #endif
 #ifdef QL_APP_WITH_PATIENTS
 #include "patients/qt/ViewerPatients.h"
+#include "patients/qt/PatientEditorViewer.h"
 #endif
 #ifdef QL_APP_WITH_OPTIONS
 #include "OptionsEventsBinding.h"
@@ -47,6 +48,9 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.PatientSearch = [](TRQComponentContainer&,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientSearch> {
         return MakeViewerPatientSearch(keys.Path, "Dictionary1");
+    };
+    creators.PatientEditor = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return MakeViewerPatientEditor(keys.Path, "Dictionary1");
     };
 #endif
 #ifdef QL_APP_WITH_THUMBNAILS

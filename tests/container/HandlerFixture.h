@@ -130,6 +130,7 @@ public:
         return true;
     }
     bool GetSaved() const override { return Saved; }
+    void SetReadOnly(bool) override {}
     CSafePtr<CPatient> Patient;
     bool Answer = true;
     bool Saved = false;

@@ -1,0 +1,15 @@
+#pragma once
+// The patient editor, study manager and study editor as this program sets
+// them up, with their windows and the message dialog installed.
+
+#include <memory>
+#include <string>
+
+#include "patients/RQPatientEditor.h"
+
+// Shows the components' messages and questions in the program's message dialog.
+void InstallPatientMessageDialog();
+
+// Select mode, only the last name required, the window installed.
+std::unique_ptr<TRQPatientEditor> MakeViewerPatientEditor(const std::string& settingsPath,
+                                                          const std::string& dictionaryName);
