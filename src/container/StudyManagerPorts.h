@@ -62,6 +62,14 @@ public:
     std::function<void(void* sender)> OnUsableButtonsChanged;
 };
 
+// Where the study manager's window stays while it is fixed: its left edge and
+// its bottom edge in screen coordinates.
+class IRQStudyManagerPlace {
+public:
+    virtual ~IRQStudyManagerPlace() = default;
+    virtual void SetFixedPlace(int left, int bottom) = 0;
+};
+
 // The study editor's event (its dialog operations are IRQStudyEditor's):
 // whether a study instance UID may be saved with the study.
 class IRQStudyEditorEvents {
