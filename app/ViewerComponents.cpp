@@ -8,6 +8,7 @@
 #endif
 #ifdef QL_APP_WITH_PATIENTS
 #include "patients/qt/ViewerPatients.h"
+#include "patients/StudyManager.h"
 #include "patients/qt/PatientEditorViewer.h"
 #endif
 #ifdef QL_APP_WITH_OPTIONS
@@ -51,6 +52,10 @@ void FillViewerCreators(TRQComponentCreators& creators)
     };
     creators.PatientEditor = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
         return MakeViewerPatientEditor(keys.Path, "Dictionary1");
+    };
+    creators.StudyManager = [](TRQComponentContainer&,
+                               const TRQComponentKeys& keys) -> std::unique_ptr<IRQStudyManager> {
+        return MakeViewerStudyManager(keys.Path, "Dictionary1");
     };
 #endif
 #ifdef QL_APP_WITH_THUMBNAILS

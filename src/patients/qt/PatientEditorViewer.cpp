@@ -3,6 +3,7 @@
 #include "controls/qt/RQDialogs.h"
 #include "patients/PatientEditorMessages.h"
 #include "patients/qt/FormPatientEditor.h"
+#include "patients/qt/FormStudyManager.h"
 
 void InstallPatientMessageDialog()
 {
@@ -23,4 +24,25 @@ std::unique_ptr<TRQPatientEditor> MakeViewerPatientEditor(const std::string& set
     editor->DictionaryName = dictionaryName;
     editor->FormFactory = PatientEditorWindowFactory();
     return editor;
+}
+
+std::unique_ptr<TRQStudyManager> MakeViewerStudyManager(const std::string& settingsPath,
+                                                        const std::string& dictionaryName)
+{
+    InstallPatientMessageDialog();
+    auto manager = std::make_unique<TRQStudyManager>();
+    manager->SaveSettingsTo = rqiwXml;
+    manager->SettingsPath = settingsPath;
+    manager->SetDictionaryName(dictionaryName);
+    manager->SetShowCloseButton(true);
+    manager->SetKeepDefaultOnTop(true);
+    manager->ActivateNewStudy = true;
+    manager->DeleteEmptyOnClean = true;
+    manager->SetColors(TRQStudyManagerColors());
+    manager->SetFixed(false);
+    manager->SetFixedPlace(0, GetRQScreenInfo().GetScreenHeight());
+    manager->SetShowCleanUpButton(false);
+    manager->FormFactory = StudyManagerWindowFactory();
+    manager->ColumnsEditor = StudyManagerColumnsChooser();
+    return manager;
 }

@@ -13,3 +13,10 @@ void InstallPatientMessageDialog();
 // Select mode, only the last name required, the window installed.
 std::unique_ptr<TRQPatientEditor> MakeViewerPatientEditor(const std::string& settingsPath,
                                                           const std::string& dictionaryName);
+
+class TRQStudyManager;
+// Created hidden with the close button, the default study kept on top, new
+// studies activated, empty studies cleaned up too, no Clean up button, fixed
+// at the screen's lower left corner until the program places it.
+std::unique_ptr<TRQStudyManager> MakeViewerStudyManager(const std::string& settingsPath,
+                                                        const std::string& dictionaryName);
