@@ -174,6 +174,7 @@ TFormStudyManager::TFormStudyManager(TRQStudyManager& owner, QWidget* parent)
     list_->header()->setSectionsClickable(true);
     list_->header()->setSortIndicatorShown(false);
     list_->header()->setMinimumSectionSize(10);
+    list_->header()->setStretchLastSection(false);
     layout->addWidget(list_, 1);
 
     auto* column = new QVBoxLayout();
