@@ -3,6 +3,7 @@
 #include "controls/qt/RQDialogs.h"
 #include "patients/PatientEditorMessages.h"
 #include "patients/qt/FormPatientEditor.h"
+#include "patients/qt/FormStudyEditor.h"
 #include "patients/qt/FormStudyManager.h"
 
 void InstallPatientMessageDialog()
@@ -45,4 +46,17 @@ std::unique_ptr<TRQStudyManager> MakeViewerStudyManager(const std::string& setti
     manager->FormFactory = StudyManagerWindowFactory();
     manager->ColumnsEditor = StudyManagerColumnsChooser();
     return manager;
+}
+
+std::unique_ptr<TRQStudyEditor> MakeViewerStudyEditor(const std::string& settingsPath,
+                                                      const std::string& dictionaryName)
+{
+    InstallPatientMessageDialog();
+    auto editor = std::make_unique<TRQStudyEditor>();
+    editor->SaveSettingsTo = rqiwXml;
+    editor->SettingsPath = settingsPath;
+    editor->DictionaryName = dictionaryName;
+    editor->Modalities = {"PX", "DX", "IO", "XC", "CT"};
+    editor->FormFactory = StudyEditorWindowFactory();
+    return editor;
 }

@@ -20,3 +20,8 @@ class TRQStudyManager;
 // at the screen's lower left corner until the program places it.
 std::unique_ptr<TRQStudyManager> MakeViewerStudyManager(const std::string& settingsPath,
                                                         const std::string& dictionaryName);
+
+class TRQStudyEditor;
+// The modality list "PX", "DX", "IO", "XC", "CT", the window installed.
+std::unique_ptr<TRQStudyEditor> MakeViewerStudyEditor(const std::string& settingsPath,
+                                                      const std::string& dictionaryName);
