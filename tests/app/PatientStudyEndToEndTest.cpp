@@ -26,12 +26,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -168,5 +170,114 @@ TEST(PatientStudyEndToEnd, DicomModeAndTheToggleShowTheStudiesOfTheActivePatient
     // The toggle hides it again.
     ASSERT_TRUE(main.container->ExecuteActionByName("ActionToggleStudyManager", true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->GetVisible(); }, 5000));
+}
+#endif
+
+#if defined(QL_APP_WITH_PATIENTS) && defined(QL_APP_WITH_THUMBNAILS)
+#include "controls/qt/RQDialogs.h"
+#include "coretal/MessageSink.h"
+#include "patients/qt/FormStudyEditor.h"
+
+TEST(PatientStudyEndToEnd, EditShowsTheStudyEditorAndTheRefusedWriteLeavesTheStudy)
+{
+    MainWindowWithPatient main;
+    // Boxes the program shows on the way: a missing UID is made (Yes), any
+    // other box is acknowledged; their texts are kept.
+    std::vector<std::string> boxes;
+    main.watcher.handlers.push_back([&](QWidget* modal) {
+        auto* box = qobject_cast<TRQMessageBox*>(modal);
+        if (!box) {
+            return false;
+        }
+        boxes.push_back(box->Text().toStdString());
+        QPushButton* yes = box->Button(mbYes);
+        (yes && yes->isVisible() ? yes : box->DefaultPushButton())->click();
+        return true;
+    });
+    bool editorSeen = false;
+    bool stayedOpen = false;
+    std::string shownDescription;
+    main.watcher.handlers.push_back([&](QWidget* modal) {
+        auto* editor = qobject_cast<TFormStudyEditor*>(modal);
+        if (!editor) {
+            return false;
+        }
+        if (editorSeen) {
+            return true;  // back after its boxes: acted on already
+        }
+        editorSeen = true;
+        shownDescription = editor->EditStudyDesc()->text().toStdString();
+        qttest::SaveScreenshot(editor, "viewer_study_editor");
+        editor->EditStudyDesc()->setText("Changed by the test");
+        // Clicked from the event loop: Save brings up boxes of its own, which
+        // the watcher answers. The refused save keeps the editor open; the
+        // user then cancels.
+        QTimer::singleShot(0, editor, [editor, &stayedOpen] {
+            editor->ButtonSave()->click();
+            stayedOpen = editor->isVisible();
+            if (stayedOpen) {
+                editor->ButtonCancel()->click();
+            }
+        });
+        return true;
+    });
+    ASSERT_NO_FATAL_FAILURE(main.Start());
+    auto* manager = dynamic_cast<TRQStudyManager*>(main.container->Components.StudyManager);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(main.container->ExecuteActionByName("ActionDICOMMode", true));
+    if (!manager->GetVisible()) {
+        ASSERT_TRUE(main.container->ExecuteActionByName("ActionToggleStudyManager", true));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->GetVisible(); }, 10000));
+    auto* window = dynamic_cast<TFormStudyManager*>(manager->GetForm());
+    ASSERT_NE(window, nullptr);
+    ASSERT_GE(window->ListView()->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = window->ListView()->topLevelItem(0);
+    item->setSelected(true);
+    const std::string guid = manager->GetSelectedStudyGuid();
+    ASSERT_FALSE(guid.empty());
+    CSafePtr<CStudy> study;
+    ASSERT_TRUE(manager->GetStudy(guid, study));
+    const std::string before = study->GetXml();
+    const QString cellsBefore = [&] {
+        QString texts;
+        for (int c = 0; c < item->columnCount(); ++c) {
+            texts += item->text(c) + "|";
+        }
+        return texts;
+    }();
+
+    CRecordingMessageSink sink;
+    CScopedMessageSink scoped(&sink);
+    ASSERT_TRUE(window->Button(IRQStudyManager::smbEdit)->isEnabled());
+    window->Button(IRQStudyManager::smbEdit)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorSeen && !QApplication::activeModalWidget(); }, 20000));
+
+    // The folder database refuses the write, and says so.
+    bool refused = false;
+    for (const auto& message : sink.GetMessages()) {
+        refused = refused || message.Text.find("This function has not been implemented yet: TRQLiteDatabase::") !=
+                                 std::string::npos;
+    }
+    for (const std::string& text : boxes) {
+        refused = refused || text.find("This function has not been implemented yet: TRQLiteDatabase::") !=
+                                 std::string::npos;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(stayedOpen);
+    // The study and its row are as they were.
+    CSafePtr<CStudy> after;
+    ASSERT_TRUE(manager->GetStudy(guid, after));
+    EXPECT_EQ(after->GetValue("short_description"), study->GetValue("short_description"));
+    EXPECT_NE(after->GetValue("short_description"), "Changed by the test");
+    EXPECT_EQ(study->GetXml(), before);
+    QTreeWidgetItem* row = window->ListView()->topLevelItem(0);
+    QString cellsAfter;
+    for (int c = 0; c < row->columnCount(); ++c) {
+        cellsAfter += row->text(c) + "|";
+    }
+    EXPECT_EQ(cellsAfter, cellsBefore);
+    EXPECT_FALSE(cellsAfter.contains("Changed by the test"));
+    (void)shownDescription;
 }
 #endif
