@@ -20,6 +20,7 @@
 #include "controls/qt/DateEdits.h"
 #include "controls/qt/QtColors.h"
 #include "controls/qt/RQSizeGrip.h"
+#include "patients/qt/PatientEditorSlots.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -189,12 +190,21 @@ TFormPatientEditor::TFormPatientEditor(TRQPatientEditor& owner, QWidget* parent)
     root->addLayout(buttons);
     grip_ = new TRQSizeGrip(this);
 
-    connect(buttonEdit_, &QPushButton::clicked, this, [this] { model_.Edit(); });
-    connect(buttonSave_, &QPushButton::clicked, this, [this] {
-        ReadControls();
-        model_.Save();
+    auto report = [this](TRQError& error) { owner_.HandleErrorMessage(error); };
+    connect(buttonEdit_, &QPushButton::clicked, this,
+            [this, report] { GuardedSlot("TRQPatientEditor", "TFormPatientEditor::ButtonEditClick", report, [this] {
+                                 model_.Edit();
+                             }); });
+    connect(buttonSave_, &QPushButton::clicked, this, [this, report] {
+        GuardedSlot("TRQPatientEditor", "TFormPatientEditor::ButtonSaveClick", report, [this] {
+            ReadControls();
+            model_.Save();
+        });
     });
-    connect(buttonCancel_, &QPushButton::clicked, this, [this] { model_.Cancel(); });
+    connect(buttonCancel_, &QPushButton::clicked, this, [this, report] {
+        GuardedSlot("TRQPatientEditor", "TFormPatientEditor::ButtonCancelEditClick", report,
+                    [this] { model_.Cancel(); });
+    });
     connect(buttonOpen_, &QPushButton::clicked, this, [this] { model_.Open(); });
     connect(buttonClose_, &QPushButton::clicked, this, [this] { done(mrCancel); });
 

@@ -15,6 +15,8 @@
 #include "controls/qt/DateEdits.h"
 #include "controls/qt/NameEditor.h"
 #include "controls/qt/RQSizeGrip.h"
+#include "patients/PatientErrors.h"
+#include "patients/qt/PatientEditorSlots.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -175,10 +177,13 @@ TFormStudyEditor::TFormStudyEditor(TRQStudyEditor& owner, QWidget* parent)
         }
     };
     connect(save_, &QPushButton::clicked, this, [this] {
-        ReadControls();
-        if (model_.CheckAndSave()) {
-            accept();
-        }
+        GuardedSlot("TRQStudyEditor", "TFormStudyEditor::ButtonSaveClick",
+                    [](TRQError& error) { ShowPatientErrorDialog(error); }, [this] {
+                        ReadControls();
+                        if (model_.CheckAndSave()) {
+                            accept();
+                        }
+                    });
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }

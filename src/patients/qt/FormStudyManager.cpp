@@ -17,10 +17,19 @@
 
 #include "controls/qt/QtColors.h"
 #include "controls/qt/RQHint.h"
+#include "patients/PatientErrors.h"
 #include "patients/qt/FormStudyManagerColumns.h"
+#include "patients/qt/PatientEditorSlots.h"
 #include "settings/Translator.h"
 
 namespace {
+
+// Errors of the window's commands go to the error dialog.
+template <class Body>
+void Guard(const char* function, Body&& body)
+{
+    GuardedSlot("TRQStudyManager", function, [](TRQError& error) { ShowPatientErrorDialog(error); }, body);
+}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -201,27 +210,32 @@ TFormStudyManager::TFormStudyManager(TRQStudyManager& owner, QWidget* parent)
     columns->setObjectName("MIColumns");
     QAction* refresh = popup_->addAction(QString());
     refresh->setObjectName("MIRefresh");
-    connect(columns, &QAction::triggered, this, [this] { owner_.EditColumnSet(); });
-    connect(refresh, &QAction::triggered, this, [this] { owner_.Refresh(); });
+    connect(columns, &QAction::triggered, this,
+            [this] { Guard("TFormStudyManager::MIColumnsClick", [this] { owner_.EditColumnSet(); }); });
+    connect(refresh, &QAction::triggered, this,
+            [this] { Guard("TFormStudyManager::MIRefreshClick", [this] { owner_.Refresh(); }); });
     connect(list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popup_->popup(list_->viewport()->mapToGlobal(pos)); });
 
     auto selected = [this] { return model_.GuidOfRow(SelectedRow()); };
-    connect(buttons_[IRQStudyManager::smbNew], &QToolButton::clicked, this, [this] { owner_.CreateStudy(); });
+    connect(buttons_[IRQStudyManager::smbNew], &QToolButton::clicked, this,
+            [this] { Guard("TFormStudyManager::SpeedButtonNewClick", [this] { owner_.CreateStudy(); }); });
     connect(buttons_[IRQStudyManager::smbEdit], &QToolButton::clicked, this, [this, selected] {
         if (SelectedRow() >= 0) {
-            bool success = false;
-            owner_.EditOne(selected(), success);
+            Guard("TFormStudyManager::SpeedButtonEditClick", [&] {
+                bool success = false;
+                owner_.EditOne(selected(), success);
+            });
         }
     });
     connect(buttons_[IRQStudyManager::smbDelete], &QToolButton::clicked, this, [this, selected] {
         if (SelectedRow() >= 0) {
-            owner_.DeleteOne(selected());
+            Guard("TFormStudyManager::SpeedButtonDeleteClick", [&] { owner_.DeleteOne(selected()); });
         }
     });
     connect(buttons_[IRQStudyManager::smbMove], &QToolButton::clicked, this, [this, selected] {
         if (SelectedRow() >= 0) {
-            owner_.MoveOne(selected());
+            Guard("TFormStudyManager::SpeedButtonMoveClick", [&] { owner_.MoveOne(selected()); });
         }
     });
     connect(buttons_[IRQStudyManager::smbActivate], &QToolButton::clicked, this, [this] {
@@ -229,11 +243,12 @@ TFormStudyManager::TFormStudyManager(TRQStudyManager& owner, QWidget* parent)
         if (row < 0) {
             return;
         }
-        model_.ActivateSelected(row);
+        Guard("TFormStudyManager::SpeedButtonActivateClick", [&] { model_.ActivateSelected(row); });
         MarkActive();
         UpdateButtons();
     });
-    connect(buttons_[IRQStudyManager::smbClean], &QToolButton::clicked, this, [this] { owner_.CleanUp(); });
+    connect(buttons_[IRQStudyManager::smbClean], &QToolButton::clicked, this,
+            [this] { Guard("TFormStudyManager::SpeedButtonCleanClick", [this] { owner_.CleanUp(); }); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!rebuilding_) {
             UpdateButtons();
@@ -241,7 +256,7 @@ TFormStudyManager::TFormStudyManager(TRQStudyManager& owner, QWidget* parent)
     });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (TRQStudyInfoContainer* row = model_.Rows.Items(RowOf(item))) {
-            owner_.StudyDoubleClicked(row->Study);
+            Guard("TFormStudyManager::ListViewDblClick", [&] { owner_.StudyDoubleClicked(row->Study); });
         }
     });
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -587,7 +602,7 @@ void TFormStudyManager::closeEvent(QCloseEvent* event)
 void TFormStudyManager::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F5) {
-        owner_.Refresh();
+        Guard("TFormStudyManager::FormKeyDown", [this] { owner_.Refresh(); });
         return;
     }
     QWidget::keyPressEvent(event);
@@ -644,7 +659,7 @@ bool TFormStudyManager::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5) {
-        owner_.Refresh();
+        Guard("TFormStudyManager::FormKeyDown", [this] { owner_.Refresh(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dicom/DicomDictionary.h"
+#include "patients/PatientErrors.h"
 #include "patients/PatientTestSupport.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -166,4 +167,24 @@ TEST(StudyManagerWindow, ColumnChooserShowsHidesAndMovesColumns)
     qttest::SaveScreenshot(&chooser, "study_manager_columns");
     // The original set is untouched.
     EXPECT_FALSE(columns.GetColumn(2)->GetVisible());
+}
+
+TEST(StudyManagerWindow, AThrowingHandlerIsReportedNotPassedToTheEventLoop)
+{
+    qttest::EnsureQtApplication();
+    std::vector<std::string> errors;
+    SetPatientErrorDialog([&](TRQError& error) { errors.push_back(error.ErrorMessage.Function); });
+    TRQStudyManager manager;
+    manager.FormFactory = StudyManagerWindowFactory();
+    manager.OnGetStudies = [](void*, TStudyList&, bool&, CSafePtr<CPatient>) {};
+    manager.OnGetNewStudy = [](void*, TStudyPtr&, bool&, CSafePtr<CPatient>) { throw std::runtime_error("refused"); };
+    manager.SetPatient(MakePatient("Adams"));
+    manager.SetVisible(true);
+    auto* form = dynamic_cast<TFormStudyManager*>(manager.GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Button(IRQStudyManager::smbNew)->isEnabled());
+    form->Button(IRQStudyManager::smbNew)->click();
+    EXPECT_EQ(errors, std::vector<std::string>({"TFormStudyManager::SpeedButtonNewClick"}));
+    SetPatientErrorDialog(nullptr);
+    manager.SetVisible(false);
 }
