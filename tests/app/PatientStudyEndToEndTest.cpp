@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +168,12 @@ TEST(PatientStudyEndToEnd, DicomModeAndTheToggleShowTheStudiesOfTheActivePatient
     EXPECT_TRUE(manager->GetActiveStudy().Get());
     EXPECT_TRUE(window->Button(IRQStudyManager::smbNew)->isEnabled());
     qttest::SaveScreenshot(window, "viewer_study_manager");
+    // Its fixed place is the document area's lower left corner on the screen.
+    auto* area = reinterpret_cast<QMdiArea*>(main.form->GetMDIParent());
+    ASSERT_NE(area, nullptr);
+    const QPoint corner = area->viewport()->mapToGlobal(QPoint(0, area->viewport()->height()));
+    EXPECT_EQ(manager->GetFixedLeft(), corner.x());
+    EXPECT_EQ(manager->GetFixedBottom(), corner.y());
     // The toggle hides it again.
     ASSERT_TRUE(main.container->ExecuteActionByName("ActionToggleStudyManager", true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->GetVisible(); }, 5000));
