@@ -577,6 +577,9 @@ void TFormMain::InitializeComponents()
         search->SetAllowSearchByImageDate(false);
     }
     Container->CreatePatientEditor();
+    if (IRQPatientEditor* editor = Container->Components.Routines.PatientEditor) {
+        editor->SetReadOnly(true);
+    }
     Container->CreateStudyManager();
     Container->CreateStudyEditor();
     Container->CreateVTStudyManager();

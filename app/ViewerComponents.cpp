@@ -8,12 +8,18 @@
 #endif
 #ifdef QL_APP_WITH_PATIENTS
 #include "patients/qt/ViewerPatients.h"
+#include "patients/StudyEditor.h"
+#include "patients/StudyManager.h"
+#include "patients/qt/PatientEditorViewer.h"
 #endif
 #ifdef QL_APP_WITH_OPTIONS
 #include "OptionsEventsBinding.h"
 #endif
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
+#endif
+#if defined(QL_APP_WITH_DICOMNET) && defined(QL_APP_WITH_PATIENTS)
+#include "StudyTagViewer.h"
 #endif
 #ifdef QL_APP_WITH_OVERLAY
 #include <mutex>
@@ -47,6 +53,19 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.PatientSearch = [](TRQComponentContainer&,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientSearch> {
         return MakeViewerPatientSearch(keys.Path, "Dictionary1");
+    };
+    creators.PatientEditor = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return MakeViewerPatientEditor(keys.Path, "Dictionary1");
+    };
+    creators.StudyManager = [](TRQComponentContainer&,
+                               const TRQComponentKeys& keys) -> std::unique_ptr<IRQStudyManager> {
+        return MakeViewerStudyManager(keys.Path, "Dictionary1");
+    };
+    creators.StudyEditor = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+#ifdef QL_APP_WITH_DICOMNET
+        InstallStudyTagViewer();
+#endif
+        return MakeViewerStudyEditor(keys.Path, "Dictionary1");
     };
 #endif
 #ifdef QL_APP_WITH_THUMBNAILS

@@ -1,5 +1,7 @@
 #include "container/RQComponentContainer.h"
 
+#include "settings/SizeInfo.h"
+
 #include "coretal/XmlTreeNode.h"
 #include "database/FMSeries.h"
 #include "database/RecordLookup.h"
@@ -12,6 +14,7 @@
 #include "metadata/TempData.h"
 #include "settings/AppInfo.h"
 #include "settings/IniWrapper.h"
+#include "settings/SizeInfo.h"
 #include "settings/Translator.h"
 #include "shell/EnabledActions.h"
 
@@ -716,7 +719,22 @@ void TRQComponentContainer::SelectActiveTool()
 
 void TRQComponentContainer::UpdateStudyManager()
 {
-    // The study manager anchors itself to the document area (its own window).
+    // The study manager's fixed place is the lower left corner of the
+    // document area; the screen's lower left corner when that is unknown.
+    auto* place = dynamic_cast<IRQStudyManagerPlace*>(StudyManager.get());
+    if (!place) {
+        return;
+    }
+    int left = 0;
+    int bottom = GetRQScreenInfo().GetScreenHeight();
+    IRQDocumentArea* area = FormManager ? FormManager->GetArea() : nullptr;
+    int x = 0, y = 0;
+    if (const auto* screen = dynamic_cast<const IRQAreaScreenPoint*>(area);
+        screen && screen->ClientToScreen(0, area->GetClientHeight(), x, y)) {
+        left = x;
+        bottom = y;
+    }
+    place->SetFixedPlace(left, bottom);
 }
 
 void TRQComponentContainer::ApplyImageDialogRows(const std::string& optionRows)

@@ -72,6 +72,7 @@ public:
         return true;
     }
     bool GetSaved() const override { return Saved; }
+    void SetReadOnly(bool) override {}
     std::vector<std::string>& Journal;
     CSafePtr<CPatient> Patient;
     bool Answer = true;
