@@ -1,0 +1,701 @@
+#include "fullmouth/qt/RQFMSForm.h"
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "coretal/XmlTreeNode.h"
+#include "documents/qt/ShellFormBindings.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/TempData.h"
+#include "settings/Translator.h"
+#include "settings/ValueConversions.h"
+#include "shell/FormStatePort.h"
+#include "shell/RQFormManager.h"
+#include "view/qt/UberImage.h"
+
+namespace {
+
+// A slot image as the form manager sees it when it opens the image in a
+// window of its own.
+class TRQSlotViewSource : public IRQImageViewSource {
+public:
+    explicit TRQSlotViewSource(TRQUberImage* view) : View(view) {}
+    CSafePtr<CImageSeries> GetImageSeries() const override
+    {
+        return View ? View->GetImageSeries() : CSafePtr<CImageSeries>();
+    }
+    CSafePtr<CImage> GetViewImage() const override
+    {
+        CSafePtr<CImageSeries> series = GetImageSeries();
+        if (!series.Get() || series->GetImageCount() == 0) {
+            return CSafePtr<CImage>();
+        }
+        return series->GetImage(static_cast<unsigned>(std::max(0, View->GetImageIndex())));
+    }
+
+private:
+    QPointer<TRQUberImage> View;
+};
+
+template <class Record> std::string GuidOf(const Record* record)
+{
+    return record ? record->GetGuid().GetString() : std::string();
+}
+
+}  // namespace
+
+TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
+{
+    resize(455, 394);
+    TRQCustomForm::SetMinimumSize(263, 80);
+    EmptySlotPopupMenu = CreatePopupMenu();
+    ImageSlotPopupMenu = CreatePopupMenu();
+    CaptureSlotPopupMenu = CreatePopupMenu();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The template dock: a tool bar in a main window of its own that holds
+    // the series view as its centre.
+    ToolHost = new QMainWindow(this);
+    ToolHost->setWindowFlags(Qt::Widget);
+    TBToolbar1 = new QToolBar(QString::fromStdString(Translate("TBToolbar1")), ToolHost);
+    TBToolbar1->setMovable(false);
+    TBToolbar1->setFloatable(false);
+    ComboBoxTemplateList = new QComboBox(TBToolbar1);
+    ComboBoxTemplateList->setFixedWidth(257);
+    SetDefault = new QPushButton(QString::fromStdString(Translate("Set as Default")), TBToolbar1);
+    SetDefault->setFixedSize(185, 25);
+    TBToolbar1->addWidget(ComboBoxTemplateList);
+    TBToolbar1->addWidget(SetDefault);
+    ToolHost->addToolBar(Qt::TopToolBarArea, TBToolbar1);
+    layout->addWidget(ToolHost, 1);
+    CreateFullMouthSeriesView();
+    ToolHost->setCentralWidget(FullMouthSeries);
+
+    PanelBottom = new QWidget(this);
+    PanelBottom->setFixedHeight(38);
+    auto* buttons = new QHBoxLayout(PanelBottom);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    ButtonSaveClose = new QPushButton(QString::fromStdString(Translate("Save && Close")).replace("&&", "&&"),
+                                      PanelBottom);
+    ButtonSave = new QPushButton(QString::fromStdString(Translate("Save")), PanelBottom);
+    ButtonCancel = new QPushButton(QString::fromStdString(Translate("Cancel")), PanelBottom);
+    for (QPushButton* button : {ButtonSaveClose, ButtonSave, ButtonCancel}) {
+        button->setFixedSize(75, 38);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonSaveClose);
+    buttons->addWidget(ButtonSave);
+    buttons->addWidget(ButtonCancel);
+    buttons->addStretch(1);
+    layout->addWidget(PanelBottom);
+
+    ComboBoxTemplateList->clear();
+    PanelBottom->hide();
+    ButtonSave->setEnabled(false);
+    ButtonSaveClose->setEnabled(false);
+    // The template choice and the bottom buttons belong to a new series,
+    // which this edition does not make: the dock is hidden for a loaded one.
+}
+
+TRQFMSForm::~TRQFMSForm()
+{
+    delete State;
+}
+
+void TRQFMSForm::CreateFullMouthSeriesView()
+{
+    FullMouthSeries = new TRQFullMouthSeries(this);
+    FullMouthSeries->ImageSlotPopupMenu = ImageSlotPopupMenu;
+    FullMouthSeries->EmptySlotPopupMenu = EmptySlotPopupMenu;
+    FullMouthSeries->PopupMenusEnabled = true;
+    FullMouthSeries->SetTemplateColor(QColor(192, 192, 192));
+    FullMouthSeries->SetSlotColor(QColor(128, 128, 128));
+    FullMouthSeries->SetCalcBrightnessFromContrast(GetCalcBrightnessFromContrast());
+    FullMouthSeries->OnImageAcceptQuery = [this](TRQFullMouthSeries*, TRQUberImage* view, TRQTemplateSlot* slot,
+                                                 bool& accept) { HandleImageAcceptQuery(view, slot, accept); };
+    FullMouthSeries->OnImageAttached = [this](TRQFullMouthSeries*, TRQUberImage*) { UpdateButtons(); };
+    FullMouthSeries->OnImageSlotChanged = [this](TRQFullMouthSeries*, TRQUberImage*) { UpdateButtons(); };
+    FullMouthSeries->OnOpenImageSlot = [this](TRQFullMouthSeries*, TRQUberImage* view, bool&) {
+        HandleOpenImageSlot(view);
+    };
+    FullMouthSeries->OnLoadSlotSeries = [this](TRQFullMouthSeries*, const std::string& guid,
+                                               CSafePtr<CImageSeries>& series, bool& success) {
+        HandleLoadSlotSeries(guid, series, success);
+    };
+    FullMouthSeries->OnError = [this](QObject*, const TRQError& error) { DoError(error); };
+    FullMouthSeries->OnImageModified = [this](TRQFullMouthSeries*, TRQUberImage* view) {
+        CSafePtr<CImageSeries> series = view ? view->GetImageSeries() : CSafePtr<CImageSeries>();
+        if (!Initialized || !series.Get()) {
+            return;
+        }
+        const int status = GetSeriesSaveStatus(series->GetInfo());
+        if (status == rqsvSaved) {
+            const int before = ReportedSaveStatus();
+            SetSeriesSaveStatus(series->GetInfo(), rqsvChanged);
+            if (ReportedSaveStatus() != before) {
+                UpdateButtons();
+                StateChanged(12);
+            }
+        } else if (status == rqsvChanged) {
+            UpdateButtons();
+        }
+    };
+    FullMouthSeries->OnGetDefaultImageSettings =
+        [this](TRQUberImage* view, TImagePtr image, bool initializing, TBaseOperation& baseOp,
+               TWindowingPriority& priority, int& brightness, int& contrast, double& squeeze, double& gamma,
+               bool& qa) {
+            TRQDisplaySettings settings;
+            settings.BaseOperation = static_cast<std::uint8_t>(baseOp);
+            settings.WindowingPriority = static_cast<std::uint8_t>(priority);
+            settings.Brightness = brightness;
+            settings.Contrast = contrast;
+            settings.Squeeze = squeeze;
+            settings.Gamma = gamma;
+            GetDefaultImageSettings(image, view ? view->GetImageSeries() : CSafePtr<CImageSeries>(), initializing,
+                                    settings, qa);
+            baseOp = static_cast<TBaseOperation>(settings.BaseOperation);
+            priority = static_cast<TWindowingPriority>(settings.WindowingPriority);
+            brightness = settings.Brightness;
+            contrast = settings.Contrast;
+            squeeze = settings.Squeeze;
+            gamma = settings.Gamma;
+        };
+    FullMouthSeries->OnGetDefaultCalibration = [this](TRQUberImage*, TImagePtr image, double& w, double& h) {
+        GetDefaultCalibration(image, w, h);
+    };
+    FullMouthSeries->OnGetSoftwareVersion = [this](TRQUberImage*, std::string& version) {
+        version = GetSoftwareVersion();
+    };
+    FullMouthSeries->OnRestoreImages = [this](TRQUberImage*, CSafePtr<CImageSeries> series) {
+        RestoreImages(series);
+    };
+    FullMouthSeries->OnClicked = [this](TRQFullMouthSeries*) {
+        if (!IsFormActive() && OnRequestActivation) {
+            OnRequestActivation(this);
+        }
+    };
+    FullMouthSeries->OnLastPopupSlotChanged = [this](TRQFullMouthSeries*) { UpdateActionStates(); };
+    FullMouthSeries->OnImageMouseLeave = [this](TRQUberImage*) {
+        MouseOverImage = false;
+        MousePosition = QPoint();
+        GrayValue = 0;
+        if (IsFormActive()) {
+            StateChanged(9);
+        }
+    };
+    FullMouthSeries->OnImageMouseMove = [this](TRQUberImage*, bool over, int x, int y, int grey) {
+        MouseOverImage = over;
+        MousePosition = QPoint(x, y);
+        GrayValue = grey;
+        StateChanged(9);
+    };
+}
+
+bool TRQFMSForm::LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>& series, const CSafePtr<CStudy>& study,
+                                     const CSafePtr<CPatient>& patient)
+{
+    if (Initialized || !series.Get() || !study.Get() || !patient.Get()) {
+        return false;
+    }
+    Patient = patient;
+    Study = study;
+    FMSeries = series;
+    SaveStatus = rqsvSaved;
+    ReadOnly = readOnly;
+    FullMouthSeries->SetFullMouthSeries(FMSeries);
+    // The template of a stored series cannot be changed.
+    TBToolbar1->hide();
+    UpdateCaption();
+    SetCaptionColorGroup(GuidOf(Patient.Get()));
+    Initialized = true;
+    ImageLoaded();
+    UpdateActionStates();
+    return true;
+}
+
+void TRQFMSForm::ResetContents()
+{
+    Initialized = false;
+    Patient.Reset();
+    Study.Reset();
+    FMSeries.Reset();
+    SaveStatus = 0;
+    ReadOnly = false;
+    MouseOverImage = false;
+    MousePosition = QPoint();
+    GrayValue = 0;
+    Progress = 0;
+    ProgressMode = 0;
+    ShowEditingMarks = true;
+    EditingImages.clear();
+    CaptureActive = false;
+    CaptureSlot = nullptr;
+    CaptureSlotIndex = 0;
+    LastCapturedGuid.clear();
+}
+
+void TRQFMSForm::UpdateActionStates()
+{
+    TRQFMSActionState state;
+    state.Initialized = Initialized;
+    state.CaptureActive = CaptureActive;
+    state.ReadOnly = ReadOnly;
+    state.SaveStatus = ReportedSaveStatus();
+    TRQTemplateSlot* slot = FullMouthSeries->LastPopupSlot;
+    state.PopupSlotExists = slot && FullMouthSeries->Template()->GetSlotIndex(slot) > 0;
+    if (state.PopupSlotExists) {
+        state.PopupSlotEmpty = FullMouthSeries->IsSlotEmpty(slot);
+        TRQUberImage* view = nullptr;
+        state.PopupViewFound = FullMouthSeries->GetSlotImage(slot, view);
+        state.PopupSeriesEditing =
+            view && EditingImages.contains(QString::fromStdString(view->GetSeriesGuidText()), Qt::CaseInsensitive);
+    }
+    if (!LastCapturedGuid.empty()) {
+        state.LastCapturedShown = FullMouthSeries->HasSeries(LastCapturedGuid);
+        state.LastCapturedEditing = EditingImages.contains(QString::fromStdString(LastCapturedGuid), Qt::CaseInsensitive);
+    }
+    const TRQFormActions actions = FMSFormActions(state);
+    BeginCapabilityUpdate();
+    ClearCapabilities();
+    for (std::size_t code = 0; code < actions.size(); ++code) {
+        if (actions.test(code)) {
+            SetCapability(static_cast<int>(code), true);
+        }
+    }
+    EndCapabilityUpdate();
+}
+
+std::string TRQFMSForm::GetFMSGuid() const { return FMSeries.Get() ? FMSeries->GetGuid().GetString() : std::string(); }
+
+std::string TRQFMSForm::GetSeriesXmlWithReferences() const
+{
+    if (!FMSeries.Get()) {
+        return std::string();
+    }
+    tXmlTreeNodePtr node = FMSeries->GetXmlNode();
+    if (!node.Get()) {
+        return std::string();
+    }
+    if (!Patient.Get()) {
+        return node->GetXml();
+    }
+    CXmlTreeNode copy(*node);
+    tXmlTreeNodePtr& references = copy.GetOrAddChild("referencies");
+    tXmlTreeNodePtr& patientData = references->GetOrAddChild("patient_data");
+    tXmlTreeNodePtr& patientNode = patientData->GetOrAddChild("patient");
+    patientNode->ParseXml(Patient->GetXml(), false);
+    patientNode->SetName("patient");
+    if (Study.Get()) {
+        tXmlTreeNodePtr& studyData = references->GetOrAddChild("study_data");
+        tXmlTreeNodePtr& studyNode = studyData->GetOrAddChild("study");
+        studyNode->ParseXml(Study->GetXml(), false);
+        studyNode->SetName("study");
+    } else if (tXmlTreeNodePtr studyData = references->GetChild("study_data"); studyData.Get()) {
+        references->RemoveNode(studyData);
+    }
+    return copy.GetXml();
+}
+
+void TRQFMSForm::SetTemplateList(const std::vector<CSafePtr<CFMSTemplate>>& templates)
+{
+    TemplateList.assign(templates.begin(), templates.end());
+}
+
+void TRQFMSForm::UpdateCaption()
+{
+    std::string date;
+    std::string time;
+    if (tXmlTreeNodePtr node = FMSeries.Get() ? FMSeries->GetXmlNode() : tXmlTreeNodePtr(); node.Get()) {
+        date = node->GetAttributeChildValue("date");
+        time = node->GetAttributeChildValue("time");
+    }
+    SetCaptionText(MakeFMSCaption(FMSeries.Get() != nullptr, date, time, ReadOnly));
+    StateChanged(46);
+}
+
+void TRQFMSForm::UpdateButtons()
+{
+    if (SaveStatus == rqsvSaved) {
+        SaveStatus = rqsvChanged;
+        if (IsFormActive()) {
+            StateChanged(12);
+        }
+    }
+    if (FullMouthSeries->GetImageCount() == 0 && ComboBoxTemplateList->count() > 0) {
+        TBToolbar1->show();
+        ButtonSave->setEnabled(false);
+        ButtonSaveClose->setEnabled(false);
+    } else {
+        TBToolbar1->hide();
+        ButtonSave->setEnabled(true);
+        ButtonSaveClose->setEnabled(true);
+    }
+    UpdateActionStates();
+}
+
+int TRQFMSForm::ReportedSaveStatus() const
+{
+    if (SaveStatus != rqsvSaved) {
+        return SaveStatus;
+    }
+    for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+        if (FullMouthSeries->GetImageSaveStatus(k) != rqsvSaved) {
+            return rqsvChanged;
+        }
+    }
+    return SaveStatus;
+}
+
+// ---- editing marks ----
+
+void TRQFMSForm::SetSlotEditingMark(TRQTemplateSlot* slot, bool on)
+{
+    if (!slot) {
+        return;
+    }
+    if (on) {
+        QFont font("Arial");
+        font.setPointSize(12);
+        slot->Dressing()->SetCaptionFont(font, Qt::red);
+        slot->Dressing()->SetCaption("EDITING");
+    } else {
+        slot->Dressing()->SetCaption(std::string());
+    }
+}
+
+void TRQFMSForm::SetShowEditingMarks(bool value)
+{
+    if (value == ShowEditingMarks) {
+        return;
+    }
+    ShowEditingMarks = value;
+    for (const QString& guid : EditingImages) {
+        TRQTemplateSlot* slot = nullptr;
+        if (FullMouthSeries->FindSlotOfSeries(guid.toStdString(), slot)) {
+            SetSlotEditingMark(slot, value);
+        }
+    }
+}
+
+void TRQFMSForm::MarkSeriesEditing(const std::string& guid)
+{
+    TRQTemplateSlot* slot = nullptr;
+    if (!FullMouthSeries->FindSlotOfSeries(guid, slot)) {
+        return;
+    }
+    EditingImages.append(QString::fromStdString(guid));
+    if (ShowEditingMarks) {
+        SetSlotEditingMark(slot, true);
+    }
+    UpdateActionStates();
+}
+
+void TRQFMSForm::UnmarkSeriesEditing(const std::string& guid)
+{
+    TRQTemplateSlot* slot = nullptr;
+    if (!FullMouthSeries->FindSlotOfSeries(guid, slot)) {
+        return;
+    }
+    const QString text = QString::fromStdString(guid);
+    for (int k = 0; k < EditingImages.size(); ++k) {
+        if (EditingImages[k].compare(text, Qt::CaseInsensitive) == 0) {
+            EditingImages.removeAt(k);
+            break;
+        }
+    }
+    SetSlotEditingMark(slot, false);
+    FullMouthSeries->ReloadImageState(guid);
+    UpdateActionStates();
+}
+
+void TRQFMSForm::SeriesClosed(const std::string& guid)
+{
+    if (EditingImages.contains(QString::fromStdString(guid), Qt::CaseInsensitive)) {
+        UnmarkSeriesEditing(guid);
+    }
+}
+
+// ---- slot events ----
+
+void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success)
+{
+    success = false;
+    series.Reset();
+    try {
+        bool found = false;
+        if (Manager) {
+            Manager->FormGetOpenSeries(this, guid, found, series);
+        }
+        if (found && series.Get()) {
+            success = true;
+            bool inImageForm = false;
+            bool open = false;
+            Manager->FormIsImageOpen(this, guid, inImageForm, open);
+            if (open && inImageForm) {
+                // Marked once the slot holds its view.
+                QMetaObject::invokeMethod(this, [this, guid]() { MarkSeriesEditing(guid); }, Qt::QueuedConnection);
+            }
+            return;
+        }
+        series.Reset();
+        if (Manager) {
+            Manager->FormGetSeries(this, guid, found, false, series);
+        }
+        if (!found || !series.Get()) {
+            series.Reset();
+            return;
+        }
+        success = true;
+        if (series->GetImageCount() > 0 && IsGroupedPanorama(series->GetImageInfo(0))) {
+            success = false;
+        }
+    } catch (...) {
+        success = false;
+        DoError(TRQError("Unknown exception.", 2, "TFormFMS", "RQFMSLoadSlotSeries", "", true));
+    }
+    if (!success && series.Get()) {
+        if (Manager) {
+            Manager->FormReleaseImages(this, series);
+        }
+        series.Reset();
+    }
+}
+
+void TRQFMSForm::HandleOpenImageSlot(TRQUberImage* view)
+{
+    if (!view || !Manager) {
+        return;
+    }
+    const std::string guid = view->GetSeriesGuidText();
+    bool inImageForm = false;
+    bool open = false;
+    Manager->FormIsImageOpen(this, guid, inImageForm, open);
+    if (open && inImageForm) {
+        bool closed = false;
+        Manager->FormCloseImageForm(this, guid, closed);
+        return;
+    }
+    CSafePtr<CImageSeries> series = view->GetImageSeries();
+    const std::string studyGuid = series.Get() ? series->GetInfoValue("study_guid") : std::string();
+    CSafePtr<CStudy> study;
+    bool found = false;
+    Manager->FormGetPatientStudy(this, GetPatientGuid(), found, study, studyGuid);
+    if (!found && Study.Get() && SameTextIgnoringCase(GuidOf(Study.Get()), studyGuid)) {
+        study = Study;
+        found = true;
+    }
+    if (!found) {
+        return;
+    }
+    TRQSlotViewSource source(view);
+    bool opened = false;
+    IRQDocumentForm* form = nullptr;
+    Manager->FormOpenImageInNewForm(this, &source, opened, form, true, study, Patient);
+    if (opened) {
+        MarkSeriesEditing(guid);
+    }
+}
+
+void TRQFMSForm::HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slot, bool& accept)
+{
+    accept = false;
+    if (!view) {
+        return;
+    }
+    const std::string guid = view->GetSeriesGuidText();
+    TRQUberImage* own = nullptr;
+    CSafePtr<CImageSeries> ownSeries;
+    if (FullMouthSeries->FindSeries(guid, ownSeries, own) && own == view) {
+        accept = true;
+    } else if (Manager) {
+        // Only an image of this patient's single-image window that no slot
+        // shows yet.
+        TRQCustomImageForm* window = nullptr;
+        for (QWidget* w = view->parentWidget(); w && !window; w = w->parentWidget()) {
+            window = qobject_cast<TRQCustomImageForm*>(w);
+        }
+        auto* form = dynamic_cast<IRQDocumentForm*>(window);
+        accept = form && form != this && form->GetFormKind() == rqfkImage &&
+                 SameTextIgnoringCase(form->GetPatientGuid(), GetPatientGuid()) && !FullMouthSeries->HasSeries(guid);
+    }
+    if (accept && slot) {
+        const TRQImageType wanted = AcceptedImageType(slot->GetSlotType());
+        if (wanted != rqitUnknown) {
+            TImagePtr image = view->GetWorkingImage();
+            accept = image.Get() && ::GetImageModality(image->info) == wanted;
+        }
+    }
+    if (slot && slot == CaptureSlot) {
+        accept = false;
+    }
+}
+
+// ---- document form port ----
+
+std::string TRQFMSForm::GetPatientGuid() const { return GuidOf(Patient.Get()); }
+
+std::string TRQFMSForm::GetStudyGuid() const { return GuidOf(Study.Get()); }
+
+bool TRQFMSForm::ShowsItem(const std::string& guid) const
+{
+    return !guid.empty() && (SameTextIgnoringCase(GetFMSGuid(), guid) || FullMouthSeries->HasSeries(guid));
+}
+
+bool TRQFMSForm::ShowsStudy(const std::string& guid) const
+{
+    return Study.Get() && SameTextIgnoringCase(GetStudyGuid(), guid);
+}
+
+TRQFormActionSet TRQFMSForm::GetFormActions() const { return GetCapabilities(); }
+
+void TRQFMSForm::SetMeasurementUnit(unsigned char unit)
+{
+    TRQImageDocument::SetMeasurementUnit(unit);
+    for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+        FullMouthSeries->GetImage(k)->SetMeasurementUnit(static_cast<TRQMeasurementUnit>(unit));
+    }
+}
+
+void TRQFMSForm::SetShowTeethNumbers(bool value) { SetAmericanTeethNumbers(value); }
+
+void TRQFMSForm::SetShowSlotTitle(bool value) { FullMouthSeries->SetShowSlotTitle(value); }
+
+void TRQFMSForm::SetCalcBrightnessFromContrast(bool value)
+{
+    TRQImageDocument::SetCalcBrightnessFromContrast(value);
+    FullMouthSeries->SetCalcBrightnessFromContrast(value);
+}
+
+void TRQFMSForm::SetSensorImageSetName(const std::string& name)
+{
+    TRQImageDocument::SetSensorImageSetName(name);
+    FullMouthSeries->SetSensorImageSetName(name);
+}
+
+TRQFormSize TRQFMSForm::GetSizeForZoom(double, int, int, int) const
+{
+    const QWidget* window = WindowWidget();
+    return window ? TRQFormSize{window->width(), window->height()} : TRQFormSize{};
+}
+
+void TRQFMSForm::SetBounds(int left, int top, int width, int height)
+{
+    WindowWidget()->setGeometry(left, top, width, height);
+}
+
+void TRQFMSForm::ShowForm()
+{
+    // The series fills the place the form manager gave it; the document
+    // area's open modes size image windows only.
+    QWidget* window = WindowWidget();
+    const QRect placed = window->geometry();
+    const bool wasPlaced = window->testAttribute(Qt::WA_Resized);
+    TRQCustomImageForm::ShowForm();
+    if (wasPlaced && window->geometry() != placed) {
+        window->setGeometry(placed);
+    }
+}
+
+void TRQFMSForm::RepaintForm() { TRQCustomImageForm::RepaintForm(); }
+
+bool TRQFMSForm::QuerySave() { return QuerySaveChanges(); }
+
+void TRQFMSForm::CloseForm() { TRQCustomImageForm::CloseForm(); }
+
+void TRQFMSForm::BindFormEvents(TRQFormManager* manager)
+{
+    Manager = manager;
+    BindShellFormEvents(this, *this, *this, Manager);
+}
+
+void TRQFMSForm::SetActiveForm(bool active) { SetFormActive(active); }
+
+bool TRQFMSForm::CloseFormWithoutQuery()
+{
+    CaptureActive = false;
+    return CloseWithoutQuery();
+}
+
+TRQFormSize TRQFMSForm::GetFormSize() const { return GetSizeForZoom(0, 0, 0, 0); }
+
+void TRQFMSForm::GetPosition(int& left, int& top) const
+{
+    const QWidget* window = WindowWidget();
+    left = window ? window->x() : 0;
+    top = window ? window->y() : 0;
+}
+
+int TRQFMSForm::GetSaveStatus() const { return ReportedSaveStatus(); }
+
+const IRQFormStateSource* TRQFMSForm::GetFormState() const
+{
+    if (!State) {
+        State = MakeShellFormState(*const_cast<TRQFMSForm*>(this), []() { return nullptr; });
+    }
+    return State;
+}
+
+bool TRQFMSForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
+{
+    list.clear();
+    for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+        if (CSafePtr<CImageSeries> series = FullMouthSeries->GetImageSeries(k); series.Get()) {
+            list.push_back(series);
+        }
+    }
+    return true;
+}
+
+bool TRQFMSForm::ContainsSeries(const std::string& seriesGuid) const { return FullMouthSeries->HasSeries(seriesGuid); }
+
+bool TRQFMSForm::FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series) const
+{
+    TRQUberImage* view = nullptr;
+    return FullMouthSeries->FindSeries(guid, series, view);
+}
+
+bool TRQFMSForm::HasEmptySlot() const { return FullMouthSeries->HasEmptySlot(); }
+
+bool TRQFMSForm::IsMinimized() const
+{
+    const QWidget* window = WindowWidget();
+    return window && window->isMinimized();
+}
+
+void TRQFMSForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    if (Manager) {
+        Manager->FormCloseQuery(this, canClose);
+    }
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TRQCustomImageForm::closeEvent(event);
+    if (event->isAccepted() && Manager) {
+        TRQFormManager* manager = Manager;
+        manager->FormClose(this);
+        manager->FormClosing(this);
+        SetFormActive(false);
+        Manager = nullptr;
+    }
+}
+
+#endif
