@@ -13,8 +13,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
+#include "controls/qt/BitmapHelpers.h"
 #include "coretal/XmlTreeNode.h"
+#include "database/ExportedImages.h"
+#include "documents/DocumentMessages.h"
+#include "image/Guid.h"
+#include "settings/FileFormatManager.h"
 #include "documents/qt/ShellFormBindings.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -442,7 +449,7 @@ void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSe
         if (Manager) {
             Manager->FormGetOpenSeries(this, guid, found, series);
         }
-        if (found && series.Get()) {
+        if (found && series.Get() && Manager) {
             success = true;
             bool inImageForm = false;
             bool open = false;
@@ -454,9 +461,9 @@ void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSe
             return;
         }
         series.Reset();
-        if (Manager) {
-            Manager->FormGetSeries(this, guid, found, false, series);
-        }
+        // The database's series, marked saved (not locked: a slot image is
+        // locked by the window it is opened in).
+        found = LoadSeriesByGuid(guid, series, false);
         if (!found || !series.Get()) {
             series.Reset();
             return;
@@ -546,6 +553,409 @@ void TRQFMSForm::HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slo
     }
 }
 
+// ---- saving ----
+
+CSafePtr<CStudy> TRQFMSForm::GetSeriesStudy(const CSafePtr<CImageSeries>& series)
+{
+    if (!series.Get()) {
+        return CSafePtr<CStudy>();
+    }
+    const std::string studyGuid = series->GetInfoValue("study_guid");
+    CSafePtr<CStudy> study;
+    bool found = false;
+    if (Manager) {
+        Manager->FormGetPatientStudy(this, GetPatientGuid(), found, study, studyGuid);
+    }
+    if (found && study.Get() && SameTextIgnoringCase(GuidOf(study.Get()), studyGuid)) {
+        return study;
+    }
+    // The series' own study is the form's in the common case.
+    if (Study.Get() && (studyGuid.empty() || SameTextIgnoringCase(GuidOf(Study.Get()), studyGuid))) {
+        return Study;
+    }
+    return found ? study : CSafePtr<CStudy>();
+}
+
+bool TRQFMSForm::DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series)
+{
+    TRQUberImage* view = nullptr;
+    CSafePtr<CImageSeries> shown;
+    const bool inSlot = series.Get() && FullMouthSeries->FindSeries(series->GetGuid().GetString(), shown, view) &&
+                        shown.Get() == series.Get();
+    if (inSlot && view) {
+        view->UpdateImageXml();
+    }
+    const bool result = TRQImageDocument::DoImageSave(options, series);
+    if (result && inSlot && view) {
+        view->ClearUndoBuffers();
+    }
+    return result;
+}
+
+bool TRQFMSForm::SaveImages(unsigned options)
+{
+    if (!Initialized) {
+        return false;
+    }
+    if (ReportedSaveStatus() == rqsvSaved) {
+        StateChanged(12);
+        return true;
+    }
+    if (CaptureSlot) {
+        CaptureSlot->SetShowDesignImage(false);
+    }
+    bool slotsSaved = true;
+    if (!(options & 0x04)) {
+        const TRQImageSaveOptions slotOptions = static_cast<TRQImageSaveOptions>(options | rqisoForce | rqisoAutoStore);
+        for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+            CSafePtr<CImageSeries> series = FullMouthSeries->GetImageSeries(k);
+            if (!series.Get() || GetSeriesSaveStatus(series->GetInfo()) == rqsvSaved) {
+                continue;
+            }
+            const std::string guid = series->GetGuid().GetString();
+            bool saved = false;
+            bool inImageForm = false;
+            bool open = false;
+            if (Manager) {
+                Manager->FormIsImageOpen(this, guid, inImageForm, open);
+            }
+            if (open && inImageForm) {
+                Manager->FormSaveImageForm(this, guid, saved);
+            } else {
+                saved = DoImageSave(slotOptions, series);
+            }
+            slotsSaved = slotsSaved && saved;
+        }
+    }
+    bool recordSaved = true;
+    if (!ReadOnly) {
+        // The record names its slot series: it is stored only when every one
+        // of them is saved, so that it never points at a series that is not.
+        recordSaved = false;
+        if (slotsSaved) {
+            FullMouthSeries->StoreTemplateXmlTo(FMSeries);
+            CSafePtr<CImage> picture;
+            if (GetSeriesImage(picture)) {
+                FMSeries->SetTemplateImage(picture);
+            }
+            recordSaved = SaveFullMouthSeries(FMSeries);
+            if (recordSaved) {
+                SaveStatus = rqsvSaved;
+                if (IsFormActive()) {
+                    StateChanged(12);
+                }
+            }
+        }
+    }
+    if (CaptureSlot) {
+        CaptureSlot->SetShowDesignImage(true);
+    }
+    UpdateActionStates();
+    return slotsSaved && recordSaved;
+}
+
+bool TRQFMSForm::QuerySaveChanges()
+{
+    bool accepted = FMSeries.Get() && IsSeriesClosingAccepted(FMSeries->GetXmlNode());
+    if (CloseWithoutQueryFlag || ReportedSaveStatus() == rqsvSaved || accepted) {
+        return true;
+    }
+    bool directUnsaved = false;
+    for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+        CSafePtr<CImageSeries> series = FullMouthSeries->GetImageSeries(k);
+        if (series.Get() && GetSeriesSaveStatus(series->GetInfo()) == rqsvUnsaved &&
+            IsDirectDeviceSource(::GetSeriesReceivedFrom(series->GetInfo()))) {
+            directUnsaved = true;
+        }
+    }
+    auto release = [this]() {
+        std::vector<CSafePtr<CImageSeries>> list;
+        GetSeriesList(list);
+        for (const CSafePtr<CImageSeries>& series : list) {
+            ReleaseSeries(series);
+        }
+    };
+    if (IsDatabaseConnected()) {
+        const int result = docmsg::Show(Translate("Do you want to save the changes?"), docmsg::Warning,
+                                        docmsg::Yes | docmsg::No | docmsg::Cancel);
+        if (result == docmsg::ResultYes) {
+            const bool saved = SaveImages(static_cast<unsigned>(rqisoAutoStore));
+            if (saved) {
+                release();
+            }
+            return saved;
+        }
+        if (result == docmsg::ResultNo) {
+            release();
+            return true;
+        }
+        return false;
+    }
+    if (directUnsaved) {
+        // As the stack window: the captured series are kept for the
+        // temporary save that follows the close.
+        const int result =
+            docmsg::Show(Translate("Changes you have made cannot be saved because connection to database is down. "
+                                   "Captured images will be saved to temporary location so that they can be "
+                                   "restored later."),
+                         docmsg::Warning, docmsg::Ok | docmsg::Cancel);
+        if (result != docmsg::ResultOk) {
+            return false;
+        }
+        for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+            if (CSafePtr<CImageSeries> series = FullMouthSeries->GetImageSeries(k); series.Get()) {
+                SetSeriesClosingAccepted(series->GetInfo(), true);
+            }
+        }
+        return true;
+    }
+    const int result =
+        docmsg::Show(Translate("Changes you have made cannot be saved because connection to database is down. "
+                               "Do you want to close without saving?"),
+                     docmsg::Warning, docmsg::Yes | docmsg::No);
+    if (result == docmsg::ResultYes) {
+        release();
+        return true;
+    }
+    return false;
+}
+
+bool TRQFMSForm::CloseWithoutQuery()
+{
+    CaptureActive = false;
+    TRQImageDocument::CloseWithoutQuery();
+    CloseForm();
+    return true;
+}
+
+// ---- pictures, printing, exports ----
+
+bool TRQFMSForm::RenderSeriesBitmap(int size, const QColor& background, QImage& bitmap)
+{
+    SetShowEditingMarks(false);
+    const bool ok = FullMouthSeries->RenderToBitmap(bitmap, background, size, size);
+    SetShowEditingMarks(true);
+    return ok && !bitmap.isNull();
+}
+
+bool TRQFMSForm::RenderSeriesBitmapShrinking(int size, const QColor& background, QImage& bitmap)
+{
+    if (RenderSeriesBitmap(size, background, bitmap)) {
+        return true;
+    }
+    for (;;) {
+        size = static_cast<int>(std::lround(size * 0.75));
+        if (size <= 400) {
+            return false;
+        }
+        if (RenderSeriesBitmap(size, background, bitmap)) {
+            return true;
+        }
+    }
+}
+
+namespace {
+
+QColor FromTColor(std::uint32_t colour)
+{
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+}  // namespace
+
+QImage TRQFMSForm::RenderPicture(bool entireImage)
+{
+    // The whole-image variant is not offered for a series.
+    if (entireImage || !Initialized) {
+        return QImage();
+    }
+    int size = 1024;
+    std::uint32_t background = 0xFFFFFF;
+    if (!GetPrintSettings(size, background)) {
+        size = 1024;
+        background = 0xFFFFFF;
+    }
+    QImage bitmap;
+    return RenderSeriesBitmapShrinking(size, FromTColor(background), bitmap) ? bitmap : QImage();
+}
+
+bool TRQFMSForm::GetSeriesImage(CSafePtr<CImage>& image)
+{
+    SetShowEditingMarks(false);
+    const bool ok = FullMouthSeries->GetThumbnail(image);
+    SetShowEditingMarks(true);
+    if (!ok) {
+        image.Reset();
+    }
+    return ok;
+}
+
+bool TRQFMSForm::CopyToClipboard(int options)
+{
+    std::uintptr_t handle = 0;
+    return TRQCustomImageForm::CopyToClipboard(options, handle);
+}
+
+bool TRQFMSForm::GetPrintImage(int index, TRQPrintBitmap& picture)
+{
+    picture = TRQPrintBitmap();
+    if (index != 0) {
+        return false;
+    }
+    const QImage bitmap = RenderPicture(false);
+    CSafePtr<CImage> image;
+    if (bitmap.isNull() || !BitmapToImage(bitmap, image)) {
+        return false;
+    }
+    picture.Kind = 1;
+    picture.Bitmap = image;
+    picture.Xml = GetSeriesXmlWithReferences();
+    return true;
+}
+
+bool TRQFMSForm::ExportWindow()
+{
+    if (!Initialized) {
+        return false;
+    }
+    TRQExportParams params;
+    params.Title = Translate("Export");
+    params.ExportType = 1;
+    TRQImageFormatDescriptor descriptor;
+    descriptor.ExcludeBitmap = false;
+    params.Formats.push_back(descriptor);
+    params.BaseName = SafeExportNamePart(MakeExportFileName(Patient, FMSeries->GetXmlNode(), false));
+    params.OnGetFileNames = [this](const TRQExportParams& p, std::vector<std::string>& names) {
+        names = ListFMSExportFileNames(p, ExportItems);
+    };
+    if (!OnSelectExportFile || !OnSelectExportFile(this, params)) {
+        return false;
+    }
+    DocumentBusyStart();
+    const QImage bitmap = RenderPicture(false);
+    bool result = false;
+    CSafePtr<CImage> image;
+    if (bitmap.isNull()) {
+        DoError(TRQError("Export failed. Image could not be created.", 2, "TRQFMSForm", "ExportWindow",
+                         "Burning failed.", false));
+    } else if (!BitmapToImage(bitmap, image) || !image.Get()) {
+        DoError(TRQError("Export failed. Image could not be created.", 2, "TRQFMSForm", "ExportWindow",
+                         "Conversion failed.", false));
+    } else {
+        image->orientation = 7;
+        // The picture carries the series' date and time and an identity of
+        // its own, nothing else.
+        tXmlTreeNodePtr node = FMSeries->GetXmlNode();
+        const std::string date = node.Get() ? TrimText(node->GetAttributeChildValue("date")) : std::string();
+        const std::string time = node.Get() ? TrimText(node->GetAttributeChildValue("time")) : std::string();
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        SetImageDateTime(image->info, date, time, "");
+        SetNewImageGuid(image);
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+        series->AddImage(image);
+        result = ExportImage(false, false, Patient, Study, series, image);
+    }
+    DocumentBusyEnd();
+    return result;
+}
+
+bool TRQFMSForm::BuildExportItems(TRQExportParams& params)
+{
+    ExportItems.clear();
+    for (int k = 0; k < FullMouthSeries->GetImageCount(); ++k) {
+        TRQUberImage* view = FullMouthSeries->GetImage(k);
+        CSafePtr<CImageSeries> series = view ? view->GetImageSeries() : CSafePtr<CImageSeries>();
+        TImagePtr image = view ? view->GetWorkingImage() : TImagePtr();
+        if (!series.Get() || !image.Get()) {
+            continue;
+        }
+        ExportItems.push_back({series->GetGuid().GetString(), ::GetImageModality(image->info)});
+        TRQImageFormatDescriptor descriptor = MakeImageFormatDescriptor(image);
+        descriptor.ExcludeBitmap = true;
+        params.Formats.push_back(descriptor);
+    }
+    return !ExportItems.empty();
+}
+
+bool TRQFMSForm::ExportSlotImage(const std::string& seriesGuid, const std::string& path, TRQExportParams& params)
+{
+    CXmlTreeNode index("exported_images");
+    BuildFMSExportedImagesXml(params, ExportItems, seriesGuid, index);
+    FullMouthSeries->StoreTemplateXml();
+    CXmlTreeNode copy("full_mouth_series");
+    if (BuildFMSExportTemplateXml(params, ExportItems, FMSeries->GetXmlNode(), copy)) {
+        index.AppendNode(tXmlTreeNodePtr(new CXmlTreeNode(copy)));
+    }
+    CSafePtr<CImageSeries> series;
+    TRQUberImage* view = nullptr;
+    if (!FullMouthSeries->FindSeries(seriesGuid, series, view) || !view) {
+        return false;
+    }
+    view->UpdateImageXml();
+    TImagePtr image;
+    if (!view->GetRawData(image) || !image.Get()) {
+        return false;
+    }
+    if (!image->info.Get()) {
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    }
+    RemoveAllTempData(image->info);
+    tXmlTreeNodePtr& exported = image->info->GetOrAddChild("exported_images");
+    exported->ParseXml(index.GetXml(), false);
+    const bool result = OnExportImages ? OnExportImages(this, path, params, Patient, Study, series, image) : false;
+    ++params.ProgressDone;
+    if (params.OnProgress) {
+        params.OnProgress(params);
+    }
+    return result;
+}
+
+bool TRQFMSForm::ExportRawData()
+{
+    if (!Initialized) {
+        return false;
+    }
+    TRQExportParams params;
+    DocumentBusyStart();
+    if (!BuildExportItems(params)) {
+        DocumentBusyEnd();
+        return false;
+    }
+    params.Title = Translate("FMS Export");
+    params.ExportType = 2;
+    params.BaseName = SafeExportNamePart(MakeExportFileName(Patient, FMSeries->GetXmlNode(), false));
+    params.ProgressTotal = static_cast<int>(ExportItems.size());
+    params.ProgressDone = 0;
+    params.OnGetFileNames = [this](const TRQExportParams& p, std::vector<std::string>& names) {
+        names = ListFMSExportFileNames(p, ExportItems);
+    };
+    params.OnProgress = [this](const TRQExportParams& p) {
+        if (ProgressMode != 0) {
+            Progress = ExportProgressPercent(p.ProgressDone, p.ProgressTotal);
+            StateChanged(20);
+        }
+    };
+    DocumentBusyEnd();
+    if (!OnSelectExportFile || !OnSelectExportFile(this, params)) {
+        return false;
+    }
+    DocumentBusyStart();
+    Progress = 0;
+    ProgressMode = 4;
+    StateChanged(20);
+    bool result = true;
+    const std::vector<std::string> names = ListFMSExportFileNames(params, ExportItems);
+    for (std::size_t k = 0; k < ExportItems.size() && result; ++k) {
+        result = ExportSlotImage(ExportItems[k].SeriesGuid, names[k], params);
+    }
+    Progress = 0;
+    ProgressMode = 0;
+    StateChanged(20);
+    DocumentBusyEnd();
+    return result;
+}
+
 // ---- document form port ----
 
 std::string TRQFMSForm::GetPatientGuid() const { return GuidOf(Patient.Get()); }
@@ -622,15 +1032,19 @@ void TRQFMSForm::BindFormEvents(TRQFormManager* manager)
 {
     Manager = manager;
     BindShellFormEvents(this, *this, *this, Manager);
+    // The series record goes to the database through the form manager.
+    OnSaveFullMouthSeries = [this](TRQImageDocument*, const CSafePtr<CFMSeries>& series) {
+        bool result = false;
+        if (Manager) {
+            Manager->FormSaveFMS(this, series, result, Study);
+        }
+        return result;
+    };
 }
 
 void TRQFMSForm::SetActiveForm(bool active) { SetFormActive(active); }
 
-bool TRQFMSForm::CloseFormWithoutQuery()
-{
-    CaptureActive = false;
-    return CloseWithoutQuery();
-}
+bool TRQFMSForm::CloseFormWithoutQuery() { return CloseWithoutQuery(); }
 
 TRQFormSize TRQFMSForm::GetFormSize() const { return GetSizeForZoom(0, 0, 0, 0); }
 

@@ -21,6 +21,7 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "documents/qt/RQCustomImageForm.h"
+#include "fullmouth/FMSExport.h"
 #include "fullmouth/FMSFormRules.h"
 #include "fullmouth/qt/RQFullMouthSeries.h"
 
@@ -117,6 +118,28 @@ public:
     int GetSaveStatus() override { return ReportedSaveStatus(); }
     const char* ComponentName() const override { return "TRQFMSForm"; }
 
+    // ---- saving, pictures, printing, exports ----
+    bool SaveImages(unsigned options) override;
+    bool SaveImages(TRQImageSaveOptions options) override { return SaveImages(static_cast<unsigned>(options)); }
+    bool QuerySaveChanges() override;
+    bool CloseWithoutQuery() override;
+    QImage RenderPicture(bool entireImage) override;
+    bool RenderSeriesBitmap(int size, const QColor& background, QImage& bitmap);
+    bool RenderSeriesBitmapShrinking(int size, const QColor& background, QImage& bitmap);
+    bool GetSeriesImage(CSafePtr<CImage>& image);
+    bool CopyToClipboard(int options) override;
+    bool ExportWindow() override;
+    bool ExportEntireImage() override { return false; }
+    bool ExportRawData() override;
+    bool ExportDICOM(bool) override { return false; }
+    int GetPrintImageCount() const override { return Initialized ? 1 : 0; }
+    bool GetPrintImage(int index, TRQPrintBitmap& picture) override;
+    const TRQFMSExportItemVector& GetExportItems() const { return ExportItems; }
+    bool BuildExportItems(TRQExportParams& params);
+    bool ExportSlotImage(const std::string& seriesGuid, const std::string& path, TRQExportParams& params);
+    // The patient's study a slot series belongs to (its study_guid).
+    CSafePtr<CStudy> GetSeriesStudy(const CSafePtr<CImageSeries>& series);
+
     // The slot events (public for the tests that drive them).
     void HandleOpenImageSlot(TRQUberImage* view);
     void HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success);
@@ -124,6 +147,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override { return GetSeriesStudy(series); }
+    bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
 
 private:
     void CreateFullMouthSeriesView();
@@ -156,6 +181,7 @@ private:
     TRQCaptureTemplateInfo CaptureTemplateInfo;
     CSafePtr<CFMSTemplate> Template;
     std::string SettingsPath;
+    TRQFMSExportItemVector ExportItems;
 
     QMainWindow* ToolHost = nullptr;
     QToolBar* TBToolbar1 = nullptr;
