@@ -3,7 +3,10 @@
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -22,7 +25,11 @@
 #include "documents/DocumentMessages.h"
 #include "image/Guid.h"
 #include "settings/FileFormatManager.h"
+#include "dicom/DicomUid.h"
 #include "documents/qt/ShellFormBindings.h"
+#include "fullmouth/FMSNewSeries.h"
+#include "settings/DateTimeConv.h"
+#include "settings/IniWrapper.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageGeometry.h"
@@ -112,12 +119,31 @@ TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
     buttons->addStretch(1);
     layout->addWidget(PanelBottom);
 
+    // The default template's item is drawn bold.
+    class DefaultBold : public QStyledItemDelegate {
+    public:
+        explicit DefaultBold(TRQFMSForm* form) : QStyledItemDelegate(form), Form(form) {}
+        void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+        {
+            QStyledItemDelegate::initStyleOption(option, index);
+            option->font.setBold(index.row() == Form->GetDefaultTemplateIndex());
+        }
+
+    private:
+        TRQFMSForm* Form;
+    };
+    ComboBoxTemplateList->setItemDelegate(new DefaultBold(this));
+    QObject::connect(ComboBoxTemplateList, &QComboBox::currentIndexChanged, this,
+                     [this](int) { ComboBoxTemplateListChange(); });
+    QObject::connect(SetDefault, &QPushButton::clicked, this, [this]() { SetDefaultClick(); });
+    QObject::connect(ButtonSave, &QPushButton::clicked, this, [this]() { ButtonSaveClick(); });
+    QObject::connect(ButtonSaveClose, &QPushButton::clicked, this, [this]() { ButtonSaveCloseClick(); });
+    QObject::connect(ButtonCancel, &QPushButton::clicked, this, [this]() { ButtonCancelClick(); });
+
     ComboBoxTemplateList->clear();
     PanelBottom->hide();
     ButtonSave->setEnabled(false);
     ButtonSaveClose->setEnabled(false);
-    // The template choice and the bottom buttons belong to a new series,
-    // which this edition does not make: the dock is hidden for a loaded one.
 }
 
 TRQFMSForm::~TRQFMSForm()
@@ -236,6 +262,173 @@ bool TRQFMSForm::LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>& s
     return true;
 }
 
+std::string TRQFMSForm::TemplateId(const CSafePtr<CFMSTemplate>& templ)
+{
+    return templ.Get() ? templ->GetGuid().GetString() : std::string();
+}
+
+std::string TRQFMSForm::TemplateName(const CSafePtr<CFMSTemplate>& templ)
+{
+    if (!templ.Get()) {
+        return std::string();
+    }
+    tXmlTreeNodePtr& node = templ->GetXmlPtr();
+    return node.Get() ? node->GetAttributeChildValue("template_name") : std::string();
+}
+
+void TRQFMSForm::FillTemplateNames()
+{
+    if (ComboBoxTemplateList->count() > 0) {
+        return;
+    }
+    QSignalBlocker block(ComboBoxTemplateList);
+    for (const CSafePtr<CFMSTemplate>& templ : TemplateList) {
+        ComboBoxTemplateList->addItem(QString::fromStdString(TemplateName(templ)));
+    }
+}
+
+bool TRQFMSForm::Initialize(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                            const CSafePtr<CFMSTemplate>& templ)
+{
+    if (Initialized || !patient.Get() || !study.Get() || !templ.Get()) {
+        return false;
+    }
+    bool ok = false;
+    try {
+        Patient = patient;
+        Study = study;
+        FMSeries = CSafePtr<CFMSeries>(new CFMSeries());
+        tXmlTreeNodePtr& node = templ->GetXmlPtr();
+        const TDateTime now = NowDateTime();
+        ok = node.Get() && BuildNewFMSeries(*FMSeries, node->GetXml(), DateToIsoText(now), TimeToIsoText(now),
+                                            GuidOf(Study.Get()), [] { return CreateSeriesInstanceUid(); });
+    } catch (const std::exception& error) {
+        DoError(TRQError(error, 2, "TRQFMSForm", "Initialize", "", false));
+        ok = false;
+    } catch (...) {
+        DoError(TRQError("Unknown exception.", 2, "TRQFMSForm", "Initialize", "", false));
+        ok = false;
+    }
+    SaveStatus = rqsvUnsaved;
+    if (ok) {
+        FillTemplateNames();
+        {
+            QSignalBlocker block(ComboBoxTemplateList);
+            ComboBoxTemplateList->setCurrentIndex(
+                ComboBoxTemplateList->findText(QString::fromStdString(TemplateName(templ)), Qt::MatchFixedString));
+        }
+        FullMouthSeries->SetFullMouthSeries(CSafePtr<CFMSeries>(FMSeries));
+        UpdateCaption();
+        SetCaptionColorGroup(GuidOf(Patient.Get()));
+        Initialized = true;
+        ImageLoaded();
+    } else {
+        ResetContents();
+    }
+    UpdateActionStates();
+    return ok;
+}
+
+void TRQFMSForm::ComboBoxTemplateListChange()
+{
+    if (!Initialized) {
+        return;
+    }
+    const int index = ComboBoxTemplateList->findText(ComboBoxTemplateList->currentText(), Qt::MatchFixedString);
+    if (index < 0 || index >= static_cast<int>(TemplateList.size())) {
+        return;
+    }
+    auto it = TemplateList.begin();
+    std::advance(it, index);
+    Initialized = false;
+    const bool capturing = CaptureActive;
+    Initialize(Patient, Study, *it);
+    if (capturing) {
+        CaptureSlotIndex = 0;
+        CaptureSlot = nullptr;
+        CaptureActive = false;
+        // The capture goes on in the new template's first empty intraoral
+        // slot (the capture component starts it; none in this edition).
+        StartSlotCapture(3);
+    }
+}
+
+void TRQFMSForm::SetDefaultClick()
+{
+    DefaultTemplateIndex = ComboBoxTemplateList->findText(ComboBoxTemplateList->currentText(), Qt::MatchFixedString);
+    int position = 0;
+    for (const CSafePtr<CFMSTemplate>& templ : TemplateList) {
+        if (position++ == DefaultTemplateIndex) {
+            CaptureTemplateInfo.TemplateId = TemplateId(templ);
+            CaptureTemplateInfo.SingleOrientation = 0;
+        }
+    }
+    ComboBoxTemplateList->update();
+    if (ComboBoxTemplateList->view()) {
+        ComboBoxTemplateList->view()->viewport()->update();
+    }
+    if (TRQIniWrapperPtr settings = GetIniWrapper(rqiwXml); settings.Get()) {
+        settings->WriteString(SettingsPath, "DefaultTemplateID", CaptureTemplateInfo.TemplateId);
+    }
+}
+
+bool TRQFMSForm::HasUnsavedImages() const
+{
+    for (int k = FullMouthSeries->GetImageCount() - 1; k >= 0; --k) {
+        if (FullMouthSeries->GetImageSaveStatus(k) == rqsvUnsaved) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRQFMSForm::ButtonSaveClick() { SaveImages(0u); }
+
+void TRQFMSForm::ButtonSaveCloseClick()
+{
+    if (SaveImages(0u)) {
+        CaptureActive = false;
+    }
+    CloseForm();
+}
+
+void TRQFMSForm::ButtonCancelClick()
+{
+    if (!HasUnsavedImages()) {
+        CloseWithoutQuery();
+        return;
+    }
+    const int answer = docmsg::Show(Translate("The series including new images has not been saved. Do you want to "
+                                              "save the new images as individual images?"),
+                                    docmsg::Warning, docmsg::Yes | docmsg::Cancel);
+    if (answer != docmsg::ResultYes) {
+        return;
+    }
+    for (int k = FullMouthSeries->GetImageCount() - 1; k >= 0; --k) {
+        CSafePtr<CImageSeries> series = FullMouthSeries->GetImageSeries(k);
+        if (!series.Get() || GetSeriesSaveStatus(series->GetInfo()) != rqsvUnsaved) {
+            continue;
+        }
+        const std::string guid = series->GetGuid().GetString();
+        bool inImageForm = false;
+        bool open = false;
+        if (Manager) {
+            Manager->FormIsImageOpen(this, guid, inImageForm, open);
+        }
+        bool saved = false;
+        if (open && inImageForm) {
+            Manager->FormSaveImageForm(this, guid, saved);
+        } else {
+            DoImageSave(static_cast<TRQImageSaveOptions>(rqisoForce | rqisoAutoStore), series);
+        }
+    }
+    if (!HasUnsavedImages()) {
+        SaveStatus = rqsvSaved;
+    }
+    CaptureActive = false;
+    CloseForm();
+}
+
 void TRQFMSForm::ResetContents()
 {
     Initialized = false;
@@ -322,6 +515,23 @@ std::string TRQFMSForm::GetSeriesXmlWithReferences() const
 void TRQFMSForm::SetTemplateList(const std::vector<CSafePtr<CFMSTemplate>>& templates)
 {
     TemplateList.assign(templates.begin(), templates.end());
+    std::string stored;
+    if (TRQIniWrapperPtr settings = GetIniWrapper(rqiwXml); settings.Get()) {
+        settings->ReadString(SettingsPath, "DefaultTemplateID", stored, "");
+    }
+    std::vector<std::string> ids;
+    for (const CSafePtr<CFMSTemplate>& templ : TemplateList) {
+        ids.push_back(TemplateId(templ));
+    }
+    const TRQDefaultTemplateChoice choice = ChooseDefaultTemplate(ids, stored, CaptureTemplateInfo.Format);
+    CaptureTemplateInfo.TemplateId = choice.TemplateId;
+    CaptureTemplateInfo.Format = choice.Format;
+    if (choice.Index >= 0) {
+        DefaultTemplateIndex = choice.Index;
+        auto it = TemplateList.begin();
+        std::advance(it, choice.Index);
+        Template = *it;
+    }
 }
 
 void TRQFMSForm::UpdateCaption()

@@ -47,6 +47,25 @@ public:
     // ---- set-up ----
     bool LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>& series, const CSafePtr<CStudy>& study,
                              const CSafePtr<CPatient>& patient) override;
+    // A new, unsaved series from the template for the patient and study.
+    bool Initialize(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                    const CSafePtr<CFMSTemplate>& templ);
+    bool InitializeFromTemplate(const CSafePtr<CFMSTemplate>& start, const CSafePtr<CStudy>& study,
+                                const CSafePtr<CPatient>& patient) override
+    {
+        return Initialize(patient, study, start);
+    }
+    CSafePtr<CFMSTemplate> GetDefaultTemplate() const override { return Template; }
+    int GetDefaultTemplateIndex() const { return DefaultTemplateIndex; }
+    const TRQCaptureTemplateInfo& GetCaptureTemplateInfo() const { return CaptureTemplateInfo; }
+    // The template tool bar and the bottom buttons.
+    QComboBox* TemplateCombo() const { return ComboBoxTemplateList; }
+    void ComboBoxTemplateListChange();
+    void SetDefaultClick();
+    void ButtonSaveClick();
+    void ButtonSaveCloseClick();
+    void ButtonCancelClick();
+    bool HasUnsavedImages() const;
     void ResetContents();
     void UpdateActionStates();
     std::string GetFMSGuid() const override;
@@ -152,6 +171,9 @@ protected:
 
 private:
     void CreateFullMouthSeriesView();
+    void FillTemplateNames();
+    static std::string TemplateId(const CSafePtr<CFMSTemplate>& templ);
+    static std::string TemplateName(const CSafePtr<CFMSTemplate>& templ);
     void UpdateCaption();
     void UpdateButtons();
     void SetSlotEditingMark(TRQTemplateSlot* slot, bool on);
@@ -181,6 +203,7 @@ private:
     TRQCaptureTemplateInfo CaptureTemplateInfo;
     CSafePtr<CFMSTemplate> Template;
     std::string SettingsPath;
+    int DefaultTemplateIndex = 0;
     TRQFMSExportItemVector ExportItems;
 
     QMainWindow* ToolHost = nullptr;

@@ -289,3 +289,88 @@ TEST_F(FMSForm, PrintsOnePictureWithTheSeriesRecords)
 }
 
 #endif
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include <QComboBox>
+
+#include <cstdlib>
+
+#include "settings/IniWrapper.h"
+
+namespace {
+
+CSafePtr<CFMSTemplate> MakeTemplate(const std::string& name, int slotCount)
+{
+    CSafePtr<CFMSTemplate> templ(new CFMSTemplate());
+    tXmlTreeNodePtr& node = templ->GetXmlPtr();
+    node->SetAttributeChildValue("template_name", name);
+    node->SetAttributeChildValue("slot_count", std::to_string(slotCount));
+    for (int k = 1; k <= slotCount; ++k) {
+        tXmlTreeNodePtr slot(new CXmlTreeNode("slot"));
+        slot->AttributeValueRef("index") = std::to_string(k);
+        slot->SetAttributeChildValue("type", "intraoral");
+        slot->SetAttributeChildValue("left", std::to_string(-1.0 + 0.3 * k));
+        node->AppendNode(slot);
+    }
+    return templ;
+}
+
+}  // namespace
+
+TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
+{
+    const std::vector<CSafePtr<CFMSTemplate>> templates = {MakeTemplate("Adult", 4), MakeTemplate("Child", 2),
+                                                           MakeTemplate("Bitewings", 3)};
+    // The settings file of the test, the section the template select dialog
+    // shares with the form.
+    char folder[] = "/tmp/fms-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string section = std::string(folder) + "/settings.xml\\Settings\\TemplateSelectDialog\\";
+    ASSERT_TRUE(
+        GetIniWrapper(rqiwXml)->WriteString(section, "DefaultTemplateID", templates[1]->GetGuid().GetString()));
+    ASSERT_TRUE(SaveIniWrapper());
+    TRQFMSForm form;
+    Bind(form);
+    form.SetTemplateSettingsPath(section);
+    form.SetTemplateList(templates);
+    EXPECT_EQ(form.GetDefaultTemplateIndex(), 1);
+    EXPECT_EQ(form.GetDefaultTemplate().Get(), templates[1].Get());
+    EXPECT_EQ(form.GetCaptureTemplateInfo().Format, 2);
+
+    ASSERT_TRUE(form.InitializeFromTemplate(form.GetDefaultTemplate(), study, patient));
+    EXPECT_EQ(form.GetSaveStatus(), rqsvUnsaved);
+    EXPECT_EQ(form.SeriesView()->Template()->GetSlotCount(), 2);
+    EXPECT_EQ(form.SeriesView()->GetImageCount(), 0);
+    EXPECT_EQ(form.TemplateCombo()->count(), 3);
+    EXPECT_EQ(form.TemplateCombo()->currentText(), "Child");
+    EXPECT_TRUE(Has(form.GetFormActions(), "ActionSaveImage"));  // new and unsaved
+    EXPECT_FALSE(Has(form.GetFormActions(), "ActionImportToCurrentForm"));
+    const std::string firstGuid = form.GetFMSGuid();
+    // A second Initialize is refused; choosing another template rebuilds.
+    EXPECT_FALSE(form.Initialize(patient, study, templates[0]));
+    form.TemplateCombo()->setCurrentIndex(2);
+    EXPECT_EQ(form.SeriesView()->Template()->GetSlotCount(), 3);
+    EXPECT_NE(form.GetFMSGuid(), firstGuid);
+    EXPECT_EQ(form.TemplateCombo()->count(), 3);  // filled once
+
+    // "Set as Default" on the third item: written for the next form.
+    form.SetDefaultClick();
+    EXPECT_EQ(form.GetDefaultTemplateIndex(), 2);
+    EXPECT_EQ(form.GetCaptureTemplateInfo().SingleOrientation, 0);
+    std::string stored;
+    GetIniWrapper(rqiwXml)->ReadString(section, "DefaultTemplateID", stored, "");
+    EXPECT_EQ(stored, templates[2]->GetGuid().GetString());
+    TRQFMSForm next;
+    next.SetTemplateSettingsPath(section);
+    next.SetTemplateList(templates);
+    EXPECT_EQ(next.GetDefaultTemplate().Get(), templates[2].Get());
+
+    // Cancel without unsaved slot images closes without a question.
+    messages.clear();
+    form.ButtonCancelClick();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(form.IsClosingWithoutQuery());
+}
+
+#endif
