@@ -28,11 +28,14 @@
 #include "dicom/DicomUid.h"
 #include "documents/qt/ShellFormBindings.h"
 #include "fullmouth/FMSNewSeries.h"
+#include "fullmouth/FMSStoreSummary.h"
 #include "settings/DateTimeConv.h"
 #include "settings/IniWrapper.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "metadata/ImageFlags.h"
 #include "metadata/ImageGeometry.h"
+#include "metadata/ImageStorage.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
 #include "settings/Translator.h"
@@ -1164,6 +1167,195 @@ bool TRQFMSForm::ExportRawData()
     StateChanged(20);
     DocumentBusyEnd();
     return result;
+}
+
+// ---- slot images leaving the series, storing ----
+
+bool TRQFMSForm::ExtractImage(TRQUberImage* view)
+{
+    if (!view) {
+        TRQTemplateSlot* slot = FullMouthSeries->LastPopupSlot;
+        if (slot && !FullMouthSeries->IsSlotEmpty(slot)) {
+            FullMouthSeries->GetSlotImage(slot, view);
+        }
+    }
+    if (!view || !Manager) {
+        return false;
+    }
+    const std::string guid = view->GetSeriesGuidText();
+    bool inImageForm = false;
+    bool open = false;
+    Manager->FormIsImageOpen(this, guid, inImageForm, open);
+    if (open && inImageForm) {
+        return false;
+    }
+    CSafePtr<CImageSeries> series;
+    TRQUberImage* found = nullptr;
+    if (!FullMouthSeries->FindSeries(guid, series, found) || found != view ||
+        series.Get() != view->GetImageSeries().Get()) {
+        return false;
+    }
+    CSafePtr<CStudy> study = GetSeriesStudy(series);
+    if (!study.Get()) {
+        return false;
+    }
+    TRQSlotViewSource source(view);
+    bool opened = false;
+    IRQDocumentForm* form = nullptr;
+    Manager->FormOpenImageInNewForm(this, &source, opened, form, false, study, Patient);
+    if (!opened) {
+        return false;
+    }
+    FullMouthSeries->RemoveSeries(guid);
+    if (SameTextIgnoringCase(LastCapturedGuid, guid)) {
+        LastCapturedGuid.clear();
+    }
+    UpdateButtons();
+    return true;
+}
+
+bool TRQFMSForm::QuerySaveSlotSeries(const CSafePtr<CImageSeries>& series)
+{
+    if (!series.Get()) {
+        return false;
+    }
+    const int status = GetSeriesSaveStatus(series->GetInfo());
+    if (status == rqsvSaved) {
+        return true;
+    }
+    const int answer = docmsg::Show(Translate(status == rqsvChanged
+                                                  ? "Image has been changed. Do you want to save the changes?"
+                                                  : "Image has not been saved yet. Do you want to save it before "
+                                                    "closing?"),
+                                    docmsg::Confirmation, docmsg::Yes | docmsg::No | docmsg::Cancel);
+    if (answer == docmsg::ResultYes) {
+        return DoImageSave(rqisoAutoStore, series);
+    }
+    return answer == docmsg::ResultNo;
+}
+
+bool TRQFMSForm::ExtractAndCloseImage(const std::string& seriesGuid)
+{
+    CSafePtr<CImageSeries> series;
+    TRQUberImage* view = nullptr;
+    std::string guid = seriesGuid;
+    if (!guid.empty()) {
+        FullMouthSeries->FindSeries(guid, series, view);
+    } else if (TRQTemplateSlot* slot = FullMouthSeries->LastPopupSlot; slot && !FullMouthSeries->IsSlotEmpty(slot)) {
+        FullMouthSeries->GetSlotImage(slot, view);
+        if (view) {
+            guid = view->GetSeriesGuidText();
+            series = view->GetImageSeries();
+        }
+    }
+    if (!view || !series.Get()) {
+        return false;
+    }
+    bool inImageForm = false;
+    bool open = false;
+    if (Manager) {
+        Manager->FormIsImageOpen(this, guid, inImageForm, open);
+    }
+    if ((open && inImageForm) || !QuerySaveSlotSeries(series)) {
+        return false;
+    }
+    const bool removed = FullMouthSeries->RemoveSeries(guid);
+    if (SameTextIgnoringCase(LastCapturedGuid, guid)) {
+        LastCapturedGuid.clear();
+    }
+    UpdateButtons();
+    return removed;
+}
+
+bool TRQFMSForm::StoreImages()
+{
+    const int count = FullMouthSeries->GetImageCount();
+    auto translate = [](const std::string& text) { return Translate(text); };
+    if (count < 1) {
+        docmsg::Show(Translate("There is no images to store in this FMS."), docmsg::Information, docmsg::Ok);
+        return false;
+    }
+    int readOnly = 0;
+    int already = 0;
+    std::vector<int> toStore;
+    for (int k = 0; k < count; ++k) {
+        TRQUberImage* view = FullMouthSeries->GetImage(k);
+        CSafePtr<CImageSeries> series = view ? view->GetImageSeries() : CSafePtr<CImageSeries>();
+        if (!view || !series.Get()) {
+            continue;
+        }
+        TImagePtr image = view->GetWorkingImage();
+        if (IsSeriesReadOnly(series->GetInfo())) {
+            ++readOnly;
+        } else if (image.Get() && static_cast<int>(::GetStoreStatus(image->info)) != 0) {
+            ++already;
+        } else {
+            toStore.push_back(k);
+        }
+    }
+    if (toStore.empty()) {
+        docmsg::Show(FMSNothingToStoreText(count, already, readOnly, translate), docmsg::Information, docmsg::Ok);
+        return false;
+    }
+    if (!CheckStorageDestination(false)) {
+        return false;
+    }
+    int stored = 0;
+    int failed = 0;
+    for (int k : toStore) {
+        TRQUberImage* view = FullMouthSeries->GetImage(k);
+        TImagePtr raw;
+        const char* problem = nullptr;
+        CSafePtr<CStudy> study;
+        if (!view) {
+            problem = "Cannot store image. Image could not be read from FMS.";
+        } else if (!view->GetRawData(raw) || !raw.Get()) {
+            problem = "Cannot store image. Image could not be prepared for storing.";
+        } else if (!(study = GetSeriesStudy(view->GetImageSeries())).Get()) {
+            problem = "Cannot store image. Study could not be found.";
+        }
+        if (problem) {
+            ++failed;
+            DoError(TRQError(problem, 2, "TRQFMSForm", "StoreImages", "", false));
+            continue;
+        }
+        if (DoImageStore(false, raw, view->GetImageSeries(), FullMouthSeries->GetFullMouthSeries(), study)) {
+            if (TImagePtr shown = view->GetWorkingImage(); shown.Get() && shown->info.Get() && raw->info.Get()) {
+                std::string uid;
+                if (GetDicomInstanceUid(raw->info, uid)) {
+                    SetDicomInstanceUid(shown->info, uid);
+                }
+                ::SetStoreStatus(shown->info, ::GetStoreStatus(raw->info));
+            }
+            ++stored;
+        } else {
+            ++failed;
+        }
+    }
+    docmsg::Show(FMSStoreSummary(stored, already, readOnly, failed, translate), docmsg::Information, docmsg::Ok);
+    if (stored > 0) {
+        SaveImages(static_cast<unsigned>(rqisoForce));
+    }
+    StateChanged(0);
+    return failed == 0;
+}
+
+void TRQFMSForm::Perform(const std::string& operation, int argument)
+{
+    (void)argument;
+    if (operation == "ExtractImage") {
+        ExtractImage(nullptr);
+    } else if (operation == "ExtractAndCloseImage") {
+        ExtractAndCloseImage(std::string());
+    } else if (operation == "StoreImages") {
+        StoreImages();
+    } else if (operation == "SaveImages") {
+        SaveImages(static_cast<unsigned>(argument));
+    } else if (operation == "CopyToClipboard") {
+        CopyToClipboard(argument);
+    } else if (operation == "ExportWindow") {
+        ExportWindow();
+    }
 }
 
 // ---- document form port ----

@@ -107,7 +107,8 @@ public:
     void ApplyFilter(int) override {}
     bool GetDisplayProperty(const std::string&) const override { return false; }
     void SetDisplayProperty(const std::string&, bool) override {}
-    void Perform(const std::string&, int) override {}
+    // The form operations the shell's actions reach by name.
+    void Perform(const std::string& operation, int argument) override;
     void MouseWheel(int) override {}
     void RepaintForm() override;
     void ShowForm() override;
@@ -158,6 +159,16 @@ public:
     bool ExportSlotImage(const std::string& seriesGuid, const std::string& path, TRQExportParams& params);
     // The patient's study a slot series belongs to (its study_guid).
     CSafePtr<CStudy> GetSeriesStudy(const CSafePtr<CImageSeries>& series);
+
+    // ---- slot images leaving the series, storing ----
+    // Opens the slot image (the last popup slot's when null) in a window of
+    // its own and takes it out of the series.
+    bool ExtractImage(TRQUberImage* view);
+    // Takes the slot image out without opening it ("" the last popup slot's),
+    // after asking to save it.
+    bool ExtractAndCloseImage(const std::string& seriesGuid);
+    bool QuerySaveSlotSeries(const CSafePtr<CImageSeries>& series);
+    bool StoreImages();
 
     // The slot events (public for the tests that drive them).
     void HandleOpenImageSlot(TRQUberImage* view);

@@ -374,3 +374,54 @@ TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
 }
 
 #endif
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include <QMouseEvent>
+
+TEST_F(FMSForm, RightClickedSlotImageLeavesTheSeries)
+{
+    TRQFMSForm form;
+    Bind(form);
+    ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+    TRQTemplateSlot* slot = nullptr;
+    ASSERT_TRUE(form.SeriesView()->FindSlotOfSeries(guids[1], slot));
+    // No slot chosen yet: the extract actions are off and do nothing.
+    EXPECT_FALSE(Has(form.GetFormActions(), "ActionExtractAndCloseImageFromCurrentForm"));
+    form.Perform("ExtractAndCloseImage", 0);
+    EXPECT_EQ(form.SeriesView()->GetImageCount(), 2);
+    // The right button goes up over the filled slot.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), slot->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(slot, &release);
+    EXPECT_EQ(form.SeriesView()->LastPopupSlot, slot);
+    EXPECT_TRUE(Has(form.GetFormActions(), "ActionExtractAndCloseImageFromCurrentForm"));
+    // A changed image asks first; No leaves it unsaved and lets it go.
+    SetSeriesSaveStatus(known[guids[1]]->GetInfo(), rqsvChanged);
+    messages.clear();
+    answer = docmsg::ResultCancel;
+    form.Perform("ExtractAndCloseImage", 0);
+    EXPECT_EQ(form.SeriesView()->GetImageCount(), 2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Image has been changed. Do you want to save the changes?");
+    answer = docmsg::ResultNo;
+    form.Perform("ExtractAndCloseImage", 0);
+    EXPECT_EQ(form.SeriesView()->GetImageCount(), 1);
+    EXPECT_FALSE(form.ShowsItem(guids[1]));
+    EXPECT_TRUE(form.SeriesView()->IsSlotEmpty(slot));
+    EXPECT_EQ(form.GetSaveStatus(), rqsvChanged);  // the slot change lowers the saved form
+}
+
+TEST_F(FMSForm, StoringWithoutImagesSaysSo)
+{
+    TRQFMSForm form;
+    Bind(form);
+    known.clear();
+    messages.clear();
+    ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+    messages.clear();
+    EXPECT_FALSE(form.StoreImages());
+    EXPECT_EQ(messages, std::vector<std::string>{"There is no images to store in this FMS."});
+}
+
+#endif
