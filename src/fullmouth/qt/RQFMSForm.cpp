@@ -1475,6 +1475,34 @@ bool TRQFMSForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
             list.push_back(series);
         }
     }
+    return !list.empty();
+}
+
+CSafePtr<CImageSeries> TRQFMSForm::GetSeriesByGuid(const std::string& guid) const
+{
+    CSafePtr<CImageSeries> series;
+    FindSeries(guid, series);
+    return series;
+}
+
+bool TRQFMSForm::GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const
+{
+    images.clear();
+    CSafePtr<CImageSeries> series;
+    TRQUberImage* view = nullptr;
+    if (!FullMouthSeries->FindSeries(seriesGuid, series, view) || !view) {
+        return false;
+    }
+    view->UpdateImageXml();
+    TImagePtr raw;
+    if (!view->GetRawData(raw) || !raw.Get()) {
+        return false;
+    }
+    if (raw->info.Get()) {
+        CSafePtr<CXmlTreeNode> temp;
+        ExtractImageTempData(raw->info, temp);
+    }
+    images.push_back(raw);
     return true;
 }
 

@@ -126,6 +126,10 @@ public:
     CSafePtr<CFMSeries> GetFullMouthSeries() const override { return FMSeries; }
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     bool ContainsSeries(const std::string& seriesGuid) const override;
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const override;
+    // A raw copy of the slot image of the series, its temporary data taken
+    // out; false (vector emptied) when no slot shows it.
+    bool GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const override;
     bool FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series) const override;
     void SeriesClosed(const std::string& guid) override;
     bool HasEmptySlot() const override;

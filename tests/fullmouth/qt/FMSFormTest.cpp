@@ -425,3 +425,37 @@ TEST_F(FMSForm, StoringWithoutImagesSaysSo)
 }
 
 #endif
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+TEST_F(FMSForm, SeriesQueriesAnswerForTheSlots)
+{
+    TRQFMSForm form;
+    Bind(form);
+    std::vector<CSafePtr<CImageSeries>> list{MakeSeries(1, "x")};
+    EXPECT_FALSE(form.GetSeriesList(list));
+    EXPECT_TRUE(list.empty());
+    ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+    ASSERT_TRUE(form.GetSeriesList(list));
+    ASSERT_EQ(list.size(), 2u);  // two filled slots, the missing one left out
+    EXPECT_EQ(list[0]->GetGuid().GetString(), guids[0]);
+    EXPECT_EQ(form.GetSeriesByGuid(guids[1]).Get(), known[guids[1]].Get());
+    EXPECT_EQ(form.GetSeriesByGuid("missing").Get(), nullptr);
+
+    // A raw copy without temporary data; the slot image keeps its own.
+    CSafePtr<CImage> shown = known[guids[0]]->GetImage(0);
+    SetSeriesSaveStatus(known[guids[0]]->GetInfo(), rqsvSaved);
+    std::vector<CSafePtr<CImage>> images{CSafePtr<CImage>()};
+    EXPECT_FALSE(form.GetSeriesImages("missing", images));
+    EXPECT_TRUE(images.empty());
+    ASSERT_TRUE(form.GetSeriesImages(guids[0], images));
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_TRUE(images[0].Get());
+    EXPECT_NE(images[0].Get(), shown.Get());
+    EXPECT_EQ(images[0]->width, shown->width);
+    if (images[0]->info.Get()) {
+        EXPECT_FALSE(images[0]->info->GetChild("temp_data").Get());
+    }
+}
+
+#endif
