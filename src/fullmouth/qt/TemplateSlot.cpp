@@ -157,6 +157,7 @@ TRQTemplateSlot::TRQTemplateSlot(TRQTemplate* owner) : QWidget(owner)
 
 TRQTemplateSlot::~TRQTemplateSlot()
 {
+    delete Band;
     if (Active) {
         SetActive(false);
     }
@@ -529,33 +530,103 @@ void TRQTemplateSlot::resizeEvent(QResizeEvent* event)
     }
 }
 
+int TRQTemplateSlot::EdgesAt(const QPoint& point) const
+{
+    int edges = 0;
+    edges |= point.x() < 4 ? 1 : 0;
+    edges |= point.y() < 4 ? 2 : 0;
+    edges |= point.x() >= width() - 4 ? 4 : 0;
+    edges |= point.y() >= height() - 4 ? 8 : 0;
+    return edges;
+}
+
+void TRQTemplateSlot::MoveEnd(const QRect& geometry)
+{
+    setGeometry(geometry);
+    UpdateRelativePosition();
+    ApplyRelativePosition();
+}
+
 void TRQTemplateSlot::mousePressEvent(QMouseEvent* event)
 {
     SetRequestedSize(width(), height());
     if (Mode == tmEditTemplate) {
         SetActive(true);
     }
+    const QPoint p = event->position().toPoint();
     if (TRQTemplate* owner = Owner()) {
-        const QPoint p = event->position().toPoint();
         owner->ChildSlotMouseDown(this, event->button(), event->buttons(), p.x(), p.y());
+    }
+    if (Mode == tmEditTemplate && event->button() == Qt::LeftButton && parentWidget()) {
+        Dragging = true;
+        DragEdges = EdgesAt(p);
+        DragStart = event->globalPosition().toPoint();
+        DragGeometry = geometry();
     }
     event->accept();
 }
 
 void TRQTemplateSlot::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPoint p = event->position().toPoint();
     if (TRQTemplate* owner = Owner()) {
-        const QPoint p = event->position().toPoint();
         owner->ChildSlotMouseMove(this, event->buttons(), p.x(), p.y());
+    }
+    if (Dragging && (event->buttons() & Qt::LeftButton)) {
+        const QPoint delta = event->globalPosition().toPoint() - DragStart;
+        QRect r = DragGeometry;
+        if (DragEdges == 0) {
+            r.translate(delta);
+        } else {
+            const int minW = std::max(1, minimumWidth());
+            const int minH = std::max(1, minimumHeight());
+            if (DragEdges & 1)
+                r.setLeft(std::min(r.left() + delta.x(), r.right() - minW + 1));
+            if (DragEdges & 4)
+                r.setRight(std::max(r.right() + delta.x(), r.left() + minW - 1));
+            if (DragEdges & 2)
+                r.setTop(std::min(r.top() + delta.y(), r.bottom() - minH + 1));
+            if (DragEdges & 8)
+                r.setBottom(std::max(r.bottom() + delta.y(), r.top() + minH - 1));
+        }
+        if (!Band) {
+            Band = new QRubberBand(QRubberBand::Rectangle, parentWidget());
+        }
+        Band->setGeometry(r);
+        Band->show();
+        Band->raise();
+    } else if (Mode == tmEditTemplate) {
+        const int edges = EdgesAt(p);
+        const bool horizontal = (edges & 5) != 0;
+        const bool vertical = (edges & 10) != 0;
+        if (horizontal && vertical) {
+            setCursor(((edges & 1) != 0) == ((edges & 2) != 0) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else if (horizontal) {
+            setCursor(Qt::SizeHorCursor);
+        } else if (vertical) {
+            setCursor(Qt::SizeVerCursor);
+        } else {
+            unsetCursor();
+        }
     }
     event->accept();
 }
 
 void TRQTemplateSlot::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint p = event->position().toPoint();
     if (TRQTemplate* owner = Owner()) {
-        const QPoint p = event->position().toPoint();
         owner->ChildSlotMouseUp(this, event->button(), event->buttons(), p.x(), p.y());
+    }
+    if (Dragging && event->button() == Qt::LeftButton) {
+        Dragging = false;
+        const bool moved = Band && Band->isVisible();
+        if (Band) {
+            Band->hide();
+        }
+        if (moved) {
+            MoveEnd(Band->geometry());
+        }
     }
     event->accept();
 }

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QRubberBand>
 #include <QWidget>
 
 #include <array>
@@ -144,6 +145,11 @@ protected:
 
 private:
     TRQTemplate* Owner() const;
+    // The edges (1 left, 2 top, 4 right, 8 bottom) within 4 pixels of the point.
+    int EdgesAt(const QPoint& point) const;
+    // Ends a move or size: the slot takes the dragged place, its relative
+    // rectangle follows (with grid snap) and it is placed from it.
+    void MoveEnd(const QRect& geometry);
     void DrawFittedCaption(QPainter& painter, int width, int height, const std::string& text);
 
     TRQSlotRecord SlotRecord;
@@ -158,6 +164,13 @@ private:
     const TRQSensorImageSet* SensorImageSet = nullptr;
     TRQTemplateMode Mode = tmEditTemplate;
     bool ShowTitle = false;
+    // The move and size of edit mode: a rubber band over the template shows
+    // the new place while the left button is held; it applies at release.
+    QRubberBand* Band = nullptr;
+    bool Dragging = false;
+    int DragEdges = 0;
+    QPoint DragStart;
+    QRect DragGeometry;
 };
 
 class TRQTemplateBackGround : public QWidget {

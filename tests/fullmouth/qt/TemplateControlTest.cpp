@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -214,4 +215,59 @@ TEST_F(TemplateControl, ActiveSlotShowsTheBlueFrameAndEachOrientationItsPicture)
             EXPECT_NE(pictures[a], pictures[b]) << a << " " << b;
     slot->SetOrientation(12);
     EXPECT_EQ(Render(*slot), pictures[7]);
+}
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST_F(TemplateControl, DraggingACornerKeepsTheSlotsProportions)
+{
+    TRQTemplate t;
+    t.resize(800, 600);
+    t.show();
+    QApplication::processEvents();
+    TRQTemplateSlot* slot = t.AddSlot(stIntraoral);
+    // 200 x 100 pixels at (100, 100): S = 600, one relative unit is 300 px.
+    slot->SetRelativeRect(TRQRelativeRect(-1, -(2.0 / 3), -1 + 200.0 / 300, -(2.0 / 3) + 100.0 / 300));
+    ASSERT_EQ(slot->geometry(), QRect(100, 100, 200, 100));
+    int edits = 0;
+    t.OnTemplateEdit = [&](TRQTemplate*) { ++edits; };
+    Mouse(slot, QEvent::MouseButtonPress, QPoint(199, 99), Qt::LeftButton, Qt::LeftButton);
+    Mouse(slot, QEvent::MouseMove, QPoint(299, 299), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(slot->size(), QSize(200, 100));  // nothing moves before the release
+    Mouse(slot, QEvent::MouseButtonRelease, QPoint(299, 299), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(slot->pos(), QPoint(100, 100));
+    EXPECT_NEAR(slot->width(), 300, 1);
+    EXPECT_NEAR(slot->height(), 150, 1);
+    EXPECT_GE(edits, 1);
+    EXPECT_NEAR(slot->GetRelativeRect().GetWidth(), 1.0, 0.01);
+
+    // A drag from the middle moves it; with the grid shown the corner snaps
+    // to the grid step.
+    t.SetShowGrid(true);
+    const QPoint middle(slot->width() / 2, slot->height() / 2);
+    Mouse(slot, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    Mouse(slot, QEvent::MouseMove, middle + QPoint(37, 23), Qt::NoButton, Qt::LeftButton);
+    Mouse(slot, QEvent::MouseButtonRelease, middle + QPoint(37, 23), Qt::LeftButton, Qt::NoButton);
+    const double step = 2.0 / t.GetGridSize();
+    const double left = slot->GetRelativeRect().GetLeft() / step;
+    const double top = slot->GetRelativeRect().GetTop() / step;
+    EXPECT_NEAR(left, std::round(left), 1e-9);
+    EXPECT_NEAR(top, std::round(top), 1e-9);
+    EXPECT_NEAR(slot->x(), 137, 7);
+    EXPECT_NEAR(slot->y(), 123, 7);
+    // Normal mode: the slot is fixed.
+    t.SetMode(tmNormal);
+    const QRect fixed = slot->geometry();
+    Mouse(slot, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    Mouse(slot, QEvent::MouseMove, QPoint(60, 60), Qt::NoButton, Qt::LeftButton);
+    Mouse(slot, QEvent::MouseButtonRelease, QPoint(60, 60), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(slot->geometry(), fixed);
 }
