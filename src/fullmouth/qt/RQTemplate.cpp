@@ -226,6 +226,13 @@ void TRQTemplate::UnselectAllSlots()
     }
 }
 
+void TRQTemplate::SetChildSlotToothMapTypes(int type)
+{
+    for (TRQTemplateSlot* slot : Slots) {
+        slot->SetToothMapType(type);
+    }
+}
+
 void TRQTemplate::ApplyRelativePositions()
 {
     for (TRQTemplateSlot* slot : Slots) {

@@ -40,6 +40,8 @@ public:
     int GetActiveSlotIndex() const;
     TRQTemplateSlot* GetActiveSlot() const;
     void UnselectAllSlots();
+    // Every slot takes the tooth numbering (no repaint, no notification).
+    void SetChildSlotToothMapTypes(int type);
     void ApplyRelativePositions();
     TRQRelativeRect GetMinViewArea() const;
     const TRQSensorImageSet* GetActiveSensorImageSet() const;
