@@ -221,6 +221,8 @@ void TRQTemplateEditorForm::BuildActions()
         auto* action = new QAction(Tr(row.caption), this);
         action->setObjectName(row.name);
         action->setToolTip(Tr(row.hint));
+        // The tool bars show the hint where the pictures would be.
+        action->setIconText(Tr(row.hint));
         action->setStatusTip(Tr(row.hint));
         Actions[row.name] = action;
         Categories[row.name] = row.category;
@@ -320,7 +322,7 @@ void TRQTemplateEditorForm::SetSlotType(TRQSlotType type)
         return;
     }
     slot->SetSlotType(type);
-    ShowToothMap(type == stIntraoral);
+    UpdateSlotActivity();
     try {
         slot->SetRelativeRect(DefaultSizedSlot(slot->GetRelativeRect(), slot->GetOrientation(), type));
     } catch (...) {
