@@ -1535,6 +1535,11 @@ void TRQFMSForm::closeEvent(QCloseEvent* event)
     TRQCustomImageForm::closeEvent(event);
     if (event->isAccepted() && Manager) {
         TRQFormManager* manager = Manager;
+        // The series was locked for this window when it opened (not when it
+        // opened read-only): the lock goes with the window.
+        if (Initialized && !ReadOnly && FMSeries.Get() && manager->OnUnlockFMS) {
+            manager->OnUnlockFMS(FMSeries);
+        }
         manager->FormClose(this);
         manager->FormClosing(this);
         SetFormActive(false);
