@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,7 +182,11 @@ TEST_F(TemplateEditor, ToothMapFollowsIntraoralSlotsWhenEnabled)
         return made;
     };
     editor.ToothMapEnabled = true;
-    editor.SetSettingsPath("Editor");
+    // The editor's settings in a file of the test's own.
+    char folder[] = "/tmp/fms-editor-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/settings.xml\\Settings\\Editor";
+    editor.SetSettingsPath(path);
     std::string saved;
     editor.OnSaveButtonClick = [&](TRQTemplateEditor* sender, bool& ok) {
         saved = sender->GetXml();
@@ -189,7 +194,7 @@ TEST_F(TemplateEditor, ToothMapFollowsIntraoralSlotsWhenEnabled)
     };
     editor.OnFormShown = [&](TRQTemplateEditorForm* form) {
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->Path, "Editor\\StatusViewToothMap");
+        EXPECT_EQ(map->Path, path + "\\StatusViewToothMap");
         Trigger(form, "ActionNewIntraSlot");
         EXPECT_TRUE(map->Visible);
         EXPECT_TRUE(form->ChildButton()->isEnabled());
