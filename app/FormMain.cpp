@@ -60,6 +60,9 @@
 #include "documents/qt/RQCustomImageForm.h"
 #include "documents/qt/ShellImageForm.h"
 #endif
+#if defined(QL_APP_WITH_FULLMOUTH)
+#include "fullmouth/qt/FMSFormFactory.h"
+#endif
 
 namespace {
 
@@ -279,8 +282,12 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Container->OnBusyEnd = [this](TRQComponentContainer*) { BusyEnd(); };
     Container->OnError = [this](TRQComponentContainer*, TRQError& error) { ErrorOccurred(error); };
     // The full-mouth thumbnails lose a leaving series' slots through the
-    // thumbnail editor (no capture-template component in this edition).
+    // thumbnail editor, laid out by the capture template.
+#if defined(QL_APP_WITH_FULLMOUTH)
+    BindFMSThumbnailEditor(*Container, [] { return MakeTemplateSlots(); });
+#else
     BindFMSThumbnailEditor(*Container, nullptr);
+#endif
 
     BusyStart();  // the hourglass stays until the end of the first show
     LoadCustomCursors();
@@ -301,6 +308,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
             FindSeriesRecords(*database, series, patient, study);
         }
     };
+#if defined(QL_APP_WITH_FULLMOUTH)
+    factory->MakeFMSForm = [] { return MakeHiddenFMSForm(); };
+#endif
     DocumentFactory = std::move(factory);
 #endif
     Container->CreateFormManager(DocumentArea.get(), DocumentFactory.get(), FrameMetrics.get());

@@ -6,6 +6,7 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "documents/SliceScoutInfo.h"
 #include "image/Image.h"
 
 #include <vector>
@@ -22,11 +23,3 @@ public:
     virtual void SetImplantXml(const CSafePtr<CXmlTreeNode>& implant) = 0;
 };
 
-// The slice-scout record: the scout image and the slice marks drawn on it.
-// A default-constructed record is the empty one the windows answer.
-struct TZQMSliceScoutInfo {
-    CSafePtr<CImage> ScoutImage;
-    std::vector<double> SlicePositions;
-    std::vector<int> SliceFlags;
-    bool IsEmpty() const { return !ScoutImage.Get() && SlicePositions.empty() && SliceFlags.empty(); }
-};

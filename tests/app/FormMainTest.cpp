@@ -164,15 +164,15 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_TRUE(messages.Messages.empty());
     EXPECT_TRUE(messages.Errors.empty());
 
-    // The database holds the three named patients and the unknown patient.
+    // The database holds the four named patients and the unknown patient.
     std::list<CSafePtr<CPatient>> patients;
     ASSERT_TRUE(form.GetContainer()->GetDatabase()->GetPatientList(patients));
     std::set<std::string> names;
     for (const auto& patient : patients) {
         names.insert(patient->GetLastName());
     }
-    EXPECT_EQ(patients.size(), 4u);
-    for (const char* name : {"Almeida", "Lindqvist", "Tanaka"}) {
+    EXPECT_EQ(patients.size(), 5u);
+    for (const char* name : {"Almeida", "Lindqvist", "Tanaka", "Virtanen"}) {
         EXPECT_TRUE(names.count(name)) << name;
     }
     // Ready: the actions of the viewer are enabled, the patient search visible.

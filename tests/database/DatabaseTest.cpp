@@ -96,14 +96,14 @@ TEST_F(DatabaseQueries, PatientSearchIsAPrefixSearchWithoutCase)
     criteria.Texts[0] = "";
     criteria.Texts[3] = "1970-01-01";  // born on or after
     database->GetPatientList(patients, flag, criteria);
-    EXPECT_EQ(patients.size(), 2u);
+    EXPECT_EQ(patients.size(), 3u);  // Lindqvist, Tanaka and Virtanen
     criteria.Texts[3] = "";
     criteria.Texts[13] = "VT_projection";
     database->GetPatientList(patients, flag, criteria);
     EXPECT_EQ(patients.size(), 2u);  // Lindqvist and the unknown patient (tomography export)
     criteria.Texts[13] = "no such type";
     database->GetPatientList(patients, flag, criteria);
-    EXPECT_EQ(patients.size(), 4u);
+    EXPECT_EQ(patients.size(), 5u);
 }
 
 TEST_F(DatabaseQueries, RecordsAreNewObjectsBoundToTheirNodes)

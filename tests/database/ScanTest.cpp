@@ -44,8 +44,8 @@ TEST(FolderScan, SampleFolderScansIntoTheExportedTree)
     const SampleFolderSummary summary = WriteSampleFolder(dir.Path());
     auto database = Scan(dir.Path());
     TRQLiteDBRoot& root = *database->GetRoot();
-    ASSERT_EQ(root.GetPatientCount(), 4);  // three exported patients and the unknown patient
-    EXPECT_EQ(database->GetPatientCount(), 4);
+    ASSERT_EQ(root.GetPatientCount(), 5);  // four exported patients and the unknown patient
+    EXPECT_EQ(database->GetPatientCount(), 5);
 
     TRQLiteDBPatient* lindqvist = FindPatient(root, "Lindqvist");
     ASSERT_NE(lindqvist, nullptr);

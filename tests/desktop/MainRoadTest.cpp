@@ -487,22 +487,19 @@ TEST(MainRoad, OpenStackSeriesAndScrollItsLayers)
     EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up";
 }
 
-TEST(MainRoad, FullMouthSeriesSaysItCannotOpen)
+TEST(MainRoad, FullMouthSeriesOpensItsWindow)
 {
-    // This edition has no full-mouth window: a double-click on a thumbnail of
-    // the "Series" row (the last one) shows the error box, never nothing.
+    // A double-click on a thumbnail of the "Series" row (the last one) opens
+    // the full-mouth series window (FullMouthTest.cpp looks at its slots).
     Viewer viewer;
     ASSERT_TRUE(viewer.Start(SampleFolder()));
     ASSERT_TRUE(viewer.OpenPatient(kPatient));
     const int count = viewer.ThumbnailCount();
     ASSERT_GT(count, kSeriesFromEnd);
-    ASSERT_TRUE(viewer.DoubleClickThumbnail(count - kSeriesFromEnd));
-    auto box = viewer.WaitForMessageBox(10000);
-    viewer.Save("full-mouth-message");
-    ASSERT_TRUE(box) << "the double-click brought no message" << viewer.Output();
-    EXPECT_GT(box->geometry.w, 100);
-    EXPECT_LT(UniformShare(viewer.session.WaitStable(box->geometry)), 0.98) << "the message box is empty";
-    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.OpenThumbnail(count - kSeriesFromEnd));
+    viewer.Save("full-mouth-window");
+    EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up" << viewer.Output();
+    EXPECT_LT(UniformShare(viewer.ImageShot()), 0.98) << "the series window shows nothing";
 }
 
 TEST(MainRoad, RestoreOriginalGivesThePixelsAsOpened)

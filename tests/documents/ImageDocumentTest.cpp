@@ -389,11 +389,15 @@ TEST(ImageDocument, SliceScoutImagesAndRecord)
                                          TZQMSliceScoutInfo& data) {
         EXPECT_EQ(sender, &doc);
         EXPECT_EQ(asked.Get(), series.Get());
-        data.SlicePositions = {-1.5, 0.0, 1.5};
+        data.SliceCount = 3;
+        data.SliceGeometry.Data = TFloatPtr(27);
+        data.SliceGeometry.Count = 27;
         return true;
     };
     EXPECT_TRUE(doc.GenerateSliceScoutImages(series, scout));
-    EXPECT_EQ(scout.SlicePositions.size(), 3u);
+    EXPECT_EQ(scout.SliceCount, 3);
+    EXPECT_EQ(scout.SliceGeometry.Count, 27);
+    EXPECT_FALSE(scout.IsEmpty());
     // The windows themselves hold no scout: both answer the empty record.
     TRQSingleImageDocument single;
     EXPECT_TRUE(single.GetSliceScoutInfo().IsEmpty());

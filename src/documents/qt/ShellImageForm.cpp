@@ -39,6 +39,12 @@ bool TRQShellImageForm::InitializeNewSeries(int, const CSafePtr<CImageSeries>& s
     return series.Get() && Initialize(patient, study, series);
 }
 
+bool TRQShellImageForm::InitializeFromView(const IRQImageViewSource* view, const CSafePtr<CStudy>& study,
+                                           const CSafePtr<CPatient>& patient)
+{
+    return view && InitializeNewSeries(0, view->GetImageSeries(), study, patient);
+}
+
 bool TRQShellImageForm::IsEProgrammeImage() const { return Doc().IsEProgramImage(); }
 
 int TRQShellImageForm::GetZorvSourceId() const
@@ -134,6 +140,8 @@ IRQDocumentForm* TRQDocumentFormFactory::CreateForm(TRQFormKind kind)
         return MakeHiddenForm<TRQShellImageForm>(ResolveRecords);
     if (kind == rqfkImageStack)
         return MakeHiddenForm<TRQShellStackForm>(ResolveRecords);
+    if (kind == rqfkFMS && MakeFMSForm)
+        return MakeFMSForm();
     return nullptr;
 }
 

@@ -24,6 +24,10 @@ public:
     // copy); the view mode is the stack window's.
     bool InitializeNewSeries(int viewMode, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
                              const CSafePtr<CPatient>& patient) override;
+    // The series another window's view shows (a full-mouth slot's image
+    // opened in a window of its own), with the given records.
+    bool InitializeFromView(const IRQImageViewSource* view, const CSafePtr<CStudy>& study,
+                            const CSafePtr<CPatient>& patient) override;
 
     bool IsEProgrammeImage() const override;
     int GetZorvSourceId() const override;
@@ -48,9 +52,13 @@ public:
     TRQDocumentFormFactory();
 
     TRQSeriesRecordResolver ResolveRecords;
+    // Makes the full-mouth-series window (hidden until shown), where the
+    // program has that component; unset, the kind is not made.
+    std::function<IRQDocumentForm*()> MakeFMSForm;
 
-    // A new single-image or image-stack window in the global MDI area
-    // (hidden until shown); null for the kinds this build does not make.
+    // A new single-image, image-stack or (through MakeFMSForm) full-mouth
+    // series window in the global MDI area (hidden until shown); null for the
+    // kinds this build does not make.
     IRQDocumentForm* CreateForm(TRQFormKind kind) override;
     void ShowForm(IRQDocumentForm* form) override;
 };

@@ -64,6 +64,7 @@ SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder)
         std::vector<ExportSeries> series;
         ExportFms fms;
         fms.Guid = CGuid(0).GetString();
+        fms.Layout = TwoRowIntraoralLayout(5);
         for (int region = 0; region < 10; ++region) {
             series.push_back(MakeExportSeries(
                 rqitIntra,

@@ -1,6 +1,7 @@
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "database/ExportedImages.h"
@@ -144,6 +145,63 @@ void CExportFolderWriter::WriteImageStack(const std::string& baseName, ExportSer
     }
 }
 
+namespace {
+
+std::string LayoutNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// The slot record of the export's template: its series (file name) and,
+// when the export has a layout, the slot's place and kind.
+void WriteFmsSlot(CXmlTreeNode& templ, const ExportFms& fms, std::size_t k, const std::string& file)
+{
+    tXmlTreeNodePtr slot = templ.GetChildAt(templ.AppendChild("slot"));
+    slot->AttributeValueRef("index") = std::to_string(k + 1);
+    WriteValueChild(*slot, "guid", file);
+    if (k >= fms.Layout.size()) {
+        return;
+    }
+    const ExportFmsSlot& place = fms.Layout[k];
+    WriteValueChild(*slot, "orientation", std::to_string(place.Orientation));
+    WriteValueChild(*slot, "type", place.Type);
+    WriteValueChild(*slot, "top", LayoutNumber(place.Top));
+    WriteValueChild(*slot, "left", LayoutNumber(place.Left));
+    WriteValueChild(*slot, "width", LayoutNumber(place.Width));
+    WriteValueChild(*slot, "height", LayoutNumber(place.Height));
+    WriteValueChild(*slot, "slot_hint", "Intra");
+    WriteValueChild(*slot, "slot_title", place.Title);
+    WriteValueChild(*slot, "map_type", "0");
+    slot->AppendChild("selected_teeth");
+}
+
+}  // namespace
+
+std::vector<ExportFmsSlot> TwoRowIntraoralLayout(int columns)
+{
+    std::vector<ExportFmsSlot> layout;
+    const double width = 0.6;
+    const double height = 0.45;
+    const double gap = 0.05;
+    const double total = columns * width + (columns - 1) * gap;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            ExportFmsSlot slot;
+            slot.Left = -total / 2 + column * (width + gap);
+            slot.Top = row == 0 ? -height - gap / 2 : gap / 2;
+            slot.Width = width;
+            slot.Height = height;
+            // Upper teeth look down, lower teeth up.
+            slot.Orientation = row == 0 ? 7 : 4;
+            slot.Title = (row == 0 ? "Upper " : "Lower ") + std::to_string(column + 1);
+            layout.push_back(slot);
+        }
+    }
+    return layout;
+}
+
 void CExportFolderWriter::WriteFmsExport(const std::string& baseName, std::vector<ExportSeries>& series,
                                          const ExportFms& fms, const CSafePtr<CPatient>& patient,
                                          const CSafePtr<CStudy>& study)
@@ -155,10 +213,8 @@ void CExportFolderWriter::WriteFmsExport(const std::string& baseName, std::vecto
     tXmlTreeNodePtr templ = fmsXml->GetChildAt(fmsXml->AppendChild("full_mouth_series_template"));
     WriteValueChild(*templ, "slot_count", std::to_string(fms.SlotSeries.size()));
     for (std::size_t k = 0; k < fms.SlotSeries.size(); ++k) {
-        tXmlTreeNodePtr slot = templ->GetChildAt(templ->AppendChild("slot"));
-        slot->AttributeValueRef("index") = std::to_string(k + 1);
         const int s = fms.SlotSeries[k];
-        WriteValueChild(*slot, "guid", s >= 0 ? series[static_cast<std::size_t>(s)].FileNames.front() : "");
+        WriteFmsSlot(*templ, fms, k, s >= 0 ? series[static_cast<std::size_t>(s)].FileNames.front() : "");
     }
     for (std::size_t s = 0; s < series.size(); ++s) {
         tXmlTreeNodePtr xml = ImageXml(series[s].Modality, fms.Date);
@@ -242,11 +298,9 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                     tXmlTreeNodePtr templ = fmsXml->GetChildAt(fmsXml->AppendChild("full_mouth_series_template"));
                     WriteValueChild(*templ, "slot_count", std::to_string(fms.SlotSeries.size()));
                     for (std::size_t slotIndex = 0; slotIndex < fms.SlotSeries.size(); ++slotIndex) {
-                        tXmlTreeNodePtr slot = templ->GetChildAt(templ->AppendChild("slot"));
-                        slot->AttributeValueRef("index") = std::to_string(slotIndex + 1);
                         const int target = fms.SlotSeries[slotIndex];
-                        WriteValueChild(*slot, "guid",
-                                        target >= 0 ? series[static_cast<std::size_t>(target)].FileNames.front() : "");
+                        WriteFmsSlot(*templ, fms, slotIndex,
+                                     target >= 0 ? series[static_cast<std::size_t>(target)].FileNames.front() : "");
                     }
                 }
             }
@@ -336,6 +390,27 @@ SampleFolderSummary WriteSampleFolder(const std::string& folder)
     summary.Files += 1;
     writer.WritePlain("plain_intraoral.d32", MakeIntraoralImage(160, 120, seed++), rqitIntra, "2023-12-01");
     summary.Files += 1;
+    // A patient whose full-mouth status is one series of fourteen
+    // intraoral images in two rows, as a capture template lays them out.
+    // (Written last, so that the pictures before it keep their seeds.)
+    writer.WithRecords = true;
+    {
+        CSafePtr<CPatient> patient = MakePatient("Aino", "Virtanen", "P-1004", "1983-01-25", "female");
+        CSafePtr<CStudy> study = MakeStudy(patient, "2024-05-06", "Full-mouth status");
+        std::vector<ExportSeries> series;
+        ExportFms fms;
+        fms.Guid = CGuid(0).GetString();
+        fms.Date = "2024-05-06";
+        fms.Time = "08:30:00";
+        fms.Layout = TwoRowIntraoralLayout(7);
+        for (int i = 0; i < 14; ++i) {
+            series.push_back(MakeExportSeries(rqitIntra, {MakeIntraoralImage(160, 120, seed++)}, "2024-05-06"));
+            fms.SlotSeries.push_back(i);
+        }
+        writer.WritePatientExport("Virtanen_export", series, {fms}, patient, study);
+        summary.Files += 14;
+        ++summary.NamedPatients;
+    }
     return summary;
 }
 

@@ -42,12 +42,30 @@ ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<
 
 // A full-mouth series: slot k (from 1) shows series SlotSeries[k-1] of the
 // export (-1: empty slot).
+// Where a slot of an exported full-mouth series lies (relative template
+// units, the centred square runs -1..1) and what it takes.
+struct ExportFmsSlot {
+    std::string Type = "intraoral";
+    int Orientation = 7;
+    double Left = 0;
+    double Top = 0;
+    double Width = 0.5;
+    double Height = 0.5;
+    std::string Title;
+};
+
 struct ExportFms {
     std::string Guid;
     std::string Date = "2024-05-02";
     std::string Time = "10:00:00";
     std::vector<int> SlotSeries;
+    // One per slot when given; without it the slots carry their series only.
+    std::vector<ExportFmsSlot> Layout;
 };
+
+// Intraoral slots in two rows (upper jaw, lower jaw) of columns landscape
+// slots each, with the teeth regions as titles.
+std::vector<ExportFmsSlot> TwoRowIntraoralLayout(int columns);
 
 class CExportFolderWriter {
 public:

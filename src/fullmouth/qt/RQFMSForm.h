@@ -1,0 +1,238 @@
+#pragma once
+// The window of one full-mouth series: the series' capture template with an
+// image in every slot whose series could be opened. The form manager makes
+// it through the document-form factory, opens a stored series in it
+// (LoadFullMouthSeries) and finds it again by its series GUID. A click on a
+// slot image opens that image in a window of its own, where the slot shows
+// the "EDITING" mark until that window closes.
+
+#include "documents/qt/ShellImageForm.h"
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include <QPointer>
+#include <QStringList>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "database/FMSeries.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "documents/qt/RQCustomImageForm.h"
+#include "fullmouth/FMSExport.h"
+#include "fullmouth/FMSFormRules.h"
+#include "fullmouth/qt/RQFullMouthSeries.h"
+
+class QComboBox;
+class QMainWindow;
+class QPushButton;
+class QToolBar;
+class QWidget;
+
+// The default-template choice of the capture.
+struct TRQCaptureTemplateInfo {
+    int Format = 0;
+    std::string TemplateId;
+    int SingleOrientation = 7;
+};
+
+class TRQFMSForm : public TRQCustomImageForm, public IRQDocumentForm {
+    Q_OBJECT
+public:
+    explicit TRQFMSForm(QWidget* parent = nullptr);
+    ~TRQFMSForm() override;
+
+    // ---- set-up ----
+    bool LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>& series, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CPatient>& patient) override;
+    // A new, unsaved series from the template for the patient and study.
+    bool Initialize(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                    const CSafePtr<CFMSTemplate>& templ);
+    bool InitializeFromTemplate(const CSafePtr<CFMSTemplate>& start, const CSafePtr<CStudy>& study,
+                                const CSafePtr<CPatient>& patient) override
+    {
+        return Initialize(patient, study, start);
+    }
+    CSafePtr<CFMSTemplate> GetDefaultTemplate() const override { return Template; }
+    int GetDefaultTemplateIndex() const { return DefaultTemplateIndex; }
+    const TRQCaptureTemplateInfo& GetCaptureTemplateInfo() const { return CaptureTemplateInfo; }
+    // The template tool bar and the bottom buttons.
+    QComboBox* TemplateCombo() const { return ComboBoxTemplateList; }
+    void ComboBoxTemplateListChange();
+    void SetDefaultClick();
+    void ButtonSaveClick();
+    void ButtonSaveCloseClick();
+    void ButtonCancelClick();
+    bool HasUnsavedImages() const;
+    void ResetContents();
+    void UpdateActionStates();
+    std::string GetFMSGuid() const override;
+    std::string GetSeriesXmlWithReferences() const;
+    void SetTemplateList(const std::vector<CSafePtr<CFMSTemplate>>& templates) override;
+    void SetTemplateSettingsPath(const std::string& path) override { SettingsPath = path; }
+
+    // ---- slot series ----
+    void MarkSeriesEditing(const std::string& guid);
+    void UnmarkSeriesEditing(const std::string& guid);
+    void SetShowEditingMarks(bool value);
+    bool GetShowEditingMarks() const { return ShowEditingMarks; }
+    const QStringList& GetEditingImages() const { return EditingImages; }
+    TRQFullMouthSeries* SeriesView() const { return FullMouthSeries; }
+    bool IsFormInitialized() const { return Initialized; }
+    bool IsCaptureActive() const { return CaptureActive; }
+
+    // ---- IRQDocumentForm ----
+    TRQFormKind GetFormKind() const override { return rqfkFMS; }
+    TRQImageType GetImageType() const override { return rqitUnknown; }
+    std::string GetPatientGuid() const override;
+    std::string GetStudyGuid() const override;
+    bool ShowsItem(const std::string& guid) const override;
+    bool ShowsStudy(const std::string& guid) const override;
+    TRQFormActionSet GetFormActions() const override;
+    void SetMeasurementUnit(unsigned char unit) override;
+    void SetShowTeethNumbers(bool value) override;
+    void SetBypassSaveDialogs(bool value) override { BypassSaveDialogs = value; }
+    void SetShowSlotTitle(bool value) override;
+    void SetCalcBrightnessFromContrast(bool value) override;
+    void SetSensorImageSetName(const std::string& name) override;
+    void SetDrawingColor(unsigned) override {}
+    void SetLineWidth(int) override {}
+    bool LoadSeries(const CSafePtr<CImageSeries>&, bool) override { return false; }
+    TRQFormSize GetSizeForZoom(double, int, int, int) const override;
+    TRQFormSize GetImageSize() const override { return {}; }
+    void SetZoom(double) override {}
+    void SetBounds(int left, int top, int width, int height) override;
+    void ApplyFilter(int) override {}
+    bool GetDisplayProperty(const std::string&) const override { return false; }
+    void SetDisplayProperty(const std::string&, bool) override {}
+    // The form operations the shell's actions reach by name.
+    void Perform(const std::string& operation, int argument) override;
+    void MouseWheel(int) override {}
+    void RepaintForm() override;
+    void ShowForm() override;
+    bool QuerySave() override;
+    void CloseForm() override;
+    void BindFormEvents(TRQFormManager* manager) override;
+    void SetActiveForm(bool active) override;
+    bool CloseFormWithoutQuery() override;
+    TRQFormSize GetFormSize() const override;
+    void GetPosition(int& left, int& top) const override;
+    int GetSaveStatus() const override;
+    const IRQFormStateSource* GetFormState() const override;
+    CSafePtr<CStudy> GetStudy() const override { return Study; }
+    CSafePtr<CPatient> GetPatient() const override { return Patient; }
+    CSafePtr<CFMSeries> GetFullMouthSeries() const override { return FMSeries; }
+    bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
+    bool ContainsSeries(const std::string& seriesGuid) const override;
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const override;
+    // A raw copy of the slot image of the series, its temporary data taken
+    // out; false (vector emptied) when no slot shows it.
+    bool GetSeriesImages(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) const override;
+    bool FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series) const override;
+    void SeriesClosed(const std::string& guid) override;
+    bool HasEmptySlot() const override;
+    bool IsMinimized() const override;
+
+    // ---- document hooks ----
+    CSafePtr<CPatient> GetPatient() override { return Patient; }
+    CSafePtr<CStudy> GetStudy() override { return Study; }
+    bool IsReadOnly() override { return ReadOnly; }
+    int GetSaveStatus() override { return ReportedSaveStatus(); }
+    const char* ComponentName() const override { return "TRQFMSForm"; }
+
+    // ---- saving, pictures, printing, exports ----
+    bool SaveImages(unsigned options) override;
+    bool SaveImages(TRQImageSaveOptions options) override { return SaveImages(static_cast<unsigned>(options)); }
+    bool QuerySaveChanges() override;
+    bool CloseWithoutQuery() override;
+    QImage RenderPicture(bool entireImage) override;
+    bool RenderSeriesBitmap(int size, const QColor& background, QImage& bitmap);
+    bool RenderSeriesBitmapShrinking(int size, const QColor& background, QImage& bitmap);
+    bool GetSeriesImage(CSafePtr<CImage>& image);
+    bool CopyToClipboard(int options) override;
+    bool ExportWindow() override;
+    bool ExportEntireImage() override { return false; }
+    bool ExportRawData() override;
+    bool ExportDICOM(bool) override { return false; }
+    int GetPrintImageCount() const override { return Initialized ? 1 : 0; }
+    bool GetPrintImage(int index, TRQPrintBitmap& picture) override;
+    const TRQFMSExportItemVector& GetExportItems() const { return ExportItems; }
+    bool BuildExportItems(TRQExportParams& params);
+    bool ExportSlotImage(const std::string& seriesGuid, const std::string& path, TRQExportParams& params);
+    // The patient's study a slot series belongs to (its study_guid).
+    CSafePtr<CStudy> GetSeriesStudy(const CSafePtr<CImageSeries>& series);
+
+    // ---- slot images leaving the series, storing ----
+    // Opens the slot image (the last popup slot's when null) in a window of
+    // its own and takes it out of the series.
+    bool ExtractImage(TRQUberImage* view);
+    // Takes the slot image out without opening it ("" the last popup slot's),
+    // after asking to save it.
+    bool ExtractAndCloseImage(const std::string& seriesGuid);
+    bool QuerySaveSlotSeries(const CSafePtr<CImageSeries>& series);
+    bool StoreImages();
+
+    // The slot events (public for the tests that drive them).
+    void HandleOpenImageSlot(TRQUberImage* view);
+    void HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success);
+    void HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slot, bool& accept);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override { return GetSeriesStudy(series); }
+    bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
+
+private:
+    void CreateFullMouthSeriesView();
+    void FillTemplateNames();
+    static std::string TemplateId(const CSafePtr<CFMSTemplate>& templ);
+    static std::string TemplateName(const CSafePtr<CFMSTemplate>& templ);
+    void UpdateCaption();
+    void UpdateButtons();
+    void SetSlotEditingMark(TRQTemplateSlot* slot, bool on);
+    int ReportedSaveStatus() const;
+
+    TRQFormManager* Manager = nullptr;
+    mutable IRQFormStateSource* State = nullptr;
+
+    bool Initialized = false;
+    CSafePtr<CPatient> Patient;
+    CSafePtr<CStudy> Study;
+    CSafePtr<CFMSeries> FMSeries;
+    int SaveStatus = 0;
+    bool ReadOnly = false;
+    bool MouseOverImage = false;
+    QPoint MousePosition;
+    int GrayValue = 0;
+    int Progress = 0;
+    int ProgressMode = 0;
+    bool ShowEditingMarks = true;
+    QStringList EditingImages;
+    bool CaptureActive = false;
+    TRQTemplateSlot* CaptureSlot = nullptr;
+    int CaptureSlotIndex = 0;
+    std::string LastCapturedGuid;
+    std::list<CSafePtr<CFMSTemplate>> TemplateList;
+    TRQCaptureTemplateInfo CaptureTemplateInfo;
+    CSafePtr<CFMSTemplate> Template;
+    std::string SettingsPath;
+    int DefaultTemplateIndex = 0;
+    TRQFMSExportItemVector ExportItems;
+
+    QMainWindow* ToolHost = nullptr;
+    QToolBar* TBToolbar1 = nullptr;
+    QComboBox* ComboBoxTemplateList = nullptr;
+    QPushButton* SetDefault = nullptr;
+    QWidget* PanelBottom = nullptr;
+    QPushButton* ButtonSaveClose = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    TRQFullMouthSeries* FullMouthSeries = nullptr;
+    QMenu* EmptySlotPopupMenu = nullptr;
+    QMenu* ImageSlotPopupMenu = nullptr;
+    QMenu* CaptureSlotPopupMenu = nullptr;
+};
+
+#endif

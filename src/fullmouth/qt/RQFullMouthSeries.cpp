@@ -1,0 +1,843 @@
+#include "fullmouth/qt/RQFullMouthSeries.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "controls/qt/BitmapHelpers.h"
+#include "documents/DocumentMessages.h"
+#include "image/Image.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/TempData.h"
+#include "processing/Currency.h"
+#include "settings/Translator.h"
+#include "settings/ValueConversions.h"
+#include "view/qt/UberImage.h"
+
+namespace {
+
+std::uint32_t ToTColor(const QColor& colour)
+{
+    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
+           (static_cast<std::uint32_t>(colour.blue()) << 16);
+}
+
+// The size at which a view draws its image now (zoomed), within the view.
+QSize DrawnImageSize(TRQUberImage* view)
+{
+    if (!view || !view->GetWorkingImage().Get()) {
+        return QSize(0, 0);
+    }
+    TRQImageStub& display = view->ShownDisplay();
+    const double zoom = CurrencyToDouble(display.GetZoomPercentage()) / 100.0;
+    const int w = static_cast<int>(display.GetOriginalWidth() * zoom);
+    const int h = static_cast<int>(display.GetOriginalHeight() * zoom);
+    return QSize(std::min(w, view->width()), std::min(h, view->height()));
+}
+
+}  // namespace
+
+// ---- image list ----
+
+bool TRQFMSImageDataList::Add(TRQUberImage* image, TRQTemplateSlot* slot, int slotIndex)
+{
+    Items.push_back({image, slot, slotIndex});
+    return true;
+}
+
+bool TRQFMSImageDataList::GetItem(int index, TRQFMSImageData& entry) const
+{
+    if (index < 0 || index >= GetCount()) {
+        entry = TRQFMSImageData();
+        return false;
+    }
+    entry = Items[static_cast<std::size_t>(index)];
+    return true;
+}
+
+TRQUberImage* TRQFMSImageDataList::GetImage(int index) const
+{
+    return index >= 0 && index < GetCount() ? Items[static_cast<std::size_t>(index)].Image : nullptr;
+}
+
+CSafePtr<CImageSeries> TRQFMSImageDataList::GetImageSeries(int index) const
+{
+    TRQUberImage* image = GetImage(index);
+    return image ? image->GetImageSeries() : CSafePtr<CImageSeries>();
+}
+
+TRQUberImage* TRQFMSImageDataList::FindImageBySeriesGuid(const std::string& guid) const
+{
+    TRQUberImage* found = nullptr;
+    for (const TRQFMSImageData& item : Items) {
+        if (item.Image && SameTextIgnoringCase(item.Image->GetSeriesGuidText(), guid)) {
+            found = item.Image;
+        }
+    }
+    return found;
+}
+
+TRQTemplateSlot* TRQFMSImageDataList::FindSlotBySeriesGuid(const std::string& guid) const
+{
+    TRQTemplateSlot* found = nullptr;
+    for (const TRQFMSImageData& item : Items) {
+        if (item.Image && SameTextIgnoringCase(item.Image->GetSeriesGuidText(), guid)) {
+            found = item.Slot;
+        }
+    }
+    return found;
+}
+
+TRQUberImage* TRQFMSImageDataList::FindImageBySlot(const TRQTemplateSlot* slot) const
+{
+    TRQUberImage* found = nullptr;
+    for (const TRQFMSImageData& item : Items) {
+        if (slot && item.Slot == slot) {
+            found = item.Image;
+        }
+    }
+    return found;
+}
+
+int TRQFMSImageDataList::FindSlotIndex(const TRQTemplateSlot* slot) const
+{
+    for (const TRQFMSImageData& item : Items) {
+        if (slot && item.Slot == slot) {
+            return item.SlotIndex;
+        }
+    }
+    return -1;
+}
+
+bool TRQFMSImageDataList::ContainsSeriesGuid(const std::string& guid) const
+{
+    return std::any_of(Items.begin(), Items.end(), [&guid](const TRQFMSImageData& item) {
+        return item.Image && SameTextIgnoringCase(item.Image->GetSeriesGuidText(), guid);
+    });
+}
+
+bool TRQFMSImageDataList::RemoveBySeriesGuid(const std::string& guid)
+{
+    for (auto it = Items.begin(); it != Items.end(); ++it) {
+        if (it->Image && SameTextIgnoringCase(it->Image->GetSeriesGuidText(), guid)) {
+            Items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRQFMSImageDataList::RemoveByImage(const TRQUberImage* image)
+{
+    for (auto it = Items.begin(); it != Items.end(); ++it) {
+        if (it->Image == image) {
+            Items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRQFMSImageDataList::SwapSlots(TRQTemplateSlot* source, TRQTemplateSlot* target, int slotIndex)
+{
+    TRQFMSImageData* moved = nullptr;
+    TRQFMSImageData* occupant = nullptr;
+    for (TRQFMSImageData& item : Items) {
+        if (item.Slot == source) {
+            moved = &item;
+        }
+        if (item.Slot == target) {
+            occupant = &item;
+        }
+    }
+    if (!moved) {
+        return;
+    }
+    const int formerIndex = moved->SlotIndex;
+    moved->Slot = target;
+    moved->SlotIndex = slotIndex;
+    if (occupant) {
+        occupant->Slot = source;
+        occupant->SlotIndex = formerIndex;
+    }
+}
+
+// ---- control ----
+
+TRQFullMouthSeries::TRQFullMouthSeries(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TemplateControl = new TRQTemplate(this);
+    layout->addWidget(TemplateControl);
+    TemplateControl->SetBackGroundColor(TemplateColor);
+    TemplateControl->DefaultSlotBackGroundColor = SlotColor;
+    TemplateControl->DefaultSlotColor = SlotColor;
+    TemplateControl->SetShowDesignImages(false);
+    TemplateControl->SetShowOrigo(false);
+    TemplateControl->SetShowSlotNumbers(false);
+    TemplateControl->SetShowSlotTitle(ShowSlotTitle);
+    TemplateControl->SetMode(tmNormal);
+    TemplateControl->OnError = [this](TRQTemplate* sender, const TRQError& error) { DoError(sender, error); };
+    TemplateControl->OnSlotMouseDown = [this](TRQTemplate*, TRQTemplateSlot* slot, int index, Qt::MouseButton button,
+                                              Qt::MouseButtons, int x, int y) {
+        HandleSlotMouseDown(slot, index, button, x, y);
+    };
+    TemplateControl->OnSlotMouseMove = [this](TRQTemplate*, TRQTemplateSlot* slot, int, Qt::MouseButtons buttons,
+                                              int x, int y) { HandleSlotMouseMove(slot, buttons, x, y); };
+    TemplateControl->OnSlotMouseUp = [this](TRQTemplate*, TRQTemplateSlot* slot, int index, Qt::MouseButton button,
+                                            Qt::MouseButtons, int x, int y) {
+        HandleSlotMouseUp(slot, index, button, x, y);
+    };
+    TemplateControl->OnSlotGuidRequest = [this](TRQTemplate*, TRQTemplateSlot* slot, int, std::string& guid) {
+        TRQUberImage* view = Images.FindImageBySlot(slot);
+        guid = view ? view->GetSeriesGuidText() : std::string();
+    };
+    TemplateControl->OnSlotDragOver = [this](TRQTemplate*, TRQTemplateSlot* slot, int, const QMimeData* data,
+                                             bool& accept) {
+        accept = SlotDragOver(slot, TRQUberImage::FromMimeData(data));
+    };
+    TemplateControl->OnSlotDragDrop = [this](TRQTemplate*, TRQTemplateSlot* slot, int, const QMimeData* data) {
+        SlotDragDrop(slot, TRQUberImage::FromMimeData(data));
+    };
+    TemplateControl->OnMouseDown = [this](TRQTemplate*, Qt::MouseButtons, int, int) {
+        if (OnClicked) {
+            OnClicked(this);
+        }
+    };
+}
+
+TRQFullMouthSeries::~TRQFullMouthSeries()
+{
+    // The views go before the template and its slots.
+    ClearImages();
+}
+
+void TRQFullMouthSeries::ClearImages()
+{
+    for (int k = 0; k < Images.GetCount(); ++k) {
+        TRQFMSImageData entry;
+        Images.GetItem(k, entry);
+        if (entry.Slot) {
+            entry.Slot->DetachControls();
+        }
+        delete entry.Image;
+    }
+    Images.Clear();
+    LastPopupSlot = nullptr;
+    LastPopupSlotIndex = -1;
+    LastPopupImage = nullptr;
+}
+
+void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
+{
+    // A reload drops the views the old slots held before the slots go.
+    ClearImages();
+    Series = series;
+    if (!Series.Get()) {
+        TemplateControl->SetXml(std::string());
+        return;
+    }
+    tXmlTreeNodePtr& root = Series->GetXmlPtr();
+    if (!root.Get()) {
+        root = tXmlTreeNodePtr(new CXmlTreeNode("full_mouth_series"));
+    }
+    const std::string text = root->GetOrAddChild("full_mouth_series_template")->GetXml();
+    TemplateControl->SetXml(text);
+    tXmlTreeNodePtr parsed(new CXmlTreeNode("full_mouth_series_template"));
+    parsed->ParseXml(text);
+    int failures = 0;
+    const int count = TemplateControl->GetSlotCount();
+    for (int i = 1; i <= count; ++i) {
+        tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
+        if (!slotNode.Get()) {
+            continue;
+        }
+        const std::string guid = slotNode->GetAttributeChildValue("guid");
+        if (guid.empty()) {
+            continue;
+        }
+        bool success = false;
+        CSafePtr<CImageSeries> slotSeries;
+        if (OnLoadSlotSeries) {
+            OnLoadSlotSeries(this, guid, slotSeries, success);
+        }
+        if (success && slotSeries.Get()) {
+            TRQTemplateSlot* slot = TemplateControl->GetSlot(i);
+            TRQUberImage* view = nullptr;
+            try {
+                view = CreateSlotImage(slot, slotSeries);
+                view->SetImageSeries(slotSeries, 0);
+                Images.Add(view, slot, i);
+                slot->AttachControl(view);
+                if (OnImageAddedToSlot) {
+                    OnImageAddedToSlot(this, view);
+                }
+            } catch (...) {
+                success = false;
+                if (view) {
+                    Images.RemoveByImage(view);
+                    slot->DetachControls();
+                    delete view;
+                }
+            }
+        } else {
+            success = false;
+        }
+        if (!success) {
+            ++failures;
+        }
+        if (OnImageLoadProgress) {
+            OnImageLoadProgress(this, static_cast<int>(std::trunc(i * 100.0 / count)));
+        }
+    }
+    if (failures > 0) {
+        docmsg::Show(Translate("Some images could not be opened."), docmsg::Error, docmsg::Ok);
+    }
+}
+
+TRQUberImage* TRQFullMouthSeries::CreateSlotImage(TRQTemplateSlot* slot, const CSafePtr<CImageSeries>& series)
+{
+    TRQImageType modality = rqitUnknown;
+    try {
+        if (series.Get() && series->GetImageCount() > 0) {
+            modality = GetImageModality(series->GetImageInfo(0));
+        }
+    } catch (...) {
+        modality = rqitUnknown;
+    }
+    auto* view = new TRQUberImage(slot);
+    view->installEventFilter(this);
+    view->SetBackgroundColor(ToTColor(TemplateColor));
+    view->SetForceToGrayscale(modality != rqitPhoto);
+    view->SetKeepOriginalImage(series.Get() && GetSeriesSaveStatus(series->GetInfo()) == rqsvUnsaved);
+    view->SetCreateOriginalThumbnails(true);
+    view->SetCalcBrightnessFromContrast(CalcBrightnessFromContrast);
+    view->SetFitToView(true);
+    view->OnError = [this, view](void*, TRQError& error) { DoError(view, error); };
+    view->OnImageModified = [this, view]() {
+        if (OnImageModified) {
+            OnImageModified(this, view);
+        }
+    };
+    view->OnGetDefaultImageSettings = [this, view](TImagePtr image, bool initializing, TBaseOperation& baseOp,
+                                                   TWindowingPriority& priority, int& brightness, int& contrast,
+                                                   double& squeeze, double& gamma, bool& qa) {
+        if (OnGetDefaultImageSettings) {
+            OnGetDefaultImageSettings(view, image, initializing, baseOp, priority, brightness, contrast, squeeze,
+                                      gamma, qa);
+        }
+    };
+    view->OnGetRestoredImageSettings = view->OnGetDefaultImageSettings;
+    view->OnGetDefaultCalibration = [this, view](TImagePtr image, double& w, double& h) {
+        if (OnGetDefaultCalibration) {
+            OnGetDefaultCalibration(view, image, w, h);
+        }
+    };
+    view->OnGetSoftwareVersion = [this, view](std::string& version) {
+        if (OnGetSoftwareVersion) {
+            OnGetSoftwareVersion(view, version);
+        }
+    };
+    view->OnRestoreImages = [this, view](TSeriesPtr restored) {
+        if (OnRestoreImages) {
+            OnRestoreImages(view, restored);
+        }
+    };
+    view->OnMouseLeave = [this, view]() {
+        if (OnImageMouseLeave) {
+            OnImageMouseLeave(view);
+        }
+    };
+    view->OnMouseMove = [this, view](bool over, int x, int y, int grey) {
+        if (OnImageMouseMove) {
+            OnImageMouseMove(view, over, x, y, grey);
+        }
+    };
+    return view;
+}
+
+bool TRQFullMouthSeries::eventFilter(QObject* watched, QEvent* event)
+{
+    (void)watched;
+    (void)event;
+    return false;
+}
+
+int TRQFullMouthSeries::GetImageSaveStatus(int index) const
+{
+    CSafePtr<CImageSeries> series = GetImageSeries(index);
+    return series.Get() ? static_cast<int>(GetSeriesSaveStatus(series->GetInfo())) : 0;
+}
+
+TRQTemplateSlot* TRQFullMouthSeries::GetSlot(int index) const
+{
+    try {
+        return TemplateControl->GetSlot(index);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool TRQFullMouthSeries::FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series,
+                                    TRQUberImage*& image) const
+{
+    image = Images.FindImageBySeriesGuid(guid);
+    series = image ? image->GetImageSeries() : CSafePtr<CImageSeries>();
+    return series.Get() != nullptr;
+}
+
+bool TRQFullMouthSeries::FindSlotOfSeries(const std::string& guid, TRQTemplateSlot*& slot) const
+{
+    slot = Images.FindSlotBySeriesGuid(guid);
+    return slot != nullptr;
+}
+
+bool TRQFullMouthSeries::GetSlotImage(const TRQTemplateSlot* slot, TRQUberImage*& image) const
+{
+    image = Images.FindImageBySlot(slot);
+    return image != nullptr;
+}
+
+bool TRQFullMouthSeries::GetSlotIndex(const TRQTemplateSlot* slot, int& index) const
+{
+    index = Images.FindSlotIndex(slot);
+    return index >= 0;
+}
+
+bool TRQFullMouthSeries::HasEmptySlot() const
+{
+    for (int i = 1; i <= TemplateControl->GetSlotCount(); ++i) {
+        if (TemplateControl->GetSlot(i)->GetAttachedControlCount() == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRQFullMouthSeries::FindEmptySlot(TRQSlotType type, TRQTemplateSlot*& slot, int& index) const
+{
+    const int count = TemplateControl->GetSlotCount();
+    const int start = index >= 1 && index <= count ? index : 1;
+    slot = nullptr;
+    index = -1;
+    for (int step = 0; step < count; ++step) {
+        const int i = (start - 1 + step) % count + 1;
+        TRQTemplateSlot* candidate = TemplateControl->GetSlot(i);
+        if (candidate->GetSlotType() == type && candidate->GetAttachedControlCount() == 0) {
+            slot = candidate;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRQFullMouthSeries::AddImageToSlot(TRQTemplateSlot* slot, int slotIndex, const CSafePtr<CImageSeries>& series)
+{
+    if (!slot || !series.Get()) {
+        return false;
+    }
+    TRQUberImage* view = nullptr;
+    try {
+        view = CreateSlotImage(slot, series);
+        Images.Add(view, slot, slotIndex);
+        view->SetImageSeries(series, 0);
+        slot->AttachControl(view);
+        if (OnImageAddedToSlot) {
+            OnImageAddedToSlot(this, view);
+        }
+        return true;
+    } catch (...) {
+        if (view) {
+            Images.RemoveByImage(view);
+            slot->DetachControls();
+            delete view;
+        }
+        return false;
+    }
+}
+
+bool TRQFullMouthSeries::RemoveSeries(const std::string& guid)
+{
+    TRQTemplateSlot* slot = Images.FindSlotBySeriesGuid(guid);
+    if (!slot) {
+        return true;
+    }
+    TRQUberImage* view = Images.FindImageBySeriesGuid(guid);
+    const bool removed = Images.RemoveBySeriesGuid(guid);
+    if (LastPopupImage == view) {
+        LastPopupImage = nullptr;
+    }
+    slot->FreeAttachedControls();
+    return removed;
+}
+
+bool TRQFullMouthSeries::ReloadImageState(const std::string& guid)
+{
+    TRQUberImage* view = Images.FindImageBySeriesGuid(guid);
+    TRQTemplateSlot* slot = Images.FindSlotBySeriesGuid(guid);
+    if (view) {
+        view->ClearUndoBuffers();
+        view->UpdateFromImageXml();
+    }
+    if (slot) {
+        slot->update();
+    }
+    return view != nullptr;
+}
+
+bool TRQFullMouthSeries::StoreTemplateXml() { return StoreTemplateXmlTo(Series); }
+
+bool TRQFullMouthSeries::StoreTemplateXmlTo(const TFMSPtr& series)
+{
+    if (!series.Get()) {
+        return false;
+    }
+    const std::string text = TemplateControl->GetXml();
+    tXmlTreeNodePtr& root = series->GetXmlPtr();
+    if (!root.Get()) {
+        return false;
+    }
+    tXmlTreeNodePtr& child = root->GetOrAddChild("full_mouth_series_template");
+    if (!child.Get()) {
+        return false;
+    }
+    return child->ParseXml(text, false);
+}
+
+bool TRQFullMouthSeries::HideDesignImages()
+{
+    TemplateControl->SetShowDesignImages(false);
+    return true;
+}
+
+void TRQFullMouthSeries::SetSensorImageSetName(const std::string& name) { TemplateControl->SetSensorImageSetName(name); }
+
+void TRQFullMouthSeries::SetTemplateColor(const QColor& colour)
+{
+    if (colour == TemplateColor) {
+        return;
+    }
+    TemplateColor = colour;
+    TemplateControl->SetBackGroundColor(colour);
+    for (int k = 0; k < Images.GetCount(); ++k) {
+        Images.GetImage(k)->SetBackgroundColor(ToTColor(colour));
+    }
+}
+
+void TRQFullMouthSeries::SetSlotColor(const QColor& colour)
+{
+    if (colour == SlotColor) {
+        return;
+    }
+    SlotColor = colour;
+    for (int i = 1; i <= TemplateControl->GetSlotCount(); ++i) {
+        TemplateControl->GetSlot(i)->SetBackGroundColor(colour);
+        TemplateControl->GetSlot(i)->SetSlotColor(colour);
+    }
+}
+
+void TRQFullMouthSeries::SetShowSlotTitle(bool value)
+{
+    if (value == ShowSlotTitle) {
+        return;
+    }
+    ShowSlotTitle = value;
+    TemplateControl->SetShowSlotTitle(value);
+}
+
+void TRQFullMouthSeries::SetCalcBrightnessFromContrast(bool value)
+{
+    if (value == CalcBrightnessFromContrast) {
+        return;
+    }
+    CalcBrightnessFromContrast = value;
+    for (int k = 0; k < Images.GetCount(); ++k) {
+        Images.GetImage(k)->SetCalcBrightnessFromContrast(value);
+    }
+}
+
+void TRQFullMouthSeries::DoError(QObject* sender, const TRQError& error)
+{
+    if (OnError) {
+        OnError(sender, error);
+    }
+}
+
+void TRQFullMouthSeries::HandleSlotMouseDown(TRQTemplateSlot* slot, int slotIndex, Qt::MouseButton button, int x,
+                                             int y)
+{
+    if (OnClicked) {
+        OnClicked(this);
+    }
+    if (button == Qt::LeftButton) {
+        TRQUberImage* view = Images.FindImageBySlot(slot);
+        if (view) {
+            const QSize drawn = DrawnImageSize(view);
+            if (x < drawn.width() && y < drawn.height() && OnOpenImageSlot) {
+                bool success = false;
+                OnOpenImageSlot(this, view, success);
+            }
+        } else if (OnSelectEmptyImageSlot) {
+            OnSelectEmptyImageSlot(this, slot, slotIndex);
+        }
+    } else if (button == Qt::RightButton) {
+        RightButton = true;
+        RightButtonPoint = QPoint(x, y);
+    }
+}
+
+void TRQFullMouthSeries::HandleSlotMouseMove(TRQTemplateSlot* slot, Qt::MouseButtons buttons, int x, int y)
+{
+    if (!(buttons & Qt::RightButton) || !RightButton || !slot->Dressing()->GetCaption().empty()) {
+        return;
+    }
+    TRQUberImage* view = Images.FindImageBySlot(slot);
+    if (!view) {
+        return;
+    }
+    const double dx = x - RightButtonPoint.x();
+    const double dy = y - RightButtonPoint.y();
+    if (std::sqrt(dx * dx + dy * dy) >= 5.0) {
+        RightButton = false;
+        RightButtonPoint = QPoint();
+        if (OnStartDrag) {
+            OnStartDrag(view);
+        } else {
+            view->DoStartDrag();
+        }
+    }
+}
+
+void TRQFullMouthSeries::HandleSlotMouseUp(TRQTemplateSlot* slot, int slotIndex, Qt::MouseButton button, int x,
+                                           int y)
+{
+    if (button != Qt::RightButton) {
+        return;
+    }
+    RightButton = false;
+    RightButtonPoint = QPoint();
+    if (!PopupMenusEnabled) {
+        return;
+    }
+    LastPopupSlot = slot;
+    LastPopupSlotIndex = slotIndex;
+    if (OnLastPopupSlotChanged) {
+        OnLastPopupSlotChanged(this);
+    }
+    LastPopupImage = Images.FindImageBySlot(slot);
+    QMenu* menu = LastPopupImage ? ImageSlotPopupMenu.data() : EmptySlotPopupMenu.data();
+    if (menu && !menu->isEmpty()) {
+        menu->popup(slot->mapToGlobal(QPoint(x, y)));
+    }
+}
+
+bool TRQFullMouthSeries::SlotDragOver(TRQTemplateSlot* slot, TRQUberImage* view)
+{
+    if (!view || !slot) {
+        return false;
+    }
+    bool accept = true;
+    if (OnImageAcceptQuery) {
+        OnImageAcceptQuery(this, view, slot, accept);
+    }
+    return accept;
+}
+
+void TRQFullMouthSeries::SlotDragDrop(TRQTemplateSlot* slot, TRQUberImage* view)
+{
+    if (!view || !slot) {
+        return;
+    }
+    const int slotIndex = TemplateControl->GetSlotIndex(slot);
+    if (view->parentWidget() && Images.FindImageBySeriesGuid(view->GetSeriesGuidText()) == view) {
+        // A move inside the series: the occupant goes to the dragged image's slot.
+        TRQTemplateSlot* source = Images.FindSlotBySeriesGuid(view->GetSeriesGuidText());
+        if (!source) {
+            return;
+        }
+        source->DetachControls();
+        if (source != slot) {
+            TRQUberImage* occupant = Images.FindImageBySlot(slot);
+            slot->DetachControls();
+            if (occupant) {
+                source->AttachControl(occupant);
+            }
+        }
+        slot->AttachControl(view);
+        Images.SwapSlots(source, slot, slotIndex);
+        if (OnImageSlotChanged) {
+            OnImageSlotChanged(this, view);
+        }
+        return;
+    }
+    // A view of another window: the occupant leaves for a window of its own,
+    // the slot shows a copy of the dropped view.
+    if (TRQUberImage* occupant = Images.FindImageBySlot(slot); occupant && OnExtractImage) {
+        OnExtractImage(this, occupant);
+    }
+    if (Images.FindImageBySlot(slot)) {
+        return;
+    }
+    TRQUberImage* copy = nullptr;
+    try {
+        copy = CreateSlotImage(slot, view->GetImageSeries());
+        if (!copy->CopyFrom(view)) {
+            throw 0;
+        }
+    } catch (...) {
+        delete copy;
+        return;
+    }
+    Images.Add(copy, slot, slotIndex);
+    slot->AttachControl(copy);
+    if (OnImageAttached) {
+        OnImageAttached(this, view);
+    }
+}
+
+bool TRQFullMouthSeries::GetSlotsExtent(int& width, int& height) const
+{
+    const int count = TemplateControl->GetSlotCount();
+    if (count == 0) {
+        width = 0;
+        height = 0;
+        return false;
+    }
+    int minLeft = TemplateControl->width();
+    int minTop = TemplateControl->height();
+    int maxRight = 0;
+    int maxBottom = 0;
+    for (int i = 1; i <= count; ++i) {
+        const QRect g = TemplateControl->GetSlot(i)->geometry();
+        minLeft = std::min(minLeft, g.left());
+        minTop = std::min(minTop, g.top());
+        maxRight = std::max(maxRight, g.left() + g.width());
+        maxBottom = std::max(maxBottom, g.top() + g.height());
+    }
+    width = maxRight - minLeft;
+    height = maxBottom - minTop;
+    return true;
+}
+
+bool TRQFullMouthSeries::GetFitSize(int maxWidth, int maxHeight, int& width, int& height) const
+{
+    int w = 0;
+    int h = 0;
+    if (!GetSlotsExtent(w, h) || w <= 0 || h <= 0) {
+        width = 0;
+        height = 0;
+        return false;
+    }
+    const double scale = std::min(static_cast<double>(maxWidth) / w, static_cast<double>(maxHeight) / h);
+    width = static_cast<int>(w * scale);
+    height = static_cast<int>(h * scale);
+    return width > 0 && height > 0;
+}
+
+bool TRQFullMouthSeries::AllImagesPainted() const
+{
+    for (int k = 0; k < Images.GetCount(); ++k) {
+        TRQUberImage* view = Images.GetImage(k);
+        if (view && view->GetImageSeries().Get() && !view->GetWorkingImage().Get()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Paint>
+bool TRQFullMouthSeries::RenderFitted(int maxWidth, int maxHeight, const QColor& templateColour,
+                                      const QColor& slotColour, Paint paint)
+{
+    int fitWidth = 0;
+    int fitHeight = 0;
+    if (!GetFitSize(maxWidth, maxHeight, fitWidth, fitHeight)) {
+        return false;
+    }
+    setUpdatesEnabled(false);
+    const QColor oldTemplate = TemplateColor;
+    const QColor oldSlot = SlotColor;
+    const QSize oldSize = TemplateControl->size();
+    auto* layout = this->layout();
+    layout->removeWidget(TemplateControl);
+    SetTemplateColor(templateColour);
+    SetSlotColor(slotColour);
+    TemplateControl->resize(fitWidth, fitHeight);
+    bool result = false;
+    try {
+        result = paint();
+    } catch (...) {
+        result = false;
+    }
+    SetTemplateColor(oldTemplate);
+    SetSlotColor(oldSlot);
+    layout->addWidget(TemplateControl);
+    TemplateControl->resize(oldSize);
+    setUpdatesEnabled(true);
+    return result;
+}
+
+bool TRQFullMouthSeries::RenderToBitmap(QImage& bitmap, const QColor& colour, int maxWidth, int maxHeight)
+{
+    bitmap = QImage();
+    if (!AllImagesPainted()) {
+        return false;
+    }
+    return RenderFitted(maxWidth, maxHeight, colour, colour, [this, &bitmap]() {
+        QImage picture(TemplateControl->size(), QImage::Format_RGB888);
+        picture.fill(Qt::white);
+        TemplateControl->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (!AllImagesPainted()) {
+            return false;
+        }
+        bitmap = picture;
+        return true;
+    });
+}
+
+bool TRQFullMouthSeries::RenderAtNaturalSize(QImage& bitmap, const QColor& colour)
+{
+    int w = 0;
+    int h = 0;
+    if (!GetSlotsExtent(w, h)) {
+        bitmap = QImage();
+        return false;
+    }
+    return RenderToBitmap(bitmap, colour.isValid() ? colour : TemplateColor, w, h);
+}
+
+bool TRQFullMouthSeries::RenderWithImages(QImage& bitmap, int maxWidth, int maxHeight)
+{
+    bitmap = QImage();
+    return RenderFitted(maxWidth, maxHeight, Qt::white, Qt::white, [this, &bitmap]() {
+        QImage picture(TemplateControl->size(), QImage::Format_RGB888);
+        picture.fill(Qt::white);
+        TemplateControl->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        bitmap = picture;
+        return true;
+    });
+}
+
+bool TRQFullMouthSeries::RenderThumbnail(CSafePtr<CImage>& image, int maxWidth, int maxHeight)
+{
+    image.Reset();
+    QImage bitmap;
+    try {
+        if (!RenderWithImages(bitmap, maxWidth, maxHeight) || !BitmapToImage(bitmap, image)) {
+            image.Reset();
+            return false;
+        }
+    } catch (...) {
+        image.Reset();
+        return false;
+    }
+    return image.Get() != nullptr;
+}

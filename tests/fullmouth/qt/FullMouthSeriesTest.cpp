@@ -1,0 +1,287 @@
+// The full-mouth series control: loading a series' slots through the owner,
+// what it reports for slots that cannot be shown, the look-ups, empty-slot
+// search, swapping by drop, reloading and rendering.
+
+#include "fullmouth/qt/RQFullMouthSeries.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "documents/DocumentMessages.h"
+#include "image/Guid.h"
+#include "image/Image.h"
+#include "support/qt/QtTestSupport.h"
+#include "view/qt/UberImage.h"
+
+namespace {
+
+CSafePtr<CImageSeries> MakeSeries(unsigned seed)
+{
+    CSafePtr<CImage> image(new CImage(160, 120, 12, 2, 1));
+    std::vector<std::uint16_t> pixels(160 * 120);
+    for (unsigned y = 0; y < 120; ++y)
+        for (unsigned x = 0; x < 160; ++x)
+            pixels[y * 160 + x] = static_cast<std::uint16_t>((x * 20 + y * seed * 7) % 4096);
+    image->WriteFramePixels(0, pixels.data(), 160 * 120, 0);
+    image->orientation = 7;
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    series->AddImage(image);
+    return series;
+}
+
+// A series whose template has one slot per entry: the GUID text it names
+// ("" for none), laid out in one row.
+CSafePtr<CFMSeries> MakeFms(const std::vector<std::string>& guids)
+{
+    std::string xml = "<full_mouth_series_template><Attribute name=\"slot_count\">" + std::to_string(guids.size()) +
+                      "</Attribute>";
+    for (std::size_t k = 0; k < guids.size(); ++k) {
+        const double left = -1.0 + 0.2 * static_cast<double>(k);
+        xml += "<slot index=\"" + std::to_string(k + 1) + "\"><Attribute name=\"guid\">" + guids[k] +
+               "</Attribute><Attribute name=\"type\">intraoral</Attribute><Attribute name=\"left\">" +
+               std::to_string(left) + "</Attribute><Attribute name=\"top\">-0.1</Attribute>"
+               "<Attribute name=\"width\">0.18</Attribute><Attribute name=\"height\">0.2</Attribute></slot>";
+    }
+    xml += "</full_mouth_series_template>";
+    CSafePtr<CFMSeries> fms(new CFMSeries());
+    tXmlTreeNodePtr& child = fms->GetXmlPtr()->GetOrAddChild("full_mouth_series_template");
+    EXPECT_TRUE(child->ParseXml(xml, false));
+    return fms;
+}
+
+class FullMouthSeries : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qttest::EnsureQtApplication();
+        docmsg::SetMessageFunction([this](const std::string& text, int, int) {
+            messages.push_back(text);
+            return docmsg::ResultOk;
+        });
+    }
+    void TearDown() override { docmsg::SetMessageFunction(nullptr); }
+
+    // Binds the control to a table of loadable series.
+    void Bind(TRQFullMouthSeries& control)
+    {
+        control.OnLoadSlotSeries = [this](TRQFullMouthSeries*, const std::string& guid, CSafePtr<CImageSeries>& series,
+                                          bool& success) {
+            asked.push_back(guid);
+            auto it = known.find(guid);
+            success = it != known.end();
+            if (success)
+                series = it->second;
+        };
+        control.OnImageLoadProgress = [this](TRQFullMouthSeries*, int p) { progress.push_back(p); };
+    }
+
+    std::map<std::string, CSafePtr<CImageSeries>> known;
+    std::vector<std::string> asked;
+    std::vector<int> progress;
+    std::vector<std::string> messages;
+};
+
+}  // namespace
+
+TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
+{
+    // Ten slots: five loadable, three unresolvable, two without a series.
+    std::vector<std::string> guids;
+    for (int i = 0; i < 5; ++i) {
+        CSafePtr<CImageSeries> s = MakeSeries(i + 1);
+        known[s->GetGuid().GetString()] = s;
+        guids.push_back(s->GetGuid().GetString());
+    }
+    guids.insert(guids.begin() + 1, "unknown-1");
+    guids.insert(guids.begin() + 3, "");
+    guids.insert(guids.begin() + 5, "unknown-2");
+    guids.insert(guids.begin() + 7, "");
+    guids.push_back("unknown-3");
+    ASSERT_EQ(guids.size(), 10u);
+    TRQFullMouthSeries control;
+    control.resize(800, 300);
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms(guids));
+    EXPECT_EQ(control.Template()->GetSlotCount(), 10);
+    EXPECT_EQ(control.GetImageCount(), 5);
+    EXPECT_EQ(asked.size(), 8u);
+    EXPECT_EQ(messages, std::vector<std::string>{"Some images could not be opened."});
+    EXPECT_EQ(progress, (std::vector<int>{10, 20, 30, 50, 60, 70, 90, 100}));
+    // Each loaded series lies in the slot that named it, GUIDs matched
+    // without letter case.
+    for (int i = 1; i <= 10; ++i) {
+        TRQTemplateSlot* slot = control.GetSlot(i);
+        const std::string& guid = guids[static_cast<std::size_t>(i - 1)];
+        const bool loaded = known.count(guid) > 0;
+        EXPECT_EQ(control.IsSlotEmpty(slot), !loaded) << i;
+        EXPECT_EQ(slot->GetAttachedControlCount(), loaded ? 1 : 0) << i;
+        if (loaded) {
+            std::string upper = guid;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            TRQTemplateSlot* found = nullptr;
+            EXPECT_TRUE(control.FindSlotOfSeries(upper, found));
+            EXPECT_EQ(found, slot);
+        }
+    }
+    qttest::SaveScreenshot(&control, "fullmouth-series-control");
+}
+
+TEST_F(FullMouthSeries, NoHandlerCountsEverySlotWithASeriesAsFailed)
+{
+    TRQFullMouthSeries control;
+    control.SetFullMouthSeries(MakeFms({"a", "", "b"}));
+    EXPECT_EQ(control.GetImageCount(), 0);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(FullMouthSeries, ReloadDropsTheOldViewsFirst)
+{
+    CSafePtr<CImageSeries> a = MakeSeries(1);
+    CSafePtr<CImageSeries> b = MakeSeries(2);
+    known[a->GetGuid().GetString()] = a;
+    known[b->GetGuid().GetString()] = b;
+    TRQFullMouthSeries control;
+    control.resize(600, 200);
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms({a->GetGuid().GetString(), b->GetGuid().GetString()}));
+    ASSERT_EQ(control.GetImageCount(), 2);
+    QPointer<TRQUberImage> old = control.GetImage(0);
+    control.SetFullMouthSeries(MakeFms({b->GetGuid().GetString()}));
+    EXPECT_TRUE(old.isNull());  // freed, not left pointing into deleted slots
+    EXPECT_EQ(control.GetImageCount(), 1);
+    EXPECT_EQ(control.Template()->GetSlotCount(), 1);
+    EXPECT_TRUE(control.HasSeries(b->GetGuid().GetString()));
+    EXPECT_FALSE(control.HasSeries(a->GetGuid().GetString()));
+}
+
+TEST_F(FullMouthSeries, FindEmptySlotWrapsFromTheGivenIndex)
+{
+    CSafePtr<CImageSeries> a = MakeSeries(1);
+    known[a->GetGuid().GetString()] = a;
+    std::vector<std::string> guids(8, "");
+    guids[4] = a->GetGuid().GetString();  // slot 5 holds an image
+    TRQFullMouthSeries control;
+    control.resize(800, 200);
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms(guids));
+    ASSERT_TRUE(control.HasEmptySlot());
+    TRQTemplateSlot* slot = nullptr;
+    int index = 5;
+    ASSERT_TRUE(control.FindEmptySlot(stIntraoral, slot, index));
+    EXPECT_EQ(index, 6);
+    index = 8;
+    ASSERT_TRUE(control.FindEmptySlot(stIntraoral, slot, index));
+    EXPECT_EQ(index, 8);
+    index = 0;
+    ASSERT_TRUE(control.FindEmptySlot(stIntraoral, slot, index));
+    EXPECT_EQ(index, 1);
+    index = 3;
+    EXPECT_FALSE(control.FindEmptySlot(stPanoramic, slot, index));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(FullMouthSeries, DropOnAnotherSlotOfTheSeriesSwapsTheImages)
+{
+    CSafePtr<CImageSeries> a = MakeSeries(1);
+    CSafePtr<CImageSeries> b = MakeSeries(2);
+    known[a->GetGuid().GetString()] = a;
+    known[b->GetGuid().GetString()] = b;
+    TRQFullMouthSeries control;
+    control.resize(600, 200);
+    Bind(control);
+    CSafePtr<CFMSeries> fms = MakeFms({a->GetGuid().GetString(), "", b->GetGuid().GetString()});
+    control.SetFullMouthSeries(fms);
+    int changed = 0;
+    control.OnImageSlotChanged = [&](TRQFullMouthSeries*, TRQUberImage*) { ++changed; };
+    TRQUberImage* viewA = nullptr;
+    ASSERT_TRUE(control.GetSlotImage(control.GetSlot(1), viewA));
+    ASSERT_TRUE(control.SlotDragOver(control.GetSlot(3), viewA));
+    control.SlotDragDrop(control.GetSlot(3), viewA);
+    EXPECT_EQ(changed, 1);
+    TRQTemplateSlot* slot = nullptr;
+    ASSERT_TRUE(control.FindSlotOfSeries(a->GetGuid().GetString(), slot));
+    EXPECT_EQ(slot, control.GetSlot(3));
+    ASSERT_TRUE(control.FindSlotOfSeries(b->GetGuid().GetString(), slot));
+    EXPECT_EQ(slot, control.GetSlot(1));
+    int index = 0;
+    ASSERT_TRUE(control.GetSlotIndex(control.GetSlot(1), index));
+    EXPECT_EQ(index, 1);
+    // The template written back names the swapped series.
+    ASSERT_TRUE(control.StoreTemplateXml());
+    tXmlTreeNodePtr templ = fms->GetXmlNode()->GetChild("full_mouth_series_template");
+    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "1")->GetAttributeChildValue("guid"), b->GetGuid().GetString());
+    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "2")->GetAttributeChildValue("guid"), "");
+    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "3")->GetAttributeChildValue("guid"), a->GetGuid().GetString());
+    // No series to write into: false, not a success.
+    EXPECT_FALSE(control.StoreTemplateXmlTo(CSafePtr<CFMSeries>()));
+}
+
+TEST_F(FullMouthSeries, ClicksOpenImagesOrSelectEmptySlots)
+{
+    CSafePtr<CImageSeries> a = MakeSeries(1);
+    known[a->GetGuid().GetString()] = a;
+    TRQFullMouthSeries control;
+    control.resize(600, 200);
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms({a->GetGuid().GetString(), ""}));
+    control.show();
+    QApplication::processEvents();
+    int opened = 0, empty = 0, clicked = 0;
+    control.OnOpenImageSlot = [&](TRQFullMouthSeries*, TRQUberImage*, bool&) { ++opened; };
+    control.OnSelectEmptyImageSlot = [&](TRQFullMouthSeries*, TRQTemplateSlot*, int index) { empty += index; };
+    control.OnClicked = [&](TRQFullMouthSeries*) { ++clicked; };
+    auto press = [](QWidget* w, QPoint p, Qt::MouseButton b) {
+        QMouseEvent e(QEvent::MouseButtonPress, p, w->mapToGlobal(p), b, b, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    press(control.GetSlot(1), QPoint(3, 3), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    press(control.GetSlot(2), QPoint(3, 3), Qt::LeftButton);
+    EXPECT_EQ(empty, 2);
+    EXPECT_EQ(clicked, 2);
+    // The second press of a double click does not act again.
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(3, 3), control.GetSlot(1)->mapToGlobal(QPointF(3, 3)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control.GetSlot(1), &twice);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(FullMouthSeries, RenderingFailsCleanlyWithoutSlotsAndFitsWithThem)
+{
+    TRQFullMouthSeries control;
+    control.resize(400, 200);
+    control.SetFullMouthSeries(MakeFms({}));
+    QImage bitmap;
+    EXPECT_FALSE(control.RenderWithImages(bitmap, 320, 200));
+    EXPECT_TRUE(bitmap.isNull());
+    CSafePtr<CImage> thumbnail(new CImage(1, 1, 8, 1, 1));
+    EXPECT_FALSE(control.RenderThumbnail(thumbnail, 320, 200));
+    EXPECT_EQ(thumbnail.Get(), nullptr);
+
+    CSafePtr<CImageSeries> a = MakeSeries(3);
+    known[a->GetGuid().GetString()] = a;
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms({a->GetGuid().GetString(), ""}));
+    control.show();
+    QApplication::processEvents();
+    const QSize shown = control.Template()->size();
+    int w = 0, h = 0;
+    ASSERT_TRUE(control.GetSlotsExtent(w, h));
+    ASSERT_TRUE(control.RenderWithImages(bitmap, 320, 200));
+    EXPECT_LE(bitmap.width(), 320);
+    EXPECT_LE(bitmap.height(), 200);
+    EXPECT_TRUE(bitmap.width() == 320 || bitmap.height() == 200);
+    ASSERT_TRUE(control.GetThumbnail(thumbnail));
+    EXPECT_EQ(static_cast<int>(thumbnail->width), bitmap.width());
+    // The layout and colours are back as they were.
+    EXPECT_EQ(control.Template()->size(), shown);
+    EXPECT_EQ(control.GetSlotColor(), QColor(128, 128, 128));
+}
