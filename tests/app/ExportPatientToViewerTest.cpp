@@ -1,0 +1,221 @@
+// Export Patient to Viewer end to end: the main window opens a folder holding
+// one exported patient, the action asks for the target folder (answered in
+// the folder dialog), the export runs under its progress window, and a
+// second folder database scans the result: the same patient, series and
+// full-mouth series, with equal pixels and the export's file names.
+
+#include "AppModalWatcher.h"
+#include "AppTestFolders.h"
+#include "FormMain.h"
+#include "ViewerComponents.h"
+
+#include "container/RQComponentContainer.h"
+#include "controls/qt/RQProgressForm.h"
+#include "database/Patient.h"
+#include "database/RQLiteDatabase.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageSeries.h"
+#include "metadata/SeriesInfo.h"
+#include "settings/MainThreadInvoker.h"
+#include "shell/ShellFakes.h"
+#include "support/qt/QtTestSupport.h"
+
+#if defined(QL_APP_WITH_SAMPLE_WRITER) && defined(QL_APP_WITH_PATIENTS) && defined(QL_APP_WITH_THUMBNAILS)
+#include "patients/qt/FormPatientSearch.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+#include "thumbnails/qt/FormImageDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One patient exported whole: panorama, cephalometric, photo and four
+// intraorals held by a full-mouth series.
+void WritePatient(const fs::path& folder)
+{
+    dbsample::CExportFolderWriter writer(folder.string());
+    CSafePtr<CPatient> patient = dbsample::MakePatient("Ines", "Almeida", "P-7", "1980-03-14", "F");
+    CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-05-02", "Check-up");
+    std::vector<dbsample::ExportSeries> series;
+    series.push_back(dbsample::MakeExportSeries(rqitPanorama, {dbsample::MakePanoramicImage(300, 140, 1)}, "2024-05-02"));
+    series.push_back(dbsample::MakeExportSeries(rqitCephalo, {dbsample::MakePanoramicImage(200, 160, 2)}, "2024-05-02"));
+    for (unsigned i = 0; i < 4; ++i) {
+        series.push_back(
+            dbsample::MakeExportSeries(rqitIntra, {dbsample::MakeIntraoralImage(80, 60, 3 + i)}, "2024-05-02"));
+    }
+    dbsample::ExportFms fms;
+    fms.SlotSeries = {2, 3, 4, 5};
+    writer.WritePatientExport("Almeida_export", series, {fms}, patient, study);
+}
+
+std::unique_ptr<TRQLiteDatabase> ScanFolder(const fs::path& folder)
+{
+    auto database = std::make_unique<TRQLiteDatabase>();
+    database->SetDatabaseFolder(folder.string());
+    EXPECT_TRUE(database->StartInit());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            GetMainThreadInvoker().ProcessPending();
+            return database->IsInitialized();
+        },
+        20000));
+    GetMainThreadInvoker().ProcessPending();
+    return database;
+}
+
+// Series of the folder's only patient by modality text, each with the
+// first image's pixels.
+std::multimap<std::string, std::vector<unsigned char>> SeriesPixels(TRQLiteDatabase& database, std::string& name,
+                                                                   int& fmsCount)
+{
+    std::multimap<std::string, std::vector<unsigned char>> result;
+    std::list<CSafePtr<CPatient>> patients;
+    database.GetPatientList(patients);
+    EXPECT_EQ(patients.size(), 1u);
+    if (patients.empty()) {
+        return result;
+    }
+    name = patients.front()->GetLastName() + ", " + patients.front()->GetFirstName();
+    std::list<CSafePtr<CImageSeries>> series;
+    database.GetSeries(series, patients.front(), false);
+    for (const auto& one : series) {
+        CSafePtr<CImage> image = one->GetImage(0);
+        std::vector<unsigned char> pixels;
+        if (image.Get()) {
+            pixels.assign(image->GetFrameBuffer(0), image->GetFrameBuffer(0) + image->frameSize);
+        }
+        result.emplace(ImageTypeToText(GetSeriesModality(one->GetInfo())), pixels);
+    }
+    std::list<CSafePtr<CFMSeries>> fms;
+    database.GetFMS(fms, patients.front());
+    fmsCount = static_cast<int>(fms.size());
+    return result;
+}
+
+}  // namespace
+
+TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolder)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = apptest::FreshFolder("ql-export-", "source");
+    const fs::path target = apptest::FreshFolder("ql-export-", "target");
+    WritePatient(images);
+    const fs::path program = apptest::ProgramFolder("ql-export-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillViewerCreators;
+
+    bool folderAsked = false, progressSeen = false;
+    apptest::CModalWatcher watcher;
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* search = qobject_cast<TFormPatientSearch*>(modal);
+        if (!search) {
+            return false;
+        }
+        QTreeWidget* list = search->ListView();
+        QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
+        if (list->topLevelItemCount() > 0) {
+            list->clearSelection();
+            list->topLevelItem(0)->setSelected(true);
+        }
+        search->ButtonOpen()->click();
+        return true;
+    });
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
+        if (!dialog) {
+            return false;
+        }
+        dialog->Button(rqbClose)->click();
+        return true;
+    });
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            return false;
+        }
+        folderAsked = true;
+        EXPECT_EQ(dialog->windowTitle(), "Select export path");
+        EXPECT_TRUE(dialog->fileMode() == QFileDialog::Directory);
+        dialog->setDirectory(QString::fromStdString(target.string()));
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            edit->setText(QString::fromStdString(target.string()));
+        }
+        dialog->accept();
+        return true;
+    });
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* progress = qobject_cast<TRQProgressForm*>(modal);
+        if (!progress) {
+            return false;
+        }
+        progressSeen = true;
+        qttest::SaveScreenshot(progress, "export_progress");
+        return true;
+    });
+
+    TFormMain form(options);
+    ASSERT_FALSE(form.StartupFailed());
+    form.resize(1000, 700);
+    form.show();
+    TRQComponentContainer* container = form.GetContainer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get(); },
+        30000));
+    QTest::qWait(300);
+    const std::size_t messagesBefore = messages.Messages.size();
+    container->ExecuteActionByName("ActionExportPatientToViewer", true);
+    EXPECT_TRUE(folderAsked);
+    EXPECT_TRUE(progressSeen);
+    ASSERT_GT(messages.Messages.size(), messagesBefore);
+    EXPECT_EQ(messages.Messages.back().first, "Export was completed successfully.");
+    EXPECT_EQ(messages.Messages.back().second, rqmtInformation);
+
+    // The names of the export, and the program beside them.
+    for (const char* name : {"Almeida_Ines_Pan01.png", "Almeida_Ines_Pan01_thumb.jpg", "Almeida_Ines_Ceph01.png",
+                             "Almeida_Ines_Intra01.png", "Almeida_Ines_Intra04.png", "Autorun.inf",
+                             "Translations.mld", "libFiltrix.so"}) {
+        EXPECT_TRUE(fs::exists(target / name)) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(target)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos);
+    }
+
+    // A second folder database reads the export back as the source.
+    auto source = ScanFolder(images);
+    auto exported = ScanFolder(target);
+    std::string sourceName, exportedName;
+    int sourceFms = 0, exportedFms = 0;
+    const auto before = SeriesPixels(*source, sourceName, sourceFms);
+    const auto after = SeriesPixels(*exported, exportedName, exportedFms);
+    EXPECT_EQ(exportedName, sourceName);
+    EXPECT_EQ(exportedFms, sourceFms);
+    EXPECT_EQ(exportedFms, 1);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.size(), 7u);
+
+    EXPECT_TRUE(form.close());
+    fs::remove_all(images);
+    fs::remove_all(target);
+    fs::remove_all(program);
+}
+
+#endif
