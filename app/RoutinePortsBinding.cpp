@@ -21,10 +21,11 @@ TRQRoutinePortsBinding::TRQRoutinePortsBinding(QWidget* window)
 
 TRQRoutinePortsBinding::~TRQRoutinePortsBinding() = default;
 
-void TRQRoutinePortsBinding::Bind(TRQRoutinePorts& routines, IRQMessageDialogs* messages)
+void TRQRoutinePortsBinding::Bind(TRQRoutinePorts& routines, IRQMessageDialogs* messages,
+                                  const std::string& programFolder)
 {
     QWidget* window = Window;
-    routines.CreateFullPatientExporter = [window, messages]() -> std::unique_ptr<IRQFullPatientExporter> {
+    routines.CreateFullPatientExporter = [window, messages, programFolder]() -> std::unique_ptr<IRQFullPatientExporter> {
         auto exporter = std::make_unique<TRQFullPatientExporter>();
         BindExporterToQt(*exporter, window);
         // The running program is what the export copies: its executable,
@@ -34,7 +35,7 @@ void TRQRoutinePortsBinding::Bind(TRQRoutinePorts& routines, IRQMessageDialogs* 
         exporter->Program.ExeFileName = slash == std::string::npos ? exe : exe.substr(slash + 1);
         exporter->Program.EditionName = GetRQAppInfo().GetEditionName();
         exporter->Program.SupportFiles = GetExportSupportFiles(exe, FindLoadedLibraryPath("libFiltrix.so"),
-                                                               GetRQAppInfo().GetHelpFileName());
+                                                               GetRQAppInfo().GetHelpFileName(), programFolder);
         exporter->ShowMessage = [messages](const std::string& text, int type) {
             if (messages) {
                 messages->ShowMessageDialog(text, type == 2 ? rqmtInformation : rqmtWarning, rqmbOK);

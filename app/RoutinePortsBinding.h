@@ -4,6 +4,7 @@
 // the program's folder, and the full-patient export over Qt.
 
 #include <memory>
+#include <string>
 
 #include "shell/RoutinePorts.h"
 
@@ -19,8 +20,10 @@ public:
     TRQRoutinePortsBinding(const TRQRoutinePortsBinding&) = delete;
     TRQRoutinePortsBinding& operator=(const TRQRoutinePortsBinding&) = delete;
 
-    // The export's report goes to messages (message boxes when null).
-    void Bind(TRQRoutinePorts& routines, IRQMessageDialogs* messages = nullptr);
+    // The export's report goes to messages (message boxes when null); the
+    // export copies the dictionary of programFolder.
+    void Bind(TRQRoutinePorts& routines, IRQMessageDialogs* messages = nullptr,
+              const std::string& programFolder = std::string());
     // Takes the ports out again (before the binding goes).
     void Unbind(TRQRoutinePorts& routines);
 

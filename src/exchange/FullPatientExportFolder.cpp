@@ -278,13 +278,17 @@ std::string NameOf(const std::string& path)
 }  // namespace
 
 std::vector<TRQExportSupportFile> GetExportSupportFiles(const std::string& exeFile, const std::string& filtrixPath,
-                                                         const std::string& helpFileName)
+                                                         const std::string& helpFileName,
+                                                         const std::string& programFolder)
 {
     std::vector<TRQExportSupportFile> files;
-    const std::string folder = FolderOf(exeFile);
+    std::string folder = programFolder.empty() ? FolderOf(exeFile) : programFolder;
+    if (folder.back() != '/') {
+        folder += '/';
+    }
     files.push_back({exeFile, NameOf(exeFile), false});
     files.push_back({folder + "Translations.mld", "Translations.mld", false});
-    files.push_back({filtrixPath.empty() ? folder + "libFiltrix.so" : filtrixPath, "libFiltrix.so", false});
+    files.push_back({filtrixPath.empty() ? FolderOf(exeFile) + "libFiltrix.so" : filtrixPath, "libFiltrix.so", false});
     if (!helpFileName.empty()) {
         files.push_back({folder + helpFileName, helpFileName, true});
     }

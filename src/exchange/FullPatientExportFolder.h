@@ -104,11 +104,13 @@ struct TRQExportSupportFile {
 };
 
 // The support files of a program whose executable is exeFile (its real
-// path): the executable, "Translations.mld" beside it, the Filtrix library
-// (filtrixPath, where the running program loaded it from) and the help file
-// when the installation has one.
+// path): the executable, "Translations.mld" of the program folder (the
+// executable's folder when empty), the Filtrix library (filtrixPath, where
+// the running program loaded it from) and the help file when the
+// installation has one.
 std::vector<TRQExportSupportFile> GetExportSupportFiles(const std::string& exeFile, const std::string& filtrixPath,
-                                                         const std::string& helpFileName);
+                                                         const std::string& helpFileName,
+                                                         const std::string& programFolder = std::string());
 
 // The real path of the running executable (/proc/self/exe); empty when it
 // cannot be read.

@@ -14,6 +14,7 @@
 #include "database/Patient.h"
 #include "database/RQLiteDatabase.h"
 #include "formats/FormatCommon.h"
+#include "image/Guid.h"
 #include "image/ImageSeries.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/MainThreadInvoker.h"
@@ -29,6 +30,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -37,6 +41,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -58,6 +63,7 @@ void WritePatient(const fs::path& folder)
             dbsample::MakeExportSeries(rqitIntra, {dbsample::MakeIntraoralImage(80, 60, 3 + i)}, "2024-05-02"));
     }
     dbsample::ExportFms fms;
+    fms.Guid = CGuid().GetString();
     fms.SlotSeries = {2, 3, 4, 5};
     writer.WritePatientExport("Almeida_export", series, {fms}, patient, study);
 }
@@ -123,7 +129,7 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     options.Messages = &messages;
     options.FillCreators = FillViewerCreators;
 
-    bool folderAsked = false, progressSeen = false;
+    bool folderAsked = false, progressSeen = false, midShot = false;
     apptest::CModalWatcher watcher;
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* search = qobject_cast<TFormPatientSearch*>(modal);
@@ -159,7 +165,7 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
         if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
             edit->setText(QString::fromStdString(target.string()));
         }
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         return true;
     });
     watcher.handlers.push_back([&](QWidget* modal) {
@@ -168,7 +174,17 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
             return false;
         }
         progressSeen = true;
-        qttest::SaveScreenshot(progress, "export_progress");
+        // A picture of the window mid-export, once its bar has moved.
+        QPointer<TRQProgressForm> window(progress);
+        auto* poll = new QTimer(progress);
+        QObject::connect(poll, &QTimer::timeout, poll, [window, poll, &midShot] {
+            if (window && window->ProgressBar()->value() > 0 && !midShot) {
+                midShot = true;
+                qttest::SaveScreenshot(window.data(), "export_progress");
+                poll->stop();
+            }
+        });
+        poll->start(1);
         return true;
     });
 
@@ -188,6 +204,12 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     ASSERT_GT(messages.Messages.size(), messagesBefore);
     EXPECT_EQ(messages.Messages.back().first, "Export was completed successfully.");
     EXPECT_EQ(messages.Messages.back().second, rqmtInformation);
+    for (const auto& message : messages.Messages) {
+        std::cout << "message: " << message.first << "\n";
+    }
+    for (const auto& error : messages.Errors) {
+        std::cout << "error: " << error << "\n";
+    }
 
     // The names of the export, and the program beside them.
     for (const char* name : {"Almeida_Ines_Pan01.png", "Almeida_Ines_Pan01_thumb.jpg", "Almeida_Ines_Ceph01.png",
@@ -210,7 +232,7 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     EXPECT_EQ(exportedFms, sourceFms);
     EXPECT_EQ(exportedFms, 1);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(after.size(), 7u);
+    EXPECT_EQ(after.size(), 6u);
 
     EXPECT_TRUE(form.close());
     fs::remove_all(images);

@@ -23,7 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -374,4 +377,130 @@ TEST(FullPatientExportRun, AFailedPictureKeepsTheSupportFilesOutAndIsListed)
     EXPECT_EQ(f.thread.GetFailedFiles(), std::vector<std::string>{"Smith_John_Pan01.png"});
     EXPECT_FALSE(f.thread.GetSeriesInfos()[0].Exported);
     EXPECT_TRUE(f.thread.GetSeriesInfos()[1].Exported);
+}
+
+namespace {
+
+// The progress window's modal loop over the test's invoker.
+class CLoopWindow : public IRQExportProgressWindow {
+public:
+    explicit CLoopWindow(CQueuedMainThreadInvoker& invoker) : Invoker(invoker) {}
+    void SetStatusText(const std::string&) override {}
+    void SetProgress(int value) override { Progress.push_back(value); }
+    void SetCancelEnabled(bool enabled) override { CancelEnabled = enabled; }
+    void StartTimer() override { Closed = true; }
+    void ShowModal() override
+    {
+        if (OnStart) {
+            OnStart();
+        }
+        if (WhileRunning) {
+            WhileRunning(*this);
+        }
+        Invoker.WaitServing([this] { return Closed; });
+    }
+    CQueuedMainThreadInvoker& Invoker;
+    std::function<void(CLoopWindow&)> WhileRunning;
+    std::vector<int> Progress;
+    bool CancelEnabled = true;
+    bool Closed = false;
+};
+
+struct RunFixture {
+    RunFixture()
+    {
+        RegisterAllImageFormats();
+        exporter.Invoker = invoker;
+        exporter.CreateProgressWindow = [this]() -> std::unique_ptr<IRQExportProgressWindow> {
+            ++windows;
+            auto window = std::make_unique<CLoopWindow>(*invoker);
+            window->WhileRunning = WhileRunning;
+            return window;
+        };
+        exporter.ShowMessage = [this](const std::string& text, int type) { messages.push_back({text, type}); };
+        exporter.Patient = dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M");
+        for (unsigned i = 0; i < 6; ++i) {
+            exporter.Series.push_back(Series(i % 2 ? rqitIntra : rqitPanorama, {Grey(i)}));
+        }
+    }
+    std::shared_ptr<CQueuedMainThreadInvoker> invoker = std::make_shared<CQueuedMainThreadInvoker>();
+    TRQFullPatientExporter exporter;
+    std::function<void(CLoopWindow&)> WhileRunning;
+    int windows = 0;
+    std::vector<std::pair<std::string, int>> messages;
+};
+
+}  // namespace
+
+TEST(FullPatientExporter, TheFolderQuestionCancelledShowsNothing)
+{
+    RunFixture f;
+    f.exporter.ExportFolder = "/remembered/";
+    std::string offered;
+    f.exporter.SelectFolder = [&](const std::string& title, std::string& folder) {
+        EXPECT_EQ(title, "Select export path");
+        offered = folder;
+        return false;
+    };
+    EXPECT_FALSE(f.exporter.Execute());
+    EXPECT_EQ(offered, "/remembered/");
+    EXPECT_EQ(f.exporter.ExportFolder, "/remembered/");
+    EXPECT_EQ(f.windows, 0);
+    EXPECT_TRUE(f.messages.empty());
+}
+
+TEST(FullPatientExporter, ARunExportsIntoTheChosenFolderAndReportsSuccess)
+{
+    RunFixture f;
+    const fs::path folder = Folder("exporter");
+    f.exporter.SelectFolder = [&](const std::string&, std::string& chosen) {
+        chosen = folder.string() + "/";
+        return true;
+    };
+    EXPECT_TRUE(f.exporter.Execute());
+    EXPECT_EQ(f.exporter.ExportFolder, folder.string() + "/");
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0], (std::pair<std::string, int>{"Export was completed successfully.", 2}));
+    EXPECT_TRUE(fs::exists(folder / "Smith_John_Pan03.png"));
+    EXPECT_TRUE(fs::exists(folder / "Smith_John_Intra03.png"));
+    EXPECT_TRUE(fs::exists(folder / "Autorun.inf"));
+}
+
+TEST(FullPatientExporter, ACancelMidExportLeavesOnlyWholeFilesAndNoSupportFiles)
+{
+    RunFixture f;
+    const fs::path folder = Folder("cancel");
+    f.exporter.SelectFolder = [&](const std::string&, std::string& chosen) {
+        chosen = folder.string();
+        return true;
+    };
+    std::atomic<int> saved{0};
+    f.exporter.SaveImage = [&](const std::string& name, const CSafePtr<CImage>& image) {
+        CImageFormatContainer().Save(name.c_str(), image, nullptr, -1, false);
+        ++saved;
+    };
+    f.WhileRunning = [&](CLoopWindow& window) {
+        while (saved < 2 && !window.Closed) {
+            f.invoker->ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (window.CancelEnabled && window.OnCancel) {
+            window.OnCancel();
+        }
+    };
+    EXPECT_FALSE(f.exporter.Execute());
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0].second, 0);
+    EXPECT_EQ(f.messages[0].first.rfind("Some problems were encountered during export.", 0), 0u);
+    EXPECT_FALSE(fs::exists(folder / "Autorun.inf"));
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("Smith_John_", 0), 0u) << name;
+        CSafePtr<CImage> image = CImageFormatContainer().Load(entry.path().string().c_str(), false);
+        EXPECT_TRUE(image.Get()) << name;
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 2);
+    EXPECT_LT(pictures, 12);  // six pictures and six thumbnails would be all
 }
