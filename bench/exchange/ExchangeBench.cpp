@@ -115,7 +115,10 @@ void BarePngFiles(benchmark::State& state)
         for (int i = 0; i < kSeries; ++i) {
             CImage& image = *patient.Images[static_cast<std::size_t>(i)];
             png_color_8 sig{};
-            sig.gray = static_cast<png_byte>(image.bits ? image.bits : 16);
+            // The significant bits as the saver finds them, so that both sides
+            // scale the samples alike.
+            unsigned bits = image.bits <= 12 ? image.bits : image.ComputeUsedBits();
+            sig.gray = static_cast<png_byte>(bits == 0 || bits > 16 ? 16 : bits);
             std::string out;
             png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
             png_infop info = png_create_info_struct(png);

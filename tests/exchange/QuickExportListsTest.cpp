@@ -57,7 +57,7 @@ TEST(QuickExportLists, LineParsing)
         {"FILE", false, "", ""},
         {"", false, "", ""},
         {"   ", false, "", ""},
-        {"\tonly", true, "", "only"},
+        {"\tonly", false, "", ""},  // the line is trimmed first: the tab goes with it
     };
     for (const Case& c : cases) {
         std::string first, second;
