@@ -16,6 +16,8 @@
 #include "formats/FormatCommon.h"
 #include "image/Guid.h"
 #include "image/ImageSeries.h"
+#include "database/RecordXml.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/MainThreadInvoker.h"
 #include "shell/ShellFakes.h"
@@ -48,8 +50,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One patient exported whole: panorama, cephalometric, photo and four
-// intraorals held by a full-mouth series.
+// One patient exported whole: panorama, cephalometric, four intraorals held
+// by a full-mouth series, a projection series of three pictures of a
+// tomography study, a panorama stack of two layers (one group over two
+// series) and a CBCT volume, which the export leaves out.
+const char* const kVTStudyGuid = "6f1f3c2a-5a8e-4a0e-9a71-3b0c4d5e6f70";
+
 void WritePatient(const fs::path& folder)
 {
     dbsample::CExportFolderWriter writer(folder.string());
@@ -62,6 +68,25 @@ void WritePatient(const fs::path& folder)
         series.push_back(
             dbsample::MakeExportSeries(rqitIntra, {dbsample::MakeIntraoralImage(80, 60, 3 + i)}, "2024-05-02"));
     }
+    dbsample::ExportSeries projection = dbsample::MakeExportSeries(
+        rqitProjection,
+        {dbsample::MakePanoramicImage(120, 60, 8), dbsample::MakePanoramicImage(120, 60, 9),
+         dbsample::MakePanoramicImage(120, 60, 10)},
+        "2024-05-02");
+    projection.VTStudyGuids = {kVTStudyGuid};
+    projection.Series->GetInfo()->SetAttributeChildValue("vt_study_guid", kVTStudyGuid);
+    series.push_back(projection);
+    const std::string group = CGuid().GetString();
+    for (int layer = 0; layer < 2; ++layer) {
+        dbsample::ExportSeries stack = dbsample::MakeExportSeries(
+            rqitPanorama, {dbsample::MakePanoramicImage(300, 140, 11 + static_cast<unsigned>(layer))}, "2024-05-02");
+        stack.ImageGroupGuid = group;
+        stack.GroupIndex = layer;
+        stack.GroupCount = 2;
+        series.push_back(stack);
+    }
+    series.push_back(dbsample::MakeExportSeries(rqitCBCTVolume, {dbsample::MakeVolumeSlice(64, 64, 0, 4, 13)},
+                                                "2024-05-02"));
     dbsample::ExportFms fms;
     fms.Guid = CGuid().GetString();
     fms.SlotSeries = {2, 3, 4, 5};
@@ -83,12 +108,24 @@ std::unique_ptr<TRQLiteDatabase> ScanFolder(const fs::path& folder)
     return database;
 }
 
-// Series of the folder's only patient by modality text, each with the
-// first image's pixels.
-std::multimap<std::string, std::vector<unsigned char>> SeriesPixels(TRQLiteDatabase& database, std::string& name,
-                                                                   int& fmsCount)
+// What a folder database holds of its only patient: per series GUID the
+// modality, how many tomography studies it is linked to (the database gives
+// them GUIDs of its own per scan), each picture's pixels and the group GUID
+// of the first picture.
+struct SeriesContent {
+    std::string Modality;
+    std::size_t VTStudies = 0;
+    std::vector<std::vector<unsigned char>> Pixels;
+    std::string Group;
+    bool operator==(const SeriesContent& other) const
+    {
+        return Modality == other.Modality && VTStudies == other.VTStudies && Pixels == other.Pixels;
+    }
+};
+
+std::map<std::string, SeriesContent> PatientContent(TRQLiteDatabase& database, std::string& name, int& fmsCount)
 {
-    std::multimap<std::string, std::vector<unsigned char>> result;
+    std::map<std::string, SeriesContent> result;
     std::list<CSafePtr<CPatient>> patients;
     database.GetPatientList(patients);
     EXPECT_EQ(patients.size(), 1u);
@@ -99,12 +136,24 @@ std::multimap<std::string, std::vector<unsigned char>> SeriesPixels(TRQLiteDatab
     std::list<CSafePtr<CImageSeries>> series;
     database.GetSeries(series, patients.front(), false);
     for (const auto& one : series) {
-        CSafePtr<CImage> image = one->GetImage(0);
-        std::vector<unsigned char> pixels;
-        if (image.Get()) {
-            pixels.assign(image->GetFrameBuffer(0), image->GetFrameBuffer(0) + image->frameSize);
+        SeriesContent content;
+        content.Modality = ImageTypeToText(GetSeriesModality(one->GetInfo()));
+        std::vector<std::string> vtStudies;
+        database.GetVTStudyGuidsForSeries(one->GetGuid().GetString(), &vtStudies);
+        content.VTStudies = vtStudies.size();
+        for (unsigned i = 0; i < one->GetImageCount(); ++i) {
+            CSafePtr<CImage> image = one->GetImage(i);
+            std::vector<unsigned char> pixels;
+            if (image.Get()) {
+                pixels.assign(image->GetFrameBuffer(0), image->GetFrameBuffer(0) + image->frameSize);
+                if (i == 0) {
+                    int index = 0, count = 0;
+                    GetImageGroup(image->info, content.Group, index, count);
+                }
+            }
+            content.Pixels.push_back(pixels);
         }
-        result.emplace(ImageTypeToText(GetSeriesModality(one->GetInfo())), pixels);
+        result[LowerTextAscii(one->GetGuid().GetString())] = content;
     }
     std::list<CSafePtr<CFMSeries>> fms;
     database.GetFMS(fms, patients.front());
@@ -221,18 +270,54 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos);
     }
 
-    // A second folder database reads the export back as the source.
+    // A second folder database reads the export back as the source: the
+    // same patient, series (by GUID), tomography links, full-mouth series
+    // and pixels; the CBCT volume is left out; the stack's layers share a
+    // group again, under a new GUID.
     auto source = ScanFolder(images);
     auto exported = ScanFolder(target);
     std::string sourceName, exportedName;
     int sourceFms = 0, exportedFms = 0;
-    const auto before = SeriesPixels(*source, sourceName, sourceFms);
-    const auto after = SeriesPixels(*exported, exportedName, exportedFms);
+    auto before = PatientContent(*source, sourceName, sourceFms);
+    const auto after = PatientContent(*exported, exportedName, exportedFms);
     EXPECT_EQ(exportedName, sourceName);
-    EXPECT_EQ(exportedFms, sourceFms);
     EXPECT_EQ(exportedFms, 1);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(after.size(), 6u);
+    EXPECT_EQ(sourceFms, 1);
+    std::vector<std::string> groups, sourceGroups;
+    for (auto it = before.begin(); it != before.end();) {
+        if (it->second.Modality == "CBCT_volume") {
+            EXPECT_EQ(after.count(it->first), 0u);
+            it = before.erase(it);
+        } else {
+            if (!it->second.Group.empty()) {
+                sourceGroups.push_back(it->second.Group);
+            }
+            ++it;
+        }
+    }
+    EXPECT_EQ(before.size(), 9u);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [guid, content] : before) {
+        auto found = after.find(guid);
+        ASSERT_NE(found, after.end()) << content.Modality << " " << guid;
+        EXPECT_TRUE(found->second == content) << content.Modality << " " << guid << " vt " << content.VTStudies
+                                              << "/" << found->second.VTStudies << " pictures "
+                                              << content.Pixels.size() << "/" << found->second.Pixels.size();
+        if (content.Modality == "VT_projection") {
+            EXPECT_EQ(found->second.VTStudies, 1u);
+            EXPECT_EQ(found->second.Pixels.size(), 3u);
+        }
+        if (!found->second.Group.empty()) {
+            groups.push_back(found->second.Group);
+        }
+    }
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], groups[1]);
+    ASSERT_EQ(sourceGroups.size(), 2u);
+    EXPECT_NE(LowerTextAscii(groups[0]), LowerTextAscii(sourceGroups[0]));
+    EXPECT_TRUE(fs::exists(target / "Almeida_Ines_Proj01_Img03.png"));
+    EXPECT_TRUE(fs::exists(target / "Almeida_Ines_Pan03.png"));
+    EXPECT_FALSE(fs::exists(target / "Almeida_Ines_Pan04.png"));
 
     EXPECT_TRUE(form.close());
     fs::remove_all(images);
