@@ -18,7 +18,9 @@
 #include "image/ImageSeries.h"
 #include "database/RecordXml.h"
 #include "metadata/ImageGeometry.h"
+#include "database/ExportedImages.h"
 #include "metadata/SeriesInfo.h"
+#include "metadata/TempData.h"
 #include "settings/MainThreadInvoker.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
@@ -117,9 +119,13 @@ struct SeriesContent {
     std::size_t VTStudies = 0;
     std::vector<std::vector<unsigned char>> Pixels;
     std::string Group;
+    // The image XML of each picture without the export description, the
+    // temporary data and the group GUID (which the export renews).
+    std::vector<std::string> Xml;
     bool operator==(const SeriesContent& other) const
     {
-        return Modality == other.Modality && VTStudies == other.VTStudies && Pixels == other.Pixels;
+        return Modality == other.Modality && VTStudies == other.VTStudies && Pixels == other.Pixels &&
+               Xml == other.Xml;
     }
 };
 
@@ -146,10 +152,18 @@ std::map<std::string, SeriesContent> PatientContent(TRQLiteDatabase& database, s
             std::vector<unsigned char> pixels;
             if (image.Get()) {
                 pixels.assign(image->GetFrameBuffer(0), image->GetFrameBuffer(0) + image->frameSize);
-                if (i == 0) {
-                    int index = 0, count = 0;
-                    GetImageGroup(image->info, content.Group, index, count);
+                int index = 0, count = 0;
+                std::string group;
+                CSafePtr<CXmlTreeNode> xml(new CXmlTreeNode(*image->info));
+                if (GetImageGroup(xml, group, index, count)) {
+                    SetImageGroup(xml, "", index, count);
                 }
+                if (i == 0) {
+                    content.Group = group;
+                }
+                DeleteExportedImagesXml(xml);
+                RemoveAllTempData(xml);
+                content.Xml.push_back(xml->GetXml());
             }
             content.Pixels.push_back(pixels);
         }
@@ -300,6 +314,10 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     for (const auto& [guid, content] : before) {
         auto found = after.find(guid);
         ASSERT_NE(found, after.end()) << content.Modality << " " << guid;
+        if (!content.Xml.empty() && !found->second.Xml.empty() && content.Xml[0] != found->second.Xml[0]) {
+            ADD_FAILURE() << "image XML of " << content.Modality << "\n" << content.Xml[0] << "\n"
+                          << found->second.Xml[0];
+        }
         EXPECT_TRUE(found->second == content) << content.Modality << " " << guid << " vt " << content.VTStudies
                                               << "/" << found->second.VTStudies << " pictures "
                                               << content.Pixels.size() << "/" << found->second.Pixels.size();
