@@ -142,6 +142,8 @@ protected:
 
     void CancelIfRunning();
     IRQExportProgressWindow* GetProgressWindow() const { return FProgressForm.get(); }
+    // The user cancelled the current (or last) run.
+    bool WasCancelled() const { return FCancelled; }
 
 private:
     void ProgressFormStart();
