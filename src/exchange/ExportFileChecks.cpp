@@ -1,5 +1,6 @@
 #include "exchange/ExportFileChecks.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -161,4 +162,38 @@ std::uint8_t GetDicomCreateOptions(const TRQExportParams& params)
         }
     }
     return options;
+}
+
+namespace {
+
+std::string ThreeDigits(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", value);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> MakeDicomExportFileNames(const TRQExportParams& params, const std::vector<int>& objectCounts,
+                                                  const std::string& defaultExtension)
+{
+    std::vector<std::string> names;
+    if (params.Kind != rqekDicomSeries) {
+        return names;
+    }
+    const std::string extension = params.Extension.empty() ? defaultExtension : params.Extension;
+    const std::string stem = params.Folder + params.FileName;
+    const bool several = objectCounts.size() > 1;
+    for (std::size_t k = 0; k < objectCounts.size(); ++k) {
+        const std::string image = several ? stem + "_" + ThreeDigits(static_cast<int>(k) + 1) : stem;
+        if (objectCounts[k] <= 1) {
+            names.push_back(image + extension);
+            continue;
+        }
+        for (int i = 1; i <= objectCounts[k]; ++i) {
+            names.push_back(image + "_" + ThreeDigits(i) + extension);
+        }
+    }
+    return names;
 }

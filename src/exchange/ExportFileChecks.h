@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "database/ExportParams.h"
 #include "settings/FileFormatManager.h"
@@ -47,3 +48,12 @@ TRQExportDialogChoice GetExportDialogChoice(const TRQExportParams& params, const
 // The DICOM creation options of a request: bit 0 anonymous; with more than
 // one export type offered, bit 2 for the first and bit 3 for the second.
 std::uint8_t GetDicomCreateOptions(const TRQExportParams& params);
+
+// The file names of a DICOM series export (Kind 6; empty for any other), in
+// writing order: Folder + FileName (+ "_" + image number when there are
+// several images) (+ "_" + object number when an image makes several DICOM
+// objects) + Extension, numbers with at least three digits. objectCounts
+// holds the number of DICOM objects of each image; an empty Extension takes
+// defaultExtension.
+std::vector<std::string> MakeDicomExportFileNames(const TRQExportParams& params, const std::vector<int>& objectCounts,
+                                                  const std::string& defaultExtension);

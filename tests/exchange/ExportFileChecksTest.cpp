@@ -149,3 +149,23 @@ TEST(ExportFileChecks, DicomCreateOptions)
     params.DicomExportTypeIndex = 2;
     EXPECT_EQ(GetDicomCreateOptions(params), 1);
 }
+
+TEST(ExportFileChecks, DicomSeriesNames)
+{
+    TRQExportParams params;
+    params.Kind = 6;
+    params.Folder = "/e/";
+    params.FileName = "s";
+    params.Extension = ".dcm";
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(MakeDicomExportFileNames(params, {1}, ".dcm"), Names{"/e/s.dcm"});
+    EXPECT_EQ(MakeDicomExportFileNames(params, {3}, ".dcm"), (Names{"/e/s_001.dcm", "/e/s_002.dcm", "/e/s_003.dcm"}));
+    EXPECT_EQ(MakeDicomExportFileNames(params, {1, 1}, ".dcm"), (Names{"/e/s_001.dcm", "/e/s_002.dcm"}));
+    EXPECT_EQ(MakeDicomExportFileNames(params, {1, 2}, ".dcm"),
+              (Names{"/e/s_001.dcm", "/e/s_002_001.dcm", "/e/s_002_002.dcm"}));
+    EXPECT_TRUE(MakeDicomExportFileNames(params, {}, ".dcm").empty());
+    params.Extension.clear();
+    EXPECT_EQ(MakeDicomExportFileNames(params, {0}, ".dcm"), Names{"/e/s.dcm"});
+    params.Kind = 1;
+    EXPECT_TRUE(MakeDicomExportFileNames(params, {1}, ".dcm").empty());
+}
