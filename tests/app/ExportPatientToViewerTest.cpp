@@ -15,6 +15,7 @@
 #include "database/RQLiteDatabase.h"
 #include "formats/FormatCommon.h"
 #include "image/Guid.h"
+#include "image/ImageFormatContainer.h"
 #include "image/ImageSeries.h"
 #include "database/RecordXml.h"
 #include "metadata/ImageGeometry.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -337,6 +339,94 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     EXPECT_TRUE(fs::exists(target / "Almeida_Ines_Pan03.png"));
     EXPECT_FALSE(fs::exists(target / "Almeida_Ines_Pan04.png"));
 
+    EXPECT_TRUE(form.close());
+    fs::remove_all(images);
+    fs::remove_all(target);
+    fs::remove_all(program);
+}
+
+
+TEST(ExportPatientToViewer, CancelInTheProgressWindowLeavesOnlyWholeFilesAndReportsProblems)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = apptest::FreshFolder("ql-export-cancel-", "source");
+    const fs::path target = apptest::FreshFolder("ql-export-cancel-", "target");
+    WritePatient(images);
+    const fs::path program = apptest::ProgramFolder("ql-export-cancel-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillViewerCreators;
+
+    bool cancelled = false;
+    apptest::CModalWatcher watcher;
+    watcher.handlers.push_back([&](QWidget* modal) {
+        if (auto* search = qobject_cast<TFormPatientSearch*>(modal)) {
+            QTreeWidget* list = search->ListView();
+            QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
+            if (list->topLevelItemCount() > 0) {
+                list->topLevelItem(0)->setSelected(true);
+            }
+            search->ButtonOpen()->click();
+            return true;
+        }
+        if (auto* dialog = qobject_cast<TFormImageDialog*>(modal)) {
+            dialog->Button(rqbClose)->click();
+            return true;
+        }
+        return false;
+    });
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            return false;
+        }
+        dialog->setDirectory(QString::fromStdString(target.string()));
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            edit->setText(QString::fromStdString(target.string()));
+        }
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* progress = qobject_cast<TRQProgressForm*>(modal);
+        if (!progress) {
+            return false;
+        }
+        // The user presses Cancel as soon as the window is up, and again:
+        // the second press finds the button disabled.
+        progress->ButtonCancel()->click();
+        cancelled = !progress->ButtonCancel()->isEnabled() &&
+                    progress->LabelStatus()->text() == QStringLiteral("Canceling...");
+        progress->ButtonCancel()->click();
+        return true;
+    });
+
+    TFormMain form(options);
+    ASSERT_FALSE(form.StartupFailed());
+    form.show();
+    TRQComponentContainer* container = form.GetContainer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get(); },
+        30000));
+    QTest::qWait(300);
+    container->ExecuteActionByName("ActionExportPatientToViewer", true);
+    EXPECT_TRUE(cancelled);
+    ASSERT_FALSE(messages.Messages.empty());
+    EXPECT_EQ(messages.Messages.back().first.rfind("Some problems were encountered during export.", 0), 0u);
+    EXPECT_EQ(messages.Messages.back().second, rqmtWarning);
+    // Neither the program nor Autorun.inf follow a cancelled export, and
+    // whatever was written is whole.
+    EXPECT_FALSE(fs::exists(target / "Autorun.inf"));
+    EXPECT_FALSE(fs::exists(target / "Translations.mld"));
+    for (const auto& entry : fs::directory_iterator(target)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.front(), '.') << name;
+        EXPECT_TRUE(CImageFormatContainer().Load(entry.path().string().c_str(), false).Get()) << name;
+    }
     EXPECT_TRUE(form.close());
     fs::remove_all(images);
     fs::remove_all(target);
