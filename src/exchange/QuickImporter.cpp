@@ -415,7 +415,8 @@ std::vector<TRQQuickImportReportList> TRQQuickImporter::BuildReportLists(const T
 
 bool TRQQuickImporter::Run()
 {
-    if (Thread || !Ui) {
+    // Without a study the new series would belong nowhere.
+    if (Thread || !Ui || !Study.Get()) {
         return false;
     }
     Busy = true;
