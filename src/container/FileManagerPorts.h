@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "container/OptionsEvents.h"
 #include "coretal/SafePtr.h"
 #include "settings/RQError.h"
 
@@ -85,15 +86,15 @@ struct TRQFileManagerEvents {
     std::function<void(TSender, TRQError& error)> OnError;
 };
 
-class IRQFileManagerComponent {
+// The options' quick-export path, values and export information flags
+// arrive through IRQQuickExportOptions.
+class IRQFileManagerComponent : public IRQQuickExportOptions {
 public:
-    virtual ~IRQFileManagerComponent() = default;
+    ~IRQFileManagerComponent() override = default;
     // Loads the settings of the owned parts and the "FileManager" node;
     // true when the node was read. SaveSettings writes the node back.
     virtual bool LoadSettings() = 0;
     virtual void SaveSettings() = 0;
-    virtual void SetQuickExport(const TRQFileManagerQuickExport& values) = 0;
-    virtual void SetExportInfoOptions(const TRQExportInfoOptions& options) = 0;
     virtual void CleanUpQuickExportOnPatientClose() = 0;
     virtual void UpdateImportFilters() = 0;
     virtual TRQFileManagerEvents& Events() = 0;

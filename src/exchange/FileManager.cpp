@@ -135,6 +135,20 @@ void TRQFileManager::SetQuickExport(const TRQFileManagerQuickExport& values)
     QuickExportValues = values;
 }
 
+void TRQFileManager::SetQuickExportSettings(const std::array<unsigned char, 5>& settings)
+{
+    QuickExportValues.CreatePatientFolder = settings[0] != 0;
+    QuickExportValues.Type = settings[1];
+    QuickExportValues.NormalFormat = settings[2];
+    QuickExportValues.DicomFormat = settings[3];
+    QuickExportValues.AutoDelete = settings[4];
+}
+
+void TRQFileManager::SetExportFlags(const std::array<bool, 6>& flags)
+{
+    ExportInfoOptions = {flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]};
+}
+
 void TRQFileManager::SetBusy(bool busy)
 {
     if (busy == Busy) {

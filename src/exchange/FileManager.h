@@ -173,8 +173,12 @@ public:
     void SaveSettings() override;
     void ReleasePatient() override;
     void SetQuickExportFolder(const std::string& folder);
-    void SetQuickExport(const TRQFileManagerQuickExport& values) override;
-    void SetExportInfoOptions(const TRQExportInfoOptions& options) override { ExportInfoOptions = options; }
+    void SetQuickExport(const TRQFileManagerQuickExport& values);
+    void SetExportInfoOptions(const TRQExportInfoOptions& options) { ExportInfoOptions = options; }
+    // The options dialog's values (the container's settings-changed event).
+    void SetQuickExportPath(const std::string& path) override { SetQuickExportFolder(path); }
+    void SetQuickExportSettings(const std::array<unsigned char, 5>& settings) override;
+    void SetExportFlags(const std::array<bool, 6>& flags) override;
     void SetBusy(bool busy);
     void ReportError(TRQError& error);
     void UpdateImportFilters() override;
