@@ -29,7 +29,9 @@ std::string StudyGuidOf(const CSafePtr<CImageSeries>& series)
 
 void TRQComponentContainer::CreateFileManager()
 {
-    FileManager = Create(Creators.FileManager, SectionKeys("FileManager\\"));
+    if (Creators.FileManager) {
+        FileManager = Creators.FileManager(*this, SectionKeys("FileManager\\"));
+    }
     if (!FileManager) {
         return;
     }
