@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "exchange/qt/QtImportForms.h"
 #include "shell/qt/QtProgressRunner.h"
 #include "shell/qt/QtUrlOpener.h"
 
@@ -25,10 +26,13 @@ void TRQRoutinePortsBinding::Bind(TRQRoutinePorts& routines)
         height = screen ? screen->size().height() : 0;
     };
     routines.GetProgramFolder = [] { return QCoreApplication::applicationDirPath().toStdString() + "/"; };
+    // The quick import with its progress window, questions and report.
+    routines.CreateQuickImporter = [] { return std::unique_ptr<IRQQuickImporter>(CreateQtQuickImporter()); };
 }
 
 void TRQRoutinePortsBinding::Unbind(TRQRoutinePorts& routines)
 {
+    routines.CreateQuickImporter = nullptr;
     if (routines.Progress == Progress.get()) {
         routines.Progress = nullptr;
     }
