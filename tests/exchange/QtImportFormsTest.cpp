@@ -161,3 +161,68 @@ TEST(ImportPatientList, RowsSelectionAndTheNoSelectionWarning)
     form.ButtonOKClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "exchange/FileResourceTree.h"
+
+TEST(FileResourceQt, TheLocationBoxAndTheListShowTheHandlersPlace)
+{
+    qttest::EnsureQtApplication();
+    const fs::path root = fs::temp_directory_path() / ("ql_browse_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "data" / "2024");
+    std::ofstream(root / "data" / "scan.dcm") << std::string(3000, 'x');
+    std::ofstream(root / "data" / "photo.png") << "png";
+    std::ofstream(root / "data" / "raw.qvx") << "raw";
+    std::ofstream(root / "mountinfo") << "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                         "34 22 0:42 / " + (root / "data").string() + " rw - tmpfs tmpfs rw\n";
+    TRQLinuxFileResourcePlatform platform((root / "mountinfo").string(), (root / "sys").string());
+    TRQQtFileResourceIcons icons;
+    icons.Bind(platform);
+    TRQFileResourceHandler handler(platform);
+    handler.AddFilter("All files (*.*)|*.*");
+    ASSERT_TRUE(handler.NavigateToPath((root / "data").string() + "/"));
+
+    QWidget window;
+    window.resize(520, 260);
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QComboBox(&window);
+    auto* list = new QTreeWidget(&window);
+    layout->addWidget(box);
+    layout->addWidget(list);
+    TRQQtFileResourceView view(handler, icons, box, list);
+    view.Refresh();
+    EXPECT_EQ(box->count(), handler.GetRowCount());
+    EXPECT_EQ(box->currentIndex(), handler.GetCurrentRow());
+    EXPECT_EQ(view.GetColumnSet(), fcsFiles);
+    ASSERT_EQ(list->columnCount(), 4);
+    EXPECT_EQ(list->headerItem()->text(3), "Modified");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    std::map<std::string, std::string> types;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        types[list->topLevelItem(i)->text(0).toStdString()] = list->topLevelItem(i)->text(2).toStdString();
+    }
+    EXPECT_EQ(types["2024"], "File Folder");
+    EXPECT_EQ(types["raw.qvx"], "QVX File");  // unknown to the MIME database
+    EXPECT_FALSE(types["photo.png"].empty());
+    EXPECT_GE(static_cast<int>(icons.Small.size()), 17);  // file pictures after the 16 fixed ones
+    window.show();
+    qttest::SaveScreenshot(&window, "file_resource_list");
+    box->showPopup();
+    QApplication::processEvents();
+    qttest::SaveScreenshot(box->view()->window(), "file_resource_locations");
+    const QImage rows = qttest::GrabImage(box->view()->window());
+    EXPECT_FALSE(qttest::IsUniform(rows, rows.rect()));
+    box->hidePopup();
+
+    // My Computer: the drives set.
+    handler.GoUp();
+    view.Refresh();
+    EXPECT_EQ(view.GetColumnSet(), fcsDrives);
+    EXPECT_EQ(list->headerItem()->text(2), "Total Size");
+    fs::remove_all(root);
+}

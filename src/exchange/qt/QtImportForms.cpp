@@ -1,6 +1,15 @@
 #include "exchange/qt/QtImportForms.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -214,4 +223,149 @@ std::string TRQQtImportPatientChoice::Choose(const std::vector<std::pair<int, TP
 int TRQQtFileManagerMessages::ShowMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     return ShowMessageDialog(text, type, buttons);
+}
+
+// ---------------------------------------------------------------- browsing tree
+
+namespace {
+
+// Draws a location-box row: the picture and the name, indented by level
+// (no indent in the closed box's own line).
+class TLocationDelegate : public QStyledItemDelegate {
+public:
+    TLocationDelegate(TRQFileResourceHandler& handler, TRQQtFileResourceIcons& icons, QObject* parent)
+        : QStyledItemDelegate(parent), Handler(handler), Icons(icons)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        int indent = 0;
+        TRQFileResource* resource = Handler.GetRowResource(index.row(), indent);
+        painter->fillRect(option.rect, option.state & QStyle::State_Selected ? option.palette.highlight()
+                                                                             : option.palette.base());
+        if (!resource) {
+            return;
+        }
+        QRect rect = option.rect.adjusted(2 + indent, 0, 0, 0);
+        const int image = resource->GetImageIndex();
+        if (image >= 0 && image < static_cast<int>(Icons.Small.size())) {
+            Icons.Small[static_cast<std::size_t>(image)].paint(painter, QRect(rect.left(), rect.top(), 16, 16));
+        }
+        rect.setLeft(rect.left() + 16 + 2);
+        painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                              : option.palette.text().color());
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(resource->GetDisplayName()));
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 16); }
+
+private:
+    TRQFileResourceHandler& Handler;
+    TRQQtFileResourceIcons& Icons;
+};
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+}
+
+}  // namespace
+
+TRQQtFileResourceIcons::TRQQtFileResourceIcons() : Provider(std::make_unique<QFileIconProvider>())
+{
+    Small = {
+        ThemeIcon("view-sort-ascending", QStyle::SP_ArrowUp),
+        ThemeIcon("view-sort-descending", QStyle::SP_ArrowDown),
+        ThemeIcon("user-desktop", QStyle::SP_DesktopIcon),
+        ThemeIcon("computer", QStyle::SP_ComputerIcon),
+        ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon),
+        ThemeIcon("drive-removable-media", QStyle::SP_DriveFDIcon),
+        ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon),
+        ThemeIcon("media-optical", QStyle::SP_DriveCDIcon),
+        ThemeIcon("folder-network", QStyle::SP_DriveNetIcon),
+        ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon),
+        ThemeIcon("network-server", QStyle::SP_DriveNetIcon),
+        ThemeIcon("network-workgroup", QStyle::SP_DirLinkIcon),
+        ThemeIcon("computer", QStyle::SP_ComputerIcon),
+        ThemeIcon("folder-remote", QStyle::SP_DirLinkIcon),
+        ThemeIcon("folder", QStyle::SP_DirClosedIcon),
+        ThemeIcon("folder-open", QStyle::SP_DirOpenIcon),
+    };
+}
+
+TRQQtFileResourceIcons::~TRQQtFileResourceIcons() = default;
+
+void TRQQtFileResourceIcons::Bind(TRQLinuxFileResourcePlatform& platform)
+{
+    platform.TypeDescription = [](const std::string& extension) {
+        static const QMimeDatabase database;
+        const QMimeType type = database.mimeTypeForFile("x" + QString::fromStdString(extension),
+                                                        QMimeDatabase::MatchExtension);
+        return type.isDefault() ? std::string() : type.comment().toStdString();
+    };
+    platform.AddIcon = [this](const std::string& path) {
+        const QIcon icon = Provider->icon(QFileInfo(QString::fromStdString(path)));
+        if (icon.isNull()) {
+            return -1;
+        }
+        Small.push_back(icon);
+        return static_cast<int>(Small.size()) - 1;
+    };
+}
+
+TRQQtFileResourceView::TRQQtFileResourceView(TRQFileResourceHandler& handler, TRQQtFileResourceIcons& icons,
+                                             QComboBox* locations, QTreeWidget* list)
+    : Handler(handler), Icons(icons), Locations(locations), List(list)
+{
+    Locations->setItemDelegate(new TLocationDelegate(handler, icons, Locations));
+    List->setRootIsDecorated(false);
+}
+
+void TRQQtFileResourceView::Refresh()
+{
+    {
+        QSignalBlocker block(Locations);
+        Locations->clear();
+        const int rows = Handler.GetRowCount();
+        for (int i = 0; i < rows; ++i) {
+            int indent = 0;
+            TRQFileResource* resource = Handler.GetRowResource(i, indent);
+            Locations->addItem(resource ? QString::fromStdString(resource->GetDisplayName()) : QString());
+        }
+        Locations->setMaxVisibleItems(std::max(rows, 1));
+        Locations->setCurrentIndex(Handler.GetCurrentRow());
+    }
+    std::vector<TRQFileListItem> items;
+    Handler.FillFileList(items, Columns);
+    List->clear();
+    struct Column {
+        const char* caption;
+        int width;
+    };
+    static const std::vector<Column> sets[] = {
+        {{"Name", 120}, {"Size", 96}, {"Type", 120}, {"Modified", 120}},
+        {{"Name", 120}, {"Type", 150}, {"Total Size", 90}, {"Free Space", 90}},
+        {{"Name", 180}, {"Comment", 180}},
+    };
+    const std::vector<Column>& columns = sets[static_cast<int>(Columns)];
+    List->setColumnCount(static_cast<int>(columns.size()));
+    QStringList captions;
+    for (const Column& column : columns) {
+        captions << Tr(column.caption);
+    }
+    List->setHeaderLabels(captions);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        List->setColumnWidth(static_cast<int>(i), columns[i].width);
+    }
+    for (const TRQFileListItem& entry : items) {
+        auto* item = new QTreeWidgetItem(List);
+        item->setText(0, QString::fromStdString(entry.Caption));
+        for (std::size_t i = 0; i < entry.SubItems.size() && i + 1 < columns.size(); ++i) {
+            item->setText(static_cast<int>(i + 1), QString::fromStdString(entry.SubItems[i]));
+        }
+        if (entry.ImageIndex >= 0 && entry.ImageIndex < static_cast<int>(Icons.Small.size())) {
+            item->setIcon(0, Icons.Small[static_cast<std::size_t>(entry.ImageIndex)]);
+        }
+        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(entry.Resource)));
+    }
 }

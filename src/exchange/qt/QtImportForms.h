@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <QDialog>
+#include <QIcon>
 
 #include "exchange/FileManager.h"
+#include "exchange/FileResourceTree.h"
 #include "exchange/QuickImporter.h"
 
 class QLabel;
@@ -71,4 +73,44 @@ public:
 class TRQQtFileManagerMessages : public IRQFileManagerMessages {
 public:
     int ShowMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+};
+
+// ---- The browsing tree's adapters ----
+class QComboBox;
+class QFileIconProvider;
+class TRQFileResourceHandler;
+class TRQLinuxFileResourcePlatform;
+
+// Gives the Linux back end its type names (the MIME database's comment; none
+// for content it does not know, so the tree builds "DCM File") and the
+// icon provider's pictures, added to the small and large picture lists.
+class TRQQtFileResourceIcons {
+public:
+    TRQQtFileResourceIcons();
+    ~TRQQtFileResourceIcons();
+    void Bind(TRQLinuxFileResourcePlatform& platform);
+    // 16 fixed pictures first (0, 1 sort marks; 2..15 the places), then the
+    // file pictures in the order they were added.
+    std::vector<QIcon> Small;
+
+private:
+    std::unique_ptr<QFileIconProvider> Provider;
+};
+
+// Fills the location box (owner-drawn rows with their indent) and the list
+// (columns of the set, one item per listed resource).
+class TRQQtFileResourceView {
+public:
+    TRQQtFileResourceView(TRQFileResourceHandler& handler, TRQQtFileResourceIcons& icons, QComboBox* locations,
+                          QTreeWidget* list);
+    // Rebuilds both from the handler (the dialog's refresh).
+    void Refresh();
+    TRQFileColumnSet GetColumnSet() const { return Columns; }
+
+private:
+    TRQFileResourceHandler& Handler;
+    TRQQtFileResourceIcons& Icons;
+    QComboBox* Locations;
+    QTreeWidget* List;
+    TRQFileColumnSet Columns = fcsFiles;
 };
