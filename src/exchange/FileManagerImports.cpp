@@ -21,6 +21,7 @@
 #include "dicomdir/DcmDir.h"
 #include "exchange/FileManager.h"
 #include "exchange/QuickImporter.h"
+#include "image/ImageFormatContainer.h"
 #include "image/Guid.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageFlags.h"
@@ -68,6 +69,32 @@ std::string DicomDisplay(const CSafePtr<TDcmXmlInfo>& data, TDicomTag tag)
         return std::string();
     }
     return TrimmedText(value);
+}
+
+// The image XML a file carries, read without its pixels (the slice checks
+// need only the DICOM data); empty when the file is not a plain image file.
+tXmlTreeNodePtr LoadImportInfo(const std::string& path)
+{
+    if (!IsPlainRegularFile(path)) {
+        return tXmlTreeNodePtr();
+    }
+    try {
+        const std::string text = CImageFormatContainer().LoadInfo(path.c_str(), true);
+        tXmlTreeNodePtr xml(new CXmlTreeNode("image"));
+        if (text.empty() || !xml->ParseXml(text, false)) {
+            return tXmlTreeNodePtr();
+        }
+        return xml;
+    } catch (...) {
+        return tXmlTreeNodePtr();
+    }
+}
+
+CSafePtr<TDcmXmlInfo> DicomOfXml(const tXmlTreeNodePtr& info)
+{
+    std::string xml;
+    GetDefaultDcmDataUtils()->GetImageDicomData(xml, info);
+    return CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(xml));
 }
 
 CSafePtr<TDcmXmlInfo> DicomOf(const TImagePtr& image)
@@ -474,11 +501,11 @@ bool TRQFileManager::ImportImageFiles(const std::vector<std::string>& files, TRQ
             if (importAs != rqitUnknown) {
                 break;
             }
-            TImagePtr image = TryLoadImportImage(file);
-            if (!image.Get() || !image->info.Get()) {
+            const tXmlTreeNodePtr info = LoadImportInfo(file);
+            if (!info.Get()) {
                 continue;
             }
-            const CSafePtr<TDcmXmlInfo> data = DicomOf(image);
+            const CSafePtr<TDcmXmlInfo> data = DicomOfXml(info);
             if (DicomDisplay(data, TDicomTag(0x0008, 0x0016)) == kCTImageStorage) {
                 const std::string uid = DicomDisplay(data, TDicomTag(0x0020, 0x000E));
                 if (!seen.insert(uid).second) {
@@ -492,13 +519,13 @@ bool TRQFileManager::ImportImageFiles(const std::vector<std::string>& files, TRQ
     TCBCTImportInfoVector slices;
     if (importAs == rqitCBCTVolume && files.size() >= 2) {
         for (const std::string& file : files) {
-            TImagePtr image = TryLoadImportImage(file);
-            if (!image.Get() || !image->info.Get()) {
+            const tXmlTreeNodePtr info = LoadImportInfo(file);
+            if (!info.Get()) {
                 Ask(FormatImportText(Translate("File %s could not be opened."), {file}), mtError, ButtonBit(mbOK));
                 proceed = false;
                 break;
             }
-            const CSafePtr<TDcmXmlInfo> data = DicomOf(image);
+            const CSafePtr<TDcmXmlInfo> data = DicomOfXml(info);
             TCBCTImportInfo record;
             record.FileName = file;
             record.SopClassUid = DicomDisplay(data, TDicomTag(0x0008, 0x0016));
