@@ -121,6 +121,19 @@ void TRQFileManager::SaveSettings()
     }
 }
 
+void TRQFileManager::SetDicomDir(std::unique_ptr<TDcmDir> dicomDir)
+{
+    DicomDir = std::move(dicomDir);
+    if (DicomDir) {
+        DicomDir->OnCreateCBCTImage = [this](TDcmDir*, const TCBCTImportInfoVector& slices, TImagePtr& image,
+                                             bool& result) {
+            CSafePtr<CXmlTreeNode> seriesXml;
+            CSafePtr<TDcmXmlInfo> dicomData;
+            result = CreateCBCTImage(slices, image, seriesXml, dicomData);
+        };
+    }
+}
+
 void TRQFileManager::ReleasePatient()
 {
     Patient.Release();

@@ -139,6 +139,9 @@ public:
     std::unique_ptr<IRQImportPatientChoice> PatientChoice;
     IRQFileManagerMessages* Messages = nullptr;
     std::unique_ptr<TDcmDir> DicomDir;
+    // Takes the DICOMDIR component; its CT volume requests are built by
+    // CreateCBCTImage.
+    void SetDicomDir(std::unique_ptr<TDcmDir> dicomDir);
     // Whether the maker's own device family is shown (VT import types).
     std::function<bool()> ShowsOwnDevices;
 

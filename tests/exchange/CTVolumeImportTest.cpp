@@ -285,3 +285,23 @@ TEST(CTVolumeAssembly, AnEmptyListOrAnOversizedVolumeIsRefusedBeforeAllocating)
     EXPECT_FALSE(AssembleCBCTVolume({missing}, volume, seriesXml, dicom, error));
     EXPECT_EQ(error, "File \"/nonexistent/slice\" could not be opened.");
 }
+
+#include "dicomdir/DcmDir.h"
+
+TEST_F(CTFixture, TheDicomDirVolumeRequestIsBuiltByTheFileManager)
+{
+    manager.SetDicomDir(std::make_unique<TDcmDir>());
+    const std::vector<std::string> files = Write(Series({1, 2, 3}));
+    TCBCTImportInfoVector slices;
+    for (const std::string& file : files) {
+        TCBCTImportInfo record;
+        record.FileName = file;
+        slices.push_back(record);
+    }
+    TImagePtr volume;
+    bool result = false;
+    manager.DicomDir->OnCreateCBCTImage(manager.DicomDir.get(), slices, volume, result);
+    EXPECT_TRUE(result);
+    ASSERT_TRUE(volume.Get());
+    EXPECT_EQ(volume->frameCount, 3u);
+}
