@@ -813,3 +813,64 @@ TEST_F(FileManagerFixture, TheVTDialogOffersOnlyWhatEachImportTakes)
     EXPECT_EQ(vtDialog->Filters[1].find("*.png;*.mng"), std::string::npos);
     EXPECT_TRUE(messages.Texts.empty());
 }
+
+#include "dicomdir/DcmDir.h"
+#include "support/dicom/DicomFixtures.h"
+
+TEST_F(FileManagerFixture, ADicomDirImportAsksForAllAnswersAndForgetsTheLastOne)
+{
+    manager.SocialSecurityAnswer = mrNoToAll;
+    manager.SetDicomDir(std::make_unique<TDcmDir>());
+    bool askedForAll = false;
+    int answerDuringRun = 0;
+    manager.DicomDir->RunDialog = [&](TDcmDir&, TDcmDirDialogMode mode) {
+        EXPECT_EQ(mode, dddmImport);
+        askedForAll = manager.AskForAllAnswers;
+        answerDuringRun = manager.SocialSecurityAnswer;
+        return true;
+    };
+    EXPECT_TRUE(manager.ImportDicomDir());
+    EXPECT_TRUE(askedForAll);
+    EXPECT_EQ(answerDuringRun, mrAbort);
+    EXPECT_FALSE(manager.AskForAllAnswers);
+}
+
+TEST_F(FileManagerFixture, FilesOfAStudyThatCannotBeResolvedGoToTheDefaultStudy)
+{
+    // Two files of one patient in two studies; the second study is refused.
+    std::vector<std::string> files;
+    for (int i = 0; i < 2; ++i) {
+        dicomtest::ImageSpec spec;
+        spec.sopInstanceUid = "1.2.826.0.1.3680043.2.1143.50." + std::to_string(i);
+        auto file = dicomtest::MakeImage(spec);
+        file->getDataset()->putAndInsertString(DCM_StudyInstanceUID,
+                                               ("1.2.826.0.1.3680043.2.1143.60." + std::to_string(i)).c_str());
+        files.push_back((root / ("s" + std::to_string(i) + ".dcm")).string());
+        dicomtest::SaveFile(*file, files.back());
+    }
+    dicomDialog->Chosen = files;
+    TPatientPtr stored = NamedPatient("Doe");
+    manager.Events().OnFindPatient = [&](IRQFileManagerComponent*, TPatientPtr, TPatientPtr& found, bool& ok) {
+        found = stored;
+        ok = true;
+    };
+    TStudyPtr defaultStudy(new CStudy());
+    manager.Events().OnGetDefaultStudy = [&](IRQFileManagerComponent*, TPatientPtr, TStudyPtr& s, bool& ok) {
+        s = defaultStudy;
+        ok = true;
+    };
+    std::vector<TStudyPtr> added;
+    manager.Events().OnAddStudy = [&](IRQFileManagerComponent*, TPatientPtr, TStudyPtr& s, bool& ok) {
+        ok = s->GetValue("DICOM_instance_uid") == "1.2.826.0.1.3680043.2.1143.60.0";
+        if (ok) {
+            added.push_back(s);
+        }
+    };
+    EXPECT_TRUE(manager.ImportImages(rqifDicom | rqifPatientData));
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(imported[0].first->GetInfoValue("study_guid"), added[0]->GetGuid().GetString());
+    EXPECT_EQ(imported[1].first->GetInfoValue("study_guid"), defaultStudy->GetGuid().GetString());
+    EXPECT_TRUE(manager.ImportPatientList.empty());
+    EXPECT_TRUE(dicomDialog->Seen.back().PatientData);
+}
