@@ -5,9 +5,11 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "exchange/qt/QtImportForms.h"
 #include "shell/qt/QtProgressRunner.h"
 #include "shell/qt/QtUrlOpener.h"
+
+// The quick import's windows.
+#include "exchange/qt/QtImportForms.h"
 
 TRQRoutinePortsBinding::TRQRoutinePortsBinding(QWidget* window)
     : Progress(std::make_unique<TRQQtProgressRunner>(window)), UrlOpener(std::make_unique<TRQQtUrlOpener>())
