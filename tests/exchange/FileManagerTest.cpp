@@ -874,3 +874,29 @@ TEST_F(FileManagerFixture, FilesOfAStudyThatCannotBeResolvedGoToTheDefaultStudy)
     EXPECT_TRUE(manager.ImportPatientList.empty());
     EXPECT_TRUE(dicomDialog->Seen.back().PatientData);
 }
+
+TEST_F(FileManagerFixture, TheFileManagerNodeIsWrittenBackAndReadAgain)
+{
+    if (!GetIniWrapper(rqiwXml).Get()) {
+        GTEST_SKIP() << "no settings wrapper in this process";
+    }
+    // A settings path names the settings file, then the elements inside.
+    manager.SettingsPath = (root / "settings.xml").string() + "\\Settings";
+    manager.DefaultFormat = ".jpg";
+    manager.DefaultExportToViewerPath = "/exports/viewer/";
+    manager.BurnGraphicsToFmsImages = true;
+    // As the container's settings save does: the node, then the file.
+    manager.SaveSettings();
+    SaveIniWrapper();
+    TRQFileManager other;
+    other.SettingsPath = manager.SettingsPath + "\\";
+    EXPECT_TRUE(other.LoadSettings());
+    EXPECT_EQ(other.DefaultFormat, ".jpg");
+    EXPECT_EQ(other.DefaultExportToViewerPath, "/exports/viewer/");
+    EXPECT_TRUE(other.BurnGraphicsToFmsImages);
+    manager.DefaultFormat = "";
+    manager.SaveSettings();
+    SaveIniWrapper();
+    EXPECT_TRUE(other.LoadSettings());
+    EXPECT_EQ(other.DefaultFormat, ".png");
+}
