@@ -521,7 +521,7 @@ bool TRQFileManager::ImportImageFiles(const std::vector<std::string>& files, TRQ
         for (const std::string& file : files) {
             const tXmlTreeNodePtr info = LoadImportInfo(file);
             if (!info.Get()) {
-                Ask(FormatImportText(Translate("File %s could not be opened."), {file}), mtError, ButtonBit(mbOK));
+                Ask(TranslateImportText(("File %s could not be opened."), {file}), mtError, ButtonBit(mbOK));
                 proceed = false;
                 break;
             }
@@ -702,10 +702,10 @@ std::string CountsText(int imported, int failed)
 {
     std::string counts;
     if (imported > 0) {
-        counts += "\r\n" + FormatImportText(Translate("Imported %d image(s)."), {std::to_string(imported)});
+        counts += "\r\n" + TranslateImportText(("Imported %d image(s)."), {std::to_string(imported)});
     }
     if (failed > 0) {
-        counts += "\r\n" + FormatImportText(Translate("%d image(s) could not be imported."), {std::to_string(failed)});
+        counts += "\r\n" + TranslateImportText(("%d image(s) could not be imported."), {std::to_string(failed)});
     }
     return counts;
 }
@@ -1099,7 +1099,7 @@ void TRQFileManager::ShowVTImportSummary(const TVTImportStatus& status, bool sil
     };
     for (const auto& [count, text] : lines) {
         if (count > 0) {
-            counts += "\r\n" + FormatImportText(Translate(text), {std::to_string(count)});
+            counts += "\r\n" + TranslateImportText((text), {std::to_string(count)});
         }
     }
     const std::string files = FilesText(status.NotOpenedFiles);

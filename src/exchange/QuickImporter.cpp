@@ -40,6 +40,13 @@ std::string FormatImportText(const std::string& pattern, const std::vector<std::
     return result;
 }
 
+std::string TranslateImportText(const std::string& pattern, const std::vector<std::string>& arguments)
+{
+    // The translator keeps a translation only when its placeholders match
+    // the template's.
+    return FormatImportText(Translate(pattern), arguments);
+}
+
 namespace {
 
 std::string LowerText(std::string text)
@@ -257,7 +264,7 @@ bool TRQQuickImporterThread::ImportFiles()
     bool all = true;
     const std::size_t count = Files.size();
     for (std::size_t i = 0; i < count && !Terminated(); ++i) {
-        const std::string text = FormatImportText(Translate("Importing image %d/%d..."),
+        const std::string text = TranslateImportText(("Importing image %d/%d..."),
                                                   {std::to_string(i + 1), std::to_string(count)});
         Synchronize([this, &text] {
             if (OnStatusText) {
@@ -422,7 +429,7 @@ bool TRQQuickImporter::Run()
     Busy = true;
     std::error_code error;
     if (ImportPath.empty() || !std::filesystem::is_directory(ImportPath, error)) {
-        Ui->ShowMessage(FormatImportText(Translate("Import path %s does not exist."), {"\"" + ImportPath + "\""}),
+        Ui->ShowMessage(TranslateImportText(("Import path %s does not exist."), {"\"" + ImportPath + "\""}),
                         mtWarning, ButtonBit(mbOK));
         Busy = false;
         return false;
@@ -442,8 +449,8 @@ bool TRQQuickImporter::Run()
     thread.PauseMilliseconds = PauseMilliseconds;
     thread.Now = Now;
     thread.OnAskLimit = [this](int found, bool& answer) {
-        const std::string text = FormatImportText(
-            Translate("%d image files matching the current criteria were found. Only %d first matches shall be "
+        const std::string text = TranslateImportText(
+            ("%d image files matching the current criteria were found. Only %d first matches shall be "
                       "imported. Do you wish to continue?"),
             {std::to_string(found), std::to_string(MaxFileCount)});
         answer = Ui->ShowMessage(text, mtConfirmation, mbYesNo) == mrYes;
@@ -499,7 +506,7 @@ bool TRQQuickImporter::Run()
                 Ui->ShowReport(lists);
             }
         } else if (timeRejected) {
-            Ui->ShowMessage(FormatImportText(Translate("There are no images to import. Newest image was taken on %s."),
+            Ui->ShowMessage(TranslateImportText(("There are no images to import. Newest image was taken on %s."),
                                              {DateTimeToDisplayText(newest)}),
                             mtInformation, ButtonBit(mbOK));
         }

@@ -183,3 +183,6 @@ private:
 
 // "%d"/"%s" replaced in order by the arguments.
 std::string FormatImportText(const std::string& pattern, const std::vector<std::string>& arguments);
+// The template translated (a translation whose placeholders differ from the
+// template's is not used) and then filled.
+std::string TranslateImportText(const std::string& pattern, const std::vector<std::string>& arguments);
