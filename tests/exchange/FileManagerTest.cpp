@@ -900,3 +900,21 @@ TEST_F(FileManagerFixture, TheFileManagerNodeIsWrittenBackAndReadAgain)
     EXPECT_TRUE(other.LoadSettings());
     EXPECT_EQ(other.DefaultFormat, ".png");
 }
+
+TEST_F(FileManagerFixture, TheFormsImportPutsTheImageIntoTheirSeries)
+{
+    SaveWithXml(root / "one.png", SmallImage(8, rqitUnknown), "<image/>");
+    importDialog->Chosen = {(root / "one.png").string()};
+    TSeriesPtr series(new CImageSeries(CGuid(0)));
+    const std::string own = series->GetGuid().GetString();
+    IRQFileManager& port = manager;
+    EXPECT_TRUE(port.ImportWithDialog(rqifIntra, series));
+    ASSERT_EQ(series->GetImageCount(), 1u);
+    EXPECT_EQ(GetImageModality(series->GetImage(0)->info), rqitIntra);
+    EXPECT_EQ(GetSeriesGuid(series->GetInfo()), own);
+    EXPECT_EQ(series->GetInfoValue("study_guid"), study->GetGuid().GetString());
+    importDialog->Accept = false;
+    TSeriesPtr untouched(new CImageSeries(CGuid(0)));
+    EXPECT_FALSE(port.ImportWithDialog(rqifIntra, untouched));
+    EXPECT_EQ(untouched->GetImageCount(), 0u);
+}
