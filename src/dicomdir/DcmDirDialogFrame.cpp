@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "coretal/XmlTreeNode.h"
@@ -499,30 +500,27 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
         ImportLoader->Start();
         return;
     }
+    // Slot i gets the series its record names (the record's ItemGuid is the
+    // series GUID), so a series without images never shifts the others.
+    std::vector<std::string> slotGuids;
     std::string guids;
-    for (const std::string& record : imageRecords)
-        guids += ItemGuidOf(record) + "\n";
-    TSeriesList list;
+    for (const std::string& record : imageRecords) {
+        slotGuids.push_back(Trim(ItemGuidOf(record)));
+        guids += slotGuids.back() + "\n";
+    }
+    std::map<std::string, TSeriesPtr> byGuid;
     for (const TDBEntryPtr& entry : ExportEntries) {
         if (!entry.Get())
             continue;
-        TSeriesList found = CollectSelectedSeries(entry, guids, TPatientPtr(), TStudyPtr(), nullptr, nullptr);
-        list.insert(list.end(), found.begin(), found.end());
+        for (const TSeriesPtr& series : CollectSelectedSeries(entry, guids, TPatientPtr(), TStudyPtr(), nullptr, nullptr))
+            if (series.Get())
+                byGuid.emplace(series->GetGuid().GetString(), series);
     }
-    // Newest first, the order of the browser's slots.
-    std::vector<std::pair<std::string, TSeriesPtr>> keyed;
-    for (const TSeriesPtr& series : list) {
-        std::string data;
-        if (series.Get())
-            GetDefaultDcmDataUtils()->GetSeriesDicomData(series->GetInfo(), data);
-        keyed.emplace_back(data, series);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return TDcmDataUtils::IsSeriesNewer(a.first, b.first);
-    });
     TSeriesList sorted;
-    for (auto& item : keyed)
-        sorted.push_back(item.second);
+    for (const std::string& guid : slotGuids) {
+        auto found = byGuid.find(guid);
+        sorted.push_back(found == byGuid.end() ? TSeriesPtr() : found->second);
+    }
     ThumbLoader->SetSeriesList(sorted);
     ThumbLoader->Start();
 }
