@@ -19,6 +19,7 @@
 #include "metadata/ImageDataOperations.h"
 #include "settings/Translator.h"
 #include "thumbnails/ThumbnailTypes.h"
+#include "thumbnails/qt/RQImageSlot.h"
 #include "thumbnails/qt/RQImageSlotList.h"
 
 namespace {
@@ -544,4 +545,26 @@ std::string TDcmDirBrowser::GetPatColumnName(int column)
 std::string TDcmDirBrowser::GetStudyColumnName(int column)
 {
     return column >= 0 && column < kStudyColumnCount ? kStudyColumnNames[column] : "";
+}
+
+int TDcmDirBrowser::GetSlotCount() const { return Frame->ImageSlotList->GetSlotCount(); }
+
+bool TDcmDirBrowser::IsSlotSelected(int slot) const
+{
+    return slot >= 0 && slot < GetSlotCount() && Frame->ImageSlotList->GetSelected(slot);
+}
+
+bool TDcmDirBrowser::SlotHasImage(int slot) const
+{
+    return slot >= 0 && slot < GetSlotCount() && !Frame->ImageSlotList->Slot(slot)->IsEmpty();
+}
+
+std::string TDcmDirBrowser::GetSlotMessage(int slot) const
+{
+    return slot >= 0 && slot < GetSlotCount() ? Frame->ImageSlotList->Slot(slot)->GetMessage() : std::string();
+}
+
+std::string TDcmDirBrowser::GetSlotInfoText(int slot) const
+{
+    return slot >= 0 && slot < GetSlotCount() ? Frame->ImageSlotList->Slot(slot)->GetInfoText() : std::string();
 }

@@ -103,6 +103,13 @@ public:
     int GetPatientRowState(int row) const;
     int GetStudyRowState(int row) const;
 
+    // What the slots show.
+    int GetSlotCount() const;
+    bool IsSlotSelected(int slot) const;
+    bool SlotHasImage(int slot) const;
+    std::string GetSlotMessage(int slot) const;
+    std::string GetSlotInfoText(int slot) const;
+
     // The presses (the viewport filter calls them; public for owners).
     void OnPatientMouseDown(int x, int y);
     void OnStudyMouseDown(int x, int y);

@@ -89,8 +89,11 @@ int TDcmDirProgressAdapter::ShowModalUntil(const std::function<void()>& onShow, 
     QTimer poll;
     poll.setInterval(20);
     // The run starts from the window's own event loop, once it shows.
-    Form->OnShown = [this, onShow, ended, &poll](TRQProgressForm*) {
-        Form->OnShown = nullptr;
+    bool started = false;
+    Form->OnShown = [this, onShow, ended, &poll, &started](TRQProgressForm*) {
+        if (started)
+            return;
+        started = true;
         onShow();
         if (ended && Result == ddmrNone) {
             QObject::connect(&poll, &QTimer::timeout, Form.get(), [this, ended, &poll] {

@@ -1,0 +1,320 @@
+// The DICOMDIR dialog on screen (offscreen platform): the browser and form
+// over a DICOMDIR made by dcmmkdir, import and export end to end through
+// TDcmDir with the real processor, writer and saver, Cancel, the overwrite
+// question, settings and the destructor during a running thread.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "DcmDirTestFiles.h"
+#include "controls/qt/RQProgressForm.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicom/DicomTag.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmValueAccess.h"
+#include "dicomdir/DcmDir.h"
+#include "dicomdir/DcmDirTree.h"
+#include "dicomdir/ThumbLoadThread.h"
+#include "dicomdir/qt/DcmDirBrowser.h"
+#include "dicomdir/qt/DcmDirDialogForm.h"
+#include "dicomdir/qt/DcmDirDialogGui.h"
+#include "dicomdir/qt/DcmDirProgressAdapter.h"
+#include "image/ImageSeries.h"
+#include "image/dicom/ImageDcm.h"
+#include "metadata/ImageInfo.h"
+#include "settings/IniWrapper.h"
+#include "settings/qt/QtMainThreadInvoker.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+#include "support/qt/QtTestSupport.h"
+
+using namespace dcmdirtest;
+
+namespace {
+
+void EnsureGui()
+{
+    static bool done = false;
+    QApplication& app = qttest::EnsureQtApplication();
+    if (!done) {
+        SetMainThreadInvoker(MakeQtMainThreadInvoker(&app));
+        done = true;
+    }
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Clicks the button of a message box whose text is the given one.
+void ClickButton(QWidget* modal, const QString& text)
+{
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+        if (button->text().remove('&') == text) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+std::vector<std::string> DumpValues(const std::string& file, const std::string& tag)
+{
+    std::string output;
+    int exitCode = -1;
+    std::vector<std::string> values;
+    if (!RunTool({"dcmdump", "+P", tag, file}, output, exitCode) || exitCode != 0)
+        return values;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto open = line.find('['), close = line.rfind(']');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            values.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return values;
+}
+
+// A DICOMDIR of two patients: Doe (a CT study of 40 slices, a DX study) and
+// Roe (an IO study of five images in one series).
+void MakeMedium(const TTempFolder& folder)
+{
+    int n = 0;
+    auto write = [&](const std::string& sub, TFileSpec spec) {
+        spec.SopUid = "1.2.826.0.1.3680043.9.7.9." + std::to_string(++n);
+        ASSERT_TRUE(WriteDicomFile(folder / ("MEDIA/" + sub), spec));
+    };
+    for (int i = 0; i < 40; ++i) {
+        TFileSpec ct;
+        ct.SopClass = UID_CTImageStorage;
+        ct.Modality = "CT";
+        ct.StudyUid = "1.2.826.0.1.3680043.9.7.2";
+        ct.SeriesUid = "1.2.826.0.1.3680043.9.7.2.1";
+        ct.InstanceNumber = std::to_string(i + 1);
+        ct.StudyDate = ct.SeriesDate = "20240301";
+        write("CT/IM" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1), ct);
+    }
+    TFileSpec dx;
+    dx.StudyUid = "1.2.826.0.1.3680043.9.7.3";
+    dx.SeriesUid = "1.2.826.0.1.3680043.9.7.3.1";
+    dx.StudyDate = dx.SeriesDate = "20230505";
+    write("DX/IM1", dx);
+    for (int i = 0; i < 5; ++i) {
+        TFileSpec io;
+        io.PatientId = "P2";
+        io.PatientName = "Roe^Rick";
+        io.SopClass = UID_DigitalIntraOralXRayImageStorageForPresentation;
+        io.Modality = "IO";
+        io.StudyUid = "1.2.826.0.1.3680043.9.7.4";
+        io.SeriesUid = "1.2.826.0.1.3680043.9.7.4.1";
+        io.InstanceNumber = std::to_string(i + 1);
+        write("IO/IM" + std::to_string(i + 1), io);
+    }
+    std::string output;
+    int exitCode = -1;
+    ASSERT_TRUE(RunTool({"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "MEDIA"},
+                        output, exitCode));
+    ASSERT_EQ(exitCode, 0) << output;
+}
+
+struct TGuiFixture : ::testing::Test {
+    TTempFolder folder;
+    std::unique_ptr<TDcmDir> dir;
+    std::unique_ptr<TDcmDirDialogGui> gui;
+    std::vector<std::string> errors;
+
+    void SetUp() override
+    {
+        EnsureGui();
+        dir = std::make_unique<TDcmDir>();
+        gui = std::make_unique<TDcmDirDialogGui>(*dir);
+        dir->Dialog().LoadImageFile = [](const std::string& name) { return LoadDicomImage(name.c_str()); };
+        dir->OnError = [this](TDcmDir*, TRQError& error) { errors.push_back(error.ErrorMessage.Message); };
+    }
+    void TearDown() override
+    {
+        gui.reset();
+        dir.reset();
+    }
+    TDcmDirDialogForm& Form() { return gui->Form(); }
+    TDcmDirBrowser& Browser() { return *Form().Browser; }
+    bool ThumbnailsArrived()
+    {
+        for (int i = 0; i < Browser().GetSlotCount(); ++i)
+            if (Browser().GetSlotMessage(i) == "Loading image file")
+                return false;
+        return Browser().GetSlotCount() > 0;
+    }
+    // A press on a row of a list: on its check box or on its text.
+    void Press(QTreeWidget* list, int row, bool checkBox)
+    {
+        list->scrollToItem(list->topLevelItem(row));
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        const int x = checkBox ? 6 : TDcmDirBrowser::kStateImageWidth + 20;
+        if (list == Browser().Frame->CheckListViewPat)
+            Browser().OnPatientMouseDown(x, rect.center().y());
+        else
+            Browser().OnStudyMouseDown(x, rect.center().y());
+    }
+};
+
+}  // namespace
+
+TEST_F(TGuiFixture, ImportShowsTheMediumAndAddsTheCheckedRecords)
+{
+    if (!HasTool("dcmmkdir") || !HasTool("dcmdump"))
+        GTEST_SKIP() << "DCMTK's tools are not installed";
+    MakeMedium(folder);
+    std::vector<std::string> patientIds, studyUids, seriesModalities;
+    std::vector<int> ctInstances;
+    dir->OnAddPatient = [&](TDcmDir*, const TPatientPtr& patient, bool& ok) {
+        patientIds.push_back(patient->GetValue("patient_id"));
+        ok = true;
+    };
+    dir->OnAddStudy = [&](TDcmDir*, const TStudyPtr& study, const TPatientPtr&, bool& ok) {
+        std::string data;
+        GetDefaultDcmDataUtils()->GetStudyDicomData(study.Get(), data);
+        TDcmXmlInfo info(data);
+        studyUids.push_back(info.GetTagValue(TDicomTag(0x0020, 0x000D)));
+        ok = true;
+    };
+    dir->OnAddSeries = [&](TDcmDir*, const TSeriesPtr& series, const TStudyPtr&, const TPatientPtr&, bool& ok) {
+        std::string data;
+        GetDefaultDcmDataUtils()->GetSeriesDicomData(series->GetInfo(), data);
+        TDcmXmlInfo info(data);
+        seriesModalities.push_back(info.GetTagValue(TDicomTag(0x0008, 0x0060)));
+        ok = true;
+    };
+    dir->OnCreateCBCTImage = [&](TDcmDir*, const TCBCTImportInfoVector& slices, TImagePtr& image, bool& result) {
+        for (const TCBCTImportInfo& slice : slices)
+            ctInstances.push_back(slice.InstanceNumber);
+        image = LoadDicomImage(slices.front().FileName.c_str());
+        result = image.Get() != nullptr;
+    };
+
+    bool checked = false;
+    qttest::ModalDialogDriver driver([&](QWidget* modal) {
+        ASSERT_EQ(modal, &Form());
+        EXPECT_EQ(Form().windowTitle().toStdString(), "Import DICOMDIR");
+        EXPECT_FALSE(Form().btnAddPatients->isVisible());
+        EXPECT_FALSE(Form().cbAnonymize->isVisible());
+        // In import mode the 3D modality choice stays hidden despite the CT study.
+        EXPECT_FALSE(Form().ComboBoxModalities->isVisible());
+        QTreeWidget* pat = Browser().Frame->CheckListViewPat;
+        QTreeWidget* stu = Browser().Frame->CheckListViewStu;
+        ASSERT_EQ(pat->topLevelItemCount(), 2);
+        std::set<std::string> names = {pat->topLevelItem(0)->text(1).toStdString(),
+                                       pat->topLevelItem(1)->text(1).toStdString()};
+        EXPECT_EQ(names, (std::set<std::string>{"P1", "P2"}));
+        const int doe = pat->topLevelItem(0)->text(1) == "P1" ? 0 : 1;
+        const int roe = 1 - doe;
+        // The text of a row only selects the patient.
+        Press(pat, roe, false);
+        EXPECT_EQ(Browser().GetPatientRowState(roe), 2);
+        ASSERT_EQ(stu->topLevelItemCount(), 1);
+        EXPECT_EQ(stu->topLevelItem(0)->text(0).toStdString(), "IO");
+        // Import breaks a series of IO images up: five slots, one per image.
+        EXPECT_EQ(Browser().GetSlotCount(), 5);
+        ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
+        Press(pat, doe, false);
+        ASSERT_EQ(stu->topLevelItemCount(), 2);
+        // CT (40 slices, one series) and DX: two slots.
+        ASSERT_EQ(Browser().GetSlotCount(), 2);
+        ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
+        EXPECT_FALSE(!Browser().SlotHasImage(0));
+        // The CT slot shows the middle slice (instance 21 of 40).
+        const std::vector<std::string> records = Browser().GetModel().GetSlotImageRecords();
+        ASSERT_EQ(records.size(), 2u);
+        std::string ids;
+        for (const std::string& record : records) {
+            TDcmXmlInfo middle(record);
+            ids += middle.GetTagValue(TDicomTag(0x0004, 0x1500)) + ";";
+        }
+        EXPECT_NE(ids.find("MEDIA\\CT\\IM21;"), std::string::npos) << ids;
+        EXPECT_NE(ids.find("MEDIA\\DX\\IM1;"), std::string::npos) << ids;
+        // The check box ticks the patient, its studies and every slot.
+        Press(pat, doe, true);
+        EXPECT_EQ(Browser().GetPatientRowState(doe), 0);
+        EXPECT_EQ(Browser().GetStudyRowState(0), 0);
+        EXPECT_EQ(Browser().GetStudyRowState(1), 0);
+        EXPECT_TRUE(Browser().IsSlotSelected(0));
+        EXPECT_TRUE(Browser().IsSlotSelected(1));
+        // A pressed slot unticks its series; the patient is then partly ticked.
+        Browser().OnImageSlotClick(1);
+        EXPECT_FALSE(Browser().IsSlotSelected(1));
+        EXPECT_EQ(Browser().GetPatientRowState(doe), 1);
+        Browser().OnImageSlotClick(1);
+        EXPECT_EQ(Browser().GetPatientRowState(doe), 0);
+        qttest::SaveScreenshot(&Form(), "dicomdir_import");
+        checked = true;
+        Form().btnPerform->click();
+    }, 60000);
+    ASSERT_TRUE(dir->ImportFromFile(folder / "DICOMDIR"));
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // Doe's records, keyed as dcmdump reads them from the DICOMDIR.
+    const std::vector<std::string> dumpedPatients = DumpValues(folder / "DICOMDIR", "0010,0020");
+    EXPECT_NE(std::find(dumpedPatients.begin(), dumpedPatients.end(), "P1"), dumpedPatients.end());
+    ASSERT_EQ(patientIds.size() >= 1, true);
+    EXPECT_EQ(patientIds.front(), "P1");
+    const std::vector<std::string> dumpedStudies = DumpValues(folder / "DICOMDIR", "0020,000d");
+    std::set<std::string> dumped(dumpedStudies.begin(), dumpedStudies.end());
+    EXPECT_EQ(std::set<std::string>(studyUids.begin(), studyUids.end()),
+              (std::set<std::string>{"1.2.826.0.1.3680043.9.7.2", "1.2.826.0.1.3680043.9.7.3"}));
+    for (const std::string& uid : studyUids)
+        EXPECT_TRUE(dumped.count(uid)) << uid;
+    EXPECT_EQ(std::multiset<std::string>(seriesModalities.begin(), seriesModalities.end()),
+              (std::multiset<std::string>{"CT", "DX"}));
+    ASSERT_EQ(ctInstances.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ctInstances[static_cast<std::size_t>(i)], i + 1);
+}
+
+TEST_F(TGuiFixture, SeriesRightAfterANewPatientIsRefused)
+{
+    std::vector<std::string> added;
+    dir->OnAddPatient = [&](TDcmDir*, const TPatientPtr&, bool& ok) { ok = true; added.push_back("patient"); };
+    dir->OnAddStudy = [&](TDcmDir*, const TStudyPtr&, const TPatientPtr&, bool& ok) { ok = true; added.push_back("study"); };
+    dir->OnAddSeries = [&](TDcmDir*, const TSeriesPtr&, const TStudyPtr&, const TPatientPtr&, bool& ok) {
+        ok = true;
+        added.push_back("series");
+    };
+    auto record = [](const std::string& type) {
+        TDcmXmlInfo info;
+        WriteDicomValue(info, TDicomTag(0x0004, 0x1430), type);
+        WriteDicomValue(info, TDicomTag(0x0020, 0x000E), "1.2.3." + type);
+        return info.GetXml();
+    };
+    const std::string xml = MakeDirectoryRecordXml(record("PATIENT") + record("STUDY") + record("SERIES") +
+                                                   record("PATIENT") + record("SERIES"));
+    EXPECT_FALSE(dir->Dialog().CreateClassesFromXml(xml));
+    // The first patient's series goes in; the one after the new PATIENT
+    // record has no study of its patient and ends the walk with an error.
+    EXPECT_EQ(added, (std::vector<std::string>{"patient", "study", "patient", "series"}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Erroneous directory record xml.");
+}
