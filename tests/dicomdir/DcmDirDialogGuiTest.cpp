@@ -314,7 +314,7 @@ TEST_F(TGuiFixture, SeriesRightAfterANewPatientIsRefused)
     EXPECT_FALSE(dir->Dialog().CreateClassesFromXml(xml));
     // The first patient's series goes in; the one after the new PATIENT
     // record has no study of its patient and ends the walk with an error.
-    EXPECT_EQ(added, (std::vector<std::string>{"patient", "study", "patient", "series"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"patient", "study", "series", "patient"}));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Erroneous directory record xml.");
 }
