@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
+#include <QPainter>
 
 #include <fstream>
 #include <map>
@@ -78,6 +80,31 @@ void ClickButton(QWidget* modal, const QString& text)
             return;
         }
     ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// Answers the next message box (a modal window other than the dialog form)
+// with a button, keeping its text.
+void AnswerNextBox(const QString& button, std::string* text)
+{
+    auto* timer = new QTimer();
+    auto elapsed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, button, text] {
+        *elapsed += 10;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && !qobject_cast<TDcmDirDialogForm*>(modal)) {
+            timer->stop();
+            if (text)
+                for (QLabel* label : modal->findChildren<QLabel*>())
+                    *text += label->text().toStdString();
+            ClickButton(modal, button);
+            timer->deleteLater();
+        } else if (*elapsed > 10000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no message box showed";
+        }
+    });
+    timer->start(10);
 }
 
 std::vector<std::string> DumpValues(const std::string& file, const std::string& tag)
@@ -317,4 +344,241 @@ TEST_F(TGuiFixture, SeriesRightAfterANewPatientIsRefused)
     EXPECT_EQ(added, (std::vector<std::string>{"patient", "study", "series", "patient"}));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Erroneous directory record xml.");
+}
+
+namespace {
+
+TSeriesPtr SampleSeries(TRQImageType type, int count, unsigned seed, const std::string& date)
+{
+    dbsample::ExportSeries sample = dbsample::MakeExportSeries(type, {}, date);
+    for (int i = 0; i < count; ++i) {
+        TImagePtr image = type == rqitPanorama ? dbsample::MakePanoramicImage(160, 80, seed + i)
+                                               : dbsample::MakeIntraoralImage(64, 48, seed + i);
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        SetImageModality(image->info, type);
+        SetImageDateTime(image->info, date, "09:45:00", "");
+        SetNewImageGuid(image);
+        sample.Series->AddImage(image);
+    }
+    return sample.Series;
+}
+
+// Two patients of the sample database: Alpha (an intraoral series of two
+// pictures and a panoramic one) and Beta (one intraoral series).
+struct TExportGuiFixture : TGuiFixture {
+    TPatientPtr alpha, beta;
+    TStudyPtr alphaStudy, betaStudy;
+    std::map<CStudy*, TSeriesList> seriesOf;
+    std::string target;
+    int imageChanges = 0;
+    std::function<void()> OnImageChange;
+
+    void SetUp() override
+    {
+        TGuiFixture::SetUp();
+        alpha = dbsample::MakePatient("Ann", "Alpha", "A-1", "1970-02-03", "F");
+        beta = dbsample::MakePatient("Bob", "Beta", "B-2", "1980-04-05", "M");
+        alphaStudy = dbsample::MakeStudy(alpha, "2024-03-01", "Check-up");
+        betaStudy = dbsample::MakeStudy(beta, "2024-04-01", "Pain");
+        seriesOf[alphaStudy.Get()] = {SampleSeries(rqitIntra, 2, 1, "2024-03-01"),
+                                      SampleSeries(rqitPanorama, 1, 5, "2024-03-02")};
+        seriesOf[betaStudy.Get()] = {SampleSeries(rqitIntra, 1, 9, "2024-04-01")};
+        dir->OnGetActivePatient = [this](TDcmDir*, TPatientPtr& patient, TStudyList& studies) {
+            patient = alpha;
+            studies = {alphaStudy};
+        };
+        dir->OnGetExportPatient = [this](TDcmDir*, TPatientPtr& patient, TStudyList& studies, bool& oneMore) {
+            patient = beta;
+            studies = {betaStudy};
+            oneMore = false;
+        };
+        dir->OnGetStudySerieses = [this](TDcmDir*, const TStudyPtr& study, TSeriesList& series, TBoolVector& archived) {
+            series = seriesOf[study.Get()];
+            archived.assign(series.size(), false);
+        };
+        dir->OnImageDataChange = [this](TDcmDir*, const TImagePtr&, const TSeriesPtr&) {
+            ++imageChanges;
+            if (OnImageChange)
+                OnImageChange();
+        };
+        std::filesystem::create_directories(folder.Path() / "out");
+        target = (folder.Path() / "out" / "DICOMDIR").string();
+    }
+
+    // Lists both patients, ticks them and names the DICOMDIR.
+    void PrepareExport(bool screenshot)
+    {
+        QTreeWidget* pat = Browser().Frame->CheckListViewPat;
+        ASSERT_EQ(pat->topLevelItemCount(), 1);
+        Press(pat, 0, false);
+        ASSERT_EQ(Browser().GetSlotCount(), 2);
+        // The thumbnail thread fills the slots of the database series.
+        ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
+        EXPECT_TRUE(Browser().SlotHasImage(0));
+        EXPECT_TRUE(Browser().SlotHasImage(1));
+        Form().btnAddPatients->click();
+        ASSERT_EQ(pat->topLevelItemCount(), 2);
+        EXPECT_FALSE(Form().btnPerform->isEnabled());
+        Form().SetDirText(folder.Path().string());
+        EXPECT_FALSE(Form().btnPerform->isEnabled());
+        Form().SetDirText(target);
+        EXPECT_TRUE(Form().btnPerform->isEnabled());
+        Press(pat, 0, true);
+        Press(pat, 1, true);
+        EXPECT_EQ(Browser().GetPatientRowState(0), 0);
+        EXPECT_EQ(Browser().GetPatientRowState(1), 0);
+        if (screenshot)
+            qttest::SaveScreenshot(&Form(), "dicomdir_export");
+    }
+
+    std::vector<std::string> WrittenFiles() const
+    {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder.Path() / "out", ec);
+             it != std::filesystem::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file() && it->path().filename() != "DICOMDIR")
+                files.push_back(it->path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+};
+
+}  // namespace
+
+TEST_F(TExportGuiFixture, TwoPatientsGiveADicomDirThatDcmtkAccepts)
+{
+    bool ran = false;
+    qttest::ModalDialogDriver driver([&](QWidget*) {
+        EXPECT_EQ(Form().windowTitle().toStdString(), "Export DICOMDIR");
+        EXPECT_TRUE(Form().cbAnonymize->isVisible());
+        PrepareExport(true);
+        // The progress window while the run goes on.
+        qttest::ModalDialogDriver progressDriver([&](QWidget* progress) {
+            EXPECT_EQ(progress, gui->Progress().Window());
+            qttest::SaveScreenshot(progress, "dicomdir_export_progress");
+            QImage shot = qttest::GrabImage(&Form());
+            QPainter painter(&shot);
+            painter.drawImage(QPoint(120, 200), qttest::GrabImage(progress));
+            painter.end();
+            qttest::SaveScreenshot(shot, "dicomdir_export_midrun");
+        }, 60000);
+        Form().btnPerform->click();
+        ran = true;
+        Form().btnClose->click();
+    }, 120000);
+    ASSERT_TRUE(dir->Export());
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(std::filesystem::exists(target));
+    const std::vector<std::string> files = WrittenFiles();
+    ASSERT_EQ(files.size(), 4u);
+
+    // The landed reader: two patients, four images.
+    std::string xml, readErrors;
+    ASSERT_TRUE(LoadDicomDirXml(target, xml, readErrors)) << readErrors;
+    TDirItemList read;
+    ASSERT_TRUE(FillPatientList(xml, read, false, nullptr));
+    ASSERT_EQ(read.size(), 2u);
+    int images = 0;
+    for (const TDirItemPtr& p : read)
+        for (const TDirItemPtr& s : p->Children)
+            for (const TDirItemPtr& r : s->Children)
+                images += static_cast<int>(r->Children.size());
+    EXPECT_EQ(images, 4);
+    if (HasTool("dcmdump")) {
+        const std::vector<std::string> ids = DumpValues(target, "0010,0020");
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"A-1", "B-2"}));
+    }
+    if (HasTool("dciodvfy"))
+        for (const std::string& file : files) {
+            std::string output;
+            int exitCode = -1;
+            ASSERT_TRUE(RunTool({"dciodvfy", file}, output, exitCode));
+            std::istringstream lines(output);
+            std::string line;
+            while (std::getline(lines, line))
+                EXPECT_EQ(line.rfind("Error", 0), std::string::npos) << file << ": " << line;
+        }
+}
+
+TEST_F(TExportGuiFixture, CancelMidRunLeavesNoFilesAndTheOverwriteQuestionGuardsAnEarlierExport)
+{
+    // A first export, cancelled while its images are made.
+    OnImageChange = [this] {
+        if (imageChanges == 2)
+            gui->Progress().Window()->DoCancel();
+    };
+    qttest::ModalDialogDriver first([&](QWidget*) {
+        PrepareExport(false);
+        Form().btnPerform->click();
+        Form().btnClose->click();
+    }, 120000);
+    ASSERT_TRUE(dir->Export());
+    EXPECT_GE(imageChanges, 2);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(WrittenFiles().empty());
+
+    // A finished export, then another one onto it: No keeps everything, Yes
+    // replaces the earlier files.
+    OnImageChange = nullptr;
+    qttest::ModalDialogDriver second([&](QWidget*) {
+        PrepareExport(false);
+        Form().btnPerform->click();
+        Form().btnClose->click();
+    }, 120000);
+    ASSERT_TRUE(dir->Export());
+    ASSERT_TRUE(std::filesystem::exists(target));
+    const std::vector<std::string> earlier = WrittenFiles();
+    ASSERT_EQ(earlier.size(), 4u);
+    const auto stamp = std::filesystem::last_write_time(earlier.front());
+
+    std::string question;
+    qttest::ModalDialogDriver third([&](QWidget*) {
+        PrepareExport(false);
+        AnswerNextBox("No", &question);
+        Form().btnPerform->click();
+        Form().btnClose->click();
+    }, 120000);
+    ASSERT_TRUE(dir->Export());
+    EXPECT_NE(question.find("DICOMDIR file already exists"), std::string::npos) << question;
+    EXPECT_NE(question.find(std::filesystem::path(earlier.front()).filename().string()), std::string::npos)
+        << question;
+    EXPECT_EQ(WrittenFiles(), earlier);
+    EXPECT_EQ(std::filesystem::last_write_time(earlier.front()), stamp);
+
+    qttest::ModalDialogDriver fourth([&](QWidget*) {
+        PrepareExport(false);
+        AnswerNextBox("Yes", nullptr);
+        Form().btnPerform->click();
+        Form().btnClose->click();
+    }, 120000);
+    ASSERT_TRUE(dir->Export());
+    EXPECT_EQ(WrittenFiles().size(), 4u);
+    EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
+{
+    // Many series, so that the thread is still at work when everything goes.
+    TSeriesList many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(SampleSeries(rqitPanorama, 1, 100 + static_cast<unsigned>(i), "2024-03-01"));
+    seriesOf[alphaStudy.Get()] = many;
+    int released = 0;
+    dir->OnReleaseImages = [&released](TDcmDir*, const TSeriesPtr&) { ++released; };
+    TPatientPtr patient = alpha;
+    std::string xml;
+    ASSERT_TRUE(dir->Dialog().AddPatientToExportList(patient, {alphaStudy}, xml));
+    dir->Dialog().SetDialogMode(dddmExport);
+    Form().SetXml(xml);
+    Press(Browser().Frame->CheckListViewPat, 0, false);
+    ASSERT_EQ(Browser().GetSlotCount(), 30);
+    ASSERT_TRUE(WaitFor([&] { return released > 0; }));
+    EXPECT_LT(released, 30);
+    gui.reset();
+    dir.reset();
+    const int seen = released;
+    QApplication::processEvents();
+    EXPECT_EQ(released, seen);
 }

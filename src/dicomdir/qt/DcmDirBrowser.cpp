@@ -157,6 +157,8 @@ TDcmDirBrowser::TDcmDirBrowser(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Frame = new TDcmDirBrowserFrame(this);
+    // The browser itself paints nothing: the frame fills every pixel.
+    Frame->setAutoFillBackground(true);
     layout->addWidget(Frame);
     for (QTreeWidget* list : {Frame->CheckListViewPat, Frame->CheckListViewStu}) {
         list->viewport()->installEventFilter(this);

@@ -94,7 +94,9 @@ int TDcmDirProgressAdapter::ShowModalUntil(const std::function<void()>& onShow, 
         if (started)
             return;
         started = true;
-        onShow();
+        // A Cancel pressed before the run began ends it unstarted.
+        if (Result == ddmrNone)
+            onShow();
         if (ended && Result == ddmrNone) {
             QObject::connect(&poll, &QTimer::timeout, Form.get(), [this, ended, &poll] {
                 if (Result != ddmrNone || ended()) {
