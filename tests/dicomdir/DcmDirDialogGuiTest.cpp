@@ -427,6 +427,7 @@ struct TExportGuiFixture : TGuiFixture {
         Press(pat, 1, true);
         EXPECT_EQ(Browser().GetPatientRowState(0), 0);
         EXPECT_EQ(Browser().GetPatientRowState(1), 0);
+        ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
         if (screenshot)
             qttest::SaveScreenshot(&Form(), "dicomdir_export");
     }
@@ -453,16 +454,19 @@ TEST_F(TExportGuiFixture, TwoPatientsGiveADicomDirThatDcmtkAccepts)
         EXPECT_EQ(Form().windowTitle().toStdString(), "Export DICOMDIR");
         EXPECT_TRUE(Form().cbAnonymize->isVisible());
         PrepareExport(true);
-        // The progress window while the run goes on.
-        qttest::ModalDialogDriver progressDriver([&](QWidget* progress) {
-            EXPECT_EQ(progress, gui->Progress().Window());
+        // The progress window while the run goes on (its first image made).
+        OnImageChange = [&] {
+            if (imageChanges != 1)
+                return;
+            QWidget* progress = gui->Progress().Window();
+            EXPECT_TRUE(progress->isVisible());
             qttest::SaveScreenshot(progress, "dicomdir_export_progress");
             QImage shot = qttest::GrabImage(&Form());
             QPainter painter(&shot);
-            painter.drawImage(QPoint(120, 200), qttest::GrabImage(progress));
+            painter.drawImage(QPoint(190, 200), qttest::GrabImage(progress));
             painter.end();
             qttest::SaveScreenshot(shot, "dicomdir_export_midrun");
-        }, 60000);
+        };
         Form().btnPerform->click();
         ran = true;
         Form().btnClose->click();
