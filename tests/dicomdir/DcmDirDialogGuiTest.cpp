@@ -586,3 +586,151 @@ TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
     QApplication::processEvents();
     EXPECT_EQ(released, seen);
 }
+
+namespace {
+
+std::string Record(const std::string& type, const std::vector<std::pair<TDicomTag, std::string>>& values)
+{
+    TDcmXmlInfo info;
+    WriteDicomValue(info, TDicomTag(0x0004, 0x1430), type);
+    for (const auto& [tag, value] : values)
+        WriteDicomValue(info, tag, value);
+    return info.GetXml();
+}
+
+// One patient with a study of one series of the modality and one image.
+std::string OnePatient(const std::string& id, const std::string& modality)
+{
+    return MakeDirectoryRecordXml(
+        Record("PATIENT", {{TDicomTag(0x0010, 0x0010), "Test^" + id}, {TDicomTag(0x0010, 0x0020), id}}) +
+        Record("STUDY", {{TDicomTag(0x0020, 0x000D), "1.2.3." + id}, {TDicomTag(0x0008, 0x0020), "20240102"}}) +
+        Record("SERIES", {{TDicomTag(0x0008, 0x0060), modality}, {TDicomTag(0x0020, 0x000E), "1.2.3.4." + id}}) +
+        Record("IMAGE", {{TDicomTag(0x0004, 0x1500), "IMG\\" + id}}));
+}
+
+}  // namespace
+
+TEST_F(TGuiFixture, ColumnWidthsAndSplittersRoundTripThroughTheSettings)
+{
+    const std::string section = (folder / "settings.xml") + "\\Settings\\DicomDirForm";
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    ini->WriteString(section, "DicomdirBrowserColumns",
+                     "<DicomdirBrowserColumns><PatNameColumn>120</PatNameColumn><StudyDateColumn>abc"
+                     "</StudyDateColumn><StudyTimeColumn>0</StudyTimeColumn></DicomdirBrowserColumns>");
+    SaveIniWrapper();
+    Form().SetSettings(section, rqiwXml);
+    Form().LoadSettings();
+    // Only the valid width applies; the others keep their design widths.
+    EXPECT_EQ(Browser().GetPatColumnWidth(pcName), 120);
+    EXPECT_EQ(Browser().GetPatColumnWidth(pcPatId), 100);
+    EXPECT_EQ(Browser().GetStudyColumnWidth(scDate), 100);
+    EXPECT_EQ(Browser().GetStudyColumnWidth(scTime), 100);
+    // A column outside the list changes nothing; its name is empty.
+    Browser().SetPatColumnWidth(2, 300);
+    EXPECT_EQ(TDcmDirBrowser::GetPatColumnName(2), "");
+
+    const int widths[] = {131, 72, 88, 91, 97, 150, 133};
+    for (int i = 0; i < 2; ++i)
+        Browser().SetPatColumnWidth(i, widths[i]);
+    for (int i = 0; i < 5; ++i)
+        Browser().SetStudyColumnWidth(i, widths[2 + i]);
+    Browser().SetVertSplitterPos(140);
+    Browser().SetHorzSplitterPos(170);
+    Form().SaveSettings();
+    SaveIniWrapper();
+    std::string saved;
+    ASSERT_TRUE(ini->ReadString(section, "DicomdirBrowserColumns", saved, ""));
+    const char* names[] = {"PatNameColumn",   "PatIDColumn",           "StudyModalitiesColumn",
+                           "StudyDateColumn", "StudyTimeColumn",       "StudyDescriptionColumn",
+                           "StudyRequestingPhysicianColumn"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NE(saved.find(std::string("<") + names[i] + ">" + std::to_string(widths[i]) + "</" + names[i] + ">"),
+                  std::string::npos)
+            << names[i] << " in " << saved;
+
+    TDcmDirDialogForm other;
+    other.SetSettings(section, rqiwXml);
+    other.LoadSettings();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(other.Browser->GetPatColumnWidth(i), widths[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(other.Browser->GetStudyColumnWidth(i), widths[2 + i]);
+    int vert = 0, horz = 0;
+    ini->ReadInteger(section, "VerticalSplitterPos", vert, 0);
+    ini->ReadInteger(section, "HorizontalSplitterPos", horz, 0);
+    EXPECT_EQ(vert, 140);
+    EXPECT_EQ(horz, 170);
+}
+
+TEST_F(TGuiFixture, ModalityChoiceShowsOnlyForACtStudyInExportMode)
+{
+    Form().SetModalityNames({"Enhanced CT", "CT"});
+    Form().SetDialogMode(dddmImport);
+    Form().SetXml(OnePatient("P1", "CT"));
+    EXPECT_TRUE(Form().ComboBoxModalities->isHidden());
+    Form().SetDialogMode(dddmExport);
+    EXPECT_FALSE(Form().ComboBoxModalities->isHidden());
+    EXPECT_FALSE(Form().LabelModalities->isHidden());
+    ASSERT_EQ(Form().ComboBoxModalities->count(), 2);
+    EXPECT_EQ(Form().GetModalityIndex(), 0);
+    Form().SetModalityIndex(1);
+    // Another patient keeps the user's choice.
+    EXPECT_TRUE(Form().AddPatientXml(OnePatient("P2", "DX")));
+    EXPECT_EQ(Form().GetModalityIndex(), 1);
+    // Without a CT study there is no choice.
+    Form().SetXml(OnePatient("P3", "IO"));
+    EXPECT_TRUE(Form().ComboBoxModalities->isHidden());
+    EXPECT_EQ(Form().ComboBoxModalities->count(), 0);
+}
+
+TEST_F(TGuiFixture, PerformWithoutSelectionReportsAndShowsNoProgress)
+{
+    TDcmDirDialog& dialog = dir->Dialog();
+    struct Case {
+        TDcmDirDialogMode mode;
+        const char* text;
+    } cases[] = {{dddmImport, "No images have been selected for importing."},
+                 {dddmExport, "No images have been selected for exporting."}};
+    for (const Case& c : cases) {
+        dialog.SetDialogMode(c.mode);
+        Form().SetXml(OnePatient("P1", "DX"));
+        Form().SetDirText(folder / "DICOMDIR");
+        std::string text;
+        AnswerNextBox("OK", &text);
+        int shown = 0;
+        gui->Progress().Window()->OnShown = [&shown](TRQProgressForm*) { ++shown; };
+        dialog.OnDcmDirPerformClick();
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(shown, 0);
+        EXPECT_FALSE(gui->Progress().IsShowing());
+    }
+}
+
+TEST_F(TGuiFixture, ADamagedDicomDirIsReportedOnceAndLeavesTheDialogUsable)
+{
+    {
+        std::ofstream damaged(folder / "DICOMDIR", std::ios::binary);
+        std::string junk(128, '\0');
+        junk += "DICM";
+        junk += std::string(200000, 'x');
+        damaged << junk;
+    }
+    std::vector<TRQError> reported;
+    dir->OnError = [&reported](TDcmDir*, TRQError& error) { reported.push_back(error); };
+    dir->Dialog().LoadDicomDir(folder / "DICOMDIR");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].ErrorMessage.Message, "Failed to read DICOMDIR file.");
+    EXPECT_EQ(reported[0].ErrorMessage.Details.rfind("FileName: " + (folder / "DICOMDIR"), 0), 0u);
+    EXPECT_LE(reported[0].ErrorMessage.Details.size(), 64u * 1024u + 512u);
+    EXPECT_EQ(Browser().GetModel().Patients.size(), 0u);
+    EXPECT_EQ(Form().GetDirText(), folder / "DICOMDIR");
+    EXPECT_EQ(dir->Dialog().ImportFileName, folder.Path().string() + "/");
+    // Still usable: a good medium reads afterwards.
+    if (HasTool("dcmmkdir")) {
+        MakeMedium(folder);
+        reported.clear();
+        dir->Dialog().LoadDicomDir(folder / "DICOMDIR");
+        EXPECT_TRUE(reported.empty());
+        EXPECT_EQ(Browser().GetModel().Patients.size(), 2u);
+    }
+}

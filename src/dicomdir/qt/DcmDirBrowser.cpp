@@ -200,6 +200,9 @@ void TDcmDirBrowser::SetXml(const std::string& xml)
 {
     StopLoading();
     ClearGui();
+    // An empty text empties the browser: nothing to report.
+    if (xml.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
     Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;
     if (Model.SetXml(xml, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
         for (int i = 0; i < static_cast<int>(Model.Patients.size()); ++i)
