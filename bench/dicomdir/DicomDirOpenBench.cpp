@@ -72,6 +72,7 @@ TBenchMedium& Medium()
 }
 
 double gFirstRowSeconds = -1;
+double gReadSeconds = -1;
 
 void BM_DialogOpensDicomDir(benchmark::State& state)
 {
@@ -93,6 +94,8 @@ void BM_DialogOpensDicomDir(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         dir.Dialog().LoadDicomDir(medium.folder / "DICOMDIR");
+        const double readSeconds = timer.nsecsElapsed() * 1e-9;
+        gReadSeconds = gReadSeconds < 0 ? readSeconds : std::min(gReadSeconds, readSeconds);
         if (browser.Frame->CheckListViewPat->topLevelItemCount() != kPatients)
             state.SkipWithError("patients missing");
         const QRect row = browser.Frame->CheckListViewPat->visualItemRect(
@@ -179,8 +182,9 @@ int main(int argc, char** argv)
         {"Open a DICOMDIR of 2,000 images: patients and first thumbnail row vs DcmDicomDir walk + decode",
          reporter.Median("BM_DialogOpensDicomDir"), reporter.Median("BM_DcmtkDicomDirWalkAndDecode"), 1.5},
     });
-    std::printf("Time to the first visible row of thumbnails (best run): %s ms\n",
-                qlbench::Milliseconds(gFirstRowSeconds).c_str());
+    std::printf("Time to the first visible row of thumbnails (best run): %s ms, of which reading the DICOMDIR "
+                "into the patient list: %s ms\n",
+                qlbench::Milliseconds(gFirstRowSeconds).c_str(), qlbench::Milliseconds(gReadSeconds).c_str());
     benchmark::Shutdown();
     return missed == 0 ? 0 : 1;
 }
