@@ -165,10 +165,9 @@ void TDcmDir::OnDicomDirCreateRequest(const std::string& dicomDirFileName, const
 void TDcmDir::Abort()
 {
     DirProcessor->Stop();
-    if (Progress)
-        Progress->ClickCancel();
     DialogModel->AbortRequested = true;
     DialogModel->RequestExportAbort();
+    // Presses Cancel on the progress window (once) and ends the dialog.
     DialogModel->Abort();
 }
 
