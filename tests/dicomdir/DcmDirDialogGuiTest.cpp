@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QToolButton>
 #include <QLabel>
 #include <QTimer>
 #include <QPainter>
@@ -733,4 +735,24 @@ TEST_F(TGuiFixture, ADamagedDicomDirIsReportedOnceAndLeavesTheDialogUsable)
         EXPECT_TRUE(reported.empty());
         EXPECT_EQ(Browser().GetModel().Patients.size(), 2u);
     }
+}
+
+TEST_F(TGuiFixture, AbortClosesAnOpenFileDialogAndEndsTheForm)
+{
+    bool fileDialogSeen = false;
+    int formResult = -1;
+    qttest::ModalDialogDriver driver([&](QWidget*) {
+        QTimer::singleShot(300, [&] {
+            fileDialogSeen = Form().OpenFileDialog && Form().OpenFileDialog->isVisible();
+            dir->Abort();
+        });
+        // The file button opens the open dialog, which the Abort closes.
+        Form().btnSelectDir->click();
+        EXPECT_TRUE(Form().OpenFileDialog.isNull());
+    }, 20000);
+    ASSERT_TRUE(dir->ImportFromFile(""));
+    formResult = Form().result();
+    EXPECT_TRUE(fileDialogSeen);
+    EXPECT_EQ(formResult, ddmrAbort);
+    EXPECT_FALSE(Form().isVisible());
 }
