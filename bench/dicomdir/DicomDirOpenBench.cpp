@@ -98,8 +98,8 @@ void BM_DialogOpensDicomDir(benchmark::State& state)
         gReadSeconds = gReadSeconds < 0 ? readSeconds : std::min(gReadSeconds, readSeconds);
         if (browser.Frame->CheckListViewPat->topLevelItemCount() != kPatients)
             state.SkipWithError("patients missing");
-        const QRect row = browser.Frame->CheckListViewPat->visualItemRect(
-            browser.Frame->CheckListViewPat->topLevelItem(0));
+        const QRect row =
+            browser.Frame->CheckListViewPat->visualItemRect(browser.Frame->CheckListViewPat->topLevelItem(0));
         browser.OnPatientMouseDown(TDcmDirBrowser::kStateImageWidth + 10, row.center().y());
         auto arrived = [&browser] {
             for (int i = 0; i < browser.GetSlotCount(); ++i)
@@ -136,8 +136,7 @@ void BM_DcmtkDicomDirWalkAndDecode(benchmark::State& state)
             ++patients;
             for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
                 for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
-                    for (DcmDirectoryRecord* image = series->nextSub(nullptr); image;
-                         image = series->nextSub(image)) {
+                    for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image)) {
                         OFString id;
                         image->findAndGetOFStringArray(DCM_ReferencedFileID, id);
                         if (patients == 1) {

@@ -29,7 +29,10 @@ std::string Value(const std::string& recordXml, TDicomTag tag)
     }
 }
 
-TDicomTag Tag(unsigned key) { return TDicomTag(static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key)); }
+TDicomTag Tag(unsigned key)
+{
+    return TDicomTag(static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key));
+}
 
 }  // namespace
 

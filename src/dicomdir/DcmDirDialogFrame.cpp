@@ -191,8 +191,8 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
         });
         // One report per read: the error of a failed read, or the warning of
         // a read with problems, each with the reader's text (cut) as details.
-        const std::string details = "FileName: " + fileName +
-                                    (Trim(errorText).empty() ? std::string() : "\n" + CutDetails(Trim(errorText)));
+        const std::string details =
+            "FileName: " + fileName + (Trim(errorText).empty() ? std::string() : "\n" + CutDetails(Trim(errorText)));
         if (!ok) {
             TRQError error("Failed to read DICOMDIR file.", 2, "TDcmDirDialog", "LoadDicomDir", details, false);
             HandleErrorMessage(error);
@@ -315,8 +315,8 @@ std::vector<std::string> TDcmDirDialog::FindEarlierExportFiles(const std::string
     const bool anonymize = Form && Form->IsAnonymizeChecked();
     for (std::size_t i = 0; i < ExportEntries.size(); ++i) {
         const TDBEntryPtr& entry = ExportEntries[i];
-        std::string sub =
-            MakeDicomImageFolder(static_cast<unsigned long>(i + 1), 1, anonymize, entry.Get() ? entry->Patient : TPatientPtr());
+        std::string sub = MakeDicomImageFolder(static_cast<unsigned long>(i + 1), 1, anonymize,
+                                               entry.Get() ? entry->Patient : TPatientPtr());
         sub = sub.substr(0, sub.find('\\'));
         const fs::path patientFolder = folder / sub;
         if (sub.empty() || fs::is_symlink(patientFolder, ec) || !fs::is_directory(patientFolder, ec))
@@ -512,7 +512,8 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
     for (const TDBEntryPtr& entry : ExportEntries) {
         if (!entry.Get())
             continue;
-        for (const TSeriesPtr& series : CollectSelectedSeries(entry, guids, TPatientPtr(), TStudyPtr(), nullptr, nullptr))
+        for (const TSeriesPtr& series :
+             CollectSelectedSeries(entry, guids, TPatientPtr(), TStudyPtr(), nullptr, nullptr))
             if (series.Get())
                 byGuid.emplace(series->GetGuid().GetString(), series);
     }

@@ -24,8 +24,9 @@ bool DefaultThumbnail(const CSafePtr<CImageSeries>& series)
 }  // namespace
 
 TThumbLoadThread::TThumbLoadThread(std::shared_ptr<IRQMainThreadInvoker> invoker)
-    : Invoker(invoker ? std::move(invoker) : GetMainThreadInvokerPtr()), MakeThumbnail(DefaultThumbnail)
+    : Invoker(invoker ? std::move(invoker) : GetMainThreadInvokerPtr())
 {
+    MakeThumbnail = DefaultThumbnail;
     Worker = std::thread([this] { Loop(); });
 }
 

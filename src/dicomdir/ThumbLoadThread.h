@@ -60,8 +60,8 @@ public:
     std::function<bool(const CSafePtr<CImageSeries>& series)> MakeThumbnail;
     // Main thread: the thumbnail of series Index (Series is the caller's own
     // series, not the copy).
-    std::function<void(TThumbLoadThread* sender, const CSafePtr<CImage>& image, int index,
-                       const std::string& fileName, const TSeriesPtr& series)>
+    std::function<void(TThumbLoadThread* sender, const CSafePtr<CImage>& image, int index, const std::string& fileName,
+                       const TSeriesPtr& series)>
         OnFileReady;
     // Main thread: what ended a pass early.
     std::function<void(TThumbLoadThread* sender, const std::string& message)> OnError;

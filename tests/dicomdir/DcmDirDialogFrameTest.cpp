@@ -58,8 +58,12 @@ TEST(DcmDirDialogFrame, ExportFileNameEnablesPerformOnlyForANewNameInAnExistingF
         std::string path;
         bool enabled;
     } cases[] = {
-        {folder / "DICOMDIR", true},          {folder / "sub", false},        {folder / "sub/", false},
-        {folder / "missing/DICOMDIR", false}, {folder.Path().string() + "/  ", false}, {"", false},
+        {folder / "DICOMDIR", true},
+        {folder / "sub", false},
+        {folder / "sub/", false},
+        {folder / "missing/DICOMDIR", false},
+        {folder.Path().string() + "/  ", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         form.Dir = c.path;

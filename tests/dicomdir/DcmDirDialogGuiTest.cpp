@@ -244,62 +244,64 @@ TEST_F(TGuiFixture, ImportShowsTheMediumAndAddsTheCheckedRecords)
     };
 
     bool checked = false;
-    qttest::ModalDialogDriver driver([&](QWidget* modal) {
-        ASSERT_EQ(modal, &Form());
-        EXPECT_EQ(Form().windowTitle().toStdString(), "Import DICOMDIR");
-        EXPECT_FALSE(Form().btnAddPatients->isVisible());
-        EXPECT_FALSE(Form().cbAnonymize->isVisible());
-        // In import mode the 3D modality choice stays hidden despite the CT study.
-        EXPECT_FALSE(Form().ComboBoxModalities->isVisible());
-        QTreeWidget* pat = Browser().Frame->CheckListViewPat;
-        QTreeWidget* stu = Browser().Frame->CheckListViewStu;
-        ASSERT_EQ(pat->topLevelItemCount(), 2);
-        std::set<std::string> names = {pat->topLevelItem(0)->text(1).toStdString(),
-                                       pat->topLevelItem(1)->text(1).toStdString()};
-        EXPECT_EQ(names, (std::set<std::string>{"P1", "P2"}));
-        const int doe = pat->topLevelItem(0)->text(1) == "P1" ? 0 : 1;
-        const int roe = 1 - doe;
-        // The text of a row only selects the patient.
-        Press(pat, roe, false);
-        EXPECT_EQ(Browser().GetPatientRowState(roe), 2);
-        ASSERT_EQ(stu->topLevelItemCount(), 1);
-        EXPECT_EQ(stu->topLevelItem(0)->text(0).toStdString(), "IO");
-        // Import breaks a series of IO images up: five slots, one per image.
-        EXPECT_EQ(Browser().GetSlotCount(), 5);
-        ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
-        Press(pat, doe, false);
-        ASSERT_EQ(stu->topLevelItemCount(), 2);
-        // CT (40 slices, one series) and DX: two slots.
-        ASSERT_EQ(Browser().GetSlotCount(), 2);
-        ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
-        EXPECT_FALSE(!Browser().SlotHasImage(0));
-        // The CT slot shows the middle slice (instance 21 of 40).
-        const std::vector<std::string> records = Browser().GetModel().GetSlotImageRecords();
-        ASSERT_EQ(records.size(), 2u);
-        std::string ids;
-        for (const std::string& record : records) {
-            TDcmXmlInfo middle(record);
-            ids += middle.GetTagValue(TDicomTag(0x0004, 0x1500)) + ";";
-        }
-        EXPECT_NE(ids.find("MEDIA\\CT\\IM21;"), std::string::npos) << ids;
-        EXPECT_NE(ids.find("MEDIA\\DX\\IM1;"), std::string::npos) << ids;
-        // The check box ticks the patient, its studies and every slot.
-        Press(pat, doe, true);
-        EXPECT_EQ(Browser().GetPatientRowState(doe), 0);
-        EXPECT_EQ(Browser().GetStudyRowState(0), 0);
-        EXPECT_EQ(Browser().GetStudyRowState(1), 0);
-        EXPECT_TRUE(Browser().IsSlotSelected(0));
-        EXPECT_TRUE(Browser().IsSlotSelected(1));
-        // A pressed slot unticks its series; the patient is then partly ticked.
-        Browser().OnImageSlotClick(1);
-        EXPECT_FALSE(Browser().IsSlotSelected(1));
-        EXPECT_EQ(Browser().GetPatientRowState(doe), 1);
-        Browser().OnImageSlotClick(1);
-        EXPECT_EQ(Browser().GetPatientRowState(doe), 0);
-        qttest::SaveScreenshot(&Form(), "dicomdir_import");
-        checked = true;
-        Form().btnPerform->click();
-    }, 60000);
+    qttest::ModalDialogDriver driver(
+        [&](QWidget* modal) {
+            ASSERT_EQ(modal, &Form());
+            EXPECT_EQ(Form().windowTitle().toStdString(), "Import DICOMDIR");
+            EXPECT_FALSE(Form().btnAddPatients->isVisible());
+            EXPECT_FALSE(Form().cbAnonymize->isVisible());
+            // In import mode the 3D modality choice stays hidden despite the CT study.
+            EXPECT_FALSE(Form().ComboBoxModalities->isVisible());
+            QTreeWidget* pat = Browser().Frame->CheckListViewPat;
+            QTreeWidget* stu = Browser().Frame->CheckListViewStu;
+            ASSERT_EQ(pat->topLevelItemCount(), 2);
+            std::set<std::string> names = {pat->topLevelItem(0)->text(1).toStdString(),
+                                           pat->topLevelItem(1)->text(1).toStdString()};
+            EXPECT_EQ(names, (std::set<std::string>{"P1", "P2"}));
+            const int doe = pat->topLevelItem(0)->text(1) == "P1" ? 0 : 1;
+            const int roe = 1 - doe;
+            // The text of a row only selects the patient.
+            Press(pat, roe, false);
+            EXPECT_EQ(Browser().GetPatientRowState(roe), 2);
+            ASSERT_EQ(stu->topLevelItemCount(), 1);
+            EXPECT_EQ(stu->topLevelItem(0)->text(0).toStdString(), "IO");
+            // Import breaks a series of IO images up: five slots, one per image.
+            EXPECT_EQ(Browser().GetSlotCount(), 5);
+            ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
+            Press(pat, doe, false);
+            ASSERT_EQ(stu->topLevelItemCount(), 2);
+            // CT (40 slices, one series) and DX: two slots.
+            ASSERT_EQ(Browser().GetSlotCount(), 2);
+            ASSERT_TRUE(WaitFor([&] { return ThumbnailsArrived(); }));
+            EXPECT_FALSE(!Browser().SlotHasImage(0));
+            // The CT slot shows the middle slice (instance 21 of 40).
+            const std::vector<std::string> records = Browser().GetModel().GetSlotImageRecords();
+            ASSERT_EQ(records.size(), 2u);
+            std::string ids;
+            for (const std::string& record : records) {
+                TDcmXmlInfo middle(record);
+                ids += middle.GetTagValue(TDicomTag(0x0004, 0x1500)) + ";";
+            }
+            EXPECT_NE(ids.find("MEDIA\\CT\\IM21;"), std::string::npos) << ids;
+            EXPECT_NE(ids.find("MEDIA\\DX\\IM1;"), std::string::npos) << ids;
+            // The check box ticks the patient, its studies and every slot.
+            Press(pat, doe, true);
+            EXPECT_EQ(Browser().GetPatientRowState(doe), 0);
+            EXPECT_EQ(Browser().GetStudyRowState(0), 0);
+            EXPECT_EQ(Browser().GetStudyRowState(1), 0);
+            EXPECT_TRUE(Browser().IsSlotSelected(0));
+            EXPECT_TRUE(Browser().IsSlotSelected(1));
+            // A pressed slot unticks its series; the patient is then partly ticked.
+            Browser().OnImageSlotClick(1);
+            EXPECT_FALSE(Browser().IsSlotSelected(1));
+            EXPECT_EQ(Browser().GetPatientRowState(doe), 1);
+            Browser().OnImageSlotClick(1);
+            EXPECT_EQ(Browser().GetPatientRowState(doe), 0);
+            qttest::SaveScreenshot(&Form(), "dicomdir_import");
+            checked = true;
+            Form().btnPerform->click();
+        },
+        60000);
     ASSERT_TRUE(dir->ImportFromFile(folder / "DICOMDIR"));
     ASSERT_TRUE(checked);
     EXPECT_FALSE(Form().isVisible());
@@ -326,8 +328,14 @@ TEST_F(TGuiFixture, ImportShowsTheMediumAndAddsTheCheckedRecords)
 TEST_F(TGuiFixture, SeriesRightAfterANewPatientIsRefused)
 {
     std::vector<std::string> added;
-    dir->OnAddPatient = [&](TDcmDir*, const TPatientPtr&, bool& ok) { ok = true; added.push_back("patient"); };
-    dir->OnAddStudy = [&](TDcmDir*, const TStudyPtr&, const TPatientPtr&, bool& ok) { ok = true; added.push_back("study"); };
+    dir->OnAddPatient = [&](TDcmDir*, const TPatientPtr&, bool& ok) {
+        ok = true;
+        added.push_back("patient");
+    };
+    dir->OnAddStudy = [&](TDcmDir*, const TStudyPtr&, const TPatientPtr&, bool& ok) {
+        ok = true;
+        added.push_back("study");
+    };
     dir->OnAddSeries = [&](TDcmDir*, const TSeriesPtr&, const TStudyPtr&, const TPatientPtr&, bool& ok) {
         ok = true;
         added.push_back("series");
@@ -452,27 +460,29 @@ struct TExportGuiFixture : TGuiFixture {
 TEST_F(TExportGuiFixture, TwoPatientsGiveADicomDirThatDcmtkAccepts)
 {
     bool ran = false;
-    qttest::ModalDialogDriver driver([&](QWidget*) {
-        EXPECT_EQ(Form().windowTitle().toStdString(), "Export DICOMDIR");
-        EXPECT_TRUE(Form().cbAnonymize->isVisible());
-        PrepareExport(true);
-        // The progress window while the run goes on (its first image made).
-        OnImageChange = [&] {
-            if (imageChanges != 1)
-                return;
-            QWidget* progress = gui->Progress().Window();
-            EXPECT_TRUE(progress->isVisible());
-            qttest::SaveScreenshot(progress, "dicomdir_export_progress");
-            QImage shot = qttest::GrabImage(&Form());
-            QPainter painter(&shot);
-            painter.drawImage(QPoint(190, 200), qttest::GrabImage(progress));
-            painter.end();
-            qttest::SaveScreenshot(shot, "dicomdir_export_midrun");
-        };
-        Form().btnPerform->click();
-        ran = true;
-        Form().btnClose->click();
-    }, 120000);
+    qttest::ModalDialogDriver driver(
+        [&](QWidget*) {
+            EXPECT_EQ(Form().windowTitle().toStdString(), "Export DICOMDIR");
+            EXPECT_TRUE(Form().cbAnonymize->isVisible());
+            PrepareExport(true);
+            // The progress window while the run goes on (its first image made).
+            OnImageChange = [&] {
+                if (imageChanges != 1)
+                    return;
+                QWidget* progress = gui->Progress().Window();
+                EXPECT_TRUE(progress->isVisible());
+                qttest::SaveScreenshot(progress, "dicomdir_export_progress");
+                QImage shot = qttest::GrabImage(&Form());
+                QPainter painter(&shot);
+                painter.drawImage(QPoint(190, 200), qttest::GrabImage(progress));
+                painter.end();
+                qttest::SaveScreenshot(shot, "dicomdir_export_midrun");
+            };
+            Form().btnPerform->click();
+            ran = true;
+            Form().btnClose->click();
+        },
+        120000);
     ASSERT_TRUE(dir->Export());
     ASSERT_TRUE(ran);
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -515,11 +525,13 @@ TEST_F(TExportGuiFixture, CancelMidRunLeavesNoFilesAndTheOverwriteQuestionGuards
         if (imageChanges == 2)
             gui->Progress().Window()->DoCancel();
     };
-    qttest::ModalDialogDriver first([&](QWidget*) {
-        PrepareExport(false);
-        Form().btnPerform->click();
-        Form().btnClose->click();
-    }, 120000);
+    qttest::ModalDialogDriver first(
+        [&](QWidget*) {
+            PrepareExport(false);
+            Form().btnPerform->click();
+            Form().btnClose->click();
+        },
+        120000);
     ASSERT_TRUE(dir->Export());
     EXPECT_GE(imageChanges, 2);
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -528,11 +540,13 @@ TEST_F(TExportGuiFixture, CancelMidRunLeavesNoFilesAndTheOverwriteQuestionGuards
     // A finished export, then another one onto it: No keeps everything, Yes
     // replaces the earlier files.
     OnImageChange = nullptr;
-    qttest::ModalDialogDriver second([&](QWidget*) {
-        PrepareExport(false);
-        Form().btnPerform->click();
-        Form().btnClose->click();
-    }, 120000);
+    qttest::ModalDialogDriver second(
+        [&](QWidget*) {
+            PrepareExport(false);
+            Form().btnPerform->click();
+            Form().btnClose->click();
+        },
+        120000);
     ASSERT_TRUE(dir->Export());
     ASSERT_TRUE(std::filesystem::exists(target));
     const std::vector<std::string> earlier = WrittenFiles();
@@ -540,25 +554,28 @@ TEST_F(TExportGuiFixture, CancelMidRunLeavesNoFilesAndTheOverwriteQuestionGuards
     const auto stamp = std::filesystem::last_write_time(earlier.front());
 
     std::string question;
-    qttest::ModalDialogDriver third([&](QWidget*) {
-        PrepareExport(false);
-        AnswerNextBox("No", &question);
-        Form().btnPerform->click();
-        Form().btnClose->click();
-    }, 120000);
+    qttest::ModalDialogDriver third(
+        [&](QWidget*) {
+            PrepareExport(false);
+            AnswerNextBox("No", &question);
+            Form().btnPerform->click();
+            Form().btnClose->click();
+        },
+        120000);
     ASSERT_TRUE(dir->Export());
     EXPECT_NE(question.find("DICOMDIR file already exists"), std::string::npos) << question;
-    EXPECT_NE(question.find(std::filesystem::path(earlier.front()).filename().string()), std::string::npos)
-        << question;
+    EXPECT_NE(question.find(std::filesystem::path(earlier.front()).filename().string()), std::string::npos) << question;
     EXPECT_EQ(WrittenFiles(), earlier);
     EXPECT_EQ(std::filesystem::last_write_time(earlier.front()), stamp);
 
-    qttest::ModalDialogDriver fourth([&](QWidget*) {
-        PrepareExport(false);
-        AnswerNextBox("Yes", nullptr);
-        Form().btnPerform->click();
-        Form().btnClose->click();
-    }, 120000);
+    qttest::ModalDialogDriver fourth(
+        [&](QWidget*) {
+            PrepareExport(false);
+            AnswerNextBox("Yes", nullptr);
+            Form().btnPerform->click();
+            Form().btnClose->click();
+        },
+        120000);
     ASSERT_TRUE(dir->Export());
     EXPECT_EQ(WrittenFiles().size(), 4u);
     EXPECT_TRUE(std::filesystem::exists(target));
@@ -642,8 +659,12 @@ TEST_F(TGuiFixture, ColumnWidthsAndSplittersRoundTripThroughTheSettings)
     SaveIniWrapper();
     std::string saved;
     ASSERT_TRUE(ini->ReadString(section, "DicomdirBrowserColumns", saved, ""));
-    const char* names[] = {"PatNameColumn",   "PatIDColumn",           "StudyModalitiesColumn",
-                           "StudyDateColumn", "StudyTimeColumn",       "StudyDescriptionColumn",
+    const char* names[] = {"PatNameColumn",
+                           "PatIDColumn",
+                           "StudyModalitiesColumn",
+                           "StudyDateColumn",
+                           "StudyTimeColumn",
+                           "StudyDescriptionColumn",
                            "StudyRequestingPhysicianColumn"};
     for (int i = 0; i < 7; ++i)
         EXPECT_NE(saved.find(std::string("<") + names[i] + ">" + std::to_string(widths[i]) + "</" + names[i] + ">"),
@@ -741,15 +762,17 @@ TEST_F(TGuiFixture, AbortClosesAnOpenFileDialogAndEndsTheForm)
 {
     bool fileDialogSeen = false;
     int formResult = -1;
-    qttest::ModalDialogDriver driver([&](QWidget*) {
-        QTimer::singleShot(300, [&] {
-            fileDialogSeen = Form().OpenFileDialog && Form().OpenFileDialog->isVisible();
-            dir->Abort();
-        });
-        // The file button opens the open dialog, which the Abort closes.
-        Form().btnSelectDir->click();
-        EXPECT_TRUE(Form().OpenFileDialog.isNull());
-    }, 20000);
+    qttest::ModalDialogDriver driver(
+        [&](QWidget*) {
+            QTimer::singleShot(300, [&] {
+                fileDialogSeen = Form().OpenFileDialog && Form().OpenFileDialog->isVisible();
+                dir->Abort();
+            });
+            // The file button opens the open dialog, which the Abort closes.
+            Form().btnSelectDir->click();
+            EXPECT_TRUE(Form().OpenFileDialog.isNull());
+        },
+        20000);
     ASSERT_TRUE(dir->ImportFromFile(""));
     formResult = Form().result();
     EXPECT_TRUE(fileDialogSeen);

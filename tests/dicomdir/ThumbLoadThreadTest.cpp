@@ -82,7 +82,9 @@ struct TThumbThreadFixture : ::testing::Test {
     TThumbThreadFixture()
     {
         thread->OnFileReady = [this](TThumbLoadThread*, const TImagePtr& image, int index, const std::string& name,
-                                     const TSeriesPtr& series) { reports.push_back({index, image, series, name}); };
+                                     const TSeriesPtr& series) {
+            reports.push_back({index, image, series, name});
+        };
         thread->OnError = [this](TThumbLoadThread*, const std::string& message) { errors.push_back(message); };
     }
 

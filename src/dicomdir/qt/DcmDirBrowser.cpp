@@ -204,7 +204,8 @@ void TDcmDirBrowser::SetXml(const std::string& xml)
     if (xml.find_first_not_of(" \t\r\n") == std::string::npos)
         return;
     Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;
-    if (Model.SetXml(xml, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
+    if (Model.SetXml(
+            xml, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
         for (int i = 0; i < static_cast<int>(Model.Patients.size()); ++i)
             AddPatientRow(i);
 }
@@ -212,7 +213,8 @@ void TDcmDirBrowser::SetXml(const std::string& xml)
 bool TDcmDirBrowser::AddPatient(const std::string& xml)
 {
     Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;
-    if (!Model.AddPatient(xml, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
+    if (!Model.AddPatient(
+            xml, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
         return false;
     AddPatientRow(static_cast<int>(Model.Patients.size()) - 1);
     return true;

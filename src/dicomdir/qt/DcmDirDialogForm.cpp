@@ -270,8 +270,8 @@ void TDcmDirDialogForm::UpdateModalities()
     ComboBoxModalities->clear();
     std::vector<std::string> modalities;
     Browser->GetActiveModalities(modalities);
-    const bool hasCt = std::any_of(modalities.begin(), modalities.end(),
-                                   [](const std::string& m) { return Lower(Trim(m)) == "ct"; });
+    const bool hasCt =
+        std::any_of(modalities.begin(), modalities.end(), [](const std::string& m) { return Lower(Trim(m)) == "ct"; });
     if (hasCt) {
         int select = 0;
         for (std::size_t i = 0; i < ModalityNames.size(); ++i) {
@@ -382,8 +382,7 @@ void TDcmDirDialogForm::SaveSettings()
     for (int i = 0; i < TDcmDirBrowser::kPatColumnCount; ++i)
         root.AddChildWithValue(TDcmDirBrowser::GetPatColumnName(i), std::to_string(Browser->GetPatColumnWidth(i)));
     for (int i = 0; i < TDcmDirBrowser::kStudyColumnCount; ++i)
-        root.AddChildWithValue(TDcmDirBrowser::GetStudyColumnName(i),
-                               std::to_string(Browser->GetStudyColumnWidth(i)));
+        root.AddChildWithValue(TDcmDirBrowser::GetStudyColumnName(i), std::to_string(Browser->GetStudyColumnWidth(i)));
     ini->WriteString(SettingsSection, "DicomdirBrowserColumns", root.GetXml());
 }
 
