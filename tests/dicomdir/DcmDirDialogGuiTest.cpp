@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QPainter>
+#include <QProgressBar>
 
 #include <fstream>
 #include <map>
@@ -778,4 +779,19 @@ TEST_F(TGuiFixture, AbortClosesAnOpenFileDialogAndEndsTheForm)
     EXPECT_TRUE(fileDialogSeen);
     EXPECT_EQ(formResult, ddmrAbort);
     EXPECT_FALSE(Form().isVisible());
+}
+
+TEST(DcmDirProgressAdapter, PositionsShowAsPercentRoundedHalfUp)
+{
+    const struct {
+        int position, max, percent;
+    } cases[] = {{1, 8, 13},  {0, 8, 0}, {8, 8, 100}, {1, 3, 33}, {2, 3, 67},
+                 {1, 200, 1}, {5, 0, 0}, {-1, 4, 0},  {9, 8, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TDcmDirProgressAdapter::Percent(c.position, c.max), c.percent) << c.position << "/" << c.max;
+    EnsureGui();
+    TDcmDirProgressAdapter progress;
+    progress.SetMaxProgress(8);
+    progress.SetProgress(1);
+    EXPECT_EQ(progress.Window()->ProgressBar()->value(), 13);
 }
