@@ -17,6 +17,7 @@
 #include "dicomconv/DcmValueAccess.h"
 #include "dicomdir/DcmDirFileIds.h"
 #include "dicomdir/DcmDirTree.h"
+#include "dicomdir/ThumbLoadThread.h"
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageFormatContainer.h"
@@ -92,12 +93,31 @@ TDcmDirDialog::TDcmDirDialog()
         return container.Load(fileName.c_str(), true);
     };
     ShowErrorBox = [](const std::string& text) { ShowUserMessage(eUserMessageKind::Error, text); };
+    ImportLoader = std::make_unique<TThumbLoadThread>();
+    ImportLoader->LoadFile = [this](const std::string& fileName) {
+        return LoadImageFile ? LoadImageFile(fileName) : TImagePtr();
+    };
+    ImportLoader->OnFileReady = [this](TThumbLoadThread*, const TImagePtr& image, int index, const std::string&,
+                                       const TSeriesPtr&) { OnImportLoaderFileReady(image, index); };
+    ThumbLoader = std::make_unique<TThumbLoadThread>();
+    ThumbLoader->OnFileReady = [this](TThumbLoadThread*, const TImagePtr& image, int index, const std::string&,
+                                      const TSeriesPtr& series) { OnThumbLoaderFileReady(image, index, series); };
+    auto onError = [this](TThumbLoadThread*, const std::string& message) {
+        TRQError error(message, 2, "TDcmDirDialog", "ThumbLoadThread", "", false);
+        HandleErrorMessage(error);
+    };
+    ImportLoader->OnError = onError;
+    ThumbLoader->OnError = onError;
+    SetSettingsPath("");
 }
 
 TDcmDirDialog::~TDcmDirDialog()
 {
     if (Saver)
         Saver->Stop();
+    // The workers end before anything they report to goes.
+    ImportLoader.reset();
+    ThumbLoader.reset();
 }
 
 void TDcmDirDialog::SetImageSaver(std::unique_ptr<IDcmDirImageSaver> saver)
