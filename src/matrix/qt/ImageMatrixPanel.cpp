@@ -18,6 +18,11 @@ TZQMImageMatrixPanel::TZQMImageMatrixPanel(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     FModel.OnVisibleCellsChange = [this](int first, int last) {
+        // Cells that left the window drop their pictures: memory stays at
+        // one page, whatever the length of the series.
+        for (int i = 0; i < int(FCells.size()); ++i)
+            if (i < first || i > last)
+                FCells[std::size_t(i)]->Invalidate();
         if (OnVisibleCellsChange)
             OnVisibleCellsChange(first, last);
     };
