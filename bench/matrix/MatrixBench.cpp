@@ -121,11 +121,11 @@ void BM_CommonLut_Change(benchmark::State& state)
     first.GenerateLuts();
     int k = 0;
     for (auto _ : state) {
-        CLutGenerator generator;
-        generator.SetImages(list, 0, true);
-        generator.SetContrast(10 + (++k & 15));
-        generator.GenerateLuts();
-        benchmark::DoNotOptimize(generator.GetLut().Get());
+        // What the panel does when the view settings change: new settings on
+        // its one generator and the LUTs rebuilt.
+        first.SetContrast(10 + (++k & 15));
+        first.GenerateLuts();
+        benchmark::DoNotOptimize(first.GetLut().Get());
     }
 }
 

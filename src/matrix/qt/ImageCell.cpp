@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
@@ -157,14 +158,18 @@ QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, const QRect& source
     const std::vector<std::uint8_t> rows = ImageWithLutRows(image, *lut, whole, FInverted, whole, w, h);
     if (w <= 0 || h <= 0)
         return {};
-    QImage stored(rows.data(), w, h, w, QImage::Format_Grayscale8);
-    QImage shown = stored.copy();
+    const QImage stored(rows.data(), w, h, w, QImage::Format_Grayscale8);
+    QImage shown = stored;
     if (image.orientation != 7)
         shown = stored.transformed(ZQMOrientationTransform(image.orientation, sw, sh));
-    if (source.isValid() && source != shown.rect())
-        shown = shown.copy(source);
-    // Area-averaging reduction (or smooth enlargement) into the image rectangle.
-    return shown.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect from = source.isValid() ? source : shown.rect();
+    // Smooth scaling into the image rectangle (done once per slice, LUT and
+    // size; later paints draw the ready picture unscaled).
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), shown, from);
+    return picture;
 }
 
 void TZQMImageCell::Paint(QPainter& painter, const TPaintContext& c)
@@ -173,8 +178,14 @@ void TZQMImageCell::Paint(QPainter& painter, const TPaintContext& c)
     painter.save();
     painter.translate(c.Bounds.topLeft());
     painter.setClipRect(QRect(0, 0, c.Bounds.width(), c.Bounds.height()));
-    painter.fillRect(QRect(0, 0, c.Bounds.width(), c.Bounds.height()), FBackgroundColor);
     const QRect imageRect(g.ImageLeft(), g.ImageTop(), g.ImageRectWidth(), g.ImageRectHeight());
+    // The picture covers its rectangle: fill only around it when it is drawn.
+    const bool drawsPicture = g.HasImageArea() && FImage.IsValid() && FImageVisible && c.PaintLut.IsValid();
+    QRegion background(QRect(0, 0, c.Bounds.width(), c.Bounds.height()));
+    if (drawsPicture)
+        background -= imageRect;
+    for (const QRect& r : background)
+        painter.fillRect(r, FBackgroundColor);
     const int iw = ShownWidth();
     const int ih = ShownHeight();
     if (g.HasImageArea())
@@ -210,6 +221,8 @@ void TZQMImageCell::Paint(QPainter& painter, const TPaintContext& c)
                 }
                 if (!FCache.isNull())
                     painter.drawImage(imageRect.topLeft(), FCache);
+                else
+                    painter.fillRect(imageRect, FBackgroundColor); // a pixel format the LUT does not take
             }
             TZQMTargetMarker marker;
             if (g.TargetMarker(c.Location, iw, ih, zoom, offsetX, offsetY, marker))

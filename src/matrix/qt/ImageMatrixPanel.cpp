@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 
 #include "filtrix/Lut.h"
@@ -373,9 +374,15 @@ CSafePtr<CLut> TZQMImageMatrixPanel::PaintLutFor(int index, unsigned long long& 
 void TZQMImageMatrixPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), FBackgroundColor);
     const int first = std::max(0, FModel.FirstVisible());
     const int last = std::min(FModel.LastVisible(), GetCellCount() - 1);
+    // The background between the cells; each cell fills its own.
+    QRegion background(rect());
+    for (int i = first; i <= last; ++i)
+        if (FModel.Cell(i).Visible)
+            background -= ToQRect(FModel.Cell(i).Bounds);
+    for (const QRect& r : background)
+        painter.fillRect(r, FBackgroundColor);
     for (int i = first; i <= last; ++i)
     {
         const TZQMCellState& state = FModel.Cell(i);
