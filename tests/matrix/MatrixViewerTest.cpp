@@ -163,3 +163,21 @@ TEST_F(ViewerFixture, ScreenshotWhileScrolling)
     EXPECT_GT(qttest::CountPixels(cells, QRect(0, 400, 200, 200), QColor(0, 0, 255), 20), 100);
     EXPECT_EQ(qttest::CountPixels(cells, QRect(400, 0, 196, 200), QColor(0, 0, 255), 20), 0);
 }
+
+TEST_F(ViewerFixture, SetSeriesReadsStoredImageStates)
+{
+    CSafePtr<CImageSeries> series = MakeVolume(5, 16);
+    series->GetImage(1)->SetInfoXmlText(
+        "<image><general><Attribute name=\"image_bookmarked\">2</Attribute></general></image>");
+    series->GetImage(3)->SetInfoXmlText(
+        "<image><general><Attribute name=\"ignore_in_reconstruction\">1</Attribute></general></image>");
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(300, 300);
+    viewer.ImageStates().Reset(2);
+    viewer.ImageStates().SetImageIgnored(0, true); // from an earlier series: must not survive
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(viewer.ImageStates().Count(), 5);
+    EXPECT_EQ(viewer.ImageStates().GetBookmarkType(1), 2);
+    EXPECT_TRUE(viewer.ImageStates().GetImageIgnored(3));
+    EXPECT_FALSE(viewer.ImageStates().GetImageIgnored(0));
+}

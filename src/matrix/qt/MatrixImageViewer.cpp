@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "controls/ControlTypes.h"
+#include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "matrix/MatrixXmlParameters.h"
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "matrix/qt/ScrollBarEx.h"
 #include "view/qt/UberImage.h"
@@ -97,6 +99,17 @@ bool TZQMMatrixImageViewer::SetSeries(CSafePtr<CImageSeries> series)
         return false;
     FSeries = series;
     FState->UnSelectAllImages();
+    const int count = int(series->GetImageCount());
+    FImageStates.DisplayOnlyBookmarked = false;
+    FImageStates.Reset(count);
+    std::vector<CSafePtr<CXmlTreeNode>> infos;
+    infos.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        CSafePtr<CImage> image = series->GetImage(unsigned(i));
+        infos.push_back(image.IsValid() ? image->info : CSafePtr<CXmlTreeNode>());
+    }
+    ZQMReadImageSpecificParameters(FImageStates, infos);
     if (!FMatrixPanel->SetImageSeries(series))
         return false;
     Relayout();

@@ -14,6 +14,7 @@
 
 #include "coretal/SafePtr.h"
 #include "controls/ControlTypes.h"
+#include "matrix/ImageStates.h"
 #include "matrix/MatrixViewerState.h"
 #include "view/UberImageTypes.h"
 
@@ -41,6 +42,9 @@ public:
     TZQMImageMatrixPanel& Panel() { return *FMatrixPanel; }
     TScrollBarEx& ScrollBar() { return *FScrollBar; }
     TZQMMatrixViewerState& State() { return *FState; }
+    // Ignored, bookmarked and hour-glass state per image, read from the
+    // images' XML when a series is set.
+    TZQMImageStates& ImageStates() { return FImageStates; }
     const std::vector<TRQUberImage*>& UberImages() const { return FUberImages; }
     // The view of a visible cell, or null.
     TRQUberImage* GetUberImageByIndex(int imageIndex) const;
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<TTimer> FTimerPort;
     std::unique_ptr<TZQMMatrixViewerState> FState;
     std::vector<TRQUberImage*> FUberImages;
+    TZQMImageStates FImageStates;
     CSafePtr<CImageSeries> FSeries;
     TRQActiveTool FActiveTool = rqatPoint;
     QColor FActiveCellBorderColor = QColor(255, 255, 0);
