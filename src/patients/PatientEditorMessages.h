@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "coretal/CountText.h"
+
 #include "controls/MessageDialogs.h"
 
 using TRQPatientMessageDialog = std::function<int(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
@@ -15,6 +17,3 @@ void SetPatientMessageDialog(TRQPatientMessageDialog dialog);
 // Shows the text and answers the modal result (mrOk, mrYes, mrNo ...).
 int ShowPatientMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 
-// Replaces every "%d" of a translated text by the number (plain substitution:
-// the text comes from the dictionary and is never used as a format).
-std::string FillCount(const std::string& text, int count);
