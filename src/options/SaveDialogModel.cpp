@@ -105,7 +105,7 @@ TRQArrangeResult ArrangeSaveDialogFrames(const TRQArrangeInput& in)
     out.General = {8, 8, in.General.Width, in.General.Height};
     out.ImageProperties = {8, out.General.Bottom() + 6, in.ImageProperties.Width, in.ImageProperties.Height};
     out.Series = {8, out.ImageProperties.Bottom() + 6, in.Series.Width, in.Series.Height};
-    const TRQRect& above = in.Visible.Series ? out.Series : out.ImageProperties;
+    const TRQFramePlace& above = in.Visible.Series ? out.Series : out.ImageProperties;
     out.Exposure = {out.General.Right() + 10, 8, in.Exposure.Width, above.Bottom() - 8};
     int toothWidth = in.General.Width + (in.Visible.Exposure ? in.Exposure.Width + 10 : 0);
     out.Tooth = {8, above.Bottom() + 6, toothWidth, in.Tooth.Height};

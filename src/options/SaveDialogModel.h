@@ -42,21 +42,21 @@ TRQSaveDialogFrames SaveDialogFramesFor(TRQImageType modality);
 
 // The placement of the frames on the "Image" page and of the page control and
 // buttons on the form, from the frames' own sizes.
-struct TRQSize {
+struct TRQFrameSize {
     int Width = 0;
     int Height = 0;
 };
 struct TRQArrangeInput {
     TRQSaveDialogFrames Visible;
-    TRQSize General, ImageProperties, Series, Exposure, Tooth;
+    TRQFrameSize General, ImageProperties, Series, Exposure, Tooth;
     // The page control's size minus the size of its pages (tabs and border).
-    TRQSize PageChrome;
-    TRQSize OkButton, CancelButton;
+    TRQFrameSize PageChrome;
+    TRQFrameSize OkButton, CancelButton;
     bool ReadOnly = false;
     // The left of the notes "Edit" button on the notes page.
     int EditNotesLeft = 0;
 };
-struct TRQRect {
+struct TRQFramePlace {
     int Left = 0;
     int Top = 0;
     int Width = 0;
@@ -65,10 +65,10 @@ struct TRQRect {
     int Bottom() const { return Top + Height; }
 };
 struct TRQArrangeResult {
-    TRQRect General, ImageProperties, Series, Exposure, Tooth;
-    TRQRect PageControl;
-    TRQSize Client;
-    TRQRect OkButton, CancelButton;
+    TRQFramePlace General, ImageProperties, Series, Exposure, Tooth;
+    TRQFramePlace PageControl;
+    TRQFrameSize Client;
+    TRQFramePlace OkButton, CancelButton;
     int MemoWidth = 0;
 };
 TRQArrangeResult ArrangeSaveDialogFrames(const TRQArrangeInput& input);
