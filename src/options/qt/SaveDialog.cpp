@@ -420,6 +420,9 @@ bool TRQSaveDialog::FreeForm()
 int TRQSaveDialog::ShowModal()
 {
     TRQSaveDialogForm* form = OpenForm();
+    // The window's place is the dialog's (the form sits at the window's
+    // corner and reports that place while it runs).
+    const QPoint place(SizeInfo.Left, SizeInfo.Top);
     TSaveDialogHost dialog(form);
     Host = &dialog;
     auto* layout = new QVBoxLayout(&dialog);
@@ -434,13 +437,15 @@ int TRQSaveDialog::ShowModal()
     };
     form->DoShow();
     dialog.setWindowTitle(form->windowTitle());
-    dialog.move(SizeInfo.Left, SizeInfo.Top);
+    dialog.move(place);
     QTimer::singleShot(0, &dialog, [this, form] {
         form->FocusFirstControl();
         if (OnFormShown)
             OnFormShown(*form);
     });
     const int result = dialog.exec();
+    SizeInfo.Left = dialog.x();
+    SizeInfo.Top = dialog.y();
     form->OnCloseModal = nullptr;
     form->hide();
     form->setParent(nullptr);

@@ -356,3 +356,18 @@ TEST(SaveDialogPrinting, LongNotesWrapAndContinueOnANewPage)
             }
     EXPECT_GT(inkRowsTop, 10);
 }
+
+TEST_F(DialogFixture, TheNextRunOpensWhereTheUserLeftTheWindow)
+{
+    Dialog.Series = SeriesOf({IntraImage()}, rqsvSaved);
+    Dialog.ReadOnly = true;
+    QPoint first;
+    Run([&](TRQSaveDialogForm& form) {
+        first = form.window()->pos();
+        form.window()->move(240, 170);
+    });
+    EXPECT_EQ(first, QPoint(100, 100));
+    QPoint second;
+    Run([&](TRQSaveDialogForm& form) { second = form.window()->pos(); });
+    EXPECT_EQ(second, QPoint(240, 170));
+}
