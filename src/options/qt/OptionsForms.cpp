@@ -1,6 +1,7 @@
 #include "options/qt/OptionsForms.h"
 
 #include "options/qt/FormImageDefaults.h"
+#include "options/qt/FormOptions.h"
 #include "options/qt/OptionsComponentFactory.h"
 #include "settings/ValueConversions.h"
 
@@ -23,10 +24,12 @@ private:
 std::unique_ptr<IRQOptionsForm> TRQOptionsFormFactory::CreateForm(TRQOptionsDialogMode mode, TRQOptionsDialog& owner)
 {
     switch (mode) {
+    case rqomSettings:
+        return std::make_unique<TDialogForm<TFormOptions>>(std::make_unique<TFormOptions>(owner, Parent));
     case rqomImageDefaults:
         return std::make_unique<TDialogForm<TFormImageDefaults>>(std::make_unique<TFormImageDefaults>(owner, Parent));
     default:
-        // The options form and the sensor settings forms are not part of this build.
+        // The sensor settings forms are not part of this build.
         return nullptr;
     }
 }
