@@ -150,3 +150,69 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
 }
 
 #endif
+
+#if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER) && defined(QL_APP_WITH_OPTIONS)
+#include "options/qt/FormOptions.h"
+#include "options/qt/OptionsForms.h"
+
+#include <QCheckBox>
+
+// The settings dialog through the action list: ActionOptionsDialog opens the
+// "Settings" form of the options component; Cancel changes and writes nothing.
+TEST(OptionsDialogEndToEnd, TheActionOpensTheSettingsFormAndCancelWritesNothing)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = OnePatientFolder();
+    const fs::path program = apptest::ProgramFolder("ql-optionsdialog-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = [](TRQComponentCreators& creators) {
+        TRQComponentCreators viewer;
+        FillViewerCreators(viewer);
+        ASSERT_TRUE(viewer.OptionsDialog);
+        creators.OptionsDialog = viewer.OptionsDialog;
+    };
+    TFormMain form(options);
+    ASSERT_FALSE(form.StartupFailed());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form.StartEnded());
+    TRQComponentContainer* container = form.GetContainer();
+    auto* component = dynamic_cast<TRQOptionsComponent*>(container->Components.OptionsDialog);
+    ASSERT_NE(component, nullptr);
+    const std::string clinic = component->Options().GetClinicName();
+    const bool logo = component->Options().GetShowLogo();
+    int changes = 0;
+    auto previous = component->Options().OnSettingsChanged;
+    component->Options().OnSettingsChanged = [&](TRQOptionsDialog* sender) {
+        ++changes;
+        if (previous)
+            previous(sender);
+    };
+
+    QString caption;
+    qttest::ModalDialogDriver driver([&](QWidget* modal) {
+        auto* settings = qobject_cast<TFormOptions*>(modal);
+        ASSERT_NE(settings, nullptr);
+        caption = settings->windowTitle();
+        settings->EditClinicName->setText("Typed and cancelled");
+        settings->CheckBoxShowLogo->setChecked(!logo);
+        qttest::SaveScreenshot(modal, "viewer_settings_dialog");
+        settings->ButtonCancel->click();
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionOptionsDialog", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Ran(); }, 30000));
+    EXPECT_EQ(caption, "Settings");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(component->Options().GetClinicName(), clinic);
+    EXPECT_EQ(component->Options().GetShowLogo(), logo);
+    EXPECT_TRUE(messages.Errors.empty());
+    EXPECT_TRUE(form.close());
+    fs::remove_all(images);
+    fs::remove_all(program);
+}
+#endif
