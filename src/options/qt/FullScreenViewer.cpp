@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -83,11 +84,16 @@ void TFormFullScreenViewer::Open(const QRect& screen)
 void TFormFullScreenViewer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!Image || Image->isNull())
+    if (!Image || Image->isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
     try {
         const TRQFullScreenView::TPaint paint = View.Layout();
+        // Black only around the picture: the picture covers the rest.
+        const QRegion around = QRegion(rect()) - QRegion(ToQRect(paint.Destination));
+        for (const QRect& part : around)
+            painter.fillRect(part, Qt::black);
         // Only the visible part is scaled, pixel for pixel without smoothing.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         if (paint.FromReduced && Reduced)
