@@ -8,7 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QTest>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QTemporaryDir>
 
@@ -75,8 +78,15 @@ TEST(ImportExportFileDialogs, VTImportRunsInTheDefaultFolderWithItsOptions)
     qttest::ModalDialogDriver driver([&](QWidget* modal) {
         ASSERT_EQ(modal, &dialog);
         EXPECT_EQ(dialog.directory().absolutePath(), QDir(folder.path()).absolutePath());
+        // The dialog lists the folder in the background: wait for its files.
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(folder.path())) >= 2; }, 4000));
         qttest::SaveScreenshot(modal, "vt_import_dialog");
-        dialog.selectFile(folder.filePath("b.vtp"));
+        // The user types the name into the dialog's file name field.
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("b.vtp");
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     const QStringList chosen = dialog.Run("VT series (*.vtp)");
