@@ -2,6 +2,8 @@
 // A read-only text in a small resizable window: the contact and the legal
 // information of the program (the owner supplies text and caption).
 
+#include "shell/ModalComponentPort.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -21,14 +23,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-class TRQContactInfoDialog {
+class TRQContactInfoDialog : public IRQModalComponent {
 public:
     std::string DictionaryName = "Dictionary1";
     std::string Info;
     std::string Caption;
     // Shows the text until Close; true.
-    bool Execute();
-    bool Abort();
+    bool Execute() override;
+    bool Abort() override;
     TFormContactInfo* Form() const { return form_; }
     std::function<void(TFormContactInfo& form)> OnFormShown;
 

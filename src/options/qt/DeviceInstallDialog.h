@@ -6,6 +6,8 @@
 
 #include "options/DeviceInstallModel.h"
 
+#include "shell/ModalComponentPort.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -34,7 +36,7 @@ private:
     TRQDeviceChanges Result;
 };
 
-class TRQDeviceInstallDialog {
+class TRQDeviceInstallDialog : public IRQModalComponent {
 public:
     TRQDeviceInstallDialog();
 
@@ -53,8 +55,8 @@ public:
     std::function<bool(const std::string& text)> AskYesNo;
     std::function<int(const std::vector<std::string>& arguments)> RunProgram;
 
-    bool Execute();
-    bool Abort();
+    bool Execute() override;
+    bool Abort() override;
     TFormDeviceInstallDialog* Form() const { return form_; }
     std::function<void(TFormDeviceInstallDialog& form)> OnFormShown;
 

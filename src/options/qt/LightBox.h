@@ -2,6 +2,8 @@
 // The light box: the whole screen an even white area until a key (Escape)
 // or a click ends it.
 
+#include "shell/ModalComponentPort.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -16,11 +18,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class TRQLightBox {
+class TRQLightBox : public IRQModalComponent {
 public:
     // Shows the light box on the active window's screen until it ends; true.
-    bool Execute();
-    bool Abort();
+    bool Execute() override;
+    bool Abort() override;
     TFormLightBox* Form() const { return form_; }
     std::function<void(TFormLightBox& form)> OnFormShown;
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -175,4 +176,35 @@ TEST(Notifier, AllowToggleClosingByTheUserAndPlacement)
     EXPECT_EQ(notifier.SizeInfo.Top, 733);
     EXPECT_EQ(notifier.SizeInfo.Width, 248);
     EXPECT_EQ(notifier.SizeInfo.Height, 241);
+}
+
+#include "options/qt/ContactInfoDialog.h"
+#include "shell/RQActionHandler.h"
+
+// The real dialogs in the shell's slots: the actions show them.
+TEST(SmallDialogSlots, TheActionsShowTheRealDialogs)
+{
+    qttest::EnsureQtApplication();
+    TRQLightBox light;
+    TRQContactInfoDialog legal;
+    legal.Info = "Licence text";
+    legal.Caption = "Legal information";
+    std::vector<std::string> shown;
+    light.OnFormShown = [&](TFormLightBox& form) {
+        shown.push_back("light");
+        QTest::keyClick(&form, Qt::Key_Escape);
+    };
+    legal.OnFormShown = [&](TFormContactInfo& form) {
+        shown.push_back(form.windowTitle().toStdString());
+        form.ButtonClose->click();
+    };
+    TRQShellComponents components;
+    components.LightBox = &light;
+    components.LegalInfo = &legal;
+    TRQActionContainer actions;
+    TRQActionHandler handler(components);
+    handler.HandleAction(actions.FindAction("ActionLightBox"));
+    handler.HandleAction(actions.FindAction("ActionLegalInfo"));
+    handler.HandleAction(actions.FindAction("ActionContactInfo"));  // no dialog in that slot
+    EXPECT_EQ(shown, (std::vector<std::string>{"light", "Legal information"}));
 }
