@@ -14,6 +14,7 @@
 #endif
 #ifdef QL_APP_WITH_OPTIONS
 #include "OptionsEventsBinding.h"
+#include "SaveDialogComponent.h"
 #endif
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
@@ -77,6 +78,11 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.OptionsDialog = [](TRQComponentContainer& container,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
         return CreateBoundOptionsComponent(container, keys.Path);
+    };
+    // The image information and notes dialog (Image > Info, Image > Notes).
+    creators.SaveDialog = [](TRQComponentContainer& container,
+                             const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return CreateViewerSaveDialog(container, keys);
     };
 #endif
 #ifdef QL_APP_WITH_DICOMNET

@@ -17,6 +17,7 @@
 #include "shell/RQActionContainer.h"
 #include "shell/RQFormManager.h"
 #include "shell/RQState.h"
+#include "shell/ModalComponentPort.h"
 #include "shell/RoutinePorts.h"
 #include "shell/ShellPorts.h"
 
@@ -67,6 +68,14 @@ struct TRQShellComponents {
     // The settings' on-screen keyboard command
     // (General\on_screen_keyboard_command).
     std::function<std::string()> OnScreenKeyboardCommand;
+    // The small dialogs of the full workstation (null: not created).
+    IRQModalComponent* LightBox = nullptr;
+    IRQModalComponent* ContactInfo = nullptr;
+    IRQModalComponent* LegalInfo = nullptr;
+    IRQModalComponent* SystemInfo = nullptr;
+    IRQModalComponent* DeviceInstallDialog = nullptr;
+    IRQZentaMSettingsPort* ZentaMSettings = nullptr;
+    IRQCaptureSettingsPort* CaptureSettings = nullptr;
 };
 
 class TRQActionHandler;
