@@ -15,6 +15,9 @@
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
 #endif
+#ifdef QL_APP_WITH_PRINTING
+#include "printing/qt/RQPrintDialog.h"
+#endif
 #ifdef QL_APP_WITH_OVERLAY
 #include <mutex>
 
@@ -58,6 +61,12 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.OptionsDialog = [](TRQComponentContainer& container,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
         return CreateBoundOptionsComponent(container, keys.Path);
+    };
+#endif
+#ifdef QL_APP_WITH_PRINTING
+    // The print editor over the open image windows.
+    creators.PrintDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return MakeQtPrintDialog(keys.Path);
     };
 #endif
 #ifdef QL_APP_WITH_DICOMNET
