@@ -58,7 +58,7 @@ CSafePtr<CImage> MakeThumbnail(const CSafePtr<CImage>& source)
     const int tw = w > h ? 150 : std::max(1, 150 * w / h);
     const int th = w > h ? std::max(1, 150 * h / w) : 150;
     QImage small = full.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
-    auto* thumb = new CImage(static_cast<unsigned>(tw), static_cast<unsigned>(th), 8, 3, 0);
+    auto* thumb = new CImage(static_cast<unsigned>(tw), static_cast<unsigned>(th), 8, 3, CImage::TypeColour);
     for (int y = 0; y < th; ++y)
         thumb->WriteFramePixels(0, small.constScanLine(y), static_cast<unsigned>(tw), static_cast<unsigned>(y * tw));
     return CSafePtr<CImage>(thumb);
@@ -123,7 +123,9 @@ void TFormPrintDialog::BuildWindow()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Main = new QMainWindow(this, Qt::Widget);
+    Main = new QMainWindow(this);
+    // A main window is a top-level window of its own unless told otherwise.
+    Main->setWindowFlags(Qt::Widget);
     layout->addWidget(Main);
 
     auto makeAction = [this](const char* name, const char* caption, const char* hint) {

@@ -1,0 +1,242 @@
+// The print editor as a user sees it: images on the page, the image list,
+// printing to a PDF file, the component's request cycle.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "image/Image.h"
+#include "printing/qt/FormPrintDialog.h"
+#include "printing/qt/PreviewView.h"
+#include "printing/qt/QtPrintCanvas.h"
+#include "printing/qt/QtPrintTarget.h"
+#include "printing/qt/RQPrintDialog.h"
+#include "support/qt/QtTestSupport.h"
+
+namespace {
+
+// A w x h 24-bit picture with a gradient, calibrated at pixelMm.
+TRQBitmapPtr MakeRecord(int w, int h, double pixelMm, const std::string& guid = "")
+{
+    auto* image = new CImage(static_cast<unsigned>(w), static_cast<unsigned>(h), 8, 3, CImage::TypeColour);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(x * 255 / w);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(y * 255 / h);
+            row[static_cast<std::size_t>(x) * 3 + 2] = 40;
+        }
+        image->WriteFramePixels(0, row.data(), static_cast<unsigned>(w), static_cast<unsigned>(y * w));
+    }
+    TRQBitmapPtr record(new TRQBitmap);
+    record->Bitmap = CSafePtr<CImage>(image);
+    std::string xml = "<image><general><Attribute name=\"image_guid\">" + guid +
+                      "</Attribute><Attribute name=\"modality\">panorama</Attribute></general>";
+    if (pixelMm > 0)
+        xml += "<calibration><Attribute name=\"pixel_width\">" + std::to_string(pixelMm) +
+               "</Attribute><Attribute name=\"pixel_height\">" + std::to_string(pixelMm) + "</Attribute></calibration>";
+    record->ImageXml = xml + "</image>";
+    return record;
+}
+
+class PrintEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qttest::EnsureQtApplication();
+        InstallQtPrintCanvas();
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintEditor, ShowsThePageWithTheImagesAndPrintsToPdf)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(MakeRecord(1200, 600, 0.1, "aaaa")));
+    ASSERT_TRUE(form.AddImage(MakeRecord(400, 500, 0.1, "bbbb")));
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.windowTitle().toStdString(), "Print Editor");
+    EXPECT_EQ(form.ImageSelector()->topLevelItemCount(), 2);
+    TPreviewView* view = form.View();
+    ASSERT_TRUE(view->isVisible());
+    const QImage page = qttest::GrabImage(view);
+    qttest::SaveScreenshot(&form, "print_editor_free_layout");
+    // The page is white where no image lies, and the first image shows its
+    // own colours inside its component.
+    EXPECT_EQ(qttest::ColorAt(page, QPoint(2, 2)), QColor(Qt::white));
+    const QRect first = view->ElementRect(form.Document()->FindImage(0));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_GT(first.width(), first.height());
+    const QColor inside = qttest::ColorAt(page, first.center());
+    EXPECT_NE(inside, QColor(Qt::white));
+
+    QTemporaryDir dir;
+    const std::string pdf = dir.filePath("page.pdf").toStdString();
+    auto printer = TQtPrintTarget::MakePdfPrinter(pdf, false, 150);
+    EXPECT_TRUE(form.PrintOn(*printer));
+    EXPECT_TRUE(form.Printed());
+    QFile file(QString::fromStdString(pdf));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+TEST_F(PrintEditor, RefusesAnImageWithoutPixels)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    TRQBitmapPtr empty(new TRQBitmap);
+    qttest::ModalDialogDriver driver([](QWidget* box) { box->close(); });
+    EXPECT_FALSE(form.AddImage(empty) && form.Images().size() == 1);
+    EXPECT_TRUE(form.Images().empty());
+}
+
+TEST_F(PrintEditor, ThumbnailsKeep150PixelsOnTheLongerSide)
+{
+    struct Case {
+        int w, h, tw, th;
+    };
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    const Case cases[] = {{3000, 2000, 150, 100}, {1000, 3000, 50, 150}, {640, 640, 150, 150}};
+    for (const Case& c : cases) ASSERT_TRUE(form.AddImage(MakeRecord(c.w, c.h, 0.1)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const CImage* thumb = form.Images()[i]->Bitmap.Get();
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_EQ(static_cast<int>(thumb->width), cases[i].tw) << i;
+        EXPECT_EQ(static_cast<int>(thumb->height), cases[i].th) << i;
+    }
+    // The document prints the full picture, not the thumbnail.
+    EXPECT_EQ(form.Document()->FindImage(0)->GetBitmapWidth(), 3000);
+}
+
+TEST_F(PrintEditor, SelectByGuidChecksOnlyThatImageIgnoringLetterCase)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    form.AddImage(MakeRecord(100, 100, 0.1, "abc-1"));
+    form.AddImage(MakeRecord(100, 100, 0.1, "abc-2"));
+    form.SelectImageById("ABC-2");
+    EXPECT_FALSE(form.IsImageChecked(0));
+    EXPECT_TRUE(form.IsImageChecked(1));
+    EXPECT_EQ(form.GetSelectedImage(), 1);
+    EXPECT_FALSE(form.Document()->FindImage(0)->Visible);
+}
+
+// The component's request cycle with a recording editor.
+namespace {
+struct TRecordingEditor : IRQPrintEditor {
+    std::vector<std::string>* Log;
+    std::function<void()> DuringRun;
+    explicit TRecordingEditor(std::vector<std::string>* log) : Log(log) {}
+    ~TRecordingEditor() override { Log->push_back("freed"); }
+    bool AddImage(const TRQBitmapPtr&) override { Log->push_back("add"); return true; }
+    void SelectImageById(const std::string& g) override { Log->push_back("select " + g); }
+    void SetInitialPaperSize(double w, double h) override { Log->push_back("paper " + std::to_string(int(w)) + "x" + std::to_string(int(h))); }
+    void SetMaxDicomBitmapSize(int w, int h) override { Log->push_back("max " + std::to_string(w) + "x" + std::to_string(h)); }
+    void SetUseReqImageSize(bool) override {}
+    bool CloseSetupDialog() override { return false; }
+    bool RunModal() override
+    {
+        Log->push_back("run");
+        if (DuringRun) DuringRun();
+        return false;
+    }
+    void CloseEditor() override { Log->push_back("close"); }
+};
+}  // namespace
+
+TEST_F(PrintEditor, ComponentRunsOneRequestAtATime)
+{
+    std::vector<std::string> log;
+    TRecordingEditor* current = nullptr;
+    TRQPrintDialog component("", [&](TRQPrintDialog&) {
+        auto editor = std::make_unique<TRecordingEditor>(&log);
+        current = editor.get();
+        return editor;
+    });
+    EXPECT_FALSE(component.AddImage(MakeRecord(10, 10, 0.1)));  // before Initialize
+    EXPECT_FALSE(component.Execute());                          // no editor
+    component.Initialize();
+    component.Initialize();  // keeps the editor
+    EXPECT_TRUE(component.AddImage(MakeRecord(10, 10, 0.1)));
+    component.Execute();
+    EXPECT_FALSE(component.HasEditor());
+    EXPECT_FALSE(component.Execute());  // second Execute: nothing to show
+    EXPECT_EQ(log, (std::vector<std::string>{"add", "run", "freed"}));
+
+    // Abort while collecting frees the editor and answers false.
+    log.clear();
+    component.Initialize();
+    EXPECT_FALSE(component.Abort());
+    EXPECT_FALSE(component.HasEditor());
+    EXPECT_FALSE(component.Execute());
+
+    // Abort while showing closes the editor and answers true.
+    log.clear();
+    component.Initialize();
+    bool aborted = false;
+    current->DuringRun = [&] {
+        EXPECT_TRUE(component.IsShowing());
+        EXPECT_FALSE(component.Execute());  // already showing
+        aborted = component.Abort();
+    };
+    EXPECT_FALSE(component.Execute());
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(log, (std::vector<std::string>{"run", "close", "freed"}));
+}
+
+TEST_F(PrintEditor, DicomValuesReachTheEditorOnlyInDicomModeAndAreBounded)
+{
+    std::vector<std::string> log;
+    TRQPrintDialog component("", [&](TRQPrintDialog&) { return std::make_unique<TRecordingEditor>(&log); });
+    component.Initialize();
+    component.PrintMode = PM_DICOM_PRINT_MODE;  // changed after Initialize
+    component.SetInitialDICOMPaperSize(356, 432);
+    component.MaxDICOMBitmapWidth = 9000;
+    component.Execute();
+    EXPECT_EQ(log, (std::vector<std::string>{"paper 356x432", "max 4095x4095", "run", "freed"}));
+    log.clear();
+    component.PrintMode = PM_WINDOWS_PRINT_MODE;
+    component.Initialize();
+    component.Execute();
+    EXPECT_EQ(log, (std::vector<std::string>{"run", "freed"}));
+}
+
+TEST_F(PrintEditor, ExecuteClearsTheShowingFlagWhenTheEditorThrows)
+{
+    std::vector<std::string> log;
+    TRecordingEditor* current = nullptr;
+    TRQPrintDialog component("", [&](TRQPrintDialog&) {
+        auto editor = std::make_unique<TRecordingEditor>(&log);
+        current = editor.get();
+        return editor;
+    });
+    component.Initialize();
+    current->DuringRun = [] { throw std::runtime_error("broken"); };
+    EXPECT_THROW(component.Execute(), std::runtime_error);
+    EXPECT_FALSE(component.IsShowing());
+    EXPECT_FALSE(component.HasEditor());
+    component.Initialize();
+    EXPECT_TRUE(component.HasEditor());
+}
+
+TEST_F(PrintEditor, ShellRecordBecomesAPrintRecordSharingThePicture)
+{
+    std::vector<std::string> log;
+    TRQPrintDialog component("", [&](TRQPrintDialog&) { return std::make_unique<TRecordingEditor>(&log); });
+    component.Initialize();
+    TRQPrintBitmap picture;
+    picture.Kind = 2;
+    picture.Bitmap = MakeRecord(20, 10, 0)->Bitmap;
+    picture.Xml = "<image/>";
+    EXPECT_TRUE(component.AddImage(picture));
+    EXPECT_EQ(log.back(), "add");
+}
