@@ -336,7 +336,7 @@ void TPreviewDocument::AddHFElement(const std::string& text, THFPositions positi
     double w = 0.0, h = element->Height;
     element->Measure(&w, &h, Factory);
     element->SetHeight(h);
-    AddHeaderFooter(element.release(), position);
+    AddHeaderFooter(element.release(), position, h);
 }
 
 void TPreviewDocument::AddHFElement(const TRQBitmap* bitmap, THFPositions position)
@@ -347,14 +347,15 @@ void TPreviewDocument::AddHFElement(const TRQBitmap* bitmap, THFPositions positi
     AddHeaderFooter(element.release(), position);
 }
 
-void TPreviewDocument::AddHeaderFooter(TElement* element, THFPositions position)
+void TPreviewDocument::AddHeaderFooter(TElement* element, THFPositions position, double measuredHeight)
 {
     if (!element) return;
     element->SetMovable(false);
     element->Visible = true;
     element->IsHeaderFooter = true;
     const double third = PrintableWidth() * (1.0 / 3.0);
-    const double h = element->Height > 25.0 ? 25.0 : element->Height;
+    const double needed = measuredHeight >= 0.0 ? measuredHeight : element->Height;
+    const double h = needed > 25.0 ? 25.0 : needed;
     element->SetWidth(third);
     element->SetHeight(h);
     const int column = static_cast<int>(position) % 3;

@@ -117,7 +117,9 @@ public:
     // ---- header and footer ----
     void AddHFElement(const std::string& text, THFPositions position);
     void AddHFElement(const TRQBitmap* bitmap, THFPositions position);
-    void AddHeaderFooter(TElement* element, THFPositions position);
+    // measuredHeight: the height the element needs (its own Height when
+    // negative); the band takes it before the 7 mm floor of the element.
+    void AddHeaderFooter(TElement* element, THFPositions position, double measuredHeight = -1.0);
     void RemoveHFElements();
     void SetHeaderFooterFont(const TPrintFont& font);
     const TPrintFont& GetHeaderFooterFont() const { return FHeaderFooterFont; }
