@@ -31,7 +31,10 @@
 #include "image/Image.h"
 #include "image/paint/DrawImage.h"
 #include "metadata/ImageInfo.h"
+#include "printing/HeaderFooter.h"
 #include "printing/ImageInfoSelection.h"
+#include "image/ImageFormatContainer.h"
+#include "settings/DateTimeConv.h"
 #include "printing/PrintSettings.h"
 #include "printing/qt/PreviewView.h"
 #include "printing/qt/QtPrintCanvas.h"
@@ -403,7 +406,10 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
     }
     PreviewView->ZoomManual(LastZoomValue);
     PreviewDocument->SetPreviewUnits(Component.MeasurementUnit == "1" ? INCHES : CENTIMETERS);
-    if (Mode == PM_WINDOWS_PRINT_MODE) PreviewDocument->MoveElementsToPage();
+    if (Mode == PM_WINDOWS_PRINT_MODE) {
+        UpdateHeaderFooter();
+        PreviewDocument->MoveElementsToPage();
+    }
     if (Mode == PM_DICOM_PRINT_MODE && ReadPrintSettings(Component.GetSettingsXml()).GridModeOn) EnterGridLayout();
     UpdateImageVisibility();
     if (GetSelectedImage() < 0 && !ImageList.empty()) {
@@ -489,6 +495,7 @@ void TFormPrintDialog::OnItemChanged(QTreeWidgetItem* item)
         PreviewView->SetSelection(index);
     else
         ShowImagePreview(-1);
+    UpdateHeaderFooter();
     UpdateImageVisibility();
     ShowScale(GetSelectedImageScale());
 }
@@ -605,6 +612,7 @@ void TFormPrintDialog::LeaveGridLayout()
     if (QAction* action = Action("ActionGridMode")) action->setChecked(false);
     PreviewDocument->SetLayoutType(LT_FREE_LAYOUT);
     PreviewDocument->RemoveGrid();
+    UpdateHeaderFooter();
     PreviewDocument->MoveElementsToPage();
     ShowScale(GetSelectedImageScale());
     if (QAction* fit = Action("ActionFitPage")) {
@@ -677,4 +685,87 @@ void TFormPrintDialog::CopyToClipboard()
     if (!page.Get() || !page->Bitmap) return;
     QGuiApplication::clipboard()->setImage(DcmPixelsToQImage(*page->Bitmap));
     PrintedSomething = true;
+}
+
+bool TFormPrintDialog::SamePatientId() const
+{
+    std::string first;
+    bool any = false;
+    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i) {
+        if (!IsImageChecked(i)) continue;
+        CXmlTreeNode root;
+        root.ParseXml(ImageList[static_cast<std::size_t>(i)]->ImageXml);
+        std::string id;
+        if (tXmlTreeNodePtr refs = root.GetChild("referencies"); refs.Get())
+            if (tXmlTreeNodePtr data = refs->GetChild("patient_data"); data.Get())
+                if (tXmlTreeNodePtr patient = data->GetChild("patient"); patient.Get())
+                    id = patient->GetAttributeChildValue("patient_id");
+        if (!any) {
+            first = id;
+            any = true;
+        } else if (strcasecmp(first.c_str(), id.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFormPrintDialog::LoadLogo(const std::string& path)
+{
+    try {
+        if (!path.empty()) {
+            CImageFormatContainer formats;
+            CSafePtr<CImage> image = formats.Load(path.c_str(), false);
+            if (image.Get() && image->width > 0 && image->height > 0 && !ImageToQImage(image.Get()).isNull()) {
+                LogoRecord.Bitmap = image;
+                return true;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    // Reported once per editor, not at every rebuild of the header.
+    if (!LogoReported) {
+        LogoReported = true;
+        QMessageBox::critical(this, Tr("Error"), Tr("Error on opening logo image.\nCheck the logo path."));
+    }
+    return false;
+}
+
+void TFormPrintDialog::UpdateHeaderFooter()
+{
+    if (Mode == PM_DICOM_PRINT_MODE && GridMode) {
+        PreviewDocument->RemoveHFElements();
+        return;
+    }
+    const std::string settings = Component.GetSettingsXml();
+    const std::vector<std::string> values = HeaderFooterValues(settings);
+    PreviewDocument->RemoveHFElements();
+    THeaderFooterSource source;
+    source.ChosenCount = GetCheckedImageCount();
+    source.SamePatient = SamePatientId();
+    source.PracticeName = Component.PracticeName;
+    source.Today = DateToDisplayText(NowDateTime());
+    if (source.ChosenCount == 1) {
+        for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
+            if (IsImageChecked(i)) source.Image = ImageList[static_cast<std::size_t>(i)].Get();
+    } else if (source.ChosenCount > 1 && GetSelectedImage() >= 0) {
+        source.Image = ImageList[static_cast<std::size_t>(GetSelectedImage())].Get();
+    }
+    bool logoLoaded = false, logoTried = false;
+    for (int position = 0; position < 6; ++position) {
+        const std::string& value = values[static_cast<std::size_t>(position)];
+        if (value.empty()) continue;
+        const std::string text = GetHeaderFooterText(value, source);
+        const auto where = static_cast<TPreviewDocument::THFPositions>(position);
+        if (text == "Logo") {
+            if (!logoTried) {
+                logoTried = true;
+                logoLoaded = LoadLogo(ReadPrintSettings(settings).Logo);
+            }
+            if (logoLoaded || LogoRecord.Bitmap.Get()) PreviewDocument->AddHFElement(&LogoRecord, where);
+        } else {
+            PreviewDocument->AddHFElement(text, where);
+        }
+    }
+    PreviewView->UpdateView();
 }

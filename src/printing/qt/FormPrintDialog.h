@@ -53,6 +53,9 @@ public:
     double GetSelectedImageScale() const;
     double GetSelectedImagePhysicalWidth() const;
     int GetSelectedImage() const;
+    // Rebuilds the page header and footer from the settings and the chosen
+    // images.
+    void UpdateHeaderFooter();
     void EnterGridLayout();
     void LeaveGridLayout();
     bool IsGridMode() const { return GridMode; }
@@ -98,6 +101,8 @@ private:
     int GridColumns = 3;
     int GridRows = 3;
     bool PrintedSomething = false;
+    TRQBitmap LogoRecord;
+    bool LogoReported = false;
     bool Shown = false;
     bool Updating = false;
 
@@ -122,4 +127,6 @@ private:
     void ApplyZoomText(const QString& text);
     void ShowImagePreview(int index);
     void ZoomStep(bool up);
+    bool LoadLogo(const std::string& path);
+    bool SamePatientId() const;
 };
