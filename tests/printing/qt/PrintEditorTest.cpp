@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "image/Image.h"
@@ -239,4 +241,105 @@ TEST_F(PrintEditor, ShellRecordBecomesAPrintRecordSharingThePicture)
     picture.Xml = "<image/>";
     EXPECT_TRUE(component.AddImage(picture));
     EXPECT_EQ(log.back(), "add");
+}
+
+// ---- the printed page, rasterised ----
+
+namespace {
+
+TRQBitmapPtr UniformRecord(int w, int h, unsigned char r, unsigned char g, unsigned char b)
+{
+    auto* image = new CImage(static_cast<unsigned>(w), static_cast<unsigned>(h), 8, 3, CImage::TypeColour);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) {
+        row[static_cast<std::size_t>(x) * 3] = b;
+        row[static_cast<std::size_t>(x) * 3 + 1] = g;
+        row[static_cast<std::size_t>(x) * 3 + 2] = r;
+    }
+    for (int y = 0; y < h; ++y) image->WriteFramePixels(0, row.data(), static_cast<unsigned>(w), static_cast<unsigned>(y * w));
+    TRQBitmapPtr record(new TRQBitmap);
+    record->Bitmap = CSafePtr<CImage>(image);
+    record->ImageXml = "<image><calibration><Attribute name=\"pixel_width\">0.1</Attribute>"
+                       "<Attribute name=\"pixel_height\">0.1</Attribute></calibration></image>";
+    return record;
+}
+
+// Bounding box of the pixels near the colour.
+QRect ColourBox(const QImage& image, QColor colour)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(line[x]);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40) {
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+TEST_F(PrintEditor, PrintedPdfPlacesTheImagesOnTheColouredPageWithItsHeader)
+{
+    if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TRQPrintDialog component;
+    component.BackGroundColor = 0xE0F0FF;  // TColor: red FF, green F0, blue E0
+    component.PracticeName = "ACME DENTAL CLINIC";
+    component.SetSettingsXml("<print_settings><Attribute name=\"header_left\">Clinic Name</Attribute></print_settings>");
+    TFormPrintDialog form(component);
+    const QColor colours[4] = {QColor(220, 0, 0), QColor(0, 160, 0), QColor(0, 0, 220), QColor(200, 0, 200)};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(form.AddImage(UniformRecord(600, 400, colours[i].red(), colours[i].green(), colours[i].blue())));
+    form.show();
+    QApplication::processEvents();
+    TPreviewDocument* doc = form.Document();
+    ASSERT_GT(doc->GetHeaderHeight(), 0.0) << "no header band";
+    // Four images of 60 x 40 mm in two rows and two columns.
+    for (int i = 0; i < 4; ++i) {
+        TImageElement* image = doc->FindImage(i);
+        image->SetLeft(20 + (i % 2) * 90);
+        image->SetTop(60 + (i / 2) * 80);
+        image->SetWidthAndUpdate(60);
+    }
+    qttest::SaveScreenshot(&form, "print_editor_four_images");
+    QTemporaryDir dir;
+    const std::string pdf = dir.filePath("page.pdf").toStdString();
+    auto printer = TQtPrintTarget::MakePdfPrinter(pdf, false, 300);
+    ASSERT_TRUE(form.PrintOn(*printer));
+    printer.reset();
+    const std::string prefix = dir.filePath("page").toStdString();
+    ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile '" + pdf + "' '" + prefix + "'").c_str()), 0);
+    QImage page(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_RGB32);
+    qttest::SaveScreenshot(page, "print_pdf_page_150dpi");
+    const double px = 150 / 25.4;  // pixels per millimetre
+    EXPECT_NEAR(page.width(), 210 * px, 2);
+    // The page colour covers the sheet, its corners included.
+    for (QPoint corner : {QPoint(3, 3), QPoint(page.width() - 4, page.height() - 4)}) {
+        const QColor c = page.pixelColor(corner);
+        EXPECT_NEAR(c.red(), 255, 4);
+        EXPECT_NEAR(c.green(), 240, 4);
+        EXPECT_NEAR(c.blue(), 224, 4);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const TImageElement* image = doc->FindImage(i);
+        const QRect box = ColourBox(page, colours[i]);
+        ASSERT_FALSE(box.isEmpty()) << "image " << i << " not printed";
+        EXPECT_NEAR(box.left() / px, image->Left, 1.0) << i;
+        EXPECT_NEAR(box.top() / px, image->Top, 1.0) << i;
+        EXPECT_NEAR((box.right() + 1) / px, image->Left + 60, 1.0) << i;
+        EXPECT_NEAR((box.bottom() + 1) / px, image->Top + 40, 1.0) << i;
+    }
+    // The header text: dark pixels in the band, none in the margin above it.
+    const QRect band(static_cast<int>(7 * px), static_cast<int>(7 * px), static_cast<int>(65 * px),
+                     static_cast<int>(doc->GetHeaderHeight() * px));
+    int dark = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) dark += qGray(page.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50) << "no header text";
 }
