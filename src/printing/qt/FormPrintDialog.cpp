@@ -40,6 +40,7 @@
 #include "printing/qt/QtPrintCanvas.h"
 #include "printing/qt/QtPrintTarget.h"
 #include "settings/AppInfo.h"
+#include "settings/IniWrapper.h"
 #include "settings/Translator.h"
 #include "settings/ValueConversions.h"
 
@@ -270,6 +271,23 @@ void TFormPrintDialog::BuildWindow()
     toggleImages->setText(Tr("Show/Hide Image List"));
     toggleImages->setObjectName("ActionToggleImageList");
     view->addAction(toggleImages);
+    auto* infoDock = new QDockWidget(Tr("Image Information"), Main);
+    infoDock->setObjectName("TBToolWindowImageInfoList");
+    infoDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    infoDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    InfoTree = new QTreeWidget;
+    InfoTree->setObjectName("ImageInformation");
+    InfoTree->setColumnCount(1);
+    InfoTree->setHeaderLabels({Tr("Image Information")});
+    InfoTree->setRootIsDecorated(false);
+    InfoTree->setMinimumWidth(230);
+    infoDock->setWidget(InfoTree);
+    Main->addDockWidget(Qt::RightDockWidgetArea, infoDock);
+    QAction* toggleInfo = infoDock->toggleViewAction();
+    toggleInfo->setText(Tr("Show/Hide Image Info"));
+    toggleInfo->setObjectName("ActionToggleImageInfo");
+    view->addAction(toggleInfo);
+    connect(InfoTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnInfoItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
     connect(PreviewView, &TPreviewView::Resized, this, [this] { CenterPreviewView(); });
@@ -411,6 +429,15 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
         PreviewDocument->MoveElementsToPage();
     }
     if (Mode == PM_DICOM_PRINT_MODE && ReadPrintSettings(Component.GetSettingsXml()).GridModeOn) EnterGridLayout();
+    if (!Component.SettingsPath.empty()) {
+        // Each image starts with the check marks and scale last used for
+        // its modality.
+        for (int i = 0; i < static_cast<int>(ImageList.size()); ++i) {
+            const double scale = LoadInformationSettings(i, 1.0);
+            if (Mode == PM_WINDOWS_PRINT_MODE || !GridMode) PreviewDocument->SetImageScale(scale, i);
+        }
+        PreviewDocument->MoveElementsToPage();
+    }
     UpdateImageVisibility();
     if (GetSelectedImage() < 0 && !ImageList.empty()) {
         Updating = true;
@@ -483,6 +510,90 @@ int TFormPrintDialog::GetSelectedImage() const
 void TFormPrintDialog::UpdateImageVisibility()
 {
     for (int i = 0; i < ImageTree->topLevelItemCount(); ++i) PreviewDocument->SetImageVisible(i, IsImageChecked(i));
+    const int selected = GetSelectedImage();
+    if (selected >= 0) {
+        SetInfoList();
+        ApplyInformationTexts(selected);
+    }
+}
+
+TImageInfoContext TFormPrintDialog::InfoContext() const
+{
+    TImageInfoContext context;
+    context.Scale = GetSelectedImageScale();
+    context.PhysicalWidth = GetSelectedImagePhysicalWidth();
+    context.Units = PreviewDocument->GetPreviewUnits();
+    context.ToothNumberSystem = static_cast<int>(Component.ToothNumberSystem);
+    context.DicomPrintMode = Mode == PM_DICOM_PRINT_MODE;
+    return context;
+}
+
+void TFormPrintDialog::SetInfoList()
+{
+    Updating = true;
+    InfoTree->clear();
+    const int index = GetSelectedImage();
+    if (index >= 0) {
+        const TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+        for (const TImageInfoRow& row : GetImageInfoRows(record, InfoContext())) {
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, QString::fromStdString(row.Caption));
+            item->setData(0, Qt::UserRole, row.Item);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, GetImageInfoSelection(record, row.Item) ? Qt::Checked : Qt::Unchecked);
+            InfoTree->addTopLevelItem(item);
+        }
+    }
+    Updating = false;
+}
+
+void TFormPrintDialog::ApplyInformationTexts(int index)
+{
+    if (index < 0 || index >= static_cast<int>(ImageList.size())) return;
+    const TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+    const TImageInfoContext context = InfoContext();
+    for (int i = 0; i < InfoTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = InfoTree->topLevelItem(i);
+        const int id = item->data(0, Qt::UserRole).toInt();
+        PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, id, context),
+                                              item->checkState(0) == Qt::Checked, id);
+    }
+}
+
+void TFormPrintDialog::OnInfoItemChanged(QTreeWidgetItem* item)
+{
+    if (Updating || !item) return;
+    const int index = GetSelectedImage();
+    if (index < 0) return;
+    TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+    const int id = item->data(0, Qt::UserRole).toInt();
+    const bool on = item->checkState(0) == Qt::Checked;
+    const std::string modality = SanitizeKeyPart(ImageModalityText(record));
+    if (!Component.SettingsPath.empty() && !modality.empty()) {
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+            ini->WriteBool(Component.SettingsPath, "CheckList\\" + modality + "\\" + SanitizeKeyPart(ImageInfoCaption(id)), on);
+    }
+    SetImageInfoSelection(record, id, on);
+    PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, id, InfoContext()), on, id);
+    if (id == II_SCALE || id == II_PHYSICAL_WIDTH || id == II_NOTES) PreviewDocument->MoveElementsToPage();
+}
+
+double TFormPrintDialog::LoadInformationSettings(int index, double scale)
+{
+    if (Component.SettingsPath.empty() || index < 0 || index >= static_cast<int>(ImageList.size())) return scale;
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+    const std::string modality = SanitizeKeyPart(ImageModalityText(record));
+    if (!ini.Get() || modality.empty()) return scale;
+    for (const TImageInfoRow& row : GetImageInfoRows(record, InfoContext())) {
+        bool on = false;
+        ini->ReadBool(Component.SettingsPath, "CheckList\\" + modality + "\\" + SanitizeKeyPart(ImageInfoCaption(row.Item)), on, false);
+        SetImageInfoSelection(record, row.Item, on);
+        PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, row.Item, InfoContext()), on, row.Item);
+    }
+    double stored = scale;
+    ini->ReadFloat(Component.SettingsPath, "Scale\\" + modality, stored, scale);
+    return stored > 0.0 && std::isfinite(stored) ? stored : scale;
 }
 
 void TFormPrintDialog::OnItemChanged(QTreeWidgetItem* item)
@@ -524,6 +635,7 @@ void TFormPrintDialog::PreviewImageSelected(int index)
 
 void TFormPrintDialog::ShowImagePreview(int index)
 {
+    SetInfoList();
     if (index < 0 || index >= static_cast<int>(ImageList.size())) {
         ImagePreview->clear();
         return;
@@ -569,6 +681,11 @@ void TFormPrintDialog::ApplyScaleText(const QString& text)
     }
     PreviewDocument->SetImageScale(scale, index);
     PreviewDocument->MoveElementsToPage();
+    const std::string modality = SanitizeKeyPart(ImageModalityText(*ImageList[static_cast<std::size_t>(index)]));
+    if (!Component.SettingsPath.empty() && !modality.empty()) {
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+            ini->WriteFloat(Component.SettingsPath, "Scale\\" + modality, scale);
+    }
     ShowScale(GetSelectedImageScale());
 }
 

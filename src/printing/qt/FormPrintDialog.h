@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "printing/ImageInformation.h"
 #include "printing/PreviewDocument.h"
 #include "printing/qt/RQPrintDialog.h"
 
@@ -75,6 +76,15 @@ public:
     QComboBox* ZoomBox() const { return ComboBoxZoom; }
     QComboBox* ScaleBox() const { return ComboBoxScale; }
     QTreeWidget* ImageSelector() const { return ImageTree; }
+    QTreeWidget* InformationList() const { return InfoTree; }
+    // Fills the information list for the selected image and sets its checks
+    // from the image's selection.
+    void SetInfoList();
+    // Hands every text of the image to the page with the list's checks.
+    void ApplyInformationTexts(int index);
+    // Applies the stored check marks of the modality; answers its stored
+    // scale (the given one when none is stored).
+    double LoadInformationSettings(int index, double scale);
     QAction* Action(const char* name) const;
     const std::string& Orientation() const { return OrientationText; }
     double LastZoom() const { return LastZoomValue; }
@@ -110,6 +120,7 @@ private:
     QScrollArea* Scroll = nullptr;
     TPreviewView* PreviewView = nullptr;
     QTreeWidget* ImageTree = nullptr;
+    QTreeWidget* InfoTree = nullptr;
     QLabel* ImagePreview = nullptr;
     QDockWidget* ImagesDock = nullptr;
     QComboBox* ComboBoxZoom = nullptr;
@@ -120,6 +131,8 @@ private:
     void BuildWindow();
     void ApplySettingsAtCreate();
     void OnItemChanged(QTreeWidgetItem* item);
+    void OnInfoItemChanged(QTreeWidgetItem* item);
+    TImageInfoContext InfoContext() const;
     void OnSelectionChanged();
     void PreviewImageSelected(int index);
     void ShowScale(double scale);

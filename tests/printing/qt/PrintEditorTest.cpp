@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -342,4 +343,44 @@ TEST_F(PrintEditor, PrintedPdfPlacesTheImagesOnTheColouredPageWithItsHeader)
     for (int y = band.top(); y <= band.bottom(); ++y)
         for (int x = band.left(); x <= band.right(); ++x) dark += qGray(page.pixel(x, y)) < 100;
     EXPECT_GT(dark, 50) << "no header text";
+}
+
+TEST_F(PrintEditor, InformationListPrintsTheCheckedTextsOfTheSelectedImage)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    TRQBitmapPtr record = MakeRecord(400, 200, 0.1, "g1");
+    record->ImageXml =
+        "<image><general><Attribute name=\"image_guid\">g1</Attribute><Attribute name=\"image_notes\">left side</Attribute>"
+        "</general><calibration><Attribute name=\"pixel_width\">0.1</Attribute><Attribute name=\"pixel_height\">0.1"
+        "</Attribute></calibration><referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute>"
+        "<Attribute name=\"first_name\">Jane</Attribute><Attribute name=\"patient_id\">P-7</Attribute></patient>"
+        "</patient_data></referencies></image>";
+    ASSERT_TRUE(form.AddImage(record));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    QTreeWidget* list = form.InformationList();
+    std::map<int, QTreeWidgetItem*> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows[list->topLevelItem(i)->data(0, Qt::UserRole).toInt()] = list->topLevelItem(i);
+    // The rows are those the XML holds, found by item number.
+    ASSERT_TRUE(rows.count(II_PATIENT_NAME));
+    ASSERT_TRUE(rows.count(II_PATIENT_ID));
+    ASSERT_TRUE(rows.count(II_NOTES));
+    ASSERT_TRUE(rows.count(II_PHYSICAL_WIDTH));
+    EXPECT_FALSE(rows.count(II_DOSE_VALUE));
+    EXPECT_EQ(rows[II_PHYSICAL_WIDTH]->text(0).toStdString(), "Physical Width (Uncalibrated)");
+    const TImageElement* element = form.Document()->FindImage(0);
+    const double before = element->Height;
+    rows[II_PATIENT_NAME]->setCheckState(0, Qt::Checked);
+    rows[II_PHYSICAL_WIDTH]->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(element->InfoTexts[II_PATIENT_NAME], "Doe, Jane");
+    EXPECT_EQ(element->PhysicalWidthMode, 1);
+    EXPECT_GT(element->Height, before);  // the lines take room above the image
+    EXPECT_NE(form.Images()[0]->SelectionXml.find("<Attribute name=\"patient_name\">1</Attribute>"), std::string::npos);
+    EXPECT_TRUE(record->SelectionXml.empty()) << "the caller's record is not changed";
+    rows[II_PATIENT_NAME]->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(element->InfoTexts[II_PATIENT_NAME], "");
+    qttest::SaveScreenshot(&form, "print_editor_information");
 }
