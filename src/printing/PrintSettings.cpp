@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "coretal/XmlTreeNode.h"
+#include "printing/PageSetup.h"
+
+#include <algorithm>
 #include "settings/ValueConversions.h"
 
 namespace {
 
 const char* const HeaderFooterKeys[6] = {"header_left", "header_middle", "header_right",
                                          "footer_left", "footer_middle", "footer_right"};
-
-// Largest paper side the page setup offers, in millimetres.
-constexpr double MaxPaperMm = 2000.0;
 
 // Parses the text into root; the container hands the children of the
 // settings' print_settings element without their root, which is accepted too.
@@ -49,11 +49,6 @@ bool ParseInt(const std::string& text, long& value)
 }
 
 }  // namespace
-
-double ConvertMeasurement(double inches)
-{
-    return inches * 25.4 * 0.1;
-}
 
 std::string DefaultPrintSettingsXml()
 {
@@ -105,8 +100,10 @@ TPrintSettingsValues ReadPrintSettings(const std::string& text)
     auto paper = [&](const char* key) {
         double value = 0.0;
         if (!TryStrToFloatAnySeparator(root.GetAttributeChildValue(key), value, 0.0) || !std::isfinite(value)) return 0.0;
-        const double mm = 10.0 * (inches ? ConvertMeasurement(value) : value);
-        return (mm > 0.0 && mm <= MaxPaperMm) ? mm : 0.0;
+        if (!(value > 0.0)) return 0.0;
+        // Held to the range the page setup offers for the unit.
+        const double clamped = inches ? std::clamp(value, 0.1, 22.0) : std::clamp(value, 0.26, 55.89);
+        return 10.0 * (inches ? ConvertMeasurement(2, 1, clamped) : clamped);
     };
     values.PaperWidthMm = paper("paper_width");
     values.PaperHeightMm = paper("paper_height");

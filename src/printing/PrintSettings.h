@@ -20,7 +20,8 @@ std::string CompletePrintSettings(const std::string& text);
 
 // The values the editor takes from the text, checked.
 struct TPrintSettingsValues {
-    // Page size in millimetres; 0 when missing, not a number or out of range.
+    // Page size in millimetres; 0 when missing, not a number or not positive;
+    // held to the page setup's range otherwise.
     double PaperWidthMm = 0.0;
     double PaperHeightMm = 0.0;
     std::string MeasurementUnits;
@@ -39,6 +40,3 @@ struct TPrintSettingsValues {
     std::vector<std::string> ScaleFactors;
 };
 TPrintSettingsValues ReadPrintSettings(const std::string& text);
-
-// Inches to centimetres as the page setup converts them.
-double ConvertMeasurement(double inches);

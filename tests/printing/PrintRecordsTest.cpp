@@ -130,7 +130,7 @@ TEST(PrintSettings, ReadingChecksEveryValue)
 
     v = ReadPrintSettings(text(attr("paper_width", "-3") + attr("paper_height", "1e9") + attr("font_color", "0x80000005")));
     EXPECT_EQ(v.PaperWidthMm, 0.0);
-    EXPECT_EQ(v.PaperHeightMm, 0.0);
+    EXPECT_DOUBLE_EQ(v.PaperHeightMm, 558.9);  // held to the page setup's largest size
     EXPECT_EQ(v.Font.Color, 0u);  // a system colour
 
     // The container hands the children without their root.

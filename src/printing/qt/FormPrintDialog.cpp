@@ -36,7 +36,9 @@
 #include "image/ImageFormatContainer.h"
 #include "settings/DateTimeConv.h"
 #include "printing/PrintSettings.h"
+#include "printing/qt/FormSetupDialog.h"
 #include "printing/qt/PreviewView.h"
+#include <QFontInfo>
 #include "printing/qt/QtPrintCanvas.h"
 #include "printing/qt/QtPrintTarget.h"
 #include "settings/AppInfo.h"
@@ -144,15 +146,22 @@ void TFormPrintDialog::BuildWindow()
     QAction* zoomIn = makeAction("ActionZoomIn", "Zoom In", "");
     QAction* zoomOut = makeAction("ActionZoomOut", "Zoom Out", "Zoom out");
     QAction* copy = makeAction("ActionCopyToClipboard", "Copy to Clipboard", "");
+    QAction* pageSetup = makeAction("ActionPageSetup", "Page Setup", "Page Setup");
+    QAction* headerFooter = makeAction("ActionHeaderFooter", "Header and Footer", "Header and Footer");
+    QAction* originalSize = makeAction("ActionOriginalSize", "Original Size", "Image To Original Size");
+    QAction* zoom = makeAction("ActionZoom", "Zoom", "Zoom");
+    zoom->setCheckable(true);
+    connect(pageSetup, &QAction::triggered, this, [this] { PageSetup(); });
+    connect(headerFooter, &QAction::triggered, this, [this] { HeaderFooterSetup(); });
+    connect(originalSize, &QAction::triggered, this, [this] { OriginalSize(); });
+    connect(zoom, &QAction::triggered, this, [this] { ToggleZoomMode(); });
+    headerFooter->setEnabled(Mode == PM_WINDOWS_PRINT_MODE);
     QAction* gridMode = makeAction("ActionGridMode", "DICOM Layout", "Toggle Grid Mode");
     gridMode->setCheckable(true);
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, [this] { PrintPage(); });
     connect(close, &QAction::triggered, this, [this] { reject(); });
-    connect(fit, &QAction::triggered, this, [this] {
-        PreviewDocument->FitToPage();
-        ShowScale(GetSelectedImageScale());
-    });
+    connect(fit, &QAction::triggered, this, [this] { FitPage(); });
     connect(zoomIn, &QAction::triggered, this, [this] { ZoomStep(true); });
     connect(zoomOut, &QAction::triggered, this, [this] { ZoomStep(false); });
     connect(copy, &QAction::triggered, this, [this] { CopyToClipboard(); });
@@ -212,10 +221,19 @@ void TFormPrintDialog::BuildWindow()
     ToolsBar->addAction(close);
     ToolsBar->addAction(print);
     ToolsBar->addSeparator();
+    ToolsBar->addAction(pageSetup);
+    ToolsBar->addAction(headerFooter);
+    ToolsBar->addSeparator();
+    ToolsBar->addAction(originalSize);
     ToolsBar->addAction(fit);
     ToolsBar->addSeparator();
-    ToolsBar->addAction(zoomIn);
-    ToolsBar->addAction(zoomOut);
+    // The zoom mode, or zoom steps on a touch panel.
+    if (Component.GetTouchPanelMode()) {
+        ToolsBar->addAction(zoomIn);
+        ToolsBar->addAction(zoomOut);
+    } else {
+        ToolsBar->addAction(zoom);
+    }
     ToolsBar->addWidget(new QLabel(Tr(" Zoom: ")));
     ComboBoxZoom = new QComboBox;
     ComboBoxZoom->setObjectName("ComboBoxZoom");
@@ -291,6 +309,9 @@ void TFormPrintDialog::BuildWindow()
     connect(ImageTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
     connect(PreviewView, &TPreviewView::Resized, this, [this] { CenterPreviewView(); });
+
+    Setup = new TFormSetupDialog(this);
+    Setup->SetPageSetupVisible(Mode == PM_WINDOWS_PRINT_MODE);
 }
 
 void TFormPrintDialog::ApplySettingsAtCreate()
@@ -303,6 +324,15 @@ void TFormPrintDialog::ApplySettingsAtCreate()
         if (values.HorizontalSlots > 0) GridColumns = values.HorizontalSlots;
         if (values.VerticalSlots > 0) GridRows = values.VerticalSlots;
     }
+    QFont font(QString::fromStdString(values.Font.Name));
+    font.setPointSize(values.Font.Size);
+    font.setBold(values.Font.Bold);
+    font.setItalic(values.Font.Italic);
+    font.setUnderline(values.Font.Underline);
+    font.setStrikeOut(values.Font.StrikeOut);
+    Setup->Font = font;
+    Setup->FontColor = values.Font.Color;
+    Setup->SetSettingsXml(Component.GetSettingsXml());
     PreviewDocument->SetHeaderFooterFont(values.Font);
     Component.SetSettingsXml(CompletePrintSettings(Component.GetSettingsXml()));
     for (const std::string& factor : values.ScaleFactors) ComboBoxScale->addItem(QString::fromStdString(factor));
@@ -885,4 +915,109 @@ void TFormPrintDialog::UpdateHeaderFooter()
         }
     }
     PreviewView->UpdateView();
+}
+
+bool TFormPrintDialog::CloseSetupDialog()
+{
+    if (!Setup) return false;
+    if (Setup->isVisible()) Setup->reject();
+    return true;
+}
+
+void TFormPrintDialog::SavePrintFont(const QFont& font, unsigned color)
+{
+    TPrintFont printFont;
+    printFont.Name = font.family().toStdString();
+    printFont.Size = font.pointSize() > 0 ? font.pointSize() : 10;
+    printFont.Bold = font.bold();
+    printFont.Italic = font.italic();
+    printFont.Underline = font.underline();
+    printFont.StrikeOut = font.strikeOut();
+    printFont.Color = color;
+    PreviewDocument->SetHeaderFooterFont(printFont);
+    CXmlTreeNode root("print_settings");
+    root.ParseXml(Component.GetSettingsXml(), false);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", color);
+    root.SetAttributeChildValue("font_color", hex);
+    root.SetAttributeChildValue("font_bold", printFont.Bold ? "1" : "0");
+    root.SetAttributeChildValue("font_italic", printFont.Italic ? "1" : "0");
+    root.SetAttributeChildValue("font_strikeout", printFont.StrikeOut ? "1" : "0");
+    root.SetAttributeChildValue("font_underline", printFont.Underline ? "1" : "0");
+    root.SetAttributeChildValue("font_name", printFont.Name);
+    root.SetAttributeChildValue("font_size", std::to_string(printFont.Size));
+    Component.SetSettingsXml(root.GetXml());
+}
+
+void TFormPrintDialog::AfterSetup(bool pageTab)
+{
+    Component.SetSettingsXml(Setup->GetSettingsXml());
+    if (Mode == PM_WINDOWS_PRINT_MODE) OrientationText = Setup->PaperOrientation();
+    SavePrintFont(Setup->Font, Setup->FontColor);
+    if (Mode == PM_WINDOWS_PRINT_MODE) ApplyPageSettings();
+    UpdateHeaderFooter();
+    PreviewDocument->MoveElementsToPage();
+    PreviewView->UpdateComponents();
+    if (pageTab) PreviewView->UpdateView();
+}
+
+void TFormPrintDialog::PageSetup()
+{
+    if (Mode == PM_DICOM_PRINT_MODE) {
+        if (!Component.OnShowDicomPageSetup) return;
+        bool ok = false;
+        double width = 0.0, height = 0.0;
+        Component.OnShowDicomPageSetup(ok, width, height);
+        if (!ok || !(width > 0.0) || !(height > 0.0)) return;
+        PreviewDocument->SetPageWidth(width);
+        PreviewDocument->SetPageHeight(height);
+        if (GridMode) {
+            PreviewDocument->UpdateGrid();
+        } else {
+            UpdateHeaderFooter();
+            PreviewDocument->MoveElementsToPage();
+        }
+        PreviewView->UpdateComponents();
+        PreviewView->UpdateView();
+        return;
+    }
+    Setup->SetSettingsXml(Component.GetSettingsXml());
+    Setup->SelectPageSetupTab();
+    if (Setup->Run()) AfterSetup(true);
+}
+
+void TFormPrintDialog::HeaderFooterSetup()
+{
+    if (Mode == PM_DICOM_PRINT_MODE && GridMode) return;
+    Setup->SetSettingsXml(Component.GetSettingsXml());
+    Setup->SelectHeaderFooterTab();
+    if (Setup->Run()) AfterSetup(false);
+}
+
+void TFormPrintDialog::OriginalSize()
+{
+    const int index = GetSelectedImage();
+    if (index < 0) return;
+    PreviewDocument->SetImageScale(1.0, index);
+    PreviewDocument->MoveElementsToPage();
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::FitPage()
+{
+    if (GridMode) {
+        const int index = GetSelectedImage();
+        if (index >= 0) PreviewDocument->SetImageScale(0.0, index);
+    } else {
+        PreviewDocument->FitToPage();
+    }
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::ToggleZoomMode()
+{
+    QAction* zoom = Action("ActionZoom");
+    const bool on = zoom && zoom->isChecked();
+    PreviewView->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    PreviewView->SetZoomMode(on ? pvzmInOut : pvzmNone);
 }

@@ -25,6 +25,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TPreviewView;
+class TFormSetupDialog;
 
 class TFormPrintDialog : public QDialog, public IRQPrintEditor {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
     void SetInitialPaperSize(double width, double height) override;
     void SetMaxDicomBitmapSize(int width, int height) override;
     void SetUseReqImageSize(bool use) override { UseRequestedSize = use; }
-    bool CloseSetupDialog() override { return false; }
+    bool CloseSetupDialog() override;
     bool RunModal() override;
     void CloseEditor() override;
 
@@ -68,6 +69,16 @@ public:
     void PrintPage();
     bool PrintDicom();
     void CopyToClipboard();
+    // Page setup and header and footer: the setup dialog on its tab (the
+    // DICOM page setup in DICOM print mode).
+    void PageSetup();
+    void HeaderFooterSetup();
+    void OriginalSize();
+    void FitPage();
+    void ToggleZoomMode();
+    // Stores the font in the settings and on the page.
+    void SavePrintFont(const QFont& font, unsigned color);
+    TFormSetupDialog* SetupDialog() const { return Setup; }
 
     // The thumbnails of the image list (150 pixels on the longer side).
     const std::vector<TRQBitmapPtr>& Images() const { return ImageList; }
@@ -127,6 +138,8 @@ private:
     QComboBox* ComboBoxScale = nullptr;
     QToolBar* ToolsBar = nullptr;
     QToolBar* LayoutBar = nullptr;
+    TFormSetupDialog* Setup = nullptr;
+    void AfterSetup(bool pageTab);
 
     void BuildWindow();
     void ApplySettingsAtCreate();

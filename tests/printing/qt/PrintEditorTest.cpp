@@ -15,6 +15,10 @@
 
 #include "image/Image.h"
 #include "printing/qt/FormPrintDialog.h"
+#include "printing/qt/FormSetupDialog.h"
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPageLayout>
 #include "printing/qt/PreviewView.h"
 #include "printing/qt/QtPrintCanvas.h"
 #include "printing/qt/QtPrintTarget.h"
@@ -383,4 +387,59 @@ TEST_F(PrintEditor, InformationListPrintsTheCheckedTextsOfTheSelectedImage)
     rows[II_PATIENT_NAME]->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(element->InfoTexts[II_PATIENT_NAME], "");
     qttest::SaveScreenshot(&form, "print_editor_information");
+}
+
+TEST_F(PrintEditor, PageSetupLandscapeTurnsThePageAndThePrinter)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(MakeRecord(400, 200, 0.1)));
+    form.show();
+    QApplication::processEvents();
+    qttest::ModalDialogDriver driver([&](QWidget* modal) {
+        auto* setup = qobject_cast<TFormSetupDialog*>(modal);
+        ASSERT_NE(setup, nullptr);
+        qttest::SaveScreenshot(setup, "print_page_setup_dialog");
+        setup->LandscapeButton()->click();
+        EXPECT_EQ(setup->WidthEdit()->text().toStdString(), "29.7 cm");
+        setup->PositionBox(1)->setEditText("Room 2");
+        setup->PressOk();
+    });
+    form.PageSetup();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(form.Orientation(), "Landscape");
+    EXPECT_DOUBLE_EQ(form.Document()->PageWidth, 297.0);
+    EXPECT_DOUBLE_EQ(form.Document()->PageHeight, 210.0);
+    // The free text heads the page.
+    bool header = false;
+    for (const auto& element : form.Document()->Elements()) {
+        auto* text = dynamic_cast<TTextElement*>(element.get());
+        header = header || (text && text->IsHeaderFooter && text->Text == "Room 2");
+    }
+    EXPECT_TRUE(header);
+    QTemporaryDir dir;
+    auto printer = TQtPrintTarget::MakePdfPrinter(dir.filePath("l.pdf").toStdString(), false, 150);
+    EXPECT_TRUE(form.PrintOn(*printer));
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+TEST_F(PrintEditor, ZoomStepsAndOriginalSize)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(MakeRecord(400, 200, 0.1)));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    form.FitPage();
+    EXPECT_GT(form.GetSelectedImageScale(), 1.5);
+    form.OriginalSize();
+    EXPECT_NEAR(form.GetSelectedImageScale(), 1.0, 1e-9);
+    EXPECT_EQ(form.ScaleBox()->currentText().toStdString(), "1");
+    const int width = form.View()->width();
+    form.ZoomBox()->setCurrentIndex(6);  // 100%
+    form.Action("ActionZoomIn")->trigger();
+    EXPECT_DOUBLE_EQ(form.View()->GetZoomFactor(), 1.1);
+    EXPECT_EQ(form.ZoomBox()->currentIndex(), 7);
+    EXPECT_GT(form.View()->width(), width);
 }
