@@ -188,9 +188,30 @@ std::unique_ptr<IPrintBitmapCanvas> TQtPrintCanvasFactory::CreateBitmapCanvas(in
     return canvas;
 }
 
+// A grey image of more than 8 bits as 8-bit grey, its stored bits scaled
+// to the full range; null for anything else.
+QImage DeepGreyToQImage(CImage* image)
+{
+    if (!image || image->type != CImage::TypeGrey || image->bytesPerPixel != 2 || image->bits <= 8 || image->bits > 16)
+        return QImage();
+    const unsigned char* frame = image->GetFrameBuffer(0);
+    if (!frame) return QImage();
+    QImage picture(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
+    if (picture.isNull()) return QImage();
+    const unsigned shift = image->bits - 8;
+    const auto* values = reinterpret_cast<const std::uint16_t*>(frame);
+    for (unsigned y = 0; y < image->height; ++y) {
+        uchar* line = picture.scanLine(static_cast<int>(y));
+        const std::uint16_t* row = values + static_cast<std::size_t>(y) * image->width;
+        for (unsigned x = 0; x < image->width; ++x) line[x] = static_cast<uchar>(std::min<unsigned>(row[x] >> shift, 255));
+    }
+    return picture;
+}
+
 std::shared_ptr<IPrintPicture> TQtPrintCanvasFactory::CreatePicture(const TRQBitmap& record)
 {
     QImage image = ImageToQImage(record.Bitmap.Get());
+    if (image.isNull()) image = DeepGreyToQImage(record.Bitmap.Get());
     if (image.isNull() || image.width() == 0 || image.height() == 0) return nullptr;
     return std::make_shared<TQtPrintPicture>(std::move(image));
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -442,4 +443,120 @@ TEST_F(PrintEditor, ZoomStepsAndOriginalSize)
     EXPECT_DOUBLE_EQ(form.View()->GetZoomFactor(), 1.1);
     EXPECT_EQ(form.ZoomBox()->currentIndex(), 7);
     EXPECT_GT(form.View()->width(), width);
+}
+
+// ---- DICOM film through the component's events ----
+
+namespace {
+
+struct TDicomRecorder {
+    std::vector<std::string> Log;
+    bool InitAnswer = true;
+    int FailAt = -1;  // the add event (counted from 0) that answers false
+    void Bind(TRQPrintDialog& component, bool withAdd = true)
+    {
+        component.OnInitializeDicomPrint = [this](int mode, int rows, int columns, bool& ok) {
+            Log.push_back("init " + std::to_string(mode) + " " + std::to_string(rows) + "x" + std::to_string(columns));
+            ok = InitAnswer;
+        };
+        if (withAdd) {
+            component.OnAddDicomPrintImage = [this](const TDcmBitmapPtr& image, bool& ok) {
+                EXPECT_TRUE(ok);
+                const int index = static_cast<int>(std::count_if(Log.begin(), Log.end(), [](const std::string& l) {
+                    return l.rfind("add", 0) == 0;
+                }));
+                Log.push_back("add " + std::to_string(image->Position.X) + "," + std::to_string(image->Position.Y));
+                ok = index != FailAt;
+            };
+        }
+        component.OnCancelDicomPrint = [this] { Log.push_back("cancel"); };
+        component.OnExecuteDicomPrint = [this](bool& ok) {
+            EXPECT_TRUE(ok);
+            Log.push_back("execute");
+        };
+    }
+};
+
+std::unique_ptr<TFormPrintDialog> GridForm(TRQPrintDialog& component)
+{
+    component.PrintMode = PM_DICOM_PRINT_MODE;
+    component.SetSettingsXml("<print_settings><Attribute name=\"horizontal_slots\">2</Attribute>"
+                             "<Attribute name=\"vertical_slots\">3</Attribute>"
+                             "<Attribute name=\"grid_mode_on\">true</Attribute></print_settings>");
+    auto form = std::make_unique<TFormPrintDialog>(component);
+    for (int i = 0; i < 5; ++i) form->AddImage(MakeRecord(300, 200, 0.1));
+    form->show();
+    QApplication::processEvents();
+    form->SetImageChecked(2, false);
+    form->SetImageChecked(3, false);
+    return form;
+}
+
+}  // namespace
+
+TEST_F(PrintEditor, DicomGridSendsTheFilledSlotsRowByRow)
+{
+    TRQPrintDialog component;
+    TDicomRecorder recorder;
+    recorder.Bind(component);
+    auto form = GridForm(component);
+    ASSERT_TRUE(form->IsGridMode());
+    qttest::SaveScreenshot(form.get(), "print_editor_grid_layout");
+    EXPECT_TRUE(form->PrintDicom());
+    EXPECT_EQ(recorder.Log, (std::vector<std::string>{"init 1 3x2", "add 0,0", "add 1,0", "add 0,2", "execute"}));
+    EXPECT_TRUE(form->Printed());
+}
+
+TEST_F(PrintEditor, DicomPrintStopsOnAFalseAnswer)
+{
+    {
+        TRQPrintDialog component;
+        TDicomRecorder recorder;
+        recorder.FailAt = 1;
+        recorder.Bind(component);
+        auto form = GridForm(component);
+        EXPECT_FALSE(form->PrintDicom());
+        EXPECT_EQ(recorder.Log, (std::vector<std::string>{"init 1 3x2", "add 0,0", "add 1,0", "cancel"}));
+    }
+    {
+        TRQPrintDialog component;
+        TDicomRecorder recorder;
+        recorder.InitAnswer = false;
+        recorder.Bind(component);
+        auto form = GridForm(component);
+        EXPECT_FALSE(form->PrintDicom());
+        EXPECT_EQ(recorder.Log, (std::vector<std::string>{"init 1 3x2"}));
+    }
+    {
+        TRQPrintDialog component;
+        TDicomRecorder recorder;
+        recorder.Bind(component, false);
+        auto form = GridForm(component);
+        EXPECT_FALSE(form->PrintDicom());
+        EXPECT_EQ(recorder.Log, (std::vector<std::string>{"init 1 3x2"}));
+    }
+}
+
+TEST_F(PrintEditor, DicomFreeLayoutSendsOnePageWithItsWidth)
+{
+    TRQPrintDialog component;
+    component.PrintMode = PM_DICOM_PRINT_MODE;
+    std::vector<TDcmBitmapPtr> pages;
+    component.OnInitializeDicomPrint = [](int mode, int, int, bool& ok) {
+        EXPECT_EQ(mode, 0);
+        ok = true;
+    };
+    component.OnAddDicomPrintImage = [&](const TDcmBitmapPtr& image, bool&) { pages.push_back(image); };
+    bool executed = false;
+    component.OnExecuteDicomPrint = [&](bool&) { executed = true; };
+    TFormPrintDialog form(component);
+    form.AddImage(MakeRecord(300, 200, 0.1));
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.PrintDicom());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]->Bitmap->Width, 2895);
+    EXPECT_EQ(pages[0]->Bitmap->Height, 4095);
+    EXPECT_DOUBLE_EQ(pages[0]->RequestedImageSize, 210.0);
+    EXPECT_TRUE(executed);
 }
