@@ -600,7 +600,8 @@ bool TPreviewDocument::PrintDocument(IRQPrintTarget* printer)
     if (r <= 0.0)
         return fail("Error in printing. Could not retrieve the resolution of the printer.\nThe document could not be printed.");
     const int pw = printer->PhysicalWidth(), ph = printer->PhysicalHeight();
-    if (PageWidth * r > pw + 2 || PageHeight * r > ph + 2) {
+    const int tolerance = printer->SizeTolerance();
+    if (PageWidth * r > pw + tolerance || PageHeight * r > ph + tolerance) {
         const std::string question = Translate(
             "The selected printer paper is smaller than the preview.\nAll Elements in the preview may not print "
             "correctly.\nDo you want to continue?");

@@ -15,6 +15,9 @@ public:
     // The whole sheet in device pixels.
     virtual int PhysicalWidth() const = 0;
     virtual int PhysicalHeight() const = 0;
+    // How many device pixels the page may exceed the sheet before the paper
+    // counts as too small.
+    virtual int SizeTolerance() const { return 2; }
     // Where the printable area starts on the sheet, in device pixels.
     virtual int OffsetX() const = 0;
     virtual int OffsetY() const = 0;

@@ -2,6 +2,8 @@
 
 #include <QPageLayout>
 
+#include <algorithm>
+
 TQtPrintTarget::TQtPrintTarget(QPrinter* printer) : Printer(printer) {}
 
 int TQtPrintTarget::ResolutionX() const
@@ -17,6 +19,11 @@ int TQtPrintTarget::PhysicalWidth() const
 int TQtPrintTarget::PhysicalHeight() const
 {
     return Printer ? Printer->paperRect(QPrinter::DevicePixel).toRect().height() : 0;
+}
+
+int TQtPrintTarget::SizeTolerance() const
+{
+    return std::max(2, (ResolutionX() + 71) / 72);
 }
 
 int TQtPrintTarget::OffsetX() const

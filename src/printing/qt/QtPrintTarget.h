@@ -18,6 +18,9 @@ public:
     int ResolutionX() const override;
     int PhysicalWidth() const override;
     int PhysicalHeight() const override;
+    // Qt keeps paper sizes in whole points: up to a point less than the
+    // paper's millimetres.
+    int SizeTolerance() const override;
     int OffsetX() const override;
     int OffsetY() const override;
     bool BeginDocument(const std::string& name) override;
