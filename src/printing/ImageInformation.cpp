@@ -230,3 +230,52 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
         return std::string();
     }
 }
+
+std::string ImageSelectorCaption(const TRQBitmap& record)
+{
+    CSafePtr<CXmlTreeNode> root(new CXmlTreeNode);
+    root->ParseXml(record.ImageXml);
+    CSafePtr<CXmlTreeNode> image = root->GetChild("image").Get() ? root->GetChild("image") : root;
+    std::string modality = Attr(Path(image, {"general"}), "modality");
+    std::transform(modality.begin(), modality.end(), modality.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string program = GetProgramDisplayName(image);
+    const bool blankProgram = program.find_first_not_of(" \t\r\n") == std::string::npos;
+    std::string caption;
+    if (record.BitmapType == BT_FULL_MOUTH_SERIES) {
+        caption = Translate("FMS") + " " + IsoDateTextToDisplayText(Attr(image, "date")) + " " +
+                  IsoTimeTextToDisplayText(Attr(image, "time"));
+    } else if (modality == "panorama") {
+        caption = blankProgram ? Translate("Panoramic image ") : program + " ";
+        std::string layer;
+        if (!Attr(Path(image, {"device_data"}), "center_layer_distance").empty()) {
+            GetCenterLayerDistanceDisplay(image, layer);
+            caption += "(" + layer + ") ";
+        }
+    } else if (modality == "cephalo") {
+        caption = (blankProgram ? Translate("Cephalometric image") : program) + " ";
+    } else if (modality == "intra") {
+        caption = Translate("Intraoral image") + " ";
+    } else if (modality == "photo") {
+        caption = Translate("Photographic image") + " ";
+    } else if (modality == "vt_projection") {
+        caption = Translate("VTP") + " ";
+    } else if (modality == "vt_reconstruction") {
+        if (record.BitmapType == BT_SLICE_SCOUT)
+            caption = Translate("VTR Navigator") + " ";
+        else if (record.BitmapType == BT_MEASUREMENT_SCOUT)
+            caption = Translate("VT 3D measurement") + " #" + std::to_string(record.Number) + " ";
+        else
+            caption = Translate("VTR") + " ";
+    } else if (modality == "cbct_volume") {
+        caption = Translate("DO3Z") + " ";
+    } else if (modality == "cbct_scout") {
+        caption = Translate("DO3Z Scout") + " ";
+    }
+    if (record.BitmapType != BT_MEASUREMENT_SCOUT) {
+        const tXmlTreeNodePtr general = Path(image, {"general"});
+        const std::string date = Attr(general, "date_of_image"), time = Attr(general, "time_of_image");
+        if (!date.empty()) caption += IsoDateTextToDisplayText(date) + " ";
+        if (!time.empty()) caption += IsoTimeTextToDisplayText(time);
+    }
+    return caption;
+}

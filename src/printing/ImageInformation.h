@@ -34,3 +34,7 @@ std::string ImageModalityText(const TRQBitmap& record);
 // A settings key part: the modality or item name with everything but
 // letters, digits and '_' removed.
 std::string SanitizeKeyPart(const std::string& text);
+
+// The image selector's caption of a record: its kind (or programme), the
+// centre layer of a panorama, and the image's date and time.
+std::string ImageSelectorCaption(const TRQBitmap& record);

@@ -73,3 +73,43 @@ TEST(HeaderFooterText, ValuesComeFromTheSettingsInPositionOrder)
     EXPECT_EQ(HeaderFooterValues(xml), (std::vector<std::string>{"Patient Name", "", "", "", "", "Logo"}));
     EXPECT_EQ(HeaderFooterValues("not xml <"), std::vector<std::string>(6));
 }
+
+#include "printing/ImageInformation.h"
+
+TEST(ImageSelectorCaption, KindProgrammeLayerAndDate)
+{
+    struct Case {
+        TRQBitmapType kind;
+        int number;
+        std::string xml;
+        std::string start;
+    };
+    const Case cases[] = {
+        {BT_IMAGE, 0, "<image><general><Attribute name=\"modality\">Panorama</Attribute></general></image>", "Panoramic image "},
+        {BT_IMAGE, 0,
+         "<image><general><Attribute name=\"modality\">panorama</Attribute></general><device_data>"
+         "<Attribute name=\"program_name\">Child</Attribute><Attribute name=\"center_layer_distance\">2.5</Attribute>"
+         "</device_data></image>",
+         "Child (+2.5) "},
+        {BT_IMAGE, 0, "<image><general><Attribute name=\"modality\">intra</Attribute></general></image>", "Intraoral image "},
+        {BT_MEASUREMENT_SCOUT, 3,
+         "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute>"
+         "<Attribute name=\"date_of_image\">2024-02-05</Attribute></general></image>",
+         "VT 3D measurement #3 "},
+        {BT_SERIES_VIEW, 0, "<image><image><general><Attribute name=\"modality\">VT_projection</Attribute></general></image></image>",
+         "VTP "},
+        {BT_IMAGE, 0, "<image/>", ""},
+    };
+    for (const Case& c : cases) {
+        TRQBitmap record;
+        record.BitmapType = c.kind;
+        record.Number = c.number;
+        record.ImageXml = c.xml;
+        EXPECT_EQ(ImageSelectorCaption(record), c.start) << c.xml;
+    }
+    TRQBitmap dated;
+    dated.ImageXml = "<image><general><Attribute name=\"modality\">photo</Attribute>"
+                     "<Attribute name=\"date_of_image\">2024-02-05</Attribute></general></image>";
+    EXPECT_EQ(ImageSelectorCaption(dated).rfind("Photographic image ", 0), 0u);
+    EXPECT_GT(ImageSelectorCaption(dated).size(), std::string("Photographic image ").size());
+}

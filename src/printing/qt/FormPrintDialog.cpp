@@ -367,14 +367,17 @@ bool TFormPrintDialog::AddImage(const TRQBitmapPtr& image)
     if (!PreviewDocument->AddImage(image, index)) return false;
     ImageList.push_back(copy);
     auto* item = new QTreeWidgetItem;
-    item->setText(0, Tr("Image") + " " + QString::number(index + 1));
+    item->setText(0, QString::fromStdString(ImageSelectorCaption(*copy)));
     const QImage thumb = ImageToQImage(copy->Bitmap.Get());
     if (!thumb.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(thumb)));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    // The first image starts ticked and selected, the others unticked.
     Updating = true;
-    item->setCheckState(0, Qt::Checked);
+    item->setCheckState(0, index == 0 ? Qt::Checked : Qt::Unchecked);
     ImageTree->addTopLevelItem(item);
+    if (index == 0) ImageTree->setCurrentItem(item);
     Updating = false;
+    PreviewDocument->SetImageVisible(index, index == 0);
     return true;
 }
 

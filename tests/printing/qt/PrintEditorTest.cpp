@@ -73,6 +73,8 @@ TEST_F(PrintEditor, ShowsThePageWithTheImagesAndPrintsToPdf)
     QApplication::processEvents();
     EXPECT_EQ(form.windowTitle().toStdString(), "Print Editor");
     EXPECT_EQ(form.ImageSelector()->topLevelItemCount(), 2);
+    EXPECT_EQ(form.GetCheckedImageCount(), 1);
+    form.SetImageChecked(1, true);
     TPreviewView* view = form.View();
     ASSERT_TRUE(view->isVisible());
     const QImage page = qttest::GrabImage(view);
@@ -302,6 +304,8 @@ TEST_F(PrintEditor, PrintedPdfPlacesTheImagesOnTheColouredPageWithItsHeader)
         ASSERT_TRUE(form.AddImage(UniformRecord(600, 400, colours[i].red(), colours[i].green(), colours[i].blue())));
     form.show();
     QApplication::processEvents();
+    EXPECT_EQ(form.GetCheckedImageCount(), 1);  // the first image starts ticked
+    for (int i = 1; i < 4; ++i) form.SetImageChecked(i, true);
     TPreviewDocument* doc = form.Document();
     ASSERT_GT(doc->GetHeaderHeight(), 0.0) << "no header band";
     // Four images of 60 x 40 mm in two rows and two columns.
@@ -487,6 +491,7 @@ std::unique_ptr<TFormPrintDialog> GridForm(TRQPrintDialog& component)
     for (int i = 0; i < 5; ++i) form->AddImage(MakeRecord(300, 200, 0.1));
     form->show();
     QApplication::processEvents();
+    for (int i = 1; i < 5; ++i) form->SetImageChecked(i, true);
     form->SetImageChecked(2, false);
     form->SetImageChecked(3, false);
     return form;
