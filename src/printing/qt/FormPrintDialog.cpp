@@ -436,9 +436,16 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
     PreviewDocument->OnError = [this](TRQError& error) { Component.HandleErrorMessage(error); };
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && !event->spontaneous()) {
+        // The stored placement, else 1450 x 1050 centred; kept on the screen.
         const QRect area = screen->availableGeometry();
-        resize(std::min(1450, area.width()), std::min(1050, area.height()));
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        TRQSizeInfo placement((area.width() - 1450) / 2, (area.height() - 1050) / 2, 1450, 1050, false);
+        if (!Component.SettingsPath.empty())
+            if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+                ini->ReadSizeInfo(Component.SettingsPath, "PrintDialog", placement, placement);
+        resize(std::clamp(placement.Width, minimumWidth(), area.width()), std::clamp(placement.Height, minimumHeight(), area.height()));
+        move(std::clamp(area.left() + placement.Left, area.left(), std::max(area.left(), area.right() - width())),
+             std::clamp(area.top() + placement.Top, area.top(), std::max(area.top(), area.bottom() - height())));
+        if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
     }
     const int percent = InitialZoomPercent(Scroll->viewport()->height(), PreviewDocument->PageHeight);
     LastZoomValue = percent * 0.01;
@@ -1023,4 +1030,31 @@ void TFormPrintDialog::ToggleZoomMode()
     const bool on = zoom && zoom->isChecked();
     PreviewView->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
     PreviewView->SetZoomMode(on ? pvzmInOut : pvzmNone);
+}
+
+void TFormPrintDialog::done(int result)
+{
+    SaveFormSettings();
+    QDialog::done(result);
+}
+
+void TFormPrintDialog::SaveFormSettings()
+{
+    if (!Component.SettingsPath.empty()) {
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get()) {
+            const QRect frame = geometry();
+            ini->WriteSizeInfo(Component.SettingsPath, "PrintDialog",
+                               TRQSizeInfo(frame.left(), frame.top(), frame.width(), frame.height(), isMaximized()));
+        }
+    }
+    const std::string text = Component.GetSettingsXml();
+    if (text.empty()) return;
+    CXmlTreeNode root("print_settings");
+    root.ParseXml(text, false);
+    if (Mode == PM_DICOM_PRINT_MODE) {
+        root.SetAttributeChildValue("horizontal_slots", std::to_string(GridColumns));
+        root.SetAttributeChildValue("vertical_slots", std::to_string(GridRows));
+        root.SetAttributeChildValue("grid_mode_on", GridMode ? "true" : "false");
+    }
+    Component.SetSettingsXml(root.GetXml());
 }

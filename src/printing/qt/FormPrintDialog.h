@@ -105,8 +105,13 @@ public:
     // The initial zoom for the editor's height (in percent, at least 10).
     static int InitialZoomPercent(int scrollHeight, double pageHeightMm);
 
+    // Stores the placement and, in DICOM print mode, the grid in the
+    // settings text (each time the editor closes).
+    void SaveFormSettings();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void done(int result) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "printing/qt/FormPrintDialog.h"
 #include "printing/qt/FormSetupDialog.h"
@@ -564,4 +565,28 @@ TEST_F(PrintEditor, DicomFreeLayoutSendsOnePageWithItsWidth)
     EXPECT_EQ(pages[0]->Bitmap->Height, 4095);
     EXPECT_DOUBLE_EQ(pages[0]->RequestedImageSize, 210.0);
     EXPECT_TRUE(executed);
+}
+
+TEST_F(PrintEditor, ClosingStoresTheGridInDicomModeOnly)
+{
+    for (TRQPrintMode mode : {PM_DICOM_PRINT_MODE, PM_WINDOWS_PRINT_MODE}) {
+        TRQPrintDialog component;
+        component.PrintMode = mode;
+        component.SetSettingsXml("<print_settings><Attribute name=\"horizontal_slots\">4</Attribute>"
+                                 "<Attribute name=\"vertical_slots\">2</Attribute></print_settings>");
+        TFormPrintDialog form(component);
+        form.show();
+        QApplication::processEvents();
+        form.reject();
+        CXmlTreeNode root;
+        root.ParseXml(component.GetSettingsXml());
+        if (mode == PM_DICOM_PRINT_MODE) {
+            EXPECT_EQ(root.GetAttributeChildValue("horizontal_slots"), "4");
+            EXPECT_EQ(root.GetAttributeChildValue("vertical_slots"), "2");
+            EXPECT_EQ(root.GetAttributeChildValue("grid_mode_on"), "false");
+        } else {
+            EXPECT_EQ(root.GetAttributeChildValue("grid_mode_on"), "");
+            EXPECT_EQ(root.GetAttributeChildValue("xml_version"), "1");  // completed when the editor was made
+        }
+    }
 }
