@@ -19,6 +19,9 @@
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
 #endif
+#ifdef QL_APP_WITH_PRINTING
+#include "printing/qt/RQPrintDialog.h"
+#endif
 #if defined(QL_APP_WITH_DICOMNET) && defined(QL_APP_WITH_PATIENTS)
 #include "StudyTagViewer.h"
 #endif
@@ -83,6 +86,12 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.SaveDialog = [](TRQComponentContainer& container,
                              const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
         return CreateViewerSaveDialog(container, keys);
+    };
+#endif
+#ifdef QL_APP_WITH_PRINTING
+    // The print editor over the open image windows.
+    creators.PrintDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return MakeQtPrintDialog(keys.Path);
     };
 #endif
 #ifdef QL_APP_WITH_DICOMNET

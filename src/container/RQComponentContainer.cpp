@@ -287,6 +287,9 @@ void TRQComponentContainer::CreateImplantDialog()
 void TRQComponentContainer::CreatePrintDialog()
 {
     PrintDialog = Create(Creators.PrintDialog, SectionKeys("PrintDialog\\"));
+    if (auto* print = dynamic_cast<IRQPrintDialog*>(PrintDialog.get())) {
+        print->SetSettingsXml(PrintSettingsXml);
+    }
     UpdateRoutinePorts();
     BindPrintDialogDicomEvents();
 }
@@ -574,6 +577,9 @@ void TRQComponentContainer::LoadSettings()
         ini->ReadString(p + "TwainCaptureSettings", "capture_modality", captureModality, "");
     }
     PrintSettingsXml = GetSettingsDocument ? PrintSettingsOf(GetSettingsDocument()) : std::string();
+    if (auto* print = dynamic_cast<IRQPrintDialog*>(PrintDialog.get())) {
+        print->SetSettingsXml(PrintSettingsXml);
+    }
     if (OnSetMainFormSizeInfo) {
         OnSetMainFormSizeInfo(this, placement);
     }

@@ -44,6 +44,8 @@ class IRQPrintDialog {
 public:
     virtual ~IRQPrintDialog() = default;
     virtual void SetPrintMode(int mode) = 0;
+    // The stored print settings text (the children of print_settings).
+    virtual void SetSettingsXml(const std::string& xml) { (void)xml; }
     virtual void Initialize() = 0;
     // The first paper size of DICOM printing, in millimetres.
     virtual void SetInitialDICOMPaperSize(double width, double height)
