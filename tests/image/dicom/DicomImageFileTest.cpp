@@ -254,7 +254,7 @@ TEST(DicomLoad, Failures)
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomInfo(folder.File("bare.dcm").c_str()); }), kDcmErrNotDicom);
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("missing.dcm").c_str()); }), 1u);
     ImageSpec ybr = spec;
-    ybr.photometric = "YBR_FULL";
+    ybr.photometric = "YBR_ICT";  // a colour model the library does not render
     ybr.samplesPerPixel = 3;
     const std::string ybrPath = Write(folder, "ybr.dcm", ybr);
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(ybrPath.c_str()); }), kDcmErrUnsupportedColour);
