@@ -7,6 +7,8 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmimage/diregist.h>  // colour images for DicomImage
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -322,6 +324,23 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     return image;
 }
 
+// Pixel data of any kind with a value (an undefined length counts: it is the
+// encapsulated form), and the directory's SOP class or record sequence.
+sDicomFileContent DescribeContent(DcmFileFormat& file)
+{
+    sDicomFileContent content;
+    DcmDataset* data = file.getDataset();
+    for (const DcmTagKey& tag : {DCM_PixelData, DCM_FloatPixelData, DCM_DoubleFloatPixelData}) {
+        DcmElement* element = nullptr;
+        if (data->findAndGetElement(tag, element).good() && element && element->getLength() != 0)
+            content.pixelData = true;
+    }
+    OFString sopClass;
+    file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
+    content.directory = sopClass == UID_MediaStorageDirectoryStorage || data->tagExists(DCM_DirectoryRecordSequence);
+    return content;
+}
+
 }  // namespace
 
 CSafePtr<CImage> LoadDicomImage(const char* fileName) { return ReadDicomImage(fileName, false, std::string()); }
@@ -344,11 +363,18 @@ CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std:
 
 std::string LoadDicomInfo(const char* fileName)
 {
+    sDicomFileContent content;
+    return LoadDicomInfo(fileName, content);
+}
+
+std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
+{
     const std::string path = fileName ? fileName : "";
     return UnderReadHandlers(path, [&] {
         tDicomNodePtr result(new CXmlTreeNode("image"));
         LoadedDicom loaded;
         LoadDicomFile(path, loaded);
+        content = DescribeContent(loaded.file);
         AppendDicomNode(result, loaded.dicomData);
 
         const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(loaded.dicomItem);
