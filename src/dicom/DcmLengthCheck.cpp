@@ -1,0 +1,155 @@
+#include "dicom/DcmLengthCheck.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctag.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
+constexpr std::uint16_t kItemGroup = 0xFFFE;
+constexpr std::uint16_t kItem = 0xE000;
+constexpr std::uint16_t kItemEnd = 0xE00D;
+constexpr std::uint16_t kSequenceEnd = 0xE0DD;
+// Nesting beyond this is left to the library's own reader.
+constexpr int kMaxDepth = 64;
+
+class TLengthCheck {
+public:
+    TLengthCheck(const std::uint8_t* data, bool bigEndian) : Data(data), BigEndian(bigEndian) {}
+
+    // The elements of a data set or item from pos up to end; with
+    // untilItemEnd they end at an item delimiter as well.
+    bool Elements(std::size_t& pos, std::size_t end, bool explicitVr, int depth, bool untilItemEnd) const
+    {
+        while (end - pos >= 8) {
+            const std::uint16_t group = U16(pos);
+            const std::uint16_t element = U16(pos + 2);
+            if (group == kItemGroup) {
+                if (element == kItemEnd && untilItemEnd) {
+                    pos += 8;
+                    return true;
+                }
+                return true;  // misplaced: the library reports it
+            }
+            std::uint32_t length = 0;
+            char vr[2] = {0, 0};
+            bool wideVr = false;
+            if (explicitVr) {
+                vr[0] = static_cast<char>(Data[pos + 4]);
+                vr[1] = static_cast<char>(Data[pos + 5]);
+                wideVr = IsWideVr(vr);
+                if (wideVr) {
+                    if (end - pos < 12)
+                        return true;
+                    length = U32(pos + 8);
+                    pos += 12;
+                } else {
+                    length = U16(pos + 6);
+                    pos += 8;
+                }
+            } else {
+                length = U32(pos + 4);
+                pos += 8;
+            }
+            const bool pixelData = group == 0x7FE0 && element == 0x0010;
+            const bool sequence = explicitVr ? Is(vr, "SQ") : DcmTag(group, element).getEVR() == EVR_SQ;
+            if (length == kUndefinedLength) {
+                // Undefined length: a sequence, encapsulated pixel data, or a
+                // value of unknown VR that is read as a sequence in implicit
+                // VR little endian.
+                const bool fragments = pixelData || (explicitVr && (Is(vr, "OB") || Is(vr, "OW")));
+                const bool innerExplicit = explicitVr && !Is(vr, "UN");
+                if (!Items(pos, end, innerExplicit, depth + 1, fragments))
+                    return false;
+                continue;
+            }
+            if (length > end - pos)
+                return false;
+            if (sequence && depth < kMaxDepth) {
+                std::size_t inner = pos;
+                if (!Items(inner, pos + length, explicitVr, depth + 1, false))
+                    return false;
+            }
+            pos += length;
+        }
+        return true;
+    }
+
+    // The items of a sequence (or the fragments of encapsulated pixel data)
+    // from pos, up to end or a sequence delimiter.
+    bool Items(std::size_t& pos, std::size_t end, bool explicitVr, int depth, bool fragments) const
+    {
+        if (depth > kMaxDepth)
+            return true;
+        while (end - pos >= 8) {
+            const std::uint16_t group = U16(pos);
+            const std::uint16_t element = U16(pos + 2);
+            const std::uint32_t length = U32(pos + 4);
+            if (group != kItemGroup)
+                return true;  // not an item: the library reports it
+            pos += 8;
+            if (element == kSequenceEnd)
+                return true;
+            if (element != kItem)
+                return true;
+            if (length == kUndefinedLength) {
+                if (fragments)
+                    return true;
+                if (!Elements(pos, end, explicitVr, depth + 1, true))
+                    return false;
+                continue;
+            }
+            if (length > end - pos)
+                return false;
+            if (!fragments) {
+                std::size_t inner = pos;
+                if (!Elements(inner, pos + length, explicitVr, depth + 1, false))
+                    return false;
+            }
+            pos += length;
+        }
+        return true;
+    }
+
+private:
+    static bool Is(const char vr[2], const char* name) { return vr[0] == name[0] && vr[1] == name[1]; }
+
+    // The VRs whose length field has four bytes after two reserved ones.
+    static bool IsWideVr(const char vr[2])
+    {
+        for (const char* wide : {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"})
+            if (Is(vr, wide))
+                return true;
+        return false;
+    }
+
+    std::uint16_t U16(std::size_t pos) const
+    {
+        return BigEndian ? static_cast<std::uint16_t>(Data[pos] << 8 | Data[pos + 1])
+                         : static_cast<std::uint16_t>(Data[pos] | Data[pos + 1] << 8);
+    }
+
+    std::uint32_t U32(std::size_t pos) const
+    {
+        if (BigEndian)
+            return std::uint32_t{Data[pos]} << 24 | std::uint32_t{Data[pos + 1]} << 16 |
+                   std::uint32_t{Data[pos + 2]} << 8 | Data[pos + 3];
+        return std::uint32_t{Data[pos]} | std::uint32_t{Data[pos + 1]} << 8 | std::uint32_t{Data[pos + 2]} << 16 |
+               std::uint32_t{Data[pos + 3]} << 24;
+    }
+
+    const std::uint8_t* Data;
+    bool BigEndian;
+};
+
+}  // namespace
+
+bool DeclaredDicomLengthsFit(const std::uint8_t* data, std::size_t size, bool explicitVr, bool bigEndian)
+{
+    if (!data || size == 0)
+        return true;
+    std::size_t pos = 0;
+    return TLengthCheck(data, bigEndian).Elements(pos, size, explicitVr, 0, false);
+}
