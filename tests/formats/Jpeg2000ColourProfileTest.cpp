@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "coretal/MessageSink.h"
+#include "formats/FormatCommon.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
 #include "FormatsTestUtil.h"
 
@@ -253,4 +254,35 @@ TEST(Jpeg2000ColourProfile, UnusableProfilesWarnAndKeepTheSamples)
         EXPECT_EQ(messages[0].Kind, eUserMessageKind::Warning);
         EXPECT_NE(messages[0].Text.find(path), std::string::npos) << messages[0].Text;
     }
+}
+
+// A picture that needs more memory than the machine has free is refused
+// with a clear error before the codec or the image allocates it.
+TEST(Jpeg2000Memory, DeclaredSizeBeyondFreeMemoryIsRefused)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("small.jp2");
+    WriteJp2(path, 3, 8, AdobeRgbProfile());
+    // 16 x 8 pixels: the codec's three 32-bit planes and the image's 3 bytes
+    // a pixel need 1920 bytes.
+    struct ProbeScope {
+        explicit ProbeScope(std::uint64_t (*probe)()) { SetAvailableMemoryProbe(probe); }
+        ~ProbeScope() { SetAvailableMemoryProbe(nullptr); }
+    };
+    {
+        ProbeScope scope([]() -> std::uint64_t { return 1919; });
+        std::string message;
+        try {
+            LoadJpeg2000Image(path.c_str());
+        } catch (const eJpeg2000FileExcpt& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_EQ(message.rfind("Not enough memory to decode image from file " + path, 0), 0u) << message;
+    }
+    for (std::uint64_t (*probe)() : {+[]() -> std::uint64_t { return 1920; }, +[]() -> std::uint64_t { return 0; }}) {
+        ProbeScope scope(probe);
+        CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
+        EXPECT_EQ(image->width, kWidth);
+    }
+    EXPECT_GT(AvailableMemoryBytes(), 0u);
 }

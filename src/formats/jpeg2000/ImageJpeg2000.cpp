@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -465,6 +466,21 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    // The codec keeps every component as 32-bit samples, and the image takes
+    // its own bytes: a picture that needs more than the machine has free is
+    // refused before either is allocated.
+    {
+        const std::uint64_t pixelCount = std::uint64_t{width} * height;
+        const std::uint64_t needed =
+            pixelCount * 4 * h.image->numcomps + pixelCount * channels.size() * ((precision + 7) / 8);
+        const std::uint64_t available = AvailableMemoryBytes();
+        if (available != 0 && needed > available)
+            Throw(kJp2ErrDecode,
+                  ("Not enough memory to decode image from file %1% (" + std::to_string(needed >> 20) +
+                   " MB needed, " + std::to_string(available >> 20) + " MB free).")
+                      .c_str(),
+                  name);
+    }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
     for (const sJp2Channel& channel : channels) {
@@ -478,24 +494,36 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     const std::size_t pixels = std::size_t{width} * height;
     const std::int32_t top = (1 << precision) - 1;
     const std::size_t columns = header.palette.depth.size();
+    const auto lastEntry = static_cast<std::int32_t>(header.palette.entries) - 1;
+    // One pass over the pixels straight into the image: each channel's
+    // sample (a palette entry looked up by its index) goes to its place, red
+    // at the last position of a pixel in memory.
+    struct sSource {
+        const OPJ_INT32* data;
+        const std::int32_t* column; // the palette column's first entry, or null
+        unsigned position;
+    };
+    std::vector<sSource> sources;
     for (unsigned c = 0; c < n; ++c) {
-        // Channel 0 (red) is held at sample position 2 in memory.
-        const unsigned position = n - 1 - c;
         const sJp2Channel& channel = channels[c];
-        const OPJ_INT32* data = h.image->comps[channel.component].data;
-        const auto lastEntry = static_cast<std::int32_t>(header.palette.entries) - 1;
-        for (std::size_t k = 0; k < pixels; ++k) {
-            std::int32_t v = data[k];
-            if (channel.paletteColumn >= 0)
-                v = header.palette.values[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns +
-                                          static_cast<std::size_t>(channel.paletteColumn)];
-            v = std::clamp<std::int32_t>(v, 0, top);
-            const std::size_t index = k * n + position;
-            if (bytes == 1)
-                frame[index] = static_cast<unsigned char>(v);
-            else
-                reinterpret_cast<std::uint16_t*>(frame)[index] = static_cast<std::uint16_t>(v);
-        }
+        sources.push_back({h.image->comps[channel.component].data,
+                           channel.paletteColumn >= 0 ? header.palette.values.data() + channel.paletteColumn : nullptr,
+                           n - 1 - c});
+    }
+    auto sample = [&](const sSource& source, std::size_t k) {
+        std::int32_t v = source.data[k];
+        if (source.column) v = source.column[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns];
+        return std::clamp<std::int32_t>(v, 0, top);
+    };
+    if (bytes == 1) {
+        for (std::size_t k = 0; k < pixels; ++k)
+            for (const sSource& source : sources)
+                frame[k * n + source.position] = static_cast<unsigned char>(sample(source, k));
+    } else {
+        auto* words = reinterpret_cast<std::uint16_t*>(frame);
+        for (std::size_t k = 0; k < pixels; ++k)
+            for (const sSource& source : sources)
+                words[k * n + source.position] = static_cast<std::uint16_t>(sample(source, k));
     }
     image->orientation = 7;
     result = image;
