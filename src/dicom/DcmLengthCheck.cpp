@@ -2,6 +2,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctag.h>
+#include <dcmtk/dcmdata/dcvr.h>
 
 #include <cstring>
 
@@ -26,21 +27,23 @@ public:
         while (end - pos >= 8) {
             const std::uint16_t group = U16(pos);
             const std::uint16_t element = U16(pos + 2);
-            if (group == kItemGroup) {
+            if (group == kItemGroup && (element == kItem || element == kItemEnd || element == kSequenceEnd)) {
                 if (element == kItemEnd && untilItemEnd) {
                     pos += 8;
                     return true;
                 }
                 return true;  // misplaced: the library reports it
             }
+            // Any other tag of the item group is read as an element like any other.
             std::uint32_t length = 0;
-            char vr[2] = {0, 0};
-            bool wideVr = false;
+            DcmEVR evr = EVR_UNKNOWN;
             if (explicitVr) {
-                vr[0] = static_cast<char>(Data[pos + 4]);
-                vr[1] = static_cast<char>(Data[pos + 5]);
-                wideVr = IsWideVr(vr);
-                if (wideVr) {
+                // The library's own reading of the VR decides the length form:
+                // a VR it does not know is read like UN, with four bytes.
+                const char name[3] = {static_cast<char>(Data[pos + 4]), static_cast<char>(Data[pos + 5]), 0};
+                const DcmVR vr(name);
+                evr = vr.getEVR();
+                if (vr.usesExtendedLengthEncoding()) {
                     if (end - pos < 12)
                         return true;
                     length = U32(pos + 8);
@@ -54,13 +57,13 @@ public:
                 pos += 8;
             }
             const bool pixelData = group == 0x7FE0 && element == 0x0010;
-            const bool sequence = explicitVr ? Is(vr, "SQ") : DcmTag(group, element).getEVR() == EVR_SQ;
+            const bool sequence = explicitVr ? evr == EVR_SQ : DcmTag(group, element).getEVR() == EVR_SQ;
             if (length == kUndefinedLength) {
                 // Undefined length: a sequence, encapsulated pixel data, or a
                 // value of unknown VR that is read as a sequence in implicit
                 // VR little endian.
-                const bool fragments = pixelData || (explicitVr && (Is(vr, "OB") || Is(vr, "OW")));
-                const bool innerExplicit = explicitVr && !Is(vr, "UN");
+                const bool fragments = pixelData || (explicitVr && (evr == EVR_OB || evr == EVR_OW || evr == EVR_ox));
+                const bool innerExplicit = explicitVr && evr != EVR_UN && evr != EVR_UNKNOWN;
                 if (!Items(pos, end, innerExplicit, depth + 1, fragments))
                     return false;
                 continue;
@@ -114,17 +117,6 @@ public:
     }
 
 private:
-    static bool Is(const char vr[2], const char* name) { return vr[0] == name[0] && vr[1] == name[1]; }
-
-    // The VRs whose length field has four bytes after two reserved ones.
-    static bool IsWideVr(const char vr[2])
-    {
-        for (const char* wide : {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"})
-            if (Is(vr, wide))
-                return true;
-        return false;
-    }
-
     std::uint16_t U16(std::size_t pos) const
     {
         return BigEndian ? static_cast<std::uint16_t>(Data[pos] << 8 | Data[pos + 1])

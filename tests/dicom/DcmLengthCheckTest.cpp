@@ -107,6 +107,20 @@ TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
         {"fragment beyond the end", Join({Header(0x7FE0, 0x0010, "OB", undefined, true), Item(0), Item(0x40000000), Value(6)}),
          true, false, false},
         {"header cut short is left to the reader", tBytes{0x10, 0x00, 0x10}, true, false, true},
+        // Found by fuzzing: an unknown VR ("HN") is read like UN, with two
+        // reserved bytes and a four-byte length (here 2.7 GB).
+        {"unknown VR read with a four-byte length",
+         Join({Header(0x0008, 0x0050, "SH", 4, true), {'A', '.', '1', ' '},
+               tBytes{0x10, 0x00, 0x10, 0x00, 'H', 'N', 0x08, 0x00, 0x44, 0xEF, 0x96, 0xA1}, Value(40)}),
+         true, false, false},
+        // Found by fuzzing: a tag of the item group that is no item or
+        // delimiter is read as an element (here 4 GB).
+        {"other tag of the item group with a huge length",
+         tBytes{0xFE, 0xFF, 0xE9, 0xF7, 0x11, 0x00, 0x05, 0xF4, 0x01, 0x00, 0x16, 0x08, 0xEE, 0xFF, 0x00}, false, false,
+         false},
+        {"unknown VR whose four-byte length fits",
+         Join({tBytes{0x10, 0x00, 0x10, 0x00, 'H', 'N', 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}, Value(4)}), true, false,
+         true},
     };
     for (const LengthCase& c : cases)
         EXPECT_EQ(DeclaredDicomLengthsFit(c.bytes.data(), c.bytes.size(), c.explicitVr, c.bigEndian), c.fits) << c.name;
