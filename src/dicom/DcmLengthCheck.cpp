@@ -13,12 +13,15 @@ constexpr std::uint16_t kItemGroup = 0xFFFE;
 constexpr std::uint16_t kItem = 0xE000;
 constexpr std::uint16_t kItemEnd = 0xE00D;
 constexpr std::uint16_t kSequenceEnd = 0xE0DD;
-// Nesting beyond this is left to the library's own reader.
+// Nesting beyond this is refused: no real data set nests so deep, and the
+// library's reader would recurse for every level.
 constexpr int kMaxDepth = 64;
 
 class TLengthCheck {
 public:
-    TLengthCheck(const std::uint8_t* data, bool bigEndian) : Data(data), BigEndian(bigEndian) {}
+    TLengthCheck(const std::uint8_t* data, std::size_t size, bool bigEndian) : Data(data), Size(size), BigEndian(bigEndian)
+    {
+    }
 
     // The elements of a data set or item from pos up to end; with
     // untilItemEnd they end at an item delimiter as well.
@@ -32,7 +35,7 @@ public:
                     pos += 8;
                     return true;
                 }
-                return true;  // misplaced: the library reports it
+                return false;  // misplaced: no valid data set has it
             }
             // Any other tag of the item group is read as an element like any other.
             std::uint32_t length = 0;
@@ -45,7 +48,7 @@ public:
                 evr = vr.getEVR();
                 if (vr.usesExtendedLengthEncoding()) {
                     if (end - pos < 12)
-                        return true;
+                        return Truncated(end);
                     length = U32(pos + 8);
                     pos += 12;
                 } else {
@@ -70,14 +73,14 @@ public:
             }
             if (length > end - pos)
                 return false;
-            if (sequence && depth < kMaxDepth) {
+            if (sequence) {
                 std::size_t inner = pos;
                 if (!Items(inner, pos + length, explicitVr, depth + 1, false))
                     return false;
             }
             pos += length;
         }
-        return true;
+        return pos == end || Truncated(end);
     }
 
     // The items of a sequence (or the fragments of encapsulated pixel data)
@@ -85,21 +88,21 @@ public:
     bool Items(std::size_t& pos, std::size_t end, bool explicitVr, int depth, bool fragments) const
     {
         if (depth > kMaxDepth)
-            return true;
+            return false;
         while (end - pos >= 8) {
             const std::uint16_t group = U16(pos);
             const std::uint16_t element = U16(pos + 2);
             const std::uint32_t length = U32(pos + 4);
             if (group != kItemGroup)
-                return true;  // not an item: the library reports it
+                return false;  // not an item: no valid sequence holds it
             pos += 8;
             if (element == kSequenceEnd)
                 return true;
             if (element != kItem)
-                return true;
+                return false;
             if (length == kUndefinedLength) {
                 if (fragments)
-                    return true;
+                    return false;
                 if (!Elements(pos, end, explicitVr, depth + 1, true))
                     return false;
                 continue;
@@ -113,10 +116,15 @@ public:
             }
             pos += length;
         }
-        return true;
+        return pos == end || Truncated(end);
     }
 
 private:
+    // Bytes that end inside a header: at the end of the stream the library
+    // finds the stream short; at the end of an item or sequence of defined
+    // length it would read on beyond it, so the data set is refused.
+    bool Truncated(std::size_t end) const { return end == Size; }
+
     std::uint16_t U16(std::size_t pos) const
     {
         return BigEndian ? static_cast<std::uint16_t>(Data[pos] << 8 | Data[pos + 1])
@@ -133,6 +141,7 @@ private:
     }
 
     const std::uint8_t* Data;
+    std::size_t Size;
     bool BigEndian;
 };
 
@@ -143,5 +152,5 @@ bool DeclaredDicomLengthsFit(const std::uint8_t* data, std::size_t size, bool ex
     if (!data || size == 0)
         return true;
     std::size_t pos = 0;
-    return TLengthCheck(data, bigEndian).Elements(pos, size, explicitVr, 0, false);
+    return TLengthCheck(data, size, bigEndian).Elements(pos, size, explicitVr, 0, false);
 }

@@ -118,6 +118,15 @@ TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
         {"other tag of the item group with a huge length",
          tBytes{0xFE, 0xFF, 0xE9, 0xF7, 0x11, 0x00, 0x05, 0xF4, 0x01, 0x00, 0x16, 0x08, 0xEE, 0xFF, 0x00}, false, false,
          false},
+        // Found by fuzzing: an element header that runs past the end of its
+        // item (the library reads on beyond the item and took 3 GB).
+        {"header crossing the end of its item",
+         Join({Header(0x0008, 0x0050, "SQ", 8 + 20, true), Item(20), Header(0x0008, 0x0060, "CS", 2, true), {'I', 'O'},
+               tBytes{0x32, 0x48, 0x04, 0x00, 'A', 0x00, 0x00, 0x00, 0x41, 0x00}, tBytes{0x00, 0x00, 0xFC, 0xFF, 0xBE, 0xBA},
+               Value(8)}),
+         true, false, false},
+        {"non-item inside a sequence", Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Header(0x0010, 0x0010, "PN", 2, true), Value(2)}),
+         true, false, false},
         {"unknown VR whose four-byte length fits",
          Join({tBytes{0x10, 0x00, 0x10, 0x00, 'H', 'N', 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}, Value(4)}), true, false,
          true},
@@ -126,8 +135,8 @@ TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
         EXPECT_EQ(DeclaredDicomLengthsFit(c.bytes.data(), c.bytes.size(), c.explicitVr, c.bigEndian), c.fits) << c.name;
 }
 
-// Deep nesting of undefined-length sequences neither overflows the stack nor
-// is refused for it.
+// Deep nesting of undefined-length sequences does not overflow the stack and
+// is refused: no real data set nests so deep.
 TEST(DcmLengthCheck, DeepNestingIsBounded)
 {
     tBytes bytes;
@@ -135,7 +144,18 @@ TEST(DcmLengthCheck, DeepNestingIsBounded)
         const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Item(0xFFFFFFFF)});
         bytes.insert(bytes.end(), open.begin(), open.end());
     }
-    EXPECT_TRUE(DeclaredDicomLengthsFit(bytes.data(), bytes.size(), true, false));
+    EXPECT_FALSE(DeclaredDicomLengthsFit(bytes.data(), bytes.size(), true, false));
+    // Ten closed levels are fine.
+    tBytes ten;
+    for (int i = 0; i < 10; ++i) {
+        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Item(0xFFFFFFFF)});
+        ten.insert(ten.end(), open.begin(), open.end());
+    }
+    for (int i = 0; i < 10; ++i) {
+        const tBytes close = Join({ItemEnd(), SequenceEnd()});
+        ten.insert(ten.end(), close.begin(), close.end());
+    }
+    EXPECT_TRUE(DeclaredDicomLengthsFit(ten.data(), ten.size(), true, false));
 }
 
 // The stream of a peer's message: the nine-byte stream that used to make the
