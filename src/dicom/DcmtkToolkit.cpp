@@ -887,7 +887,8 @@ private:
             if (bytes.size() % 2 != 0)
                 return kToolkitCallbackUnevenSize;
             std::vector<Uint16> words(bytes.size() / 2);
-            std::memcpy(words.data(), bytes.data(), bytes.size());
+            if (!bytes.empty())  // an empty value has no buffer to copy from or to
+                std::memcpy(words.data(), bytes.data(), bytes.size());
             cond = element->putUint16Array(words.data(), static_cast<unsigned long>(words.size()));
         } else {
             cond = element->putUint8Array(bytes.data(), static_cast<unsigned long>(bytes.size()));

@@ -177,3 +177,24 @@ TEST(DcmLengthCheck, StreamOfAPeerWithAHugeLengthIsRefused)
     ASSERT_TRUE(reader.GetXml(xml, false, nullptr));
     EXPECT_NE(xml.find("Doe^Jane"), std::string::npos);
 }
+
+// Found by fuzzing the stream (UBSan): an empty OW value taken from data set
+// XML copied from a null buffer. It is stored empty and the stream reads back.
+TEST(DcmLengthCheck, EmptyWordValueFromXml)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    TDcmStream stream;
+    ASSERT_TRUE(stream.OpenEmptyMessage(2));
+    ASSERT_TRUE(stream.SetXml("<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0010\" vr=\"PN\">Doe</dicom_tag>"
+                              "<dicom_tag group=\"0x0009\" element=\"0x0010\" vr=\"LO\">ACME</dicom_tag>"
+                              "<dicom_tag group=\"0x0009\" element=\"0x1003\" vr=\"OW\"></dicom_tag></dicom_item>",
+                              nullptr));
+    TDcmGlobalBuffer block;
+    ASSERT_TRUE(stream.GetStream(block));
+    TDcmStream reader;
+    ASSERT_TRUE(reader.OpenEmptyMessage(2));
+    ASSERT_TRUE(reader.SetStream(block, TDicomTransferSyntax(2)));
+    std::string xml;
+    ASSERT_TRUE(reader.GetXml(xml, false, nullptr));
+    EXPECT_NE(xml.find("Doe"), std::string::npos);
+}
