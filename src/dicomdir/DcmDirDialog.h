@@ -182,6 +182,13 @@ public:
     std::string ImportFileName;
     std::string SelectionXml;
     std::vector<TDBEntryPtr> ImportEntries;
+    // Image files of the last walk that could not be loaded, with the reason;
+    // reported at the end of the walk.
+    struct TImportFailure {
+        std::string FileName;
+        std::string Reason;
+    };
+    std::vector<TImportFailure> ImportFailures;
     bool AbortRequested = false;
     void PerformImport();
     bool CreateClassesFromXml(const std::string& xml);
@@ -310,6 +317,8 @@ private:
     bool AddImageToSeries(const TImagePtr& image, const std::string& recordXml, const TSeriesPtr& series);
     void NotifyUserOfImportProgress(const TPatientPtr& patient, const std::string& text, bool step);
     void ShowDataBaseErrorsToUser();
+    void ShowImportFailuresToUser();
+    void ReportUnresolvedFileId(const std::string& recordXml);
     void PumpMessages();
     void WaitForSaver();
 
