@@ -344,7 +344,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Clipboard = std::make_unique<TRQQtClipboard>();
     Container->SetClipboard(Clipboard.get());
     RoutinePorts = std::make_unique<TRQRoutinePortsBinding>(this);
-    RoutinePorts->Bind(Container->Components.Routines);
+    RoutinePorts->Bind(Container->Components.Routines, Messages, ProgramFolder);
     if (Options.OpenGLInfo) {
         Container->OpenGLInfo = Options.OpenGLInfo;
     } else {

@@ -12,7 +12,7 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
-#include "documents/StackExport.h"
+#include "database/ExportParams.h"
 #include "shell/DicomStoring.h"
 
 class CImage;

@@ -124,7 +124,7 @@ public:
     // The full-patient exporter's questions.
     void ExporterGetStudy(const std::string& studyGuid, CSafePtr<CStudy>& study);
     void ExporterGetVTStudyGuids(const std::string& seriesGuid, std::vector<std::string>& guids);
-    void ExporterGetVTStudyGuid(const std::string& seriesGuid, std::string& guid);
+    void ExporterGetVTStudyGuid(const std::string& vtStudyGuid, std::string& panoramaGuid);
     void ExporterReleaseImages(const CSafePtr<CImageSeries>& series);
     // The quick importer's image: stored, logged and opened; true when a
     // form was returned.

@@ -92,8 +92,10 @@ public:
     std::list<CSafePtr<CImageSeries>> Series;
     std::list<CSafePtr<CFMSeries>> FullMouthSeries;
     std::function<void(const std::string& studyGuid, CSafePtr<CStudy>& study)> OnGetStudy;
+    // The tomography studies linked to a panorama series.
     std::function<void(const std::string& seriesGuid, std::vector<std::string>& guids)> OnGetVTStudyGuids;
-    std::function<void(const std::string& seriesGuid, std::string& guid)> OnGetVTStudyGuid;
+    // The panorama associated with a tomography study.
+    std::function<void(const std::string& vtStudyGuid, std::string& panoramaGuid)> OnGetVTStudyGuid;
     std::function<void(const CSafePtr<CImageSeries>& series)> OnReleaseImages;
     virtual bool Execute() = 0;
 };
@@ -175,9 +177,9 @@ struct TRQRoutinePorts {
     std::function<std::unique_ptr<IRQFullPatientExporter>()> CreateFullPatientExporter;
     std::function<std::unique_ptr<IRQQuickImporter>()> CreateQuickImporter;
     std::function<bool(TRQQuickImportSettings& settings)> GetQuickImportSettings;
-    // The GUID text of the tomography study holding the series; empty when
-    // none.
-    std::function<std::string(const std::string& seriesGuid)> GetVTStudyGuidOfSeries;
+    // The GUID text of the panorama associated with a tomography study;
+    // empty when none.
+    std::function<std::string(const std::string& vtStudyGuid)> GetVTStudyPanoramaGuid;
     IRQPatientEditor* PatientEditor = nullptr;
     IRQStudyEditor* StudyEditor = nullptr;
     IRQUrlOpener* UrlOpener = nullptr;
