@@ -317,6 +317,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
     ActionHandler->OnExit = [this](TRQActionHandler*) { CloseMainForm(); };
     ActionHandler->OnShowAboutBox = [this](TRQActionHandler*) { ShowAboutBox(); };
+    Container->OnSeriesImported = [this](const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image) {
+        ActionHandler->QuickImporterImageImported(series, image);
+    };
     ActionHandler->OnError = [this](TRQActionHandler*, TRQError& error) { ErrorOccurred(error); };
     ActionHandler->OnSeriesDeleted = [this](const CSafePtr<CImageSeries>& series) {
         if (Container) {
@@ -596,6 +599,8 @@ void TFormMain::InitializeComponents()
     Container->SetHintWindow(nullptr);
     Container->CreateColorMapContainer();
     Container->CreateDicomInfoDialog();
+    // The viewer fills no file-manager creator, so none is made here.
+    Container->CreateFileManager();
 }
 
 void TFormMain::BusyStart()

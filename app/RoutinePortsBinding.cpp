@@ -13,6 +13,9 @@
 #include "shell/qt/QtProgressRunner.h"
 #include "shell/qt/QtUrlOpener.h"
 
+// The quick import's windows.
+#include "exchange/qt/QtImportForms.h"
+
 TRQRoutinePortsBinding::TRQRoutinePortsBinding(QWidget* window)
     : Progress(std::make_unique<TRQQtProgressRunner>(window)), UrlOpener(std::make_unique<TRQQtUrlOpener>()),
       Window(window)
@@ -53,10 +56,13 @@ void TRQRoutinePortsBinding::Bind(TRQRoutinePorts& routines, IRQMessageDialogs* 
         height = screen ? screen->size().height() : 0;
     };
     routines.GetProgramFolder = [] { return QCoreApplication::applicationDirPath().toStdString() + "/"; };
+    // The quick import with its progress window, questions and report.
+    routines.CreateQuickImporter = [] { return std::unique_ptr<IRQQuickImporter>(CreateQtQuickImporter()); };
 }
 
 void TRQRoutinePortsBinding::Unbind(TRQRoutinePorts& routines)
 {
+    routines.CreateQuickImporter = nullptr;
     if (routines.Progress == Progress.get()) {
         routines.Progress = nullptr;
     }

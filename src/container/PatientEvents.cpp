@@ -85,9 +85,11 @@ void TRQComponentContainer::RQPatientListPatientDeactivated(CSafePtr<CPatient>& 
     if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {
         studies->ReleasePatient();
     }
-    // Quick-export clean-up belongs to a component this edition does not
-    // create; the monitor tests run when they are due (without asking),
-    // except while the program closes.
+    if (FileManager) {
+        FileManager->CleanUpQuickExportOnPatientClose();
+    }
+    // The monitor tests run when they are due (without asking), except
+    // while the program closes.
     if (!State || !State->GetClosing()) {
         PerformDeviceCheck(false, false, false);
     }

@@ -600,6 +600,7 @@ void TRQComponentContainer::LoadSettings()
         FormManager->LoadSettings();
         FormManager->SetShowSlotTitle(slotTitles);
     }
+    LoadFileManagerSettings();
     if (ToolbarContainer) {
         std::string toolbars;
         std::string menu;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container/DeviceCheckRoutine.h"
+#include "container/FileManagerPorts.h"
 #include "container/OptionsEvents.h"
 #include "container/PatientHandlerPorts.h"
 #include "container/PeripheryPorts.h"
@@ -74,6 +75,8 @@ struct TRQComponentCreators {
     TRQCreator<IRQColorMapContainer> ColorMapContainer;
     TRQCreator<IRQComponent> DicomInfoDialog;
     TRQCreator<IRQToolWindow> StatusView;
+    // The full workstation's file manager (empty in the viewer).
+    TRQCreator<IRQFileManagerComponent> FileManager;
 };
 
 class TRQComponentContainer {
@@ -138,6 +141,15 @@ public:
     void CreateDicomInfoDialog();
     // The status view (not created by this edition's program).
     void CreateStatusView();
+    // Creates the file manager, binds its events and hands it to the
+    // routines and the form manager (after CreateFormManager).
+    void CreateFileManager();
+    IRQFileManagerComponent* GetFileManager() const { return FileManager.get(); }
+    // Takes an imported series after the database stored it (the shell's
+    // import handler: stores the log entry and opens the image).
+    std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image)> OnSeriesImported;
+    // The language changed: the import dialogs' filters are made again.
+    void UpdateFileManagerFilters();
     // The form manager's DICOM information requests go to the dialog.
     void BindDicomInfoDialog();
     void CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory, const IRQFrameMetrics* metrics);
@@ -648,6 +660,11 @@ private:
     std::unique_ptr<IRQColorMapContainer> ColorMapContainer;
     std::unique_ptr<IRQComponent> DicomInfoDialog;
     std::unique_ptr<IRQToolWindow> StatusView;
+    std::unique_ptr<IRQFileManagerComponent> FileManager;
+    // The full-mouth series an import creates, by the context it hands out.
+    std::vector<CSafePtr<CFMSeries>> ImportedFms;
+    void BindFileManagerEvents();
+    void LoadFileManagerSettings();
     std::unique_ptr<IRQImageCapture> ImageCapture;
     std::unique_ptr<IRQPmsBridge> PmsBridge;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;

@@ -100,31 +100,35 @@ public:
     virtual bool Execute() = 0;
 };
 
+// The quick-import settings of the options dialog: the folder, the age
+// limit (unit 0 second, 1 minute, 2 hour), the size bounds (unit 0 kB,
+// 1 MB), the type of images without one, whether imported files are
+// deleted, and the match limit.
+struct TRQQuickImportSettings {
+    std::string ImportPath;
+    bool TimeLimitEnabled = false;
+    int TimeLimitValue = 15;
+    int TimeLimitUnit = 1;
+    int MinSizeValue = 100;
+    int MinSizeUnit = 0;
+    int MaxSizeValue = 10;
+    int MaxSizeUnit = 1;
+    int DefaultImageType = 4;
+    bool DeleteAfterImport = false;
+    int MaxFileCount = 40;
+};
+
 // Imports the new image files of a watched folder; each imported image is
 // handed to OnImageImported, which answers whether it opened.
 class IRQQuickImporter {
 public:
     virtual ~IRQQuickImporter() = default;
     std::string ImportPath;
-    int TimeCriterion = 0;
-    int UnidentifiedImageType = 0;
-    int MinimumFileSize = 0;
-    int MaximumFileSize = 0;
-    bool AutomaticDeletion = false;
+    TRQQuickImportSettings Criteria;
     CSafePtr<CPatient> Patient;
     CSafePtr<CStudy> Study;
     std::function<bool(const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image)> OnImageImported;
     virtual void Execute() = 0;
-};
-
-// The quick-import settings of the options dialog.
-struct TRQQuickImportSettings {
-    std::string ImportPath;
-    int TimeCriterion = 0;
-    int UnidentifiedImageType = 0;
-    int MinimumFileSize = 0;
-    int MaximumFileSize = 0;
-    bool AutomaticDeletion = false;
 };
 
 // The study editor dialog.
