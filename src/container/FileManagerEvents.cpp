@@ -14,6 +14,7 @@
 #include "database/VTStudy.h"
 #include "image/ImageSeries.h"
 #include "shell/ExportPorts.h"
+#include "settings/IniWrapper.h"
 #include "shell/RoutinePorts.h"
 
 namespace {
