@@ -49,6 +49,8 @@ TRQFileManager::TRQFileManager()
 
 TRQFileManager::~TRQFileManager()
 {
+    // Rule "when the program closes": the file manager goes with the program.
+    CleanUpQuickExport(2);
     ClearImportPatientList();
     ImportFiles.clear();
     Study.Release();
@@ -98,6 +100,7 @@ bool TRQFileManager::LoadSettings()
     if (DefaultFormat.empty()) {
         DefaultFormat = ".png";
     }
+    PrepareExportSide();
     return result;
 }
 
@@ -140,7 +143,11 @@ void TRQFileManager::ReleasePatient()
     Study.Release();
 }
 
-void TRQFileManager::SetQuickExportFolder(const std::string& folder) { QuickExportValues.Folder = folder; }
+void TRQFileManager::SetQuickExportFolder(const std::string& folder)
+{
+    QuickExportValues.Folder = folder;
+    QuickExportFolders.SetRootFolder(folder);
+}
 
 void TRQFileManager::SetQuickExport(const TRQFileManagerQuickExport& values)
 {
@@ -180,12 +187,6 @@ void TRQFileManager::ReportError(TRQError& error)
     if (Ev.OnError) {
         Ev.OnError(this, error);
     }
-}
-
-void TRQFileManager::CleanUpQuickExportOnPatientClose()
-{
-    // The quick-export lists belong to the export side; with the rule "when
-    // the patient is closed" their clean-up runs there.
 }
 
 bool TRQFileManager::LoadFile(const std::string& fileName, TImagePtr& image, bool silent)
@@ -526,18 +527,3 @@ bool TRQFileManager::ResolveImportStudy(TStudyPtr& study, TPatientPtr patient)
     Ev.OnAddStudy(this, patient, study, success);
     return success;
 }
-
-// ---------------------------------------------------------------- export side
-
-bool TRQFileManager::QuickExport(const std::vector<IRQDocumentForm*>&, bool) { return false; }
-bool TRQFileManager::Export(const std::string&, TRQExportParams, const TPatientPtr&, const TStudyPtr&,
-                            const TSeriesPtr&, const TImagePtr&)
-{
-    return false;
-}
-bool TRQFileManager::SelectExportFile(TRQExportParams&) { return false; }
-bool TRQFileManager::ExportWithDialog(int, const TImagePtr&, const TSeriesPtr&, const TStudyPtr&, const TPatientPtr&)
-{
-    return false;
-}
-bool TRQFileManager::QuickExport(const std::vector<TRQQuickExportImageFormInfo>&) { return false; }
