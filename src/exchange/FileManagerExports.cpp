@@ -422,7 +422,6 @@ bool TRQFileManager::DICOMExport(const TPatientPtr& patient, const TStudyPtr& st
             total += counts[i] + 1;
         }
     }
-    ProgressMax = total;
     ProgressBegin(total);
     std::vector<std::string> names;
     if (params.OnGetFileNames) {
