@@ -123,6 +123,8 @@ CSafePtr<CImage> Grey(unsigned width, unsigned height, unsigned bits, unsigned f
             }
         }
     }
+    // Rows from the top, as the file formats deliver pictures.
+    image->orientation = 7;
     SetImageModality(image->info, modality);
     SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
     EnsureImageGuid(image->info);
@@ -135,6 +137,7 @@ CSafePtr<CImage> Colour(unsigned width, unsigned height, unsigned seed)
     for (unsigned i = 0; i < image->frameSize; ++i) {
         image->GetFrameBuffer(0)[i] = static_cast<unsigned char>(seed * 7 + i * 13);
     }
+    image->orientation = 7;
     SetImageModality(image->info, rqitPhoto);
     SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
     EnsureImageGuid(image->info);
@@ -363,11 +366,14 @@ struct DicomCase {
     int Frames;
     int TypeIndex; // chosen export type (volumes)
     std::size_t Files;
-    // Whether the verifier finds nothing and the stored samples are the
-    // image's own. The DICOM creation writes photographs with an empty
-    // anatomic region sequence and CT objects with attributes the verifier
-    // rejects and rescaled samples; those rows check readability only.
-    bool Strict;
+    // Whether the verifier finds nothing: the DICOM creation writes
+    // photographs with an empty anatomic region sequence and CT objects with
+    // attributes the verifier rejects; their findings are printed.
+    bool VerifierClean;
+    // Whether the stored samples are the image's own (else only their count
+    // is checked: the enhanced CT object stores them scaled, with a rescale
+    // in its functional groups).
+    bool SamePixels;
 };
 
 class DicomSeriesExport : public ExportFixture, public ::testing::WithParamInterface<DicomCase> {};
@@ -387,6 +393,12 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
     for (const auto& image : images) {
         for (unsigned f = 0; f < image->frameCount; ++f) {
             expected.push_back(FramePixels(image, f));
+            if (c.Bits == 0) {
+                // The image holds its colour samples blue first; DICOM RGB.
+                for (std::size_t p = 0; p + 2 < expected.back().size(); p += 3) {
+                    std::swap(expected.back()[p], expected.back()[p + 2]);
+                }
+            }
         }
     }
     CSafePtr<CImageSeries> series = AddSeries(c.Modality, images);
@@ -406,7 +418,7 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
     std::vector<std::vector<unsigned char>> read;
     for (const fs::path& file : files) {
         const std::vector<std::string> findings = VerifierErrors(file);
-        if (c.Strict) {
+        if (c.VerifierClean) {
             EXPECT_EQ(findings, std::vector<std::string>()) << file;
         } else {
             for (const std::string& finding : findings) {
@@ -427,7 +439,7 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
         }
     }
     ASSERT_EQ(read.size(), expected.size());
-    if (!c.Strict) {
+    if (!c.SamePixels) {
         return;
     }
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -440,11 +452,11 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DicomSeriesExport,
-    ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true},
-                      DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true},
-                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, false},
-                      DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false},
-                      DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, false}),
+    ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true, true},
+                      DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true, true},
+                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, false, true},
+                      DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false, false},
+                      DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, false, true}),
     [](const ::testing::TestParamInfo<DicomCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ExportFixture, DicomExportNamesTheFilesByImageAndObject)
@@ -680,8 +692,11 @@ TEST_F(ExportFixture, DicomSaveAsWritesDicomAlsoUnderTheAllFilesEntry)
     EXPECT_EQ(VerifierErrors(file), std::vector<std::string>());
     unsigned short bits = 0, samples = 0;
     long frames = 0;
-    EXPECT_GE(DicomPixels(file, bits, samples, frames).size(), image->frameSize);
+    std::vector<unsigned char> pixels = DicomPixels(file, bits, samples, frames);
     EXPECT_EQ(frames, 1);
+    ASSERT_GE(pixels.size(), image->frameSize);
+    pixels.resize(image->frameSize);
+    EXPECT_EQ(pixels, FramePixels(image, 0));
     EXPECT_EQ(fileManager->DefaultDcmFormat, ".dcm");
 }
 
