@@ -839,3 +839,77 @@ TEST_F(QuickFixture, RuleProgramStartDeletesWhenTheNextFileManagerLoadsItsSettin
     std::unique_ptr<TRQFileManager> start = NextRun(root, 3);
     EXPECT_TRUE(AllFiles(root / "quick").empty());
 }
+
+TEST_F(ExportFixture, FewerNamesThanDicomObjectsIsAFailedExport)
+{
+    CSafePtr<CImageSeries> volume = AddSeries(rqitCBCTVolume, {Grey(8, 8, 16, 3, 1, rqitCBCTVolume)});
+    int dataChanges = 0;
+    fileManager->Events().OnSeriesDataChange = [&](IRQFileManagerComponent*, TSeriesPtr) { ++dataChanges; };
+    // The dialog leaves a name event that names only the first slice.
+    exportDialog->Answers = {Target(root / "out", "vol", [this](TRQExportParams& p) {
+        p.DicomExportTypeIndex = 1;
+        p.OnGetFileNames = [this](const TRQExportParams&, std::vector<std::string>& names) {
+            names = {(root / "out" / "only.dcm").string()};
+        };
+    })};
+    EXPECT_FALSE(fileManager->DICOMExport(patient, study, volume));
+    EXPECT_EQ(Written(root / "out"), std::vector<fs::path>{root / "out" / "only.dcm"});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Export failed. Not every DICOM image could be given a file name.");
+    EXPECT_EQ(dataChanges, 1);
+    EXPECT_FALSE(fileManager->Busy);
+}
+
+TEST_F(ExportFixture, ExportChoosesTheFormatByCodeOrByTheExtension)
+{
+    CSafePtr<CImage> image = Grey(8, 6, 8, 1, 3, rqitIntra);
+    CSafePtr<CImageSeries> series = AddSeries(rqitIntra, {image});
+    struct Row {
+        int FormatCode;
+        const char* Name;
+        std::string Magic;
+    };
+    const std::vector<Row> rows = {
+        {4, "by_code.bin", std::string("\x89PNG", 4)},
+        {6, "by_extension.png", std::string("\x89PNG", 4)},  // the combined entry is no single format
+        {0, "all_files.png", std::string("\x89PNG", 4)},
+        {3, "jpeg.bin", std::string("\xFF\xD8", 2)},
+    };
+    for (const Row& row : rows) {
+        TRQExportParams params;
+        params.FileFormat = static_cast<std::uint8_t>(row.FormatCode);
+        const fs::path file = root / "out" / row.Name;
+        ASSERT_TRUE(fileManager->Export(file.string(), params, patient, study, series, image)) << row.Name;
+        std::ifstream in(file, std::ios::binary);
+        std::string head(row.Magic.size(), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, row.Magic) << row.Name;
+    }
+    // A DICOM export of the same image through the same routine.
+    TRQExportParams dicom;
+    dicom.DicomExport = true;
+    dicom.FileFormat = 9;
+    ASSERT_TRUE(fileManager->Export((root / "out" / "one.dcm").string(), dicom, patient, study, series, image));
+    EXPECT_EQ(VerifierErrors(root / "out" / "one.dcm"), std::vector<std::string>());
+}
+
+TEST_F(ExportFixture, SaveAsGivesANameWithoutExtensionTheEntrysAndAsksBeforeReplacing)
+{
+    CSafePtr<CImage> image = Grey(8, 6, 8, 1, 3, rqitIntra);
+    CSafePtr<CImageSeries> series = AddSeries(rqitIntra, {image});
+    fileManager->DefaultFormat = ".png";
+    fileManager->LoadSettings();  // the all-files format follows the default format
+    EXPECT_EQ(fileManager->AllFilesFormatCode, 4);
+    const fs::path file = root / "out" / "noextension";
+    // Entry 1 of an ordinary save-as is the native format; the all-files
+    // entry is not offered there, so the name goes through the PNG entry.
+    exportDialog->Answers = {CScriptedExportDialog::Answer{true, file.string(), 0, {}}};
+    ASSERT_TRUE(fileManager->ExportWithDialog(0, image, series, study, patient));
+    EXPECT_TRUE(fs::exists(file.string() + ".png"));
+    // An existing file is replaced only when the user agrees.
+    answers.Yes = false;
+    exportDialog->Answers = {CScriptedExportDialog::Answer{true, file.string() + ".png", 0, {}}};
+    EXPECT_FALSE(fileManager->ExportWithDialog(0, image, series, study, patient));
+    ASSERT_FALSE(answers.Texts.empty());
+    EXPECT_NE(answers.Texts.back().find("already exists"), std::string::npos);
+}
