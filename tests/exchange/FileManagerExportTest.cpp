@@ -913,3 +913,55 @@ TEST_F(ExportFixture, SaveAsGivesANameWithoutExtensionTheEntrysAndAsksBeforeRepl
     ASSERT_FALSE(answers.Texts.empty());
     EXPECT_NE(answers.Texts.back().find("already exists"), std::string::npos);
 }
+
+TEST_F(ExportFixture, TheExportDialogOffersTheFormatsOfTheRequest)
+{
+    const TRQImageFormatDescriptor grey = MakeImageFormatDescriptor(Grey(8, 8, 8, 1, 1, rqitIntra));
+    struct Row {
+        std::uint8_t Kind;
+        bool Dicom;
+        int DialogKind;
+        bool OffersDicom, OffersNative, OffersPng;
+    };
+    const std::vector<Row> rows = {
+        {rqekFullMouthSeries, false, 1, false, false, true},
+        {rqekFullMouthSeries, true, 1, true, false, false},
+        {rqekImageStack, false, 3, false, false, true},
+        {rqekSingleImage, false, 0, false, true, true},  // the native format where it can be written
+        {rqekDicomSeries, true, 4, true, false, false},
+    };
+    for (const Row& row : rows) {
+        TRQExportParams params;
+        params.Kind = row.Kind;
+        params.DicomExport = row.Dicom;
+        params.ImageDescriptors = {grey};
+        params.FileName = "name";
+        exportDialog->Shown.clear();
+        exportDialog->Answers = {CScriptedExportDialog::Answer{true, "", 0, {}}};
+        ASSERT_TRUE(fileManager->SelectExportFile(params));
+        ASSERT_EQ(exportDialog->Shown.size(), 1u);
+        const auto& shown = exportDialog->Shown[0];
+        const std::string label = std::to_string(row.Kind) + (row.Dicom ? " DICOM" : "");
+        EXPECT_EQ(shown.Kind, row.DialogKind) << label;
+        EXPECT_EQ(shown.Filter.find("*.dcm") != std::string::npos, row.OffersDicom) << label << " " << shown.Filter;
+        if (!row.OffersNative) {
+            EXPECT_EQ(shown.Filter.find("*.d32"), std::string::npos) << label << " " << shown.Filter;
+        }
+        EXPECT_EQ(shown.Filter.find("*.png") != std::string::npos, row.OffersPng) << label << " " << shown.Filter;
+        EXPECT_EQ(shown.FileName, "name");
+        // The dialog opens on the default format's entry, or on the first.
+        TRQFileFormat code = 0;
+        ASSERT_TRUE(fileManager->FileFormatManager.GetFormatAt(params.FileFormats, shown.FilterIndex - 1, code));
+        EXPECT_EQ(code, row.OffersPng ? 4 : 9) << label;
+        EXPECT_EQ(params.FileFormat, code) << label;
+    }
+    EXPECT_EQ(fileManager->DefaultDcmFormat, ".dcm");
+    EXPECT_EQ(fileManager->DefaultFormat, ".png");
+    // Cancel hands nothing back.
+    TRQExportParams params;
+    params.FileName = "kept";
+    exportDialog->Answers = {CScriptedExportDialog::Answer{false, "", 0, [](TRQExportParams& p) { p.FileName = "x"; }}};
+    EXPECT_FALSE(fileManager->SelectExportFile(params));
+    EXPECT_EQ(params.FileName, "kept");
+    EXPECT_EQ(fileManager->ExportParams.FileName, "");
+}
