@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "coretal/Exceptions.h"
 #include "database/DatabaseInterface.h"
@@ -221,10 +224,35 @@ bool TRQFileManager::LoadFile(const std::string& fileName, TImagePtr& image, boo
 
 bool TRQFileManager::SaveFile(const std::string& fileName, int formatIndex, const TImagePtr& image)
 {
+    // The picture is written under a temporary name beside the target (with
+    // the target's extension, which may choose the format) and renamed over
+    // it once whole: a failed write leaves no partial file and keeps an
+    // existing one.
+    const std::filesystem::path target(fileName);
+    const std::filesystem::path temporary =
+        target.parent_path() / ("." + target.stem().string() + ".partial-" + std::to_string(::getpid()) +
+                                target.extension().string());
+    struct RemoveLeftover {
+        const std::filesystem::path& Path;
+        bool Keep = false;
+        ~RemoveLeftover()
+        {
+            std::error_code ignored;
+            if (!Keep) {
+                std::filesystem::remove(Path, ignored);
+            }
+        }
+    } leftover{temporary};
     try {
         CImageFormatContainer formats;
-        formats.Save(fileName.c_str(), image, "", formatIndex, false);
+        formats.Save(temporary.c_str(), image, "", formatIndex, false);
+        std::filesystem::rename(temporary, target);
+        leftover.Keep = true;
         return true;
+    } catch (const std::filesystem::filesystem_error& exception) {
+        TRQError error(exception, 2, "TRQFileManager", "SaveFile", "", false);
+        ReportError(error);
+        return false;
     } catch (const eExcptAnyWithDescStack& exception) {
         TRQError error(exception, 2, "TRQFileManager", "SaveFile", "", false);
         ReportError(error);

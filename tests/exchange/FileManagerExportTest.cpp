@@ -965,3 +965,26 @@ TEST_F(ExportFixture, TheExportDialogOffersTheFormatsOfTheRequest)
     EXPECT_EQ(params.FileName, "kept");
     EXPECT_EQ(fileManager->ExportParams.FileName, "");
 }
+
+TEST_F(ExportFixture, AFailedWriteLeavesNoFileAndKeepsTheOldOne)
+{
+    CSafePtr<CImage> image = Grey(8, 6, 8, 1, 3, rqitIntra);
+    const fs::path file = root / "out" / "kept.png";
+    std::ofstream(file) << "old content";
+    // A picture the format cannot hold: the write fails.
+    CSafePtr<CImage> broken(new CImage(8, 6, 32, 4, 1, CImage::TypeFloat));
+    int formatIndex = -1;
+    ASSERT_TRUE(fileManager->FileFormatManager.GetFormatIndex(8, formatIndex));
+    EXPECT_FALSE(fileManager->SaveFile(file.string(), formatIndex, broken));
+    EXPECT_FALSE(fileManager->SaveFile((root / "out" / "new.bmp").string(), formatIndex, broken));
+    EXPECT_EQ(errors.size(), 2u);
+    // Only the old file is there, unchanged; no temporary file is left.
+    EXPECT_EQ(Written(root / "out"), std::vector<fs::path>{file});
+    std::ifstream in(file);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "old content");
+    // A good write replaces it whole.
+    EXPECT_TRUE(fileManager->SaveFile(file.string(), -1, image));
+    EXPECT_EQ(Written(root / "out"), std::vector<fs::path>{file});
+    EXPECT_EQ(FramePixels(CImageFormatContainer().Load(file.c_str(), true), 0), FramePixels(image, 0));
+}
