@@ -988,3 +988,29 @@ TEST_F(ExportFixture, AFailedWriteLeavesNoFileAndKeepsTheOldOne)
     EXPECT_EQ(Written(root / "out"), std::vector<fs::path>{file});
     EXPECT_EQ(FramePixels(CImageFormatContainer().Load(file.c_str(), true), 0), FramePixels(image, 0));
 }
+
+TEST_F(QuickFixture, TheContainerGivesTheRuleBeforeTheSettingsSoProgramStartDeletes)
+{
+    Configure(false, 0, 3);
+    ASSERT_TRUE(QuickExportActiveForm());
+    ASSERT_EQ(AllFiles(root / "quick").size(), 2u);
+    // The next run: a container whose options say "when the program starts".
+    TRQComponentContainer next;
+    TRQFileManager* manager = nullptr;
+    next.Creators.FileManager = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto made = std::make_unique<TRQFileManager>();
+        made->QuickExportListFolder = (root / "lists").string() + "/";
+        manager = made.get();
+        return std::unique_ptr<IRQFileManagerComponent>(std::move(made));
+    };
+    next.OnReadOptions = [this](TRQOptionsSnapshot& options) {
+        options.QuickExportPath = (root / "quick").string() + "/";
+        options.QuickExportSettings = {0, 0, 4, 9, 3};
+        return true;
+    };
+    next.CreateFileManager();
+    ASSERT_NE(manager, nullptr);
+    next.LoadSettings();
+    EXPECT_EQ(manager->QuickExportValues.AutoDelete, 3);
+    EXPECT_TRUE(AllFiles(root / "quick").empty());
+}
