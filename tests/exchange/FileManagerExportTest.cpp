@@ -756,6 +756,14 @@ struct QuickFixture : ExportFixture {
 TEST_F(QuickFixture, PatientFolderIsRecordedOnceAndItsFilesGoWhenThePatientCloses)
 {
     Configure(true, 1, 1);
+    // The information band goes under every quick-exported picture.
+    fileManager->SetExportFlags({true, true, true, true, true, true});
+    fileManager->TextRenderer = [](const std::string&, int width, int) {
+        CSafePtr<CImage> band(new CImage(static_cast<unsigned>(width), 3, 8, 1, CImage::TypeGrey));
+        std::memset(band->GetFrameBuffer(0), 0, band->frameSize);
+        band->GetFrameBuffer(0)[1] = 255;
+        return band;
+    };
     ASSERT_TRUE(QuickExportActiveForm());
     ASSERT_TRUE(QuickExportActiveForm());
     EXPECT_EQ(kinds, (std::vector<int>{1, 1, 1, 1}));
@@ -770,7 +778,11 @@ TEST_F(QuickFixture, PatientFolderIsRecordedOnceAndItsFilesGoWhenThePatientClose
     EXPECT_EQ(fileManager->QuickExportFiles.GetCreatedFolders().size(), 1u);
     EXPECT_EQ(fileManager->QuickExportFiles.GetFiles().size(), 4u);
     EXPECT_EQ(fileManager->QuickExportFolders.GetFolders().size(), 1u);
-    // The picture handed over is not changed.
+    // The written pictures carry the band; the picture handed over is not
+    // changed.
+    for (const fs::path& file : files) {
+        EXPECT_EQ(CImageFormatContainer().Load(file.c_str(), true)->height, 11u) << file;
+    }
     EXPECT_EQ(pictureA->height, 8u);
 
     // The patient list's deactivation cleans up under the rule "patient close".
@@ -1014,3 +1026,4 @@ TEST_F(QuickFixture, TheContainerGivesTheRuleBeforeTheSettingsSoProgramStartDele
     EXPECT_EQ(manager->QuickExportValues.AutoDelete, 3);
     EXPECT_TRUE(AllFiles(root / "quick").empty());
 }
+
