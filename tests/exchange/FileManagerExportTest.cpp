@@ -372,7 +372,8 @@ struct DicomCase {
     bool VerifierClean;
     // Whether the stored samples are the image's own (else only their count
     // is checked: the enhanced CT object stores them scaled, with a rescale
-    // in its functional groups).
+    // in its functional groups; whether a photograph stays in colour depends
+    // on the DICOM configuration in force).
     bool SamePixels;
 };
 
@@ -454,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DicomSeriesExport,
     ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true, true},
                       DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true, true},
-                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, false, true},
+                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, false, false},
                       DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false, false},
                       DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, false, true}),
     [](const ::testing::TestParamInfo<DicomCase>& info) { return std::string(info.param.Name); });
