@@ -56,9 +56,17 @@ void TRQComponentContainer::LoadFileManagerSettings()
     if (!FileManager) {
         return;
     }
-    FileManager->LoadSettings();
+    // The quick-export values come first, so that the deletion rule "when
+    // the program starts", which runs with the settings, sees the configured
+    // rule and folder.
     TRQOptionsSnapshot options;
-    if (OnReadOptions && OnReadOptions(options)) {
+    const bool haveOptions = OnReadOptions && OnReadOptions(options);
+    if (haveOptions) {
+        FileManager->SetQuickExportPath(options.QuickExportPath);
+        FileManager->SetQuickExportSettings(options.QuickExportSettings);
+    }
+    FileManager->LoadSettings();
+    if (haveOptions) {
         FileManager->SetExportFlags(options.ExportFlags);
     }
 }

@@ -42,6 +42,7 @@ class CPatient;
 class TDcmConfig;
 class TRQComponentContainer;
 class TRQStatusBarExModel;
+struct TRQExportParams;
 
 // Where a created component keeps its settings: a section beneath the
 // container's settings path, or a fixed key ("Settings\...") of the saver.
@@ -538,6 +539,14 @@ public:
     bool OpenSeriesInOutsideViewer(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient);
     void RQImageDialogStoreSeries(const std::vector<CSafePtr<CImageSeries>>& series, const CSafePtr<CStudy>& study,
                                   const CSafePtr<CPatient>& patient);
+    // The image dialog's exports through the file manager (nothing without
+    // one): a series as DICOM files, the export target of a stack export,
+    // and one prepared image to its file.
+    void RQImageDialogExport(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient);
+    void RQImageDialogGetExportParameters(TRQExportParams& params, bool& result);
+    void RQImageDialogExportSingleImage(const std::string& fileName, const TRQExportParams& params,
+                                        const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                                        const CSafePtr<CPatient>& patient, bool& result);
     // The outside-viewer launcher's Launch (viewer type, an empty one for the
     // default viewer); unset: this edition has no launcher.
     std::function<bool(const std::string& viewerType, const CSafePtr<CImageSeries>& series,

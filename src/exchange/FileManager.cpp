@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "coretal/Exceptions.h"
 #include "database/DatabaseInterface.h"
@@ -49,6 +52,8 @@ TRQFileManager::TRQFileManager()
 
 TRQFileManager::~TRQFileManager()
 {
+    // Rule "when the program closes": the file manager goes with the program.
+    CleanUpQuickExport(2);
     ClearImportPatientList();
     ImportFiles.clear();
     Study.Release();
@@ -98,6 +103,7 @@ bool TRQFileManager::LoadSettings()
     if (DefaultFormat.empty()) {
         DefaultFormat = ".png";
     }
+    PrepareExportSide();
     return result;
 }
 
@@ -140,7 +146,11 @@ void TRQFileManager::ReleasePatient()
     Study.Release();
 }
 
-void TRQFileManager::SetQuickExportFolder(const std::string& folder) { QuickExportValues.Folder = folder; }
+void TRQFileManager::SetQuickExportFolder(const std::string& folder)
+{
+    QuickExportValues.Folder = folder;
+    QuickExportFolders.SetRootFolder(folder);
+}
 
 void TRQFileManager::SetQuickExport(const TRQFileManagerQuickExport& values)
 {
@@ -182,12 +192,6 @@ void TRQFileManager::ReportError(TRQError& error)
     }
 }
 
-void TRQFileManager::CleanUpQuickExportOnPatientClose()
-{
-    // The quick-export lists belong to the export side; with the rule "when
-    // the patient is closed" their clean-up runs there.
-}
-
 bool TRQFileManager::LoadFile(const std::string& fileName, TImagePtr& image, bool silent)
 {
     image.Release();
@@ -220,10 +224,35 @@ bool TRQFileManager::LoadFile(const std::string& fileName, TImagePtr& image, boo
 
 bool TRQFileManager::SaveFile(const std::string& fileName, int formatIndex, const TImagePtr& image)
 {
+    // The picture is written under a temporary name beside the target (with
+    // the target's extension, which may choose the format) and renamed over
+    // it once whole: a failed write leaves no partial file and keeps an
+    // existing one.
+    const std::filesystem::path target(fileName);
+    const std::filesystem::path temporary =
+        target.parent_path() / ("." + target.stem().string() + ".partial-" + std::to_string(::getpid()) +
+                                target.extension().string());
+    struct RemoveLeftover {
+        const std::filesystem::path& Path;
+        bool Keep = false;
+        ~RemoveLeftover()
+        {
+            std::error_code ignored;
+            if (!Keep) {
+                std::filesystem::remove(Path, ignored);
+            }
+        }
+    } leftover{temporary};
     try {
         CImageFormatContainer formats;
-        formats.Save(fileName.c_str(), image, "", formatIndex, false);
+        formats.Save(temporary.c_str(), image, "", formatIndex, false);
+        std::filesystem::rename(temporary, target);
+        leftover.Keep = true;
         return true;
+    } catch (const std::filesystem::filesystem_error& exception) {
+        TRQError error(exception, 2, "TRQFileManager", "SaveFile", "", false);
+        ReportError(error);
+        return false;
     } catch (const eExcptAnyWithDescStack& exception) {
         TRQError error(exception, 2, "TRQFileManager", "SaveFile", "", false);
         ReportError(error);
@@ -526,18 +555,3 @@ bool TRQFileManager::ResolveImportStudy(TStudyPtr& study, TPatientPtr patient)
     Ev.OnAddStudy(this, patient, study, success);
     return success;
 }
-
-// ---------------------------------------------------------------- export side
-
-bool TRQFileManager::QuickExport(const std::vector<IRQDocumentForm*>&, bool) { return false; }
-bool TRQFileManager::Export(const std::string&, TRQExportParams, const TPatientPtr&, const TStudyPtr&,
-                            const TSeriesPtr&, const TImagePtr&)
-{
-    return false;
-}
-bool TRQFileManager::SelectExportFile(TRQExportParams&) { return false; }
-bool TRQFileManager::ExportWithDialog(int, const TImagePtr&, const TSeriesPtr&, const TStudyPtr&, const TPatientPtr&)
-{
-    return false;
-}
-bool TRQFileManager::QuickExport(const std::vector<TRQQuickExportImageFormInfo>&) { return false; }

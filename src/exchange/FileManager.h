@@ -17,7 +17,11 @@
 #include "controls/MessageDialogs.h"
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "exchange/CustomExporter.h"
+#include "exchange/ImageInfoText.h"
 #include "exchange/ImportTypes.h"
+#include "exchange/QuickExportLists.h"
+#include "exchange/QuickExporter.h"
 #include "metadata/ImageEnums.h"
 #include "settings/FileFormatManager.h"
 #include "settings/IniWrapper.h"
@@ -113,6 +117,35 @@ public:
     virtual int ShowMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
 };
 
+// The export file dialog. The file manager sets its state before Execute;
+// on confirmation the dialog leaves the chosen file name, filter index and
+// options in its fields and stores the user's choices (Folder, FileName,
+// Extension, FileFormat, the option check boxes, the DICOM export type,
+// Anonymous, OneFilePerImage) into Params.
+class IRQExportDialog {
+public:
+    virtual ~IRQExportDialog() = default;
+    // 0 single image / DICOM, 1 full-mouth series, 2 tomography items,
+    // 3 image stack, 4 DICOM series, 5 ordinary save-as.
+    int Kind = 0;
+    std::string Title;
+    std::string Filter;
+    int FilterIndex = 1;
+    std::string FileName;
+    TRQExportInfoOptions InfoOptions;
+    bool BurnGraphicsToFmsImages = false;
+    // The working record while the dialog is open (null for the save-as).
+    TRQExportParams* Params = nullptr;
+    virtual bool Execute() = 0;
+    virtual void LoadSettings() {}
+};
+
+// The images of one DICOM series export, visible to the file-name event
+// until the names are made.
+struct TDicomExportInfo {
+    std::vector<CSafePtr<CImage>> Images;
+};
+
 // The patients named by the files of an import with patient data.
 struct TStudyImportData {
     TStudyPtr Study;
@@ -139,6 +172,14 @@ public:
     std::unique_ptr<IRQImportPatientChoice> PatientChoice;
     IRQFileManagerMessages* Messages = nullptr;
     std::unique_ptr<TDcmDir> DicomDir;
+    std::unique_ptr<IRQExportDialog> ExportDialog;
+    // The quick export's progress window, main-thread invoker (the
+    // program's when null), warnings, and the renderer of information
+    // bands (no band when unset).
+    std::function<std::unique_ptr<IRQExportProgressWindow>()> CreateProgressWindow;
+    std::shared_ptr<IRQMainThreadInvoker> Invoker;
+    std::function<void(const std::string& text)> ShowWarning;
+    TRQTextRenderer TextRenderer;
     // Takes the DICOMDIR component; its CT volume requests are built by
     // CreateCBCTImage.
     void SetDicomDir(std::unique_ptr<TDcmDir> dicomDir);
@@ -169,7 +210,11 @@ public:
     int ProgressPosition = 0;
     TRQExportInfoOptions ExportInfoOptions;
     bool ToothNumbers = false;
+    TRQToothNumberSystem ToothNumberSystem = rqtnEuro;
     CSafePtr<CImage> WindowPicture;
+    TRQExportParams ExportParams;
+    TRQQuickExportFolderList QuickExportFolders;
+    TRQQuickExportFileList QuickExportFiles;
 
     // ---- 20.140: frame ----
     bool LoadSettings() override;
@@ -247,20 +292,67 @@ public:
     // flags: the import flags (rqifDicom ...).
     bool ImportImages(unsigned flags) override;
     bool ImportWithDialog(int options, const TSeriesPtr& series) override;
-    // The export side (the export file dialog, the image and DICOM exports
-    // and the quick export) is not part of this component's import build:
-    // these answer false and do nothing.
+    // ---- 20.162: quick export ----
+    // The action's quick export of the forms (the window picture and the
+    // teeth-numbers option are set from the first form first).
     bool QuickExport(const std::vector<IRQDocumentForm*>& forms, bool showTeethNumbers) override;
+    bool QuickExportForms(const std::vector<IRQDocumentForm*>* forms);
+    // The form manager's instant export of stored series.
+    bool QuickExport(const std::vector<TRQQuickExportImageFormInfo>& forms) override { return QuickExportImageForms(forms); }
+    bool QuickExportImageForms(std::vector<TRQQuickExportImageFormInfo> infos);
+    bool QuickExport(const std::vector<IRQDocumentForm*>* forms, TPatientPtr patient,
+                     std::vector<TRQQuickExportImageFormInfo> infos,
+                     std::vector<TRQQuickExportUnopenedImageInfo> unopened);
+    std::string GetQuickExportFolder(const TPatientPtr& patient);
+    // Deletes the recorded quick-export files and prunes the patient folders
+    // when the deletion rule is the given one (1 patient close, 2 program
+    // close, 3 program start).
+    void CleanUpQuickExport(std::uint8_t rule);
+
+    // ---- 20.143: exporter handlers ----
+    void GetDicomExportFileNames(std::vector<std::string>& names, const TRQExportParams& params);
+    void QuickExporterGetFileNames(IRQDocumentForm* form, std::vector<std::string>& names);
+    void QuickExporterGetImage(IRQDocumentForm* form, TImagePtr& image, const std::string& name);
+    void QuickExporterGetDicomImages(std::vector<TImagePtr>& images, const TPatientPtr& patient,
+                                     const TStudyPtr& study, const TSeriesPtr& series);
+    void QuickExporterFileExported(const std::string& fileName);
+
+    // ---- 20.170: image export and export file dialog ----
     bool Export(const std::string& fileName, TRQExportParams params, const TPatientPtr& patient,
                 const TStudyPtr& study, const TSeriesPtr& series, const TImagePtr& image) override;
     bool SelectExportFile(TRQExportParams& params) override;
     void SetWindowImage(const TImagePtr& picture) override { WindowPicture = picture; }
     void SetTeethNumbers(bool shown) override { ToothNumbers = shown; }
+    // options: rqeoDicom, rqeoAnonymous.
     bool ExportWithDialog(int options, const TImagePtr& image, const TSeriesPtr& series, const TStudyPtr& study,
-                          const TPatientPtr& patient) override;
-    bool QuickExport(const std::vector<TRQQuickExportImageFormInfo>& forms) override;
+                          const TPatientPtr& patient) override
+    {
+        return ExportImageAs(options, image, series, study, patient);
+    }
+    bool ExportImageAs(int options, const TImagePtr& image, const TSeriesPtr& series, const TStudyPtr& study,
+                       const TPatientPtr& patient);
+    // The checks of the confirmed dialog's name, folder and existing file.
+    bool CheckExportFileName(std::string& fileName, int& formatCode);
+    bool CheckExportDirectory(const std::string& fileName);
+    bool ConfirmOverwrite(const std::string& fileName);
+    std::string MakeImageInfoText(const TRQExportInfoOptions& options, const TImagePtr& image) const;
+    void BurnImageInfoText(const TImagePtr& image, const std::string& text) const;
+    void DoImageDataChange(const TImagePtr& image, const TSeriesPtr& series);
+
+    // ---- 20.171: DICOM export ----
+    bool PrepareSeriesExportImages(std::vector<TImagePtr>& images, const TSeriesPtr& series);
+    bool DICOMExport(const TPatientPtr& patient, const TStudyPtr& study, const TSeriesPtr& series) override;
 
 private:
+    // A question or message of the export checks (0 warning, 1 error,
+    // 3 confirmation with Yes and No); true for Yes or OK.
+    bool AskExport(const std::string& text, int type);
+    // The container index of a format code; -1 for "by extension".
+    int FormatIndexOf(int code) const;
+    // After the settings: the export dialog's settings, the all-files format,
+    // the quick-export lists and the rule "when the program starts" (once).
+    void PrepareExportSide();
+    bool StartRuleDone = false;
     int Ask(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
     bool AskSocialSecurity();  // true when the user declines the file's number
     TRQImageType ImportAsFromFlags(std::uint8_t flags, bool vtAllowed) const;

@@ -7,22 +7,15 @@
 #include <functional>
 #include <string>
 
+#include "container/FileManagerPorts.h"
 #include "coretal/SafePtr.h"
 #include "metadata/ToothTable.h"
 
 class CImage;
 class CPatient;
 
-// The export patient data options; a new record has the defaults of the
-// options dialog (the master switch off, every line on).
-struct TRQExportInfoOptions {
-    bool export_patient_data_enabled = false;
-    bool export_patient_name_enabled = true;
-    bool export_patient_id_enabled = true;
-    bool export_image_datetime_enabled = true;
-    bool export_exposure_data_enabled = true;
-    bool export_tooth_numbering_enabled = true;
-};
+// The export patient data options (TRQExportInfoOptions) are the file
+// manager's record, shared with the container.
 
 // The lines chosen by the options, separated by CR LF, without a final line
 // break; empty when nothing is to be shown.

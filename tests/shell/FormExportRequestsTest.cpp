@@ -76,6 +76,10 @@ public:
         }
         return true;
     }
+    bool DICOMExport(const CSafePtr<CPatient>&, const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&) override
+    {
+        return false;
+    }
     std::vector<std::string> Log;
     std::vector<CSafePtr<CImage>> Exported;
     std::vector<std::string> ExportedXml;
