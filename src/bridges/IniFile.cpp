@@ -23,9 +23,9 @@ std::mutex& HookMutex()
     static std::mutex m;
     return m;
 }
-std::function<void(const std::string&)>& BeforeRename()
+std::function<bool(const std::string&)>& BeforeRename()
 {
-    static std::function<void(const std::string&)> hook;
+    static std::function<bool(const std::string&)> hook;
     return hook;
 }
 
@@ -115,7 +115,7 @@ std::string CutValue(const std::string& onDisk)
 
 TRQIniFile::TRQIniFile(std::string fileName) : FileName(std::move(fileName)) {}
 
-void TRQIniFile::SetBeforeRenameHook(std::function<void(const std::string&)> hook)
+void TRQIniFile::SetBeforeRenameHook(std::function<bool(const std::string&)> hook)
 {
     std::lock_guard<std::mutex> lock(HookMutex());
     BeforeRename() = std::move(hook);
@@ -241,13 +241,12 @@ bool TRQIniFile::Store(const std::vector<std::string>& lines) const
     if (ok && fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok) {
-        std::function<void(const std::string&)> hook;
+        std::function<bool(const std::string&)> hook;
         {
             std::lock_guard<std::mutex> lock(HookMutex());
             hook = BeforeRename();
         }
-        if (hook) hook(temp);
-        ok = std::rename(temp.c_str(), FileName.c_str()) == 0;
+        ok = (!hook || hook(temp)) && std::rename(temp.c_str(), FileName.c_str()) == 0;
     }
     if (!ok) {
         ::unlink(temp.c_str());

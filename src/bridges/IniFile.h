@@ -51,8 +51,9 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
     // Test hook: called after the temporary file is complete and before it is
-    // renamed over the target.
-    static void SetBeforeRenameHook(std::function<void(const std::string& tempFile)> hook);
+    // renamed over the target; answering false abandons the write as a
+    // failing disk would.
+    static void SetBeforeRenameHook(std::function<bool(const std::string& tempFile)> hook);
 
     // Text conversions of the file's code page.
     static std::string Utf8ToCp1252(const std::string& text);

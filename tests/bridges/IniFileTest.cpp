@@ -132,7 +132,7 @@ TEST(IniFileTest, CrashBetweenWriteAndRenameLeavesTheOldFileWhole)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        TRQIniFile::SetBeforeRenameHook([](const std::string&) { _exit(3); });
+        TRQIniFile::SetBeforeRenameHook([](const std::string&) -> bool { _exit(3); });
         TRQIniFile ini(file);
         ini.WriteString("S", "K", std::string(100000, 'n'));
         _exit(0);
