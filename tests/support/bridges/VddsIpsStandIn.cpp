@@ -37,7 +37,8 @@ void Log(int argc, const std::string& commandFile)
     if (folder.empty()) return;
     int n = 1;
     while (std::filesystem::exists(folder + "/" + std::to_string(n) + ".ini")) ++n;
-    std::filesystem::copy_file(commandFile, folder + "/" + std::to_string(n) + ".ini");
+    std::error_code ec;  // the client may have given up and deleted the file already
+    std::filesystem::copy_file(commandFile, folder + "/" + std::to_string(n) + ".ini", ec);
     Touch(folder + "/" + std::to_string(n) + ".argc", std::to_string(argc));
 }
 
