@@ -135,11 +135,11 @@ bool TRQPmsInfo::IsRegularFile(const std::string& fileName)
     return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string TRQPmsInfo::ResolveBridgeFile(const std::string& fileName, const TRQBridgeFolders& folders)
+std::string TRQPmsInfo::ResolveBridgeFile(const std::string& fileName, const TRQBridgeFolders& folders, int hops)
 {
     std::string current = fileName;
     std::vector<std::string> chain{RealPath(current)};
-    for (int count = 0; count < MaxRedirections; ++count) {
+    for (int count = 0; count < hops; ++count) {
         if (!IsRegularFile(current)) return current;
         std::string target = Trim(TRQIniFile(current).ReadString(Section, "BRIDGEFILE_LOCATION_OVERRIDE", "0"));
         if (target == "0") return current;
@@ -160,9 +160,8 @@ std::string TRQPmsInfo::ResolveBridgeFile(const std::string& fileName, const TRQ
 
 bool TRQPmsInfo::LoadFromFile(int count)
 {
-    (void)count;
     try {
-        BridgeFileName = ResolveBridgeFile(BridgeFileName, Folders);
+        BridgeFileName = ResolveBridgeFile(BridgeFileName, Folders, MaxRedirections - count);
         if (!IsRegularFile(BridgeFileName)) {
             UsePms = false;
             ClearAutomatically = false;

@@ -55,6 +55,7 @@ public:
     explicit TRQPmsInfo(TRQBridgeFolders folders) : Folders(std::move(folders)) {}
 
     bool Load() override { return LoadFromFile(0); }
+    // Loads with count redirections already followed (at most ten in all).
     bool LoadFromFile(int count);
     bool Save() override;
     void Clear() override;
@@ -64,7 +65,8 @@ public:
     // regular ".ini" file inside one of the folders, at most ten times, and
     // never back to a file already on the chain. Gives the file to use; empty
     // when a redirection names no acceptable file.
-    static std::string ResolveBridgeFile(const std::string& fileName, const TRQBridgeFolders& folders);
+    static std::string ResolveBridgeFile(const std::string& fileName, const TRQBridgeFolders& folders,
+                                         int hops = MaxRedirections);
     static bool IsRegularFile(const std::string& fileName);
 
     TRQBridgeFolders Folders;
