@@ -4,6 +4,7 @@
 #include "settings/RQRegistry.h"
 #include "settings/SystemUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -125,13 +126,28 @@ TRQResult TRQVDDSPMS::ExecuteDirectCommand(const std::string& commandFile, const
     }
     CloseProgramHandle(pid);
     const std::int64_t deadline = Hooks.NowMs() + timeoutMs;
-    bool ready = false;
-    while (!ready && Hooks.NowMs() < deadline) {
+    bool ready = false, cancelled = false;
+    auto step = [&](int& position) {
+        if (ready || Hooks.NowMs() >= deadline) return false;
         if (!Hooks.Pause(PollIntervalMs)) {
-            SetError(result, "ExecuteDirectCommand", "Cancelled.");
-            return result;
+            cancelled = true;
+            return false;
         }
         ConfigFileManager.IsResultReady(commandFile, ready);
+        std::int64_t left = deadline - Hooks.NowMs();
+        position = timeoutMs > 0 ? static_cast<int>(100 - std::max<std::int64_t>(0, left) * 100 / timeoutMs) : 100;
+        return !ready && left > 0;
+    };
+    if (Hooks.RunSteps) {
+        if (!Hooks.RunSteps(program, step)) cancelled = true;
+    } else {
+        int position = 0;
+        while (step(position)) {
+        }
+    }
+    if (cancelled && !ready) {
+        SetError(result, "ExecuteDirectCommand", "Cancelled.");
+        return result;
     }
     if (!ready) {
         SetError(result, "ExecuteDirectCommand", "Time out. IPS does not respond.");

@@ -25,6 +25,11 @@ struct TRQVDDSWaitHooks {
     std::function<std::int64_t()> NowMs;
     // Pauses; false when the user cancelled the wait.
     std::function<bool(int ms)> Pause;
+    // Optional: runs the wait as steps under a progress window with Cancel
+    // (a progress runner's Run); each step pauses once and looks at the
+    // answer, sets the position and answers whether to go on. Gives false
+    // when the user cancelled.
+    std::function<bool(const std::string& text, const std::function<bool(int& position)>& step)> RunSteps;
 };
 
 class TRQVDDSPMS {

@@ -163,6 +163,52 @@ TEST_F(VDDSClientTest, CancelledWaitStopsTheRequest)
     EXPECT_EQ(CountFiles(CommandFolder()), 0);
 }
 
+TEST_F(VDDSClientTest, WaitRunsAsProgressStepsThatCanBeCancelled)
+{
+    // A runner that walks the steps like the progress window does, and
+    // records the positions it was given.
+    std::vector<int> positions;
+    std::string shownText;
+    int cancelAfter = -1;
+    auto runner = [&](const std::string& text, const std::function<bool(int&)>& step) {
+        shownText = text;
+        int position = 0;
+        for (int turn = 0; step(position); ++turn) {
+            positions.push_back(position);
+            if (turn == cancelAfter) return false;
+        }
+        return true;
+    };
+    TRQVDDSPMS client(MMIFolder, TempRoot);
+    client.SetWaitHooks({nullptr, nullptr, runner});
+    ASSERT_TRUE(client.SendPatientInfo("STANDIN", Patient).Succeeded());
+    EXPECT_EQ(shownText, QL_VDDS_IPS_PATH);
+
+    SetMode("never");
+    positions.clear();
+    cancelAfter = 2;
+    std::int64_t now = 0;
+    client.SetWaitHooks({[&] { return now; },
+                         [&](int ms) {
+                             now += ms;
+                             return true;
+                         },
+                         runner});
+    TRQResult r = client.SendPatientInfo("STANDIN", Patient);
+    EXPECT_EQ(Chain(r), "Cancelled. | Patient transfer failed. | Patient could not be sent to another application.");
+    EXPECT_EQ(positions.size(), 3u);
+    EXPECT_EQ(CountFiles(CommandFolder()), 0);
+
+    // Not cancelled: the time-out still applies under the runner.
+    cancelAfter = -1;
+    positions.clear();
+    r = client.SendPatientInfo("STANDIN", Patient);
+    EXPECT_EQ(r.PreviousResults.at(0).Text, "Time out. IPS does not respond.");
+    ASSERT_EQ(positions.size() + 1, static_cast<std::size_t>(TRQVDDSPMS::CommandTimeoutMs / TRQVDDSPMS::PollIntervalMs));
+    EXPECT_LE(positions.front(), 1);
+    EXPECT_EQ(positions.back(), 100);  // the bar fills as the time-out nears
+}
+
 TEST_F(VDDSClientTest, ModuleFaultsAndRefusals)
 {
     struct Case {
