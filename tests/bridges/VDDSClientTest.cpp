@@ -1,8 +1,13 @@
 #include "bridges/VDDSClient.h"
+#include "bridges/qt/VDDSWaitBinding.h"
 
 #include "TestFolder.h"
 
 #include "database/Patient.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +417,32 @@ TEST_F(VDDSClientTest, CommandFileNamesAreFreshGuids)
     EXPECT_EQ(name.substr(36), ".ini");
     for (int i : {8, 13, 18, 23}) EXPECT_EQ(name[i], '-');
     for (char ch : name.substr(0, 36)) EXPECT_TRUE(ch == '-' || std::isdigit(ch) || (ch >= 'a' && ch <= 'f'));
+}
+
+TEST_F(VDDSClientTest, ProgressWindowWaitsForTheAnswerAndItsCancelStopsTheWait)
+{
+    qttest::EnsureQtApplication();
+    TRQVDDSPMS client(MMIFolder, TempRoot);
+    BindVDDSWaitToProgressWindow(client);
+    ASSERT_TRUE(client.SendPatientInfo("STANDIN", Patient).Succeeded());
+
+    SetMode("never");
+    bool clicked = false;
+    qttest::ModalDialogDriver driver(
+        [&](QWidget* modal) {
+            for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+                if (button->text().contains("Cancel") && button->isEnabled()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    clicked = true;
+                    return;
+                }
+            }
+        },
+        20000);
+    TRQResult r = client.SendPatientInfo("STANDIN", Patient);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(Chain(r), "Cancelled. | Patient transfer failed. | Patient could not be sent to another application.");
+    EXPECT_EQ(CountFiles(CommandFolder()), 0);
 }
 
 }  // namespace
