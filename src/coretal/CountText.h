@@ -5,5 +5,6 @@
 
 #include <string>
 
-// Every "%d" of text replaced by count.
+// The first "%d" of text replaced by count; anything else in the text,
+// other conversions included, stays as it is.
 std::string FillCount(const std::string& text, int count);

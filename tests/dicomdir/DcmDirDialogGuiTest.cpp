@@ -350,9 +350,10 @@ TEST_F(TGuiFixture, SeriesRightAfterANewPatientIsRefused)
     const std::string xml = MakeDirectoryRecordXml(record("PATIENT") + record("STUDY") + record("SERIES") +
                                                    record("PATIENT") + record("SERIES"));
     EXPECT_FALSE(dir->Dialog().CreateClassesFromXml(xml));
-    // The first patient's series goes in; the one after the new PATIENT
-    // record has no study of its patient and ends the walk with an error.
-    EXPECT_EQ(added, (std::vector<std::string>{"patient", "study", "series", "patient"}));
+    // The first patient's series has no image, so it is not offered; the
+    // series after the new PATIENT record has no study of its patient and
+    // ends the walk with an error.
+    EXPECT_EQ(added, (std::vector<std::string>{"patient", "study", "patient"}));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Erroneous directory record xml.");
 }
