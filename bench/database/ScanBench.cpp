@@ -1,14 +1,22 @@
 // Time of the folder scan over 10,000 small exported images, from the start
 // to the finished tree, beside a baseline that opens every file and parses its
 // embedded image XML with expat alone (each file read with one read()).
-// Prints the medians of the repetitions and their ratio (target: the scan
-// within 2x of the baseline). The folder is a private temporary one, removed
-// at the end.
+// Both sides on equal threads: the scan's own reader count (the processor
+// count, at most four) with the baseline's files handed out one by one to as
+// many threads, as the scan's readers take them; and both on one thread (the
+// scan's worker with one reader, the tree built as in the program). Prints
+// the medians of the repetitions and their ratios (target: the scan within
+// 2x of the baseline on both rows). The folder is a private temporary one,
+// removed at the end.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <memory>
 
@@ -69,14 +77,42 @@ bool ParseEmbeddedXml(const std::string& path)
     return ok && elements > 0;
 }
 
+// The scan's reader count for a large folder.
+unsigned ScanReaders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
+// The baseline on state.range(0) threads taking the files one by one.
 void BM_ExpatBaseline(benchmark::State& state)
 {
+    const unsigned threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        int parsed = 0;
-        for (const std::string& path : ListFolderFiles(g_folder, "*.*", false)) {
-            parsed += ParseEmbeddedXml(path) ? 1 : 0;
-        }
-        state.counters["files"] = parsed;
+        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false);
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> parsed{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+                parsed += ParseEmbeddedXml(paths[i]) ? 1 : 0;
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+        state.counters["files"] = parsed.load();
+    }
+}
+
+// The scan's worker thread with one reader, from the start to the tree.
+void BM_FolderScanOneReader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TRQLiteDBInitThread thread;
+        thread.Folder = g_folder;
+        thread.ReadThreads = 1;
+        bool finished = false;
+        thread.OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
+        thread.Resume();
+        GetMainThreadInvoker().WaitServing([&] { return finished; });
     }
 }
 
@@ -104,12 +140,25 @@ int main(int argc, char** argv)
         return 1;
     }
     qlbench::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("ExpatBaseline", BM_ExpatBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    const unsigned readers = ScanReaders();
+    benchmark::RegisterBenchmark("ExpatBaseline", BM_ExpatBaseline)
+        ->Arg(readers)
+        ->Arg(1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("FolderScan", BM_FolderScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("FolderScanOneReader", BM_FolderScanOneReader)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    qlbench::Summarize({{"folder scan of 10,000 images vs open + expat per file", reporter.Median("FolderScan"),
-                         reporter.Median("ExpatBaseline"), 2.0}});
+    const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
+    qlbench::Summarize({{"folder scan of 10,000 images vs open + expat per file, " + many + " each",
+                         reporter.Median("FolderScan"), reporter.Median("ExpatBaseline/" + std::to_string(readers)), 2.0},
+                        {"folder scan of 10,000 images vs open + expat per file, one thread each",
+                         reporter.Median("FolderScanOneReader"), reporter.Median("ExpatBaseline/1"), 2.0}});
     benchmark::Shutdown();
     g_temp.reset();
     return 0;

@@ -1,5 +1,6 @@
 // The DICOMDIR writer against DCMTK's DicomDirInterface on the same 2,000
 // files (one thread each); both write a complete DICOMDIR of the folder.
+// Real time, so that waits for the file system count.
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcddirif.h>
@@ -12,6 +13,8 @@
 
 #include "../../tests/dicomdir/DcmDirTestFiles.h"
 #include "dicomdir/DcmDirWriter.h"
+
+#include "../support/BenchReport.h"
 
 using namespace dcmdirtest;
 
@@ -88,16 +91,21 @@ void BM_DcmtkDicomDirInterface(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DcmDirWriter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DcmtkDicomDirInterface)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DcmDirWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DcmtkDicomDirInterface)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     // DCMTK's interface reports every file at the info level; keep the
     // output to the results.
     OFLog::configure(OFLogger::WARN_LOG_LEVEL);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({
+        {"DICOMDIR of 2,000 files vs DCMTK's DicomDirInterface (information)", reporter.Median("BM_DcmDirWriter"),
+         reporter.Median("BM_DcmtkDicomDirInterface"), 0},
+    });
     benchmark::Shutdown();
     return 0;
 }

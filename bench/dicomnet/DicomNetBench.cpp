@@ -1,8 +1,17 @@
 // StoreImages of 200 generated 256 x 256 16-bit images to storescp on
 // loopback, measured to the last C-STORE response, beside storescu sending
 // the same 200 objects from files over one association (one sending thread
-// each). Both skip when storescp or storescu is missing.
+// each). Both skip when storescp or storescu is missing. Both ends run with
+// Nagle's algorithm off (TCP_NODELAY=1, the toolkit's own switch; the
+// project sets it itself, storescu and storescp get it from the
+// environment), storescu's best case on loopback. The physical floor: the
+// same pixel bytes sent over one loopback TCP connection and read by the
+// other end.
 #include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +36,8 @@
 #include "dicomnet/DcmStorageQueue.h"
 #include "dicomnet/PeerProcess.h"
 #include "image/Image.h"
+
+#include "../support/BenchReport.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +193,59 @@ void BM_StoreScuFiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 
+// The pixel bytes of the 200 objects through one loopback TCP connection,
+// to the last byte read by the other end.
+void BM_LoopbackTcpFloor(benchmark::State& state)
+{
+    const std::size_t objectBytes = std::size_t(kSize) * kSize * 2;
+    const std::size_t total = objectBytes * kImages;
+    std::vector<char> object(objectBytes, 'x');
+    for (auto _ : state) {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            state.SkipWithError("no loopback socket");
+            break;
+        }
+        std::atomic<std::size_t> received{0};
+        std::thread reader([&] {
+            const int peer = accept(listener, nullptr, nullptr);
+            std::vector<char> buffer(1 << 16);
+            while (peer >= 0 && received.load() < total) {
+                const ssize_t n = read(peer, buffer.data(), buffer.size());
+                if (n <= 0)
+                    break;
+                received += static_cast<std::size_t>(n);
+            }
+            if (peer >= 0)
+                close(peer);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const int sender = socket(AF_INET, SOCK_STREAM, 0);
+        bool ok = connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        for (int i = 0; ok && i < kImages; ++i)
+            for (std::size_t sent = 0; ok && sent < objectBytes;) {
+                const ssize_t n = write(sender, object.data() + sent, objectBytes - sent);
+                ok = n > 0;
+                sent += ok ? static_cast<std::size_t>(n) : 0;
+            }
+        reader.join();
+        const auto end = std::chrono::steady_clock::now();
+        close(sender);
+        close(listener);
+        if (!ok || received.load() < total) {
+            state.SkipWithError("the bytes did not arrive");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kImages);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreImagesToStoreScp)
@@ -197,4 +261,27 @@ BENCHMARK(BM_StoreScuFiles)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_LoopbackTcpFloor)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // The peers started here (storescp, storescu) read it from the environment.
+    setenv("TCP_NODELAY", "1", 1);
+    qlbench::Initialize(&argc, argv);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double project = reporter.Median("BM_StoreImagesToStoreScp");
+    qlbench::Summarize({
+        {"DICOM send of 200 images to storescp vs storescu (both without Nagle)", project,
+         reporter.Median("BM_StoreScuFiles"), 2.0},
+        {"DICOM send of 200 images vs the same pixel bytes over one loopback TCP connection (floor, information)",
+         project, reporter.Median("BM_LoopbackTcpFloor"), 0},
+    });
+    benchmark::Shutdown();
+    return 0;
+}

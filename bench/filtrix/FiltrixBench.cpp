@@ -62,12 +62,35 @@ void Convolution(benchmark::State& state, int size)
         ApplyFilter16Bit(Source().data(), out.data(), kWidth, kHeight, kernel.data(), size, size, 0, 65535, nullptr);
 }
 
+// OpenCV's filter2D, medianBlur and sepFilter2D run on one thread for these
+// sizes whatever cv::setNumThreads says: on more threads the rows are split
+// into as many stripes, each filtered as a part of the whole image (a part
+// reads its neighbour rows from the whole image, so the seams are exact),
+// the way the fastest all-thread use of OpenCV does it.
+template <class F>
+void InRowStripes(int rows, F&& filterRows)
+{
+    const int stripes = std::max(1, cv::getNumThreads());
+    if (stripes == 1) {
+        filterRows(0, rows);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i)
+            filterRows(rows * i / stripes, rows * (i + 1) / stripes);
+    }, stripes);
+}
+
 void ConvolutionCv(benchmark::State& state, int size)
 {
     const cv::Mat kernel(size, size, CV_32F, cv::Scalar(1.0 / (size * size)));
-    cv::Mat out;
+    const cv::Mat source = SourceMat();
+    cv::Mat out(source.size(), CV_16U);
     for (auto _ : state)
-        cv::filter2D(SourceMat(), out, CV_16U, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
+        InRowStripes(source.rows, [&](int y0, int y1) {
+            cv::Mat part = out.rowRange(y0, y1);
+            cv::filter2D(source.rowRange(y0, y1), part, CV_16U, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
+        });
 }
 
 void Median(benchmark::State& state, int size)
@@ -80,9 +103,13 @@ void Median(benchmark::State& state, int size)
 
 void MedianCv(benchmark::State& state, int size)
 {
-    cv::Mat out;
+    const cv::Mat source = SourceMat();
+    cv::Mat out(source.size(), CV_16U);
     for (auto _ : state)
-        cv::medianBlur(SourceMat(), out, size);
+        InRowStripes(source.rows, [&](int y0, int y1) {
+            cv::Mat part = out.rowRange(y0, y1);
+            cv::medianBlur(source.rowRange(y0, y1), part, size);
+        });
 }
 
 const double kUnsharpKernel[] = {0.0625, 0.25, 0.375, 0.25, 0.0625};
@@ -151,9 +178,13 @@ void UnsharpCv(benchmark::State& state)
     {
         const cv::Mat source = SourceMat();
         const CvWindow sourceWindow = NinetyPercent(source, 4096);
-        cv::Mat blurred, differences;
-        cv::sepFilter2D(source, blurred, CV_16U, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
-        cv::addWeighted(source, 1.0, blurred, -kUnsharpAmount, 0, differences, CV_32S);
+        cv::Mat blurred(source.size(), CV_16U), differences(source.size(), CV_32S);
+        InRowStripes(source.rows, [&](int y0, int y1) {
+            cv::Mat blurredPart = blurred.rowRange(y0, y1), differencesPart = differences.rowRange(y0, y1);
+            cv::sepFilter2D(source.rowRange(y0, y1), blurredPart, CV_16U, kernel, kernel, cv::Point(-1, -1), 0,
+                            cv::BORDER_REFLECT_101);
+            cv::addWeighted(source.rowRange(y0, y1), 1.0, blurredPart, -kUnsharpAmount, 0, differencesPart, CV_32S);
+        });
         double lo = 0, hi = 0;
         cv::minMaxLoc(differences, &lo, &hi);
         const double scale = lo < hi ? kUnsharpTop / (hi - lo) : 0.0;
@@ -226,7 +257,8 @@ void CopyBuffer(benchmark::State& state)
     std::vector<uint16_t> out(Source().size());
     for (auto _ : state)
     {
-        std::memcpy(out.data(), Source().data(), Source().size() * sizeof(uint16_t));
+        qlbench::CopyOnThreads(out.data(), Source().data(), Source().size() * sizeof(uint16_t),
+                               qlbench::ThreadCountOfThisRun());
         benchmark::ClobberMemory();
     }
 }
@@ -259,21 +291,6 @@ BENCHMARK(CopyBuffer) QL_MS;
 
 namespace {
 
-// Runs this program again with FILTRIX_THREADS set to each thread count in
-// turn and waits for it; false when it could not be started or failed.
-bool RunWithThreads(char** argv, int threads)
-{
-    const std::string setting = std::to_string(threads);
-    setenv("FILTRIX_THREADS", setting.c_str(), 1);
-    pid_t child = 0;
-    const int started = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ);
-    unsetenv("FILTRIX_THREADS");
-    if (started != 0)
-        return false;
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -281,16 +298,9 @@ int main(int argc, char** argv)
     // Both sides on the same number of threads: one against one (where the
     // targets apply), then all against all. Without FILTRIX_THREADS the
     // program runs itself once for each.
-    const char* setting = std::getenv("FILTRIX_THREADS");
-    if (!setting || std::atoi(setting) < 1)
-    {
-        const int all = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-        bool ok = RunWithThreads(argv, 1);
-        if (all > 1)
-            ok = RunWithThreads(argv, all) && ok;
-        return ok ? 0 : 1;
-    }
-    const int threads = std::atoi(setting);
+    const int threads = qlbench::ThreadCountOfThisRun();
+    if (threads < 1)
+        return qlbench::RunOnceForEachThreadCount(argv);
     cv::setNumThreads(threads);
     std::printf("Filtrix and OpenCV on %d thread%s\n", threads, threads == 1 ? "" : "s");
     qlbench::Initialize(&argc, argv);

@@ -453,7 +453,7 @@ int main(int argc, char** argv)
             }
         std::printf("picture: %ld lit pixels (component), %ld (QPainter), %ld differing\n", lit[0], lit[1], differ);
     }
-    qlbench::InitializeInterleaved(argc, argv);
+    qlbench::Initialize(&argc, argv);
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.Median("BM_Repaint_QPainter");

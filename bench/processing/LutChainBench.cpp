@@ -1,11 +1,14 @@
 // What every slider move costs: rebuilding the LUT chain of a 16-bit image
 // after one window change, and applying the chain to a 3000 x 1500 16-bit
-// image, beside a plain copy of the same buffer.
+// image, beside a plain copy of the same buffer. Equal threads: the program
+// runs once on one thread and once on all (the apply follows
+// FILTRIX_THREADS, the copy is spread over as many threads).
 #include <benchmark/benchmark.h>
 
 #include "../support/BenchReport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -59,7 +62,10 @@ struct Fixture
 
     void Apply() { generator.GetLut()->ApplyTo16BitData(Pixels(), display.data(), static_cast<int>(kPixels), false); }
 
-    void Copy() { std::memcpy(copy.data(), Pixels(), kPixels * sizeof(std::uint16_t)); }
+    void Copy()
+    {
+        qlbench::CopyOnThreads(copy.data(), Pixels(), kPixels * sizeof(std::uint16_t), qlbench::ThreadCountOfThisRun());
+    }
 };
 
 Fixture& Shared()
@@ -132,15 +138,20 @@ BENCHMARK(BM_TargetRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseReal
 
 int main(int argc, char** argv)
 {
+    const int threads = qlbench::ThreadCountOfThisRun();
+    if (threads < 1)
+        return qlbench::RunOnceForEachThreadCount(argv);
+    std::printf("apply and copy on %d thread%s\n", threads, threads == 1 ? "" : "s");
     qlbench::Initialize(&argc, argv);
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double rebuild = qlbench::MedianReporter::MedianOf(g_rebuild);
     const double apply = qlbench::MedianReporter::MedianOf(g_apply);
     const double copy = qlbench::MedianReporter::MedianOf(g_copy);
+    const std::string suffix = threads == 1 ? ", 1 thread" : ", " + std::to_string(threads) + " threads";
     qlbench::Summarize({
-        {"LUT chain rebuild after a window move vs applying the chain", rebuild, apply, 0.1},
-        {"LUT chain applied to 3000 x 1500 16-bit vs a copy of the buffer", apply, copy, 2.0},
+        {"LUT chain rebuild after a window move vs applying the chain" + suffix, rebuild, apply, 0.1},
+        {"LUT chain applied to 3000 x 1500 16-bit vs a copy of the buffer" + suffix, apply, copy, 2.0},
     });
     benchmark::Shutdown();
     return 0;

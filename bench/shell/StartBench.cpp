@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     SetMainThreadInvoker(MakeQtMainThreadInvoker(&application));
     RegisterAllImageFormats();
     MakeFolders();
-    qlbench::InitializeInterleaved(argc, argv);
+    qlbench::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BareScan", BM_BareScan)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

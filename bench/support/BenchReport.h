@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,24 +21,34 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qlbench {
 
 // benchmark::Initialize with five repetitions added when the command line
-// names no repetition count of its own.
+// names no repetition count of its own, and the runs of all benchmarks
+// interleaved in random order unless the command line says otherwise, so
+// that a change in the machine's load during the run weighs on every side
+// alike.
 inline void Initialize(int* argc, char** argv)
 {
     static std::vector<std::string> texts;
     static std::vector<char*> args;
-    bool hasRepetitions = false;
-    for (int i = 1; i < *argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)
-            hasRepetitions = true;
+    bool hasRepetitions = false, hasInterleaving = false;
+    for (int i = 1; i < *argc; ++i) {
+        hasRepetitions = hasRepetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    }
     texts.assign(argv, argv + *argc);
     if (!hasRepetitions)
         texts.emplace_back("--benchmark_repetitions=5");
+    if (!hasInterleaving)
+        texts.emplace_back("--benchmark_enable_random_interleaving=true");
     args.clear();
     for (auto& t : texts)
         args.push_back(t.data());
@@ -46,21 +58,124 @@ inline void Initialize(int* argc, char** argv)
     benchmark::ReportUnrecognizedArguments(count, args.data());
 }
 
-// Initialize, with the runs of all benchmarks interleaved in random order
-// unless the command line says otherwise, so that a change in the machine's
-// load during the run weighs on every side alike.
-inline void InitializeInterleaved(int argc, char** argv)
+// ---- Equal threads on both sides ----
+// A program that compares all-thread work runs itself once per thread count:
+// FILTRIX_THREADS (which the library's workers follow) names the count of
+// this run, and the baseline uses as many threads.
+
+// The thread count of this run; 0 when this is the first start, which runs
+// the others.
+inline int ThreadCountOfThisRun()
 {
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    bool hasInterleaving = false;
-    for (int i = 1; i < argc; ++i)
-        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
-    if (!hasInterleaving)
-        args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    Initialize(&count, args.data());
+    const char* setting = std::getenv("FILTRIX_THREADS");
+    return setting && std::atoi(setting) > 0 ? std::atoi(setting) : 0;
+}
+
+// Runs this program again with FILTRIX_THREADS=1 and then with all the
+// processor's threads (at most eight), waiting for each; the exit code.
+inline int RunOnceForEachThreadCount(char** argv)
+{
+    const int all = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    std::vector<int> counts{1};
+    if (all > 1)
+        counts.push_back(all);
+    bool ok = true;
+    for (int threads : counts) {
+        const std::string setting = std::to_string(threads);
+        setenv("FILTRIX_THREADS", setting.c_str(), 1);
+        pid_t child = 0;
+        const int started = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ);
+        unsetenv("FILTRIX_THREADS");
+        int status = 0;
+        ok = started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok ? 0 : 1;
+}
+
+// A pool of threads kept for the whole run (as the library keeps its
+// workers), so that a baseline spread over threads does not pay for
+// starting them on every call.
+class ThreadPool {
+public:
+    explicit ThreadPool(int threads)
+    {
+        for (int t = 1; t < threads; ++t)
+            workers_.emplace_back([this, t] { Serve(t); });
+    }
+    ~ThreadPool()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& w : workers_)
+            w.join();
+    }
+    int Size() const { return static_cast<int>(workers_.size()) + 1; }
+    // Runs job(part) for part 0 .. Size() - 1 at once, part 0 on the caller.
+    void Run(const std::function<void(int)>& job)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            job_ = &job;
+            pending_ = static_cast<int>(workers_.size());
+            ++round_;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> guard(lock_);
+        done_.wait(guard, [this] { return pending_ == 0; });
+    }
+
+private:
+    void Serve(int part)
+    {
+        unsigned long seen = 0;
+        for (;;) {
+            const std::function<void(int)>* job;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                wake_.wait(guard, [&] { return stop_ || round_ != seen; });
+                if (stop_)
+                    return;
+                seen = round_;
+                job = job_;
+            }
+            (*job)(part);
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                --pending_;
+            }
+            done_.notify_one();
+        }
+    }
+    std::vector<std::thread> workers_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    int pending_ = 0;
+    unsigned long round_ = 0;
+    bool stop_ = false;
+};
+
+// memcpy spread over the given number of threads in equal parts (a pool
+// kept per thread count).
+inline void CopyOnThreads(void* to, const void* from, std::size_t bytes, int threads)
+{
+    if (threads <= 1) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    static std::map<int, std::unique_ptr<ThreadPool>> pools;
+    std::unique_ptr<ThreadPool>& pool = pools[threads];
+    if (!pool)
+        pool = std::make_unique<ThreadPool>(threads);
+    const std::size_t part = (bytes + threads - 1) / threads;
+    pool->Run([&](int t) {
+        const std::size_t begin = std::min(bytes, part * t), end = std::min(bytes, begin + part);
+        std::memcpy(static_cast<char*>(to) + begin, static_cast<const char*>(from) + begin, end - begin);
+    });
 }
 
 // The console report as usual, and for every benchmark the median of its

@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "thumbnails_bench: no temporary folder\n");
         return 1;
     }
-    qlbench::InitializeInterleaved(argc, argv);
+    qlbench::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("DecodeAndScaleAlone", BM_DecodeAndScaleAlone)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

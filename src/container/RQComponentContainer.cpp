@@ -299,6 +299,21 @@ void TRQComponentContainer::CreateDicomInfoDialog()
     DicomInfoDialog = Create(Creators.DicomInfoDialog, SectionKeys("DicomInfoDialog\\"));
 }
 
+void TRQComponentContainer::CreateStatusView()
+{
+    StatusView = Create(Creators.StatusView, SectionKeys("StatusView\\"));
+    Components.StatusView = StatusView.get();
+    if (StatusView) {
+        // Closing the window by hand clears the toggle's check mark, which
+        // stays the single source of the window's visibility.
+        StatusView->OnVisibilityChanged = [this](bool byUser) {
+            if (byUser && StatusView && ToolbarContainer) {
+                ToolbarContainer->SetActionCheck("ActionToggleStatusView", StatusView->GetVisible());
+            }
+        };
+    }
+}
+
 void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory,
                                               const IRQFrameMetrics* metrics)
 {

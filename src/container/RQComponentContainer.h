@@ -73,6 +73,7 @@ struct TRQComponentCreators {
     TRQCreator<IRQComponent> PrintDialog;
     TRQCreator<IRQColorMapContainer> ColorMapContainer;
     TRQCreator<IRQComponent> DicomInfoDialog;
+    TRQCreator<IRQToolWindow> StatusView;
 };
 
 class TRQComponentContainer {
@@ -135,6 +136,8 @@ public:
     void CreatePrintDialog();
     void CreateColorMapContainer();
     void CreateDicomInfoDialog();
+    // The status view (not created by this edition's program).
+    void CreateStatusView();
     // The form manager's DICOM information requests go to the dialog.
     void BindDicomInfoDialog();
     void CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory, const IRQFrameMetrics* metrics);
@@ -644,6 +647,7 @@ private:
     std::unique_ptr<IRQComponent> PrintDialog;
     std::unique_ptr<IRQColorMapContainer> ColorMapContainer;
     std::unique_ptr<IRQComponent> DicomInfoDialog;
+    std::unique_ptr<IRQToolWindow> StatusView;
     std::unique_ptr<IRQImageCapture> ImageCapture;
     std::unique_ptr<IRQPmsBridge> PmsBridge;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "dcmtk/config/osconfig.h"
@@ -24,10 +25,13 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicomnet/DcmNetTask.h"
 
+void DcmtkNoDelayUnlessSet() { setenv("TCP_NODELAY", "1", 0); }
+
 void DcmtkQuiet()
 {
     static const bool done = [] {
         OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+        DcmtkNoDelayUnlessSet();
         return true;
     }();
     (void)done;

@@ -19,8 +19,14 @@
 class DcmDataset;
 class DcmItem;
 
-// Keeps the toolkit's own log quiet (fatal messages only).
+// Keeps the toolkit's own log quiet (fatal messages only) and, once,
+// turns Nagle's algorithm off (below).
 void DcmtkQuiet();
+// Sends small messages at once: the toolkit's network layer keeps Nagle's
+// algorithm on unless TCP_NODELAY is set in the environment, and every
+// C-STORE then waits for the peer's delayed acknowledgement (tens of
+// milliseconds per object). A TCP_NODELAY the user set stays as it is.
+void DcmtkNoDelayUnlessSet();
 
 // ---- Data sets and their XML (dicom_item) ----
 // The item as data set XML; pixel data left out when asked. (Answers arrive

@@ -1,5 +1,7 @@
 #include "overlay/FeedbackCanvas.h"
 
+#include <algorithm>
+
 namespace {
 
 bool SameOp(const TCanvasOp& a, const TCanvasOp& b)
@@ -20,11 +22,15 @@ TOVGFeedbackCanvas::TOVGFeedbackCanvas(std::unique_ptr<IGraphicsCanvas> measureC
 
 void TOVGFeedbackCanvas::Record(TCanvasOp op)
 {
-    if (!Recording)
+    if (!Recording && !Bounding)
         return;
     op.pen = GetPen();
     op.brush = GetBrush();
     op.font = GetFont();
+    if (Bounding)
+        Widen(op);
+    if (!Recording)
+        return;
     if (op.pen.mode == pmXor || op.pen.mode == pmNotXor) {
         for (auto it = ops.begin(); it != ops.end(); ++it)
             if (SameOp(*it, op)) {
@@ -33,6 +39,28 @@ void TOVGFeedbackCanvas::Record(TCanvasOp op)
             }
     }
     ops.push_back(std::move(op));
+}
+
+void TOVGFeedbackCanvas::Widen(const TCanvasOp& op)
+{
+    if (op.pen.mode == pmNop && op.kind != TCanvasOp::TextOp)
+        return;
+    int left, top, right, bottom;
+    // Wide pens stand out by half their width, caps and joins a little more.
+    int grow = (op.pen.width > 1 ? op.pen.width : 1) + 2;
+    if (op.kind == TCanvasOp::TextOp) {
+        left = op.x1;
+        top = op.y1;
+        right = op.x1 + TextWidth(op.text);
+        bottom = op.y1 + TextHeight(op.text);
+        grow = 2;
+    } else {
+        left = std::min(op.x1, op.x2);
+        right = std::max(op.x1, op.x2);
+        top = std::min(op.y1, op.y2);
+        bottom = std::max(op.y1, op.y2);
+    }
+    Bounds = UnionRect(Bounds, TRect{left - grow, top - grow, right + grow + 1, bottom + grow + 1});
 }
 
 void TOVGFeedbackCanvas::MoveTo(int x, int y)
@@ -141,11 +169,16 @@ void TOVGFeedbackCanvas::Replay(IGraphicsCanvas& to) const
         case TCanvasOp::TextOp: to.TextOut(op.x1, op.y1, op.text); break;
         }
     }
-    to.SetPenMode(pen.mode);
-    to.SetPenColor(pen.color);
-    to.SetPenStyle(pen.style);
-    to.SetPenWidth(pen.width);
-    to.SetBrushStyle(brush.style);
-    to.SetBrushColor(brush.color);
-    to.SetFont(font);
+    RestoreCanvasState(to, pen, brush, font);
+}
+
+void RestoreCanvasState(IGraphicsCanvas& canvas, const TCanvasPen& pen, const TCanvasBrush& brush, const TFont& font)
+{
+    canvas.SetPenMode(pen.mode);
+    canvas.SetPenColor(pen.color);
+    canvas.SetPenStyle(pen.style);
+    canvas.SetPenWidth(pen.width);
+    canvas.SetBrushStyle(brush.style);
+    canvas.SetBrushColor(brush.color);
+    canvas.SetFont(font);
 }

@@ -9,7 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "controls/ControlTypes.h"
 #include "graphics/RecordingCanvas.h"
+
+// Puts back a pen, brush and font taken from the canvas before.
+void RestoreCanvasState(IGraphicsCanvas& canvas, const TCanvasPen& pen, const TCanvasBrush& brush, const TFont& font);
 
 class TOVGFeedbackCanvas : public IGraphicsCanvas
 {
@@ -26,6 +30,11 @@ public:
     int TextHeight(const std::string& text) override;
 
     bool Recording = false;
+    // While Bounding, every operation (recorded or not) widens Bounds by
+    // what it covers on the screen: lines and outlines by their pen, texts
+    // by their measured extent and background.
+    bool Bounding = false;
+    TRect Bounds;
     void Clear() { ops.clear(); }
     const std::vector<TCanvasOp>& Ops() const { return ops; }
     // Draws the record onto the canvas, each operation with its own pen,
@@ -34,6 +43,7 @@ public:
 
 private:
     void Record(TCanvasOp op);
+    void Widen(const TCanvasOp& op);
 
     std::unique_ptr<IGraphicsCanvas> measure;
     std::vector<TCanvasOp> ops;

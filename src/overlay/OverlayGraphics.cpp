@@ -334,6 +334,29 @@ void TOverlayGraphics::CopyCanvasState(IGraphicsCanvas& from, IGraphicsCanvas& t
     to.SetFont(from.GetFont());
 }
 
+TRect TOverlayGraphics::ScreenBox(CGraphic& graphic)
+{
+    TOVGFeedbackCanvas& canvas = *MeasureCanvas;
+    const TCanvasPen pen = canvas.GetPen();
+    const TCanvasBrush brush = canvas.GetBrush();
+    const TFont font = canvas.GetFont();
+    const bool recording = canvas.Recording;
+    canvas.Recording = false;
+    canvas.Bounding = true;
+    canvas.Bounds = TRect{};
+    try {
+        graphic.Draw(DrawLayer);
+    } catch (...) {
+        canvas.Bounding = false;
+        canvas.Recording = recording;
+        throw;
+    }
+    canvas.Bounding = false;
+    canvas.Recording = recording;
+    RestoreCanvasState(canvas, pen, brush, font);
+    return canvas.Bounds;
+}
+
 void TOverlayGraphics::Paint(TRQCanvas& canvas)
 {
     if (!Platform.CreatePaintCanvas)
@@ -676,6 +699,7 @@ void TOverlayGraphics::BeginEditOrSelect()
         Current->BeginDrag(DrawLayer, MousePoint);
         PendingChange = std::make_unique<COvgUndoRedoChange>(&DrawLayer, &Container);
         PendingChange->AddGraphic(Current);
+        DragBox = ScreenBox(*Current);
         Repaint();
         return;
     }
@@ -739,9 +763,16 @@ void TOverlayGraphics::MouseMove(TShiftState, int x, int y)
         if (Current->Drag(DrawLayer, MousePoint))
             Moved = true;
         MeasureCanvas->Recording = false;
-        // Rubber band and drag feedback: the layer repaints on every move.
-        if (!Current->IsComplete() || Current->IsDragging())
+        // Rubber band: the layer repaints on every move. A dragged graphic
+        // changes only itself (labels included), so its old and new places
+        // are repainted.
+        if (!Current->IsComplete()) {
             Repaint();
+        } else if (Current->IsDragging()) {
+            const TRect now = ScreenBox(*Current);
+            Layer.InvalidateClientRect(UnionRect(DragBox, now));
+            DragBox = now;
+        }
     }
     if (Tool != 0 || !Current->IsSelected())
         SetToolCursor();

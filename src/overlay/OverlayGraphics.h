@@ -138,6 +138,8 @@ private:
 
     void Paint(TRQCanvas& canvas);
     void Repaint() { Layer.Invalidate(); }
+    // Where the graphic draws on the layer now (handles and labels included).
+    TRect ScreenBox(CGraphic& graphic);
     void NotifyChange();
     void ContainerNotify(int code);
     void SetCurrentCursor(TCursor cursor);
@@ -157,6 +159,9 @@ private:
     TOVGPlatform Platform;
     TLayerControl Layer;
     std::unique_ptr<TOVGFeedbackCanvas> MeasureCanvas;
+    // While a graphic is dragged: where it was drawn last, so that a move
+    // repaints only the old and the new place.
+    TRect DragBox;
     CSafePtr<CUndoRedo> LastDeletion;
     std::unique_ptr<TOVGTextDialog> TextDialog;
     std::unique_ptr<TOVGCalibrate> CalibrateDialog;

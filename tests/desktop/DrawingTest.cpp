@@ -42,6 +42,33 @@ double DistanceToSegment(double x, double y, Point a, Point b)
     return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
 }
 
+// Measure > Length; a left click at each end.
+testing::AssertionResult DrawLength(Viewer& viewer, Point a, Point b, const Shot& before)
+{
+    if (auto menu = viewer.Menu("m", {"l"}); !menu) {
+        return menu;
+    }
+    viewer.session.Click(a);
+    viewer.session.Pause(150);
+    viewer.session.Click(b);
+    viewer.ParkPointer();
+    viewer.session.WaitChange(before, 3000, 50);
+    return testing::AssertionSuccess();
+}
+
+// The share of the points along a..b (its ends, where the handles are, left
+// out) where the second shot differs from the first.
+double ShareChangedAlong(const Shot& first, const Shot& second, Point a, Point b)
+{
+    int points = 0, on = 0;
+    for (int i = 5; i <= 95; ++i) {
+        const Point p{a.x + (b.x - a.x) * i / 100, a.y + (b.y - a.y) * i / 100};
+        ++points;
+        on += ChangedNear(first, second, p, 24);
+    }
+    return double(on) / points;
+}
+
 }  // namespace
 
 TEST(Drawing, LengthMeasuredWithTheMouseShowsAndUndoRemovesIt)
@@ -52,25 +79,10 @@ TEST(Drawing, LengthMeasuredWithTheMouseShowsAndUndoRemovesIt)
     const Shot before = viewer.ImageShot();
     const Rect r = viewer.ImageRect();
     const Point a{r.x + r.w / 4, r.y + r.h / 2}, b{r.x + r.w * 3 / 4, r.y + r.h / 2 + 40};
-    // Measure > Length; a left click at each end.
-    ASSERT_TRUE(viewer.Menu("m", {"l"}));
-    viewer.session.Click(a);
-    viewer.session.Pause(150);
-    viewer.session.Click(b);
-    viewer.ParkPointer();
-    viewer.session.WaitChange(before, 3000, 50);
+    ASSERT_TRUE(DrawLength(viewer, a, b, before));
     const Shot drawn = viewer.ImageShot();
     viewer.Save("length-drawn");
-    // The line: the pixels along it differ from before (its ends, where the
-    // handles are, left out).
-    int points = 0, on = 0;
-    for (int i = 5; i <= 95; ++i) {
-        const Point p{a.x + (b.x - a.x) * i / 100, a.y + (b.y - a.y) * i / 100};
-        ++points;
-        on += ChangedNear(before, drawn, p, 24);
-    }
-    EXPECT_GT(on, points * 8 / 10) << "the line does not show along the measured length (" << on << " of " << points
-                                   << " points)";
+    EXPECT_GT(ShareChangedAlong(before, drawn, a, b), 0.8) << "the line does not show along the measured length";
     // The label: pixels changed away from the line and its ends.
     long away = 0;
     for (int y = 0; y < drawn.height; ++y) {
@@ -93,4 +105,35 @@ TEST(Drawing, LengthMeasuredWithTheMouseShowsAndUndoRemovesIt)
     const Shot undone = viewer.ImageShot();
     viewer.Save("length-undone");
     EXPECT_EQ(CountDifferent(before, undone, 8), 0) << "Undo left the measurement on the picture";
+}
+
+TEST(Drawing, LengthDraggedWithThePointToolMovesAndLeavesNoTrace)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
+    const Shot before = viewer.ImageShot();
+    const Rect r = viewer.ImageRect();
+    const Point a{r.x + r.w / 4, r.y + r.h / 3}, b{r.x + r.w / 2, r.y + r.h / 3 + 30};
+    ASSERT_TRUE(DrawLength(viewer, a, b, before));
+    const Shot drawn = viewer.ImageShot();
+    ASSERT_GT(ShareChangedAlong(before, drawn, a, b), 0.8) << "the length did not show";
+    // Diagnose > Point; a click on the line selects it, a drag moves it
+    // (away from the label in its middle, which is dragged on its own).
+    ASSERT_TRUE(viewer.Menu("d", {"p"}));
+    const Point middle{a.x + (b.x - a.x) * 3 / 10, a.y + (b.y - a.y) * 3 / 10};
+    viewer.session.Click(middle);
+    // Not so soon that the press makes a double click.
+    viewer.session.Pause(700);
+    const Point by{0, r.h / 4};
+    viewer.session.Drag(middle, {middle.x + by.x, middle.y + by.y}, 1, 16);
+    viewer.ParkPointer();
+    viewer.session.WaitChange(drawn, 3000, 50);
+    viewer.session.Pause(300);
+    const Shot moved = viewer.ImageShot();
+    viewer.Save("length-dragged");
+    // The line shows at its new place, and its old place shows the picture
+    // as it was before the line was drawn.
+    EXPECT_GT(ShareChangedAlong(before, moved, {a.x + by.x, a.y + by.y}, {b.x + by.x, b.y + by.y}), 0.8)
+        << "the length does not show where it was dragged to";
+    EXPECT_LT(ShareChangedAlong(before, moved, a, b), 0.05) << "the dragged length left a trace at its old place";
 }

@@ -246,3 +246,15 @@ TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)
 }
 
 }  // namespace
+
+TEST(DcmtkNetwork, NagleIsTurnedOffUnlessTheUserChoseOtherwise)
+{
+    // The toolkit reads TCP_NODELAY when it opens a connection.
+    setenv("TCP_NODELAY", "0", 1);
+    DcmtkNoDelayUnlessSet();
+    EXPECT_STREQ(getenv("TCP_NODELAY"), "0");
+    unsetenv("TCP_NODELAY");
+    DcmtkNoDelayUnlessSet();
+    ASSERT_NE(getenv("TCP_NODELAY"), nullptr);
+    EXPECT_STREQ(getenv("TCP_NODELAY"), "1");
+}

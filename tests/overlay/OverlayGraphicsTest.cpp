@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "OverlayTestSupport.h"
@@ -24,7 +25,12 @@ class TCountingHost : public IRQControlHost
 {
 public:
     int Invalidated = 0;
-    void InvalidateRect(const TRect&) override { ++Invalidated; }
+    std::vector<TRect> Rects;
+    void InvalidateRect(const TRect& r) override
+    {
+        ++Invalidated;
+        Rects.push_back(r);
+    }
     void UpdateNow() override {}
     void ControlCursorChanged(TRQGraphicControl*) override {}
     void SetMouseCapture(TRQGraphicControl*) override {}
@@ -609,4 +615,91 @@ TEST(OverlayGraphics, FontSizeFactorReachesTheTextDialog)
     // The colour follows into the dialog.
     f.Overlay->SetColor(0x00FF00);
     EXPECT_EQ(dialog.Font.color, 0x00FF00u);
+}
+
+namespace {
+
+bool SameDrawing(const TCanvasOp& a, const TCanvasOp& b)
+{
+    return a.kind == b.kind && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.text == b.text;
+}
+
+// Every pixel the operation can touch lies in the rectangle.
+bool Inside(const TCanvasOp& op, const TRect& r)
+{
+    int left = std::min(op.x1, op.x2), right = std::max(op.x1, op.x2);
+    int top = std::min(op.y1, op.y2), bottom = std::max(op.y1, op.y2);
+    if (op.kind == TCanvasOp::TextOp) {
+        CRecordingCanvas metrics;
+        metrics.SetFont(op.font);
+        left = op.x1;
+        top = op.y1;
+        right = op.x1 + metrics.TextWidth(op.text);
+        bottom = op.y1 + metrics.TextHeight(op.text);
+    }
+    return left >= r.Left && top >= r.Top && right < r.Right && bottom < r.Bottom;
+}
+
+}  // namespace
+
+TEST(OverlayGraphics, DragRepaintsTheOldAndTheNewPlaceOfTheGraphicWithItsLabel)
+{
+    // Grabbed on the line, the measurement moves with its label; grabbed on
+    // the label, the label moves alone.
+    struct Grab
+    {
+        int X, Y;
+        const char* UndoName;
+    };
+    for (const Grab& grab : {Grab{115, 100, "move measureline"}, Grab{150, 100, "move text"}}) {
+        TOverlayFixture f;
+        // A length measurement (line and label) and a line far from it.
+        f.Tool(9);
+        f.Click(100, 100);
+        f.Click(200, 100);
+        f.Tool(2);
+        f.Click(20, 250);
+        f.Click(60, 250);
+        f.Tool(0);
+        f.Click(grab.X, grab.Y);
+        TCountingHost host;
+        f.Overlay->GetControl()->AttachHost(&host);
+        f.Overlay->HandleMouseDown(mbLeft, ssLeft, grab.X, grab.Y);
+        std::vector<TCanvasOp> before = f.Paint();
+        // While dragged, a graphic shows frames (the measurement its end
+        // handles and the frame of its label, a label its frame).
+        ASSERT_GE(std::count_if(before.begin(), before.end(),
+                                [](const TCanvasOp& op) { return op.kind == TCanvasOp::RectangleOp; }),
+                  1);
+        for (const auto& to : {std::pair{170, 130}, std::pair{260, 40}, std::pair{262, 41}}) {
+            host.Rects.clear();
+            f.Move(to.first, to.second);
+            ASSERT_FALSE(host.Rects.empty());
+            TRect dirty;
+            for (const TRect& r : host.Rects)
+                dirty = UnionRect(dirty, r);
+            const std::vector<TCanvasOp> after = f.Paint();
+
+            // What changed between the two pictures, gone or new, is repainted.
+            for (const std::vector<TCanvasOp>* ops :
+                 std::initializer_list<const std::vector<TCanvasOp>*>{&before, &after}) {
+                const std::vector<TCanvasOp>& other = ops == &before ? after : before;
+                for (const TCanvasOp& op : *ops) {
+                    bool kept = false;
+                    for (const TCanvasOp& o : other)
+                        kept = kept || SameDrawing(op, o);
+                    if (!kept)
+                        EXPECT_TRUE(Inside(op, dirty))
+                            << "op at " << op.x1 << "," << op.y1 << " '" << op.text
+                            << "' outside the repainted rectangle to " << to.first << " grabbed at " << grab.X;
+                }
+            }
+            // The line far away is not repainted for it.
+            EXPECT_FALSE(dirty.Contains(40, 250));
+            before = after;
+        }
+        f.Overlay->HandleMouseUp(mbLeft, 0, 262, 41);
+        f.Overlay->GetControl()->AttachHost(nullptr);
+        EXPECT_EQ(f.LastUndo(), grab.UndoName);
+    }
 }

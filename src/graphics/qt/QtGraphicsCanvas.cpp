@@ -1,5 +1,6 @@
 #include "graphics/qt/QtGraphicsCanvas.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -43,17 +44,58 @@ void CQtGraphicsCanvas::End()
     painter.reset();
 }
 
-const CQtGraphicsCanvas::FontEntry& CQtGraphicsCanvas::CurrentFont()
+namespace {
+
+// The fonts one thread has drawn with under one application object.
+template <class Entry>
+struct TFontCache
 {
-    for (const auto& entry : fonts)
+    const QCoreApplication* app;
+    std::vector<std::unique_ptr<Entry>> fonts;
+    Entry* last = nullptr;
+};
+
+} // namespace
+
+CQtGraphicsCanvas::FontEntry& CQtGraphicsCanvas::CurrentFont()
+{
+    // Fonts are used on the thread that made them; each thread keeps its own.
+    // The cache is never destroyed: font engines must not be released after
+    // the application object and the font back end are gone (at exit), and a
+    // new application object (tests) starts a new cache.
+    thread_local TFontCache<FontEntry>* cache = nullptr;
+    if (!cache || cache->app != QCoreApplication::instance())
+        cache = new TFontCache<FontEntry>{QCoreApplication::instance(), {}, nullptr};
+    FontEntry* last = cache->last;
+    if (last && last->size == font.size && last->styles == font.styles.Bits() && last->name == font.name)
+        return *last;
+    for (const auto& entry : cache->fonts)
         if (entry->size == font.size && entry->styles == font.styles.Bits() && entry->name == font.name)
-            return *entry;
+            return *(cache->last = entry.get());
     // A handful of fonts in practice; start over should a caller cycle many.
-    if (fonts.size() >= 32)
-        fonts.clear();
+    if (cache->fonts.size() >= 32) {
+        cache->last = nullptr;
+        cache->fonts.clear();
+    }
     QFont f = MakeFont();
-    fonts.push_back(std::unique_ptr<FontEntry>(new FontEntry{font.name, font.size, font.styles.Bits(), f, QFontMetrics(f)}));
-    return *fonts.back();
+    QFontMetrics metrics(f);
+    const int height = metrics.height();
+    cache->fonts.push_back(std::unique_ptr<FontEntry>(
+        new FontEntry{font.name, font.size, font.styles.Bits(), f, metrics, height, {}}));
+    return *(cache->last = cache->fonts.back().get());
+}
+
+int CQtGraphicsCanvas::Advance(FontEntry& entry, const std::string& text, const QString& qtext)
+{
+    auto found = entry.widths.find(text);
+    if (found != entry.widths.end())
+        return found->second;
+    // Bounded: free texts typed by users could otherwise pile up.
+    if (entry.widths.size() >= 4096)
+        entry.widths.clear();
+    const int width = entry.metrics.horizontalAdvance(qtext);
+    entry.widths.emplace(text, width);
+    return width;
 }
 
 QColor CQtGraphicsCanvas::ToQColor(TColor color)
@@ -330,13 +372,19 @@ void CQtGraphicsCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int 
 
 void CQtGraphicsCanvas::TextOut(int x, int y, const std::string& text)
 {
+    if (pen.mode == pmNop)
+        return;
+    FontEntry& f = CurrentFont();
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QRect box(x, y, Advance(f, text, s), f.height);
+    // Texts wholly outside the image (a repaint of a small part) cost their
+    // shaping for nothing. Glyphs may reach a little beyond the box.
+    if (!box.adjusted(-f.height, -f.height, f.height, f.height).intersects(target->rect()))
+        return;
     QPainter& painter = Painter();
     if (!Prepare(painter, pen, false))
         return;
-    const FontEntry& f = CurrentFont();
     painter.setFont(f.qfont);
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QRect box(x, y, f.metrics.horizontalAdvance(s), f.metrics.height());
     if (brush.style != bsClear)
         painter.fillRect(box, ToQColor(brush.color));
     painter.setPen(ToQColor(font.color));
@@ -345,10 +393,11 @@ void CQtGraphicsCanvas::TextOut(int x, int y, const std::string& text)
 
 int CQtGraphicsCanvas::TextWidth(const std::string& text)
 {
-    return CurrentFont().metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    FontEntry& f = CurrentFont();
+    return Advance(f, text, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 int CQtGraphicsCanvas::TextHeight(const std::string&)
 {
-    return CurrentFont().metrics.height();
+    return CurrentFont().height;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/GraphicsCanvas.h"
@@ -75,9 +76,16 @@ private:
         std::uint8_t styles;
         QFont qfont;
         QFontMetrics metrics;
+        int height;
+        // Advances of the texts measured in this font (labels repeat on
+        // every repaint, and shaping a text costs more than drawing it).
+        std::unordered_map<std::string, int> widths;
     };
-    // The font and metrics of the current canvas font.
-    const FontEntry& CurrentFont();
+    // The font and metrics of the current canvas font, kept per thread
+    // across canvases (a canvas lives for one paint).
+    FontEntry& CurrentFont();
+    // The advance of text in the current font.
+    int Advance(FontEntry& entry, const std::string& text, const QString& qtext);
 
     QImage wrapped;
     QImage* target;
@@ -85,7 +93,6 @@ private:
     // Points of solid width-1 segments not yet drawn, and their pen.
     QPolygon pendingPoints;
     TCanvasPen pendingPen;
-    std::vector<std::unique_ptr<FontEntry>> fonts;
     int penX = 0;
     int penY = 0;
 };

@@ -26,6 +26,13 @@ struct tQtSurface
         RegisterGraphicClasses();
     }
     QRgb At(int x, int y) { return canvas.GetImage().pixel(x, y) & 0xFFFFFF; }
+    void BlackTextAtTenPoints()
+    {
+        layer.SetFontName("DejaVu Sans");
+        layer.SetFontSize(10);
+        layer.SetFontColor(clBlack);
+        layer.SetBrushStyle(bsClear);
+    }
 };
 
 } // namespace
@@ -73,10 +80,7 @@ TEST(QtGraphicsCanvas, XorBandTwiceRestoresTheBuffer)
 TEST(QtGraphicsCanvas, TextAtTenPoints)
 {
     tQtSurface s(200, 60);
-    s.layer.SetFontName("DejaVu Sans");
-    s.layer.SetFontSize(10);
-    s.layer.SetFontColor(clBlack);
-    s.layer.SetBrushStyle(bsClear);
+    s.BlackTextAtTenPoints();
     int h = s.layer.GetTextHeight("Xg");
     // 10 points at 96 dpi are 13 pixels; the line height adds the leading
     EXPECT_GE(h, 13);
@@ -279,4 +283,33 @@ TEST(QtGraphicsCanvas, ThinLinesPutOneRoundedPixelPerStep)
                 ASSERT_EQ(expected.pixel(x, y) & 0xFFFFFF, drawn.pixel(x, y) & 0xFFFFFF)
                     << "line " << x0 << "," << y0 << " to " << x1 << "," << y1 << " at " << x << "," << y;
     }
+}
+
+TEST(QtGraphicsCanvas, TextsReachingIntoTheImageFromOutsideAreDrawnAndMeasuredAlike)
+{
+    // A repaint of part of the layer hands the canvas a small image; texts
+    // that start left of it or above it still show their visible part, and
+    // a text measured twice (kept advances) measures the same.
+    tQtSurface s(60, 40);
+    s.BlackTextAtTenPoints();
+    const int w = s.layer.GetTextWidth("WWWWWW");
+    EXPECT_EQ(s.layer.GetTextWidth("WWWWWW"), w);
+    const int h = s.layer.GetTextHeight("WWWWWW");
+    s.layer.DrawText(CGPoint(-w / 2.0, 5), "WWWWWW");
+    s.layer.DrawText(CGPoint(5, -h / 2.0), "WWWWWW");
+    s.layer.DrawText(CGPoint(-2.0 * w, 25), "WWWWWW"); // wholly outside
+    int inLeft = 0, inTop = 0, below = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (s.At(x, y) != 0xFFFFFF) {
+                if (y >= 5 && y < 5 + h && x < w / 2)
+                    ++inLeft;
+                if (y < h / 2)
+                    ++inTop;
+                if (y >= 25)
+                    ++below;
+            }
+    EXPECT_GT(inLeft, 20);
+    EXPECT_GT(inTop, 10);
+    EXPECT_EQ(below, 0);
 }
