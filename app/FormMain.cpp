@@ -606,6 +606,7 @@ void TFormMain::InitializeComponents()
     Container->SetHintWindow(nullptr);
     Container->CreateColorMapContainer();
     Container->CreateDicomInfoDialog();
+    Container->CreateCaptureTemplateDialogs();
 }
 
 void TFormMain::BusyStart()
