@@ -235,3 +235,178 @@ TEST_F(FMSCapture, TemplateChangeDuringACaptureGoesOnInTheNewTemplate)
 }
 
 #endif
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+namespace {
+
+// A stored series of three intraoral slots, each with a saved series of the
+// first study, opened in a window; moves go to a second study.
+class FMSMove : public testing::Test {
+protected:
+    TApplicationFirst application;
+
+    void SetUp() override
+    {
+        docmsg::SetMessageFunction([this](const std::string& text, int, int) {
+            messages.push_back(text);
+            return answer;
+        });
+        patient = dbsample::MakePatient("Aino", "Virtanen", "P-1", "1983-01-25", "female");
+        study = dbsample::MakeStudy(patient, "2024-05-06", "First");
+        target = dbsample::MakeStudy(patient, "2024-06-07", "Second");
+        fms = CSafePtr<CFMSeries>(new CFMSeries());
+        std::string xml = "<full_mouth_series_template><Attribute name=\"slot_count\">3</Attribute>";
+        for (int k = 0; k < 3; ++k) {
+            CSafePtr<CImageSeries> s(new CImageSeries(CGuid()));
+            s->AddImage(MakeImage(k + 2));
+            s->SetInfoValue("study_guid", study->GetGuid().GetString());
+            SetSeriesSaveStatus(s->GetInfo(), rqsvSaved);
+            series.push_back(s);
+            xml += "<slot index=\"" + std::to_string(k + 1) + "\"><Attribute name=\"guid\">" +
+                   s->GetGuid().GetString() + "</Attribute><Attribute name=\"type\">intraoral</Attribute>"
+                   "<Attribute name=\"left\">" + std::to_string(-0.9 + 0.6 * k) +
+                   "</Attribute><Attribute name=\"width\">0.5</Attribute><Attribute name=\"height\">0.4</Attribute>"
+                   "</slot>";
+        }
+        xml += "</full_mouth_series_template>";
+        fms->GetXmlPtr()->GetOrAddChild("full_mouth_series_template")->ParseXml(xml, false);
+        fms->GetXmlPtr()->SetAttributeChildValue("study_guid", study->GetGuid().GetString());
+    }
+    void TearDown() override { docmsg::SetMessageFunction(nullptr); }
+
+    void Open(TRQFMSForm& form, bool readOnly)
+    {
+        form.OnLoadSeriesByGuid = [this](TRQImageDocument*, const std::string& guid, CSafePtr<CImageSeries>& found,
+                                         bool) {
+            for (const CSafePtr<CImageSeries>& s : series) {
+                if (s->GetGuid().GetString() == guid) {
+                    found = s;
+                    return true;
+                }
+            }
+            return false;
+        };
+        form.OnTransferFMS = [this](TRQImageDocument*, const CSafePtr<CFMSeries>& record, const CSafePtr<CStudy>& to) {
+            recordMoves.push_back(record.Get() == fms.Get() && to.Get() == target.Get());
+            return recordAnswer;
+        };
+        form.OnMovePatientData = [this](TRQImageDocument*, int kind, const CSafePtr<CImageSeries>& moved,
+                                        const CSafePtr<CStudy>& to) {
+            EXPECT_EQ(kind, 1);
+            EXPECT_EQ(to.Get(), target.Get());
+            movedSeries.push_back(moved->GetGuid().GetString());
+            moved->SetInfoValue("study_guid", to->GetGuid().GetString());
+            return true;
+        };
+        ASSERT_TRUE(form.LoadFullMouthSeries(readOnly, fms, study, patient));
+        ASSERT_EQ(form.SeriesView()->GetImageCount(), 3);
+    }
+    std::string Guid(int k) const { return series[static_cast<std::size_t>(k)]->GetGuid().GetString(); }
+    std::string StudyOf(int k) const { return series[static_cast<std::size_t>(k)]->GetInfoValue("study_guid"); }
+
+    CSafePtr<CPatient> patient;
+    CSafePtr<CStudy> study;
+    CSafePtr<CStudy> target;
+    CSafePtr<CFMSeries> fms;
+    std::vector<CSafePtr<CImageSeries>> series;
+    std::vector<std::string> messages;
+    std::vector<bool> recordMoves;
+    std::vector<std::string> movedSeries;
+    std::vector<std::string> changed;
+    bool recordAnswer = true;
+    int answer = docmsg::ResultOk;
+};
+
+}  // namespace
+
+TEST_F(FMSMove, WholeSeriesMovesTheRecordAndEverySlotSeries)
+{
+    TRQFMSForm form;
+    Open(form, false);
+    ASSERT_TRUE(form.MoveSeriesToStudy(changed, target));
+    EXPECT_EQ(recordMoves, std::vector<bool>{true});
+    EXPECT_EQ(movedSeries, (std::vector<std::string>{Guid(0), Guid(1), Guid(2)}));
+    EXPECT_EQ(form.GetStudyGuid(), target->GetGuid().GetString());
+    const std::string from = study->GetGuid().GetString();
+    const std::string to = target->GetGuid().GetString();
+    EXPECT_EQ(changed, (std::vector<std::string>{from, to, from, to, from, to, from, to}));
+    EXPECT_TRUE(messages.empty());
+    // Again: everything is there already.
+    changed.clear();
+    EXPECT_TRUE(form.MoveSeriesToStudy(changed, target));
+    EXPECT_TRUE(changed.empty());
+}
+
+TEST_F(FMSMove, ReadOnlySlotSeriesStaysAndTheAnswerIsFalse)
+{
+    SetSeriesReadOnly(series[1]->GetInfo(), true);
+    TRQFMSForm form;
+    Open(form, false);
+    EXPECT_FALSE(form.MoveSeriesToStudy(changed, target));
+    EXPECT_EQ(movedSeries, (std::vector<std::string>{Guid(0), Guid(2)}));
+    EXPECT_EQ(StudyOf(1), study->GetGuid().GetString());
+    EXPECT_EQ(messages, std::vector<std::string>{"Some of the images are in read only state and cannot be moved."});
+}
+
+TEST_F(FMSMove, RecordThatDoesNotMoveKeepsItsSlotSeries)
+{
+    {
+        // A read-only record: the warning, and nothing moves.
+        TRQFMSForm form;
+        Open(form, true);
+        EXPECT_FALSE(form.MoveSeriesToStudy(changed, target));
+        EXPECT_EQ(messages, std::vector<std::string>{"Series is in read only state and cannot be moved."});
+        EXPECT_TRUE(recordMoves.empty());
+        EXPECT_TRUE(movedSeries.empty());
+        EXPECT_EQ(form.GetStudyGuid(), study->GetGuid().GetString());
+    }
+    {
+        // The database refuses the transfer: false, and the slot series stay.
+        messages.clear();
+        recordAnswer = false;
+        TRQFMSForm form;
+        Open(form, false);
+        EXPECT_FALSE(form.MoveSeriesToStudy(changed, target));
+        EXPECT_EQ(recordMoves, std::vector<bool>{true});
+        EXPECT_TRUE(movedSeries.empty());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(StudyOf(k), study->GetGuid().GetString());
+        EXPECT_EQ(form.GetStudyGuid(), study->GetGuid().GetString());
+    }
+}
+
+TEST_F(FMSMove, DraggedSlotImageAsksWhetherTheWholeSeriesGoes)
+{
+    TRQFMSForm form;
+    Open(form, false);
+    TRQUberImage* view = form.SeriesView()->GetImage(1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(form.OwnsItem(view));
+    EXPECT_TRUE(form.OwnsItem(form.SeriesView()));
+    QObject stranger;
+    EXPECT_FALSE(form.OwnsItem(&stranger));
+    EXPECT_FALSE(form.MoveToStudy(&stranger, changed, target));
+
+    answer = docmsg::ResultNo;  // only the dragged image
+    ASSERT_TRUE(form.MoveToStudy(view, changed, target));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Do you want to move entire series? (Click \"Yes\" to move entire series and \"No\" to "
+                           "move only selected image)");
+    const std::string guid = view->GetSeriesGuidText();
+    EXPECT_EQ(movedSeries, std::vector<std::string>{guid});
+    EXPECT_TRUE(recordMoves.empty());
+    // Already there: true, nothing added.
+    changed.clear();
+    EXPECT_TRUE(form.MoveSlotSeriesToStudy(changed, view, target));
+    EXPECT_TRUE(changed.empty());
+
+    // The series view itself moves the whole series without asking.
+    messages.clear();
+    ASSERT_TRUE(form.MoveToStudy(form.SeriesView(), changed, target));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(recordMoves.size(), 1u);
+    EXPECT_EQ(movedSeries.size(), 3u);
+}
+
+#endif
