@@ -82,7 +82,16 @@ Scanned Scan()
     s.Database->SetDatabaseFolder(g_temp->Path());
     s.Database->StartInit();
     GetMainThreadInvoker().WaitServing([&] { return s.Database->IsInitialized(); });
-    s.Database->GetFMS(g_fmsGuid, s.Series);
+    std::list<CSafePtr<CPatient>> patients;
+    s.Database->GetPatientList(patients);
+    for (const CSafePtr<CPatient>& patient : patients) {
+        std::list<CSafePtr<CFMSeries>> list;
+        s.Database->GetFMS(list, patient);
+        for (const CSafePtr<CFMSeries>& one : list) {
+            if (one.Get() && one->GetGuid().GetString() == g_fmsGuid)
+                s.Series = one;
+        }
+    }
     return s;
 }
 
@@ -117,6 +126,10 @@ void BM_OpenSeriesWindow(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         state.counters["slots"] = form->SeriesView()->GetImageCount();
+        if (form->SeriesView()->GetImageCount() != kSlots) {
+            state.SkipWithError("the series did not open with every slot filled");
+            break;
+        }
         if (form->SeriesView()->GetImageCount() > 0) {
             if (TRQTemplateSlot* slot = form->SeriesView()->GetSlot(1))
                 g_slotSize = slot->size();
@@ -150,17 +163,17 @@ void BM_DecodeAndDrawAlone(benchmark::State& state)
 {
     static qlbench::ThreadPool pool(g_threads);
     for (auto _ : state) {
-        std::vector<QImage> slots(g_files.size());
-        for (QImage& slot : slots)
+        std::vector<QImage> pictures(g_files.size());
+        for (QImage& slot : pictures)
             slot = QImage(g_slotSize, QImage::Format_RGB888);
         const auto start = std::chrono::steady_clock::now();
         pool.Run([&](int part) {
             for (std::size_t k = static_cast<std::size_t>(part); k < g_files.size();
                  k += static_cast<std::size_t>(pool.Size()))
-                DecodeAndDraw(g_files[k], slots[k]);
+                DecodeAndDraw(g_files[k], pictures[k]);
         });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(slots.front().constBits());
+        benchmark::DoNotOptimize(pictures.front().constBits());
     }
 }
 
@@ -172,6 +185,10 @@ void BM_SeriesPicture1024(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         QImage picture;
         const bool made = form->RenderSeriesBitmap(1024, Qt::black, picture);
+        if (!made) {
+            state.SkipWithError("no picture");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.counters["made"] = made ? 1 : 0;
         benchmark::DoNotOptimize(picture.constBits());
@@ -195,11 +212,18 @@ int main(int argc, char** argv)
         return 1;
     }
     qlbench::Initialize(&argc, argv);
-    for (auto [name, function] : {std::pair{"OpenSeriesWindow", BM_OpenSeriesWindow},
-                                  std::pair{"DecodeAndDrawAlone", BM_DecodeAndDrawAlone},
-                                  std::pair{"SeriesPicture1024", BM_SeriesPicture1024}}) {
-        benchmark::RegisterBenchmark(name, function)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-    }
+    benchmark::RegisterBenchmark("OpenSeriesWindow", BM_OpenSeriesWindow)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("DecodeAndDrawAlone", BM_DecodeAndDrawAlone)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("SeriesPicture1024", BM_SeriesPicture1024)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? ")" : "s)");
