@@ -113,6 +113,13 @@ void TRQIntraCaptureForm::moveEvent(QMoveEvent* event)
     }
 }
 
+void TRQIntraCaptureForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Laid out now: the list keeps its width and the preview the rest.
+    FSelector->SetSplitterPosition(SplitterPosition);
+}
+
 void TRQIntraCaptureForm::LoadSettings()
 {
     TRQIniWrapperPtr settings = GetIniWrapper(SaveSettingsTo);
@@ -126,6 +133,7 @@ void TRQIntraCaptureForm::LoadSettings()
     }
     int splitter = 100;
     if (settings->ReadInteger(SettingsPath, "SplitterPos", splitter, 100)) {
+        SplitterPosition = splitter;
         FSelector->SetSplitterPosition(splitter);
     }
 }

@@ -47,6 +47,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void UpdateConstraints();
@@ -57,6 +58,8 @@ private:
     QPushButton* btnContinue = nullptr;
     QPushButton* btnCancel = nullptr;
     TRQSizeInfo SizeInfo{0, 0, 640, 480, true};
+    // The splitter position the window opens with (the stored one, else 100).
+    int SplitterPosition = 100;
 };
 
 class TRQIntraCaptureDialog : public IRQIntraCaptureDialog {
