@@ -44,5 +44,10 @@ bool TRQComponentContainer::HandCapturedImage(int source, const CSafePtr<CImage>
     if (!form || form->GetFormKind() != rqfkFMS) {
         return false;
     }
-    return form->ImageCaptured(source, form->GetStudyGuid(), seriesGuid, image);
+    if (!form->ImageCaptured(source, form->GetStudyGuid(), seriesGuid, image)) {
+        return false;
+    }
+    // The next exposure goes into the next empty intraoral slot.
+    form->StartSlotCapture(0);
+    return true;
 }

@@ -286,6 +286,8 @@ TEST(FMSWorkstation, IntraoralCaptureFillsTheChosenTemplateAndContinuesTheActive
     EXPECT_EQ(GetSeriesReceivedFrom(series->GetInfo()), rqcsZORV);
     EXPECT_EQ(series->GetInfoValue("study_guid"), w.study->GetGuid().GetString());
     EXPECT_EQ(form->SeriesView()->GetImageCount(), 1);
+    // The next empty intraoral slot waits for the next exposure.
+    EXPECT_EQ(form->GetCaptureSlotIndex(), 2);
 
     // The selector offers to continue the active series with an empty slot.
     bool offered = false;
