@@ -327,6 +327,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
     ActionHandler->OnExit = [this](TRQActionHandler*) { CloseMainForm(); };
     ActionHandler->OnShowAboutBox = [this](TRQActionHandler*) { ShowAboutBox(); };
+    Container->OnSeriesImported = [this](const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image) {
+        ActionHandler->QuickImporterImageImported(series, image);
+    };
     ActionHandler->OnError = [this](TRQActionHandler*, TRQError& error) { ErrorOccurred(error); };
     ActionHandler->OnSeriesDeleted = [this](const CSafePtr<CImageSeries>& series) {
         if (Container) {
@@ -354,7 +357,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     Clipboard = std::make_unique<TRQQtClipboard>();
     Container->SetClipboard(Clipboard.get());
     RoutinePorts = std::make_unique<TRQRoutinePortsBinding>(this);
-    RoutinePorts->Bind(Container->Components.Routines);
+    RoutinePorts->Bind(Container->Components.Routines, Messages, ProgramFolder);
     if (Options.OpenGLInfo) {
         Container->OpenGLInfo = Options.OpenGLInfo;
     } else {
@@ -587,6 +590,9 @@ void TFormMain::InitializeComponents()
         search->SetAllowSearchByImageDate(false);
     }
     Container->CreatePatientEditor();
+    if (IRQPatientEditor* editor = Container->Components.Routines.PatientEditor) {
+        editor->SetReadOnly(true);
+    }
     Container->CreateStudyManager();
     Container->CreateStudyEditor();
     Container->CreateVTStudyManager();
@@ -607,6 +613,8 @@ void TFormMain::InitializeComponents()
     Container->CreateColorMapContainer();
     Container->CreateDicomInfoDialog();
     Container->CreateCaptureTemplateDialogs();
+    // The viewer fills no file-manager creator, so none is made here.
+    Container->CreateFileManager();
 }
 
 void TFormMain::BusyStart()

@@ -86,6 +86,7 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
         steps.Report = report;
         if (container) {
             steps.SetContainerLanguage = [container](const std::string& name) { container->Language = name; };
+            steps.RetranslateFileFilters = [container] { container->UpdateFileManagerFilters(); };
             if (TRQFormManager* forms = container->GetFormManager()) {
                 steps.RepaintForms = [forms] { forms->RepaintForms(); };
             }

@@ -88,6 +88,22 @@ std::unique_ptr<IRQOptionsDialog> CreateBoundOptionsComponent(TRQComponentContai
         ReadOptions(*dialog, options);
         return true;
     };
+    // The quick import takes its folder and criteria from the settings.
+    container.Components.Routines.GetQuickImportSettings = [dialog](TRQQuickImportSettings& settings) {
+        settings.ImportPath = dialog->GetQuickImportPath();
+        const TRQQuickImportTimeLimitInfo age = dialog->GetQuickImportTimeLimit();
+        settings.TimeLimitEnabled = age.Enabled;
+        settings.TimeLimitValue = age.Value;
+        settings.TimeLimitUnit = age.Unit;
+        settings.MinSizeValue = dialog->GetQuickImportMinSize().Value;
+        settings.MinSizeUnit = dialog->GetQuickImportMinSize().Unit;
+        settings.MaxSizeValue = dialog->GetQuickImportMaxSize().Value;
+        settings.MaxSizeUnit = dialog->GetQuickImportMaxSize().Unit;
+        settings.DefaultImageType = dialog->GetQuickImportDefaultImageType();
+        settings.DeleteAfterImport = dialog->GetQuickImportAutoDelete() == rqiadAfterImport;
+        settings.MaxFileCount = dialog->GetQuickImportMaxFileCount();
+        return true;
+    };
     dialog->OnSettingsChanged = [&container](TRQOptionsDialog*) { container.RQOptionsDialogSettingsChanged(); };
     dialog->OnResetBatteryWearCounter = [&container](void*) { container.RQOptionsDialogResetBatteryWearCounter(); };
     dialog->OnStartBatteryRefresh = [&container](void*) { container.RQOptionsDialogStartBatteryRefresh(); };

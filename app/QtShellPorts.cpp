@@ -167,6 +167,17 @@ void TRQQtDocumentArea::RestoreChild(IRQDocumentForm* form)
 int TRQQtDocumentArea::GetClientWidth() const { return Area ? Area->viewport()->width() : 0; }
 int TRQQtDocumentArea::GetClientHeight() const { return Area ? Area->viewport()->height() : 0; }
 
+bool TRQQtDocumentArea::ClientToScreen(int x, int y, int& screenX, int& screenY) const
+{
+    if (!Area || !Area->viewport()->isVisible()) {
+        return false;
+    }
+    const QPoint global = Area->viewport()->mapToGlobal(QPoint(x, y));
+    screenX = global.x();
+    screenY = global.y();
+    return true;
+}
+
 void TRQQtDocumentArea::Update()
 {
     if (Area) {

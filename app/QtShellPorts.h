@@ -8,6 +8,7 @@
 
 #include "DetailedMessages.h"
 #include "container/OptionsEvents.h"
+#include "container/StudyManagerPorts.h"
 #include "shell/DocumentFormPort.h"
 #include "shell/FormStatePort.h"
 #include "shell/ShellPorts.h"
@@ -33,9 +34,14 @@ private:
 // The document area: QMdiArea sub-windows whose widget is a document form.
 // Over the controls' area it also takes the background colours and the logo
 // from the settings and rebuilds the Window menu when asked.
-class TRQQtDocumentArea : public IRQDocumentArea, public IRQMDIParent, public IRQMDIBackground, public IRQWindowMenu {
+class TRQQtDocumentArea : public IRQDocumentArea,
+                          public IRQMDIParent,
+                          public IRQMDIBackground,
+                          public IRQWindowMenu,
+                          public IRQAreaScreenPoint {
 public:
     explicit TRQQtDocumentArea(QMdiArea* area) : Area(area) {}
+    bool ClientToScreen(int x, int y, int& screenX, int& screenY) const override;
     int GetChildCount() const override;
     IRQDocumentForm* GetChildForm(int index) const override;
     IRQDocumentForm* GetActiveForm() const override;

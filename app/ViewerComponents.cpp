@@ -8,12 +8,22 @@
 #endif
 #ifdef QL_APP_WITH_PATIENTS
 #include "patients/qt/ViewerPatients.h"
+#include "patients/StudyEditor.h"
+#include "patients/StudyManager.h"
+#include "patients/qt/PatientEditorViewer.h"
 #endif
 #ifdef QL_APP_WITH_OPTIONS
 #include "OptionsEventsBinding.h"
+#include "SaveDialogComponent.h"
 #endif
 #ifdef QL_APP_WITH_DICOMNET
 #include "dicomnet/qt/DcmInfoComponent.h"
+#endif
+#ifdef QL_APP_WITH_PRINTING
+#include "printing/qt/RQPrintDialog.h"
+#endif
+#if defined(QL_APP_WITH_DICOMNET) && defined(QL_APP_WITH_PATIENTS)
+#include "StudyTagViewer.h"
 #endif
 #ifdef QL_APP_WITH_OVERLAY
 #include <mutex>
@@ -48,6 +58,19 @@ void FillViewerCreators(TRQComponentCreators& creators)
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQPatientSearch> {
         return MakeViewerPatientSearch(keys.Path, "Dictionary1");
     };
+    creators.PatientEditor = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return MakeViewerPatientEditor(keys.Path, "Dictionary1");
+    };
+    creators.StudyManager = [](TRQComponentContainer&,
+                               const TRQComponentKeys& keys) -> std::unique_ptr<IRQStudyManager> {
+        return MakeViewerStudyManager(keys.Path, "Dictionary1");
+    };
+    creators.StudyEditor = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+#ifdef QL_APP_WITH_DICOMNET
+        InstallStudyTagViewer();
+#endif
+        return MakeViewerStudyEditor(keys.Path, "Dictionary1");
+    };
 #endif
 #ifdef QL_APP_WITH_THUMBNAILS
     creators.ImageDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQImageDialog> {
@@ -58,6 +81,17 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.OptionsDialog = [](TRQComponentContainer& container,
                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQOptionsDialog> {
         return CreateBoundOptionsComponent(container, keys.Path);
+    };
+    // The image information and notes dialog (Image > Info, Image > Notes).
+    creators.SaveDialog = [](TRQComponentContainer& container,
+                             const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return CreateViewerSaveDialog(container, keys);
+    };
+#endif
+#ifdef QL_APP_WITH_PRINTING
+    // The print editor over the open image windows.
+    creators.PrintDialog = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
+        return MakeQtPrintDialog(keys.Path);
     };
 #endif
 #ifdef QL_APP_WITH_DICOMNET

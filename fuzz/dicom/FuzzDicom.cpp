@@ -95,6 +95,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    loaderfuzz::Run("dcm", data, size, LoadDicomImage, LoadDicomInfo);
+    loaderfuzz::Run("dcm", data, size, LoadDicomImage, static_cast<std::string (*)(const char*)>(LoadDicomInfo));
     return 0;
 }

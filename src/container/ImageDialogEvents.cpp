@@ -12,6 +12,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/SeriesInfo.h"
+#include "shell/ExportPorts.h"
 
 using namespace containerhandlers;
 
@@ -108,6 +109,22 @@ void TRQComponentContainer::BindImageDialogEvents()
     };
     dialog->OnFMSExists = [this](void*, const std::string& guid, bool& result) {
         Guarded(*this, "RQImageDialogFMSExists", [&] { RQImageDialogFMSExists(guid, result); });
+    };
+    auto* exports = dynamic_cast<IRQImageDialogExports*>(dialog);
+    if (!exports) {
+        return;
+    }
+    exports->OnExport = [this](void*, CSafePtr<CPatient> patient, CSafePtr<CImageSeries> series) {
+        Guarded(*this, "RQImageDialogExport", [&] { RQImageDialogExport(series, patient); });
+    };
+    exports->OnGetExportParameters = [this](void*, TRQExportParams& params, bool& result) {
+        Guarded(*this, "RQImageDialogGetExportParameters", [&] { RQImageDialogGetExportParameters(params, result); });
+    };
+    exports->OnExportSingleImage = [this](void*, CSafePtr<CPatient> patient, CSafePtr<CImageSeries> series,
+                                         CSafePtr<CImage> image, const std::string& fileName, TRQExportParams& params,
+                                         bool& result) {
+        Guarded(*this, "RQImageDialogExportSingleImage",
+                [&] { RQImageDialogExportSingleImage(fileName, params, image, series, patient, result); });
     };
 }
 

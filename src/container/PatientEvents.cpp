@@ -85,9 +85,11 @@ void TRQComponentContainer::RQPatientListPatientDeactivated(CSafePtr<CPatient>& 
     if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {
         studies->ReleasePatient();
     }
-    // Quick-export clean-up belongs to a component this edition does not
-    // create; the monitor tests run when they are due (without asking),
-    // except while the program closes.
+    if (FileManager) {
+        FileManager->CleanUpQuickExportOnPatientClose();
+    }
+    // The monitor tests run when they are due (without asking), except
+    // while the program closes.
     if (!State || !State->GetClosing()) {
         PerformDeviceCheck(false, false, false);
     }
@@ -292,8 +294,39 @@ void TRQComponentContainer::RQPatientSearchCleanUpPatients(bool& result)
 
 void TRQComponentContainer::BindPatientEditorEvents()
 {
-    // The patient editor's window is not part of this build; its events are
-    // reached through the handlers below by whichever editor joins.
+    auto* editor = dynamic_cast<IRQPatientEditorEvents*>(PatientEditor.get());
+    if (!editor) {
+        return;
+    }
+    editor->OnStartPatientEdit = [this](void*, CSafePtr<CPatient> patient, bool isNew, bool& allow) {
+        Guarded(*this, "RQPatientEditorStartPatientEdit",
+                [&] { RQPatientEditorStartPatientEdit(isNew, patient, allow); });
+    };
+    editor->OnSaveEditedPatient = [this](void*, CSafePtr<CPatient>& patient, bool isNew, bool& saved) {
+        Guarded(*this, "RQPatientEditorSaveEditedPatient",
+                [&] { RQPatientEditorSaveEditedPatient(patient, isNew, saved); });
+    };
+    editor->OnCancelPatientEdit = [this](void*, CSafePtr<CPatient> patient, bool isNew) {
+        Guarded(*this, "RQPatientEditorCancelPatientEdit", [&] { RQPatientEditorCancelPatientEdit(isNew, patient); });
+    };
+    editor->OnGetPhysicianList = [this](void*, TPhysicianList& physicians, bool& result) {
+        Guarded(*this, "RQPatientEditorGetPhysicianList", [&] { RQPatientEditorGetPhysicianList(physicians, result); });
+    };
+    editor->OnSaveNewPhysician = [this](void*, TPhysicianPtr& physician, bool& result) {
+        Guarded(*this, "RQPatientEditorSaveNewPhysician", [&] { RQPatientEditorSaveNewPhysician(physician, result); });
+    };
+    editor->OnValidatePatientData = [this](void*, CSafePtr<CPatient> patient, bool& valid) {
+        Guarded(*this, "RQPatientEditorValidatePatientData",
+                [&] { RQPatientEditorValidatePatientData(valid, patient); });
+    };
+    editor->OnGetMissingPatientID = [this](void*, std::string& patientId, bool& accept) {
+        Guarded(*this, "RQPatientEditorGetMissingPatientID",
+                [&] { RQPatientEditorGetMissingPatientID(patientId, accept); });
+    };
+    editor->OnVerifySocialSecurity = [this](void*, const std::string& socialSecurity, bool& exists) {
+        Guarded(*this, "RQPatientEditorVerifySocialSecurity",
+                [&] { RQPatientEditorVerifySocialSecurity(socialSecurity, exists); });
+    };
 }
 
 void TRQComponentContainer::RQPatientEditorStartPatientEdit(bool isNew, const CSafePtr<CPatient>& patient, bool& allow)

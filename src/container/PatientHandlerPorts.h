@@ -6,10 +6,12 @@
 // the study data are the shell's, shell/PatientPorts.h). A component offers them by
 // implementing the interface; the handlers skip a component that does not.
 
+#include <functional>
 #include <string>
 
 #include "coretal/SafePtr.h"
 #include "database/Patient.h"
+#include "database/Person.h"
 #include "database/Study.h"
 #include "shell/PatientPorts.h"
 
@@ -35,4 +37,20 @@ public:
     virtual ~IRQStudyStatusBar() = default;
     virtual void SetStudyPanels(const std::string& dateTime, const std::string& modality, const std::string& status,
                                 const std::string& uid) = 0;
+};
+
+// The patient editor's events (sender = the editor). Flags passed by
+// reference are the handler's answers; the editor presets them. newPatient is
+// true while a new patient is being created.
+class IRQPatientEditorEvents {
+public:
+    virtual ~IRQPatientEditorEvents() = default;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, bool newPatient, bool& allowEdit)> OnStartPatientEdit;
+    std::function<void(void* sender, CSafePtr<CPatient>& patient, bool newPatient, bool& saved)> OnSaveEditedPatient;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, bool newPatient)> OnCancelPatientEdit;
+    std::function<void(void* sender, TPhysicianList& physicians, bool& success)> OnGetPhysicianList;
+    std::function<void(void* sender, TPhysicianPtr& physician, bool& saved)> OnSaveNewPhysician;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, bool& success)> OnValidatePatientData;
+    std::function<void(void* sender, std::string& patientId, bool& allowSave)> OnGetMissingPatientID;
+    std::function<void(void* sender, const std::string& socialSecurity, bool& exists)> OnVerifySocialSecurity;
 };

@@ -1,5 +1,7 @@
 #include "container/RQComponentContainer.h"
 
+#include "settings/SizeInfo.h"
+
 #include "coretal/XmlTreeNode.h"
 #include "database/FMSeries.h"
 #include "database/RecordLookup.h"
@@ -12,6 +14,7 @@
 #include "metadata/TempData.h"
 #include "settings/AppInfo.h"
 #include "settings/IniWrapper.h"
+#include "settings/SizeInfo.h"
 #include "settings/Translator.h"
 #include "shell/EnabledActions.h"
 
@@ -284,6 +287,9 @@ void TRQComponentContainer::CreateImplantDialog()
 void TRQComponentContainer::CreatePrintDialog()
 {
     PrintDialog = Create(Creators.PrintDialog, SectionKeys("PrintDialog\\"));
+    if (auto* print = dynamic_cast<IRQPrintDialog*>(PrintDialog.get())) {
+        print->SetSettingsXml(PrintSettingsXml);
+    }
     UpdateRoutinePorts();
     BindPrintDialogDicomEvents();
 }
@@ -572,6 +578,9 @@ void TRQComponentContainer::LoadSettings()
         ini->ReadString(p + "TwainCaptureSettings", "capture_modality", captureModality, "");
     }
     PrintSettingsXml = GetSettingsDocument ? PrintSettingsOf(GetSettingsDocument()) : std::string();
+    if (auto* print = dynamic_cast<IRQPrintDialog*>(PrintDialog.get())) {
+        print->SetSettingsXml(PrintSettingsXml);
+    }
     if (OnSetMainFormSizeInfo) {
         OnSetMainFormSizeInfo(this, placement);
     }
@@ -601,6 +610,7 @@ void TRQComponentContainer::LoadSettings()
         FormManager->LoadSettings();
         FormManager->SetShowSlotTitle(slotTitles);
     }
+    LoadFileManagerSettings();
     if (ToolbarContainer) {
         std::string toolbars;
         std::string menu;
@@ -717,7 +727,22 @@ void TRQComponentContainer::SelectActiveTool()
 
 void TRQComponentContainer::UpdateStudyManager()
 {
-    // The study manager anchors itself to the document area (its own window).
+    // The study manager's fixed place is the lower left corner of the
+    // document area; the screen's lower left corner when that is unknown.
+    auto* place = dynamic_cast<IRQStudyManagerPlace*>(StudyManager.get());
+    if (!place) {
+        return;
+    }
+    int left = 0;
+    int bottom = GetRQScreenInfo().GetScreenHeight();
+    IRQDocumentArea* area = FormManager ? FormManager->GetArea() : nullptr;
+    int x = 0, y = 0;
+    if (const auto* screen = dynamic_cast<const IRQAreaScreenPoint*>(area);
+        screen && screen->ClientToScreen(0, area->GetClientHeight(), x, y)) {
+        left = x;
+        bottom = y;
+    }
+    place->SetFixedPlace(left, bottom);
 }
 
 void TRQComponentContainer::ApplyImageDialogRows(const std::string& optionRows)

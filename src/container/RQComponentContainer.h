@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container/DeviceCheckRoutine.h"
+#include "container/FileManagerPorts.h"
 #include "container/OptionsEvents.h"
 #include "container/PatientHandlerPorts.h"
 #include "container/PeripheryPorts.h"
@@ -41,6 +42,7 @@ class CPatient;
 class TDcmConfig;
 class TRQComponentContainer;
 class TRQStatusBarExModel;
+struct TRQExportParams;
 
 // Where a created component keeps its settings: a section beneath the
 // container's settings path, or a fixed key ("Settings\...") of the saver.
@@ -77,6 +79,8 @@ struct TRQComponentCreators {
     // The capture template dialogs (the capture workstation's; null here).
     TRQCreator<IRQIntraCaptureDialog> IntraCaptureDialog;
     TRQCreator<IRQTemplateSelectDialog> TemplateSelectDialog;
+    // The full workstation's file manager (empty in the viewer).
+    TRQCreator<IRQFileManagerComponent> FileManager;
 };
 
 class TRQComponentContainer {
@@ -149,6 +153,15 @@ public:
     void CreateDicomInfoDialog();
     // The status view (not created by this edition's program).
     void CreateStatusView();
+    // Creates the file manager, binds its events and hands it to the
+    // routines and the form manager (after CreateFormManager).
+    void CreateFileManager();
+    IRQFileManagerComponent* GetFileManager() const { return FileManager.get(); }
+    // Takes an imported series after the database stored it (the shell's
+    // import handler: stores the log entry and opens the image).
+    std::function<void(const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image)> OnSeriesImported;
+    // The language changed: the import dialogs' filters are made again.
+    void UpdateFileManagerFilters();
     // The form manager's DICOM information requests go to the dialog.
     void BindDicomInfoDialog();
     void CreateFormManager(IRQDocumentArea* area, IRQDocumentFormFactory* factory, const IRQFrameMetrics* metrics);
@@ -537,6 +550,14 @@ public:
     bool OpenSeriesInOutsideViewer(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient);
     void RQImageDialogStoreSeries(const std::vector<CSafePtr<CImageSeries>>& series, const CSafePtr<CStudy>& study,
                                   const CSafePtr<CPatient>& patient);
+    // The image dialog's exports through the file manager (nothing without
+    // one): a series as DICOM files, the export target of a stack export,
+    // and one prepared image to its file.
+    void RQImageDialogExport(const CSafePtr<CImageSeries>& series, const CSafePtr<CPatient>& patient);
+    void RQImageDialogGetExportParameters(TRQExportParams& params, bool& result);
+    void RQImageDialogExportSingleImage(const std::string& fileName, const TRQExportParams& params,
+                                        const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                                        const CSafePtr<CPatient>& patient, bool& result);
     // The outside-viewer launcher's Launch (viewer type, an empty one for the
     // default viewer); unset: this edition has no launcher.
     std::function<bool(const std::string& viewerType, const CSafePtr<CImageSeries>& series,
@@ -659,6 +680,11 @@ private:
     std::unique_ptr<IRQColorMapContainer> ColorMapContainer;
     std::unique_ptr<IRQComponent> DicomInfoDialog;
     std::unique_ptr<IRQToolWindow> StatusView;
+    std::unique_ptr<IRQFileManagerComponent> FileManager;
+    // The full-mouth series an import creates, by the context it hands out.
+    std::vector<CSafePtr<CFMSeries>> ImportedFms;
+    void BindFileManagerEvents();
+    void LoadFileManagerSettings();
     std::unique_ptr<IRQImageCapture> ImageCapture;
     std::unique_ptr<IRQIntraCaptureDialog> IntraCaptureDialog;
     std::unique_ptr<IRQTemplateSelectDialog> TemplateSelectDialog;

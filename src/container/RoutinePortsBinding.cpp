@@ -8,6 +8,7 @@
 #include "metadata/TempData.h"
 #include "settings/AppInfo.h"
 #include "settings/IniWrapper.h"
+#include "shell/FormRequestPorts.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ void TRQComponentContainer::BindRoutinePorts()
         if (auto* chart = dynamic_cast<IRQToothChart*>(Components.StatusView)) {
             chart->SetMapType(child);
         }
+    };
+    routines.GetVTStudyPanoramaGuid = [this](const std::string& vtStudyGuid) {
+        std::string panorama, reference;
+        IRQVTStudyAssociations* studies = FormManager ? FormManager->Requests.VTStudies : nullptr;
+        if (!studies || !studies->GetPanoramaAssociation(vtStudyGuid, panorama, reference)) {
+            panorama.clear();
+        }
+        return panorama;
     };
     routines.GetLaunchFile = [this] { return OptionsDialog ? OptionsDialog->GetLaunchFile() : std::string(); };
     routines.IsQuentarVariant = [] { return GetRQAppInfo().IsQuentar; };

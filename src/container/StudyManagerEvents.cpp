@@ -324,7 +324,14 @@ void TRQComponentContainer::RQStudyManagerEditStudy(bool& edited, const CSafePtr
     try {
         editor->SetPatient(patient);
         editor->SetStudy(study);
-        edited = editor->Execute() && Database->UpdateStudy(study);
+        // A refused write puts the study back as it was before the editor
+        // ran, so the lists never show values that were not stored.
+        const std::string before = study.Get() ? study->GetXml() : std::string();
+        const bool accepted = editor->Execute();
+        edited = accepted && Database->UpdateStudy(study);
+        if (accepted && !edited && study.Get()) {
+            study->SetXml(before);
+        }
         editor->ReleaseStudy();
     } catch (...) {
         if (needLock) {

@@ -62,6 +62,23 @@ public:
     std::function<void(void* sender)> OnUsableButtonsChanged;
 };
 
+// Where the study manager's window stays while it is fixed: its left edge and
+// its bottom edge in screen coordinates.
+class IRQStudyManagerPlace {
+public:
+    virtual ~IRQStudyManagerPlace() = default;
+    virtual void SetFixedPlace(int left, int bottom) = 0;
+};
+
+// The document area's client points on the screen (where the window system
+// can tell them).
+class IRQAreaScreenPoint {
+public:
+    virtual ~IRQAreaScreenPoint() = default;
+    // False when the point cannot be converted.
+    virtual bool ClientToScreen(int x, int y, int& screenX, int& screenY) const = 0;
+};
+
 // The study editor's event (its dialog operations are IRQStudyEditor's):
 // whether a study instance UID may be saved with the study.
 class IRQStudyEditorEvents {

@@ -237,25 +237,40 @@ bool ParseIsoTime(const std::string& text, int& h, int& n, int& s)
 
 }  // namespace
 
+std::string MakePatientFileNamePrefix(const CSafePtr<CPatient>& patient)
+{
+    if (!patient.Get()) {
+        return {};
+    }
+    const std::string name =
+        TrimBlanks(patient->GetLastName() + " " + patient->GetFirstName() + " " + patient->GetMiddleInitials());
+    std::string prefix;
+    for (char c : name) {
+        switch (c) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case ' ':
+            prefix += '_';
+            break;
+        case '.':
+            break;
+        default:
+            prefix += c;
+        }
+    }
+    // Long names would make file names longer than file systems take; the
+    // cut never splits a UTF-8 character.
+    if (prefix.size() > kMaxFileNamePrefixBytes) {
+        std::size_t cut = kMaxFileNamePrefixBytes;
+        while (cut > 0 && (static_cast<unsigned char>(prefix[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        prefix.resize(cut);
+    }
+    return prefix + "_";
+}
+
 std::string MakeExportFileName(const CSafePtr<CPatient>& patient, const tXmlTreeNodePtr& node, bool anonymous)
 {
-    std::string prefix;
-    if (!anonymous && patient.Get()) {
-        std::string name = TrimBlanks(patient->GetLastName() + " " + patient->GetFirstName() + " " +
-                                      patient->GetMiddleInitials());
-        for (char c : name) {
-            switch (c) {
-            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case ' ':
-                prefix += '_';
-                break;
-            case '.':
-                break;
-            default:
-                prefix += c;
-            }
-        }
-        prefix += '_';
-    }
+    const std::string prefix = anonymous ? std::string() : MakePatientFileNamePrefix(patient);
     std::string date, time;
     if (node.Get()) {
         if (node->GetName() == "image") {

@@ -52,6 +52,13 @@ void AddExportedRecordCopy(const tXmlTreeNodePtr& entry, const std::string& reco
 // Appends a child element with a text (thumb_file, vt_study_guid ...).
 void AddExportedText(const tXmlTreeNodePtr& parent, const std::string& name, const std::string& text);
 
+// The patient's name made safe for file names (last, first and middle
+// initials joined by "_", no separators, wildcards or dots), cut to at most
+// kMaxFileNamePrefixBytes bytes on a character boundary, followed by "_";
+// "_" alone for a patient without names, empty without a patient.
+constexpr std::size_t kMaxFileNamePrefixBytes = 100;
+std::string MakePatientFileNamePrefix(const CSafePtr<CPatient>& patient);
+
 // Export file base name: prefix (patient name made safe, or nothing when
 // anonymous), date ddmmyyyy, "_", time hhnnss.
 std::string MakeExportFileName(const CSafePtr<CPatient>& patient, const tXmlTreeNodePtr& node, bool anonymous);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coretal/FolderListing.h"
+#include "coretal/Trace.h"
 #include "database/ExportedImages.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
@@ -154,6 +155,10 @@ void TRQLiteBlockSharer::ShareBlocks(CXmlTreeNode& xml)
     Previous.swap(Current);
 }
 
+namespace {
+CSimpleTrace gScanTrace("Database", "FolderScan", false);
+}
+
 signed char LiteFormatOfExtension(const std::string& extension)
 {
     static const struct {
@@ -293,12 +298,20 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
 {
     std::string text;
     try {
-        if (file.Format != 0) {
+        if (file.Format != 0 && file.Format != kLiteFormatDicom) {
             CImageFormatContainer container;
             text = container.LoadInfo(file.GetFileName().c_str(), false);
         } else {
-            text = LoadDicomInfo(file.GetFileName().c_str());
+            sDicomFileContent content;
+            text = LoadDicomInfo(file.GetFileName().c_str(), content);
             file.Format = kLiteFormatDicom;
+            // Only DICOM files with pixel data are images: reports, plans,
+            // waveforms, presentation states, key object notes and DICOMDIRs
+            // are passed over.
+            if (!content.pixelData || content.directory) {
+                file.Valid = false;
+                ++SkippedDicomFiles;
+            }
         }
     } catch (...) {
         file.Valid = false;
@@ -336,6 +349,7 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
 {
     // Blocks are shared among the files of this list only.
     BlockSharer = TRQLiteBlockSharer();
+    SkippedDicomFiles = 0;
     bool result = false;
     const std::size_t count = files.size();
 
@@ -438,6 +452,9 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
     stopReaders();
     // The sharer only points into the files' XML.
     BlockSharer = TRQLiteBlockSharer();
+    if (gScanTrace.IsEnabled())
+        gScanTrace << Folder << ": " << static_cast<unsigned long>(SkippedDicomFiles.load())
+                   << " DICOM files without pixel data or DICOMDIRs passed over\n";
     return result;
 }
 

@@ -95,6 +95,9 @@ public:
     bool IsTerminated() const { return Terminated; }
     bool IsRunning() const { return Running; }
     int GetProgress() const { return Progress; }
+    // DICOM files of the last run that are no images (no pixel data, or a
+    // DICOMDIR) and were passed over.
+    std::size_t GetSkippedDicomFileCount() const { return SkippedDicomFiles; }
     // Waits for the run to end; on the main thread it keeps serving the
     // main-thread invoker meanwhile.
     void WaitFor();
@@ -125,6 +128,7 @@ private:
     std::atomic<bool> Running{false};
     std::atomic<bool> Done{false};
     std::atomic<int> Progress{0};
+    std::atomic<std::size_t> SkippedDicomFiles{0};
     TRQLiteGuidMapper GuidMapper;
     TRQLiteBlockSharer BlockSharer;
     std::unique_ptr<TRQLiteDBRoot> Root;

@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "dicom/DcmLengthCheck.h"
 #include "dicom/DicomToolkit.h"
 
 namespace platform {
@@ -523,6 +524,14 @@ public:
         node->nextValue.clear();
         if (bytes.empty())
             return kToolkitNormal;
+        // A declared length beyond the message's bytes would make the library
+        // reserve that much memory before it finds the message short.
+        const DcmXfer syntax(xfer);
+        if (!DeclaredDicomLengthsFit(bytes.data(), bytes.size(), syntax.isExplicitVR(),
+                                     syntax.getByteOrder() == EBO_BigEndian)) {
+            errorTag = 0;
+            return kToolkitInvalidDataType;
+        }
         DcmInputBufferStream in;
         in.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
         in.setEos();
@@ -878,7 +887,8 @@ private:
             if (bytes.size() % 2 != 0)
                 return kToolkitCallbackUnevenSize;
             std::vector<Uint16> words(bytes.size() / 2);
-            std::memcpy(words.data(), bytes.data(), bytes.size());
+            if (!bytes.empty())  // an empty value has no buffer to copy from or to
+                std::memcpy(words.data(), bytes.data(), bytes.size());
             cond = element->putUint16Array(words.data(), static_cast<unsigned long>(words.size()));
         } else {
             cond = element->putUint8Array(bytes.data(), static_cast<unsigned long>(bytes.size()));

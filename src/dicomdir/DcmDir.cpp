@@ -69,6 +69,21 @@ TDcmDir::TDcmDir(std::shared_ptr<IRQMainThreadInvoker> invoker)
         if (OnRestoreArchivedSeries)
             OnRestoreArchivedSeries(this, series, success);
     };
+    d.OnGetActivePatient = [this](TDcmDirDialog*, TPatientPtr& patient, TStudyList& studies) {
+        if (OnGetActivePatient)
+            OnGetActivePatient(this, patient, studies);
+    };
+    d.OnQueryColorOrGrayScale = [this](TDcmDirDialog*, const TImagePtr& image, bool& color) {
+        if (OnQueryColorOrGrayScale)
+            OnQueryColorOrGrayScale(this, image, color);
+    };
+    d.OnReleaseImages = [this](TDcmDirDialog*, const TSeriesPtr& series) {
+        if (OnReleaseImages)
+            OnReleaseImages(this, series);
+    };
+    d.OnPleaseCreateDicomDirForMe = [this](TDcmDirDialog*, const std::string& contentFile, const std::string& files) {
+        OnDicomDirCreateRequest(contentFile, files, DialogModel->FailedFiles);
+    };
     d.OnError = [this](TDcmDirDialog*, TRQError& error) { HandleErrorMessage(error); };
     SetSettingsPath("");
 }
@@ -89,23 +104,29 @@ void TDcmDir::SetSettingsPath(const std::string& path)
     if (DialogSettingsPath.empty() || DialogSettingsPath.back() != '\\')
         DialogSettingsPath += '\\';
     DialogSettingsPath += "DcmDirDialog";
+    DialogModel->SetSettingsPath(DialogSettingsPath);
+}
+
+bool TDcmDir::RunDialogInMode(TDcmDirDialogMode mode)
+{
+    Mode = mode;
+    if (RunDialog)
+        return RunDialog(*this, mode);
+    DialogModel->SetDialogMode(mode);
+    return DialogModel->Execute();
 }
 
 bool TDcmDir::ImportFromFile(const std::string& fileName)
 {
     if (!fileName.empty())
         DialogModel->ImportFileName = fileName;
-    Mode = dddmImport;
-    if (RunDialog)
-        RunDialog(*this, dddmImport);
+    RunDialogInMode(dddmImport);
     return true;
 }
 
 bool TDcmDir::Export()
 {
-    Mode = dddmExport;
-    if (RunDialog)
-        RunDialog(*this, dddmExport);
+    RunDialogInMode(dddmExport);
     return true;
 }
 
@@ -144,10 +165,10 @@ void TDcmDir::OnDicomDirCreateRequest(const std::string& dicomDirFileName, const
 void TDcmDir::Abort()
 {
     DirProcessor->Stop();
-    if (Progress)
-        Progress->ClickCancel();
     DialogModel->AbortRequested = true;
     DialogModel->RequestExportAbort();
+    // Presses Cancel on the progress window (once) and ends the dialog.
+    DialogModel->Abort();
 }
 
 void TDcmDir::HandleErrorMessage(TRQError& error)

@@ -13,8 +13,6 @@
 #include "dicomdir/DcmDirProcessor.h"
 #include "settings/IniWrapper.h"
 
-enum TDcmDirDialogMode : std::uint8_t { dddmImport = 0, dddmExport = 1 };
-
 class TDcmDir {
 public:
     explicit TDcmDir(std::shared_ptr<IRQMainThreadInvoker> invoker = GetMainThreadInvokerPtr());
@@ -26,7 +24,8 @@ public:
     // The modal progress dialog: shows itself, runs onShow once shown and
     // returns when the user closed it.
     void SetProgress(IDcmDirProgress* progress, std::function<void(const std::function<void()>& onShow)> showModal);
-    // Runs the DICOMDIR dialog in a mode (the GUI's form); true when it ran.
+    // Runs the DICOMDIR dialog in a mode; true when it ran. Unset, the
+    // dialog's own Execute runs (with the form handed to the dialog).
     std::function<bool(TDcmDir& owner, TDcmDirDialogMode mode)> RunDialog;
 
     // ---- Properties ----
@@ -71,8 +70,12 @@ public:
         OnGetStudySerieses;
     std::function<void(TDcmDir* sender, const TImagePtr& image, const TSeriesPtr& series)> OnImageDataChange;
     std::function<void(TDcmDir* sender, const TSeriesPtr& series, bool& success)> OnRestoreArchivedSeries;
+    std::function<void(TDcmDir* sender, TPatientPtr& patient, TStudyList& studies)> OnGetActivePatient;
+    std::function<void(TDcmDir* sender, const TImagePtr& image, bool& color)> OnQueryColorOrGrayScale;
+    std::function<void(TDcmDir* sender, const TSeriesPtr& series)> OnReleaseImages;
 
 private:
+    bool RunDialogInMode(TDcmDirDialogMode mode);
     void OnDicomDirProgressEvent(const std::string& fileName, bool filtering, double progress);
     void CreateDicomDirEnded();
 

@@ -17,6 +17,7 @@
 #include "dicomconv/DcmValueAccess.h"
 #include "dicomdir/DcmDirFileIds.h"
 #include "dicomdir/DcmDirTree.h"
+#include "dicomdir/ThumbLoadThread.h"
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageFormatContainer.h"
@@ -92,12 +93,31 @@ TDcmDirDialog::TDcmDirDialog()
         return container.Load(fileName.c_str(), true);
     };
     ShowErrorBox = [](const std::string& text) { ShowUserMessage(eUserMessageKind::Error, text); };
+    ImportLoader = std::make_unique<TThumbLoadThread>();
+    ImportLoader->LoadFile = [this](const std::string& fileName) {
+        return LoadImageFile ? LoadImageFile(fileName) : TImagePtr();
+    };
+    ImportLoader->OnFileReady = [this](TThumbLoadThread*, const TImagePtr& image, int index, const std::string&,
+                                       const TSeriesPtr&) { OnImportLoaderFileReady(image, index); };
+    ThumbLoader = std::make_unique<TThumbLoadThread>();
+    ThumbLoader->OnFileReady = [this](TThumbLoadThread*, const TImagePtr& image, int index, const std::string&,
+                                      const TSeriesPtr& series) { OnThumbLoaderFileReady(image, index, series); };
+    auto onError = [this](TThumbLoadThread*, const std::string& message) {
+        TRQError error(message, 2, "TDcmDirDialog", "ThumbLoadThread", "", false);
+        HandleErrorMessage(error);
+    };
+    ImportLoader->OnError = onError;
+    ThumbLoader->OnError = onError;
+    SetSettingsPath("");
 }
 
 TDcmDirDialog::~TDcmDirDialog()
 {
     if (Saver)
         Saver->Stop();
+    // The workers end before anything they report to goes.
+    ImportLoader.reset();
+    ThumbLoader.reset();
 }
 
 void TDcmDirDialog::SetImageSaver(std::unique_ptr<IDcmDirImageSaver> saver)
@@ -170,6 +190,7 @@ bool TDcmDirDialog::CreateClassesFromXml(const std::string& xml)
 {
     bool result = true;
     ImportEntries.clear();
+    ImportFailures.clear();
     AbortRequested = false;
     TDcmXmlInfo info(xml);
     if (!info.OpenSequence(false, kDirectoryRecordSequence)) {
@@ -246,6 +267,8 @@ bool TDcmDirDialog::CreateClassesFromXml(const std::string& xml)
                         }
                         if (!path.empty())
                             AddImageToSeries(path, recordXml, walk.Series);
+                        else
+                            ReportUnresolvedFileId(recordXml);
                     }
                 }
                 info.CloseItem();
@@ -264,11 +287,35 @@ bool TDcmDirDialog::CreateClassesFromXml(const std::string& xml)
             result = false;
         }
     }
+    if (!ImportFailures.empty()) {
+        ShowImportFailuresToUser();
+        result = false;
+    }
     if (!ImportEntries.empty()) {
         ShowDataBaseErrorsToUser();
         result = false;
     }
     return result;
+}
+
+void TDcmDirDialog::ReportUnresolvedFileId(const std::string& recordXml)
+{
+    TDcmXmlInfo record(recordXml);
+    ImportFailures.push_back(
+        {record.GetTagValue(kReferencedFileId), "the file ID names no file inside the DICOMDIR's folder"});
+}
+
+void TDcmDirDialog::ShowImportFailuresToUser()
+{
+    // One line per file; a long list is cut so that the message stays readable.
+    constexpr std::size_t kListedFiles = 20;
+    std::string text = "These image files could not be loaded and were not imported:";
+    for (std::size_t i = 0; i < ImportFailures.size() && i < kListedFiles; ++i)
+        text += "\n" + ImportFailures[i].FileName + ": " + ImportFailures[i].Reason;
+    if (ImportFailures.size() > kListedFiles)
+        text += "\n(" + std::to_string(ImportFailures.size() - kListedFiles) + " more)";
+    TRQError error(text, 2, "TDcmDirDialog", "CreateClassesFromXml", "", false);
+    HandleErrorMessage(error);
 }
 
 bool TDcmDirDialog::AddCurrentPatient(const TPatientPtr& patient, bool noErrorEntry)
@@ -334,6 +381,8 @@ bool TDcmDirDialog::AddCurrentSeries(TSeriesPtr& series, TWalk& walk, bool study
             } else if (n == 1) {
                 result = !walk.CtSlices[0].FileName.empty() &&
                          AddImageToSeries(walk.CtSlices[0].FileName, walk.CtSlices[0].RecordXml, series);
+                if (walk.CtSlices[0].FileName.empty())
+                    ReportUnresolvedFileId(walk.CtSlices[0].RecordXml);
                 walk.CtSlices.clear();
             } else {
                 std::stable_sort(walk.CtSlices.begin(), walk.CtSlices.end(),
@@ -355,7 +404,11 @@ bool TDcmDirDialog::AddCurrentSeries(TSeriesPtr& series, TWalk& walk, bool study
             // The slices of a refused study go with it.
             walk.CtSlices.clear();
         }
-        if (result && !studyFailed && OnAddSeries) {
+        // A series all of whose images failed to load is not offered: its
+        // files are in the report, and an empty series would only show as a
+        // blank entry.
+        const bool empty = series->GetImageCount() == 0;
+        if (result && !studyFailed && OnAddSeries && !empty) {
             std::string seriesBackup;
             Utils().GetSeriesDicomData(series->GetInfo(), seriesBackup);
             // A series whose first image has no group gets a fresh UID.
@@ -477,11 +530,14 @@ bool TDcmDirDialog::AddImageToSeries(const std::string& fileName, const std::str
     TImagePtr image;
     try {
         image = LoadImageFile ? LoadImageFile(fileName) : TImagePtr();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ImportFailures.push_back({fileName, e.what()});
         return false;
     }
-    if (!image.Get())
+    if (!image.Get()) {
+        ImportFailures.push_back({fileName, "the file holds no image"});
         return false;
+    }
     return AddImageToSeries(image, recordXml, series);
 }
 

@@ -17,9 +17,17 @@
 
 #include "dicomconv/DcmImageTask.h"
 #include "dicomdir/DcmDirEntries.h"
+#include "settings/IniWrapper.h"
 #include "settings/RQError.h"
 
 #include "image/Image.h"
+
+enum TDcmDirDialogMode : std::uint8_t { dddmImport = 0, dddmExport = 1 };
+
+// Modal results of the dialog's windows.
+enum : int { ddmrNone = 0, ddmrOk = 1, ddmrCancel = 2, ddmrAbort = 3, ddmrYes = 6, ddmrNo = 7 };
+
+class TThumbLoadThread;
 
 class TDcmXmlInfo;
 using TImagePtr = CSafePtr<CImage>;
@@ -42,6 +50,23 @@ public:
     virtual void ClickCancel() = 0;
     // Ends the run as cancelled after an error.
     virtual void TriggerError() = 0;
+
+    // ---- The modal window of a run ----
+    virtual void SetCaption(const std::string&) {}
+    // The range is 0 to max.
+    virtual void SetMaxProgress(int) {}
+    // Shows the window modally and runs onShow once it shows (from its own
+    // event loop); answers the modal result (ddmrOk when the run ended well).
+    virtual int ShowModal(const std::function<void()>& onShow)
+    {
+        onShow();
+        return ddmrOk;
+    }
+    // Raised by Cancel, by the OK of a finished run and by an abort after an
+    // error; the dialog binds them anew at each run.
+    std::function<void()> OnCancelClick;
+    std::function<void()> OnOkClick;
+    std::function<void()> OnAbortOnError;
 };
 
 // What the model needs of the dialog form and its browser.
@@ -58,6 +83,50 @@ public:
     virtual int GetModalityIndex() const = 0;
     virtual void SetModalityIndex(int index) = 0;
     virtual bool IsAnonymizeChecked() const = 0;
+
+    // ---- The window itself (used by the dialog's frame) ----
+    virtual void SetDialogMode(TDcmDirDialogMode) {}
+    // Empties the file name field and the browser.
+    virtual void Clear() {}
+    virtual std::string GetResultXml() const { return std::string(); }
+    // Caption, the label over the file name and the Perform button's text.
+    virtual void SetModeTexts(const std::string&, const std::string&, const std::string&) {}
+    virtual void SetAddPatientsVisible(bool) {}
+    virtual void SetAnonymizeState(bool /*visible*/, bool /*checked*/) {}
+    virtual void SetPerformEnabled(bool) {}
+    virtual bool IsPerformEnabled() const { return true; }
+    virtual std::string GetDirText() const { return std::string(); }
+    // Raises the form's change event like typing does.
+    virtual void SetDirText(const std::string&) {}
+    virtual void SetColorMode(bool /*color*/) {}
+    virtual void SetBreakUpSeries(bool) {}
+    // The thumbnail of slot index; colorMode -1 keeps the slot's mode, else
+    // 0 grey-scale, 1 colour. False when the index is no slot.
+    virtual bool InsertThumbnail(const TImagePtr&, int /*index*/, int /*colorMode*/) { return false; }
+    virtual void SetSettings(const std::string& /*section*/, TRQIniWrapperType) {}
+    virtual void LoadSettings() {}
+    virtual void SaveSettings() {}
+    // Shows the window modally; answers its modal result.
+    virtual int ShowModal() { return ddmrCancel; }
+    virtual void ShowModeless() {}
+    virtual void HideWindow() {}
+    virtual void CloseWindow() {}
+    // Closes an open file dialog and ends the modal window with ddmrAbort.
+    virtual void AbortModal() {}
+    virtual void Repaint() {}
+    // The open (save false) or save dialog; true with the chosen path.
+    virtual bool ChooseFile(bool /*save*/, const std::string& /*folder*/, const std::string& /*fileName*/,
+                            std::string& /*chosen*/)
+    {
+        return false;
+    }
+    // The balloon with a progress bar shown while a DICOMDIR is read.
+    virtual void ShowReadingHint(bool /*visible*/, const std::string& /*text*/) {}
+    virtual void SetReadingHintPosition(int) {}
+    virtual int GetReadingHintMax() const { return 100; }
+    // A message box: information with OK, or with yesNo a question with Yes
+    // and No; answers ddmrOk, ddmrYes or ddmrNo.
+    virtual int ShowMessage(const std::string&, bool yesNo) { return yesNo ? ddmrNo : ddmrOk; }
 };
 
 // Writes images to files in the background; reports each file and the end
@@ -113,6 +182,13 @@ public:
     std::string ImportFileName;
     std::string SelectionXml;
     std::vector<TDBEntryPtr> ImportEntries;
+    // Image files of the last walk that could not be loaded, with the reason;
+    // reported at the end of the walk.
+    struct TImportFailure {
+        std::string FileName;
+        std::string Reason;
+    };
+    std::vector<TImportFailure> ImportFailures;
     bool AbortRequested = false;
     void PerformImport();
     bool CreateClassesFromXml(const std::string& xml);
@@ -172,8 +248,66 @@ public:
     // application's message sink.
     std::function<void(const std::string& text)> ShowErrorBox;
 
+    // ---- The dialog's frame: modes, settings, reading, Perform, workers ----
+    TDcmDirDialogMode Mode = dddmImport;
+    // After a read, the folder of the DICOMDIR read last (with a trailing
+    // separator).
+    std::string ExportFileName;
+    std::string SettingsPath;
+    TRQIniWrapperType SaveSettingsTo = rqiwXml;
+    int DumpProgressCount = 0;
+    void SetDialogMode(TDcmDirDialogMode mode);
+    void SetSettingsPath(const std::string& path);
+    void SetSaveSettingsTo(TRQIniWrapperType type);
+    const std::string& GetFormSettingsSection() const { return FormSettingsSection; }
+    void LoadSettings();
+    void SaveSettings();
+    // Shows the form modally for the mode; false when an exception ended it.
+    bool Execute();
+    void LoadDicomDir(const std::string& fileName);
+    bool LoadActivePatient();
+    // The form's events.
+    void OnDcmDirDialogSelectDirClick();
+    void OnDcmDirSelectDirChange();
+    void OnDcmDirPerformClick();
+    // One image record XML (dicom_item) per thumbnail slot, in slot order.
+    void OnDcmDirStartLoadingImages(const std::vector<std::string>& imageRecords);
+    void OnDcmDirStopLoadingImages() { StopThreads(); }
+    void OnDcmDirDialogFormClose();
+    // The progress dialog's events.
+    void ProgressCancelClickOccurred();
+    void ProgressAbortOnErrorOccurred();
+    void ProgressOkClickOccurred();
+    // Stops the workers and waits until none works on an item (serving the
+    // main-thread invoker meanwhile); no report of theirs arrives afterwards.
+    void StopThreads();
+    // Ends the dialog from outside: cancels a run, closes the file dialogs
+    // and ends the form with ddmrAbort.
+    bool Abort();
+    void ClearFileSaverAndThumbLoader();
+    TThumbLoadThread& GetImportLoader() { return *ImportLoader; }
+    TThumbLoadThread& GetThumbLoader() { return *ThumbLoader; }
+    // The files of an earlier export below the DICOMDIR's folder that this
+    // export would replace: the files the old DICOMDIR names and the files in
+    // the patient folders this export writes to.
+    std::vector<std::string> FindEarlierExportFiles(const std::string& dicomDirPath) const;
+
+    std::function<void(TDcmDirDialog* sender, TPatientPtr& patient, TStudyList& studies)> OnGetActivePatient;
+    std::function<void(TDcmDirDialog* sender, const std::string& contentFile, const std::string& files)>
+        OnPleaseCreateDicomDirForMe;
+    std::function<void(TDcmDirDialog* sender, const TImagePtr& image, bool& color)> OnQueryColorOrGrayScale;
+    std::function<void(TDcmDirDialog* sender, const TSeriesPtr& series)> OnReleaseImages;
+
 private:
     struct TWalk;
+    void OnImportLoaderFileReady(const TImagePtr& image, int index);
+    void OnThumbLoaderFileReady(const TImagePtr& image, int index, const TSeriesPtr& series);
+    void BindProgress();
+    void RemoveFiles(const std::vector<std::string>& files);
+    std::unique_ptr<TThumbLoadThread> ImportLoader;
+    std::unique_ptr<TThumbLoadThread> ThumbLoader;
+    std::string FormSettingsSection;
+    int InReport = 0;
     bool AddCurrentPatient(const TPatientPtr& patient, bool noErrorEntry);
     bool AddCurrentStudy(const TStudyPtr& study, const TPatientPtr& patient, bool patientFailed);
     bool AddCurrentSeries(TSeriesPtr& series, TWalk& walk, bool studyFailed);
@@ -183,6 +317,8 @@ private:
     bool AddImageToSeries(const TImagePtr& image, const std::string& recordXml, const TSeriesPtr& series);
     void NotifyUserOfImportProgress(const TPatientPtr& patient, const std::string& text, bool step);
     void ShowDataBaseErrorsToUser();
+    void ShowImportFailuresToUser();
+    void ReportUnresolvedFileId(const std::string& recordXml);
     void PumpMessages();
     void WaitForSaver();
 

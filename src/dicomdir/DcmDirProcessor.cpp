@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "coretal/Trace.h"
+#include "dicomdir/DcmDirLinks.h"
 #include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomProbe.h"
 #include "settings/Translator.h"
@@ -220,6 +222,14 @@ std::mutex g_LoadMutex;
 std::function<void(double)>* g_LoadProgress = nullptr;
 double g_LoadCount = 0;
 
+CSimpleTrace gLinkTrace("DicomDir", "Links", false);
+
+void TraceDicomDirLinks(const std::string& fileName, const std::string& fault)
+{
+    if (gLinkTrace.IsEnabled())
+        gLinkTrace << fileName << ": links not followed, records read in stored order (" << fault << ")\n";
+}
+
 void LoadProgressStep()
 {
     if (g_LoadProgress && *g_LoadProgress)
@@ -263,6 +273,11 @@ bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string&
             return false;
         }
         file.loadAllDataIntoMemory();
+        // Records stored out of document order are put in it by their links;
+        // where the links are unusable the stored order stands.
+        std::string linkFault;
+        if (!OrderDirectoryRecordsByLinks(*file.getDataset(), fs::file_size(fileName, ec), &linkFault))
+            TraceDicomDirLinks(fileName, linkFault);
         DatasetToDicomXml(file.getDataset(), xml, &LoadProgressStep, CSafePtr<CXmlTreeNode>());
         return true;
     } catch (...) {

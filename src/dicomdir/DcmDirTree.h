@@ -1,7 +1,8 @@
 #pragma once
 // The DICOMDIR browser XML and its record tree: the Directory Record
 // Sequence (0004,1220) of a data set XML read in document order into
-// patients, studies, series and images (offsets are never followed), the
+// patients, studies, series and images (LoadDicomDirXml has put the records
+// in that order by their offset links where the file stores them otherwise), the
 // check rules, the result XML of the checked records, the modalities of a
 // study and the order of series.
 

@@ -8,20 +8,8 @@
 
 #include "settings/IniWrapper.h"
 #include "settings/SizeInfo.h"
+#include "printing/DcmPageSetupInfo.h"
 
-struct TDcmPageSetupInfo {
-    bool ColorPrinting = false;
-    int NumberOfCopies = 1;
-    std::string PrintPriority;
-    std::string MediumType;
-    std::string FilmDestination;
-    std::string FilmSessionLabel;
-    std::string FilmOrientation = "PORTRAIT";
-    std::string FilmSizeID = "A4";
-    std::string BorderDensity;
-    std::string EmptyImageDensity;
-    bool operator==(const TDcmPageSetupInfo&) const = default;
-};
 
 struct TDcmFilmSize {
     const char* Id;

@@ -676,23 +676,24 @@ bool TRQStackImageDocument::DoStackExport(bool asDicom, bool anonymous, bool pro
     TRQExportParams params;
     DocumentBusyStart();
     params.Title = Translate("Multilayer stack export");
-    params.ExportType = 4;
+    params.Kind = 4;
     for (const auto& item : Items) {
         TRQImageFormatDescriptor descriptor = MakeImageFormatDescriptor(item.Image);
         descriptor.ExcludeBitmap = true;
-        params.Formats.push_back(descriptor);
+        params.ImageDescriptors.push_back(descriptor);
     }
     params.DicomExport = asDicom;
-    params.Anonymize = anonymous;
-    params.BaseName = MakeExportFileName(Patient, SeriesXml(ActiveItem()->Series), anonymous);
-    params.PerLayerNames = false;
+    params.Anonymous = anonymous;
+    params.FileName = MakeExportFileName(Patient, SeriesXml(ActiveItem()->Series), anonymous);
+    params.OneFilePerImage = false;
+    params.DialogFlagC = true;  // the user chooses one file per layer or the active layer
     params.OnGetFileNames = [this, layers, exporter](const TRQExportParams& p, std::vector<std::string>& names) {
         exporter.GetFileNames(p, layers, ActiveIndex, names);
     };
     params.OnProgress = [this](const TRQExportParams& p) {
         if (Operation == 0)
             return;
-        Progress = ExportProgressPercent(p.ProgressDone, p.ProgressTotal);
+        Progress = ExportProgressPercent(p.ProgressPosition, p.ProgressMax);
         StateChanged(20);
     };
     DocumentBusyEnd();

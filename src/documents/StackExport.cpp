@@ -37,7 +37,7 @@ std::string FilePart(const std::string& path)
 
 bool Exported(const TRQExportParams& params, int layer, int activeIndex)
 {
-    return params.PerLayerNames || layer == activeIndex;
+    return params.OneFilePerImage || layer == activeIndex;
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ std::string StackLayerDistanceText(const CSafePtr<CImage>& image)
 
 std::string StackLayerFileName(const TRQExportParams& params, const CSafePtr<CImage>& layerImage)
 {
-    std::string name = params.Folder + SafeNamePart(params.BaseName);
-    if (params.PerLayerNames)
+    std::string name = params.Folder + SafeNamePart(params.FileName);
+    if (params.OneFilePerImage)
         name += "_" + StackLayerDistanceText(layerImage);
     return name + SafeNamePart(params.Extension);
 }
@@ -102,13 +102,13 @@ void TRQStackExporter::GetFileNames(const TRQExportParams& params, const std::ve
                                     int activeIndex, std::vector<std::string>& names) const
 {
     names.clear();
-    if (params.ExportType != 4) {
-        names.push_back(params.Folder + SafeNamePart(params.BaseName) + SafeNamePart(params.Extension));
+    if (params.Kind != 4) {
+        names.push_back(params.Folder + SafeNamePart(params.FileName) + SafeNamePart(params.Extension));
         return;
     }
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const int layer = static_cast<int>(i);
-        if (params.PerLayerNames || (Rules.ActiveLayerNameList && layer == activeIndex))
+        if (params.OneFilePerImage || (Rules.ActiveLayerNameList && layer == activeIndex))
             names.push_back(StackLayerFileName(params, layers[i].Image));
     }
 }

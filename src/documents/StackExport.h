@@ -1,11 +1,11 @@
 #pragma once
-// Exporting the layers of an image stack: the export parameter record, the
-// file name of a layer, the exported_images index of an export, and the
+// Exporting the layers of an image stack: the file name of a layer, the exported_images index of an export, and the
 // export loop, with the rules in which the stack window and the image
 // dialog differ passed as a parameter.
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "database/ExportParams.h"
 #include "settings/FileFormatManager.h"
 #include "settings/RQError.h"
 
@@ -19,25 +19,6 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 
-// The record an export is described by: the dialog fills the target, the
-// exporter reports progress through it.
-struct TRQExportParams {
-    std::string Title;
-    std::uint8_t ExportType = 0;  // 1 single, 2 fms, 3 vt, 4 image stack, 5 patient
-    TRQImageFormatDescriptorVector Formats;
-    bool DicomExport = false;
-    bool Anonymize = false;
-    std::string Folder;
-    std::string BaseName;
-    std::string Extension;
-    bool PerLayerNames = false;
-    bool PerLayerNamesFixed = false;
-    std::function<void(const TRQExportParams&, std::vector<std::string>& names)> OnGetFileNames;
-    std::function<void(const TRQExportParams&)> OnProgress;
-    int ProgressTotal = 0;
-    int ProgressDone = 0;
-};
-
 // One layer of a stack export.
 struct TRQStackExportLayer {
     CSafePtr<CStudy> Study;
@@ -48,8 +29,8 @@ struct TRQStackExportLayer {
 // Where the two stack exports differ.
 struct TRQStackExportRules {
     bool DicomAlways = false;          // DICOM: as the caller passes it (false) or always (true)
-    bool PerLayerNamesFixed = false;   // the dialog may not change PerLayerNames
-    bool ActiveLayerNameList = true;   // names without PerLayerNames: the active layer's (true) or none
+    bool OneFilePerImageFixed = false;  // the dialog may not change OneFilePerImage
+    bool ActiveLayerNameList = true;   // names without OneFilePerImage: the active layer's (true) or none
     bool StopAtFirstFailure = true;    // stop at the first failed layer (true) or try every layer
     bool NewGroupPerProcessedLayer = true;  // each processed layer gets a group identifier of its own
 };
@@ -60,7 +41,7 @@ struct TRQStackExportRules {
 // distance.
 std::string StackLayerDistanceText(const CSafePtr<CImage>& image);
 
-// Folder + BaseName (+ "_" + distance with PerLayerNames) + Extension. The base
+// Folder + FileName (+ "_" + distance with OneFilePerImage) + Extension. The base
 // name and extension are taken as file name parts: separators and ".." parts
 // are dropped, so that no name lies outside Folder.
 std::string StackLayerFileName(const TRQExportParams& params, const CSafePtr<CImage>& layerImage);
@@ -95,7 +76,7 @@ public:
     std::string Component = "TRQImageStackForm";
     std::string Function = "DoStackExport";
 
-    // Exports the chosen layers (all with PerLayerNames, else the active one);
+    // Exports the chosen layers (all with OneFilePerImage, else the active one);
     // true when every one of them was written.
     bool Export(const TRQExportParams& params, const std::vector<TRQStackExportLayer>& layers, int activeIndex,
                 bool processed);

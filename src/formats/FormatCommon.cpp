@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
 
 #include "coretal/AtomicFile.h"
 #include "coretal/StdFilePtr.h"
@@ -207,3 +211,33 @@ void RegisterAllImageFormats()
     RegisterBmpFormat(true, true);
     RegisterDicomFormat(true, true);
 }
+
+namespace {
+
+std::uint64_t SystemAvailableMemory()
+{
+    std::uint64_t available = 0;
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    std::string unit;
+    while (info >> key >> kilobytes >> unit) {
+        if (key == "MemAvailable:") {
+            available = kilobytes * 1024;
+            break;
+        }
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        (available == 0 || limit.rlim_cur < available))
+        available = limit.rlim_cur;
+    return available;
+}
+
+std::uint64_t (*gAvailableMemoryProbe)() = SystemAvailableMemory;
+
+} // namespace
+
+std::uint64_t AvailableMemoryBytes() { return gAvailableMemoryProbe(); }
+
+void SetAvailableMemoryProbe(std::uint64_t (*probe)()) { gAvailableMemoryProbe = probe ? probe : SystemAvailableMemory; }

@@ -49,6 +49,14 @@ bool GetGeneralField(const CImage& image, const char* name, std::string& text);
 // Largest number of pixels of one frame that a decoder allocates for a file.
 constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 28;
 
+// The memory a decoder may still take: the system's available memory, less
+// where the process's address-space limit is lower; 0 when unknown. A small
+// file may declare a picture that needs gigabytes, so decoders compare what
+// the declared size needs with this before they allocate. Tests replace the
+// probe (null restores the system's).
+std::uint64_t AvailableMemoryBytes();
+void SetAvailableMemoryProbe(std::uint64_t (*probe)());
+
 // Throws E for a file that did not open: CheckFileAccess names the reason
 // first, otherwise "Unknown error on trying to access path %1%".
 template <typename E> [[noreturn]] void ThrowOpenFailure(const sModuleDesc& module, const std::string& name, bool write)

@@ -28,18 +28,18 @@ std::string FMSExportFileName(const TRQExportParams& params, int number)
 {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%02d", number);
-    return SafeExportNamePart(params.BaseName) + "_" + digits + SafeExportNamePart(params.Extension);
+    return SafeExportNamePart(params.FileName) + "_" + digits + SafeExportNamePart(params.Extension);
 }
 
 std::vector<std::string> ListFMSExportFileNames(const TRQExportParams& params, const TRQFMSExportItemVector& items)
 {
     std::vector<std::string> names;
-    if (params.ExportType == 2) {
+    if (params.Kind == 2) {
         for (std::size_t k = 0; k < items.size(); ++k) {
             names.push_back(params.Folder + FMSExportFileName(params, static_cast<int>(k) + 1));
         }
-    } else if (params.ExportType == 1) {
-        names.push_back(params.Folder + SafeExportNamePart(params.BaseName) + SafeExportNamePart(params.Extension));
+    } else if (params.Kind == 1) {
+        names.push_back(params.Folder + SafeExportNamePart(params.FileName) + SafeExportNamePart(params.Extension));
     }
     return names;
 }

@@ -15,15 +15,6 @@ void AddLine(std::string& text, const TRQTranslate& translate, const std::string
 
 }  // namespace
 
-std::string FillCount(const std::string& message, int count)
-{
-    const std::size_t at = message.find("%d");
-    if (at == std::string::npos) {
-        return message;
-    }
-    return message.substr(0, at) + std::to_string(count) + message.substr(at + 2);
-}
-
 std::string FMSStoreSummary(int stored, int alreadyStored, int readOnly, int failed, const TRQTranslate& translate)
 {
     std::string text;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "coretal/CountText.h"
+
 using TRQTranslate = std::function<std::string(const std::string&)>;
 
-// The message with its first "%d" replaced by the number.
-std::string FillCount(const std::string& message, int count);
 
 // After storing: sent, already stored, read-only and failed counts.
 std::string FMSStoreSummary(int stored, int alreadyStored, int readOnly, int failed, const TRQTranslate& translate);

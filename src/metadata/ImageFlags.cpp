@@ -138,3 +138,8 @@ bool IsImportedFromKmq(const CSafePtr<CXmlTreeNode>& xml)
 {
     return GroupAttrTrimmed(xml, kGeneral, "imported_from_kmq") == "1";
 }
+
+void SetImageBookmarkType(const CSafePtr<CXmlTreeNode>& xml, int type)
+{
+    WriteGroupAttr(xml, kGeneral, "image_bookmarked", std::to_string(type));
+}

@@ -24,3 +24,6 @@ bool GetOrigIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int& index);
 void SetOrigIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int index);
 bool IsUnloadedImage(const CSafePtr<CXmlTreeNode>& xml);
 bool IsImportedFromKmq(const CSafePtr<CXmlTreeNode>& xml);
+
+// The bookmark state as its number: 0 none, 1 by the user, 2 automatic.
+void SetImageBookmarkType(const CSafePtr<CXmlTreeNode>& xml, int type);

@@ -60,11 +60,29 @@ struct TRQQuickImportTimeLimitInfo {
     int Value = 0;
     std::uint8_t Unit = 0;
     bool operator==(const TRQQuickImportTimeLimitInfo&) const = default;
+    // Whether the two date-times (days) lie within the limit, in whole
+    // milliseconds either way; Enabled is the caller's test.
+    bool IsWithin(double now, double then) const
+    {
+        const double days = now > then ? now - then : then - now;
+        // A microsecond more keeps a whole millisecond from falling short
+        // through the day fraction's rounding.
+        const auto span = static_cast<std::int64_t>(days * 86400000.0 + 0.001);
+        const std::int64_t factor = Unit == 0 ? 1000 : Unit == 1 ? 60000 : Unit == 2 ? 3600000 : 0;
+        return span <= static_cast<std::int64_t>(Value) * factor;
+    }
 };
 struct TRQQuickImportSizeLimitInfo {
     int Value = 0;
     std::uint8_t Unit = 0;
     bool operator==(const TRQQuickImportSizeLimitInfo&) const = default;
+    // The bound in bytes (0 for an unknown unit).
+    std::int64_t GetBytes() const
+    {
+        return Unit == 0 ? static_cast<std::int64_t>(Value) * 1024
+               : Unit == 1 ? static_cast<std::int64_t>(Value) * 1024 * 1024
+                           : 0;
+    }
 };
 enum TRQQuickImportAutoDeleteType : std::uint8_t { rqiadNever = 0, rqiadAfterImport = 1 };
 enum TRQQuickExportType : std::uint8_t { rqqetRawData = 0, rqqetEntireImage = 1, rqqetDicom = 2 };

@@ -1,6 +1,7 @@
 #include "settings/SizeInfo.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 CFixedScreenInfo::CFixedScreenInfo()
@@ -54,9 +55,38 @@ long long OverlapArea(const TRQRect& a, const TRQRect& b)
 
 }  // namespace
 
+namespace {
+
+int ClampPlacement(int value) { return std::clamp(value, -kMaxPlacement, kMaxPlacement); }
+
+// position + size, saturated to the range of int.
+int SaturatedEnd(int position, int size)
+{
+    const long long end = static_cast<long long>(position) + size;
+    return static_cast<int>(std::clamp<long long>(end, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+void ClampSizeInfo(TRQSizeInfo& info)
+{
+    info.Left = ClampPlacement(info.Left);
+    info.Top = ClampPlacement(info.Top);
+    info.Width = ClampPlacement(info.Width);
+    info.Height = ClampPlacement(info.Height);
+}
+
+void ClampToolbarSizeInfo(TRQToolbarSizeInfo& info)
+{
+    info.FloatLeft = ClampPlacement(info.FloatLeft);
+    info.FloatTop = ClampPlacement(info.FloatTop);
+    info.FloatWidth = ClampPlacement(info.FloatWidth);
+    info.FloatHeight = ClampPlacement(info.FloatHeight);
+}
+
 int MonitorOfSizeInfo(const TRQSizeInfo& info)
 {
-    TRQRect rect{info.Left, info.Top, info.Left + info.Width, info.Top + info.Height};
+    TRQRect rect{info.Left, info.Top, SaturatedEnd(info.Left, info.Width), SaturatedEnd(info.Top, info.Height)};
     std::vector<IRQScreenInfo::Monitor> monitors = GetRQScreenInfo().GetMonitors();
     int best = -1;
     long long bestArea = 0;

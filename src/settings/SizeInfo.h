@@ -92,6 +92,12 @@ private:
 const IRQScreenInfo& GetRQScreenInfo();
 void SetRQScreenInfo(std::shared_ptr<IRQScreenInfo> screen);
 
+// Brings the values of a placement read from a file into +-kMaxPlacement, so
+// that sums of a position and a size (and screen arithmetic on them) stay
+// inside int; a crafted settings file could hold values near 2^31.
+inline constexpr int kMaxPlacement = 1 << 24;
+void ClampSizeInfo(TRQSizeInfo& info);
+void ClampToolbarSizeInfo(TRQToolbarSizeInfo& info);
 // The index of the monitor that the placement's rectangle overlaps most, or -1
 // when it overlaps none.
 int MonitorOfSizeInfo(const TRQSizeInfo& info);

@@ -64,6 +64,7 @@ bool ReadSizeInfoVia(TStore& store, const std::string& section, const std::strin
     ok = store.ReadInteger(section, prefix + "Width", value.Width, defaultValue.Width) && ok;
     ok = store.ReadInteger(section, prefix + "Height", value.Height, defaultValue.Height) && ok;
     ok = store.ReadBool(section, prefix + "Maximized", value.Maximized, defaultValue.Maximized) && ok;
+    ClampSizeInfo(value);
     store.FitSizeInfoToScreen(value);
     return ok;
 }
@@ -83,6 +84,7 @@ bool ReadToolbarSizeInfoVia(TStore& store, const std::string& section, const std
         ok = store.ReadInteger(section, prefix + "FloatHeight", value.FloatHeight, defaultValue.FloatHeight) && ok;
     }
     ok = store.ReadBool(section, prefix + "Visible", value.Visible, defaultValue.Visible) && ok;
+    ClampToolbarSizeInfo(value);
     return ok;
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "coretal/SafePtr.h"
-#include "dicomnet/DcmPageSetup.h"
+#include "printing/DcmPageSetupInfo.h"
 #include "printing/DcmBitmap.h"
 
 // The film page set-up with its own settings dialog.

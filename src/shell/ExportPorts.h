@@ -12,7 +12,7 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
-#include "documents/StackExport.h"
+#include "database/ExportParams.h"
 #include "shell/DicomStoring.h"
 
 class CImage;
@@ -58,6 +58,23 @@ public:
     // series. False when cancelled or failed.
     virtual bool ImportWithDialog(int options, const CSafePtr<CImageSeries>& series) = 0;
     virtual bool QuickExport(const std::vector<TRQQuickExportImageFormInfo>& forms) = 0;
+    // Writes a whole series as DICOM files into a target the user chooses;
+    // true only when every image was converted and every file written.
+    virtual bool DICOMExport(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CImageSeries>& series) = 0;
+};
+
+// The image dialog's export events, answered by the container: a series as
+// DICOM files, the target of a multilayer stack export, and one prepared
+// image written to its file.
+class IRQImageDialogExports {
+public:
+    virtual ~IRQImageDialogExports() = default;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, CSafePtr<CImageSeries> series)> OnExport;
+    std::function<void(void* sender, TRQExportParams& params, bool& confirmed)> OnGetExportParameters;
+    std::function<void(void* sender, CSafePtr<CPatient> patient, CSafePtr<CImageSeries> series, CSafePtr<CImage> image,
+                       const std::string& fileName, TRQExportParams& params, bool& exported)>
+        OnExportSingleImage;
 };
 
 struct TRQFormExportServices {

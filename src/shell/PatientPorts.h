@@ -24,6 +24,8 @@ public:
     virtual bool ReleasePatient() = 0;
     // Whether the editor saved the patient since SetPatient.
     virtual bool GetSaved() const = 0;
+    // A read-only editor never enters the edit state and offers no Edit.
+    virtual void SetReadOnly(bool readOnly) = 0;
 };
 
 // The study manager's studies of the active patient.

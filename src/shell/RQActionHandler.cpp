@@ -351,16 +351,67 @@ void TRQActionHandler::SelectDicomMode(const std::string&, int)
     }
 }
 
-// The sensor settings, capture settings, device install, light box, contact,
-// legal and system information dialogs are not part of this edition: their
-// branches have nothing to call.
-void TRQActionHandler::ZentaMSettingsDialog(const std::string&, int) {}
-void TRQActionHandler::CaptureSettingsDialog(const std::string&, int) {}
-void TRQActionHandler::DeviceInstallDialog(const std::string&, int) {}
-void TRQActionHandler::LightBox(const std::string&, int) {}
-void TRQActionHandler::ContactInfo(const std::string&, int) {}
-void TRQActionHandler::LegalInfo(const std::string&, int) {}
-void TRQActionHandler::SystemInfo(const std::string&, int) {}
+// The small dialogs of the full workstation; this edition creates none of
+// them, and a null slot skips its branch.
+void TRQActionHandler::ZentaMSettingsDialog(const std::string&, int)
+{
+    IRQZentaMSettingsPort* dialog = Components.ZentaMSettings;
+    if (!dialog)
+        return;
+    const bool small = Components.ImageCapture && Components.ImageCapture->IsDeviceKindAvailable(2);
+    const bool large = Components.ImageCapture && Components.ImageCapture->IsDeviceKindAvailable(3);
+    dialog->SetSensorsAvailable(small, large);
+    if (!dialog->Execute())
+        return;
+    dialog->Apply();
+    if (Components.SaveSettingsFile)
+        Components.SaveSettingsFile();
+}
+
+void TRQActionHandler::CaptureSettingsDialog(const std::string& action, int arg)
+{
+    IRQCaptureSettingsPort* dialog = Components.CaptureSettings;
+    if (!dialog)
+        return;
+    dialog->SetDefaultExposureMode(arg != 0);
+    if (!dialog->Execute())
+        return;
+    dialog->Apply();
+    if (Components.SaveSettingsFile)
+        Components.SaveSettingsFile();
+    if (action == "ActionCBCTSettingsDialog" && Components.State)
+        Components.State->Changed();
+}
+
+void TRQActionHandler::DeviceInstallDialog(const std::string&, int)
+{
+    if (Components.DeviceInstallDialog)
+        Components.DeviceInstallDialog->Execute();
+}
+
+void TRQActionHandler::LightBox(const std::string&, int)
+{
+    if (Components.LightBox)
+        Components.LightBox->Execute();
+}
+
+void TRQActionHandler::ContactInfo(const std::string&, int)
+{
+    if (Components.ContactInfo)
+        Components.ContactInfo->Execute();
+}
+
+void TRQActionHandler::LegalInfo(const std::string&, int)
+{
+    if (Components.LegalInfo)
+        Components.LegalInfo->Execute();
+}
+
+void TRQActionHandler::SystemInfo(const std::string&, int)
+{
+    if (Components.SystemInfo)
+        Components.SystemInfo->Execute();
+}
 
 void TRQActionHandler::OnScreenKeyboard(const std::string&, int)
 {

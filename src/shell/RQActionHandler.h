@@ -17,6 +17,7 @@
 #include "shell/RQActionContainer.h"
 #include "shell/RQFormManager.h"
 #include "shell/RQState.h"
+#include "shell/ModalComponentPort.h"
 #include "shell/RoutinePorts.h"
 #include "shell/ShellPorts.h"
 
@@ -68,6 +69,14 @@ struct TRQShellComponents {
     // The settings' on-screen keyboard command
     // (General\on_screen_keyboard_command).
     std::function<std::string()> OnScreenKeyboardCommand;
+    // The small dialogs of the full workstation (null: not created).
+    IRQModalComponent* LightBox = nullptr;
+    IRQModalComponent* ContactInfo = nullptr;
+    IRQModalComponent* LegalInfo = nullptr;
+    IRQModalComponent* SystemInfo = nullptr;
+    IRQModalComponent* DeviceInstallDialog = nullptr;
+    IRQZentaMSettingsPort* ZentaMSettings = nullptr;
+    IRQCaptureSettingsPort* CaptureSettings = nullptr;
 };
 
 class TRQActionHandler;
@@ -125,7 +134,7 @@ public:
     // The full-patient exporter's questions.
     void ExporterGetStudy(const std::string& studyGuid, CSafePtr<CStudy>& study);
     void ExporterGetVTStudyGuids(const std::string& seriesGuid, std::vector<std::string>& guids);
-    void ExporterGetVTStudyGuid(const std::string& seriesGuid, std::string& guid);
+    void ExporterGetVTStudyGuid(const std::string& vtStudyGuid, std::string& panoramaGuid);
     void ExporterReleaseImages(const CSafePtr<CImageSeries>& series);
     // The quick importer's image: stored, logged and opened; true when a
     // form was returned.

@@ -209,7 +209,7 @@ void TRQFormManager::FormRequestSeriesRawDataExport(IRQDocumentForm* sender, con
         if (!form) {
             releaseDatabaseImages();
         }
-        ++params.ProgressDone;
+        ++params.ProgressPosition;
         if (params.OnProgress) {
             TRQExportParams copy = params;
             params.OnProgress(copy);

@@ -278,11 +278,7 @@ void TRQActionHandler::ExecuteQuickImport()
         Components.Routines.GetQuickImportSettings(settings);
     }
     importer->ImportPath = settings.ImportPath;
-    importer->TimeCriterion = settings.TimeCriterion;
-    importer->UnidentifiedImageType = settings.UnidentifiedImageType;
-    importer->MinimumFileSize = settings.MinimumFileSize;
-    importer->MaximumFileSize = settings.MaximumFileSize;
-    importer->AutomaticDeletion = settings.AutomaticDeletion;
+    importer->Criteria = settings;
     importer->Patient = ActivePatient();
     importer->Study = ActiveStudy();
     importer->OnImageImported = [this](const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image) {

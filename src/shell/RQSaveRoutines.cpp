@@ -345,10 +345,10 @@ void TRQActionHandler::ExporterGetVTStudyGuids(const std::string& seriesGuid, st
     }
 }
 
-void TRQActionHandler::ExporterGetVTStudyGuid(const std::string& seriesGuid, std::string& guid)
+void TRQActionHandler::ExporterGetVTStudyGuid(const std::string& vtStudyGuid, std::string& panoramaGuid)
 {
-    guid = Components.Routines.GetVTStudyGuidOfSeries ? Components.Routines.GetVTStudyGuidOfSeries(seriesGuid)
-                                                      : std::string();
+    panoramaGuid = Components.Routines.GetVTStudyPanoramaGuid ? Components.Routines.GetVTStudyPanoramaGuid(vtStudyGuid)
+                                                              : std::string();
 }
 
 void TRQActionHandler::ExporterReleaseImages(const CSafePtr<CImageSeries>& series)

@@ -44,6 +44,8 @@ class IRQPrintDialog {
 public:
     virtual ~IRQPrintDialog() = default;
     virtual void SetPrintMode(int mode) = 0;
+    // The stored print settings text (the children of print_settings).
+    virtual void SetSettingsXml(const std::string& xml) { (void)xml; }
     virtual void Initialize() = 0;
     // The first paper size of DICOM printing, in millimetres.
     virtual void SetInitialDICOMPaperSize(double width, double height)
@@ -92,10 +94,30 @@ public:
     std::list<CSafePtr<CImageSeries>> Series;
     std::list<CSafePtr<CFMSeries>> FullMouthSeries;
     std::function<void(const std::string& studyGuid, CSafePtr<CStudy>& study)> OnGetStudy;
+    // The tomography studies linked to a panorama series.
     std::function<void(const std::string& seriesGuid, std::vector<std::string>& guids)> OnGetVTStudyGuids;
-    std::function<void(const std::string& seriesGuid, std::string& guid)> OnGetVTStudyGuid;
+    // The panorama associated with a tomography study.
+    std::function<void(const std::string& vtStudyGuid, std::string& panoramaGuid)> OnGetVTStudyGuid;
     std::function<void(const CSafePtr<CImageSeries>& series)> OnReleaseImages;
     virtual bool Execute() = 0;
+};
+
+// The quick-import settings of the options dialog: the folder, the age
+// limit (unit 0 second, 1 minute, 2 hour), the size bounds (unit 0 kB,
+// 1 MB), the type of images without one, whether imported files are
+// deleted, and the match limit.
+struct TRQQuickImportSettings {
+    std::string ImportPath;
+    bool TimeLimitEnabled = false;
+    int TimeLimitValue = 15;
+    int TimeLimitUnit = 1;
+    int MinSizeValue = 100;
+    int MinSizeUnit = 0;
+    int MaxSizeValue = 10;
+    int MaxSizeUnit = 1;
+    int DefaultImageType = 4;
+    bool DeleteAfterImport = false;
+    int MaxFileCount = 40;
 };
 
 // Imports the new image files of a watched folder; each imported image is
@@ -104,25 +126,11 @@ class IRQQuickImporter {
 public:
     virtual ~IRQQuickImporter() = default;
     std::string ImportPath;
-    int TimeCriterion = 0;
-    int UnidentifiedImageType = 0;
-    int MinimumFileSize = 0;
-    int MaximumFileSize = 0;
-    bool AutomaticDeletion = false;
+    TRQQuickImportSettings Criteria;
     CSafePtr<CPatient> Patient;
     CSafePtr<CStudy> Study;
     std::function<bool(const CSafePtr<CImageSeries>& series, const CSafePtr<CImage>& image)> OnImageImported;
     virtual void Execute() = 0;
-};
-
-// The quick-import settings of the options dialog.
-struct TRQQuickImportSettings {
-    std::string ImportPath;
-    int TimeCriterion = 0;
-    int UnidentifiedImageType = 0;
-    int MinimumFileSize = 0;
-    int MaximumFileSize = 0;
-    bool AutomaticDeletion = false;
 };
 
 // The study editor dialog.
@@ -175,9 +183,9 @@ struct TRQRoutinePorts {
     std::function<std::unique_ptr<IRQFullPatientExporter>()> CreateFullPatientExporter;
     std::function<std::unique_ptr<IRQQuickImporter>()> CreateQuickImporter;
     std::function<bool(TRQQuickImportSettings& settings)> GetQuickImportSettings;
-    // The GUID text of the tomography study holding the series; empty when
-    // none.
-    std::function<std::string(const std::string& seriesGuid)> GetVTStudyGuidOfSeries;
+    // The GUID text of the panorama associated with a tomography study;
+    // empty when none.
+    std::function<std::string(const std::string& vtStudyGuid)> GetVTStudyPanoramaGuid;
     IRQPatientEditor* PatientEditor = nullptr;
     IRQStudyEditor* StudyEditor = nullptr;
     IRQUrlOpener* UrlOpener = nullptr;

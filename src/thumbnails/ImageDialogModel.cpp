@@ -1637,17 +1637,17 @@ void TRQImageDialogModel::MultilayerStackExport(const TSeriesList& layers)
         return;
     TRQExportParams params;
     params.Title = T("Multilayer stack export");
-    params.ExportType = 4;
+    params.Kind = 4;
     for (const auto& layer : layers) {
         TRQImageFormatDescriptor descriptor = MakeImageFormatDescriptor(layer.Get() ? layer->GetImage(0) : TImagePtr());
         descriptor.ExcludeBitmap = true;
-        params.Formats.push_back(descriptor);
+        params.ImageDescriptors.push_back(descriptor);
     }
-    params.PerLayerNamesFixed = true;
+    params.DialogFlagC = false;
     params.DicomExport = true;
-    params.Anonymize = false;
-    params.BaseName = MakeExportFileName(FDialog.Patient, layers.front()->GetInfo(), false);
-    params.PerLayerNames = true;
+    params.Anonymous = false;
+    params.FileName = MakeExportFileName(FDialog.Patient, layers.front()->GetInfo(), false);
+    params.OneFilePerImage = true;
     params.OnGetFileNames = [this](const TRQExportParams& p, std::vector<std::string>& names) {
         GetExportFileNames(p, names);
     };
@@ -1692,7 +1692,7 @@ CSafePtr<CXmlTreeNode> TRQImageDialogModel::BuildStackExportIndex(const TRQExpor
         items.push_back(item);
     }
     TRQExportParams all = params;
-    all.PerLayerNames = true;  // every layer is named in the index
+    all.OneFilePerImage = true;  // every layer is named in the index
     CSafePtr<CXmlTreeNode> index(new CXmlTreeNode("exported_images"));
     ::BuildStackExportIndex(all, items, 0, currentGuid, *index);
     // The file entries hold the names this dialog gives the layers.
@@ -1714,13 +1714,13 @@ std::string TRQImageDialogModel::StackLayerFileName(const TRQExportParams& param
 {
     const CSafePtr<CImage> image = layer.Get() ? layer->GetImage(0) : CSafePtr<CImage>();
     TRQExportParams base = params;
-    base.PerLayerNames = false;
+    base.OneFilePerImage = false;
     base.Extension.clear();
     std::string name = ::StackLayerFileName(base, image);
     TRQExportParams extension;
     extension.Extension = params.Extension;
     const std::string ext = ::StackLayerFileName(extension, image);
-    if (params.PerLayerNames) {
+    if (params.OneFilePerImage) {
         std::string d = StackLayerDistanceText(image);
         if (d.empty())
             d = "+";
@@ -1732,9 +1732,9 @@ std::string TRQImageDialogModel::StackLayerFileName(const TRQExportParams& param
 void TRQImageDialogModel::GetExportFileNames(const TRQExportParams& params, TStringList& names)
 {
     names.clear();
-    if (params.ExportType != 4) {
-        names.push_back(params.Folder + params.BaseName + params.Extension);
-    } else if (params.PerLayerNames) {
+    if (params.Kind != 4) {
+        names.push_back(params.Folder + params.FileName + params.Extension);
+    } else if (params.OneFilePerImage) {
         for (const auto& layer : FStackExportLayers)
             names.push_back(StackLayerFileName(params, layer));
     }

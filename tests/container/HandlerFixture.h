@@ -105,7 +105,7 @@ public:
     std::vector<std::string> Log;
 };
 
-class CFakeEditor : public IRQComponent, public IRQPatientEditor {
+class CFakeEditor : public IRQComponent, public IRQPatientEditor, public IRQPatientEditorEvents {
 public:
     void SetEditorMode(TRQPatientEditorMode mode) override { Log.push_back("Mode:" + std::to_string(mode)); }
     void SetPatient(const CSafePtr<CPatient>& patient) override
@@ -130,6 +130,7 @@ public:
         return true;
     }
     bool GetSaved() const override { return Saved; }
+    void SetReadOnly(bool) override {}
     CSafePtr<CPatient> Patient;
     bool Answer = true;
     bool Saved = false;

@@ -19,6 +19,7 @@ public:
     bool Execute() override { return false; }
     bool ReleasePatient() override { return true; }
     bool GetSaved() const override { return false; }
+    void SetReadOnly(bool) override {}
 };
 
 // A print dialog component.

@@ -47,8 +47,13 @@ public:
     bool Execute() override
     {
         Log.push_back("execute");
+        if (Edit && Study.Get()) {
+            Edit(*Study);
+        }
         return Answer;
     }
+    // What the user changes in the study before the editor closes.
+    std::function<void(CStudy&)> Edit;
     void ReleaseStudy() override
     {
         Log.push_back("release");
@@ -592,4 +597,19 @@ TEST(StudyManagerEvents, ImagesDroppedOnAStudyGoThroughTheFormThatOwnsTheDragged
     f.area.Active = &form;
     f.studies->OnDragDropToStudy(f.studies, &carrier, f.study, f.patient);
     EXPECT_EQ(f.studies->Log, std::vector<std::string>({"Status:a-study", "Status:B-study", "Marked:f0-study"}));
+}
+
+TEST(StudyManagerEvents, ARefusedStudyWritePutsTheStudyBackAsItWas)
+{
+    for (bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written" : "refused");
+        CStudyFixture f;
+        f.study->SetValue("short_description", "before");
+        f.studyEditor->Edit = [](CStudy& study) { study.SetValue("short_description", "after"); };
+        f.database->StudyWriteAnswer = written;
+        bool edited = false;
+        f.studies->OnEditStudy(f.studies, edited, f.study, f.patient);
+        EXPECT_EQ(edited, written);
+        EXPECT_EQ(f.study->GetValue("short_description"), written ? "after" : "before");
+    }
 }

@@ -6,10 +6,13 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
+#include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
@@ -206,3 +209,63 @@ TEST_F(FolderScanDicom, RebuildKeepsTheDataLayersAndRefillsTheImageFields)
 }
 
 }  // namespace
+
+// DICOM files without pixel data (reports, plans, waveforms, presentation
+// states, key object notes) and DICOMDIRs are no images: the scan passes
+// them over and counts them.
+TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
+{
+    TempDir dir;
+    WriteDicomFile(dir.Path() + "/a.dcm", Spec(1));
+    WriteDicomFile(dir.Path() + "/IMG1", Spec(2));
+    struct NoImage {
+        const char* name;
+        const char* sopClass;
+    };
+    const NoImage others[] = {
+        {"SR1", UID_ComprehensiveSRStorage},
+        {"PLAN", UID_RTPlanStorage},
+        {"WAVE", UID_TwelveLeadECGWaveformStorage},
+        {"ps.dcm", UID_GrayscaleSoftcopyPresentationStateStorage},
+        {"KO1", UID_KeyObjectSelectionDocumentStorage},
+    };
+    for (const NoImage& other : others) {
+        DcmFileFormat file;
+        DcmDataset& data = *file.getDataset();
+        data.putAndInsertString(DCM_SOPClassUID, other.sopClass);
+        data.putAndInsertString(DCM_SOPInstanceUID, (std::string("1.2.826.0.1.3680043.2.1143.5.") + other.name).c_str());
+        data.putAndInsertString(DCM_PatientName, "Berg^Anna");
+        data.putAndInsertString(DCM_PatientID, "D-17");
+        data.putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.7.1");
+        data.putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.6.1");
+        ASSERT_TRUE(file.saveFile((dir.Path() + "/" + other.name).c_str(), EXS_LittleEndianExplicit).good());
+    }
+    // A DICOMDIR of the image without extension, as the library's tool writes it.
+    const std::string command = "dcmmkdir --quiet +I +D '" + dir.Path() + "/DICOMDIR' +id '" + dir.Path() + "' IMG1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "dcmmkdir (Debian package dcmtk) failed";
+
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), 8u);
+    thread.ReadFileInfos(files);
+    std::vector<std::string> images;
+    for (const TRQLiteDBFile& file : files)
+        if (file.Valid)
+            images.push_back(file.Name);
+    std::sort(images.begin(), images.end());
+    EXPECT_EQ(images, (std::vector<std::string>{"IMG1", "a.dcm"}));
+    EXPECT_EQ(thread.GetSkippedDicomFileCount(), 6u);
+
+    // The tree holds the one patient with the two images, and no blank
+    // patient for the directory.
+    auto database = Scan(dir.Path());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 1);
+    const TRQLiteDBPatient& patient = *root.GetPatients().front();
+    EXPECT_EQ(patient.GetPatient()->GetLastName(), "Berg");
+    ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
+    EXPECT_EQ(patient.GetStudyNodes()[0]->GetSeriesCount(), 2);
+}

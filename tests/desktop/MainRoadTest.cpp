@@ -439,7 +439,7 @@ TEST(MainRoad, OpenStackSeriesAndScrollItsLayers)
     const Shot opened = viewer.ImageShot();
     EXPECT_LT(UniformShare(opened), 0.9) << "the stack window shows no image";
     // The toolbar shows the multilayer button for a stack window: its last
-    // button (Pan is disabled while the image fits the view, Print in this edition).
+    // button (Pan is disabled while the image fits the view).
     const std::vector<Rect> buttons = viewer.ToolbarButtons();
     ASSERT_EQ(buttons.size(), ToolbarActions().size() - DisabledInThisEdition().size())
         << "not the toolbar's buttons and the multilayer button" << viewer.Output();

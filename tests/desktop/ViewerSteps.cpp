@@ -411,7 +411,7 @@ const std::vector<std::string>& ToolbarActions()
 
 const std::vector<std::string>& DisabledInThisEdition()
 {
-    static const std::vector<std::string> actions = {"Print"};
+    static const std::vector<std::string> actions = {};
     return actions;
 }
 

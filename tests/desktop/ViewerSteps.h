@@ -109,7 +109,7 @@ private:
 // its drop-down arrow).
 const std::vector<std::string>& ToolbarActions();
 // Toolbar actions whose component this edition does not create: disabled
-// (the print dialog).
+// (none at present: the print editor exists).
 const std::vector<std::string>& DisabledInThisEdition();
 
 // Bounding box of what covers the document area's background (document

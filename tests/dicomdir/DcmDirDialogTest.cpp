@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "DcmDirTestFiles.h"
@@ -637,4 +638,62 @@ TEST_F(TExportFixture, UnwritableFolderEndsTheRunWithAnErrorAndWritesNothing)
     EXPECT_TRUE(progress.ErrorTriggered);
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Error generating images for dicom export"), errors.end());
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "SMI00001" / "S0000001"));
+}
+
+// Image files that do not load are reported with their reason, and a series
+// whose only image failed is not offered as an empty series.
+TEST_F(TImportFixture, FailedImagesAreReportedAndEmptySeriesNotAdded)
+{
+    TFileSpec good;
+    ASSERT_TRUE(WriteDicomFile(folder / "IMG/IM1", good));
+    {
+        // A DICOM file cut inside its pixel data, and one that is no DICOM.
+        std::ifstream in(folder / "IMG/IM1", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream cut(folder / "IMG/IM2", std::ios::binary);
+        cut.write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 20));
+        std::ofstream text(folder / "IMG/IM3", std::ios::binary);
+        text << "not an image at all";
+    }
+    auto tag = [](const char* g, const char* e, const std::string& v) {
+        return std::string("<dicom_tag group=\"") + g + "\" element=\"" + e + "\">" + v + "</dicom_tag>";
+    };
+    auto record = [&](const std::string& type, const std::string& more = "") {
+        return "<dicom_item>" + tag("0x0004", "0x1430", type) + more + "</dicom_item>";
+    };
+    auto image = [&](const std::string& id) {
+        return record("IMAGE", tag("0x0004", "0x1500", id) + tag("0x0004", "0x1510", "1.2.840.10008.5.1.4.1.1.1.1"));
+    };
+    const std::string xml = MakeDirectoryRecordXml(
+        record("PATIENT") + record("STUDY") + record("SERIES", tag("0x0020", "0x000E", "1.2.3.1")) +
+        image("IMG\\IM1") + image("IMG\\IM2") + record("SERIES", tag("0x0020", "0x000E", "1.2.3.2")) +
+        image("IMG\\IM3") + image("IMG\\IM4"));
+    std::vector<std::string> errors;
+    dialog.OnError = [&errors](TDcmDirDialog*, TRQError& e) { errors.push_back(e.ErrorMessage.Message); };
+    EXPECT_FALSE(dialog.CreateClassesFromXml(xml));
+
+    // Only the series with the loaded image reaches the owner.
+    EXPECT_EQ(events, (std::vector<std::string>{"patient", "study", "series1"}));
+    EXPECT_TRUE(dialog.ImportEntries.empty());
+    ASSERT_EQ(dialog.ImportFailures.size(), 3u);
+    EXPECT_EQ(dialog.ImportFailures[0].FileName, folder / "IMG/IM2");
+    EXPECT_EQ(dialog.ImportFailures[1].FileName, folder / "IMG/IM3");
+    EXPECT_EQ(dialog.ImportFailures[2].FileName, "IMG\\IM4");
+    for (const auto& failure : dialog.ImportFailures)
+        EXPECT_FALSE(failure.Reason.empty()) << failure.FileName;
+    EXPECT_NE(dialog.ImportFailures[1].Reason.find("not dcm format"), std::string::npos)
+        << dialog.ImportFailures[1].Reason;
+
+    // One report naming every file and its reason.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("These image files could not be loaded and were not imported:", 0), 0u);
+    for (const auto& failure : dialog.ImportFailures)
+        EXPECT_NE(errors[0].find(failure.FileName + ": " + failure.Reason), std::string::npos) << errors[0];
+
+    // A walk without failures starts with an empty list.
+    errors.clear();
+    EXPECT_TRUE(dialog.CreateClassesFromXml(MakeDirectoryRecordXml(record("PATIENT") + record("STUDY") +
+                                                                  record("SERIES") + image("IMG\\IM1"))));
+    EXPECT_TRUE(dialog.ImportFailures.empty());
+    EXPECT_TRUE(errors.empty());
 }

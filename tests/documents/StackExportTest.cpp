@@ -26,19 +26,19 @@ TEST(StackExport, LayerFileNames)
 {
     TRQExportParams params;
     params.Folder = "/out/";
-    params.BaseName = "Doe_John_20240501";
+    params.FileName = "Doe_John_20240501";
     params.Extension = ".png";
     struct Row { const char* distance; const char* name; };
-    params.PerLayerNames = true;
+    params.OneFilePerImage = true;
     for (const Row& row : {Row{"2.0", "/out/Doe_John_20240501_+2.0.png"}, Row{"-3", "/out/Doe_John_20240501_-3.png"},
                            Row{"12", "/out/Doe_John_20240501_+12.png"}, Row{"", "/out/Doe_John_20240501_.png"},
                            Row{"../x", "/out/Doe_John_20240501_+...png"},
                            Row{"1,5 mm/../../etc", "/out/Doe_John_20240501_+1,5.....png"}})
         EXPECT_EQ(StackLayerFileName(params, WithDistance(row.distance)), row.name) << row.distance;
-    params.PerLayerNames = false;
+    params.OneFilePerImage = false;
     EXPECT_EQ(StackLayerFileName(params, WithDistance("2.0")), "/out/Doe_John_20240501.png");
     // A base name cannot leave the folder.
-    params.BaseName = "../../etc/passwd";
+    params.FileName = "../../etc/passwd";
     const std::string name = StackLayerFileName(params, WithDistance("1"));
     EXPECT_EQ(name.rfind("/out/", 0), 0u);
     EXPECT_EQ(name.find('/', 5), std::string::npos);
@@ -62,9 +62,9 @@ TEST(StackExport, IndexListsExportedLayersWithOneCurrent)
     }
     TRQExportParams params;
     params.Folder = "/out/";
-    params.BaseName = "b";
+    params.FileName = "b";
     params.Extension = ".d32";
-    params.PerLayerNames = true;
+    params.OneFilePerImage = true;
     CXmlTreeNode index;
     // Letter case of the GUID does not matter.
     std::string current = layers[1].Series->GetGuid().GetString();
@@ -82,7 +82,7 @@ TEST(StackExport, IndexListsExportedLayersWithOneCurrent)
     EXPECT_EQ(file->AttributeValue("index"), "0");
     EXPECT_EQ(file->GetValue(), "b_+0.d32");
 
-    params.PerLayerNames = false;
+    params.OneFilePerImage = false;
     BuildStackExportIndex(params, layers, 2, layers[2].Series->GetGuid().GetString(), index);
     ASSERT_EQ(index.GetChildCount(), 1u);
     EXPECT_EQ(index.GetChildAt(0)->GetName(), "current_series");
@@ -134,14 +134,14 @@ struct ExportRecord {
 void BindExport(ExportStack& stack, std::vector<ExportRecord>& records, int failAt = -1)
 {
     stack.OnSelectExportFile = [](TRQImageDocument*, TRQExportParams& params) {
-        EXPECT_EQ(params.ExportType, 4);
-        EXPECT_EQ(params.Formats.size(), 3u);
-        EXPECT_TRUE(params.Formats[0].ExcludeBitmap);
-        EXPECT_FALSE(params.PerLayerNamesFixed);
+        EXPECT_EQ(params.Kind, 4);
+        EXPECT_EQ(params.ImageDescriptors.size(), 3u);
+        EXPECT_TRUE(params.ImageDescriptors[0].ExcludeBitmap);
+        EXPECT_TRUE(params.DialogFlagC);
         params.Folder = "/out/";
-        params.BaseName = "stack";
+        params.FileName = "stack";
         params.Extension = ".d32";
-        params.PerLayerNames = true;
+        params.OneFilePerImage = true;
         return true;
     };
     stack.OnExportImages = [&records, failAt](TRQImageDocument*, const std::string& fileName, const TRQExportParams&,
@@ -220,7 +220,7 @@ TEST(StackExport, AFailedLayerIsReportedAndEndsTheExport)
                                 const CSafePtr<CImage>&) { return ++tried != 2; };
     std::vector<TRQStackExportLayer> layers(3);
     TRQExportParams params;
-    params.PerLayerNames = true;
+    params.OneFilePerImage = true;
     EXPECT_FALSE(exporter.Export(params, layers, 0, true));
     EXPECT_EQ(tried, 3);
 }

@@ -400,6 +400,23 @@ TEST(Jpeg2000Palette, PaletteIsAppliedAsTheReferenceDecoderDoes)
         for (std::size_t k = 0; k < 24; ++k) EXPECT_EQ(p[3 * k + 2 - c], reference[c][k]) << c << " " << k;
 }
 
+// A tiny palette file declaring 16000 x 15900 pixels (under the pixel cap)
+// would take about 1.3 GB to decode and expand: with less memory free it is
+// refused before anything is allocated.
+TEST(Jpeg2000Palette, HugeDeclaredPaletteImageNeedsTheMemoryFirst)
+{
+    ScratchDir dir;
+    std::string codestream = IndexCodestream(dir, kIndices);
+    for (std::size_t offset : {std::size_t{8}, std::size_t{24}}) codestream.replace(offset, 8, Be32(16000) + Be32(15900));
+    const std::string path = dir.File("huge_palette.jp2");
+    WriteBytes(path, Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 7, 7}) + PaletteMappingBox(3)));
+    SetAvailableMemoryProbe([]() -> std::uint64_t { return std::uint64_t{1} << 30; });
+    std::string message;
+    EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, 0x200003));
+    SetAvailableMemoryProbe(nullptr);
+    EXPECT_EQ(message.rfind("Not enough memory to decode image from file " + path, 0), 0u) << message;
+}
+
 TEST(Jpeg2000Palette, WideColumnsAndGreyPalettes)
 {
     ScratchDir dir;

@@ -248,17 +248,6 @@ TEST(Png, ColourKindsOfOtherPrograms)
     EXPECT_EQ(LoadPngImage(path.c_str())->bytesPerPixel, 1u);
 
     std::string message;
-    ForeignPng small;
-    small.colourType = PNG_COLOR_TYPE_PALETTE;
-    small.depth = 4;
-    small.Write(path);
-    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
-    EXPECT_EQ(message, "Failed to read file " + path + ". Color images with bit depth < 8 are not yet supported.");
-    ForeignPng alpha;
-    alpha.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    alpha.Write(path);
-    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
-    EXPECT_EQ(message, "Failed to read file " + path + ". Images with alpha channel are not yet supported.");
     ForeignPng uneven;
     uneven.colourType = PNG_COLOR_TYPE_RGB;
     uneven.hasSigBit = true;
@@ -432,3 +421,160 @@ TEST(Png, SignificantBitsOfEightBitGreyStillFollowSbit)
     EXPECT_EQ(image->bits, 6u);
     EXPECT_EQ(image->GetFrameBuffer(0)[0], 0xA5 >> 2);
 }
+
+namespace {
+
+// A PNG of 7 x 3 pixels whose every pixel differs, written by the bare
+// library: palette indices of the given depth over a palette of distinct
+// colours, or grey/colour samples with an alpha channel.
+struct KindFile {
+    const char* name;
+    int colourType;
+    int depth;
+    bool transparency;  // a tRNS chunk (palette: the first four entries)
+    bool interlaced;
+};
+
+constexpr int kKindWidth = 7;
+constexpr int kKindHeight = 3;
+
+int Channels(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    default: return 1;
+    }
+}
+
+// Sample k of pixel (x, y) as the file stores it, within the file's depth.
+unsigned KindSample(const KindFile& f, int x, int y, int k)
+{
+    const unsigned top = (1u << f.depth) - 1;
+    if (f.colourType == PNG_COLOR_TYPE_PALETTE) return static_cast<unsigned>(x + y * kKindWidth) % (top + 1);
+    return static_cast<unsigned>((x * 37 + y * 91 + k * 53) * (f.depth == 16 ? 257 : 1) + k) % (top + 1);
+}
+
+void WriteKindFile(const std::string& path, const KindFile& f)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kKindWidth, kKindHeight, f.depth, f.colourType,
+                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, 0, 0);
+    if (f.colourType == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<png_color> palette;
+        for (int i = 0; i < (1 << f.depth); ++i)
+            palette.push_back(png_color{static_cast<png_byte>(i * 40 + 7), static_cast<png_byte>(250 - i * 30),
+                                        static_cast<png_byte>((i * 97) % 256)});
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        if (f.transparency) {
+            png_byte alpha[4] = {0, 64, 128, 200};
+            png_set_tRNS(png, info, alpha, std::min(4, 1 << f.depth), nullptr);
+        }
+    }
+    png_write_info(png, info);
+    const int channels = Channels(f.colourType);
+    const int passes = png_set_interlace_handling(png);
+    for (int p = 0; p < passes; ++p)
+        for (int y = 0; y < kKindHeight; ++y) {
+            std::vector<png_byte> row((kKindWidth * channels * f.depth + 7) / 8, 0);
+            for (int x = 0; x < kKindWidth; ++x)
+                for (int k = 0; k < channels; ++k) {
+                    const unsigned v = KindSample(f, x, y, k);
+                    const int i = x * channels + k;
+                    if (f.depth == 16) {
+                        row[2 * i] = static_cast<png_byte>(v >> 8);
+                        row[2 * i + 1] = static_cast<png_byte>(v);
+                    } else if (f.depth == 8) {
+                        row[i] = static_cast<png_byte>(v);
+                    } else {
+                        const int bit = i * f.depth;
+                        row[bit / 8] |= static_cast<png_byte>(v << (8 - f.depth - bit % 8));
+                    }
+                }
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// The file as libpng's simplified reader gives it: 8-bit samples of the
+// colour channels with the alpha channel kept apart (not blended), so that
+// they are the file's own colours.
+std::vector<unsigned> ReferenceColours(const std::string& path, bool colour)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned> samples;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return samples;
+    image.format = colour ? PNG_FORMAT_RGBA : PNG_FORMAT_GA;
+    std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return samples;
+    const int stride = colour ? 4 : 2;
+    for (std::size_t i = 0; i < buffer.size(); i += stride)
+        for (int k = 0; k < stride - 1; ++k) samples.push_back(buffer[i + k]);
+    return samples;
+}
+
+const KindFile kKindFiles[] = {
+    {"PaletteOneBit", PNG_COLOR_TYPE_PALETTE, 1, false, false},
+    {"PaletteTwoBit", PNG_COLOR_TYPE_PALETTE, 2, false, false},
+    {"PaletteFourBit", PNG_COLOR_TYPE_PALETTE, 4, false, false},
+    {"PaletteFourBitTransparent", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+    {"PaletteTwoBitInterlaced", PNG_COLOR_TYPE_PALETTE, 2, false, true},
+    {"PaletteEightBit", PNG_COLOR_TYPE_PALETTE, 8, true, false},
+    {"GreyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+    {"GreyAlphaSixteen", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
+    {"ColourAlpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+    {"ColourAlphaInterlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, true},
+    {"ColourAlphaSixteen", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+};
+
+class PngKinds : public ::testing::TestWithParam<KindFile> {};
+
+} // namespace
+
+// Palette images of every index depth load as 8-bit colour, images with an
+// alpha channel load without it; the colours are the file's own.
+TEST_P(PngKinds, LoadWithTheFilesColours)
+{
+    const KindFile f = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.File("kind.png");
+    WriteKindFile(path, f);
+    CSafePtr<CImage> image = LoadPngImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    const bool colour = f.colourType != PNG_COLOR_TYPE_GRAY_ALPHA;
+    const bool wide = f.depth == 16;
+    EXPECT_EQ(image->type, colour ? CImage::TypeColour : CImage::TypeGrey);
+    EXPECT_EQ(image->bits, wide ? 16u : 8u);
+    EXPECT_EQ(image->bytesPerPixel, (colour ? 3u : 1u) * (wide ? 2u : 1u));
+    ASSERT_EQ(image->width, unsigned(kKindWidth));
+    ASSERT_EQ(image->height, unsigned(kKindHeight));
+    // The image keeps blue, green, red and rows from the top.
+    const int channels = colour ? 3 : 1;
+    std::vector<unsigned> loaded;
+    const unsigned char* frame = image->GetFrameBuffer(0);
+    for (int p = 0; p < kKindWidth * kKindHeight; ++p)
+        for (int k = 0; k < channels; ++k) {
+            const int i = p * channels + (colour ? 2 - k : k);
+            loaded.push_back(wide ? reinterpret_cast<const std::uint16_t*>(frame)[i] : frame[i]);
+        }
+    if (wide) {
+        // 16-bit samples are the file's own, the alpha channel gone.
+        std::vector<unsigned> expected;
+        for (int y = 0; y < kKindHeight; ++y)
+            for (int x = 0; x < kKindWidth; ++x)
+                for (int k = 0; k < channels; ++k) expected.push_back(KindSample(f, x, y, k));
+        EXPECT_EQ(loaded, expected);
+    } else {
+        EXPECT_EQ(loaded, ReferenceColours(path, colour));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngKinds, ::testing::ValuesIn(kKindFiles),
+                         [](const ::testing::TestParamInfo<KindFile>& info) { return std::string(info.param.name); });

@@ -106,13 +106,14 @@ TEST_P(TiffRoundTrip, ExactPixelsAndFrames)
     EXPECT_EQ(loaded->type, c.type);
     EXPECT_EQ(loaded->frameCount, c.frames);
     EXPECT_EQ(loaded->bytesPerPixel, image->bytesPerPixel);
-    EXPECT_EQ(loaded->bits, image->ComputeUsedBits());
+    EXPECT_EQ(loaded->bits, image->bits);
     for (unsigned f = 0; f < c.frames; ++f) EXPECT_EQ(MaxDifference(*image, *loaded, f), 0u) << f;
     EXPECT_EQ(TagsOf(path, 0).at("directories"), std::to_string(c.frames));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TiffRoundTrip,
                          ::testing::Values(TiffCase{8, CImage::TypeGrey, 3}, TiffCase{16, CImage::TypeGrey, 1},
+                                           TiffCase{12, CImage::TypeGrey, 1}, TiffCase{10, CImage::TypeColour, 1},
                                            TiffCase{8, CImage::TypeColour, 1}, TiffCase{16, CImage::TypeColour, 2}));
 
 TEST(Tiff, InformationGoesToDirectoryZeroOnly)
@@ -355,4 +356,106 @@ TEST(Tiff, WarningsNeverFailALoad)
     std::string message;
     EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
     EXPECT_EQ(message.rfind("Fatal libtiff error. Libtiff reports:\n", 0), 0u) << message;
+}
+
+namespace {
+
+// A one-page grey file of 16 x 4 samples, written by the bare library.
+struct DepthFile {
+    const char* name;
+    std::uint16_t bits;
+    std::uint16_t sampleFormat;
+    std::uint16_t maxSampleValue;  // 0: tag not written
+    std::int32_t low;              // samples run from low in steps of step
+    std::int32_t step;
+    unsigned expectedBits;
+};
+
+void WriteDepthFile(const std::string& path, const DepthFile& f)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, f.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, f.sampleFormat);
+    if (f.maxSampleValue) TIFFSetField(tif, TIFFTAG_MAXSAMPLEVALUE, f.maxSampleValue);
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        std::vector<std::uint8_t> row(16 * (f.bits / 8));
+        for (std::uint32_t x = 0; x < 16; ++x) {
+            const std::int32_t value = f.low + static_cast<std::int32_t>(r * 16 + x) * f.step;
+            if (f.bits == 8)
+                row[x] = static_cast<std::uint8_t>(value);
+            else
+                reinterpret_cast<std::uint16_t*>(row.data())[x] = static_cast<std::uint16_t>(value);
+        }
+        TIFFWriteScanline(tif, row.data(), r, 0);
+    }
+    TIFFClose(tif);
+}
+
+// Grey values of the file as libtiff's own RGBA reader gives them (top row
+// first), or empty when it refuses the file.
+std::vector<unsigned> RgbaReaderGrey(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    std::vector<std::uint32_t> raster(16 * 4);
+    std::vector<unsigned> grey;
+    if (TIFFReadRGBAImageOriented(tif, 16, 4, raster.data(), ORIENTATION_TOPLEFT, 0))
+        for (std::uint32_t pixel : raster) grey.push_back(TIFFGetR(pixel));
+    TIFFClose(tif);
+    return grey;
+}
+
+const DepthFile kDepthFiles[] = {
+    {"DarkEightBit", 8, SAMPLEFORMAT_UINT, 0, 10, 1, 8},
+    {"DarkSixteenBit", 16, SAMPLEFORMAT_UINT, 0, 100, 3, 16},
+    {"TwelveInSixteenDeclared", 16, SAMPLEFORMAT_UINT, 4095, 100, 60, 12},
+    {"MaximumThatIsNoDepth", 16, SAMPLEFORMAT_UINT, 1000, 100, 10, 16},
+    {"SignedEightBit", 8, SAMPLEFORMAT_INT, 0, -32, 1, 8},
+    {"SignedSixteenBit", 16, SAMPLEFORMAT_INT, 0, -3000, 97, 16},
+};
+
+class TiffDepth : public ::testing::TestWithParam<DepthFile> {};
+
+} // namespace
+
+// The depth comes from the header, not from the samples, and the samples are
+// those of the file (signed ones moved up by half their range, in order).
+TEST_P(TiffDepth, HeaderDecidesTheDepth)
+{
+    const DepthFile f = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.File("d.tif");
+    WriteDepthFile(path, f);
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->bits, f.expectedBits);
+    const unsigned char* frame = image->GetFrameBuffer(0);
+    const std::int32_t offset = f.sampleFormat == SAMPLEFORMAT_INT ? 1 << (f.bits - 1) : 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        const unsigned sample = f.bits == 8 ? frame[i] : reinterpret_cast<const std::uint16_t*>(frame)[i];
+        EXPECT_EQ(static_cast<std::int32_t>(sample), f.low + static_cast<std::int32_t>(i) * f.step + offset) << i;
+    }
+    // Where the library's own reader shows 8-bit samples as they are, the
+    // picture is the same.
+    if (f.bits == 8 && f.sampleFormat == SAMPLEFORMAT_UINT) {
+        const std::vector<unsigned> reference = RgbaReaderGrey(path);
+        ASSERT_EQ(reference.size(), 64u);
+        for (unsigned i = 0; i < 64; ++i) EXPECT_EQ(frame[i], reference[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TiffDepth, ::testing::ValuesIn(kDepthFiles),
+                         [](const ::testing::TestParamInfo<DepthFile>& info) { return std::string(info.param.name); });
+
+TEST(Tiff, FloatingPointSamplesAreRefused)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("f.tif");
+    WriteDepthFile(path, {"Float", 16, SAMPLEFORMAT_IEEEFP, 0, 0, 1, 0});
+    std::string message;
+    EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
+    EXPECT_EQ(message, "Only integer samples are currently supported. Failed to read file " + path);
 }

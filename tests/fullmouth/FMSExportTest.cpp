@@ -10,9 +10,9 @@ namespace {
 TRQExportParams Params()
 {
     TRQExportParams params;
-    params.ExportType = 2;
+    params.Kind = 2;
     params.Folder = "/out/";
-    params.BaseName = "FMS_20090312";
+    params.FileName = "FMS_20090312";
     params.Extension = ".png";
     return params;
 }
@@ -61,15 +61,15 @@ TEST(FMSExport, FileNamesAreNumberedAndStayInTheFolder)
     EXPECT_EQ(names[8], "/out/FMS_20090312_09.png");
     EXPECT_EQ(names[9], "/out/FMS_20090312_10.png");
     EXPECT_EQ(names[10], "/out/FMS_20090312_11.png");
-    params.ExportType = 1;
+    params.Kind = 1;
     EXPECT_EQ(ListFMSExportFileNames(params, Items(3)), std::vector<std::string>{"/out/FMS_20090312.png"});
-    params.ExportType = 3;
+    params.Kind = 3;
     EXPECT_TRUE(ListFMSExportFileNames(params, Items(3)).empty());
 
     // A base name from a patient's name cannot climb out of the folder or
     // carry control characters.
-    params.ExportType = 2;
-    params.BaseName = "../../etc/pass\nwd\x01";
+    params.Kind = 2;
+    params.FileName = "../../etc/pass\nwd\x01";
     const std::vector<std::string> unsafe = ListFMSExportFileNames(params, Items(1));
     ASSERT_EQ(unsafe.size(), 1u);
     EXPECT_EQ(unsafe[0].rfind("/out/", 0), 0u);

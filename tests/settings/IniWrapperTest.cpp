@@ -229,6 +229,16 @@ TEST_F(IniWrapper, PlacementAndToolbarKeys)
     EXPECT_FALSE(wrapper.ReadSizeInfo(section_, "Nothing", partial, TRQSizeInfo{-9000, 0, 10, 10, false}));
     EXPECT_EQ(partial.Left, 0);
     EXPECT_EQ(partial.Width, 136);
+
+    // Values near 2^31 in the file are clamped before any arithmetic on them.
+    for (const char* key : {"HugeLeft", "HugeTop", "HugeWidth", "HugeHeight"})
+        ASSERT_TRUE(wrapper.WriteInteger(section_, key, 2147483600));
+    ASSERT_TRUE(wrapper.WriteBool(section_, "HugeMaximized", false));
+    TRQSizeInfo huge;
+    EXPECT_TRUE(wrapper.ReadSizeInfo(section_, "Huge", huge, TRQSizeInfo{}));
+    EXPECT_LT(huge.Left, kMaxPlacement);
+    EXPECT_LT(huge.Width, kMaxPlacement);
+    EXPECT_GT(huge.Width, 0);
 }
 
 TEST_F(IniWrapper, FileNameLetterCase)

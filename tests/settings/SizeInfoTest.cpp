@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class SizeInfoFit : public ::testing::Test {
@@ -21,6 +23,37 @@ TEST_F(SizeInfoFit, MonitorOfPlacement)
     EXPECT_EQ(MonitorOfSizeInfo({100, 100, 400, 300, false}), 0);
     EXPECT_EQ(MonitorOfSizeInfo({1800, 100, 400, 300, false}), 1);  // more on the second
     EXPECT_EQ(MonitorOfSizeInfo({-5000, 100, 400, 300, false}), -1);
+}
+
+// Values near the ends of int (a crafted settings file) neither overflow
+// (UBSan) nor land off screen.
+TEST_F(SizeInfoFit, ExtremePlacementsAreClampedAndFitted)
+{
+    const int big = 2147483600;
+    EXPECT_EQ(MonitorOfSizeInfo({big, big, big, big, false}), -1);
+    EXPECT_EQ(MonitorOfSizeInfo({-big, -big, 2147483647, 2147483647, false}), 0);  // ends just inside the first
+    const TRQSizeInfo extremes[] = {{big, big, big, big, false}, {-big - 40, -big - 40, big, big, false},
+                                    {big, 0, -big, 300, false},  {100, 100, 2147483647, 2147483647, true}};
+    for (TRQSizeInfo info : extremes) {
+        ClampSizeInfo(info);
+        EXPECT_LE(std::abs(info.Left), kMaxPlacement);
+        EXPECT_LE(std::abs(info.Width), kMaxPlacement);
+        FitSizeInfoToScreen(info);
+        const int monitor = MonitorOfSizeInfo(info);
+        ASSERT_GE(monitor, 0) << info.Left << "," << info.Top;
+        EXPECT_GT(info.Width, 0);
+        EXPECT_LE(info.Left + info.Width, 3200);
+    }
+    TRQToolbarSizeInfo bar;
+    bar.FloatLeft = big;
+    bar.FloatTop = -big - 47;
+    bar.FloatWidth = big;
+    bar.FloatHeight = -big;
+    ClampToolbarSizeInfo(bar);
+    EXPECT_EQ(bar.FloatLeft, kMaxPlacement);
+    EXPECT_EQ(bar.FloatTop, -kMaxPlacement);
+    EXPECT_EQ(bar.FloatWidth, kMaxPlacement);
+    EXPECT_EQ(bar.FloatHeight, -kMaxPlacement);
 }
 
 TEST_F(SizeInfoFit, FitTable)

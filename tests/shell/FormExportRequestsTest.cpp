@@ -76,6 +76,10 @@ public:
         }
         return true;
     }
+    bool DICOMExport(const CSafePtr<CPatient>&, const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&) override
+    {
+        return false;
+    }
     std::vector<std::string> Log;
     std::vector<CSafePtr<CImage>> Exported;
     std::vector<std::string> ExportedXml;
@@ -159,7 +163,7 @@ struct Fixture {
             errors.push_back(error.ErrorMessage.Message + "|" + error.ErrorMessage.Details);
         };
         index->GetOrAddChild("export_type")->SetText("vt");
-        params.OnProgress = [this](const TRQExportParams& p) { progress.push_back(p.ProgressDone); };
+        params.OnProgress = [this](const TRQExportParams& p) { progress.push_back(p.ProgressPosition); };
     }
     CExportForm* AddForm(TRQFormKind kind, int images)
     {
@@ -213,7 +217,7 @@ TEST(RawDataExport, TheFirstRefusedExportStopsTheSeries)
     f.files.Refused = {"/out/2.png"};
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/out/1.png", "/out/2.png", "/out/3.png"}));
     EXPECT_EQ(f.files.Log, (std::vector<std::string>{"export:/out/1.png", "export:/out/2.png"}));
-    EXPECT_EQ(f.params.ProgressDone, 2);
+    EXPECT_EQ(f.params.ProgressPosition, 2);
     EXPECT_EQ(f.progress, (std::vector<int>{1, 2}));
     EXPECT_TRUE(f.errors.empty());
 }
@@ -257,7 +261,7 @@ TEST(RawDataExport, AnExceptionBeforeTheExportAnswersFalse)
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/out/1.png", "/out/2.png"}));
     // The series stops there.
     EXPECT_EQ(f.files.Log, (std::vector<std::string>{"export:/out/1.png"}));
-    EXPECT_EQ(f.params.ProgressDone, 1);
+    EXPECT_EQ(f.params.ProgressPosition, 1);
 }
 
 TEST(RawDataExport, AFailedSliceScoutFileEndsOnlyThatImagesWork)
@@ -268,7 +272,7 @@ TEST(RawDataExport, AFailedSliceScoutFileEndsOnlyThatImagesWork)
     f.ScoutSaveThrows = true;
     EXPECT_TRUE(f.Export(form->Series->GetGuid().GetString(), {"/out/1.png", "/out/2.png"}));
     EXPECT_EQ(f.files.Log, (std::vector<std::string>{"export:/out/1.png", "export:/out/2.png"}));
-    EXPECT_EQ(f.params.ProgressDone, 2);
+    EXPECT_EQ(f.params.ProgressPosition, 2);
 }
 
 TEST(RawDataExport, FormRefusalsAreReported)

@@ -72,6 +72,7 @@ public:
         return true;
     }
     bool GetSaved() const override { return Saved; }
+    void SetReadOnly(bool) override {}
     std::vector<std::string>& Journal;
     CSafePtr<CPatient> Patient;
     bool Answer = true;
@@ -155,8 +156,9 @@ public:
     explicit CRecordingImporter(std::vector<std::string>& journal) : Journal(journal) {}
     void Execute() override
     {
-        Journal.push_back("quick-import:" + ImportPath + ":" + std::to_string(MinimumFileSize) + "-" +
-                          std::to_string(MaximumFileSize) + (AutomaticDeletion ? ":delete" : "") +
+        Journal.push_back("quick-import:" + ImportPath + ":" + std::to_string(Criteria.MinSizeValue) + "-" +
+                          std::to_string(Criteria.MaxSizeValue) + ":" + std::to_string(Criteria.MaxFileCount) +
+                          (Criteria.DeleteAfterImport ? ":delete" : "") +
                           (Patient.Get() ? ":patient" : "") + (Study.Get() ? ":study" : ""));
         CSafePtr<CImage> image(new CImage(2, 2, 8, 1, CImage::TypeGrey));
         CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
@@ -520,9 +522,10 @@ TEST(QuickImport, TheImporterTakesTheSettingsAndEachImageIsStoredAndOpened)
     Fixture f;
     f.components.Routines.GetQuickImportSettings = [](TRQQuickImportSettings& settings) {
         settings.ImportPath = "/scans";
-        settings.MinimumFileSize = 10;
-        settings.MaximumFileSize = 900;
-        settings.AutomaticDeletion = true;
+        settings.MinSizeValue = 10;
+        settings.MaxSizeValue = 900;
+        settings.MaxFileCount = 7;
+        settings.DeleteAfterImport = true;
         return true;
     };
     f.components.Routines.CreateQuickImporter = [&] { return std::make_unique<CRecordingImporter>(f.journal); };
@@ -533,7 +536,7 @@ TEST(QuickImport, TheImporterTakesTheSettingsAndEachImageIsStoredAndOpened)
     f.handler.ExecuteQuickImport();
     const std::string studyGuid = f.studies.Active->GetGuid().GetString();
     EXPECT_EQ(f.journal,
-              (std::vector<std::string>{"quick-import:/scans:10-900:delete:patient:study", "store:all", "create-form:1",
+              (std::vector<std::string>{"quick-import:/scans:10-900:7:delete:patient:study", "store:all", "create-form:1",
                                         "study-status:" + studyGuid, "study-date:study", "opened:yes"}));
 
     f.journal.clear();

@@ -117,7 +117,7 @@ public:
         OnGetVTStudyGuids("series-7", guids);
         Journal.push_back("vt-guids:" + std::to_string(guids.size()) + ":" + guids.front());
         std::string vt;
-        OnGetVTStudyGuid("series-7", vt);
+        OnGetVTStudyGuid("vt-7", vt);
         Journal.push_back("vt-guid:" + vt);
         OnReleaseImages(CSafePtr<CImageSeries>(new CImageSeries(CGuid())));
         ExportFolder = "/chosen";
@@ -481,7 +481,7 @@ TEST(ExportPatientToViewer, AfterClosingTheFormsTheExporterRunsWithItsCallbacks)
 {
     Fixture f;
     f.components.Routines.CreateFullPatientExporter = [&] { return std::make_unique<CRecordingExporter>(f.journal); };
-    f.components.Routines.GetVTStudyGuidOfSeries = [](const std::string& guid) { return "vt-of-" + guid; };
+    f.components.Routines.GetVTStudyPanoramaGuid = [](const std::string& guid) { return "pan-of-" + guid; };
     f.database.SeriesList.push_back(CSafePtr<CImageSeries>(new CImageSeries(CGuid())));
     CRoutineForm a("a", f.journal);
     f.Open({&a});
@@ -492,7 +492,7 @@ TEST(ExportPatientToViewer, AfterClosingTheFormsTheExporterRunsWithItsCallbacks)
                                                           "db-vt-studies:series-7", "db-release-images"}));
     EXPECT_EQ(f.Entries("export-patient:"), std::vector<std::string>{"export-patient:/last:1"});
     EXPECT_EQ(f.Entries("vt-guids:"), std::vector<std::string>{"vt-guids:2:vt-1"});
-    EXPECT_EQ(f.Entries("vt-guid:"), std::vector<std::string>{"vt-guid:vt-of-series-7"});
+    EXPECT_EQ(f.Entries("vt-guid:"), std::vector<std::string>{"vt-guid:pan-of-vt-7"});
     EXPECT_EQ(f.files.Folder, "/chosen");
 }
 

@@ -1,5 +1,6 @@
 #include "formats/jpeg2000/ImageJpeg2000.h"
 
+#include <lcms2.h>
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -7,8 +8,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <vector>
 
+#include "coretal/MessageSink.h"
 #include "formats/FormatCommon.h"
 #include "image/ImageFormatContainer.h"
 #include "coretal/StdFilePtr.h"
@@ -280,6 +284,7 @@ struct sJp2Channel {
 // The header boxes that change what the codestream's samples mean.
 struct sJp2Header {
     int colourSpace = 0; // enumerated colour space of the first 'colr' box, 0 when none or not enumerated
+    std::string iccProfile; // the ICC profile of the first 'colr' box when it gives one (method 2)
     bool hasPalette = false;
     sJp2Palette palette;
     bool hasMapping = false;
@@ -329,6 +334,7 @@ sJp2Header ReadJp2Header(const std::vector<sJp2Box>& boxes, std::size_t codestre
         if (box.type == "colr" && !colourSeen) {
             colourSeen = true;
             if (box.data.size() >= 7 && box.data[0] == 1) header.colourSpace = static_cast<int>(Get(box.data, 3, 4));
+            if (box.data.size() > 3 && box.data[0] == 2) header.iccProfile = box.data.substr(3);
         } else if (box.type == "pclr" && !header.hasPalette) {
             header.hasPalette = true;
             ParsePalette(box.data, header.palette, name);
@@ -460,6 +466,21 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    // The codec keeps every component as 32-bit samples, and the image takes
+    // its own bytes: a picture that needs more than the machine has free is
+    // refused before either is allocated.
+    {
+        const std::uint64_t pixelCount = std::uint64_t{width} * height;
+        const std::uint64_t needed =
+            pixelCount * 4 * h.image->numcomps + pixelCount * channels.size() * ((precision + 7) / 8);
+        const std::uint64_t available = AvailableMemoryBytes();
+        if (available != 0 && needed > available)
+            Throw(kJp2ErrDecode,
+                  ("Not enough memory to decode image from file %1% (" + std::to_string(needed >> 20) +
+                   " MB needed, " + std::to_string(available >> 20) + " MB free).")
+                      .c_str(),
+                  name);
+    }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
         Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
     for (const sJp2Channel& channel : channels) {
@@ -473,27 +494,118 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     const std::size_t pixels = std::size_t{width} * height;
     const std::int32_t top = (1 << precision) - 1;
     const std::size_t columns = header.palette.depth.size();
+    const auto lastEntry = static_cast<std::int32_t>(header.palette.entries) - 1;
+    // One pass over the pixels straight into the image: each channel's
+    // sample (a palette entry looked up by its index) goes to its place, red
+    // at the last position of a pixel in memory.
+    struct sSource {
+        const OPJ_INT32* data;
+        const std::int32_t* column; // the palette column's first entry, or null
+        unsigned position;
+    };
+    std::vector<sSource> sources;
     for (unsigned c = 0; c < n; ++c) {
-        // Channel 0 (red) is held at sample position 2 in memory.
-        const unsigned position = n - 1 - c;
         const sJp2Channel& channel = channels[c];
-        const OPJ_INT32* data = h.image->comps[channel.component].data;
-        const auto lastEntry = static_cast<std::int32_t>(header.palette.entries) - 1;
-        for (std::size_t k = 0; k < pixels; ++k) {
-            std::int32_t v = data[k];
-            if (channel.paletteColumn >= 0)
-                v = header.palette.values[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns +
-                                          static_cast<std::size_t>(channel.paletteColumn)];
-            v = std::clamp<std::int32_t>(v, 0, top);
-            const std::size_t index = k * n + position;
-            if (bytes == 1)
-                frame[index] = static_cast<unsigned char>(v);
-            else
-                reinterpret_cast<std::uint16_t*>(frame)[index] = static_cast<std::uint16_t>(v);
-        }
+        sources.push_back({h.image->comps[channel.component].data,
+                           channel.paletteColumn >= 0 ? header.palette.values.data() + channel.paletteColumn : nullptr,
+                           n - 1 - c});
+    }
+    auto sample = [&](const sSource& source, std::size_t k) {
+        std::int32_t v = source.data[k];
+        if (source.column) v = source.column[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns];
+        return std::clamp<std::int32_t>(v, 0, top);
+    };
+    if (bytes == 1) {
+        for (std::size_t k = 0; k < pixels; ++k)
+            for (const sSource& source : sources)
+                frame[k * n + source.position] = static_cast<unsigned char>(sample(source, k));
+    } else {
+        auto* words = reinterpret_cast<std::uint16_t*>(frame);
+        for (std::size_t k = 0; k < pixels; ++k)
+            for (const sSource& source : sources)
+                words[k * n + source.position] = static_cast<std::uint16_t>(sample(source, k));
     }
     image->orientation = 7;
     result = image;
+}
+
+// Little CMS objects released with their holder.
+struct CLcmsProfile {
+    cmsHPROFILE handle = nullptr;
+    explicit CLcmsProfile(cmsHPROFILE h) : handle(h) {}
+    ~CLcmsProfile() { if (handle) cmsCloseProfile(handle); }
+    CLcmsProfile(const CLcmsProfile&) = delete;
+    CLcmsProfile& operator=(const CLcmsProfile&) = delete;
+};
+struct CLcmsTransform {
+    cmsHTRANSFORM handle = nullptr;
+    explicit CLcmsTransform(cmsHTRANSFORM h) : handle(h) {}
+    ~CLcmsTransform() { if (handle) cmsDeleteTransform(handle); }
+    CLcmsTransform(const CLcmsTransform&) = delete;
+    CLcmsTransform& operator=(const CLcmsTransform&) = delete;
+};
+
+// Grey with the sRGB tone curve: where a grey image's profile converts to.
+cmsHPROFILE CreateSrgbGreyProfile()
+{
+    const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    if (!curve) return nullptr;
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// Converts the decoded samples from the file's ICC profile to sRGB (grey
+// images to grey of the sRGB tone curve) with the profile's own rendering
+// intent, as the codec's own tools do. A profile that cannot be read or does
+// not fit the image is reported as a warning and the samples are kept.
+void ApplyIccProfile(const std::string& profile, CImage& image, unsigned precision, const std::string& name)
+{
+    const bool colour = image.type == CImage::TypeColour;
+    auto warn = [&](const std::string& why) {
+        ShowUserMessage(eUserMessageKind::Warning, "The colour profile of file " + name + " is not applied (" + why +
+                                                       "); its colours are shown as stored.");
+    };
+    cmsSetLogErrorHandler(nullptr);
+    CLcmsProfile input(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!input.handle) return warn("the profile cannot be read");
+    const cmsColorSpaceSignature space = cmsGetColorSpace(input.handle);
+    if (space != (colour ? cmsSigRgbData : cmsSigGrayData)) return warn("the profile does not describe the image's colours");
+    CLcmsProfile output(colour ? cmsCreate_sRGBProfile() : CreateSrgbGreyProfile());
+    const bool wide = image.bytesPerPixel / image.samplesPerPixel == 2;
+    // The image holds blue, green, red.
+    const cmsUInt32Number format = colour ? (wide ? TYPE_BGR_16 : TYPE_BGR_8) : (wide ? TYPE_GRAY_16 : TYPE_GRAY_8);
+    CLcmsTransform transform(output.handle ? cmsCreateTransform(input.handle, format, output.handle, format,
+                                                                cmsGetHeaderRenderingIntent(input.handle), 0)
+                                           : nullptr);
+    if (!transform.handle) return warn("no conversion to sRGB can be made from it");
+    // Samples of fewer bits than their bytes hold are spread over the full
+    // range for the conversion and brought back after it.
+    const unsigned full = wide ? 16 : 8;
+    const std::uint32_t top = (std::uint32_t{1} << precision) - 1, fullTop = (std::uint32_t{1} << full) - 1;
+    const bool scale = precision != full;
+    const std::size_t rowSamples = std::size_t{image.width} * image.samplesPerPixel;
+    const std::size_t rowBytes = std::size_t{image.width} * image.bytesPerPixel;
+    std::vector<unsigned char> row(rowBytes);
+    unsigned char* frame = image.GetFrameBuffer(0);
+    for (unsigned y = 0; y < image.height; ++y) {
+        unsigned char* line = frame + y * rowBytes;
+        auto each = [&](auto* samples, std::uint32_t from, std::uint32_t to) {
+            for (std::size_t i = 0; i < rowSamples; ++i)
+                samples[i] = static_cast<std::remove_reference_t<decltype(samples[i])>>((samples[i] * to + from / 2) / from);
+        };
+        if (scale) {
+            if (wide) each(reinterpret_cast<std::uint16_t*>(line), top, fullTop);
+            else each(line, top, fullTop);
+        }
+        cmsDoTransform(transform.handle, line, row.data(), image.width);
+        std::memcpy(line, row.data(), rowBytes);
+        if (scale) {
+            if (wide) each(reinterpret_cast<std::uint16_t*>(line), fullTop, top);
+            else each(line, fullTop, top);
+        }
+    }
 }
 
 void ApplyResolution(CSafePtr<CXmlTreeNode>& xml, const sJp2Box& box, bool& fromDisplay)
@@ -530,7 +642,9 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
             break;
         }
     if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-    DecodeCodestream(boxes[codestream].data, name, image, ReadJp2Header(boxes, codestream, name));
+    const sJp2Header header = ReadJp2Header(boxes, codestream, name);
+    DecodeCodestream(boxes[codestream].data, name, image, header);
+    if (!header.iccProfile.empty()) ApplyIccProfile(header.iccProfile, *image, image->bits, name);
     // The image XML: the first XML box after the codestream whose root is image.
     CSafePtr<CXmlTreeNode> xml;
     for (std::size_t i = codestream + 1; i < boxes.size() && !xml.Get(); ++i) {

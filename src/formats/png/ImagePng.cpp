@@ -383,25 +383,28 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     unsigned bits = static_cast<unsigned>(bitDepth);
     png_color_8p sigBit = nullptr;
     if (png_get_valid(h.png, h.info, PNG_INFO_sBIT) && png_get_sBIT(h.png, h.info, &sigBit)) {
-        if (colourType == PNG_COLOR_TYPE_GRAY) {
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
             bits = sigBit->gray;
-        } else if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_PALETTE) {
+        } else if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) {
             if (sigBit->red != sigBit->green || sigBit->red != sigBit->blue)
                 Throw(kPngErrFormat, "Failed to read file %1%. Resolution differs on RGB colors.", name);
             bits = sigBit->red;
         } else {
+            // Palette entries are always 8-bit: the image holds them as they
+            // are, whatever depth the palette's colours once had.
             sigBit = nullptr;
         }
-        // The shift only applies to samples of the file's own depth.
-        if (colourType == PNG_COLOR_TYPE_PALETTE) sigBit = nullptr;
     }
-    // Transparency is not kept: a tRNS chunk adds no alpha sample.
+    // Transparency is not kept: a tRNS chunk adds no alpha sample, and an
+    // alpha channel of the file is dropped.
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
     const bool transparency = png_get_valid(h.png, h.info, PNG_INFO_tRNS) != 0;
-    sReadJob job{sigBit, false, transparency, false, false, false, 0};
+    sReadJob job{sigBit, false, transparency || alpha, false, false, false, 0};
     unsigned type = 0;
     unsigned bytesPerPixel = 0;
     switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
         job.expandGrey = bitDepth < 8;
         type = CImage::TypeGrey;
         bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 + 1);
@@ -414,8 +417,15 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         }
         break;
     case PNG_COLOR_TYPE_PALETTE:
+        // 1, 2, 4 and 8-bit indices all become 8-bit red, green, blue.
+        job.paletteToRgb = true;
+        type = CImage::TypeColour;
+        bytesPerPixel = 3;
+        bits = 8;
+        job.bgr = true;
+        break;
     case PNG_COLOR_TYPE_RGB:
-        job.paletteToRgb = colourType == PNG_COLOR_TYPE_PALETTE;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
         if (bitDepth < 8)
             Throw(kPngErrFormat, "Failed to read file %1%. Color images with bit depth < 8 are not yet supported.",
                   name);
@@ -423,15 +433,12 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 * 3 + 3);
         job.bgr = true;
         break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        Throw(kPngErrFormat, "Failed to read file %1%. Images with alpha channel are not yet supported.", name);
     default:
         Throw(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
     }
     if (std::uint64_t{width} * height > kMaxDecodedPixels)
         Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Image is too large");
-    const unsigned sampleDepth = job.expandGrey ? 8u : static_cast<unsigned>(bitDepth);
+    const unsigned sampleDepth = job.expandGrey || job.paletteToRgb ? 8u : static_cast<unsigned>(bitDepth);
     if (bits == 0 || bits > sampleDepth) bits = sampleDepth;
     const unsigned frameHeight = height / static_cast<unsigned>(frames);
     CSafePtr<CImage> image(

@@ -162,6 +162,8 @@ struct sTiffImage {
     std::uint16_t photometric = 0;
     std::uint16_t bits = 1;
     std::uint16_t samples = 1;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t significantBits = 0;  // from a maximum sample value of the form 2^n - 1, else 0
     std::uint32_t width = 0;
     std::uint32_t length = 0;
     std::uint32_t tileWidth = 0;
@@ -182,6 +184,16 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &d.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &d.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &d.sampleFormat);
+    // A maximum sample value of all ones below the sample size declares the
+    // bits in use (a 12-bit image in 16-bit samples); any other value is a
+    // statistic and says nothing about the depth.
+    std::uint16_t maximum = 0;
+    if (TIFFGetField(tif, TIFFTAG_MAXSAMPLEVALUE, &maximum) && maximum != 0 && ((maximum + 1u) & maximum) == 0) {
+        unsigned n = 0;
+        while ((1u << n) - 1 < maximum) ++n;
+        if (n < d.bits) d.significantBits = static_cast<std::uint16_t>(n);
+    }
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.length);
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &d.tileWidth)) d.tileWidth = 0;
@@ -201,6 +213,7 @@ std::list<int> CollectTiffFrameIds(TIFF* tif, const sTiffImage& first, sTiffStre
         }
         if (d.width == first.width && d.length == first.length && d.bits == first.bits &&
             d.samples == first.samples && d.planar == first.planar && d.photometric == first.photometric &&
+            d.sampleFormat == first.sampleFormat &&
             d.tileWidth == 0)
             ids.push_back(TIFFCurrentDirectory(tif));
     }
@@ -256,6 +269,13 @@ void ReadTiffFrameLines(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CIm
                 SwapRedBlue8(destination, image.width);
             else
                 SwapRedBlue16(reinterpret_cast<std::uint16_t*>(destination), image.width);
+        }
+        if (d.sampleFormat == SAMPLEFORMAT_INT) {
+            // Signed samples move up by half the range, keeping their order.
+            if (sampleBytes == 1)
+                for (std::size_t j = 0; j < rowBytes; ++j) destination[j] ^= 0x80;
+            else
+                for (std::size_t j = 0; j < rowBytes / 2; ++j) reinterpret_cast<std::uint16_t*>(destination)[j] ^= 0x8000;
         }
         if (d.photometric == PHOTOMETRIC_MINISWHITE) {
             if (sampleBytes == 1 || d.bits == 1)
@@ -329,6 +349,9 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         if (d.bits != 1 && d.bits != 8 && d.bits != 16)
             Throw("Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%", name);
         if (d.tileWidth != 0) Throw("Tiled images not supported. Failed to read file %1%", name);
+        if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_VOID &&
+            !(d.sampleFormat == SAMPLEFORMAT_INT && d.bits != 1))
+            Throw("Only integer samples are currently supported. Failed to read file %1%", name);
         unsigned type = 0;
         if (d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK)
             type = CImage::TypeGrey;
@@ -343,7 +366,9 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         if (d.width == 0 || d.length == 0 || std::uint64_t{d.width} * d.length > kMaxDecodedPixels)
             Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
         const std::list<int> ids = CollectTiffFrameIds(tif, d, stream);
-        const unsigned bits = d.bits == 1 ? 8 : d.bits;
+        // The depth is what the header declares, never what the samples of
+        // this picture happen to reach: a dark 8-bit picture stays 8-bit.
+        const unsigned bits = d.bits == 1 ? 8 : d.significantBits ? d.significantBits : d.bits;
         CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(ids.size()), type));
         image->orientation = 7;
         unsigned frame = 0;
@@ -355,7 +380,6 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         }
         tiff.Close();
         if (!d.description.empty()) image->SetInfoXmlText(d.description);
-        image->UpdateBits();
         return image;
     });
 }
@@ -403,6 +427,10 @@ void SaveTiffImage(const char* fileName, CImage* image, const char* /*params*/)
             TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image->width);
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image->height);
             TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            // Fewer bits than the samples hold (12 in 16) travel as the
+            // maximum sample value, which the load takes as the depth.
+            if (image->bits >= 1 && image->bits < bytesPerSample * 8)
+                TIFFSetField(tif, TIFFTAG_MAXSAMPLEVALUE, static_cast<std::uint16_t>((1u << image->bits) - 1));
             if (t == 0) {
                 if (!image->UpdateInfoXmlText().empty())
                     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, image->GetInfoXmlText().c_str());

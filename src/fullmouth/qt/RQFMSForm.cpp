@@ -1037,11 +1037,11 @@ bool TRQFMSForm::ExportWindow()
     }
     TRQExportParams params;
     params.Title = Translate("Export");
-    params.ExportType = 1;
+    params.Kind = 1;
     TRQImageFormatDescriptor descriptor;
     descriptor.ExcludeBitmap = false;
-    params.Formats.push_back(descriptor);
-    params.BaseName = SafeExportNamePart(MakeExportFileName(Patient, FMSeries->GetXmlNode(), false));
+    params.ImageDescriptors.push_back(descriptor);
+    params.FileName = SafeExportNamePart(MakeExportFileName(Patient, FMSeries->GetXmlNode(), false));
     params.OnGetFileNames = [this](const TRQExportParams& p, std::vector<std::string>& names) {
         names = ListFMSExportFileNames(p, ExportItems);
     };
@@ -1089,7 +1089,7 @@ bool TRQFMSForm::BuildExportItems(TRQExportParams& params)
         ExportItems.push_back({series->GetGuid().GetString(), ::GetImageModality(image->info)});
         TRQImageFormatDescriptor descriptor = MakeImageFormatDescriptor(image);
         descriptor.ExcludeBitmap = true;
-        params.Formats.push_back(descriptor);
+        params.ImageDescriptors.push_back(descriptor);
     }
     return !ExportItems.empty();
 }
@@ -1120,7 +1120,7 @@ bool TRQFMSForm::ExportSlotImage(const std::string& seriesGuid, const std::strin
     tXmlTreeNodePtr& exported = image->info->GetOrAddChild("exported_images");
     exported->ParseXml(index.GetXml(), false);
     const bool result = OnExportImages ? OnExportImages(this, path, params, Patient, Study, series, image) : false;
-    ++params.ProgressDone;
+    ++params.ProgressPosition;
     if (params.OnProgress) {
         params.OnProgress(params);
     }
@@ -1139,16 +1139,16 @@ bool TRQFMSForm::ExportRawData()
         return false;
     }
     params.Title = Translate("FMS Export");
-    params.ExportType = 2;
-    params.BaseName = SafeExportNamePart(MakeExportFileName(Patient, FMSeries->GetXmlNode(), false));
-    params.ProgressTotal = static_cast<int>(ExportItems.size());
-    params.ProgressDone = 0;
+    params.Kind = 2;
+    params.FileName = SafeExportNamePart(MakeExportFileName(Patient, FMSeries->GetXmlNode(), false));
+    params.ProgressMax = static_cast<int>(ExportItems.size());
+    params.ProgressPosition = 0;
     params.OnGetFileNames = [this](const TRQExportParams& p, std::vector<std::string>& names) {
         names = ListFMSExportFileNames(p, ExportItems);
     };
     params.OnProgress = [this](const TRQExportParams& p) {
         if (ProgressMode != 0) {
-            Progress = ExportProgressPercent(p.ProgressDone, p.ProgressTotal);
+            Progress = ExportProgressPercent(p.ProgressPosition, p.ProgressMax);
             StateChanged(20);
         }
     };

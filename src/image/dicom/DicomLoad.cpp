@@ -7,6 +7,8 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmimage/diregist.h>  // colour images for DicomImage
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -189,6 +191,35 @@ void InvertSamples(CImage& image, unsigned frame)
     }
 }
 
+const char kUnsupportedColour[] = "Failed to decode dicom file %1%. Only BW or RGB are currently supported.";
+
+// Colour models that the library's colour module renders as RGB.
+bool IsConvertedColour(EP_Interpretation photometric)
+{
+    switch (photometric) {
+    case EPI_PaletteColor:
+    case EPI_HSV:
+    case EPI_ARGB:
+    case EPI_CMYK:
+    case EPI_YBR_Full:
+    case EPI_YBR_Full_422:
+    case EPI_YBR_Partial_422:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A data set that names a photometric interpretation other than the grey ones
+// and RGB.
+bool IsOtherColourModel(DcmDataset& data)
+{
+    OFString text;
+    if (data.findAndGetOFString(DCM_PhotometricInterpretation, text).bad() || text.empty())
+        return false;
+    return text != "MONOCHROME1" && text != "MONOCHROME2" && text != "RGB";
+}
+
 // Largest frame the loader renders: 2^28 pixels (16384 x 16384).
 constexpr std::uint64_t kMaxDicomFramePixels = std::uint64_t{1} << 28;
 
@@ -220,14 +251,20 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
                                                  CIF_MayDetachPixelData, 0, 0));
     const unsigned long frameCount = rendered->getFrameCount();
-    if (rendered->getStatus() != EIS_Normal)
+    // Palette, YBR and the other colour models are converted to RGB by the
+    // library's colour module; a colour file it could not render (an unknown
+    // model, a palette it cannot expand) keeps the colour refusal.
+    if (rendered->getStatus() != EIS_Normal) {
+        if (IsOtherColourModel(*data))
+            ThrowDicomFileError(kDcmErrUnsupportedColour, kUnsupportedColour, path);
         ThrowDicomFileError(kDcmErrImageStatus,
              std::string("Unknown error on reading file %1%, status: ") + DicomImage::getString(rendered->getStatus()),
              path);
+    }
     const EP_Interpretation photometric = rendered->getPhotometricInterpretation();
-    if (photometric != EPI_Monochrome1 && photometric != EPI_Monochrome2 && photometric != EPI_RGB)
-        ThrowDicomFileError(kDcmErrUnsupportedColour, "Failed to decode dicom file %1%. Only BW or RGB are currently supported.",
-             path);
+    if (photometric != EPI_Monochrome1 && photometric != EPI_Monochrome2 && photometric != EPI_RGB &&
+        !IsConvertedColour(photometric))
+        ThrowDicomFileError(kDcmErrUnsupportedColour, kUnsupportedColour, path);
 
     rendered->hideAllOverlays();
     const bool monochrome = rendered->isMonochrome();
@@ -287,6 +324,23 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     return image;
 }
 
+// Pixel data of any kind with a value (an undefined length counts: it is the
+// encapsulated form), and the directory's SOP class or record sequence.
+sDicomFileContent DescribeContent(DcmFileFormat& file)
+{
+    sDicomFileContent content;
+    DcmDataset* data = file.getDataset();
+    for (const DcmTagKey& tag : {DCM_PixelData, DCM_FloatPixelData, DCM_DoubleFloatPixelData}) {
+        DcmElement* element = nullptr;
+        if (data->findAndGetElement(tag, element).good() && element && element->getLength() != 0)
+            content.pixelData = true;
+    }
+    OFString sopClass;
+    file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
+    content.directory = sopClass == UID_MediaStorageDirectoryStorage || data->tagExists(DCM_DirectoryRecordSequence);
+    return content;
+}
+
 }  // namespace
 
 CSafePtr<CImage> LoadDicomImage(const char* fileName) { return ReadDicomImage(fileName, false, std::string()); }
@@ -309,11 +363,18 @@ CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std:
 
 std::string LoadDicomInfo(const char* fileName)
 {
+    sDicomFileContent content;
+    return LoadDicomInfo(fileName, content);
+}
+
+std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
+{
     const std::string path = fileName ? fileName : "";
     return UnderReadHandlers(path, [&] {
         tDicomNodePtr result(new CXmlTreeNode("image"));
         LoadedDicom loaded;
         LoadDicomFile(path, loaded);
+        content = DescribeContent(loaded.file);
         AppendDicomNode(result, loaded.dicomData);
 
         const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(loaded.dicomItem);

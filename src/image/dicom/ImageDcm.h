@@ -22,6 +22,16 @@ CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std:
 // The image XML text of a DICOM file, read without decoding pixels.
 std::string LoadDicomInfo(const char* fileName);
 
+// What a DICOM file holds besides its header: whether its data set has pixel
+// data (structured reports, plans, waveforms, presentation states and key
+// object notes have none) and whether it is a DICOMDIR.
+struct sDicomFileContent {
+    bool pixelData = false;
+    bool directory = false;
+};
+// LoadDicomInfo that also tells what the file holds.
+std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content);
+
 // Saves an image whose XML carries dicom_data as a DICOM Part 10 file in
 // explicit VR little endian; the image XML travels in the program's private
 // element. params is not used.

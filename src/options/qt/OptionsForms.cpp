@@ -1,6 +1,8 @@
 #include "options/qt/OptionsForms.h"
 
 #include "options/qt/FormImageDefaults.h"
+#include "options/qt/FormOptions.h"
+#include "options/qt/SensorSettingsForms.h"
 #include "options/qt/OptionsComponentFactory.h"
 #include "settings/ValueConversions.h"
 
@@ -23,10 +25,17 @@ private:
 std::unique_ptr<IRQOptionsForm> TRQOptionsFormFactory::CreateForm(TRQOptionsDialogMode mode, TRQOptionsDialog& owner)
 {
     switch (mode) {
+    case rqomSettings:
+        return std::make_unique<TDialogForm<TFormOptions>>(std::make_unique<TFormOptions>(owner, Parent));
     case rqomImageDefaults:
         return std::make_unique<TDialogForm<TFormImageDefaults>>(std::make_unique<TFormImageDefaults>(owner, Parent));
+    case rqomZentaSettings:
+        return std::make_unique<TDialogForm<TFormSensorSettings>>(std::make_unique<TFormZentaSettings>(owner, Parent));
+    case rqomFlarixSettings:
+        return std::make_unique<TDialogForm<TFormSensorSettings>>(std::make_unique<TFormFlarixSettings>(owner, Parent));
+    case rqomPiloSettings:
+        return std::make_unique<TDialogForm<TFormSensorSettings>>(std::make_unique<TFormPiloSettings>(owner, Parent));
     default:
-        // The options form and the sensor settings forms are not part of this build.
         return nullptr;
     }
 }

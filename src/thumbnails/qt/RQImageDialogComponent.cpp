@@ -125,6 +125,26 @@ void TRQImageDialogComponent::BindPortEvents()
             list.assign(found.begin(), found.end());
         };
     }
+    if (OnExport) {
+        FDialog.OnExport = [this](void* sender, TPatientPtr patient, TSeriesPtr series) {
+            if (OnExport)
+                OnExport(sender, patient, series);
+        };
+    }
+    if (OnGetExportParameters) {
+        FDialog.OnGetExportParameters = [this](void* sender, TRQExportParams& params, bool& confirmed) {
+            if (OnGetExportParameters)
+                OnGetExportParameters(sender, params, confirmed);
+        };
+    }
+    if (OnExportSingleImage) {
+        FDialog.OnExportSingleImage = [this](void* sender, TPatientPtr patient, TSeriesPtr series,
+                                             CSafePtr<CImage> image, const std::string& fileName,
+                                             TRQExportParams& params, bool& exported) {
+            if (OnExportSingleImage)
+                OnExportSingleImage(sender, patient, series, image, fileName, params, exported);
+        };
+    }
     if (OnStoreSeries) {
         FDialog.OnStoreSeries = [this](void* sender, TPatientPtr patient, TStudyPtr study, TSeriesList series) {
             if (OnStoreSeries)

@@ -9,13 +9,15 @@
 
 #include "container/OptionsEvents.h"
 #include "container/StudyManagerPorts.h"
+#include "shell/ExportPorts.h"
 #include "shell/ShellPorts.h"
 #include "thumbnails/RQImageDialog.h"
 
 class TRQImageDialogComponent : public IRQImageDialog,
                                 public IRQToothNumbering,
                                 public IRQStackViewOptions,
-                                public IRQStudyImageDialog {
+                                public IRQStudyImageDialog,
+                                public IRQImageDialogExports {
 public:
     explicit TRQImageDialogComponent(const std::string& settingsPath = std::string());
 

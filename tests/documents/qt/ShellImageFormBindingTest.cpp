@@ -109,6 +109,10 @@ public:
     }
     bool ImportWithDialog(int, const CSafePtr<CImageSeries>&) override { return false; }
     bool QuickExport(const std::vector<TRQQuickExportImageFormInfo>&) override { return false; }
+    bool DICOMExport(const CSafePtr<CPatient>&, const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&) override
+    {
+        return false;
+    }
 };
 
 struct Fakes {

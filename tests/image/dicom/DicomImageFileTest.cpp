@@ -164,6 +164,29 @@ TEST(DicomLoad, TwelveBitsAreDescribedAsTheImageHoldsThem)
     EXPECT_EQ(TagText(item, 0x28, 0x102), "11");
 }
 
+// The depth is the file's Bits Stored, not what the samples of a dark picture
+// happen to reach.
+TEST(DicomLoad, DarkPicturesKeepTheDeclaredDepth)
+{
+    struct Case {
+        unsigned allocated;
+        unsigned stored;
+    };
+    for (const Case c : {Case{8, 8}, Case{16, 12}, Case{16, 16}}) {
+        TempFolder folder;
+        ImageSpec spec;
+        spec.bitsAllocated = c.allocated;
+        spec.bitsStored = c.stored;
+        spec.samples.clear();
+        for (std::size_t i = 0; i < SampleCount(spec); ++i)
+            spec.samples.push_back(static_cast<std::int32_t>(3 + i * 5));  // all below 64
+        const std::string path = Write(folder, "dark.dcm", spec);
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        EXPECT_EQ(image->bits, c.stored) << c.allocated << "/" << c.stored;
+        EXPECT_EQ(Samples(*image, 0), std::vector<long>(spec.samples.begin(), spec.samples.end()));
+    }
+}
+
 TEST(DicomLoad, MissingBitsStoredIsAddedAtTheEnd)
 {
     TempFolder folder;
@@ -254,7 +277,7 @@ TEST(DicomLoad, Failures)
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomInfo(folder.File("bare.dcm").c_str()); }), kDcmErrNotDicom);
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("missing.dcm").c_str()); }), 1u);
     ImageSpec ybr = spec;
-    ybr.photometric = "YBR_FULL";
+    ybr.photometric = "YBR_ICT";  // a colour model the library does not render
     ybr.samplesPerPixel = 3;
     const std::string ybrPath = Write(folder, "ybr.dcm", ybr);
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(ybrPath.c_str()); }), kDcmErrUnsupportedColour);

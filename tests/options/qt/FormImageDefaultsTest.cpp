@@ -163,8 +163,8 @@ TEST(FormImageDefaultsWidget, ExecuteShowsTheDialogModally)
         EXPECT_FALSE(owner.Options.IsFormShown()) << row.name;
     }
     EXPECT_EQ(owner.Options.GetContrast(rqxmIntra, 0), 25);
-    // Modes whose forms this build lacks show nothing.
-    owner.Options.Mode = rqomSettings;
+    // A mode without a form shows nothing.
+    owner.Options.Mode = 9;
     EXPECT_FALSE(owner.Options.Execute());
 }
 
@@ -181,8 +181,7 @@ TEST(OptionsComponent, UsesTheContainersPathAndExecutesByMode)
     qttest::EnsureQtApplication();
     TRQOptionsComponent component("f.xml\\Settings\\General\\");
     EXPECT_EQ(component.Options().SectionPath(), "f.xml\\Settings\\General");
-    EXPECT_FALSE(component.Execute(rqomSettings));
-    EXPECT_FALSE(component.Execute(9));
+        EXPECT_FALSE(component.Execute(9));
     component.SetModeSelection(rqmsDICOM);
     EXPECT_EQ(component.GetModeSelection(), rqmsDICOM);
     component.SetModeSelection(7);

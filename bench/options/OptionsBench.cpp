@@ -1,0 +1,99 @@
+// The full-screen viewer repainting a 4000 x 3000 picture (a 16-bit grey
+// picture turned 32-bit) into a 1920 x 1080 window, at the fitting zoom and
+// zoomed in by a click, against one QPainter::drawImage of the same source
+// rectangle into a same-size QImage (unsmoothed), medians of the same run.
+
+#include "options/qt/FullScreenViewer.h"
+
+#include "../support/BenchReport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+const QSize kWindow(1920, 1080);
+QImage* g_picture = nullptr;
+
+QImage MakePicture()
+{
+    // A 16-bit ramp with noise, windowed to 8 bits the way a view shows it.
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int value16 = (x * 13 + y * 7 + static_cast<int>(seed >> 22)) & 0xFFFF;
+            const int grey = value16 >> 8;
+            row[x] = qRgb(grey, grey, grey);
+        }
+    }
+    return image;
+}
+
+struct TViewer {
+    TRQFullScreenView View;
+    std::unique_ptr<TFormFullScreenViewer> Form;
+    explicit TViewer(bool zoomed)
+    {
+        Form = std::make_unique<TFormFullScreenViewer>(g_picture, nullptr, View);
+        Form->Open(QRect(QPoint(0, 0), kWindow));
+        if (zoomed)
+            View.MouseDown(vmbLeft, kWindow.width() / 2, kWindow.height() / 2);
+    }
+};
+
+void BM_ViewerRepaint(benchmark::State& state)
+{
+    TViewer viewer(state.range(0) != 0);
+    QImage target(kWindow, QImage::Format_RGB32);
+    for (auto _ : state) {
+        viewer.Form->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+void BM_PlainDrawImage(benchmark::State& state)
+{
+    TViewer viewer(state.range(0) != 0);
+    const TRQFullScreenView::TPaint paint = viewer.View.Layout();
+    const QRect destination(paint.Destination.Left, paint.Destination.Top, paint.Destination.Width(),
+                            paint.Destination.Height());
+    const QRect source(paint.Source.Left, paint.Source.Top, paint.Source.Width(), paint.Source.Height());
+    QImage target(kWindow, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(destination, *g_picture, source);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QImage picture = MakePicture();
+    g_picture = &picture;
+    qlbench::InitializeInterleaved(argc, argv);
+    for (int zoomed : {0, 1}) {
+        benchmark::RegisterBenchmark("ViewerRepaint", BM_ViewerRepaint)->Arg(zoomed)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("PlainDrawImage", BM_PlainDrawImage)->Arg(zoomed)->Unit(benchmark::kMillisecond);
+    }
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({{"full-screen viewer repaint, fit zoom, vs drawImage of the same rectangle",
+                         reporter.Median("ViewerRepaint/0"), reporter.Median("PlainDrawImage/0"), 1.2},
+                        {"full-screen viewer repaint after a zooming click, vs drawImage of the same rectangle",
+                         reporter.Median("ViewerRepaint/1"), reporter.Median("PlainDrawImage/1"), 1.2}});
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "exchange/qt/QtExportBindings.h"
+
+#include <QFileDialog>
+#include <QWidget>
+
+#include "controls/qt/RQProgressForm.h"
+#include "exchange/FullPatientExporter.h"
+#include "settings/Translator.h"
+
+TRQQtExportProgressWindow::TRQQtExportProgressWindow(QWidget* parent) : Form(new TRQProgressForm(parent))
+{
+    Form->setWindowTitle(QString::fromStdString(Translate("Export")));
+    Form->OnShown = [this](TRQProgressForm*) {
+        if (OnStart) {
+            OnStart();
+        }
+    };
+    Form->OnCancel = [this](TRQProgressForm*) {
+        if (OnCancel) {
+            OnCancel();
+        }
+    };
+}
+
+TRQQtExportProgressWindow::~TRQQtExportProgressWindow()
+{
+    Form->OnShown = nullptr;
+    Form->OnCancel = nullptr;
+    delete Form;
+}
+
+void TRQQtExportProgressWindow::SetStatusText(const std::string& text)
+{
+    Form->SetStatusText(QString::fromStdString(text));
+}
+
+void TRQQtExportProgressWindow::SetProgress(int value) { Form->SetProgress(value); }
+void TRQQtExportProgressWindow::SetCancelEnabled(bool enabled) { Form->SetCancelEnabled(enabled); }
+void TRQQtExportProgressWindow::StartTimer() { Form->StartTimer(); }
+void TRQQtExportProgressWindow::ShowModal() { Form->exec(); }
+
+bool AskExportFolder(QWidget* parent, const std::string& title, std::string& folder)
+{
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, QString::fromStdString(title), QString::fromStdString(folder),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    folder = chosen.toStdString();
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return true;
+}
+
+void BindExporterToQt(TRQFullPatientExporter& exporter, QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    exporter.CreateProgressWindow = [owner]() -> std::unique_ptr<IRQExportProgressWindow> {
+        return std::make_unique<TRQQtExportProgressWindow>(owner.data());
+    };
+    exporter.SelectFolder = [owner](const std::string& title, std::string& folder) {
+        return AskExportFolder(owner.data(), title, folder);
+    };
+}

@@ -1,0 +1,207 @@
+#include "options/qt/FullScreenViewer.h"
+
+#include "controls/qt/QtColors.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QRect ToQRect(const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+TRQViewerMouseButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton: return vmbRight;
+    case Qt::MiddleButton: return vmbMiddle;
+    default: return vmbLeft;
+    }
+}
+
+}  // namespace
+
+TFormFullScreenViewer::TFormFullScreenViewer(const QImage* image, const QImage* reduced, TRQFullScreenView& view,
+                                             QWidget* parent)
+    : QDialog(parent), Image(image), Reduced(reduced), View(view)
+{
+    setObjectName("FormFullScreenViewer");
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    auto makeButton = [this](QStyle::StandardPixmap icon) {
+        auto* button = new QToolButton(this);
+        button->setIcon(style()->standardIcon(icon));
+        button->setFixedSize(32, 32);
+        button->setCursor(Qt::ArrowCursor);
+        button->hide();
+        return button;
+    };
+    spExit = makeButton(QStyle::SP_DialogCloseButton);
+    spZoomOut = makeButton(QStyle::SP_ArrowDown);
+    spZoomIn = makeButton(QStyle::SP_ArrowUp);
+    spZoomIn->setCheckable(true);
+    spZoomOut->setCheckable(true);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    group->addButton(spZoomIn);
+    group->addButton(spZoomOut);
+    spZoomIn->setChecked(true);
+    connect(spExit, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(spZoomIn, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            View.ZoomButtonDown = vzbZoomIn;
+    });
+    connect(spZoomOut, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            View.ZoomButtonDown = vzbZoomOut;
+    });
+}
+
+void TFormFullScreenViewer::Open(const QRect& screen)
+{
+    // The whole screen: no gap is needed for an auto-hiding panel here.
+    setGeometry(screen);
+    View.Open(Image ? Image->width() : 0, Image ? Image->height() : 0, Reduced ? Reduced->width() : 0, screen.width(),
+              screen.height());
+    spExit->move(screen.width() - 32, 0);
+    spZoomOut->move(screen.width() - 64, 0);
+    spZoomIn->move(screen.width() - 96, 0);
+    View.ZoomButtonDown = spZoomIn->isChecked() ? vzbZoomIn : spZoomOut->isChecked() ? vzbZoomOut : vzbNone;
+}
+
+void TFormFullScreenViewer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!Image || Image->isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    try {
+        const TRQFullScreenView::TPaint paint = View.Layout();
+        // Black only around the picture: the picture covers the rest.
+        const QRegion around = QRegion(rect()) - QRegion(ToQRect(paint.Destination));
+        for (const QRect& part : around)
+            painter.fillRect(part, Qt::black);
+        // Only the visible part is scaled, pixel for pixel without smoothing.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (paint.FromReduced && Reduced)
+            painter.drawImage(ToQRect(paint.Destination), *Reduced, ToQRect(paint.ReducedSource),
+                              Qt::ColorOnly | Qt::ThresholdDither);
+        else
+            painter.drawImage(ToQRect(paint.Destination), *Image, ToQRect(paint.Source),
+                              Qt::ColorOnly | Qt::ThresholdDither);
+        if (paint.Scout) {
+            const QImage& whole = Reduced ? *Reduced : *Image;
+            painter.drawImage(ToQRect(paint.ScoutRect), whole);
+            painter.setPen(QPen(FrameColor, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(ToQRect(paint.ScoutFrame).adjusted(0, 0, -1, -1));
+        }
+    } catch (...) {
+        // A failed repaint leaves what was drawn before.
+    }
+}
+
+void TFormFullScreenViewer::mousePressEvent(QMouseEvent* event)
+{
+    if (!Image)
+        return;
+    View.MouseDown(ButtonOf(event->button()), event->position().toPoint().x(), event->position().toPoint().y());
+    update();
+}
+
+void TFormFullScreenViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    UpdateCursor(event->position().toPoint());
+    if (View.Dragging()) {
+        View.MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+        update();
+    }
+}
+
+void TFormFullScreenViewer::mouseReleaseEvent(QMouseEvent*) { View.MouseUp(); }
+
+void TFormFullScreenViewer::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        done(QDialog::Accepted);
+    } else if (event->key() == Qt::Key_Space) {
+        View.ShowZoomScout = !View.ShowZoomScout;
+        update();
+    }
+}
+
+void TFormFullScreenViewer::UpdateCursor(const QPoint& at)
+{
+    const TRQViewRect scout = View.ScoutRect();
+    if (View.ScoutActive() && at.x() < scout.Right && at.y() < scout.Bottom)
+        setCursor(Qt::ArrowCursor);
+    else
+        setCursor(Qt::CrossCursor);
+}
+
+// ---- component ----
+
+TRQFullScreenViewer::TRQFullScreenViewer() = default;
+
+TRQFullScreenViewer::~TRQFullScreenViewer() = default;
+
+void TRQFullScreenViewer::SetImage(const QImage* image)
+{
+    Image.reset(image ? new QImage(image->copy()) : nullptr);
+    Kludge.reset();
+    int width = 0, height = 0;
+    if (Image && FullScreenReducedSize(Image->width(), Image->height(), width, height))
+        Kludge = std::make_unique<QImage>(
+            Image->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+bool TRQFullScreenViewer::Execute()
+{
+    View.ShowZoomScout = ShowZoomScout;
+    View.ZoomScoutSideLength = ZoomScoutSideLength;
+    View.RelativeZoomScoutSideLength = RelativeZoomScoutSideLength;
+    View.UseRelativeZoomScoutSize = UseRelativeZoomScoutSize;
+    View.ShowZoomButtons = ShowZoomButtons;
+    TFormFullScreenViewer form(Image.get(), Kludge.get(), View);
+    form_ = &form;
+    QScreen* screen = nullptr;
+    if (QWidget* active = QApplication::activeWindow())
+        screen = active->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    form.Open(screen ? screen->geometry() : QRect(0, 0, 1280, 1024));
+    form.FrameColor = TColorToQColor(static_cast<TColor>(ZoomScoutRoiFrameColor) & 0xFFFFFF);
+    form.spExit->setVisible(ShowExitButton);
+    form.spZoomIn->setVisible(ShowZoomButtons);
+    form.spZoomOut->setVisible(ShowZoomButtons);
+    if (OnFormShown)
+        QTimer::singleShot(0, &form, [this, &form] {
+            if (OnFormShown)
+                OnFormShown(form);
+        });
+    form.exec();
+    // Space toggles the thumbnail for later runs too.
+    ShowZoomScout = View.ShowZoomScout;
+    form_ = nullptr;
+    return true;
+}
+
+bool TRQFullScreenViewer::Abort()
+{
+    if (form_)
+        form_->done(3);
+    return true;
+}

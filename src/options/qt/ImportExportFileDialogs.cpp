@@ -1,0 +1,131 @@
+#include "options/qt/ImportExportFileDialogs.h"
+
+#include "settings/Translator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+// Adds a row of our own below the dialog's controls.
+void AddRow(QFileDialog& dialog, QWidget* row)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(row);
+}
+
+}  // namespace
+
+TRQVTImportDialog::TRQVTImportDialog(QWidget* parent) : QFileDialog(parent)
+{
+    setObjectName("TRQVTImportDialog");
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    auto* row = new QWidget(this);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const char* captions[] = {"Import projection series", "Import reconstruction series", "Import scout image"};
+    for (int i = 0; i < 3; ++i) {
+        Options[static_cast<std::size_t>(i)] = new QCheckBox(Tr(captions[i]), row);
+        Options[static_cast<std::size_t>(i)]->setEnabled(false);
+        layout->addWidget(Options[static_cast<std::size_t>(i)]);
+    }
+    AddRow(*this, row);
+    Settings.ApplyOption = [this](int index, bool enabled) {
+        Options[static_cast<std::size_t>(index)]->setEnabled(enabled);
+    };
+}
+
+QStringList TRQVTImportDialog::Run(const QString& filter)
+{
+    setNameFilter(filter);
+    if (!Settings.DefaultDir.empty())
+        setDirectory(QString::fromStdString(Settings.DefaultDir));
+    QString extension = QString::fromStdString(Settings.DefaultFileExtension);
+    while (extension.startsWith('.'))
+        extension.remove(0, 1);
+    setDefaultSuffix(extension);
+    selectFile(QString());
+    return exec() == QDialog::Accepted ? selectedFiles() : QStringList();
+}
+
+TRQExportDialog::TRQExportDialog(QWidget* parent) : QFileDialog(parent)
+{
+    setObjectName("TRQExportDialog");
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setWindowTitle(Tr("Export"));
+    auto* row = new QWidget(this);
+    auto* layout = new QGridLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AdditionalLabel = new QLabel(Tr("In addition to the selected series export:"), row);
+    layout->addWidget(AdditionalLabel, 0, 0, 1, 2);
+    const char* additional[] = {"Associated panoramic image", "All associated VT projection series",
+                                "All associated VT reconstruction series"};
+    for (int i = 0; i < 3; ++i) {
+        Additional[static_cast<std::size_t>(i)] = new QCheckBox(Tr(additional[i]), row);
+        layout->addWidget(Additional[static_cast<std::size_t>(i)], 1 + i, 0, 1, 2);
+    }
+    const char* options[] = {"Export individual images", "24-bit image format", "Anonymize files",
+                             "Include patient data in image"};
+    for (int i = 0; i < 4; ++i) {
+        OptionBoxes[static_cast<std::size_t>(i)] = new QCheckBox(Tr(options[i]), row);
+        layout->addWidget(OptionBoxes[static_cast<std::size_t>(i)], 4 + i / 2, i % 2);
+    }
+    layout->addWidget(new QLabel(Tr("DICOM modality"), row), 6, 0);
+    Choices = new QComboBox(row);
+    layout->addWidget(Choices, 6, 1);
+    AddRow(*this, row);
+    SetAdditionalVisible(false);
+}
+
+void TRQExportDialog::SetAdditionalVisible(bool visible)
+{
+    AdditionalLabel->setVisible(visible);
+    for (QCheckBox* box : Additional)
+        box->setVisible(visible);
+}
+
+void TRQExportDialog::SetAdditionalEnabled(int index, bool enabled)
+{
+    Additional[static_cast<std::size_t>(index)]->setEnabled(enabled);
+}
+
+void TRQExportDialog::SetAdditionalChecked(int index, bool checked)
+{
+    Additional[static_cast<std::size_t>(index)]->setChecked(checked);
+}
+
+void TRQExportDialog::SetOptionChecked(int index, bool checked)
+{
+    OptionBoxes[static_cast<std::size_t>(index)]->setChecked(checked);
+}
+
+bool TRQExportDialog::GetOptionChecked(int index) const
+{
+    return OptionBoxes[static_cast<std::size_t>(index)]->isChecked();
+}
+
+void TRQExportDialog::SetOptionEnabled(int index, bool enabled)
+{
+    OptionBoxes[static_cast<std::size_t>(index)]->setEnabled(enabled);
+}
+
+void TRQExportDialog::SetChoices(const std::vector<std::string>& texts)
+{
+    QSignalBlocker block(Choices);
+    Choices->clear();
+    for (const std::string& text : texts)
+        Choices->addItem(QString::fromStdString(text));
+}
+
+void TRQExportDialog::SetChoiceIndex(int index) { Choices->setCurrentIndex(index); }

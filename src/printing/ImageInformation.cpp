@@ -1,0 +1,281 @@
+#include "printing/ImageInformation.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "controls/NumberOperations.h"
+#include "coretal/XmlTreeNode.h"
+#include "database/PatientFunctions.h"
+#include "metadata/DeviceData.h"
+#include "metadata/ImageFlags.h"
+#include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "metadata/ToothTable.h"
+#include "printing/ImageInfoSelection.h"
+#include "printing/RQBitmap.h"
+#include "settings/DateTimeConv.h"
+#include "settings/Translator.h"
+#include "settings/ValueConversions.h"
+
+namespace {
+
+struct TParsed {
+    CSafePtr<CXmlTreeNode> Root{new CXmlTreeNode};
+    CSafePtr<CXmlTreeNode> Wrapper;
+    CSafePtr<CXmlTreeNode> Image;
+    CSafePtr<CXmlTreeNode> Patient;
+    CSafePtr<CXmlTreeNode> Series;
+    int Modality = 0;
+};
+
+tXmlTreeNodePtr Path(tXmlTreeNodePtr node, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (!node.Get()) return node;
+        node = node->GetChild(name);
+    }
+    return node;
+}
+
+std::string Attr(const tXmlTreeNodePtr& node, const char* name)
+{
+    return node.Get() ? node->GetAttributeChildValue(name) : std::string();
+}
+
+TParsed Parse(const TRQBitmap& record)
+{
+    TParsed p;
+    p.Root->ParseXml(record.ImageXml);
+    p.Series = Path(p.Root, {"referencies", "series_data", "image_series"});
+    tXmlTreeNodePtr child = p.Root->GetChild("image");
+    if (child.Get()) {
+        p.Wrapper = p.Root;
+        p.Image = child;
+    } else {
+        p.Image = p.Root;
+    }
+    const tXmlTreeNodePtr reference = p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper;
+    p.Patient = Path(reference, {"referencies", "patient_data", "patient"});
+    p.Modality = GetImageModality(p.Image);
+    if (p.Modality == 0 && p.Wrapper.Get()) p.Modality = GetImageModality(p.Wrapper);
+    return p;
+}
+
+// A date and time in the locale's forms; empty when the date is no date.
+std::string WhenText(const std::string& date, const std::string& time)
+{
+    const std::string shown = IsoDateTextToDisplayText(date);
+    if (shown.empty()) return std::string();
+    return shown + " " + (time.empty() ? std::string() : IsoTimeTextToDisplayText(time));
+}
+
+std::string Status(const TParsed& p, bool physical)
+{
+    if (Attr(Path(p.Image, {"calibration"}), "calibrated") == "1")
+        return physical && p.Modality == 6 ? "(Calibrated by VT reconstruction)" : "(User calibrated)";
+    if (Attr(Path(p.Image, {"device_data"}), "pixel_width").empty()) return "(Uncalibrated)";
+    return "(From device)";
+}
+
+std::string TeethText(const TParsed& p, int system)
+{
+    tXmlTreeNodePtr teeth = Path(p.Image, {"general", "teeth"});
+    std::string text;
+    bool first = true;
+    for (std::size_t i = 0; teeth.Get() && i < teeth->GetChildCount(); ++i) {
+        tXmlTreeNodePtr tooth = teeth->GetChildAt(i);
+        if (!tooth.Get() || tooth->GetName() != "tooth" || tooth->IsAttributeChild()) continue;
+        if (!first) text += ", ";
+        first = false;
+        text += ConvertToothNumber(tooth->AttributeValue("number"), 0, system);
+    }
+    return text;
+}
+
+bool HasTeeth(const TParsed& p, int system)
+{
+    const std::string text = TeethText(p, system);
+    return text.find_first_not_of(", ") != std::string::npos;
+}
+
+}  // namespace
+
+std::string SanitizeKeyPart(const std::string& text)
+{
+    std::string result;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') result += c;
+    return result;
+}
+
+std::string ImageModalityText(const TRQBitmap& record)
+{
+    CXmlTreeNode root;
+    root.ParseXml(record.ImageXml);
+    std::string modality;
+    if (tXmlTreeNodePtr general = root.GetChild("general"); general.Get()) modality = general->GetAttributeChildValue("modality");
+    if (modality.empty())
+        if (tXmlTreeNodePtr image = root.GetChild("image"); image.Get())
+            if (tXmlTreeNodePtr general = image->GetChild("general"); general.Get())
+                modality = general->GetAttributeChildValue("modality");
+    return modality;
+}
+
+std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImageInfoContext& context)
+{
+    const TParsed p = Parse(record);
+    const int kind = record.BitmapType;
+    std::vector<TImageInfoRow> rows;
+    auto add = [&](int item, const std::string& caption) { rows.push_back({item, caption}); };
+    auto name = [](int item) { return Translate(ImageInfoCaption(item)); };
+    const tXmlTreeNodePtr device = Path(p.Image, {"device_data"});
+    if (!GetPatientNameFromXml(p.Patient).empty()) add(II_PATIENT_NAME, name(II_PATIENT_NAME));
+    if (!Attr(p.Patient, "patient_id").empty()) add(II_PATIENT_ID, name(II_PATIENT_ID));
+    if (!Attr(p.Patient, "date_of_birth").empty()) add(II_DATE_OF_BIRTH, name(II_DATE_OF_BIRTH));
+    if (!Attr(p.Patient, "social_security").empty()) add(II_SOCIAL_SECURITY, name(II_SOCIAL_SECURITY));
+    if (!Attr(device, "X_ray_tube_kV").empty() || !Attr(device, "X_ray_tube_mA").empty() ||
+        !Attr(device, "exposure_time").empty())
+        add(II_EXPOSURE_PARAMETERS, name(II_EXPOSURE_PARAMETERS));
+    if (!Attr(device, "dose").empty()) add(II_DOSE_VALUE, name(II_DOSE_VALUE));
+    int index = 0;
+    if ((p.Modality == 5 || p.Modality == 6) && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT &&
+        GetIndexInSeries(p.Image, index))
+        add(II_IMAGE_NUMBER, name(II_IMAGE_NUMBER));
+    if (kind == BT_FULL_MOUTH_SERIES) {
+        if (!Attr(Path(p.Image, {"full_mouth_series"}), "date").empty()) add(II_DATE_TIME, name(II_DATE_TIME));
+    } else if (p.Modality == 6 && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT) {
+        if (!Attr(Path(p.Image, {"general"}), "date_of_image").empty()) add(II_RECO_DATE_TIME, name(II_RECO_DATE_TIME));
+    } else if (!Attr(Path(p.Image, {"general"}), "date_of_image").empty()) {
+        add(II_DATE_TIME, name(II_DATE_TIME));
+    }
+    if (HasTeeth(p, context.ToothNumberSystem)) add(II_TEETH_NUMBERS, name(II_TEETH_NUMBERS));
+    if (!Attr(Path(p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper, {"referencies", "study_data", "study"}),
+              "DICOM_accession_number")
+             .empty())
+        add(II_ACCESSION_NUMBER, name(II_ACCESSION_NUMBER));
+    if (!GetProgramDisplayName(p.Image).empty()) add(II_IMAGING_PROGRAM, name(II_IMAGING_PROGRAM));
+    if (!Attr(p.Patient, "third_party_sw_id").empty()) add(II_BRIDGE_ID, name(II_BRIDGE_ID));
+    const bool scoutOrSeries = kind == BT_FULL_MOUTH_SERIES || kind == BT_SLICE_SCOUT || kind == BT_MEASUREMENT_SCOUT;
+    if (!scoutOrSeries && !context.DicomPrintMode) add(II_SCALE, Translate("Scale") + " " + Translate(Status(p, false)));
+    if (!Attr(device, "center_layer_distance").empty()) add(II_CENTER_LAYER, name(II_CENTER_LAYER));
+    if (!scoutOrSeries) add(II_PHYSICAL_WIDTH, Translate("Physical Width") + " " + Translate(Status(p, true)));
+    if (!Attr(Path(p.Image, {"general"}), "image_notes").empty()) add(II_NOTES, name(II_NOTES));
+    return rows;
+}
+
+std::string GetImageProperties(const TRQBitmap& record, int item, const TImageInfoContext& context)
+{
+    const TParsed p = Parse(record);
+    const tXmlTreeNodePtr device = Path(p.Image, {"device_data"});
+    const tXmlTreeNodePtr general = Path(p.Image, {"general"});
+    std::string text;
+    switch (item) {
+    case II_ACCESSION_NUMBER:
+        return Attr(Path(p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper, {"referencies", "study_data", "study"}),
+                    "DICOM_accession_number");
+    case II_IMAGING_PROGRAM:
+        return GetProgramDisplayName(p.Image);
+    case II_PATIENT_NAME:
+        return GetPatientNameFromXml(p.Patient);
+    case II_EXPOSURE_PARAMETERS: {
+        const std::string kv = Attr(device, "X_ray_tube_kV"), ma = Attr(device, "X_ray_tube_mA"),
+                          time = Attr(device, "exposure_time");
+        if (!kv.empty()) text = FormatNumberText(kv, 2, kv) + " kV";
+        if (!ma.empty()) text += ", " + FormatNumberText(ma, 2, ma) + " mA";
+        if (!time.empty()) text += ", " + FormatNumberText(time, 3, time) + " s";
+        return text;
+    }
+    case II_DOSE_VALUE: {
+        const std::string dose = Attr(device, "dose");
+        return dose.empty() ? std::string() : FormatNumberText(dose, 3, dose) + " mGycm\xC2\xB2";
+    }
+    case II_IMAGE_NUMBER: {
+        const std::string prefix = Translate("Image number: ");
+        int index = 0;
+        if (!GetIndexInSeries(p.Image, index)) return prefix + Translate("N/A");
+        const int frames = GetSeriesFrameCount(p.Series);
+        return prefix + std::to_string(index) + (frames > 1 ? " / " + std::to_string(frames) : std::string());
+    }
+    case II_DATE_TIME:
+    case II_RECO_DATE_TIME: {
+        const std::string when = WhenText(Attr(general, "date_of_image"), Attr(general, "time_of_image"));
+        if (when.empty()) return when;
+        return Translate(item == II_DATE_TIME ? "Created:" : "Reconstructed:") + " " + when;
+    }
+    case II_TEETH_NUMBERS:
+        return TeethText(p, context.ToothNumberSystem);
+    case II_PATIENT_ID:
+        return Attr(p.Patient, "patient_id");
+    case II_DATE_OF_BIRTH:
+        return Translate("DOB:") + " " + IsoDateTextToDisplayText(Attr(p.Patient, "date_of_birth"));
+    case II_SOCIAL_SECURITY:
+        return Attr(p.Patient, "social_security");
+    case II_BRIDGE_ID:
+        return Attr(p.Patient, "third_party_sw_id");
+    case II_SCALE:
+        FloatToPlainText(text, 3, true, context.Scale);
+        return text;
+    case II_CENTER_LAYER: {
+        const bool number = GetCenterLayerDistanceDisplay(p.Image, text);
+        return number ? text + " mm" : text;
+    }
+    case II_PHYSICAL_WIDTH:
+        FloatToPlainText(text, 3, true,
+                         context.Units == INCHES ? context.PhysicalWidth / 25.4 : context.PhysicalWidth * 0.1);
+        return text + " " + Translate(context.Units == INCHES ? "inches" : "cm");
+    case II_NOTES:
+        return Attr(general, "image_notes");
+    default:
+        return std::string();
+    }
+}
+
+std::string ImageSelectorCaption(const TRQBitmap& record)
+{
+    CSafePtr<CXmlTreeNode> root(new CXmlTreeNode);
+    root->ParseXml(record.ImageXml);
+    CSafePtr<CXmlTreeNode> image = root->GetChild("image").Get() ? root->GetChild("image") : root;
+    std::string modality = Attr(Path(image, {"general"}), "modality");
+    std::transform(modality.begin(), modality.end(), modality.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string program = GetProgramDisplayName(image);
+    const bool blankProgram = program.find_first_not_of(" \t\r\n") == std::string::npos;
+    std::string caption;
+    if (record.BitmapType == BT_FULL_MOUTH_SERIES) {
+        caption = Translate("FMS") + " " + IsoDateTextToDisplayText(Attr(image, "date")) + " " +
+                  IsoTimeTextToDisplayText(Attr(image, "time"));
+    } else if (modality == "panorama") {
+        caption = blankProgram ? Translate("Panoramic image ") : program + " ";
+        std::string layer;
+        if (!Attr(Path(image, {"device_data"}), "center_layer_distance").empty()) {
+            GetCenterLayerDistanceDisplay(image, layer);
+            caption += "(" + layer + ") ";
+        }
+    } else if (modality == "cephalo") {
+        caption = (blankProgram ? Translate("Cephalometric image") : program) + " ";
+    } else if (modality == "intra") {
+        caption = Translate("Intraoral image") + " ";
+    } else if (modality == "photo") {
+        caption = Translate("Photographic image") + " ";
+    } else if (modality == "vt_projection") {
+        caption = Translate("VTP") + " ";
+    } else if (modality == "vt_reconstruction") {
+        if (record.BitmapType == BT_SLICE_SCOUT)
+            caption = Translate("VTR Navigator") + " ";
+        else if (record.BitmapType == BT_MEASUREMENT_SCOUT)
+            caption = Translate("VT 3D measurement") + " #" + std::to_string(record.Number) + " ";
+        else
+            caption = Translate("VTR") + " ";
+    } else if (modality == "cbct_volume") {
+        caption = Translate("DO3Z") + " ";
+    } else if (modality == "cbct_scout") {
+        caption = Translate("DO3Z Scout") + " ";
+    }
+    if (record.BitmapType != BT_MEASUREMENT_SCOUT) {
+        const tXmlTreeNodePtr general = Path(image, {"general"});
+        const std::string date = Attr(general, "date_of_image"), time = Attr(general, "time_of_image");
+        if (!date.empty()) caption += IsoDateTextToDisplayText(date) + " ";
+        if (!time.empty()) caption += IsoTimeTextToDisplayText(time);
+    }
+    return caption;
+}

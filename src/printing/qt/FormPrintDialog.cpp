@@ -1,0 +1,1060 @@
+#include "printing/qt/FormPrintDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <strings.h>
+
+#include "coretal/XmlTreeNode.h"
+#include "image/Image.h"
+#include "image/paint/DrawImage.h"
+#include "metadata/ImageInfo.h"
+#include "printing/HeaderFooter.h"
+#include "printing/ImageInfoSelection.h"
+#include "image/ImageFormatContainer.h"
+#include "settings/DateTimeConv.h"
+#include "printing/PrintSettings.h"
+#include "printing/qt/FormSetupDialog.h"
+#include "printing/qt/PreviewView.h"
+#include <QFontInfo>
+#include "printing/qt/QtPrintCanvas.h"
+#include "printing/qt/QtPrintTarget.h"
+#include "settings/AppInfo.h"
+#include "settings/IniWrapper.h"
+#include "settings/Translator.h"
+#include "settings/ValueConversions.h"
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QString::fromStdString(Translate(text));
+}
+
+// The thumbnail of a picture: 150 pixels on its longer side.
+CSafePtr<CImage> MakeThumbnail(const CSafePtr<CImage>& source)
+{
+    const CImage* image = source.Get();
+    if (!image || image->width == 0 || image->height == 0) return CSafePtr<CImage>();
+    QImage full = ImageToQImage(source.Get());
+    if (full.isNull()) return CSafePtr<CImage>();
+    const int w = static_cast<int>(image->width), h = static_cast<int>(image->height);
+    const int tw = w > h ? 150 : std::max(1, 150 * w / h);
+    const int th = w > h ? std::max(1, 150 * h / w) : 150;
+    QImage small = full.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
+    auto* thumb = new CImage(static_cast<unsigned>(tw), static_cast<unsigned>(th), 8, 3, CImage::TypeColour);
+    for (int y = 0; y < th; ++y)
+        thumb->WriteFramePixels(0, small.constScanLine(y), static_cast<unsigned>(tw), static_cast<unsigned>(y * tw));
+    return CSafePtr<CImage>(thumb);
+}
+
+std::string GuidOf(const std::string& xml)
+{
+    CSafePtr<CXmlTreeNode> root(new CXmlTreeNode);
+    root->ParseXml(xml);
+    std::string guid = GetImageGuid(root);
+    if (guid.empty()) {
+        tXmlTreeNodePtr child = root->GetChild("image");
+        if (child.Get()) guid = GetImageGuid(child);
+    }
+    return guid;
+}
+
+}  // namespace
+
+TFormPrintDialog::TFormPrintDialog(TRQPrintDialog& component, QWidget* parent)
+    : QDialog(parent ? parent : QApplication::activeWindow()), Component(component), Mode(component.PrintMode),
+      PageColor(component.BackGroundColor)
+{
+    setWindowTitle(Tr("Print Editor"));
+    setObjectName("TFormPrintDialog");
+    setMinimumSize(600, 460);
+    setSizeGripEnabled(true);
+    PreviewDocument = std::make_unique<TPreviewDocument>(PageColor);
+    PreviewDocument->ProductName = GetRQAppInfo().GetProductName();
+    PreviewDocument->OnImageVisibility = [this](int index, bool visible) {
+        if (index >= 0 && index < ImageTree->topLevelItemCount()) {
+            Updating = true;
+            ImageTree->topLevelItem(index)->setCheckState(0, visible ? Qt::Checked : Qt::Unchecked);
+            Updating = false;
+        }
+    };
+    PreviewDocument->OnImageResized = [this](int index) {
+        if (GetSelectedImage() == index) ShowScale(GetSelectedImageScale());
+    };
+    PreviewDocument->OnAskYesNo = [this](const std::string& text) {
+        return QMessageBox::warning(this, Tr("Warning"), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::Yes) == QMessageBox::Yes;
+    };
+    PreviewDocument->OnShowError = [this](const std::string& text) {
+        QMessageBox::critical(this, Tr("Error"), QString::fromStdString(text));
+    };
+    BuildWindow();
+    ApplySettingsAtCreate();
+}
+
+TFormPrintDialog::~TFormPrintDialog()
+{
+    if (PreviewDocument) PreviewDocument->SetView(nullptr);
+}
+
+QAction* TFormPrintDialog::Action(const char* name) const
+{
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void TFormPrintDialog::BuildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Main = new QMainWindow(this);
+    // A main window is a top-level window of its own unless told otherwise.
+    Main->setWindowFlags(Qt::Widget);
+    layout->addWidget(Main);
+
+    auto makeAction = [this](const char* name, const char* caption, const char* hint) {
+        auto* action = new QAction(Tr(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        if (hint && *hint) action->setToolTip(Tr(hint));
+        return action;
+    };
+    QAction* print = makeAction("ActionPrint", "Print", "Print");
+    QAction* close = makeAction("ActionClose", "Close", "Close");
+    QAction* fit = makeAction("ActionFitPage", "Fit To Page", "Fit To Page");
+    QAction* zoomIn = makeAction("ActionZoomIn", "Zoom In", "");
+    QAction* zoomOut = makeAction("ActionZoomOut", "Zoom Out", "Zoom out");
+    QAction* copy = makeAction("ActionCopyToClipboard", "Copy to Clipboard", "");
+    QAction* pageSetup = makeAction("ActionPageSetup", "Page Setup", "Page Setup");
+    QAction* headerFooter = makeAction("ActionHeaderFooter", "Header and Footer", "Header and Footer");
+    QAction* originalSize = makeAction("ActionOriginalSize", "Original Size", "Image To Original Size");
+    QAction* zoom = makeAction("ActionZoom", "Zoom", "Zoom");
+    zoom->setCheckable(true);
+    connect(pageSetup, &QAction::triggered, this, [this] { PageSetup(); });
+    connect(headerFooter, &QAction::triggered, this, [this] { HeaderFooterSetup(); });
+    connect(originalSize, &QAction::triggered, this, [this] { OriginalSize(); });
+    connect(zoom, &QAction::triggered, this, [this] { ToggleZoomMode(); });
+    headerFooter->setEnabled(Mode == PM_WINDOWS_PRINT_MODE);
+    QAction* gridMode = makeAction("ActionGridMode", "DICOM Layout", "Toggle Grid Mode");
+    gridMode->setCheckable(true);
+    print->setShortcut(QKeySequence::Print);
+    connect(print, &QAction::triggered, this, [this] { PrintPage(); });
+    connect(close, &QAction::triggered, this, [this] { reject(); });
+    connect(fit, &QAction::triggered, this, [this] { FitPage(); });
+    connect(zoomIn, &QAction::triggered, this, [this] { ZoomStep(true); });
+    connect(zoomOut, &QAction::triggered, this, [this] { ZoomStep(false); });
+    connect(copy, &QAction::triggered, this, [this] { CopyToClipboard(); });
+    connect(gridMode, &QAction::triggered, this, [this] {
+        if (Mode != PM_DICOM_PRINT_MODE) return;
+        if (GridMode)
+            LeaveGridLayout();
+        else
+            EnterGridLayout();
+    });
+
+    // Menus.
+    QMenu* file = Main->menuBar()->addMenu(Tr("File"));
+    file->addAction(print);
+    file->addSeparator();
+    file->addAction(close);
+    QMenu* edit = Main->menuBar()->addMenu(Tr("Edit"));
+    edit->addAction(copy);
+
+    // The page.
+    Scroll = new QScrollArea(Main);
+    Scroll->setObjectName("ScrollBoxEditor");
+    Scroll->setToolTip(Tr("Print"));
+    Scroll->setAlignment(Qt::AlignCenter);
+    Scroll->setBackgroundRole(QPalette::Dark);
+    {
+        const QColor top = TQtPrintCanvas::ToQColor(Component.TopColor), bottom = TQtPrintCanvas::ToQColor(Component.BottomColor);
+        QPalette palette = Scroll->palette();
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, bottom);
+        palette.setBrush(QPalette::Dark, QBrush(gradient));
+        palette.setBrush(QPalette::Window, QBrush(gradient));
+        Scroll->setPalette(palette);
+        Scroll->viewport()->setPalette(palette);
+        Scroll->viewport()->setAutoFillBackground(true);
+    }
+    PreviewView = new TPreviewView(PageColor);
+    PreviewView->setObjectName("PreviewView");
+    Scroll->setWidget(PreviewView);
+    Scroll->setWidgetResizable(false);
+    Main->setCentralWidget(Scroll);
+    PreviewView->SetDocument(PreviewDocument.get());
+    PreviewDocument->SetView(PreviewView);
+    PreviewView->ImageSelected = [this](int index) { PreviewImageSelected(index); };
+    PreviewView->GetZoomBoxIndex = [this] { return ComboBoxZoom->currentIndex(); };
+    PreviewView->GetLastZoom = [this] { return LastZoomValue; };
+    PreviewView->OnZoomed = [this](int index) {
+        QSignalBlocker block(ComboBoxZoom);
+        ComboBoxZoom->setCurrentIndex(index);
+    };
+
+    // The tool bar.
+    ToolsBar = Main->addToolBar(Tr("Tools"));
+    ToolsBar->setObjectName("TBToolbarSetup");
+    ToolsBar->addAction(close);
+    ToolsBar->addAction(print);
+    ToolsBar->addSeparator();
+    ToolsBar->addAction(pageSetup);
+    ToolsBar->addAction(headerFooter);
+    ToolsBar->addSeparator();
+    ToolsBar->addAction(originalSize);
+    ToolsBar->addAction(fit);
+    ToolsBar->addSeparator();
+    // The zoom mode, or zoom steps on a touch panel.
+    if (Component.GetTouchPanelMode()) {
+        ToolsBar->addAction(zoomIn);
+        ToolsBar->addAction(zoomOut);
+    } else {
+        ToolsBar->addAction(zoom);
+    }
+    ToolsBar->addWidget(new QLabel(Tr(" Zoom: ")));
+    ComboBoxZoom = new QComboBox;
+    ComboBoxZoom->setObjectName("ComboBoxZoom");
+    ComboBoxZoom->setEditable(true);
+    for (double factor : preview::ZoomList) ComboBoxZoom->addItem(QString::number(std::lround(factor * 100)) + "%");
+    ToolsBar->addWidget(ComboBoxZoom);
+    connect(ComboBoxZoom, &QComboBox::activated, this, [this](int) { ApplyZoomText(ComboBoxZoom->currentText()); });
+    connect(ComboBoxZoom->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { ApplyZoomText(ComboBoxZoom->currentText()); });
+    ToolsBar->addSeparator();
+    ToolsBar->addWidget(new QLabel(Tr("Scale:") + " 1:"));
+    ComboBoxScale = new QComboBox;
+    ComboBoxScale->setObjectName("ComboBoxScale");
+    ComboBoxScale->setEditable(true);
+    ComboBoxScale->setMaxVisibleItems(15);
+    ComboBoxScale->setMinimumContentsLength(8);
+    ToolsBar->addWidget(ComboBoxScale);
+    connect(ComboBoxScale, &QComboBox::activated, this, [this](int) { ApplyScaleText(ComboBoxScale->currentText()); });
+    connect(ComboBoxScale->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { ApplyScaleText(ComboBoxScale->currentText()); });
+
+    LayoutBar = Main->addToolBar(Tr("DICOM Layout"));
+    LayoutBar->setObjectName("TBDICOMLayoutToolbar");
+    LayoutBar->addAction(gridMode);
+    LayoutBar->setVisible(Mode == PM_DICOM_PRINT_MODE);
+    gridMode->setEnabled(Mode == PM_DICOM_PRINT_MODE);
+
+    // The image list with the preview of the selected image.
+    ImagesDock = new QDockWidget(Tr("Images"), Main);
+    ImagesDock->setObjectName("TBToolWindowImageList");
+    ImagesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    ImagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* panel = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    ImageTree = new QTreeWidget;
+    ImageTree->setObjectName("ImageSelector");
+    ImageTree->setColumnCount(1);
+    ImageTree->setHeaderLabels({Tr("Images")});
+    ImageTree->setRootIsDecorated(false);
+    ImageTree->setIconSize(QSize(48, 48));
+    ImageTree->setMinimumWidth(230);
+    panelLayout->addWidget(ImageTree, 1);
+    ImagePreview = new QLabel;
+    ImagePreview->setObjectName("ImagePreview");
+    ImagePreview->setFixedHeight(200);
+    ImagePreview->setAlignment(Qt::AlignCenter);
+    panelLayout->addWidget(ImagePreview);
+    ImagesDock->setWidget(panel);
+    Main->addDockWidget(Qt::RightDockWidgetArea, ImagesDock);
+    QMenu* view = Main->menuBar()->addMenu(Tr("View"));
+    QAction* toggleImages = ImagesDock->toggleViewAction();
+    toggleImages->setText(Tr("Show/Hide Image List"));
+    toggleImages->setObjectName("ActionToggleImageList");
+    view->addAction(toggleImages);
+    auto* infoDock = new QDockWidget(Tr("Image Information"), Main);
+    infoDock->setObjectName("TBToolWindowImageInfoList");
+    infoDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    infoDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    InfoTree = new QTreeWidget;
+    InfoTree->setObjectName("ImageInformation");
+    InfoTree->setColumnCount(1);
+    InfoTree->setHeaderLabels({Tr("Image Information")});
+    InfoTree->setRootIsDecorated(false);
+    InfoTree->setMinimumWidth(230);
+    infoDock->setWidget(InfoTree);
+    Main->addDockWidget(Qt::RightDockWidgetArea, infoDock);
+    QAction* toggleInfo = infoDock->toggleViewAction();
+    toggleInfo->setText(Tr("Show/Hide Image Info"));
+    toggleInfo->setObjectName("ActionToggleImageInfo");
+    view->addAction(toggleInfo);
+    connect(InfoTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnInfoItemChanged(item); });
+    connect(ImageTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
+    connect(ImageTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(PreviewView, &TPreviewView::Resized, this, [this] { CenterPreviewView(); });
+
+    Setup = new TFormSetupDialog(this);
+    Setup->SetPageSetupVisible(Mode == PM_WINDOWS_PRINT_MODE);
+}
+
+void TFormPrintDialog::ApplySettingsAtCreate()
+{
+    const TPrintSettingsValues values = ReadPrintSettings(Component.GetSettingsXml());
+    if (values.PaperWidthMm > 0.0) PreviewDocument->SetPageWidth(values.PaperWidthMm);
+    if (values.PaperHeightMm > 0.0) PreviewDocument->SetPageHeight(values.PaperHeightMm);
+    OrientationText = values.Orientation.empty() && Component.GetSettingsXml().empty() ? "Portrait" : values.Orientation;
+    if (Mode == PM_DICOM_PRINT_MODE) {
+        if (values.HorizontalSlots > 0) GridColumns = values.HorizontalSlots;
+        if (values.VerticalSlots > 0) GridRows = values.VerticalSlots;
+    }
+    QFont font(QString::fromStdString(values.Font.Name));
+    font.setPointSize(values.Font.Size);
+    font.setBold(values.Font.Bold);
+    font.setItalic(values.Font.Italic);
+    font.setUnderline(values.Font.Underline);
+    font.setStrikeOut(values.Font.StrikeOut);
+    Setup->Font = font;
+    Setup->FontColor = values.Font.Color;
+    Setup->SetSettingsXml(Component.GetSettingsXml());
+    PreviewDocument->SetHeaderFooterFont(values.Font);
+    Component.SetSettingsXml(CompletePrintSettings(Component.GetSettingsXml()));
+    for (const std::string& factor : values.ScaleFactors) ComboBoxScale->addItem(QString::fromStdString(factor));
+    PreviewView->UpdateView();
+}
+
+void TFormPrintDialog::ApplyPageSettings()
+{
+    const TPrintSettingsValues values = ReadPrintSettings(Component.GetSettingsXml());
+    if (values.PaperWidthMm > 0.0) PreviewDocument->SetPageWidth(values.PaperWidthMm);
+    if (values.PaperHeightMm > 0.0) PreviewDocument->SetPageHeight(values.PaperHeightMm);
+    OrientationText = values.Orientation;
+    PreviewView->UpdateView();
+}
+
+bool TFormPrintDialog::AddImage(const TRQBitmapPtr& image)
+{
+    if (!image.Get()) return false;
+    const CImage* picture = image->Bitmap.Get();
+    if (!picture || picture->width == 0 || picture->height == 0) {
+        QMessageBox::warning(this, Tr("Warning"), Tr("An image without pixels cannot be printed."));
+        return false;
+    }
+    TRQBitmapPtr copy(new TRQBitmap);
+    copy->BitmapType = image->BitmapType;
+    copy->ImageXml = image->ImageXml;
+    copy->SelectionXml = image->SelectionXml;
+    copy->Number = image->Number;
+    copy->Bitmap = MakeThumbnail(image->Bitmap);
+    const int index = static_cast<int>(ImageList.size());
+    ResetImageInfoSelection(*copy);
+    if (!PreviewDocument->AddImage(image, index)) return false;
+    ImageList.push_back(copy);
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(ImageSelectorCaption(*copy)));
+    const QImage thumb = ImageToQImage(copy->Bitmap.Get());
+    if (!thumb.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(thumb)));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    // The first image starts ticked and selected, the others unticked.
+    Updating = true;
+    item->setCheckState(0, index == 0 ? Qt::Checked : Qt::Unchecked);
+    ImageTree->addTopLevelItem(item);
+    if (index == 0) ImageTree->setCurrentItem(item);
+    Updating = false;
+    PreviewDocument->SetImageVisible(index, index == 0);
+    return true;
+}
+
+void TFormPrintDialog::SelectImageById(const std::string& guid)
+{
+    if (guid.empty()) return;
+    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i) {
+        const std::string own = GuidOf(ImageList[static_cast<std::size_t>(i)]->ImageXml);
+        if (!own.empty() && strcasecmp(own.c_str(), guid.c_str()) == 0) {
+            SelectImage(i);
+            return;
+        }
+    }
+}
+
+void TFormPrintDialog::SetInitialPaperSize(double width, double height)
+{
+    if (width > 1.0 && height > 1.0) {
+        PreviewDocument->SetPageWidth(width);
+        PreviewDocument->SetPageHeight(height);
+    }
+}
+
+void TFormPrintDialog::SetMaxDicomBitmapSize(int width, int height)
+{
+    if (width > 100 && height > 100) {
+        PreviewDocument->MaxDICOMWidth = std::min(width, 4095);
+        PreviewDocument->MaxDICOMHeight = std::min(height, 4095);
+    }
+}
+
+bool TFormPrintDialog::RunModal()
+{
+    PrintedSomething = false;
+    exec();
+    return PrintedSomething;
+}
+
+void TFormPrintDialog::CloseEditor()
+{
+    reject();
+}
+
+int TFormPrintDialog::InitialZoomPercent(int scrollHeight, double pageHeightMm)
+{
+    double fit = scrollHeight / (TPreviewScreen::FScreenDPI * TPreviewScreen::FZoomFactor * pageHeightMm * 0.03937007874015748);
+    if (!(fit >= 0.1)) fit = 0.12;
+    return static_cast<int>(std::trunc(fit * 90));
+}
+
+void TFormPrintDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Shown) return;
+    Shown = true;
+    PreviewDocument->OnError = [this](TRQError& error) { Component.HandleErrorMessage(error); };
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !event->spontaneous()) {
+        // The stored placement, else 1450 x 1050 centred; kept on the screen.
+        const QRect area = screen->availableGeometry();
+        TRQSizeInfo placement((area.width() - 1450) / 2, (area.height() - 1050) / 2, 1450, 1050, false);
+        if (!Component.SettingsPath.empty())
+            if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+                ini->ReadSizeInfo(Component.SettingsPath, "PrintDialog", placement, placement);
+        resize(std::clamp(placement.Width, minimumWidth(), area.width()), std::clamp(placement.Height, minimumHeight(), area.height()));
+        move(std::clamp(area.left() + placement.Left, area.left(), std::max(area.left(), area.right() - width())),
+             std::clamp(area.top() + placement.Top, area.top(), std::max(area.top(), area.bottom() - height())));
+        if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    const int percent = InitialZoomPercent(Scroll->viewport()->height(), PreviewDocument->PageHeight);
+    LastZoomValue = percent * 0.01;
+    int selected = -1;
+    for (std::size_t i = 0; i < preview::ZoomList.size(); ++i) {
+        if (preview::ZoomList[i] > LastZoomValue) {
+            selected = static_cast<int>(i) - 1;
+            break;
+        }
+        if (i + 1 == preview::ZoomList.size()) selected = ComboBoxZoom->currentIndex();
+    }
+    {
+        QSignalBlocker block(ComboBoxZoom);
+        ComboBoxZoom->setCurrentIndex(selected);
+        ComboBoxZoom->setEditText(QString::number(percent) + "%");
+    }
+    PreviewView->ZoomManual(LastZoomValue);
+    PreviewDocument->SetPreviewUnits(Component.MeasurementUnit == "1" ? INCHES : CENTIMETERS);
+    if (Mode == PM_WINDOWS_PRINT_MODE) {
+        UpdateHeaderFooter();
+        PreviewDocument->MoveElementsToPage();
+    }
+    if (Mode == PM_DICOM_PRINT_MODE && ReadPrintSettings(Component.GetSettingsXml()).GridModeOn) EnterGridLayout();
+    if (!Component.SettingsPath.empty()) {
+        // Each image starts with the check marks and scale last used for
+        // its modality.
+        for (int i = 0; i < static_cast<int>(ImageList.size()); ++i) {
+            const double scale = LoadInformationSettings(i, 1.0);
+            if (Mode == PM_WINDOWS_PRINT_MODE || !GridMode) PreviewDocument->SetImageScale(scale, i);
+        }
+        PreviewDocument->MoveElementsToPage();
+    }
+    UpdateImageVisibility();
+    if (GetSelectedImage() < 0 && !ImageList.empty()) {
+        Updating = true;
+        ImageTree->setCurrentItem(ImageTree->topLevelItem(0));
+        Updating = false;
+        PreviewView->SetSelection(0);
+    }
+    ShowScale(GetSelectedImageScale());
+    ShowImagePreview(GetSelectedImage());
+    CenterPreviewView();
+}
+
+void TFormPrintDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    CenterPreviewView();
+}
+
+void TFormPrintDialog::CenterPreviewView()
+{
+    // The scroll area centres a page smaller than itself and scrolls a
+    // larger one; only a refresh of its layout is needed.
+    if (Scroll && PreviewView) Scroll->updateGeometry();
+}
+
+void TFormPrintDialog::SelectImage(int index)
+{
+    if (index < 0 || index >= ImageTree->topLevelItemCount()) return;
+    Updating = true;
+    for (int i = 0; i < ImageTree->topLevelItemCount(); ++i) {
+        ImageTree->topLevelItem(i)->setCheckState(0, i == index ? Qt::Checked : Qt::Unchecked);
+        ImageTree->topLevelItem(i)->setSelected(false);
+    }
+    ImageTree->setCurrentItem(ImageTree->topLevelItem(index));
+    Updating = false;
+    UpdateImageVisibility();
+    ShowScale(GetSelectedImageScale());
+    ShowImagePreview(index);
+    PreviewView->SetSelection(index);
+    if (QAction* fit = Action("ActionFitPage")) fit->setEnabled(GetCheckedImageCount() == 1 || GridMode);
+}
+
+int TFormPrintDialog::GetCheckedImageCount() const
+{
+    int count = 0;
+    for (int i = 0; i < ImageTree->topLevelItemCount(); ++i)
+        if (ImageTree->topLevelItem(i)->checkState(0) == Qt::Checked) ++count;
+    return count;
+}
+
+bool TFormPrintDialog::IsImageChecked(int index) const
+{
+    return index >= 0 && index < ImageTree->topLevelItemCount() &&
+           ImageTree->topLevelItem(index)->checkState(0) == Qt::Checked;
+}
+
+void TFormPrintDialog::SetImageChecked(int index, bool checked)
+{
+    if (index < 0 || index >= ImageTree->topLevelItemCount()) return;
+    ImageTree->topLevelItem(index)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+int TFormPrintDialog::GetSelectedImage() const
+{
+    QTreeWidgetItem* item = ImageTree->currentItem();
+    if (!item || !item->isSelected()) return -1;
+    return ImageTree->indexOfTopLevelItem(item);
+}
+
+void TFormPrintDialog::UpdateImageVisibility()
+{
+    for (int i = 0; i < ImageTree->topLevelItemCount(); ++i) PreviewDocument->SetImageVisible(i, IsImageChecked(i));
+    const int selected = GetSelectedImage();
+    if (selected >= 0) {
+        SetInfoList();
+        ApplyInformationTexts(selected);
+    }
+}
+
+TImageInfoContext TFormPrintDialog::InfoContext() const
+{
+    TImageInfoContext context;
+    context.Scale = GetSelectedImageScale();
+    context.PhysicalWidth = GetSelectedImagePhysicalWidth();
+    context.Units = PreviewDocument->GetPreviewUnits();
+    context.ToothNumberSystem = static_cast<int>(Component.ToothNumberSystem);
+    context.DicomPrintMode = Mode == PM_DICOM_PRINT_MODE;
+    return context;
+}
+
+void TFormPrintDialog::SetInfoList()
+{
+    Updating = true;
+    InfoTree->clear();
+    const int index = GetSelectedImage();
+    if (index >= 0) {
+        const TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+        for (const TImageInfoRow& row : GetImageInfoRows(record, InfoContext())) {
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, QString::fromStdString(row.Caption));
+            item->setData(0, Qt::UserRole, row.Item);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, GetImageInfoSelection(record, row.Item) ? Qt::Checked : Qt::Unchecked);
+            InfoTree->addTopLevelItem(item);
+        }
+    }
+    Updating = false;
+}
+
+void TFormPrintDialog::ApplyInformationTexts(int index)
+{
+    if (index < 0 || index >= static_cast<int>(ImageList.size())) return;
+    const TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+    const TImageInfoContext context = InfoContext();
+    for (int i = 0; i < InfoTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = InfoTree->topLevelItem(i);
+        const int id = item->data(0, Qt::UserRole).toInt();
+        PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, id, context),
+                                              item->checkState(0) == Qt::Checked, id);
+    }
+}
+
+void TFormPrintDialog::OnInfoItemChanged(QTreeWidgetItem* item)
+{
+    if (Updating || !item) return;
+    const int index = GetSelectedImage();
+    if (index < 0) return;
+    TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+    const int id = item->data(0, Qt::UserRole).toInt();
+    const bool on = item->checkState(0) == Qt::Checked;
+    const std::string modality = SanitizeKeyPart(ImageModalityText(record));
+    if (!Component.SettingsPath.empty() && !modality.empty()) {
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+            ini->WriteBool(Component.SettingsPath, "CheckList\\" + modality + "\\" + SanitizeKeyPart(ImageInfoCaption(id)), on);
+    }
+    SetImageInfoSelection(record, id, on);
+    PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, id, InfoContext()), on, id);
+    if (id == II_SCALE || id == II_PHYSICAL_WIDTH || id == II_NOTES) PreviewDocument->MoveElementsToPage();
+}
+
+double TFormPrintDialog::LoadInformationSettings(int index, double scale)
+{
+    if (Component.SettingsPath.empty() || index < 0 || index >= static_cast<int>(ImageList.size())) return scale;
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
+    const std::string modality = SanitizeKeyPart(ImageModalityText(record));
+    if (!ini.Get() || modality.empty()) return scale;
+    for (const TImageInfoRow& row : GetImageInfoRows(record, InfoContext())) {
+        bool on = false;
+        ini->ReadBool(Component.SettingsPath, "CheckList\\" + modality + "\\" + SanitizeKeyPart(ImageInfoCaption(row.Item)), on, false);
+        SetImageInfoSelection(record, row.Item, on);
+        PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, row.Item, InfoContext()), on, row.Item);
+    }
+    double stored = scale;
+    ini->ReadFloat(Component.SettingsPath, "Scale\\" + modality, stored, scale);
+    return stored > 0.0 && std::isfinite(stored) ? stored : scale;
+}
+
+void TFormPrintDialog::OnItemChanged(QTreeWidgetItem* item)
+{
+    if (Updating || !item) return;
+    if (QAction* fit = Action("ActionFitPage")) fit->setEnabled(GetCheckedImageCount() == 1 || GridMode);
+    const int index = ImageTree->indexOfTopLevelItem(item);
+    const int selected = GetSelectedImage();
+    if (selected >= 0)
+        PreviewView->SetSelection(index);
+    else
+        ShowImagePreview(-1);
+    UpdateHeaderFooter();
+    UpdateImageVisibility();
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::OnSelectionChanged()
+{
+    if (Updating) return;
+    const int index = GetSelectedImage();
+    PreviewView->SetSelection(index);
+    ShowImagePreview(index);
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::PreviewImageSelected(int index)
+{
+    Updating = true;
+    if (index >= 0 && index < ImageTree->topLevelItemCount()) {
+        ImageTree->setCurrentItem(ImageTree->topLevelItem(index));
+    } else {
+        ImageTree->clearSelection();
+    }
+    Updating = false;
+    ShowImagePreview(GetSelectedImage());
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::ShowImagePreview(int index)
+{
+    SetInfoList();
+    if (index < 0 || index >= static_cast<int>(ImageList.size())) {
+        ImagePreview->clear();
+        return;
+    }
+    const QImage thumb = ImageToQImage(ImageList[static_cast<std::size_t>(index)]->Bitmap.Get());
+    ImagePreview->setPixmap(QPixmap::fromImage(thumb));
+}
+
+double TFormPrintDialog::GetSelectedImageScale() const
+{
+    const int index = GetSelectedImage();
+    return index < 0 ? 0.0 : PreviewDocument->GetImageScale(index);
+}
+
+double TFormPrintDialog::GetSelectedImagePhysicalWidth() const
+{
+    const int index = GetSelectedImage();
+    return index < 0 ? 0.0 : PreviewDocument->GetImagePhysicalWidth(index);
+}
+
+void TFormPrintDialog::ShowScale(double scale)
+{
+    QSignalBlocker block(ComboBoxScale);
+    if (GridMode && scale == 0.0) {
+        ComboBoxScale->setEditText(Tr("Fit to Slot"));
+    } else if (scale > 0.0) {
+        std::string text;
+        FloatToPlainText(text, 3, false, scale);
+        ComboBoxScale->setEditText(QString::fromStdString(text));
+    } else {
+        ComboBoxScale->setEditText(QString());
+    }
+}
+
+void TFormPrintDialog::ApplyScaleText(const QString& text)
+{
+    double scale = 0.0;
+    const int index = GetSelectedImage();
+    if (index < 0) return;
+    if (!TryStrToFloatAnySeparator(text.trimmed().toStdString(), scale, 0.0) || !(scale > 0.0) || !std::isfinite(scale)) {
+        ShowScale(GetSelectedImageScale());
+        return;
+    }
+    PreviewDocument->SetImageScale(scale, index);
+    PreviewDocument->MoveElementsToPage();
+    const std::string modality = SanitizeKeyPart(ImageModalityText(*ImageList[static_cast<std::size_t>(index)]));
+    if (!Component.SettingsPath.empty() && !modality.empty()) {
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+            ini->WriteFloat(Component.SettingsPath, "Scale\\" + modality, scale);
+    }
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::ApplyZoomText(const QString& text)
+{
+    QString value = text.trimmed();
+    value.remove('%');
+    double percent = 0.0;
+    if (!TryStrToFloatAnySeparator(value.toStdString(), percent, 0.0) || !(percent >= 10.0) || percent > 1000.0) return;
+    LastZoomValue = percent / 100.0;
+    PreviewView->ZoomManual(LastZoomValue);
+}
+
+void TFormPrintDialog::ZoomStep(bool up)
+{
+    if (up)
+        PreviewView->SetZoomFactorUp(ComboBoxZoom->currentIndex(), LastZoomValue);
+    else
+        PreviewView->SetZoomFactorDown(ComboBoxZoom->currentIndex(), LastZoomValue);
+}
+
+void TFormPrintDialog::EnterGridLayout()
+{
+    if (Mode != PM_DICOM_PRINT_MODE) return;
+    GridMode = true;
+    if (QAction* action = Action("ActionGridMode")) action->setChecked(true);
+    PreviewDocument->SetLayoutType(LT_GRID_LAYOUT);
+    PreviewDocument->RemoveHFElements();
+    PreviewDocument->SetGrid(GridColumns, GridRows);
+    PreviewDocument->SetDicomScaleForAllImages(0.0);
+    ShowScale(0.0);
+    if (QAction* fit = Action("ActionFitPage")) {
+        fit->setEnabled(true);
+        fit->setToolTip("Fit to Slot");
+    }
+}
+
+void TFormPrintDialog::LeaveGridLayout()
+{
+    GridMode = false;
+    if (QAction* action = Action("ActionGridMode")) action->setChecked(false);
+    PreviewDocument->SetLayoutType(LT_FREE_LAYOUT);
+    PreviewDocument->RemoveGrid();
+    UpdateHeaderFooter();
+    PreviewDocument->MoveElementsToPage();
+    ShowScale(GetSelectedImageScale());
+    if (QAction* fit = Action("ActionFitPage")) {
+        fit->setEnabled(GetCheckedImageCount() == 1);
+        fit->setToolTip("Fit To Page");
+    }
+}
+
+bool TFormPrintDialog::PrintOn(QPrinter& printer)
+{
+    if (OrientationText == "Landscape") printer.setPageOrientation(QPageLayout::Landscape);
+    TQtPrintTarget target(&printer);
+    const bool printed = PreviewDocument->PrintDocument(&target);
+    if (printed) PrintedSomething = true;
+    return printed;
+}
+
+void TFormPrintDialog::PrintPage()
+{
+    if (Mode == PM_DICOM_PRINT_MODE) {
+        PrintDicom();
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (OrientationText == "Landscape") printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName("QPrintDialog");
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintOn(printer);
+}
+
+bool TFormPrintDialog::PrintDicom()
+{
+    if (!Component.OnInitializeDicomPrint) return false;
+    bool ok = false;
+    Component.OnInitializeDicomPrint(GridMode ? 1 : 0, GridRows, GridColumns, ok);
+    if (!ok || !Component.OnAddDicomPrintImage) return false;
+    if (!GridMode) {
+        TDcmBitmapPtr page = PreviewDocument->GetDicomBitmapPage();
+        if (!page.Get()) {
+            if (Component.OnCancelDicomPrint) Component.OnCancelDicomPrint();
+            return false;
+        }
+        if (UseRequestedSize) page->RequestedImageSize = PreviewDocument->PageWidth;
+        Component.OnAddDicomPrintImage(page, ok);
+    } else {
+        for (int i = 0; i < GridColumns * GridRows && ok; ++i) {
+            TDcmBitmapPtr slot = PreviewDocument->GetDicomBitmap(i % GridColumns, i / GridColumns);
+            if (!slot.Get()) continue;
+            Component.OnAddDicomPrintImage(slot, ok);
+        }
+    }
+    if (ok) {
+        bool clean = true;
+        if (Component.OnExecuteDicomPrint) Component.OnExecuteDicomPrint(clean);
+        if (!clean) {
+            QMessageBox::critical(this, Tr("Error"), Tr("The DICOM print job could not be printed."));
+            return false;
+        }
+        PrintedSomething = true;
+        return true;
+    }
+    if (Component.OnCancelDicomPrint) Component.OnCancelDicomPrint();
+    return false;
+}
+
+void TFormPrintDialog::CopyToClipboard()
+{
+    TDcmBitmapPtr page = PreviewDocument->GetDicomBitmapPage(std::max(10, PreviewView->width()));
+    if (!page.Get() || !page->Bitmap) return;
+    QGuiApplication::clipboard()->setImage(DcmPixelsToQImage(*page->Bitmap));
+    PrintedSomething = true;
+}
+
+bool TFormPrintDialog::SamePatientId() const
+{
+    std::string first;
+    bool any = false;
+    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i) {
+        if (!IsImageChecked(i)) continue;
+        CXmlTreeNode root;
+        root.ParseXml(ImageList[static_cast<std::size_t>(i)]->ImageXml);
+        std::string id;
+        if (tXmlTreeNodePtr refs = root.GetChild("referencies"); refs.Get())
+            if (tXmlTreeNodePtr data = refs->GetChild("patient_data"); data.Get())
+                if (tXmlTreeNodePtr patient = data->GetChild("patient"); patient.Get())
+                    id = patient->GetAttributeChildValue("patient_id");
+        if (!any) {
+            first = id;
+            any = true;
+        } else if (strcasecmp(first.c_str(), id.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFormPrintDialog::LoadLogo(const std::string& path)
+{
+    try {
+        if (!path.empty()) {
+            CImageFormatContainer formats;
+            CSafePtr<CImage> image = formats.Load(path.c_str(), false);
+            if (image.Get() && image->width > 0 && image->height > 0 && !ImageToQImage(image.Get()).isNull()) {
+                LogoRecord.Bitmap = image;
+                return true;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    // Reported once per editor, not at every rebuild of the header.
+    if (!LogoReported) {
+        LogoReported = true;
+        QMessageBox::critical(this, Tr("Error"), Tr("Error on opening logo image.\nCheck the logo path."));
+    }
+    return false;
+}
+
+void TFormPrintDialog::UpdateHeaderFooter()
+{
+    if (Mode == PM_DICOM_PRINT_MODE && GridMode) {
+        PreviewDocument->RemoveHFElements();
+        return;
+    }
+    const std::string settings = Component.GetSettingsXml();
+    const std::vector<std::string> values = HeaderFooterValues(settings);
+    PreviewDocument->RemoveHFElements();
+    THeaderFooterSource source;
+    source.ChosenCount = GetCheckedImageCount();
+    source.SamePatient = SamePatientId();
+    source.PracticeName = Component.PracticeName;
+    source.Today = DateToDisplayText(NowDateTime());
+    if (source.ChosenCount == 1) {
+        for (int i = 0; i < static_cast<int>(ImageList.size()); ++i)
+            if (IsImageChecked(i)) source.Image = ImageList[static_cast<std::size_t>(i)].Get();
+    } else if (source.ChosenCount > 1 && GetSelectedImage() >= 0) {
+        source.Image = ImageList[static_cast<std::size_t>(GetSelectedImage())].Get();
+    }
+    bool logoLoaded = false, logoTried = false;
+    for (int position = 0; position < 6; ++position) {
+        const std::string& value = values[static_cast<std::size_t>(position)];
+        if (value.empty()) continue;
+        const std::string text = GetHeaderFooterText(value, source);
+        const auto where = static_cast<TPreviewDocument::THFPositions>(position);
+        if (text == "Logo") {
+            if (!logoTried) {
+                logoTried = true;
+                logoLoaded = LoadLogo(ReadPrintSettings(settings).Logo);
+            }
+            if (logoLoaded || LogoRecord.Bitmap.Get()) PreviewDocument->AddHFElement(&LogoRecord, where);
+        } else {
+            PreviewDocument->AddHFElement(text, where);
+        }
+    }
+    PreviewView->UpdateView();
+}
+
+bool TFormPrintDialog::CloseSetupDialog()
+{
+    if (!Setup) return false;
+    if (Setup->isVisible()) Setup->reject();
+    return true;
+}
+
+void TFormPrintDialog::SavePrintFont(const QFont& font, unsigned color)
+{
+    TPrintFont printFont;
+    printFont.Name = font.family().toStdString();
+    printFont.Size = font.pointSize() > 0 ? font.pointSize() : 10;
+    printFont.Bold = font.bold();
+    printFont.Italic = font.italic();
+    printFont.Underline = font.underline();
+    printFont.StrikeOut = font.strikeOut();
+    printFont.Color = color;
+    PreviewDocument->SetHeaderFooterFont(printFont);
+    CXmlTreeNode root("print_settings");
+    root.ParseXml(Component.GetSettingsXml(), false);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", color);
+    root.SetAttributeChildValue("font_color", hex);
+    root.SetAttributeChildValue("font_bold", printFont.Bold ? "1" : "0");
+    root.SetAttributeChildValue("font_italic", printFont.Italic ? "1" : "0");
+    root.SetAttributeChildValue("font_strikeout", printFont.StrikeOut ? "1" : "0");
+    root.SetAttributeChildValue("font_underline", printFont.Underline ? "1" : "0");
+    root.SetAttributeChildValue("font_name", printFont.Name);
+    root.SetAttributeChildValue("font_size", std::to_string(printFont.Size));
+    Component.SetSettingsXml(root.GetXml());
+}
+
+void TFormPrintDialog::AfterSetup(bool pageTab)
+{
+    Component.SetSettingsXml(Setup->GetSettingsXml());
+    if (Mode == PM_WINDOWS_PRINT_MODE) OrientationText = Setup->PaperOrientation();
+    SavePrintFont(Setup->Font, Setup->FontColor);
+    if (Mode == PM_WINDOWS_PRINT_MODE) ApplyPageSettings();
+    UpdateHeaderFooter();
+    PreviewDocument->MoveElementsToPage();
+    PreviewView->UpdateComponents();
+    if (pageTab) PreviewView->UpdateView();
+}
+
+void TFormPrintDialog::PageSetup()
+{
+    if (Mode == PM_DICOM_PRINT_MODE) {
+        if (!Component.OnShowDicomPageSetup) return;
+        bool ok = false;
+        double width = 0.0, height = 0.0;
+        Component.OnShowDicomPageSetup(ok, width, height);
+        if (!ok || !(width > 0.0) || !(height > 0.0)) return;
+        PreviewDocument->SetPageWidth(width);
+        PreviewDocument->SetPageHeight(height);
+        if (GridMode) {
+            PreviewDocument->UpdateGrid();
+        } else {
+            UpdateHeaderFooter();
+            PreviewDocument->MoveElementsToPage();
+        }
+        PreviewView->UpdateComponents();
+        PreviewView->UpdateView();
+        return;
+    }
+    Setup->SetSettingsXml(Component.GetSettingsXml());
+    Setup->SelectPageSetupTab();
+    if (Setup->Run()) AfterSetup(true);
+}
+
+void TFormPrintDialog::HeaderFooterSetup()
+{
+    if (Mode == PM_DICOM_PRINT_MODE && GridMode) return;
+    Setup->SetSettingsXml(Component.GetSettingsXml());
+    Setup->SelectHeaderFooterTab();
+    if (Setup->Run()) AfterSetup(false);
+}
+
+void TFormPrintDialog::OriginalSize()
+{
+    const int index = GetSelectedImage();
+    if (index < 0) return;
+    PreviewDocument->SetImageScale(1.0, index);
+    PreviewDocument->MoveElementsToPage();
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::FitPage()
+{
+    if (GridMode) {
+        const int index = GetSelectedImage();
+        if (index >= 0) PreviewDocument->SetImageScale(0.0, index);
+    } else {
+        PreviewDocument->FitToPage();
+    }
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::ToggleZoomMode()
+{
+    QAction* zoom = Action("ActionZoom");
+    const bool on = zoom && zoom->isChecked();
+    PreviewView->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    PreviewView->SetZoomMode(on ? pvzmInOut : pvzmNone);
+}
+
+void TFormPrintDialog::done(int result)
+{
+    SaveFormSettings();
+    QDialog::done(result);
+}
+
+void TFormPrintDialog::SaveFormSettings()
+{
+    if (!Component.SettingsPath.empty()) {
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get()) {
+            const QRect frame = geometry();
+            ini->WriteSizeInfo(Component.SettingsPath, "PrintDialog",
+                               TRQSizeInfo(frame.left(), frame.top(), frame.width(), frame.height(), isMaximized()));
+        }
+    }
+    const std::string text = Component.GetSettingsXml();
+    if (text.empty()) return;
+    CXmlTreeNode root("print_settings");
+    root.ParseXml(text, false);
+    if (Mode == PM_DICOM_PRINT_MODE) {
+        root.SetAttributeChildValue("horizontal_slots", std::to_string(GridColumns));
+        root.SetAttributeChildValue("vertical_slots", std::to_string(GridRows));
+        root.SetAttributeChildValue("grid_mode_on", GridMode ? "true" : "false");
+    }
+    Component.SetSettingsXml(root.GetXml());
+}

@@ -1,0 +1,225 @@
+#include "printing/qt/FormSetupDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "image/ImageFormatContainer.h"
+#include "printing/HeaderFooter.h"
+#include "settings/Translator.h"
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QString::fromStdString(Translate(text));
+}
+
+}  // namespace
+
+TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(Tr("Setup"));
+    setObjectName("TFormSetupDialog");
+    Font = QFont("Arial", 10);
+    Model.OnMessage = [this](const std::string& text) {
+        QMessageBox::information(this, Tr("Information"), QString::fromStdString(text));
+    };
+    auto* layout = new QVBoxLayout(this);
+    Tabs = new QTabWidget;
+    layout->addWidget(Tabs);
+
+    PageTab = new QWidget;
+    auto* pageLayout = new QVBoxLayout(PageTab);
+    auto* paperGroup = new QGroupBox(Tr("Paper Size"));
+    auto* paperForm = new QFormLayout(paperGroup);
+    ComboBoxPaperSize = new QComboBox;
+    for (const TPaperType& paper : PaperTypes()) ComboBoxPaperSize->addItem(QString::fromStdString(Translate(paper.Name)));
+    paperForm->addRow(Tr("Paper Type:"), ComboBoxPaperSize);
+    auto sizeRow = [&](QLineEdit*& edit, bool width) {
+        auto* row = new QHBoxLayout;
+        edit = new QLineEdit;
+        auto* up = new QToolButton;
+        up->setArrowType(Qt::UpArrow);
+        auto* down = new QToolButton;
+        down->setArrowType(Qt::DownArrow);
+        row->addWidget(edit);
+        row->addWidget(up);
+        row->addWidget(down);
+        connect(up, &QToolButton::clicked, this, [this, width] { Model.Step(width, true); ShowModel(); });
+        connect(down, &QToolButton::clicked, this, [this, width] { Model.Step(width, false); ShowModel(); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, width, &edit] {
+            if (Binding) return;
+            Model.TypeSize(width, edit->text().toStdString());
+            ShowModel();
+        });
+        return row;
+    };
+    paperForm->addRow(Tr("Width:"), sizeRow(EditWidth, true));
+    paperForm->addRow(Tr("Height:"), sizeRow(EditHeight, false));
+    pageLayout->addWidget(paperGroup);
+    auto* orientationGroup = new QGroupBox(Tr("Orientation"));
+    auto* orientationLayout = new QHBoxLayout(orientationGroup);
+    RadioPortrait = new QRadioButton(Tr("Portrait"));
+    RadioLandscape = new QRadioButton(Tr("Landscape"));
+    orientationLayout->addWidget(RadioPortrait);
+    orientationLayout->addWidget(RadioLandscape);
+    pageLayout->addWidget(orientationGroup);
+    auto* unitsForm = new QFormLayout;
+    ComboBoxUnits = new QComboBox;
+    ComboBoxUnits->addItem(Tr("Centimeters"));
+    ComboBoxUnits->addItem(Tr("Inches"));
+    unitsForm->addRow(Tr("Measurement Units:"), ComboBoxUnits);
+    pageLayout->addLayout(unitsForm);
+    pageLayout->addStretch();
+    Tabs->addTab(PageTab, Tr("Page Setup"));
+
+    auto* hfTab = new QWidget;
+    auto* hfLayout = new QVBoxLayout(hfTab);
+    const char* groups[2] = {"Header", "Footer"};
+    const char* labels[3] = {"Left:", "Middle:", "Right:"};
+    for (int g = 0; g < 2; ++g) {
+        auto* group = new QGroupBox(Tr(groups[g]));
+        auto* form = new QFormLayout(group);
+        for (int i = 0; i < 3; ++i) {
+            auto* box = new QComboBox;
+            box->setEditable(true);
+            for (const std::string& choice : HeaderFooterChoices()) box->addItem(QString::fromStdString(Translate(choice)));
+            Positions[g * 3 + i] = box;
+            form->addRow(Tr(labels[i]), box);
+        }
+        hfLayout->addWidget(group);
+    }
+    auto* fontButton = new QPushButton(Tr("Font"));
+    auto* logoButton = new QPushButton(Tr("Logo"));
+    EditLogoPath = new QLineEdit;
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addWidget(fontButton);
+    logoRow->addWidget(logoButton);
+    logoRow->addWidget(EditLogoPath, 1);
+    hfLayout->addLayout(logoRow);
+    Tabs->addTab(hfTab, Tr("Header and Footer"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Cancel"));
+    layout->addWidget(buttons);
+
+    connect(ComboBoxPaperSize, &QComboBox::activated, this, [this](int index) {
+        Model.ApplyPaperType(index);
+        Model.UpdatePaperSize();
+        ShowModel();
+    });
+    connect(ComboBoxUnits, &QComboBox::activated, this, [this](int index) {
+        Model.SetUnits(index);
+        ShowModel();
+    });
+    connect(RadioPortrait, &QRadioButton::clicked, this, [this] {
+        Model.SetOrientation("Portrait");
+        ShowModel();
+    });
+    connect(RadioLandscape, &QRadioButton::clicked, this, [this] {
+        Model.SetOrientation("Landscape");
+        ShowModel();
+    });
+    connect(fontButton, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, Font, this, Tr("Font"));
+        if (ok) Font = chosen;
+    });
+    connect(logoButton, &QPushButton::clicked, this, [this] {
+        CImageFormatContainer formats;
+        // The container's filter pairs a caption with its patterns, all
+        // joined by '|'; Qt wants "caption (patterns)" joined by ";;".
+        const QStringList parts = QString::fromStdString(formats.GetLoadFilter()).split('|');
+        QStringList filters;
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        const QString path = QFileDialog::getOpenFileName(this, Tr("Open Image"), QString(), filters.join(";;"));
+        if (!path.isEmpty()) EditLogoPath->setText(path);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { PressOk(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TFormSetupDialog::SetPageSetupVisible(bool visible)
+{
+    const int index = Tabs->indexOf(PageTab);
+    Tabs->setTabVisible(index, visible);
+}
+
+void TFormSetupDialog::SelectPageSetupTab()
+{
+    Tabs->setCurrentWidget(PageTab);
+}
+
+void TFormSetupDialog::SelectHeaderFooterTab()
+{
+    Tabs->setCurrentIndex(1);
+}
+
+void TFormSetupDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Model.Show();
+    ShowModel();
+}
+
+bool TFormSetupDialog::Run()
+{
+    return exec() == QDialog::Accepted;
+}
+
+void TFormSetupDialog::ShowModel()
+{
+    Binding = true;
+    ComboBoxPaperSize->setCurrentIndex(Model.PaperIndex);
+    ComboBoxUnits->setCurrentIndex(Model.MeasurementUnits == "Inches" ? 1 : 0);
+    EditWidth->setText(QString::fromStdString(Model.SizeText(Model.PaperWidth)));
+    EditHeight->setText(QString::fromStdString(Model.SizeText(Model.PaperHeight)));
+    RadioPortrait->setChecked(Model.PaperOrientation == "Portrait");
+    RadioLandscape->setChecked(Model.PaperOrientation == "Landscape");
+    const auto& choices = HeaderFooterChoices();
+    for (int i = 0; i < 6; ++i) {
+        const auto it = std::find(choices.begin(), choices.end(), Model.HeaderFooter[i]);
+        if (it != choices.end())
+            Positions[i]->setCurrentIndex(static_cast<int>(it - choices.begin()));
+        else {
+            Positions[i]->setCurrentIndex(-1);
+            Positions[i]->setEditText(QString::fromStdString(Model.HeaderFooter[i]));
+        }
+    }
+    EditLogoPath->setText(QString::fromStdString(Model.LogoPath));
+    Binding = false;
+}
+
+std::string TFormSetupDialog::PositionValue(int position) const
+{
+    // A translated choice stands for its untranslated name; anything else is
+    // a free text.
+    const QString text = Positions[position]->currentText();
+    const auto& choices = HeaderFooterChoices();
+    for (const std::string& choice : choices)
+        if (text == QString::fromStdString(Translate(choice))) return choice;
+    return text.toStdString();
+}
+
+void TFormSetupDialog::PressOk()
+{
+    for (int i = 0; i < 6; ++i) Model.HeaderFooter[i] = PositionValue(i);
+    Model.LogoPath = EditLogoPath->text().toStdString();
+    Model.FontSize = Font.pointSize() > 0 ? Font.pointSize() : 10;
+    if (Model.Accept([](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); })) accept();
+}

@@ -1,0 +1,200 @@
+// The check of declared lengths before the DICOM library reads a data set
+// stream: a length beyond the bytes that remain is refused before the
+// library reserves memory for it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dicom/DcmLengthCheck.h"
+#include "dicom/DcmStream.h"
+#include "dicom/DicomDictionary.h"
+
+namespace {
+
+using tBytes = std::vector<std::uint8_t>;
+
+void Put16(tBytes& b, unsigned v, bool big)
+{
+    b.push_back(static_cast<std::uint8_t>(big ? v >> 8 : v));
+    b.push_back(static_cast<std::uint8_t>(big ? v : v >> 8));
+}
+
+void Put32(tBytes& b, std::uint32_t v, bool big)
+{
+    Put16(b, big ? v >> 16 : v & 0xFFFF, big);
+    Put16(b, big ? v & 0xFFFF : v >> 16, big);
+}
+
+// An element header: explicit VR (short or long form) or implicit.
+tBytes Header(unsigned group, unsigned element, const char* vr, std::uint32_t length, bool explicitVr, bool big = false)
+{
+    tBytes b;
+    Put16(b, group, big);
+    Put16(b, element, big);
+    if (!explicitVr) {
+        Put32(b, length, big);
+        return b;
+    }
+    b.push_back(static_cast<std::uint8_t>(vr[0]));
+    b.push_back(static_cast<std::uint8_t>(vr[1]));
+    const std::string v(vr, 2);
+    if (v == "OB" || v == "OW" || v == "SQ" || v == "UN" || v == "UT") {
+        Put16(b, 0, big);
+        Put32(b, length, big);
+    } else {
+        Put16(b, length, big);
+    }
+    return b;
+}
+
+tBytes Item(std::uint32_t length, bool big = false) { return Header(0xFFFE, 0xE000, nullptr, length, false, big); }
+tBytes ItemEnd() { return Header(0xFFFE, 0xE00D, nullptr, 0, false); }
+tBytes SequenceEnd() { return Header(0xFFFE, 0xE0DD, nullptr, 0, false); }
+
+tBytes Join(std::initializer_list<tBytes> parts)
+{
+    tBytes all;
+    for (const tBytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+tBytes Value(std::size_t n) { return tBytes(n, 'A'); }
+
+struct LengthCase {
+    const char* name;
+    tBytes bytes;
+    bool explicitVr;
+    bool bigEndian;
+    bool fits;
+};
+
+}  // namespace
+
+TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
+{
+    const std::uint32_t undefined = 0xFFFFFFFF;
+    const LengthCase cases[] = {
+        {"short value that fits", Join({Header(0x0010, 0x0010, "PN", 4, true), Value(4)}), true, false, true},
+        {"nine bytes declaring 3.3 GB", Join({Header(0x0008, 0x0060, nullptr, 0xC4000000u, false), Value(1)}), false,
+         false, false},
+        {"long form beyond the end", Join({Header(0x7FE0, 0x0010, "OW", 1000, true), Value(10)}), true, false, false},
+        {"big endian that fits", Join({Header(0x0010, 0x0020, "LO", 2, true, true), Value(2)}), true, true, true},
+        {"big endian beyond the end", Join({Header(0x0010, 0x0020, "LO", 0x7FFF, true, true), Value(2)}), true, true,
+         false},
+        {"sequence of defined length holding an item that fits",
+         Join({Header(0x0008, 0x1140, "SQ", 8 + 12, true), Item(12), Header(0x0008, 0x1150, "UI", 4, true), Value(4)}),
+         true, false, true},
+        {"item longer than its sequence",
+         Join({Header(0x0008, 0x1140, "SQ", 8 + 12, true), Item(400), Header(0x0008, 0x1150, "UI", 4, true), Value(4),
+               Value(400)}),
+         true, false, false},
+        {"element longer than its item inside an undefined-length sequence",
+         Join({Header(0x0008, 0x1140, "SQ", undefined, true), Item(undefined), Header(0x0008, 0x1150, "UI", 60000, true),
+               Value(4), ItemEnd(), SequenceEnd()}),
+         true, false, false},
+        {"undefined-length sequence and item that fit",
+         Join({Header(0x0008, 0x1140, "SQ", undefined, true), Item(undefined), Header(0x0008, 0x1150, "UI", 4, true),
+               Value(4), ItemEnd(), SequenceEnd(), Header(0x0010, 0x0010, "PN", 2, true), Value(2)}),
+         true, false, true},
+        {"implicit sequence known from the dictionary, inner item too long",
+         Join({Header(0x0008, 0x1140, nullptr, 8 + 12, false), Item(0x10000000), Value(12)}), false, false, false},
+        {"encapsulated fragments that fit",
+         Join({Header(0x7FE0, 0x0010, "OB", undefined, true), Item(0), Item(6), Value(6), SequenceEnd()}), true, false,
+         true},
+        {"fragment beyond the end", Join({Header(0x7FE0, 0x0010, "OB", undefined, true), Item(0), Item(0x40000000), Value(6)}),
+         true, false, false},
+        {"header cut short is left to the reader", tBytes{0x10, 0x00, 0x10}, true, false, true},
+        // Found by fuzzing: an unknown VR ("HN") is read like UN, with two
+        // reserved bytes and a four-byte length (here 2.7 GB).
+        {"unknown VR read with a four-byte length",
+         Join({Header(0x0008, 0x0050, "SH", 4, true), {'A', '.', '1', ' '},
+               tBytes{0x10, 0x00, 0x10, 0x00, 'H', 'N', 0x08, 0x00, 0x44, 0xEF, 0x96, 0xA1}, Value(40)}),
+         true, false, false},
+        // Found by fuzzing: a tag of the item group that is no item or
+        // delimiter is read as an element (here 4 GB).
+        {"other tag of the item group with a huge length",
+         tBytes{0xFE, 0xFF, 0xE9, 0xF7, 0x11, 0x00, 0x05, 0xF4, 0x01, 0x00, 0x16, 0x08, 0xEE, 0xFF, 0x00}, false, false,
+         false},
+        // Found by fuzzing: an element header that runs past the end of its
+        // item (the library reads on beyond the item and took 3 GB).
+        {"header crossing the end of its item",
+         Join({Header(0x0008, 0x0050, "SQ", 8 + 20, true), Item(20), Header(0x0008, 0x0060, "CS", 2, true), {'I', 'O'},
+               tBytes{0x32, 0x48, 0x04, 0x00, 'A', 0x00, 0x00, 0x00, 0x41, 0x00}, tBytes{0x00, 0x00, 0xFC, 0xFF, 0xBE, 0xBA},
+               Value(8)}),
+         true, false, false},
+        {"non-item inside a sequence", Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Header(0x0010, 0x0010, "PN", 2, true), Value(2)}),
+         true, false, false},
+        {"unknown VR whose four-byte length fits",
+         Join({tBytes{0x10, 0x00, 0x10, 0x00, 'H', 'N', 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}, Value(4)}), true, false,
+         true},
+    };
+    for (const LengthCase& c : cases)
+        EXPECT_EQ(DeclaredDicomLengthsFit(c.bytes.data(), c.bytes.size(), c.explicitVr, c.bigEndian), c.fits) << c.name;
+}
+
+// Deep nesting of undefined-length sequences does not overflow the stack and
+// is refused: no real data set nests so deep.
+TEST(DcmLengthCheck, DeepNestingIsBounded)
+{
+    tBytes bytes;
+    for (int i = 0; i < 5000; ++i) {
+        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Item(0xFFFFFFFF)});
+        bytes.insert(bytes.end(), open.begin(), open.end());
+    }
+    EXPECT_FALSE(DeclaredDicomLengthsFit(bytes.data(), bytes.size(), true, false));
+    // Ten closed levels are fine.
+    tBytes ten;
+    for (int i = 0; i < 10; ++i) {
+        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Item(0xFFFFFFFF)});
+        ten.insert(ten.end(), open.begin(), open.end());
+    }
+    for (int i = 0; i < 10; ++i) {
+        const tBytes close = Join({ItemEnd(), SequenceEnd()});
+        ten.insert(ten.end(), close.begin(), close.end());
+    }
+    EXPECT_TRUE(DeclaredDicomLengthsFit(ten.data(), ten.size(), true, false));
+}
+
+// The stream of a peer's message: the nine-byte stream that used to make the
+// library reserve gigabytes is refused; a message that fits still reads.
+TEST(DcmLengthCheck, StreamOfAPeerWithAHugeLengthIsRefused)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    TDcmStream reader;
+    ASSERT_TRUE(reader.OpenEmptyMessage(2));
+    const tBytes huge = Join({Header(0x0008, 0x0060, nullptr, 0xC4000000u, false), Value(1)});
+    TDcmGlobalBuffer block;
+    block.Assign(huge.data(), huge.size());
+    EXPECT_FALSE(reader.SetStream(block, TDicomTransferSyntax(1)));  // implicit VR little endian
+
+    const tBytes fine = Join({Header(0x0010, 0x0010, "PN", 8, true), {'D', 'o', 'e', '^', 'J', 'a', 'n', 'e'}});
+    block.Assign(fine.data(), fine.size());
+    EXPECT_TRUE(reader.SetStream(block, TDicomTransferSyntax(2)));  // explicit VR little endian
+    std::string xml;
+    ASSERT_TRUE(reader.GetXml(xml, false, nullptr));
+    EXPECT_NE(xml.find("Doe^Jane"), std::string::npos);
+}
+
+// Found by fuzzing the stream (UBSan): an empty OW value taken from data set
+// XML copied from a null buffer. It is stored empty and the stream reads back.
+TEST(DcmLengthCheck, EmptyWordValueFromXml)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    TDcmStream stream;
+    ASSERT_TRUE(stream.OpenEmptyMessage(2));
+    ASSERT_TRUE(stream.SetXml("<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0010\" vr=\"PN\">Doe</dicom_tag>"
+                              "<dicom_tag group=\"0x0009\" element=\"0x0010\" vr=\"LO\">ACME</dicom_tag>"
+                              "<dicom_tag group=\"0x0009\" element=\"0x1003\" vr=\"OW\"></dicom_tag></dicom_item>",
+                              nullptr));
+    TDcmGlobalBuffer block;
+    ASSERT_TRUE(stream.GetStream(block));
+    TDcmStream reader;
+    ASSERT_TRUE(reader.OpenEmptyMessage(2));
+    ASSERT_TRUE(reader.SetStream(block, TDicomTransferSyntax(2)));
+    std::string xml;
+    ASSERT_TRUE(reader.GetXml(xml, false, nullptr));
+    EXPECT_NE(xml.find("Doe"), std::string::npos);
+}

@@ -1,0 +1,241 @@
+// The series thumbnail thread of the DICOMDIR dialog: reports in slot order
+// on copies, Stop and restart, files, errors, and destruction mid-pass.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "coretal/XmlTreeNode.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicom/DicomTag.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmValueAccess.h"
+#include "dicomdir/ThumbLoadThread.h"
+#include "image/ImageSeries.h"
+
+using TImagePtr = CSafePtr<CImage>;
+
+namespace {
+
+TImagePtr Grey(int value)
+{
+    TImagePtr image(new CImage(8, 8, 8, 1, CImage::TypeGrey));
+    image->Fill(static_cast<unsigned char>(value));
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    return image;
+}
+
+// A series of n images whose DICOM data names its description.
+TSeriesPtr Series(int n, const std::string& description)
+{
+    TSeriesPtr series(new CImageSeries(CGuid(0)));
+    for (int i = 0; i < n; ++i)
+        series->AddImage(Grey(10 * (i + 1)));
+    TDcmXmlInfo data;
+    WriteDicomValue(data, TDicomTag(0x0008, 0x103E), description);
+    GetDefaultDcmDataUtils()->SetSeriesDicomData(data.GetXml(), series->GetInfo());
+    return series;
+}
+
+struct TReport {
+    int Index;
+    TImagePtr Image;
+    TSeriesPtr Series;
+    std::string FileName;
+};
+
+// A gate the thumbnail maker waits at until the test opens it.
+struct TGate {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Open = false;
+    int Waiting = 0;
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        ++Waiting;
+        Changed.notify_all();
+        Changed.wait(lock, [this] { return Open; });
+    }
+    void WaitUntilWaiting(int n)
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        ASSERT_TRUE(Changed.wait_for(lock, std::chrono::seconds(10), [this, n] { return Waiting >= n; }));
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Open = true;
+        Changed.notify_all();
+    }
+};
+
+struct TThumbThreadFixture : ::testing::Test {
+    std::shared_ptr<CQueuedMainThreadInvoker> invoker = std::make_shared<CQueuedMainThreadInvoker>();
+    std::unique_ptr<TThumbLoadThread> thread = std::make_unique<TThumbLoadThread>(invoker);
+    std::vector<TReport> reports;
+    std::vector<std::string> errors;
+
+    TThumbThreadFixture()
+    {
+        thread->OnFileReady = [this](TThumbLoadThread*, const TImagePtr& image, int index, const std::string& name,
+                                     const TSeriesPtr& series) {
+            reports.push_back({index, image, series, name});
+        };
+        thread->OnError = [this](TThumbLoadThread*, const std::string& message) { errors.push_back(message); };
+    }
+
+    void WaitIdle()
+    {
+        invoker->WaitServing([this] { return thread->IsIdle() && thread->IsResting(); });
+        invoker->ProcessPending();
+    }
+};
+
+std::string SeriesDescription(const TImagePtr& image)
+{
+    CSafePtr<TDcmXmlInfo> data;
+    if (!GetDefaultDcmDataUtils()->GetImageDcmXmlInfo(image->info, data) || !data.Get())
+        return "";
+    return ReadDicomValue(*data, TDicomTag(0x0008, 0x103E));
+}
+
+}  // namespace
+
+TEST_F(TThumbThreadFixture, ReportsEverySeriesInOrderOnCopies)
+{
+    TSeriesList list = {Series(5, "first"), Series(2, "second"), Series(0, "empty")};
+    std::vector<std::string> xmlBefore;
+    std::vector<CImage*> previewBefore;
+    for (const TSeriesPtr& s : list) {
+        xmlBefore.push_back(s->GetInfo()->GetXml());
+        previewBefore.push_back(s->GetPreviewImage().Get());
+    }
+    thread->SetSeriesList(list);
+    ASSERT_TRUE(thread->Start());
+    WaitIdle();
+    ASSERT_EQ(reports.size(), 3u);
+    std::size_t k = 0;
+    for (const TSeriesPtr& s : list) {
+        EXPECT_EQ(reports[k].Index, static_cast<int>(k));
+        // The owner's series, not the thread's copy.
+        EXPECT_EQ(reports[k].Series.Get(), s.Get());
+        ASSERT_TRUE(reports[k].Image.Get());
+        // Never the series' own preview, and the series' XML is untouched.
+        EXPECT_NE(reports[k].Image.Get(), previewBefore[k]);
+        EXPECT_EQ(s->GetInfo()->GetXml(), xmlBefore[k]);
+        EXPECT_EQ(s->GetPreviewImage().Get(), previewBefore[k]);
+        ++k;
+    }
+    EXPECT_EQ(SeriesDescription(reports[0].Image), "first");
+    EXPECT_EQ(SeriesDescription(reports[1].Image), "second");
+    // The default thumbnail is the middle image (index 2 of 5: value 30).
+    unsigned char pixel = 0;
+    reports[0].Image->ReadRowPixels(0, 0, &pixel, 1);
+    EXPECT_EQ(pixel, 30);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TThumbThreadFixture, StopSuppressesTheItemInHandAndRestartBeginsTheNewList)
+{
+    TGate gate;
+    std::atomic<int> made{0};
+    thread->MakeThumbnail = [&](const CSafePtr<CImageSeries>& s) {
+        if (made++ == 0)
+            gate.Wait();
+        s->SetPreviewFromImage(s->GetImage(0));
+        return true;
+    };
+    TSeriesPtr a = Series(1, "a"), b = Series(1, "b"), c = Series(1, "c");
+    thread->SetSeriesList({a, b, c});
+    ASSERT_TRUE(thread->Start());
+    gate.WaitUntilWaiting(1);
+    // A pass under way: Start answers false.
+    EXPECT_FALSE(thread->Start());
+    TSeriesPtr x = Series(1, "x"), y = Series(1, "y");
+    thread->Stop();
+    thread->SetSeriesList({x, y});
+    ASSERT_TRUE(thread->Start());
+    gate.Release();
+    WaitIdle();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].Series.Get(), x.Get());
+    EXPECT_EQ(reports[0].Index, 0);
+    EXPECT_EQ(reports[1].Series.Get(), y.Get());
+    EXPECT_EQ(reports[1].Index, 1);
+}
+
+TEST_F(TThumbThreadFixture, StopAloneReportsNothingMore)
+{
+    TGate gate;
+    thread->MakeThumbnail = [&](const CSafePtr<CImageSeries>&) {
+        gate.Wait();
+        return false;
+    };
+    thread->SetSeriesList({Series(1, "a"), Series(1, "b")});
+    ASSERT_TRUE(thread->Start());
+    gate.WaitUntilWaiting(1);
+    thread->Stop();
+    gate.Release();
+    WaitIdle();
+    EXPECT_TRUE(reports.empty());
+    // An empty list: the pass ends at once.
+    thread->SetSeriesList({});
+    ASSERT_TRUE(thread->Start());
+    WaitIdle();
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(TThumbThreadFixture, FilesAreLoadedInOrderAndFailuresArriveEmpty)
+{
+    thread->LoadFile = [](const std::string& name) -> TImagePtr {
+        if (name == "bad")
+            throw std::runtime_error("unreadable");
+        return Grey(name == "one" ? 1 : 2);
+    };
+    thread->SetFileList({"one", "", "bad", "two"});
+    ASSERT_TRUE(thread->Start());
+    WaitIdle();
+    ASSERT_EQ(reports.size(), 4u);
+    const bool loaded[] = {true, false, false, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reports[static_cast<std::size_t>(i)].Index, i);
+        EXPECT_EQ(reports[static_cast<std::size_t>(i)].Image.Get() != nullptr, loaded[i]) << i;
+    }
+    EXPECT_EQ(reports[3].FileName, "two");
+}
+
+TEST_F(TThumbThreadFixture, AnExceptionEndsThePassAsOneError)
+{
+    thread->MakeThumbnail = [](const CSafePtr<CImageSeries>&) -> bool { throw std::runtime_error("broken"); };
+    thread->SetSeriesList({Series(1, "a"), Series(1, "b")});
+    ASSERT_TRUE(thread->Start());
+    WaitIdle();
+    EXPECT_TRUE(reports.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "broken");
+    EXPECT_TRUE(thread->IsIdle());
+}
+
+TEST_F(TThumbThreadFixture, DestructionDuringAPassWaitsAndReportsNothing)
+{
+    TGate gate;
+    thread->MakeThumbnail = [&](const CSafePtr<CImageSeries>&) {
+        gate.Wait();
+        return false;
+    };
+    thread->SetSeriesList({Series(1, "a"), Series(1, "b")});
+    ASSERT_TRUE(thread->Start());
+    gate.WaitUntilWaiting(1);
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Release();
+    });
+    thread.reset();
+    opener.join();
+    invoker->ProcessPending();
+    EXPECT_TRUE(reports.empty());
+}

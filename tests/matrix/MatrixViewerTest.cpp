@@ -1,0 +1,183 @@
+// The slice matrix viewer: the pool of image views over the visible cells,
+// hidden while scrolling and re-assigned when the scroll ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <cmath>
+
+#include "image/Guid.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "matrix/qt/ImageMatrixPanel.h"
+#include "matrix/qt/MatrixImageViewer.h"
+#include "matrix/qt/ScrollBarEx.h"
+#include "support/qt/QtTestSupport.h"
+#include "view/qt/UberImage.h"
+
+namespace
+{
+
+CSafePtr<CImageSeries> MakeVolume(int slices, int size = 64)
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    for (int z = 0; z < slices; ++z)
+    {
+        CSafePtr<CImage> image(new CImage(unsigned(size), unsigned(size), 12, 2, CImage::TypeGrey));
+        image->orientation = 7;
+        auto* data = reinterpret_cast<unsigned short*>(image->GetFrameBuffer(0));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const double dx = x - size / 2, dy = y - size / 2, dz = (z - slices / 2) * 64.0 / slices;
+                const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+                data[y * size + x] = static_cast<unsigned short>(r < size * 0.4 ? 3000 - r * 20 : 300 + x * 4);
+            }
+        series->AddImage(image);
+    }
+    return series;
+}
+
+struct ViewerFixture : ::testing::Test
+{
+    ViewerFixture() { qttest::EnsureQtApplication(); }
+};
+
+void ExpectViewsOverCells(TZQMMatrixImageViewer& viewer)
+{
+    const auto& model = viewer.Panel().Model();
+    const int first = model.FirstVisible();
+    for (int i = first; i <= model.LastVisible(); ++i)
+    {
+        TRQUberImage* view = viewer.UberImages()[std::size_t(i - first)];
+        EXPECT_TRUE(view->isVisible()) << i;
+        EXPECT_EQ(view->GetImageIndex(), i);
+        const TZQMCellState& cell = model.Cell(i);
+        const TZQMRect r = cell.Geometry.ImageRect();
+        EXPECT_EQ(view->geometry(), QRect(cell.Bounds.Left + r.Left, cell.Bounds.Top + r.Top, r.Width(), r.Height()))
+            << i;
+    }
+}
+
+} // namespace
+
+TEST_F(ViewerFixture, OneViewPerVisibleCellOverItsImageRect)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(616, 600);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
+    ASSERT_EQ(viewer.UberImages().size(), 9u);
+    ExpectViewsOverCells(viewer);
+    EXPECT_EQ(viewer.ScrollBar().maximum(), 11);
+    EXPECT_EQ(viewer.ScrollBar().focusPolicy(), Qt::NoFocus);
+
+    viewer.SetMatrixSize(2, 2);
+    ASSERT_EQ(viewer.UberImages().size(), 4u);
+    ExpectViewsOverCells(viewer);
+    EXPECT_EQ(viewer.ScrollBar().maximum(), 16);
+}
+
+TEST_F(ViewerFixture, DragHidesViewsAndReleaseShowsNewImages)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(616, 600);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
+    viewer.ScrollBar().setValue(3);
+    EXPECT_TRUE(viewer.State().Scrolling());
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(viewer.Panel().Model().FirstVisible(), 3);
+    emit viewer.ScrollBar().sliderReleased();
+    EXPECT_FALSE(viewer.State().Scrolling());
+    ExpectViewsOverCells(viewer);
+    EXPECT_EQ(viewer.UberImages()[0]->GetImageIndex(), 3);
+}
+
+TEST_F(ViewerFixture, KeyStepsEndTheScrollAfterAPause)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(616, 600);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
+    for (int i = 0; i < 3; ++i)
+    {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(&viewer.ScrollBar(), &key);
+    }
+    EXPECT_EQ(viewer.ScrollBar().value(), 3);
+    EXPECT_TRUE(viewer.State().Scrolling());
+    EXPECT_FALSE(viewer.UberImages()[0]->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.State().Scrolling(); }, 5000));
+    ExpectViewsOverCells(viewer);
+    EXPECT_EQ(viewer.UberImages()[0]->GetImageIndex(), 3);
+}
+
+TEST_F(ViewerFixture, ClicksOnViewsSelect)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(616, 600);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
+    int changes = 0;
+    viewer.OnLastSelectedImageChange = [&] { ++changes; };
+    auto click = [&](int cell, TShiftState shift) {
+        bool carryOn = true;
+        viewer.UberImages()[std::size_t(cell)]->OnImageMouseDown(mbLeft, shift, carryOn);
+        return carryOn;
+    };
+    EXPECT_TRUE(click(2, 0));
+    EXPECT_EQ(viewer.State().LastSelectedIndex(), 2);
+    EXPECT_EQ(viewer.GetLastSelectedUberImage(), viewer.UberImages()[2]);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(click(6, ssShift));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(viewer.Panel().GetSelected(i), i >= 2 && i <= 6) << i;
+    // A drawing tool is for the active view only; clicks do not select.
+    viewer.SetActiveTool(rqatLine);
+    EXPECT_EQ(viewer.UberImages()[2]->GetActiveTool(), rqatLine);
+    EXPECT_EQ(viewer.UberImages()[3]->GetActiveTool(), rqatPoint);
+    EXPECT_TRUE(viewer.UberImages()[3]->GetViewOnly());
+    click(4, 0);
+    EXPECT_EQ(viewer.State().LastSelectedIndex(), 2);
+}
+
+TEST_F(ViewerFixture, ScreenshotWhileScrolling)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(616, 600);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeVolume(64, 128)));
+    viewer.State().SetLastSelectedImageIndex(31, zqmsivScrollAndEnd, 27, false);
+    viewer.Panel().SetSelected(33, true);
+    EXPECT_EQ(viewer.Panel().Model().FirstVisible(), 27);
+    qttest::SaveScreenshot(&viewer, "matrix_viewer_3x3");
+    viewer.State().StartScrolling();
+    const QImage cells = qttest::GrabImage(&viewer);
+    qttest::SaveScreenshot(cells, "matrix_viewer_3x3_scrolling");
+    // The active cell (31, centre) has the active frame colour, 33 (bottom left) the blue one.
+    EXPECT_GT(qttest::CountPixels(cells, QRect(200, 200, 200, 200), QColor(255, 255, 0), 20), 100);
+    EXPECT_GT(qttest::CountPixels(cells, QRect(0, 400, 200, 200), QColor(0, 0, 255), 20), 100);
+    EXPECT_EQ(qttest::CountPixels(cells, QRect(400, 0, 196, 200), QColor(0, 0, 255), 20), 0);
+}
+
+TEST_F(ViewerFixture, SetSeriesReadsStoredImageStates)
+{
+    CSafePtr<CImageSeries> series = MakeVolume(5, 16);
+    series->GetImage(1)->SetInfoXmlText(
+        "<image><general><Attribute name=\"image_bookmarked\">2</Attribute></general></image>");
+    series->GetImage(3)->SetInfoXmlText(
+        "<image><general><Attribute name=\"ignore_in_reconstruction\">1</Attribute></general></image>");
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(300, 300);
+    viewer.ImageStates().Reset(2);
+    viewer.ImageStates().SetImageIgnored(0, true); // from an earlier series: must not survive
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(viewer.ImageStates().Count(), 5);
+    EXPECT_EQ(viewer.ImageStates().GetBookmarkType(1), 2);
+    EXPECT_TRUE(viewer.ImageStates().GetImageIgnored(3));
+    EXPECT_FALSE(viewer.ImageStates().GetImageIgnored(0));
+}

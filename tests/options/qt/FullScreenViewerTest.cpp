@@ -1,0 +1,103 @@
+// The full-screen viewer's window: black around the fitted picture, the
+// thumbnail with its red frame after a zooming click, Space and Escape.
+
+#include "options/qt/FullScreenViewer.h"
+
+#include "support/qt/QtTestSupport.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A wide grey picture with a white cross through its middle.
+QImage WidePicture()
+{
+    QImage image(4000, 1000, QImage::Format_RGB32);
+    image.fill(QColor(120, 120, 120));
+    QPainter painter(&image);
+    painter.fillRect(1950, 0, 100, 1000, Qt::white);
+    painter.fillRect(0, 450, 4000, 100, Qt::white);
+    return image;
+}
+
+}  // namespace
+
+TEST(FullScreenViewer, FitsThePictureOnBlackZoomsOnClickAndShowsTheThumbnail)
+{
+    qttest::EnsureQtApplication();
+    TRQFullScreenViewer viewer;
+    const QImage picture = WidePicture();
+    viewer.SetImage(&picture);
+    ASSERT_NE(viewer.GetImage(), nullptr);
+    EXPECT_EQ(viewer.GetKludgeImage(), nullptr);  // 1000 high: no reduced copy
+    bool ran = false;
+    viewer.OnFormShown = [&](TFormFullScreenViewer& form) {
+        ran = true;
+        QImage shot = qttest::GrabImage(&form);
+        qttest::SaveScreenshot(shot, "fullscreen_viewer_fit");
+        const QRect all = shot.rect();
+        // Black above and below the wide picture, the picture in the middle.
+        EXPECT_TRUE(qttest::IsUniform(shot, QRect(0, 0, all.width(), 10), nullptr, 0));
+        EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, QPoint(5, 5)), Qt::black));
+        EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, all.center()), Qt::white, 8));
+        EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(shot, QPoint(all.width() / 4, all.height() / 2 - 30)),
+                                      QColor(120, 120, 120), 8));
+        EXPECT_EQ(qttest::CountPixels(shot, all, Qt::red, 30), 0);
+
+        // A left click zooms in: the picture is larger than the screen and
+        // the thumbnail with its red frame shows at the top left.
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, all.center());
+        shot = qttest::GrabImage(&form);
+        qttest::SaveScreenshot(shot, "fullscreen_viewer_zoomed");
+        const QRect corner(0, 0, all.width() / 4, all.height() / 4);
+        EXPECT_GT(qttest::CountPixels(shot, corner, Qt::red, 30), 20);
+        EXPECT_EQ(qttest::CountPixels(shot, QRect(all.width() / 2, all.height() / 2, all.width() / 2, all.height() / 2),
+                                      Qt::red, 30),
+                  0);
+
+        // Space hides the thumbnail; Escape closes.
+        QTest::keyClick(&form, Qt::Key_Space);
+        shot = qttest::GrabImage(&form);
+        EXPECT_EQ(qttest::CountPixels(shot, corner, Qt::red, 30), 0);
+        QTest::keyClick(&form, Qt::Key_Escape);
+    };
+    EXPECT_TRUE(viewer.Execute());
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(viewer.ShowZoomScout);  // the toggle stays for later runs
+}
+
+TEST(FullScreenViewer, NullPictureShowsBlackAndTheExitButtonCloses)
+{
+    qttest::EnsureQtApplication();
+    TRQFullScreenViewer viewer;
+    const QImage big(1201, 1300, QImage::Format_RGB32);
+    viewer.SetImage(&big);
+    ASSERT_NE(viewer.GetKludgeImage(), nullptr);
+    EXPECT_EQ(viewer.GetKludgeImage()->size(), QSize(1109, 1200));
+    viewer.SetImage(nullptr);
+    EXPECT_EQ(viewer.GetImage(), nullptr);
+    EXPECT_EQ(viewer.GetKludgeImage(), nullptr);
+    viewer.ShowExitButton = true;
+    viewer.OnFormShown = [](TFormFullScreenViewer& form) {
+        QImage shot = qttest::GrabImage(&form);
+        EXPECT_TRUE(qttest::IsUniform(shot, QRect(0, 40, shot.width(), shot.height() - 40), nullptr, 0));
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        ASSERT_TRUE(form.spExit->isVisibleTo(&form));
+        EXPECT_FALSE(form.spZoomIn->isVisibleTo(&form));
+        form.spExit->click();
+    };
+    EXPECT_TRUE(viewer.Execute());
+}
+
+TEST(FullScreenViewer, AbortEndsTheRun)
+{
+    qttest::EnsureQtApplication();
+    TRQFullScreenViewer viewer;
+    viewer.OnFormShown = [&](TFormFullScreenViewer&) { EXPECT_TRUE(viewer.Abort()); };
+    EXPECT_TRUE(viewer.Execute());
+    EXPECT_EQ(viewer.Form(), nullptr);
+}
