@@ -612,6 +612,7 @@ void TFormMain::InitializeComponents()
     Container->SetHintWindow(nullptr);
     Container->CreateColorMapContainer();
     Container->CreateDicomInfoDialog();
+    Container->CreateCaptureTemplateDialogs();
     // The viewer fills no file-manager creator, so none is made here.
     Container->CreateFileManager();
 }

@@ -347,6 +347,7 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     FormManager->OnImageModified = [this](IRQDocumentForm* form, int) { RQFormManagerImageModified(form); };
     FormManager->OnActiveChanged = [this](IRQDocumentForm* form) { RQFormManagerActiveChanged(form); };
     BindFormRequestEvents();
+    BindTemplateList();
     FormManager->OnGetActionHint = [this](const std::string& name) { return GetActionHint(name, false); };
     FormManager->OnReleaseImages = [this](const CSafePtr<CImageSeries>& series) {
         if (Database) {

@@ -76,6 +76,9 @@ struct TRQComponentCreators {
     TRQCreator<IRQColorMapContainer> ColorMapContainer;
     TRQCreator<IRQComponent> DicomInfoDialog;
     TRQCreator<IRQToolWindow> StatusView;
+    // The capture template dialogs (the capture workstation's; null here).
+    TRQCreator<IRQIntraCaptureDialog> IntraCaptureDialog;
+    TRQCreator<IRQTemplateSelectDialog> TemplateSelectDialog;
     // The full workstation's file manager (empty in the viewer).
     TRQCreator<IRQFileManagerComponent> FileManager;
 };
@@ -132,6 +135,14 @@ public:
     void CreateOptionsDialog();
     void CreateSaveDialog();
     void CreateImageDialog();
+    // The intraoral capture dialog and the template select dialog, when
+    // their creators are set; with either of them the form manager's
+    // template list is the database's.
+    void CreateCaptureTemplateDialogs();
+    // Hands an image of the capture source to the full-mouth series window
+    // that captures into its slots (the state's active series window), for
+    // the study it shows; false when none takes it.
+    bool HandCapturedImage(int source, const CSafePtr<CImage>& image, std::string& seriesGuid);
     void CreateImageController();
     void CreatePseudoController();
     void CreateImageToolz();
@@ -675,6 +686,9 @@ private:
     void BindFileManagerEvents();
     void LoadFileManagerSettings();
     std::unique_ptr<IRQImageCapture> ImageCapture;
+    std::unique_ptr<IRQIntraCaptureDialog> IntraCaptureDialog;
+    std::unique_ptr<IRQTemplateSelectDialog> TemplateSelectDialog;
+    void BindTemplateList();
     std::unique_ptr<IRQPmsBridge> PmsBridge;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
     std::unique_ptr<TRQTestTools> TestTools;

@@ -141,6 +141,16 @@ public:
     virtual void ReleaseTemplates() = 0;
 };
 
+// The template select dialog: the user's management of the capture
+// templates (new, edit, copy, delete, export, import, the default one).
+class IRQTemplateSelectDialog {
+public:
+    virtual ~IRQTemplateSelectDialog() = default;
+    // Shows the dialog modally until the user closes it.
+    virtual bool Execute() = 0;
+    virtual void ReleaseTemplates() = 0;
+};
+
 // The launcher of the configured outside viewers.
 class IRQImageViewerLauncher {
 public:

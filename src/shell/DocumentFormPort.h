@@ -259,6 +259,17 @@ public:
         return false;
     }
     virtual void EndSlotCapture() {}
+    // A captured image handed to the form capturing into its slots: true
+    // when it went into the capture slot (seriesGuid names its new series).
+    virtual bool ImageCaptured(int source, const std::string& studyGuid, std::string& seriesGuid,
+                               CSafePtr<CImage> image)
+    {
+        (void)source;
+        (void)studyGuid;
+        (void)image;
+        seriesGuid.clear();
+        return false;
+    }
     // Tool-window requests to the active form: the cursor of the chosen
     // mouse tool over its image, the zoom-limit hint, the navigator's slice
     // position and view corner, and the 3D measurements of a reconstruction.

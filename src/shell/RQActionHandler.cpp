@@ -757,7 +757,12 @@ void TRQActionHandler::ExecuteEditImageNotes()
 
 void TRQActionHandler::ExecuteEditTemplate()
 {
-    // The component that serves it is not part of this edition: nothing to run.
+    // Only an edition with the template dialog has it (the action is hidden
+    // elsewhere).
+    if (Components.TemplateSelectDialog) {
+        Components.TemplateSelectDialog->Execute();
+        Components.TemplateSelectDialog->ReleaseTemplates();
+    }
 }
 
 void TRQActionHandler::ExecuteExtractAndCloseImageFromCurrentForm()

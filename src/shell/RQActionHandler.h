@@ -47,6 +47,7 @@ struct TRQShellComponents {
     IRQImageCapture* ImageCapture = nullptr;
     IRQZentaMCaptureDevSelector* ZentaMSelector = nullptr;
     IRQIntraCaptureDialog* IntraCaptureDialog = nullptr;
+    IRQTemplateSelectDialog* TemplateSelectDialog = nullptr;
     IRQImageViewerLauncher* ViewerLauncher = nullptr;
     // The study manager's active study (empty when none).
     std::function<CSafePtr<CStudy>()> GetActiveStudy;

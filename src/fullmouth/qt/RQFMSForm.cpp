@@ -227,6 +227,9 @@ void TRQFMSForm::CreateFullMouthSeriesView()
         }
     };
     FullMouthSeries->OnLastPopupSlotChanged = [this](TRQFullMouthSeries*) { UpdateActionStates(); };
+    FullMouthSeries->OnSelectEmptyImageSlot = [this](TRQFullMouthSeries*, TRQTemplateSlot* slot, int slotIndex) {
+        HandleSelectEmptyImageSlot(slot, slotIndex);
+    };
     FullMouthSeries->OnImageMouseLeave = [this](TRQUberImage*) {
         MouseOverImage = false;
         MousePosition = QPoint();

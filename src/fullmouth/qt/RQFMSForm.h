@@ -174,6 +174,38 @@ public:
     bool QuerySaveSlotSeries(const CSafePtr<CImageSeries>& series);
     bool StoreImages();
 
+    // ---- capture into the slots ----
+    // Mode 3 starts a capture, mode 0 goes on with a running one.
+    bool CanStartCapture(int mode) const;
+    bool StartCapture(int mode);
+    bool StopCapture();
+    bool StartSlotCapture(int mode) override { return StartCapture(mode); }
+    void EndSlotCapture() override { StopCapture(); }
+    // A captured image into the capture slot as a new, unsaved series.
+    bool ImageCaptured(int source, const std::string& studyGuid, std::string& seriesGuid,
+                       CSafePtr<CImage> image) override;
+    // Retake: 1 the last captured image's slot, 0 the last popup slot's.
+    bool RecaptureImage(int which);
+    bool SelectCaptureSlotOfSeries(const std::string& guid);
+    TRQTemplateSlot* GetCaptureSlot() const { return CaptureSlot; }
+    int GetCaptureSlotIndex() const { return CaptureSlotIndex; }
+    const std::string& GetLastCapturedGuid() const { return LastCapturedGuid; }
+    void HandleSelectEmptyImageSlot(TRQTemplateSlot* slot, int slotIndex);
+
+    // ---- moving to another study ----
+    // Whether a dragged item is the series view or one of its slot views.
+    bool OwnsItem(const QObject* item) const;
+    // The dragged item to the study: a slot view asks whether the whole
+    // series goes; the series view moves the whole series.
+    bool MoveToStudy(QObject* item, std::vector<std::string>& changedStudies, const CSafePtr<CStudy>& target);
+    bool MoveSlotSeriesToStudy(std::vector<std::string>& changedStudies, TRQUberImage* view,
+                               const CSafePtr<CStudy>& target);
+    // The record and every slot series; false when the record or any slot
+    // series did not move (a record that cannot move keeps its slot series).
+    bool MoveSeriesToStudy(std::vector<std::string>& changedStudies, const CSafePtr<CStudy>& target);
+    // Moves the stored record to the study (the database's transfer).
+    std::function<bool(TRQImageDocument*, const CSafePtr<CFMSeries>&, const CSafePtr<CStudy>&)> OnTransferFMS;
+
     // The slot events (public for the tests that drive them).
     void HandleOpenImageSlot(TRQUberImage* view);
     void HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success);

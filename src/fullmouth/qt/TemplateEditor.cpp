@@ -1,5 +1,7 @@
 #include "fullmouth/qt/TemplateEditor.h"
 
+#include "fullmouth/qt/StatusViewToothMap.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -500,7 +502,8 @@ void TRQTemplateEditorForm::closeEvent(QCloseEvent* event) { QDialog::closeEvent
 
 // ---- editor ----
 
-TRQTemplateEditor::TRQTemplateEditor() = default;
+// The tooth map is the status view's unless the owner hands in another.
+TRQTemplateEditor::TRQTemplateEditor() : ToothMaps(StatusViewToothMapFactory()) {}
 
 TRQTemplateEditor::~TRQTemplateEditor() { delete EditorForm; }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fullmouth/qt/TemplateEditor.h"
+#include "shell/CapturePorts.h"
 #include "fullmouth/qt/TemplateSelector.h"
 #include "settings/IniWrapper.h"
 #include "settings/RQError.h"
@@ -50,14 +51,14 @@ private:
     QPushButton* btnClose = nullptr;
 };
 
-class TRQTemplateSelectDialog {
+class TRQTemplateSelectDialog : public IRQTemplateSelectDialog {
 public:
     TRQTemplateSelectDialog();
-    ~TRQTemplateSelectDialog();
+    ~TRQTemplateSelectDialog() override;
 
     // Shows the templates modally until the user closes the window.
-    bool Execute();
-    void ReleaseTemplates();
+    bool Execute() override;
+    void ReleaseTemplates() override;
     void LoadSettings();
     void SaveSettings();
     void SetSettingsPath(const std::string& path);

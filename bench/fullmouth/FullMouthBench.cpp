@@ -1,0 +1,237 @@
+// The full-mouth series window opening a stored series of fourteen
+// 1600 x 1200 12-bit intraoral images from an exported folder, timed until
+// every slot is painted, beside the same files decoded by the image library
+// alone and each drawn once, scaled, into a slot-sized picture. The program
+// runs itself once per thread count (FILTRIX_THREADS, which the display
+// chain follows); the baseline spreads its files over as many threads. Also
+// prints the 1024-pixel picture of the series (for printing and the
+// clipboard). Target: the window within 1.3x of the baseline.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/BenchReport.h"
+
+#include "database/RQLiteDatabase.h"
+#include "fullmouth/qt/RQFMSForm.h"
+#include "image/Image.h"
+#include "image/ImageD32.h"
+#include "image/ImageSeries.h"
+#include "settings/MainThreadInvoker.h"
+#include "settings/qt/QtMainThreadInvoker.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+namespace {
+
+constexpr int kSlots = 14;
+constexpr unsigned kWidth = 1600;
+constexpr unsigned kHeight = 1200;
+constexpr int kFormWidth = 1400;
+constexpr int kFormHeight = 700;
+
+std::unique_ptr<qlbench::TempFolder> g_temp;
+std::vector<std::string> g_files;
+std::string g_fmsGuid;
+CSafePtr<CPatient> g_patient;
+CSafePtr<CStudy> g_study;
+QSize g_slotSize(180, 135);
+int g_threads = 1;
+
+void MakeFolder()
+{
+    g_temp = std::make_unique<qlbench::TempFolder>();
+    dbsample::CExportFolderWriter writer(g_temp->Path());
+    g_patient = dbsample::MakePatient("Bench", "Series", "B014", "1980-01-01", "other");
+    g_study = dbsample::MakeStudy(g_patient, "2024-05-06", "Full-mouth status");
+    std::vector<dbsample::ExportSeries> series;
+    dbsample::ExportFms fms;
+    fms.Guid = CGuid().GetString();
+    fms.Layout = dbsample::TwoRowIntraoralLayout(7);
+    for (int i = 0; i < kSlots; ++i) {
+        series.push_back(dbsample::MakeExportSeries(
+            rqitIntra, {dbsample::MakeIntraoralImage(kWidth, kHeight, static_cast<unsigned>(i + 1))}, "2024-05-06"));
+        fms.SlotSeries.push_back(i);
+    }
+    writer.WritePatientExport("bench", series, {fms}, g_patient, g_study);
+    g_fmsGuid = fms.Guid;
+    for (const dbsample::ExportSeries& s : series)
+        g_files.push_back(g_temp->Path() + "/" + s.FileNames.front());
+}
+
+struct Scanned {
+    std::unique_ptr<TRQLiteDatabase> Database;
+    CSafePtr<CFMSeries> Series;
+};
+
+Scanned Scan()
+{
+    Scanned s;
+    s.Database = std::make_unique<TRQLiteDatabase>();
+    s.Database->SetDatabaseFolder(g_temp->Path());
+    s.Database->StartInit();
+    GetMainThreadInvoker().WaitServing([&] { return s.Database->IsInitialized(); });
+    std::list<CSafePtr<CPatient>> patients;
+    s.Database->GetPatientList(patients);
+    for (const CSafePtr<CPatient>& patient : patients) {
+        std::list<CSafePtr<CFMSeries>> list;
+        s.Database->GetFMS(list, patient);
+        for (const CSafePtr<CFMSeries>& one : list) {
+            if (one.Get() && one->GetGuid().GetString() == g_fmsGuid)
+                s.Series = one;
+        }
+    }
+    return s;
+}
+
+// The window as the program opens a stored series: slot series read from
+// the folder database with their images.
+std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned)
+{
+    auto form = std::make_unique<TRQFMSForm>();
+    TRQLiteDatabase* database = scanned.Database.get();
+    form->OnLoadSeriesByGuid = [database](TRQImageDocument*, const std::string& guid, CSafePtr<CImageSeries>& series,
+                                          bool) {
+        if (!database->GetSeriesByGuid(guid, series) || !series.Get())
+            return false;
+        database->RefreshSeries(series);
+        return true;
+    };
+    form->resize(kFormWidth, kFormHeight);
+    form->LoadFullMouthSeries(true, scanned.Series, g_study, g_patient);
+    return form;
+}
+
+void BM_OpenSeriesWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scanned scanned = Scan();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<TRQFMSForm> form = OpenForm(scanned);
+        // Every slot painted: the window rendered once, as it is shown.
+        const QPixmap painted = form->grab();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        state.counters["slots"] = form->SeriesView()->GetImageCount();
+        if (form->SeriesView()->GetImageCount() != kSlots) {
+            state.SkipWithError("the series did not open with every slot filled");
+            break;
+        }
+        if (form->SeriesView()->GetImageCount() > 0) {
+            if (TRQTemplateSlot* slot = form->SeriesView()->GetSlot(1))
+                g_slotSize = slot->size();
+        }
+        benchmark::DoNotOptimize(painted.cacheKey());
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+
+// One file decoded and drawn, scaled, into a slot-sized picture.
+void DecodeAndDraw(const std::string& file, QImage& slot)
+{
+    CSafePtr<CImage> image = LoadD32Image(file.c_str());
+    if (!image.Get())
+        return;
+    QImage grey(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
+    std::vector<std::uint16_t> row(image->width);
+    for (int y = 0; y < grey.height(); ++y) {
+        image->ReadRowPixels(0, static_cast<unsigned>(y), row.data(), static_cast<unsigned>(row.size() * 2));
+        uchar* line = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            line[x] = static_cast<uchar>(std::min<unsigned>(255, row[static_cast<std::size_t>(x)] >> 4));
+    }
+    QPainter painter(&slot);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), slot.size()), grey);
+}
+
+void BM_DecodeAndDrawAlone(benchmark::State& state)
+{
+    static qlbench::ThreadPool pool(g_threads);
+    for (auto _ : state) {
+        std::vector<QImage> pictures(g_files.size());
+        for (QImage& slot : pictures)
+            slot = QImage(g_slotSize, QImage::Format_RGB888);
+        const auto start = std::chrono::steady_clock::now();
+        pool.Run([&](int part) {
+            for (std::size_t k = static_cast<std::size_t>(part); k < g_files.size();
+                 k += static_cast<std::size_t>(pool.Size()))
+                DecodeAndDraw(g_files[k], pictures[k]);
+        });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(pictures.front().constBits());
+    }
+}
+
+void BM_SeriesPicture1024(benchmark::State& state)
+{
+    Scanned scanned = Scan();
+    std::unique_ptr<TRQFMSForm> form = OpenForm(scanned);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QImage picture;
+        const bool made = form->RenderSeriesBitmap(1024, Qt::black, picture);
+        if (!made) {
+            state.SkipWithError("no picture");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["made"] = made ? 1 : 0;
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_threads = qlbench::ThreadCountOfThisRun();
+    if (g_threads == 0)
+        return qlbench::RunOnceForEachThreadCount(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto invoker = MakeQtMainThreadInvoker(&app);
+    SetMainThreadInvoker(invoker);
+    MakeFolder();
+    if (!g_temp->Valid()) {
+        std::fprintf(stderr, "fullmouth_bench: no temporary folder\n");
+        return 1;
+    }
+    qlbench::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("OpenSeriesWindow", BM_OpenSeriesWindow)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("DecodeAndDrawAlone", BM_DecodeAndDrawAlone)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("SeriesPicture1024", BM_SeriesPicture1024)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? ")" : "s)");
+    qlbench::Summarize(
+        {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone" + threads,
+          reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 1.3},
+         {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});
+    benchmark::Shutdown();
+    g_temp.reset();
+    return 0;
+}
