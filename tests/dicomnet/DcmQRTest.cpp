@@ -297,8 +297,19 @@ TEST(DcmQRPeer, AnArchiveKilledMidAssociationAndAMalformedAnswerFail)
         datasets.push_back(f->getDataset());
         files.push_back(std::move(f));
     }
+    // Killed once the first object has arrived (a count of the folder's
+    // files, which storescp writes into): the rest of the series meets a
+    // dead peer however fast the sending goes.
+    auto fileCount = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path))
+            n += entry.is_regular_file() ? 1 : 0;
+        return n;
+    };
+    const std::size_t before = fileCount();
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 20000 && fileCount() <= before; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         ::kill(peer.GetPid(), SIGKILL);
     });
     std::vector<int> statuses;
