@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcsequen.h"
+#include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmdata/dcuid.h"
 
 #include "PeerProcess.h"
@@ -107,6 +110,8 @@ struct PrintScp {
         int Width = 0;
         int Height = 0;
         std::vector<std::uint8_t> Grey;
+        std::string Uid;
+        int Position = 0;  // image box position on the film, from the stored print
     };
     // The hardcopy images and the display formats of the stored prints,
     // once the expected number of images arrived (or after a wait).
@@ -115,6 +120,7 @@ struct PrintScp {
         for (int wait = 0; wait < 100; ++wait) {
             stored.clear();
             formats.clear();
+            std::map<std::string, int> positions;
             for (const auto& entry : fs::recursive_directory_iterator(Database)) {
                 if (!entry.is_regular_file()) continue;
                 DcmFileFormat file;
@@ -126,6 +132,20 @@ struct PrintScp {
                     OFString format;
                     set->findAndGetOFString(DCM_ImageDisplayFormat, format, 0, OFTrue);
                     formats.push_back(format.c_str());
+                    DcmStack stack;
+                    while (set->search(DCM_RETIRED_ImageBoxContentSequence, stack, ESM_afterStackTop, OFTrue).good()) {
+                        auto* sequence = dynamic_cast<DcmSequenceOfItems*>(stack.top());
+                        for (unsigned long i = 0; sequence && i < sequence->card(); ++i) {
+                            DcmItem* box = sequence->getItem(i);
+                            Uint16 position = 0;
+                            box->findAndGetUint16(DCM_ImageBoxPosition, position);
+                            DcmItem* reference = nullptr;
+                            OFString uid;
+                            if (box->findAndGetSequenceItem(DCM_ReferencedImageSequence, reference, 0).good())
+                                reference->findAndGetOFString(DCM_ReferencedSOPInstanceUID, uid);
+                            positions[uid.c_str()] = position;
+                        }
+                    }
                     continue;
                 }
                 if (sopClass != UID_RETIRED_HardcopyGrayscaleImageStorage) continue;
@@ -135,10 +155,14 @@ struct PrintScp {
                 set->findAndGetUint16(DCM_Rows, rows);
                 set->findAndGetUint16(DCM_Columns, columns);
                 set->findAndGetUint8Array(DCM_PixelData, pixels, &count);
-                Stored image{columns, rows, {}};
+                OFString uid;
+                set->findAndGetOFString(DCM_SOPInstanceUID, uid);
+                Stored image{columns, rows, {}, uid.c_str(), 0};
                 if (pixels) image.Grey.assign(pixels, pixels + std::min<unsigned long>(count, 1ul * rows * columns));
                 stored.push_back(std::move(image));
             }
+            for (Stored& image : stored)
+                if (positions.count(image.Uid)) image.Position = positions[image.Uid];
             if (stored.size() >= images && !formats.empty()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -236,7 +260,7 @@ TEST_F(DicomFilmPrint, AFreeLayoutPageArrivesAsOneHardcopyImageOfThePageBitmap)
     EXPECT_TRUE(form.Printed());
 }
 
-TEST_F(DicomFilmPrint, GridSlotsArriveAsOneHardcopyImageEachOnAFilmOfTheGrid)
+TEST_F(DicomFilmPrint, GridSlotsArriveAsOneHardcopyImageEachInTheirBoxesOfTheFilm)
 {
     TFilmPrinter printer(scp.Settings());
     Container c(printer);
@@ -249,6 +273,11 @@ TEST_F(DicomFilmPrint, GridSlotsArriveAsOneHardcopyImageEachOnAFilmOfTheGrid)
     form.GridSizeSelected(2, 2);
     for (int i = 0; i < 3; ++i) form.SetImageChecked(i, true);
     ASSERT_TRUE(form.IsGridMode());
+    // The third image goes to the last slot: the slot left of it stays empty.
+    TImageElement* third = form.Document()->FindImage(2);
+    ASSERT_TRUE(third);
+    form.Document()->SetImageToGridPosition(third, 3);
+    ASSERT_EQ(form.Document()->GetImageInGridPosition(2), nullptr);
     ASSERT_TRUE(form.PrintDicom()) << (printer.Errors.empty() ? printer.Control->GetLastError() : printer.Errors[0]);
     ASSERT_EQ(printer.Sent.size(), 3u) << "one bitmap per filled slot";
 
@@ -257,12 +286,15 @@ TEST_F(DicomFilmPrint, GridSlotsArriveAsOneHardcopyImageEachOnAFilmOfTheGrid)
     scp.Collect(3, stored, formats);
     EXPECT_EQ(formats, std::vector<std::string>{"STANDARD\\2,2"});
     ASSERT_EQ(stored.size(), 3u);
-    // Each slot's bitmap, as the editor renders it, arrived once in grey.
-    for (int slot = 0; slot < 3; ++slot) {
+    // Each slot's bitmap, as the editor renders it, arrived once in grey, in
+    // the film's box of that slot (boxes count row by row from 1).
+    for (int slot : {0, 1, 3}) {
         const TDcmBitmapPtr bitmap = form.Document()->GetDicomBitmap(slot % 2, slot / 2);
         ASSERT_TRUE(bitmap.Get() && bitmap->Bitmap) << slot;
         const auto grey = TDcmtkPrintControl::ToGreyPage(*bitmap->Bitmap, 4095, 4095);
-        const auto found = std::count_if(stored.begin(), stored.end(), [&](const PrintScp::Stored& s) { return SameStored(s, grey); });
-        EXPECT_EQ(found, 1) << "slot " << slot;
+        const auto found = std::find_if(stored.begin(), stored.end(), [&](const PrintScp::Stored& s) { return SameStored(s, grey); });
+        ASSERT_NE(found, stored.end()) << "slot " << slot;
+        EXPECT_EQ(found->Position, slot + 1) << "slot " << slot;
+        EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [&](const PrintScp::Stored& s) { return SameStored(s, grey); }), 1);
     }
 }
