@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QLabel>
@@ -343,7 +344,10 @@ void TFormPrintDialog::BuildWindow()
     ComboBoxScale->setInsertPolicy(QComboBox::NoInsert);
     ToolsBar->addWidget(ComboBoxScale);
     connect(ComboBoxScale, &QComboBox::activated, this, [this](int) { ApplyScaleBox(); });
-    connect(ComboBoxScale->lineEdit(), &QLineEdit::returnPressed, this, [this] { EnterScale(); });
+    // Enter is taken before the line edit and the box see it: the box hands
+    // a key its line edit ignored back to it, which would enter twice.
+    ComboBoxScale->installEventFilter(this);
+    ComboBoxScale->lineEdit()->installEventFilter(this);
     // The bar stays docked on one of the editor's sides.
     ToolsBar->setFloatable(false);
 
@@ -518,6 +522,11 @@ void TFormPrintDialog::SetMaxDicomBitmapSize(int width, int height)
 bool TFormPrintDialog::RunModal()
 {
     PrintedSomething = false;
+    // The program's tool windows (image control, navigator...) stay above
+    // the other windows; the modal editor, which blocks them, goes above
+    // them so that they do not cover its page. Its own dialogs are its
+    // children and come above it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     exec();
     return PrintedSomething;
 }
@@ -920,18 +929,19 @@ void TFormPrintDialog::ApplyScaleBox()
 
 void TFormPrintDialog::EnterScale()
 {
-    ApplyScaleBox();
-    const std::string text = ComboBoxScale->currentText().trimmed().toStdString();
+    // The value typed joins the list as a plain number (1:4 as 4), also when
+    // the page held the image to a smaller size.
     const std::string fit = Translate("Fit to Slot");
-    const double value = ParseScaleText(text, fit);
-    if (!(value > 0.0) || !std::isfinite(value)) return;
+    bool invalid = false;
+    const double value = ParseScaleText(ComboBoxScale->currentText().trimmed().toStdString(), fit, &invalid);
+    ApplyScaleBox();
+    if (invalid || !(value > 0.0) || !std::isfinite(value)) return;
+    const std::string text = ScaleToText(value);
     std::vector<std::string> items;
     for (int i = 0; i < ComboBoxScale->count(); ++i) items.push_back(ComboBoxScale->itemText(i).toStdString());
     if (ScaleBoxHasValue(items, value, fit)) return;
     WriteAddedScales(AddTypedScale(ReadAddedScales(SelectedModality()), text));
     FillScaleBox();
-    QSignalBlocker block(ComboBoxScale);
-    ComboBoxScale->setEditText(QString::fromStdString(text));
 }
 
 std::vector<std::string> TFormPrintDialog::ReadAddedScales(const std::string& modality) const
@@ -991,6 +1001,14 @@ QString TFormPrintDialog::InfoTip(int row) const
 
 bool TFormPrintDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ComboBoxScale && (watched == ComboBoxScale || watched == ComboBoxScale->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EnterScale();
+            return true;
+        }
+    }
     if (InfoTree && watched == InfoTree->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QTreeWidgetItem* item = InfoTree->itemAt(help->pos());

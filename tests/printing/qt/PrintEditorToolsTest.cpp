@@ -172,6 +172,11 @@ TEST_F(PrintEditorTools, TypedScalesJoinTheListOfTheirModalityBelowTheSeparator)
     expected = base;
     expected.insert(expected.end(), {kScaleSeparator, "1.25", "1.75", "4"});
     EXPECT_EQ(BoxItems(box), expected);
+    // A scale too large for the page: the image takes what fits, the list
+    // keeps what was typed.
+    TypeScale(form, "8");
+    EXPECT_LT(form.GetSelectedImageScale(), 8.0);
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "8");
 }
 
 TEST_F(PrintEditorTools, ScaleBoxRefusesBadScalesWithItsMessages)
@@ -377,4 +382,19 @@ TEST_F(PrintEditorTools, CopyPutsThePageWithItsImageOnTheClipboard)
     EXPECT_GT(red, 50) << "the image is not on the copied page";
     EXPECT_GT(white, red) << "the page around the image is not white";
     EXPECT_TRUE(form.Printed());
+}
+
+TEST_F(PrintEditorTools, TheModalEditorStaysAboveTheProgramsToolWindows)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    bool onTop = false;
+    qttest::ModalDialogDriver driver([&](QWidget* w) {
+        onTop = w == &form && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        form.CloseEditor();
+    });
+    form.RunModal();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(onTop);
 }
