@@ -357,6 +357,7 @@ TEST_F(PrintEditorTools, GridPickerSetsTheFilmGridInTheGridLayoutOnly)
     EXPECT_EQ(form.GridRowCount(), 2);
     EXPECT_EQ(form.Document()->GridColumns(), 4);
     EXPECT_EQ(form.Document()->GridRows(), 2);
+    qttest::SaveScreenshot(&form, "print_editor_grid_picker");
     form.Action("ActionGridMode")->trigger();
     EXPECT_FALSE(picker->isEnabled());
 }
