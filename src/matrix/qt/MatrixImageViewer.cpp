@@ -989,13 +989,16 @@ void TZQMMatrixImageViewer::PaintInfoOverlays(QPainter& painter)
         const int index = first + int(p);
         if (index < 0 || index >= FMatrixPanel->GetCellCount() || !model.Cell(index).Visible)
             continue;
-        const TZQMRect r = model.Cell(index).Geometry.ImageRect();
+        const TZQMCellState& cell = model.Cell(index);
+        TZQMRect r = cell.Geometry.ImageRect();
+        r = {r.Left + cell.Bounds.Left, r.Top + cell.Bounds.Top, r.Right + cell.Bounds.Left, r.Bottom + cell.Bounds.Top};
         TRQImageInfoOverlay& overlay = *FInfoOverlays[p];
         overlay.Width = r.Right - r.Left;
         overlay.Height = r.Bottom - r.Top;
         painter.save();
-        painter.setClipRect(QRect(r.Left, r.Top, overlay.Width, overlay.Height));
-        PaintOverlayPrimitives(painter, overlay.Draw(measurer, r.Left, r.Top), overlay);
+        painter.translate(r.Left, r.Top);
+        painter.setClipRect(QRect(0, 0, overlay.Width, overlay.Height));
+        PaintOverlayPrimitives(painter, overlay.Draw(measurer, 0, 0), overlay);
         painter.restore();
     }
 }
