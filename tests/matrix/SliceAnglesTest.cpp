@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "matrix/SliceAngles.h"
-#include "volume/SliceAngleAdjusterPort.h"
+#include "FakeSliceAngleAdjuster.h"
 
 namespace
 {
@@ -76,97 +76,6 @@ private:
         auto it = Slices.find(i);
         return it == Slices.end() ? none : it->second;
     }
-};
-
-// Records every call in order; interpolates linearly between locked slices
-// as the real adjuster's 3D panel does.
-class FakeAdjuster : public IZQMSliceAngleAdjuster
-{
-public:
-    std::vector<std::string> Calls;
-    std::vector<TVTAngleLockType> Locks;
-    std::vector<double> Angles;
-    bool Adjusting = false;
-    int Index = 0;
-    double TrackBar = 0.0;
-    bool FailInterpolation = false;
-    int ExtraInterpolated = 0;
-    TZQMSlicePosition FirstPosition;
-
-    void SetEvents(const TZQMSliceAngleAdjusterEvents&) override {}
-    bool IsAdjusting() const override { return Adjusting; }
-    int AdjustedCellPos() const override { return 0; }
-    void SetSeries(CSafePtr<CImageSeries>) override { Calls.push_back("SetSeries"); }
-    bool SetLocksAndAngles(std::vector<TVTAngleLockType>& locks, std::vector<double>& angles, bool interpolate,
-                           TZQMSlicePosition first) override
-    {
-        Calls.push_back(std::string("SetLocksAndAngles") + (interpolate ? "(i)" : ""));
-        Locks = locks;
-        Angles = angles;
-        FirstPosition = first;
-        return true;
-    }
-    void SetIndex(int index) override
-    {
-        Calls.push_back("SetIndex " + std::to_string(index));
-        Index = index;
-    }
-    int GetIndex() const override { return Index; }
-    void UpdateRelativeCellPos() override {}
-    void SetFirstVisibleIndex(int) override {}
-    void SetLastVisibleIndex(int) override {}
-    void SetCellCount(int) override {}
-    void SetCellBounds(int, TRect) override {}
-    void StartAdjusting(bool record) override
-    {
-        Calls.push_back(std::string("StartAdjusting ") + (record ? "1" : "0"));
-        Adjusting = true;
-    }
-    void StopAdjusting() override
-    {
-        Calls.push_back("StopAdjusting");
-        Adjusting = false;
-    }
-    double GetAngle() const override { return TrackBar; }
-    void SetMinAngle(int d) override { Calls.push_back("SetMinAngle " + std::to_string(d)); }
-    void SetMaxAngle(int d) override { Calls.push_back("SetMaxAngle " + std::to_string(d)); }
-    void LockCurrentSlice(bool lock) override { Calls.push_back(std::string("LockCurrentSlice ") + (lock ? "1" : "0")); }
-    bool GetInterpolatedAngles(std::vector<double>& out) override
-    {
-        Calls.push_back("GetInterpolatedAngles");
-        if (FailInterpolation)
-            return false;
-        out = Angles;
-        int prev = -1;
-        for (int i = 0; i < int(Locks.size()); ++i)
-        {
-            if (Locks[std::size_t(i)] == 0)
-                continue;
-            if (prev >= 0)
-                for (int k = prev + 1; k < i; ++k)
-                    out[std::size_t(k)] = Angles[std::size_t(prev)] +
-                                          (Angles[std::size_t(i)] - Angles[std::size_t(prev)]) * (k - prev) / (i - prev);
-            prev = i;
-        }
-        out.resize(out.size() + std::size_t(ExtraInterpolated), 0.0);
-        return true;
-    }
-    bool GetAdjustedSeries(CSafePtr<CImageSeries>&, CASafePtr<float>&, int, std::vector<int>,
-                           CASafePtr<float>&) override
-    {
-        return false;
-    }
-    void SetShowCubeView(bool) override {}
-    bool GetCubeViewActive() const override { return false; }
-    void SetSliceSumThickness(int) override {}
-    void LayoutTrackBar() override {}
-    void ShowFloatWindow() override {}
-    void HideFloatWindow() override {}
-    void UpdateLuts() override {}
-    void SetFitToView(bool) override {}
-    void SetPanX(int) override {}
-    void SetPanY(int) override {}
-    void SetZoom(Currency) override {}
 };
 
 struct Rig

@@ -121,6 +121,7 @@ TZQMMatrixImageViewer::TZQMMatrixImageViewer(QWidget* parent) : QWidget(parent)
     };
 
     FMatrixPanel->OnVisibleCellResize = [this](int index, const QRect& r) { MatrixVisibleCellResize(index, r); };
+    FMatrixPanel->OnVisibleCellsChange = [this](int first, int last) { MatrixVisibleCellsChange(first, last); };
     FMatrixPanel->OnMatrixSizeChange = [this] { UpdateScrollBarRange(); };
     FMatrixPanel->OnCellMouseDown = [this](int index, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
         if (!OnCellMouseDown)
@@ -934,12 +935,28 @@ bool TZQMMatrixImageViewer::ReadAndApplySeriesSpecificParametersFromXml()
 
 // ---- Overlays ----
 
+void TZQMMatrixImageViewer::MatrixVisibleCellsChange(int, int)
+{
+}
+
+TRQIconList TZQMMatrixImageViewer::TopLeftIcons(int, bool bookmarked) const
+{
+    return bookmarked ? FBookmarkImages : TRQIconList();
+}
+
+int TZQMMatrixImageViewer::FirstOverlayIndex() const
+{
+    return ZQMOverlayFirstIndex(FState->Scrolling(), FMatrixPanel->Model().ScrollMode(), FScrollBar->value(),
+                                FMatrixPanel->GetColumnCount(), FMatrixPanel->Model().FirstVisible());
+}
+
 void TZQMMatrixImageViewer::ApplyOverlayContent(TRQImageInfoOverlay& overlay, const TZQMOverlayContent& content,
                                                 bool withHourGlass)
 {
     overlay.SetTopLeftText(content.Text);
     overlay.SetShowBigRedCross(content.Cross);
-    overlay.SetTopLeftImages(content.Bookmark ? FBookmarkImages : TRQIconList());
+    const int seriesIndex = content.Text.empty() ? -1 : std::stoi(content.Text) - 1;
+    overlay.SetTopLeftImages(seriesIndex < 0 ? TRQIconList() : TopLeftIcons(seriesIndex, content.Bookmark));
     if (withHourGlass)
         overlay.SetCenterImages(content.HourGlass ? FHourGlassImages : TRQIconList());
 }
@@ -949,9 +966,7 @@ void TZQMMatrixImageViewer::UpdateInfoOverlayContents()
     const TSeriesPtr shown = FImageStates.DisplayOnlyBookmarked ? FPointers.BookmarkedSeries : FPointers.Series;
     if (!shown.IsValid())
         return;
-    const int first = ZQMOverlayFirstIndex(FState->Scrolling(), FMatrixPanel->Model().ScrollMode(),
-                                           FScrollBar->value(), FMatrixPanel->GetColumnCount(),
-                                           FMatrixPanel->Model().FirstVisible());
+    const int first = FirstOverlayIndex();
     const auto contents =
         ZQMInfoOverlayContents(FImageStates, first, int(FInfoOverlays.size()), int(shown->GetImageCount()));
     for (std::size_t i = 0; i < FInfoOverlays.size(); ++i)

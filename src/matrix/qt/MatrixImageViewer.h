@@ -83,7 +83,9 @@ public:
     TSeriesPtr GetSeries() const { return FPointers.Series; }
     // The displayed series: the bookmarked images while only they are shown.
     TSeriesPtr GetOriginalSeries() const { return FPointers.GetOriginalSeries(); }
-    TSeriesPtr GetFilteredSeriesProperty() const { return FPointers.GetFilteredCopy(); }
+    // The series the cells show: the filtered copy, or in filter-on-the-fly
+    // mode the fetched visible page.
+    TSeriesPtr GetFilteredSeriesProperty() { return GetFilteredSeries(-1, true); }
     TSeriesPtr GetSeriesForFiltering() const { return FPointers.GetSeriesForFiltering(); }
     void SetFilteredSeries(TSeriesPtr series) { FPointers.SetFilteredSeries(series); }
     TZQMSeriesPointers& SeriesPointers() { return FPointers; }
@@ -97,9 +99,9 @@ public:
     void SetImageAtIndex(int index, TImagePtr image);
 
     // ---- Mode and matrix size ----
-    void SetMode(TZQMImageViewerMode mode);
+    virtual void SetMode(TZQMImageViewerMode mode);
     TZQMImageViewerMode GetMode() const { return FMode; }
-    void SetMatrixSize(int columns, int rows);
+    virtual void SetMatrixSize(int columns, int rows);
     QPoint GetMatrixSize() const { return FMatrixSize; }
     virtual void ForceMatrixSize(int columns, int rows);
 
@@ -126,7 +128,7 @@ public:
     int GetLastSelectedIndex() const { return FState->LastSelectedIndex(); }
     // The active image as an index of the whole series.
     int GetLastSelectedImageIndex() const;
-    void SetLastSelectedImageIndex(int index, TZQMScrollIntoViewMode mode, int firstIndex, bool force);
+    virtual void SetLastSelectedImageIndex(int index, TZQMScrollIntoViewMode mode, int firstIndex, bool force);
     bool GetLastSelectedImageVisible() const;
     bool GetSelected(int cell) const;
     int GetMatPanFirstVisibleImageIndex() const;
@@ -166,9 +168,9 @@ public:
     virtual void WriteImageSpecificParametersToXml(const CSafePtr<CXmlTreeNode>& xml, int index);
 
     // ---- Overlays and progress ----
-    void UpdateInfoOverlayContents();
-    void UpdateUberImageInfoOverlayContents();
-    void SetAllInfoOverlaysVisibility(bool visible);
+    virtual void UpdateInfoOverlayContents();
+    virtual void UpdateUberImageInfoOverlayContents();
+    virtual void SetAllInfoOverlaysVisibility(bool visible);
     bool GetShowProgressBar() const { return FShowProgressBar; }
     void SetShowProgressBar(bool show) { FShowProgressBar = show; }
     void StartProgress(int maximum) { FProgress.Start(maximum); }
@@ -185,7 +187,7 @@ public:
     void SetFullRangeMinMax(bool on) { FFullRangeMinMax = on; }
     // The pixel value range of the series while the full range is asked for.
     bool UberImageRequestMinMaxPixelValue(long long& minimum, long long& maximum) const;
-    void UpdateLuts();
+    virtual void UpdateLuts();
     void ReDraw();
     bool GetDisplayScrollBar() const;
     void SetDisplayScrollBar(bool show);
@@ -199,7 +201,7 @@ public:
 
     // ---- Display properties (given to every cell view) ----
     bool GetFitToView() const;
-    void SetFitToView(bool fit);
+    virtual void SetFitToView(bool fit);
     bool GetViewOnly() const { return FViewOnly; }
     void SetViewOnly(bool value);
     bool GetShowOverlayInfo() const { return FShowOverlayInfo; }
@@ -268,8 +270,8 @@ public:
     bool GetRawData(TImagePtr& image, int index);
     bool GetThumbnail(TImagePtr& thumbnail);
     void UnselectAllGraphicsItems();
-    bool DeleteSelectedItem(bool silent);
-    bool DeleteAllItems(bool silent);
+    virtual bool DeleteSelectedItem(bool silent);
+    virtual bool DeleteAllItems(bool silent);
     bool ShowImplantDialog();
     // The matrix-wide image interface of the LUT tools (not built in this
     // edition: null).
@@ -277,7 +279,7 @@ public:
     TRQImageStubInterface* GetImageStubInterface() { return nullptr; }
     TRQUberImage& OffscreenUberImage() { return *FOffscreenUberImage; }
 
-    void HandleErrorMessage(TRQError& error);
+    virtual void HandleErrorMessage(TRQError& error);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -287,6 +289,15 @@ protected:
                bool silent = false);
     // Walks the cell views, stopping at the first that throws (recorded silently).
     void ForEachView(const char* function, const std::function<void(TRQUberImage&)>& action);
+    virtual void SetAllUberImagesVisibility(bool visible);
+    virtual void MatrixVisibleCellsChange(int first, int last);
+    virtual void MatrixVisibleCellResize(int index, const QRect& rect);
+    virtual void UberImageMouseDown(TRQUberImage* view, TMouseButton button, TShiftState shift, bool& carryOn);
+    // The icons of an overlay's top-left corner (the bookmark).
+    virtual TRQIconList TopLeftIcons(int seriesIndex, bool bookmarked) const;
+    int FirstOverlayIndex() const;
+    // Drops the newest whole-series filter step; false when there is none.
+    bool PopFilterUndoStep() { return FFilterUndoData.Pop(); }
 
 private:
     friend class TZQMMatrixUberIFImpl;
@@ -297,9 +308,6 @@ private:
     void UpdateUberImageCount(int n);
     void UpdateInfoOverlayCount(int n);
     void UpdateVisibleCellUbers(bool force);
-    void SetAllUberImagesVisibility(bool visible);
-    void MatrixVisibleCellResize(int index, const QRect& rect);
-    void UberImageMouseDown(TRQUberImage* view, TMouseButton button, TShiftState shift, bool& carryOn);
     void UpdateScrollBarRange();
     void HighlightActiveCell(int index);
     void UpdateUberImageActiveTools();

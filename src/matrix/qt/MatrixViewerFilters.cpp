@@ -321,7 +321,7 @@ bool TZQMMatrixImageViewer::ClearUndoBuffer()
 TZQMMatrixImageViewer::TSeriesPtr TZQMMatrixImageViewer::GetFilteredSeries(int index, bool visibleRange)
 {
     if (!FPointers.FilterOnTheFly)
-        return GetFilteredSeriesProperty();
+        return FPointers.GetFilteredCopy();
     TSeriesPtr fetched = FetchFilteredSlices(GetOriginalSeries(), index, visibleRange);
     if (fetched.IsValid() && !ZQMHookSeriesImagesToSameXmls(GetOriginalSeries(), fetched))
         return {};
