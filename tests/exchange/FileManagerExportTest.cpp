@@ -230,6 +230,9 @@ struct ExportFixture : ::testing::Test {
     {
         RegisterAllImageFormats();
         ConnectImageFormatTableToSettings();
+        // The export types the program configures at start (a photograph
+        // becomes a visible-light object, a volume CT).
+        GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings();
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '_');
         root = fs::temp_directory_path() / ("ql_fm_export_" + std::to_string(::getpid()) + "_" + name);
@@ -366,14 +369,9 @@ struct DicomCase {
     int Frames;
     int TypeIndex; // chosen export type (volumes)
     std::size_t Files;
-    // Whether the verifier finds nothing: the DICOM creation writes
-    // photographs with an empty anatomic region sequence and CT objects with
-    // attributes the verifier rejects; their findings are printed.
-    bool VerifierClean;
     // Whether the stored samples are the image's own (else only their count
     // is checked: the enhanced CT object stores them scaled, with a rescale
-    // in its functional groups; whether a photograph stays in colour depends
-    // on the DICOM configuration in force).
+    // in its functional groups).
     bool SamePixels;
 };
 
@@ -418,14 +416,7 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
     // The pixels of all files in order, frame by frame.
     std::vector<std::vector<unsigned char>> read;
     for (const fs::path& file : files) {
-        const std::vector<std::string> findings = VerifierErrors(file);
-        if (c.VerifierClean) {
-            EXPECT_EQ(findings, std::vector<std::string>()) << file;
-        } else {
-            for (const std::string& finding : findings) {
-                std::printf("verifier (%s): %s\n", c.Name, finding.c_str());
-            }
-        }
+        EXPECT_EQ(VerifierErrors(file), std::vector<std::string>()) << file;
         EXPECT_NE(RunTool("dcmdump '" + file.string() + "' >/dev/null; echo rc=$?").find("rc=0"), std::string::npos);
         EXPECT_NE(RunTool("dcm2pnm '" + file.string() + "' '" + (root / "x.pnm").string() + "'; echo rc=$?").find("rc=0"),
                   std::string::npos)
@@ -453,11 +444,11 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DicomSeriesExport,
-    ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true, true},
-                      DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true, true},
-                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, false, false},
-                      DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false, false},
-                      DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, false, true}),
+    ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true},
+                      DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true},
+                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, true},
+                      DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false},
+                      DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, true}),
     [](const ::testing::TestParamInfo<DicomCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ExportFixture, DicomExportNamesTheFilesByImageAndObject)
