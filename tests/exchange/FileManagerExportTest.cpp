@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -25,6 +26,7 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/MainThreadInvoker.h"
+#include "shell/QuickExportSourcePort.h"
 #include "support/database/SampleData.h"
 #include "support/database/WritableLiteDatabase.h"
 
@@ -1019,3 +1021,61 @@ TEST_F(QuickFixture, TheContainerGivesTheRuleBeforeTheSettingsSoProgramStartDele
     EXPECT_TRUE(AllFiles(root / "quick").empty());
 }
 
+
+namespace {
+
+// A document form that hands its pictures to a quick export.
+struct CQuickExportForm : CFakeForm, IRQQuickExportSource {
+    void GetQuickExportNames(std::vector<std::string>& names) override { names = Names; }
+    CSafePtr<CImage> GetQuickExportImage(const std::string& name, int kind) override
+    {
+        Asked.emplace_back(name, kind);
+        auto it = Pictures.find(name);
+        return it == Pictures.end() ? CSafePtr<CImage>() : it->second;
+    }
+    std::vector<std::string> Names;
+    std::map<std::string, CSafePtr<CImage>> Pictures;
+    std::vector<std::pair<std::string, int>> Asked;
+};
+
+}  // namespace
+
+TEST_F(ExportFixture, TheContainerAsksTheFormForItsQuickExportPictures)
+{
+    TRQOptionsSnapshot options;
+    options.QuickExportPath = (root / "quick").string() + "/";
+    options.QuickExportSettings = {0, 1, 4, 9, 0};
+    container.RQOptionsDialogSettingsChanged(options);
+    CQuickExportForm form;
+    form.Names = {"series-a", "series-b"};
+    const CSafePtr<CImage> picture = Grey(12, 8, 8, 1, 4, rqitIntra);
+    form.Pictures["series-a"] = picture;
+    IRQFileManagerActions* actions = container.Components.Routines.FileManager;
+    ASSERT_NE(actions, nullptr);
+    actions->SetPatient(patient);
+    // The form has no picture for "series-b": that one fails and is warned
+    // about; the other is written.
+    actions->QuickExport({&form}, false);
+    actions->ReleasePatient();
+    EXPECT_EQ(form.Asked, (std::vector<std::pair<std::string, int>>{{"series-a", 1}, {"series-b", 1}}));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(root / "quick")) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".png");
+    EXPECT_EQ(FramePixels(CImageFormatContainer().Load(files[0].c_str(), true), 0), FramePixels(picture, 0));
+    EXPECT_FALSE(warnings.empty());
+}
+
+TEST_F(ExportFixture, AFormWithoutQuickExportPicturesGivesNoNames)
+{
+    CFakeForm plain;
+    std::vector<std::string> names = {"stale"};
+    ASSERT_TRUE(fileManager->Events().OnGetQuickExportFileNames);
+    fileManager->Events().OnGetQuickExportFileNames(fileManager, static_cast<IRQDocumentForm*>(&plain), names);
+    EXPECT_TRUE(names.empty());
+    CSafePtr<CImage> image = Grey(4, 4, 8, 1, 1, rqitIntra);
+    fileManager->Events().OnGetQuickExportImage(fileManager, static_cast<IRQDocumentForm*>(&plain), "x", 0, image);
+    EXPECT_EQ(image.Get(), nullptr);
+}
