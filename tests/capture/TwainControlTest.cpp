@@ -231,7 +231,8 @@ TEST_F(CControlFixture, ResetFromSevenWithAFailedEndResetsTheTransfers)
     dsm->Calls.clear();
     dsm->EndRc = TWRC_FAILURE;  // the end of transfer fails: the transfers are reset
     control->ResetState(7);
-    EXPECT_EQ(dsm->Calls, (std::vector<std::string>{"S:1/5/1793", "S:1/5/7", "S:1/9/1281", "M:1/3/1026", "M:1/4/770"}));
+    EXPECT_EQ(dsm->Calls, (std::vector<std::string>{"S:1/5/1793", "S:1/8/1", "S:1/5/7", "S:1/9/1281", "M:1/3/1026",
+                                                    "M:1/4/770"}));
 }
 
 TEST_F(CControlFixture, FailedEnableFallsBackToStateThreeAndStoresTheError)
