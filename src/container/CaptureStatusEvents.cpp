@@ -92,6 +92,23 @@ void TRQComponentContainer::SetImageCapture(std::unique_ptr<IRQImageCapture> cap
     ImageCapture->OnCaptureStatusChanged = [this] { UpdateCaptureStatus(); };
 }
 
+void TRQComponentContainer::SetCaptureStatusDialog(std::unique_ptr<IRQCaptureStatusDialog> dialog)
+{
+    CaptureStatusDialog = std::move(dialog);
+    TranslateCaptureStatusTexts();
+    UpdateStudyManager();
+}
+
+void TRQComponentContainer::TranslateCaptureStatusTexts()
+{
+    if (!CaptureStatusDialog || !ImageCapture) {
+        return;
+    }
+    for (int kind = 0; kind < 29; ++kind) {
+        CaptureStatusDialog->SetSourceText(kind, ImageCapture->GetSourceText(kind));
+    }
+}
+
 void TRQComponentContainer::SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge) { PmsBridge = std::move(bridge); }
 
 void TRQComponentContainer::SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck)
