@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolTip>
@@ -420,6 +421,7 @@ void TFormPrintDialog::BuildWindow()
     toggleInfo->setObjectName("ActionToggleImageInfo");
     view->addAction(toggleInfo);
     InfoTree->viewport()->installEventFilter(this);
+    ImageTree->viewport()->installEventFilter(this);
     connect(InfoTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnInfoItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
@@ -1042,6 +1044,16 @@ QString TFormPrintDialog::InfoTip(int row) const
 
 bool TFormPrintDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press below the last image selects the last one: the list always
+    // keeps a selected image.
+    if (ImageTree && watched == ImageTree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int count = ImageTree->topLevelItemCount();
+        if (count > 0 && !ImageTree->itemAt(mouse->position().toPoint())) {
+            ImageTree->setCurrentItem(ImageTree->topLevelItem(count - 1));
+            return true;
+        }
+    }
     if (ComboBoxScale && (watched == ComboBoxScale || watched == ComboBoxScale->lineEdit()) &&
         event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -26,6 +26,7 @@
 #include "printing/PreviewElements.h"
 #include "printing/ScaleBox.h"
 #include "printing/qt/FormPrintDialog.h"
+#include "printing/qt/PreviewView.h"
 #include "printing/qt/QtPrintCanvas.h"
 #include "printing/qt/RQPrintDialog.h"
 #include "settings/IniWrapper.h"
@@ -448,4 +449,23 @@ TEST_F(PrintEditorTools, InitialZoomFitsThePageAreaAndTypedZoomsAreChecked)
     EXPECT_EQ(type("12,5"), "");
     EXPECT_DOUBLE_EQ(form.LastZoom(), 0.125);
     EXPECT_EQ(zoom->currentIndex(), -1);
+}
+
+TEST_F(PrintEditorTools, APressBelowTheLastImageSelectsIt)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    ASSERT_EQ(form.GetSelectedImage(), 0);
+    QTreeWidget* list = form.ImageSelector();
+    const QRect last = list->visualItemRect(list->topLevelItem(2));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(form.GetSelectedImage(), 2);
+    // The page selects it too.
+    EXPECT_EQ(form.View()->GetSelectedImage(), 2);
 }
