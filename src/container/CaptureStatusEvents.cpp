@@ -111,6 +111,25 @@ void TRQComponentContainer::TranslateCaptureStatusTexts()
 
 void TRQComponentContainer::SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge) { PmsBridge = std::move(bridge); }
 
+void TRQComponentContainer::SetViewerLauncher(std::unique_ptr<IRQImageViewerLauncher> launcher)
+{
+    ViewerLauncher = std::move(launcher);
+    Components.ViewerLauncher = ViewerLauncher.get();
+    if (!ViewerLauncher) {
+        Components.Routines.LaunchViewerWithImages = nullptr;
+        return;
+    }
+    Components.Routines.LaunchViewerWithImages = [this](const std::vector<CSafePtr<CImage>>& images,
+                                                        const CSafePtr<CImageSeries>& series,
+                                                        const CSafePtr<CStudy>& study,
+                                                        const CSafePtr<CPatient>& patient) {
+        if (ViewerLauncher && images.size() == 1) {
+            CSafePtr<CImage> image = images.front();
+            ViewerLauncher->ExportAndLaunchZovuz(image, series, study, patient);
+        }
+    };
+}
+
 void TRQComponentContainer::SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck)
 {
     DeviceCheck = std::move(deviceCheck);

@@ -222,6 +222,11 @@ public:
     IRQImageCapture* GetImageCapture() const { return ImageCapture.get(); }
     void SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge);
     IRQPmsBridge* GetPmsBridge() const { return PmsBridge.get(); }
+    // The outside-viewer launcher: the capture actions ask it for running
+    // viewers, and it answers the routine that hands one image to the outside
+    // cephalometric program.
+    void SetViewerLauncher(std::unique_ptr<IRQImageViewerLauncher> launcher);
+    IRQImageViewerLauncher* GetViewerLauncher() const { return ViewerLauncher.get(); }
     void SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck);
     IRQDeviceCheck* GetDeviceCheck() const { return DeviceCheck.get(); }
     void SetCaptureStatusDialog(std::unique_ptr<IRQCaptureStatusDialog> dialog);
@@ -695,6 +700,7 @@ private:
     std::unique_ptr<IRQTemplateSelectDialog> TemplateSelectDialog;
     void BindTemplateList();
     std::unique_ptr<IRQPmsBridge> PmsBridge;
+    std::unique_ptr<IRQImageViewerLauncher> ViewerLauncher;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
     std::unique_ptr<IRQCaptureStatusDialog> CaptureStatusDialog;
     std::unique_ptr<TRQTestTools> TestTools;

@@ -14,6 +14,9 @@
 
 class CFMSTemplate;
 class CImage;
+class CImageSeries;
+class CPatient;
+class CStudy;
 
 // One operation addressed to the capture source that serves a device kind.
 class TRQImageCaptureDeviceOperation {
@@ -168,4 +171,8 @@ public:
     // The names of the configured viewers that run (only the 3D ones when
     // asked); true when there is any.
     virtual bool GetRunningViewers(std::vector<std::string>& names, bool only3D) = 0;
+    // Hands one image to the outside cephalometric program; true when the
+    // program was started.
+    virtual bool ExportAndLaunchZovuz(CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
+                                      const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient) = 0;
 };

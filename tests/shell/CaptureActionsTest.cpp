@@ -486,6 +486,11 @@ public:
         names = Running;
         return !Running.empty();
     }
+    bool ExportAndLaunchZovuz(CSafePtr<CImage>&, const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&,
+                              const CSafePtr<CPatient>&) override
+    {
+        return false;
+    }
     std::vector<std::string> Running;
     bool Only3D = false;
 };
