@@ -10,6 +10,7 @@
 #include "capture/ZuDazuduzCapture.h"
 #include "container/RQComponentContainer.h"
 #include "controls/MainStatusBarModel.h"
+#include "database/Patient.h"
 
 namespace {
 
@@ -102,6 +103,57 @@ TEST(ContainerCaptureStatus, PanelsAndBatteryFollowTheRealFacade)
     options->Calls.clear();
     container.UpdateBatteryRefreshState();
     EXPECT_EQ(options->Calls, (std::vector<std::string>{"wear:0", "refresh:1", "type:0"}));
+}
+
+class CContextSource : public TRQImageCaptureSource {
+public:
+    CContextSource() { SupportedKinds = {22}; }
+    bool DoStartCapture(int) override { return false; }
+    bool DoEndCapture(int) override { return false; }
+    void PatientGuidChanged() override { Changes.push_back("guid:" + PatientGuid); }
+    void PatientNameChanged() override { Changes.push_back("name:" + PatientName.LastName); }
+    std::vector<std::string> Changes;
+};
+
+class CPatients : public IRQPatientList {
+public:
+    void AddPatient(const CSafePtr<CPatient>&, bool) override {}
+    int GetPatientCount() const override { return 1; }
+    CSafePtr<CPatient> GetActivePatient() const override { return CSafePtr<CPatient>(); }
+    bool CloseAllPatients() override { return true; }
+    bool ClosePatient(const std::string&) override { return true; }
+    void SetVisible(bool) override {}
+    TRQPatientName GetActivePatientName() const override
+    {
+        TRQPatientName name;
+        name.LastName = "Doe";
+        return name;
+    }
+};
+
+TEST(ContainerCaptureStatus, ThePatientContextReachesTheSources)
+{
+    TRQComponentContainer container;
+    container.SetState(std::make_unique<TRQState>());
+    container.Creators.PatientList = [](TRQComponentContainer&, const TRQComponentKeys&) {
+        return std::unique_ptr<IRQPatientList>(new CPatients());
+    };
+    container.CreatePatientList();
+    auto facade = std::make_unique<TRQImageCapture>();
+    auto source = std::make_unique<CContextSource>();
+    CContextSource* raw = source.get();
+    facade->SetSource(csiCBCT, std::move(source));
+    container.SetImageCapture(std::move(facade));
+    CSafePtr<CPatient> patient(new CPatient());
+    container.RQPatientListPatientActivated(patient);
+    EXPECT_EQ(raw->PatientGuid, patient->GetGuid().GetString());
+    EXPECT_EQ(raw->PatientName.LastName, "Doe");
+    EXPECT_EQ(raw->Changes.back(), "name:Doe");
+    container.GetState()->SetClosing(true);  // no device check on the way out
+    container.RQPatientListPatientDeactivated(patient);
+    EXPECT_EQ(raw->PatientGuid, "");
+    EXPECT_EQ(raw->PatientName.LastName, "");
+    EXPECT_EQ(raw->Changes.back(), "name:");
 }
 
 }  // namespace
