@@ -11,6 +11,7 @@
 #include "matrix/MatrixXmlParameters.h"
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "matrix/qt/MatrixArtwork.h"
+#include "matrix/qt/MatrixCustomImageIFImpl.h"
 #include "matrix/qt/MatrixUberIFImpl.h"
 #include "matrix/qt/ScrollBarEx.h"
 #include "view/qt/InfoOverlayLayer.h"
@@ -58,6 +59,7 @@ TZQMMatrixImageViewer::TZQMMatrixImageViewer(QWidget* parent) : QWidget(parent)
     FTimerPort = std::make_unique<TTimer>(FEndScrollTimer);
     FState = std::make_unique<TZQMMatrixViewerState>(FMatrixPanel->Model(), *FTimerPort);
     FUberInterface = std::make_unique<TZQMMatrixUberIFImpl>(this);
+    FCustomImageInterface = std::make_unique<TZQMMatrixCustomImageIFImpl>(this);
 
     FImageStates.OnError = [this](const std::string& m, const std::string& f, const std::string& d) { Error(m, f, d); };
     FImageStates.OnStatesChanged = [this] { UpdateUberImageInfoOverlayContents(); };
@@ -209,6 +211,8 @@ void TZQMMatrixImageViewer::ResetSeries(TSeriesPtr series)
 {
     // Undo steps of another series must not strip this one's filters.
     FFilterUndoData.Clear();
+    if (FCustomImageInterface)
+        FCustomImageInterface->ClearOffscreenUndo();
     FPointers.Series = series;
     FPointers.FilteredSeries = {};
     FPointers.BookmarkedSeries = {};
@@ -561,6 +565,7 @@ void TZQMMatrixImageViewer::UpdateVisibleCellUbers(bool force)
             view->SetImageSeries(shown, i);
         view->ClearUndoBuffers();
         FUberInterface->HookUberImageEvents(view);
+        FCustomImageInterface->HookUberImage(view);
         const TRangePoint3D::TPart& point = FActiveImageLocation.Point;
         const bool here = point[0] >= 0 && point[1] >= 0 && point[2] == i;
         view->SetTargetMarkerVisible(here);
@@ -1155,4 +1160,31 @@ TColor TZQMMatrixImageViewer::GetDrawingColor() const
     if (TRQUberImage* view = GetLastSelectedUberImage())
         return view->GetDrawingColor();
     return FDrawingColor;
+}
+
+TRQCustomImageInterface* TZQMMatrixImageViewer::GetCustomImageInterface()
+{
+    return FCustomImageInterface.get();
+}
+
+TRQImageStubInterface* TZQMMatrixImageViewer::GetImageStubInterface()
+{
+    return FCustomImageInterface.get();
+}
+
+void TZQMMatrixImageViewer::StorePanPositions(int x, int y, Currency zoom)
+{
+    FMatrixPanel->SetPanX(x);
+    FMatrixPanel->SetPanY(y);
+    if (zoom > 0)
+        FMatrixPanel->SetZoom(CurrencyToDouble(zoom));
+}
+
+void TZQMMatrixImageViewer::UndoColorMap()
+{
+    ForEachView("UndoColorMap", [this](TRQUberImage& v) {
+        v.Undo();
+        FColorMap = v.GetColorMap();
+        FUseColorMap = v.GetUseColorMap();
+    });
 }

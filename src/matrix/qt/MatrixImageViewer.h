@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/ControlTypes.h"
+#include "controls/MovableControls.h"
 #include "coretal/SafePtr.h"
 #include "matrix/ImageStates.h"
 #include "matrix/MatrixFilters.h"
@@ -24,6 +25,7 @@
 #include "matrix/SeriesPointers.h"
 #include "metadata/ImageEnums.h"
 #include "processing/ColorMap.h"
+#include "processing/Currency.h"
 #include "settings/RQError.h"
 #include "view/ImageInfoOverlay.h"
 #include "view/RangePoint3D.h"
@@ -40,6 +42,7 @@ class TRQUberImage;
 class TScrollBarEx;
 class TZQMImageMatrixPanel;
 class TZQMMatrixUberIFImpl;
+class TZQMMatrixCustomImageIFImpl;
 
 enum TZQMImageViewerMode : std::uint8_t
 {
@@ -47,7 +50,7 @@ enum TZQMImageViewerMode : std::uint8_t
     zqmivmMatrix = 1,
 };
 
-class TZQMMatrixImageViewer : public QWidget
+class TZQMMatrixImageViewer : public QWidget, public TObject
 {
     Q_OBJECT
 public:
@@ -273,10 +276,13 @@ public:
     virtual bool DeleteSelectedItem(bool silent);
     virtual bool DeleteAllItems(bool silent);
     bool ShowImplantDialog();
-    // The matrix-wide image interface of the LUT tools (not built in this
-    // edition: null).
-    TRQCustomImageInterface* GetCustomImageInterface() { return nullptr; }
-    TRQImageStubInterface* GetImageStubInterface() { return nullptr; }
+    // The matrix-wide image interface of the LUT tools.
+    TRQCustomImageInterface* GetCustomImageInterface();
+    TRQImageStubInterface* GetImageStubInterface();
+    // One pan position and zoom for every cell (a zoom of 0 or less keeps it).
+    void StorePanPositions(int x, int y, Currency zoom);
+    // Each view undoes its colour map; the viewer takes the active one's back.
+    void UndoColorMap();
     TRQUberImage& OffscreenUberImage() { return *FOffscreenUberImage; }
 
     virtual void HandleErrorMessage(TRQError& error);
@@ -301,6 +307,7 @@ protected:
 
 private:
     friend class TZQMMatrixUberIFImpl;
+    friend class TZQMMatrixCustomImageIFImpl;
     class TTimer;
     void Relayout();
     TRQUberImage* CreateUberImage(bool attachEvents);
@@ -328,6 +335,7 @@ private:
     std::unique_ptr<TTimer> FTimerPort;
     std::unique_ptr<TZQMMatrixViewerState> FState;
     std::unique_ptr<TZQMMatrixUberIFImpl> FUberInterface;
+    std::unique_ptr<TZQMMatrixCustomImageIFImpl> FCustomImageInterface;
     std::vector<TRQUberImage*> FUberImages;
     std::vector<std::unique_ptr<TRQImageInfoOverlay>> FInfoOverlays;
     bool FInfoOverlaysVisible = false;

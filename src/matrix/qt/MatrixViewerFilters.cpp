@@ -8,6 +8,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/ImageMatrixPanel.h"
+#include "matrix/qt/MatrixCustomImageIFImpl.h"
 #include "metadata/SettingsBridge.h"
 #include "view/ImageFilter.h"
 #include "view/qt/UberImage.h"
@@ -297,16 +298,9 @@ std::string TZQMMatrixImageViewer::GetUndoCaption() const
 
 bool TZQMMatrixImageViewer::Undo()
 {
-    TRQUberImage* view = GetUberImageWithLatestUndo();
-    switch (ZQMNewestUndo(FFilterUndoData.LatestTimeStamp(), ViewUndoStamp(view)))
-    {
-    case zqmusFilter:
-        return UndoPreviousFilterIfAny();
-    case zqmusView:
-        return view->Undo();
-    default:
-        return false;
-    }
+    // The matrix interface picks the newest of the filter steps and the
+    // views' own steps, and undoes matrix-wide steps everywhere.
+    return FCustomImageInterface->Undo();
 }
 
 bool TZQMMatrixImageViewer::ClearUndoBuffer()
