@@ -700,10 +700,12 @@ void TZQMMatrixCustomImageIFImpl::SetCenterOfInterestForZooming(int x, int y)
 
 int TZQMMatrixCustomImageIFImpl::GetNewPseudoColorWindowOffset(int x, int y)
 {
-    if (!FMouseDownUberImage.isNull())
+    if (FMouseDownSet)
     {
-        // The clicked view may have been replaced since.
+        // The clicked view may have been destroyed or replaced since.
         TRQUberImage* view = FMouseDownUberImage.data();
+        if (!view)
+            return 0;
         const auto& views = FViewer->UberImages();
         if (std::find(views.begin(), views.end(), view) == views.end())
             return 0;
@@ -738,7 +740,10 @@ void TZQMMatrixCustomImageIFImpl::RouteMouse(TObject* sender, const std::functio
         return;
     }
     if (down)
+    {
         FMouseDownUberImage = view;
+        FMouseDownSet = true;
+    }
     if (FViewer->GetSelected(FViewer->GetImageCellIndexByUberImage(view)))
         call();
 }

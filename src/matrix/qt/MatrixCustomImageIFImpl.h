@@ -210,6 +210,7 @@ private:
 
     TZQMMatrixImageViewer* FViewer;
     QPointer<TRQUberImage> FMouseDownUberImage;
+    bool FMouseDownSet = false;
     TMouseEvent FOnMouseDown;
     TMouseEvent FOnMouseUp;
     TMouseMoveEvent FOnMouseMove;
