@@ -951,8 +951,11 @@ TRQIconList TZQMMatrixImageViewer::TopLeftIcons(int, bool bookmarked) const
 
 int TZQMMatrixImageViewer::FirstOverlayIndex() const
 {
-    return ZQMOverlayFirstIndex(FState->Scrolling(), FMatrixPanel->Model().ScrollMode(), FScrollBar->value(),
-                                FMatrixPanel->GetColumnCount(), FMatrixPanel->Model().FirstVisible());
+    // The panel's position follows the scroll bar while it is dragged, and
+    // also every scroll made without it.
+    return ZQMOverlayFirstIndex(FState->Scrolling(), FMatrixPanel->Model().ScrollMode(),
+                                int(FMatrixPanel->GetPosition()), FMatrixPanel->GetColumnCount(),
+                                FMatrixPanel->Model().FirstVisible());
 }
 
 void TZQMMatrixImageViewer::ApplyOverlayContent(TRQImageInfoOverlay& overlay, const TZQMOverlayContent& content,
