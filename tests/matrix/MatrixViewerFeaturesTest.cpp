@@ -16,6 +16,7 @@
 #include "matrix/MatrixFilters.h"
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "matrix/qt/MatrixImageViewer.h"
+#include "matrix/qt/ScrollBarEx.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/CustomUberInterface.h"
 #include "view/qt/UberImage.h"
@@ -446,4 +447,88 @@ TEST_F(Fixture, RemoveFiltersClearsTheXmlAndTheCopy)
     EXPECT_EQ(ZQMFilterCount(rig.Series->GetImage(2)->info), 0);
     EXPECT_EQ(ZQMFilterCount(rig.Series->GetImage(9)->info), 0);
     EXPECT_EQ(rig.Viewer.Panel().GetCellImage(2).Get(), rig.Series->GetImage(2).Get());
+}
+
+TEST_F(Fixture, FullPixelRangeIsComputedIn64Bits)
+{
+    TZQMMatrixImageViewer viewer;
+    long long lo = -5, hi = -5;
+    EXPECT_FALSE(viewer.UberImageRequestMinMaxPixelValue(lo, hi));
+    EXPECT_EQ(lo, -5);
+    viewer.SetFullRangeMinMax(true);
+    ASSERT_TRUE(viewer.UberImageRequestMinMaxPixelValue(lo, hi));
+    EXPECT_EQ(hi, 255); // no series
+    struct Case
+    {
+        unsigned Bytes;
+        long long Max;
+    };
+    for (const Case& c : {Case{1, 255}, Case{2, 65535}, Case{4, 4294967295LL}})
+    {
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+        series->AddImage(CSafePtr<CImage>(new CImage(4, 4, 8 * c.Bytes, c.Bytes, CImage::TypeGrey)));
+        viewer.SetSeries(series);
+        ASSERT_TRUE(viewer.UberImageRequestMinMaxPixelValue(lo, hi));
+        EXPECT_EQ(lo, 0);
+        EXPECT_EQ(hi, c.Max) << c.Bytes;
+    }
+}
+
+TEST_F(Fixture, ActiveLocationMarksTheSliceOfItsDepth)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
+    viewer.SetActiveImageLocation(TRangePoint3D({5, 6, 2}, {-1, -1, -1}, {-1, -1, -1}));
+    for (std::size_t p = 0; p < viewer.UberImages().size(); ++p)
+        EXPECT_EQ(viewer.UberImages()[p]->InfoOverlay().GetTargetMarkerVisible(), p == 2) << p;
+    viewer.SetActiveImageLocation(TRangePoint3D({-1, 6, 2}, {-1, -1, -1}, {-1, -1, -1}));
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_FALSE(view->InfoOverlay().GetTargetMarkerVisible());
+}
+
+TEST_F(Fixture, HidingTheScrollBarKeepsItsBoundsAndGivesThePanelTheRoom)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    viewer.show();
+    const QRect bar = viewer.ScrollBar().geometry();
+    viewer.SetDisplayScrollBar(false);
+    EXPECT_FALSE(viewer.GetDisplayScrollBar());
+    EXPECT_EQ(viewer.ScrollBar().geometry(), bar);
+    EXPECT_EQ(viewer.Panel().height(), 416);
+    viewer.SetDisplayScrollBar(true);
+    EXPECT_EQ(viewer.Panel().height(), 400);
+}
+
+TEST_F(Fixture, ReplacingAnImageIsRefusedAfterFiltering)
+{
+    FilterRig rig;
+    CSafePtr<CImage> replacement = MakeSlices(1)->GetImage(0);
+    rig.Viewer.SetImageAtIndex(3, replacement);
+    EXPECT_EQ(rig.Series->GetImage(3).Get(), replacement.Get());
+    EXPECT_EQ(rig.Viewer.Panel().GetCellImage(3).Get(), replacement.Get());
+    rig.Viewer.SetImageAtIndex(10, replacement);
+    rig.Clock.Advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(rig.Viewer.ApplyFilter(ftSharpen5x5, true));
+    rig.Viewer.SetImageAtIndex(4, replacement);
+    EXPECT_NE(rig.Series->GetImage(4).Get(), replacement.Get());
+    EXPECT_EQ(rig.Errs.List, (std::vector<std::string>{
+                                 "Error: Couldn't update image data.|SetImageAtIndex",
+                                 "Internal error: Illegal to replace images after filtering.|SetImageAtIndex"}));
+}
+
+TEST_F(Fixture, ClearEverythingLeavesNoSeries)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(5)));
+    viewer.SetCellText(1, "B");
+    EXPECT_EQ(viewer.GetCellText(1), "B");
+    viewer.ClearEverything();
+    EXPECT_FALSE(viewer.GetSeries().IsValid());
+    EXPECT_EQ(viewer.Panel().GetCellCount(), 0);
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_FALSE(view->GetImageSeries().IsValid());
+    EXPECT_EQ(viewer.GetMatPanLastVisibleImageIndex(), -1);
 }
