@@ -254,6 +254,7 @@ bool TZQMMatrixCustomImageIFImpl::ApplyPendingOperation(const TRQUndoOperation* 
     catch (...)
     {
         FPendingOperation.Kind = pokNone;
+        FViewer->Error("Unknown error.", "ApplyPendingOperation", "", true);
     }
     FViewer->EndProgress();
     return result;
@@ -288,6 +289,7 @@ void TZQMMatrixCustomImageIFImpl::ApplyBaseOperation(TBaseOperation operation, b
     }
     catch (...)
     {
+        FViewer->Error("Unknown error.", "ApplyBaseOperation", "", true);
     }
     FViewer->EndProgress();
 }
@@ -319,6 +321,7 @@ void TZQMMatrixCustomImageIFImpl::ApplyWindowingPriority(TWindowingPriority prio
     }
     catch (...)
     {
+        FViewer->Error("Unknown error.", "ApplyWindowingPriority", "", true);
     }
     FViewer->EndProgress();
 }
@@ -357,6 +360,7 @@ void TZQMMatrixCustomImageIFImpl::ApplyInverted(bool inverted, bool fromUndo)
     }
     catch (...)
     {
+        FViewer->Error("Unknown error.", "ApplyInverted", "", true);
     }
     FViewer->EndProgress();
 }
@@ -383,6 +387,7 @@ bool TZQMMatrixCustomImageIFImpl::SetLUTPresets(TRQImagePresetType preset)
     }
     catch (...)
     {
+        FViewer->Error("Unknown error.", "SetLUTPresets", "", true);
     }
     FViewer->EndProgress();
     return false;
@@ -441,6 +446,7 @@ bool TZQMMatrixCustomImageIFImpl::ApplyFreeLUTPresets(bool fromUndo, TBaseOperat
     }
     catch (...)
     {
+        FViewer->Error("Unknown error.", "ApplyFreeLUTPresets", "", true);
     }
     FViewer->EndProgress();
     return false;
@@ -831,6 +837,7 @@ bool TZQMMatrixCustomImageIFImpl::UndoInViews(TRQUndoOperationType kind)
     }
     catch (...)
     {
+        FViewer->Error("Unknown error.", "UndoInViews", "", true);
     }
     return true;
 }
