@@ -231,6 +231,12 @@ TEST_F(Fixture, OverlaysWhileScrollingShowNumbersCrossAndBookmark)
     EXPECT_EQ(viewer.UberImages()[3]->InfoOverlay().GetImages(opCenter).Count(), 1);
     EXPECT_EQ(viewer.UberImages()[2]->InfoOverlay().GetImages(opCenter).Count(), 0);
 
+    // Views shown: the hour glass (sand) sits in the centre of slice 4's view.
+    const QImage views = qttest::GrabImage(&viewer);
+    qttest::SaveScreenshot(views, "matrix_overlays_views");
+    EXPECT_GT(qttest::CountPixels(views, QRect(270, 270, 60, 60), QColor(240, 192, 64), 30), 20);
+    EXPECT_EQ(qttest::CountPixels(views, QRect(70, 270, 60, 60), QColor(240, 192, 64), 30), 0);
+
     viewer.State().StartScrolling();
     ASSERT_TRUE(viewer.InfoOverlaysVisible());
     ASSERT_EQ(viewer.InfoOverlays().size(), 4u);

@@ -198,6 +198,12 @@ TEST_F(RecoFixture, LockIconFollowsTheBookmarkIcon)
     viewer.LockLastSelectedSlice(true);
     EXPECT_EQ(viewer.UberImages()[2]->InfoOverlay().GetImages(opTopLeft).Count(), 1);
     EXPECT_EQ(viewer.InfoOverlays()[2]->GetImages(opTopLeft).Count(), 1);
+    // Painted: the lock (gold) at the top left of slice 2 (bottom left cell), none on slice 1.
+    viewer.show();
+    const QImage shot = qttest::GrabImage(&viewer);
+    qttest::SaveScreenshot(shot, "reco_viewer_locks");
+    EXPECT_GT(qttest::CountPixels(shot, QRect(0, 150, 60, 50), QColor(240, 192, 32), 30), 10);
+    EXPECT_EQ(qttest::CountPixels(shot, QRect(150, 0, 60, 50), QColor(240, 192, 32), 30), 0);
 }
 
 TEST_F(RecoFixture, ViewsStayHiddenWhileAdjustingOrInCubeView)
