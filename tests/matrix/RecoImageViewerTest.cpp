@@ -238,3 +238,38 @@ TEST_F(RecoFixture, UndoOfAFilterRecordedOnTheFly)
     EXPECT_EQ(ZQMFilterCount(series->GetImage(3)->info), 0);
     EXPECT_TRUE(viewer.FilterUndoStack().Empty());
 }
+
+TEST_F(RecoFixture, AdjusterCallsInOrderWhenTheFirstSeriesArrives)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
+    ASSERT_GE(Adjuster.Calls.size(), 4u);
+    // Created with the state it must show, starting on the first slice, then
+    // given the volume.
+    const std::vector<std::string> start(Adjuster.Calls.begin(), Adjuster.Calls.begin() + 4);
+    EXPECT_EQ(start, (std::vector<std::string>{"SetLocksAndAngles", "SetCellCount 4", "SetIndex 0", "SetSeries"}));
+    // Then the matrix is sized and the angles read from the images reach it.
+    const auto rest = Adjuster.Calls.begin() + 4;
+    EXPECT_NE(std::find(rest, Adjuster.Calls.end(), "SetCellCount 4"), Adjuster.Calls.end());
+    EXPECT_NE(std::find(rest, Adjuster.Calls.end(), "SetLocksAndAngles"), Adjuster.Calls.end());
+}
+
+TEST_F(RecoFixture, WhileAdjustingTheAdjustedSliceKeepsItsCell)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(10)));
+    viewer.SetLastSelectedImageIndex(2, zqmsivScrollAndEnd, -1, true);
+    ASSERT_TRUE(viewer.StartAdjustingLastSelectedImageAngle());
+    // The fake keeps the adjusted slice in the first cell of the page.
+    viewer.SetLastSelectedImageIndex(8, zqmsivScrollAndEnd, -1, false); // page 8..11 would pass the end
+    EXPECT_EQ(viewer.GetLastSelectedIndex(), 2);
+    viewer.SetLastSelectedImageIndex(5, zqmsivScrollAndEnd, -1, false);
+    EXPECT_EQ(viewer.GetLastSelectedIndex(), 5);
+    EXPECT_EQ(viewer.GetMatPanFirstVisibleImageIndex(), 5);
+    EXPECT_EQ(Adjuster.Index, 5);
+    EXPECT_EQ(viewer.GetAngleAdjusterRelativeCellPos(), 0);
+    viewer.EndAngleAdjustment(true);
+    EXPECT_TRUE(Errors.empty());
+}
