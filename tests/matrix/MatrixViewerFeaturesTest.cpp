@@ -344,8 +344,10 @@ struct FilterRig
 TEST_F(Fixture, FilterAllImagesAndUndo)
 {
     FilterRig rig;
+    EXPECT_FALSE(rig.Viewer.IsFiltered());
     rig.Clock.Advance(std::chrono::milliseconds(5));
     EXPECT_TRUE(rig.Viewer.ApplyFilter(ftSharpen5x5, true));
+    EXPECT_TRUE(rig.Viewer.IsFiltered());
     ASSERT_TRUE(rig.Viewer.SeriesPointers().FilteredSeries.IsValid());
     EXPECT_EQ(rig.Viewer.FilterUndoStack().Size(), 1u);
     for (int i = 0; i < 10; ++i)
@@ -429,7 +431,9 @@ TEST_F(Fixture, FilterOnTheFlyGivesTheFilteredCopysPixels)
     fly.SetFilterOnTheFly(true);
     auto series = MakeSlices(10);
     ASSERT_TRUE(fly.SetSeries(series));
+    EXPECT_FALSE(fly.IsFiltered());
     ASSERT_TRUE(fly.ApplyFilter(ftSharpen5x5, true));
+    EXPECT_TRUE(fly.IsFiltered());
     // Recorded only: the stored pixels stay.
     EXPECT_EQ(ZQMFilterCount(series->GetImage(6)->info), 1);
     EXPECT_EQ(Pixels(series->GetImage(6)), copy.Before[6]);

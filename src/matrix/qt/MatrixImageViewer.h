@@ -253,6 +253,9 @@ public:
     virtual bool UndoPreviousFilterIfAny();
     virtual bool RemoveFilters();
     const TZQMFilterUndoStack& FilterUndoStack() const { return FFilterUndoData; }
+    // Whether the shown images are filtered: a filtered copy is held, or (on
+    // the fly) an image records a filter. Copies nothing.
+    bool IsFiltered() const;
     TRQUberImage* GetUberImageWithLatestUndo() const;
     std::string GetLatestFilterDescription() const;
     virtual bool Undo();

@@ -348,3 +348,17 @@ TZQMMatrixImageViewer::TSeriesPtr TZQMMatrixImageViewer::FetchFilteredSlices(TSe
         ApplyFilterToImage(ftWhatExistsInXml, r, {}, i, false);
     return r;
 }
+
+bool TZQMMatrixImageViewer::IsFiltered() const
+{
+    if (!FPointers.FilterOnTheFly)
+        return FImageStates.DisplayOnlyBookmarked ? FPointers.BookmarkedFilteredSeries.IsValid()
+                                                  : FPointers.FilteredSeries.IsValid();
+    const TSeriesPtr series = FPointers.Series;
+    if (!series.IsValid())
+        return false;
+    for (unsigned i = 0; i < series->GetImageCount(); ++i)
+        if (CSafePtr<CImage> image = series->GetImage(i); image.IsValid() && ZQMFilterCount(image->info) > 0)
+            return true;
+    return false;
+}
