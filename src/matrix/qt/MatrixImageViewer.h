@@ -305,6 +305,8 @@ protected:
     // The icons of an overlay's top-left corner (the bookmark).
     virtual TRQIconList TopLeftIcons(int seriesIndex, bool bookmarked) const;
     int FirstOverlayIndex() const;
+    // The cell views take the images of the visible cells again.
+    void UpdateVisibleCellUbers(bool force);
     // Drops the newest whole-series filter step; false when there is none.
     bool PopFilterUndoStep() { return FFilterUndoData.Pop(); }
 
@@ -317,7 +319,6 @@ private:
     void SetUberImageToCurrentState(TRQUberImage& view);
     void UpdateUberImageCount(int n);
     void UpdateInfoOverlayCount(int n);
-    void UpdateVisibleCellUbers(bool force);
     void UpdateScrollBarRange();
     void HighlightActiveCell(int index);
     void UpdateUberImageActiveTools();

@@ -447,7 +447,9 @@ bool TZQMRecoImageViewer::UndoPreviousFilterIfAny()
     if (!removed)
         return false;
     UpdateSeriesPtrToComponents();
-    return TZQMMatrixImageViewer::PopFilterUndoStep();
+    UpdateVisibleCellUbers(true);
+    PopFilterUndoStep();
+    return true;
 }
 
 void TZQMRecoImageViewer::UpdateLuts()
