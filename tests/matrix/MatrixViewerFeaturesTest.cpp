@@ -542,3 +542,44 @@ TEST_F(Fixture, ClearEverythingLeavesNoSeries)
         EXPECT_FALSE(view->GetImageSeries().IsValid());
     EXPECT_EQ(viewer.GetMatPanLastVisibleImageIndex(), -1);
 }
+
+TEST_F(Fixture, DefaultSettingsOnceForASeriesWithoutViewSettings)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    viewer.SetCommonLutForAllImages(true);
+    Errors errors;
+    errors.Attach(viewer);
+    int asked = 0;
+    bool qa = false;
+    viewer.OnGetDefaultImageSettings = [&](CSafePtr<CImage>, bool, TBaseOperation& op, TWindowingPriority& priority,
+                                           int& brightness, int& contrast, double& squeeze, double& gamma,
+                                           bool& useQa) {
+        ++asked;
+        op = boLinear;
+        priority = wpKeepContrastBrightness;
+        brightness = 55;
+        contrast = 33;
+        squeeze = 0.0;
+        gamma = 1.0;
+        useQa = qa;
+    };
+    auto series = MakeSlices(8);
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(asked, 1);
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_EQ(view->GetCustomImageInterface()->GetContrast(), 33);
+    const tXmlTreeNodePtr element = series->GetImage(6)->info->GetChild("image_processing")->GetChild("image_element");
+    ASSERT_TRUE(element.IsValid());
+    EXPECT_EQ(element->GetAttributeChildValue("image_contrast"), "33");
+    // Stored settings are not replaced.
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(asked, 1);
+    // Quality-assurance windowing is refused for the whole matrix.
+    qa = true;
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(3)));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(errors.List, (std::vector<std::string>{
+                               "Internal error: Q/A windowing is not allowed for VT reconstruction / VT projection "
+                               "series.|ApplyImageDefaultSettings"}));
+}

@@ -246,7 +246,61 @@ bool TZQMMatrixImageViewer::SetSeries(TSeriesPtr series)
     }
     if (OnLastSelectedImageChange)
         OnLastSelectedImageChange();
+    if (shown)
+        ApplyImageDefaultSettings(nullptr);
     return shown;
+}
+
+bool TZQMMatrixImageViewer::AreDefaultSettingsNeeded() const
+{
+    const TSeriesPtr series = FPointers.Series;
+    if (series.IsValid())
+        for (unsigned i = 0; i < series->GetImageCount(); ++i)
+        {
+            const CSafePtr<CImage> image = series->GetImage(i);
+            if (!image.IsValid() || !image->info.IsValid())
+                continue;
+            const tXmlTreeNodePtr processing = image->info->GetChild("image_processing");
+            if (processing.IsValid() && processing->GetChild("image_element").IsValid())
+                return false;
+        }
+    return true;
+}
+
+bool TZQMMatrixImageViewer::ApplyImageDefaultSettings(TRQUberImage* view)
+{
+    if (!view && !AreDefaultSettingsNeeded())
+        return true;
+    if (!OnGetDefaultImageSettings)
+        return false;
+    TImagePtr image;
+    if (view)
+        image = view->GetWorkingImage();
+    else if (FPointers.Series.IsValid() && FPointers.Series->GetImageCount() > 0)
+        image = FPointers.Series->GetImage(0);
+    if (!image.IsValid())
+        return false;
+    TBaseOperation baseOp = boLinear;
+    TWindowingPriority priority = wpKeepContrastBrightness;
+    int brightness = 50, contrast = 0;
+    double squeeze = 0.0, gamma = 1.0;
+    bool qa = false;
+    OnGetDefaultImageSettings(image, false, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
+    TRQCustomImageInterface* target = nullptr;
+    if (view)
+        target = view->GetGrayscaleImage() ? view->GetCustomImageInterface() : nullptr;
+    else if (qa)
+    {
+        Error("Internal error: Q/A windowing is not allowed for VT reconstruction / VT projection series.",
+              "ApplyImageDefaultSettings");
+        return false;
+    }
+    else
+        target = GetCustomImageInterface();
+    if (!target)
+        return false;
+    return target->SetFreeLUTPresets(baseOp, priority, brightness, contrast, 0, gamma, squeeze, false,
+                                     FCalcBrightnessFromContrast || IsAutoWindowingPriority(priority));
 }
 
 void TZQMMatrixImageViewer::UpdateSeriesPtrToComponents()

@@ -167,6 +167,11 @@ public:
     bool ReadSeriesSpecificParametersFromXml();
     void WriteSeriesSpecificParametersToXml();
     bool ReadAndApplySeriesSpecificParametersFromXml();
+    // True while no image of the series holds view settings yet.
+    bool AreDefaultSettingsNeeded() const;
+    // Asks OnGetDefaultImageSettings for the settings of a new series and
+    // gives them to one view, or (view null) to the whole matrix.
+    bool ApplyImageDefaultSettings(TRQUberImage* view);
     // Writes the image's own state (ignore, bookmark) into its XML.
     virtual void WriteImageSpecificParametersToXml(const CSafePtr<CXmlTreeNode>& xml, int index);
 
