@@ -604,3 +604,73 @@ TEST_F(LauncherTest, InVivoDentalProjectFile)
 }
 
 }  // namespace
+
+// ---- The desktop side: the selection form and the plug-in wait's Cancel ----
+
+#include "bridges/qt/ViewerLauncherBinding.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TEST_F(LauncherTest, TheSelectionFormStartsTheViewerPickedInIt)
+{
+    qttest::EnsureQtApplication();
+    BindViewerLauncherDialogs(Launcher);
+    Launcher.ReleaseProgram = [](int pid) { WaitForProgram(pid, 10000); };
+    Launcher.Viewers = {Viewer(ivtOther, "one", QL_VIEWER_STANDIN_PATH), Viewer(ivtSimPlant, "two", QL_VIEWER_STANDIN_PATH)};
+    Launcher.LastUsedGuid = "TWO";
+    int preselectedRow = -1;
+    qttest::ModalDialogDriver driver(
+        [&](QWidget* modal) {
+            QListWidget* list = modal->findChild<QListWidget*>();
+            if (!list) return;
+            preselectedRow = list->currentRow();
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->text().contains("OK")) QTest::mouseClick(button, Qt::LeftButton);
+        },
+        20000);
+    ASSERT_TRUE(Launcher.Launch("", Patient, Study, Series)) << Dump();
+    EXPECT_EQ(preselectedRow, 1);
+    std::vector<CRecord> records = ReadRecords(RecordFile);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_FALSE(records[0].Args.empty());
+    EXPECT_EQ(records[0].Args[0], "-sf") << "the SimPlant entry was started";
+    EXPECT_EQ(Launcher.LastUsedGuid, "two");
+}
+
+TEST_F(ZovuzTest, CancelOfTheWaitLeavesTheFileToTheRunningPlugIn)
+{
+    qttest::EnsureQtApplication();
+    BindViewerLauncherDialogs(Launcher);
+    setenv("QL_VIEWER_SLEEP_MS", "20000", 1);
+    int startedPid = 0;
+    Launcher.StartProgram = [&](const std::vector<std::string>& arguments) {
+        return startedPid = RunProgram(arguments, std::string());
+    };
+    Launcher.ReleaseProgram = [](int) {};
+    bool clicked = false;
+    qttest::ModalDialogDriver driver(
+        [&](QWidget* modal) {
+            for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+                if (button->text().contains("Cancel") && button->isEnabled()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    clicked = true;
+                    return;
+                }
+            }
+        },
+        20000);
+    ASSERT_TRUE(Launcher.ExportAndLaunchZovuz(Image, Series, Study, Patient)) << Dump();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(WorkFiles(), 1);
+    EXPECT_EQ(Temp.GetFiles().size(), 1u);
+    ASSERT_GT(startedPid, 0);
+    kill(startedPid, SIGTERM);
+    EXPECT_TRUE(WaitForProgram(startedPid, 5000));
+}
+
+}  // namespace
