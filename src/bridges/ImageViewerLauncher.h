@@ -105,7 +105,7 @@ public:
 
     // ---- Public entries ----
     bool Launch(const std::string& viewerGuid, const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
-                const CSafePtr<CImageSeries>& series);
+                const CSafePtr<CImageSeries>& series) override;
     bool ExportAndLaunchZovuz(CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                               const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient) override;
     bool GetRunningViewers(std::vector<std::string>& names, bool onlyMarked) override;

@@ -117,8 +117,13 @@ void TRQComponentContainer::SetViewerLauncher(std::unique_ptr<IRQImageViewerLaun
     Components.ViewerLauncher = ViewerLauncher.get();
     if (!ViewerLauncher) {
         Components.Routines.LaunchViewerWithImages = nullptr;
+        LaunchOutsideViewer = nullptr;
         return;
     }
+    LaunchOutsideViewer = [this](const std::string& guid, const CSafePtr<CImageSeries>& series,
+                                 const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient) {
+        return ViewerLauncher && ViewerLauncher->Launch(guid, patient, study, series);
+    };
     Components.Routines.LaunchViewerWithImages = [this](const std::vector<CSafePtr<CImage>>& images,
                                                         const CSafePtr<CImageSeries>& series,
                                                         const CSafePtr<CStudy>& study,

@@ -180,4 +180,8 @@ public:
     // program was started.
     virtual bool ExportAndLaunchZovuz(CSafePtr<CImage>& image, const CSafePtr<CImageSeries>& series,
                                       const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient) = 0;
+    // Shows a 3D series in a configured outside viewer (an empty GUID: the
+    // only one, or the user's choice); true when a viewer was started.
+    virtual bool Launch(const std::string& viewerGuid, const CSafePtr<CPatient>& patient,
+                        const CSafePtr<CStudy>& study, const CSafePtr<CImageSeries>& series) = 0;
 };

@@ -674,3 +674,32 @@ TEST_F(ZovuzTest, CancelOfTheWaitLeavesTheFileToTheRunningPlugIn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherTest, TheContainerOpensA3DSeriesThroughTheLauncher)
+{
+    TRQComponentContainer container;
+    EXPECT_FALSE(container.LaunchOutsideViewer) << "no launcher: the container says 3D is not supported";
+    auto owned = std::make_unique<TRQImageViewerLauncher>();
+    TRQImageViewerLauncher* launcher = owned.get();
+    launcher->WorkFolder = Work;
+    launcher->ImageCreator = &Creator;
+    launcher->Ready = true;
+    launcher->ReleaseProgram = [](int pid) { WaitForProgram(pid, 10000); };
+    TRQImageViewerInfo other = Viewer(ivtOther, "g", QL_VIEWER_STANDIN_PATH);
+    other.CmdLineParams = "[image_file]";
+    launcher->Viewers = {other};
+    container.SetViewerLauncher(std::move(owned));
+    ASSERT_TRUE(container.LaunchOutsideViewer);
+    EXPECT_TRUE(container.LaunchOutsideViewer("", Series, Study, Patient));
+    std::vector<CRecord> records = ReadRecords(RecordFile);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].Args.size(), 1u);
+    EXPECT_EQ(records[0].Files, records[0].Args);
+    EXPECT_EQ(launcher->LastUsedGuid, "g");
+    container.SetViewerLauncher(nullptr);
+    EXPECT_FALSE(container.LaunchOutsideViewer);
+}
+
+}  // namespace

@@ -491,6 +491,11 @@ public:
     {
         return false;
     }
+    bool Launch(const std::string&, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
+                const CSafePtr<CImageSeries>&) override
+    {
+        return false;
+    }
     std::vector<std::string> Running;
     bool Only3D = false;
 };
