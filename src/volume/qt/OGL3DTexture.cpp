@@ -8,7 +8,9 @@
 
 #include "filtrix/Lut.h"
 #include "image/Image.h"
+#include "image/ImageSeries.h"
 #include "view/LutApplier.h"
+#include "volume/Reslice.h"
 
 namespace {
 
@@ -209,6 +211,23 @@ bool COGL3DTexture::SetCube(CSafePtr<CImage> cube, std::vector<CSafePtr<CLut>>* 
     const bool ok = Upload();
     luts_ = nullptr;
     return ok;
+}
+
+bool COGL3DTexture::SetVolume(CSafePtr<CImageSeries> series, std::vector<CSafePtr<CLut>>* luts, bool inverted)
+{
+    series_ = series;
+    if (!series.Get()) {
+        cube_ = CSafePtr<CImage>();
+        volumeSize_ = 0;
+        return false;
+    }
+    CSafePtr<CImage> cube;
+    if (!BuildVolumeImage(series, cube) || !cube.Get()) {
+        cube_ = CSafePtr<CImage>();
+        volumeSize_ = 0;
+        return false;
+    }
+    return SetCube(cube, luts, inverted);
 }
 
 bool COGL3DTexture::UpdateLuts(std::vector<CSafePtr<CLut>>* luts, bool inverted)
