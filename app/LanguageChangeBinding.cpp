@@ -90,6 +90,12 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
         if (container) {
             steps.SetContainerLanguage = [container](const std::string& name) { container->Language = name; };
             steps.RetranslateFileFilters = [container] { container->UpdateFileManagerFilters(); };
+            steps.TranslateCaptureStatusTexts = [container] { container->TranslateCaptureStatusTexts(); };
+            steps.SetDeviceCheckLanguage = [container](int id) {
+                if (IRQDeviceCheck* check = container->GetDeviceCheck()) {
+                    check->SetLanguageId(id);
+                }
+            };
             if (TRQFormManager* forms = container->GetFormManager()) {
                 steps.RepaintForms = [forms] { forms->RepaintForms(); };
             }
