@@ -104,17 +104,14 @@ TEST_P(PanelAngles, CellsShowTheResliceOfTheSamePlaneUpright)
     const QImage shot = panel.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     qttest::SaveScreenshot(shot, degrees == 0 ? "panel3d_cells_0" : "panel3d_cells_30");
 
-    CSafePtr<CImage> cube;
-    ASSERT_TRUE(BuildVolumeImage(series, cube));
+    // The same planes through the reslicer, as the adjusted series (upright).
+    CASafePtr<float> corners, centres;
+    const std::vector<int> wanted{9, 10};
+    CSafePtr<CImageSeries> adjusted = panel.GetAdjustedSeries(corners, centres, 1, &wanted);
+    ASSERT_TRUE(adjusted.Get());
+    ASSERT_EQ(adjusted->GetImageCount(), unsigned(n));
     for (int cell = 0; cell < 2; ++cell) {
-        const ZQM::Slice& slice = panel.Slices().GetSlices()[std::size_t(9 + cell)];
-        const double position[3] = {slice.centre.x, slice.centre.y, slice.centre.z};
-        const double a = degrees * 3.14159265358979323846 / 180.0;
-        const double angles[3] = {0.0, a, 0.0};
-        CSafePtr<CImage> image;
-        CBaseMatrix<float> origin, u, v;
-        ASSERT_TRUE(ResliceImage(cube, image, position, angles, origin, u, v));
-        ExpectCellMatchesReslice(shot, QRect(cell * n, 0, n, n), image, 2);
+        ExpectCellMatchesReslice(shot, QRect(cell * n, 0, n, n), adjusted->GetImage(unsigned(9 + cell)), 2);
     }
     // Upright: the picture's top rows hold the images' top rows (small y).
     EXPECT_LT(qRed(shot.pixel(n / 2, 3)), qRed(shot.pixel(n / 2, n - 4)));
@@ -356,8 +353,15 @@ TEST_F(PanelFixture, AdjustedSeriesHasOneImagePerSliceAndTheRequestedOnesReslice
     EXPECT_EQ(result->GetImage(9)->width, unsigned(n));
     EXPECT_EQ(result->GetImage(0)->width, 0u);
     EXPECT_EQ(result->GetImage(6)->width, 0u);
-    // Every slice's centre comes back, the reference slice at its position.
-    EXPECT_FLOAT_EQ(centres.Get()[3 * 2 + 0], 8.0f);
+    // Every slice's centre comes back; the middle slice (n/2 - 1) stands at
+    // the reference position.
+    EXPECT_FLOAT_EQ(centres.Get()[3 * 7 + 0], 8.0f);
+    EXPECT_FLOAT_EQ(centres.Get()[3 * 7 + 2], 8.0f);
+    // Upright like the series: the top rows hold small values at slice 5's
+    // middle column (3x + 4y + 1.5z grows downward).
+    const CSafePtr<CImage> five = result->GetImage(5);
+    const unsigned char* p = five->GetFrameBuffer(0);
+    EXPECT_LT(p[1 * n + n / 2], p[(n - 2) * n + n / 2]);
     EXPECT_TRUE(host.errors.empty());
 }
 

@@ -502,6 +502,10 @@ CSafePtr<CImageSeries> TImagePanel3D::GetAdjustedSeries(CASafePtr<float>& corner
                                                                               : CSafePtr<CImage>();
                 if (!image.Get()) {
                     image = CSafePtr<CImage>(new CImage(0, 0, 12, 0, CImage::TypeGrey));
+                } else {
+                    // The volume holds its frames bottom row first; the
+                    // adjusted images come out upright like the series.
+                    image->FlipVertical();
                 }
                 result->AddImage(image);
             }
@@ -521,6 +525,7 @@ CSafePtr<CImageSeries> TImagePanel3D::GetAdjustedSeries(CASafePtr<float>& corner
             if (!result.Get()) {
                 result = CSafePtr<CImageSeries>(new CImageSeries(CGuid()));
             }
+            image->FlipVertical();
             result->AddImage(image);
             fillGeometry(i, origin, u, v);
         }
