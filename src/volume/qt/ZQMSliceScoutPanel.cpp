@@ -306,6 +306,7 @@ QImage TZQMSliceScoutPanel::RenderMarkerLayer(int w, int h) const
 {
     QImage layer(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
+    {
     QPainter painter(&layer);
     QFont font = painter.font();
     font.setBold(true);
@@ -323,6 +324,7 @@ QImage TZQMSliceScoutPanel::RenderMarkerLayer(int w, int h) const
             painter.drawText(line.LabelAt.X, line.LabelAt.Y + metrics.ascent(), QString::fromStdString(line.Label));
         }
     }
+    }
     return layer;
 }
 
@@ -330,11 +332,13 @@ QImage TZQMSliceScoutPanel::RenderUnacceptedMask(int w, int h) const
 {
     QImage mask(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
-    QPainter painter(&mask);
-    painter.setPen(Qt::white);
-    painter.setBrush(Qt::black);
-    for (const auto& polygon : model_.UnacceptedMaskPlan(w, h)) {
-        painter.drawPolygon(ToPolygon(polygon));
+    {
+        QPainter painter(&mask);
+        painter.setPen(Qt::white);
+        painter.setBrush(Qt::black);
+        for (const auto& polygon : model_.UnacceptedMaskPlan(w, h)) {
+            painter.drawPolygon(ToPolygon(polygon));
+        }
     }
     return mask;
 }
@@ -347,6 +351,12 @@ QImage TZQMSliceScoutPanel::RenderDial() const
     if (!d.HasAngle) {
         return dial;
     }
+    PaintDial(dial, d);
+    return dial;
+}
+
+void TZQMSliceScoutPanel::PaintDial(QImage& dial, const TScoutDial& d) const
+{
     QPainter painter(&dial);
     painter.setPen(QPen(Qt::white, 2));
     const QRectF box(0, 16, 64, 64);
@@ -363,7 +373,6 @@ QImage TZQMSliceScoutPanel::RenderDial() const
     const QFontMetrics metrics(painter.font());
     painter.drawText((64 - metrics.horizontalAdvance(QStringLiteral("0"))) / 2, 12 - metrics.height() + metrics.ascent(),
                      QStringLiteral("0"));
-    return dial;
 }
 
 // ---- painting ----
@@ -375,8 +384,10 @@ bool TZQMSliceScoutPanel::RenderScout(QPainter& painter, const QImage& markers, 
         painter.fillRect(0, 0, w, h, kBtnFace);
         const TZQMSliceScoutInfo& info = model_.GetSliceScoutInfo();
         if (CImage* image = info.ScoutImage.Get()) {
+            painter.save();  // the image is copied with its own composition mode
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             DrawImage(&painter, 0, 0, w, h, image, true);
+            painter.restore();
             painter.setOpacity(120.0 / 255.0);
             painter.drawImage(QRect(0, 0, w, h), markers, QRect(0, 0, w, h));
             if (model_.DialShown) {
@@ -523,6 +534,7 @@ void TZQMSliceScoutPanel::DrawAngleButton(QPainter& painter, const QRect& rect)
 
 void TZQMSliceScoutPanel::paintEvent(QPaintEvent*)
 {
+    model_.SetSize(width(), height());
     // Drawn into a buffer first: the rubber bands combine with what is below.
     QImage buffer(size(), QImage::Format_RGB32);
     {
@@ -571,6 +583,7 @@ void TZQMSliceScoutPanel::UpdateCursor() { setCursor(CursorFromNumber(model_.Cur
 
 void TZQMSliceScoutPanel::Press(QMouseEvent* event, bool doubleClick)
 {
+    model_.SetSize(width(), height());
     const QPoint p = event->position().toPoint();
     const int button = event->button() == Qt::LeftButton ? 0 : event->button() == Qt::RightButton ? 1 : 2;
     const bool hold = model_.MouseDown(button, doubleClick, p.x(), p.y());

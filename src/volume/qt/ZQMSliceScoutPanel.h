@@ -74,6 +74,7 @@ private:
     QImage RenderMarkerLayer(int w, int h) const;
     QImage RenderUnacceptedMask(int w, int h) const;
     QImage RenderDial() const;
+    void PaintDial(QImage& dial, const TScoutDial& d) const;
     void UpdateLayers();
     void UpdateCursor();
     void UpdateMenuChecks();
