@@ -15,7 +15,6 @@ namespace {
 TEST(SliceAngleAdjusterOffscreen, SettingASeriesReportsThatThePanelCannotTakeIt)
 {
     qttest::EnsureQtApplication();
-    ASSERT_FALSE(TImagePanel3D::OpenGLAvailable());
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     for (int i = 0; i < 4; ++i) {
         series->AddImage(CSafePtr<CImage>(new CImage(4, 4, 8, 1, CImage::TypeGrey)));
@@ -26,6 +25,12 @@ TEST(SliceAngleAdjusterOffscreen, SettingASeriesReportsThatThePanelCannotTakeIt)
     events.OnError = [&](TRQError& error) { errors.push_back(error.ErrorMessage.Message); };
     adjuster.SetEvents(events);
     adjuster.SetSeries(series);
+    if (TImagePanel3D::OpenGLAvailable()) {
+        // An offscreen platform that reaches a display's OpenGL after all.
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(adjuster.Panel()->GetSliceCount(), 4);
+        return;
+    }
     EXPECT_EQ(errors, std::vector<std::string>{"Cannot set series.\nInternal error: TImagePanel3D::SetImage failed."});
     EXPECT_EQ(adjuster.Panel()->GetSliceCount(), 0);
 }
