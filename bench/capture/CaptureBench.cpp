@@ -3,7 +3,7 @@
 // the flip setting on) beside sane_start + sane_read of the same frame into
 // one buffer. The native path (the whole frame as a bitmap) is printed too.
 
-#include "support/BenchReport.h"
+#include "../support/BenchReport.h"
 
 #include <sane/sane.h>
 

@@ -25,8 +25,8 @@ public:
     bool IsDeviceKindAvailable(int deviceKind) const override;
     std::string GetDeviceKindName(int deviceKind) const;
     void SetDeviceKindModality(int deviceKind, int imageType) override;
-    void SetPatientGuid(const std::string& value);
-    void SetPatientName(const TRQPatientName& value);
+    void SetPatientGuid(const std::string& value) override;
+    void SetPatientName(const TRQPatientName& value) override;
     void SetStudyGuid(const std::string& value);
     void SetClinicName(const std::string& value) override;
     void SetStudyDescription(const std::string& value);

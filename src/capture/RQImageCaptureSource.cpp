@@ -155,3 +155,24 @@ void TRQImageCaptureSource::ImageCaptured(int kind, const CSafePtr<CImage>& imag
         OnImageCaptured(this, kind, image);
     }
 }
+
+bool TRQImageCaptureSource::LoadGainFileFromDatabase(int kind, const std::string& id, const std::string& modality,
+                                                     const std::string& folder)
+{
+    bool loaded = false;
+    if (!OnLoadGainFile) {
+        return false;
+    }
+    OnLoadGainFile(this, kind, id, modality, folder, loaded);
+    return loaded;
+}
+
+bool TRQImageCaptureSource::StoreGainFileInDatabase(const std::string& modality, const std::string& file)
+{
+    bool stored = false;
+    if (!OnStoreGainFile) {
+        return false;
+    }
+    OnStoreGainFile(this, modality, file, stored);
+    return stored;
+}

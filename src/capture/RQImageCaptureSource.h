@@ -57,6 +57,11 @@ public:
     bool StartCapture(int deviceKind);
     bool EndCapture(int deviceKind);
     bool ReleaseTempImage(const std::string& captureId) { return DoReleaseTempImage(captureId); }
+    // Ask the owner to copy a sensor's gain file from the database into a
+    // folder, or to store one; false without a handler.
+    bool LoadGainFileFromDatabase(int deviceKind, const std::string& gainFileId, const std::string& modality,
+                                  const std::string& folder);
+    bool StoreGainFileInDatabase(const std::string& modality, const std::string& file);
     void ReportError(TRQError& error);
     void Log(const std::string& text, const std::string& function);
     bool IsSupported(int deviceKind) const { return SupportedKinds.count(deviceKind) != 0; }
@@ -73,6 +78,11 @@ public:
     int ImageOrientation = 7;
 
     // ---- Events ----
+    std::function<void(TRQImageCaptureSource*, int deviceKind, const std::string& gainFileId,
+                       const std::string& modality, const std::string& folder, bool& loaded)>
+        OnLoadGainFile;
+    std::function<void(TRQImageCaptureSource*, const std::string& modality, const std::string& file, bool& stored)>
+        OnStoreGainFile;
     std::function<void(TRQImageCaptureSource*, TRQError&)> OnError;
     // A captured image of a kind, on the main thread.
     std::function<void(TRQImageCaptureSource*, int deviceKind, const CSafePtr<CImage>&)> OnImageCaptured;

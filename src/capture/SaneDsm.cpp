@@ -230,7 +230,8 @@ struct CSaneDsm::sImpl {
         }
         const std::uint32_t row = static_cast<std::uint32_t>(Parameters.bytes_per_line);
         setup.MinBufSize = row;
-        setup.Preferred = row * std::max<std::uint32_t>(1, (1u << 20) / row);
+        // Strips of about 256 KiB stay in the cache between the read and the copy.
+        setup.Preferred = row * std::max<std::uint32_t>(1, (256u << 10) / row);
         setup.MaxBufSize = row * std::max<std::uint32_t>(1, (4u << 20) / row);
         return TWRC_SUCCESS;
     }

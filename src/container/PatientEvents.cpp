@@ -61,6 +61,10 @@ void TRQComponentContainer::RQPatientListPatientActivated(CSafePtr<CPatient>& pa
     if (State) {
         State->SetPatientActive(true);
     }
+    if (ImageCapture) {
+        ImageCapture->SetPatientGuid(GuidText(patient));
+        ImageCapture->SetPatientName(PatientList ? PatientList->GetActivePatientName() : TRQPatientName());
+    }
     UpdatePatientHasImages();
     UpdateStatusView();
     if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {
@@ -80,6 +84,10 @@ void TRQComponentContainer::RQPatientListPatientDeactivated(CSafePtr<CPatient>& 
     DoGetEnabledActions();
     if (State) {
         State->SetPatientActive(false);
+    }
+    if (ImageCapture) {
+        ImageCapture->SetPatientGuid(std::string());
+        ImageCapture->SetPatientName(TRQPatientName());
     }
     UpdateStatusView();
     if (auto* studies = dynamic_cast<IRQStudyManagerStudies*>(StudyManager.get())) {

@@ -14,6 +14,7 @@
 
 class CFMSTemplate;
 class CImage;
+struct TRQPatientName;
 
 // One operation addressed to the capture source that serves a device kind.
 class TRQImageCaptureDeviceOperation {
@@ -124,6 +125,10 @@ public:
     // The display name of a device kind.
     virtual std::string GetSourceText(int deviceKind) const = 0;
     virtual void SetClinicName(const std::string& name) { (void)name; }
+    // The active patient the sources capture for ("" and an empty name when
+    // none is active).
+    virtual void SetPatientGuid(const std::string& guid) { (void)guid; }
+    virtual void SetPatientName(const TRQPatientName& name) { (void)name; }
 
     // Set by the owner: an image captured on a kind (on the main thread), and
     // a change of the sources' capture state.

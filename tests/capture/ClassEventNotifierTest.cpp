@@ -30,6 +30,8 @@ struct CaseStep {
     std::vector<sReceived> Expected;
 };
 
+void PrintTo(const CaseStep& c, std::ostream* out) { *out << c.Name; }
+
 class ClassEventNotifierTest : public ::testing::TestWithParam<CaseStep> {};
 
 TEST_P(ClassEventNotifierTest, PostsQueuedToEveryListenerWithItsMessage)

@@ -389,4 +389,46 @@ TEST_F(SaneFixture, TwainActionCapturesIntoTheContainersStore)
     EXPECT_EQ(stored[0].Series->GetImageCount(), 1u);
 }
 
+TEST_F(SaneFixture, SelectSourceActionOpensThePickerAndTheChoiceCaptures)
+{
+    WriteConfig("test", "Solid white", "");
+    TRQComponentContainer container;
+    auto facade = std::make_unique<TRQImageCapture>();
+    auto dsmFactory = []() -> std::shared_ptr<IDsmEntry> {
+        auto dsm = std::make_shared<CSaneDsm>();
+        dsm->OnUserSelect = &TTwainSourcePicker::Pick;
+        return dsm;
+    };
+    facade->SetSource(csiTWAIN, std::make_unique<TRQTWAINCapture>(dsmFactory, false, QtClassEventSinkFactory(), nullptr,
+                                                                   [](std::function<void()> f) {
+                                                                       QMetaObject::invokeMethod(
+                                                                           qApp, std::move(f), Qt::QueuedConnection);
+                                                                   }));
+    container.SetImageCapture(std::move(facade));
+    std::vector<CSafePtr<CImage>> stored;
+    container.Components.Routines.StoreCapturedImage = [&](const CSafePtr<CPatient>&, const CSafePtr<CImage>& image,
+                                                           const CSafePtr<CImageSeries>&) { stored.push_back(image); };
+    QStringList listed;
+    qttest::ModalDialogDriver driver([&](QWidget* widget) {
+        auto* picker = qobject_cast<TTwainSourcePicker*>(widget);
+        ASSERT_NE(picker, nullptr);
+        for (int i = 0; i < picker->GetList()->count(); ++i) {
+            listed << picker->GetList()->item(i)->text();
+        }
+        picker->SetChosen(1);
+        picker->accept();
+    });
+    TRQActionHandler handler(container.Components);
+    handler.Capture("ActionSelectTWAINSource", 0);
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(listed, QStringList({"test:0  (Noname frontend-tester)", "test:1  (Noname frontend-tester)"}));
+    handler.Capture("ActionStartCapture_TWAIN", 0);
+    for (int i = 0; i < 20 && stored.empty(); ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->info->GetChild("device_data")->GetAttributeChildValue("device_name"), "test:1");
+}
+
 }  // namespace

@@ -288,6 +288,8 @@ struct sMemoryCase {
     std::vector<std::uint8_t> Frame;
 };
 
+void PrintTo(const sMemoryCase& c, std::ostream* out) { *out << c.Name; }
+
 class MemoryTransferTest : public CControlFixture, public ::testing::WithParamInterface<sMemoryCase> {};
 
 TEST_P(MemoryTransferTest, StripsRebuildTheImage)
@@ -357,6 +359,8 @@ struct sRefusal {
     sBlock Block;
     const char* Error;
 };
+
+void PrintTo(const sRefusal& c, std::ostream* out) { *out << c.Name; }
 
 class MemoryRefusalTest : public CControlFixture, public ::testing::WithParamInterface<sRefusal> {};
 

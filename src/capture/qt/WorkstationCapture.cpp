@@ -1,6 +1,12 @@
 #include "capture/qt/WorkstationCapture.h"
 
+#include "capture/CBCTCapture.h"
 #include "capture/RQImageCapture.h"
+#include "capture/VKTCapture.h"
+#include "capture/VozerIviCapture.h"
+#include "capture/ZORVCapture.h"
+#include "capture/ZuDazuduzCapture.h"
+#include "capture/qt/CBCTCaptureForm.h"
 #include "capture/SaneDsm.h"
 #include "capture/TwainCapture.h"
 #include "capture/qt/QtClassEventSink.h"
@@ -17,5 +23,17 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
         return dsm;
     };
     capture->SetSource(csiTWAIN, std::make_unique<TRQTWAINCapture>(dsmFactory, flip, QtClassEventSinkFactory()));
+    // The sensor library and the device controls do not exist here: these
+    // sources answer that they are missing.
+    capture->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(nullptr, std::string()));
+    capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>(nullptr));
+    capture->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(std::vector<int>(), nullptr));
+    capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));
+    TRQCBCTSettings cbct;
+    const std::string key = registry.GetRootKeyPath(0) + "\\CBCT";
+    registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "IPAddress", cbct.Address);
+    registry.ReadIntegerValue(platform::RegistryRoot::LocalMachine, key, "Port", cbct.Port);
+    registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "DriverPath", cbct.DriverPath);
+    capture->SetSource(csiCBCT, std::make_unique<TRQCBCTCapture>(cbct, std::make_unique<TRQCBCTCaptureForm>()));
     return capture;
 }

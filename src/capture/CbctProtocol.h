@@ -1,0 +1,128 @@
+#pragma once
+// The exchange between the CBCT link and the unit's imaging service, over one
+// TCP connection. Every frame is
+//
+//   u32 length   bytes of the payload (little-endian), at most kMaxPayload
+//   u16 type     one of the types below (little-endian)
+//   payload      as the type says; numbers little-endian
+//
+// From the link to the unit:
+//   kMailbox + n     one numbered message of the source's mailbox (n = 2, 4,
+//                    7, 8 or 9); message 7 carries its text (UTF-8, at most
+//                    1024 bytes), the others nothing. 7 starts an exam for the
+//                    patient named in the text, 2 cancels the running exam, 4
+//                    closes it, 8 logs the workstation out, 9 ends the link.
+// From the unit to the link:
+//   kActiveDevice    u8 device kind of the unit (22, 23, 24, 26, 27 or 28),
+//                    sent first after the connection is accepted
+//   kStatus          i32 status (the capture form's state 0..8), then i32
+//                    imageactionrequest, imagestate, imagetype,
+//                    imageprocessingtime, examstate, errorcode
+//   kDownload        i32 download progress in percent
+//   kStatusText      UTF-8 text of the unit's status dialog (cut at 1024)
+//   kAction          u8 action: 1 ExamStartProcessed, 2 ExamCloseProcessed,
+//                    3 ResetInternalState
+//   kImage           u32 width, u32 height, u16 bits (8 or 16), u16 frames
+//                    (1: a scout, more: the slices of a volume), then
+//                    width x height x frames samples, rows top first
+//
+// A frame whose length is above kMaxPayload, whose type is unknown or whose
+// payload does not fit its type is malformed: the link drops the connection.
+// While a message of the mailbox waits for the unit's answer, the unit must
+// send a frame within the read time-out (5 s), else the link drops the
+// connection as disconnected.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace cbct {
+
+constexpr std::uint16_t kMailbox = 0x0100;
+constexpr std::uint16_t kActiveDevice = 0x0001;
+constexpr std::uint16_t kStatus = 0x0010;
+constexpr std::uint16_t kDownload = 0x0011;
+constexpr std::uint16_t kStatusText = 0x0012;
+constexpr std::uint16_t kAction = 0x0013;
+constexpr std::uint16_t kImage = 0x0014;
+
+constexpr std::uint8_t kActionExamStartProcessed = 1;
+constexpr std::uint8_t kActionExamCloseProcessed = 2;
+constexpr std::uint8_t kActionResetInternalState = 3;
+
+constexpr std::uint32_t kMaxPayload = 256u * 1024u * 1024u;
+constexpr std::size_t kMaxText = 1024;
+constexpr std::size_t kHeaderSize = 6;
+constexpr std::size_t kImageHeaderSize = 12;
+
+struct sFrame {
+    std::uint16_t Type = 0;
+    std::vector<std::uint8_t> Payload;
+};
+
+inline void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+}
+
+inline std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+inline std::uint32_t GetU32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The bytes of one frame.
+inline std::vector<std::uint8_t> EncodeFrame(std::uint16_t type, const std::vector<std::uint8_t>& payload)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(kHeaderSize + payload.size());
+    PutU32(out, static_cast<std::uint32_t>(payload.size()));
+    PutU16(out, type);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// Whether a frame's payload fits its type.
+inline bool IsWellFormed(const sFrame& frame)
+{
+    const std::size_t n = frame.Payload.size();
+    switch (frame.Type) {
+    case kActiveDevice:
+    case kAction:
+        return n == 1;
+    case kStatus:
+        return n == 28;
+    case kDownload:
+        return n == 4;
+    case kStatusText:
+        return true;
+    case kImage: {
+        if (n < kImageHeaderSize) {
+            return false;
+        }
+        const std::uint64_t width = GetU32(frame.Payload.data());
+        const std::uint64_t height = GetU32(frame.Payload.data() + 4);
+        const std::uint16_t bits = GetU16(frame.Payload.data() + 8);
+        const std::uint64_t frames = GetU16(frame.Payload.data() + 10);
+        if ((bits != 8 && bits != 16) || width == 0 || height == 0 || frames == 0) {
+            return false;
+        }
+        return kImageHeaderSize + width * height * frames * (bits / 8) == n;
+    }
+    default:
+        return frame.Type > kMailbox && frame.Type <= kMailbox + 0xFF;
+    }
+}
+
+}  // namespace cbct

@@ -1,0 +1,444 @@
+// The CBCT source: its mailbox, its messages and log, the form's states, and
+// end to end against the stand-in unit (ql_cbct_unit) on a loopback port:
+// a scout and a 20-slice volume reach the container's store; a unit that
+// drops the line mid-image, one that stays silent, one that sends a
+// malformed frame; a full mailbox; shutdown within the link's time-out.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "capture/CBCTCapture.h"
+#include "capture/RQImageCapture.h"
+#include "capture/qt/CBCTCaptureForm.h"
+#include "container/RQComponentContainer.h"
+#include "controls/qt/RQAnimatedLabel.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/TempData.h"
+#include "settings/MainThreadInvoker.h"
+#include "support/qt/QtTestSupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CRecordingForm : public ICBCTCaptureForm {
+public:
+    explicit CRecordingForm(std::vector<int>& states) : States(states) {}
+    void SetState(int state) override { States.push_back(state); }
+    void SetInfoText(const std::string&) override {}
+    std::vector<int>& States;
+};
+
+// The stand-in unit, started with a script; killed and reaped at the end.
+class CUnit {
+public:
+    CUnit(const std::string& script, const fs::path& folder)
+    {
+        PortFile = (folder / "port").string();
+        LogFile = (folder / "unit.log").string();
+        std::vector<std::string> args = {QL_CBCT_UNIT_PATH, "--script", script, "--port-file", PortFile,
+                                         "--log-file", LogFile};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&Pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            Pid = 0;
+            return;
+        }
+        for (int i = 0; i < 200 && !fs::exists(PortFile); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ifstream(PortFile) >> Port;
+    }
+    ~CUnit()
+    {
+        if (Pid > 0) {
+            ::kill(Pid, SIGTERM);
+            int status = 0;
+            ::waitpid(Pid, &status, 0);
+        }
+    }
+    // Waits for the unit to end by itself (it ends after message 9).
+    bool WaitExit(int ms = 3000)
+    {
+        for (int i = 0; i < ms / 10 && Pid > 0; ++i) {
+            int status = 0;
+            if (::waitpid(Pid, &status, WNOHANG) == Pid) {
+                Pid = 0;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Pid == 0;
+    }
+    std::vector<std::string> Received() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(LogFile);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    pid_t Pid = 0;
+    int Port = 0;
+    std::string PortFile, LogFile;
+};
+
+struct CCbctFixture : ::testing::Test {
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() /
+                 ("ql_cbct_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Folder);
+        invoker.SetMainThread(std::this_thread::get_id());
+    }
+    void TearDown() override
+    {
+        source.reset();
+        std::error_code ec;
+        fs::remove_all(Folder, ec);
+    }
+    void Make(const TRQCBCTSettings& settings)
+    {
+        source = std::make_unique<TRQCBCTCapture>(settings, std::make_unique<CRecordingForm>(formStates), &invoker);
+        source->OnError = [this](TRQImageCaptureSource*, TRQError& e) {
+            logs.push_back(e.ErrorMessage.Function + ": " + e.ErrorMessage.Message);
+        };
+        source->OnShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        source->OnImageCaptured = [this](TRQImageCaptureSource*, int kind, const CSafePtr<CImage>& image) {
+            images.push_back({kind, image});
+        };
+    }
+    TRQCBCTSettings UnitSettings(const CUnit& unit, int timeoutMs = 5000)
+    {
+        TRQCBCTSettings s;
+        s.Address = "127.0.0.1";
+        s.Port = unit.Port;
+        s.TimeoutMs = timeoutMs;
+        return s;
+    }
+    // Serves the invoker until done or the time passed.
+    bool Serve(const std::function<bool()>& done, int ms = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            invoker.ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    bool HasLog(const std::string& text) const { return std::find(logs.begin(), logs.end(), text) != logs.end(); }
+
+    fs::path Folder;
+    CQueuedMainThreadInvoker invoker;
+    std::vector<int> formStates;
+    std::vector<std::string> logs, messages;
+    std::vector<std::pair<int, CSafePtr<CImage>>> images;
+    std::unique_ptr<TRQCBCTCapture> source;
+};
+
+TEST(CBCTMailBox, IdsStartAtOneRotateAndSkipIdsInUse)
+{
+    TRQMailBox<int> box;
+    EXPECT_EQ(box.Put(10), 1);
+    EXPECT_EQ(box.Put(11), 2);
+    int value = 0;
+    for (int i = 3; i <= 65535; ++i) {
+        const std::uint16_t id = box.Put(i);
+        ASSERT_TRUE(box.Take(id, value));
+    }
+    EXPECT_EQ(box.GetLastId(), 65535);
+    // 1 and 2 are still in the box: the next id is 3.
+    EXPECT_EQ(box.Put(12), 3);
+    ASSERT_TRUE(box.Take(1, value));
+    EXPECT_EQ(value, 10);
+    EXPECT_FALSE(box.Take(1, value));
+}
+
+TEST(CBCTMailBox, AFullBoxThrowsAndStaysUsable)
+{
+    TRQMailBox<int> box;
+    for (std::size_t i = 0; i < TRQMailBox<int>::MaxMessages; ++i) {
+        box.Put(static_cast<int>(i));
+    }
+    EXPECT_THROW(box.Put(1), eMailBoxFull);
+    EXPECT_EQ(box.Size(), TRQMailBox<int>::MaxMessages);
+    int value = 0;
+    ASSERT_TRUE(box.Take(5, value));
+    EXPECT_EQ(box.Put(99), 1025);
+}
+
+TEST(CBCTFormState, TextsColoursAndAnimation)
+{
+    std::string info = "abc";
+    TRQCBCTFormView view = CBCTFormView(5, info);
+    EXPECT_EQ(view.Text, "Image ready, abc");
+    view = CBCTFormView(1, info);
+    EXPECT_EQ(view.Text, "Ready for capturing");
+    EXPECT_TRUE(view.Green);
+    EXPECT_TRUE(info.empty());
+    EXPECT_EQ(CBCTFormView(5, info).Text, "Image ready, ");
+    view = CBCTFormView(9, info);
+    EXPECT_TRUE(view.Visible);
+    EXPECT_EQ(view.Text, "");
+    EXPECT_FALSE(view.Green);
+    EXPECT_FALSE(view.Animated);
+    EXPECT_TRUE(CBCTFormView(2, info).Animated);
+    view = CBCTFormView(0, info);
+    EXPECT_FALSE(view.Visible);
+    EXPECT_FALSE(view.Animated);
+}
+
+TEST(CBCTCaptureFormWidget, StatesOneAndFive)
+{
+    qttest::EnsureQtApplication();
+    TRQCBCTCaptureForm form;
+    form.SetState(1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.IsGreen());
+    EXPECT_EQ(form.GetStatusLabel()->GetCaption(), "Ready for capturing");
+    qttest::SaveScreenshot(&form, "cbct_form_state1");
+    QImage image = qttest::GrabImage(form.GetStatusLabel());
+    EXPECT_GT(qttest::CountPixels(image, image.rect(), QColor(0, 128, 0), 10), image.width() * image.height() / 4);
+    form.SetInfoText("scout");
+    form.SetState(5);
+    EXPECT_EQ(form.GetStatusLabel()->GetCaption(), "Image ready, scout");
+    EXPECT_FALSE(form.IsGreen());
+    qttest::SaveScreenshot(&form, "cbct_form_state5");
+    form.SetState(2);
+    EXPECT_TRUE(form.GetStatusLabel()->GetActive());
+    form.SetState(0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.GetStatusLabel()->GetActive());
+}
+
+TEST_F(CCbctFixture, WithoutAUnitTheSourceRefusesAndFinalizesQuietly)
+{
+    TRQCBCTSettings settings;  // no address
+    Make(settings);
+    EXPECT_FALSE(source->StartCapture(22));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot start Cone Beam 3D capture because there is no valid IP address defined. Check IP "
+                           "address in Cone Beam 3D settings.");
+    // Finalize in state 0: nothing sent, nothing logged, not initialized.
+    EXPECT_TRUE(source->Finalize());
+    EXPECT_TRUE(logs.empty());
+    EXPECT_FALSE(source->IsInitialized());
+    EXPECT_EQ(source->GetMailbox().Size(), 0u);
+}
+
+TEST_F(CCbctFixture, FreeSpaceIsCheckedBeforeAStart)
+{
+    TRQCBCTSettings settings;
+    settings.Address = "127.0.0.1";
+    settings.Port = 1;  // nothing listens: not connected
+    settings.DatabasePath = Folder.string();
+    settings.DriverPath = Folder.string();
+    settings.TimeoutMs = 300;
+    Make(settings);
+    struct {
+        std::uint64_t Database, Driver;
+        bool Fails;
+        std::string Message;
+    } cases[] = {
+        {399ull << 20, 4000ull << 20, false,
+         "Cannot start Cone Beam 3D capture because there is not enough space available on database. A minimum of "
+         "400MB of free space is required."},
+        {500ull << 20, 3499ull << 20, false,
+         "Cannot start Cone Beam 3D capture because there is not enough space available on driver's path. A minimum "
+         "of 3500MB of free space is required."},
+        {0, 0, true,
+         "Cannot start Cone Beam 3D capture because checking for free disk space failed. Check correct driverpath xml "
+         "value."},
+        {500ull << 20, 4000ull << 20, false,
+         "Cannot start capture because there is no connection between the driver and Cone Beam 3D unit."},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        source->OnQueryFreeSpace = [&](const std::string&, std::uint64_t& bytes) {
+            static int call = 0;
+            bytes = (call++ % 2 == 0) ? c.Database : c.Driver;
+            return !c.Fails;
+        };
+        EXPECT_FALSE(source->StartCapture(23));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.Message);
+    }
+}
+
+TEST_F(CCbctFixture, AScoutAndAVolumeReachTheContainersStore)
+{
+    CUnit unit("exam", Folder);
+    ASSERT_GT(unit.Port, 0);
+    auto cbct = std::make_unique<TRQCBCTCapture>(UnitSettings(unit), std::make_unique<CRecordingForm>(formStates),
+                                                 &invoker);
+    TRQCBCTCapture* raw = cbct.get();
+    auto facade = std::make_unique<TRQImageCapture>();
+    facade->SetSource(csiCBCT, std::move(cbct));
+    TRQImageCapture* capture = facade.get();
+    capture->OnError = [this](TRQError& e) { logs.push_back(e.ErrorMessage.Function + ": " + e.ErrorMessage.Message); };
+    TRQComponentContainer container;
+    container.SetImageCapture(std::move(facade));
+    std::vector<std::pair<CSafePtr<CImage>, CSafePtr<CImageSeries>>> stored;
+    container.Components.Routines.StoreCapturedImage = [&](const CSafePtr<CPatient>&, const CSafePtr<CImage>& image,
+                                                           const CSafePtr<CImageSeries>& series) {
+        stored.push_back({image, series});
+    };
+    ASSERT_TRUE(Serve([&] { return raw->IsConnected() && raw->GetActiveKind() == 22; }));
+    EXPECT_TRUE(capture->IsDeviceKindAvailable(22));
+    EXPECT_FALSE(capture->IsDeviceKindAvailable(23));
+    EXPECT_EQ(capture->GetSourceText(27), "QUENTAR 3Dx");
+    TRQPatientName name;
+    name.LastName = "Doe";
+    name.FirstName = "Jane";
+    capture->SetPatientName(name);
+    ASSERT_TRUE(container.Components.ImageCapture->StartCapture(22));
+    EXPECT_EQ(raw->GetCurrentState(), 4);
+    ASSERT_TRUE(Serve([&] { return stored.size() == 2 && raw->GetCurrentState() == 0; }));
+    EXPECT_EQ(stored[0].first->frameCount, 1u);
+    EXPECT_EQ(stored[0].first->width, 32u);
+    EXPECT_EQ(GetImageModality(stored[0].first->info), rqitCBCTScout);
+    EXPECT_EQ(stored[1].first->frameCount, 20u);
+    EXPECT_EQ(GetImageModality(stored[1].first->info), rqitCBCTVolume);
+    EXPECT_EQ(GetSeriesReceivedFrom(stored[1].second->GetInfo()), rqcsCBCT);
+    // Slice 19, pixel 5 as the unit made it.
+    EXPECT_EQ(reinterpret_cast<std::uint16_t*>(stored[1].first->GetFrameBuffer(19))[5], 19 * 1000 + 5);
+    EXPECT_TRUE(HasLog("CommMessageHandler: Active device is QUENTAR3D"));
+    EXPECT_TRUE(HasLog("DoStartCapture: Normal exam capture started"));
+    EXPECT_TRUE(HasLog("CommMessageHandler: Download progress: 50"));
+    EXPECT_TRUE(HasLog("ProcessActionMessage: Received ExamCloseProcessed"));
+    EXPECT_TRUE(HasLog(
+        "CommMessageHandler: Status:2 (imageactionrequest:0, imagestate:1, imagetype:2, imageprocessingtime:15, "
+        "examstate:5, errorcode:0)"));
+    EXPECT_NE(std::find(formStates.begin(), formStates.end(), 5), formStates.end());
+    // The unit got the start with the patient's name; shutting down sends 9.
+    container.SetImageCapture(nullptr);
+    ASSERT_TRUE(unit.WaitExit());
+    const std::vector<std::string> received = unit.Received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received.front(), "7 Doe, Jane");
+    EXPECT_EQ(received.back(), "9");
+}
+
+TEST_F(CCbctFixture, FinalizeInStateSevenPostsTwoThenSendsFourAndEight)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected() && source->GetActiveKind() == 22; }));
+    logs.clear();
+    source->Log("OK.", "Initialize");
+    source->SetCurrentState(7);
+    EXPECT_TRUE(source->Finalize());
+    // The same text right after, from Finalize, is not written again.
+    EXPECT_EQ(logs, (std::vector<std::string>{"Initialize: OK."}));
+    EXPECT_FALSE(source->IsInitialized());
+    EXPECT_EQ(formStates.back(), 0);
+    source.reset();
+    ASSERT_TRUE(unit.WaitExit());
+    EXPECT_EQ(unit.Received(), (std::vector<std::string>{"2", "4", "8", "9"}));
+}
+
+TEST_F(CCbctFixture, MessageSevenCarriesAtMost1024Characters)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }));
+    ASSERT_TRUE(source->SendCommMessage(7, true, std::string(1500, 'x')));
+    ASSERT_TRUE(source->SendCommMessage(4, true, "ignored"));
+    source.reset();
+    ASSERT_TRUE(unit.WaitExit());
+    const std::vector<std::string> received = unit.Received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0], "7 " + std::string(1024, 'x'));
+    EXPECT_EQ(received[1], "4");
+}
+
+TEST_F(CCbctFixture, UnitDroppingTheLineMidImageAbortsTheCapture)
+{
+    CUnit unit("cut", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }));
+    ASSERT_TRUE(source->StartCapture(22));
+    ASSERT_TRUE(Serve([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0], "Capturing was aborted, because connection to Cone Beam 3D unit was disconnected. Check "
+                           "the connection to the unit.");
+    ASSERT_EQ(images.size(), 1u);  // the scout; the cut volume never arrives
+    EXPECT_EQ(images[0].second->frameCount, 1u);
+    EXPECT_EQ(source->GetCurrentState(), 0);
+    EXPECT_FALSE(source->IsDeviceKindAvailable(22));
+}
+
+TEST_F(CCbctFixture, ASilentUnitTimesOut)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit, 400));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }));
+    ASSERT_TRUE(source->StartCapture(22));
+    ASSERT_TRUE(Serve([&] { return !messages.empty(); }, 3000));
+    EXPECT_EQ(messages[0], "Capturing was aborted, because connection to Cone Beam 3D unit was disconnected. Check "
+                           "the connection to the unit.");
+    EXPECT_TRUE(images.empty());
+}
+
+TEST_F(CCbctFixture, AMalformedFrameDropsTheLine)
+{
+    CUnit unit("malformed", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }));
+    ASSERT_TRUE(source->StartCapture(22));
+    ASSERT_TRUE(Serve([&] { return !messages.empty(); }));
+    EXPECT_TRUE(HasLog("CommMessageHandler: Unknown message received"));
+    EXPECT_FALSE(source->IsConnected());
+}
+
+TEST_F(CCbctFixture, AFullMailboxRefusesTheMessageAndTheShutdownStillEnds)
+{
+    TRQCBCTSettings settings;
+    settings.TimeoutMs = 300;
+    Make(settings);
+    for (std::size_t i = 0; i < TRQMailBox<TRQCBCTCommMessage>::MaxMessages; ++i) {
+        source->GetMailbox().Put(TRQCBCTCommMessage());
+    }
+    EXPECT_THROW(source->SendCommMessage(4, false, ""), eMailBoxFull);
+    source->SetCurrentState(7);
+    const auto start = std::chrono::steady_clock::now();
+    source.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(HasLog("~TRQCBCTCapture: CBCTCapture's destructor ended."));
+}
+
+TEST_F(CCbctFixture, ShutdownWithASilentUnitEndsWithinTheTimeOut)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit, 1000));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }));
+    ::kill(unit.Pid, SIGSTOP);  // the unit reads nothing any more
+    const auto start = std::chrono::steady_clock::now();
+    source.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000 + 1500));
+    ::kill(unit.Pid, SIGCONT);
+    EXPECT_TRUE(HasLog("~TRQCBCTCapture: CBCTCapture's destructor ended."));
+}
+
+}  // namespace
