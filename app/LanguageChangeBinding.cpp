@@ -87,6 +87,10 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
         if (container) {
             steps.SetContainerLanguage = [container](const std::string& name) { container->Language = name; };
             steps.RetranslateFileFilters = [container] { container->UpdateFileManagerFilters(); };
+            steps.SetReconstructionLanguage = [container](const std::string& language) {
+                if (IRQRecoQueue* queue = container->GetRecoQueue())
+                    queue->ApplyLanguage(language);
+            };
             if (TRQFormManager* forms = container->GetFormManager()) {
                 steps.RepaintForms = [forms] { forms->RepaintForms(); };
             }
