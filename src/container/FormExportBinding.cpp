@@ -54,6 +54,8 @@ void TRQComponentContainer::BindFormExports()
     TRQTomographyServices& tomography = FormManager->Tomography;
     if (!FiducialFinder && Creators.FiducialFinder)
         FiducialFinder = Creators.FiducialFinder(*this, SectionKeys("FiducialFinder\\"));
+    // The fiducial dialogs' creators may reach the finder through the form manager.
+    tomography.FiducialFinder = FiducialFinder.get();
     if (!ManualFiducialFinder && Creators.ManualFiducialFinder)
         ManualFiducialFinder = Creators.ManualFiducialFinder(*this, SectionKeys("ManualFiducialFinder\\"));
     if (!FiducialEditor && Creators.FiducialEditor)

@@ -8,6 +8,7 @@
 #include "volume/ProcessingSettings.h"
 #include "volume/RecoControl.h"
 #include "volume/SliceScoutGenerator.h"
+#include "volume/qt/FiducialDialogs.h"
 #include "volume/qt/ProcessingProgressDialog.h"
 
 void SetProcessingCreators(TRQComponentCreators& creators)
@@ -26,6 +27,16 @@ void SetProcessingCreators(TRQComponentCreators& creators)
         finder->ProgressDialogFactory = TZQMProcessingProgressDialog::Factory(QApplication::activeWindow());
         finder->OnError = [&container](TZQMMatlabDllWrapper*, TRQError& error) { container.DoError(error); };
         return finder;
+    };
+    creators.ManualFiducialFinder = [](TRQComponentContainer&,
+                                       const TRQComponentKeys&) -> std::unique_ptr<IRQFiducialDialog> {
+        return std::make_unique<TZQMManualFiducialFinder>();
+    };
+    // The editor's automatic search runs the container's finder.
+    creators.FiducialEditor = [](TRQComponentContainer& container,
+                                 const TRQComponentKeys&) -> std::unique_ptr<IRQFiducialDialog> {
+        TRQFormManager* forms = container.GetFormManager();
+        return std::make_unique<TZQMFiducialEditor>(forms ? forms->Tomography.FiducialFinder : nullptr);
     };
     creators.SliceScoutGenerator = [](TRQComponentContainer& container,
                                       const TRQComponentKeys&) -> std::unique_ptr<IRQSliceScoutGenerator> {

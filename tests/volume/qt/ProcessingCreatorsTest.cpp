@@ -19,6 +19,7 @@
 #include "volume/FiducialFinder.h"
 #include "volume/RecoControl.h"
 #include "volume/SliceScoutGenerator.h"
+#include "volume/qt/FiducialDialogs.h"
 
 using namespace volume_test;
 
@@ -79,6 +80,8 @@ TEST_F(ContainerFixture, FullWorkstationToolsRunThroughTheFormManagerPorts)
     ASSERT_NE(dynamic_cast<TZQMFiducialFinder*>(tools.FiducialFinder), nullptr);
     ASSERT_NE(dynamic_cast<TZQMSliceScoutImageGenerator*>(tools.SliceScoutGenerator), nullptr);
     ASSERT_NE(dynamic_cast<TZQMRecoControl*>(tools.RecoQueue), nullptr);
+    ASSERT_NE(dynamic_cast<TZQMManualFiducialFinder*>(tools.ManualFiducialFinder), nullptr);
+    ASSERT_NE(dynamic_cast<TZQMFiducialEditor*>(tools.FiducialEditor), nullptr);
     EXPECT_EQ(container.GetRecoQueue(), tools.RecoQueue);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path("temp/processing/FiducialSearch")));
 
