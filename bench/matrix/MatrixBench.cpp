@@ -1,7 +1,8 @@
 // 1. One scroll step of a 3 x 3 slice matrix (900 x 900 panel) over a
 //    generated 512 x 512 x 512 16-bit volume with the common LUT: the panel
 //    moves by one slice and paints, the one newly shown slice going through
-//    the LUT and the smooth reduction into its cell. Beside it: copying that
+//    the LUT and the smooth reduction into its cell, and every cell painting
+//    its information overlay (image number, bookmark). Beside it: copying that
 //    slice (memcpy) and one QPainter::drawImage of a ready 8-bit QImage of it
 //    into the same cell rectangle with smooth scaling.
 // 2. One common-LUT build over all 512 slices (the histogram of every voxel)
@@ -20,6 +21,8 @@
 
 #include "image/Image.h"
 #include "matrix/qt/ImageMatrixPanel.h"
+#include "matrix/qt/MatrixArtwork.h"
+#include "view/qt/InfoOverlayLayer.h"
 
 namespace {
 
@@ -54,8 +57,32 @@ struct Matrix
         panel.SetMatrixSize(3, 3);
         panel.SetCommonLutForAllImages(true);
         panel.SetImages(Volume());
+        // The overlays stand in for the image views while the matrix scrolls.
+        const TRQIconList bookmark = ZQMArtworkIconList(ZQMBookmarkImage);
+        for (auto& overlay : overlays)
+            overlay.SetTopLeftImages(bookmark);
+        panel.OnPaintOverCells = [this](QPainter& painter) {
+            const TZQMMatrixPanelModel& model = panel.Model();
+            for (int p = 0; p < 9; ++p) {
+                const int index = model.FirstVisible() + p;
+                if (index >= panel.GetCellCount())
+                    break;
+                const TZQMCellState& cell = model.Cell(index);
+                const TZQMRect r = cell.Geometry.ImageRect();
+                TRQImageInfoOverlay& overlay = overlays[p];
+                overlay.SetTopLeftText(std::to_string(index + 1));
+                overlay.Width = r.Width();
+                overlay.Height = r.Height();
+                painter.save();
+                painter.translate(cell.Bounds.Left + r.Left, cell.Bounds.Top + r.Top);
+                PaintOverlayPrimitives(painter, overlay.Draw(measurer, 0, 0), overlay);
+                painter.restore();
+            }
+        };
         panel.render(&screen);
     }
+    TRQImageInfoOverlay overlays[9];
+    TRQQtTextMeasurer measurer;
     TZQMImageMatrixPanel panel;
     QImage screen{PanelSize, PanelSize, QImage::Format_RGB32};
 };

@@ -12,6 +12,7 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "database/VTStudy.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "shell/DocumentFormPort.h"
@@ -114,8 +115,35 @@ void TRQComponentContainer::BindFileManagerEvents()
         }
     };
     ev.OnGetQuickExportImage = [](TSender, void* form, const std::string& name, int kind, CSafePtr<CImage>& image) {
-        auto* source = dynamic_cast<IRQQuickExportSource*>(static_cast<IRQDocumentForm*>(form));
-        image = source ? source->GetQuickExportImage(name, kind) : CSafePtr<CImage>();
+        image.Release();
+        auto* document = static_cast<IRQDocumentForm*>(form);
+        auto* source = dynamic_cast<IRQQuickExportSource*>(document);
+        if (!source) {
+            return;
+        }
+        if (kind != 2) {
+            image = source->GetQuickExportImage(name, kind);
+            return;
+        }
+        // DICOM: the raw picture made into its DICOM object for the form's
+        // patient and study and the named series.
+        const CSafePtr<CImage> raw = source->GetQuickExportImage(name, 0);
+        const CSafePtr<CImageSeries> series = source->GetQuickExportSeries(name);
+        const CSafePtr<CPatient> patient = document->GetPatient();
+        const CSafePtr<CStudy> study = document->GetStudy();
+        if (!raw.Get() || !series.Get() || !patient.Get() || !study.Get()) {
+            return;
+        }
+        std::vector<CSafePtr<CImage>> made;
+        TDcmCreateImageFlags flags = 0;
+        try {
+            if (GetDefaultDcmDataUtils()->CreateDicomImages(made, 0, raw, series, study.Get(), patient.Get(), flags) &&
+                !made.empty()) {
+                image = made.front();
+            }
+        } catch (...) {
+            image.Release();
+        }
     };
 
     // ---- patients ----

@@ -10,7 +10,8 @@ bool ZQMReadImageSpecificParameters(TZQMImageStates& states, const std::vector<C
     {
         if (states.OnError)
             states.OnError("Internal error: Image counts don't match.", "ReadImageSpecificParametersFromXml", "");
-        return true;
+        // Nothing was read: the caller must not take the states as stored.
+        return false;
     }
     bool result = true;
     const bool displayOnly = states.DisplayOnlyBookmarked;

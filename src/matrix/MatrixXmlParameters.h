@@ -16,7 +16,7 @@ class CColorMap;
 // Reads every image's ignore and bookmark state. The image infos are in
 // series order, an empty pointer for an image without info; the result is
 // false when one had none (its entries stay). Sizes that disagree report
-// "Internal error: Image counts don't match." and read nothing (result true).
+// "Internal error: Image counts don't match." and read nothing (result false).
 bool ZQMReadImageSpecificParameters(TZQMImageStates& states, const std::vector<CSafePtr<CXmlTreeNode>>& infos);
 // Writes image index's ignore and bookmark state into its info.
 void ZQMWriteImageSpecificParameters(const CSafePtr<CXmlTreeNode>& info, const TZQMImageStates& states, int index);

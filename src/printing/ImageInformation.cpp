@@ -15,6 +15,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/ToothTable.h"
 #include "metadata/VTImageArea.h"
+#include "metadata/VTImageInfo.h"
 #include "printing/ImageInfoSelection.h"
 #include "printing/RQBitmap.h"
 #include "settings/DateTimeConv.h"
@@ -102,65 +103,16 @@ bool HasTeeth(const TParsed& p, int system)
     return text.find_first_not_of(", ") != std::string::npos;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool SameWord(const std::string& a, const char* b)
-{
-    return strcasecmp(a.c_str(), b) == 0;
-}
-
-// The jaw area an image was taken of, from the three positioning texts of
-// its device data; viaUnknown when they name none.
-int ReadImageArea(const tXmlTreeNodePtr& image)
-{
-    const tXmlTreeNodePtr device = Path(image, {"device_data"});
-    if (!device.Get()) return viaUnknown;
-    const std::string side = Trimmed(device->GetAttributeChildValue("patient_positioning_side"));
-    const std::string area = Trimmed(device->GetAttributeChildValue("patient_positioning_area"));
-    const std::string jaw = Trimmed(device->GetAttributeChildValue("patient_positioning_jaw"));
-    const bool left = SameWord(side, "left"), right = SameWord(side, "right");
-    if (area.empty()) {
-        if (!jaw.empty()) return viaUnknown;
-        return left ? viaCalibrationLeft : right ? viaCalibrationRight : viaUnknown;
-    }
-    int pair = -1;  // 0 molar, 1 canine, 2 incisor, counted from the left molar
-    if (SameWord(area, "molar"))
-        pair = 0;
-    else if (SameWord(area, "premolar"))
-        pair = 1;
-    else if (SameWord(area, "incisor") || SameWord(area, "incissor"))
-        pair = 2;
-    if (pair < 0 || !(left || right)) return viaUnknown;
-    int first = 0;
-    if (SameWord(jaw, "mandible"))
-        first = viaLowerLeftMolar;
-    else if (SameWord(jaw, "maxilla"))
-        first = viaUpperLeftMolar;
-    else
-        return viaUnknown;
-    // Left areas run molar, canine, incisor; right areas incisor, canine, molar.
-    return left ? first + pair : first + 5 - pair;
-}
-
 // The capture moment of the projection series a series element describes,
 // shown in the locale's forms; false when either text is no valid date or
 // time.
 bool ReadCaptureMoment(const tXmlTreeNodePtr& series, std::string& text)
 {
     text.clear();
-    const tXmlTreeNodePtr projection = Path(series, {"proj_series"});
-    if (!projection.Get()) return false;
-    const tXmlTreeNodePtr dateNode = projection->GetChild("capture_date");
-    const tXmlTreeNodePtr timeNode = projection->GetChild("capture_time");
-    const std::string date = dateNode.Get() ? Trimmed(dateNode->GetValue()) : std::string();
-    const std::string time = timeNode.Get() ? Trimmed(timeNode->GetValue()) : std::string();
-    TDateTime day = 0, moment = 0;
-    if (!TryIsoTextToDate(date, day) || !TryIsoTextToTime(time, moment)) return false;
+    std::string date, time;
+    TDateTime moment = 0;
+    if (!series.Get() || !GetProjSeriesCaptureDateTime(series, moment) || !GetProjSeriesCaptureTexts(series, date, time))
+        return false;
     text = IsoDateTextToDisplayText(date) + " " + IsoTimeTextToDisplayText(time);
     return true;
 }
@@ -172,21 +124,6 @@ bool CaptureMoment(const TParsed& p, std::string& text)
     if (p.Wrapper.Get() && ReadCaptureMoment(Path(p.Wrapper, {"referencies", "series_data", "image_series"}), text))
         return true;
     return ReadCaptureMoment(Path(p.Image, {"referencies", "series_data", "image_series"}), text);
-}
-
-// The image's place in its projection series and the series' image count.
-bool NumberInSeries(const tXmlTreeNodePtr& image, int& number, int& count)
-{
-    number = count = 0;
-    const tXmlTreeNodePtr device = Path(image, {"device_data"});
-    if (!device.Get()) return false;
-    int n = 0, c = 0;
-    if (!TryParseInt(Trimmed(device->GetAttributeChildValue("number_in_series")), n) ||
-        !TryParseInt(Trimmed(device->GetAttributeChildValue("series_image_count")), c))
-        return false;
-    number = n;
-    count = c;
-    return true;
 }
 
 // The index range of the images a series view shows, and the series' frame
@@ -258,7 +195,7 @@ std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImag
         add(II_EXPOSURE_PARAMETERS, name(II_EXPOSURE_PARAMETERS));
     if (!Attr(device, "dose").empty()) add(II_DOSE_VALUE, name(II_DOSE_VALUE));
     if (!ImplantNames(p).empty()) add(II_IMPLANT_NAMES, name(II_IMPLANT_NAMES));
-    if (ReadImageArea(p.Image) != viaUnknown) add(II_VT_AREA, name(II_VT_AREA));
+    if (static_cast<int>(GetVTImageArea(p.Image)) != viaUnknown) add(II_VT_AREA, name(II_VT_AREA));
     int index = 0;
     if ((p.Modality == 5 || p.Modality == 6) && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT &&
         GetIndexInSeries(p.Image, index))
@@ -319,7 +256,7 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
         if (record.BitmapType == BT_SERIES_VIEW && p.Wrapper.Get()) return prefix + SeriesViewNumbers(p);
         if (!GetIndexInSeries(p.Image, index)) return prefix + Translate("N/A");
         int number = 0, count = 0;
-        if (NumberInSeries(p.Image, number, count) && count > 1)
+        if (GetImageNumberInSeries(p.Image, number, count) && count > 1)
             return prefix + std::to_string(index) + " / " + std::to_string(count);
         const int frames = GetSeriesFrameCount(p.Series);
         return prefix + std::to_string(index) + (frames != 0 ? " / " + std::to_string(frames) : std::string());
@@ -327,7 +264,7 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
     case II_IMPLANT_NAMES:
         return ImplantNames(p);
     case II_VT_AREA:
-        return VTImageAreaToText(ReadImageArea(p.Image));
+        return VTImageAreaToText(static_cast<int>(GetVTImageArea(p.Image)));
     case II_CAPTURE_DATE_TIME: {
         std::string captured;
         return CaptureMoment(p, captured) ? Translate("Captured:") + " " + captured : std::string();

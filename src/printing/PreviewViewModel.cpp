@@ -1,7 +1,10 @@
 #include "printing/PreviewViewModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "printing/PreviewElements.h"
 
@@ -17,6 +20,44 @@ int MmToPixels(double mm)
 double PixelsToMm(int pixels)
 {
     return (pixels + 0.5) / (TPreviewScreen::FScreenDPI * TPreviewScreen::FZoomFactor) * 25.4;
+}
+
+double ZoomBoxFactor(const std::string& text)
+{
+    std::string value = text;
+    std::replace(value.begin(), value.end(), ',', '.');
+    std::size_t start = 0;
+    while (start < value.size() && std::isspace(static_cast<unsigned char>(value[start]))) ++start;
+    // The longest prefix that is a decimal number: sign, digits, one point.
+    std::size_t end = start;
+    if (end < value.size() && (value[end] == '+' || value[end] == '-')) ++end;
+    bool digits = false, point = false;
+    for (; end < value.size(); ++end) {
+        const char c = value[end];
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits) return 0.0;
+    const double number = std::strtod(value.substr(start, end - start).c_str(), nullptr);
+    return std::isfinite(number) ? number * 0.01 : 0.0;
+}
+
+int ZoomBoxPosition(double zoom, int current)
+{
+    for (std::size_t i = 0; i < ZoomList.size(); ++i)
+        if (ZoomList[i] > zoom) return static_cast<int>(i) - 1;
+    return current;
+}
+
+std::string ZoomBoxText(double zoom)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", zoom * 100.0);
+    return std::string(text) + "%";
 }
 
 int ZoomStep(int selected, double lastZoom, bool up, bool* moved)

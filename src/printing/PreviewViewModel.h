@@ -4,6 +4,7 @@
 // clamping of a mouse move or resize to the page's movable area.
 
 #include <array>
+#include <string>
 
 #include "printing/PrintCanvas.h"
 
@@ -19,6 +20,17 @@ double PixelsToMm(int pixels);
 // The zoom-list position after one step from the selected position
 // (selected -1: derived from the last entered zoom value). Ends stay.
 int ZoomStep(int selected, double lastZoom, bool up, bool* moved = nullptr);
+
+// The zoom box's text read as a factor: commas as points, the decimal
+// number at its start (after blanks) times 0.01; 0 without a number.
+double ZoomBoxFactor(const std::string& text);
+// The zoom-list position the box shows for a zoom factor: the one before
+// the first entry above it; -1 below the first entry; current when no entry
+// lies above it.
+int ZoomBoxPosition(double zoom, int current);
+// A zoom factor as the box writes it: percent in the shortest decimal form
+// (up to 15 significant digits) followed by "%".
+std::string ZoomBoxText(double zoom);
 
 // What a mouse edit does: 0 left edge, 1 right, 2 top, 3 top-left, 4 top-right,
 // 5 bottom, 6 bottom-right, 7 bottom-left, 8 move, 9 none.

@@ -70,9 +70,9 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
     // the page is not all white.
     const Rect page = PageBox(shot);
     ASSERT_FALSE(page.Empty()) << "no page in the editor";
-    // (The editor opens at the zoom it keeps, so on a tall editor the page
-    // need not fill half of it.)
-    EXPECT_GT(page.h, editor->geometry.h / 3) << "the page is not shown at a readable size";
+    // The first zoom fits the page to the height of the page area (90 %),
+    // also when the window manager maximizes the editor after it showed.
+    EXPECT_GT(page.h, editor->geometry.h * 3 / 5) << "the first zoom does not fit the page to the editor's height";
     EXPECT_GT(page.h, page.w) << "an A4 portrait page is taller than wide";
     const Shot onPage = viewer.session.Grab(page.Inset(1));
     EXPECT_LT(WhiteShare(onPage), 0.999) << "the page shows no image";

@@ -216,6 +216,22 @@ std::vector<unsigned char> DicomPixels(const fs::path& file, unsigned short& bit
     return pixels;
 }
 
+// Rescale slope and intercept of an enhanced object's shared functional
+// groups.
+bool SharedRescale(const fs::path& file, double& slope, double& intercept)
+{
+    DcmFileFormat format;
+    if (format.loadFile(file.c_str()).bad()) {
+        return false;
+    }
+    DcmItem* shared = nullptr;
+    DcmItem* transformation = nullptr;
+    return format.getDataset()->findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, shared, 0).good() &&
+           shared->findAndGetSequenceItem(DCM_PixelValueTransformationSequence, transformation, 0).good() &&
+           transformation->findAndGetFloat64(DCM_RescaleSlope, slope).good() &&
+           transformation->findAndGetFloat64(DCM_RescaleIntercept, intercept).good();
+}
+
 // A frame's pixels row by row from the top, as a file shows them.
 std::vector<unsigned char> FramePixels(const CSafePtr<CImage>& image, unsigned frame)
 {
@@ -434,6 +450,17 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
     }
     ASSERT_EQ(read.size(), expected.size());
     if (!c.SamePixels) {
+        // The stored samples with the rescale of the functional groups give
+        // the image's own values back.
+        double slope = 0, intercept = 0;
+        ASSERT_TRUE(SharedRescale(files.front(), slope, intercept));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto* original = reinterpret_cast<const std::uint16_t*>(expected[i].data());
+            const auto* stored = reinterpret_cast<const std::uint16_t*>(read[i].data());
+            for (std::size_t p = 0; p < expected[i].size() / 2; ++p) {
+                ASSERT_NEAR(stored[p] * slope + intercept, original[p], 0.5) << "frame " << i << " sample " << p;
+            }
+        }
         return;
     }
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -1033,8 +1060,18 @@ struct CQuickExportForm : CFakeForm, IRQQuickExportSource {
         auto it = Pictures.find(name);
         return it == Pictures.end() ? CSafePtr<CImage>() : it->second;
     }
+    CSafePtr<CImageSeries> GetQuickExportSeries(const std::string& name) override
+    {
+        auto it = Series.find(name);
+        return it == Series.end() ? CSafePtr<CImageSeries>() : it->second;
+    }
+    CSafePtr<CPatient> GetPatient() const override { return FormPatient; }
+    CSafePtr<CStudy> GetStudy() const override { return FormStudy; }
     std::vector<std::string> Names;
     std::map<std::string, CSafePtr<CImage>> Pictures;
+    std::map<std::string, CSafePtr<CImageSeries>> Series;
+    CSafePtr<CPatient> FormPatient;
+    CSafePtr<CStudy> FormStudy;
     std::vector<std::pair<std::string, int>> Asked;
 };
 
@@ -1078,4 +1115,51 @@ TEST_F(ExportFixture, AFormWithoutQuickExportPicturesGivesNoNames)
     CSafePtr<CImage> image = Grey(4, 4, 8, 1, 1, rqitIntra);
     fileManager->Events().OnGetQuickExportImage(fileManager, static_cast<IRQDocumentForm*>(&plain), "x", 0, image);
     EXPECT_EQ(image.Get(), nullptr);
+}
+
+TEST_F(ExportFixture, ADicomQuickExportMakesTheFormsRawPictureADicomObject)
+{
+    TRQOptionsSnapshot options;
+    options.QuickExportPath = (root / "quick").string() + "/";
+    options.QuickExportSettings = {0, 2, 4, 9, 0};
+    container.RQOptionsDialogSettingsChanged(options);
+    const CSafePtr<CImage> picture = Grey(24, 16, 8, 1, 5, rqitIntra);
+    const CSafePtr<CImageSeries> series = AddSeries(rqitIntra, {picture});
+    CQuickExportForm form;
+    const std::string name = series->GetGuid().GetString();
+    form.Names = {name};
+    form.Pictures[name] = picture;
+    form.Series[name] = series;
+    form.FormPatient = patient;
+    form.FormStudy = study;
+    IRQFileManagerActions* actions = container.Components.Routines.FileManager;
+    actions->SetPatient(patient);
+    actions->QuickExport({&form}, false);
+    actions->ReleasePatient();
+    // The form is asked for its raw picture; the DICOM object is made here.
+    EXPECT_EQ(form.Asked, (std::vector<std::pair<std::string, int>>{{name, 0}}));
+    EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(root / "quick")) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".dcm");
+    EXPECT_EQ(VerifierErrors(files[0]), std::vector<std::string>());
+    unsigned short bits = 0, samples = 0;
+    long frames = 0;
+    std::vector<unsigned char> pixels = DicomPixels(files[0], bits, samples, frames);
+    ASSERT_EQ(frames, 1);
+    ASSERT_GE(pixels.size(), picture->frameSize);
+    pixels.resize(picture->frameSize);
+    EXPECT_EQ(pixels, FramePixels(picture, 0));
+
+    // Without the form's patient no object is made: the picture fails.
+    form.FormPatient.Release();
+    fs::remove(files[0]);
+    actions->SetPatient(patient);
+    actions->QuickExport({&form}, false);
+    actions->ReleasePatient();
+    EXPECT_TRUE(fs::is_empty(root / "quick"));
+    EXPECT_FALSE(warnings.empty());
 }

@@ -16,6 +16,7 @@
 #include "matrix/MatrixFilters.h"
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "matrix/qt/MatrixImageViewer.h"
+#include "matrix/qt/ScrollBarEx.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/CustomUberInterface.h"
 #include "view/qt/UberImage.h"
@@ -230,6 +231,12 @@ TEST_F(Fixture, OverlaysWhileScrollingShowNumbersCrossAndBookmark)
     EXPECT_EQ(viewer.UberImages()[3]->InfoOverlay().GetImages(opCenter).Count(), 1);
     EXPECT_EQ(viewer.UberImages()[2]->InfoOverlay().GetImages(opCenter).Count(), 0);
 
+    // Views shown: the hour glass (sand) sits in the centre of slice 4's view.
+    const QImage views = qttest::GrabImage(&viewer);
+    qttest::SaveScreenshot(views, "matrix_overlays_views");
+    EXPECT_GT(qttest::CountPixels(views, QRect(270, 270, 60, 60), QColor(240, 192, 64), 30), 20);
+    EXPECT_EQ(qttest::CountPixels(views, QRect(70, 270, 60, 60), QColor(240, 192, 64), 30), 0);
+
     viewer.State().StartScrolling();
     ASSERT_TRUE(viewer.InfoOverlaysVisible());
     ASSERT_EQ(viewer.InfoOverlays().size(), 4u);
@@ -337,8 +344,10 @@ struct FilterRig
 TEST_F(Fixture, FilterAllImagesAndUndo)
 {
     FilterRig rig;
+    EXPECT_FALSE(rig.Viewer.IsFiltered());
     rig.Clock.Advance(std::chrono::milliseconds(5));
     EXPECT_TRUE(rig.Viewer.ApplyFilter(ftSharpen5x5, true));
+    EXPECT_TRUE(rig.Viewer.IsFiltered());
     ASSERT_TRUE(rig.Viewer.SeriesPointers().FilteredSeries.IsValid());
     EXPECT_EQ(rig.Viewer.FilterUndoStack().Size(), 1u);
     for (int i = 0; i < 10; ++i)
@@ -422,7 +431,9 @@ TEST_F(Fixture, FilterOnTheFlyGivesTheFilteredCopysPixels)
     fly.SetFilterOnTheFly(true);
     auto series = MakeSlices(10);
     ASSERT_TRUE(fly.SetSeries(series));
+    EXPECT_FALSE(fly.IsFiltered());
     ASSERT_TRUE(fly.ApplyFilter(ftSharpen5x5, true));
+    EXPECT_TRUE(fly.IsFiltered());
     // Recorded only: the stored pixels stay.
     EXPECT_EQ(ZQMFilterCount(series->GetImage(6)->info), 1);
     EXPECT_EQ(Pixels(series->GetImage(6)), copy.Before[6]);
@@ -446,4 +457,129 @@ TEST_F(Fixture, RemoveFiltersClearsTheXmlAndTheCopy)
     EXPECT_EQ(ZQMFilterCount(rig.Series->GetImage(2)->info), 0);
     EXPECT_EQ(ZQMFilterCount(rig.Series->GetImage(9)->info), 0);
     EXPECT_EQ(rig.Viewer.Panel().GetCellImage(2).Get(), rig.Series->GetImage(2).Get());
+}
+
+TEST_F(Fixture, FullPixelRangeIsComputedIn64Bits)
+{
+    TZQMMatrixImageViewer viewer;
+    long long lo = -5, hi = -5;
+    EXPECT_FALSE(viewer.UberImageRequestMinMaxPixelValue(lo, hi));
+    EXPECT_EQ(lo, -5);
+    viewer.SetFullRangeMinMax(true);
+    ASSERT_TRUE(viewer.UberImageRequestMinMaxPixelValue(lo, hi));
+    EXPECT_EQ(hi, 255); // no series
+    struct Case
+    {
+        unsigned Bytes;
+        long long Max;
+    };
+    for (const Case& c : {Case{1, 255}, Case{2, 65535}, Case{4, 4294967295LL}})
+    {
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+        series->AddImage(CSafePtr<CImage>(new CImage(4, 4, 8 * c.Bytes, c.Bytes, CImage::TypeGrey)));
+        viewer.SetSeries(series);
+        ASSERT_TRUE(viewer.UberImageRequestMinMaxPixelValue(lo, hi));
+        EXPECT_EQ(lo, 0);
+        EXPECT_EQ(hi, c.Max) << c.Bytes;
+    }
+}
+
+TEST_F(Fixture, ActiveLocationMarksTheSliceOfItsDepth)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
+    viewer.SetActiveImageLocation(TRangePoint3D({5, 6, 2}, {-1, -1, -1}, {-1, -1, -1}));
+    for (std::size_t p = 0; p < viewer.UberImages().size(); ++p)
+        EXPECT_EQ(viewer.UberImages()[p]->InfoOverlay().GetTargetMarkerVisible(), p == 2) << p;
+    viewer.SetActiveImageLocation(TRangePoint3D({-1, 6, 2}, {-1, -1, -1}, {-1, -1, -1}));
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_FALSE(view->InfoOverlay().GetTargetMarkerVisible());
+}
+
+TEST_F(Fixture, HidingTheScrollBarKeepsItsBoundsAndGivesThePanelTheRoom)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    viewer.show();
+    const QRect bar = viewer.ScrollBar().geometry();
+    viewer.SetDisplayScrollBar(false);
+    EXPECT_FALSE(viewer.GetDisplayScrollBar());
+    EXPECT_EQ(viewer.ScrollBar().geometry(), bar);
+    EXPECT_EQ(viewer.Panel().height(), 416);
+    viewer.SetDisplayScrollBar(true);
+    EXPECT_EQ(viewer.Panel().height(), 400);
+}
+
+TEST_F(Fixture, ReplacingAnImageIsRefusedAfterFiltering)
+{
+    FilterRig rig;
+    CSafePtr<CImage> replacement = MakeSlices(1)->GetImage(0);
+    rig.Viewer.SetImageAtIndex(3, replacement);
+    EXPECT_EQ(rig.Series->GetImage(3).Get(), replacement.Get());
+    EXPECT_EQ(rig.Viewer.Panel().GetCellImage(3).Get(), replacement.Get());
+    rig.Viewer.SetImageAtIndex(10, replacement);
+    rig.Clock.Advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(rig.Viewer.ApplyFilter(ftSharpen5x5, true));
+    rig.Viewer.SetImageAtIndex(4, replacement);
+    EXPECT_NE(rig.Series->GetImage(4).Get(), replacement.Get());
+    EXPECT_EQ(rig.Errs.List, (std::vector<std::string>{
+                                 "Error: Couldn't update image data.|SetImageAtIndex",
+                                 "Internal error: Illegal to replace images after filtering.|SetImageAtIndex"}));
+}
+
+TEST_F(Fixture, ClearEverythingLeavesNoSeries)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(5)));
+    viewer.SetCellText(1, "B");
+    EXPECT_EQ(viewer.GetCellText(1), "B");
+    viewer.ClearEverything();
+    EXPECT_FALSE(viewer.GetSeries().IsValid());
+    EXPECT_EQ(viewer.Panel().GetCellCount(), 0);
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_FALSE(view->GetImageSeries().IsValid());
+    EXPECT_EQ(viewer.GetMatPanLastVisibleImageIndex(), -1);
+}
+
+TEST_F(Fixture, DefaultSettingsOnceForASeriesWithoutViewSettings)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    viewer.SetCommonLutForAllImages(true);
+    Errors errors;
+    errors.Attach(viewer);
+    int asked = 0;
+    bool qa = false;
+    viewer.OnGetDefaultImageSettings = [&](CSafePtr<CImage>, bool, TBaseOperation& op, TWindowingPriority& priority,
+                                           int& brightness, int& contrast, double& squeeze, double& gamma,
+                                           bool& useQa) {
+        ++asked;
+        op = boLinear;
+        priority = wpKeepContrastBrightness;
+        brightness = 55;
+        contrast = 33;
+        squeeze = 0.0;
+        gamma = 1.0;
+        useQa = qa;
+    };
+    auto series = MakeSlices(8);
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(asked, 1);
+    for (TRQUberImage* view : viewer.UberImages())
+        EXPECT_EQ(view->GetCustomImageInterface()->GetContrast(), 33);
+    const tXmlTreeNodePtr element = series->GetImage(6)->info->GetChild("image_processing")->GetChild("image_element");
+    ASSERT_TRUE(element.IsValid());
+    EXPECT_EQ(element->GetAttributeChildValue("image_contrast"), "33");
+    // Stored settings are not replaced.
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(asked, 1);
+    // Quality-assurance windowing is refused for the whole matrix.
+    qa = true;
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(3)));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(errors.List, (std::vector<std::string>{
+                               "Internal error: Q/A windowing is not allowed for VT reconstruction / VT projection "
+                               "series.|ApplyImageDefaultSettings"}));
 }

@@ -158,8 +158,13 @@ TEST_F(ViewerFixture, ScreenshotWhileScrolling)
     ASSERT_TRUE(viewer.SetSeries(MakeVolume(64, 128)));
     viewer.State().SetLastSelectedImageIndex(31, zqmsivScrollAndEnd, 27, false);
     viewer.Panel().SetSelected(33, true);
+    viewer.SetImageBookmarked(28, true);
     EXPECT_EQ(viewer.Panel().Model().FirstVisible(), 27);
-    qttest::SaveScreenshot(&viewer, "matrix_viewer_3x3");
+    const QImage page = qttest::GrabImage(&viewer);
+    qttest::SaveScreenshot(page, "matrix_viewer_3x3");
+    // The bookmarked slice 28 (top centre) carries the red bookmark in its top-left corner.
+    EXPECT_GT(qttest::CountPixels(page, QRect(200, 0, 60, 50), QColor(255, 48, 48), 30), 20);
+    EXPECT_EQ(qttest::CountPixels(page, QRect(0, 0, 60, 50), QColor(255, 48, 48), 30), 0);
     viewer.State().StartScrolling();
     const QImage cells = qttest::GrabImage(&viewer);
     qttest::SaveScreenshot(cells, "matrix_viewer_3x3_scrolling");
@@ -167,6 +172,10 @@ TEST_F(ViewerFixture, ScreenshotWhileScrolling)
     EXPECT_GT(qttest::CountPixels(cells, QRect(200, 200, 200, 200), QColor(0, 255, 255), 20), 100);
     EXPECT_GT(qttest::CountPixels(cells, QRect(0, 400, 200, 200), QColor(0, 0, 255), 20), 100);
     EXPECT_EQ(qttest::CountPixels(cells, QRect(400, 0, 196, 200), QColor(0, 0, 255), 20), 0);
+    // The stand-in overlays show the same numbers and the bookmark.
+    ASSERT_EQ(viewer.InfoOverlays().size(), 9u);
+    EXPECT_EQ(viewer.InfoOverlays()[0]->GetTopLeftText(), "28");
+    EXPECT_GT(qttest::CountPixels(cells, QRect(200, 0, 60, 50), QColor(255, 48, 48), 30), 20);
 }
 
 TEST_F(ViewerFixture, SetSeriesReadsStoredImageStates)

@@ -198,6 +198,12 @@ TEST_F(RecoFixture, LockIconFollowsTheBookmarkIcon)
     viewer.LockLastSelectedSlice(true);
     EXPECT_EQ(viewer.UberImages()[2]->InfoOverlay().GetImages(opTopLeft).Count(), 1);
     EXPECT_EQ(viewer.InfoOverlays()[2]->GetImages(opTopLeft).Count(), 1);
+    // Painted: the lock (gold) at the top left of slice 2 (bottom left cell), none on slice 1.
+    viewer.show();
+    const QImage shot = qttest::GrabImage(&viewer);
+    qttest::SaveScreenshot(shot, "reco_viewer_locks");
+    EXPECT_GT(qttest::CountPixels(shot, QRect(0, 150, 60, 50), QColor(240, 192, 32), 30), 10);
+    EXPECT_EQ(qttest::CountPixels(shot, QRect(150, 0, 60, 50), QColor(240, 192, 32), 30), 0);
 }
 
 TEST_F(RecoFixture, ViewsStayHiddenWhileAdjustingOrInCubeView)
@@ -231,4 +237,39 @@ TEST_F(RecoFixture, UndoOfAFilterRecordedOnTheFly)
     ASSERT_TRUE(viewer.Undo());
     EXPECT_EQ(ZQMFilterCount(series->GetImage(3)->info), 0);
     EXPECT_TRUE(viewer.FilterUndoStack().Empty());
+}
+
+TEST_F(RecoFixture, AdjusterCallsInOrderWhenTheFirstSeriesArrives)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
+    ASSERT_GE(Adjuster.Calls.size(), 4u);
+    // Created with the state it must show, starting on the first slice, then
+    // given the volume.
+    const std::vector<std::string> start(Adjuster.Calls.begin(), Adjuster.Calls.begin() + 4);
+    EXPECT_EQ(start, (std::vector<std::string>{"SetLocksAndAngles", "SetCellCount 4", "SetIndex 0", "SetSeries"}));
+    // Then the matrix is sized and the angles read from the images reach it.
+    const auto rest = Adjuster.Calls.begin() + 4;
+    EXPECT_NE(std::find(rest, Adjuster.Calls.end(), "SetCellCount 4"), Adjuster.Calls.end());
+    EXPECT_NE(std::find(rest, Adjuster.Calls.end(), "SetLocksAndAngles"), Adjuster.Calls.end());
+}
+
+TEST_F(RecoFixture, WhileAdjustingTheAdjustedSliceKeepsItsCell)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(10)));
+    viewer.SetLastSelectedImageIndex(2, zqmsivScrollAndEnd, -1, true);
+    ASSERT_TRUE(viewer.StartAdjustingLastSelectedImageAngle());
+    // The fake keeps the adjusted slice in the first cell of the page.
+    viewer.SetLastSelectedImageIndex(8, zqmsivScrollAndEnd, -1, false); // page 8..11 would pass the end
+    EXPECT_EQ(viewer.GetLastSelectedIndex(), 2);
+    viewer.SetLastSelectedImageIndex(5, zqmsivScrollAndEnd, -1, false);
+    EXPECT_EQ(viewer.GetLastSelectedIndex(), 5);
+    EXPECT_EQ(viewer.GetMatPanFirstVisibleImageIndex(), 5);
+    EXPECT_EQ(Adjuster.Index, 5);
+    EXPECT_EQ(viewer.GetAngleAdjusterRelativeCellPos(), 0);
+    viewer.EndAngleAdjustment(true);
+    EXPECT_TRUE(Errors.empty());
 }

@@ -67,7 +67,8 @@ TEST(MatrixXmlParameters, ReadingOddValuesAndMissingInfos)
 
     std::vector<std::string> errors;
     states.OnError = [&](const std::string& m, const std::string&, const std::string&) { errors.push_back(m); };
-    EXPECT_TRUE(ZQMReadImageSpecificParameters(states, Infos(2)));
+    EXPECT_FALSE(ZQMReadImageSpecificParameters(states, Infos(2))); // nothing read
+    EXPECT_TRUE(states.GetImageIgnored(2));
     EXPECT_EQ(errors, std::vector<std::string>{"Internal error: Image counts don't match."});
 }
 

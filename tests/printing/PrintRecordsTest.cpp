@@ -215,3 +215,20 @@ TEST(PreviewGeometry, PressPositionPicksTheCommand)
     EXPECT_EQ(CommandAt(98, 98, 100, 100), scBottomRight);
     EXPECT_EQ(CommandAt(50, 50, 100, 100), scMove);
 }
+
+TEST(PreviewZoom, ZoomBoxTextsPositionsAndFactors)
+{
+    struct Read {
+        const char* text;
+        double factor;
+    };
+    for (const Read& r : {Read{"150%", 1.5}, Read{" 105", 1.05}, Read{"12,5", 0.125}, Read{"abc", 0.0},
+                          Read{"", 0.0}, Read{"500 %", 5.0}, Read{"-20%", -0.2}, Read{"1.2.3", 0.012}})
+        EXPECT_DOUBLE_EQ(preview::ZoomBoxFactor(r.text), r.factor) << r.text;
+    EXPECT_EQ(preview::ZoomBoxPosition(1.05, 3), 6);   // 100%
+    EXPECT_EQ(preview::ZoomBoxPosition(1.0, 3), 6);    // exactly 100%
+    EXPECT_EQ(preview::ZoomBoxPosition(0.1, 3), -1);   // below 25%: none
+    EXPECT_EQ(preview::ZoomBoxPosition(2.5, 3), 3);    // above 200%: unchanged
+    EXPECT_EQ(preview::ZoomBoxText(1.05), "105%");
+    EXPECT_EQ(preview::ZoomBoxText(0.625), "62.5%");
+}

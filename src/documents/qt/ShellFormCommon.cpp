@@ -379,9 +379,15 @@ template <class F, class D>
 CSafePtr<CImage> TRQShellFormCommon<F, D>::GetQuickExportImage(const std::string& name, int kind)
 {
     std::vector<CSafePtr<CImage>> images;
-    if (!Doc().ExportSeriesForViewer(name, kind, images, false) || images.empty())
+    if ((kind != 0 && kind != 1) || !Doc().ExportSeriesForViewer(name, kind, images, false) || images.empty())
         return CSafePtr<CImage>();
     return images.front();
+}
+
+template <class F, class D>
+CSafePtr<CImageSeries> TRQShellFormCommon<F, D>::GetQuickExportSeries(const std::string& name)
+{
+    return Doc().GetSeriesByGuid(name);
 }
 
 template <class F, class D>

@@ -106,6 +106,7 @@ public:
     // a series' picture in the asked form.
     void GetQuickExportNames(std::vector<std::string>& names) override;
     CSafePtr<CImage> GetQuickExportImage(const std::string& name, int kind) override;
+    CSafePtr<CImageSeries> GetQuickExportSeries(const std::string& name) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "matrix/qt/ImageCell.h"
 
+#include "metadata/VTImageInfo.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -87,20 +89,10 @@ bool ZQMReadImageElement(const CSafePtr<CImage>& image, CSafePtr<CXmlTreeNode>& 
 
 bool ZQMSliceInAcceptableRange(const CSafePtr<CImage>& image)
 {
-    if (!image.IsValid() || !image->info.IsValid())
-        return true;
-    CSafePtr<CXmlTreeNode> processing = image->info->GetChild("image_processing");
-    if (!processing.IsValid())
-        return true;
-    CSafePtr<CXmlTreeNode> reco = processing->GetChild("reco_slice");
-    if (!reco.IsValid())
-        return true;
-    const std::string text = reco->GetChildValue("slice_in_acceptable_range", "");
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == text.c_str() || *end != '\0')
-        return true;
-    return value != 0;
+    bool inRange = true;
+    if (image.IsValid() && image->info.IsValid())
+        GetSliceInAcceptableRange(image->info, inRange);
+    return inRange;
 }
 
 void TZQMImageCell::SetImage(CSafePtr<CImage> image)

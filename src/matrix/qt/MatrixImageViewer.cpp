@@ -11,6 +11,7 @@
 #include "matrix/MatrixXmlParameters.h"
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "matrix/qt/MatrixArtwork.h"
+#include "matrix/qt/MatrixCustomImageIFImpl.h"
 #include "matrix/qt/MatrixUberIFImpl.h"
 #include "matrix/qt/ScrollBarEx.h"
 #include "view/qt/InfoOverlayLayer.h"
@@ -58,6 +59,7 @@ TZQMMatrixImageViewer::TZQMMatrixImageViewer(QWidget* parent) : QWidget(parent)
     FTimerPort = std::make_unique<TTimer>(FEndScrollTimer);
     FState = std::make_unique<TZQMMatrixViewerState>(FMatrixPanel->Model(), *FTimerPort);
     FUberInterface = std::make_unique<TZQMMatrixUberIFImpl>(this);
+    FCustomImageInterface = std::make_unique<TZQMMatrixCustomImageIFImpl>(this);
 
     FImageStates.OnError = [this](const std::string& m, const std::string& f, const std::string& d) { Error(m, f, d); };
     FImageStates.OnStatesChanged = [this] { UpdateUberImageInfoOverlayContents(); };
@@ -209,6 +211,8 @@ void TZQMMatrixImageViewer::ResetSeries(TSeriesPtr series)
 {
     // Undo steps of another series must not strip this one's filters.
     FFilterUndoData.Clear();
+    if (FCustomImageInterface)
+        FCustomImageInterface->ClearOffscreenUndo();
     FPointers.Series = series;
     FPointers.FilteredSeries = {};
     FPointers.BookmarkedSeries = {};
@@ -242,7 +246,61 @@ bool TZQMMatrixImageViewer::SetSeries(TSeriesPtr series)
     }
     if (OnLastSelectedImageChange)
         OnLastSelectedImageChange();
+    if (shown)
+        ApplyImageDefaultSettings(nullptr);
     return shown;
+}
+
+bool TZQMMatrixImageViewer::AreDefaultSettingsNeeded() const
+{
+    const TSeriesPtr series = FPointers.Series;
+    if (series.IsValid())
+        for (unsigned i = 0; i < series->GetImageCount(); ++i)
+        {
+            const CSafePtr<CImage> image = series->GetImage(i);
+            if (!image.IsValid() || !image->info.IsValid())
+                continue;
+            const tXmlTreeNodePtr processing = image->info->GetChild("image_processing");
+            if (processing.IsValid() && processing->GetChild("image_element").IsValid())
+                return false;
+        }
+    return true;
+}
+
+bool TZQMMatrixImageViewer::ApplyImageDefaultSettings(TRQUberImage* view)
+{
+    if (!view && !AreDefaultSettingsNeeded())
+        return true;
+    if (!OnGetDefaultImageSettings)
+        return false;
+    TImagePtr image;
+    if (view)
+        image = view->GetWorkingImage();
+    else if (FPointers.Series.IsValid() && FPointers.Series->GetImageCount() > 0)
+        image = FPointers.Series->GetImage(0);
+    if (!image.IsValid())
+        return false;
+    TBaseOperation baseOp = boLinear;
+    TWindowingPriority priority = wpKeepContrastBrightness;
+    int brightness = 50, contrast = 0;
+    double squeeze = 0.0, gamma = 1.0;
+    bool qa = false;
+    OnGetDefaultImageSettings(image, false, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
+    TRQCustomImageInterface* target = nullptr;
+    if (view)
+        target = view->GetGrayscaleImage() ? view->GetCustomImageInterface() : nullptr;
+    else if (qa)
+    {
+        Error("Internal error: Q/A windowing is not allowed for VT reconstruction / VT projection series.",
+              "ApplyImageDefaultSettings");
+        return false;
+    }
+    else
+        target = GetCustomImageInterface();
+    if (!target)
+        return false;
+    return target->SetFreeLUTPresets(baseOp, priority, brightness, contrast, 0, gamma, squeeze, false,
+                                     FCalcBrightnessFromContrast || IsAutoWindowingPriority(priority));
 }
 
 void TZQMMatrixImageViewer::UpdateSeriesPtrToComponents()
@@ -561,6 +619,7 @@ void TZQMMatrixImageViewer::UpdateVisibleCellUbers(bool force)
             view->SetImageSeries(shown, i);
         view->ClearUndoBuffers();
         FUberInterface->HookUberImageEvents(view);
+        FCustomImageInterface->HookUberImage(view);
         const TRangePoint3D::TPart& point = FActiveImageLocation.Point;
         const bool here = point[0] >= 0 && point[1] >= 0 && point[2] == i;
         view->SetTargetMarkerVisible(here);
@@ -946,8 +1005,11 @@ TRQIconList TZQMMatrixImageViewer::TopLeftIcons(int, bool bookmarked) const
 
 int TZQMMatrixImageViewer::FirstOverlayIndex() const
 {
-    return ZQMOverlayFirstIndex(FState->Scrolling(), FMatrixPanel->Model().ScrollMode(), FScrollBar->value(),
-                                FMatrixPanel->GetColumnCount(), FMatrixPanel->Model().FirstVisible());
+    // The panel's position follows the scroll bar while it is dragged, and
+    // also every scroll made without it.
+    return ZQMOverlayFirstIndex(FState->Scrolling(), FMatrixPanel->Model().ScrollMode(),
+                                int(FMatrixPanel->GetPosition()), FMatrixPanel->GetColumnCount(),
+                                FMatrixPanel->Model().FirstVisible());
 }
 
 void TZQMMatrixImageViewer::ApplyOverlayContent(TRQImageInfoOverlay& overlay, const TZQMOverlayContent& content,
@@ -1155,4 +1217,31 @@ TColor TZQMMatrixImageViewer::GetDrawingColor() const
     if (TRQUberImage* view = GetLastSelectedUberImage())
         return view->GetDrawingColor();
     return FDrawingColor;
+}
+
+TRQCustomImageInterface* TZQMMatrixImageViewer::GetCustomImageInterface()
+{
+    return FCustomImageInterface.get();
+}
+
+TRQImageStubInterface* TZQMMatrixImageViewer::GetImageStubInterface()
+{
+    return FCustomImageInterface.get();
+}
+
+void TZQMMatrixImageViewer::StorePanPositions(int x, int y, Currency zoom)
+{
+    FMatrixPanel->SetPanX(x);
+    FMatrixPanel->SetPanY(y);
+    if (zoom > 0)
+        FMatrixPanel->SetZoom(CurrencyToDouble(zoom));
+}
+
+void TZQMMatrixImageViewer::UndoColorMap()
+{
+    ForEachView("UndoColorMap", [this](TRQUberImage& v) {
+        v.Undo();
+        FColorMap = v.GetColorMap();
+        FUseColorMap = v.GetUseColorMap();
+    });
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/ControlTypes.h"
+#include "controls/MovableControls.h"
 #include "coretal/SafePtr.h"
 #include "matrix/ImageStates.h"
 #include "matrix/MatrixFilters.h"
@@ -24,6 +25,7 @@
 #include "matrix/SeriesPointers.h"
 #include "metadata/ImageEnums.h"
 #include "processing/ColorMap.h"
+#include "processing/Currency.h"
 #include "settings/RQError.h"
 #include "view/ImageInfoOverlay.h"
 #include "view/RangePoint3D.h"
@@ -40,6 +42,7 @@ class TRQUberImage;
 class TScrollBarEx;
 class TZQMImageMatrixPanel;
 class TZQMMatrixUberIFImpl;
+class TZQMMatrixCustomImageIFImpl;
 
 enum TZQMImageViewerMode : std::uint8_t
 {
@@ -47,7 +50,7 @@ enum TZQMImageViewerMode : std::uint8_t
     zqmivmMatrix = 1,
 };
 
-class TZQMMatrixImageViewer : public QWidget
+class TZQMMatrixImageViewer : public QWidget, public TObject
 {
     Q_OBJECT
 public:
@@ -164,6 +167,11 @@ public:
     bool ReadSeriesSpecificParametersFromXml();
     void WriteSeriesSpecificParametersToXml();
     bool ReadAndApplySeriesSpecificParametersFromXml();
+    // True while no image of the series holds view settings yet.
+    bool AreDefaultSettingsNeeded() const;
+    // Asks OnGetDefaultImageSettings for the settings of a new series and
+    // gives them to one view, or (view null) to the whole matrix.
+    bool ApplyImageDefaultSettings(TRQUberImage* view);
     // Writes the image's own state (ignore, bookmark) into its XML.
     virtual void WriteImageSpecificParametersToXml(const CSafePtr<CXmlTreeNode>& xml, int index);
 
@@ -250,6 +258,9 @@ public:
     virtual bool UndoPreviousFilterIfAny();
     virtual bool RemoveFilters();
     const TZQMFilterUndoStack& FilterUndoStack() const { return FFilterUndoData; }
+    // Whether the shown images are filtered: a filtered copy is held, or (on
+    // the fly) an image records a filter. Copies nothing.
+    bool IsFiltered() const;
     TRQUberImage* GetUberImageWithLatestUndo() const;
     std::string GetLatestFilterDescription() const;
     virtual bool Undo();
@@ -273,10 +284,13 @@ public:
     virtual bool DeleteSelectedItem(bool silent);
     virtual bool DeleteAllItems(bool silent);
     bool ShowImplantDialog();
-    // The matrix-wide image interface of the LUT tools (not built in this
-    // edition: null).
-    TRQCustomImageInterface* GetCustomImageInterface() { return nullptr; }
-    TRQImageStubInterface* GetImageStubInterface() { return nullptr; }
+    // The matrix-wide image interface of the LUT tools.
+    TRQCustomImageInterface* GetCustomImageInterface();
+    TRQImageStubInterface* GetImageStubInterface();
+    // One pan position and zoom for every cell (a zoom of 0 or less keeps it).
+    void StorePanPositions(int x, int y, Currency zoom);
+    // Each view undoes its colour map; the viewer takes the active one's back.
+    void UndoColorMap();
     TRQUberImage& OffscreenUberImage() { return *FOffscreenUberImage; }
 
     virtual void HandleErrorMessage(TRQError& error);
@@ -296,18 +310,20 @@ protected:
     // The icons of an overlay's top-left corner (the bookmark).
     virtual TRQIconList TopLeftIcons(int seriesIndex, bool bookmarked) const;
     int FirstOverlayIndex() const;
+    // The cell views take the images of the visible cells again.
+    void UpdateVisibleCellUbers(bool force);
     // Drops the newest whole-series filter step; false when there is none.
     bool PopFilterUndoStep() { return FFilterUndoData.Pop(); }
 
 private:
     friend class TZQMMatrixUberIFImpl;
+    friend class TZQMMatrixCustomImageIFImpl;
     class TTimer;
     void Relayout();
     TRQUberImage* CreateUberImage(bool attachEvents);
     void SetUberImageToCurrentState(TRQUberImage& view);
     void UpdateUberImageCount(int n);
     void UpdateInfoOverlayCount(int n);
-    void UpdateVisibleCellUbers(bool force);
     void UpdateScrollBarRange();
     void HighlightActiveCell(int index);
     void UpdateUberImageActiveTools();
@@ -328,6 +344,7 @@ private:
     std::unique_ptr<TTimer> FTimerPort;
     std::unique_ptr<TZQMMatrixViewerState> FState;
     std::unique_ptr<TZQMMatrixUberIFImpl> FUberInterface;
+    std::unique_ptr<TZQMMatrixCustomImageIFImpl> FCustomImageInterface;
     std::vector<TRQUberImage*> FUberImages;
     std::vector<std::unique_ptr<TRQImageInfoOverlay>> FInfoOverlays;
     bool FInfoOverlaysVisible = false;

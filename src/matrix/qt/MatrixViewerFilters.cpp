@@ -8,6 +8,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/ImageMatrixPanel.h"
+#include "matrix/qt/MatrixCustomImageIFImpl.h"
 #include "metadata/SettingsBridge.h"
 #include "view/ImageFilter.h"
 #include "view/qt/UberImage.h"
@@ -297,16 +298,9 @@ std::string TZQMMatrixImageViewer::GetUndoCaption() const
 
 bool TZQMMatrixImageViewer::Undo()
 {
-    TRQUberImage* view = GetUberImageWithLatestUndo();
-    switch (ZQMNewestUndo(FFilterUndoData.LatestTimeStamp(), ViewUndoStamp(view)))
-    {
-    case zqmusFilter:
-        return UndoPreviousFilterIfAny();
-    case zqmusView:
-        return view->Undo();
-    default:
-        return false;
-    }
+    // The matrix interface picks the newest of the filter steps and the
+    // views' own steps, and undoes matrix-wide steps everywhere.
+    return FCustomImageInterface->Undo();
 }
 
 bool TZQMMatrixImageViewer::ClearUndoBuffer()
@@ -353,4 +347,18 @@ TZQMMatrixImageViewer::TSeriesPtr TZQMMatrixImageViewer::FetchFilteredSlices(TSe
     for (int i = first; i <= last; ++i)
         ApplyFilterToImage(ftWhatExistsInXml, r, {}, i, false);
     return r;
+}
+
+bool TZQMMatrixImageViewer::IsFiltered() const
+{
+    if (!FPointers.FilterOnTheFly)
+        return FImageStates.DisplayOnlyBookmarked ? FPointers.BookmarkedFilteredSeries.IsValid()
+                                                  : FPointers.FilteredSeries.IsValid();
+    const TSeriesPtr series = FPointers.Series;
+    if (!series.IsValid())
+        return false;
+    for (unsigned i = 0; i < series->GetImageCount(); ++i)
+        if (CSafePtr<CImage> image = series->GetImage(i); image.IsValid() && ZQMFilterCount(image->info) > 0)
+            return true;
+    return false;
 }

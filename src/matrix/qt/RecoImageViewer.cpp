@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "controls/qt/RQErrorDialog.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -127,8 +129,6 @@ bool TZQMRecoImageViewer::SetSeries(TSeriesPtr series)
 
 void TZQMRecoImageViewer::CreateAngleAdjuster()
 {
-    if (GetLastSelectedIndex() < 0)
-        State().SetLastSelectedImageIndex(0, zqmsivNone, -1, true);
     if (FAngleAdjuster)
         return;
     const TZQMSliceAngleAdjusterCreator& creator = AdjusterCreator ? AdjusterCreator : ZQMSliceAngleAdjusterCreator();
@@ -211,8 +211,10 @@ void TZQMRecoImageViewer::CreateAngleAdjuster()
     std::vector<double> angles = FAngles.Angles();
     FAngleAdjuster->SetLocksAndAngles(locks, angles, FAngles.HasLockedInnerSlices(),
                                       FAngles.GetFirstSlicePositionSuggestion());
-    FAngleAdjuster->SetCellCount(Panel().GetColumnCount() * Panel().GetRowCount());
-    UpdateAngleAdjusterRange(GetLastSelectedIndex(), GetMatPanFirstVisibleImageIndex(),
+    const QPoint size = GetMode() == zqmivmMatrix ? GetMatrixSize() : QPoint(1, 1);
+    FAngleAdjuster->SetCellCount(size.x() * size.y());
+    // A new adjuster starts on the first slice.
+    UpdateAngleAdjusterRange(std::max(0, GetLastSelectedIndex()), GetMatPanFirstVisibleImageIndex(),
                              GetMatPanLastVisibleImageIndex());
     if (FAdjusterWidget)
         FAdjusterWidget->show();
@@ -445,7 +447,9 @@ bool TZQMRecoImageViewer::UndoPreviousFilterIfAny()
     if (!removed)
         return false;
     UpdateSeriesPtrToComponents();
-    return TZQMMatrixImageViewer::PopFilterUndoStep();
+    UpdateVisibleCellUbers(true);
+    PopFilterUndoStep();
+    return true;
 }
 
 void TZQMRecoImageViewer::UpdateLuts()

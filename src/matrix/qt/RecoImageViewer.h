@@ -16,6 +16,8 @@
 #include "volume/SliceAngleAdjusterPort.h"
 
 // The adjuster as its creator hands it out: the port and the widget it is.
+// The viewer becomes the widget's parent and deletes it with itself; the
+// widget owns the port (usually it is the same object).
 struct TZQMSliceAngleAdjusterHandle
 {
     IZQMSliceAngleAdjuster* Adjuster = nullptr;

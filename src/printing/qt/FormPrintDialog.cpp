@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
@@ -330,9 +332,14 @@ void TFormPrintDialog::BuildWindow()
     ComboBoxZoom->setEditable(true);
     for (double factor : preview::ZoomList) ComboBoxZoom->addItem(QString::number(std::lround(factor * 100)) + "%");
     ToolsBar->addWidget(ComboBoxZoom);
-    connect(ComboBoxZoom, &QComboBox::activated, this, [this](int) { ApplyZoomText(ComboBoxZoom->currentText()); });
-    connect(ComboBoxZoom->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { ApplyZoomText(ComboBoxZoom->currentText()); });
+    ComboBoxZoom->setInsertPolicy(QComboBox::NoInsert);
+    connect(ComboBoxZoom, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        LastZoomValue = preview::ZoomBoxFactor(ComboBoxZoom->currentText().toStdString());
+        PreviewView->ZoomManual(LastZoomValue);
+    });
+    ComboBoxZoom->installEventFilter(this);
+    ComboBoxZoom->lineEdit()->installEventFilter(this);
     ToolsBar->addSeparator();
     ToolsBar->addWidget(new QLabel(Tr("Scale:") + " 1:"));
     ComboBoxScale = new QComboBox;
@@ -414,6 +421,7 @@ void TFormPrintDialog::BuildWindow()
     toggleInfo->setObjectName("ActionToggleImageInfo");
     view->addAction(toggleInfo);
     InfoTree->viewport()->installEventFilter(this);
+    ImageTree->viewport()->installEventFilter(this);
     connect(InfoTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnInfoItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
@@ -576,14 +584,28 @@ void TFormPrintDialog::LoadWindowPositions()
     if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void TFormPrintDialog::showEvent(QShowEvent* event)
+void TFormPrintDialog::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    if (Shown) return;
-    Shown = true;
-    PreviewDocument->OnError = [this](TRQError& error) { Component.HandleErrorMessage(error); };
-    if (!event->spontaneous()) LoadWindowPositions();
-    const int percent = InitialZoomPercent(Scroll->viewport()->height(), PreviewDocument->PageHeight);
+    // The stored placement is applied before the window first shows, so
+    // that the editor opens at its size (and its first zoom fits it).
+    if (visible && !Placed) {
+        Placed = true;
+        LoadWindowPositions();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TFormPrintDialog::ApplyInitialZoom()
+{
+    // The initial zoom fits the page to the height the page area has in the
+    // editor's size (at the zoom factor the view had when the editor
+    // showed): lay the editor out first.
+    if (layout()) layout()->activate();
+    if (Main->layout()) Main->layout()->activate();
+    const double current = TPreviewScreen::FZoomFactor;
+    TPreviewScreen::FZoomFactor = ZoomFactorAtShow;
+    const int percent = InitialZoomPercent(Scroll->height(), PreviewDocument->PageHeight);
+    TPreviewScreen::FZoomFactor = current;
     LastZoomValue = percent * 0.01;
     int selected = -1;
     for (std::size_t i = 0; i < preview::ZoomList.size(); ++i) {
@@ -599,6 +621,23 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
         ComboBoxZoom->setEditText(QString::number(percent) + "%");
     }
     PreviewView->ZoomManual(LastZoomValue);
+}
+
+void TFormPrintDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Shown) return;
+    Shown = true;
+    PreviewDocument->OnError = [this](TRQError& error) { Component.HandleErrorMessage(error); };
+    ZoomFactorAtShow = TPreviewScreen::FZoomFactor;
+    ApplyInitialZoom();
+    // A maximized editor gets its size from the window manager after it
+    // showed: the first zoom is taken again for that size.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (isMaximized() && screen && height() < screen->availableGeometry().height() * 3 / 4) {
+        AwaitMaximizedSize = true;
+        QTimer::singleShot(2000, this, [this] { AwaitMaximizedSize = false; });
+    }
     PreviewDocument->SetPreviewUnits(Component.MeasurementUnit == "1" ? INCHES : CENTIMETERS);
     if (Mode == PM_WINDOWS_PRINT_MODE) {
         UpdateHeaderFooter();
@@ -628,6 +667,10 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
 
 void TFormPrintDialog::resizeEvent(QResizeEvent* event)
 {
+    if (AwaitMaximizedSize && event->size().height() > event->oldSize().height()) {
+        AwaitMaximizedSize = false;
+        ApplyInitialZoom();
+    }
     QDialog::resizeEvent(event);
     CenterPreviewView();
 }
@@ -1001,11 +1044,29 @@ QString TFormPrintDialog::InfoTip(int row) const
 
 bool TFormPrintDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press below the last image selects the last one: the list always
+    // keeps a selected image.
+    if (ImageTree && watched == ImageTree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int count = ImageTree->topLevelItemCount();
+        if (count > 0 && !ImageTree->itemAt(mouse->position().toPoint())) {
+            ImageTree->setCurrentItem(ImageTree->topLevelItem(count - 1));
+            return true;
+        }
+    }
     if (ComboBoxScale && (watched == ComboBoxScale || watched == ComboBoxScale->lineEdit()) &&
         event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             EnterScale();
+            return true;
+        }
+    }
+    if (ComboBoxZoom && (watched == ComboBoxZoom || watched == ComboBoxZoom->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ApplyZoomText(ComboBoxZoom->currentText());
             return true;
         }
     }
@@ -1032,12 +1093,21 @@ void TFormPrintDialog::GridSizeSelected(int columns, int rows)
 
 void TFormPrintDialog::ApplyZoomText(const QString& text)
 {
-    QString value = text.trimmed();
-    value.remove('%');
-    double percent = 0.0;
-    if (!TryStrToFloatAnySeparator(value.toStdString(), percent, 0.0) || !(percent >= 10.0) || percent > 1000.0) return;
-    LastZoomValue = percent / 100.0;
-    PreviewView->ZoomManual(LastZoomValue);
+    const double zoom = preview::ZoomBoxFactor(text.toStdString());
+    if (zoom < 0.1 || zoom > 5.0) {
+        QMessageBox::information(this, Tr("Information"), Tr("The number must be between 10 and 500."));
+        QSignalBlocker block(ComboBoxZoom);
+        if (zoom < 0.1) ComboBoxZoom->setCurrentIndex(-1);
+        ComboBoxZoom->setEditText(QString::fromStdString(preview::ZoomBoxText(LastZoomValue)));
+        return;
+    }
+    PreviewView->ZoomManual(zoom);
+    {
+        QSignalBlocker block(ComboBoxZoom);
+        ComboBoxZoom->setCurrentIndex(preview::ZoomBoxPosition(zoom, ComboBoxZoom->currentIndex()));
+        ComboBoxZoom->setEditText(QString::fromStdString(preview::ZoomBoxText(zoom)));
+    }
+    LastZoomValue = zoom;
 }
 
 void TFormPrintDialog::ZoomStep(bool up)

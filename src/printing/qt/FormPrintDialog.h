@@ -134,6 +134,8 @@ public:
     QDockWidget* InformationWindow() const { return InfoDock; }
     QToolBar* ToolsToolBar() const { return ToolsBar; }
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -156,6 +158,9 @@ private:
     TRQBitmap LogoRecord;
     bool LogoReported = false;
     bool Shown = false;
+    bool Placed = false;
+    bool AwaitMaximizedSize = false;
+    double ZoomFactorAtShow = 1.0;
     bool Updating = false;
 
     QMainWindow* Main = nullptr;
@@ -196,4 +201,5 @@ private:
     void PairSliceScouts();
     int ActivateSlicescout(int index);
     void LoadWindowPositions();
+    void ApplyInitialZoom();
 };

@@ -163,8 +163,12 @@ TEST_P(ShellFormCommon, HandsItsSeriesPictureToAQuickExport)
         ASSERT_TRUE(picture->info.Get());
         EXPECT_NE(picture->info->GetXml().find("current_series"), std::string::npos);
     }
-    // Another series' name gives nothing.
+    // Another series' name gives nothing, and so does a DICOM request (the
+    // host makes DICOM objects of the raw picture).
     EXPECT_EQ(source->GetQuickExportImage("{00000000-0000-0000-0000-000000000001}", 0).Get(), nullptr);
+    EXPECT_EQ(source->GetQuickExportImage(names[0], 2).Get(), nullptr);
+    EXPECT_EQ(source->GetQuickExportSeries(names[0]).Get(), series.Get());
+    EXPECT_EQ(source->GetQuickExportSeries("{00000000-0000-0000-0000-000000000001}").Get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWindows, ShellFormCommon, ::testing::Values(rqfkImage, rqfkImageStack),

@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTest>
@@ -22,8 +23,10 @@
 
 #include "controls/qt/GridSelector.h"
 #include "image/Image.h"
+#include "printing/PreviewElements.h"
 #include "printing/ScaleBox.h"
 #include "printing/qt/FormPrintDialog.h"
+#include "printing/qt/PreviewView.h"
 #include "printing/qt/QtPrintCanvas.h"
 #include "printing/qt/RQPrintDialog.h"
 #include "settings/IniWrapper.h"
@@ -355,6 +358,7 @@ TEST_F(PrintEditorTools, GridPickerSetsTheFilmGridInTheGridLayoutOnly)
     EXPECT_EQ(form.GridRowCount(), 2);
     EXPECT_EQ(form.Document()->GridColumns(), 4);
     EXPECT_EQ(form.Document()->GridRows(), 2);
+    qttest::SaveScreenshot(&form, "print_editor_grid_picker");
     form.Action("ActionGridMode")->trigger();
     EXPECT_FALSE(picker->isEnabled());
 }
@@ -397,4 +401,71 @@ TEST_F(PrintEditorTools, TheModalEditorStaysAboveTheProgramsToolWindows)
     form.RunModal();
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(onTop);
+}
+
+TEST_F(PrintEditorTools, InitialZoomFitsThePageAreaAndTypedZoomsAreChecked)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    // The first zoom fits the page to the page area the editor has when shown.
+    auto* area = form.findChild<QScrollArea*>("ScrollBoxEditor");
+    ASSERT_TRUE(area);
+    // (A new view starts at the zoom factor 1.)
+    const double fit = area->height() / (TPreviewScreen::FScreenDPI * form.Document()->PageHeight / 25.4);
+    EXPECT_NEAR(form.LastZoom() * 100.0, fit * 90.0, 1.0);
+
+    QComboBox* zoom = form.ZoomBox();
+    // Types the text and Enter; answers the message shown (a message is
+    // expected only for the texts out of range).
+    auto type = [&](const QString& text, bool message = false) {
+        std::string shown;
+        std::unique_ptr<qttest::ModalDialogDriver> driver;
+        if (message)
+            driver = std::make_unique<qttest::ModalDialogDriver>([&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) shown = box->text().toStdString();
+                w->close();
+            });
+        zoom->lineEdit()->setFocus();
+        zoom->setEditText(text);
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+        return shown;
+    };
+    EXPECT_EQ(type("105"), "");
+    EXPECT_DOUBLE_EQ(form.LastZoom(), 1.05);
+    EXPECT_EQ(zoom->currentText().toStdString(), "105%");
+    EXPECT_EQ(zoom->currentIndex(), 6);  // 100%
+    EXPECT_EQ(type("501", true), "The number must be between 10 and 500.");
+    EXPECT_DOUBLE_EQ(form.LastZoom(), 1.05);
+    EXPECT_EQ(zoom->currentText().toStdString(), "105%");
+    EXPECT_EQ(zoom->currentIndex(), 6);
+    EXPECT_EQ(type("5", true), "The number must be between 10 and 500.");
+    EXPECT_EQ(zoom->currentIndex(), -1);
+    EXPECT_EQ(zoom->currentText().toStdString(), "105%");
+    EXPECT_EQ(type("500"), "");
+    EXPECT_DOUBLE_EQ(form.LastZoom(), 5.0);
+    EXPECT_EQ(type("12,5"), "");
+    EXPECT_DOUBLE_EQ(form.LastZoom(), 0.125);
+    EXPECT_EQ(zoom->currentIndex(), -1);
+}
+
+TEST_F(PrintEditorTools, APressBelowTheLastImageSelectsIt)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    ASSERT_EQ(form.GetSelectedImage(), 0);
+    QTreeWidget* list = form.ImageSelector();
+    const QRect last = list->visualItemRect(list->topLevelItem(2));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(form.GetSelectedImage(), 2);
+    // The page selects it too.
+    EXPECT_EQ(form.View()->GetSelectedImage(), 2);
 }
