@@ -81,6 +81,13 @@ struct TRQComponentCreators {
     TRQCreator<IRQTemplateSelectDialog> TemplateSelectDialog;
     // The full workstation's file manager (empty in the viewer).
     TRQCreator<IRQFileManagerComponent> FileManager;
+    // The full workstation's tomography processing tools and reconstruction
+    // queue (empty in the viewer: the form manager's requests answer false).
+    TRQCreator<IRQFiducialFinder> FiducialFinder;
+    TRQCreator<IRQFiducialDialog> ManualFiducialFinder;
+    TRQCreator<IRQFiducialDialog> FiducialEditor;
+    TRQCreator<IRQSliceScoutGenerator> SliceScoutGenerator;
+    TRQCreator<IRQRecoQueue> RecoQueue;
 };
 
 class TRQComponentContainer {
@@ -113,6 +120,7 @@ public:
     TRQLiteDatabase* GetDatabase() const { return Database.get(); }
     TRQState* GetState() const { return State.get(); }
     TRQFormManager* GetFormManager() const { return FormManager.get(); }
+    IRQRecoQueue* GetRecoQueue() const { return RecoQueue.get(); }
 
     // Handed over by the owner.
     void SetDatabase(std::unique_ptr<TRQLiteDatabase> database);
@@ -686,6 +694,11 @@ private:
     std::unique_ptr<IRQComponent> DicomInfoDialog;
     std::unique_ptr<IRQToolWindow> StatusView;
     std::unique_ptr<IRQFileManagerComponent> FileManager;
+    std::unique_ptr<IRQFiducialFinder> FiducialFinder;
+    std::unique_ptr<IRQFiducialDialog> ManualFiducialFinder;
+    std::unique_ptr<IRQFiducialDialog> FiducialEditor;
+    std::unique_ptr<IRQSliceScoutGenerator> SliceScoutGenerator;
+    std::unique_ptr<IRQRecoQueue> RecoQueue;
     // The full-mouth series an import creates, by the context it hands out.
     std::vector<CSafePtr<CFMSeries>> ImportedFms;
     void BindFileManagerEvents();
