@@ -3,6 +3,9 @@
 #include "container/LanguageChange.h"
 #include "container/RQComponentContainer.h"
 #include "container/qt/ToolWindowComponents.h"
+#if defined(QL_APP_WITH_VOLUME)
+#include "volume/qt/RQScout.h"
+#endif
 #include "controls/qt/RQMDIParent.h"
 #include "controls/qt/RQMultiSelectActionContainer.h"
 #include "controls/qt/ToolbarContainer.h"
@@ -87,6 +90,12 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
         if (container) {
             steps.SetContainerLanguage = [container](const std::string& name) { container->Language = name; };
             steps.RetranslateFileFilters = [container] { container->UpdateFileManagerFilters(); };
+            steps.TranslateCaptureStatusTexts = [container] { container->TranslateCaptureStatusTexts(); };
+            steps.SetDeviceCheckLanguage = [container](int id) {
+                if (IRQDeviceCheck* check = container->GetDeviceCheck()) {
+                    check->SetLanguageId(id);
+                }
+            };
             if (TRQFormManager* forms = container->GetFormManager()) {
                 steps.RepaintForms = [forms] { forms->RepaintForms(); };
             }
@@ -96,6 +105,11 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
             if (auto* navigator = dynamic_cast<TRQNavigatorWindow*>(container->GetNavigator())) {
                 steps.RetranslateNavigatorTitles = [navigator] { navigator->Retranslate(); };
             }
+#if defined(QL_APP_WITH_VOLUME)
+            if (auto* scout = dynamic_cast<TRQScout*>(container->GetNavigator())) {
+                steps.RetranslateNavigatorTitles = [scout] { scout->Retranslate(); };
+            }
+#endif
         }
         if (mdi) {
             steps.UpdateWindowMenu = [mdi] {

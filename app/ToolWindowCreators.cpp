@@ -6,6 +6,9 @@
 #include "FormMain.h"
 #include "container/RQComponentContainer.h"
 #include "container/qt/ToolWindowComponents.h"
+#if defined(QL_APP_WITH_VOLUME)
+#include "volume/qt/RQScout.h"
+#endif
 
 namespace {
 
@@ -37,7 +40,13 @@ void FillToolWindowCreators(TRQComponentCreators& creators)
     };
     creators.Navigator = [](TRQComponentContainer& container,
                             const TRQComponentKeys& keys) -> std::unique_ptr<IRQNavigator> {
+#if defined(QL_APP_WITH_VOLUME)
+        auto scout = std::make_unique<TRQScout>(MainWindowOf(container), keys.Saver, keys.Path);
+        scout->Configure();
+        return scout;
+#else
         return std::make_unique<TRQNavigatorWindow>(MainWindowOf(container), keys.Saver, keys.Path);
+#endif
     };
     creators.ColorMapContainer = [](TRQComponentContainer&,
                                     const TRQComponentKeys&) -> std::unique_ptr<IRQColorMapContainer> {

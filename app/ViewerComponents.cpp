@@ -25,11 +25,59 @@
 #if defined(QL_APP_WITH_DICOMNET) && defined(QL_APP_WITH_PATIENTS)
 #include "StudyTagViewer.h"
 #endif
+#ifdef QL_APP_WITH_TOMO
+#include "tomo/RQVTStudyManager.h"
+#endif
 #ifdef QL_APP_WITH_OVERLAY
 #include <mutex>
 
 #include "overlay/qt/ImplantDialogQt.h"
 #include "overlay/qt/OverlayGraphicsQt.h"
+#endif
+
+#ifdef QL_APP_WITH_TOMO
+namespace {
+
+// Unhooks itself from the form manager when the container drops it.
+class TViewerVTStudyManager : public TRQVTStudyManager
+{
+public:
+    explicit TViewerVTStudyManager(TRQComponentContainer& container) : Container(container) {}
+    ~TViewerVTStudyManager() override
+    {
+        TRQFormManager* forms = Container.GetFormManager();
+        if (forms && forms->Requests.VTStudies == this) {
+            forms->Requests.VTStudies = nullptr;
+        }
+    }
+
+private:
+    TRQComponentContainer& Container;
+};
+
+std::unique_ptr<IRQComponent> MakeViewerVTStudyManager(TRQComponentContainer& container)
+{
+    auto manager = std::make_unique<TViewerVTStudyManager>(container);
+    TRQComponentContainer* owner = &container;
+    manager->OnOpenVTStudy = [owner](const std::string& guid, TVTStudyPtr& study, bool& ok) {
+        owner->RQVTStudyManagerOpenVTStudy(guid, ok, study);
+    };
+    manager->OnInsertVTStudy = [owner](TVTStudyPtr& study, bool& ok) {
+        owner->RQVTStudyManagerInsertVTStudy(study, ok);
+    };
+    manager->OnUpdateVTStudy = [owner](TVTStudyPtr& study, bool& ok) {
+        owner->RQVTStudyManagerUpdateVTStudy(ok, study);
+    };
+    manager->OnOpenSeries = [owner](const std::string& guid, TSeriesPtr& series, bool& ok) {
+        owner->RQVTStudyManagerOpenSeries(guid, ok, series);
+    };
+    if (TRQFormManager* forms = container.GetFormManager()) {
+        forms->Requests.VTStudies = manager.get();
+    }
+    return manager;
+}
+
+}  // namespace
 #endif
 
 void FillViewerCreators(TRQComponentCreators& creators)
@@ -98,6 +146,15 @@ void FillViewerCreators(TRQComponentCreators& creators)
     creators.DicomInfoDialog = [](TRQComponentContainer&,
                                   const TRQComponentKeys& keys) -> std::unique_ptr<IRQComponent> {
         return std::make_unique<TRQDicomInfoDialogComponent>(keys.Path);
+    };
+#endif
+#ifdef QL_APP_WITH_TOMO
+    // The tomography study manager: its four events reach the database
+    // through the container, and the form manager asks it for the studies'
+    // panorama associations.
+    creators.VTStudyManager = [](TRQComponentContainer& container,
+                                 const TRQComponentKeys&) -> std::unique_ptr<IRQComponent> {
+        return MakeViewerVTStudyManager(container);
     };
 #endif
 }

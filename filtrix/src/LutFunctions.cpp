@@ -425,6 +425,140 @@ FILTRIX_AVX512 uint32_t ChainAvx512(uint32_t* entries, int64_t n, const uint32_t
     }
     return m;
 }
+
+#define FILTRIX_AVX2 __attribute__((target("avx2")))
+
+// The same primitives eight entries at a time for processors with AVX2 but
+// no AVX-512. AVX2 converts only signed 32-bit numbers, so unsigned entries
+// are moved by 2^31 on the way in and out; the results are those of the
+// scalar rule bit for bit.
+
+FILTRIX_AVX2 inline __m256d UnsignedToDoubles(__m128i v)
+{
+    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    return _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(v, bias)), _mm256_set1_pd(2147483648.0));
+}
+
+// Truncates doubles in [0, 2^32) to unsigned 32-bit numbers.
+FILTRIX_AVX2 inline __m128i DoublesToUnsigned(__m256d p)
+{
+    const __m256d half = _mm256_set1_pd(2147483648.0);
+    const __m256d high = _mm256_cmp_pd(p, half, _CMP_GE_OQ);
+    const __m128i words = _mm256_cvttpd_epi32(_mm256_sub_pd(p, _mm256_and_pd(high, half)));
+    // The lanes at or above 2^31 get their top bit back.
+    const __m128i top = _mm_slli_epi32(_mm256_cvtpd_epi32(_mm256_and_pd(high, _mm256_set1_pd(1.0))), 31);
+    return _mm_or_si128(words, top);
+}
+
+FILTRIX_AVX2 void ScaleEntriesAvx2(uint32_t* entries, int64_t n, double factor)
+{
+    const __m256d f = _mm256_set1_pd(factor), limit = _mm256_set1_pd(4294967296.0);
+    const bool shrinking = factor <= 1.0;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + i));
+        const __m256d lo = _mm256_mul_pd(UnsignedToDoubles(_mm256_castsi256_si128(v)), f);
+        const __m256d hi = _mm256_mul_pd(UnsignedToDoubles(_mm256_extracti128_si256(v, 1)), f);
+        const bool good = shrinking || _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(lo, limit, _CMP_LT_OQ),
+                                                                         _mm256_cmp_pd(hi, limit, _CMP_LT_OQ))) == 0xF;
+        if (good)
+        {
+            const __m256i out = _mm256_set_m128i(DoublesToUnsigned(hi), DoublesToUnsigned(lo));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries + i), out);
+        }
+        else
+        {
+            for (int64_t k = i; k < i + 8; ++k)
+                entries[k] = static_cast<uint32_t>(Trunc(entries[k] * factor));
+        }
+    }
+    for (; i < n; ++i)
+        entries[i] = static_cast<uint32_t>(Trunc(entries[i] * factor));
+}
+
+FILTRIX_AVX2 void FillLinearAvx2(uint32_t* entries, int64_t first, int64_t n, int32_t offset, double slope)
+{
+    const __m256d s = _mm256_set1_pd(slope), four = _mm256_set1_pd(4.0);
+    const __m256d low = _mm256_set1_pd(-2147483648.0), high = _mm256_set1_pd(2147483648.0);
+    const double d0 = static_cast<double>(first - offset);
+    __m256d d = _mm256_add_pd(_mm256_set1_pd(d0), _mm256_setr_pd(0, 1, 2, 3));
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4, d = _mm256_add_pd(d, four))
+    {
+        const __m256d p = _mm256_mul_pd(s, d);
+        const __m256d good = _mm256_and_pd(_mm256_cmp_pd(p, low, _CMP_GE_OQ), _mm256_cmp_pd(p, high, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(good) == 0xF)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), _mm256_cvttpd_epi32(p));
+            continue;
+        }
+        for (int64_t k = i; k < i + 4; ++k)
+            entries[k] = static_cast<uint32_t>(static_cast<int32_t>(Trunc(slope * static_cast<double>(first + k - offset))));
+    }
+    for (; i < n; ++i)
+        entries[i] = static_cast<uint32_t>(static_cast<int32_t>(Trunc(slope * static_cast<double>(first + i - offset))));
+}
+
+FILTRIX_AVX2 uint32_t ChainAvx2(uint32_t* entries, int64_t n, const uint32_t* lut, int32_t first, int32_t last,
+                                uint32_t clamp)
+{
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF), vclamp = _mm256_set1_epi32(static_cast<int32_t>(clamp));
+    // x < first and x > last as signed compares: x is 0..65535.
+    const __m256i vfirst = _mm256_set1_epi32(first), vlast = _mm256_set1_epi32(last);
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7);
+    const __m256i top = _mm256_set1_epi32(last - first), minusOne = _mm256_set1_epi32(-1);
+    __m256i largest = _mm256_setzero_si256();
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i x = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + i)), low16);
+        const __m256i below = _mm256_cmpgt_epi32(vfirst, x);
+        // Below the range wins where a range ending before it starts makes both apply.
+        const __m256i above = _mm256_andnot_si256(below, _mm256_cmpgt_epi32(x, vlast));
+        const __m256i inside = _mm256_andnot_si256(_mm256_or_si256(below, above), minusOne);
+        __m256i g = _mm256_setzero_si256();
+        if (!_mm256_testz_si256(inside, inside))
+        {
+            const __m256i index = _mm256_sub_epi32(x, vfirst);
+            const int32_t start = _mm256_cvtsi256_si32(index);
+            const __m256i relative = _mm256_sub_epi32(index, _mm256_set1_epi32(start));
+            // Where the block's inputs lie within 8 values of its first (tables
+            // are smooth curves), the entries are read as one run and
+            // permuted into place; otherwise gathered one by one.
+            const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(relative, seven),
+                                                    _mm256_cmpgt_epi32(_mm256_setzero_si256(), relative));
+            if (_mm256_testz_si256(_mm256_and_si256(outside, inside), minusOne))
+            {
+                const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(start), iota);
+                const __m256i has = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), at),
+                                                                        _mm256_cmpgt_epi32(at, top)),
+                                                        minusOne);
+                const __m256i run = _mm256_maskload_epi32(reinterpret_cast<const int*>(lut + start), has);
+                g = _mm256_and_si256(_mm256_permutevar8x32_epi32(run, _mm256_and_si256(relative, seven)), inside);
+            }
+            else
+            {
+                g = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(lut), index,
+                                                inside, 4);
+            }
+        }
+        const __m256i r = _mm256_blendv_epi8(_mm256_and_si256(g, low16), vclamp, above);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries + i), r);
+        largest = _mm256_max_epu32(largest, r);
+    }
+    alignas(32) uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), largest);
+    uint32_t m = 0;
+    for (uint32_t lane : lanes)
+        m = lane > m ? lane : m;
+    for (; i < n; ++i)
+    {
+        entries[i] = Lookup(static_cast<uint16_t>(entries[i]), lut, first, last, clamp);
+        m = entries[i] > m ? entries[i] : m;
+    }
+    return m;
+}
 #endif
 
 }  // namespace
@@ -445,6 +579,11 @@ FILTRIX_API void ScaleValuesToRange(uint32_t* entries, int32_t first, int32_t la
         ScaleEntriesAvx512(entries, n, factor);
         return;
     }
+    if (filtrix::Vectors() == filtrix::VectorLevel::Avx2)
+    {
+        ScaleEntriesAvx2(entries, n, factor);
+        return;
+    }
 #endif
     for (int64_t i = 0; i < n; ++i)
         entries[i] = static_cast<uint32_t>(Trunc(entries[i] * factor));
@@ -456,6 +595,11 @@ FILTRIX_API void FillWithLinearValues(uint32_t* entries, int32_t first, int32_t 
     if (last >= first && filtrix::Vectors() == filtrix::VectorLevel::Avx512)
     {
         FillLinearAvx512(entries, first, int64_t{last} - first + 1, offset, slope);
+        return;
+    }
+    if (last >= first && filtrix::Vectors() == filtrix::VectorLevel::Avx2)
+    {
+        FillLinearAvx2(entries, first, int64_t{last} - first + 1, offset, slope);
         return;
     }
 #endif
@@ -470,6 +614,13 @@ FILTRIX_API void ChainLutArrays(uint32_t* entries, int32_t first, int32_t last, 
     if (lutEntries && last >= first && filtrix::Vectors() == filtrix::VectorLevel::Avx512)
     {
         const uint32_t m = ChainAvx512(entries, int64_t{last} - first + 1, lutEntries, lutFirst, lutLast, clampValue);
+        if (m > *maximum)
+            *maximum = m;
+        return;
+    }
+    if (lutEntries && last >= first && filtrix::Vectors() == filtrix::VectorLevel::Avx2)
+    {
+        const uint32_t m = ChainAvx2(entries, int64_t{last} - first + 1, lutEntries, lutFirst, lutLast, clampValue);
         if (m > *maximum)
             *maximum = m;
         return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PixelKinds.h"
+#include "Vectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -407,11 +408,9 @@ private:
         return x;
     }
 
-    static bool HasAvx2()
-    {
-        static const bool has = __builtin_cpu_supports("avx2");
-        return has;
-    }
+    // AVX2 unless the processor lacks it or FILTRIX_VECTORS asks for plain
+    // (then the 128-bit form runs).
+    static bool HasAvx2() { return filtrix::Vectors() != filtrix::VectorLevel::Plain; }
 
     template <class Network, class Pixel, int lanes>
     static void RunFixed(const Pixel* const* starts, Pixel* out, int32_t xBegin, int32_t xEnd)

@@ -144,6 +144,7 @@ __attribute__((target("avx2"))) size_t BlendBetweenRows16Avx2(const uint16_t* ro
 // fetch them all.
 struct ZoomBlocks
 {
+    int32_t width = 32;               // columns per block at most (offsets stored per block)
     std::vector<int32_t> start;       // first output column of each block
     std::vector<int32_t> base;        // its floor column
     std::vector<uint32_t> columns;    // columns in the block (1 .. 32)
@@ -153,9 +154,13 @@ struct ZoomBlocks
     bool usable = false;
 };
 
-ZoomBlocks MakeZoomBlocks(const std::vector<int32_t>& ix, const std::vector<double>& tx, int32_t count, int32_t sw)
+// Blocks of up to width columns whose pixel pairs lie within span words of
+// the block's first floor column.
+ZoomBlocks MakeZoomBlocks(const std::vector<int32_t>& ix, const std::vector<double>& tx, int32_t count, int32_t sw,
+                          int32_t width, int32_t span)
 {
     ZoomBlocks b;
+    b.width = width;
     b.left.assign(static_cast<size_t>(count) + 32, 0.0);
     b.right.assign(static_cast<size_t>(count) + 32, 0.0);
     for (int32_t x = 0; x < count; ++x)
@@ -167,18 +172,18 @@ ZoomBlocks MakeZoomBlocks(const std::vector<int32_t>& ix, const std::vector<doub
     {
         const int32_t first = ix[x0];
         int32_t n = 1;
-        while (n < 32 && x0 + n < count && ix[x0 + n] + 1 - first <= 63)
+        while (n < width && x0 + n < count && ix[x0 + n] + 1 - first <= span - 1)
             ++n;
         b.start.push_back(x0);
         b.base.push_back(first);
         b.columns.push_back(static_cast<uint32_t>(n));
-        b.loads.push_back(static_cast<uint64_t>(std::min(64, sw - first)));
-        for (int32_t i = 0; i < 32; ++i)
+        b.loads.push_back(static_cast<uint64_t>(std::min(span, sw - first)));
+        for (int32_t i = 0; i < width; ++i)
             b.offsets.push_back(static_cast<uint16_t>(i < n ? ix[x0 + i] - first : 0));
         x0 += n;
     }
     // Strong reductions leave only a few columns per block: the gathers do better.
-    b.usable = static_cast<int64_t>(b.start.size()) * 16 <= int64_t{count} + 16;
+    b.usable = static_cast<int64_t>(b.start.size()) * (width / 2) <= int64_t{count} + width / 2;
     return b;
 }
 
@@ -285,10 +290,111 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
     }
 }
 
-bool HasAvx2()
+
+// The same for processors with AVX2 only, in blocks of up to 8 columns whose
+// pixel pairs lie within 16 words: the words widened to 32 bits are picked
+// by two 8-lane permutations. The double operations are those above.
+__attribute__((target("avx2"))) inline __m256i PickWords(__m256i w0, __m256i w1, __m256i index)
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i inLow = _mm256_permutevar8x32_epi32(w0, _mm256_and_si256(index, seven));
+    const __m256i inHigh = _mm256_permutevar8x32_epi32(w1, _mm256_and_si256(index, seven));
+    return _mm256_blendv_epi8(inLow, inHigh, _mm256_cmpgt_epi32(index, seven));
+}
+
+// Sixteen words from p (those beyond count read as 0) as two vectors of
+// eight 32-bit numbers.
+__attribute__((target("avx2"))) inline void LoadWords16(const uint16_t* p, uint64_t count, __m256i& w0, __m256i& w1)
+{
+    __m256i raw;
+    if (count >= 16)
+    {
+        raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    else
+    {
+        alignas(32) uint16_t words[16] = {};
+        std::memcpy(words, p, static_cast<size_t>(count) * sizeof(uint16_t));
+        raw = _mm256_load_si256(reinterpret_cast<const __m256i*>(words));
+    }
+    w0 = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(raw));
+    w1 = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(raw, 1));
+}
+
+__attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, const uint16_t* upper,
+                                                          const uint16_t* lower, double uy, double ty, uint16_t* out,
+                                                          double top, const uint16_t* nextUpper,
+                                                          const uint16_t* nextLower)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const __m256i one = _mm256_set1_epi32(1);
+    const int32_t* __restrict starts = z.start.data();
+    const int32_t* __restrict bases = z.base.data();
+    const uint32_t* __restrict counts = z.columns.data();
+    const uint64_t* __restrict loads = z.loads.data();
+    const uint16_t* __restrict offsetTable = z.offsets.data();
+    const double* __restrict left = z.left.data();
+    const double* __restrict right = z.right.data();
+    const size_t blocks = z.base.size();
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x0 = static_cast<size_t>(starts[k]);
+        const int32_t first = bases[k];
+        if (nextUpper)
+            _mm_prefetch(reinterpret_cast<const char*>(nextUpper + first), _MM_HINT_T0);
+        if (nextLower)
+            _mm_prefetch(reinterpret_cast<const char*>(nextLower + first), _MM_HINT_T0);
+        const __m256i offsets =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsetTable + 8 * k)));
+        const __m256i neighbours = _mm256_add_epi32(offsets, one);
+        __m256i w0, w1;
+        LoadWords16(upper + first, loads[k], w0, w1);
+        const __m256i a = PickWords(w0, w1, offsets), b = PickWords(w0, w1, neighbours);
+        __m256i c = a, d = b;
+        if (lower)
+        {
+            LoadWords16(lower + first, loads[k], w0, w1);
+            c = PickWords(w0, w1, offsets);
+            d = PickWords(w0, w1, neighbours);
+        }
+        __m128i results[2];
+        for (int q = 0; q < 2; ++q)
+        {
+            const __m256d u = _mm256_loadu_pd(left + x0 + 4 * q);
+            const __m256d t = _mm256_loadu_pd(right + x0 + 4 * q);
+            const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+            const __m256d pb = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
+            __m256d v;
+            if (lower)
+            {
+                const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+                const __m256d pd = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d));
+                v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(pa, u), vuy), _mm256_mul_pd(_mm256_mul_pd(pb, t), vuy));
+                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pc, u), vty));
+                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pd, t), vty));
+            }
+            else
+            {
+                v = _mm256_add_pd(_mm256_mul_pd(pa, u), _mm256_mul_pd(pb, t));
+            }
+            v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+            results[q] = _mm256_cvttpd_epi32(v);
+        }
+        // The results lie in 0 .. 65535: the unsigned pack keeps them.
+        const __m128i words = _mm_packus_epi32(results[0], results[1]);
+        const uint32_t n = counts[k];
+        if (n == 8)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), words);
+        }
+        else
+        {
+            alignas(16) uint16_t kept[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(kept), words);
+            std::memcpy(out + x0, kept, n * sizeof(uint16_t));
+        }
+    }
 }
 #endif
 
@@ -344,9 +450,12 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<K, Kind16>)
         {
-            if (Vectors() == VectorLevel::Avx512)
+            const VectorLevel level = Vectors();
+            if (level != VectorLevel::Plain)
             {
-                const ZoomBlocks blocks = MakeZoomBlocks(ix, tx, interpolateEnd, sw);
+                const bool wide = level == VectorLevel::Avx512;
+                const ZoomBlocks blocks =
+                    wide ? MakeZoomBlocks(ix, tx, interpolateEnd, sw, 32, 64) : MakeZoomBlocks(ix, tx, interpolateEnd, sw, 8, 16);
                 if (blocks.usable)
                 {
                     // The source row of output row y and the one below it
@@ -385,8 +494,12 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                 continue;
                             }
                             const bool more = y + 1 < y1;
-                            ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
-                                            more ? next.upper : nullptr, more ? next.lower : nullptr);
+                            if (wide)
+                                ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                                                more ? next.upper : nullptr, more ? next.lower : nullptr);
+                            else
+                                ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                                                    more ? next.upper : nullptr, more ? next.lower : nullptr);
                             for (int32_t x = interpolateEnd; x < dw; ++x)
                                 out[x] = row[ix[x]];
                         }
@@ -415,7 +528,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
             betweenLeft[k] = 1.0 - tx[between[k]];
         }
 #if defined(__x86_64__)
-        const bool gather = std::is_same_v<K, Kind16> && HasAvx2();
+        const bool gather = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
 #endif
         // The whole-row passes below are overwritten in the between columns,
         // so only the others need to follow the stride.

@@ -11,7 +11,10 @@
 #include "controls/MainStatusBarModel.h"
 #include "dicomconv/DcmConfig.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "image/Guid.h"
+#include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
+#include "metadata/TempData.h"
 #include "settings/NetworkAdapters.h"
 
 namespace {
@@ -32,6 +35,27 @@ constexpr int kBatteryKind = 1;
 constexpr int kRefreshButtonStart = 0;
 constexpr int kRefreshButtonAbort = 1;
 
+// The capture source written into the series of an image captured on a kind.
+TRQCaptureSource CaptureSourceOfKind(int kind)
+{
+    if (kind == 8) {
+        return rqcsTWAIN;
+    }
+    if (kind == 9) {
+        return rqcsVozerIvi;
+    }
+    if (kind >= 10 && kind <= 20) {
+        return rqcsVKT;
+    }
+    if (kind == 25) {
+        return rqcsZuDazuduz;
+    }
+    if (kind == 22 || kind == 23 || kind == 24 || kind >= 26) {
+        return rqcsCBCT;
+    }
+    return rqcsZORV;
+}
+
 std::string CaptureDeviceStatusText(const TRQStatusBarExModel& bar, int panel)
 {
     const TRQStatusPanel* status = bar.Panel(1, 4 * panel + 2);
@@ -44,6 +68,45 @@ void TRQComponentContainer::SetImageCapture(std::unique_ptr<IRQImageCapture> cap
 {
     ImageCapture = std::move(capture);
     Components.ImageCapture = ImageCapture.get();
+    if (!ImageCapture) {
+        return;
+    }
+    // A captured image becomes a new series of the active patient, stored
+    // with its device's capture source, and opens in an image form.
+    ImageCapture->OnImageCaptured = [this](int kind, const CSafePtr<CImage>& image) {
+        if (!image.Get()) {
+            return;
+        }
+        CSafePtr<CPatient> patient = PatientList ? PatientList->GetActivePatient() : CSafePtr<CPatient>();
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+        series->AddImage(image);
+        SetSeriesReceivedFrom(series->GetInfo(), CaptureSourceOfKind(kind));
+        if (Components.Routines.StoreCapturedImage) {
+            Components.Routines.StoreCapturedImage(patient, image, series);
+        }
+        if (FormManager && patient.Get()) {
+            CSafePtr<CStudy> study = Components.GetActiveStudy ? Components.GetActiveStudy() : CSafePtr<CStudy>();
+            FormManager->CreateImageForm(true, series, study, patient);
+        }
+    };
+    ImageCapture->OnCaptureStatusChanged = [this] { UpdateCaptureStatus(); };
+}
+
+void TRQComponentContainer::SetCaptureStatusDialog(std::unique_ptr<IRQCaptureStatusDialog> dialog)
+{
+    CaptureStatusDialog = std::move(dialog);
+    TranslateCaptureStatusTexts();
+    UpdateStudyManager();
+}
+
+void TRQComponentContainer::TranslateCaptureStatusTexts()
+{
+    if (!CaptureStatusDialog || !ImageCapture) {
+        return;
+    }
+    for (int kind = 0; kind < 29; ++kind) {
+        CaptureStatusDialog->SetSourceText(kind, ImageCapture->GetSourceText(kind));
+    }
 }
 
 void TRQComponentContainer::SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge) { PmsBridge = std::move(bridge); }

@@ -12,8 +12,11 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "database/VTStudy.h"
+#include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "shell/DocumentFormPort.h"
 #include "shell/ExportPorts.h"
+#include "shell/QuickExportSourcePort.h"
 #include "settings/IniWrapper.h"
 #include "shell/RoutinePorts.h"
 
@@ -100,6 +103,19 @@ void TRQComponentContainer::BindFileManagerEvents()
         if (ProgressInfo) {
             ProgressInfo->RemoveObject(sender);
         }
+    };
+
+    // ---- quick export: the forms name their pictures and hand them over ----
+    ev.OnGetQuickExportFileNames = [](TSender, void* form, std::vector<std::string>& names) {
+        names.clear();
+        auto* source = dynamic_cast<IRQQuickExportSource*>(static_cast<IRQDocumentForm*>(form));
+        if (source) {
+            source->GetQuickExportNames(names);
+        }
+    };
+    ev.OnGetQuickExportImage = [](TSender, void* form, const std::string& name, int kind, CSafePtr<CImage>& image) {
+        auto* source = dynamic_cast<IRQQuickExportSource*>(static_cast<IRQDocumentForm*>(form));
+        image = source ? source->GetQuickExportImage(name, kind) : CSafePtr<CImage>();
     };
 
     // ---- patients ----

@@ -253,6 +253,9 @@ void TRQComponentContainer::RQOptionsDialogGetRecoPrograms(std::vector<TRQOption
         if (auto* description = dynamic_cast<const IRQRecoProgramDescription*>(program.Get())) {
             entry.Guid = description->GetGuidText();
             entry.Name = description->GetProgramName();
+        } else if (program.Get()) {
+            entry.Guid = program->GetGuid().GetString();
+            entry.Name = program->GetName();
         }
         programs.push_back(entry);
     }

@@ -46,3 +46,13 @@ public:
     std::function<void(void* sender, bool& result, CSafePtr<CImplantLibrary> group)> OnLockImplantGroup;
     std::function<void(void* sender, bool& result, CSafePtr<CImplantLibrary> group)> OnUnlockImplantGroup;
 };
+
+// The capture status dialog of the full workstation: the titles of its 29
+// device-kind entries and the screen point at which its bottom-right corner
+// stands.
+class IRQCaptureStatusDialog {
+public:
+    virtual ~IRQCaptureStatusDialog() = default;
+    virtual void SetSourceText(int index, const std::string& text) = 0;
+    virtual void SetFixedPlace(int x, int y) = 0;
+};

@@ -732,6 +732,22 @@ void TRQComponentContainer::SelectActiveTool()
 
 void TRQComponentContainer::UpdateStudyManager()
 {
+    // The capture status dialog stands in the lower right corner of the
+    // document area (inside its bevel); the screen's corner when unknown.
+    if (CaptureStatusDialog) {
+        int right = GetRQScreenInfo().GetScreenWidth();
+        int bottom = GetRQScreenInfo().GetScreenHeight();
+        IRQDocumentArea* area = FormManager ? FormManager->GetArea() : nullptr;
+        int x = 0, y = 0;
+        constexpr int kBevelWidth = 2;
+        if (const auto* screen = dynamic_cast<const IRQAreaScreenPoint*>(area);
+            screen && screen->ClientToScreen(area->GetClientWidth() - kBevelWidth,
+                                             area->GetClientHeight() - kBevelWidth, x, y)) {
+            right = x;
+            bottom = y;
+        }
+        CaptureStatusDialog->SetFixedPlace(right, bottom);
+    }
     // The study manager's fixed place is the lower left corner of the
     // document area; the screen's lower left corner when that is unknown.
     auto* place = dynamic_cast<IRQStudyManagerPlace*>(StudyManager.get());

@@ -247,6 +247,11 @@ public:
     IRQPmsBridge* GetPmsBridge() const { return PmsBridge.get(); }
     void SetDeviceCheck(std::unique_ptr<IRQDeviceCheck> deviceCheck);
     IRQDeviceCheck* GetDeviceCheck() const { return DeviceCheck.get(); }
+    void SetCaptureStatusDialog(std::unique_ptr<IRQCaptureStatusDialog> dialog);
+    IRQCaptureStatusDialog* GetCaptureStatusDialog() const { return CaptureStatusDialog.get(); }
+    // The capture status dialog's entries take the facade's device-kind
+    // names (after a language change); nothing without both.
+    void TranslateCaptureStatusTexts();
     // The diagnostic test tools, opened by the test-tools action.
     void SetTestTools(std::unique_ptr<TRQTestTools> tools);
     TRQTestTools* GetTestTools() const { return TestTools.get(); }
@@ -714,6 +719,7 @@ private:
     void BindTemplateList();
     std::unique_ptr<IRQPmsBridge> PmsBridge;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
+    std::unique_ptr<IRQCaptureStatusDialog> CaptureStatusDialog;
     std::unique_ptr<TRQTestTools> TestTools;
     std::unique_ptr<IRQModalComponent> LightBox;
     std::unique_ptr<IRQModalComponent> ContactInfo;

@@ -1,5 +1,7 @@
 #include "database/LiteDatabaseTypes.h"
 
+#include "metadata/VTImageInfo.h"
+
 #include <mutex>
 
 #include "coretal/Exceptions.h"
@@ -197,7 +199,7 @@ void TRQLiteDBSeries::SetVTStudyGuid(const std::string& guid)
 {
     const TRQImageType modality = GetModality();
     if (modality == rqitProjection || modality == rqitReconstruction) {
-        WriteValueChild(*Series->GetInfo(), "vt_study_guid", guid);
+        ::SetVTStudyGuid(Series->GetInfo(), guid);
     }
 }
 

@@ -355,31 +355,3 @@ void CompactChildLists(CXmlTreeNode& node)
         CompactChildLists(*child);
     }
 }
-
-bool GetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, std::string& scoutGuid, std::string& sourceGuid)
-{
-    scoutGuid.clear();
-    sourceGuid.clear();
-    tXmlTreeNodePtr scout = xml.Get() ? xml->GetChild("slice_scout_image") : tXmlTreeNodePtr();
-    if (!scout.Get()) {
-        return false;
-    }
-    std::size_t pos = 0;
-    if (!scout->FindChild("scout_image_guid", true, nullptr, 0, pos) ||
-        !scout->FindChild("source_image_guid", true, nullptr, 0, pos)) {
-        return false;
-    }
-    scoutGuid = scout->GetAttributeChildValue("scout_image_guid");
-    sourceGuid = scout->GetAttributeChildValue("source_image_guid");
-    return true;
-}
-
-void SetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, const std::string& scoutGuid, const std::string& sourceGuid)
-{
-    if (!xml.Get()) {
-        return;
-    }
-    tXmlTreeNodePtr scout = xml->GetOrAddChild("slice_scout_image");
-    WriteValueChild(*scout, "scout_image_guid", scoutGuid);
-    WriteValueChild(*scout, "source_image_guid", sourceGuid);
-}

@@ -8,6 +8,7 @@
 
 #include "database/LiteDBInitThread.h"
 #include "metadata/ImageEnums.h"
+#include "metadata/VTImageInfo.h"
 
 struct TRQLiteFMSImageInfo {
     TRQImageType Modality = rqitUnknown;
@@ -85,9 +86,6 @@ void RebuildDicomParts(const tXmlTreeNodePtr& imageXml);
 // XML of every image of a folder, so it keeps none.
 void CompactChildLists(CXmlTreeNode& node);
 
-// The slice-scout GUIDs of a series or image XML ("slice_scout_image").
-bool GetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, std::string& scoutGuid, std::string& sourceGuid);
-void SetSliceScoutImageGuids(const tXmlTreeNodePtr& xml, const std::string& scoutGuid, const std::string& sourceGuid);
 
 #include "database/RecordXml.h"
 

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "coretal/SafePtr.h"
+// The reconstruction records that cross the database interface beside the study.
+#include "database/VTRecoProgram.h"
+#include "database/VTRecoTask.h"
+#include "database/VTZuzaZerazu.h"
 #include "image/Guid.h"
 
 class CVTStudy {
@@ -72,18 +76,3 @@ using TVTStudyList = std::list<TVTStudyPtr>;
 // reconstruction, single-frame projection and single-frame reconstruction
 // lists in order. Duplicates stay.
 std::vector<CGuid> GetVTStudySeriesGuids(const CVTStudy& study);
-
-// Records of the reconstruction queue that cross the database interface; the
-// folder database never makes them.
-class CVTRecoProgram {
-public:
-    virtual ~CVTRecoProgram() = default;
-};
-class CVTZuzaZerazu {
-public:
-    virtual ~CVTZuzaZerazu() = default;
-};
-class CVTRecoTask {
-public:
-    virtual ~CVTRecoTask() = default;
-};

@@ -461,11 +461,13 @@ void TDcmDataUtils::WriteAnatomicRegionSequence(TDcmDataUtilsTaskInfo& task) con
     }
     TDcmXmlInfo& info = Target(task);
     info.DeleteTag(kAnatomicRegionSequence);
-    if (!coded && type != 7)
+    // Outside the X-ray objects the sequence, when present, must hold its
+    // one coded item: a photograph, whose region is not known, carries none.
+    if (!coded || region.CodeValue.empty())
         return;
     if (!info.OpenSequence(true, kAnatomicRegionSequence))
         return;
-    if (!region.CodeValue.empty() && info.AddItem()) {
+    if (info.AddItem()) {
         AddCodeItem(info, region);
         if (!modifier.CodeValue.empty() && info.OpenSequence(true, kAnatomicRegionModifierSequence)) {
             if (info.AddItem()) {
@@ -664,7 +666,10 @@ void TDcmDataUtils::WriteRescaleType(TDcmDataUtilsTaskInfo& task) const
         return;
     double slope = 1, intercept = 0;
     const bool stored = GetHounsfieldRescale(ImageXml(task), slope, intercept);
-    SetTag(task, TDicomTag(0x0028, 0x1054), IsCtExport(task) && stored ? "HU" : "US");
+    // The enhanced CT object knows Hounsfield units only; the single-slice
+    // CT and the other objects say "US" for values not calibrated.
+    const bool hounsfield = task.ExportType == 8 || (IsCtExport(task) && stored);
+    SetTag(task, TDicomTag(0x0028, 0x1054), hounsfield ? "HU" : "US");
 }
 
 void TDcmDataUtils::WriteKVP(TDcmDataUtilsTaskInfo& task) const

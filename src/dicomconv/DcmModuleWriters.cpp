@@ -77,6 +77,24 @@ void WriteGroup(TDcmDataUtilsTaskInfo& task, TDicomTag sequence, Content content
     info.CloseSequence();
 }
 
+constexpr TDicomTag kDimensionOrganizationSequence(0x0020, 0x9221);
+constexpr TDicomTag kDimensionIndexSequence(0x0020, 0x9222);
+// The kind number of dimension organisation UIDs.
+constexpr unsigned kDimensionOrganizationUidKind = 2003;
+
+// In the open per-frame item: the frame's place along the one dimension,
+// written into its Frame Content item.
+void SetDimensionIndexValue(TDcmXmlInfo& info, unsigned value)
+{
+    if (!info.OpenSequence(false, TDicomTag(0x0020, 0x9111)))
+        return;
+    if (info.OpenNextItem(false)) {
+        WriteDicomValue(info, TDicomTag(0x0020, 0x9157), std::to_string(value));
+        info.CloseItem();
+    }
+    info.CloseSequence();
+}
+
 void EmptySequence(TDcmDataUtilsTaskInfo& task, TDicomTag sequence)
 {
     TDcmXmlInfo& info = Target(task);
@@ -136,9 +154,14 @@ void TDcmDataUtils::WriteGeneralSeriesModule(TDcmDataUtilsTaskInfo& task) const
         SetTag(task, kSeriesInstanceUid, task.GeneratedSeriesUid);
     }
     EnsureTag(task, TDicomTag(0x0020, 0x0011));
+    constexpr TDicomTag laterality(0x0020, 0x0060);
     if (!((task.ExportType >= 1 && task.ExportType <= 6) || task.ExportType == 8))
-        EnsureTag(task, TDicomTag(0x0020, 0x0060));
+        EnsureTag(task, laterality);
     WriteBodyPartExamined(task);
+    // The series laterality belongs to paired body parts only: under the
+    // jaw or the skull an empty one is left out (a copied value stays).
+    if (!ReadTag(task, TDicomTag(0x0018, 0x0015)).empty() && ReadTag(task, laterality).empty())
+        RemoveTag(task, laterality);
     WritePatientPosition(task);
     RemoveTag(task, TDicomTag(0x0028, 0x0108));
     RemoveTag(task, TDicomTag(0x0028, 0x0109));
@@ -551,20 +574,32 @@ void TDcmDataUtils::WriteCTImageFrameTypeGroup(TDcmDataUtilsTaskInfo& task) cons
 
 void TDcmDataUtils::WriteCTExposureGroup(TDcmDataUtilsTaskInfo& task) const
 {
+    // The frames are derived, so the group is optional; once present it must
+    // give time, current, their product and the modulation. It is written
+    // when the device data holds the exposure time and the tube current, and
+    // left out otherwise.
+    std::string kV, mA, time;
+    GetExposureValues(ImageXml(task), kV, mA, time);
+    double seconds = 0, current = 0;
+    if (!ParseNumber(time, seconds) || !ParseNumber(mA, current)) {
+        Target(task).DeleteTag(TDicomTag(0x0018, 0x9321));
+        return;
+    }
     WriteGroup(task, TDicomTag(0x0018, 0x9321), [&] {
-        std::string kV, mA, time;
-        GetExposureValues(ImageXml(task), kV, mA, time);
-        double value = 0;
-        if (ParseNumber(time, value))
-            SetTag(task, TDicomTag(0x0018, 0x9328), PlainNumber(value * 1000));
-        if (ParseNumber(mA, value))
-            SetTag(task, TDicomTag(0x0018, 0x9330), PlainNumber(value));
+        SetTag(task, TDicomTag(0x0018, 0x9328), PlainNumber(seconds * 1000));
+        SetTag(task, TDicomTag(0x0018, 0x9330), PlainNumber(current));
+        SetTag(task, TDicomTag(0x0018, 0x9332), PlainNumber(seconds * current));
+        SetTag(task, TDicomTag(0x0018, 0x9323), "NONE");
     });
 }
 
 void TDcmDataUtils::WriteCTXRayDetailsGroup(TDcmDataUtilsTaskInfo& task) const
 {
-    WriteGroup(task, TDicomTag(0x0018, 0x9325), [&] { WriteKVP(task); });
+    // Once present the group must name the focal spots and the filter, which
+    // the device data does not hold: it is left out (optional for derived
+    // frames); the tube voltage travels in the image XML of the private
+    // element.
+    Target(task).DeleteTag(TDicomTag(0x0018, 0x9325));
 }
 
 void TDcmDataUtils::WritePixelValueTransformationGroup(TDcmDataUtilsTaskInfo& task) const
@@ -614,6 +649,7 @@ void TDcmDataUtils::WriteMultiFrameFunctionalGroupsModule(TDcmDataUtilsTaskInfo&
             if (!info.AddItem())
                 continue;
             WriteFrameContentGroup(task);
+            SetDimensionIndexValue(info, i + 1);
             WritePlanePositionGroup(task, static_cast<int>(i));
             WritePlaneOrientationGroup(task);
             info.CloseItem();
@@ -631,8 +667,30 @@ void TDcmDataUtils::WriteMultiFrameFunctionalGroupsModule(TDcmDataUtilsTaskInfo&
 
 void TDcmDataUtils::WriteMultiFrameDimensionModule(TDcmDataUtilsTaskInfo& task) const
 {
-    EmptySequence(task, TDicomTag(0x0020, 0x9221));
-    EmptySequence(task, TDicomTag(0x0020, 0x9222));
+    // One dimension: the frames run along the slice direction, indexed by
+    // their Image Position (Patient) in the Plane Position group; each
+    // frame's Frame Content item holds its 1-based place.
+    const std::string organization = MakeDicomUid(kDimensionOrganizationUidKind, CGuid(0));
+    constexpr TDicomTag organizationUid(0x0020, 0x9164);
+    TDcmXmlInfo& info = Target(task);
+    info.DeleteTag(kDimensionOrganizationSequence);
+    if (info.OpenSequence(true, kDimensionOrganizationSequence)) {
+        if (info.AddItem()) {
+            SetTag(task, organizationUid, organization);
+            info.CloseItem();
+        }
+        info.CloseSequence();
+    }
+    info.DeleteTag(kDimensionIndexSequence);
+    if (info.OpenSequence(true, kDimensionIndexSequence)) {
+        if (info.AddItem()) {
+            SetTag(task, organizationUid, organization);
+            SetTag(task, TDicomTag(0x0020, 0x9165), "0020,0032");
+            SetTag(task, TDicomTag(0x0020, 0x9167), "0020,9113");
+            info.CloseItem();
+        }
+        info.CloseSequence();
+    }
 }
 
 void TDcmDataUtils::WriteEnhancedCTImageModule(TDcmDataUtilsTaskInfo& task) const

@@ -30,12 +30,66 @@ std::string Lower(std::string text)
     return text;
 }
 
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Reads an attribute of the root element straight from its start tag, which
+// is all the flags need: a record's whole XML is not parsed for them. Answers
+// false where the text is not plain enough to read this way (a declaration,
+// a comment, an entity in a value); the caller then parses it.
+bool ScanRootAttribute(const std::string& xml, const char* name, std::string& value)
+{
+    std::size_t i = 0;
+    const std::size_t n = xml.size();
+    while (i < n && IsXmlSpace(xml[i]))
+        ++i;
+    if (i + 1 >= n || xml[i] != '<' || !(std::isalpha(static_cast<unsigned char>(xml[i + 1])) || xml[i + 1] == '_'))
+        return false;
+    ++i;
+    while (i < n && !IsXmlSpace(xml[i]) && xml[i] != '>' && xml[i] != '/')
+        ++i;
+    value.clear();
+    for (;;) {
+        while (i < n && IsXmlSpace(xml[i]))
+            ++i;
+        if (i >= n)
+            return false;
+        if (xml[i] == '>' || xml[i] == '/')
+            return true;  // start tag ends: no such attribute
+        const std::size_t nameBegin = i;
+        while (i < n && xml[i] != '=' && !IsXmlSpace(xml[i]) && xml[i] != '>')
+            ++i;
+        const std::size_t nameEnd = i;
+        while (i < n && IsXmlSpace(xml[i]))
+            ++i;
+        if (i >= n || xml[i] != '=')
+            return false;
+        ++i;
+        while (i < n && IsXmlSpace(xml[i]))
+            ++i;
+        if (i >= n || (xml[i] != '"' && xml[i] != '\''))
+            return false;
+        const char quote = xml[i++];
+        const std::size_t valueEnd = xml.find(quote, i);
+        if (valueEnd == std::string::npos)
+            return false;
+        if (xml.compare(nameBegin, nameEnd - nameBegin, name) == 0) {
+            if (xml.find('&', i) < valueEnd)
+                return false;
+            value.assign(xml, i, valueEnd - i);
+            return true;
+        }
+        i = valueEnd + 1;
+    }
+}
+
 bool ReadFlagAttribute(const std::string& recordXml, const char* name)
 {
+    std::string scanned;
     CXmlTreeNode node;
-    if (!node.ParseXml(recordXml))
+    const bool simple = ScanRootAttribute(recordXml, name, scanned);
+    if (!simple && !node.ParseXml(recordXml))
         return false;
-    const std::string& text = node.AttributeValue(name);
+    const std::string& text = simple ? scanned : node.AttributeValue(name);
     if (text.empty())
         return false;
     std::size_t pos = 0;

@@ -39,6 +39,7 @@ struct TJob {
     TDcmFilmRecord Film;
     std::string DisplayFormat;
     int Slots = 1;
+    int Columns = 1;
     std::vector<TDcmtkPrintControl::TPage> Pages;
     bool RequestedSize = true;
 };
@@ -104,11 +105,19 @@ bool RunJob(const TJob& job, std::string& error)
     }
     delete out;
     out = nullptr;
-    // One image box per page, in slot order.
+    // One image box per page: the box of the page's column and row (boxes
+    // run row by row), so that an empty slot stays empty on the film; a page
+    // outside the grid takes the box of its place in the job.
     for (std::size_t p = 0; p < job.Pages.size() && p < imageBoxes.size(); ++p) {
         const auto& page = job.Pages[p];
+        std::size_t slot = p;
+        if (page.Column >= 0 && page.Row >= 0 && page.Column < job.Columns) {
+            const std::size_t placed = static_cast<std::size_t>(page.Row) * static_cast<std::size_t>(job.Columns) +
+                                       static_cast<std::size_t>(page.Column);
+            if (placed < imageBoxes.size()) slot = placed;
+        }
         DcmDataset set;
-        set.putAndInsertUint16(DCM_ImageBoxPosition, static_cast<Uint16>(p + 1));
+        set.putAndInsertUint16(DCM_ImageBoxPosition, static_cast<Uint16>(slot + 1));
         if (job.RequestedSize && page.RequestedSize > 0)
             set.putAndInsertString(DCM_RequestedImageSize, std::to_string(page.RequestedSize).c_str());
         DcmItem* grey = nullptr;
@@ -123,7 +132,7 @@ bool RunJob(const TJob& job, std::string& error)
         grey->putAndInsertUint16(DCM_HighBit, 7);
         grey->putAndInsertUint16(DCM_PixelRepresentation, 0);
         grey->putAndInsertUint8Array(DCM_PixelData, page.Grey.data(), static_cast<unsigned long>(page.Grey.size()));
-        cond = printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[p].c_str(), &set, status, out);
+        cond = printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out);
         delete out;
         out = nullptr;
         if (cond.bad() || DICOM_FAILURE_STATUS(status))
@@ -204,6 +213,7 @@ bool TDcmtkPrintControl::StartPrinting()
     job->Config = Config ? Config() : TDcmNetSettings();
     job->Film = Film;
     job->DisplayFormat = GetImageDisplayFormat();
+    job->Columns = CountA;
     job->Pages = Pages;
     job->RequestedSize = ReqImgSizeOnFreeLayout;
     auto error = std::make_shared<std::string>();

@@ -6,7 +6,7 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
-#include "documents/SliceScoutInfo.h"
+#include "volume/SliceScoutInfo.h"
 #include "image/Image.h"
 
 #include <vector>

@@ -115,30 +115,6 @@ std::string LayerDistanceText(const std::string& text)
     return number;
 }
 
-int GetVTImageJaw(const CSafePtr<CXmlTreeNode>& imageXml)
-{
-    if (!imageXml.Get())
-        return 0;
-    const tXmlTreeNodePtr device = imageXml->GetChild("device_data");
-    if (!device.Get())
-        return 0;
-    const std::string jaw = Lower(Trim(device->GetAttributeChildValue("patient_positioning_jaw")));
-    if (jaw == "maxilla")
-        return 1;
-    if (jaw == "mandible")
-        return 2;
-    return 0;
-}
-
-std::string VTImageJawToText(int jaw)
-{
-    switch (jaw) {
-    case 1: return Translate("Maxilla");
-    case 2: return Translate("Mandible");
-    default: return Translate("Unknown");
-    }
-}
-
 std::string BuildImageFormCaption(const CSafePtr<CXmlTreeNode>& imageXml, const CSafePtr<CXmlTreeNode>& seriesXml,
                                   const TRQCaptionOptions& options)
 {
@@ -190,7 +166,7 @@ std::string BuildImageFormCaption(const CSafePtr<CXmlTreeNode>& imageXml, const 
     if (!options.ExposureInImage && !v.Teeth.empty())
         caption += "  (" + v.Teeth + ")";
     if (v.Modality == rqitIntra && vktSource == 2 && jaw != 0)
-        caption += "  (" + VTImageJawToText(jaw) + ")";
+        caption += "  (" + Translate(VTImageJawToText(jaw)) + ")";
     caption += "  " + v.Date + " " + v.Time;
 
     if (!options.ExposureInImage) {

@@ -30,7 +30,6 @@ std::string LayerDistanceText(const std::string& text);
 // not parse.
 std::string FormatSignificantNumberText(const std::string& text, int digits, const std::string& fallback);
 
-// The jaw of a tomography image: 1 maxilla, 2 mandible, 0 unknown
-// (device_data / patient_positioning_jaw, without letter case); and its text.
-int GetVTImageJaw(const CSafePtr<CXmlTreeNode>& imageXml);
-std::string VTImageJawToText(int jaw);
+// The jaw of a tomography image and its text come with the tomography image
+// information.
+#include "metadata/VTImageInfo.h"

@@ -250,6 +250,8 @@ public:
     bool ImportFullMouthSeries() override;
     bool ImportDicomDir();
     bool CreateDicomDir();
+    // Opens the DICOMDIR component in export mode; false without one.
+    bool ExportDicomDir();
 
     // ---- 20.142: patients and studies ----
     void ClearImportPatientList() { ImportPatientList.clear(); }

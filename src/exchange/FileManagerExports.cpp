@@ -15,6 +15,7 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomdir/DcmDir.h"
 #include "exchange/ExportFileChecks.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -205,6 +206,8 @@ bool TRQFileManager::SelectExportFile(TRQExportParams& params)
     ClearExportParams(ExportParams);
     return confirmed;
 }
+
+bool TRQFileManager::ExportDicomDir() { return DicomDir ? DicomDir->Export() : false; }
 
 // ---------------------------------------------------------------- single images
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <strings.h>
 
 #include "controls/NumberOperations.h"
 #include "coretal/XmlTreeNode.h"
@@ -10,8 +11,10 @@
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
+#include "metadata/ImageOverlays.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/ToothTable.h"
+#include "metadata/VTImageArea.h"
 #include "printing/ImageInfoSelection.h"
 #include "printing/RQBitmap.h"
 #include "settings/DateTimeConv.h"
@@ -99,6 +102,122 @@ bool HasTeeth(const TParsed& p, int system)
     return text.find_first_not_of(", ") != std::string::npos;
 }
 
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool SameWord(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+// The jaw area an image was taken of, from the three positioning texts of
+// its device data; viaUnknown when they name none.
+int ReadImageArea(const tXmlTreeNodePtr& image)
+{
+    const tXmlTreeNodePtr device = Path(image, {"device_data"});
+    if (!device.Get()) return viaUnknown;
+    const std::string side = Trimmed(device->GetAttributeChildValue("patient_positioning_side"));
+    const std::string area = Trimmed(device->GetAttributeChildValue("patient_positioning_area"));
+    const std::string jaw = Trimmed(device->GetAttributeChildValue("patient_positioning_jaw"));
+    const bool left = SameWord(side, "left"), right = SameWord(side, "right");
+    if (area.empty()) {
+        if (!jaw.empty()) return viaUnknown;
+        return left ? viaCalibrationLeft : right ? viaCalibrationRight : viaUnknown;
+    }
+    int pair = -1;  // 0 molar, 1 canine, 2 incisor, counted from the left molar
+    if (SameWord(area, "molar"))
+        pair = 0;
+    else if (SameWord(area, "premolar"))
+        pair = 1;
+    else if (SameWord(area, "incisor") || SameWord(area, "incissor"))
+        pair = 2;
+    if (pair < 0 || !(left || right)) return viaUnknown;
+    int first = 0;
+    if (SameWord(jaw, "mandible"))
+        first = viaLowerLeftMolar;
+    else if (SameWord(jaw, "maxilla"))
+        first = viaUpperLeftMolar;
+    else
+        return viaUnknown;
+    // Left areas run molar, canine, incisor; right areas incisor, canine, molar.
+    return left ? first + pair : first + 5 - pair;
+}
+
+// The capture moment of the projection series a series element describes,
+// shown in the locale's forms; false when either text is no valid date or
+// time.
+bool ReadCaptureMoment(const tXmlTreeNodePtr& series, std::string& text)
+{
+    text.clear();
+    const tXmlTreeNodePtr projection = Path(series, {"proj_series"});
+    if (!projection.Get()) return false;
+    const tXmlTreeNodePtr dateNode = projection->GetChild("capture_date");
+    const tXmlTreeNodePtr timeNode = projection->GetChild("capture_time");
+    const std::string date = dateNode.Get() ? Trimmed(dateNode->GetValue()) : std::string();
+    const std::string time = timeNode.Get() ? Trimmed(timeNode->GetValue()) : std::string();
+    TDateTime day = 0, moment = 0;
+    if (!TryIsoTextToDate(date, day) || !TryIsoTextToTime(time, moment)) return false;
+    text = IsoDateTextToDisplayText(date) + " " + IsoTimeTextToDisplayText(time);
+    return true;
+}
+
+// The projection series' capture moment: from the wrapper's series, else
+// from the image's own references.
+bool CaptureMoment(const TParsed& p, std::string& text)
+{
+    if (p.Wrapper.Get() && ReadCaptureMoment(Path(p.Wrapper, {"referencies", "series_data", "image_series"}), text))
+        return true;
+    return ReadCaptureMoment(Path(p.Image, {"referencies", "series_data", "image_series"}), text);
+}
+
+// The image's place in its projection series and the series' image count.
+bool NumberInSeries(const tXmlTreeNodePtr& image, int& number, int& count)
+{
+    number = count = 0;
+    const tXmlTreeNodePtr device = Path(image, {"device_data"});
+    if (!device.Get()) return false;
+    int n = 0, c = 0;
+    if (!TryParseInt(Trimmed(device->GetAttributeChildValue("number_in_series")), n) ||
+        !TryParseInt(Trimmed(device->GetAttributeChildValue("series_image_count")), c))
+        return false;
+    number = n;
+    count = c;
+    return true;
+}
+
+// The index range of the images a series view shows, and the series' frame
+// count when above 1.
+std::string SeriesViewNumbers(const TParsed& p)
+{
+    int low = 0, high = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < p.Wrapper->GetChildCount(); ++i) {
+        tXmlTreeNodePtr child = p.Wrapper->GetChildAt(i);
+        int index = 0;
+        if (!child.Get() || child->GetName() != "image" || child->IsAttributeChild() || !GetIndexInSeries(child, index))
+            continue;
+        low = any ? std::min(low, index) : index;
+        high = any ? std::max(high, index) : index;
+        any = true;
+    }
+    if (!any) return Translate("N/A");
+    std::string text = std::to_string(low) + "-" + std::to_string(high);
+    const int frames = GetSeriesFrameCount(Path(p.Wrapper, {"referencies", "series_data", "image_series"}));
+    if (frames > 1) text += " / " + std::to_string(frames);
+    return text;
+}
+
+std::string ImplantNames(const TParsed& p)
+{
+    std::string text;
+    GetImplantListText(p.Image, text, true);
+    return text;
+}
+
 }  // namespace
 
 std::string SanitizeKeyPart(const std::string& text)
@@ -138,6 +257,8 @@ std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImag
         !Attr(device, "exposure_time").empty())
         add(II_EXPOSURE_PARAMETERS, name(II_EXPOSURE_PARAMETERS));
     if (!Attr(device, "dose").empty()) add(II_DOSE_VALUE, name(II_DOSE_VALUE));
+    if (!ImplantNames(p).empty()) add(II_IMPLANT_NAMES, name(II_IMPLANT_NAMES));
+    if (ReadImageArea(p.Image) != viaUnknown) add(II_VT_AREA, name(II_VT_AREA));
     int index = 0;
     if ((p.Modality == 5 || p.Modality == 6) && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT &&
         GetIndexInSeries(p.Image, index))
@@ -146,6 +267,8 @@ std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImag
         if (!Attr(Path(p.Image, {"full_mouth_series"}), "date").empty()) add(II_DATE_TIME, name(II_DATE_TIME));
     } else if (p.Modality == 6 && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT) {
         if (!Attr(Path(p.Image, {"general"}), "date_of_image").empty()) add(II_RECO_DATE_TIME, name(II_RECO_DATE_TIME));
+        std::string captured;
+        if (CaptureMoment(p, captured)) add(II_CAPTURE_DATE_TIME, name(II_CAPTURE_DATE_TIME));
     } else if (!Attr(Path(p.Image, {"general"}), "date_of_image").empty()) {
         add(II_DATE_TIME, name(II_DATE_TIME));
     }
@@ -193,9 +316,21 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
     case II_IMAGE_NUMBER: {
         const std::string prefix = Translate("Image number: ");
         int index = 0;
+        if (record.BitmapType == BT_SERIES_VIEW && p.Wrapper.Get()) return prefix + SeriesViewNumbers(p);
         if (!GetIndexInSeries(p.Image, index)) return prefix + Translate("N/A");
+        int number = 0, count = 0;
+        if (NumberInSeries(p.Image, number, count) && count > 1)
+            return prefix + std::to_string(index) + " / " + std::to_string(count);
         const int frames = GetSeriesFrameCount(p.Series);
-        return prefix + std::to_string(index) + (frames > 1 ? " / " + std::to_string(frames) : std::string());
+        return prefix + std::to_string(index) + (frames != 0 ? " / " + std::to_string(frames) : std::string());
+    }
+    case II_IMPLANT_NAMES:
+        return ImplantNames(p);
+    case II_VT_AREA:
+        return VTImageAreaToText(ReadImageArea(p.Image));
+    case II_CAPTURE_DATE_TIME: {
+        std::string captured;
+        return CaptureMoment(p, captured) ? Translate("Captured:") + " " + captured : std::string();
     }
     case II_DATE_TIME:
     case II_RECO_DATE_TIME: {
@@ -278,4 +413,41 @@ std::string ImageSelectorCaption(const TRQBitmap& record)
         if (!time.empty()) caption += IsoTimeTextToDisplayText(time);
     }
     return caption;
+}
+
+std::string ImageInfoTip(const TRQBitmap* selected, const TImageInfoRow& row, const TImageInfoContext& context,
+                         bool gridLayout, const std::string& fitToSlot)
+{
+    if (!selected) return row.Caption;
+    const std::string text = GetImageProperties(*selected, row.Item, context);
+    if (row.Item != II_SCALE) return text;
+    return gridLayout && text == "0.000" ? fitToSlot : "1:" + text;
+}
+
+namespace {
+
+std::string SeriesGuidOf(const TRQBitmap& record)
+{
+    CSafePtr<CXmlTreeNode> root(new CXmlTreeNode);
+    root->ParseXml(record.ImageXml);
+    return GetSeriesGuid(Path(root, {"referencies", "series_data", "image_series"}));
+}
+
+}  // namespace
+
+std::vector<int> SliceScoutsOf(const std::vector<TRQBitmapPtr>& records, int index)
+{
+    std::vector<int> scouts;
+    if (index < 0 || index >= static_cast<int>(records.size()) || !records[static_cast<std::size_t>(index)].Get())
+        return scouts;
+    const TRQBitmap& record = *records[static_cast<std::size_t>(index)];
+    if (record.BitmapType != BT_IMAGE && record.BitmapType != BT_SERIES_VIEW) return scouts;
+    const std::string guid = SeriesGuidOf(record);
+    if (guid.empty()) return scouts;
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        const TRQBitmap* other = records[static_cast<std::size_t>(i)].Get();
+        if (i == index || !other || other->BitmapType != BT_SLICE_SCOUT) continue;
+        if (strcasecmp(SeriesGuidOf(*other).c_str(), guid.c_str()) == 0) scouts.push_back(i);
+    }
+    return scouts;
 }

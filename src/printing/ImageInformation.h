@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "printing/PreviewElements.h"
-
-struct TRQBitmap;
+#include "printing/RQBitmap.h"
 
 struct TImageInfoRow {
     int Item = 0;         // Image_Information
@@ -38,3 +37,16 @@ std::string SanitizeKeyPart(const std::string& text);
 // The image selector's caption of a record: its kind (or programme), the
 // centre layer of a panorama, and the image's date and time.
 std::string ImageSelectorCaption(const TRQBitmap& record);
+
+// The tooltip of an information row: its caption while no image is selected
+// (selected null), else the row's text for that image; the Scale row reads
+// "1:" followed by the text, or fitToSlot for the fitted scale ("0.000") in
+// the grid layout.
+std::string ImageInfoTip(const TRQBitmap* selected, const TImageInfoRow& row, const TImageInfoContext& context,
+                         bool gridLayout, const std::string& fitToSlot);
+
+// The slice scouts among the records that belong to the series of the record
+// at index: records of kind BT_SLICE_SCOUT with the same series GUID (letter
+// case ignored), in list order. None unless that record is an image or a
+// series view whose XML names a series GUID.
+std::vector<int> SliceScoutsOf(const std::vector<TRQBitmapPtr>& records, int index);

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "coretal/SafePtr.h"
 
 class CFMSTemplate;
+class CImage;
 
 // One operation addressed to the capture source that serves a device kind.
 class TRQImageCaptureDeviceOperation {
@@ -105,9 +108,11 @@ public:
     // Runs the tool ("Setup" or "Maintenance") of the source serving the
     // kind; false when none serves it.
     virtual bool RunDeviceTool(int deviceKind, const std::string& toolName) = 0;
-    // Stores a kind's value (for TWAIN, kind 8, the modality of the next
-    // capture: 1 panoramic, 2 cephalometric, 3 intraoral, 4 photograph).
+    // Whether the kind takes part in ending every capture (EndCapture).
     virtual void SetDeviceKindEnabled(int deviceKind, unsigned char value) = 0;
+    // The image type the kind captures next (for TWAIN, kind 8: 1 panoramic,
+    // 2 cephalometric, 3 intraoral, 4 photograph).
+    virtual void SetDeviceKindModality(int deviceKind, int imageType) { (void)deviceKind, (void)imageType; }
     // The intraoral region value passed to the sources.
     virtual void SetRegion(int region) = 0;
     virtual bool IsDeviceKindAvailable(int deviceKind) const = 0;
@@ -119,6 +124,11 @@ public:
     // The display name of a device kind.
     virtual std::string GetSourceText(int deviceKind) const = 0;
     virtual void SetClinicName(const std::string& name) { (void)name; }
+
+    // Set by the owner: an image captured on a kind (on the main thread), and
+    // a change of the sources' capture state.
+    std::function<void(int deviceKind, const CSafePtr<CImage>& image)> OnImageCaptured;
+    std::function<void()> OnCaptureStatusChanged;
 };
 
 // The selector of a wireless intraoral sensor.

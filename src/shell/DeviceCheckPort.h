@@ -19,4 +19,6 @@ public:
     virtual void Report() {}
     // The clinic name handed to the test programs.
     virtual void SetSiteName(const std::string& name) { (void)name; }
+    // The Windows language id of the test programs' texts.
+    virtual void SetLanguageId(int languageId) { (void)languageId; }
 };

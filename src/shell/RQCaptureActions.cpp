@@ -171,7 +171,7 @@ void TRQActionHandler::Capture(const std::string& action, int)
     for (const TNamedKind& twain : kTwainModalities) {
         if (action == twain.Action) {
             if (capture) {
-                capture->SetDeviceKindEnabled(kTwainKind, static_cast<unsigned char>(twain.Kind));
+                capture->SetDeviceKindModality(kTwainKind, twain.Kind);
                 capture->StartCapture(kTwainKind);
             }
             return;

@@ -53,14 +53,14 @@ void TRQFormManager::FormStartReconstruction(IRQDocumentForm*, const std::string
             }
             return;
         }
-        auto* record = new TRQRecoTaskRecord();
-        CSafePtr<CVTRecoTask> task(record);
-        record->ProjectionSeriesGuid = GuidFromText(projectionSeriesGuid);
-        record->PatientGuid = GuidFromText(patientGuid);
-        record->StudyGuid = GuidFromText(studyGuid);
-        record->VTRecoProgram = program;
-        record->Priority = 20;
-        record->Owner = Tomography.ComputerName ? Tomography.ComputerName() : ComputerName();
+        // The task's values in the order its XML keeps them.
+        CSafePtr<CVTRecoTask> task(new CVTRecoTask());
+        task->SetProjectionSeriesGuid(GuidFromText(projectionSeriesGuid));
+        task->SetPatientGuid(GuidFromText(patientGuid));
+        task->SetStudyGuid(GuidFromText(studyGuid));
+        task->SetVTRecoProgram(program);
+        task->SetPriority(20);
+        task->SetOwner(Tomography.ComputerName ? Tomography.ComputerName() : ComputerName());
         started = database->InsertRecoTask(task);
         return;
     }

@@ -18,17 +18,6 @@ class CImage;
 class CImageSeries;
 class TRQDatabaseInterface;
 
-// A reconstruction task as the shell fills it for the database.
-class TRQRecoTaskRecord : public CVTRecoTask {
-public:
-    CGuid ProjectionSeriesGuid{1};
-    CGuid PatientGuid{1};
-    CGuid StudyGuid{1};
-    CSafePtr<CVTRecoProgram> VTRecoProgram;
-    int Priority = 0;
-    std::string Owner;
-};
-
 // The fiducial search and the calibration data of a projection series.
 class IRQFiducialFinder {
 public:

@@ -22,6 +22,10 @@ int LutValue(const CLut* lut, int v)
     return lut->GetValue(static_cast<std::uint16_t>(v));
 }
 
+// The display level 0..255 of a table value 0..65535, white and black
+// swapped: the whole part of 255 - value / 256, never below 0.
+int InvertedDisplayLevel(int value) { return value <= 65280 ? (65280 - value) >> 8 : 0; }
+
 std::string Trimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -35,8 +39,7 @@ std::string Trimmed(const std::string& text)
 int RoundToWhole(double value) { return static_cast<int>(std::lround(value)); }
 
 TRQCustomImage::TRQCustomImage()
-    : Interface(std::make_unique<TRQImageCustomIFImpl>(this)), ColorMap(new CColorMap()), GrayLut(65536),
-      ColorLut(65536)
+    : Interface(std::make_unique<TRQImageCustomIFImpl>(this)), ColorMap(new CColorMap()), GrayLut(65536)
 {
     SetBounds(0, 0, 300, 300);
     BackGroundColor = clBtnFace;
@@ -325,19 +328,36 @@ void TRQCustomImage::UpdateLuts()
 void TRQCustomImage::UpdateGrayScaleLut()
 {
     const CLut* d = Generator.GetLut().Get();
-    for (int v = 0; v < 65536; ++v) {
-        const double c = LutValue(d, v) / 256.0;
-        GrayLut[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(Inverted ? std::trunc(255.0 - c) : std::trunc(c));
-    }
+    std::uint8_t* out = GrayLut.data();
+    if (Inverted)
+        for (int v = 0; v < 65536; ++v)
+            out[v] = static_cast<std::uint8_t>(InvertedDisplayLevel(LutValue(d, v)));
+    else
+        for (int v = 0; v < 65536; ++v)
+            out[v] = static_cast<std::uint8_t>(LutValue(d, v) >> 8);
+}
+
+const std::uint32_t* TRQCustomImage::GetColorLut() const
+{
+    static const std::vector<std::uint32_t> zeros(65536, 0u);
+    return ColorLut.empty() ? zeros.data() : ColorLut.data();
+}
+
+std::uint32_t* TRQCustomImage::WritableColorLut()
+{
+    if (ColorLut.empty())
+        ColorLut.assign(65536, 0u);
+    return ColorLut.data();
 }
 
 void TRQCustomImage::UpdateColorLut()
 {
+    std::uint32_t* out = WritableColorLut();
     const CLut* d = Generator.GetLut().Get();
     const bool mapped = ColorMap.IsValid() && ColorMap->Type != cmtGrayscale;
     for (int v = 0; v < 65536; ++v) {
-        const double c = LutValue(d, v) / 256.0;
-        const int p = static_cast<int>(Inverted ? std::trunc(255.0 - c) : std::trunc(c));
+        const int x = LutValue(d, v);
+        const int p = Inverted ? InvertedDisplayLevel(x) : x >> 8;
         std::uint32_t colour;
         if (mapped)
             colour = (static_cast<std::uint32_t>(ColorMap->GetRed(p)) << 16) |
@@ -345,7 +365,7 @@ void TRQCustomImage::UpdateColorLut()
                      static_cast<std::uint32_t>(ColorMap->GetBlue(p));
         else
             colour = static_cast<std::uint32_t>(std::clamp(p, 0, 255)) * 0x010101u;
-        ColorLut[static_cast<std::size_t>(v)] = colour;
+        out[v] = colour;
     }
 }
 
@@ -391,7 +411,7 @@ void TRQCustomImage::AddIsodensityToColorLut()
 {
     std::uint8_t o = 0;
     std::uint8_t w = 0;
-    AddIsodensityToLut(ColorLut.data(), o, w);
+    AddIsodensityToLut(WritableColorLut(), o, w);
 }
 
 std::uint8_t TRQCustomImage::Get8BitIsodensityOffset()

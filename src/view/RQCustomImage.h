@@ -117,7 +117,8 @@ public:
 
     // Tables for painting: grey level and 0x00RRGGBB colour of each pixel value.
     const std::uint8_t* GetGrayLut() const { return GrayLut.data(); }
-    const std::uint32_t* GetColorLut() const { return ColorLut.data(); }
+    // The colour table; all zero until a colour table was first made.
+    const std::uint32_t* GetColorLut() const;
     // The zoomed copy: its size, whether it exists, and its values. A copy
     // much larger than the control is held only for the part shown plus a
     // margin (the same values as the whole copy has there).
@@ -186,7 +187,10 @@ protected:
     bool PseudoColorsVisible = false;
     bool Inverted = false;
     std::vector<std::uint8_t> GrayLut;
+    // Made on first use: most views never show colours, and a view is made
+    // per thumbnail slot.
     std::vector<std::uint32_t> ColorLut;
+    std::uint32_t* WritableColorLut();
 };
 
 // Rounds halves away from zero to a whole number.

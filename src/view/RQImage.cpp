@@ -391,7 +391,8 @@ void TRQImage::ApplyLut()
 void TRQImage::ApplyColorLut()
 {
     if (!HasCopy()) return;
-    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | ColorLut[v];
+    const std::uint32_t* lut = GetColorLut();
+    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | lut[v];
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     PaintWithImageColours = DisplayColorInformationInImage && image.IsValid() && image->bytesPerPixel > 2;
 }

@@ -257,7 +257,7 @@ void TRQRoiTool::AttemptToUpdateLuts()
         SetTransparentPseudoColors(ImageData->GetTransparentPseudoColors());
     if (Inverted != ImageData->GetInverted()) SetInverted(ImageData->GetInverted());
     std::memcpy(GrayLut.data(), ImageData->GetGrayLut(), 65536);
-    std::memcpy(ColorLut.data(), ImageData->GetColorLut(), 65536 * sizeof(std::uint32_t));
+    std::memcpy(WritableColorLut(), ImageData->GetColorLut(), 65536 * sizeof(std::uint32_t));
 }
 
 void TRQRoiTool::ApplyLut()
@@ -267,7 +267,8 @@ void TRQRoiTool::ApplyLut()
 
 void TRQRoiTool::ApplyColorLut()
 {
-    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | ColorLut[v];
+    const std::uint32_t* lut = GetColorLut();
+    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | lut[v];
 }
 
 // ---- painting ----

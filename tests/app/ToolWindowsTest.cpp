@@ -29,6 +29,7 @@
 #include "view/qt/ImageControlForm.h"
 #include "view/qt/ImageController.h"
 #include "view/qt/NavigatorPanel.h"
+#include "volume/qt/RQScout.h"
 
 #endif
 
@@ -175,7 +176,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
 
     // Both tool windows exist and start shown, as their checked toggles say.
     auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
-    auto* navigator = dynamic_cast<TRQNavigatorWindow*>(container->GetNavigator());
+    auto* navigator = dynamic_cast<TRQScout*>(container->GetNavigator());
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(navigator, nullptr);
     ASSERT_NE(container->GetPseudoController(), nullptr);
@@ -194,7 +195,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
         EXPECT_EQ(toolbars->GetActionCheck("ActionToggleNavigator"), shown);
         EXPECT_EQ(controller->Controller().GetForm() != nullptr && controller->Controller().GetForm()->isVisible(),
                   shown);
-        EXPECT_EQ(navigator->Window()->isVisible(), shown);
+        EXPECT_EQ(navigator->Window() != nullptr && navigator->Window()->isVisible(), shown);
     }
 
     // The panorama opens; the tool windows turn to it.

@@ -392,8 +392,92 @@ TEST_F(DcmImageCreationTest, EnhancedCtFunctionalGroups)
     }
     ds.CloseSequence();
     EXPECT_EQ(z, (std::vector<std::string>{"1", "0.5", "0", "-0.5"}));
-    EXPECT_TRUE(ds.SequenceExists(TDicomTag(0x0020, 0x9221)));
     EXPECT_TRUE(ds.SequenceExists(TDicomTag(0x5200, 0x9229)));
+}
+
+namespace {
+
+// The values of one tag in the first item of each item of a sequence of the
+// root (nested sequence inside each item when `inner` is set).
+std::vector<std::string> ItemValues(TDcmXmlInfo& ds, TDicomTag outer, TDicomTag inner, TDicomTag tag)
+{
+    std::vector<std::string> values;
+    if (!ds.OpenSequence(false, outer))
+        return values;
+    for (bool first = true; ds.OpenNextItem(!first); first = false) {
+        if (inner == TDicomTag(0, 0)) {
+            values.push_back(Stored(ds, tag));
+        } else if (ds.OpenSequence(false, inner)) {
+            if (ds.OpenNextItem(false)) {
+                values.push_back(Stored(ds, tag));
+                ds.CloseItem();
+            }
+            ds.CloseSequence();
+        }
+        ds.CloseItem();
+    }
+    ds.CloseSequence();
+    return values;
+}
+
+}  // namespace
+
+TEST_F(DcmImageCreationTest, EnhancedCtIndexesItsFramesAlongOneDimension)
+{
+    CSafePtr<CImage> image =
+        MakeImage(4, 4, 4, 12, 2, CImage::TypeGrey, [](unsigned f, unsigned i) { return int(f + i); });
+    SetImageModality(image->info, rqitCBCTVolume);
+    ASSERT_TRUE(Create(image, dcoForceEnhancedCT));
+    TDcmXmlInfo& ds = *info;
+    const TDicomTag none(0, 0);
+    const std::vector<std::string> organisations =
+        ItemValues(ds, TDicomTag(0x0020, 0x9221), none, TDicomTag(0x0020, 0x9164));
+    ASSERT_EQ(organisations.size(), 1u);
+    EXPECT_FALSE(organisations[0].empty());
+    EXPECT_EQ(ItemValues(ds, TDicomTag(0x0020, 0x9222), none, TDicomTag(0x0020, 0x9164)), organisations);
+    EXPECT_EQ(ItemValues(ds, TDicomTag(0x0020, 0x9222), none, TDicomTag(0x0020, 0x9165)),
+              std::vector<std::string>{"0020,0032"});
+    EXPECT_EQ(ItemValues(ds, TDicomTag(0x0020, 0x9222), none, TDicomTag(0x0020, 0x9167)),
+              std::vector<std::string>{"0020,9113"});
+    EXPECT_EQ(ItemValues(ds, TDicomTag(0x5200, 0x9230), TDicomTag(0x0020, 0x9111), TDicomTag(0x0020, 0x9157)),
+              (std::vector<std::string>{"1", "2", "3", "4"}));
+    // A second export names its own organisation.
+    ASSERT_TRUE(Create(image, dcoForceEnhancedCT));
+    EXPECT_NE(ItemValues(*info, TDicomTag(0x0020, 0x9221), none, TDicomTag(0x0020, 0x9164)), organisations);
+}
+
+TEST_F(DcmImageCreationTest, EnhancedCtExposureGroupOnlyWithTimeAndCurrent)
+{
+    struct {
+        const char* device;
+        std::vector<std::string> time, current, product, modulation;
+    } cases[] = {
+        {"<Attribute name=\"exposure_time\">0.0125</Attribute><Attribute name=\"X_ray_tube_mA\">8</Attribute>"
+         "<Attribute name=\"X_ray_tube_kV\">90</Attribute>",
+         {"12.5"}, {"8"}, {"0.1"}, {"NONE"}},
+        {"<Attribute name=\"exposure_time\">0.0125</Attribute>", {}, {}, {}, {}},
+        {"<Attribute name=\"X_ray_tube_mA\">8</Attribute>", {}, {}, {}, {}},
+        {"", {}, {}, {}, {}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.device);
+        CSafePtr<CImage> image =
+            MakeImage(4, 4, 2, 12, 2, CImage::TypeGrey, [](unsigned f, unsigned i) { return int(f + i); });
+        ASSERT_TRUE(image->info->ParseXml(std::string("<image><device_data>") + entry.device + "</device_data></image>"));
+        SetImageModality(image->info, rqitCBCTVolume);
+        ASSERT_TRUE(Create(image, dcoForceEnhancedCT));
+        TDcmXmlInfo& ds = *info;
+        const TDicomTag shared(0x5200, 0x9229), exposure(0x0018, 0x9321);
+        auto inShared = [&](TDicomTag sequence, TDicomTag tag) { return ItemValues(ds, shared, sequence, tag); };
+        EXPECT_EQ(inShared(exposure, TDicomTag(0x0018, 0x9328)), entry.time);
+        EXPECT_EQ(inShared(exposure, TDicomTag(0x0018, 0x9330)), entry.current);
+        EXPECT_EQ(inShared(exposure, TDicomTag(0x0018, 0x9332)), entry.product);
+        EXPECT_EQ(inShared(exposure, TDicomTag(0x0018, 0x9323)), entry.modulation);
+        // The X-ray details need the focal spots and the filter, unknown here.
+        EXPECT_EQ(inShared(TDicomTag(0x0018, 0x9325), TDicomTag(0x0018, 0x0060)), std::vector<std::string>());
+        // Enhanced CT values are Hounsfield units.
+        EXPECT_EQ(inShared(TDicomTag(0x0028, 0x9145), TDicomTag(0x0028, 0x1054)), std::vector<std::string>{"HU"});
+    }
 }
 
 TEST_F(DcmImageCreationTest, AnonymisedExportCarriesNoImageXmlAndNoComments)
@@ -464,7 +548,14 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         const bool colour = entry.colourType == CImage::TypeColour;
         CSafePtr<CImage> image = MakeImage(8, 6, entry.frames, colour ? 8 : 12, colour ? 3 : 2, entry.colourType,
                                            [](unsigned f, unsigned i) { return int((f * 37 + i * 11) % 200); });
+        if (entry.type == 8) {
+            // With exposure values: the enhanced CT writes its exposure group.
+            image->info->ParseXml("<image><device_data><Attribute name=\"exposure_time\">0.5</Attribute>"
+                                  "<Attribute name=\"X_ray_tube_mA\">6.3</Attribute></device_data></image>");
+        }
         SetImageModality(image->info, static_cast<TRQImageType>(entry.imageType));
+        // Stored images carry their date and time (content date and time).
+        SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
         utils.SetImageTypeExportType(static_cast<TRQImageType>(entry.imageType), entry.type);
         ASSERT_TRUE(Create(image));
         std::string sopClass;
@@ -481,44 +572,15 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         EXPECT_EQ(rows, 6);
         EXPECT_TRUE(file.getDataset()->tagExists(DCM_PixelData));
 
-        // The object checker finds no error beyond those that the described
-        // attribute rules leave (an ensured empty Laterality, the XC anatomy
-        // and content time, the enhanced CT macros without device values).
+        // The object checker finds no error in any export type.
         if (!HasProgram("dciodvfy"))
             continue;
         std::string report;
         ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
-        std::vector<std::string> allowed;
-        switch (entry.type) {
-        case 7:
-            allowed = {"AnatomicRegionSequence", "ContentTime"};
-            break;
-        case 8:
-            allowed = {"MultiFrameFunctionalGroupsCommon",
-                       "MultiFrameDimension",
-                       "FrameContentMacro",
-                       "CTExposureMacro",
-                       "CTXRayDetailsMacro",
-                       "Rescale Type"};
-            break;
-        case 9:
-        case 10:
-        case 12:
-        case 13:
-            allowed = {"<Laterality>"};
-            break;
-        default:
-            break;
-        }
         std::istringstream lines(report);
         std::string line;
         while (std::getline(lines, line)) {
-            if (line.rfind("Error", 0) != 0)
-                continue;
-            bool known = false;
-            for (const std::string& word : allowed)
-                known = known || line.find(word) != std::string::npos;
-            EXPECT_TRUE(known) << line;
+            EXPECT_NE(line.rfind("Error", 0), 0u) << line;
         }
     }
     if (!HasProgram("dciodvfy"))

@@ -131,6 +131,19 @@ TEST(DcmDirTree, CheckAttributesAndCheckRules)
         EXPECT_EQ(ReadCheckedAttribute(Record("SERIES", "", " Checked=\"" + value + "\"")), expected) << value;
     EXPECT_FALSE(ReadCheckedAttribute(Record("SERIES")));
     EXPECT_TRUE(ReadArchivedAttribute(Record("SERIES", "", " Archived=\"1\"")));
+    // The flag is read from the record's start tag; names that only begin or
+    // end alike, other quoting, spaces, entities and a declaration in front.
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, bool>>{
+             {"<dicom_item CheckedBy=\"1\"/>", false},
+             {"<dicom_item XChecked=\"1\" Checked=\"0\"/>", false},
+             {"<dicom_item Other=\"Checked=1\" Checked='1'/>", true},
+             {"<dicom_item  Checked = \"3\" >x</dicom_item>", true},
+             {"<dicom_item Checked=\"&#49;\"/>", true},
+             {"<?xml version=\"1.0\"?><dicom_item Checked=\"1\"/>", true},
+             {"<dicom_item><x Checked=\"1\"/></dicom_item>", false},
+             {"<dicom_item Checked=\"1", false},
+         })
+        EXPECT_EQ(ReadCheckedAttribute(text), expected) << text;
 
     const std::string xml =
         Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Image() + Series() + Image());

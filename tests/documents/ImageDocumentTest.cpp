@@ -390,13 +390,13 @@ TEST(ImageDocument, SliceScoutImagesAndRecord)
         EXPECT_EQ(sender, &doc);
         EXPECT_EQ(asked.Get(), series.Get());
         data.SliceCount = 3;
-        data.SliceGeometry.Data = TFloatPtr(27);
-        data.SliceGeometry.Count = 27;
+        data.SlicePlanes.Data = TFloatPtr(27);
+        data.SlicePlanes.Count = 27;
         return true;
     };
     EXPECT_TRUE(doc.GenerateSliceScoutImages(series, scout));
     EXPECT_EQ(scout.SliceCount, 3);
-    EXPECT_EQ(scout.SliceGeometry.Count, 27);
+    EXPECT_EQ(scout.SlicePlanes.Count, 27);
     EXPECT_FALSE(scout.IsEmpty());
     // The windows themselves hold no scout: both answer the empty record.
     TRQSingleImageDocument single;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -25,6 +26,7 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/MainThreadInvoker.h"
+#include "shell/QuickExportSourcePort.h"
 #include "support/database/SampleData.h"
 #include "support/database/WritableLiteDatabase.h"
 
@@ -230,6 +232,9 @@ struct ExportFixture : ::testing::Test {
     {
         RegisterAllImageFormats();
         ConnectImageFormatTableToSettings();
+        // The export types the program configures at start (a photograph
+        // becomes a visible-light object, a volume CT).
+        GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings();
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '_');
         root = fs::temp_directory_path() / ("ql_fm_export_" + std::to_string(::getpid()) + "_" + name);
@@ -366,14 +371,9 @@ struct DicomCase {
     int Frames;
     int TypeIndex; // chosen export type (volumes)
     std::size_t Files;
-    // Whether the verifier finds nothing: the DICOM creation writes
-    // photographs with an empty anatomic region sequence and CT objects with
-    // attributes the verifier rejects; their findings are printed.
-    bool VerifierClean;
     // Whether the stored samples are the image's own (else only their count
     // is checked: the enhanced CT object stores them scaled, with a rescale
-    // in its functional groups; whether a photograph stays in colour depends
-    // on the DICOM configuration in force).
+    // in its functional groups).
     bool SamePixels;
 };
 
@@ -418,14 +418,7 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
     // The pixels of all files in order, frame by frame.
     std::vector<std::vector<unsigned char>> read;
     for (const fs::path& file : files) {
-        const std::vector<std::string> findings = VerifierErrors(file);
-        if (c.VerifierClean) {
-            EXPECT_EQ(findings, std::vector<std::string>()) << file;
-        } else {
-            for (const std::string& finding : findings) {
-                std::printf("verifier (%s): %s\n", c.Name, finding.c_str());
-            }
-        }
+        EXPECT_EQ(VerifierErrors(file), std::vector<std::string>()) << file;
         EXPECT_NE(RunTool("dcmdump '" + file.string() + "' >/dev/null; echo rc=$?").find("rc=0"), std::string::npos);
         EXPECT_NE(RunTool("dcm2pnm '" + file.string() + "' '" + (root / "x.pnm").string() + "'; echo rc=$?").find("rc=0"),
                   std::string::npos)
@@ -453,11 +446,11 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DicomSeriesExport,
-    ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true, true},
-                      DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true, true},
-                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, false, false},
-                      DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false, false},
-                      DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, false, true}),
+    ::testing::Values(DicomCase{"Grey8", rqitIntra, 8, 1, 0, 2, true},
+                      DicomCase{"Grey16", rqitPanorama, 16, 1, 0, 2, true},
+                      DicomCase{"Colour", rqitPhoto, 0, 1, 0, 2, true},
+                      DicomCase{"VolumeAsEnhancedCT", rqitCBCTVolume, 16, 4, 0, 1, false},
+                      DicomCase{"VolumeAsCT", rqitCBCTVolume, 16, 4, 1, 4, true}),
     [](const ::testing::TestParamInfo<DicomCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ExportFixture, DicomExportNamesTheFilesByImageAndObject)
@@ -1028,3 +1021,61 @@ TEST_F(QuickFixture, TheContainerGivesTheRuleBeforeTheSettingsSoProgramStartDele
     EXPECT_TRUE(AllFiles(root / "quick").empty());
 }
 
+
+namespace {
+
+// A document form that hands its pictures to a quick export.
+struct CQuickExportForm : CFakeForm, IRQQuickExportSource {
+    void GetQuickExportNames(std::vector<std::string>& names) override { names = Names; }
+    CSafePtr<CImage> GetQuickExportImage(const std::string& name, int kind) override
+    {
+        Asked.emplace_back(name, kind);
+        auto it = Pictures.find(name);
+        return it == Pictures.end() ? CSafePtr<CImage>() : it->second;
+    }
+    std::vector<std::string> Names;
+    std::map<std::string, CSafePtr<CImage>> Pictures;
+    std::vector<std::pair<std::string, int>> Asked;
+};
+
+}  // namespace
+
+TEST_F(ExportFixture, TheContainerAsksTheFormForItsQuickExportPictures)
+{
+    TRQOptionsSnapshot options;
+    options.QuickExportPath = (root / "quick").string() + "/";
+    options.QuickExportSettings = {0, 1, 4, 9, 0};
+    container.RQOptionsDialogSettingsChanged(options);
+    CQuickExportForm form;
+    form.Names = {"series-a", "series-b"};
+    const CSafePtr<CImage> picture = Grey(12, 8, 8, 1, 4, rqitIntra);
+    form.Pictures["series-a"] = picture;
+    IRQFileManagerActions* actions = container.Components.Routines.FileManager;
+    ASSERT_NE(actions, nullptr);
+    actions->SetPatient(patient);
+    // The form has no picture for "series-b": that one fails and is warned
+    // about; the other is written.
+    actions->QuickExport({&form}, false);
+    actions->ReleasePatient();
+    EXPECT_EQ(form.Asked, (std::vector<std::pair<std::string, int>>{{"series-a", 1}, {"series-b", 1}}));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(root / "quick")) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".png");
+    EXPECT_EQ(FramePixels(CImageFormatContainer().Load(files[0].c_str(), true), 0), FramePixels(picture, 0));
+    EXPECT_FALSE(warnings.empty());
+}
+
+TEST_F(ExportFixture, AFormWithoutQuickExportPicturesGivesNoNames)
+{
+    CFakeForm plain;
+    std::vector<std::string> names = {"stale"};
+    ASSERT_TRUE(fileManager->Events().OnGetQuickExportFileNames);
+    fileManager->Events().OnGetQuickExportFileNames(fileManager, static_cast<IRQDocumentForm*>(&plain), names);
+    EXPECT_TRUE(names.empty());
+    CSafePtr<CImage> image = Grey(4, 4, 8, 1, 1, rqitIntra);
+    fileManager->Events().OnGetQuickExportImage(fileManager, static_cast<IRQDocumentForm*>(&plain), "x", 0, image);
+    EXPECT_EQ(image.Get(), nullptr);
+}

@@ -835,6 +835,19 @@ TEST_F(FileManagerFixture, ADicomDirImportAsksForAllAnswersAndForgetsTheLastOne)
     EXPECT_FALSE(manager.AskForAllAnswers);
 }
 
+TEST_F(FileManagerFixture, DicomDirExportOpensTheComponentInExportMode)
+{
+    EXPECT_FALSE(manager.ExportDicomDir());  // no DICOMDIR component
+    manager.SetDicomDir(std::make_unique<TDcmDir>());
+    std::vector<TDcmDirDialogMode> modes;
+    manager.DicomDir->RunDialog = [&](TDcmDir&, TDcmDirDialogMode mode) {
+        modes.push_back(mode);
+        return true;
+    };
+    EXPECT_TRUE(manager.ExportDicomDir());
+    EXPECT_EQ(modes, std::vector<TDcmDirDialogMode>{dddmExport});
+}
+
 TEST_F(FileManagerFixture, FilesOfAStudyThatCannotBeResolvedGoToTheDefaultStudy)
 {
     // Two files of one patient in two studies; the second study is refused.

@@ -112,7 +112,7 @@ std::vector<uint32_t> Ramp(size_t n, uint32_t step)
     return v;
 }
 
-TEST(VectorPaths, ScaleValuesToRangeFollowsTheScalarRule)
+void CheckScaleValuesToRange()
 {
     struct Case
     {
@@ -135,7 +135,9 @@ TEST(VectorPaths, ScaleValuesToRangeFollowsTheScalarRule)
     }
 }
 
-TEST(VectorPaths, FillWithLinearValuesFollowsTheScalarRule)
+TEST(VectorPaths, ScaleValuesToRangeFollowsTheScalarRule) { CheckScaleValuesToRange(); }
+
+void CheckFillWithLinearValues()
 {
     struct Case
     {
@@ -157,7 +159,9 @@ TEST(VectorPaths, FillWithLinearValuesFollowsTheScalarRule)
     }
 }
 
-TEST(VectorPaths, ChainLutArraysFollowsTheLookupRule)
+TEST(VectorPaths, FillWithLinearValuesFollowsTheScalarRule) { CheckFillWithLinearValues(); }
+
+void CheckChainLutArrays()
 {
     struct Case
     {
@@ -189,6 +193,8 @@ TEST(VectorPaths, ChainLutArraysFollowsTheLookupRule)
         EXPECT_EQ(maximum, expectedMaximum);
     }
 }
+
+TEST(VectorPaths, ChainLutArraysFollowsTheLookupRule) { CheckChainLutArrays(); }
 
 // FNV-1a over a buffer, in hexadecimal.
 template <class T>
@@ -272,6 +278,28 @@ std::string DigestOfEveryOperation()
             std::to_string(window.MaxValue));
     }
     return all;
+}
+
+// The table primitives against their scalar rules on each narrower form, in
+// fresh processes (this one runs the widest form the processor has).
+TEST(VectorPaths, TablePrimitivesFollowTheirRulesOnEveryForm)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* form : {"plain", "avx2"})
+    {
+        SCOPED_TRACE(std::string("FILTRIX_VECTORS=") + form);
+        setenv("FILTRIX_VECTORS", form, 1);
+        EXPECT_EXIT(
+            {
+                CheckScaleValuesToRange();
+                CheckFillWithLinearValues();
+                CheckChainLutArrays();
+                std::fprintf(stderr, "rules %s\n", testing::Test::HasFailure() ? "broken" : "kept");
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "rules kept");
+    }
+    unsetenv("FILTRIX_VECTORS");
 }
 
 // Fresh processes on each form print their digests; all must equal this

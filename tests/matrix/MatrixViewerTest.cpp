@@ -66,7 +66,8 @@ void ExpectViewsOverCells(TZQMMatrixImageViewer& viewer)
 TEST_F(ViewerFixture, OneViewPerVisibleCellOverItsImageRect)
 {
     TZQMMatrixImageViewer viewer;
-    viewer.resize(616, 600);
+    viewer.resize(600, 616);
+    viewer.SetMatrixSize(3, 3);
     viewer.show();
     ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
     ASSERT_EQ(viewer.UberImages().size(), 9u);
@@ -83,7 +84,8 @@ TEST_F(ViewerFixture, OneViewPerVisibleCellOverItsImageRect)
 TEST_F(ViewerFixture, DragHidesViewsAndReleaseShowsNewImages)
 {
     TZQMMatrixImageViewer viewer;
-    viewer.resize(616, 600);
+    viewer.resize(600, 616);
+    viewer.SetMatrixSize(3, 3);
     viewer.show();
     ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
     viewer.ScrollBar().setValue(3);
@@ -100,7 +102,8 @@ TEST_F(ViewerFixture, DragHidesViewsAndReleaseShowsNewImages)
 TEST_F(ViewerFixture, KeyStepsEndTheScrollAfterAPause)
 {
     TZQMMatrixImageViewer viewer;
-    viewer.resize(616, 600);
+    viewer.resize(600, 616);
+    viewer.SetMatrixSize(3, 3);
     viewer.show();
     ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
     for (int i = 0; i < 3; ++i)
@@ -119,7 +122,8 @@ TEST_F(ViewerFixture, KeyStepsEndTheScrollAfterAPause)
 TEST_F(ViewerFixture, ClicksOnViewsSelect)
 {
     TZQMMatrixImageViewer viewer;
-    viewer.resize(616, 600);
+    viewer.resize(600, 616);
+    viewer.SetMatrixSize(3, 3);
     viewer.show();
     ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
     int changes = 0;
@@ -148,7 +152,8 @@ TEST_F(ViewerFixture, ClicksOnViewsSelect)
 TEST_F(ViewerFixture, ScreenshotWhileScrolling)
 {
     TZQMMatrixImageViewer viewer;
-    viewer.resize(616, 600);
+    viewer.resize(600, 616);
+    viewer.SetMatrixSize(3, 3);
     viewer.show();
     ASSERT_TRUE(viewer.SetSeries(MakeVolume(64, 128)));
     viewer.State().SetLastSelectedImageIndex(31, zqmsivScrollAndEnd, 27, false);
@@ -158,8 +163,8 @@ TEST_F(ViewerFixture, ScreenshotWhileScrolling)
     viewer.State().StartScrolling();
     const QImage cells = qttest::GrabImage(&viewer);
     qttest::SaveScreenshot(cells, "matrix_viewer_3x3_scrolling");
-    // The active cell (31, centre) has the active frame colour, 33 (bottom left) the blue one.
-    EXPECT_GT(qttest::CountPixels(cells, QRect(200, 200, 200, 200), QColor(255, 255, 0), 20), 100);
+    // The active cell (31, centre) has the active frame colour (aqua), 33 (bottom left) the blue one.
+    EXPECT_GT(qttest::CountPixels(cells, QRect(200, 200, 200, 200), QColor(0, 255, 255), 20), 100);
     EXPECT_GT(qttest::CountPixels(cells, QRect(0, 400, 200, 200), QColor(0, 0, 255), 20), 100);
     EXPECT_EQ(qttest::CountPixels(cells, QRect(400, 0, 196, 200), QColor(0, 0, 255), 20), 0);
 }

@@ -58,6 +58,10 @@ public:
     {
         Log.Add("enabled:" + std::to_string(kind) + "=" + std::to_string(value));
     }
+    void SetDeviceKindModality(int kind, int imageType) override
+    {
+        Log.Add("modality:" + std::to_string(kind) + "=" + std::to_string(imageType));
+    }
     void SetRegion(int region) override { Log.Add("region:" + std::to_string(region)); }
     bool IsDeviceKindAvailable(int) const override { return true; }
     bool IsSourceReady(int index) const override
@@ -251,10 +255,10 @@ const TStepCase kStepMatrix[] = {
     {"ActionStartCapture_Quentar3Dx", "cbct:27"},
     {"ActionStartCapture_Pantrovaplus", "cbct:28"},
     {"ActionSelectTWAINSource", "op:8:SelectCaptureSource"},
-    {"ActionCaptureTWAINPan", "enabled:8=1 start:8"},
-    {"ActionCaptureTWAINCeph", "enabled:8=2 start:8"},
-    {"ActionCaptureTWAINIntra", "enabled:8=3 start:8"},
-    {"ActionCaptureTWAINPhoto", "enabled:8=4 start:8"},
+    {"ActionCaptureTWAINPan", "modality:8=1 start:8"},
+    {"ActionCaptureTWAINCeph", "modality:8=2 start:8"},
+    {"ActionCaptureTWAINIntra", "modality:8=3 start:8"},
+    {"ActionCaptureTWAINPhoto", "modality:8=4 start:8"},
     {"ActionStartCapture_TWAIN", "start:8"},
     {"ActionEndCapture_ZORV", "end"},
     {"ActionVistrelSettings", "tool:10:Setup"},
@@ -387,7 +391,7 @@ TEST(CaptureActions, TheTwainModalityStaysStoredForTheRepeatAction)
 {
     CStepFixture f;
     f.Run("ActionCaptureTWAINCeph");
-    EXPECT_EQ(f.Run("ActionStartCapture_TWAIN"), "enabled:8=2 start:8 start:8");
+    EXPECT_EQ(f.Run("ActionStartCapture_TWAIN"), "modality:8=2 start:8 start:8");
 }
 
 TEST(CaptureActions, SelectingTheTwainSourceHoldsTheStateFlagAroundTheOperation)

@@ -24,6 +24,7 @@ public:
             return TRQLiteDatabase::GetRecoProgram(guid, program);
         }
         program = CSafePtr<CVTRecoProgram>(new CVTRecoProgram());
+        program->SetName("Fine detail");
         Program = program.Get();
         return true;
     }
@@ -194,14 +195,24 @@ TEST(TomographyRequests, AKnownProgramGetsATaskForTheDatabase)
     f.manager.FormStartReconstruction(nullptr, kPatient, started, f.database.Known, kProjection, "");
     EXPECT_TRUE(started);
     EXPECT_EQ(f.database.Log, (std::vector<std::string>{"program:" + f.database.Known, "refresh", "insert"}));
-    auto* task = dynamic_cast<TRQRecoTaskRecord*>(f.database.Task.Get());
+    CVTRecoTask* task = f.database.Task.Get();
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(task->ProjectionSeriesGuid, CGuid(std::string(kProjection)));
-    EXPECT_EQ(task->PatientGuid, CGuid(std::string(kPatient)));
-    EXPECT_EQ(task->StudyGuid, CGuid(1));  // an empty text: the null GUID
-    EXPECT_EQ(task->VTRecoProgram.Get(), f.database.Program);
-    EXPECT_EQ(task->Priority, 20);
-    EXPECT_EQ(task->Owner, "WORKSTATION-7");
+    EXPECT_EQ(CGuid(task->GetProjectionSeriesGuid()), CGuid(std::string(kProjection)));
+    EXPECT_EQ(CGuid(task->GetPatientGuid()), CGuid(std::string(kPatient)));
+    EXPECT_EQ(task->GetStudyGuid(), CGuid(1).GetString());  // an empty text: the null GUID
+    EXPECT_EQ(task->GetPriority(), 20);
+    EXPECT_EQ(task->GetOwner(), "WORKSTATION-7");
+    // The program is embedded as a copy of its element.
+    TVTRecoProgramPtr embedded = task->GetVTRecoProgram();
+    ASSERT_TRUE(embedded.Get());
+    EXPECT_EQ(embedded->GetName(), "Fine detail");
+    // The values arrive in this order: projection, patient, study, program, priority, owner.
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < task->GetXmlNode()->GetChildCount(); ++i) {
+        order.push_back(task->GetXmlNode()->GetChildAt(i)->GetName());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Guid", "ProjectionSeriesGuid", "PatientGuid", "StudyGuid",
+                                               "VTRecoTaskParameters", "Priority", "Owner"}));
     EXPECT_FALSE(f.state.GetReconstructionStarted());
 
     // A refused insertion answers false without a message of its own.

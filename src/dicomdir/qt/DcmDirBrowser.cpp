@@ -319,8 +319,9 @@ void TDcmDirBrowser::FillImageList()
         slotList->SetMessage(slot, Translate("Loading image file"));
         if (Model.ShownSeries[i]->Archived)
             slotList->SetMarked(slot, true);
-        slotList->repaint();
     }
+    // The empty slots show at once, before the first image is read.
+    slotList->repaint();
     const std::vector<std::string> records = Model.GetSlotImageRecords();
     if (!records.empty() && OnStartLoadingImages)
         OnStartLoadingImages(this, records);

@@ -364,6 +364,27 @@ void TRQShellFormCommon<F, D>::SetColorMap(const CSafePtr<CColorMap>& map)
 }
 
 template <class F, class D>
+void TRQShellFormCommon<F, D>::GetQuickExportNames(std::vector<std::string>& names)
+{
+    names.clear();
+    std::vector<CSafePtr<CImageSeries>> series;
+    Doc().GetOpenSeries(series);
+    for (const CSafePtr<CImageSeries>& one : series) {
+        if (one.Get())
+            names.push_back(one->GetGuid().GetString());
+    }
+}
+
+template <class F, class D>
+CSafePtr<CImage> TRQShellFormCommon<F, D>::GetQuickExportImage(const std::string& name, int kind)
+{
+    std::vector<CSafePtr<CImage>> images;
+    if (!Doc().ExportSeriesForViewer(name, kind, images, false) || images.empty())
+        return CSafePtr<CImage>();
+    return images.front();
+}
+
+template <class F, class D>
 void TRQShellFormCommon<F, D>::closeEvent(QCloseEvent* event)
 {
     bool canClose = true;

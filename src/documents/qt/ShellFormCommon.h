@@ -10,6 +10,7 @@
 #if defined(QL_HAVE_SHELL_DOCUMENT_PORT)
 
 #include "shell/DocumentFormPort.h"
+#include "shell/QuickExportSourcePort.h"
 
 #include <functional>
 #include <string>
@@ -26,7 +27,7 @@ using TRQSeriesRecordResolver =
     std::function<void(const CSafePtr<CImageSeries>& series, CSafePtr<CPatient>& patient, CSafePtr<CStudy>& study)>;
 
 template <class FormBase, class Document>
-class TRQShellFormCommon : public FormBase, public IRQDocumentForm {
+class TRQShellFormCommon : public FormBase, public IRQDocumentForm, public IRQQuickExportSource {
 public:
     explicit TRQShellFormCommon(QWidget* parent = nullptr) : FormBase(parent) {}
     ~TRQShellFormCommon() override;
@@ -101,6 +102,10 @@ public:
     bool IsCalibrated() const override;
     bool IsMinimized() const override;
     void SetColorMap(const CSafePtr<CColorMap>& map) override;
+    // The quick export: the GUID texts of the shown series, and a copy of
+    // a series' picture in the asked form.
+    void GetQuickExportNames(std::vector<std::string>& names) override;
+    CSafePtr<CImage> GetQuickExportImage(const std::string& name, int kind) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,8 +3,13 @@
 #include <QFileDialog>
 #include <QWidget>
 
+#include "controls/qt/RQDialogs.h"
 #include "controls/qt/RQProgressForm.h"
+#include "exchange/FileManager.h"
 #include "exchange/FullPatientExporter.h"
+#include "exchange/qt/QtExportDialog.h"
+#include "exchange/qt/QtImportForms.h"
+#include "exchange/qt/QtTextRenderer.h"
 #include "settings/Translator.h"
 
 TRQQtExportProgressWindow::TRQQtExportProgressWindow(QWidget* parent) : Form(new TRQProgressForm(parent))
@@ -63,4 +68,19 @@ void BindExporterToQt(TRQFullPatientExporter& exporter, QWidget* parent)
     exporter.SelectFolder = [owner](const std::string& title, std::string& folder) {
         return AskExportFolder(owner.data(), title, folder);
     };
+}
+
+void BindFileManagerToQt(TRQFileManager& manager, QWidget* parent)
+{
+    // The message boxes keep no state: one instance serves every manager.
+    static TRQQtFileManagerMessages messages;
+    QPointer<QWidget> owner(parent);
+    manager.ExportDialog = std::make_unique<TRQQtExportDialog>(parent);
+    manager.Messages = &messages;
+    manager.PatientChoice = std::make_unique<TRQQtImportPatientChoice>();
+    manager.CreateProgressWindow = [owner]() -> std::unique_ptr<IRQExportProgressWindow> {
+        return std::make_unique<TRQQtExportProgressWindow>(owner.data());
+    };
+    manager.ShowWarning = [](const std::string& text) { ShowMessageDialog(text, mtWarning, ButtonBit(mbOK)); };
+    manager.TextRenderer = MakeQtTextRenderer();
 }

@@ -10,6 +10,7 @@
 #include "exchange/CustomExporter.h"
 
 class QWidget;
+class TRQFileManager;
 class TRQFullPatientExporter;
 class TRQProgressForm;
 
@@ -37,3 +38,9 @@ bool AskExportFolder(QWidget* parent, const std::string& title, std::string& fol
 
 // Gives the exporter its progress window and folder question over Qt.
 void BindExporterToQt(TRQFullPatientExporter& exporter, QWidget* parent);
+
+// Gives the file manager its windows over Qt: the export file dialog, its
+// message boxes, the choice among the patients of an import, the quick
+// export's progress window and warnings, and the renderer of information
+// bands. Whatever creates the file manager calls it.
+void BindFileManagerToQt(TRQFileManager& manager, QWidget* parent);

@@ -400,6 +400,8 @@ void TZQMImageMatrixPanel::paintEvent(QPaintEvent*)
         c.Zoom = FZoom;
         CellAt(i).Paint(painter, c);
     }
+    if (OnPaintOverCells)
+        OnPaintOverCells(painter);
 }
 
 void TZQMImageMatrixPanel::resizeEvent(QResizeEvent* event)

@@ -19,6 +19,7 @@
 class CImage;
 class CImageSeries;
 class CLut;
+class QPainter;
 
 class TZQMImageMatrixPanel : public QWidget
 {
@@ -35,6 +36,8 @@ public:
     std::function<void(int index, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnCellMouseUp;
     std::function<void(int index, Qt::KeyboardModifiers, int x, int y)> OnCellMouseMove;
     std::function<void()> OnMatrixSizeChange;
+    // Paints over the cells (the stand-in overlays while scrolling).
+    std::function<void(QPainter& painter)> OnPaintOverCells;
 
     // ---- Cells ----
     // Rebuilds the cells, one per image; false and no change for an empty
@@ -81,6 +84,7 @@ public:
     void SetCellText(int index, const QString& text);
     void SetShowCellText(bool show);
     void SetFitToView(bool fit);
+    bool GetFitToView() const { return FFitToView; }
     void SetPanX(int x);
     void SetPanY(int y);
     void SetZoom(double zoom);

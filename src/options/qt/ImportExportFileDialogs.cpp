@@ -75,15 +75,18 @@ TRQExportDialog::TRQExportDialog(QWidget* parent) : QFileDialog(parent)
         Additional[static_cast<std::size_t>(i)] = new QCheckBox(Tr(additional[i]), row);
         layout->addWidget(Additional[static_cast<std::size_t>(i)], 1 + i, 0, 1, 2);
     }
-    const char* options[] = {"Export individual images", "24-bit image format", "Anonymize files",
-                             "Include patient data in image"};
+    const char* options[] = {"Export individual images", "24-bit image format", "Export complete stack",
+                             "Anonymize files"};
     for (int i = 0; i < 4; ++i) {
         OptionBoxes[static_cast<std::size_t>(i)] = new QCheckBox(Tr(options[i]), row);
         layout->addWidget(OptionBoxes[static_cast<std::size_t>(i)], 4 + i / 2, i % 2);
     }
-    layout->addWidget(new QLabel(Tr("DICOM modality"), row), 6, 0);
+    PatientData = new QCheckBox(Tr("Include patient data in image"), row);
+    layout->addWidget(PatientData, 6, 0, 1, 2);
+    ChoiceLabel = new QLabel(Tr("DICOM modality"), row);
+    layout->addWidget(ChoiceLabel, 7, 0);
     Choices = new QComboBox(row);
-    layout->addWidget(Choices, 6, 1);
+    layout->addWidget(Choices, 7, 1);
     AddRow(*this, row);
     SetAdditionalVisible(false);
 }

@@ -33,7 +33,12 @@ public:
 
     QLabel* AdditionalLabel;
     std::array<QCheckBox*, 3> Additional{};
+    // Options A to D: "Export individual images", "24-bit image format",
+    // "Export complete stack", "Anonymize files".
     std::array<QCheckBox*, 4> OptionBoxes{};
+    // "Include patient data in image" (the information band of a save-as).
+    QCheckBox* PatientData;
+    QLabel* ChoiceLabel;
     QComboBox* Choices;
 
     void SetAdditionalVisible(bool visible) override;

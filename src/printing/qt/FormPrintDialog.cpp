@@ -7,6 +7,10 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QStandardItemModel>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +31,9 @@
 #include <cmath>
 #include <strings.h>
 
+#include "controls/ToolbarOperations.h"
+#include "controls/qt/DockableWindows.h"
+#include "controls/qt/GridSelector.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "image/paint/DrawImage.h"
@@ -36,6 +43,7 @@
 #include "image/ImageFormatContainer.h"
 #include "settings/DateTimeConv.h"
 #include "printing/PrintSettings.h"
+#include "printing/ScaleBox.h"
 #include "printing/qt/FormSetupDialog.h"
 #include "printing/qt/PreviewView.h"
 #include <QFontInfo>
@@ -81,6 +89,88 @@ std::string GuidOf(const std::string& xml)
     }
     return guid;
 }
+
+// A tool window docked in the editor: its size goes through the main
+// window's dock layout while it is docked.
+class TEditorToolWindow : public TRQDockWidgetDockable {
+public:
+    TEditorToolWindow(QMainWindow* owner, QDockWidget* window) : TRQDockWidgetDockable(owner, window), Owner(owner), Window(window) {}
+    void SetWidth(int width) override
+    {
+        if (Window->isFloating())
+            TRQDockWidgetDockable::SetWidth(width);
+        else
+            Owner->resizeDocks({Window}, {width}, Qt::Horizontal);
+    }
+    void SetHeight(int height) override
+    {
+        if (Window->isFloating())
+            TRQDockWidgetDockable::SetHeight(height);
+        else
+            Owner->resizeDocks({Window}, {height}, Qt::Vertical);
+    }
+
+private:
+    QMainWindow* Owner;
+    QDockWidget* Window;
+};
+
+// The editor's "Tools" bar: docked on a side of the editor (it does not
+// float); the floating values and the dock position are kept as given.
+class TEditorToolBar : public IRQDockableWindow {
+public:
+    TEditorToolBar(QMainWindow* owner, QToolBar* bar) : Owner(owner), Bar(bar) {}
+    TRQDockableKind GetDockableKind() const override { return rqdkToolbar; }
+    int GetCurrentDock() const override { return static_cast<int>(Owner->toolBarArea(Bar)); }
+    void SetCurrentDock(int dock) override
+    {
+        const auto area = static_cast<Qt::ToolBarArea>(dock);
+        if (dock != kRQNoDock && area != Owner->toolBarArea(Bar) &&
+            (area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea || area == Qt::LeftToolBarArea ||
+             area == Qt::RightToolBarArea))
+            Owner->addToolBar(area, Bar);
+    }
+    int GetFloatingLeft() const override { return FloatLeft; }
+    int GetFloatingTop() const override { return FloatTop; }
+    void SetFloatingPosition(int left, int top) override
+    {
+        FloatLeft = left;
+        FloatTop = top;
+    }
+    int GetFloatingWidth() const override { return FloatWidth; }
+    void SetFloatingWidth(int width) override { FloatWidth = width; }
+    int GetDockPos() const override { return DockPos; }
+    void SetDockPos(int position) override { DockPos = position; }
+    int GetDockRow() const override { return DockRow; }
+    void SetDockRow(int row) override { DockRow = row; }
+    bool GetVisible() const override { return !Bar->isHidden(); }
+    void SetVisible(bool visible) override { Bar->setVisible(visible); }
+
+private:
+    QMainWindow* Owner;
+    QToolBar* Bar;
+    int FloatLeft = 0, FloatTop = 0, FloatWidth = 375, DockPos = 25, DockRow = 0;
+};
+
+// The picture of the grid size button: a small 3 x 3 grid.
+QImage GridButtonImage()
+{
+    QImage image(22, 22, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QColor(40, 40, 40));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            painter.fillRect(3 + i * 6, 3 + j * 6, 5, 5, QColor(255, 255, 255));
+            painter.drawRect(3 + i * 6, 3 + j * 6, 5, 5);
+        }
+    return image;
+}
+
+// Docks in the order the stored placements number them: 1 top, 2 left,
+// 3 right, 4 bottom.
+constexpr int kTopDock = Qt::TopDockWidgetArea, kLeftDock = Qt::LeftDockWidgetArea,
+              kRightDock = Qt::RightDockWidgetArea, kBottomDock = Qt::BottomDockWidgetArea;
 
 }  // namespace
 
@@ -250,14 +340,32 @@ void TFormPrintDialog::BuildWindow()
     ComboBoxScale->setEditable(true);
     ComboBoxScale->setMaxVisibleItems(15);
     ComboBoxScale->setMinimumContentsLength(8);
+    // Typed scales join the list through EnterScale only.
+    ComboBoxScale->setInsertPolicy(QComboBox::NoInsert);
     ToolsBar->addWidget(ComboBoxScale);
-    connect(ComboBoxScale, &QComboBox::activated, this, [this](int) { ApplyScaleText(ComboBoxScale->currentText()); });
-    connect(ComboBoxScale->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { ApplyScaleText(ComboBoxScale->currentText()); });
+    connect(ComboBoxScale, &QComboBox::activated, this, [this](int) { ApplyScaleBox(); });
+    // Enter is taken before the line edit and the box see it: the box hands
+    // a key its line edit ignored back to it, which would enter twice.
+    ComboBoxScale->installEventFilter(this);
+    ComboBoxScale->lineEdit()->installEventFilter(this);
+    // The bar stays docked on one of the editor's sides.
+    ToolsBar->setFloatable(false);
 
+    // The DICOM layout bar gets a row of its own, so that a narrow editor
+    // does not fold its grid picker away.
+    Main->addToolBarBreak();
     LayoutBar = Main->addToolBar(Tr("DICOM Layout"));
     LayoutBar->setObjectName("TBDICOMLayoutToolbar");
     LayoutBar->addAction(gridMode);
+    RQGridSelector = new TRQGridSelector;
+    RQGridSelector->setObjectName("RQGridSelector");
+    RQGridSelector->SetStyle(gssFlat);
+    RQGridSelector->SetUpImage(GridButtonImage());
+    RQGridSelector->setFixedSize(28, 28);
+    RQGridSelector->setToolTip(Tr("Set Grid Size"));
+    RQGridSelector->setEnabled(false);
+    RQGridSelector->OnSizeSelected = [this](TRQGridSelector*, int columns, int rows) { GridSizeSelected(columns, rows); };
+    LayoutBar->addWidget(RQGridSelector);
     LayoutBar->setVisible(Mode == PM_DICOM_PRINT_MODE);
     gridMode->setEnabled(Mode == PM_DICOM_PRINT_MODE);
 
@@ -289,7 +397,7 @@ void TFormPrintDialog::BuildWindow()
     toggleImages->setText(Tr("Show/Hide Image List"));
     toggleImages->setObjectName("ActionToggleImageList");
     view->addAction(toggleImages);
-    auto* infoDock = new QDockWidget(Tr("Image Information"), Main);
+    QDockWidget* infoDock = InfoDock = new QDockWidget(Tr("Image Information"), Main);
     infoDock->setObjectName("TBToolWindowImageInfoList");
     infoDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     infoDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -305,6 +413,7 @@ void TFormPrintDialog::BuildWindow()
     toggleInfo->setText(Tr("Show/Hide Image Info"));
     toggleInfo->setObjectName("ActionToggleImageInfo");
     view->addAction(toggleInfo);
+    InfoTree->viewport()->installEventFilter(this);
     connect(InfoTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnInfoItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     connect(ImageTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
@@ -335,7 +444,7 @@ void TFormPrintDialog::ApplySettingsAtCreate()
     Setup->SetSettingsXml(Component.GetSettingsXml());
     PreviewDocument->SetHeaderFooterFont(values.Font);
     Component.SetSettingsXml(CompletePrintSettings(Component.GetSettingsXml()));
-    for (const std::string& factor : values.ScaleFactors) ComboBoxScale->addItem(QString::fromStdString(factor));
+    FillScaleBox();
     PreviewView->UpdateView();
 }
 
@@ -366,6 +475,7 @@ bool TFormPrintDialog::AddImage(const TRQBitmapPtr& image)
     ResetImageInfoSelection(*copy);
     if (!PreviewDocument->AddImage(image, index)) return false;
     ImageList.push_back(copy);
+    ScoutFlags.push_back(false);
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(ImageSelectorCaption(*copy)));
     const QImage thumb = ImageToQImage(copy->Bitmap.Get());
@@ -412,6 +522,11 @@ void TFormPrintDialog::SetMaxDicomBitmapSize(int width, int height)
 bool TFormPrintDialog::RunModal()
 {
     PrintedSomething = false;
+    // The program's tool windows (image control, navigator...) stay above
+    // the other windows; the modal editor, which blocks them, goes above
+    // them so that they do not cover its page. Its own dialogs are its
+    // children and come above it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     exec();
     return PrintedSomething;
 }
@@ -428,25 +543,46 @@ int TFormPrintDialog::InitialZoomPercent(int scrollHeight, double pageHeightMm)
     return static_cast<int>(std::trunc(fit * 90));
 }
 
+void TFormPrintDialog::LoadWindowPositions()
+{
+    TRQIniWrapperPtr ini = Component.SettingsPath.empty() ? TRQIniWrapperPtr() : GetIniWrapper(rqiwXml);
+    // The tool windows and the tool bar, when all their keys are stored.
+    if (ini.Get()) {
+        const TRQToolbarSizeInfo toolWindow{0, 0, 240, 100, 3, 25, 0, true};
+        const TRQToolbarSizeInfo toolBar{0, 0, 375, 42, 1, 25, 0, true};
+        TRQToolbarSizeInfo info;
+        if (ini->ReadToolbarSizeInfo(Component.SettingsPath, "ImagesToolBar", info, toolWindow)) {
+            TEditorToolWindow window(Main, ImagesDock);
+            SetToolbarSizeInfo(&window, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
+        }
+        if (ini->ReadToolbarSizeInfo(Component.SettingsPath, "ImageInformationToolBar", info, toolWindow)) {
+            TEditorToolWindow window(Main, InfoDock);
+            SetToolbarSizeInfo(&window, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
+        }
+        if (ini->ReadToolbarSizeInfo(Component.SettingsPath, "ToolsToolBar", info, toolBar)) {
+            TEditorToolBar bar(Main, ToolsBar);
+            SetToolbarSizeInfo(&bar, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
+        }
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The stored placement, else 1450 x 1050 centred; kept on the screen.
+    const QRect area = screen->availableGeometry();
+    TRQSizeInfo placement((area.width() - 1450) / 2, (area.height() - 1050) / 2, 1450, 1050, false);
+    if (ini.Get()) ini->ReadSizeInfo(Component.SettingsPath, "PrintDialog", placement, placement);
+    resize(std::clamp(placement.Width, minimumWidth(), area.width()), std::clamp(placement.Height, minimumHeight(), area.height()));
+    move(std::clamp(area.left() + placement.Left, area.left(), std::max(area.left(), area.right() - width())),
+         std::clamp(area.top() + placement.Top, area.top(), std::max(area.top(), area.bottom() - height())));
+    if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void TFormPrintDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (Shown) return;
     Shown = true;
     PreviewDocument->OnError = [this](TRQError& error) { Component.HandleErrorMessage(error); };
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && !event->spontaneous()) {
-        // The stored placement, else 1450 x 1050 centred; kept on the screen.
-        const QRect area = screen->availableGeometry();
-        TRQSizeInfo placement((area.width() - 1450) / 2, (area.height() - 1050) / 2, 1450, 1050, false);
-        if (!Component.SettingsPath.empty())
-            if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
-                ini->ReadSizeInfo(Component.SettingsPath, "PrintDialog", placement, placement);
-        resize(std::clamp(placement.Width, minimumWidth(), area.width()), std::clamp(placement.Height, minimumHeight(), area.height()));
-        move(std::clamp(area.left() + placement.Left, area.left(), std::max(area.left(), area.right() - width())),
-             std::clamp(area.top() + placement.Top, area.top(), std::max(area.top(), area.bottom() - height())));
-        if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    if (!event->spontaneous()) LoadWindowPositions();
     const int percent = InitialZoomPercent(Scroll->viewport()->height(), PreviewDocument->PageHeight);
     LastZoomValue = percent * 0.01;
     int selected = -1;
@@ -516,6 +652,7 @@ void TFormPrintDialog::SelectImage(int index)
     UpdateImageVisibility();
     ShowScale(GetSelectedImageScale());
     ShowImagePreview(index);
+    FillScaleBox();
     PreviewView->SetSelection(index);
     if (QAction* fit = Action("ActionFitPage")) fit->setEnabled(GetCheckedImageCount() == 1 || GridMode);
 }
@@ -641,6 +778,8 @@ void TFormPrintDialog::OnItemChanged(QTreeWidgetItem* item)
     if (Updating || !item) return;
     if (QAction* fit = Action("ActionFitPage")) fit->setEnabled(GetCheckedImageCount() == 1 || GridMode);
     const int index = ImageTree->indexOfTopLevelItem(item);
+    PairSliceScouts();
+    if (QAction* fit = Action("ActionFitPage")) fit->setEnabled(GetCheckedImageCount() == 1 || GridMode);
     const int selected = GetSelectedImage();
     if (selected >= 0)
         PreviewView->SetSelection(index);
@@ -649,6 +788,39 @@ void TFormPrintDialog::OnItemChanged(QTreeWidgetItem* item)
     UpdateHeaderFooter();
     UpdateImageVisibility();
     ShowScale(GetSelectedImageScale());
+    FillScaleBox();
+}
+
+int TFormPrintDialog::ActivateSlicescout(int index)
+{
+    int last = -1;
+    Updating = true;
+    for (int scout : SliceScoutsOf(ImageList, index)) {
+        ImageTree->topLevelItem(scout)->setCheckState(0, Qt::Checked);
+        last = scout;
+    }
+    Updating = false;
+    return last;
+}
+
+void TFormPrintDialog::PairSliceScouts()
+{
+    ScoutFlags.resize(ImageList.size(), false);
+    // The check states are read as the loop goes, so a scout checked here is
+    // handled like any other newly checked image when the loop reaches it.
+    for (int i = 0; i < static_cast<int>(ImageList.size()); ++i) {
+        const bool checked = IsImageChecked(i);
+        if (checked && !ScoutFlags[static_cast<std::size_t>(i)]) {
+            const int scout = ActivateSlicescout(i);
+            ScoutFlags[static_cast<std::size_t>(i)] = true;
+            if (scout >= 0) {
+                PreviewDocument->SetImageVisible(scout, true);
+                PreviewDocument->SetImagesNearEachOther(i, scout);
+            }
+        } else if (!checked && ScoutFlags[static_cast<std::size_t>(i)]) {
+            ScoutFlags[static_cast<std::size_t>(i)] = false;
+        }
+    }
 }
 
 void TFormPrintDialog::OnSelectionChanged()
@@ -658,6 +830,7 @@ void TFormPrintDialog::OnSelectionChanged()
     PreviewView->SetSelection(index);
     ShowImagePreview(index);
     ShowScale(GetSelectedImageScale());
+    if (index >= 0) FillScaleBox();
 }
 
 void TFormPrintDialog::PreviewImageSelected(int index)
@@ -671,6 +844,7 @@ void TFormPrintDialog::PreviewImageSelected(int index)
     Updating = false;
     ShowImagePreview(GetSelectedImage());
     ShowScale(GetSelectedImageScale());
+    if (index >= 0) FillScaleBox();
 }
 
 void TFormPrintDialog::ShowImagePreview(int index)
@@ -699,7 +873,12 @@ double TFormPrintDialog::GetSelectedImagePhysicalWidth() const
 void TFormPrintDialog::ShowScale(double scale)
 {
     QSignalBlocker block(ComboBoxScale);
-    if (GridMode && scale == 0.0) {
+    const int index = GetSelectedImage();
+    const bool series = index >= 0 && ImageList[static_cast<std::size_t>(index)]->BitmapType == BT_FULL_MOUTH_SERIES;
+    ComboBoxScale->setEnabled(!series);
+    if (series) {
+        ComboBoxScale->setEditText(QString());
+    } else if (GridMode && scale == 0.0) {
         ComboBoxScale->setEditText(Tr("Fit to Slot"));
     } else if (scale > 0.0) {
         std::string text;
@@ -710,22 +889,144 @@ void TFormPrintDialog::ShowScale(double scale)
     }
 }
 
-void TFormPrintDialog::ApplyScaleText(const QString& text)
+std::string TFormPrintDialog::SelectedModality() const
 {
-    double scale = 0.0;
+    const int index = GetSelectedImage();
+    return index < 0 ? std::string() : ImageModalityText(*ImageList[static_cast<std::size_t>(index)]);
+}
+
+void TFormPrintDialog::SaveModalityScale(double scale)
+{
+    const std::string modality = SanitizeKeyPart(SelectedModality());
+    if (Component.SettingsPath.empty() || modality.empty()) return;
+    if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+        ini->WriteFloat(Component.SettingsPath, ModalityScaleKey(modality), scale);
+}
+
+void TFormPrintDialog::ApplyScaleBox()
+{
     const int index = GetSelectedImage();
     if (index < 0) return;
-    if (!TryStrToFloatAnySeparator(text.trimmed().toStdString(), scale, 0.0) || !(scale > 0.0) || !std::isfinite(scale)) {
-        ShowScale(GetSelectedImageScale());
+    const std::string text = ComboBoxScale->currentText().trimmed().toStdString();
+    if (text == kScaleSeparator) return;
+    bool invalid = false;
+    double scale = ParseScaleText(text, Translate("Fit to Slot"), &invalid);
+    if (invalid) QMessageBox::critical(this, Tr("Error"), Tr("Given scale factor is invalid."));
+    if (scale == 0.0 && GridMode) {
+        PreviewDocument->SetImageScale(0.0, index);
+    } else if (scale > 0.0 && std::isfinite(scale)) {
+        ShowScale(scale);
+        PreviewDocument->SetImageScale(scale, index);
+    } else {
+        scale = 1.0;
+        PreviewDocument->SetImageScale(1.0, index);
+        QMessageBox::critical(this, Tr("Error"), Tr("Scale factor must be higher than 0.\nImage is set to original size."));
+    }
+    if (!GridMode) PreviewDocument->MoveElementsToPage();
+    if (isVisible()) SaveModalityScale(scale);
+    ShowScale(GetSelectedImageScale());
+}
+
+void TFormPrintDialog::EnterScale()
+{
+    // The value typed joins the list as a plain number (1:4 as 4), also when
+    // the page held the image to a smaller size.
+    const std::string fit = Translate("Fit to Slot");
+    bool invalid = false;
+    const double value = ParseScaleText(ComboBoxScale->currentText().trimmed().toStdString(), fit, &invalid);
+    ApplyScaleBox();
+    if (invalid || !(value > 0.0) || !std::isfinite(value)) return;
+    const std::string text = ScaleToText(value);
+    std::vector<std::string> items;
+    for (int i = 0; i < ComboBoxScale->count(); ++i) items.push_back(ComboBoxScale->itemText(i).toStdString());
+    if (ScaleBoxHasValue(items, value, fit)) return;
+    WriteAddedScales(AddTypedScale(ReadAddedScales(SelectedModality()), text));
+    FillScaleBox();
+}
+
+std::vector<std::string> TFormPrintDialog::ReadAddedScales(const std::string& modality) const
+{
+    std::vector<std::string> scales;
+    if (Component.GetSettingsXml().empty() || Component.SettingsPath.empty() || SanitizeKeyPart(modality).empty())
+        return scales;
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    if (!ini.Get()) return scales;
+    for (int n = 0; n < kAddedScaleCount; ++n) {
+        std::string value;
+        ini->ReadString(Component.SettingsPath, AddedScaleKey(modality, n), value, "");
+        if (!value.empty()) scales.push_back(value);
+    }
+    return scales;
+}
+
+void TFormPrintDialog::WriteAddedScales(const std::vector<std::string>& scales)
+{
+    const std::string modality = SelectedModality();
+    if (Component.GetSettingsXml().empty() || Component.SettingsPath.empty() || SanitizeKeyPart(modality).empty())
         return;
+    if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+        for (std::size_t i = 0; i < scales.size(); ++i)
+            ini->WriteString(Component.SettingsPath, AddedScaleKey(modality, static_cast<int>(i)), scales[i]);
+}
+
+void TFormPrintDialog::FillScaleBox(const std::string& modality)
+{
+    const std::string fit = Translate("Fit to Slot");
+    const std::vector<std::string> items =
+        ScaleBoxItems(ReadPrintSettings(Component.GetSettingsXml()).ScaleFactors, GridMode, fit,
+                      ReadAddedScales(modality.empty() ? SelectedModality() : modality));
+    QSignalBlocker block(ComboBoxScale);
+    const QString text = ComboBoxScale->currentText();
+    ComboBoxScale->clear();
+    for (const std::string& item : items) {
+        ComboBoxScale->addItem(QString::fromStdString(item));
+        // The separator can be neither picked nor stepped onto.
+        if (item == kScaleSeparator)
+            if (auto* model = qobject_cast<QStandardItemModel*>(ComboBoxScale->model()))
+                model->item(ComboBoxScale->count() - 1)->setEnabled(false);
     }
-    PreviewDocument->SetImageScale(scale, index);
-    PreviewDocument->MoveElementsToPage();
-    const std::string modality = SanitizeKeyPart(ImageModalityText(*ImageList[static_cast<std::size_t>(index)]));
-    if (!Component.SettingsPath.empty() && !modality.empty()) {
-        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
-            ini->WriteFloat(Component.SettingsPath, "Scale\\" + modality, scale);
+    ComboBoxScale->setCurrentIndex(-1);
+    ComboBoxScale->setEditText(text);
+}
+
+QString TFormPrintDialog::InfoTip(int row) const
+{
+    if (row < 0 || row >= InfoTree->topLevelItemCount()) return QString();
+    const QTreeWidgetItem* item = InfoTree->topLevelItem(row);
+    const TImageInfoRow info{item->data(0, Qt::UserRole).toInt(), item->text(0).toStdString()};
+    const int index = GetSelectedImage();
+    const TRQBitmap* selected = index < 0 ? nullptr : ImageList[static_cast<std::size_t>(index)].Get();
+    return QString::fromStdString(ImageInfoTip(selected, info, InfoContext(), GridMode, Translate("Fit to Slot")));
+}
+
+bool TFormPrintDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (ComboBoxScale && (watched == ComboBoxScale || watched == ComboBoxScale->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EnterScale();
+            return true;
+        }
     }
+    if (InfoTree && watched == InfoTree->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QTreeWidgetItem* item = InfoTree->itemAt(help->pos());
+        if (item)
+            QToolTip::showText(help->globalPos(), InfoTip(InfoTree->indexOfTopLevelItem(item)), InfoTree->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormPrintDialog::GridSizeSelected(int columns, int rows)
+{
+    if (columns < 1 || rows < 1) return;
+    GridColumns = columns;
+    GridRows = rows;
+    PreviewDocument->SetGrid(GridColumns, GridRows);
     ShowScale(GetSelectedImageScale());
 }
 
@@ -755,6 +1056,8 @@ void TFormPrintDialog::EnterGridLayout()
     PreviewDocument->SetLayoutType(LT_GRID_LAYOUT);
     PreviewDocument->RemoveHFElements();
     PreviewDocument->SetGrid(GridColumns, GridRows);
+    if (RQGridSelector) RQGridSelector->setEnabled(true);
+    FillScaleBox();
     PreviewDocument->SetDicomScaleForAllImages(0.0);
     ShowScale(0.0);
     if (QAction* fit = Action("ActionFitPage")) {
@@ -771,6 +1074,8 @@ void TFormPrintDialog::LeaveGridLayout()
     PreviewDocument->RemoveGrid();
     UpdateHeaderFooter();
     PreviewDocument->MoveElementsToPage();
+    if (RQGridSelector) RQGridSelector->setEnabled(false);
+    FillScaleBox();
     ShowScale(GetSelectedImageScale());
     if (QAction* fit = Action("ActionFitPage")) {
         fit->setEnabled(GetCheckedImageCount() == 1);
@@ -1045,6 +1350,19 @@ void TFormPrintDialog::SaveFormSettings()
             const QRect frame = geometry();
             ini->WriteSizeInfo(Component.SettingsPath, "PrintDialog",
                                TRQSizeInfo(frame.left(), frame.top(), frame.width(), frame.height(), isMaximized()));
+            // Docking numbers: 1 top, 2 left, 3 right, 4 bottom, 0 floating.
+            const std::pair<const char*, QDockWidget*> windows[] = {{"ImagesToolBar", ImagesDock},
+                                                                    {"ImageInformationToolBar", InfoDock}};
+            for (const auto& [prefix, dock] : windows) {
+                TEditorToolWindow window(Main, dock);
+                TRQToolbarSizeInfo info;
+                GetToolbarSizeInfo(&window, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
+                ini->WriteToolbarSizeInfo(Component.SettingsPath, prefix, info);
+            }
+            TEditorToolBar bar(Main, ToolsBar);
+            TRQToolbarSizeInfo info;
+            GetToolbarSizeInfo(&bar, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
+            ini->WriteToolbarSizeInfo(Component.SettingsPath, "ToolsToolBar", info);
         }
     }
     const std::string text = Component.GetSettingsXml();

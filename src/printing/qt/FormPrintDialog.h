@@ -26,6 +26,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TPreviewView;
 class TFormSetupDialog;
+class TRQGridSelector;
 
 class TFormPrintDialog : public QDialog, public IRQPrintEditor {
     Q_OBJECT
@@ -109,7 +110,32 @@ public:
     // settings text (each time the editor closes).
     void SaveFormSettings();
 
+    // ---- the scale box ----
+    // Rebuilds its list for the modality (empty: the selected image's).
+    void FillScaleBox(const std::string& modality = std::string());
+    // Applies the box's text to the selected image and remembers it for the
+    // image's modality.
+    void ApplyScaleBox();
+    // Enter in the box: applies it; a new value joins the modality's typed
+    // scales.
+    void EnterScale();
+    // The typed scales of a modality (most recent first).
+    std::vector<std::string> ReadAddedScales(const std::string& modality) const;
+
+    // The tooltip of a row of the information list.
+    QString InfoTip(int row) const;
+    // The grid size picker of the DICOM layout bar.
+    TRQGridSelector* GridSelector() const { return RQGridSelector; }
+    // The grid picked: columns across, rows down.
+    void GridSizeSelected(int columns, int rows);
+    int GridColumnCount() const { return GridColumns; }
+    int GridRowCount() const { return GridRows; }
+    QDockWidget* ImagesWindow() const { return ImagesDock; }
+    QDockWidget* InformationWindow() const { return InfoDock; }
+    QToolBar* ToolsToolBar() const { return ToolsBar; }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -139,6 +165,10 @@ private:
     QTreeWidget* InfoTree = nullptr;
     QLabel* ImagePreview = nullptr;
     QDockWidget* ImagesDock = nullptr;
+    QDockWidget* InfoDock = nullptr;
+    TRQGridSelector* RQGridSelector = nullptr;
+    // One per image: set once the image was paired with its slice scouts.
+    std::vector<bool> ScoutFlags;
     QComboBox* ComboBoxZoom = nullptr;
     QComboBox* ComboBoxScale = nullptr;
     QToolBar* ToolsBar = nullptr;
@@ -154,10 +184,16 @@ private:
     void OnSelectionChanged();
     void PreviewImageSelected(int index);
     void ShowScale(double scale);
-    void ApplyScaleText(const QString& text);
     void ApplyZoomText(const QString& text);
     void ShowImagePreview(int index);
     void ZoomStep(bool up);
     bool LoadLogo(const std::string& path);
     bool SamePatientId() const;
+    std::string SelectedModality() const;
+    void WriteAddedScales(const std::vector<std::string>& scales);
+    void SaveModalityScale(double scale);
+    // Pairs newly checked images with their slice scouts.
+    void PairSliceScouts();
+    int ActivateSlicescout(int index);
+    void LoadWindowPositions();
 };

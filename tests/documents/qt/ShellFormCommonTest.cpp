@@ -9,7 +9,9 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "documents/DocumentMessages.h"
+#include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "shell/QuickExportSourcePort.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -140,6 +142,29 @@ TEST_P(ShellFormCommon, OnlyTheStackHasAViewModeSwitch)
     EXPECT_FALSE(form->GetDisplayProperty("ViewMode"));
     form->SetDisplayProperty("ViewMode", true);
     EXPECT_FALSE(form->GetDisplayProperty("ViewMode"));
+}
+
+TEST_P(ShellFormCommon, HandsItsSeriesPictureToAQuickExport)
+{
+    auto* source = dynamic_cast<IRQQuickExportSource*>(form);
+    ASSERT_NE(source, nullptr);
+    std::vector<std::string> names = {"stale"};
+    source->GetQuickExportNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{series->GetGuid().GetString()});
+    // Raw data and the entire image are copies of the shown picture, with
+    // the series named as the exported current series.
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        CSafePtr<CImage> picture = source->GetQuickExportImage(names[0], kind);
+        ASSERT_NE(picture.Get(), nullptr);
+        EXPECT_NE(picture.Get(), series->GetImage(0).Get());
+        EXPECT_EQ(picture->width, 120u);
+        EXPECT_EQ(picture->height, 60u);
+        ASSERT_TRUE(picture->info.Get());
+        EXPECT_NE(picture->info->GetXml().find("current_series"), std::string::npos);
+    }
+    // Another series' name gives nothing.
+    EXPECT_EQ(source->GetQuickExportImage("{00000000-0000-0000-0000-000000000001}", 0).Get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWindows, ShellFormCommon, ::testing::Values(rqfkImage, rqfkImageStack),

@@ -1,7 +1,7 @@
 // The slice-scout records: empty defaults, shared arrays, and the ray blob
 // that must have exactly the scout's size before anything is allocated.
 
-#include "documents/SliceScoutInfo.h"
+#include "volume/SliceScoutData.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@ TEST(SliceScoutInfo, DefaultRecordIsEmpty)
     TZQMSliceScoutInfo scout;
     EXPECT_EQ(scout.SliceCount, 0);
     EXPECT_EQ(scout.ScoutImage.Get(), nullptr);
-    EXPECT_EQ(scout.SliceGeometry.Count, 0);
-    EXPECT_EQ(scout.SliceGeometry.Data.Get(), nullptr);
-    EXPECT_EQ(scout.Rays.Get(), nullptr);
-    EXPECT_EQ(scout.SliceLocationMap.Get(), nullptr);
+    EXPECT_EQ(scout.SlicePlanes.Count, 0);
+    EXPECT_EQ(scout.SlicePlanes.Data.Get(), nullptr);
+    EXPECT_EQ(scout.RayGrid.Get(), nullptr);
+    EXPECT_EQ(scout.SliceMap.Get(), nullptr);
     EXPECT_TRUE(scout.IsEmpty());
     TZQMSliceScoutInfo copy = scout;
     EXPECT_TRUE(copy.IsEmpty());
@@ -26,16 +26,16 @@ TEST(SliceScoutInfo, CopiesShareTheArraysAndOutliveTheOriginal)
 {
     TZQMSliceScoutInfo* original = new TZQMSliceScoutInfo;
     original->SliceCount = 2;
-    original->SliceGeometry.Data = TFloatPtr(18);
-    original->SliceGeometry.Count = 18;
-    original->SliceGeometry.Data.Get()[17] = 4.5f;
-    original->SliceLocationMap = TIntPtr(512);
-    original->SliceLocationMap.Get()[511] = 7;
+    original->SlicePlanes.Data = TFloatPtr(18);
+    original->SlicePlanes.Count = 18;
+    original->SlicePlanes.Data.Get()[17] = 4.5f;
+    original->SliceMap = TIntPtr(512);
+    original->SliceMap.Get()[511] = 7;
     TZQMSliceScoutInfo copy = *original;
-    EXPECT_EQ(copy.SliceGeometry.Data.Get(), original->SliceGeometry.Data.Get());  // shared, not duplicated
+    EXPECT_EQ(copy.SlicePlanes.Data.Get(), original->SlicePlanes.Data.Get());  // shared, not duplicated
     delete original;
-    EXPECT_FLOAT_EQ(copy.SliceGeometry.Data.Get()[17], 4.5f);
-    EXPECT_EQ(copy.SliceLocationMap.Get()[511], 7);
+    EXPECT_FLOAT_EQ(copy.SlicePlanes.Data.Get()[17], 4.5f);
+    EXPECT_EQ(copy.SliceMap.Get()[511], 7);
     EXPECT_FALSE(copy.IsEmpty());
 }
 

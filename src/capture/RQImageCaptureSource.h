@@ -1,0 +1,88 @@
+#pragma once
+// The base of the capture sources: the context the facade passes on (patient,
+// study, clinic, orientation, the image type of each kind), the start and end
+// of a capture on a kind the source serves, device operations, and the hand-
+// off of captured images and errors to the owner.
+
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "capture/CaptureDevices.h"
+#include "coretal/SafePtr.h"
+#include "database/PatientFunctions.h"
+#include "settings/RQError.h"
+#include "shell/CapturePorts.h"
+
+class CImage;
+class CPatient;
+
+class TRQImageCaptureSource {
+public:
+    TRQImageCaptureSource() { KindModality.fill(0); }
+    virtual ~TRQImageCaptureSource() = default;
+    TRQImageCaptureSource(const TRQImageCaptureSource&) = delete;
+    TRQImageCaptureSource& operator=(const TRQImageCaptureSource&) = delete;
+
+    // ---- Virtual operations ----
+    virtual bool IsInitialized() const { return Initialized; }
+    virtual bool GetDeviceName(int deviceKind, std::string& name) const;
+    virtual bool IsDeviceKindAvailable(int deviceKind) const { return IsSupported(deviceKind) && IsInitialized(); }
+    virtual bool DoStartCapture(int deviceKind) = 0;
+    virtual bool DoEndCapture(int deviceKind) = 0;
+    virtual void DeviceKindModalityChanged(int) {}
+    virtual void PatientGuidChanged() {}
+    virtual void PatientNameChanged() {}
+    virtual void StudyGuidChanged() {}
+    virtual void ClinicNameChanged() {}
+    virtual void StudyDescriptionChanged() {}
+    virtual void ImageOrientationChanged() {}
+    virtual bool DoReleaseTempImage(const std::string&) { return false; }
+    virtual bool QueryClosePatient(const CSafePtr<CPatient>&) { return true; }
+    virtual bool ShowSettingsDialog(int, const std::string&) { return false; }
+    // The base knows no operation: it logs the kind and name and reports
+    // "Unknown device operation.".
+    virtual bool PerformDeviceOperation(const TRQDeviceOperationPtr& operation);
+    virtual bool CheckReady() { return true; }
+
+    // ---- Non-virtual operations ----
+    void SetDeviceKindModality(int deviceKind, int value);
+    void SetPatientGuid(const std::string& value);
+    void SetPatientName(const TRQPatientName& value);
+    void SetStudyGuid(const std::string& value);
+    void SetClinicName(const std::string& value);
+    void SetStudyDescription(const std::string& value);
+    void SetImageOrientation(int value);
+    bool StartCapture(int deviceKind);
+    bool EndCapture(int deviceKind);
+    bool ReleaseTempImage(const std::string& captureId) { return DoReleaseTempImage(captureId); }
+    void ReportError(TRQError& error);
+    void Log(const std::string& text, const std::string& function);
+    bool IsSupported(int deviceKind) const { return SupportedKinds.count(deviceKind) != 0; }
+
+    // ---- Fields ----
+    std::string ComponentName = "TRQImageCaptureSource";
+    std::set<int> SupportedKinds;
+    std::array<int, kCaptureDeviceKindCount> KindModality;
+    std::string PatientGuid;
+    TRQPatientName PatientName;
+    std::string StudyGuid;
+    std::string ClinicName;
+    std::string StudyDescription;
+    int ImageOrientation = 7;
+
+    // ---- Events ----
+    std::function<void(TRQImageCaptureSource*, TRQError&)> OnError;
+    // A captured image of a kind, on the main thread.
+    std::function<void(TRQImageCaptureSource*, int deviceKind, const CSafePtr<CImage>&)> OnImageCaptured;
+    // The source's capture state changed (a capture started or ended).
+    std::function<void(TRQImageCaptureSource*)> OnCaptureStatusChanged;
+    // The modal message "Capturing is not initialized." and the like; the
+    // facade points it at the program's message box.
+    std::function<void(const std::string&)> OnShowMessage;
+
+protected:
+    void ImageCaptured(int deviceKind, const CSafePtr<CImage>& image);
+    bool Initialized = false;
+};

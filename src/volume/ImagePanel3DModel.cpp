@@ -1,0 +1,268 @@
+#include "volume/ImagePanel3DModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace volume3d {
+
+TMatrix4 Identity()
+{
+    TMatrix4 r;
+    for (int i = 0; i < 4; ++i) {
+        r.At(i, i) = 1.0f;
+    }
+    return r;
+}
+
+TMatrix4 Multiply(const TMatrix4& a, const TMatrix4& b)
+{
+    TMatrix4 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += a.At(row, k) * b.At(k, col);
+            }
+            r.At(row, col) = sum;
+        }
+    }
+    return r;
+}
+
+TMatrix4 Translation(float x, float y, float z)
+{
+    TMatrix4 r = Identity();
+    r.At(0, 3) = x;
+    r.At(1, 3) = y;
+    r.At(2, 3) = z;
+    return r;
+}
+
+TMatrix4 Scaling(float x, float y, float z)
+{
+    TMatrix4 r = Identity();
+    r.At(0, 0) = x;
+    r.At(1, 1) = y;
+    r.At(2, 2) = z;
+    return r;
+}
+
+TMatrix4 Rotation(float degrees, float x, float y, float z)
+{
+    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    TMatrix4 r = Identity();
+    if (length == 0.0) {
+        return r;
+    }
+    const double ux = x / length, uy = y / length, uz = z / length;
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(a), s = std::sin(a), t = 1.0 - c;
+    r.At(0, 0) = float(ux * ux * t + c);
+    r.At(0, 1) = float(ux * uy * t - uz * s);
+    r.At(0, 2) = float(ux * uz * t + uy * s);
+    r.At(1, 0) = float(uy * ux * t + uz * s);
+    r.At(1, 1) = float(uy * uy * t + c);
+    r.At(1, 2) = float(uy * uz * t - ux * s);
+    r.At(2, 0) = float(uz * ux * t - uy * s);
+    r.At(2, 1) = float(uz * uy * t + ux * s);
+    r.At(2, 2) = float(uz * uz * t + c);
+    return r;
+}
+
+TMatrix4 Perspective(double fovyDegrees, double aspect, double zNear, double zFar)
+{
+    TMatrix4 r;
+    const double f = 1.0 / std::tan(fovyDegrees * 3.14159265358979323846 / 360.0);
+    r.At(0, 0) = float(f / aspect);
+    r.At(1, 1) = float(f);
+    r.At(2, 2) = float((zFar + zNear) / (zNear - zFar));
+    r.At(2, 3) = float(2.0 * zFar * zNear / (zNear - zFar));
+    r.At(3, 2) = -1.0f;
+    return r;
+}
+
+TMatrix4 Ortho(double left, double right, double bottom, double top, double zNear, double zFar)
+{
+    TMatrix4 r = Identity();
+    r.At(0, 0) = float(2.0 / (right - left));
+    r.At(1, 1) = float(2.0 / (top - bottom));
+    r.At(2, 2) = float(-2.0 / (zFar - zNear));
+    r.At(0, 3) = float(-(right + left) / (right - left));
+    r.At(1, 3) = float(-(top + bottom) / (top - bottom));
+    r.At(2, 3) = float(-(zFar + zNear) / (zFar - zNear));
+    return r;
+}
+
+std::array<float, 3> Transform(const TMatrix4& matrix, float x, float y, float z)
+{
+    const float in[4] = {x, y, z, 1.0f};
+    float out[4] = {0, 0, 0, 0};
+    for (int row = 0; row < 4; ++row) {
+        for (int k = 0; k < 4; ++k) {
+            out[row] += matrix.At(row, k) * in[k];
+        }
+    }
+    const float w = out[3] == 0.0f ? 1.0f : out[3];
+    return {out[0] / w, out[1] / w, out[2] / w};
+}
+
+TMatrix4 SliceTextureMatrix(const std::array<float, 3>& c, const std::array<float, 3>& rotation)
+{
+    TMatrix4 t = Translation(0.5f, 0.5f, 0.5f);
+    t = Multiply(t, Scaling(0.5f, 0.5f, 0.5f));
+    t = Multiply(t, Translation(c[0], c[1], c[2]));
+    t = Multiply(t, Rotation(rotation[0], 1, 0, 0));
+    t = Multiply(t, Rotation(rotation[1], 0, 1, 0));
+    t = Multiply(t, Rotation(rotation[2], 0, 0, 1));
+    return t;
+}
+
+std::array<float, 3> CubeSpaceCentre(const std::array<float, 3>& centreVoxels, int n)
+{
+    if (n <= 0) {
+        return {0.0f, 0.0f, 0.0f};
+    }
+    const float h = static_cast<float>(n / 2);
+    const float k = 2.0f / static_cast<float>(n);
+    return {(centreVoxels[0] - (h - 0.5f)) * k, (centreVoxels[1] - (h - 0.5f)) * k,
+            (centreVoxels[2] - (h - 0.5f)) * k};
+}
+
+TMatrix4 OutlineModelView(const std::array<float, 3>& c, const std::array<float, 3>& rotation)
+{
+    TMatrix4 t = Translation(0.0f, 0.0f, -4.0f);
+    t = Multiply(t, Rotation(-rotation[2], 0, 0, 1));
+    t = Multiply(t, Rotation(-rotation[1], 0, 1, 0));
+    t = Multiply(t, Rotation(-rotation[0], 1, 0, 0));
+    t = Multiply(t, Translation(-c[0], -c[1], -c[2]));
+    return t;
+}
+
+namespace {
+
+TCellProjection OrthoSquare(TCellProjection p)
+{
+    p.Orthographic = true;
+    p.Left = -1;
+    p.Right = 1;
+    p.Bottom = -1;
+    p.Top = 1;
+    p.Projection = Ortho(-1, 1, -1, 1, -30, 30);
+    return p;
+}
+
+}  // namespace
+
+TCellProjection WindowProjection(int width, int height, unsigned char mode)
+{
+    TCellProjection p;
+    height = height == 0 ? 1 : height;
+    p.ViewportWidth = width;
+    p.ViewportHeight = height;
+    if (mode == pmPerspective) {
+        p.Projection = Perspective(45.0, double(width) / double(height), 2.0, 100.0);
+        return p;
+    }
+    return OrthoSquare(p);
+}
+
+TCellProjection CellProjection(const TRect& cell, int clientHeight, unsigned char mode, bool fitToView,
+                               bool showBox, int cubeWidth, int panX, int panY, double zoomPercent)
+{
+    TCellProjection p;
+    const int width = cell.Right - cell.Left;
+    const int height = cell.Bottom - cell.Top;
+    p.ViewportX = cell.Left;
+    p.ViewportY = clientHeight - cell.Bottom;
+    p.ViewportWidth = width;
+    p.ViewportHeight = height;
+    if (mode == pmPerspective) {
+        p.Projection = Perspective(45.0, double(width) / double(height == 0 ? 1 : height), 2.0, 100.0);
+        return p;
+    }
+    if (fitToView || showBox || cubeWidth <= 0 || zoomPercent <= 0.0) {
+        return OrthoSquare(p);
+    }
+    const double w = cubeWidth;
+    const double f = zoomPercent / 100.0;
+    const double s = double(width) / w;
+    double px = std::max(panX, 0);
+    double py = std::max(panY, 0);
+    if (zoomPercent > 100.0) {
+        px = std::min(px, f * w - width);
+        py = std::min(py, f * w - height);
+    }
+    const double l = 2.0 * px / (f * w);
+    const double t = 2.0 * py / (f * w);
+    const double k = 2.0 * s / f - 1.0;
+    p.Orthographic = true;
+    p.Left = l - 1.0;
+    p.Right = l + k;
+    p.Bottom = -k - t;
+    p.Top = 1.0 - t;
+    p.Projection = Ortho(p.Left, p.Right, p.Bottom, p.Top, -30, 30);
+    return p;
+}
+
+int CubeEdgeForUpload(unsigned width, unsigned height, unsigned frames)
+{
+    const unsigned n = std::max({width, height, frames});
+    if (n == 0 || n > 256 || width != n || height != n || frames != n) {
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+TVoxelFormat VoxelFormatOf(unsigned type, unsigned bytesPerPixel)
+{
+    switch (type) {
+    case 1:
+        switch (bytesPerPixel) {
+        case 1:
+            return TVoxelFormat::Grey8;
+        case 2:
+            return TVoxelFormat::Grey16;
+        case 4:
+            return TVoxelFormat::Grey32;
+        default:
+            return TVoxelFormat::None;
+        }
+    case 2:
+        return bytesPerPixel == 3 ? TVoxelFormat::Rgb8 : TVoxelFormat::None;
+    case 3:
+        return bytesPerPixel == 4 ? TVoxelFormat::Float32 : TVoxelFormat::None;
+    default:
+        return TVoxelFormat::None;
+    }
+}
+
+int BytesPerVoxel(TVoxelFormat format)
+{
+    switch (format) {
+    case TVoxelFormat::Grey8:
+        return 1;
+    case TVoxelFormat::Grey16:
+        return 2;
+    case TVoxelFormat::Rgb8:
+        return 3;
+    case TVoxelFormat::Grey32:
+    case TVoxelFormat::Float32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::string DebugDumpPath(const std::string& folder, const std::string& name)
+{
+    if (name.empty() || name == "." || name.find("..") != std::string::npos ||
+        name.find_first_of("/\\:") != std::string::npos) {
+        return std::string();
+    }
+    if (folder.empty()) {
+        return std::string();
+    }
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace volume3d

@@ -1,0 +1,90 @@
+#pragma once
+// The plain geometry of the OpenGL volume slice panel: the texture matrix that
+// cuts a slice out of the volume cube, the projection of one matrix cell, the
+// shapes and voxel formats a cube may be uploaded in, and the names of the
+// debug dumps. The widget and its renderer only hand these to OpenGL.
+
+#include <array>
+#include <string>
+
+#include "controls/ControlTypes.h"
+
+namespace volume3d {
+
+// A 4 x 4 matrix in OpenGL's column-major order (element (row, col) at
+// col * 4 + row).
+struct TMatrix4
+{
+    std::array<float, 16> m{};
+    float At(int row, int col) const { return m[static_cast<std::size_t>(col * 4 + row)]; }
+    float& At(int row, int col) { return m[static_cast<std::size_t>(col * 4 + row)]; }
+};
+
+TMatrix4 Identity();
+// a * b: applying the result to a vector applies b first.
+TMatrix4 Multiply(const TMatrix4& a, const TMatrix4& b);
+TMatrix4 Translation(float x, float y, float z);
+TMatrix4 Scaling(float x, float y, float z);
+// Rotation by degrees about the axis (x, y, z), as OpenGL's glRotate.
+TMatrix4 Rotation(float degrees, float x, float y, float z);
+// The matrices of gluPerspective and glOrtho.
+TMatrix4 Perspective(double fovyDegrees, double aspect, double zNear, double zFar);
+TMatrix4 Ortho(double left, double right, double bottom, double top, double zNear, double zFar);
+// The transformed point (x, y, z, 1), divided by w.
+std::array<float, 3> Transform(const TMatrix4& matrix, float x, float y, float z);
+
+// The texture matrix of one slice: translate (0.5, 0.5, 0.5), scale by 1/2,
+// translate by the cube-space centre c, rotate by r.x about x, then r.y about
+// y, then r.z about z (degrees). Applied to a vertex of the quad
+// [-1, 1]^2 x {0} it gives the texture coordinate the slice samples there.
+TMatrix4 SliceTextureMatrix(const std::array<float, 3>& c, const std::array<float, 3>& rotation);
+// The cube-space centre of a slice centre in voxels of a cube with edge n:
+// (centre - (n/2 - 0.5)) * 2/n per component (n/2 an integer division).
+std::array<float, 3> CubeSpaceCentre(const std::array<float, 3>& centreVoxels, int n);
+// The model-view matrix of the volume outline of a rotated slice: camera at
+// distance 4, then the inverse slice rotation and the inverse centre shift.
+TMatrix4 OutlineModelView(const std::array<float, 3>& c, const std::array<float, 3>& rotation);
+
+// Projection modes of the cells.
+enum : unsigned char { pmPerspective = 0, pmOrthographic = 1 };
+
+// Viewport (OpenGL's bottom-left origin) and projection of one cell.
+struct TCellProjection
+{
+    int ViewportX = 0;
+    int ViewportY = 0;
+    int ViewportWidth = 0;
+    int ViewportHeight = 0;
+    TMatrix4 Projection;
+    // The orthographic bounds (left, right, bottom, top) when orthographic.
+    bool Orthographic = false;
+    double Left = -1, Right = 1, Bottom = -1, Top = 1;
+};
+
+// The whole-window projection: height 0 counts as 1; perspective 45 degrees,
+// near 2, far 100, or the square -1..1 with depth -30..30.
+TCellProjection WindowProjection(int width, int height, unsigned char mode);
+// One cell (client pixels, client height for the bottom-left viewport). In
+// orthographic mode without fit, box or cube the view is the -1..1 square;
+// otherwise the cube's 2D image at the zoom (percent) and pan of the cells, so
+// that the plane covers exactly the pixels the cell's image covers. A zoom of
+// 0 or less counts as the plain square; negative pans count as 0.
+TCellProjection CellProjection(const TRect& cell, int clientHeight, unsigned char mode, bool fitToView,
+                               bool showBox, int cubeWidth, int panX, int panY, double zoomPercent);
+
+// The edge N of a cube of the given shape that may be uploaded: the three
+// sizes equal and at most 256 (and not 0); 0 otherwise.
+int CubeEdgeForUpload(unsigned width, unsigned height, unsigned frames);
+
+// How the voxels of a cube go to the texture.
+enum class TVoxelFormat { None, Grey8, Grey16, Grey32, Float32, Rgb8 };
+// By sample kind (1 grey, 2 colour, 3 float) and bytes per pixel; a float
+// cube is valid only with 4 bytes per voxel.
+TVoxelFormat VoxelFormatOf(unsigned type, unsigned bytesPerPixel);
+int BytesPerVoxel(TVoxelFormat format);
+
+// The path of a debug dump: the plain file name in the folder; empty when the
+// name is empty or holds a separator, a drive colon or "..".
+std::string DebugDumpPath(const std::string& folder, const std::string& name);
+
+}  // namespace volume3d

@@ -1,0 +1,61 @@
+#include "volume/VolumeRegistryValues.h"
+
+#include "settings/RQRegistry.h"
+
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+int GetDisplayActiveLocationType(const TRQRegistry& registry)
+{
+    int value = 0;
+    if (!registry.ReadIntegerValue(platform::RegistryRoot::LocalMachine, registry.GetRootKeyPath(0),
+                                   "DisplayActiveLocationInSliceImage", value)) {
+        return 0;
+    }
+    return value == 1 || value == 2 ? value : 0;
+}
+
+int GetDisplayActiveLocationType() { return GetDisplayActiveLocationType(GetRQRegistry()); }
+
+unsigned char SliceInterpolationMethodOf(const std::string& value, unsigned char stored)
+{
+    const std::string trimmed = Trim(value);
+    if (trimmed == "LinearInterpolation") {
+        return 0;
+    }
+    if (trimmed == "CubicSplineInterpolation") {
+        return 1;
+    }
+    return stored;
+}
+
+unsigned char ReadSliceInterpolationMethod(const TRQRegistry& registry, unsigned char stored)
+{
+    std::string value;
+    if (!registry.ReadStringValue(platform::RegistryRoot::LocalMachine, registry.GetRootKeyPath(0),
+                                  "VTSliceInterpolationMethod", value)) {
+        return stored;
+    }
+    return SliceInterpolationMethodOf(value, stored);
+}
+
+std::string ReadDebugFileName(const TRQRegistry& registry, const std::string& valueName)
+{
+    std::string value;
+    if (!registry.ReadStringValue(platform::RegistryRoot::LocalMachine, registry.GetRootKeyPath(0), valueName,
+                                  value)) {
+        return std::string();
+    }
+    return value;
+}

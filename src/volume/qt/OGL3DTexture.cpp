@@ -1,0 +1,405 @@
+#include "volume/qt/OGL3DTexture.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+
+#include <cstring>
+
+#include "filtrix/Lut.h"
+#include "image/Image.h"
+#include "view/LutApplier.h"
+
+namespace {
+
+constexpr GLenum kTexture3D = 0x806F;        // GL_TEXTURE_3D
+constexpr GLenum kR8 = 0x8229;               // GL_R8
+constexpr GLenum kR16 = 0x822A;              // GL_R16
+constexpr GLenum kR32F = 0x822E;             // GL_R32F
+constexpr GLenum kRed = 0x1903;              // GL_RED
+constexpr GLenum kRgb8 = 0x8051;             // GL_RGB8
+constexpr GLenum kWrapR = 0x8072;            // GL_TEXTURE_WRAP_R
+constexpr GLenum kClampToEdge = 0x812F;      // GL_CLAMP_TO_EDGE
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 position;
+uniform mat4 projection;
+uniform mat4 modelView;
+uniform mat4 textureMatrix;
+out vec3 texCoord;
+void main()
+{
+    texCoord = (textureMatrix * vec4(position, 1.0)).xyz;
+    gl_Position = projection * modelView * vec4(position, 1.0);
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec3 texCoord;
+uniform sampler3D volume;
+uniform int textured;
+uniform int colourVoxels;
+uniform vec3 colour;
+out vec4 fragColour;
+void main()
+{
+    if (textured == 0) {
+        fragColour = vec4(colour, 1.0);
+        return;
+    }
+    vec4 voxel = texture(volume, texCoord);
+    vec3 grey = colourVoxels != 0 ? voxel.rgb : vec3(voxel.r);
+    fragColour = vec4(grey * colour, 1.0);
+}
+)";
+
+struct TGlFormat
+{
+    GLenum Internal = 0;
+    GLenum Format = 0;
+    GLenum Type = 0;
+};
+
+TGlFormat GlFormatOf(volume3d::TVoxelFormat format)
+{
+    switch (format) {
+    case volume3d::TVoxelFormat::Grey8:
+        return {kR8, kRed, GL_UNSIGNED_BYTE};
+    case volume3d::TVoxelFormat::Grey16:
+        return {kR16, kRed, GL_UNSIGNED_SHORT};
+    case volume3d::TVoxelFormat::Grey32:
+        return {kR32F, kRed, GL_UNSIGNED_INT};
+    case volume3d::TVoxelFormat::Float32:
+        return {kR32F, kRed, GL_FLOAT};
+    case volume3d::TVoxelFormat::Rgb8:
+        return {kRgb8, GL_RGB, GL_UNSIGNED_BYTE};
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+COGL3DTexture::COGL3DTexture() = default;
+
+COGL3DTexture::~COGL3DTexture()
+{
+    if (initialised_ && context_ && QOpenGLContext::currentContext() == context_) {
+        ReleaseContext();
+    }
+    // Without the context current the objects die with the context itself.
+}
+
+void COGL3DTexture::Current()
+{
+    if (MakeCurrent) {
+        MakeCurrent();
+    }
+}
+
+bool COGL3DTexture::InitializeContext(int width, int height, int /*colourBits*/)
+{
+    if (initialiseTried_) {
+        if (initialised_) {
+            SetViewport(width, height);
+        }
+        return initialised_;
+    }
+    Current();
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || !context->isValid()) {
+        return false;
+    }
+    initialiseTried_ = true;
+    context_ = context;
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) || !program->link()) {
+        return false;
+    }
+    program_ = std::move(program);
+    QOpenGLExtraFunctions* gl = context->extraFunctions();
+    gl->glGenVertexArrays(1, &vao_);
+    gl->glBindVertexArray(vao_);
+    const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    gl->glGenBuffers(1, &quadBuffer_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
+    gl->glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    gl->glGenBuffers(1, &lineBuffer_);
+    gl->glBindVertexArray(0);
+    initialised_ = true;
+    SetViewport(width, height);
+    return true;
+}
+
+void COGL3DTexture::ReleaseContext()
+{
+    if (!initialised_ || !context_) {
+        initialised_ = false;
+        return;
+    }
+    QOpenGLExtraFunctions* gl = context_->extraFunctions();
+    if (texture_) {
+        gl->glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
+    gl->glDeleteBuffers(1, &quadBuffer_);
+    gl->glDeleteBuffers(1, &lineBuffer_);
+    gl->glDeleteVertexArrays(1, &vao_);
+    quadBuffer_ = lineBuffer_ = vao_ = 0;
+    program_.reset();
+    initialised_ = false;
+    initialiseTried_ = false;
+    context_ = nullptr;
+}
+
+void COGL3DTexture::SetViewport(int width, int height)
+{
+    if (!initialised_) {
+        return;
+    }
+    Current();
+    projection_ = volume3d::WindowProjection(width, height, projectionMode_);
+    context_->extraFunctions()->glViewport(0, 0, projection_.ViewportWidth, projection_.ViewportHeight);
+}
+
+void COGL3DTexture::SetCellProjection(const TRect& cell, int /*clientWidth*/, int clientHeight, bool fitToView,
+                                      int panX, int panY, Currency zoom)
+{
+    if (!initialised_) {
+        return;
+    }
+    Current();
+    const int cubeWidth = cube_.Get() ? static_cast<int>(cube_->width) : 0;
+    projection_ = volume3d::CellProjection(cell, clientHeight, projectionMode_, fitToView, showBox_, cubeWidth, panX,
+                                           panY, CurrencyToDouble(zoom));
+    context_->extraFunctions()->glViewport(projection_.ViewportX, projection_.ViewportY, projection_.ViewportWidth,
+                                           projection_.ViewportHeight);
+}
+
+std::vector<CSafePtr<CLut>> COGL3DTexture::ConvertLuts(const std::vector<CSafePtr<CLut>>& luts, unsigned bits)
+{
+    std::vector<CSafePtr<CLut>> converted;
+    const double top = bits >= 1 && bits <= 16 ? double((1u << bits) - 1u) : 65535.0;
+    for (const CSafePtr<CLut>& lut : luts) {
+        CSafePtr<CLut> copy(new CLut);
+        if (lut.Get()) {
+            copy->AssignFrom(*lut.Get());
+            const double scaled = double(copy->MaxValue) / 65535.0 * top;
+            copy->ScaleToRange(static_cast<std::uint16_t>(scaled));
+        }
+        converted.push_back(copy);
+    }
+    return converted;
+}
+
+bool COGL3DTexture::SetCube(CSafePtr<CImage> cube, std::vector<CSafePtr<CLut>>* luts, bool inverted)
+{
+    cube_ = cube;
+    volumeSize_ = 0;
+    if (!initialised_ || !cube.Get()) {
+        return false;
+    }
+    std::vector<CSafePtr<CLut>> converted;
+    if (luts && !luts->empty()) {
+        converted = ConvertLuts(*luts, cube->bits);
+        luts_ = &converted;
+        inverted_ = inverted;
+    }
+    const bool ok = Upload();
+    luts_ = nullptr;
+    return ok;
+}
+
+bool COGL3DTexture::UpdateLuts(std::vector<CSafePtr<CLut>>* luts, bool inverted)
+{
+    if (!initialised_ || !cube_.Get()) {
+        return false;
+    }
+    std::vector<CSafePtr<CLut>> converted;
+    if (luts && !luts->empty()) {
+        converted = ConvertLuts(*luts, cube_->bits);
+        luts_ = &converted;
+    }
+    inverted_ = inverted;
+    const bool ok = Upload();
+    luts_ = nullptr;
+    return ok;
+}
+
+bool COGL3DTexture::Upload()
+{
+    Current();
+    QOpenGLExtraFunctions* gl = context_->extraFunctions();
+    if (texture_) {
+        gl->glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
+    volumeSize_ = 0;
+    CImage& cube = *cube_.Get();
+    const int n = volume3d::CubeEdgeForUpload(cube.width, cube.height, cube.frameCount);
+    format_ = volume3d::VoxelFormatOf(cube.type, cube.bytesPerPixel);
+    const TGlFormat glFormat = GlFormatOf(format_);
+    if (n == 0 || glFormat.Internal == 0) {
+        return false;
+    }
+    // The voxels as the texture gets them: a clone with the LUTs burnt in
+    // when a list of one LUT per frame is set.
+    CSafePtr<CImage> voxels = cube_->Clone();
+    if (!voxels.Get()) {
+        return false;
+    }
+    if (luts_ && luts_->size() == cube.frameCount) {
+        if (cube.bytesPerPixel == 1) {
+            ApplyLutsToImage(voxels, luts_, inverted_, cube_);
+        } else {
+            ApplyLutsToImageData(voxels, luts_, inverted_, cube_);
+        }
+    }
+    const std::size_t frameBytes = std::size_t(n) * std::size_t(n) * std::size_t(volume3d::BytesPerVoxel(format_));
+    std::vector<unsigned char> buffer(frameBytes * std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const unsigned char* frame = voxels->GetFrameBuffer(static_cast<unsigned>(i));
+        if (!frame) {
+            return false;
+        }
+        std::memcpy(buffer.data() + std::size_t(i) * frameBytes, frame, frameBytes);
+    }
+    while (gl->glGetError() != GL_NO_ERROR) {
+    }
+    gl->glGenTextures(1, &texture_);
+    // Rows are packed without padding, so any edge length uploads as it is.
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glBindTexture(kTexture3D, texture_);
+    gl->glTexParameteri(kTexture3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(kTexture3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_S, kClampToEdge);
+    gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_T, kClampToEdge);
+    gl->glTexParameteri(kTexture3D, kWrapR, kClampToEdge);
+    gl->glTexImage3D(kTexture3D, 0, static_cast<GLint>(glFormat.Internal), n, n, n, 0, glFormat.Format,
+                     glFormat.Type, buffer.data());
+    bool failed = false;
+    while (gl->glGetError() != GL_NO_ERROR) {
+        failed = true;
+    }
+    gl->glBindTexture(kTexture3D, 0);
+    if (failed) {
+        gl->glDeleteTextures(1, &texture_);
+        texture_ = 0;
+        return false;
+    }
+    volumeSize_ = n;
+    return true;
+}
+
+void COGL3DTexture::DrawLines(const std::vector<float>& points, unsigned mode, const TVec3& colour,
+                              const volume3d::TMatrix4& modelView)
+{
+    if (points.empty()) {
+        return;
+    }
+    QOpenGLExtraFunctions* gl = context_->extraFunctions();
+    program_->setUniformValue("textured", 0);
+    program_->setUniformValue("colour", colour[0], colour[1], colour[2]);
+    gl->glUniformMatrix4fv(program_->uniformLocation("modelView"), 1, GL_FALSE, modelView.m.data());
+    gl->glBindBuffer(GL_ARRAY_BUFFER, lineBuffer_);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(float)), points.data(),
+                     GL_STREAM_DRAW);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl->glDrawArrays(mode, 0, static_cast<GLsizei>(points.size() / 3));
+}
+
+bool COGL3DTexture::RenderSlice(int index, const TVec3& rotation, const std::vector<TVec3>& centres, bool clear)
+{
+    if (!initialised_) {
+        return true;
+    }
+    Current();
+    QOpenGLExtraFunctions* gl = context_->extraFunctions();
+    const int n = volumeSize_;
+    const TVec3 centre = index >= 0 && static_cast<std::size_t>(index) < centres.size()
+                             ? centres[static_cast<std::size_t>(index)]
+                             : TVec3{float(n / 2), float(n / 2), float(n / 2)};
+    const TVec3 c = volume3d::CubeSpaceCentre(centre, n);
+    const volume3d::TMatrix4 camera = volume3d::Translation(0.0f, 0.0f, -4.0f);
+    const volume3d::TMatrix4 texture = volume3d::SliceTextureMatrix(c, rotation);
+
+    program_->bind();
+    gl->glBindVertexArray(vao_);
+    gl->glUniformMatrix4fv(program_->uniformLocation("projection"), 1, GL_FALSE, projection_.Projection.m.data());
+    gl->glUniformMatrix4fv(program_->uniformLocation("modelView"), 1, GL_FALSE, camera.m.data());
+    gl->glUniformMatrix4fv(program_->uniformLocation("textureMatrix"), 1, GL_FALSE, texture.m.data());
+    program_->setUniformValue("volume", 0);
+    program_->setUniformValue("textured", texture_ ? 1 : 0);
+    program_->setUniformValue("colourVoxels", format_ == volume3d::TVoxelFormat::Rgb8 ? 1 : 0);
+    program_->setUniformValue("colour", 1.0f, 1.0f, 1.0f);
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(kTexture3D, texture_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl->glBindTexture(kTexture3D, 0);
+
+    if (clear) {
+        // Only this cell: the cells drawn before it in the frame stay.
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(projection_.ViewportX, projection_.ViewportY, projection_.ViewportWidth,
+                      projection_.ViewportHeight);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl->glDisable(GL_SCISSOR_TEST);
+    }
+
+    if (showBox_) {
+        DrawLines({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, GL_LINE_LOOP, {0, 0, 1}, camera);
+        const volume3d::TMatrix4 outline = volume3d::OutlineModelView(c, rotation);
+        std::vector<float> edges;
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int a = -1; a <= 1; a += 2) {
+                for (int b = -1; b <= 1; b += 2) {
+                    float from[3], to[3];
+                    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                    from[axis] = -1;
+                    to[axis] = 1;
+                    from[u] = to[u] = float(a);
+                    from[v] = to[v] = float(b);
+                    edges.insert(edges.end(), {from[0], from[1], from[2], to[0], to[1], to[2]});
+                }
+            }
+        }
+        DrawLines(edges, GL_LINES, {0.5f, 0.5f, 0.5f}, outline);
+        if (showCentrePath_ && n > 0) {
+            const float h = float(n / 2);
+            std::vector<float> path;
+            for (const TVec3& p : centres) {
+                path.insert(path.end(), {2.0f * (p[0] - h) / float(n), 1.0f, 2.0f * (p[2] - h) / float(n)});
+            }
+            DrawLines(path, GL_LINE_STRIP, {0, 1, 0}, outline);
+        }
+    }
+    gl->glBindVertexArray(0);
+    program_->release();
+    return true;
+}
+
+void COGL3DTexture::ClearBuffers()
+{
+    if (!initialised_) {
+        return;
+    }
+    Current();
+    QOpenGLExtraFunctions* gl = context_->extraFunctions();
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void COGL3DTexture::Present()
+{
+    if (!initialised_) {
+        return;
+    }
+    Current();
+    context_->extraFunctions()->glFlush();
+    context_->extraFunctions()->glFinish();
+}

@@ -1,0 +1,423 @@
+#include "volume/qt/RQScoutForm.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include "image/Image.h"
+#include "image/paint/DrawImage.h"
+#include "settings/Translator.h"
+#include "view/qt/NavigatorPanel.h"
+#include "volume/qt/ProjectionScoutPanel.h"
+#include "volume/qt/ZQMAngleViewer.h"
+
+// Keeps the navigator panel at the largest centred rectangle of the image's
+// shape, so the panel's image mapping matches the picture it shows.
+class TRQScoutNavigatorHolder : public QWidget {
+public:
+    explicit TRQScoutNavigatorHolder(QWidget* parent) : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+        Panel = new TRQNavigatorPanel(this);
+    }
+    void SetAspect(int width, int height)
+    {
+        aspectWidth_ = width;
+        aspectHeight_ = height;
+        Arrange();
+    }
+    TRQNavigatorPanel* Panel = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Arrange();
+    }
+
+private:
+    void Arrange()
+    {
+        if (aspectWidth_ > 0 && aspectHeight_ > 0) {
+            Panel->setGeometry(ImageTargetRect(0, 0, width(), height(), unsigned(aspectWidth_),
+                                               unsigned(aspectHeight_), true));
+        } else {
+            Panel->setGeometry(rect());
+        }
+    }
+    int aspectWidth_ = 0;
+    int aspectHeight_ = 0;
+};
+
+namespace {
+
+QRect AvailableScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+TRQScoutForm::TRQScoutForm(QWidget* parent) : TRQCustomToolForm(parent)
+{
+    setObjectName(QStringLiteral("RQScoutForm"));
+    resize(429, 363);
+    const QRect screen = AvailableScreen();
+    layout_.Placements = TRQScoutPlacements::Centred(screen.width(), screen.height());
+    layout_.Placements.Empty.Left += screen.left();
+    empty_ = new QLabel(QString::fromStdString(Translate("No image selected")), this);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    navigatorHolder_ = new TRQScoutNavigatorHolder(this);
+    projection_ = new TProjectionScoutPanel(this);
+    angleViewer_ = new TZQMAngleViewer(this);
+    for (QWidget* w : {static_cast<QWidget*>(navigatorHolder_), static_cast<QWidget*>(projection_),
+                       static_cast<QWidget*>(angleViewer_)}) {
+        w->hide();
+    }
+    navigatorHolder_->Panel->OnViewAreaChange = [this](TRQNavigatorPanel*, bool byUser) {
+        if (OnNavViewAreaChange) {
+            OnNavViewAreaChange(byUser);
+        }
+    };
+    projection_->OnActiveIndexChange = [this](TProjectionScoutPanel*) {
+        if (OnActiveProjIndexChange) {
+            OnActiveProjIndexChange();
+        }
+    };
+    angleViewer_->OnLockClick = [this](TZQMAngleViewer*, int slice) {
+        if (OnLockClick) {
+            OnLockClick(slice);
+        }
+    };
+    setFocusPolicy(Qt::StrongFocus);
+    ShowPanels();
+    UpdateConstraints();
+    UpdateCaption();
+}
+
+TRQScoutForm::~TRQScoutForm()
+{
+    navigatorHolder_->Panel->OnViewAreaChange = nullptr;
+    projection_->OnActiveIndexChange = nullptr;
+    angleViewer_->OnLockClick = nullptr;
+}
+
+TRQNavigatorPanel* TRQScoutForm::NavigatorPanel() const { return navigatorHolder_->Panel; }
+
+void TRQScoutForm::SetSliceNavigator(QWidget* panel)
+{
+    if (slice_) {
+        delete slice_.data();
+    }
+    slice_ = panel;
+    if (panel) {
+        panel->setParent(this);
+        panel->setEnabled(enabled_);
+    }
+    ShowPanels();
+}
+
+void TRQScoutForm::SetEnabledContent(bool enabled)
+{
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    navigatorHolder_->Panel->SetEnabled(enabled);
+    projection_->SetEnabled(enabled);
+    angleViewer_->setEnabled(enabled);
+    if (slice_) {
+        slice_->setEnabled(enabled);
+    }
+}
+
+void TRQScoutForm::UpdateCaption()
+{
+    std::string caption = navigationTitle_;
+    if (layout_.Mode == smProjection) {
+        caption = projectionTitle_;
+    } else if (layout_.Mode == smSlice) {
+        caption = sliceTitle_;
+    }
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TRQScoutForm::SetNavigationScoutTitle(const std::string& title)
+{
+    if (title != navigationTitle_) {
+        navigationTitle_ = title;
+        UpdateCaption();
+    }
+}
+
+void TRQScoutForm::SetProjectionScoutTitle(const std::string& title)
+{
+    if (title != projectionTitle_) {
+        projectionTitle_ = title;
+        UpdateCaption();
+    }
+}
+
+void TRQScoutForm::SetSliceScoutTitle(const std::string& title)
+{
+    if (title != sliceTitle_) {
+        sliceTitle_ = title;
+        UpdateCaption();
+    }
+}
+
+void TRQScoutForm::SetEmptyNavigatorTitle(const std::string& title)
+{
+    if (title != emptyTitle_) {
+        emptyTitle_ = title;
+        empty_->setText(QString::fromStdString(title));
+    }
+}
+
+void TRQScoutForm::ShowPanels()
+{
+    const TRQScoutMode mode = layout_.Mode;
+    const bool navigator = mode == smNavigator || mode == smStackNavigator;
+    const bool slice = mode == smSlice;
+    navigatorHolder_->setVisible(navigator);
+    projection_->setVisible(mode == smProjection);
+    if (slice_) {
+        slice_->setVisible(slice);
+    }
+    angleViewer_->setVisible(slice && layout_.ShowAngleViewer);
+    empty_->setVisible(mode == smClear || (slice && !slice_));
+    const QRect all = rect();
+    navigatorHolder_->setGeometry(all);
+    projection_->setGeometry(all);
+    empty_->setGeometry(all);
+    if (layout_.ShowAngleViewer) {
+        angleViewer_->setGeometry(0, 0, width(), 100);
+        if (slice_) {
+            slice_->setGeometry(0, 100, width(), std::max(height() - 100, 0));
+        }
+    } else {
+        angleViewer_->setGeometry(0, 0, 100, 100);
+        if (slice_) {
+            slice_->setGeometry(all);
+        }
+    }
+}
+
+void TRQScoutForm::StoreModePlacement()
+{
+    if (updateCount_ > 0 || applying_) {
+        return;
+    }
+    layout_.Current() = GetSizeInfo();
+}
+
+void TRQScoutForm::ApplyModePlacement()
+{
+    applying_ = true;
+    const TRQSizeInfo info = layout_.Current();
+    SetSizeInfo(info);
+    applying_ = false;
+}
+
+void TRQScoutForm::SetPlacements(const TRQScoutPlacements& placements) { layout_.Placements = placements; }
+
+void TRQScoutForm::BeginContentUpdate()
+{
+    if (!shown_) {
+        return;
+    }
+    if (updateCount_ == 0) {
+        StoreModePlacement();
+    }
+    ++updateCount_;
+    UpdateConstraints();
+}
+
+void TRQScoutForm::EndContentUpdate()
+{
+    if (!shown_ || updateCount_ == 0) {
+        return;
+    }
+    if (--updateCount_ == 0) {
+        UpdateConstraints();
+        StoreModePlacement();
+    }
+}
+
+void TRQScoutForm::UpdateConstraints()
+{
+    TRQScoutContentSizes sizes;
+    const TRQNavigatorModel& nav = navigatorHolder_->Panel->Model();
+    sizes.NavigatorWidth = nav.GetImageWidth();
+    sizes.NavigatorHeight = nav.GetImageHeight();
+    const QSize projectionSize = projection_->GetImageSize();
+    sizes.ProjectionWidth = projectionSize.width();
+    sizes.ProjectionHeight = projectionSize.height();
+    sizes.ProjectionStatusHeight = projection_->GetDecorationMargins().bottom();
+    if (OnQuerySliceContentSize) {
+        OnQuerySliceContentSize(sizes.SliceWidth, sizes.SliceHeight, sizes.SliceStripHeight);
+    }
+    sizes.ShowAngleViewer = layout_.ShowAngleViewer;
+    const TRQScoutConstraints c = ScoutConstraints(layout_.Mode, updateCount_ > 0, sizes);
+    SetKeepAspectRatio(false);
+    SetMinimumSize(0, 0);
+    SetAspectMargins(c.MarginLeft, c.MarginTop, c.MarginRight, c.MarginBottom);
+    SetAspectRatio(c.AspectWidth, c.AspectHeight);
+    SetMinimumSize(c.MinWidth, c.MinHeight);
+    SetKeepAspectRatio(c.KeepAspect);
+}
+
+void TRQScoutForm::SetMode(TRQScoutMode mode)
+{
+    if (mode == layout_.Mode) {
+        return;
+    }
+    BeginContentUpdate();
+    // The old mode's slot takes the present placement (once shown); the empty
+    // window keeps the place of the mode before it.
+    layout_.ChangeMode(mode, shown_ ? GetSizeInfo() : layout_.Current());
+    if (shown_) {
+        ApplyModePlacement();
+    }
+    ShowPanels();
+    UpdateCaption();
+    EndContentUpdate();
+}
+
+void TRQScoutForm::SetShowAngleViewer(bool show)
+{
+    if (show == layout_.ShowAngleViewer) {
+        return;
+    }
+    TRQSizeInfo apply;
+    if (layout_.ToggleAngleViewer(GetSizeInfo(), apply) && shown_) {
+        setUpdatesEnabled(false);
+        UpdateConstraints();
+        applying_ = true;
+        SetSizeInfo(apply);
+        applying_ = false;
+        setUpdatesEnabled(true);
+    }
+    ShowPanels();
+    if (OnAngleViewerToggled) {
+        OnAngleViewerToggled();
+    }
+}
+
+void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image)
+{
+    const bool navigatorMode = layout_.Mode == smNavigator || layout_.Mode == smStackNavigator;
+    if (navigatorMode) {
+        BeginContentUpdate();
+    }
+    navigatorHolder_->Panel->SetImage(image);
+    if (image.Get() && navigatorHolder_->Panel->Model().GetImageWidth() <= 1) {
+        navigatorHolder_->SetAspect(int(image->width), int(image->height));
+    }
+    if (navigatorMode) {
+        if (shown_) {
+            ApplyModePlacement();
+        }
+        EndContentUpdate();
+    }
+    navigatorHolder_->Panel->update();
+}
+
+void TRQScoutForm::SetNavigatorImageSize(int width, int height)
+{
+    navigatorHolder_->Panel->SetImageSize(std::max(width, 0), std::max(height, 0));
+    navigatorHolder_->SetAspect(width, height);
+    UpdateConstraints();
+}
+
+void TRQScoutForm::SetNavigatorViewArea(const TRect& area)
+{
+    navigatorHolder_->Panel->SetViewArea(area);
+    navigatorHolder_->Panel->update();
+}
+
+void TRQScoutForm::SetProjViewArea(int area)
+{
+    projection_->SetViewArea(area);
+    UpdateConstraints();
+}
+
+void TRQScoutForm::SetProjImageCount(int count) { projection_->SetImageCount(count); }
+void TRQScoutForm::SetActiveProjIndex(int index) { projection_->SetActiveIndex(index); }
+void TRQScoutForm::SetProjectionAngle(float angle) { projection_->SetProjectionAngle(angle); }
+void TRQScoutForm::SetProjectionBackground(std::uint32_t colour) { projection_->SetBackgroundColor(colour); }
+void TRQScoutForm::SetProjectionStates(const std::vector<int>& states) { projection_->SetProjectionStates(states); }
+
+void TRQScoutForm::SetSliceAngles(const std::vector<std::string>* angles)
+{
+    // The present angles are the curve's second (red) list.
+    angleViewer_->SetSliceAngles2(angles);
+}
+
+void TRQScoutForm::SetOffsetSliceAngles(const std::vector<std::string>* angles)
+{
+    angleViewer_->SetSliceAngles1(angles);
+}
+
+void TRQScoutForm::SetSliceLocks(const std::vector<bool>& locks) { angleViewer_->SetSliceLocks(locks); }
+
+void TRQScoutForm::UpdateAngleViewer(int sliceCount, int activeSlice, int firstVisible, int lastVisible)
+{
+    const TRQAngleIndicators a = AngleIndicators(sliceCount, activeSlice, firstVisible, lastVisible);
+    angleViewer_->SetHighLightPosition(a.HighLight);
+    angleViewer_->SetVisibleAreaBeginIndicator(a.Begin);
+    angleViewer_->SetVisibleAreaEndIndicator(a.End);
+}
+
+void TRQScoutForm::UpdatePanels()
+{
+    for (QWidget* w : {static_cast<QWidget*>(navigatorHolder_->Panel), static_cast<QWidget*>(projection_),
+                       static_cast<QWidget*>(angleViewer_), slice_.data()}) {
+        if (w && w->isVisible()) {
+            w->repaint();
+        }
+    }
+}
+
+void TRQScoutForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F11 && (event->modifiers() & Qt::ControlModifier)) {
+        SetShowAngleViewer(!layout_.ShowAngleViewer);
+        event->accept();
+        return;
+    }
+    TRQCustomToolForm::keyPressEvent(event);
+}
+
+void TRQScoutForm::PlacementReport()
+{
+    if (applying_ || !shown_) {
+        return;
+    }
+    StoreModePlacement();
+    if (updateCount_ == 0 && OnPlacementChanged) {
+        OnPlacementChanged();
+    }
+}
+
+void TRQScoutForm::resizeEvent(QResizeEvent* event)
+{
+    TRQCustomToolForm::resizeEvent(event);
+    ShowPanels();
+    PlacementReport();
+}
+
+void TRQScoutForm::moveEvent(QMoveEvent* event)
+{
+    TRQCustomToolForm::moveEvent(event);
+    PlacementReport();
+}
+
+void TRQScoutForm::showEvent(QShowEvent* event)
+{
+    TRQCustomToolForm::showEvent(event);
+    shown_ = true;
+}

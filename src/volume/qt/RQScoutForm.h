@@ -1,0 +1,118 @@
+#pragma once
+// The navigator tool window: one of the image navigator, the projection
+// scout or the slice navigator (with the slice-angle curve above it on
+// request), or the "No image selected" text. It keeps one placement per kind
+// of content, fits its shape to the content and passes the panels'
+// notifications to its scout. Everything it shows is given by the scout.
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/ControlTypes.h"
+#include "coretal/SafePtr.h"
+#include "documents/qt/RQCustomForm.h"
+#include "volume/ScoutWindowModel.h"
+
+class CImage;
+class QLabel;
+class TRQNavigatorPanel;
+class TProjectionScoutPanel;
+class TZQMAngleViewer;
+class TRQScoutNavigatorHolder;
+
+class TRQScoutForm : public TRQCustomToolForm {
+    Q_OBJECT
+public:
+    explicit TRQScoutForm(QWidget* parent = nullptr);
+    ~TRQScoutForm() override;
+
+    // ---- content given by the scout ----
+    void SetEnabledContent(bool enabled);
+    void SetMode(TRQScoutMode mode);
+    TRQScoutMode GetMode() const { return layout_.Mode; }
+    void SetNavigationScoutTitle(const std::string& title);
+    void SetProjectionScoutTitle(const std::string& title);
+    void SetSliceScoutTitle(const std::string& title);
+    void SetEmptyNavigatorTitle(const std::string& title);
+    void SetShowAngleViewer(bool show);
+    bool GetShowAngleViewer() const { return layout_.ShowAngleViewer; }
+    void SetNavigatorImage(const CSafePtr<CImage>& image);
+    void SetNavigatorImageSize(int width, int height);
+    void SetNavigatorViewArea(const TRect& area);
+    void SetProjViewArea(int area);
+    void SetProjImageCount(int count);
+    void SetActiveProjIndex(int index);
+    void SetProjectionAngle(float angle);
+    void SetProjectionBackground(std::uint32_t colour);
+    void SetProjectionStates(const std::vector<int>& states);
+    void SetSliceAngles(const std::vector<std::string>* angles);
+    void SetOffsetSliceAngles(const std::vector<std::string>* angles);
+    void SetSliceLocks(const std::vector<bool>& locks);
+    // The slice navigator's numbers for the angle curve's indicators.
+    void UpdateAngleViewer(int sliceCount, int activeSlice, int firstVisible, int lastVisible);
+    void UpdatePanels();
+
+    // ---- placements ----
+    void SetPlacements(const TRQScoutPlacements& placements);
+    const TRQScoutPlacements& GetPlacements() const { return layout_.Placements; }
+    void SetNavigatorKind(int kind) { layout_.NavigatorKind = kind; }
+    int GetNavigatorKind() const { return layout_.NavigatorKind; }
+    // Puts the window at the present mode's placement.
+    void ApplyModePlacement();
+
+    // ---- panels, read by the scout ----
+    TRQNavigatorPanel* NavigatorPanel() const;
+    TProjectionScoutPanel* ProjectionScout() const { return projection_; }
+    TZQMAngleViewer* AngleViewer() const { return angleViewer_; }
+    QLabel* EmptyText() const { return empty_; }
+    // The slice navigator, set by the scout's slice-panel factory (null when
+    // this build has none).
+    QWidget* SliceNavigator() const { return slice_; }
+    void SetSliceNavigator(QWidget* panel);
+    // The slice navigator's content size and strip for the constraints.
+    std::function<void(int& width, int& height, int& strip)> OnQuerySliceContentSize;
+
+    // ---- notifications to the scout ----
+    std::function<void()> OnPlacementChanged;
+    std::function<void()> OnAngleViewerToggled;
+    std::function<void(bool changedByUser)> OnNavViewAreaChange;
+    std::function<void()> OnActiveProjIndexChange;
+    std::function<void(int slice)> OnLockClick;
+
+    // Batches of content changes fit the window once at their end.
+    void BeginContentUpdate();
+    void EndContentUpdate();
+    void UpdateConstraints();
+    int ContentUpdateCount() const { return updateCount_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowPanels();
+    void UpdateCaption();
+    void StoreModePlacement();
+    void PlacementReport();
+
+    TRQScoutPlacementModel layout_;
+    std::string navigationTitle_;
+    std::string projectionTitle_;
+    std::string sliceTitle_;
+    std::string emptyTitle_;
+    bool enabled_ = false;
+    bool shown_ = false;
+    int updateCount_ = 0;
+    bool applying_ = false;
+    TRQScoutNavigatorHolder* navigatorHolder_ = nullptr;
+    TProjectionScoutPanel* projection_ = nullptr;
+    TZQMAngleViewer* angleViewer_ = nullptr;
+    QPointer<QWidget> slice_;
+    QLabel* empty_ = nullptr;
+};

@@ -1,0 +1,206 @@
+// The print editor's tools as a user meets them: the editor comes above the
+// program's image control window, a scale typed into its scale box resizes
+// the image and joins the box's list, Edit > Copy to Clipboard hands out
+// the page, and a tool window moved to the other side stays there the next
+// time the editor opens. Judged by window titles, the clipboard's owner and
+// screenshots only.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+using namespace desktop;
+
+namespace {
+
+constexpr const char* kEditor = "Print Editor";
+
+bool NearWhite(const std::uint8_t* p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; }
+
+// The white input fields of the editor's tool bar (zoom box, scale box), in
+// root coordinates, from left to right: white runs 40 to 160 pixels wide on
+// a row near the top of the editor that has at least two of them.
+std::vector<Rect> ToolbarFields(const Shot& editor)
+{
+    for (int y = 20; y < std::min(editor.height, 140); ++y) {
+        std::vector<Rect> runs;
+        for (int x = 0; x < editor.width;) {
+            if (!NearWhite(editor.Pixel(x, y))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < editor.width && NearWhite(editor.Pixel(end, y))) ++end;
+            // A field is white some rows further down too (not a border line).
+            const int middle = (x + end) / 2;
+            if (end - x >= 40 && end - x <= 160 && y + 8 < editor.height && NearWhite(editor.Pixel(middle, y + 8)))
+                runs.push_back({editor.area.x + x, editor.area.y + y + 4, end - x, 1});
+            x = end;
+        }
+        if (runs.size() >= 2) return runs;
+    }
+    return {};
+}
+
+// Share of the pixels of the shot that differ clearly from the other shot
+// of the same size.
+double ChangedShare(const Shot& a, const Shot& b)
+{
+    if (a.Empty() || a.width != b.width || a.height != b.height) return 1.0;
+    long changed = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::uint8_t* p = a.Pixel(x, y);
+            const std::uint8_t* q = b.Pixel(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        }
+    return static_cast<double>(changed) / (static_cast<double>(a.width) * a.height);
+}
+
+// Share of the strip's pixels that are the dark red of the page background.
+double DarkShare(const Shot& strip)
+{
+    if (strip.Empty()) return 0.0;
+    long dark = 0;
+    for (int y = 0; y < strip.height; ++y)
+        for (int x = 0; x < strip.width; ++x) {
+            const std::uint8_t* p = strip.Pixel(x, y);
+            dark += p[0] < 120 && p[1] < 40 && p[2] < 40;
+        }
+    return static_cast<double>(dark) / (static_cast<double>(strip.width) * strip.height);
+}
+
+// The height of the drop-down list that opens from the field's arrow.
+int DropDownHeight(Viewer& viewer, const Rect& field)
+{
+    viewer.session.Click(field.Center());
+    viewer.session.Key("F4");  // the box's key for its list
+    int height = 0;
+    viewer.session.WaitUntil(
+        [&] {
+            for (const Window& popup : viewer.session.Popups())
+                if (popup.geometry.h > 40) height = std::max(height, popup.geometry.h);
+            return height > 0;
+        },
+        3000);
+    viewer.Save("scale-list");
+    viewer.session.Key("Escape");
+    Session::Pause(300);
+    return height;
+}
+
+}  // namespace
+
+TEST(PrintEditorToolsDesktop, EditorCoversTheImageControlAndTypedScalesJoinTheList)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    const auto control = viewer.ToolWindow("Image control");
+    ASSERT_TRUE(control) << "the image control window is not shown with the image";
+    const Shot controlBefore = viewer.session.Grab(control->geometry);
+    viewer.session.Key("p", {"ctrl"});
+    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    ASSERT_TRUE(editor) << viewer.Output();
+    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.Save("editor-over-image-control");
+    // Where the image control window was, the editor is shown now.
+    const Rect overlap = control->geometry.Intersect(editor->geometry);
+    ASSERT_FALSE(overlap.Empty()) << "the editor does not lie over the image control window";
+    EXPECT_GT(ChangedShare(controlBefore.Crop(overlap),
+                           viewer.session.Grab(overlap)),
+              0.5)
+        << "the image control window stays above the print editor";
+
+    const std::vector<Rect> fields = ToolbarFields(shot);
+    ASSERT_GE(fields.size(), 2u) << "no zoom and scale boxes in the tool bar";
+    const Rect scale = fields[1];
+    const int listBefore = DropDownHeight(viewer, scale);
+    ASSERT_GT(listBefore, 0) << "the scale list does not drop down";
+
+    // A scale of 3 resizes the image on the page.
+    const Shot pageBefore = viewer.session.Grab(editor->geometry);
+    viewer.session.Click(scale.Center());
+    viewer.session.Key("a", {"ctrl"});
+    viewer.session.Key("BackSpace");
+    viewer.session.Type("3");
+    viewer.session.Key("Delete");  // whatever the box completed
+    viewer.session.Key("Return");
+    EXPECT_TRUE(viewer.session.WaitChange(pageBefore, 5000, 2000)) << "the page did not change for the scale";
+    viewer.Save("scale-3");
+    // The list now holds the separator and the typed value below the base factors.
+    const int listAfter = DropDownHeight(viewer, scale);
+    EXPECT_GT(listAfter, listBefore) << "the typed scale did not join the list";
+
+    viewer.session.Key("Escape");
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+}
+
+TEST(PrintEditorToolsDesktop, CopyToClipboardHandsOutThePage)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    viewer.session.Key("p", {"ctrl"});
+    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    ASSERT_TRUE(editor) << viewer.Output();
+    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.session.TakeClipboard();
+    ASSERT_TRUE(viewer.session.HoldsClipboard());
+    // Edit, the second menu of the editor's menu bar, then its only entry.
+    const Point edit{editor->geometry.x + 56, editor->geometry.y + 10};
+    viewer.session.Click(edit);
+    std::optional<Window> menu;
+    viewer.session.WaitUntil(
+        [&] {
+            for (const Window& popup : viewer.session.Popups()) menu = popup;
+            return menu.has_value();
+        },
+        3000);
+    ASSERT_TRUE(menu) << "the Edit menu did not open";
+    viewer.Save("edit-menu");
+    viewer.session.Click(menu->geometry.Center());
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, 5000))
+        << "Copy to Clipboard put nothing on the clipboard";
+    viewer.session.Key("Escape");
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+}
+
+TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    viewer.session.Key("p", {"ctrl"});
+    auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    ASSERT_TRUE(editor) << viewer.Output();
+    Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    const Rect box = editor->geometry;
+    const Rect leftStrip{box.x + 5, box.y + box.h / 3, 120, box.h / 3};
+    EXPECT_GT(DarkShare(viewer.session.Grab(leftStrip)), 0.8) << "the page area does not start at the left";
+    // The "Images" tool window's title lies at the top of the right dock:
+    // the topmost row of the right quarter below the tool bar that is not
+    // page background.
+    const std::vector<Rect> fields = ToolbarFields(shot);
+    ASSERT_FALSE(fields.empty());
+    const int below = fields[0].y - box.y + 30;
+    int titleY = -1, dockX = -1;
+    for (int x = shot.width - 1; x > shot.width / 2 && dockX < 0; --x)
+        if (DarkShare(shot.Crop({box.x + x, box.y + below + 40, 1, 200})) > 0.9) dockX = x + 1;
+    ASSERT_GT(dockX, 0) << "no dock on the right";
+    titleY = below + 4;
+    const Point from{box.x + dockX + 40, box.y + titleY};
+    viewer.session.Drag(from, {box.x + 60, box.y + box.h / 2}, 1, 30);
+    Session::Pause(800);
+    viewer.Save("images-dragged-left");
+    EXPECT_LT(DarkShare(viewer.session.Grab(leftStrip)), 0.5) << "the image list did not dock on the left";
+    viewer.session.Key("Escape");
+    ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+
+    viewer.session.Key("p", {"ctrl"});
+    editor = viewer.session.WaitForWindow(kEditor, 15000);
+    ASSERT_TRUE(editor) << viewer.Output();
+    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.Save("editor-reopened");
+    const Rect again{editor->geometry.x + 5, editor->geometry.y + editor->geometry.h / 3, 120, editor->geometry.h / 3};
+    EXPECT_LT(DarkShare(viewer.session.Grab(again)), 0.5) << "the image list is not on the left the next time";
+    viewer.session.Key("Escape");
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+}

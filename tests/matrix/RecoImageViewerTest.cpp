@@ -1,0 +1,234 @@
+// The reconstruction viewer with a recording adjuster.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <chrono>
+#include <cstring>
+
+#include "coretal/Clock.h"
+
+#include "FakeSliceAngleAdjuster.h"
+#include "matrix/MatrixFilters.h"
+#include "matrix/qt/ImageMatrixPanel.h"
+#include "matrix/qt/RecoImageViewer.h"
+#include "support/qt/QtTestSupport.h"
+#include "view/qt/UberImage.h"
+
+namespace
+{
+CSafePtr<CImageSeries> MakeSlices(int slices, int size = 24)
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    for (int z = 0; z < slices; ++z)
+    {
+        CSafePtr<CImage> image(new CImage(unsigned(size), unsigned(size), 12, 2, CImage::TypeGrey));
+        image->orientation = 7;
+        auto* data = reinterpret_cast<unsigned short*>(image->GetFrameBuffer(0));
+        for (int i = 0; i < size * size; ++i)
+            data[i] = static_cast<unsigned short>(100 + z * 50 + (i % size) * 10);
+        series->AddImage(image);
+    }
+    return series;
+}
+
+struct RecoFixture : ::testing::Test
+{
+    FakeAdjuster Adjuster;
+    std::vector<std::string> Errors;
+    int Created = 0;
+    RecoFixture() { qttest::EnsureQtApplication(); }
+
+    void Attach(TZQMRecoImageViewer& viewer, bool withAdjuster = true)
+    {
+        viewer.OnError = [this](TRQError& e) {
+            Errors.push_back(e.ErrorMessage.Message + "|" + e.ErrorMessage.Function + "|" + e.ErrorMessage.Details);
+        };
+        viewer.AdjusterCreator = [this, withAdjuster](QWidget* parent) {
+            ++Created;
+            TZQMSliceAngleAdjusterHandle handle;
+            if (withAdjuster)
+            {
+                handle.Adjuster = &Adjuster;
+                handle.Widget = new QWidget(parent);
+            }
+            return handle;
+        };
+        viewer.resize(300, 316);
+    }
+};
+
+void SetRecoSlice(const CSafePtr<CImage>& image, const std::string& xml)
+{
+    image->SetInfoXmlText("<image><image_processing><reco_slice>" + xml + "</reco_slice></image_processing></image>");
+}
+} // namespace
+
+TEST_F(RecoFixture, WithoutAdjusterTheCellsShowTheStoredSlices)
+{
+    TZQMRecoImageViewer viewer;
+    viewer.OnError = [this](TRQError& e) { Errors.push_back(e.ErrorMessage.Message); };
+    viewer.resize(300, 316);
+    auto series = MakeSlices(6);
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(viewer.AngleAdjuster(), nullptr);
+    ASSERT_FALSE(viewer.UberImages().empty());
+    // A fetched copy of the stored slice, sharing its XML, with its pixels.
+    const CSafePtr<CImage> shown = viewer.UberImages()[1]->GetImageSeries()->GetImage(1);
+    EXPECT_EQ(shown->info.Get(), series->GetImage(1)->info.Get());
+    EXPECT_EQ(std::memcmp(shown->GetFrameBuffer(0), series->GetImage(1)->GetFrameBuffer(0), 24 * 24 * 2), 0);
+    EXPECT_EQ(viewer.SliceAngles().Locks(), (std::vector<TVTAngleLockType>{1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(viewer.GetAngleAdjusterRelativeCellPos(), -1);
+    EXPECT_FALSE(viewer.StartAdjustingLastSelectedImageAngle());
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "Internal error: Couldn't display angle adjuster.");
+}
+
+TEST_F(RecoFixture, EmptySeriesBeforeAnyCreatesNothing)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    EXPECT_FALSE(viewer.SetSeries(CSafePtr<CImageSeries>()));
+    EXPECT_EQ(Created, 0);
+    EXPECT_TRUE(viewer.SliceAngles().Locks().empty());
+}
+
+TEST_F(RecoFixture, EverySeriesReachesTheAdjuster)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    auto first = MakeSlices(6);
+    ASSERT_TRUE(viewer.SetSeries(first));
+    ASSERT_EQ(viewer.AngleAdjuster(), &Adjuster);
+    EXPECT_EQ(Adjuster.Series.Get(), first.Get());
+    EXPECT_EQ(Adjuster.CellCount, 4);
+    EXPECT_EQ(Adjuster.Locks, (std::vector<TVTAngleLockType>{1, 0, 0, 0, 0, 1}));
+    // A running adjustment ends before the volume changes.
+    viewer.SetLastSelectedImageIndex(2, zqmsivScrollAndEnd, -1, true);
+    ASSERT_TRUE(viewer.StartAdjustingLastSelectedImageAngle());
+    auto second = MakeSlices(9);
+    ASSERT_TRUE(viewer.SetSeries(second));
+    EXPECT_EQ(Created, 1);
+    EXPECT_FALSE(Adjuster.Adjusting);
+    EXPECT_EQ(Adjuster.Series.Get(), second.Get());
+    EXPECT_EQ(viewer.SliceAngles().Locks().size(), 9u);
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(RecoFixture, CellsShowAdjustedSlicesSharingTheStoredXml)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    auto series = MakeSlices(10);
+    ASSERT_TRUE(viewer.SetSeries(series));
+    Adjuster.Calls.clear();
+    auto page = viewer.FetchAngleAdjustedSlices(0, true);
+    ASSERT_TRUE(page.IsValid());
+    EXPECT_EQ(Adjuster.Calls.back(), "GetAdjustedSeries 1: 0 1 2 3");
+    ASSERT_EQ(page->GetImageCount(), 10u);
+    EXPECT_EQ(page->GetImage(2)->info.Get(), series->GetImage(2)->info.Get());
+    // Slice 0 alone is not the visible range.
+    viewer.SetSliceSumThickness(3);
+    auto one = viewer.FetchAngleAdjustedSlices(0, false);
+    EXPECT_EQ(Adjuster.Calls.back(), "GetAdjustedSeries 3: 0");
+    auto five = viewer.FetchAngleAdjustedSlices(5, false);
+    EXPECT_EQ(Adjuster.Calls.back(), "GetAdjustedSeries 3: 5");
+    EXPECT_EQ(five->GetImage(5)->width, 24u);
+    EXPECT_EQ(five->GetImage(4)->width, 0u);
+    // The views show the fetched slices, not the stored ones.
+    ASSERT_FALSE(viewer.UberImages().empty());
+    EXPECT_NE(viewer.UberImages()[0]->GetImageSeries().Get(), series.Get());
+
+    Adjuster.FailAdjusted = true;
+    EXPECT_FALSE(viewer.FetchAngleAdjustedSlices(1, false).IsValid());
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_EQ(Errors.back(), "Internal error: Couldn't get adjusted series.|FetchAngleAdjustedSlices|");
+}
+
+TEST_F(RecoFixture, MissingAdjusterIsReportedWhenOneWasExpected)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer, false);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(5)));
+    EXPECT_EQ(viewer.AngleAdjuster(), nullptr);
+    EXPECT_FALSE(viewer.FetchAngleAdjustedSlices(0, true).IsValid());
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_EQ(Errors.back(), "Internal error: Couldn't get adjusted series.|FetchAngleAdjustedSlices|FAngleAdjuster == 0");
+}
+
+TEST_F(RecoFixture, AnglesAndLocksPersistInTheImageXml)
+{
+    auto series = MakeSlices(6);
+    SetRecoSlice(series->GetImage(2), "<angle>12.5</angle><angle_locked>2</angle_locked>"
+                                      "<slice_position_suggestion><X>1</X><Y>2</Y><Z>3</Z></slice_position_suggestion>");
+    SetRecoSlice(series->GetImage(0), "<angle>4</angle><angle_locked>0</angle_locked>");
+    SetRecoSlice(series->GetImage(3), "<angle_suggestion>7.25</angle_suggestion>");
+    {
+        TZQMRecoImageViewer viewer;
+        Attach(viewer);
+        ASSERT_TRUE(viewer.SetSeries(series));
+        EXPECT_EQ(viewer.SliceAngles().Locks(), (std::vector<TVTAngleLockType>{1, 0, 2, 0, 0, 1}));
+        EXPECT_EQ(viewer.GetSliceAngle(2), 12.5);
+        EXPECT_EQ(viewer.GetSliceAngleSuggestion(3), 7.25);
+        EXPECT_EQ(viewer.SliceAngles().GetFirstSlicePositionSuggestion().Index, 2);
+        viewer.SetLastSelectedImageIndex(3, zqmsivScrollAndEnd, -1, true);
+        viewer.SetLastSelectedSliceLocked(true);
+        EXPECT_EQ(viewer.GetSliceAngle(3), 7.25);
+        viewer.UpdateImageXml();
+    }
+    TZQMRecoImageViewer again;
+    Attach(again);
+    ASSERT_TRUE(again.SetSeries(series));
+    EXPECT_EQ(again.SliceAngles().Locks(), (std::vector<TVTAngleLockType>{1, 0, 2, 1, 0, 1}));
+    EXPECT_EQ(again.GetSliceAngle(3), 7.25);
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(RecoFixture, LockIconFollowsTheBookmarkIcon)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
+    viewer.SetImageBookmarked(0, true);
+    ASSERT_GE(viewer.UberImages().size(), 3u);
+    // Slice 0: bookmarked and locked (an end); slice 1 free; slice 2 free.
+    EXPECT_EQ(viewer.UberImages()[0]->InfoOverlay().GetImages(opTopLeft).Count(), 2);
+    EXPECT_EQ(viewer.UberImages()[1]->InfoOverlay().GetImages(opTopLeft).Count(), 0);
+    viewer.SetLastSelectedImageIndex(2, zqmsivScrollAndEnd, -1, true);
+    viewer.LockLastSelectedSlice(true);
+    EXPECT_EQ(viewer.UberImages()[2]->InfoOverlay().GetImages(opTopLeft).Count(), 1);
+    EXPECT_EQ(viewer.InfoOverlays()[2]->GetImages(opTopLeft).Count(), 1);
+}
+
+TEST_F(RecoFixture, ViewsStayHiddenWhileAdjustingOrInCubeView)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(8)));
+    EXPECT_TRUE(viewer.UberImages()[0]->isVisible());
+    viewer.SetLastSelectedImageIndex(2, zqmsivScrollAndEnd, -1, true);
+    ASSERT_TRUE(viewer.StartAdjustingLastSelectedImageAngle());
+    EXPECT_FALSE(viewer.UberImages()[0]->isVisible());
+    viewer.EndAngleAdjustment(true);
+    EXPECT_TRUE(viewer.UberImages()[0]->isVisible());
+    Adjuster.Cube = true;
+    viewer.SetShowCubeView(true);
+    EXPECT_FALSE(viewer.UberImages()[0]->isVisible());
+}
+
+TEST_F(RecoFixture, UndoOfAFilterRecordedOnTheFly)
+{
+    CManualClock clock;
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    auto series = MakeSlices(5);
+    ASSERT_TRUE(viewer.SetSeries(series));
+    clock.Advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(viewer.ApplyFilter(ftSharpen5x5, true));
+    EXPECT_EQ(ZQMFilterCount(series->GetImage(3)->info), 1);
+    clock.Advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(viewer.Undo());
+    EXPECT_EQ(ZQMFilterCount(series->GetImage(3)->info), 0);
+    EXPECT_TRUE(viewer.FilterUndoStack().Empty());
+}

@@ -1,0 +1,400 @@
+// The print editor's scale box with the scales typed per modality, the
+// information list's tooltips, the pairing of images with their slice
+// scouts, the stored placements of its tool windows and tool bar, the grid
+// size picker of the DICOM layout and the copy of the page to the clipboard.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolBar>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "controls/qt/GridSelector.h"
+#include "image/Image.h"
+#include "printing/ScaleBox.h"
+#include "printing/qt/FormPrintDialog.h"
+#include "printing/qt/QtPrintCanvas.h"
+#include "printing/qt/RQPrintDialog.h"
+#include "settings/IniWrapper.h"
+#include "support/qt/QtTestSupport.h"
+
+namespace {
+
+std::string Attr(const std::string& name, const std::string& value)
+{
+    return "<Attribute name=\"" + name + "\">" + value + "</Attribute>";
+}
+
+// A w x h picture of one colour with the given XML inside "image".
+TRQBitmapPtr Picture(int w, int h, const std::string& inner, TRQBitmapType kind = BT_IMAGE,
+                     unsigned char red = 30, unsigned char green = 60, unsigned char blue = 200)
+{
+    auto* image = new CImage(static_cast<unsigned>(w), static_cast<unsigned>(h), 8, 3, CImage::TypeColour);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) {
+        // Stored blue, green, red.
+        row[static_cast<std::size_t>(x) * 3] = blue;
+        row[static_cast<std::size_t>(x) * 3 + 1] = green;
+        row[static_cast<std::size_t>(x) * 3 + 2] = red;
+    }
+    for (int y = 0; y < h; ++y) image->WriteFramePixels(0, row.data(), static_cast<unsigned>(w), static_cast<unsigned>(y * w));
+    TRQBitmapPtr record(new TRQBitmap);
+    record->BitmapType = kind;
+    record->Bitmap = CSafePtr<CImage>(image);
+    record->ImageXml = "<image>" + inner + "</image>";
+    return record;
+}
+
+std::string Modality(const std::string& modality)
+{
+    return "<general>" + Attr("modality", modality) + "</general><calibration>" + Attr("pixel_width", "0.1") +
+           Attr("pixel_height", "0.1") + "</calibration>";
+}
+
+// The program's settings document served from memory for the test's life.
+struct InMemorySettings {
+    std::string Document = "<Settings/>";
+    InMemorySettings()
+    {
+        ReleaseIniWrapper();
+        SetIniWrapperHooks(
+            [this](TRQIniWrapper*, const std::string&, bool& handled, const std::string& xml) {
+                Document = xml;
+                handled = true;
+            },
+            [this](TRQIniWrapper*, const std::string&, bool& handled, std::string& xml) {
+                xml = Document;
+                handled = true;
+            });
+    }
+    ~InMemorySettings()
+    {
+        ReleaseIniWrapper();
+        SetIniWrapperHooks(nullptr, nullptr);
+    }
+    static std::string Read(const std::string& section, const std::string& key)
+    {
+        std::string value;
+        GetIniWrapper(rqiwXml)->ReadString(section, key, value, "");
+        return value;
+    }
+};
+
+constexpr const char* kPath = "s.xml\\Settings\\PrintDialog\\";
+
+std::vector<std::string> BoxItems(const QComboBox* box)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+    return items;
+}
+
+void TypeScale(TFormPrintDialog& form, const QString& text)
+{
+    form.ScaleBox()->lineEdit()->setFocus();
+    form.ScaleBox()->setEditText(text);
+    QTest::keyClick(form.ScaleBox()->lineEdit(), Qt::Key_Return);
+}
+
+class PrintEditorTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qttest::EnsureQtApplication();
+        InstallQtPrintCanvas();
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintEditorTools, TypedScalesJoinTheListOfTheirModalityBelowTheSeparator)
+{
+    InMemorySettings settings;
+    TRQPrintDialog component;
+    component.SettingsPath = kPath;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("intra"))));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    QComboBox* box = form.ScaleBox();
+    // The editor completed the empty settings: the built-in factors, no typed scales.
+    const std::vector<std::string> base = BoxItems(box);
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(std::count(base.begin(), base.end(), std::string(kScaleSeparator)), 0);
+
+    TypeScale(form, "3");
+    EXPECT_NEAR(form.GetSelectedImageScale(), 3.0, 1e-9);
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "3");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "Scale\\panorama"), "3");
+    TypeScale(form, "1:4");  // a ratio reads 4 and joins as the box shows it
+    EXPECT_NEAR(form.GetSelectedImageScale(), 4.0, 1e-9);
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "4");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale1"), "3");
+    std::vector<std::string> expected = base;
+    expected.insert(expected.end(), {kScaleSeparator, "3", "4"});
+    EXPECT_EQ(BoxItems(box), expected);
+    // The separator can be neither chosen nor stepped onto.
+    const int separator = static_cast<int>(base.size());
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->item(separator)->isEnabled());
+    // A value the list holds is applied but not added.
+    TypeScale(form, "2");
+    EXPECT_NEAR(form.GetSelectedImageScale(), 2.0, 1e-9);
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale2"), "");
+    EXPECT_EQ(BoxItems(box), expected);
+
+    // Another modality has its own list.
+    form.SelectImage(1);
+    EXPECT_EQ(BoxItems(box), base);
+    TypeScale(form, "5");
+    form.SelectImage(0);
+    EXPECT_EQ(BoxItems(box), expected);
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\intra\\scale0"), "5");
+    // Two more panorama values push the oldest out.
+    TypeScale(form, "1.25");
+    TypeScale(form, "1.75");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "1.75");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale2"), "4");
+    expected = base;
+    expected.insert(expected.end(), {kScaleSeparator, "1.25", "1.75", "4"});
+    EXPECT_EQ(BoxItems(box), expected);
+    // A scale too large for the page: the image takes what fits, the list
+    // keeps what was typed.
+    TypeScale(form, "8");
+    EXPECT_LT(form.GetSelectedImageScale(), 8.0);
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "8");
+}
+
+TEST_F(PrintEditorTools, ScaleBoxRefusesBadScalesWithItsMessages)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    struct Case {
+        const char* text;
+        const char* message;
+        double scale;
+    };
+    const Case cases[] = {
+        {"1:x", "Given scale factor is invalid.", 1.0},
+        {"0", "Scale factor must be higher than 0.\nImage is set to original size.", 1.0},
+        {"-2", "Scale factor must be higher than 0.\nImage is set to original size.", 1.0},
+    };
+    for (const Case& c : cases) {
+        form.Document()->SetImageScale(2.5, 0);
+        std::string shown;
+        {
+            qttest::ModalDialogDriver driver([&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) shown = box->text().toStdString();
+                w->close();
+            });
+            TypeScale(form, c.text);
+        }
+        EXPECT_EQ(shown, c.message) << c.text;
+        EXPECT_NEAR(form.GetSelectedImageScale(), c.scale, 1e-9) << c.text;
+    }
+    // A full-mouth series has no scale to choose.
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, "", BT_FULL_MOUTH_SERIES)));
+    form.SelectImage(1);
+    EXPECT_FALSE(form.ScaleBox()->isEnabled());
+    EXPECT_TRUE(form.ScaleBox()->currentText().isEmpty());
+    form.SelectImage(0);
+    EXPECT_TRUE(form.ScaleBox()->isEnabled());
+}
+
+TEST_F(PrintEditorTools, InformationTooltipsShowTheTextsOfTheSelectedImage)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, "<general>" + Attr("modality", "panorama") + Attr("image_notes", "mesial caries") +
+                                                   "</general><calibration>" + Attr("pixel_width", "0.1") +
+                                                   Attr("pixel_height", "0.1") + "</calibration>")));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    form.Document()->SetImageScale(1.5, 0);
+    QTreeWidget* list = form.InformationList();
+    int notes = -1, scale = -1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const int item = list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+        if (item == II_NOTES) notes = i;
+        if (item == II_SCALE) scale = i;
+    }
+    ASSERT_GE(notes, 0);
+    ASSERT_GE(scale, 0);
+    EXPECT_EQ(form.InfoTip(notes).toStdString(), "mesial caries");
+    EXPECT_EQ(form.InfoTip(scale).toStdString(), "1:1.500");
+    // Hovering the row shows the same text.
+    const QRect rect = list->visualItemRect(list->topLevelItem(notes));
+    QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), "mesial caries");
+    QToolTip::hideText();
+}
+
+TEST_F(PrintEditorTools, CheckingAnImageChecksItsSliceScoutsBesideIt)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    auto series = [](const std::string& guid) {
+        return "<general>" + Attr("modality", "VT_reconstruction") + "</general><referencies><series_data><image_series>" +
+               Attr("guid", guid) + "</image_series></series_data></referencies>";
+    };
+    ASSERT_TRUE(form.AddImage(Picture(200, 200, Modality("panorama"))));        // 0
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, series("{S-1}"))));             // 1
+    ASSERT_TRUE(form.AddImage(Picture(100, 100, series("{s-1}"), BT_SLICE_SCOUT)));  // 2
+    ASSERT_TRUE(form.AddImage(Picture(100, 100, series("{S-2}"), BT_SLICE_SCOUT)));  // 3
+    form.show();
+    QApplication::processEvents();
+    form.SetImageChecked(0, false);
+    form.SetImageChecked(1, true);
+    EXPECT_TRUE(form.IsImageChecked(2)) << "the scout of the series is checked with the image";
+    EXPECT_FALSE(form.IsImageChecked(3)) << "a scout of another series stays out";
+    const TImageElement* image = form.Document()->FindImage(1);
+    const TImageElement* scout = form.Document()->FindImage(2);
+    ASSERT_TRUE(image && scout);
+    EXPECT_TRUE(scout->Visible);
+    // Side by side: the scout starts right of the image, on the same top.
+    EXPECT_NEAR(scout->Top, image->Top, 1.0);
+    EXPECT_GE(scout->Left, image->Left + image->Width - 1.0);
+
+    // While the image stays checked the scout may go; checking the image
+    // again brings it back.
+    form.SetImageChecked(2, false);
+    EXPECT_FALSE(form.IsImageChecked(2));
+    form.SetImageChecked(1, false);
+    form.SetImageChecked(1, true);
+    EXPECT_TRUE(form.IsImageChecked(2));
+}
+
+TEST_F(PrintEditorTools, ToolWindowAndToolBarPlacementsComeBack)
+{
+    InMemorySettings settings;
+    TRQPrintDialog component;
+    component.SettingsPath = kPath;
+    {
+        TFormPrintDialog form(component);
+        ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+        form.show();
+        QApplication::processEvents();
+        // Defaults: both tool windows on the right, the tools on top.
+        auto* main = form.findChild<QMainWindow*>();
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->dockWidgetArea(form.ImagesWindow()), Qt::RightDockWidgetArea);
+        EXPECT_EQ(main->toolBarArea(form.ToolsToolBar()), Qt::TopToolBarArea);
+        main->addDockWidget(Qt::LeftDockWidgetArea, form.ImagesWindow());
+        form.InformationWindow()->hide();
+        main->addToolBar(Qt::BottomToolBarArea, form.ToolsToolBar());
+        form.reject();
+    }
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ImagesToolBarDocking"), "2");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ImageInformationToolBarVisible"), "0");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ToolsToolBarDocking"), "4");
+    {
+        TFormPrintDialog form(component);
+        ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+        form.show();
+        QApplication::processEvents();
+        auto* main = form.findChild<QMainWindow*>();
+        EXPECT_EQ(main->dockWidgetArea(form.ImagesWindow()), Qt::LeftDockWidgetArea);
+        EXPECT_FALSE(form.InformationWindow()->isVisible());
+        EXPECT_FALSE(form.Action("ActionToggleImageInfo")->isChecked());
+        EXPECT_EQ(main->toolBarArea(form.ToolsToolBar()), Qt::BottomToolBarArea);
+        qttest::SaveScreenshot(&form, "print_editor_restored_placements");
+        form.reject();
+    }
+}
+
+TEST_F(PrintEditorTools, GridPickerSetsTheFilmGridInTheGridLayoutOnly)
+{
+    TRQPrintDialog component;
+    component.PrintMode = PM_DICOM_PRINT_MODE;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    TRQGridSelector* picker = form.GridSelector();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_FALSE(picker->isEnabled()) << "the free layout has no grid";
+    form.Action("ActionGridMode")->trigger();
+    ASSERT_TRUE(form.IsGridMode());
+    EXPECT_TRUE(picker->isEnabled());
+    EXPECT_EQ(form.Document()->GridColumns(), 3);
+    // Drag out a grid from the button as the user does.
+    QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(5, 5));
+    TFormGridSelector* popup = picker->GetPopup();
+    ASSERT_TRUE(popup) << "pressing the picker opens its grid";
+    const TRect first = popup->Model().CellRect(0, 0);
+    const int cell = first.Right - first.Left;
+    // Move to the fourth column and second row of the pop-up.
+    const QPoint target = popup->mapToGlobal(QPoint(first.Left + cell * 3 + cell / 2, first.Top + cell + cell / 2));
+    QMouseEvent move(QEvent::MouseMove, picker->mapFromGlobal(target), target, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picker, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, picker->mapFromGlobal(target), target, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(picker, &release);
+    EXPECT_EQ(form.GridColumnCount(), 4);
+    EXPECT_EQ(form.GridRowCount(), 2);
+    EXPECT_EQ(form.Document()->GridColumns(), 4);
+    EXPECT_EQ(form.Document()->GridRows(), 2);
+    form.Action("ActionGridMode")->trigger();
+    EXPECT_FALSE(picker->isEnabled());
+}
+
+TEST_F(PrintEditorTools, CopyPutsThePageWithItsImageOnTheClipboard)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(400, 300, Modality("panorama"), BT_IMAGE, 200, 20, 20)));
+    form.show();
+    QApplication::processEvents();
+    QGuiApplication::clipboard()->clear();
+    form.Action("ActionCopyToClipboard")->trigger();
+    const QImage page = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(page.isNull()) << "nothing on the clipboard";
+    // A4 portrait, as wide as the view.
+    EXPECT_NEAR(static_cast<double>(page.height()) / page.width(), 297.0 / 210.0, 0.02);
+    int red = 0, white = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            white += c.red() > 245 && c.green() > 245 && c.blue() > 245;
+        }
+    EXPECT_GT(red, 50) << "the image is not on the copied page";
+    EXPECT_GT(white, red) << "the page around the image is not white";
+    EXPECT_TRUE(form.Printed());
+}
+
+TEST_F(PrintEditorTools, TheModalEditorStaysAboveTheProgramsToolWindows)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    bool onTop = false;
+    qttest::ModalDialogDriver driver([&](QWidget* w) {
+        onTop = w == &form && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        form.CloseEditor();
+    });
+    form.RunModal();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(onTop);
+}

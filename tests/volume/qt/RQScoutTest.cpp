@@ -1,0 +1,297 @@
+// The navigator component and its window: state kept while the window is
+// closed and handed over when it opens, the range rules of its values and
+// the events they raise, placements per mode across showings, the Ctrl+F11
+// curve toggle, the settings, and screenshots of its three kinds of content.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <map>
+
+#include "image/Image.h"
+#include "metadata/ImageInfo.h"
+#include "support/qt/QtTestSupport.h"
+#include "view/qt/NavigatorPanel.h"
+#include "volume/qt/ProjectionScoutPanel.h"
+#include "volume/qt/RQScout.h"
+#include "volume/qt/RQScoutForm.h"
+#include "volume/qt/ZQMAngleViewer.h"
+
+namespace {
+
+class MapSaver : public TRQCustomSettingSaver {
+public:
+    bool ReadString(const std::string& section, const std::string& key, std::string& value,
+                    const std::string& defaultValue) override
+    {
+        auto it = Values.find(section + "|" + key);
+        value = it == Values.end() ? defaultValue : it->second;
+        return it != Values.end();
+    }
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value) override
+    {
+        Values[section + "|" + key] = value;
+        return true;
+    }
+    std::map<std::string, std::string> Values;
+};
+
+CSafePtr<CImage> GreyImage(unsigned width, unsigned height, TRQImageType modality)
+{
+    CSafePtr<CImage> image(new CImage(width, height, 8, 1, CImage::TypeGrey));
+    unsigned char* p = image->GetFrameBuffer(0);
+    for (unsigned i = 0; i < width * height; ++i) {
+        p[i] = static_cast<unsigned char>((i % width) * 255 / width);
+    }
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode());
+    SetImageModality(image->info, modality);
+    return image;
+}
+
+TRQSliceScoutRecord Slices(int count)
+{
+    TRQSliceScoutRecord record;
+    record.ScoutImage = GreyImage(128, 96, rqitPanorama);
+    record.SlicePositions.assign(std::size_t(count), 0.0);
+    return record;
+}
+
+struct ScoutFixture : ::testing::Test
+{
+    ScoutFixture() { qttest::EnsureQtApplication(); }
+    TRQSettingSaverPtr saver{new MapSaver()};
+    TRQScout scout{nullptr, saver, "Settings\\Scout"};
+};
+
+TEST_F(ScoutFixture, StateGivenWhileClosedReachesTheWindowWhenItOpens)
+{
+    scout.Configure();
+    scout.SetNavigatorMode(IRQNavigator::smProjection);
+    scout.SetNavigatorEnabled(true);
+    scout.SetProjImageCount(7);
+    scout.SetProjViewArea(6);
+    scout.SetProjectionAngle(30.0);
+    scout.SetActiveProjIndex(3);
+    EXPECT_EQ(scout.Form(), nullptr);
+    scout.SetVisible(true);
+    ASSERT_NE(scout.Form(), nullptr);
+    TRQScoutForm* form = scout.Form();
+    EXPECT_EQ(form->windowTitle().toStdString(), "VT projection navigator");
+    EXPECT_TRUE(form->ProjectionScout()->isVisibleTo(form));
+    EXPECT_FALSE(form->EmptyText()->isVisibleTo(form));
+    EXPECT_EQ(form->ProjectionScout()->ActiveIndex(), 3);
+    EXPECT_EQ(form->ProjectionScout()->Model().GetImageCount(), 7);
+    // A later change goes to the open window at once.
+    scout.SetActiveProjIndex(5);
+    EXPECT_EQ(form->ProjectionScout()->ActiveIndex(), 5);
+    scout.SetVisible(false);
+    EXPECT_EQ(scout.Form(), nullptr);
+    EXPECT_EQ(scout.GetActiveProjIndex(), 5);
+}
+
+TEST_F(ScoutFixture, ProjectionCountAndIndexRanges)
+{
+    scout.SetProjImageCount(0);
+    EXPECT_EQ(scout.GetProjImageCount(), 2);
+    scout.SetProjImageCount(20);
+    EXPECT_EQ(scout.GetProjImageCount(), 11);
+    scout.SetActiveProjIndex(11);
+    EXPECT_EQ(scout.GetActiveProjIndex(), -1);
+    scout.SetActiveProjIndex(10);
+    EXPECT_EQ(scout.GetActiveProjIndex(), 10);
+}
+
+TEST_F(ScoutFixture, ActiveSliceOutOfRangeBecomesNoneAndRaisesOnceWithoutAWindow)
+{
+    std::vector<std::pair<int, bool>> changes;
+    scout.OnSliceChange = [&](int type, bool byUser) { changes.emplace_back(type, byUser); };
+    scout.SetSliceScoutInfo(Slices(5));
+    scout.SetActiveSlice(2);
+    ASSERT_EQ(changes.size(), 1u);
+    scout.SetActiveSlice(5);
+    EXPECT_EQ(scout.GetActiveSlice(), -1);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.back(), std::make_pair(0, false));
+    scout.SetActiveSlice(7);
+    EXPECT_EQ(changes.size(), 2u);
+}
+
+TEST_F(ScoutFixture, ViewAreaRaisesOnlyForANewRectangle)
+{
+    std::vector<bool> changes;
+    scout.OnNavViewAreaChange = [&](bool byUser) { changes.push_back(byUser); };
+    scout.SetVisibleRect(TRQImageRect{0, 0, 0, 0});
+    EXPECT_TRUE(changes.empty());
+    scout.SetVisibleRect(TRQImageRect{10, 20, 110, 220});
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    scout.SetVisibleRect(TRQImageRect{10, 20, 110, 220});
+    EXPECT_EQ(changes.size(), 1u);
+    int x = 0, y = 0;
+    scout.GetSliceViewAreaTopLeft(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+}
+
+TEST_F(ScoutFixture, ImageKindSelectsTheNavigatorPlacement)
+{
+    scout.SetNavigatorMode(IRQNavigator::smNavigator);
+    scout.SetImage(GreyImage(60, 40, rqitPhoto));
+    EXPECT_EQ(scout.GetNavigatorKind(), 4);
+    scout.SetImage(GreyImage(60, 40, static_cast<TRQImageType>(6)));
+    EXPECT_EQ(scout.GetNavigatorKind(), 0);
+    scout.SetImage(CSafePtr<CImage>());
+    EXPECT_EQ(scout.GetNavigatorKind(), 0);
+}
+
+TEST_F(ScoutFixture, MarkersOfOneColourOrAll)
+{
+    scout.AddSliceMarker(3, 0x0000FF);
+    scout.AddSliceMarker(4, 0xFF0000);
+    scout.AddSliceMarker(5, 0x0000FF);
+    scout.RemoveSliceMarkers(0x0000FF);
+    ASSERT_EQ(scout.GetMarkers().size(), 1u);
+    EXPECT_EQ(scout.GetMarkers()[0].first, 4);
+    scout.ClearSliceMarkers();
+    EXPECT_TRUE(scout.GetMarkers().empty());
+}
+
+TEST_F(ScoutFixture, PlacementsFollowTheModeAcrossShowings)
+{
+    scout.Configure();
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    scout.SetVisible(true);
+    TRQScoutForm* form = scout.Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const TRQSizeInfo projectionBefore = scout.GetPlacements().Projection;
+    form->UserMoving();
+    form->move(123, 145);
+    form->resize(300, 320);
+    QApplication::processEvents();
+    const TRQSizeInfo moved = scout.GetPlacements().Slice;
+    EXPECT_EQ(moved.Width, form->GetSizeInfo().Width);
+    scout.SetVisible(false);
+    scout.SetVisible(true);
+    form = scout.Form();
+    ASSERT_NE(form, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(form->GetSizeInfo().Left, moved.Left);
+    EXPECT_EQ(form->GetSizeInfo().Width, moved.Width);
+    EXPECT_EQ(scout.GetPlacements().Projection, projectionBefore);
+    // Clearing keeps the place; going back to slices restores it.
+    scout.SetNavigatorMode(IRQNavigator::smClear);
+    EXPECT_EQ(scout.GetPlacements().Empty.Left, moved.Left);
+    EXPECT_TRUE(form->EmptyText()->isVisibleTo(form));
+    scout.SetVisible(false);
+    // The placements go to the settings when the window closes.
+    auto* map = static_cast<MapSaver*>(saver.Get());
+    EXPECT_EQ(map->Values["Settings\\Scout|DialogSliceWidth"], std::to_string(moved.Width));
+    TRQScout second(nullptr, saver, "Settings\\Scout");
+    ASSERT_TRUE(second.LoadScoutSettings());
+    EXPECT_EQ(second.GetPlacements().Slice, scout.GetPlacements().Slice);
+}
+
+TEST_F(ScoutFixture, CtrlF11TogglesTheAngleCurveInEveryMode)
+{
+    scout.Configure();
+    scout.SetNavigatorMode(IRQNavigator::smNavigator);
+    scout.SetVisible(true);
+    TRQScoutForm* form = scout.Form();
+    ASSERT_NE(form, nullptr);
+    const int sliceHeight = scout.GetPlacements().Slice.Height;
+    QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_TRUE(scout.GetShowAngleViewer());
+    EXPECT_EQ(scout.GetPlacements().Slice.Height, sliceHeight + 100);
+    EXPECT_FALSE(form->AngleViewer()->isVisibleTo(form));
+    // In slice mode the window grows by the curve's 100 pixels.
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->AngleViewer()->isVisibleTo(form));
+    const int height = form->height();
+    QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(scout.GetShowAngleViewer());
+    // (within the few pixels the kept aspect ratio may take)
+    EXPECT_NEAR(form->height(), height - 100, 8);
+    // F11 alone does nothing.
+    QTest::keyClick(form, Qt::Key_F11);
+    EXPECT_FALSE(scout.GetShowAngleViewer());
+    // The flag outlives the window.
+    QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
+    scout.SetVisible(false);
+    scout.SetVisible(true);
+    EXPECT_TRUE(scout.Form()->GetShowAngleViewer());
+}
+
+TEST_F(ScoutFixture, TheWindowsLockMarkAndCloseReachTheOwner)
+{
+    scout.Configure();
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    scout.SetShowAngleViewer(true);
+    scout.SetSliceLockFlags({false, false, true});
+    std::vector<int> locks;
+    std::vector<bool> visibility;
+    scout.OnSliceLockClick = [&](int slice) { locks.push_back(slice); };
+    scout.OnVisibilityChanged = [&](bool byUser) { visibility.push_back(byUser); };
+    scout.SetVisible(true);
+    TRQScoutForm* form = scout.Form();
+    ASSERT_NE(form, nullptr);
+    form->resize(201, 300);
+    QApplication::processEvents();
+    TZQMAngleViewer* curve = form->AngleViewer();
+    QTest::mouseClick(curve, Qt::LeftButton, {}, QPoint(curve->width() - 3, curve->height() - 4));
+    EXPECT_EQ(locks, std::vector<int>{2});
+    form->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(scout.GetVisible());
+    EXPECT_EQ(visibility, (std::vector<bool>{false, true}));
+}
+
+TEST(ScoutScreens, SingleImageProjectionAndReconstruction)
+{
+    qttest::EnsureQtApplication();
+    TRQSettingSaverPtr saver(new MapSaver());
+    TRQScout scout(nullptr, saver, "Settings\\Scout");
+    scout.Configure();
+    scout.SetVisible(true);
+    // A single image with the part its window shows.
+    scout.SetNavigatorMode(IRQNavigator::smNavigator);
+    scout.SetNavigatorEnabled(true);
+    scout.SetImage(GreyImage(300, 150, rqitPanorama));
+    scout.SetImageSize(3000, 1500);
+    scout.SetVisibleRect(TRQImageRect{500, 300, 1500, 900});
+    QApplication::processEvents();
+    TRQScoutForm* form = scout.Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->NavigatorPanel()->isVisibleTo(form));
+    qttest::SaveScreenshot(form, "navigator_window_image");
+    // A projection series.
+    scout.SetNavigatorMode(IRQNavigator::smProjection);
+    scout.SetProjImageCount(5);
+    scout.SetProjViewArea(9);
+    scout.SetProjectionAngle(30.0);
+    scout.SetProjectionValues({3, 3, 3, 1, 0});
+    scout.SetActiveProjIndex(1);
+    form->resize(320, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(form->windowTitle().toStdString(), "VT projection navigator");
+    EXPECT_EQ(form->ProjectionScout()->StatusText().toStdString(),
+              "Maxillary Left Incisor, Image = 2/5, Angle = -7.5 \xC2\xB0");
+    qttest::SaveScreenshot(form, "navigator_window_projection");
+    // A reconstruction: slices with the angle curve.
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    scout.SetSliceScoutInfo(Slices(40));
+    scout.SetSliceAngles({"-5", "0", "5", "10"}, {"0", "0", "0", "0"});
+    scout.SetVisibleSliceRange(10, 20);
+    scout.SetActiveSlice(15);
+    scout.SetShowAngleViewer(true);
+    QApplication::processEvents();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Slice navigator");
+    EXPECT_TRUE(form->AngleViewer()->isVisibleTo(form));
+    qttest::SaveScreenshot(form, "navigator_window_slices");
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// The volume texture under a real OpenGL context: uploads of cubes of each
+// voxel kind read back voxel by voxel, slices drawn at 0 and 30 degrees
+// compared with the values the plane passes through, the cell projection
+// with pan and zoom, and clearing one cell only.
+
+#include <gtest/gtest.h>
+
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLVersionFunctionsFactory>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "GlTestContext.h"
+#include "image/Image.h"
+#include "volume/qt/OGL3DTexture.h"
+
+namespace {
+
+using Pattern = std::function<double(int x, int y, int z)>;
+
+// A cube of n frames of n x n voxels: 1 grey, 3 float; bytes 1, 2 or 4.
+CSafePtr<CImage> MakeCube(int n, unsigned type, unsigned bytes, const Pattern& value, int frames = -1)
+{
+    if (frames < 0) {
+        frames = n;
+    }
+    const unsigned bits = type == CImage::TypeFloat ? 32 : bytes * 8;
+    CSafePtr<CImage> cube(new CImage(unsigned(n), unsigned(n), bits, bytes, unsigned(frames), type));
+    for (int z = 0; z < frames; ++z) {
+        unsigned char* frame = cube->GetFrameBuffer(unsigned(z));
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const double v = value(x, y, z);
+                unsigned char* p = frame + (std::size_t(y) * n + x) * bytes;
+                if (type == CImage::TypeFloat) {
+                    const float f = float(v);
+                    std::memcpy(p, &f, 4);
+                } else if (bytes == 1) {
+                    *p = static_cast<unsigned char>(v);
+                } else if (bytes == 2) {
+                    const auto w = static_cast<std::uint16_t>(v);
+                    std::memcpy(p, &w, 2);
+                } else {
+                    const auto w = static_cast<std::uint32_t>(v);
+                    std::memcpy(p, &w, 4);
+                }
+            }
+        }
+    }
+    return cube;
+}
+
+struct UploadCase
+{
+    int n;
+    unsigned type;
+    unsigned bytes;
+};
+
+class TextureUpload : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(TextureUpload, KeepsEveryVoxelOfTheXPlus10YPlus100ZPattern)
+{
+    const UploadCase c = GetParam();
+    GlTestContext gl;
+    ASSERT_TRUE(gl.Ok()) << "no OpenGL 3.3 core context";
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(64, 64, 16));
+    // Bytes keep the pattern modulo 256; wider voxels keep it whole.
+    const Pattern pattern = [&](int x, int y, int z) {
+        const int v = x + 10 * y + 100 * z;
+        return c.bytes == 1 ? double(v % 256) : double(v);
+    };
+    ASSERT_TRUE(texture.SetCube(MakeCube(c.n, c.type, c.bytes, pattern)));
+    EXPECT_EQ(texture.GetVolumeSize(), c.n);
+
+    auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.Context());
+    ASSERT_NE(f, nullptr);
+    f->glBindTexture(GL_TEXTURE_3D, texture.GetTextureId());
+    GLint width = 0, internal = 0;
+    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &width);
+    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    EXPECT_EQ(width, c.n);
+    const GLint expectedInternal = c.type == CImage::TypeFloat ? GL_R32F : c.bytes == 1 ? GL_R8 : GL_R16;
+    EXPECT_EQ(internal, expectedInternal);
+
+    const std::size_t count = std::size_t(c.n) * c.n * c.n;
+    std::vector<float> back(count, -1.0f);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    f->glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_FLOAT, back.data());
+    const double scale = c.type == CImage::TypeFloat ? 1.0 : c.bytes == 1 ? 255.0 : 65535.0;
+    int wrong = 0;
+    for (int z = 0; z < c.n; ++z) {
+        for (int y = 0; y < c.n; ++y) {
+            for (int x = 0; x < c.n; ++x) {
+                const double got = back[(std::size_t(z) * c.n + y) * c.n + x] * scale;
+                if (std::abs(got - pattern(x, y, z)) > 0.5 && ++wrong < 5) {
+                    ADD_FAILURE() << "voxel (" << x << "," << y << "," << z << "): " << got << " instead of "
+                                  << pattern(x, y, z);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, TextureUpload,
+                         ::testing::Values(UploadCase{16, CImage::TypeGrey, 1}, UploadCase{16, CImage::TypeGrey, 2},
+                                           UploadCase{16, CImage::TypeFloat, 4}, UploadCase{64, CImage::TypeGrey, 1},
+                                           UploadCase{64, CImage::TypeGrey, 2},
+                                           UploadCase{64, CImage::TypeFloat, 4}));
+
+TEST(TextureUploadRefusal, NonCubicAndUnsupportedCubesGiveNoVolume)
+{
+    GlTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(64, 64, 16));
+    const Pattern zero = [](int, int, int) { return 0.0; };
+    EXPECT_FALSE(texture.SetCube(MakeCube(16, CImage::TypeGrey, 1, zero, 15)));
+    EXPECT_EQ(texture.GetVolumeSize(), 0);
+    EXPECT_FALSE(texture.SetCube(CSafePtr<CImage>()));
+    // Edges that are no multiple of 4 upload as they are.
+    EXPECT_TRUE(texture.SetCube(MakeCube(5, CImage::TypeGrey, 1, zero)));
+    EXPECT_EQ(texture.GetVolumeSize(), 5);
+}
+
+TEST(TextureContext, WithoutACurrentContextNothingIsInitialised)
+{
+    qttest::EnsureQtApplication();
+    COGL3DTexture texture;
+    if (QOpenGLContext::currentContext()) {
+        QOpenGLContext::currentContext()->doneCurrent();
+    }
+    EXPECT_FALSE(texture.InitializeContext(10, 10, 16));
+    EXPECT_FALSE(texture.IsInitialized());
+}
+
+// The value a slice drawn into a whole n x n orthographic cell shows at
+// column j and row i (from the bottom): the plane through the slice centre
+// (n/2, n/2, k) turned by `degrees` about y, sampled linearly between voxel
+// centres. Written out here independently of the renderer's matrices.
+bool ExpectedSample(int n, int k, double degrees, int j, int i, const Pattern& pattern, double& value)
+{
+    const double px = -1.0 + (2.0 * j + 1.0) / n;
+    const double py = -1.0 + (2.0 * i + 1.0) / n;
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const double h = n / 2;
+    const double c[3] = {(n / 2 - (h - 0.5)) * 2.0 / n, (n / 2 - (h - 0.5)) * 2.0 / n, (k - (h - 0.5)) * 2.0 / n};
+    const double r[3] = {std::cos(a) * px, py, -std::sin(a) * px};
+    double u[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        u[axis] = (0.5 + 0.5 * (c[axis] + r[axis])) * n - 0.5;
+        if (u[axis] < 0.0 || u[axis] > n - 1.0) {
+            return false;  // at the clamped edge
+        }
+    }
+    // Trilinear interpolation of the pattern.
+    const int x0 = std::min(int(u[0]), n - 2), y0 = std::min(int(u[1]), n - 2), z0 = std::min(int(u[2]), n - 2);
+    const double fx = u[0] - x0, fy = u[1] - y0, fz = u[2] - z0;
+    value = 0.0;
+    for (int dz = 0; dz < 2; ++dz) {
+        for (int dy = 0; dy < 2; ++dy) {
+            for (int dx = 0; dx < 2; ++dx) {
+                const double w = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy) * (dz ? fz : 1 - fz);
+                value += w * pattern(x0 + dx, y0 + dy, z0 + dz);
+            }
+        }
+    }
+    return true;
+}
+
+struct RenderCase
+{
+    unsigned bytes;
+    double degrees;
+};
+
+class SliceRender : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(SliceRender, ShowsThePlaneThroughTheSliceCentre)
+{
+    const RenderCase rc = GetParam();
+    const int n = 32;
+    const int k = 11;
+    GlTestContext gl(n, n);
+    ASSERT_TRUE(gl.Ok());
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(n, n, 16));
+    texture.SetProjectionMode(volume3d::pmOrthographic);
+    // Grey levels 0..~250 whatever the voxel width.
+    const Pattern grey = [](int x, int y, int z) { return 3.0 * x + 4.0 * y + 1.5 * z; };
+    const double unit = rc.bytes == 1 ? 1.0 : 257.0;
+    ASSERT_TRUE(texture.SetCube(MakeCube(n, CImage::TypeGrey, rc.bytes, [&](int x, int y, int z) {
+        return grey(x, y, z) * unit;
+    })));
+    std::vector<COGL3DTexture::TVec3> centres;
+    for (int z = 0; z < n; ++z) {
+        centres.push_back({float(n / 2), float(n / 2), float(z)});
+    }
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, n, n}, n, n, true, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(k, {0.0f, float(rc.degrees), 0.0f}, centres, false);
+    texture.Present();
+    const QImage shot = gl.Read();
+    int compared = 0;
+    for (int i = 1; i < n - 1; ++i) {
+        for (int j = 1; j < n - 1; ++j) {
+            double expected = 0.0;
+            if (!ExpectedSample(n, k, rc.degrees, j, i, grey, expected)) {
+                continue;
+            }
+            const int got = qRed(shot.pixel(j, n - 1 - i));
+            EXPECT_NEAR(got, expected, 2.0) << "column " << j << " row " << i;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, (n - 2) * (n - 2) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, SliceRender,
+                         ::testing::Values(RenderCase{1, 0.0}, RenderCase{2, 0.0}, RenderCase{1, 30.0},
+                                           RenderCase{2, 30.0}, RenderCase{1, -30.0}));
+
+TEST(SliceRenderCells, ClearingACellLeavesTheCellsDrawnBefore)
+{
+    const int n = 16;
+    GlTestContext gl(2 * n, n);
+    ASSERT_TRUE(gl.Ok());
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(2 * n, n, 16));
+    texture.SetProjectionMode(volume3d::pmOrthographic);
+    ASSERT_TRUE(texture.SetCube(MakeCube(n, CImage::TypeGrey, 1, [](int, int, int) { return 200.0; })));
+    const std::vector<COGL3DTexture::TVec3> centres(n, COGL3DTexture::TVec3{8, 8, 8});
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, n, n}, 2 * n, n, true, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(3, {0, 0, 0}, centres, false);
+    texture.SetCellProjection(TRect{n, 0, 2 * n, n}, 2 * n, n, true, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(4, {0, 0, 0}, centres, true);
+    texture.Present();
+    const QImage shot = gl.Read();
+    EXPECT_NEAR(qRed(shot.pixel(n / 2, n / 2)), 200, 2);
+    EXPECT_EQ(qRed(shot.pixel(n + n / 2, n / 2)), 0);
+}
+
+TEST(SliceRenderCells, ZoomAndPanShowThePartOfTheImageTheCellShows)
+{
+    // A cube whose columns are 8 x column: at 200 % with pan (n, 0) the cell
+    // shows the right half of the image, so its left edge shows column n/2.
+    const int n = 32;
+    GlTestContext gl(n, n);
+    ASSERT_TRUE(gl.Ok());
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(n, n, 16));
+    texture.SetProjectionMode(volume3d::pmOrthographic);
+    ASSERT_TRUE(texture.SetCube(MakeCube(n, CImage::TypeGrey, 1, [](int x, int, int) { return 7.0 * x; })));
+    std::vector<COGL3DTexture::TVec3> centres(n, COGL3DTexture::TVec3{float(n / 2), float(n / 2), 4});
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, n, n}, n, n, false, n, 0, CurrencyFromDouble(200));
+    texture.RenderSlice(0, {0, 0, 0}, centres, false);
+    texture.Present();
+    const QImage zoomed = gl.Read();
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, n, n}, n, n, false, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(0, {0, 0, 0}, centres, false);
+    texture.Present();
+    const QImage plain = gl.Read();
+    // Two zoomed pixels per image pixel, starting at the image's middle.
+    for (int j = 2; j < n - 2; j += 2) {
+        EXPECT_NEAR(qRed(zoomed.pixel(j, n / 2)), qRed(plain.pixel(n / 2 + j / 2, n / 2)), 4) << "column " << j;
+    }
+}
+
+TEST(SliceRenderCells, CubeViewDrawsTheOutlinesInPerspective)
+{
+    const int n = 16;
+    GlTestContext gl(128, 128);
+    ASSERT_TRUE(gl.Ok());
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(128, 128, 16));
+    texture.SetProjectionMode(volume3d::pmPerspective);
+    texture.SetShowBox(true);
+    ASSERT_TRUE(texture.SetCube(MakeCube(n, CImage::TypeGrey, 1, [](int, int, int) { return 100.0; })));
+    std::vector<COGL3DTexture::TVec3> centres;
+    for (int z = 0; z < n; ++z) {
+        centres.push_back({float(n / 2) + float(z % 3), float(n / 2), float(z)});
+    }
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, 128, 128}, 128, 128, true, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(8, {0, 30, 0}, centres, false);
+    texture.Present();
+    const QImage shot = gl.Read();
+    int blue = 0, green = 0, grey = 0, slice = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qBlue(p) > 200 && qRed(p) < 50 && qGreen(p) < 50) ++blue;
+            if (qGreen(p) > 200 && qRed(p) < 50 && qBlue(p) < 50) ++green;
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && std::abs(qRed(p) - 128) < 4) ++grey;
+            if (std::abs(qRed(p) - 100) <= 2 && qRed(p) == qGreen(p)) ++slice;
+        }
+    }
+    EXPECT_GT(blue, 20) << "plane outline";
+    EXPECT_GT(green, 5) << "centre path";
+    EXPECT_GT(grey, 20) << "volume edges";
+    EXPECT_GT(slice, 500) << "the slice itself";
+    // In perspective the unit square at distance 4 fills much less than the cell.
+    EXPECT_EQ(qRed(shot.pixel(2, 2)), 0);
+}
+
+}  // namespace
