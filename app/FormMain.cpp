@@ -621,6 +621,9 @@ void TFormMain::InitializeComponents()
     Container->CreateCaptureTemplateDialogs();
     // The viewer fills no file-manager creator, so none is made here.
     Container->CreateFileManager();
+    // The full workstation's small dialogs and viewers: none in the viewer,
+    // which fills none of their creators.
+    Container->CreateSmallDialogs();
 }
 
 void TFormMain::BusyStart()

@@ -88,6 +88,20 @@ struct TRQComponentCreators {
     TRQCreator<IRQFiducialDialog> FiducialEditor;
     TRQCreator<IRQSliceScoutGenerator> SliceScoutGenerator;
     TRQCreator<IRQRecoQueue> RecoQueue;
+    // The full workstation's small dialogs, the retrieve-status notifier,
+    // the monitor test, the full-screen viewer and the restore-media
+    // selector (all empty in the viewer, whose actions for them stay off).
+    TRQCreator<IRQModalComponent> LightBox;
+    TRQCreator<IRQModalComponent> ContactInfo;
+    TRQCreator<IRQModalComponent> LegalInfo;
+    TRQCreator<IRQModalComponent> SystemInfo;
+    TRQCreator<IRQModalComponent> DeviceInstallDialog;
+    TRQCreator<IRQZentaMSettingsPort> ZentaMSettings;
+    TRQCreator<IRQCaptureSettingsPort> CaptureSettings;
+    TRQCreator<IRQToolWindow> Notifier;
+    TRQCreator<IRQMonitorTest> MonitorTest;
+    TRQCreator<IRQFullScreenViewerPort> FullScreenViewer;
+    TRQCreator<IRQRestoreMediaPort> RestoreMediaSelector;
 };
 
 class TRQComponentContainer {
@@ -161,6 +175,15 @@ public:
     void CreateDicomInfoDialog();
     // The status view (not created by this edition's program).
     void CreateStatusView();
+    // The small dialogs, the notifier, the monitor test, the full-screen
+    // viewer and the restore-media selector whose creators are set; each
+    // created one goes into the action handler's and routines' slots.
+    void CreateSmallDialogs();
+    IRQFullScreenViewerPort* GetFullScreenViewer() const { return FullScreenViewer.get(); }
+    IRQRestoreMediaPort* GetRestoreMediaSelector() const { return RestoreMediaSelector.get(); }
+    // A form's full-screen request: the viewer takes the picture and shows
+    // it; false without a viewer.
+    bool RQFormManagerShowFullScreen(const CSafePtr<CImage>& picture);
     // Creates the file manager, binds its events and hands it to the
     // routines and the form manager (after CreateFormManager).
     void CreateFileManager();
@@ -711,6 +734,17 @@ private:
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
     std::unique_ptr<IRQCaptureStatusDialog> CaptureStatusDialog;
     std::unique_ptr<TRQTestTools> TestTools;
+    std::unique_ptr<IRQModalComponent> LightBox;
+    std::unique_ptr<IRQModalComponent> ContactInfo;
+    std::unique_ptr<IRQModalComponent> LegalInfo;
+    std::unique_ptr<IRQModalComponent> SystemInfo;
+    std::unique_ptr<IRQModalComponent> DeviceInstallDialog;
+    std::unique_ptr<IRQZentaMSettingsPort> ZentaMSettings;
+    std::unique_ptr<IRQCaptureSettingsPort> CaptureSettings;
+    std::unique_ptr<IRQToolWindow> Notifier;
+    std::unique_ptr<IRQMonitorTest> MonitorTest;
+    std::unique_ptr<IRQFullScreenViewerPort> FullScreenViewer;
+    std::unique_ptr<IRQRestoreMediaPort> RestoreMediaSelector;
     // Binds the shell's device-check run to the container.
     void BindPeripheryPorts();
     // The action routines' ports and hooks: bound once, the component
