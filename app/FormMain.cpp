@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "AboutBox.h"
+#include "ViewerFormFactory.h"
 #include "ControlsToolbarAdapter.h"
 #include "DetailedMessages.h"
 #include "FMSThumbnailBinding.h"
@@ -311,7 +312,12 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 #if defined(QL_APP_WITH_FULLMOUTH)
     factory->MakeFMSForm = [] { return MakeHiddenFMSForm(); };
 #endif
+#if defined(QL_APP_WITH_TOMO_FORMS)
+    // The tomography series windows come from their own factory.
+    DocumentFactory = std::make_unique<TRQViewerFormFactory>(std::move(factory));
+#else
     DocumentFactory = std::move(factory);
+#endif
 #endif
     Container->CreateFormManager(DocumentArea.get(), DocumentFactory.get(), FrameMetrics.get());
     BindDocumentAreaEvents();
@@ -615,6 +621,9 @@ void TFormMain::InitializeComponents()
     Container->CreateCaptureTemplateDialogs();
     // The viewer fills no file-manager creator, so none is made here.
     Container->CreateFileManager();
+    // The full workstation's small dialogs and viewers: none in the viewer,
+    // which fills none of their creators.
+    Container->CreateSmallDialogs();
 }
 
 void TFormMain::BusyStart()

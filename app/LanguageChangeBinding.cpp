@@ -90,6 +90,10 @@ void BindLanguageEvents(TRQToolbarContainer* toolbars, TRQComponentContainer* co
         if (container) {
             steps.SetContainerLanguage = [container](const std::string& name) { container->Language = name; };
             steps.RetranslateFileFilters = [container] { container->UpdateFileManagerFilters(); };
+            steps.SetReconstructionLanguage = [container](const std::string& language) {
+                if (IRQRecoQueue* queue = container->GetRecoQueue())
+                    queue->ApplyLanguage(language);
+            };
             steps.TranslateCaptureStatusTexts = [container] { container->TranslateCaptureStatusTexts(); };
             steps.SetDeviceCheckLanguage = [container](int id) {
                 if (IRQDeviceCheck* check = container->GetDeviceCheck()) {

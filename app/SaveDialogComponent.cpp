@@ -6,6 +6,8 @@
 #include "container/OptionsEvents.h"
 #include "container/PatientHandlerPorts.h"
 #include "options/qt/ImageInfoFrames.h"
+#include "metadata/VTImageArea.h"
+#include "metadata/VTImageInfo.h"
 #include "options/qt/SaveDialog.h"
 
 #if defined(QL_APP_WITH_PATIENTS) && __has_include("patients/qt/RQToothMap.h")
@@ -59,11 +61,22 @@ private:
 void InstallToothMap()
 {
     ToothInfoMapFactory() = [](QWidget* parent) -> TRQToothInfoMapView* { return new TToothMapView(parent); };
-    TomographyLookups().AreaText = [](int area) { return VTImageAreaToText(area); };
 }
 #else
 void InstallToothMap() {}
 #endif
+
+// The series and tooth frames read a tomography image's area and
+// projection angle from its XML.
+void InstallTomographyLookups()
+{
+    TRQTomographyLookups& lookups = TomographyLookups();
+    lookups.AreaOf = [](const CSafePtr<CXmlTreeNode>& xml) { return static_cast<int>(GetVTImageArea(xml)); };
+    lookups.AreaText = [](int area) { return VTImageAreaToText(area); };
+    lookups.ProjectionAngleOf = [](const CSafePtr<CXmlTreeNode>& xml, double& angle) {
+        return GetImageProjectionPosition(xml, angle);
+    };
+}
 
 // Offers the dialog through the ports the container and the form manager ask
 // for: the shell's save-dialog port, the caption's patient name and the
@@ -76,6 +89,7 @@ public:
     TViewerSaveDialog(TRQComponentContainer& container, const TRQComponentKeys& keys)
     {
         InstallToothMap();
+        InstallTomographyLookups();
         Dialog.SettingsPath = keys.Path;
         Dialog.SetSettingSaver(keys.Saver);
         Dialog.Mode = sdmSave;

@@ -156,6 +156,13 @@ void TRQImageCaptureSource::ImageCaptured(int kind, const CSafePtr<CImage>& imag
     }
 }
 
+void TRQImageCaptureSource::ReportDeviceStatus(int kind, bool active, int statusKind, const std::string& text)
+{
+    if (OnDeviceStatus) {
+        OnDeviceStatus(this, kind, active, statusKind, text);
+    }
+}
+
 bool TRQImageCaptureSource::LoadGainFileFromDatabase(int kind, const std::string& id, const std::string& modality,
                                                      const std::string& folder)
 {

@@ -88,11 +88,16 @@ public:
     std::function<void(TRQImageCaptureSource*, int deviceKind, const CSafePtr<CImage>&)> OnImageCaptured;
     // The source's capture state changed (a capture started or ended).
     std::function<void(TRQImageCaptureSource*)> OnCaptureStatusChanged;
+    // The capture status of a device kind changed: whether its entry takes
+    // part in the capture status display, its status kind (0 to 12) and text.
+    std::function<void(TRQImageCaptureSource*, int deviceKind, bool active, int statusKind, const std::string& text)>
+        OnDeviceStatus;
     // The modal message "Capturing is not initialized." and the like; the
     // facade points it at the program's message box.
     std::function<void(const std::string&)> OnShowMessage;
 
 protected:
     void ImageCaptured(int deviceKind, const CSafePtr<CImage>& image);
+    void ReportDeviceStatus(int deviceKind, bool active, int statusKind, const std::string& text);
     bool Initialized = false;
 };

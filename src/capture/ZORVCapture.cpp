@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "image/Image.h"
+#include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+#include "settings/MainThreadInvoker.h"
 #include "settings/Translator.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +34,28 @@ const char* DeviceNameOfKind(int kind)
     default: return "Unknown";
     }
 }
+
+// The prefix of the log lines about one device.
+const char* DevicePrefixOfKind(int kind)
+{
+    switch (kind) {
+    case 0: return "VQDVJD - ";
+    case 1: return "Zenta - ";
+    case 2: return "Small Zenta M - ";
+    case 3: return "Large Zenta M - ";
+    case 4: return "Small Flarix - ";
+    case 5: return "Large Flarix - ";
+    case 6: return "Small Pilo - ";
+    case 7: return "Large Pilo - ";
+    case 21: return "MorrantD - ";
+    default: return "Unknown device - ";
+    }
+}
+
+// The largest frame side the source copies from the library.
+constexpr std::uint32_t kMaxFrameSide = 16384;
+// The intraoral sensor whose battery the battery operations address.
+constexpr int kZentaDeviceType = 1;
 
 // The folder part of a path with its trailing separator ('\' or '/').
 std::string FolderPart(const std::string& path)
@@ -175,33 +201,55 @@ void TRQZORVCaptureThread::WaitFor()
 
 // ---- Source ----
 
-TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::string gainFolder, TRQZORVUtils utils)
-    : Library(std::move(library)), GainFolder(std::move(gainFolder)), Utils(utils)
+TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::string gainFolder, TRQZORVUtils utils,
+                               std::function<void(std::function<void()>)> defer)
+    : Library(std::move(library)), Defer(std::move(defer)), GainFolder(std::move(gainFolder)), Utils(utils)
 {
     ComponentName = "TRQZORVCapture";
     SupportedKinds = {0, 1, 2, 3, 4, 5, 6, 7, 21};
+    if (!Defer) {
+        Defer = [](std::function<void()> call) { GetMainThreadInvoker().Post(std::move(call)); };
+    }
     CurrentZORVCapture = this;
-    Log("Start.", "PrepareZORV");
+    const std::string op = "PrepareZORV";
+    Log("Start.", op);
     if (!Library) {
-        Log("ZORV dll not found.", "PrepareZORV");
+        Log("ZORV dll not found.", op);
         return;
     }
-    if (Library->ZorvSetGetGainFile(&ZorvGainFileQueryCallback) != 0) {
-        Log("Cannot set gain file query function.", "PrepareZORV");
-        return;
-    }
-    if (Library->ZorvSetTranslator(&ZorvTranslationCallback) != 0) {
-        Log("Cannot set translator.", "PrepareZORV");
+    try {
+        if (Library->InitializeZorv() != 0) {
+            Log("ZORV initialization failed.", op);
+            return;
+        }
+        if (Library->ZorvSetGetGainFile(&ZorvGainFileQueryCallback) != 0) {
+            Log("Cannot set gain file query function.", op);
+            return;
+        }
+        if (Library->ZorvSetTranslator(&ZorvTranslationCallback) != 0) {
+            Log("Cannot set translator.", op);
+            return;
+        }
+        Library->ZorvRegisterGUIHandler(&TRQZORVCapture::MessageWaiting, this);
+    } catch (...) {
+        Log("Unknown exception in ZORV.", op);
         return;
     }
     PollThread = std::make_unique<TRQZORVCaptureThread>();
-    Log("Done.", "PrepareZORV");
+    Log("Done.", op);
     Initialized = true;
 }
 
 TRQZORVCapture::~TRQZORVCapture()
 {
     const std::string op = "~TRQZORVCapture";
+    *Alive = false;
+    if (Library) {
+        try {
+            Library->ZorvUnRegisterGUIHandler();
+        } catch (...) {
+        }
+    }
     if (PollThread) {
         Log("Pollthread termination started.", op);
         PollThread->Quit();
@@ -235,23 +283,367 @@ bool TRQZORVCapture::GetDeviceName(int kind, std::string& name) const
     return IsSupported(kind);
 }
 
-bool TRQZORVCapture::DoStartCapture(int)
+std::string TRQZORVCapture::DevicePrefix(int kind) const { return DevicePrefixOfKind(kind); }
+
+void TRQZORVCapture::ShowMessage(const std::string& text, std::uint8_t type, const std::string& function)
 {
-    // The simulated library holds gain files only: it has no device that
-    // captures.
-    Log("Start.", "DoStartCapture");
-    Log("Failed. No devices ready to be enabled.", "DoStartCapture");
-    TRQError error(Translate("Image capturing could not be started. No working devices were found."), 2,
-                   "TRQZORVCapture", "DoStartCapture", "", false);
+    TRQError error(Translate(text), type, "TRQZORVCapture", function, "", false);
     ReportError(error);
-    return false;
 }
 
-bool TRQZORVCapture::DoEndCapture(int)
+std::vector<int> TRQZORVCapture::DeviceTypesOfKind(int kind) const
 {
-    Log("Start.", "DoEndCapture");
-    Log("Done. Capturing is off. Nothing to end.", "DoEndCapture");
+    std::vector<int> types;
+    if (!Library || !Initialized) {
+        return types;
+    }
+    std::int32_t found[64] = {};
+    std::int32_t count = 0;
+    try {
+        if (Library->ZorvGetAvailableDevices(found, 64, &count) != 0) {
+            return types;
+        }
+    } catch (...) {
+        return types;
+    }
+    for (std::int32_t i = 0; i < std::min<std::int32_t>(count, 64); ++i) {
+        int mapped = 0;
+        if (Utils.DeviceTypeToCaptureDevice(found[i], mapped) && mapped == kind) {
+            types.push_back(found[i]);
+        }
+    }
+    return types;
+}
+
+bool TRQZORVCapture::IsDeviceKindAvailable(int kind) const
+{
+    return IsSupported(kind) && !DeviceTypesOfKind(kind).empty();
+}
+
+bool TRQZORVCapture::DoStartCapture(int kind)
+{
+    const std::string op = "DoStartCapture";
+    Log("Start.", op);
+    if (!Library || !Initialized) {
+        Log("Failed. Zorv has not been initialized properly.", op);
+        return false;
+    }
+    if (kind == 1) {
+        BatteryStateCheck(kZentaDeviceType);
+    }
+    std::vector<int> enabled;
+    for (int type : DeviceTypesOfKind(kind)) {
+        std::int32_t code = 0;
+        try {
+            code = Library->ZorvEnableImageCapture(type);
+        } catch (...) {
+            code = 1;
+        }
+        if (code != 0) {
+            Log(DevicePrefix(kind) + "Failed to enable capture.", op);
+            continue;
+        }
+        Log(DevicePrefix(kind) + "Capture enabled successfully.", op);
+        Log("Started polling: " + DevicePrefix(kind) + "Device=" + std::to_string(type), op);
+        enabled.push_back(type);
+    }
+    if (enabled.empty()) {
+        Log("Failed. No devices ready to be enabled.", op);
+        ShowMessage("Image capturing could not be started. No working devices were found.", 2, op);
+        return false;
+    }
+    CapturingKinds.insert(kind);
+    Log("Done.", op);
+    if (OnCaptureStatusChanged) {
+        OnCaptureStatusChanged(this);
+    }
     return true;
+}
+
+bool TRQZORVCapture::DoEndCapture(int kind)
+{
+    const std::string op = "DoEndCapture";
+    Log("Start.", op);
+    if (!Library || !Initialized) {
+        Log("Failed. Zorv has not been initialized properly.", op);
+        return false;
+    }
+    if (!IsCapturing(kind)) {
+        Log("Done. Capturing is off. Nothing to end.", op);
+        return true;
+    }
+    Log("Start device poll ending.", op);
+    Log("Sending poll end request to poll thread.", op);
+    const std::vector<int> types = DeviceTypesOfKind(kind);
+    for (int type : types) {
+        Log("Ended polling: " + DevicePrefix(kind) + "Device=" + std::to_string(type), op);
+    }
+    Log("Aborting capture for " + std::to_string(types.size()) + " device(s).", op);
+    for (int type : types) {
+        try {
+            Library->ZorvAbortImageCapture(type);
+        } catch (...) {
+        }
+    }
+    Log("Aborted image capture.", op);
+    CapturingKinds.erase(kind);
+    ReportDeviceStatus(kind, false, 0, "");
+    Log("Done.", op);
+    if (OnCaptureStatusChanged) {
+        OnCaptureStatusChanged(this);
+    }
+    return true;
+}
+
+void TRQZORVCapture::MessageWaiting(void* context)
+{
+    // Any thread: the messages are taken on the main thread, and only while
+    // the source exists.
+    auto* source = static_cast<TRQZORVCapture*>(context);
+    if (!source) {
+        return;
+    }
+    std::weak_ptr<bool> alive = source->Alive;
+    source->Defer([source, alive] {
+        if (auto token = alive.lock(); token && *token) {
+            source->ProcessMessages();
+        }
+    });
+}
+
+void TRQZORVCapture::ProcessMessages()
+{
+    if (!Library) {
+        return;
+    }
+    ZorvMessage message;
+    for (;;) {
+        std::int32_t code = 1;
+        try {
+            code = Library->ZorvGetMessage(&message);
+        } catch (...) {
+            code = 1;
+        }
+        if (code != 0) {
+            return;
+        }
+        ProcessMessage(message);
+    }
+}
+
+void TRQZORVCapture::ProcessMessage(const ZorvMessage& message)
+{
+    const std::string op = "ProcessMessage";
+    const std::string name = ZorvMessageName(message.Message);
+    if (name.empty()) {
+        Log("Error message received (WParam=" + std::to_string(message.WParam) +
+                " LParam=" + std::to_string(message.LParam) + ")",
+            op);
+        return;
+    }
+    Log(name, op);
+    int kind = 0;
+    switch (message.Message) {
+    case ZORV_MSG_IMAGE_READY:
+        ReceiveImage(message.WParam, message.LParam);
+        break;
+    case ZORV_MSG_SYSTEM_READY_FOR_CAPTURE:
+        if (Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
+            ReportDeviceStatus(kind, true, 0, Translate("System is ready for capturing"));
+        }
+        break;
+    case ZORV_MSG_START_CAPTURE:
+        if (Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
+            ReportDeviceStatus(kind, true, 1, Translate("Capturing image..."));
+        }
+        break;
+    case ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT:
+        if (Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
+            ReportDeviceStatus(kind, true, 2, Translate("Timeout approaching"));
+        }
+        break;
+    case ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW:
+    case ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL:
+        BatteryStatusChange(message.WParam, message.LParam);
+        break;
+    case ZORV_INFO_REFRESH_BATTERY:
+        ShowMessage("Battery needs to be refreshed.\nRefresh battery as soon as possible.", 1, op);
+        break;
+    case ZORV_INFO_CHANGE_BATTERY:
+        ShowMessage("The battery needs to be changed.\nPlease change the battery as soon as possible.", 1, op);
+        break;
+    default:
+        break;
+    }
+}
+
+void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
+{
+    const std::string op = "ReceiveImage";
+    Log("Start.", op);
+    Log("Image download event occurred (image ID=" + std::to_string(imageId) + ").", op);
+    const ZorvImage* frame = nullptr;
+    std::int32_t code = 0;
+    try {
+        code = Library->ZorvGetImage(imageId, &frame);
+    } catch (...) {
+        code = 1;
+    }
+    int kind = 0;
+    const bool known = Utils.DeviceTypeToCaptureDevice(deviceType, kind);
+    if (code != 0 || !frame || !frame->Pixels || !known || frame->DeviceType != deviceType || frame->Width == 0 ||
+        frame->Height == 0 || frame->Width > kMaxFrameSide || frame->Height > kMaxFrameSide || frame->Bits < 8 ||
+        frame->Bits > 16) {
+        Log("Error receiving image.", op);
+        ShowMessage("Image capturing failed. Image information could not be downloaded from the sensor.", 2, op);
+        if (code == 0 && frame) {
+            Library->ZorvReleaseImage(imageId);
+        }
+        return;
+    }
+    Log("Preparing image.", op);
+    CSafePtr<CImage> image;
+    try {
+        image = CSafePtr<CImage>(new CImage(frame->Width, frame->Height, frame->Bits, 2, CImage::TypeGrey));
+        std::memcpy(image->GetFrameBuffer(0), frame->Pixels,
+                    static_cast<std::size_t>(frame->Width) * frame->Height * sizeof(std::uint16_t));
+        image->SetInfo(CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image")));
+        int modality = KindModality[static_cast<std::size_t>(kind)];
+        if (modality == 0) {
+            // Sensors capture intraoral images, the units panoramas.
+            const bool unit = kind == 0 || kind == 21;
+            Log(unit ? "Unknown modality => assume panorama." : "Unknown modality => assume intra.", "PrepareImageXml");
+            modality = unit ? 1 : 3;
+        }
+        SetImageModality(image->info, static_cast<TRQImageType>(modality));
+        image->info->GetOrAddChild("device_data")->GetOrAddChild("zorv_source_id")->SetText(std::to_string(deviceType));
+        Log("Set image orientation.", op);
+        SetCaptureOrientation(image->info, ImageOrientation);
+    } catch (...) {
+        Log("Application error while copying image data.", op);
+        ShowMessage("Image capturing failed. Image information could not be downloaded from the sensor.", 2, op);
+        Library->ZorvReleaseImage(imageId);
+        return;
+    }
+    Log("Image prepared succesfully.", op);
+    ReportDeviceStatus(kind, true, 0, Translate("System is ready for capturing"));
+    ImageCaptured(kind, image);
+    Log("Image received succesfully.", op);
+    try {
+        Library->ZorvReleaseImage(imageId);
+    } catch (...) {
+    }
+    Log("Image freed from zorv.", op);
+    Log("Done.", op);
+}
+
+bool TRQZORVCapture::ReadDWordProperty(int type, int property, std::uint32_t& number)
+{
+    ZorvPropertyValue* value = nullptr;
+    const TRQZORVCallResult read = ReadDeviceProperty(type, property, value);
+    bool ok = !read.Failed() && value && value->Type == kZorvValueDWord && value->Size == 4 && value->Data;
+    if (ok) {
+        std::memcpy(&number, value->Data, 4);
+    }
+    FreePropertyValue(value);
+    return ok;
+}
+
+TRQZORVCallResult TRQZORVCapture::WriteDWordProperty(int type, int property, std::uint32_t number)
+{
+    TRQZORVCallResult result;
+    Log("Device: " + std::to_string(type) + "\r\nProperty: " + std::to_string(property) +
+            "\r\nValue: " + std::to_string(number),
+        "SetDeviceDWORDProperty");
+    if (!Library) {
+        result.Code = -1;
+        return result;
+    }
+    ZorvPropertyValue value;
+    value.Type = kZorvValueDWord;
+    value.Size = 4;
+    value.Data = &number;
+    try {
+        result.Code = Library->ZorvSetDeviceProperty(type, property, &value);
+        result.Completed = true;
+    } catch (...) {
+        result.Code = 1;
+    }
+    return result;
+}
+
+bool TRQZORVCapture::BatteryStateCheck(int type)
+{
+    const std::string op = "BatteryStateCheck";
+    std::uint32_t state = 0;
+    if (!ReadDWordProperty(type, kZorvPropertyBatteryState, state)) {
+        return false;
+    }
+    const bool refresh = (state & 1u) != 0;
+    const bool change = (state & 2u) != 0;
+    Log(refresh ? "Refresh needed." : "No refresh needed.", op);
+    Log(change ? "Battery change needed." : "No battery change needed.", op);
+    if (change) {
+        ShowMessage("The battery needs to be changed.\nPlease change the battery as soon as possible.", 1, op);
+    } else if (refresh) {
+        ShowMessage("Battery needs to be refreshed.\nRefresh battery as soon as possible.", 1, op);
+    }
+    return true;
+}
+
+void TRQZORVCapture::BatteryStatusChange(int type, int level)
+{
+    const std::string op = "BatteryStatusChange";
+    Log("Battery change received.", op);
+    int kind = 0;
+    if (!Utils.DeviceTypeToCaptureDevice(type, kind)) {
+        return;
+    }
+    Log("Firing battery change event (level=" + std::to_string(level) + ").", op);
+    if (OnBatteryChange) {
+        OnBatteryChange(this, kind, level);
+    }
+}
+
+bool TRQZORVCapture::PerformBatteryOperation(const std::string& name, TRQImageCaptureDeviceOperation& operation)
+{
+    const std::string op = "PerformDeviceOperation";
+    if (DeviceTypesOfKind(1).empty()) {
+        return false;
+    }
+    if (auto* query = dynamic_cast<TRQZORVDeviceOperation_RefreshStatusQuery*>(&operation)) {
+        std::uint32_t running = 0;
+        if (!ReadDWordProperty(kZentaDeviceType, kZorvPropertyBatteryRefresh, running)) {
+            return false;
+        }
+        query->RefreshRunning = running != 0;
+        return true;
+    }
+    if (name == "CheckBatteryState") {
+        return BatteryStateCheck(kZentaDeviceType);
+    }
+    if (name == "StartBatteryRefresh") {
+        const bool ok = !WriteDWordProperty(kZentaDeviceType, kZorvPropertyBatteryRefresh, 1).Failed();
+        ShowMessage(ok ? "Battery refresh started succesfully." : "USBZORV failed to start battery refresh.",
+                    ok ? 0 : 2, op);
+        return ok;
+    }
+    if (name == "AbortBatteryRefresh") {
+        const bool ok = !WriteDWordProperty(kZentaDeviceType, kZorvPropertyBatteryRefresh, 0).Failed();
+        ShowMessage(ok ? "Battery refresh was succesfully discontinued." : "Unable to discontinue battery refresh.",
+                    ok ? 0 : 2, op);
+        return ok;
+    }
+    if (name == "ClearBatteryWearCounters") {
+        const TRQZORVCallResult result = WriteDWordProperty(kZentaDeviceType, kZorvPropertyBatteryWear, 0);
+        if (result.Failed()) {
+            ShowMessage(Translate("ZORV error:") + " error number=" + std::to_string(result.Code), 2, op);
+            return false;
+        }
+        ShowMessage("Battery wear was succesfully reset", 0, op);
+        return true;
+    }
+    return false;
 }
 
 bool TRQZORVCapture::PerformDeviceOperation(const TRQDeviceOperationPtr& operation)
@@ -260,25 +652,22 @@ bool TRQZORVCapture::PerformDeviceOperation(const TRQDeviceOperationPtr& operati
         return false;
     }
     const std::string& name = operation->GetOperationName();
-    if (auto* query = dynamic_cast<TRQZORVDeviceOperation_RefreshStatusQuery*>(operation.Get())) {
-        query->RefreshRunning = false;  // no battery refresh runs on a device that is not there
-        return true;
+    if (name == "BatteryRefreshStatusQuery" || name == "CheckBatteryState" || name == "StartBatteryRefresh" ||
+        name == "AbortBatteryRefresh" || name == "ClearBatteryWearCounters") {
+        return PerformBatteryOperation(name, *operation.Get());
     }
     if (auto* next = dynamic_cast<TRQZORVDeviceOperation_GetNextCapturingZentaMSensorID*>(operation.Get())) {
         next->SensorID.clear();
         return true;
     }
-    static const char* const known[] = {"SetVQDVJDSettings",       "SetZentaSettings",
-                                        "SetZentaMSettings",       "SetFlarixSettings",
-                                        "SetPiloSettings",         "CheckBatteryState",
-                                        "StartBatteryRefresh",     "AbortBatteryRefresh",
-                                        "ClearBatteryWearCounters", "GetZentaMDevices",
+    static const char* const known[] = {"SetVQDVJDSettings", "SetZentaSettings",  "SetZentaMSettings",
+                                        "SetFlarixSettings", "SetPiloSettings",   "GetZentaMDevices",
                                         "ResetZentaMSensorListUpdateTimer", "SetZentaMDeviceAssociation"};
     for (const char* k : known) {
         if (name == k) {
-            // Recognised; without a device nothing is carried out.
+            // Recognised; the simulated devices keep no such settings.
             Log("Device: " + std::to_string(operation->GetDeviceKind()) + "\r\nOperation: " + name +
-                    " (no device)",
+                    " (not carried out)",
                 "PerformDeviceOperation");
             return false;
         }

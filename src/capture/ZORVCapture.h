@@ -3,9 +3,14 @@
 // VQDVJD and Morrant D units through the device-communication library
 // (IZorvLibrary). This platform has no such library: the program builds the
 // source without one (it reports "ZORV dll not found." and stays not
-// initialized); tests and the simulated device give it one.
+// initialized) unless the simulated devices are chosen; tests give it one.
+// The library posts its messages to the source; the source takes them on the
+// main thread (through the defer function) and answers them there: a ready
+// frame becomes a captured image, battery messages become warnings.
 
 #include <atomic>
+#include <functional>
+#include <set>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -52,11 +57,15 @@ private:
 class TRQZORVCapture : public TRQImageCaptureSource {
 public:
     // gainFolder: the only folder into which gain files are downloaded.
+    // defer: runs a call later on the main thread (the main-thread invoker's
+    // Post when null).
     TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::string gainFolder,
-                   TRQZORVUtils utils = TRQZORVUtils());
+                   TRQZORVUtils utils = TRQZORVUtils(),
+                   std::function<void(std::function<void()>)> defer = nullptr);
     ~TRQZORVCapture() override;
 
     bool GetDeviceName(int deviceKind, std::string& name) const override;
+    bool IsDeviceKindAvailable(int deviceKind) const override;
     bool DoStartCapture(int deviceKind) override;
     bool DoEndCapture(int deviceKind) override;
     bool PerformDeviceOperation(const TRQDeviceOperationPtr& operation) override;
@@ -70,6 +79,21 @@ public:
     TRQZORVCallResult ReadDeviceProperty(int deviceType, int property, ZorvPropertyValue*& value);
     TRQZORVCallResult FreePropertyValue(ZorvPropertyValue* value);
 
+    // Takes the library's waiting messages and answers each (main thread).
+    void ProcessMessages();
+    void ProcessMessage(const ZorvMessage& message);
+    void ReceiveImage(std::int32_t imageId, std::int32_t deviceType);
+    // Reads the battery state of a device type; logs and warns of a needed
+    // refresh or change. False when the state could not be read.
+    bool BatteryStateCheck(int deviceType);
+    void BatteryStatusChange(int deviceType, int level);
+    // The attached device types that are captured as the kind.
+    std::vector<int> DeviceTypesOfKind(int deviceKind) const;
+    bool IsCapturing(int deviceKind) const { return CapturingKinds.count(deviceKind) != 0; }
+
+    // A battery's level changed (device kind, level in percent).
+    std::function<void(TRQZORVCapture*, int deviceKind, int level)> OnBatteryChange;
+
     TRQZORVCaptureThread* GetPollThread() const { return PollThread.get(); }
     IZorvLibrary* GetLibrary() const { return Library.get(); }
 
@@ -77,7 +101,17 @@ public:
     static constexpr std::uint32_t MaxGainFileSize = 64u * 1024u * 1024u;
 
 private:
+    static void MessageWaiting(void* context);
+    bool ReadDWordProperty(int deviceType, int property, std::uint32_t& number);
+    TRQZORVCallResult WriteDWordProperty(int deviceType, int property, std::uint32_t number);
+    bool PerformBatteryOperation(const std::string& name, TRQImageCaptureDeviceOperation& operation);
+    void ShowMessage(const std::string& text, std::uint8_t type, const std::string& function);
+    std::string DevicePrefix(int deviceKind) const;
     std::unique_ptr<IZorvLibrary> Library;
+    std::function<void(std::function<void()>)> Defer;
+    // Cleared by the destructor: messages posted before it ran find no source.
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+    std::set<int> CapturingKinds;
     std::unique_ptr<TRQZORVCaptureThread> PollThread;
     std::string GainFolder;
     TRQZORVUtils Utils;

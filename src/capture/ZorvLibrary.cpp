@@ -2,9 +2,80 @@
 
 #include <cstring>
 
+const char* ZorvMessageName(std::uint32_t message)
+{
+    static const char* const names[] = {"ZORV_MSG_IMAGE_READY",
+                                        "ZORV_MSG_START_CAPTURE",
+                                        "ZORV_MSG_START_PROGRAM",
+                                        "ZORV_MSG_END_PROGRAM",
+                                        "ZORV_INFO_PROGRAM_INTERRUPTED",
+                                        "ZORV_MSG_STOP_PROGRAM",
+                                        "ZORV_MSG_SYSTEM_READY_FOR_CAPTURE",
+                                        "ZORV_MSG_CAPTURE_WAIT_TIMEOUT",
+                                        "ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT",
+                                        "ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL",
+                                        "ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW",
+                                        "ZORV_INFO_REFRESH_BATTERY",
+                                        "ZORV_INFO_CHANGE_BATTERY"};
+    if (message < ZORV_MSG_IMAGE_READY || message >= ZORV_MSG_LAST) {
+        return "";
+    }
+    return names[message - ZORV_MSG_IMAGE_READY];
+}
+
+CSimulatedZorvLibrary::CSimulatedZorvLibrary()
+{
+    sDevice zenta;
+    zenta.Width = 1000;
+    zenta.Height = 1300;
+    zenta.Bits = 12;
+    Devices[1] = zenta;
+    sDevice flarix;
+    flarix.Width = 1040;
+    flarix.Height = 1400;
+    flarix.Bits = 16;
+    Devices[16] = flarix;
+    sDevice pilo;
+    pilo.Width = 1000;
+    pilo.Height = 1360;
+    pilo.Bits = 12;
+    Devices[18] = pilo;
+}
+
+std::vector<std::uint16_t> CSimulatedZorvLibrary::MakeFrame(std::uint32_t width, std::uint32_t height,
+                                                            std::uint32_t bits)
+{
+    const std::uint32_t top = bits >= 16 ? 0xFFFFu : (1u << bits) - 1u;
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint32_t value =
+                width > 1 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(x) * top / (width - 1)) : 0;
+            if (x < width / 8 && y < height / 8) {
+                value = top;
+            }
+            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint16_t>(value);
+        }
+    }
+    return pixels;
+}
+
+ZorvPropertyValue* CSimulatedZorvLibrary::NewDWordValue(std::uint32_t number)
+{
+    auto* v = new ZorvPropertyValue;
+    v->Type = kZorvValueDWord;
+    v->Size = 4;
+    auto* data = new std::uint8_t[4];
+    std::memcpy(data, &number, 4);
+    v->Data = data;
+    ++LiveValues;
+    return v;
+}
+
 std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                                           ZorvPropertyValue** value)
 {
+    std::lock_guard lock(Lock);
     if (!value) {
         return -1;
     }
@@ -12,8 +83,31 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceTyp
     if (ReadError) {
         return ReadError;
     }
+    if (property != kZorvPropertyGainFile) {
+        auto device = Devices.find(deviceType);
+        if (device == Devices.end()) {
+            return 3;
+        }
+        const sDevice& d = device->second;
+        switch (property) {
+        case kZorvPropertyBatteryState:
+            *value = NewDWordValue((d.RefreshNeeded ? 1u : 0u) | (d.ChangeNeeded ? 2u : 0u));
+            return 0;
+        case kZorvPropertyBatteryLevel:
+            *value = NewDWordValue(d.BatteryLevel);
+            return 0;
+        case kZorvPropertyBatteryRefresh:
+            *value = NewDWordValue(d.RefreshRunning ? 1u : 0u);
+            return 0;
+        case kZorvPropertyBatteryWear:
+            *value = NewDWordValue(d.Wear);
+            return 0;
+        default:
+            return 3;
+        }
+    }
     auto it = GainFiles.find(deviceType);
-    if (property != kZorvPropertyGainFile || it == GainFiles.end()) {
+    if (it == GainFiles.end()) {
         return 3;
     }
     auto* v = new ZorvPropertyValue;
@@ -28,8 +122,39 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceTyp
     return 0;
 }
 
+std::int32_t CSimulatedZorvLibrary::ZorvSetDeviceProperty(std::int32_t deviceType, std::int32_t property,
+                                                          const ZorvPropertyValue* value)
+{
+    std::lock_guard lock(Lock);
+    auto device = Devices.find(deviceType);
+    if (device == Devices.end() || !value || value->Type != kZorvValueDWord || value->Size != 4 || !value->Data) {
+        return 3;
+    }
+    std::uint32_t number = 0;
+    std::memcpy(&number, value->Data, 4);
+    sDevice& d = device->second;
+    switch (property) {
+    case kZorvPropertyBatteryRefresh:
+        // A refresh starts only when none runs; an abort only while one runs.
+        if ((number != 0) == d.RefreshRunning) {
+            return 5;
+        }
+        d.RefreshRunning = number != 0;
+        if (!d.RefreshRunning) {
+            d.RefreshNeeded = true;
+        }
+        return 0;
+    case kZorvPropertyBatteryWear:
+        d.Wear = 0;
+        return 0;
+    default:
+        return 3;
+    }
+}
+
 std::int32_t CSimulatedZorvLibrary::ZorvFree(ZorvPropertyValue* value)
 {
+    std::lock_guard lock(Lock);
     if (!value) {
         return 0;
     }
@@ -38,4 +163,148 @@ std::int32_t CSimulatedZorvLibrary::ZorvFree(ZorvPropertyValue* value)
     ++FreedValues;
     --LiveValues;
     return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetAvailableDevices(std::int32_t* types, std::int32_t capacity,
+                                                            std::int32_t* count)
+{
+    std::lock_guard lock(Lock);
+    if (!count) {
+        return -1;
+    }
+    *count = static_cast<std::int32_t>(Devices.size());
+    std::int32_t written = 0;
+    for (const auto& device : Devices) {
+        if (!types || written >= capacity) {
+            break;
+        }
+        types[written++] = device.first;
+    }
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvEnableImageCapture(std::int32_t deviceType)
+{
+    std::int32_t code = 0;
+    {
+        std::lock_guard lock(Lock);
+        auto device = Devices.find(deviceType);
+        if (device == Devices.end()) {
+            return 3;
+        }
+        if (device->second.EnableError) {
+            return device->second.EnableError;
+        }
+        device->second.Enabled = true;
+    }
+    Post(ZORV_MSG_SYSTEM_READY_FOR_CAPTURE, deviceType, 0);
+    if (ExposeOnEnable) {
+        Expose(deviceType);
+    }
+    return code;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvAbortImageCapture(std::int32_t deviceType)
+{
+    std::lock_guard lock(Lock);
+    for (auto& device : Devices) {
+        if (deviceType == -1 || device.first == deviceType) {
+            device.second.Enabled = false;
+        }
+    }
+    return 0;
+}
+
+bool CSimulatedZorvLibrary::Expose(std::int32_t deviceType)
+{
+    std::int32_t id = 0;
+    {
+        std::lock_guard lock(Lock);
+        auto device = Devices.find(deviceType);
+        if (device == Devices.end() || !device->second.Enabled) {
+            return false;
+        }
+        const sDevice& d = device->second;
+        auto frame = std::make_unique<sFrame>();
+        frame->Pixels = MakeFrame(d.Width, d.Height, d.Bits);
+        frame->Image.DeviceType = deviceType;
+        frame->Image.Width = d.Width;
+        frame->Image.Height = d.Height;
+        frame->Image.Bits = d.Bits;
+        frame->Image.Pixels = frame->Pixels.data();
+        id = NextImageId++;
+        Frames[id] = std::move(frame);
+    }
+    Post(ZORV_MSG_START_CAPTURE, deviceType, 0);
+    Post(ZORV_MSG_IMAGE_READY, id, deviceType);
+    return true;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetImage(std::int32_t imageId, const ZorvImage** image)
+{
+    std::lock_guard lock(Lock);
+    if (!image) {
+        return -1;
+    }
+    *image = nullptr;
+    auto it = Frames.find(imageId);
+    if (it == Frames.end()) {
+        return 7;
+    }
+    *image = &it->second->Image;
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvReleaseImage(std::int32_t imageId)
+{
+    std::lock_guard lock(Lock);
+    return Frames.erase(imageId) ? 0 : 7;
+}
+
+int CSimulatedZorvLibrary::LiveImages() const
+{
+    std::lock_guard lock(Lock);
+    return static_cast<int>(Frames.size());
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context)
+{
+    std::lock_guard lock(Lock);
+    Notify = notify;
+    NotifyContext = context;
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvUnRegisterGUIHandler()
+{
+    std::lock_guard lock(Lock);
+    Notify = nullptr;
+    NotifyContext = nullptr;
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetMessage(ZorvMessage* message)
+{
+    std::lock_guard lock(Lock);
+    if (!message || Messages.empty()) {
+        return 1;
+    }
+    *message = Messages.front();
+    Messages.pop_front();
+    return 0;
+}
+
+void CSimulatedZorvLibrary::Post(std::uint32_t message, std::int32_t wParam, std::int32_t lParam)
+{
+    TZorvMessageNotify notify = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard lock(Lock);
+        Messages.push_back({message, wParam, lParam});
+        notify = Notify;
+        context = NotifyContext;
+    }
+    if (notify) {
+        notify(context);
+    }
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The entry points of the sensors' device-communication library that the
 // ZORV source calls, and a simulated library of the project's own (the real
-// one does not exist on this platform): per device type a gain file blob and
-// its value type, and the answer of the release.
+// one does not exist on this platform): per device type a sensor that makes
+// test-pattern frames of its size and depth, its battery state and its gain
+// file blob.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,23 +20,90 @@ struct ZorvPropertyValue {
     void* Data = nullptr;
 };
 
+// A message the library posts to the source (what the library sends to the
+// source's window): the message number and its two parameters.
+struct ZorvMessage {
+    std::uint32_t Message = 0;
+    std::int32_t WParam = 0;
+    std::int32_t LParam = 0;
+};
+
+// A frame the library hands out (ZorvGetImage) until it is released
+// (ZorvReleaseImage): grey samples, Bits significant bits of each.
+struct ZorvImage {
+    std::int32_t DeviceType = 0;
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::uint32_t Bits = 0;
+    const std::uint16_t* Pixels = nullptr;
+};
+
 // (text, buffer, buffer length) -> length
 using TZorvTranslator = std::int32_t (*)(const char* text, char* buffer, std::int32_t length);
 // (device type, gain-file id, path) -> 1 installed, -1 not
 using TZorvGainFileQuery = std::int32_t (*)(std::int32_t deviceType, const char* id, const char* path);
+// Called, on any thread, when a message waits in the library.
+using TZorvMessageNotify = void (*)(void* context);
 
 constexpr std::int32_t kZorvPropertyGainFile = 1025;
+// Battery properties of the intraoral sensor (32-bit values): the state (bit 0
+// refresh needed, bit 1 change needed), the charge level in percent, whether
+// a refresh runs (written: 1 starts, 0 aborts a refresh) and the wear counters
+// (written: cleared).
+constexpr std::int32_t kZorvPropertyBatteryState = 1026;
+constexpr std::int32_t kZorvPropertyBatteryLevel = 1027;
+constexpr std::int32_t kZorvPropertyBatteryRefresh = 1028;
+constexpr std::int32_t kZorvPropertyBatteryWear = 1029;
+// The value type of a 32-bit property.
+constexpr std::uint32_t kZorvValueDWord = 4;
+
+// Message numbers of the library, in the order of their names
+// (ZorvMessageName).
+enum : std::uint32_t {
+    ZORV_MSG_IMAGE_READY = 0x0401,
+    ZORV_MSG_START_CAPTURE,
+    ZORV_MSG_START_PROGRAM,
+    ZORV_MSG_END_PROGRAM,
+    ZORV_INFO_PROGRAM_INTERRUPTED,
+    ZORV_MSG_STOP_PROGRAM,
+    ZORV_MSG_SYSTEM_READY_FOR_CAPTURE,
+    ZORV_MSG_CAPTURE_WAIT_TIMEOUT,
+    ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT,
+    ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL,
+    ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW,
+    ZORV_INFO_REFRESH_BATTERY,
+    ZORV_INFO_CHANGE_BATTERY,
+    ZORV_MSG_LAST
+};
+// The name the source logs for a message number; "" for an unknown one.
+const char* ZorvMessageName(std::uint32_t message);
 
 class IZorvLibrary {
 public:
     virtual ~IZorvLibrary() = default;
+    virtual std::int32_t InitializeZorv() = 0;
     virtual std::int32_t ReleaseZorv() = 0;
     // value is set to null first; 0 on success.
     virtual std::int32_t ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                                ZorvPropertyValue** value) = 0;
+    virtual std::int32_t ZorvSetDeviceProperty(std::int32_t deviceType, std::int32_t property,
+                                               const ZorvPropertyValue* value) = 0;
     virtual std::int32_t ZorvFree(ZorvPropertyValue* value) = 0;
     virtual std::int32_t ZorvSetGetGainFile(TZorvGainFileQuery callback) = 0;
     virtual std::int32_t ZorvSetTranslator(TZorvTranslator callback) = 0;
+    // The attached device types: at most capacity written, count set to the
+    // number attached.
+    virtual std::int32_t ZorvGetAvailableDevices(std::int32_t* types, std::int32_t capacity,
+                                                 std::int32_t* count) = 0;
+    virtual std::int32_t ZorvEnableImageCapture(std::int32_t deviceType) = 0;
+    // deviceType -1 aborts every device's capture.
+    virtual std::int32_t ZorvAbortImageCapture(std::int32_t deviceType) = 0;
+    virtual std::int32_t ZorvGetImage(std::int32_t imageId, const ZorvImage** image) = 0;
+    virtual std::int32_t ZorvReleaseImage(std::int32_t imageId) = 0;
+    virtual std::int32_t ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context) = 0;
+    virtual std::int32_t ZorvUnRegisterGUIHandler() = 0;
+    // 0 and the oldest waiting message; 1 when none waits.
+    virtual std::int32_t ZorvGetMessage(ZorvMessage* message) = 0;
 };
 
 class CSimulatedZorvLibrary : public IZorvLibrary {
@@ -44,9 +114,32 @@ public:
         // Reported size when it differs from the bytes (a broken library).
         std::int64_t ReportedSize = -1;
     };
+    // An attached sensor or unit: its frame size and depth and its battery.
+    struct sDevice {
+        std::uint32_t Width = 0;
+        std::uint32_t Height = 0;
+        std::uint32_t Bits = 12;
+        bool RefreshNeeded = false;
+        bool ChangeNeeded = false;
+        std::uint32_t BatteryLevel = 100;
+        bool RefreshRunning = false;
+        std::uint32_t Wear = 0;
+        // Refuses to enable a capture with this code when not 0.
+        std::int32_t EnableError = 0;
+        bool Enabled = false;
+    };
+
+    // Attached by default, of sensor sizes: a Zenta sensor (type 1, 12 bits),
+    // a small Flarix sensor (type 16, 16 bits) and a small Pilo sensor (type
+    // 18, 12 bits); which of them a brand serves, the edition decides.
+    CSimulatedZorvLibrary();
+
+    std::int32_t InitializeZorv() override { return InitializeAnswer; }
     std::int32_t ReleaseZorv() override { return ReleaseAnswer; }
     std::int32_t ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                        ZorvPropertyValue** value) override;
+    std::int32_t ZorvSetDeviceProperty(std::int32_t deviceType, std::int32_t property,
+                                       const ZorvPropertyValue* value) override;
     std::int32_t ZorvFree(ZorvPropertyValue* value) override;
     std::int32_t ZorvSetGetGainFile(TZorvGainFileQuery callback) override
     {
@@ -58,12 +151,48 @@ public:
         Translator = callback;
         return 0;
     }
+    std::int32_t ZorvGetAvailableDevices(std::int32_t* types, std::int32_t capacity, std::int32_t* count) override;
+    std::int32_t ZorvEnableImageCapture(std::int32_t deviceType) override;
+    std::int32_t ZorvAbortImageCapture(std::int32_t deviceType) override;
+    std::int32_t ZorvGetImage(std::int32_t imageId, const ZorvImage** image) override;
+    std::int32_t ZorvReleaseImage(std::int32_t imageId) override;
+    std::int32_t ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context) override;
+    std::int32_t ZorvUnRegisterGUIHandler() override;
+    std::int32_t ZorvGetMessage(ZorvMessage* message) override;
 
+    // An exposure on an enabled device: a new frame and its image-ready
+    // message. False when the device is not enabled.
+    bool Expose(std::int32_t deviceType);
+    // Posts a message as the library would and notifies the handler.
+    void Post(std::uint32_t message, std::int32_t wParam, std::int32_t lParam);
+    // The test pattern of a frame: a horizontal ramp from 0 at the left edge
+    // to the largest value of the depth at the right edge, with a block of the
+    // largest value in the top-left eighth (which shows flips).
+    static std::vector<std::uint16_t> MakeFrame(std::uint32_t width, std::uint32_t height, std::uint32_t bits);
+
+    std::map<std::int32_t, sDevice> Devices;
     std::map<std::int32_t, sGainFile> GainFiles;
+    std::int32_t InitializeAnswer = 0;
     std::int32_t ReleaseAnswer = 0;
     std::int32_t ReadError = 0;
+    // Each enabled capture exposes at once (the program's simulated sensors).
+    bool ExposeOnEnable = false;
     TZorvGainFileQuery GainFileQuery = nullptr;
     TZorvTranslator Translator = nullptr;
     int FreedValues = 0;
     int LiveValues = 0;
+    int LiveImages() const;
+
+private:
+    struct sFrame {
+        ZorvImage Image;
+        std::vector<std::uint16_t> Pixels;
+    };
+    ZorvPropertyValue* NewDWordValue(std::uint32_t number);
+    mutable std::recursive_mutex Lock;
+    std::deque<ZorvMessage> Messages;
+    std::map<std::int32_t, std::unique_ptr<sFrame>> Frames;
+    std::int32_t NextImageId = 1;
+    TZorvMessageNotify Notify = nullptr;
+    void* NotifyContext = nullptr;
 };

@@ -48,10 +48,34 @@ void TRQComponentContainer::BindFormExports()
     exports.PatientHasImages = [this] { return State && State->PatientHasImages; };
     exports.UpdatePatientHasImages = [this] { UpdatePatientHasImages(); };
 
-    // The tomography tools and the reconstruction queue are not created in
-    // this edition: only the database, the messages and the panorama
-    // lookups are there.
+    // The tomography tools and the reconstruction queue exist where the
+    // edition gives their creators (the full workstation); the viewer has
+    // only the database, the messages and the panorama lookups.
     TRQTomographyServices& tomography = FormManager->Tomography;
+    if (!FiducialFinder && Creators.FiducialFinder)
+        FiducialFinder = Creators.FiducialFinder(*this, SectionKeys("FiducialFinder\\"));
+    // The fiducial dialogs' creators may reach the finder through the form manager.
+    tomography.FiducialFinder = FiducialFinder.get();
+    if (!ManualFiducialFinder && Creators.ManualFiducialFinder)
+        ManualFiducialFinder = Creators.ManualFiducialFinder(*this, SectionKeys("ManualFiducialFinder\\"));
+    if (!FiducialEditor && Creators.FiducialEditor)
+        FiducialEditor = Creators.FiducialEditor(*this, SectionKeys("FiducialEditor\\"));
+    if (!SliceScoutGenerator && Creators.SliceScoutGenerator)
+        SliceScoutGenerator = Creators.SliceScoutGenerator(*this, SectionKeys("SliceScoutGenerator\\"));
+    if (!RecoQueue && Creators.RecoQueue)
+        RecoQueue = Creators.RecoQueue(*this, SectionKeys("RecoQueue\\"));
+    tomography.FiducialFinder = FiducialFinder.get();
+    tomography.ManualFiducialFinder = ManualFiducialFinder.get();
+    tomography.FiducialEditor = FiducialEditor.get();
+    tomography.SliceScoutGenerator = SliceScoutGenerator.get();
+    tomography.RecoQueue = RecoQueue.get();
+    if (RecoQueue) {
+        Components.Routines.GetRecoControlState = [this] { return RecoQueue ? RecoQueue->GetControlState() : 0; };
+        Components.Routines.ShowRecoTaskList = [this] {
+            if (RecoQueue)
+                RecoQueue->ShowTaskList();
+        };
+    }
     tomography.GetDatabase = exports.GetDatabase;
     tomography.GetPanoramaGuid = exports.GetPanoramaGuid;
     tomography.Messages = Components.Messages;

@@ -235,7 +235,15 @@ void TRQComponentContainer::RQImageDialogSeriesRestore(bool& result, const CSafe
     if (!Database || !Database->GetSeriesMediaInfoList(media, series)) {
         return;
     }
-    // No restore-medium selector exists in this edition: nothing is restored.
+    // Without a restore-medium selector (this edition) nothing is restored.
+    if (!RestoreMediaSelector) {
+        return;
+    }
+    RestoreMediaSelector->SetMediaList(media);
+    if (RestoreMediaSelector->Execute()) {
+        result = Database->RestoreSeries(RestoreMediaSelector->GetAlternativeFolder(), series,
+                                         RestoreMediaSelector->GetSelectedMedium());
+    }
 }
 
 void TRQComponentContainer::RQImageDialogSeriesDelete(bool& result, const CSafePtr<CImageSeries>& series)

@@ -1,5 +1,7 @@
 #include "container/RQComponentContainer.h"
 
+#include <type_traits>
+
 #include "settings/SizeInfo.h"
 
 #include "coretal/XmlTreeNode.h"
@@ -112,7 +114,9 @@ std::unique_ptr<T> TRQComponentContainer::Create(const TRQCreator<T>& creator, c
         return nullptr;
     }
     std::unique_ptr<T> component = creator(*this, keys);
-    BindOwnerEvents(component.get());
+    if constexpr (std::is_convertible_v<T*, IRQComponent*>) {
+        BindOwnerEvents(component.get());
+    }
     return component;
 }
 
@@ -601,7 +605,8 @@ void TRQComponentContainer::LoadSettings()
     // Components that keep settings of their own, in the order of the load.
     for (IRQComponent* component :
          {static_cast<IRQComponent*>(PseudoController.get()), static_cast<IRQComponent*>(StudyManager.get()),
-          StudyEditor.get(), DicomInfoDialog.get(), static_cast<IRQComponent*>(Navigator.get()), ImplantDialog.get()}) {
+          StudyEditor.get(), DicomInfoDialog.get(), static_cast<IRQComponent*>(Navigator.get()), ImplantDialog.get(),
+          static_cast<IRQComponent*>(Notifier.get())}) {
         if (component) {
             component->LoadSettings();
         }
@@ -889,4 +894,63 @@ bool TRQComponentContainer::OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries
         *opened = form;
     }
     return form != nullptr;
+}
+
+// The full workstation's small dialogs, the retrieve-status notifier, the
+// monitor test, the full-screen viewer and the restore-media selector: made
+// through the creator table when the program fills their creators, then
+// handed to the action handler's and the routines' slots.
+void TRQComponentContainer::CreateSmallDialogs()
+{
+    if (!LightBox) {
+        LightBox = Create(Creators.LightBox, SectionKeys("LightBox\\"));
+    }
+    if (!ContactInfo) {
+        ContactInfo = Create(Creators.ContactInfo, SectionKeys("ContactInfo\\"));
+    }
+    if (!LegalInfo) {
+        LegalInfo = Create(Creators.LegalInfo, SectionKeys("LegalInfo\\"));
+    }
+    if (!SystemInfo) {
+        SystemInfo = Create(Creators.SystemInfo, SectionKeys("SystemInfo\\"));
+    }
+    if (!DeviceInstallDialog) {
+        DeviceInstallDialog = Create(Creators.DeviceInstallDialog, SectionKeys("DeviceInstallDialog\\"));
+    }
+    if (!ZentaMSettings) {
+        ZentaMSettings = Create(Creators.ZentaMSettings, SectionKeys("ZentaMSettingsDialog\\"));
+    }
+    if (!CaptureSettings) {
+        CaptureSettings = Create(Creators.CaptureSettings, SectionKeys("CaptureSettingsDialog\\"));
+    }
+    if (!Notifier) {
+        Notifier = Create(Creators.Notifier, SectionKeys("Notifier\\"));
+        if (Notifier) {
+            // Closing the window by hand clears the toggle's check mark, the
+            // single source of the window's visibility.
+            Notifier->OnVisibilityChanged = [this](bool byUser) {
+                if (byUser && Notifier && ToolbarContainer) {
+                    ToolbarContainer->SetActionCheck("ActionToggleNotifier", Notifier->GetVisible());
+                }
+            };
+        }
+    }
+    if (!MonitorTest) {
+        MonitorTest = Create(Creators.MonitorTest, SectionKeys("MonitorTest\\"));
+    }
+    if (!FullScreenViewer) {
+        FullScreenViewer = Create(Creators.FullScreenViewer, SectionKeys("FullScreenViewer\\"));
+    }
+    if (!RestoreMediaSelector) {
+        RestoreMediaSelector = Create(Creators.RestoreMediaSelector, SectionKeys("RestoreMediaSelector\\"));
+    }
+    Components.LightBox = LightBox.get();
+    Components.ContactInfo = ContactInfo.get();
+    Components.LegalInfo = LegalInfo.get();
+    Components.SystemInfo = SystemInfo.get();
+    Components.DeviceInstallDialog = DeviceInstallDialog.get();
+    Components.ZentaMSettings = ZentaMSettings.get();
+    Components.CaptureSettings = CaptureSettings.get();
+    Components.Notifier = Notifier.get();
+    Components.Routines.MonitorTest = MonitorTest.get();
 }

@@ -81,6 +81,27 @@ struct TRQComponentCreators {
     TRQCreator<IRQTemplateSelectDialog> TemplateSelectDialog;
     // The full workstation's file manager (empty in the viewer).
     TRQCreator<IRQFileManagerComponent> FileManager;
+    // The full workstation's tomography processing tools and reconstruction
+    // queue (empty in the viewer: the form manager's requests answer false).
+    TRQCreator<IRQFiducialFinder> FiducialFinder;
+    TRQCreator<IRQFiducialDialog> ManualFiducialFinder;
+    TRQCreator<IRQFiducialDialog> FiducialEditor;
+    TRQCreator<IRQSliceScoutGenerator> SliceScoutGenerator;
+    TRQCreator<IRQRecoQueue> RecoQueue;
+    // The full workstation's small dialogs, the retrieve-status notifier,
+    // the monitor test, the full-screen viewer and the restore-media
+    // selector (all empty in the viewer, whose actions for them stay off).
+    TRQCreator<IRQModalComponent> LightBox;
+    TRQCreator<IRQModalComponent> ContactInfo;
+    TRQCreator<IRQModalComponent> LegalInfo;
+    TRQCreator<IRQModalComponent> SystemInfo;
+    TRQCreator<IRQModalComponent> DeviceInstallDialog;
+    TRQCreator<IRQZentaMSettingsPort> ZentaMSettings;
+    TRQCreator<IRQCaptureSettingsPort> CaptureSettings;
+    TRQCreator<IRQToolWindow> Notifier;
+    TRQCreator<IRQMonitorTest> MonitorTest;
+    TRQCreator<IRQFullScreenViewerPort> FullScreenViewer;
+    TRQCreator<IRQRestoreMediaPort> RestoreMediaSelector;
 };
 
 class TRQComponentContainer {
@@ -113,6 +134,7 @@ public:
     TRQLiteDatabase* GetDatabase() const { return Database.get(); }
     TRQState* GetState() const { return State.get(); }
     TRQFormManager* GetFormManager() const { return FormManager.get(); }
+    IRQRecoQueue* GetRecoQueue() const { return RecoQueue.get(); }
 
     // Handed over by the owner.
     void SetDatabase(std::unique_ptr<TRQLiteDatabase> database);
@@ -153,6 +175,15 @@ public:
     void CreateDicomInfoDialog();
     // The status view (not created by this edition's program).
     void CreateStatusView();
+    // The small dialogs, the notifier, the monitor test, the full-screen
+    // viewer and the restore-media selector whose creators are set; each
+    // created one goes into the action handler's and routines' slots.
+    void CreateSmallDialogs();
+    IRQFullScreenViewerPort* GetFullScreenViewer() const { return FullScreenViewer.get(); }
+    IRQRestoreMediaPort* GetRestoreMediaSelector() const { return RestoreMediaSelector.get(); }
+    // A form's full-screen request: the viewer takes the picture and shows
+    // it; false without a viewer.
+    bool RQFormManagerShowFullScreen(const CSafePtr<CImage>& picture);
     // Creates the file manager, binds its events and hands it to the
     // routines and the form manager (after CreateFormManager).
     void CreateFileManager();
@@ -691,6 +722,11 @@ private:
     std::unique_ptr<IRQComponent> DicomInfoDialog;
     std::unique_ptr<IRQToolWindow> StatusView;
     std::unique_ptr<IRQFileManagerComponent> FileManager;
+    std::unique_ptr<IRQFiducialFinder> FiducialFinder;
+    std::unique_ptr<IRQFiducialDialog> ManualFiducialFinder;
+    std::unique_ptr<IRQFiducialDialog> FiducialEditor;
+    std::unique_ptr<IRQSliceScoutGenerator> SliceScoutGenerator;
+    std::unique_ptr<IRQRecoQueue> RecoQueue;
     // The full-mouth series an import creates, by the context it hands out.
     std::vector<CSafePtr<CFMSeries>> ImportedFms;
     void BindFileManagerEvents();
@@ -704,6 +740,17 @@ private:
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
     std::unique_ptr<IRQCaptureStatusDialog> CaptureStatusDialog;
     std::unique_ptr<TRQTestTools> TestTools;
+    std::unique_ptr<IRQModalComponent> LightBox;
+    std::unique_ptr<IRQModalComponent> ContactInfo;
+    std::unique_ptr<IRQModalComponent> LegalInfo;
+    std::unique_ptr<IRQModalComponent> SystemInfo;
+    std::unique_ptr<IRQModalComponent> DeviceInstallDialog;
+    std::unique_ptr<IRQZentaMSettingsPort> ZentaMSettings;
+    std::unique_ptr<IRQCaptureSettingsPort> CaptureSettings;
+    std::unique_ptr<IRQToolWindow> Notifier;
+    std::unique_ptr<IRQMonitorTest> MonitorTest;
+    std::unique_ptr<IRQFullScreenViewerPort> FullScreenViewer;
+    std::unique_ptr<IRQRestoreMediaPort> RestoreMediaSelector;
     // Binds the shell's device-check run to the container.
     void BindPeripheryPorts();
     // The action routines' ports and hooks: bound once, the component

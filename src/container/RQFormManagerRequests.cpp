@@ -52,6 +52,9 @@ void TRQComponentContainer::BindFormRequestEvents()
         RQFormManagerGetDefaultSliceThickness(thickness, handled);
     };
     FormManager->OnIsDatabaseConnected = [this] { return Database && Database->IsConnected(); };
+    FormManager->OnShowFullScreen = [this](IRQDocumentForm*, const CSafePtr<CImage>& picture) {
+        return RQFormManagerShowFullScreen(picture);
+    };
 }
 
 void TRQComponentContainer::RQFormManagerUpdateStatusView()

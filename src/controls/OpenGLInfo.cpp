@@ -195,6 +195,7 @@ bool TRQOpenGLInfo::QueryData()
     } else {
         extensions_ = SplitOpenGLExtensions(text);
         max3DTextureSize_ = Driver.GetMax3DTextureSize ? Driver.GetMax3DTextureSize() : 0;
+        version_ = Driver.GetVersion ? Driver.GetVersion() : 0;
         queried_ = true;
     }
     ReleaseOpenGLRenderingContext();
@@ -223,6 +224,9 @@ bool TRQOpenGLInfo::IsOpenGLExtensionSupported(const std::string& name)
     std::vector<std::string> list;
     if (!GetOpenGLExtensions(&list)) {
         return false;
+    }
+    if (version_ >= 12 && SameTextIgnoringCase(name, "GL_EXT_texture3D")) {
+        return true;
     }
     return std::any_of(list.begin(), list.end(),
                        [&name](const std::string& entry) { return SameTextIgnoringCase(entry, name); });

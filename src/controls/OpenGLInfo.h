@@ -46,6 +46,10 @@ struct TRQOpenGLDriver {
     // largest 3D texture.
     std::function<const char*()> GetExtensions;
     std::function<int()> GetMax3DTextureSize;
+    // The version of the current context as major * 10 + minor (12 for
+    // 1.2); null or 0 when unknown. 3D textures are core from 1.2 on, so
+    // "GL_EXT_texture3D" counts as supported there whether listed or not.
+    std::function<int()> GetVersion;
 };
 
 class TRQOpenGLWindow {
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<TRQOpenGLWindow> window_;
     std::vector<std::string> extensions_;
     int max3DTextureSize_ = 0;
+    int version_ = 0;
     bool queried_ = false;
 };
 

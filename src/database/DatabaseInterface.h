@@ -33,10 +33,13 @@ struct TRQPatientSearchCriteria {
     std::string Texts[14];
 };
 
-// One archive medium of a series.
+// One archive medium holding a copy of a series: its GUID, the folder its
+// files were written to, its label and when it was made.
 struct tMediaInfo {
     CGuid Guid;
-    std::string Name;
+    std::string Path;
+    std::string Label;
+    std::string Created;
 };
 
 // Task counts of a tomography study in the reconstruction queue.

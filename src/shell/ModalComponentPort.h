@@ -28,3 +28,41 @@ public:
     virtual void SetDefaultExposureMode(bool defaultExposure) = 0;
     virtual void Apply() = 0;
 };
+
+#include <list>
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "database/DatabaseInterface.h"
+
+class CImage;
+
+// The full-screen viewer as the container answers a form's request: the
+// picture (32 bits per pixel, rows top-down) then the modal showing.
+class IRQFullScreenViewerPort {
+public:
+    virtual ~IRQFullScreenViewerPort() = default;
+    // An empty picture leaves the viewer without one.
+    virtual void SetImage(const CSafePtr<CImage>& picture) = 0;
+    // Shows the picture until the user leaves; true.
+    virtual bool Execute() = 0;
+    virtual bool Abort() = 0;
+};
+
+// The choice of the archive medium a series is restored from.
+class IRQRestoreMediaPort {
+public:
+    virtual ~IRQRestoreMediaPort() = default;
+    // Replaces the offered media (copied, in order).
+    virtual void SetMediaList(const std::list<tMediaInfo>& media) = 0;
+    // True when the user chose a medium.
+    virtual bool Execute() = 0;
+    virtual bool Abort() = 0;
+    // The results of the last confirmed run.
+    virtual tMediaInfo GetSelectedMedium() const = 0;
+    // The folder the medium's files are now found in; empty: where the
+    // medium says.
+    virtual std::string GetAlternativeFolder() const = 0;
+    // Open the restored images only, without copying them back.
+    virtual bool GetOpenOnly() const = 0;
+};

@@ -236,9 +236,9 @@ void TRQFormManager::FormGetProductNameAndVersion(IRQDocumentForm* sender, std::
     text = ProductText;
 }
 
-void TRQFormManager::FormShowFullScreen(IRQDocumentForm* sender, bool& result)
+void TRQFormManager::FormShowFullScreen(IRQDocumentForm* sender, const CSafePtr<CImage>& picture, bool& result)
 {
-    result = OnShowFullScreen ? OnShowFullScreen(sender) : false;
+    result = OnShowFullScreen ? OnShowFullScreen(sender, picture) : false;
 }
 
 void TRQFormManager::FormGetFilterDisplayName(IRQDocumentForm* sender, const std::string& filterName,

@@ -216,8 +216,9 @@ public:
     // Millimetres per pixel by image type; both directions alike.
     static void FormGetPixelSize(IRQDocumentForm* sender, const CSafePtr<CImage>& image, double& width, double& height);
     void FormGetProductNameAndVersion(IRQDocumentForm* sender, std::string& text) const;
-    // Without a full-screen viewer the answer is false.
-    void FormShowFullScreen(IRQDocumentForm* sender, bool& result);
+    // Shows the picture (32 bits per pixel) full screen; without a
+    // full-screen viewer the answer is false.
+    void FormShowFullScreen(IRQDocumentForm* sender, const CSafePtr<CImage>& picture, bool& result);
     // The short hint of the action named for a filter text (any letter
     // case); the text itself when it names none.
     void FormGetFilterDisplayName(IRQDocumentForm* sender, const std::string& filterName,
@@ -251,8 +252,9 @@ public:
     std::function<void(const CSafePtr<CImageSeries>& series)> OnSeriesClosed;
     // The short hint of an action (empty when there is none).
     std::function<std::string(const std::string& action)> OnGetActionHint;
-    // The full-screen viewer; unassigned in this edition.
-    std::function<bool(IRQDocumentForm* sender)> OnShowFullScreen;
+    // The full-screen viewer with the form's picture; the container answers
+    // false when it has none.
+    std::function<bool(IRQDocumentForm* sender, const CSafePtr<CImage>& picture)> OnShowFullScreen;
     // The DICOM information dialog for the image and its records; without
     // it the answer is false.
     void FormShowDicomInfo(IRQDocumentForm* sender, bool& result, const CSafePtr<CImage>& image,

@@ -57,6 +57,11 @@ public:
     // errors).
     virtual bool StartReconstruction(const std::string& patientGuid, const std::string& studyGuid,
                                      const std::string& projectionSeriesGuid) = 0;
+    // The queue's task list: 0 not installed, 1 installed but unusable, 2 usable.
+    virtual int GetControlState() { return 0; }
+    virtual void ShowTaskList() {}
+    // The interface language changed.
+    virtual void ApplyLanguage(const std::string& language) { (void)language; }
 };
 
 struct TRQTomographyServices {

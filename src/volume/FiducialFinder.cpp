@@ -8,6 +8,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/VTImageInfo.h"
 #include "settings/SystemUtils.h"
+#include "volume/FiducialFinderMarkers.h"
 
 namespace {
 
@@ -192,8 +193,7 @@ bool TZQMFiducialFinder::ResetCalibrationData(const CSafePtr<CImageSeries>& seri
 
 bool TZQMFiducialFinder::FindFiducials(bool& changed, const CSafePtr<CImageSeries>& series)
 {
-    searchFlag = requestFlag;
-    requestFlag = false;
+    searchFlag = false;
     searchSeries = series;
     changedField = false;
     seriesModality = series.Get() ? static_cast<int>(GetSeriesModality(series->GetInfo())) : 0;
@@ -392,21 +392,14 @@ bool TZQMFiducialFinder::ProcessResults()
             if (value.Get())
                 fiducials.GetOrAddChild(name, 0)->SetText(value->GetValue());
         }
-        std::string layer = "<layer name=\"marker\">";
+        std::vector<CGPoint> markers;
         for (std::size_t k = 0; k < f.node->GetChildCount(); ++k) {
             const CSafePtr<CXmlTreeNode> marker = f.node->GetChildAt(k);
             double x = 0, y = 0;
-            if (marker->GetName() != "marker" || !ReadNumber(marker, "x", x) || !ReadNumber(marker, "y", y))
-                continue;
-            const std::string cx = std::to_string(x), cy = std::to_string(y);
-            layer += "<graphic type=\"BallMarker\" center_x=\"" + cx + "\" center_y=\"" + cy + "\" start_x=\"" +
-                     std::to_string(x - 10) + "\" start_y=\"" + std::to_string(y - 10) + "\" end_x=\"" +
-                     std::to_string(x + 10) + "\" end_y=\"" + std::to_string(y + 10) + "\"/>";
+            if (marker->GetName() == "marker" && ReadNumber(marker, "x", x) && ReadNumber(marker, "y", y))
+                markers.push_back(CGPoint(x, y));
         }
-        layer += "</layer>";
-        CXmlTreeNode& overlay = *info.GetOrAddChild("overlay_graphics", 0);
-        const std::size_t index = overlay.AppendChild("layer");
-        overlay.GetChildAt(index)->ParseXml(layer, false);
+        WriteFiducialMarkers(f.image->info, markers);
         info.SetModified(true);
         f.image->SetModified(true);
         changedField = true;

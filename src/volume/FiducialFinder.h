@@ -31,8 +31,8 @@ public:
     bool InitializeCalibrationData(const CSafePtr<CImageSeries>& series) override;
     bool UpdateCalibrationData(const CSafePtr<CImageSeries>& series) override;
     bool ResetCalibrationData(const CSafePtr<CImageSeries>& series) override;
-    // True: the next search is the manual marker placement.
-    void SetRequestFlag(bool value) override { requestFlag = value; }
+    // The form manager's request before a search: run it under the progress window.
+    void SetRequestFlag(bool value) override { ShowProgressWindow = value; }
     bool FindFiducials(bool& changed, const CSafePtr<CImageSeries>& series) override;
 
     static constexpr const char* kCalibrationFileName = "FiducialFinderCalibration.xml";
@@ -62,7 +62,6 @@ private:
     void HookError(const std::string& message, const std::string& details);
     std::string Argument(const std::string& name) { return OutputDirectory + name; }
 
-    bool requestFlag = false;
     bool searchFlag = false;
     CSafePtr<CImageSeries> searchSeries;
     bool changedField = false;

@@ -266,3 +266,159 @@ std::string DebugDumpPath(const std::string& folder, const std::string& name)
 }
 
 }  // namespace volume3d
+
+// ---- the slices of the volume slice panel ----
+
+void TImagePanel3DSlices::Reset(int count)
+{
+    Slices.clear();
+    const float half = static_cast<float>(count) * 0.5f;
+    for (int i = 0; i < count; ++i) {
+        ZQM::Slice slice;
+        slice.centre = TPoint3(half, half, static_cast<float>(i));
+        slice.imageIndex = i;
+        Slices.push_back(slice);
+    }
+    Index = count / 2;
+    Rotation = TPoint3();
+}
+
+void TImagePanel3DSlices::Clear()
+{
+    Slices.clear();
+    Index = 0;
+    Rotation = TPoint3();
+}
+
+std::vector<std::array<float, 3>> TImagePanel3DSlices::Centres() const
+{
+    std::vector<std::array<float, 3>> centres;
+    centres.reserve(Slices.size());
+    for (const ZQM::Slice& s : Slices) {
+        centres.push_back({s.centre.x, s.centre.y, s.centre.z});
+    }
+    return centres;
+}
+
+bool TImagePanel3DSlices::SetSliceIndex(int index)
+{
+    if (index < 0 || index >= GetSliceCount()) {
+        return false;
+    }
+    if (Interpolating) {
+        Rotation = Slices[std::size_t(index)].rotation;
+    } else {
+        // From the new index toward the old one (the old one excluded); the
+        // last locked slice visited is the one nearest the old index.
+        const int step = index > Index ? -1 : 1;
+        for (int k = index; k != Index; k += step) {
+            if (Slices[std::size_t(k)].locked) {
+                Rotation = Slices[std::size_t(k)].rotation;
+            }
+        }
+    }
+    Index = index;
+    return true;
+}
+
+bool TImagePanel3DSlices::SetRotation(const TPoint3& rotation)
+{
+    if (Slices.empty()) {
+        return true;
+    }
+    if (GetCurrentSliceLocked()) {
+        return false;
+    }
+    Rotation = rotation;
+    return true;
+}
+
+void TImagePanel3DSlices::LockCurrentSlice()
+{
+    if (Slices.empty()) {
+        return;
+    }
+    Slices[std::size_t(Index)].rotation = Rotation;
+    Slices[std::size_t(Index)].locked = true;
+}
+
+void TImagePanel3DSlices::UnlockCurrentSlice()
+{
+    if (!Slices.empty()) {
+        Slices[std::size_t(Index)].locked = false;
+    }
+}
+
+bool TImagePanel3DSlices::GetCurrentSliceLocked() const
+{
+    return !Slices.empty() && Slices[std::size_t(Index)].locked;
+}
+
+TImagePanel3DSlices::TPoint3 TImagePanel3DSlices::GetSliceRotation(int index) const
+{
+    return index >= 0 && index < GetSliceCount() ? Slices[std::size_t(index)].rotation : TPoint3();
+}
+
+void TImagePanel3DSlices::SetSliceRotation(int index, const TPoint3& rotation)
+{
+    if (index >= 0 && index < GetSliceCount()) {
+        Slices[std::size_t(index)].rotation = rotation;
+    }
+}
+
+void TImagePanel3DSlices::SetSliceLocked(int index, bool locked)
+{
+    if (index >= 0 && index < GetSliceCount()) {
+        Slices[std::size_t(index)].locked = locked;
+    }
+}
+
+bool TImagePanel3DSlices::ApplyInterpolation(bool enable, std::vector<double>& angles,
+                                             const std::vector<double>& suggestions, int rangeStart, int rangeEnd,
+                                             unsigned char method)
+{
+    angles.clear();
+    try {
+        if (enable && Slices.empty()) {
+            Interpolating = true;
+            return true;
+        }
+        if (enable) {
+            InterpolateSliceAngles(Slices, Rotation, method, rangeStart, rangeEnd, suggestions);
+            for (const ZQM::Slice& s : Slices) {
+                angles.push_back(s.rotation.y);
+            }
+            PlaceCentres();
+            Interpolating = true;
+        } else {
+            for (ZQM::Slice& s : Slices) {
+                if (!s.locked) {
+                    s.rotation = TPoint3();
+                }
+            }
+            PlaceCentres();
+            Interpolating = false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TImagePanel3DSlices::SetReference(int index, double x)
+{
+    ReferenceIndex = index;
+    ReferenceX = x;
+    PlaceCentres();
+}
+
+void TImagePanel3DSlices::PlaceCentres()
+{
+    const int n = GetSliceCount();
+    if (ReferenceIndex < 0 || ReferenceIndex >= n) {
+        return;
+    }
+    const float h = static_cast<float>(n / 2);
+    TPoint3 start(static_cast<float>(ReferenceX), h, h);
+    PlaceSlicesAlongNormals(Slices, start);
+}

@@ -88,3 +88,65 @@ int BytesPerVoxel(TVoxelFormat format);
 std::string DebugDumpPath(const std::string& folder, const std::string& name);
 
 }  // namespace volume3d
+
+// ---- the slices of the volume slice panel ----
+
+#include <vector>
+
+#include "volume/SliceGeometry.h"
+
+// One record per slice of the series (rotation, centre, lock), the rotation
+// the user is adjusting on the current slice, the interpolation of the
+// unlocked slices between the locked ones and the slice centres along the
+// slice normals from a reference slice.
+class TImagePanel3DSlices {
+public:
+    using TPoint3 = ZQM::CPoint<float>;
+
+    // n slices: rotation 0, centre (n/2, n/2, i), unlocked, image index i;
+    // the current slice n/2 with rotation 0.
+    void Reset(int count);
+    void Clear();
+
+    int GetSliceCount() const { return static_cast<int>(Slices.size()); }
+    int GetSliceIndex() const { return Index; }
+    const std::vector<ZQM::Slice>& GetSlices() const { return Slices; }
+    std::vector<ZQM::Slice>& GetSlices() { return Slices; }
+    std::vector<std::array<float, 3>> Centres() const;
+
+    // False for an index outside the slices; else the rotation is carried
+    // to the new slice (interpolated: its own; otherwise the locked slice
+    // nearest the old index on the way, or unchanged).
+    bool SetSliceIndex(int index);
+    // False (and nothing changed) when the current slice is locked.
+    bool SetRotation(const TPoint3& rotation);
+    const TPoint3& GetRotation() const { return Rotation; }
+    // The current slice takes the rotation and is locked / is unlocked.
+    void LockCurrentSlice();
+    void UnlockCurrentSlice();
+    bool GetCurrentSliceLocked() const;
+    TPoint3 GetSliceRotation(int index) const;
+    void SetSliceRotation(int index, const TPoint3& rotation);
+    void SetSliceLocked(int index, bool locked);
+
+    // Enabled: the unlocked slices get their angles from the locked ones
+    // (method 0 linear, 1 cubic spline) and `angles` every slice's y angle;
+    // disabled: the unlocked slices go back to 0. The centres are placed
+    // again in both cases. False when the interpolation failed.
+    bool ApplyInterpolation(bool enable, std::vector<double>& angles, const std::vector<double>& suggestions,
+                            int rangeStart, int rangeEnd, unsigned char method);
+    bool GetInterpolationActive() const { return Interpolating; }
+
+    // The reference slice (index) and its position x, which anchor the
+    // centres; the centres are placed again.
+    void SetReference(int index, double x);
+    void PlaceCentres();
+
+private:
+    std::vector<ZQM::Slice> Slices;
+    int Index = 0;
+    TPoint3 Rotation;
+    bool Interpolating = false;
+    int ReferenceIndex = -1;
+    double ReferenceX = 0.0;
+};

@@ -28,6 +28,9 @@ public:
     bool IsControlAvailable();
 
     void ChangeLanguage(const std::string& language) { ApplyLanguageToControl(language); }
+    int GetControlState() override { return !Installed ? 0 : IsControlAvailable() ? 2 : 1; }
+    void ShowTaskList() override { ShowQueueWindow(); }
+    void ApplyLanguage(const std::string& language) override { ChangeLanguage(language); }
     bool ApplyLanguageToControl(const std::string& language);
     bool ShowQueueWindow();
     bool HideQueueWindow();

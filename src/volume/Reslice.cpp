@@ -76,6 +76,24 @@ void Resample(const std::vector<Sample*>& frames, int width, int height, Sample*
                 const float w01 = (1.0f - fx) * fy;
                 const float w11 = fx * fy;
                 float sum = 0.0f;
+                if (right && below && z0 + 1 < layers) {
+                    // All eight neighbours inside: the same sums without the checks.
+                    const Sample* s0 = frames[static_cast<std::size_t>(z0)];
+                    const Sample* s1 = frames[static_cast<std::size_t>(z0) + 1];
+                    const float a = static_cast<float>(s0[idx]) * w00 + static_cast<float>(s0[idx + 1]) * w10 +
+                                    static_cast<float>(s0[idx + width]) * w01 +
+                                    static_cast<float>(s0[idx + width + 1]) * w11;
+                    const float b = static_cast<float>(s1[idx]) * w00 + static_cast<float>(s1[idx + 1]) * w10 +
+                                    static_cast<float>(s1[idx + width]) * w01 +
+                                    static_cast<float>(s1[idx + width + 1]) * w11;
+                    sum = a * (1.0f - fz);
+                    sum += b * fz;
+                    out[j] = static_cast<Sample>(static_cast<long long>(sum));
+                    x += u[0];
+                    y += u[1];
+                    z += u[2];
+                    continue;
+                }
                 for (int layer = 0; layer < 2; ++layer) {
                     const int zi = z0 + layer;
                     if (zi >= layers)
@@ -330,6 +348,11 @@ bool ResliceSeries(const CSafePtr<CImage>& volume, const std::vector<ZQM::Slice>
             continue;
         if (!working[static_cast<std::size_t>(g)].Get()) {
             result = false;
+            continue;
+        }
+        if (h == 0 && filter.Get()) {
+            // A sum over one slice with the factor 1 leaves the pixels as they are.
+            images[static_cast<std::size_t>(g)] = working[static_cast<std::size_t>(g)];
             continue;
         }
         const CSafePtr<CImage> unfiltered = working[static_cast<std::size_t>(g)]->Clone();

@@ -2,6 +2,8 @@
 
 #include "settings/RQRegistry.h"
 
+#include <cstdlib>
+
 namespace {
 
 std::string Trim(const std::string& text)
@@ -58,4 +60,16 @@ std::string ReadDebugFileName(const TRQRegistry& registry, const std::string& va
         return std::string();
     }
     return value;
+}
+
+std::string DebugDumpFolder()
+{
+    if (const char* config = std::getenv("QUENTARLITE_CONFIG_DIR"); config && *config) {
+        return std::string(config) + "/debug";
+    }
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
+        return std::string(cache) + "/QuentarLite/debug";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : ".") + "/.cache/QuentarLite/debug";
 }

@@ -18,3 +18,7 @@ unsigned char SliceInterpolationMethodOf(const std::string& value, unsigned char
 
 // SliceCornersDebugFileName / SliceCentersDebugFileName; empty when unset.
 std::string ReadDebugFileName(const TRQRegistry& registry, const std::string& valueName);
+
+// The folder of the debug dumps: $XDG_CACHE_HOME/QuentarLite/debug (or
+// ~/.cache/...), or "debug" in the folder QUENTARLITE_CONFIG_DIR names.
+std::string DebugDumpFolder();

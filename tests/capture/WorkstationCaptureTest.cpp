@@ -9,6 +9,9 @@
 #include "capture/qt/WorkstationCapture.h"
 #include "container/RQComponentContainer.h"
 #include "coretal/MessageSink.h"
+#include "image/Image.h"
+#include "platform/Registry.h"
+#include "settings/MainThreadInvoker.h"
 #include "settings/RQRegistry.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -44,6 +47,42 @@ TEST(WorkstationCapture, EverySourceIsPresentAndAnswers)
     EXPECT_EQ(dialog->Entry(8).Title, "TWAIN");
     EXPECT_EQ(dialog->Entry(27).Title, "QUENTAR 3Dx");
     EXPECT_FALSE(container.GetImageCapture()->IsDeviceKindAvailable(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorkstationCapture, TheSimulatedSensorsChosenBySettingCaptureIntoTheStore)
+{
+    qttest::EnsureQtApplication();
+    auto store = std::make_shared<platform::MemoryRegistry>();
+    TRQRegistry registry(true, store);
+    ASSERT_TRUE(registry.WriteIntegerValue(platform::RegistryRoot::LocalMachine,
+                                           registry.GetRootKeyPath(0) + "\\Capture", "SimulatedDevices", 1));
+    TRQComponentContainer container;
+    container.SetImageCapture(CreateWorkstationImageCapture(registry));
+    IRQImageCapture* capture = container.Components.ImageCapture;
+    ASSERT_NE(capture, nullptr);
+    // The brand serves the Pilo sensors, not the Flarix ones.
+    EXPECT_TRUE(capture->IsDeviceKindAvailable(6));
+    EXPECT_FALSE(capture->IsDeviceKindAvailable(4));
+    std::vector<CSafePtr<CImage>> stored;
+    container.Components.Routines.StoreCapturedImage = [&](const CSafePtr<CPatient>&, const CSafePtr<CImage>& image,
+                                                           const CSafePtr<CImageSeries>&) { stored.push_back(image); };
+    ASSERT_TRUE(capture->StartCapture(6));
+    EXPECT_TRUE(stored.empty());
+    for (int i = 0; i < 5 && stored.empty(); ++i) {
+        GetMainThreadInvoker().ProcessPending();
+    }
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->width, 1000u);
+    EXPECT_EQ(stored[0]->height, 1360u);
+    EXPECT_EQ(stored[0]->bits, 12u);
+
+    // Without the setting the sensor library is missing.
+    TRQRegistry plain(true, std::make_shared<platform::MemoryRegistry>());
+    EXPECT_FALSE(CreateWorkstationImageCapture(plain)->IsDeviceKindAvailable(6));
 }
 
 }  // namespace

@@ -491,6 +491,6 @@ TEST(FormRequests, WithoutTheComponentsTheFormsGetTheNeutralAnswers)
     EXPECT_EQ(map->Name, "kept");
     // The full-screen request answers false without a viewer.
     bool shown = true;
-    f.Manager().FormShowFullScreen(&form, shown);
+    f.Manager().FormShowFullScreen(&form, CSafePtr<CImage>(new CImage(4, 3, 8, 4, CImage::TypeColour)), shown);
     EXPECT_FALSE(shown);
 }

@@ -200,3 +200,23 @@ TEST(OpenGLInfo, RealContextWhereOneExists)
     EXPECT_TRUE(info.GetOpenGLExtensions(&list));
     EXPECT_FALSE(list.empty());
 }
+
+TEST(OpenGLInfo, Texture3DIsCoreFromVersion12)
+{
+    struct Case
+    {
+        int version;
+        const char* extensions;
+        bool supported;
+    };
+    const Case cases[] = {{11, "GL_EXT_bgra", false}, {12, "GL_EXT_bgra", true}, {33, "", true},
+                          {11, "GL_EXT_texture3D", true}, {0, "GL_EXT_bgra", false}};
+    for (const Case& c : cases) {
+        Harness h;
+        h.extensions = c.extensions;
+        h.info.Driver.GetVersion = [&c]() { return c.version; };
+        EXPECT_EQ(h.info.IsOpenGLExtensionSupported("gl_ext_TEXTURE3d"), c.supported) << c.version;
+        // Other extensions are still looked up in the list.
+        EXPECT_FALSE(h.info.IsOpenGLExtensionSupported("GL_ARB_other")) << c.version;
+    }
+}

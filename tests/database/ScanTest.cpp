@@ -90,7 +90,7 @@ TEST(FolderScan, SampleFolderScansIntoTheExportedTree)
     ASSERT_EQ(unknown->GetStudyNodes().size(), 1u);
     const TRQLiteDBStudy& defaultStudy = *unknown->GetStudyNodes().front();
     EXPECT_EQ(defaultStudy.GetStudy()->GetValue("creator"), "default");
-    EXPECT_EQ(defaultStudy.GetSeriesCount(), 3 + 1 + 1 + 1 + 1);
+    EXPECT_EQ(defaultStudy.GetSeriesCount(), 3 + 1 + 1 + 1 + 1 + 1);
     EXPECT_EQ(defaultStudy.GetFMSCount(), 1);
 
     int placed = 0;

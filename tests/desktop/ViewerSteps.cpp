@@ -545,6 +545,15 @@ int Viewer::ThumbnailCount()
     return static_cast<int>(thumbs.size());
 }
 
+std::vector<Rect> Viewer::ThumbnailRects()
+{
+    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    if (!dialog) {
+        return {};
+    }
+    return Thumbnails(session.WaitStable(dialog->geometry, 600, 5000));
+}
+
 testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
 {
     auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);

@@ -100,6 +100,8 @@ public:
     void Save(const std::string& name);
     // Failure text with the program's output.
     std::string Output() const;
+    // The image dialog's thumbnails in reading order, once it is still.
+    std::vector<Rect> ThumbnailRects();
 
 private:
     std::optional<Rect> FindDocumentArea(const Shot& main);

@@ -211,7 +211,7 @@ TEST(FormEvents, NotificationsAndQueries)
 
     // Without a full-screen viewer the answer is false.
     bool result = true;
-    f.manager.FormShowFullScreen(&active, result);
+    f.manager.FormShowFullScreen(&active, CSafePtr<CImage>(), result);
     EXPECT_FALSE(result);
     bool capture = true;
     f.manager.FormCheckCaptureSources(&active, capture, CSafePtr<CImageSeries>());

@@ -24,8 +24,18 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
     };
     capture->SetSource(csiTWAIN, std::make_unique<TRQTWAINCapture>(dsmFactory, flip, QtClassEventSinkFactory()));
     // The sensor library and the device controls do not exist here: these
-    // sources answer that they are missing.
-    capture->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(nullptr, std::string()));
+    // sources answer that they are missing, unless the setting
+    // "SimulatedDevices" (key "Capture") chooses the simulated sensors, whose
+    // every enabled capture exposes one test-pattern frame.
+    int simulated = 0;
+    registry.ReadIntegerValue(platform::RegistryRoot::LocalMachine, registry.GetRootKeyPath(0) + "\\Capture",
+                              "SimulatedDevices", simulated);
+    std::unique_ptr<CSimulatedZorvLibrary> zorv;
+    if (simulated != 0) {
+        zorv = std::make_unique<CSimulatedZorvLibrary>();
+        zorv->ExposeOnEnable = true;
+    }
+    capture->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(std::move(zorv), std::string()));
     capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>(nullptr));
     capture->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(std::vector<int>(), nullptr));
     capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));

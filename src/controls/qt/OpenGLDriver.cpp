@@ -1,5 +1,7 @@
 #include "controls/qt/OpenGLDriver.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -102,6 +104,14 @@ TRQOpenGLDriver QtOpenGLDriver()
         GLint size = 0;
         context->functions()->glGetIntegerv(kMax3DTextureSize, &size);
         return static_cast<int>(size);
+    };
+    driver.GetVersion = []() {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (!context) {
+            return 0;
+        }
+        const QPair<int, int> version = context->format().version();
+        return version.first * 10 + std::min(version.second, 9);
     };
     return driver;
 }

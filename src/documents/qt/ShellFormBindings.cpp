@@ -13,12 +13,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "metadata/ImageInfo.h"
 #include "view/RQImageStubInterface.h"
+
+namespace {
+
+// The window's picture as the full-screen viewer takes it: 32 bits per pixel
+// (blue, green, red, unused), rows top-down; empty for a null picture.
+CSafePtr<CImage> FullScreenPicture(const QImage& picture)
+{
+    if (picture.isNull())
+        return CSafePtr<CImage>();
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    CSafePtr<CImage> image(new CImage(static_cast<unsigned>(w), static_cast<unsigned>(h), 8, 4, CImage::TypeColour));
+    unsigned char* out = image->GetFrameBuffer(0);
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out + row * static_cast<std::size_t>(y), rgb.constScanLine(y), row);
+    image->orientation = 7;
+    return image;
+}
+
+}  // namespace
 
 namespace {
 
@@ -211,10 +234,10 @@ void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQI
         (*manager)->FormGetFilterDisplayName(self, name, translation);
         return true;
     };
-    window.OnShowFullScreen = [self, manager](TRQCustomImageForm*, const QImage&) {
+    window.OnShowFullScreen = [self, manager](TRQCustomImageForm*, const QImage& picture) {
         bool result = false;
         if (*manager)
-            (*manager)->FormShowFullScreen(self, result);
+            (*manager)->FormShowFullScreen(self, FullScreenPicture(picture), result);
         return result;
     };
     BindShellDialogRequests(self, doc, managerField);

@@ -73,6 +73,8 @@ void TFormFullScreenViewer::Open(const QRect& screen)
 {
     // The whole screen: no gap is needed for an auto-hiding panel here.
     setGeometry(screen);
+    // Shown full screen on that screen, over any panel of the desktop.
+    setWindowState(windowState() | Qt::WindowFullScreen);
     View.Open(Image ? Image->width() : 0, Image ? Image->height() : 0, Reduced ? Reduced->width() : 0, screen.width(),
               screen.height());
     spExit->move(screen.width() - 32, 0);

@@ -33,6 +33,8 @@ TFormLightBox::TFormLightBox(QWidget* parent) : QDialog(parent)
     setPalette(palette);
     setAutoFillBackground(true);
     setGeometry(TargetScreen());
+    // Shown full screen on that screen, over any panel of the desktop.
+    setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
 void TFormLightBox::keyPressEvent(QKeyEvent* event)

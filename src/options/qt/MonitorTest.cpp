@@ -25,6 +25,8 @@ TFormMonitorTest::TFormMonitorTest(const QImage& picture, const QColor& colour, 
     setPalette(palette);
     setAutoFillBackground(true);
     setGeometry(screen);
+    // Shown full screen on that screen, over any panel of the desktop.
+    setWindowState(windowState() | Qt::WindowFullScreen);
     ImageTest = new QLabel(this);
     ImageTest->setPixmap(QPixmap::fromImage(picture));
     ImageTest->resize(picture.size());

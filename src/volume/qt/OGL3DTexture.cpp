@@ -8,7 +8,9 @@
 
 #include "filtrix/Lut.h"
 #include "image/Image.h"
+#include "image/ImageSeries.h"
 #include "view/LutApplier.h"
+#include "volume/Reslice.h"
 
 namespace {
 
@@ -211,6 +213,23 @@ bool COGL3DTexture::SetCube(CSafePtr<CImage> cube, std::vector<CSafePtr<CLut>>* 
     return ok;
 }
 
+bool COGL3DTexture::SetVolume(CSafePtr<CImageSeries> series, std::vector<CSafePtr<CLut>>* luts, bool inverted)
+{
+    series_ = series;
+    if (!series.Get()) {
+        cube_ = CSafePtr<CImage>();
+        volumeSize_ = 0;
+        return false;
+    }
+    CSafePtr<CImage> cube;
+    if (!BuildVolumeImage(series, cube) || !cube.Get()) {
+        cube_ = CSafePtr<CImage>();
+        volumeSize_ = 0;
+        return false;
+    }
+    return SetCube(cube, luts, inverted);
+}
+
 bool COGL3DTexture::UpdateLuts(std::vector<CSafePtr<CLut>>* luts, bool inverted)
 {
     if (!initialised_ || !cube_.Get()) {
@@ -243,27 +262,20 @@ bool COGL3DTexture::Upload()
     if (n == 0 || glFormat.Internal == 0) {
         return false;
     }
-    // The voxels as the texture gets them: a clone with the LUTs burnt in
-    // when a list of one LUT per frame is set.
-    CSafePtr<CImage> voxels = cube_->Clone();
-    if (!voxels.Get()) {
-        return false;
-    }
+    // The voxels as the texture gets them: with a list of one LUT per frame
+    // a clone with the LUTs burnt in; otherwise the cube itself (a clone
+    // would stay unchanged).
+    CSafePtr<CImage> voxels = cube_;
     if (luts_ && luts_->size() == cube.frameCount) {
+        voxels = cube_->Clone();
+        if (!voxels.Get()) {
+            return false;
+        }
         if (cube.bytesPerPixel == 1) {
             ApplyLutsToImage(voxels, luts_, inverted_, cube_);
         } else {
             ApplyLutsToImageData(voxels, luts_, inverted_, cube_);
         }
-    }
-    const std::size_t frameBytes = std::size_t(n) * std::size_t(n) * std::size_t(volume3d::BytesPerVoxel(format_));
-    std::vector<unsigned char> buffer(frameBytes * std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const unsigned char* frame = voxels->GetFrameBuffer(static_cast<unsigned>(i));
-        if (!frame) {
-            return false;
-        }
-        std::memcpy(buffer.data() + std::size_t(i) * frameBytes, frame, frameBytes);
     }
     while (gl->glGetError() != GL_NO_ERROR) {
     }
@@ -276,8 +288,20 @@ bool COGL3DTexture::Upload()
     gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_S, kClampToEdge);
     gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_T, kClampToEdge);
     gl->glTexParameteri(kTexture3D, kWrapR, kClampToEdge);
+    // The storage once, then each frame straight from the image (a paged
+    // frame is brought in by GetFrameBuffer): no copy of the whole volume.
     gl->glTexImage3D(kTexture3D, 0, static_cast<GLint>(glFormat.Internal), n, n, n, 0, glFormat.Format,
-                     glFormat.Type, buffer.data());
+                     glFormat.Type, nullptr);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char* frame = voxels->GetFrameBuffer(static_cast<unsigned>(i));
+        if (!frame) {
+            gl->glBindTexture(kTexture3D, 0);
+            gl->glDeleteTextures(1, &texture_);
+            texture_ = 0;
+            return false;
+        }
+        gl->glTexSubImage3D(kTexture3D, 0, 0, 0, i, n, n, 1, glFormat.Format, glFormat.Type, frame);
+    }
     bool failed = false;
     while (gl->glGetError() != GL_NO_ERROR) {
         failed = true;

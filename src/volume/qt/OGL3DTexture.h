@@ -64,6 +64,10 @@ public:
     // ApplyLutsToImageData). False (volume size 0) for any other shape, an
     // unsupported voxel kind or an OpenGL error.
     bool SetCube(CSafePtr<CImage> cube, std::vector<CSafePtr<CLut>>* luts = nullptr, bool inverted = false);
+    // Builds the cube of the series (frames upright as the reslicer has
+    // them) and uploads it, with the LUTs when given.
+    bool SetVolume(CSafePtr<CImageSeries> series, std::vector<CSafePtr<CLut>>* luts = nullptr, bool inverted = false);
+    CSafePtr<CImageSeries> GetSeries() const { return series_; }
     // Uploads the kept cube again with new LUTs; false without a cube.
     bool UpdateLuts(std::vector<CSafePtr<CLut>>* luts, bool inverted);
     CSafePtr<CImage> GetCubeImage() const { return cube_; }
@@ -106,6 +110,7 @@ private:
     volume3d::TVoxelFormat format_ = volume3d::TVoxelFormat::None;
     volume3d::TCellProjection projection_;
     CSafePtr<CImage> cube_;
+    CSafePtr<CImageSeries> series_;
     std::vector<CSafePtr<CLut>>* luts_ = nullptr;
     bool inverted_ = false;
 };

@@ -13,10 +13,10 @@
 #include "volume/VolumeRegistryValues.h"
 #include "volume/qt/ProjectionScoutPanel.h"
 #include "volume/qt/RQScoutForm.h"
+#include "volume/qt/ZQMSliceScoutPanel.h"
 
 namespace {
 
-constexpr std::uint32_t kClNone = 0x1FFFFFFF;
 
 QRect ScreenArea()
 {
@@ -57,9 +57,127 @@ private:
     TRQScout* Scout;
 };
 
+namespace {
+
+// The window's slice navigator: the scout's state goes to the panel, the
+// panel's reports come back as the navigator's events.
+class TScoutSliceNavigator : public IRQScoutSliceNavigator {
+public:
+    TScoutSliceNavigator() : panel_(new TZQMSliceScoutPanel())
+    {
+        TZQMSliceScoutPanelModel& model = panel_->Model();
+        model.OnSliceChange = [this](int type, bool byUser) {
+            if (OnSliceChange) OnSliceChange(type, byUser);
+        };
+        model.OnSliceChangeEnd = [this](int type) {
+            if (OnSliceChangeEnd) OnSliceChangeEnd(type);
+        };
+        panel_->OnGraphicVisibilityChangedByUser = [this] {
+            if (OnShowFlagsChangedByUser && panel_) {
+                const TZQMSliceScoutPanelModel& m = panel_->Model();
+                OnShowFlagsChangedByUser(m.ShowMeasurements, m.ShowBookmarks, m.ShowLocks);
+            }
+        };
+    }
+    ~TScoutSliceNavigator() override
+    {
+        // The window owns the widget; only the reports are cut.
+        if (panel_) {
+            panel_->Model().OnSliceChange = nullptr;
+            panel_->Model().OnSliceChangeEnd = nullptr;
+            panel_->OnGraphicVisibilityChangedByUser = nullptr;
+            if (!panel_->parent()) {
+                delete panel_.data();
+            }
+        }
+    }
+    QWidget* Widget() override { return panel_.data(); }
+    void SetScoutImage(const CSafePtr<CImage>& image, int sliceCount) override
+    {
+        TZQMSliceScoutInfo info;
+        info.SliceCount = sliceCount;
+        info.ScoutImage = image;
+        if (panel_) panel_->SetSliceScoutInfo(info);
+    }
+    void SetActiveSlice(int index) override
+    {
+        if (panel_) panel_->SetActiveSlice(index);
+    }
+    int GetActiveSlice() const override { return panel_ ? panel_->Model().GetActiveSlice() : -1; }
+    void SetVisibleSliceRange(int first, int last) override
+    {
+        if (panel_) panel_->SetVisibleSliceRange(first, last);
+    }
+    void SetSliceAngles(const std::vector<std::string>& angles) override
+    {
+        if (panel_) panel_->SetSliceAngles(angles);
+    }
+    void SetArea(int area) override
+    {
+        if (panel_) panel_->SetArea(area);
+    }
+    void SetSelectRange(int minimum, int maximum) override
+    {
+        if (panel_) {
+            panel_->Model().MinSelectIndex = minimum;
+            panel_->Model().MaxSelectIndex = maximum;
+        }
+    }
+    void SetThickness(int slices, double millimetres) override
+    {
+        if (panel_) {
+            panel_->SetSliceThicknessValue(slices);
+            panel_->SetPhysicalSliceThickness(millimetres);
+        }
+    }
+    void SetAcceptedSlices(const std::vector<bool>& accepted) override
+    {
+        if (panel_) panel_->SetAcceptedSlices(accepted);
+    }
+    void SetHideUnacceptedSlices(bool hide) override
+    {
+        if (panel_) panel_->SetHideUnacceptedSlices(hide);
+    }
+    void SetShowFlags(bool measurements, bool bookmarks, bool locks) override
+    {
+        if (panel_) {
+            panel_->SetShowMeasurements(measurements);
+            panel_->SetShowBookmarks(bookmarks);
+            panel_->SetShowLocks(locks);
+        }
+    }
+    void SetMarkers(const std::vector<std::pair<int, std::uint32_t>>& markers) override
+    {
+        if (!panel_) return;
+        TZQMSliceMarkerContainer container;
+        for (const auto& [slice, colour] : markers) container.Add(slice, colour);
+        panel_->AssignSliceMarkers(&container);
+    }
+    void SetMeasureMode(bool measure) override
+    {
+        if (panel_) panel_->SetMeasureMode(measure);
+    }
+    void GetContentSize(int& width, int& height, int& strip) const override
+    {
+        width = height = 0;
+        strip = 20;
+        if (panel_ && panel_->Model().GetSliceScoutInfo().ScoutImage.Get()) {
+            const QSize size = panel_->GetScoutImageSize();
+            width = size.width();
+            height = size.height();
+        }
+    }
+private:
+    QPointer<TZQMSliceScoutPanel> panel_;
+};
+
+}  // namespace
+
 std::function<std::unique_ptr<IRQScoutSliceNavigator>()>& TRQScout::SliceNavigatorFactory()
 {
-    static std::function<std::unique_ptr<IRQScoutSliceNavigator>()> factory;
+    static std::function<std::unique_ptr<IRQScoutSliceNavigator>()> factory = [] {
+        return std::unique_ptr<IRQScoutSliceNavigator>(new TScoutSliceNavigator());
+    };
     return factory;
 }
 

@@ -11,6 +11,7 @@
 #include "view/qt/NavigatorPanel.h"
 #include "volume/qt/ProjectionScoutPanel.h"
 #include "volume/qt/ZQMAngleViewer.h"
+#include "volume/qt/ZQMSliceScoutPanel.h"
 
 // Keeps the navigator panel at the largest centred rectangle of the image's
 // shape, so the panel's image mapping matches the picture it shows.
@@ -115,7 +116,9 @@ void TRQScoutForm::SetSliceNavigator(QWidget* panel)
     slice_ = panel;
     if (panel) {
         panel->setParent(this);
-        panel->setEnabled(enabled_);
+        if (auto* navigator = qobject_cast<TZQMSliceScoutPanel*>(panel)) {
+            navigator->SetEnabledFlag(enabled_);
+        }
     }
     ShowPanels();
 }
@@ -129,8 +132,9 @@ void TRQScoutForm::SetEnabledContent(bool enabled)
     navigatorHolder_->Panel->SetEnabled(enabled);
     projection_->SetEnabled(enabled);
     angleViewer_->setEnabled(enabled);
-    if (slice_) {
-        slice_->setEnabled(enabled);
+    // The slice navigator keeps its own flag (disabled it ignores presses).
+    if (auto* navigator = qobject_cast<TZQMSliceScoutPanel*>(slice_.data())) {
+        navigator->SetEnabledFlag(enabled);
     }
 }
 

@@ -378,8 +378,10 @@ SampleFolderSummary WriteSampleFolder(const std::string& folder)
     vtSeries.push_back(MakeExportSeries(rqitProjection, {MakePanoramicImage(160, 80, seed), MakePanoramicImage(160, 80, seed + 1)},
                                         "2024-06-10"));
     seed += 2;
+    // Its reconstruction: twelve slices in one multi-frame image.
+    vtSeries.push_back(MakeExportSeries(rqitReconstruction, {MakeVolume(96, 96, 12, seed++)}, "2024-06-10"));
     writer.WriteVTExport("vt_export", vtSeries, CGuid(0).GetString(), CSafePtr<CPatient>(), CSafePtr<CStudy>());
-    summary.Files += 2;
+    summary.Files += 3;
     ExportSeries stack = MakeExportSeries(rqitIntra, {MakeIntraoralImage(160, 120, seed), MakeIntraoralImage(160, 120, seed + 1)},
                                           "2024-04-01");
     seed += 2;

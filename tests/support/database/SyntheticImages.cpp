@@ -127,4 +127,14 @@ CSafePtr<CImage> MakeVolumeSlice(unsigned width, unsigned height, unsigned index
     return Finish(width, height, values);
 }
 
+CSafePtr<CImage> MakeVolume(unsigned width, unsigned height, unsigned count, unsigned seed)
+{
+    CSafePtr<CImage> volume(new CImage(width, height, 12, 2, count, CImage::TypeGrey));
+    for (unsigned f = 0; f < count; ++f) {
+        CSafePtr<CImage> slice = MakeVolumeSlice(width, height, f, count, seed);
+        volume->WriteFramePixels(f, slice->GetFrameBuffer(0), width * height, 0);
+    }
+    return volume;
+}
+
 }  // namespace dbsample

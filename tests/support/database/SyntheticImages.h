@@ -15,5 +15,7 @@ CSafePtr<CImage> MakePanoramicImage(unsigned width, unsigned height, unsigned se
 // Slice `index` of `count` through a small volume of a jaw (a tooth's
 // cross-section that changes along the slices).
 CSafePtr<CImage> MakeVolumeSlice(unsigned width, unsigned height, unsigned index, unsigned count, unsigned seed);
+// A reconstructed volume as one multi-frame image: frame i is slice i of count.
+CSafePtr<CImage> MakeVolume(unsigned width, unsigned height, unsigned count, unsigned seed);
 
 }  // namespace dbsample

@@ -1,0 +1,159 @@
+#include "tomo/qt/ZQMShellForms.h"
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include "documents/qt/ShellFormCommonImpl.h"
+#include "image/ImageSeries.h"
+#include "shell/RQFormManager.h"
+
+template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
+template class TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>;
+
+namespace {
+
+// The operations both series windows perform alike: the view modes of the
+// stack and matrix actions, then the common ones.
+template <class Document>
+bool PerformViewMode(Document& doc, const std::string& operation, int argument)
+{
+    if (operation == "SetViewMode") {
+        doc.SetViewMode(argument);
+    } else if (operation == "SetStackView") {
+        doc.SetViewMode(1);
+    } else if (operation == "SetMatrixView") {
+        doc.SetViewMode(2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+template <class Form>
+IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
+{
+    auto* form = new Form();
+    form->ResolveRecords = resolve;
+    if (!GetGlobalMDIParent()) {
+        form->AttachToMDIParent(nullptr);
+    }
+    form->WindowWidget()->hide();
+    return form;
+}
+
+}  // namespace
+
+// ---- projection series ----
+
+TRQShellProjSeriesForm::TRQShellProjSeriesForm(QWidget* parent) : TRQShellFormCommon(parent) {}
+
+bool TRQShellProjSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
+{
+    CSafePtr<CPatient> patient;
+    CSafePtr<CStudy> study;
+    // The manager opens a projection series without an area of its own.
+    return PrepareSeriesLoad(series, readOnly, patient, study) && Self().OpenSeries(0, series, study, patient);
+}
+
+TRQFormSize TRQShellProjSeriesForm::GetSizeForZoom(double zoomPercent, int viewMode, int columns, int rows) const
+{
+    const TRQFormPoint size = Doc().GetFormSizeForZoom(viewMode, columns, rows, zoomPercent);
+    return {size.x, size.y};
+}
+
+TRQFormSize TRQShellProjSeriesForm::GetImageSize() const
+{
+    const TRQFormPoint size = Doc().GetFirstImageSize();
+    return {size.x, size.y};
+}
+
+void TRQShellProjSeriesForm::SetZoom(double) {}
+
+int TRQShellProjSeriesForm::GetViewMode() const { return Doc().TRQProjSeriesDocument::GetViewMode(); }
+
+void TRQShellProjSeriesForm::Perform(const std::string& operation, int argument)
+{
+    if (!PerformViewMode(Doc(), operation, argument)) {
+        PerformCommon(operation, argument);
+    }
+}
+
+void TRQShellProjSeriesForm::MouseWheel(int) {}
+
+bool TRQShellProjSeriesForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
+{
+    return Doc().GetOpenSeries(list) || true;
+}
+
+const IRQFormStateSource* TRQShellProjSeriesForm::GetFormState() const
+{
+    if (!State) {
+        auto* self = const_cast<TRQShellProjSeriesForm*>(this);
+        State = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
+    }
+    return State;
+}
+
+// ---- reconstruction series ----
+
+TRQShellRecoSeriesForm::TRQShellRecoSeriesForm(QWidget* parent) : TRQShellFormCommon(parent) {}
+
+bool TRQShellRecoSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
+{
+    CSafePtr<CPatient> patient;
+    CSafePtr<CStudy> study;
+    return PrepareSeriesLoad(series, readOnly, patient, study) && Self().InitializeFromSeries(patient, study, series);
+}
+
+TRQFormSize TRQShellRecoSeriesForm::GetSizeForZoom(double zoomPercent, int viewMode, int columns, int rows) const
+{
+    const TRQFormPoint size = Doc().GetFormSizeForZoom(viewMode, columns, rows, zoomPercent);
+    return {size.x, size.y};
+}
+
+TRQFormSize TRQShellRecoSeriesForm::GetImageSize() const
+{
+    const TRQFormPoint size = Doc().GetFirstImageSize();
+    return {size.x, size.y};
+}
+
+void TRQShellRecoSeriesForm::SetZoom(double) {}
+
+int TRQShellRecoSeriesForm::GetViewMode() const { return Doc().TRQRecoSeriesDocument::GetViewMode(); }
+
+void TRQShellRecoSeriesForm::Perform(const std::string& operation, int argument)
+{
+    if (!PerformViewMode(Doc(), operation, argument)) {
+        PerformCommon(operation, argument);
+    }
+}
+
+void TRQShellRecoSeriesForm::MouseWheel(int) {}
+
+bool TRQShellRecoSeriesForm::GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const
+{
+    return Doc().GetOpenSeries(list) || true;
+}
+
+const IRQFormStateSource* TRQShellRecoSeriesForm::GetFormState() const
+{
+    if (!State) {
+        auto* self = const_cast<TRQShellRecoSeriesForm*>(this);
+        State = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
+    }
+    return State;
+}
+
+// ---- factory ----
+
+IRQDocumentForm* TRQTomoFormFactory::CreateForm(TRQFormKind kind) const
+{
+    if (kind == rqfkProjSeries) {
+        return MakeHidden<TRQShellProjSeriesForm>(ResolveRecords);
+    }
+    if (kind == rqfkRecoSeries) {
+        return MakeHidden<TRQShellRecoSeriesForm>(ResolveRecords);
+    }
+    return nullptr;
+}
+
+#endif

@@ -1,0 +1,57 @@
+#pragma once
+// The tomography series windows as the form manager sees them (the shell's
+// document-form port and the state the container mirrors), and the factory
+// that makes them for the kinds rqfkProjSeries and rqfkRecoSeries.
+
+#include "documents/qt/ShellImageForm.h"
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include "tomo/qt/RQProjSeriesForm.h"
+#include "tomo/qt/RQRecoSeriesForm.h"
+
+extern template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
+extern template class TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>;
+
+class TRQShellProjSeriesForm : public TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>
+{
+public:
+    explicit TRQShellProjSeriesForm(QWidget* parent = nullptr);
+    TRQFormKind GetFormKind() const override { return rqfkProjSeries; }
+    bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
+    TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
+    TRQFormSize GetImageSize() const override;
+    void SetZoom(double zoomPercent) override;
+    int GetViewMode() const override;
+    void Perform(const std::string& operation, int argument) override;
+    void MouseWheel(int notches) override;
+    bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
+    const IRQFormStateSource* GetFormState() const override;
+};
+
+class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>
+{
+public:
+    explicit TRQShellRecoSeriesForm(QWidget* parent = nullptr);
+    TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
+    bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
+    TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
+    TRQFormSize GetImageSize() const override;
+    void SetZoom(double zoomPercent) override;
+    int GetViewMode() const override;
+    void Perform(const std::string& operation, int argument) override;
+    void MouseWheel(int notches) override;
+    bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
+    const IRQFormStateSource* GetFormState() const override;
+};
+
+// Makes the window of a VT series kind in the global MDI area (hidden until
+// the manager shows it); null for other kinds.
+class TRQTomoFormFactory
+{
+public:
+    TRQSeriesRecordResolver ResolveRecords;
+    IRQDocumentForm* CreateForm(TRQFormKind kind) const;
+};
+
+#endif

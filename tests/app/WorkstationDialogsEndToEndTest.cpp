@@ -1,0 +1,220 @@
+// The full workstation's small dialogs and viewers in the real main window,
+// their creators filled beside the viewer's: View fullscreen shows the open
+// image on black, the light box is white until a click, the contact window
+// shows the owner's text, and the notifier's toggle shows and hides its
+// window. Without these creators (the viewer) the full-screen request
+// answers false and nothing opens.
+
+#include "AppTestFolders.h"
+#include "FormMain.h"
+#include "WorkstationDialogCreators.h"
+
+#include "container/RQComponentContainer.h"
+#include "database/Patient.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageSeries.h"
+#include "shell/RQActionContainer.h"
+#include "shell/ShellFakes.h"
+#include "support/qt/QtTestSupport.h"
+
+#if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER) && defined(QL_APP_WITH_OPTIONS)
+#include "options/qt/ContactInfoDialog.h"
+#include "options/qt/FullScreenViewer.h"
+#include "options/qt/LightBox.h"
+#include "options/qt/Notifier.h"
+#include "options/qt/SystemInfoDialog.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path OnePatientFolder()
+{
+    fs::path folder = apptest::FreshFolder("ql-workstation-", "images");
+    dbsample::CExportFolderWriter writer(folder.string());
+    CSafePtr<CPatient> patient = dbsample::MakePatient("Rita", "Okafor", "P-9", "1975-08-21", "F");
+    CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-06-03", "Control");
+    dbsample::ExportSeries series =
+        dbsample::MakeExportSeries(rqitIntra, {dbsample::MakeIntraoralImage(400, 300, 5)}, "2024-06-03");
+    writer.WriteSingle("Okafor_intra.d32", series, patient, study);
+    return folder;
+}
+
+struct Program {
+    explicit Program(bool workstation)
+    {
+        qttest::EnsureQtApplication();
+        RegisterAllImageFormats();
+        images = OnePatientFolder();
+        program = apptest::ProgramFolder("ql-workstation-");
+        options.ProgramFolder = program.string() + "/";
+        options.Parameters = {"-p" + images.string()};
+        options.Messages = &messages;
+        // The viewer's own dialogs stay out (the patient search and the
+        // image dialog would open at the start).
+        options.FillCreators = [workstation](TRQComponentCreators& creators) {
+            if (workstation)
+                FillWorkstationDialogCreators(creators, {"Call us: 555-0100\r\nMon-Fri", "Legal text", "/tmp"});
+        };
+        form = std::make_unique<TFormMain>(options);
+    }
+    ~Program()
+    {
+        if (form)
+            form->close();
+        form.reset();
+        fs::remove_all(images);
+        fs::remove_all(program);
+    }
+    testing::AssertionResult OpenImage()
+    {
+        form->resize(1000, 700);
+        form->show();
+        if (!QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000) ||
+            !form->StartEnded())
+            return testing::AssertionFailure() << "the program did not start";
+        container = form->GetContainer();
+        CSafePtr<CImageSeries> series = apptest::FirstSeries(container);
+        IRQDocumentForm* opened = nullptr;
+        if (!series.Get() || !container->OpenDatabaseSeriesToForm(series, &opened) || !opened)
+            return testing::AssertionFailure() << "the image did not open";
+        auto* area = reinterpret_cast<QMdiArea*>(form->GetMDIParent());
+        if (!QTest::qWaitFor(
+                [&] {
+                    for (QMdiSubWindow* sub : area->subWindowList())
+                        if (sub->isVisible() && dynamic_cast<IRQDocumentForm*>(sub->widget()) == opened)
+                            return true;
+                    return false;
+                },
+                30000))
+            return testing::AssertionFailure() << "the document window did not show";
+        QTest::qWait(200);
+        return testing::AssertionSuccess();
+    }
+    fs::path images, program;
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    std::unique_ptr<TFormMain> form;
+    TRQComponentContainer* container = nullptr;
+};
+
+}  // namespace
+
+TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughTheirActions)
+{
+    Program p(true);
+    ASSERT_TRUE(p.OpenImage());
+    TRQComponentContainer* container = p.container;
+    ASSERT_NE(container->GetFullScreenViewer(), nullptr);
+    ASSERT_NE(container->Components.LightBox, nullptr);
+    ASSERT_NE(container->Components.Notifier, nullptr);
+
+    // View fullscreen: the open image on black over the whole screen.
+    bool fullScreen = false;
+    int lit = 0;
+    QColor corner;
+    qttest::ModalDialogDriver viewer([&](QWidget* modal) {
+        auto* window = qobject_cast<TFormFullScreenViewer*>(modal);
+        ASSERT_NE(window, nullptr);
+        fullScreen = window->isFullScreen() || window->windowState().testFlag(Qt::WindowFullScreen);
+        const QImage shot = qttest::GrabImage(window);
+        qttest::SaveScreenshot(shot, "workstation_fullscreen");
+        corner = shot.pixelColor(2, 2);
+        const QRect middle(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2);
+        lit = middle.width() * middle.height() - qttest::CountPixels(shot, middle, Qt::black, 8);
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionViewFullscreen", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Ran(); }, 10000));
+    EXPECT_FALSE(viewer.TimedOut());
+    EXPECT_TRUE(fullScreen);
+    EXPECT_TRUE(qttest::SameColor(corner, Qt::black, 4));
+    EXPECT_GT(lit, 1000) << "the picture did not reach the viewer";
+
+    // The light box: a white screen that a click ends.
+    bool white = false;
+    qttest::ModalDialogDriver light([&](QWidget* modal) {
+        auto* box = qobject_cast<TFormLightBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        const QImage shot = qttest::GrabImage(box);
+        white = qttest::IsUniform(shot, shot.rect(), nullptr, 2) && qttest::SameColor(shot.pixelColor(5, 5), Qt::white, 2);
+        QTest::mouseClick(box, Qt::LeftButton);
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionLightBox", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return light.Ran(); }, 10000));
+    EXPECT_FALSE(light.TimedOut());
+    EXPECT_TRUE(white);
+
+    // Contact information: the owner's text, lines kept.
+    QString contact, caption;
+    qttest::ModalDialogDriver info([&](QWidget* modal) {
+        auto* window = qobject_cast<TFormContactInfo*>(modal);
+        ASSERT_NE(window, nullptr);
+        contact = window->MemoInfo->toPlainText();
+        caption = window->windowTitle();
+        qttest::SaveScreenshot(window, "workstation_contact");
+        window->ButtonClose->click();
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionContactInfo", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info.Ran(); }, 10000));
+    EXPECT_EQ(contact, "Call us: 555-0100\nMon-Fri");
+    EXPECT_EQ(caption, "Contact information");
+
+    // System information: the memory and the image folder the owner named.
+    QString memory, folder;
+    qttest::ModalDialogDriver system([&](QWidget* modal) {
+        auto* window = modal->findChild<TRQSystemInfoDialogForm*>();
+        ASSERT_NE(window, nullptr);
+        memory = window->EditTotalMemory->text();
+        folder = window->EditDatabasePath->text();
+        qttest::SaveScreenshot(modal, "workstation_system_info");
+        window->ButtonClose->click();
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionSystemInfo", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.Ran(); }, 10000));
+    EXPECT_FALSE(system.TimedOut());
+    EXPECT_TRUE(memory.endsWith(" GB") || memory.endsWith(" MB")) << memory.toStdString();
+    EXPECT_EQ(folder, "/tmp");
+
+    // The retrieve-status window follows its toggle.
+    auto* notifier = dynamic_cast<TRQNotifier*>(container->Components.Notifier);
+    ASSERT_NE(notifier, nullptr);
+    ASSERT_TRUE(container->ExecuteActionByName("ActionToggleNotifier", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->Form() && notifier->Form()->isVisible(); }, 5000));
+    EXPECT_EQ(notifier->Form()->windowTitle(), "Retrieve Status");
+    qttest::SaveScreenshot(notifier->Form(), "workstation_notifier");
+    ASSERT_TRUE(container->ExecuteActionByName("ActionToggleNotifier", true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->Form() || !notifier->Form()->isVisible(); }, 5000));
+    EXPECT_TRUE(p.messages.Errors.empty());
+}
+
+TEST(WorkstationDialogsEndToEnd, TheViewerCreatesNoneOfThemAndFullScreenOpensNothing)
+{
+    Program p(false);
+    ASSERT_TRUE(p.OpenImage());
+    TRQComponentContainer* container = p.container;
+    EXPECT_EQ(container->GetFullScreenViewer(), nullptr);
+    EXPECT_EQ(container->GetRestoreMediaSelector(), nullptr);
+    EXPECT_EQ(container->Components.LightBox, nullptr);
+    EXPECT_EQ(container->Components.Notifier, nullptr);
+    EXPECT_EQ(container->Components.Routines.MonitorTest, nullptr);
+    // The light box action has no dialog to run: nothing modal opens.
+    ASSERT_TRUE(container->ExecuteActionByName("ActionLightBox", true));
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+#endif

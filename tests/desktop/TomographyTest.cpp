@@ -1,0 +1,168 @@
+// Tomography series from the running viewer: the image dialog's
+// "Volumetric Tomography" row (offered where the machine-wide switch for the
+// maker's devices is set) opens a projection series and a reconstruction in
+// their windows, which show the images in the slice matrix.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace desktop;
+
+namespace {
+
+// The machine-wide switch that offers the maker's devices and with them the
+// tomography row of the image dialog.
+void OfferTomographyRow(Viewer& viewer)
+{
+    const std::string folder = viewer.session.TempFolder() + "/viewer-config";
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder + "/registry.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
+           "  <root name=\"HKEY_LOCAL_MACHINE\">\n"
+           "    <key name=\"Software\"><key name=\"Halvik\"><key name=\"Quentar\">\n"
+           "      <value name=\"ShowOstrelDevicesInQuentar\" type=\"dword\">1</value>\n"
+           "    </key></key></key>\n"
+           "  </root>\n</registry>\n";
+}
+
+// Pixels of the shot brighter than bright, and darker than dark.
+void CountTones(const Shot& shot, int bright, int dark, long& brightCount, long& darkCount)
+{
+    brightCount = 0;
+    darkCount = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            const int gray = (p[0] + p[1] + p[2]) / 3;
+            brightCount += gray > bright ? 1 : 0;
+            darkCount += gray < dark ? 1 : 0;
+        }
+    }
+}
+
+// Bright-dark changes along the row y of the shot between x0 and x1.
+int Alternations(const Shot& shot, int y, int x0, int x1)
+{
+    int changes = 0;
+    bool bright = false;
+    for (int x = x0; x < x1; ++x) {
+        const std::uint8_t* p = shot.Pixel(x, y);
+        const int gray = (p[0] + p[1] + p[2]) / 3;
+        if (gray > 150 && !bright) {
+            bright = true;
+            ++changes;
+        } else if (gray < 90 && bright) {
+            bright = false;
+        }
+    }
+    return changes;
+}
+
+// Opens the unknown patient's tomography export: the image dialog's last row
+// is the VT study, its projection series first and its reconstruction to the
+// right. Then the new window is maximised by its title-bar button.
+testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot& window)
+{
+    OfferTomographyRow(viewer);
+    if (auto r = viewer.Start(SampleFolder()); !r) {
+        return r;
+    }
+    if (auto r = viewer.OpenPatient("Unknown"); !r) {
+        return r;
+    }
+    if (viewer.ThumbnailCount() < 2) {
+        return testing::AssertionFailure() << "the image dialog shows no thumbnails";
+    }
+    const std::vector<Rect> thumbs = viewer.ThumbnailRects();
+    // The study's two pictures are found as one block (their frame joins
+    // them): the projection in its left quarter, the reconstruction's
+    // picture at three quarters.
+    const Rect study = thumbs.back();
+    const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
+    const Point target{study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2};
+    if (std::getenv("QL_DESKTOP_DEBUG")) {
+        std::printf("VT study thumbnails %d,%d %dx%d, target %d,%d\n", study.x, study.y, study.w, study.h,
+                    target.x, target.y);
+    }
+    viewer.session.DoubleClick(target);
+    if (!viewer.session.WaitWindowGone(dialogTitle, 10000)) {
+        viewer.Save("vt-dialog-stays");
+        return testing::AssertionFailure() << "the image dialog stayed open" << viewer.Output();
+    }
+    viewer.ParkPointer();
+    if (viewer.WaitForMessageBox(800)) {
+        return testing::AssertionFailure() << "a message box came up" << viewer.Output();
+    }
+    // The new window opens at the area's top-left corner, beside the tool
+    // windows that come up with it.
+    Rect box;
+    viewer.session.WaitUntil(
+        [&] {
+            const Shot corner = viewer.session.WaitStable(
+                {viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
+            box = ForeignBox(corner);
+            return box.w >= 40 && box.h >= 40;
+        },
+        15000, 200);
+    if (box.Empty()) {
+        return testing::AssertionFailure() << "no VT window appeared" << viewer.Output();
+    }
+    viewer.documentWindow = box;
+    viewer.Save(reconstruction ? "vt-reconstruction-opened" : "vt-projection-opened");
+    const Shot before = viewer.AreaShot();
+    viewer.session.Click({box.x + box.w - 35, box.y + 10});
+    viewer.ParkPointer();
+    viewer.session.WaitChange(before, 5000, 20000);
+    window = viewer.AreaShot();
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(Tomography, ProjectionSeriesOpensInItsWindowWithBothProjections)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, false, window));
+    viewer.Save("tomography-projection-window");
+    // Two panoramic projections side by side: bright teeth on a dark ground
+    // fill most of the maximised window.
+    long bright = 0;
+    long dark = 0;
+    CountTones(window, 170, 60, bright, dark);
+    const long pixels = static_cast<long>(window.width) * window.height;
+    EXPECT_GT(bright, pixels / 20) << viewer.Output();
+    EXPECT_GT(dark, pixels / 10) << viewer.Output();
+    // Left and right halves each hold a panoramic projection: a row of
+    // teeth, many bright-dark changes along the middle of each half (an
+    // intraoral picture has two or three).
+    const int middle = window.height / 3;
+    EXPECT_GE(Alternations(window, middle, 0, window.width / 2), 8) << viewer.Output();
+    EXPECT_GE(Alternations(window, middle, window.width / 2, window.width), 8) << viewer.Output();
+}
+
+TEST(Tomography, ReconstructionOpensInItsWindowWithSlicesInAMatrix)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, window));
+    viewer.Save("tomography-reconstruction-window");
+    // Four cells of the 2 x 2 matrix, each a bright disc around a dark canal:
+    // every quarter of the window shows bright pixels.
+    const int w = window.width / 2;
+    const int h = window.height / 2;
+    for (int q = 0; q < 4; ++q) {
+        const Rect cell{window.area.x + (q % 2) * w, window.area.y + (q / 2) * h, w, h};
+        long bright = 0;
+        long dark = 0;
+        CountTones(window.Crop(cell), 200, 40, bright, dark);
+        EXPECT_GT(bright, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
+        EXPECT_GT(dark, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
+    }
+}

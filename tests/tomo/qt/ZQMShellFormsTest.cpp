@@ -1,0 +1,170 @@
+#include "tomo/qt/ZQMShellForms.h"
+
+#if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "documents/DocumentMessages.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "matrix/qt/MatrixImageViewer.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "metadata/TempData.h"
+#include "support/database/SyntheticImages.h"
+#include "support/qt/QtTestSupport.h"
+
+using namespace qttest;
+
+namespace {
+
+CSafePtr<CImageSeries> NewSeries(TRQImageType modality)
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    if (!series->GetInfo().Get()) {
+        series->GetInfo() = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image_series"));
+    }
+    SetSeriesModality(series->GetInfo(), modality);
+    SetSeriesSaveStatus(series->GetInfo(), rqsvSaved);
+    SetSeriesDateTime(series->GetInfo(), "2024-06-10", "09:45:00", "");
+    return series;
+}
+
+// The application comes first: the area member is a widget.
+struct AppFirst {
+    AppFirst() { EnsureQtApplication(); }
+};
+
+struct Area : AppFirst {
+    Area()
+    {
+        area.resize(900, 700);
+        area.show();
+        SetGlobalMDIParent(&area);
+        factory.ResolveRecords = [this](const CSafePtr<CImageSeries>&, CSafePtr<CPatient>& p, CSafePtr<CStudy>& s) {
+            p = patient;
+            s = study;
+        };
+    }
+    ~Area() { SetGlobalMDIParent(nullptr); }
+
+    // Maximised in the area, so that the matrix cells are large.
+    void Show(IRQDocumentForm* form)
+    {
+        dynamic_cast<TRQCustomImageForm*>(form)->ShowForm();
+        QApplication::processEvents();
+        area.subWindowList().front()->showMaximized();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    QMdiArea area;
+    CSafePtr<CPatient> patient{new CPatient()};
+    CSafePtr<CStudy> study{new CStudy()};
+    TRQTomoFormFactory factory;
+};
+
+}  // namespace
+
+TEST(ZQMShellForms, TheFactoryMakesOnlyTheVTKinds)
+{
+    Area a;
+    EXPECT_EQ(a.factory.CreateForm(rqfkImage), nullptr);
+    IRQDocumentForm* proj = a.factory.CreateForm(rqfkProjSeries);
+    ASSERT_NE(proj, nullptr);
+    EXPECT_EQ(proj->GetFormKind(), rqfkProjSeries);
+    IRQDocumentForm* reco = a.factory.CreateForm(rqfkRecoSeries);
+    ASSERT_NE(reco, nullptr);
+    EXPECT_EQ(reco->GetFormKind(), rqfkRecoSeries);
+    EXPECT_TRUE(proj->CloseFormWithoutQuery());
+    EXPECT_TRUE(reco->CloseFormWithoutQuery());
+    QApplication::processEvents();
+}
+
+TEST(ZQMShellForms, ReconstructionWindowShowsTheSlicesInItsMatrix)
+{
+    Area a;
+    CSafePtr<CImage> volume = dbsample::MakeVolume(96, 96, 12, 3);
+    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(volume->info, rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    series->AddImage(volume);
+
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+    auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
+    ASSERT_NE(reco, nullptr);
+    EXPECT_EQ(reco->GetImageCount(), 12);
+    EXPECT_TRUE(form->ShowsItem(series->GetGuid().GetString()));
+    EXPECT_EQ(form->GetImageType(), rqitReconstruction);
+    EXPECT_EQ(form->GetViewMode(), 2);
+    // The capabilities the shell reads are the window's action rules.
+    EXPECT_TRUE(form->GetFormActions().test(static_cast<std::size_t>(FormActionCode("ActionShowCubeView"))));
+    EXPECT_FALSE(form->GetFormActions().test(static_cast<std::size_t>(FormActionCode("ActionStartReconstruction"))));
+    // Read-only: the caption says so and closing asks nothing.
+    EXPECT_NE(reco->GetCaption().find("VTR"), std::string::npos);
+    EXPECT_NE(reco->GetCaption().find("Read only"), std::string::npos);
+
+    // The first cell shows slice 1: a bright ring around a dark canal on darker bone.
+    TZQMMatrixImageViewer* viewer = reco->GetMatrixViewer();
+    ASSERT_NE(viewer, nullptr);
+    const QImage picture = GrabImage(viewer);
+    SaveScreenshot(picture, "vt-reconstruction-form");
+    const QRect firstCell(0, 0, picture.width() / 2, picture.height() / 2);
+    const int bright = CountPixels(picture, firstCell, QColor(235, 235, 235), 40);
+    const int dark = CountPixels(picture, firstCell, QColor(20, 20, 20), 40);
+    const int cell = firstCell.width() * firstCell.height();
+    EXPECT_GT(bright, cell / 20);
+    EXPECT_GT(dark, cell / 20);
+    // The disc is in the middle of the cell, the canal in the middle of the disc.
+    EXPECT_FALSE(IsUniform(picture, firstCell, nullptr, 20));
+
+    form->CloseForm();
+    QApplication::processEvents();
+}
+
+TEST(ZQMShellForms, ProjectionWindowAsksBeforeClosingAChangedSeries)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    for (unsigned i = 0; i < 2; ++i) {
+        CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, 7 + i);
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        series->AddImage(image);
+    }
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+    ASSERT_TRUE(form->LoadSeries(series, false));
+    a.Show(form);
+    auto* proj = dynamic_cast<TRQShellProjSeriesForm*>(form);
+    ASSERT_NE(proj, nullptr);
+    SaveScreenshot(GrabImage(proj->GetMatrixViewer()), "vt-projection-form");
+    EXPECT_NE(proj->GetCaption().find("VTP"), std::string::npos);
+    std::string flags;
+    EXPECT_TRUE(proj->GetImageUsageFlags(series->GetGuid().GetString(), flags));
+    EXPECT_EQ(flags, "11");
+
+    // Changed with the database down: the question, and No keeps the window.
+    SetSeriesSaveStatus(series->GetInfo(), rqsvChanged);
+    std::vector<std::string> asked;
+    docmsg::SetMessageFunction([&](const std::string& text, int, int) {
+        asked.push_back(text);
+        return static_cast<int>(docmsg::ResultNo);
+    });
+    EXPECT_FALSE(form->QuerySave());
+    docmsg::SetMessageFunction({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("connection to database is down"), std::string::npos);
+    EXPECT_TRUE(form->CloseFormWithoutQuery());
+    QApplication::processEvents();
+}
+
+#endif
