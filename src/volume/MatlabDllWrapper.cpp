@@ -152,25 +152,17 @@ void TZQMMatlabDllWrapper::SetExecutableName(const std::string& name)
 
 std::string TZQMMatlabDllWrapper::GetLogPath() const
 {
-    std::lock_guard<std::mutex> guard(LogLock);
-    return LogPath;
+    return RunLog.GetPath();
 }
 
 void TZQMMatlabDllWrapper::SetLogPath(const std::string& path)
 {
-    std::lock_guard<std::mutex> guard(LogLock);
-    LogPath = path;
+    RunLog.SetPath(path);
 }
 
 void TZQMMatlabDllWrapper::Output(const std::string& text)
 {
-    std::lock_guard<std::mutex> guard(LogLock);
-    if (LogPath.empty())
-        return;
-    if (FILE* file = std::fopen(LogPath.c_str(), "a")) {
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-    }
+    RunLog.Append(text);
 }
 
 std::string TZQMMatlabDllWrapper::Prefix()

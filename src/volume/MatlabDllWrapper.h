@@ -24,6 +24,7 @@
 #include "platform/processing/ProcessingProgram.h"
 #include "settings/RQError.h"
 #include "volume/MatlabManager.h"
+#include "volume/ProcessingErrorLog.h"
 #include "volume/ProcessingProgressPort.h"
 
 enum TZQMMatlabExecResult : unsigned char
@@ -173,6 +174,5 @@ private:
     std::vector<TZQMMatlabDllExecFuncInfo> FunctionList;
     std::unique_ptr<TZQMMatlabDllWrapperThread> Thread;
     IZQMProgressDialog* Form = nullptr;
-    mutable std::mutex LogLock;
-    std::string LogPath;
+    TProcessingRunLog RunLog;
 };

@@ -1,5 +1,6 @@
 #include "volume/ProcessingErrorLog.h"
 
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -69,4 +70,27 @@ void SetSilentErrorSink(std::function<void(const TRQError&)> sink)
 {
     std::lock_guard<std::mutex> guard(LogLock());
     Sink() = std::move(sink);
+}
+
+std::string TProcessingRunLog::GetPath() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Path;
+}
+
+void TProcessingRunLog::SetPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Path = path;
+}
+
+void TProcessingRunLog::Append(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Path.empty())
+        return;
+    if (FILE* file = std::fopen(Path.c_str(), "a")) {
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    }
 }

@@ -4,6 +4,8 @@
 // records) and handed to an optional sink, for instance the program's log.
 
 #include <functional>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "settings/RQError.h"
@@ -24,3 +26,18 @@ template <class Handler> void ReportOrLog(const Handler& handler, void* sender, 
     else
         LogSilentError(error);
 }
+
+// The text log of one processing run: the program's output lines appended
+// to a file whose path belongs to the runner, guarded for the worker thread.
+class TProcessingRunLog
+{
+  public:
+    std::string GetPath() const;
+    void SetPath(const std::string& path);
+    // Appends the text; nothing without a path.
+    void Append(const std::string& text);
+
+  private:
+    mutable std::mutex Lock;
+    std::string Path;
+};

@@ -165,25 +165,17 @@ void TZQMSliceScoutImageGenerator::SetExecutableName(const std::string& name)
 
 std::string TZQMSliceScoutImageGenerator::GetLogPath() const
 {
-    std::lock_guard<std::mutex> guard(LogLock);
-    return LogPath;
+    return RunLog.GetPath();
 }
 
 void TZQMSliceScoutImageGenerator::SetLogPath(const std::string& path)
 {
-    std::lock_guard<std::mutex> guard(LogLock);
-    LogPath = path;
+    RunLog.SetPath(path);
 }
 
 void TZQMSliceScoutImageGenerator::Output(const std::string& text)
 {
-    std::lock_guard<std::mutex> guard(LogLock);
-    if (LogPath.empty())
-        return;
-    if (FILE* file = std::fopen(LogPath.c_str(), "a")) {
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-    }
+    RunLog.Append(text);
 }
 
 void TZQMSliceScoutImageGenerator::HandleError(TRQError& error)

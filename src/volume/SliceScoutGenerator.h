@@ -26,6 +26,7 @@
 #include "settings/RQError.h"
 #include "shell/TomographyPorts.h"
 #include "volume/MatlabManager.h"
+#include "volume/ProcessingErrorLog.h"
 #include "volume/ProcessingProgressPort.h"
 
 // The work description: the eleven arguments of the processing entry point
@@ -144,6 +145,5 @@ private:
     std::unique_ptr<TZQMSliceScoutImageGenThread> Worker;
     unsigned char Result = 0;
     platform::ProcessingProgram Program;
-    mutable std::mutex LogLock;
-    std::string LogPath;
+    TProcessingRunLog RunLog;
 };

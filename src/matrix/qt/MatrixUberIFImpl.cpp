@@ -333,46 +333,34 @@ void TZQMMatrixUberIFImpl::WriteCalibrationOffScreen(const std::string& name, co
     }
 }
 
-void TZQMMatrixUberIFImpl::SetPixelWidth(double width)
+void TZQMMatrixUberIFImpl::SetCalibrationEverywhere(const std::function<void(TRQUberImage*)>& set,
+                                                    const std::string& name, const std::string& value)
 {
     if (!FViewer)
         return;
     for (TRQUberImage* view : FViewer->UberImages())
         if (view && view->GetGrayscaleImage())
         {
-            view->SetPixelWidth(width);
+            set(view);
             view->UpdateImageXml();
             FViewer->AdvanceProgress(1);
         }
-    WriteCalibrationOffScreen("pixel_width", xmlfields::PlainNumber(width));
+    WriteCalibrationOffScreen(name, value);
+}
+
+void TZQMMatrixUberIFImpl::SetPixelWidth(double width)
+{
+    SetCalibrationEverywhere([&](TRQUberImage* view) { view->SetPixelWidth(width); }, "pixel_width", xmlfields::PlainNumber(width));
 }
 
 void TZQMMatrixUberIFImpl::SetPixelHeight(double height)
 {
-    if (!FViewer)
-        return;
-    for (TRQUberImage* view : FViewer->UberImages())
-        if (view && view->GetGrayscaleImage())
-        {
-            view->SetPixelHeight(height);
-            view->UpdateImageXml();
-            FViewer->AdvanceProgress(1);
-        }
-    WriteCalibrationOffScreen("pixel_height", xmlfields::PlainNumber(height));
+    SetCalibrationEverywhere([&](TRQUberImage* view) { view->SetPixelHeight(height); }, "pixel_height", xmlfields::PlainNumber(height));
 }
 
 void TZQMMatrixUberIFImpl::SetCalibrated(bool calibrated)
 {
-    if (!FViewer)
-        return;
-    for (TRQUberImage* view : FViewer->UberImages())
-        if (view && view->GetGrayscaleImage())
-        {
-            view->SetCalibrated(calibrated);
-            view->UpdateImageXml();
-            FViewer->AdvanceProgress(1);
-        }
-    WriteCalibrationOffScreen("calibrated", calibrated ? "1" : "0");
+    SetCalibrationEverywhere([&](TRQUberImage* view) { view->SetCalibrated(calibrated); }, "calibrated", calibrated ? "1" : "0");
 }
 
 // ---- Event setters ----

@@ -5,6 +5,8 @@
 // views are bridged to the handlers a form registered.
 #pragma once
 
+#include <functional>
+
 #include "view/CustomUberInterface.h"
 
 class TRQUberImage;
@@ -177,6 +179,10 @@ private:
     // Writes an attribute of the calibration element into every image of the
     // series that no cell view shows, one progress step each.
     void WriteCalibrationOffScreen(const std::string& name, const std::string& value);
+    // Sets a calibration value on every cell view showing a grey image and
+    // writes it into the images no cell shows.
+    void SetCalibrationEverywhere(const std::function<void(TRQUberImage*)>& set, const std::string& name,
+                                  const std::string& value);
     void CallWithAutoModes(const TNotify& handler, TObject* sender);
     void SpreadBridges();
 
