@@ -81,10 +81,47 @@ public:
     std::function<void(std::int32_t, const std::string&)> OnMCStatus;
 };
 
+// A sensor the TRM-450 control lists (its device list): its id, name, frame
+// size, serial number, firmware and the image filters it offers.
+struct ZuDazuduzDevice {
+    std::int32_t Id = 0;
+    std::string Name;
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::string Serial;
+    std::string Firmware;
+    std::vector<std::string> Filters;
+};
+
+// A frame the control hands out after an exposure: grey samples, Bits
+// significant bits of each, rows from the top.
+struct ZuDazuduzImage {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::uint32_t Bits = 0;
+    std::vector<std::uint16_t> Pixels;
+};
+
 class IZuDazuduzControl {
 public:
     virtual ~IZuDazuduzControl() = default;
+    virtual bool Initialize() = 0;
+    virtual std::vector<ZuDazuduzDevice> GetDevices() = 0;
+    // Chooses the filter applied to the sensor's frames ("" none).
+    virtual bool SetFilter(const std::string& filter) = 0;
+    // Arms the sensor of the id for exposures; StopCapture disarms it.
+    virtual bool StartCapture(std::int32_t device) = 0;
+    virtual bool StopCapture() = 0;
+    // The frame of the last exposure; false when none waits.
+    virtual bool GetImage(ZuDazuduzImage& image) = 0;
     virtual bool ShowSetup() = 0;
+
+    // Events: an exposure began, its frame is ready, the sensor failed (code,
+    // text), the sensor was unplugged (device id each).
+    std::function<void(std::int32_t)> OnExposureStarted;
+    std::function<void(std::int32_t)> OnImageReady;
+    std::function<void(std::int32_t, std::int32_t, const std::string&)> OnError;
+    std::function<void(std::int32_t)> OnDeviceRemoved;
 };
 
 class ICameraDevice {

@@ -141,6 +141,12 @@ class CSimulatedZuDazuduz : public IZuDazuduzControl {
 public:
     explicit CSimulatedZuDazuduz(int& deleted) : Deleted(deleted) {}
     ~CSimulatedZuDazuduz() override { ++Deleted; }
+    bool Initialize() override { return true; }
+    std::vector<ZuDazuduzDevice> GetDevices() override { return {}; }
+    bool SetFilter(const std::string&) override { return true; }
+    bool StartCapture(std::int32_t) override { return false; }
+    bool StopCapture() override { return true; }
+    bool GetImage(ZuDazuduzImage&) override { return false; }
     bool ShowSetup() override { return true; }
     int& Deleted;
 };

@@ -3,6 +3,7 @@
 #include "capture/CBCTCapture.h"
 #include "capture/RQImageCapture.h"
 #include "capture/SimulatedVktControl.h"
+#include "capture/SimulatedZuDazuduzControl.h"
 #include "capture/qt/CaptureStatusDialog.h"
 #include "capture/VKTCapture.h"
 #include "capture/VozerIviCapture.h"
@@ -60,7 +61,15 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
     } else {
         capture->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(std::vector<int>(), nullptr));
     }
-    capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));
+    if (simulated != 0) {
+        capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>([] {
+                               auto control = std::make_unique<CSimulatedZuDazuduzControl>();
+                               control->ExposeOnStart = true;
+                               return std::unique_ptr<IZuDazuduzControl>(std::move(control));
+                           }));
+    } else {
+        capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));
+    }
     TRQCBCTSettings cbct;
     const std::string key = registry.GetRootKeyPath(0) + "\\CBCT";
     registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "IPAddress", cbct.Address);
