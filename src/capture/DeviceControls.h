@@ -124,10 +124,58 @@ public:
     std::function<void(std::int32_t)> OnDeviceRemoved;
 };
 
+// The messages the intraoral camera posts to its registered handler.
+enum : std::uint32_t {
+    IOCAM_NEW_IMAGE = 0x0501,
+    IOCAM_PREVIEW_ON,
+    IOCAM_FORM_OPEN,
+    IOCAM_QUERY_PREVIEW,
+    IOCAM_PREVIEW_OFF,
+    IOCAM_FORM_CLOSE,
+    IOCAM_ERROR,
+    IOCAM_COM_PORT_CHANGED,
+};
+
+// A frozen camera frame: 8-bit samples, three per pixel in the image's
+// colour order (blue, green, red), rows from the top.
+struct CameraFrame {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::vector<std::uint8_t> Pixels;
+};
+
+// What the camera reports of its last error.
+struct CameraError {
+    std::string FileName;
+    std::int32_t Line = 0;
+    std::int32_t Code = 0;
+    bool RequireReset = false;
+    std::string Parameters;
+    std::string AdditionalInfo;
+};
+
 class ICameraDevice {
 public:
     virtual ~ICameraDevice() = default;
+    // The installed video run-time version ("8.0.400" or newer is needed).
+    virtual std::string GetVideoVersion() = 0;
+    // The camera's messages go to OnMessage from registration on.
     virtual bool RegisterMessageHandler(void* window) = 0;
     virtual bool UnregisterMessageHandler(void* window) = 0;
     virtual bool StartCapture() = 0;
+    virtual bool EndCapture() = 0;
+    // Freezes the live picture; the frame follows as IOCAM_NEW_IMAGE.
+    virtual bool RequestImage() = 0;
+    virtual bool GetImage(CameraFrame& frame) = 0;
+    virtual bool GetLastError(CameraError& error) = 0;
+    // Opens the foot pedal's COM port; IsButtonPressed then answers, on any
+    // thread, whether the pedal was pressed since the last question.
+    virtual bool StartButtonPolling() = 0;
+    virtual void StopButtonPolling() = 0;
+    virtual bool IsButtonPressed() = 0;
+    virtual std::string GetComPort() = 0;
+
+    // A message (number and two parameters) and the camera's own button.
+    std::function<void(std::uint32_t, std::int32_t, std::int32_t)> OnMessage;
+    std::function<void()> OnButton;
 };

@@ -174,6 +174,15 @@ class CSimulatedCamera : public ICameraDevice {
 public:
     explicit CSimulatedCamera(std::vector<std::string>& calls) : Calls(calls) {}
     ~CSimulatedCamera() override { Calls.push_back("deleted"); }
+    std::string GetVideoVersion() override { return "9.0"; }
+    bool EndCapture() override { return true; }
+    bool RequestImage() override { return false; }
+    bool GetImage(CameraFrame&) override { return false; }
+    bool GetLastError(CameraError&) override { return false; }
+    bool StartButtonPolling() override { return true; }
+    void StopButtonPolling() override {}
+    bool IsButtonPressed() override { return false; }
+    std::string GetComPort() override { return "COM1"; }
     bool RegisterMessageHandler(void*) override
     {
         Calls.push_back("register");

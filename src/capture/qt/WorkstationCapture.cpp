@@ -2,6 +2,7 @@
 
 #include "capture/CBCTCapture.h"
 #include "capture/RQImageCapture.h"
+#include "capture/SimulatedCamera.h"
 #include "capture/SimulatedVktControl.h"
 #include "capture/SimulatedZuDazuduzControl.h"
 #include "capture/qt/CaptureStatusDialog.h"
@@ -41,7 +42,17 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
         zorv->ExposeOnEnable = true;
     }
     capture->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(std::move(zorv), std::string()));
-    capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>(nullptr));
+    // The simulated camera freezes a test-pattern frame when its capture
+    // starts; the simulated TRM-450 sensor exposes once when armed.
+    if (simulated != 0) {
+        capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>([] {
+                               auto camera = std::make_unique<CSimulatedCamera>();
+                               camera->PressButtonOnStart = true;
+                               return std::unique_ptr<ICameraDevice>(std::move(camera));
+                           }));
+    } else {
+        capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>(nullptr));
+    }
     // The simulated plate scanner (Vistrel) and X-ray unit (Brisa) read one
     // test-pattern plate on each activated scan.
     std::string tempFolder = registry.GetTempFolder();
