@@ -76,6 +76,12 @@ void TRQImageCapture::SetSource(int index, std::unique_ptr<TRQImageCaptureSource
             OnImageCaptured(kind, image);
         }
     };
+    added->OnDeviceStatus = [this](TRQImageCaptureSource*, int kind, bool active, int statusKind,
+                                   const std::string& text) {
+        if (OnDeviceStatus) {
+            OnDeviceStatus(kind, active, statusKind, text);
+        }
+    };
     added->OnCaptureStatusChanged = [this](TRQImageCaptureSource*) {
         if (OnCaptureStatusChanged) {
             OnCaptureStatusChanged();

@@ -55,6 +55,10 @@ public:
 
     // Errors and log records of the facade and its sources.
     std::function<void(TRQError&)> OnError;
+    // The capture status of a device kind changed (see
+    // TRQImageCaptureSource::OnDeviceStatus); the capture status dialog's
+    // entries follow it.
+    std::function<void(int deviceKind, bool active, int statusKind, const std::string& text)> OnDeviceStatus;
     // The modal messages of the sources; unset, they go to the message sink.
     std::function<void(const std::string&)> OnShowMessage;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/RQImageCapture.h"
+#include "capture/SimulatedVktControl.h"
 #include "capture/VKTCapture.h"
 #include "capture/ZORVCapture.h"
 #include "capture/ZuDazuduzCapture.h"
@@ -27,32 +28,6 @@ public:
     void SetAllowRefreshButton(bool value) override { Calls.push_back(std::string("refresh:") + (value ? "1" : "0")); }
     void SetRefreshButtonType(int type) override { Calls.push_back("type:" + std::to_string(type)); }
     std::vector<std::string> Calls;
-};
-
-class CScanner : public IVktControl {
-public:
-    void OpenScanner(std::int32_t, std::int32_t, bool& opened) override { opened = true; }
-    void CloseScanner() override {}
-    void ActivateSetup(std::int32_t) override {}
-    void ActivateSM(std::int32_t) override {}
-    void ActivateScan(std::int32_t) override {}
-    std::int32_t GetScannerStatus() override { return 0; }
-    std::string GetScannerLabel() override { return ""; }
-    std::string GetScannerVersion() override { return ""; }
-    void SetImageStore(const std::string&) override {}
-    std::string GetImageStore() override { return ""; }
-    void SetImageFormat(std::int32_t) override {}
-    std::int32_t GetImageFormat() override { return 0; }
-    void SetPixelSize(std::int32_t) override {}
-    std::int32_t GetPixelSize() override { return 0; }
-    std::int32_t GetImageStatus() override { return 0; }
-    std::int32_t GetImageSize() override { return 0; }
-    std::int32_t GetPixelRange() override { return 0; }
-    std::string GetImageId() override { return ""; }
-    std::string GetImageParms() override { return ""; }
-    void DiscardImage() override {}
-    void ReserveDevice(std::int32_t) override {}
-    void SetPatientName(const std::string&) override {}
 };
 
 std::string PanelName(const TRQStatusBarExModel& bar, int panel)
@@ -79,8 +54,12 @@ TEST(ContainerCaptureStatus, PanelsAndBatteryFollowTheRealFacade)
     auto facade = std::make_unique<TRQImageCapture>();
     facade->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(std::make_unique<CSimulatedZorvLibrary>(), "",
                                                                 TRQZORVUtils(true, true)));
-    facade->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(std::vector<int>{10, 11},
-                                                              [](int) { return std::make_unique<CScanner>(); }));
+    facade->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(
+                                  std::vector<int>{10, 11},
+                                  [](int) {
+                                      return std::make_unique<CSimulatedVktControl>([](std::function<void()>) {});
+                                  },
+                                  ::testing::TempDir()));
     facade->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));
     container.SetImageCapture(std::move(facade));
 

@@ -20,34 +20,48 @@ public:
         Calls.push_back("open " + std::to_string(device));
         opened = Opens;
     }
-    void CloseScanner() override
+    std::int32_t CloseScanner() override
     {
         Calls.push_back("close");
         if (ThrowOnClose) {
             throw std::runtime_error("scanner gone");
         }
+        return SoS_OK;
     }
-    void ActivateSetup(std::int32_t) override { Calls.push_back("setup"); }
-    void ActivateSM(std::int32_t) override { Calls.push_back("maintenance"); }
-    void ActivateScan(std::int32_t) override {}
+    std::int32_t ActivateSetup(std::int32_t) override
+    {
+        Calls.push_back("setup");
+        return SoS_OK;
+    }
+    std::int32_t ActivateSM(std::int32_t) override
+    {
+        Calls.push_back("maintenance");
+        return SoS_OK;
+    }
+    std::int32_t ActivateScan(std::int32_t) override { return SoS_OK; }
     std::int32_t GetScannerStatus() override { return 0; }
     std::string GetScannerLabel() override { return ""; }
     std::string GetScannerVersion() override { return ""; }
-    void SetImageStore(const std::string&) override {}
-    std::string GetImageStore() override { return ""; }
-    void SetImageFormat(std::int32_t) override {}
+    std::int32_t SetImageStore(const std::string& store) override
+    {
+        Store = store;
+        return SoS_OK;
+    }
+    std::string GetImageStore() override { return Store; }
+    std::int32_t SetImageFormat(std::int32_t) override { return SoS_OK; }
     std::int32_t GetImageFormat() override { return 0; }
-    void SetPixelSize(std::int32_t) override {}
+    std::int32_t SetPixelSize(std::int32_t) override { return SoS_OK; }
     std::int32_t GetPixelSize() override { return 0; }
     std::int32_t GetImageStatus() override { return 0; }
     std::int32_t GetImageSize() override { return 0; }
     std::int32_t GetPixelRange() override { return 0; }
     std::string GetImageId() override { return ""; }
     std::string GetImageParms() override { return ""; }
-    void DiscardImage() override {}
-    void ReserveDevice(std::int32_t) override {}
-    void SetPatientName(const std::string&) override {}
+    std::int32_t DiscardImage() override { return SoS_OK; }
+    std::int32_t ReserveDevice(std::int32_t) override { return SoS_OK; }
+    std::int32_t SetPatientName(const std::string&) override { return SoS_OK; }
     std::vector<std::string>& Calls;
+    std::string Store;
     bool Opens;
     bool ThrowOnClose = false;
 };
@@ -113,7 +127,9 @@ TEST(VKTCapture, WithoutAControlTheCreationFailureIsReported)
 TEST(VKTCapture, SettingsDialogsGoToTheControl)
 {
     std::vector<std::string> calls;
-    TRQVKTCapture source(std::vector<int>{15}, [&](int) { return std::make_unique<CSimulatedVkt>(calls); });
+    TRQVKTCapture source(std::vector<int>{15}, [&](int) { return std::make_unique<CSimulatedVkt>(calls); },
+                         ::testing::TempDir());
+    ASSERT_TRUE(source.StartCapture(15));
     calls.clear();
     EXPECT_TRUE(source.ShowSettingsDialog(15, "Setup"));
     EXPECT_TRUE(source.ShowSettingsDialog(15, "Maintenance"));
@@ -125,6 +141,12 @@ class CSimulatedZuDazuduz : public IZuDazuduzControl {
 public:
     explicit CSimulatedZuDazuduz(int& deleted) : Deleted(deleted) {}
     ~CSimulatedZuDazuduz() override { ++Deleted; }
+    bool Initialize() override { return true; }
+    std::vector<ZuDazuduzDevice> GetDevices() override { return {}; }
+    bool SetFilter(const std::string&) override { return true; }
+    bool StartCapture(std::int32_t) override { return false; }
+    bool StopCapture() override { return true; }
+    bool GetImage(ZuDazuduzImage&) override { return false; }
     bool ShowSetup() override { return true; }
     int& Deleted;
 };
@@ -152,6 +174,15 @@ class CSimulatedCamera : public ICameraDevice {
 public:
     explicit CSimulatedCamera(std::vector<std::string>& calls) : Calls(calls) {}
     ~CSimulatedCamera() override { Calls.push_back("deleted"); }
+    std::string GetVideoVersion() override { return "9.0"; }
+    bool EndCapture() override { return true; }
+    bool RequestImage() override { return false; }
+    bool GetImage(CameraFrame&) override { return false; }
+    bool GetLastError(CameraError&) override { return false; }
+    bool StartButtonPolling() override { return true; }
+    void StopButtonPolling() override {}
+    bool IsButtonPressed() override { return false; }
+    std::string GetComPort() override { return "COM1"; }
     bool RegisterMessageHandler(void*) override
     {
         Calls.push_back("register");

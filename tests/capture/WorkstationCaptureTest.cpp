@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+
 #include "capture/RQImageCapture.h"
 #include "capture/qt/CaptureStatusDialog.h"
 #include "capture/qt/WorkstationCapture.h"
 #include "container/RQComponentContainer.h"
 #include "coretal/MessageSink.h"
 #include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/TempData.h"
 #include "platform/Registry.h"
 #include "settings/MainThreadInvoker.h"
 #include "settings/RQRegistry.h"
@@ -83,6 +89,81 @@ TEST(WorkstationCapture, TheSimulatedSensorsChosenBySettingCaptureIntoTheStore)
     // Without the setting the sensor library is missing.
     TRQRegistry plain(true, std::make_shared<platform::MemoryRegistry>());
     EXPECT_FALSE(CreateWorkstationImageCapture(plain)->IsDeviceKindAvailable(6));
+}
+
+}  // namespace
+
+namespace {
+
+// The simulated plate scanner, TRM-450 sensor and camera chosen by the
+// setting capture into the store through the main-thread invoker, and the
+// capture status dialog shows an entry for each capturing device.
+TEST(WorkstationCapture, TheSimulatedControlsCaptureAndTheStatusDialogShowsTheirEntries)
+{
+    qttest::EnsureQtApplication();
+    auto store = std::make_shared<platform::MemoryRegistry>();
+    TRQRegistry registry(true, store);
+    ASSERT_TRUE(registry.WriteIntegerValue(platform::RegistryRoot::LocalMachine,
+                                           registry.GetRootKeyPath(0) + "\\Capture", "SimulatedDevices", 1));
+    TRQComponentContainer container;
+    std::unique_ptr<TRQImageCapture> facade = CreateWorkstationImageCapture(registry);
+    auto status = std::make_unique<TRQCaptureStatusDialog>();
+    TRQCaptureStatusDialog* dialog = status.get();
+    ConnectCaptureStatusDialog(*facade, *dialog);
+    container.SetImageCapture(std::move(facade));
+    container.SetCaptureStatusDialog(std::move(status));
+    dialog->SetAnchor(900, 700);
+    IRQImageCapture* capture = container.Components.ImageCapture;
+    for (int kind : {10, 16, 25, 9}) {
+        EXPECT_TRUE(capture->IsDeviceKindAvailable(kind)) << kind;
+    }
+    EXPECT_FALSE(capture->IsDeviceKindAvailable(11));
+    std::vector<std::pair<int, CSafePtr<CImage>>> stored;
+    container.Components.Routines.StoreCapturedImage = [&](const CSafePtr<CPatient>&, const CSafePtr<CImage>& image,
+                                                           const CSafePtr<CImageSeries>& series) {
+        stored.push_back({GetSeriesReceivedFrom(series->GetInfo()), image});
+    };
+    std::vector<std::string> shown;
+    static_cast<TRQImageCapture*>(capture)->OnShowMessage = [&](const std::string& text) { shown.push_back(text); };
+    for (int kind : {10, 25, 9}) {
+        ASSERT_TRUE(capture->StartCapture(kind)) << kind;
+    }
+    for (int i = 0; i < 10 && stored.size() < 3; ++i) {
+        GetMainThreadInvoker().ProcessPending();
+    }
+    ASSERT_EQ(stored.size(), 3u);
+    std::vector<int> sources;
+    for (const auto& s : stored) {
+        sources.push_back(s.first);
+    }
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, (std::vector<int>{rqcsVozerIvi, rqcsVKT, rqcsZuDazuduz}));
+    EXPECT_TRUE(shown.empty());
+
+    ASSERT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(dialog->Entry(10).Title, "Vistrel");
+    EXPECT_EQ(dialog->Entry(25).Title, "TRM-450");
+    EXPECT_EQ(dialog->Entry(9).Title, "VozerIvi");
+    for (int kind : {9, 10, 25}) {
+        EXPECT_TRUE(dialog->Entry(kind).Visible) << kind;
+        EXPECT_EQ(dialog->Entry(kind).Text, "System is ready for capturing") << kind;
+    }
+    TRQCaptureStatusDialogForm* form = dialog->GetForm();
+    EXPECT_EQ(form->height(), dialog->Entry(9).Height + dialog->Entry(10).Height + dialog->Entry(25).Height);
+    EXPECT_EQ(form->geometry().bottomRight(), QPoint(899, 699));
+    qttest::SaveScreenshot(form, "capture_status_simulated_devices");
+    QImage image = qttest::GrabImage(form);
+    ASSERT_FALSE(image.isNull());
+    const QColor ink = form->palette().windowText().color();
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(image, QPoint(image.width() - 1, image.height() - 1)), ink, 40));
+
+    // The end of the captures clears the entries and hides the dialog.
+    for (int kind : {9, 10, 25}) {
+        capture->SetDeviceKindEnabled(kind, 1);
+    }
+    EXPECT_TRUE(capture->EndCapture());
+    EXPECT_FALSE(dialog->IsVisible());
+    GetMainThreadInvoker().ProcessPending();
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include "capture/CBCTCapture.h"
 #include "capture/RQImageCapture.h"
+#include "capture/SimulatedCamera.h"
+#include "capture/SimulatedVktControl.h"
+#include "capture/SimulatedZuDazuduzControl.h"
+#include "capture/qt/CaptureStatusDialog.h"
 #include "capture/VKTCapture.h"
 #include "capture/VozerIviCapture.h"
 #include "capture/ZORVCapture.h"
@@ -12,6 +16,8 @@
 #include "capture/qt/QtClassEventSink.h"
 #include "capture/qt/TwainSourcePicker.h"
 #include "settings/RQRegistry.h"
+
+#include <filesystem>
 
 std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry& registry)
 {
@@ -36,9 +42,45 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
         zorv->ExposeOnEnable = true;
     }
     capture->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(std::move(zorv), std::string()));
-    capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>(nullptr));
-    capture->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(std::vector<int>(), nullptr));
-    capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));
+    // The simulated camera freezes a test-pattern frame when its capture
+    // starts; the simulated TRM-450 sensor exposes once when armed.
+    if (simulated != 0) {
+        capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>([] {
+                               auto camera = std::make_unique<CSimulatedCamera>();
+                               camera->PressButtonOnStart = true;
+                               return std::unique_ptr<ICameraDevice>(std::move(camera));
+                           }));
+    } else {
+        capture->SetSource(csiVozerIvi, std::make_unique<TRQVozerIviCapture>(nullptr));
+    }
+    // The simulated plate scanner (Vistrel) and X-ray unit (Brisa) read one
+    // test-pattern plate on each activated scan.
+    std::string tempFolder = registry.GetTempFolder();
+    if (tempFolder.empty()) {
+        std::error_code ec;
+        tempFolder = std::filesystem::temp_directory_path(ec).string();
+    }
+    if (simulated != 0) {
+        capture->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(
+                                       std::vector<int>{10, 16},
+                                       [](int) {
+                                           auto control = std::make_unique<CSimulatedVktControl>();
+                                           control->ScanOnActivate = true;
+                                           return std::unique_ptr<IVktControl>(std::move(control));
+                                       },
+                                       tempFolder));
+    } else {
+        capture->SetSource(csiVKT, std::make_unique<TRQVKTCapture>(std::vector<int>(), nullptr));
+    }
+    if (simulated != 0) {
+        capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>([] {
+                               auto control = std::make_unique<CSimulatedZuDazuduzControl>();
+                               control->ExposeOnStart = true;
+                               return std::unique_ptr<IZuDazuduzControl>(std::move(control));
+                           }));
+    } else {
+        capture->SetSource(csiZuDazuduz, std::make_unique<TRQZuDazuduzCapture>(nullptr));
+    }
     TRQCBCTSettings cbct;
     const std::string key = registry.GetRootKeyPath(0) + "\\CBCT";
     registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "IPAddress", cbct.Address);
@@ -46,4 +88,11 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
     registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "DriverPath", cbct.DriverPath);
     capture->SetSource(csiCBCT, std::make_unique<TRQCBCTCapture>(cbct, std::make_unique<TRQCBCTCaptureForm>()));
     return capture;
+}
+
+void ConnectCaptureStatusDialog(TRQImageCapture& capture, TRQCaptureStatusDialog& dialog)
+{
+    capture.OnDeviceStatus = [&dialog](int kind, bool active, int statusKind, const std::string& text) {
+        dialog.SetEntryStatus(kind, active, statusKind, text);
+    };
 }
