@@ -16,6 +16,7 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "formats/FormatCommon.h"
 #include "image/Image.h"
+#include "image/ImageFormatContainer.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
@@ -412,6 +413,34 @@ TEST_F(AmbrionTest, DicomLayersAndTheSeriesModule)
     // The missing Series Date comes from the series, which took the image's.
     EXPECT_EQ(data.GetTagValue(TDicomTag(0x0008, 0x0021)), "20240105") << module;
     EXPECT_TRUE(fs::exists(file));  // a direct import deletes nothing
+}
+
+TEST_F(AmbrionTest, ACarriedSeriesIsTakenOverWithANewIdentityInTheTargetStudy)
+{
+    CSafePtr<CImage> picture(new CImage(6, 4, 8, 1, CImage::TypeGrey));
+    picture->info->ParseXml("<image><exported_images><current_series><image_series>"
+                            "<Attribute name=\"guid\">0f0e0d0c-0000-4000-8000-00000000abcd</Attribute>"
+                            "<Attribute name=\"study_guid\">old-study</Attribute><note>kept</note>"
+                            "</image_series></current_series></exported_images></image>",
+                            false);
+    const std::string file = Store + "/carried.png";
+    CImageFormatContainer().Save(file.c_str(), picture, "", -1, false);
+    auto c = MakeConnection();
+    ASSERT_TRUE(c->Import2DImage(file, "m9", Patient, Study, 0));
+    ASSERT_EQ(Imported.size(), 1u);
+    const CSafePtr<CImageSeries>& series = Imported[0];
+    const CSafePtr<CImage> image = series->GetImage(0);
+    EXPECT_EQ(GetImageModality(image->info), rqitPhoto);  // the file names none
+    EXPECT_FALSE(image->info->GetChild("exported_images").Get());
+    ASSERT_TRUE(series->GetInfo()->GetChild("note").Get()) << series->GetXml();
+    EXPECT_EQ(series->GetInfo()->GetChild("note")->GetValue(), "kept");
+    // One identity: the series' own new GUID, also in its XML.
+    EXPECT_EQ(GetSeriesGuid(series->GetInfo()), series->GetGuid().GetString());
+    EXPECT_NE(series->GetGuid().GetString(), "0f0e0d0c-0000-4000-8000-00000000abcd");
+    EXPECT_EQ(series->GetInfoValue("study_guid"), Study->GetGuid().GetString());
+    EXPECT_FALSE(series->GetInfoValue("DICOM_uid").empty());
+    EXPECT_EQ(VddsId(series), "LOMVAR_3DTrova/m9");
+    EXPECT_EQ(GetSeriesCreator(series->GetInfo()), static_cast<TRQSeriesCreator>(7));
 }
 
 TEST_F(AmbrionTest, WithoutAnOwnerToKeepTheSeriesNothingCountsAsImported)
