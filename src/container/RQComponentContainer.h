@@ -253,6 +253,12 @@ public:
     IRQImageCapture* GetImageCapture() const { return ImageCapture.get(); }
     void SetPmsBridge(std::unique_ptr<IRQPmsBridge> bridge);
     IRQPmsBridge* GetPmsBridge() const { return PmsBridge.get(); }
+    // The connection to the outside 3D program: the shell's two actions run
+    // on it; the container answers it with the patient's series from the
+    // database, stores the series it imports into their study, reports its
+    // errors and shows its information boxes.
+    void SetAmbrionConnection(std::unique_ptr<IRQAmbrionConnection> connection);
+    IRQAmbrionConnection* GetAmbrionConnection() const { return AmbrionConnection.get(); }
     // The outside-viewer launcher: the capture actions ask it for running
     // viewers, and it answers the routine that hands one image to the outside
     // cephalometric program.
@@ -736,6 +742,7 @@ private:
     std::unique_ptr<IRQTemplateSelectDialog> TemplateSelectDialog;
     void BindTemplateList();
     std::unique_ptr<IRQPmsBridge> PmsBridge;
+    std::unique_ptr<IRQAmbrionConnection> AmbrionConnection;
     std::unique_ptr<IRQImageViewerLauncher> ViewerLauncher;
     std::unique_ptr<IRQDeviceCheck> DeviceCheck;
     std::unique_ptr<IRQCaptureStatusDialog> CaptureStatusDialog;

@@ -372,3 +372,7 @@ void EnsureModalitySeriesUid(const std::string& modality, const CSafePtr<CXmlTre
 // new series' GUID and giving it the study's GUID and a fresh DICOM UID.
 void AdoptExportedSeriesXml(const TSeriesPtr& series, const CSafePtr<CXmlTreeNode>& exported,
                             const std::string& studyGuid);
+// Fills the series' Series Instance UID, date and time into the General
+// Series Module text where it lacks them (present values stay), stores the
+// module as the series' DICOM data and refreshes the series record from it.
+void CompleteSeriesDicomModule(const std::string& moduleXml, const TSeriesPtr& series);

@@ -405,6 +405,14 @@ bool TRQFileManager::CreateCBCTImage(const TCBCTImportInfoVector& slices, TImage
 
 void TRQFileManager::CompleteSeriesModule(const std::string& moduleXml, const TSeriesPtr& series)
 {
+    CompleteSeriesDicomModule(moduleXml, series);
+}
+
+void CompleteSeriesDicomModule(const std::string& moduleXml, const TSeriesPtr& series)
+{
+    if (!series.Get()) {
+        return;
+    }
     CSafePtr<TDcmXmlInfo> data(new TDcmXmlInfo(moduleXml));
     const std::pair<TDicomTag, const char*> fields[] = {
         {TDicomTag(0x0020, 0x000E), "DICOM_uid"},

@@ -651,12 +651,23 @@ void TRQActionHandler::ExecuteAdjustSliceAngle()
 
 void TRQActionHandler::ExecuteAmbrionRetrieveImages()
 {
-    // The component that serves it is not part of this edition: nothing to run.
+    // Only the full workstation has the connection; there is nothing to fetch
+    // for without an active patient.
+    CSafePtr<CPatient> patient = Components.PatientList ? Components.PatientList->GetActivePatient() : CSafePtr<CPatient>();
+    if (!Components.AmbrionConnection || !patient.Get()) {
+        return;
+    }
+    CSafePtr<CStudy> study = Components.GetActiveStudy ? Components.GetActiveStudy() : CSafePtr<CStudy>();
+    Components.AmbrionConnection->GetPatientImages(patient, study);
 }
 
 void TRQActionHandler::ExecuteAmbrionSendPatient()
 {
-    // The component that serves it is not part of this edition: nothing to run.
+    CSafePtr<CPatient> patient = Components.PatientList ? Components.PatientList->GetActivePatient() : CSafePtr<CPatient>();
+    if (!Components.AmbrionConnection || !patient.Get()) {
+        return;
+    }
+    Components.AmbrionConnection->SendPatientInfo(patient);
 }
 
 void TRQActionHandler::ExecuteApplyDefaultSettings()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/DatabaseInterface.h"
+#include "shell/AmbrionPort.h"
 #include "settings/RQError.h"
 #include "shell/CapturePorts.h"
 #include "shell/DeviceCheckPort.h"
@@ -49,6 +50,8 @@ struct TRQShellComponents {
     IRQIntraCaptureDialog* IntraCaptureDialog = nullptr;
     IRQTemplateSelectDialog* TemplateSelectDialog = nullptr;
     IRQImageViewerLauncher* ViewerLauncher = nullptr;
+    // The connection to the outside 3D program.
+    IRQAmbrionConnection* AmbrionConnection = nullptr;
     // The study manager's active study (empty when none).
     std::function<CSafePtr<CStudy>()> GetActiveStudy;
     // The device-check front end and the container's run of the monitor

@@ -7,6 +7,11 @@
 //   count2one image descriptions: COUNT 2 but only the first section
 //   mismatch  image paths: the id under MMOIDS is changed
 //   outside   image paths/descriptions name the file in QL_VDDS_IPS_OUTSIDE
+//   store     answers from the image store in the folder QL_VDDS_IPS_STORE:
+//             its mmos.ini lists the images ([MMOS] COUNT, PATHERROR=1 to
+//             fail the path request; [MMO<n>] MMOID, TYPE, TYPENR, DATE and
+//             SOURCE, a file or folder of the store copied into the command
+//             folder when its path is asked for, or PATH, answered as it is)
 // When QL_VDDS_IPS_LOG names a folder, the command file as received is copied
 // there (as <n>.ini in arrival order) together with the argument count.
 
@@ -42,6 +47,52 @@ void Log(int argc, const std::string& commandFile)
     Touch(folder + "/" + std::to_string(n) + ".argc", std::to_string(argc));
 }
 
+// The descriptions of the store's images, or the paths of the asked ones
+// (copied into the command folder under a name of their own).
+void AnswerFromStore(TRQIniFile& ini, const std::string& section, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string store = Env("QL_VDDS_IPS_STORE");
+    TRQIniFile images(store + "/mmos.ini");
+    const int count = std::atoi(images.ReadString("MMOS", "COUNT", "0").c_str());
+    if (section == "PATID") {
+        ini.WriteString("MMOS", "COUNT", std::to_string(count));
+        for (int n = 1; n <= count; ++n) {
+            const std::string s = "MMO" + std::to_string(n);
+            for (const char* key : {"MMOID", "TYPE", "TYPENR", "DATE"})
+                ini.WriteString(s, key, images.ReadString(s, key, ""));
+            const std::string thumb = folder + "/thumb-" + images.ReadString(s, "MMOID", "") + ".bmp";
+            Touch(thumb, "thumb");
+            ini.WriteString(s, "THUMBNAIL", thumb);
+        }
+        return;
+    }
+    if (section != "MMOIDS") return;
+    if (images.ReadString("MMOS", "PATHERROR", "0") == "1") {
+        ini.WriteString(section, "ERRORLEVEL", "5");
+        ini.WriteString(section, "ERRORTEXT", "Export failed");
+        return;
+    }
+    const int asked = std::atoi(ini.ReadString("MMOIDS", "COUNT", "0").c_str());
+    for (int k = 1; k <= asked; ++k) {
+        const std::string key = "MMOID" + std::to_string(k);
+        const std::string id = ini.ReadString("MMOIDS", key, "");
+        std::string path;
+        for (int n = 1; n <= count; ++n) {
+            const std::string s = "MMO" + std::to_string(n);
+            if (images.ReadString(s, "MMOID", "") != id) continue;
+            path = images.ReadString(s, "PATH", "");
+            const std::string source = images.ReadString(s, "SOURCE", "");
+            if (!source.empty()) {
+                path = folder + "/recv-" + id + fs::path(source).extension().string();
+                std::error_code ec;
+                fs::copy(store + "/" + source, path, fs::copy_options::recursive, ec);
+            }
+        }
+        ini.WriteString("MMOPATH", key, path);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +108,11 @@ int main(int argc, char** argv)
     if (ini.SectionExists("PATID")) section = "PATID";
     else if (ini.SectionExists("MMOIDS")) section = "MMOIDS";
 
+    if (mode == "store") {
+        AnswerFromStore(ini, section, folder);
+        ini.WriteString(section, "READY", "1");
+        return 0;
+    }
     if (section == "PATID" && mode != "error5") {
         const int written = mode == "count2one" ? 1 : 2;
         ini.WriteString("MMOS", "COUNT", "2");
