@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filtrix/Filtrix.h"
 #include "image/Image.h"
 
 namespace {
@@ -37,6 +38,20 @@ bool FrameMinMax(CImage& image, unsigned frame, const Region& r, int& lo, int& h
     if (pixels == nullptr)
         return false;
     const std::size_t bpp = image.bytesPerPixel;
+    if (bpp == 2 && reinterpret_cast<std::uintptr_t>(pixels) % alignof(std::uint16_t) == 0) {
+        // 16-bit samples: the library's scan of the region.
+        std::uint16_t mn16 = 0;
+        std::uint16_t mx16 = 0;
+        FindMinimumAndMaximumValuesWithBorder2DWord(reinterpret_cast<const std::uint16_t*>(pixels),
+                                                    static_cast<std::int32_t>(image.width),
+                                                    static_cast<std::int32_t>(image.height),
+                                                    static_cast<std::int32_t>(r.x0), static_cast<std::int32_t>(r.x1),
+                                                    static_cast<std::int32_t>(r.y0), static_cast<std::int32_t>(r.y1),
+                                                    &mn16, &mx16);
+        lo = mn16;
+        hi = mx16;
+        return true;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bpp;
     int mn = bpp == 2 ? 65535 : 255;
     int mx = 0;

@@ -140,12 +140,15 @@ int TRQProjSeriesDocument::GetSelectedImageIndex()
     if (!Series.Get() || !Viewer) {
         return -1;
     }
+    if (Capturing) {
+        return ExpectedIndex;
+    }
     return Viewer->GetLastSelectedIndex();
 }
 
 void TRQProjSeriesDocument::SetSelectedImageIndex(int index)
 {
-    if (!Series.Get() || !Viewer) {
+    if (!Series.Get() || !Viewer || Capturing) {
         return;
     }
     if (index < 0 || index >= GetImageCount()) {
@@ -240,6 +243,9 @@ TRQFormPoint TRQProjSeriesDocument::GetFormSizeForZoom(int viewMode, int columns
 
 bool TRQProjSeriesDocument::QuerySaveOnClose()
 {
+    if (Capturing) {
+        return false;
+    }
     if (!Series.Get()) {
         return true;
     }
@@ -302,6 +308,14 @@ void TRQProjSeriesDocument::ResetContents()
     ViewMode = 2;
     ImageArea = 0;
     Caption.clear();
+    RecoDataModified = false;
+    Capturing = false;
+    ExpectedIndex = -1;
+    LastCapturedIndex = -1;
+    LastCapturedImage = -1;
+    CaptureXml.Reset();
+    SavedViewMode = 2;
+    SavedMatrixSize = {2, 2};
 }
 
 TZQMActionNames TRQProjSeriesDocument::ComputeEnabledActions(const TZQMActionState& state)

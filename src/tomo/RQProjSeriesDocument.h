@@ -5,6 +5,7 @@
 // actions, the close question and the usage flags of its slots.
 
 #include "tomo/RQCustomZQMDocument.h"
+#include "tomo/ZQMProjectionRules.h"
 
 class TRQProjSeriesDocument : public TRQCustomZQMDocument
 {
@@ -61,6 +62,64 @@ public:
     // The caption text of the last update.
     const std::string& GetCaption() const { return Caption; }
 
+    // ---- reconstruction start and fiducials (RQProjSeriesReconstruction.cpp) ----
+    // The reconstruction limits element of the database; false without one.
+    std::function<bool(TRQImageDocument*, CSafePtr<CXmlTreeNode>& limits)> OnGetReconstructionLimits;
+    // Asks for a reconstruction task: (projection series, program, study,
+    // patient GUID texts); true when it was started.
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid, const std::string& programGuid,
+                       const std::string& studyGuid, const std::string& patientGuid)>
+        OnRequestReconstruction;
+    bool StartReconstruction(const std::string& programGuid) override;
+    bool CheckReconstructionStart(const CSafePtr<CXmlTreeNode>& limits);
+    bool ConfirmFiducialQuality(bool askToContinue);
+    // One marker count per slot; false when a slot has no info XML.
+    bool GetFiducialCounts(std::vector<int>& counts);
+    bool HasRecoTasksInQueue() { return HasReconstructionTasks(GetVTStudyGuid()); }
+    bool GetSelectedImageIgnored();
+    void SetSelectedImageIgnored(bool flag);
+    bool GetImageIgnored() override { return GetSelectedImageIgnored(); }
+    void SetImageIgnored(bool flag) override { SetSelectedImageIgnored(flag); }
+    bool GetRecoDataModified() const { return RecoDataModified; }
+    // Saves the series (false without one).
+    bool SaveSeries(TRQImageSaveOptions options);
+    bool SaveImages(TRQImageSaveOptions options) override { return SaveSeries(options); }
+    bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
+    // The series is saved into the window's study.
+    CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>&) override { return Study; }
+
+    // ---- capture into the series (RQProjSeriesCapture.cpp) ----
+    bool CanStartCapture(int kind);
+    bool StartCapture(int kind);
+    // The image goes into its slot; seriesGuid is the series' GUID on success.
+    bool ImageCaptured(const CSafePtr<CImage>& image, std::string& seriesGuid);
+    // The capture flow's calls: kind 5 starts a run, 0 continues it.
+    bool CanCaptureToForm(int kind) override { return CanStartCapture(kind); }
+    bool PrepareCapture(int kind) override { return StartCapture(kind); }
+    bool ImageCaptured(int, const std::string&, std::string& seriesGuid, CSafePtr<CImage> image) override
+    {
+        return ImageCaptured(image, seriesGuid);
+    }
+    bool EndCapture() override;
+    bool IsCapturing() override { return Capturing; }
+    int GetMissingImageCount();
+    TRQFormPoint GetCaptureMatrixSize();
+    int GetExpectedIndex() const { return ExpectedIndex; }
+    int GetLastCapturedIndex() const { return LastCapturedIndex; }
+    bool GetLastCapturedImageInfo(std::string& imageGuid, int& id) override;
+
+    // ---- image copies (RQProjSeriesCommands.cpp) ----
+    // Checks the selection against the copy limits, then makes the copies.
+    bool CreateImageCopy() override;
+    // Each selected real image becomes a new unsaved series of its own; a
+    // placeholder counts as done. False when a copy failed.
+    bool CreateImageCopies(int count);
+
+    // ---- moving the series to another study ----
+    // The series goes to the target study (see ZQMMoveSeriesStep);
+    // changedStudies gets the old and the new study GUID when it moves.
+    bool MoveSeriesToStudy(const CSafePtr<CStudy>& target, std::vector<std::string>& changedStudies);
+
 protected:
     TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) override;
 
@@ -68,4 +127,12 @@ protected:
     int ViewMode = 2;
     int ImageArea = 0;
     std::string Caption;
+    bool RecoDataModified = false;
+    bool Capturing = false;
+    int ExpectedIndex = -1;
+    int LastCapturedIndex = -1;
+    int LastCapturedImage = -1;
+    CSafePtr<CXmlTreeNode> CaptureXml;
+    int SavedViewMode = 2;
+    TRQFormPoint SavedMatrixSize{2, 2};
 };

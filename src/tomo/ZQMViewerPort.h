@@ -2,9 +2,12 @@
 // What the tomography series documents ask of their slice matrix viewer.
 // The windows answer it with the matrix viewer; tests with a recording fake.
 
+#include <vector>
+
 #include "coretal/SafePtr.h"
 #include "documents/DocumentTypes.h"
 
+class CImage;
 class CImageSeries;
 
 class IRQZQMViewerPort
@@ -29,4 +32,18 @@ public:
     virtual bool IsFiltered() const = 0;
     // Writes the view state of every image into its image XML.
     virtual bool UpdateImageXml() = 0;
+
+    // ---- projection windows: reconstruction data and capture runs ----
+    virtual bool GetImageIgnored(int index) const { (void)index; return false; }
+    virtual void SetImageIgnored(int index, bool value) { (void)index; (void)value; }
+    // The hour-glass over a slot still to be captured.
+    virtual void SetHourGlass(int index, bool value) { (void)index; (void)value; }
+    // Puts an image into slot index of the shown series.
+    virtual void SetImageAt(int index, const CSafePtr<CImage>& image) { (void)index; (void)image; }
+    virtual void SetCommonLut(bool on) { (void)on; }
+    // Drops every cell's state (before the series is shown again).
+    virtual void ClearAll() {}
+    virtual void Refresh() {}
+    // Selection flag per image (cells without an image included).
+    virtual std::vector<bool> GetSelection() const { return {}; }
 };

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include "image/ImageSeries.h"
 #include "matrix/qt/MatrixImageViewer.h"
 
 bool TRQMatrixViewerPort::ShowSeries(const CSafePtr<CImageSeries>& series) { return Viewer.SetSeries(series); }
@@ -43,6 +44,31 @@ bool TRQMatrixViewerPort::IsFiltered() const
 }
 
 bool TRQMatrixViewerPort::UpdateImageXml() { return Viewer.UpdateImageXml(); }
+
+bool TRQMatrixViewerPort::GetImageIgnored(int index) const { return Viewer.GetImageIgnored(index); }
+
+void TRQMatrixViewerPort::SetImageIgnored(int index, bool value) { Viewer.SetImageIgnored(index, value); }
+
+void TRQMatrixViewerPort::SetHourGlass(int index, bool value) { Viewer.SetDisplayOverlayHourGlass(index, value); }
+
+void TRQMatrixViewerPort::SetImageAt(int index, const CSafePtr<CImage>& image) { Viewer.SetImageAtIndex(index, image); }
+
+void TRQMatrixViewerPort::SetCommonLut(bool on) { Viewer.SetCommonLutForAllImages(on); }
+
+void TRQMatrixViewerPort::ClearAll() { Viewer.ClearEverything(); }
+
+void TRQMatrixViewerPort::Refresh() { Viewer.UpdateView(); }
+
+std::vector<bool> TRQMatrixViewerPort::GetSelection() const
+{
+    std::vector<bool> selected;
+    const CSafePtr<CImageSeries> series = Viewer.GetOriginalSeries();
+    const int count = series.Get() ? static_cast<int>(series->GetImageCount()) : 0;
+    for (int i = 0; i < count; ++i) {
+        selected.push_back(Viewer.GetSelected(i));
+    }
+    return selected;
+}
 
 TRQCustomZQMForm::TRQCustomZQMForm(QWidget* parent) : TRQCustomImageForm(parent) {}
 

@@ -29,6 +29,14 @@ public:
     bool GetShowOverlayInfo() const override;
     bool IsFiltered() const override;
     bool UpdateImageXml() override;
+    bool GetImageIgnored(int index) const override;
+    void SetImageIgnored(int index, bool value) override;
+    void SetHourGlass(int index, bool value) override;
+    void SetImageAt(int index, const CSafePtr<CImage>& image) override;
+    void SetCommonLut(bool on) override;
+    void ClearAll() override;
+    void Refresh() override;
+    std::vector<bool> GetSelection() const override;
 
 private:
     TZQMMatrixImageViewer& Viewer;

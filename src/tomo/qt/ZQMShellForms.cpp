@@ -46,6 +46,29 @@ IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
 
 TRQShellProjSeriesForm::TRQShellProjSeriesForm(QWidget* parent) : TRQShellFormCommon(parent) {}
 
+void TRQShellProjSeriesForm::BindFormEvents(TRQFormManager* manager)
+{
+    TRQShellFormCommon::BindFormEvents(manager);
+    TRQFormManager* const& bound = Manager;
+    IRQDocumentForm* self = this;
+    OnGetReconstructionLimits = [self, &bound](TRQImageDocument*, CSafePtr<CXmlTreeNode>& limits) {
+        bool result = false;
+        if (bound) {
+            bound->FormGetSeriesRecoValidation(self, limits, result);
+        }
+        return result;
+    };
+    OnRequestReconstruction = [self, &bound](TRQImageDocument*, const std::string& seriesGuid,
+                                             const std::string& programGuid, const std::string& studyGuid,
+                                             const std::string& patientGuid) {
+        bool started = false;
+        if (bound) {
+            bound->FormStartReconstruction(self, patientGuid, started, programGuid, seriesGuid, studyGuid);
+        }
+        return started;
+    };
+}
+
 bool TRQShellProjSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
 {
     CSafePtr<CPatient> patient;
@@ -72,7 +95,9 @@ int TRQShellProjSeriesForm::GetViewMode() const { return Doc().TRQProjSeriesDocu
 
 void TRQShellProjSeriesForm::Perform(const std::string& operation, int argument)
 {
-    if (!PerformViewMode(Doc(), operation, argument)) {
+    if (operation == "StartReconstruction") {
+        Self().StartReconstruction(std::string());
+    } else if (!PerformViewMode(Doc(), operation, argument)) {
         PerformCommon(operation, argument);
     }
 }

@@ -18,6 +18,13 @@ class TRQShellProjSeriesForm : public TRQShellFormCommon<TRQProjSeriesForm, TRQP
 public:
     explicit TRQShellProjSeriesForm(QWidget* parent = nullptr);
     TRQFormKind GetFormKind() const override { return rqfkProjSeries; }
+    // The shared bindings, then the reconstruction requests of the series.
+    void BindFormEvents(TRQFormManager* manager) override;
+    // A captured projection goes into its slot of the series.
+    bool ImageCaptured(int, const std::string&, std::string& seriesGuid, CSafePtr<CImage> image) override
+    {
+        return Self().ImageCaptured(image, seriesGuid);
+    }
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;

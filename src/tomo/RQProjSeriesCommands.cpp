@@ -1,0 +1,119 @@
+// Commands of the projection window on the main window's actions: image
+// copies within their limits and the move of the series to another study.
+
+#include "tomo/RQProjSeriesDocument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "documents/DocumentMessages.h"
+#include "image/Image.h"
+#include "image/ImageSeries.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "settings/Translator.h"
+
+namespace {
+
+bool SameGuid(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+bool TRQProjSeriesDocument::CreateImageCopy()
+{
+    if (!Series.Get() || !Viewer) {
+        return false;
+    }
+    const std::vector<bool> selected = Viewer->GetSelection();
+    int count = 0;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        if (!selected[i]) {
+            continue;
+        }
+        ++count;
+        CSafePtr<CImage> image;
+        try {
+            image = Series->GetImage(static_cast<unsigned>(i));
+        } catch (...) {
+            image.Reset();
+        }
+        if (image.Get()) {
+            bytes += static_cast<std::uint64_t>(image->width) * image->height * image->bytesPerPixel;
+        }
+    }
+    const std::string refusal = ZQMImageCopyRefusal(count, bytes, [](const std::string& text) { return Translate(text); });
+    if (!refusal.empty()) {
+        docmsg::Show(refusal, docmsg::Warning, docmsg::Ok);
+        return false;
+    }
+    return CreateImageCopies(count);
+}
+
+bool TRQProjSeriesDocument::CreateImageCopies(int count)
+{
+    if (!Series.Get() || !Viewer) {
+        return false;
+    }
+    const std::vector<bool> selected = Viewer->GetSelection();
+    StartProgress(pkImageCopies);
+    bool result = true;
+    int done = 0;
+    Viewer->UpdateImageXml();
+    for (int i = 0; i < GetImageCount() && i < static_cast<int>(selected.size()); ++i) {
+        if (!selected[static_cast<std::size_t>(i)]) {
+            continue;
+        }
+        bool ok = false;
+        try {
+            CSafePtr<CImage> source = Series->GetImage(static_cast<unsigned>(i));
+            if (source.Get() && source->info.Get() && IsNonExistingImage(source->info)) {
+                ok = true;
+            } else if (source.Get()) {
+                ok = OpenCopyOfImage(source->Clone(), Study, true);
+            }
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) {
+            result = false;
+            docmsg::Show(ZQMFormatCount(Translate("Image number %d could not be copied."), {i + 1}), docmsg::Warning,
+                         docmsg::Ok);
+        }
+        ++done;
+        SetProgress(count > 0 ? static_cast<int>(std::lround(100.0 * done / count)) : 100);
+    }
+    EndProgress();
+    return result;
+}
+
+bool TRQProjSeriesDocument::MoveSeriesToStudy(const CSafePtr<CStudy>& target, std::vector<std::string>& changedStudies)
+{
+    if (!Series.Get() || !target.Get()) {
+        return false;
+    }
+    const std::string targetGuid = RecordGuidText(target);
+    const std::string ownGuid = RecordGuidText(Study);
+    switch (ZQMMoveSeriesStep(IsReadOnly(), SameGuid(targetGuid, ownGuid), GetSaveStatus())) {
+    case TZQMMoveStep::Refused:
+        docmsg::Show(Translate("Series is in read only state and cannot be moved."), docmsg::Warning, docmsg::Ok);
+        return false;
+    case TZQMMoveStep::Nothing:
+        return true;
+    default:
+        break;
+    }
+    changedStudies.push_back(ownGuid);
+    changedStudies.push_back(targetGuid);
+    const bool moved = TRQImageDocument::MoveSeriesToStudy(Series, targetGuid, target, true);
+    if (moved) {
+        Study = target;
+    }
+    return moved;
+}
