@@ -314,7 +314,9 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 #endif
 #if defined(QL_APP_WITH_TOMO_FORMS)
     // The tomography series windows come from their own factory.
-    DocumentFactory = std::make_unique<TRQViewerFormFactory>(std::move(factory));
+    auto viewerFactory = std::make_unique<TRQViewerFormFactory>(std::move(factory));
+    viewerFactory->SetOpenGLInfo([this] { return Container ? Container->OpenGLInfo : nullptr; });
+    DocumentFactory = std::move(viewerFactory);
 #else
     DocumentFactory = std::move(factory);
 #endif

@@ -15,6 +15,8 @@ public:
     explicit TRQViewerFormFactory(std::unique_ptr<TRQDocumentFormFactory> documents);
     IRQDocumentForm* CreateForm(TRQFormKind kind) override;
     void ShowForm(IRQDocumentForm* form) override;
+    // The display adapter's facts the reconstruction windows ask.
+    void SetOpenGLInfo(std::function<IRQOpenGLInfo*()> source) { Tomography.OpenGLInfo = std::move(source); }
 
 private:
     std::unique_ptr<TRQDocumentFormFactory> Documents;

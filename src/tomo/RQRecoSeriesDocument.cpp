@@ -12,7 +12,13 @@
 #include "metadata/VTImageInfo.h"
 #include "settings/Translator.h"
 
-TRQRecoSeriesDocument::TRQRecoSeriesDocument() = default;
+TRQRecoSeriesDocument::TRQRecoSeriesDocument()
+{
+    Slices.OnStateChanged = [this](int code) { StateChanged(code); };
+    Slices.OnUpdateEnabledActions = [this] { UpdateEnabledActions(); };
+    Slices.OnUpdateCaption = [this] { RefreshCaption(); };
+    Slices.OnMarkSeriesChanged = [this] { MarkSeriesChanged(); };
+}
 
 bool TRQRecoSeriesDocument::CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view)
 {
@@ -52,6 +58,7 @@ bool TRQRecoSeriesDocument::InitializeFromSeries(const CSafePtr<CPatient>& patie
     if (Viewer) {
         Viewer->ShowSeries(ViewSeries);
     }
+    Slices.InitSliceSumThickness(SourceSeries->GetInfo(), ViewSeries->GetInfo(), sstMinimum);
     ContentLoaded();
     UpdatePanoramaAssociation();
     UpdateEnabledActions();
@@ -162,19 +169,9 @@ bool TRQRecoSeriesDocument::MarkSeriesChanged()
 
 double TRQRecoSeriesDocument::GetSliceSumThicknessMm()
 {
-    // The slices lie one pixel height apart: the thickness is the summed
-    // slices' count times the pixel size of the first slice.
-    double width = 0.0;
-    double height = 0.0;
-    if (ViewSeries.Get() && ViewSeries->GetImageCount() > 0) {
-        CSafePtr<CImage> first = ViewSeries->GetImage(0);
-        bool calibrated = false;
-        if (first.Get() && first->info.Get() && GetPixelSize(first->info, width, height, calibrated) &&
-            height > 0.0) {
-            return SliceSumCount * height;
-        }
-    }
-    return 0.0;
+    CSafePtr<CImage> first =
+        ViewSeries.Get() && ViewSeries->GetImageCount() > 0 ? ViewSeries->GetImage(0) : CSafePtr<CImage>();
+    return Slices.GetSliceSumThicknessMm(first.Get() ? first->info : CSafePtr<CXmlTreeNode>());
 }
 
 void TRQRecoSeriesDocument::UpdateCaption()
@@ -261,7 +258,7 @@ void TRQRecoSeriesDocument::ResetContents()
     SourceSeries = CSafePtr<CImageSeries>();
     ViewSeries = CSafePtr<CImageSeries>();
     ViewMode = 2;
-    SliceSumCount = 1;
+    Slices.ResetContents();
     Caption.clear();
 }
 

@@ -5,6 +5,7 @@
 // source that already holds one image per slice is shown as it is.
 
 #include "tomo/RQCustomZQMDocument.h"
+#include "tomo/RecoSliceModel.h"
 
 class TRQRecoSeriesDocument : public TRQCustomZQMDocument
 {
@@ -39,8 +40,10 @@ public:
     bool GetImageUsageFlags(const std::string& seriesGuid, std::string& text);
     bool MarkSeriesChanged();
     // Slices summed for display and their thickness in millimetres.
-    int GetSliceSumCount() const { return SliceSumCount; }
+    int GetSliceSumCount() const { return Slices.GetSliceSumCount(); }
     double GetSliceSumThicknessMm();
+    // Angles, locks, thickness and cube view of the slices.
+    TRQRecoSliceModel& SliceModel() { return Slices; }
     void UpdateCaption() override;
     TRQFormPoint GetFirstImageSize();
     TRQFormPoint GetFormSizeForZoom(int viewMode, int columns, int rows, double zoomPercent);
@@ -61,6 +64,6 @@ protected:
     CSafePtr<CImageSeries> SourceSeries;
     CSafePtr<CImageSeries> ViewSeries;
     int ViewMode = 2;
-    int SliceSumCount = 1;
+    TRQRecoSliceModel Slices;
     std::string Caption;
 };

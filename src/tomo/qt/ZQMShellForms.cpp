@@ -147,8 +147,47 @@ int TRQShellRecoSeriesForm::GetViewMode() const { return Doc().TRQRecoSeriesDocu
 
 void TRQShellRecoSeriesForm::Perform(const std::string& operation, int argument)
 {
-    if (!PerformViewMode(Doc(), operation, argument)) {
+    if (PerformViewMode(Doc(), operation, argument)) {
+        return;
+    }
+    TRQRecoSliceModel& slices = Doc().SliceModel();
+    if (operation == "SetSliceSumThickness") {
+        if (argument >= sstMinimum && argument <= sstMaximum) {
+            slices.SetSliceSumThickness(static_cast<TRQSliceSumThickness>(argument));
+        }
+    } else if (operation == "ResetSliceAngle") {
+        slices.ResetSliceAngles(argument);
+    } else {
         PerformCommon(operation, argument);
+    }
+}
+
+bool TRQShellRecoSeriesForm::GetDisplayProperty(const std::string& name) const
+{
+    TRQRecoSliceModel& slices = Doc().SliceModel();
+    if (name == "SliceAngleAdjustment") {
+        return slices.GetAngleAdjustMode();
+    }
+    if (name == "SliceAngleLocked") {
+        return slices.GetSliceAngleLocked();
+    }
+    if (name == "CubeView") {
+        return slices.GetCubeViewVisible();
+    }
+    return TRQShellFormCommon::GetDisplayProperty(name);
+}
+
+void TRQShellRecoSeriesForm::SetDisplayProperty(const std::string& name, bool value)
+{
+    TRQRecoSliceModel& slices = Doc().SliceModel();
+    if (name == "SliceAngleAdjustment") {
+        slices.SetAngleAdjustMode(value);
+    } else if (name == "SliceAngleLocked") {
+        slices.SetSliceAngleLocked(value);
+    } else if (name == "CubeView") {
+        slices.SetCubeViewVisible(value);
+    } else {
+        TRQShellFormCommon::SetDisplayProperty(name, value);
     }
 }
 
@@ -176,7 +215,9 @@ IRQDocumentForm* TRQTomoFormFactory::CreateForm(TRQFormKind kind) const
         return MakeHidden<TRQShellProjSeriesForm>(ResolveRecords);
     }
     if (kind == rqfkRecoSeries) {
-        return MakeHidden<TRQShellRecoSeriesForm>(ResolveRecords);
+        IRQDocumentForm* form = MakeHidden<TRQShellRecoSeriesForm>(ResolveRecords);
+        static_cast<TRQShellRecoSeriesForm*>(form)->SliceModel().OpenGL = OpenGLInfo ? OpenGLInfo() : nullptr;
+        return form;
     }
     return nullptr;
 }

@@ -10,6 +10,8 @@
 #include "tomo/qt/RQProjSeriesForm.h"
 #include "tomo/qt/RQRecoSeriesForm.h"
 
+class IRQOpenGLInfo;
+
 extern template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
 extern template class TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>;
 
@@ -50,6 +52,9 @@ public:
     void MouseWheel(int notches) override;
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     const IRQFormStateSource* GetFormState() const override;
+    // The slices' own: "SliceAngleAdjustment", "SliceAngleLocked", "CubeView".
+    bool GetDisplayProperty(const std::string& name) const override;
+    void SetDisplayProperty(const std::string& name, bool value) override;
 };
 
 // Makes the window of a VT series kind in the global MDI area (hidden until
@@ -58,6 +63,9 @@ class TRQTomoFormFactory
 {
 public:
     TRQSeriesRecordResolver ResolveRecords;
+    // What the display adapter can do (3D textures for the angle adjustment
+    // and the cube view); null answers "not supported".
+    std::function<IRQOpenGLInfo*()> OpenGLInfo;
     IRQDocumentForm* CreateForm(TRQFormKind kind) const;
 };
 

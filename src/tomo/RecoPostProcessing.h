@@ -1,0 +1,83 @@
+#pragma once
+// The post-processing of a reconstruction before its window shows it: a
+// grey-value LUT, built from the reconstruction's own LUT suggestion and the
+// machine's post-processing settings, burned into every frame of its
+// multi-frame image (by choice down to 8 bits per sample).
+
+#include <functional>
+#include <string>
+
+#include "coretal/SafePtr.h"
+#include "coretal/XmlTreeNode.h"
+#include "processing/ViewSettings.h"
+#include "settings/RQError.h"
+
+class CImageSeries;
+class TRQRegistry;
+
+// The post-processing values of the program's registry key; a missing value
+// gives the default below (-1: not set).
+struct TRQPostProcessSettings
+{
+    // \PostProcessing
+    bool EnableClientPostProcessing = false;
+    bool ThresholdDisabled = false;
+    double ThresholdOutputMultiplier = 0.05;
+    double NormalizedThresholdInput = -1.0;
+    double NormalizedThresholdOutput = -1.0;
+    // \PostProcessing\8BitConversion
+    bool LoadReconstructionsAs8Bit = false;
+    std::string BaseOperation;
+    std::string WindowingPriority;
+    int AutoWindowWidthPercent = -1;
+    int Contrast = -1;
+    int Brightness = -1;
+    double Gamma = -1.0;
+    double Squeeze = -1.0;
+
+    // Every value read from the registry (its defaults where it is disabled).
+    static TRQPostProcessSettings Read(const TRQRegistry& registry);
+};
+
+// Whether two settings records differ in any field.
+bool ViewSettingsDiffer(const TImageViewSettings& a, const TImageViewSettings& b);
+
+class TRQRecoPostProcessor
+{
+public:
+    explicit TRQRecoPostProcessor(TRQPostProcessSettings settings) : Settings(std::move(settings)) {}
+
+    // The thresholds of the last post-processing (the registry's
+    // "..._UsedPreviously" values); not set, nothing is recorded.
+    std::function<void(double input, double output)> OnThresholdsUsed;
+    // Failures worth a record: a suggestion that cannot be used, exceptions.
+    std::function<void(const TRQError& error)> OnError;
+
+    const TRQPostProcessSettings& GetSettings() const { return Settings; }
+
+    // Base operation, windowing priority, window width percent, contrast,
+    // brightness, gamma and squeeze from the 8-bit conversion values that are
+    // set; true when a field changed.
+    bool ApplyRegistry8BitConversionSettings(TImageViewSettings& settings) const;
+    // The normalised thresholds that are set; true when either changed.
+    bool ApplyRegistryThresholdSettings(TImageViewSettings& settings) const;
+    // The thresholds of the series' LUT suggestion, then the registry's;
+    // true when the suggestion was used. A suggestion whose maximum is 0 (or
+    // not a finite number) gives no thresholds: invalid is set and the error
+    // recorded.
+    bool ApplyLutSuggestionThreshold(TImageViewSettings& settings, const tXmlTreeNodePtr& seriesXml,
+                                     bool& invalid) const;
+    // out: a new series of the source's GUID and XML holding the image with
+    // the LUT burned in; emptied (false) when nothing was made, and then the
+    // caller keeps the source.
+    bool ApplyPostProcessLutToMultiFrameSeries(CSafePtr<CImageSeries>& out, bool to8Bit,
+                                               const CSafePtr<CImageSeries>& source) const;
+    // Whether the window post-processes the series before it splits it: on,
+    // and the first image has more than 8 significant bits.
+    bool WantsPostProcessing(const CSafePtr<CImageSeries>& series) const;
+
+private:
+    void Error(const std::string& message, const std::string& details) const;
+
+    TRQPostProcessSettings Settings;
+};
