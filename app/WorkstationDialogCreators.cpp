@@ -3,12 +3,14 @@
 #include "container/RQComponentContainer.h"
 
 #ifdef QL_APP_WITH_OPTIONS
+#include "options/qt/CaptureSettingsDialog.h"
 #include "options/qt/ContactInfoDialog.h"
 #include "options/qt/DeviceInstallDialog.h"
 #include "options/qt/LightBox.h"
 #include "options/qt/Notifier.h"
 #include "options/qt/SystemInfoDialog.h"
 #include "options/qt/WorkstationComponents.h"
+#include "options/qt/ZentaMSettingsDialog.h"
 #endif
 
 #include <QCoreApplication>
@@ -55,6 +57,34 @@ void FillWorkstationDialogCreators(TRQComponentCreators& creators, const TRQWork
         dialog->OnBusyStart = [owner](TRQDeviceInstallDialog*) { owner->DoBusyStart(); };
         dialog->OnBusyEnd = [owner](TRQDeviceInstallDialog*) { owner->DoBusyEnd(); };
         dialog->OnError = [owner](TRQDeviceInstallDialog*, TRQError& error) { owner->DoError(error); };
+        return dialog;
+    };
+    // The two capture settings dialogs keep their values through the
+    // container's setting saver.
+    creators.ZentaMSettings = [](TRQComponentContainer& container,
+                                 const TRQComponentKeys& keys) -> std::unique_ptr<IRQZentaMSettingsPort> {
+        auto dialog = std::make_unique<TRQZentaMSettingsDialog>();
+        dialog->SettingsPath = keys.Path;
+        dialog->SetSettingSaver(keys.Saver);
+        dialog->LoadSettings();
+        TRQComponentContainer* owner = &container;
+        dialog->OnError = [owner](TRQCustomDialog*, const TRQError& error) {
+            TRQError copy = error;
+            owner->DoError(copy);
+        };
+        return dialog;
+    };
+    creators.CaptureSettings = [](TRQComponentContainer& container,
+                                  const TRQComponentKeys& keys) -> std::unique_ptr<IRQCaptureSettingsPort> {
+        auto dialog = std::make_unique<TRQCaptureSettingsDialog>();
+        dialog->SettingsPath = keys.Path;
+        dialog->SetSettingSaver(keys.Saver);
+        dialog->LoadSettings();
+        TRQComponentContainer* owner = &container;
+        dialog->OnError = [owner](TRQCustomDialog*, const TRQError& error) {
+            TRQError copy = error;
+            owner->DoError(copy);
+        };
         return dialog;
     };
     creators.Notifier = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQToolWindow> {

@@ -10,9 +10,9 @@
 // the message dialog, the program start and wait, the process list, the
 // free-space query and the Zovuz registry values.
 
-#include "bridges/ImageViewerTypes.h"
 #include "bridges/VDDSClient.h"
 #include "coretal/SafePtr.h"
+#include "options/ImageViewerTypes.h"
 #include "settings/RQError.h"
 #include "shell/CapturePorts.h"
 

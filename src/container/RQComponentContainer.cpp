@@ -918,10 +918,10 @@ void TRQComponentContainer::CreateSmallDialogs()
         DeviceInstallDialog = Create(Creators.DeviceInstallDialog, SectionKeys("DeviceInstallDialog\\"));
     }
     if (!ZentaMSettings) {
-        ZentaMSettings = Create(Creators.ZentaMSettings, SectionKeys("ZentaMSettingsDialog\\"));
+        ZentaMSettings = Create(Creators.ZentaMSettings, SaverKeys("Settings\\ZentaMSettingsDialog"));
     }
     if (!CaptureSettings) {
-        CaptureSettings = Create(Creators.CaptureSettings, SectionKeys("CaptureSettingsDialog\\"));
+        CaptureSettings = Create(Creators.CaptureSettings, SaverKeys("Settings\\CaptureSettingsDialog"));
     }
     if (!Notifier) {
         Notifier = Create(Creators.Notifier, SectionKeys("Notifier\\"));

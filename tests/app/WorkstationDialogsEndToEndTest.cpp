@@ -18,16 +18,21 @@
 #include "support/qt/QtTestSupport.h"
 
 #if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER) && defined(QL_APP_WITH_OPTIONS)
+#include "controls/qt/TrackBar.h"
+#include "options/qt/CaptureSettingsDialog.h"
 #include "options/qt/ContactInfoDialog.h"
 #include "options/qt/FullScreenViewer.h"
 #include "options/qt/LightBox.h"
 #include "options/qt/Notifier.h"
 #include "options/qt/SystemInfoDialog.h"
+#include "options/qt/ZentaMSettingsDialog.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -202,6 +207,75 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
     EXPECT_TRUE(p.messages.Errors.empty());
 }
 
+// The two capture settings dialogs through their actions: a confirmed run is
+// applied into the program's settings, a cancelled one changes nothing.
+TEST(WorkstationDialogsEndToEnd, CaptureSettingsDialogsApplyIntoTheSettings)
+{
+    Program p(true);
+    ASSERT_TRUE(p.OpenImage());
+    TRQComponentContainer* container = p.container;
+    ASSERT_NE(container->Components.ZentaMSettings, nullptr);
+    ASSERT_NE(container->Components.CaptureSettings, nullptr);
+    TRQCustomSettingSaver& saver = *container->GetSettingSaver();
+    // The saver's sections are relative to the settings file; the shipped
+    // defaults stand there.
+    const std::string zentam = "Settings\\ZentaMSettingsDialog\\";
+    const std::string capture = "Settings\\CaptureSettingsDialog\\";
+    std::string text;
+    saver.ReadString(zentam, "capture_timeout", text, "");
+    EXPECT_EQ(text, "3");
+
+    // ZENTA M Settings: no capture facade here, so neither sensor size is
+    // available; the timeout edited and confirmed reaches the settings.
+    bool smallEnabled = true, largeEnabled = true;
+    qttest::ModalDialogDriver zentamDriver([&](QWidget* modal) {
+        auto* form = modal->findChild<TRQZentaMSettingsDialogForm*>();
+        ASSERT_NE(form, nullptr);
+        smallEnabled = form->StackSmall->isEnabled();
+        largeEnabled = form->StackLarge->isEnabled();
+        qttest::SaveScreenshot(modal, "workstation_zentam_settings");
+        form->RQTrackBarTimeout->SetPosition(11);
+        form->ButtonOK->click();
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionZentaMSettingsDialog", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zentamDriver.Ran(); }, 10000));
+    EXPECT_FALSE(zentamDriver.TimedOut());
+    EXPECT_FALSE(smallEnabled);
+    EXPECT_FALSE(largeEnabled);
+    saver.ReadString(zentam, "capture_timeout", text, "");
+    EXPECT_EQ(text, "11");
+
+    // Image Viewer Settings: the automatic opening switched on and confirmed.
+    QString title;
+    qttest::ModalDialogDriver viewersDriver([&](QWidget* modal) {
+        auto* form = modal->findChild<TRQImageViewerSettingsForm*>();
+        ASSERT_NE(form, nullptr);
+        title = modal->windowTitle();
+        qttest::SaveScreenshot(modal, "workstation_image_viewer_settings");
+        form->CheckAutoOpen->setChecked(true);
+        form->ButtonOK->click();
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionCBCTSettingsDialog", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewersDriver.Ran(); }, 10000));
+    EXPECT_EQ(title, "Image Viewer Settings");
+    saver.ReadString(capture, "auto_open_viewer_after_capture", text, "");
+    EXPECT_EQ(text, "1");
+
+    // Default exposure values: cancelled, nothing changes.
+    qttest::ModalDialogDriver exposureDriver([&](QWidget* modal) {
+        auto* form = modal->findChild<TRQDefaultExposureValuesForm*>();
+        ASSERT_NE(form, nullptr);
+        title = modal->windowTitle();
+        form->ButtonCancel->click();
+    });
+    ASSERT_TRUE(container->ExecuteActionByName("ActionCaptureDefaultsDialog", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exposureDriver.Ran(); }, 10000));
+    EXPECT_EQ(title, "Default Exposure Values");
+    saver.ReadString(capture, "auto_open_viewer_after_capture", text, "");
+    EXPECT_EQ(text, "1");
+    EXPECT_TRUE(p.messages.Errors.empty());
+}
+
 TEST(WorkstationDialogsEndToEnd, TheViewerCreatesNoneOfThemAndFullScreenOpensNothing)
 {
     Program p(false);
@@ -212,6 +286,8 @@ TEST(WorkstationDialogsEndToEnd, TheViewerCreatesNoneOfThemAndFullScreenOpensNot
     EXPECT_EQ(container->Components.LightBox, nullptr);
     EXPECT_EQ(container->Components.Notifier, nullptr);
     EXPECT_EQ(container->Components.Routines.MonitorTest, nullptr);
+    EXPECT_EQ(container->Components.ZentaMSettings, nullptr);
+    EXPECT_EQ(container->Components.CaptureSettings, nullptr);
     // The light box action has no dialog to run: nothing modal opens.
     ASSERT_TRUE(container->ExecuteActionByName("ActionLightBox", true));
     QTest::qWait(100);

@@ -1,6 +1,6 @@
-#include "bridges/ImageViewerTypes.h"
-#include "bridges/qt/ImageViewerLauncherForm.h"
+#include "options/ImageViewerTypes.h"
 
+#include "bridges/qt/ImageViewerLauncherForm.h"
 #include "coretal/EditionMarker.h"
 #include "support/qt/QtTestSupport.h"
 

@@ -162,7 +162,7 @@ struct Fixture {
         container.Creators.ContactInfo = Keep<CModal, IRQModalComponent>(contact);
         container.Creators.LegalInfo = Keep<CModal, IRQModalComponent>(legal);
         container.Creators.DeviceInstallDialog = Keep<CModal, IRQModalComponent>(deviceInstall);
-        container.Creators.CaptureSettings = Keep<CCaptureSettings, IRQCaptureSettingsPort>(captureSettings);
+        container.Creators.CaptureSettings = Keep<CCaptureSettings, IRQCaptureSettingsPort>(captureSettings, &paths);
         container.Creators.Notifier = Keep<CFakeToolWindow, IRQToolWindow>(notifier, &paths);
         container.Creators.MonitorTest = Keep<CMonitor, IRQMonitorTest>(monitor);
         container.Creators.FullScreenViewer = Keep<CViewer, IRQFullScreenViewerPort>(viewer);
@@ -234,8 +234,10 @@ TEST(SmallDialogs, CreatedComponentsAreWhatTheActionHandlerAndRoutinesReach)
     // Creators left empty stay empty.
     EXPECT_EQ(c.SystemInfo, nullptr);
     EXPECT_EQ(c.ZentaMSettings, nullptr);
-    // The notifier keeps its settings in its own section.
-    EXPECT_EQ(f.paths, std::vector<std::string>{"QL.xml\\Settings\\Notifier\\"});
+    // The notifier keeps its settings in its own section; the capture
+    // settings go through the setting saver, whose sections are relative to
+    // the settings file.
+    EXPECT_EQ(f.paths, (std::vector<std::string>{"Settings\\CaptureSettingsDialog", "QL.xml\\Settings\\Notifier\\"}));
 
     // A second call makes nothing new.
     CModal* first = f.lightBox;

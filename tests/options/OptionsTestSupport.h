@@ -1,8 +1,10 @@
 #pragma once
 // A settings store over a map of "section|key" to text, with a key whose
-// write fails (by refusing or by throwing) for the failure paths.
+// write fails (by refusing or by throwing) for the failure paths; a setting
+// saver over such a map for the dialogs.
 
 #include "settings/IniWrapper.h"
+#include "settings/SettingSaver.h"
 #include "settings/ValueConversions.h"
 
 #include <map>
@@ -67,5 +69,30 @@ public:
     bool WriteBool(const std::string& section, const std::string& key, bool value) override
     {
         return WriteString(section, key, value ? "1" : "0");
+    }
+};
+
+// A setting saver over a map of "section|key" to text; reads answer whether
+// the key was there.
+class TMapSettingSaver : public TRQCustomSettingSaver {
+public:
+    std::map<std::string, std::string> Values;
+    static std::string Id(const std::string& section, const std::string& key) { return section + "|" + key; }
+    std::string Get(const std::string& section, const std::string& key) const
+    {
+        auto it = Values.find(Id(section, key));
+        return it == Values.end() ? std::string("<missing>") : it->second;
+    }
+    bool ReadString(const std::string& section, const std::string& key, std::string& value,
+                    const std::string& defaultValue) override
+    {
+        auto it = Values.find(Id(section, key));
+        value = it == Values.end() ? defaultValue : it->second;
+        return it != Values.end();
+    }
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value) override
+    {
+        Values[Id(section, key)] = value;
+        return true;
     }
 };

@@ -2,7 +2,7 @@
 // The small modal form in which the user picks one of several configured
 // outside viewers for the 3D images.
 
-#include "bridges/ImageViewerTypes.h"
+#include "options/ImageViewerTypes.h"
 
 #include <QDialog>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The settings forms of the store over Qt Widgets: a factory that makes the
-// form of a mode (the image defaults dialog; the options and sensor forms
-// join as they are built), and the store as the shell's options component.
+// form of a mode (the options form, the image defaults dialog and the three
+// sensor forms; any other mode has none), and the store as the shell's
+// options component.
 
 #include "options/RQOptionsDialog.h"
 

@@ -1,4 +1,4 @@
-#include "bridges/ImageViewerTypes.h"
+#include "options/ImageViewerTypes.h"
 
 #include "coretal/EditionMarker.h"
 #include "platform/System.h"
