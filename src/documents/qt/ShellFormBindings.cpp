@@ -381,6 +381,10 @@ void BindShellManagerRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQF
             (*manager)->FormGetSeries(self, guid, found, lock, series);
         return found;
     };
+    doc.OnReadAheadSeries = [self, manager](TRQImageDocument*, const std::vector<std::string>& guids) {
+        if (*manager)
+            (*manager)->FormReadAheadSeries(self, guids);
+    };
     doc.OnUpdateSeries = [self, manager](TRQImageDocument*, const Series& series) {
         bool result = false;
         if (*manager)

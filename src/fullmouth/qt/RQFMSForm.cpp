@@ -174,6 +174,9 @@ void TRQFMSForm::CreateFullMouthSeriesView()
                                                CSafePtr<CImageSeries>& series, bool& success) {
         HandleLoadSlotSeries(guid, series, success);
     };
+    FullMouthSeries->OnSlotSeriesAhead = [this](TRQFullMouthSeries*, const std::vector<std::string>& guids) {
+        HandleSlotSeriesAhead(guids);
+    };
     FullMouthSeries->OnError = [this](QObject*, const TRQError& error) { DoError(error); };
     FullMouthSeries->OnImageModified = [this](TRQFullMouthSeries*, TRQUberImage* view) {
         CSafePtr<CImageSeries> series = view ? view->GetImageSeries() : CSafePtr<CImageSeries>();
@@ -655,6 +658,23 @@ void TRQFMSForm::SeriesClosed(const std::string& guid)
 }
 
 // ---- slot events ----
+
+void TRQFMSForm::HandleSlotSeriesAhead(const std::vector<std::string>& guids)
+{
+    // Series another window holds are shared, not read again.
+    std::vector<std::string> toRead;
+    for (const std::string& guid : guids) {
+        bool found = false;
+        CSafePtr<CImageSeries> open;
+        if (Manager) {
+            Manager->FormGetOpenSeries(this, guid, found, open);
+        }
+        if (!found || !open.Get()) {
+            toRead.push_back(guid);
+        }
+    }
+    ReadAheadSeries(toRead);
+}
 
 void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success)
 {

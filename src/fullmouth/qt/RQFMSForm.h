@@ -208,6 +208,7 @@ public:
 
     // The slot events (public for the tests that drive them).
     void HandleOpenImageSlot(TRQUberImage* view);
+    void HandleSlotSeriesAhead(const std::vector<std::string>& guids);
     void HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success);
     void HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slot, bool& accept);
 

@@ -126,6 +126,9 @@ public:
     std::function<void(TRQFullMouthSeries*, TRQTemplateSlot*, int slotIndex)> OnSelectEmptyImageSlot;
     std::function<void(TRQFullMouthSeries*, const std::string& guid, CSafePtr<CImageSeries>& series, bool& success)>
         OnLoadSlotSeries;
+    // Before OnLoadSlotSeries is asked slot by slot: every slot GUID it will
+    // be asked for, in that order.
+    std::function<void(TRQFullMouthSeries*, const std::vector<std::string>& guids)> OnSlotSeriesAhead;
     std::function<void(TRQFullMouthSeries*, TRQUberImage*)> OnImageAddedToSlot;
     std::function<void(TRQFullMouthSeries*, int progress)> OnImageLoadProgress;
     std::function<void(QObject* sender, const TRQError&)> OnError;
