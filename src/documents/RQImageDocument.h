@@ -97,6 +97,8 @@ public:
     std::function<bool(TRQImageDocument*, const std::string& seriesGuid, CSafePtr<CImageSeries>& series,
                        bool lock)>
         OnLoadSeriesByGuid;
+    // The orientation code (0..7) the capture gives the next captured images.
+    std::function<void(TRQImageDocument*, int orientation)> OnSetCaptureOrientation;
     // A hint that these series will be loaded soon, one after the other.
     std::function<void(TRQImageDocument*, const std::vector<std::string>& seriesGuids)> OnReadAheadSeries;
     std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::vector<std::string>& list)>
@@ -421,6 +423,7 @@ public:
     bool GetDatabaseID(int kind, const CSafePtr<CImageSeries>& series, int& id);
     bool LoadSeriesByGuid(const std::string& guid, CSafePtr<CImageSeries>& series, bool lock);
     void ReadAheadSeries(const std::vector<std::string>& seriesGuids);
+    void SetCaptureOrientation(int orientation);
     bool GetVTStudyData(const std::string& vtStudyGuid, std::vector<std::string>& list);
     bool GetVTStudyTaskCounts(const std::string& vtStudyGuid, int& waiting, int& running);
     bool HasReconstructionTasks(const std::string& vtStudyGuid);

@@ -506,6 +506,20 @@ bool TRQFullMouthSeries::ReloadImageState(const std::string& guid)
     return view != nullptr;
 }
 
+void TRQFullMouthSeries::ApplyFilter(const std::string& guid, int filterType)
+{
+    TRQUberImage* view = Images.FindImageBySeriesGuid(guid);
+    if (!view) {
+        return;
+    }
+    try {
+        view->ApplyFilter(static_cast<TFilterType>(filterType));
+    } catch (...) {
+        DoError(view, TRQError("Unexpected error occurred while filtering.", 2, "TRQFullMouthSeries", "ApplyFilter",
+                               "", false));
+    }
+}
+
 bool TRQFullMouthSeries::StoreTemplateXml() { return StoreTemplateXmlTo(Series); }
 
 bool TRQFullMouthSeries::StoreTemplateXmlTo(const TFMSPtr& series)

@@ -82,6 +82,9 @@ public:
     bool AddImageToSlot(TRQTemplateSlot* slot, int slotIndex, const CSafePtr<CImageSeries>& series);
     bool RemoveSeries(const std::string& guid);
     bool ReloadImageState(const std::string& guid);
+    // Runs a filter (a TFilterType) on the view of the series; a failure is
+    // reported through OnError.
+    void ApplyFilter(const std::string& guid, int filterType);
     // Writes the template with the slots' series GUIDs into the series
     // (or into the given one); false when there is no series to write to.
     bool StoreTemplateXml();
