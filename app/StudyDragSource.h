@@ -31,6 +31,7 @@ private:
         CWidgetComponent(QWidget* widget, const CWidgetComponent* owner) : Widget(widget), Owner(owner) {}
         const IRQOwnedComponent* GetOwner() const override { return Widget ? Owner : nullptr; }
         IRQDocumentForm* AsDocumentForm() const override { return dynamic_cast<IRQDocumentForm*>(Widget.data()); }
+        const void* GetItem() const override { return static_cast<const QObject*>(Widget.data()); }
 
     private:
         QPointer<QWidget> Widget;

@@ -80,6 +80,8 @@ Scanned Scan()
     Scanned s;
     s.Database = std::make_unique<TRQLiteDatabase>();
     s.Database->SetDatabaseFolder(g_temp->Path());
+    // The slot files are read ahead on as many threads as the baseline has.
+    s.Database->SetReadAheadThreads(static_cast<unsigned>(g_threads));
     s.Database->StartInit();
     GetMainThreadInvoker().WaitServing([&] { return s.Database->IsInitialized(); });
     std::list<CSafePtr<CPatient>> patients;
@@ -96,7 +98,7 @@ Scanned Scan()
 }
 
 // The window as the program opens a stored series: slot series read from
-// the folder database with their images.
+// the folder database with their images, which it reads ahead.
 std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned)
 {
     auto form = std::make_unique<TRQFMSForm>();
@@ -107,6 +109,9 @@ std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned)
             return false;
         database->RefreshSeries(series);
         return true;
+    };
+    form->OnReadAheadSeries = [database](TRQImageDocument*, const std::vector<std::string>& guids) {
+        database->ReadAheadSeries(guids);
     };
     form->resize(kFormWidth, kFormHeight);
     form->LoadFullMouthSeries(true, scanned.Series, g_study, g_patient);

@@ -228,4 +228,10 @@ public:
     virtual bool WriteTexts5(std::string Arg0, std::string Arg1, std::string Arg2) = 0;
     virtual bool UpdateLocalExtraFile(std::string Arg0, std::string Arg1) = 0;
     virtual bool UpdateDBExtraFile(std::string Arg0, std::string Arg1) = 0;
+
+    // A hint that the images of these series will be read soon, one after
+    // the other (the slots of a full-mouth series): a database may start
+    // reading them in the background. It changes no answer; by default it
+    // does nothing.
+    virtual void ReadAheadSeries(const std::vector<std::string>& SeriesGuids) { (void)SeriesGuids; }
 };

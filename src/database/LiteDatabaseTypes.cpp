@@ -107,7 +107,7 @@ tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
     return copy;
 }
 
-CSafePtr<CImage> TRQLiteDBImage::LoadImage() const
+CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
 {
     if (FileName.empty()) {
         return CSafePtr<CImage>();
@@ -122,6 +122,45 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage() const
         }
     } catch (...) {
         image.Reset();
+    }
+    return image;
+}
+
+void TRQLiteDBImage::SetReadAhead(std::shared_future<CSafePtr<CImage>> pending)
+{
+    std::lock_guard<std::mutex> lock(AheadLock);
+    Ahead = std::move(pending);
+}
+
+void TRQLiteDBImage::DropReadAhead()
+{
+    std::lock_guard<std::mutex> lock(AheadLock);
+    Ahead = std::shared_future<CSafePtr<CImage>>();
+}
+
+CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
+{
+    if (FileName.empty()) {
+        return CSafePtr<CImage>();
+    }
+    std::shared_future<CSafePtr<CImage>> pending;
+    if (useReadAhead) {
+        std::lock_guard<std::mutex> lock(AheadLock);
+        pending = std::move(Ahead);
+        Ahead = std::shared_future<CSafePtr<CImage>>();
+    }
+    CSafePtr<CImage> image;
+    bool read = false;
+    if (pending.valid()) {
+        try {
+            image = pending.get();
+            read = true;
+        } catch (...) {
+            // The read ahead was given up before it reached this file.
+        }
+    }
+    if (!read) {
+        image = ReadFile();
     }
     if (!image.Get()) {
         throw eExcptAny(Translate("Image file could not be loaded."));
@@ -231,7 +270,7 @@ CSafePtr<CImage> TRQLiteDBSeries::GetThumbnail()
                 return;
             }
             try {
-                CSafePtr<CImage> image = Images[static_cast<std::size_t>(index)]->LoadImage();
+                CSafePtr<CImage> image = Images[static_cast<std::size_t>(index)]->LoadImage(false);
                 if (image.Get()) {
                     source = image;
                     bestDistance = distance;

@@ -8,8 +8,10 @@
 // through hash indexes so that building the tree stays linear in the number
 // of files and patients.
 
+#include <future>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,8 +48,17 @@ public:
     tXmlTreeNodePtr GetXml() const;
     // Reads the file; the loaded image carries this node's XML. An empty
     // pointer for a placeholder; throws eExcptAny with "Image file could not
-    // be loaded." when the file cannot be read.
-    CSafePtr<CImage> LoadImage() const;
+    // be loaded." when the file cannot be read. A read started ahead
+    // (SetReadAhead) is taken, waiting for it when it is still running,
+    // unless useReadAhead is false.
+    CSafePtr<CImage> LoadImage(bool useReadAhead = true) const;
+    // The file's pixels alone, without this node's XML; empty when the file
+    // cannot be read or the node is a placeholder. Any thread.
+    CSafePtr<CImage> ReadFile() const;
+    // A read of the file started on another thread; the next LoadImage takes
+    // its result. DropReadAhead forgets one that was not taken.
+    void SetReadAhead(std::shared_future<CSafePtr<CImage>> pending);
+    void DropReadAhead();
     bool IsSingleFrame() const;
 
     const std::string& GetFileName() const { return FileName; }
@@ -58,6 +69,9 @@ private:
     tXmlTreeNodePtr Xml;
     std::string FileName;
     signed char Format;
+    // Guards Ahead: the thumbnail thread loads images too.
+    mutable std::mutex AheadLock;
+    mutable std::shared_future<CSafePtr<CImage>> Ahead;
 };
 
 class TRQLiteDBSeries {

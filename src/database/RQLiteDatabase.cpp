@@ -1,5 +1,8 @@
 #include "database/RQLiteDatabase.h"
 
+#include <algorithm>
+#include <thread>
+
 #include <unistd.h>
 
 #include <climits>
@@ -42,7 +45,32 @@ TRQLiteDatabase::~TRQLiteDatabase()
     *Alive = false;
     TerminateInit();
     WaitForInitThread();
+    ReadAhead.reset();
     Root.reset();
+}
+
+void TRQLiteDatabase::ReadAheadSeries(const std::vector<std::string>& SeriesGuids)
+{
+    ReadAhead.reset();
+    std::vector<TRQLiteDBImage*> images;
+    for (const std::string& guid : SeriesGuids) {
+        TRQLiteDBSeries* node = nullptr;
+        if (!Root || !Root->FindSeriesByGuid(guid, node) || !node) {
+            continue;
+        }
+        for (int k = 0; k < node->GetImageCount(); ++k) {
+            TRQLiteDBImage* image = node->GetImage(k);
+            if (image && !image->GetFileName().empty()) {
+                images.push_back(image);
+            }
+        }
+    }
+    if (images.empty()) {
+        return;
+    }
+    const unsigned threads =
+        ReadAheadThreads > 0 ? ReadAheadThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    ReadAhead = std::make_unique<TRQLiteReadAhead>(std::move(images), threads);
 }
 
 void TRQLiteDatabase::SetDatabaseFolder(const std::string& folder)

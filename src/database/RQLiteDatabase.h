@@ -10,6 +10,7 @@
 #include "database/DatabaseInterface.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteDatabaseTypes.h"
+#include "database/LiteReadAhead.h"
 
 class TRQLiteDatabase : public TRQDatabaseInterface {
 public:
@@ -202,6 +203,13 @@ public:
     bool WriteTexts5(std::string Arg0, std::string Arg1, std::string Arg2) override;
     bool UpdateLocalExtraFile(std::string Arg0, std::string Arg1) override;
     bool UpdateDBExtraFile(std::string Arg0, std::string Arg1) override;
+    // Starts reading the image files of the series on worker threads; a
+    // later read of the same images takes what was read. A new call ends the
+    // read-ahead of the previous one.
+    void ReadAheadSeries(const std::vector<std::string>& SeriesGuids) override;
+    // Workers of a read-ahead; 0 (the default) for the processor's threads,
+    // at most eight.
+    void SetReadAheadThreads(unsigned threads) { ReadAheadThreads = threads; }
 
 private:
     void Refuse(const char* operation);
@@ -220,6 +228,9 @@ private:
     bool TimerEnabled = false;
     std::unique_ptr<TRQLiteDBInitThread> InitThread;
     std::unique_ptr<TRQLiteDBRoot> Root;
+    unsigned ReadAheadThreads = 0;
+    // Declared after Root: its workers read nodes of the tree and end first.
+    std::unique_ptr<TRQLiteReadAhead> ReadAhead;
     TRQProgressEvent OnProgress;
     TRQErrorEvent OnError;
     // Tells deferred calls whether the database still exists.

@@ -447,6 +447,18 @@ bool TRQImageDocument::LoadSeriesByGuid(const std::string& guid, CSafePtr<CImage
     return OnLoadSeriesByGuid ? OnLoadSeriesByGuid(this, guid, series, lock) : false;
 }
 
+void TRQImageDocument::SetCaptureOrientation(int orientation)
+{
+    if (OnSetCaptureOrientation)
+        OnSetCaptureOrientation(this, orientation);
+}
+
+void TRQImageDocument::ReadAheadSeries(const std::vector<std::string>& seriesGuids)
+{
+    if (OnReadAheadSeries && !seriesGuids.empty())
+        OnReadAheadSeries(this, seriesGuids);
+}
+
 bool TRQImageDocument::GetVTStudyData(const std::string& vtStudyGuid, std::vector<std::string>& list)
 {
     return OnGetVTStudyData ? OnGetVTStudyData(this, vtStudyGuid, list) : false;

@@ -97,6 +97,10 @@ public:
     std::function<bool(TRQImageDocument*, const std::string& seriesGuid, CSafePtr<CImageSeries>& series,
                        bool lock)>
         OnLoadSeriesByGuid;
+    // The orientation code (0..7) the capture gives the next captured images.
+    std::function<void(TRQImageDocument*, int orientation)> OnSetCaptureOrientation;
+    // A hint that these series will be loaded soon, one after the other.
+    std::function<void(TRQImageDocument*, const std::vector<std::string>& seriesGuids)> OnReadAheadSeries;
     std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, std::vector<std::string>& list)>
         OnGetVTStudyData;
     std::function<bool(TRQImageDocument*, const std::string& vtStudyGuid, int& waiting, int& running)>
@@ -418,6 +422,8 @@ public:
     bool IsDatabaseConnected();
     bool GetDatabaseID(int kind, const CSafePtr<CImageSeries>& series, int& id);
     bool LoadSeriesByGuid(const std::string& guid, CSafePtr<CImageSeries>& series, bool lock);
+    void ReadAheadSeries(const std::vector<std::string>& seriesGuids);
+    void SetCaptureOrientation(int orientation);
     bool GetVTStudyData(const std::string& vtStudyGuid, std::vector<std::string>& list);
     bool GetVTStudyTaskCounts(const std::string& vtStudyGuid, int& waiting, int& running);
     bool HasReconstructionTasks(const std::string& vtStudyGuid);

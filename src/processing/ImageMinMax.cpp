@@ -31,6 +31,77 @@ Region BorderRegion(const CImage& image, bool ignoreBorders, int borderWidth)
     return r;
 }
 
+// Pixels are taken in blocks of this many: one running minimum and maximum
+// per lane, folded at the end, so that the compiler can keep the lanes in
+// vector registers.
+constexpr std::size_t kLanes = 16;
+
+// Range of the 16-bit pixels x0 .. x1 (inclusive) of one row, folded into lo
+// and hi.
+void RowMinMax16(const unsigned char* row, unsigned x0, unsigned x1, std::uint16_t& lo, std::uint16_t& hi)
+{
+    const std::size_t count = static_cast<std::size_t>(x1) - x0 + 1;
+    const unsigned char* p = row + static_cast<std::size_t>(x0) * 2;
+    std::size_t k = 0;
+    if (count >= kLanes) {
+        std::uint16_t mn[kLanes];
+        std::uint16_t mx[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            mn[l] = lo;
+            mx[l] = hi;
+        }
+        for (; k + kLanes <= count; k += kLanes) {
+            std::uint16_t block[kLanes];
+            std::memcpy(block, p + k * 2, sizeof block);
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                mn[l] = block[l] < mn[l] ? block[l] : mn[l];
+                mx[l] = block[l] > mx[l] ? block[l] : mx[l];
+            }
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            lo = std::min(lo, mn[l]);
+            hi = std::max(hi, mx[l]);
+        }
+    }
+    for (; k < count; ++k) {
+        std::uint16_t v;
+        std::memcpy(&v, p + k * 2, 2);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+}
+
+// Range of the 8-bit pixels x0 .. x1 (inclusive) of one row.
+void RowMinMax8(const unsigned char* row, unsigned x0, unsigned x1, std::uint8_t& lo, std::uint8_t& hi)
+{
+    const std::size_t count = static_cast<std::size_t>(x1) - x0 + 1;
+    const unsigned char* p = row + x0;
+    std::size_t k = 0;
+    if (count >= kLanes) {
+        std::uint8_t mn[kLanes];
+        std::uint8_t mx[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            mn[l] = lo;
+            mx[l] = hi;
+        }
+        for (; k + kLanes <= count; k += kLanes) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const std::uint8_t v = p[k + l];
+                mn[l] = v < mn[l] ? v : mn[l];
+                mx[l] = v > mx[l] ? v : mx[l];
+            }
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            lo = std::min(lo, mn[l]);
+            hi = std::max(hi, mx[l]);
+        }
+    }
+    for (; k < count; ++k) {
+        lo = std::min(lo, p[k]);
+        hi = std::max(hi, p[k]);
+    }
+}
+
 // Range of one frame's region; false when the frame holds no pixels.
 bool FrameMinMax(CImage& image, unsigned frame, const Region& r, int& lo, int& hi)
 {
@@ -53,23 +124,32 @@ bool FrameMinMax(CImage& image, unsigned frame, const Region& r, int& lo, int& h
         return true;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bpp;
-    int mn = bpp == 2 ? 65535 : 255;
+    if (bpp == 2) {
+        std::uint16_t mn = 65535;
+        std::uint16_t mx = 0;
+        for (unsigned y = r.y0; y <= r.y1; ++y)
+            RowMinMax16(pixels + static_cast<std::size_t>(y) * rowBytes, r.x0, r.x1, mn, mx);
+        lo = mn;
+        hi = mx;
+        return true;
+    }
+    if (bpp == 1) {
+        std::uint8_t mn = 255;
+        std::uint8_t mx = 0;
+        for (unsigned y = r.y0; y <= r.y1; ++y)
+            RowMinMax8(pixels + static_cast<std::size_t>(y) * rowBytes, r.x0, r.x1, mn, mx);
+        lo = mn;
+        hi = mx;
+        return true;
+    }
+    int mn = 255;
     int mx = 0;
     for (unsigned y = r.y0; y <= r.y1; ++y) {
         const unsigned char* row = pixels + static_cast<std::size_t>(y) * rowBytes;
-        if (bpp == 2) {
-            for (unsigned x = r.x0; x <= r.x1; ++x) {
-                std::uint16_t v;
-                std::memcpy(&v, row + static_cast<std::size_t>(x) * 2, 2);
-                mn = std::min<int>(mn, v);
-                mx = std::max<int>(mx, v);
-            }
-        } else {
-            for (unsigned x = r.x0; x <= r.x1; ++x) {
-                const int v = row[static_cast<std::size_t>(x) * bpp];
-                mn = std::min(mn, v);
-                mx = std::max(mx, v);
-            }
+        for (unsigned x = r.x0; x <= r.x1; ++x) {
+            const int v = row[static_cast<std::size_t>(x) * bpp];
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
         }
     }
     lo = mn;

@@ -553,6 +553,9 @@ public:
     virtual const IRQOwnedComponent* GetOwner() const = 0;
     // The document form this component is, if it is one.
     virtual IRQDocumentForm* AsDocumentForm() const { return nullptr; }
+    // The object this component stands for (in this program the control's
+    // QObject), for a form to tell which of its items it is; null when none.
+    virtual const void* GetItem() const { return nullptr; }
 };
 
 // A drag object that carries an image control (an image view): a drop

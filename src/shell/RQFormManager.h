@@ -326,6 +326,7 @@ public:
                             IRQDocumentForm*& form, int& position, CSafePtr<CImage>& image,
                             CSafePtr<CImageSeries>& series, CSafePtr<CStudy>& study, int index);
     void FormUnlockSeries(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
+    void FormReadAheadSeries(IRQDocumentForm* sender, const std::vector<std::string>& seriesGuids);
     void FormTransferSeries(IRQDocumentForm* sender, bool flag, bool& result, const CSafePtr<CStudy>& study,
                             const CSafePtr<CImageSeries>& series);
     void FormTransferFMS(IRQDocumentForm* sender, bool flag, bool& result, const CSafePtr<CStudy>& study,

@@ -70,6 +70,14 @@ void TRQFormManager::FormGetSeries(IRQDocumentForm* sender, const std::string& s
     SetSeriesReadOnly(series->GetInfo(), lock ? !LockSeries(series) : true);
 }
 
+void TRQFormManager::FormReadAheadSeries(IRQDocumentForm* sender, const std::vector<std::string>& seriesGuids)
+{
+    (void)sender;
+    if (TRQDatabaseInterface* database = Requests.GetDatabase ? Requests.GetDatabase() : nullptr) {
+        database->ReadAheadSeries(seriesGuids);
+    }
+}
+
 void TRQFormManager::FormOpenNewSeries(IRQDocumentForm* sender, bool& opened, const CSafePtr<CImageSeries>& series,
                                        const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient)
 {

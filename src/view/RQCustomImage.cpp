@@ -22,6 +22,26 @@ int LutValue(const CLut* lut, int v)
     return lut->GetValue(static_cast<std::uint16_t>(v));
 }
 
+// Calls put(v, LutValue(lut, v)) for every input 0 .. 65535 in order, in one
+// walk over the table: the inputs below its first entry, its entries, and
+// the inputs above its last entry, without a lookup per input.
+template <class Put>
+void WalkLut(const CLut* lut, Put&& put)
+{
+    int v = 0;
+    if (!lut || !lut->Table) {
+        for (; v < 65536; ++v) put(v, v);
+        return;
+    }
+    const int first = std::clamp(lut->First, 0, 65536);
+    const int last = std::clamp(lut->Last, -1, 65535);
+    for (; v < first; ++v) put(v, 0);
+    const std::uint32_t* table = lut->Table - lut->First;
+    for (; v <= last; ++v) put(v, static_cast<int>(static_cast<std::uint16_t>(table[v])));
+    const int above = lut->IsHistogram ? 0 : lut->ClampValue;
+    for (; v < 65536; ++v) put(v, above);
+}
+
 // The display level 0..255 of a table value 0..65535, white and black
 // swapped: the whole part of 255 - value / 256, never below 0.
 int InvertedDisplayLevel(int value) { return value <= 65280 ? (65280 - value) >> 8 : 0; }
@@ -330,11 +350,9 @@ void TRQCustomImage::UpdateGrayScaleLut()
     const CLut* d = Generator.GetLut().Get();
     std::uint8_t* out = GrayLut.data();
     if (Inverted)
-        for (int v = 0; v < 65536; ++v)
-            out[v] = static_cast<std::uint8_t>(InvertedDisplayLevel(LutValue(d, v)));
+        WalkLut(d, [out](int v, int x) { out[v] = static_cast<std::uint8_t>(InvertedDisplayLevel(x)); });
     else
-        for (int v = 0; v < 65536; ++v)
-            out[v] = static_cast<std::uint8_t>(LutValue(d, v) >> 8);
+        WalkLut(d, [out](int v, int x) { out[v] = static_cast<std::uint8_t>(x >> 8); });
 }
 
 const std::uint32_t* TRQCustomImage::GetColorLut() const
@@ -355,8 +373,7 @@ void TRQCustomImage::UpdateColorLut()
     std::uint32_t* out = WritableColorLut();
     const CLut* d = Generator.GetLut().Get();
     const bool mapped = ColorMap.IsValid() && ColorMap->Type != cmtGrayscale;
-    for (int v = 0; v < 65536; ++v) {
-        const int x = LutValue(d, v);
+    WalkLut(d, [&](int v, int x) {
         const int p = Inverted ? InvertedDisplayLevel(x) : x >> 8;
         std::uint32_t colour;
         if (mapped)
@@ -366,7 +383,7 @@ void TRQCustomImage::UpdateColorLut()
         else
             colour = static_cast<std::uint32_t>(std::clamp(p, 0, 255)) * 0x010101u;
         out[v] = colour;
-    }
+    });
 }
 
 void TRQCustomImage::AddIsodensityToLut(std::uint32_t* lut, std::uint8_t& offset8, std::uint8_t& width8)

@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "image/Image.h"
 
 namespace {
+
+// Threads of one sampling at most: as many as the pixel library's workers
+// (FILTRIX_THREADS when set, else the processor's threads up to eight).
+int WorkerLimit()
+{
+    static const int limit = [] {
+        if (const char* text = std::getenv("FILTRIX_THREADS")) {
+            const int wanted = std::atoi(text);
+            if (wanted >= 1)
+                return std::min(wanted, 64);
+        }
+        return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    }();
+    return limit;
+}
 
 std::int64_t TruncD(double value)
 {
@@ -96,8 +112,7 @@ void Sample(const P* src, int sw, int sh, int method, int dw, int dh, const TRec
             Nearest(src, sw, sh, dw, dh, region, out, y0, y1);
     };
     const long long work = static_cast<long long>(region.Width()) * region.Height();
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = static_cast<int>(std::min<long long>(std::min(8u, hardware), std::max(1LL, work / 65536)));
+    const int threads = static_cast<int>(std::min<long long>(WorkerLimit(), std::max(1LL, work / 65536)));
     if (threads <= 1) {
         band(region.Top, region.Bottom);
         return;

@@ -74,6 +74,9 @@ TEST(StudyDragSource, ADraggedViewReachesTheStudyThroughItsDocumentWindow)
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetView(), view);
     EXPECT_EQ(TRQFormManager::FindOwnerImageForm(source->GetControl()), &window);
+    // The dragged control names the view, its owners their widgets.
+    EXPECT_EQ(source->GetControl()->GetItem(), static_cast<const QObject*>(view));
+    EXPECT_EQ(source->GetControl()->GetOwner()->GetItem(), static_cast<const QObject*>(panel));
 
     TRQComponentContainer container;
     CStudies* studies = nullptr;

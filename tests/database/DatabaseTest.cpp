@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <vector>
+
 #include "ScanHelpers.h"
+#include "coretal/Exceptions.h"
 #include "coretal/MessageSink.h"
 #include "metadata/ImageStorage.h"
 #include "support/database/SampleData.h"
@@ -156,6 +160,114 @@ TEST_F(DatabaseQueries, SeriesLoadsPixelsOnlyWhenAskedAndCarriesTheNodeXml)
     ASSERT_TRUE(preview.Get());
     EXPECT_EQ(preview->width, 200u);
     EXPECT_EQ(preview->height, 100u);
+}
+
+namespace {
+
+// Every image of the series with its pixels and XML, as text, to compare
+// two loads.
+std::vector<std::string> LoadedImages(TRQLiteDatabase& database, const std::vector<std::string>& guids)
+{
+    std::vector<std::string> loaded;
+    for (const std::string& guid : guids) {
+        CSafePtr<CImageSeries> series;
+        if (!database.GetSeriesByGuid(guid, series)) {
+            loaded.push_back("none");
+            continue;
+        }
+        for (unsigned i = 0; i < series->GetImageCount(); ++i) {
+            CSafePtr<CImage> image;
+            try {
+                image = series->GetImage(i);
+            } catch (const std::exception& error) {
+                loaded.push_back(std::string("error: ") + error.what());
+                continue;
+            }
+            if (!image.Get()) {
+                loaded.push_back("empty");
+                continue;
+            }
+            std::string text = std::to_string(image->width) + "x" + std::to_string(image->height) + "x" +
+                               std::to_string(image->bytesPerPixel) + "x" + std::to_string(image->frameCount);
+            for (unsigned f = 0; f < image->frameCount; ++f) {
+                text.append(reinterpret_cast<const char*>(image->GetFrameBuffer(f)), image->frameSize);
+            }
+            text += image->info.Get() ? image->info->GetXml() : std::string("no xml");
+            loaded.push_back(text);
+        }
+    }
+    return loaded;
+}
+
+}  // namespace
+
+TEST_F(DatabaseQueries, SeriesReadAheadLoadsTheSamePixelsAndXml)
+{
+    std::vector<std::string> guids{"00000000-0000-0000-0000-00000000abcd"};
+    for (const char* name : {"Almeida", "Tanaka", "Virtanen"}) {
+        std::list<CSafePtr<CImageSeries>> list;
+        ASSERT_TRUE(database->GetSeries(list, Patient(name), false));
+        for (const auto& series : list) {
+            guids.push_back(series->GetGuid().GetString());
+        }
+    }
+    ASSERT_GT(guids.size(), 6u);
+    const std::vector<std::string> plain = LoadedImages(*database, guids);
+    for (unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(threads);
+        std::unique_ptr<TRQLiteDatabase> ahead = Scan(dir->Path());
+        ahead->SetReadAheadThreads(threads);
+        ahead->ReadAheadSeries(guids);
+        EXPECT_EQ(LoadedImages(*ahead, guids), plain);
+        // A read-ahead that nobody takes is ended by the next one, and
+        // the loads after it read the files themselves.
+        ahead->ReadAheadSeries(guids);
+        ahead->ReadAheadSeries({guids.back()});
+        EXPECT_EQ(LoadedImages(*ahead, guids), plain);
+        // Closing the database while it reads ahead waits for its readers.
+        ahead->ReadAheadSeries(guids);
+    }
+    EXPECT_TRUE(messages.GetMessages().empty());
+}
+
+TEST_F(DatabaseQueries, AnImageNodeTakesItsReadAheadOnceWithItsOwnXml)
+{
+    std::list<CSafePtr<CImageSeries>> list;
+    database->GetSeries("panorama", list, Patient("Tanaka"));
+    ASSERT_EQ(list.size(), 1u);
+    TRQLiteDBSeries* seriesNode = nullptr;
+    ASSERT_TRUE(database->GetRoot()->FindSeriesByGuid(list.front()->GetGuid().GetString(), seriesNode));
+    TRQLiteDBImage* node = seriesNode->GetImage(0);
+    ASSERT_TRUE(node);
+
+    auto ready = [](const CSafePtr<CImage>& image) {
+        std::promise<CSafePtr<CImage>> promise;
+        promise.set_value(image);
+        return promise.get_future().share();
+    };
+    CSafePtr<CImage> marker(new CImage(3, 2, 8, 1, CImage::TypeGrey));
+    node->SetReadAhead(ready(marker));
+    // Not for the thumbnail: the file is read, the read-ahead stays.
+    CSafePtr<CImage> fromFile = node->LoadImage(false);
+    EXPECT_EQ(fromFile->width, 320u);
+    CSafePtr<CImage> taken = node->LoadImage();
+    EXPECT_EQ(taken.Get(), marker.Get());
+    ASSERT_TRUE(taken->info.Get());
+    EXPECT_EQ(taken->info->GetXml(), fromFile->info->GetXml());
+    EXPECT_EQ(node->LoadImage()->width, 320u);  // taken once
+
+    // A read-ahead that failed reports as a failed read; one given up before
+    // it started, or dropped, leaves the read to the load.
+    node->SetReadAhead(ready(CSafePtr<CImage>()));
+    EXPECT_THROW(node->LoadImage(), eExcptAny);
+    {
+        std::promise<CSafePtr<CImage>> broken;
+        node->SetReadAhead(broken.get_future().share());
+    }
+    EXPECT_EQ(node->LoadImage()->width, 320u);
+    node->SetReadAhead(ready(marker));
+    node->DropReadAhead();
+    EXPECT_NE(node->LoadImage().Get(), marker.Get());
 }
 
 TEST_F(DatabaseQueries, ForeignRecordIsReportedThroughOnError)

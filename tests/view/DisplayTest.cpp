@@ -63,13 +63,29 @@ TEST(ImageDisplay, GreyLutFollowsDisplayLutAndInversion)
 {
     TRQImage d;
     d.SetImage(Ramp16(64, 4));
-    const CLut* lut = d.GetCustomImageInterface()->GetCompleteLut().Get();
-    ASSERT_NE(lut, nullptr);
-    for (int v : {0, 100, 1000, 4095, 65535})
-        EXPECT_EQ(d.GetGrayLut()[v], static_cast<int>(lut->GetValue(v) / 256.0)) << v;
-    d.SetInverted(true);
-    for (int v : {0, 100, 1000, 4095, 65535})
-        EXPECT_EQ(d.GetGrayLut()[v], static_cast<int>(std::trunc(255.0 - lut->GetValue(v) / 256.0))) << v;
+    // Every input, with the window inside the pixel range too (the table then
+    // starts above 0 and ends below the top input).
+    for (int window : {0, 1}) {
+        SCOPED_TRACE(window);
+        if (window) {
+            d.SetInverted(false);
+            d.SetWindowOffset(1000);
+            d.SetWindowWidth(1024);
+        }
+        const CLut* lut = d.GetCustomImageInterface()->GetCompleteLut().Get();
+        ASSERT_NE(lut, nullptr);
+        int wrong = 0;
+        for (int v = 0; v < 65536; ++v)
+            wrong += d.GetGrayLut()[v] != static_cast<int>(lut->GetValue(static_cast<std::uint16_t>(v)) / 256.0);
+        EXPECT_EQ(wrong, 0);
+        d.SetInverted(true);
+        lut = d.GetCustomImageInterface()->GetCompleteLut().Get();
+        wrong = 0;
+        for (int v = 0; v < 65536; ++v)
+            wrong += d.GetGrayLut()[v] !=
+                     static_cast<int>(std::trunc(255.0 - lut->GetValue(static_cast<std::uint16_t>(v)) / 256.0));
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(ImageDisplay, ZoomedCopyCapOnLargeEnlargements)

@@ -381,6 +381,23 @@ void BindShellManagerRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQF
             (*manager)->FormGetSeries(self, guid, found, lock, series);
         return found;
     };
+    // A saved series moved to another study (kind 1) is the database's
+    // transfer; a move to another patient goes its own way.
+    doc.OnMovePatientData = [self, manager](TRQImageDocument*, int kind, const Series& series,
+                                            const CSafePtr<CStudy>& study) {
+        bool result = false;
+        if (*manager && kind == 1)
+            (*manager)->FormTransferSeries(self, true, result, study, series);
+        return result;
+    };
+    doc.OnSetCaptureOrientation = [self, manager](TRQImageDocument*, int orientation) {
+        if (*manager)
+            (*manager)->FormSetCaptureRegion(self, orientation);
+    };
+    doc.OnReadAheadSeries = [self, manager](TRQImageDocument*, const std::vector<std::string>& guids) {
+        if (*manager)
+            (*manager)->FormReadAheadSeries(self, guids);
+    };
     doc.OnUpdateSeries = [self, manager](TRQImageDocument*, const Series& series) {
         bool result = false;
         if (*manager)

@@ -174,6 +174,9 @@ void TRQFMSForm::CreateFullMouthSeriesView()
                                                CSafePtr<CImageSeries>& series, bool& success) {
         HandleLoadSlotSeries(guid, series, success);
     };
+    FullMouthSeries->OnSlotSeriesAhead = [this](TRQFullMouthSeries*, const std::vector<std::string>& guids) {
+        HandleSlotSeriesAhead(guids);
+    };
     FullMouthSeries->OnError = [this](QObject*, const TRQError& error) { DoError(error); };
     FullMouthSeries->OnImageModified = [this](TRQFullMouthSeries*, TRQUberImage* view) {
         CSafePtr<CImageSeries> series = view ? view->GetImageSeries() : CSafePtr<CImageSeries>();
@@ -656,6 +659,23 @@ void TRQFMSForm::SeriesClosed(const std::string& guid)
 
 // ---- slot events ----
 
+void TRQFMSForm::HandleSlotSeriesAhead(const std::vector<std::string>& guids)
+{
+    // Series another window holds are shared, not read again.
+    std::vector<std::string> toRead;
+    for (const std::string& guid : guids) {
+        bool found = false;
+        CSafePtr<CImageSeries> open;
+        if (Manager) {
+            Manager->FormGetOpenSeries(this, guid, found, open);
+        }
+        if (!found || !open.Get()) {
+            toRead.push_back(guid);
+        }
+    }
+    ReadAheadSeries(toRead);
+}
+
 void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success)
 {
     success = false;
@@ -677,12 +697,16 @@ void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSe
             return;
         }
         series.Reset();
-        // The database's series, marked saved (not locked: a slot image is
-        // locked by the window it is opened in).
-        found = LoadSeriesByGuid(guid, series, false);
+        // The database's series, marked saved. A writable window locks its
+        // slot series (one it cannot lock shows read-only) and lets them go
+        // when it closes; a read-only window locks nothing.
+        found = LoadSeriesByGuid(guid, series, !ReadOnly);
         if (!found || !series.Get()) {
             series.Reset();
             return;
+        }
+        if (!ReadOnly && !IsSeriesReadOnly(series->GetInfo())) {
+            LockedSlotSeries.push_back(series);
         }
         success = true;
         if (series->GetImageCount() > 0 && IsGroupedPanorama(series->GetImageInfo(0))) {
@@ -1445,6 +1469,14 @@ void TRQFMSForm::BindFormEvents(TRQFormManager* manager)
         }
         return result;
     };
+    // A saved record moved to another study is the database's transfer.
+    OnTransferFMS = [this](TRQImageDocument*, const CSafePtr<CFMSeries>& series, const CSafePtr<CStudy>& target) {
+        bool result = false;
+        if (Manager) {
+            Manager->FormTransferFMS(this, true, result, target, series);
+        }
+        return result;
+    };
 }
 
 void TRQFMSForm::SetActiveForm(bool active) { SetFormActive(active); }
@@ -1543,6 +1575,18 @@ void TRQFMSForm::closeEvent(QCloseEvent* event)
         if (Initialized && !ReadOnly && FMSeries.Get() && manager->OnUnlockFMS) {
             manager->OnUnlockFMS(FMSeries);
         }
+        // The slot series this window locked and still holds alone.
+        for (const CSafePtr<CImageSeries>& series : LockedSlotSeries) {
+            const std::string guid = series->GetGuid().GetString();
+            bool inImageForm = false;
+            bool elsewhere = false;
+            manager->FormIsImageOpen(this, guid, inImageForm, elsewhere);
+            if (FullMouthSeries->HasSeries(guid) && !elsewhere) {
+                bool unlocked = false;
+                manager->FormUnlockSeries(this, unlocked, series);
+            }
+        }
+        LockedSlotSeries.clear();
         manager->FormClose(this);
         manager->FormClosing(this);
         SetFormActive(false);

@@ -198,6 +198,11 @@ public:
     // The dragged item to the study: a slot view asks whether the whole
     // series goes; the series view moves the whole series.
     bool MoveToStudy(QObject* item, std::vector<std::string>& changedStudies, const CSafePtr<CStudy>& target);
+    // The study manager's drag of an item of this form onto a study.
+    bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                        const CSafePtr<CPatient>& patient) override;
+    void DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     bool MoveSlotSeriesToStudy(std::vector<std::string>& changedStudies, TRQUberImage* view,
                                const CSafePtr<CStudy>& target);
     // The record and every slot series; false when the record or any slot
@@ -208,6 +213,11 @@ public:
 
     // The slot events (public for the tests that drive them).
     void HandleOpenImageSlot(TRQUberImage* view);
+    void HandleSlotSeriesAhead(const std::vector<std::string>& guids);
+    // Capture: the slot's orientation handed to the owner for the next
+    // captured images; a captured image's automatic filters.
+    void HandCaptureOrientation(const TRQTemplateSlot* slot);
+    void ApplyCaptureAutoOperations(const CSafePtr<CImage>& image, const std::string& seriesGuid);
     void HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success);
     void HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slot, bool& accept);
 
@@ -246,6 +256,8 @@ private:
     TRQTemplateSlot* CaptureSlot = nullptr;
     int CaptureSlotIndex = 0;
     std::string LastCapturedGuid;
+    // The slot series this window locked when it loaded them.
+    std::vector<CSafePtr<CImageSeries>> LockedSlotSeries;
     std::list<CSafePtr<CFMSTemplate>> TemplateList;
     TRQCaptureTemplateInfo CaptureTemplateInfo;
     CSafePtr<CFMSTemplate> Template;

@@ -15,6 +15,8 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
+#include "metadata/XrayModality.h"
+#include "fullmouth/TemplateRecord.h"
 #include "settings/Translator.h"
 #include "view/qt/UberImage.h"
 
@@ -47,6 +49,8 @@ bool TRQFMSForm::StartCapture(int mode)
             TRQTemplateSlot* slot = nullptr;
             int index = CaptureSlotIndex + 1;
             if (FullMouthSeries->FindEmptySlot(stIntraoral, slot, index)) {
+                // Captured images are turned to the slot's orientation.
+                HandCaptureOrientation(slot);
                 CaptureSlot = slot;
                 CaptureSlotIndex = index;
             }
@@ -110,6 +114,7 @@ bool TRQFMSForm::ImageCaptured(int source, const std::string& studyGuid, std::st
     if (FullMouthSeries->AddImageToSlot(CaptureSlot, CaptureSlotIndex, series)) {
         seriesGuid = series->GetGuid().GetString();
         LastCapturedGuid = seriesGuid;
+        ApplyCaptureAutoOperations(image, seriesGuid);
         UpdateButtons();
         StateChanged(12);
         result = true;
@@ -119,6 +124,31 @@ bool TRQFMSForm::ImageCaptured(int source, const std::string& studyGuid, std::st
     CaptureSlot = nullptr;
     UpdateActionStates();
     return result;
+}
+
+void TRQFMSForm::HandCaptureOrientation(const TRQTemplateSlot* slot)
+{
+    // A stored code outside 0..7 is drawn and turned as 7, and captured so.
+    SetCaptureOrientation(static_cast<int>(EffectiveOrientation(slot->GetOrientation())));
+}
+
+void TRQFMSForm::ApplyCaptureAutoOperations(const CSafePtr<CImage>& image, const std::string& seriesGuid)
+{
+    // The automatic operations configured for the image's device model, in
+    // their order; those that are no filter are left out. A failing filter
+    // reports itself and the image stays in its slot.
+    TRQXrayModality model{};
+    if (!image.Get() || !::GetXrayModality(image->info, model)) {
+        return;
+    }
+    std::vector<int> operations;
+    GetAutoOperations(static_cast<int>(model), operations);
+    for (int operation : operations) {
+        int filterType = 0;
+        if (AutoOperationToFilter(operation, filterType)) {
+            FullMouthSeries->ApplyFilter(seriesGuid, filterType);
+        }
+    }
 }
 
 bool TRQFMSForm::SelectCaptureSlotOfSeries(const std::string& guid)
@@ -141,6 +171,7 @@ bool TRQFMSForm::SelectCaptureSlotOfSeries(const std::string& guid)
     }
     CaptureSlot = slot;
     CaptureSlotIndex = index;
+    HandCaptureOrientation(slot);
     CaptureSlot->SetShowDesignImage(true);
     raise();
     if (!IsFormActive() && OnRequestActivation) {
@@ -172,6 +203,7 @@ void TRQFMSForm::HandleSelectEmptyImageSlot(TRQTemplateSlot* slot, int slotIndex
     if (!CaptureActive || !slot || slot->GetSlotType() != stIntraoral || !FullMouthSeries->IsSlotEmpty(slot)) {
         return;
     }
+    HandCaptureOrientation(slot);
     if (CaptureSlot) {
         CaptureSlot->SetShowDesignImage(false);
     }
@@ -197,6 +229,48 @@ bool TRQFMSForm::OwnsItem(const QObject* item) const
         }
     }
     return false;
+}
+
+namespace {
+
+// The item of the form that a dragged component stands for; null when it is
+// none of them.
+QObject* DraggedItem(TRQFullMouthSeries* seriesView, const IRQOwnedComponent* source)
+{
+    const void* item = source ? source->GetItem() : nullptr;
+    if (!item) {
+        return nullptr;
+    }
+    if (item == static_cast<const QObject*>(seriesView)) {
+        return seriesView;
+    }
+    for (int k = 0; k < seriesView->GetImageCount(); ++k) {
+        QObject* view = seriesView->GetImage(k);
+        if (view && item == static_cast<const QObject*>(view)) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool TRQFMSForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                const CSafePtr<CPatient>&)
+{
+    return Initialized && study.Get() && DraggedItem(FullMouthSeries, source) != nullptr;
+}
+
+void TRQFMSForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                             const CSafePtr<CPatient>&)
+{
+    QObject* item = Initialized ? DraggedItem(FullMouthSeries, source) : nullptr;
+    if (!item || !study.Get()) {
+        return;
+    }
+    std::vector<std::string> changed;
+    MoveToStudy(item, changed, study);
+    studies.insert(changed.begin(), changed.end());
 }
 
 bool TRQFMSForm::MoveToStudy(QObject* item, std::vector<std::string>& changedStudies, const CSafePtr<CStudy>& target)

@@ -254,6 +254,19 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     parsed->ParseXml(text);
     int failures = 0;
     const int count = TemplateControl->GetSlotCount();
+    if (OnSlotSeriesAhead) {
+        std::vector<std::string> guids;
+        for (int i = 1; i <= count; ++i) {
+            tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
+            const std::string guid = slotNode.Get() ? slotNode->GetAttributeChildValue("guid") : std::string();
+            if (!guid.empty()) {
+                guids.push_back(guid);
+            }
+        }
+        if (!guids.empty()) {
+            OnSlotSeriesAhead(this, guids);
+        }
+    }
     for (int i = 1; i <= count; ++i) {
         tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
         if (!slotNode.Get()) {
@@ -491,6 +504,20 @@ bool TRQFullMouthSeries::ReloadImageState(const std::string& guid)
         slot->update();
     }
     return view != nullptr;
+}
+
+void TRQFullMouthSeries::ApplyFilter(const std::string& guid, int filterType)
+{
+    TRQUberImage* view = Images.FindImageBySeriesGuid(guid);
+    if (!view) {
+        return;
+    }
+    try {
+        view->ApplyFilter(static_cast<TFilterType>(filterType));
+    } catch (...) {
+        DoError(view, TRQError("Unexpected error occurred while filtering.", 2, "TRQFullMouthSeries", "ApplyFilter",
+                               "", false));
+    }
 }
 
 bool TRQFullMouthSeries::StoreTemplateXml() { return StoreTemplateXmlTo(Series); }

@@ -82,6 +82,9 @@ public:
     bool AddImageToSlot(TRQTemplateSlot* slot, int slotIndex, const CSafePtr<CImageSeries>& series);
     bool RemoveSeries(const std::string& guid);
     bool ReloadImageState(const std::string& guid);
+    // Runs a filter (a TFilterType) on the view of the series; a failure is
+    // reported through OnError.
+    void ApplyFilter(const std::string& guid, int filterType);
     // Writes the template with the slots' series GUIDs into the series
     // (or into the given one); false when there is no series to write to.
     bool StoreTemplateXml();
@@ -126,6 +129,9 @@ public:
     std::function<void(TRQFullMouthSeries*, TRQTemplateSlot*, int slotIndex)> OnSelectEmptyImageSlot;
     std::function<void(TRQFullMouthSeries*, const std::string& guid, CSafePtr<CImageSeries>& series, bool& success)>
         OnLoadSlotSeries;
+    // Before OnLoadSlotSeries is asked slot by slot: every slot GUID it will
+    // be asked for, in that order.
+    std::function<void(TRQFullMouthSeries*, const std::vector<std::string>& guids)> OnSlotSeriesAhead;
     std::function<void(TRQFullMouthSeries*, TRQUberImage*)> OnImageAddedToSlot;
     std::function<void(TRQFullMouthSeries*, int progress)> OnImageLoadProgress;
     std::function<void(QObject* sender, const TRQError&)> OnError;

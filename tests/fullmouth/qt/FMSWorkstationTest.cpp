@@ -30,15 +30,18 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
+#include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
 #include "shell/RQActionHandler.h"
+#include "shell/PatientPorts.h"
 #include "shell/RQState.h"
 #include "support/database/SampleData.h"
 #include "support/qt/QtTestSupport.h"
+#include "view/qt/UberImage.h"
 
 namespace {
 
-CSafePtr<CImage> MakeImage(unsigned seed)
+CSafePtr<CImage> MakeImage(unsigned seed, bool intraoral = false)
 {
     CSafePtr<CImage> image(new CImage(64, 48, 12, 2, 1));
     std::vector<std::uint16_t> pixels(64 * 48);
@@ -46,17 +49,24 @@ CSafePtr<CImage> MakeImage(unsigned seed)
         pixels[i] = static_cast<std::uint16_t>((i * seed) % 4096);
     image->WriteFramePixels(0, pixels.data(), pixels.size(), 0);
     image->orientation = 7;
+    if (intraoral)
+        SetImageModality(image->info, rqitIntra);  // a device model follows from it
     return image;
 }
 
-CSafePtr<CFMSTemplate> MakeTemplate(const std::string& name, int intraSlots)
+CSafePtr<CFMSTemplate> MakeTemplate(const std::string& name, int intraSlots, const std::vector<int>& orientations = {})
 {
     CSafePtr<CFMSTemplate> templ(new CFMSTemplate());
     std::string xml = "<full_mouth_series_template><Attribute name=\"template_name\">" + name +
                       "</Attribute><Attribute name=\"slot_count\">" + std::to_string(intraSlots) + "</Attribute>";
     for (int k = 0; k < intraSlots; ++k) {
         xml += "<slot index=\"" + std::to_string(k + 1) +
-               "\"><Attribute name=\"type\">intraoral</Attribute><Attribute name=\"left\">" +
+               "\">" +
+               (static_cast<std::size_t>(k) < orientations.size()
+                    ? "<Attribute name=\"orientation\">" + std::to_string(orientations[static_cast<std::size_t>(k)]) +
+                          "</Attribute>"
+                    : std::string()) +
+               "<Attribute name=\"type\">intraoral</Attribute><Attribute name=\"left\">" +
                std::to_string(-0.95 + 0.3 * k) +
                "</Attribute><Attribute name=\"width\">0.25</Attribute><Attribute name=\"height\">0.4</Attribute></slot>";
     }
@@ -79,8 +89,85 @@ public:
         return true;
     }
     bool IsConnected() override { return true; }
+    // Stored slot series and moves to another study.
+    bool GetSeriesByGuid(std::string guid, CSafePtr<CImageSeries>& series) override
+    {
+        series.Reset();
+        for (const CSafePtr<CImageSeries>& stored : Stored)
+            if (stored->GetGuid().GetString() == guid)
+                series = stored;
+        return series.Get() != nullptr;
+    }
+    bool LockFMS(CSafePtr<CFMSeries>) override { return true; }
+    bool UnlockFMS(CSafePtr<CFMSeries>) override { return true; }
+    bool TransferSeries(CSafePtr<CImageSeries> series, CSafePtr<CStudy> target) override
+    {
+        Calls.push_back("TransferSeries:" + series->GetGuid().GetString() + ">" + target->GetGuid().GetString());
+        series->SetInfoValue("study_guid", target->GetGuid().GetString());
+        return true;
+    }
+    bool TransferFMS(CSafePtr<CFMSeries> series, CSafePtr<CStudy> target) override
+    {
+        Calls.push_back("TransferFMS:" + series->GetGuid().GetString() + ">" + target->GetGuid().GetString());
+        return true;
+    }
     std::vector<CSafePtr<CFMSTemplate>> Templates;
+    std::vector<CSafePtr<CImageSeries>> Stored;
+    std::vector<std::string> Calls;
     int Asked = 0;
+};
+
+// The device-model settings: the automatic operations of every model.
+class COptions : public IRQOptionsDialog {
+public:
+    void LoadSettings() override {}
+    bool Execute(int) override { return false; }
+    int GetModeSelection() const override { return 0; }
+    void SetModeSelection(int) override {}
+    bool GetHIPAAMode() const override { return false; }
+    bool GetShowImageFolder() const override { return false; }
+    int GetIgnoreImageBorderWidth() const override { return 0; }
+    int GetAutoOperationCount(int) const override { return static_cast<int>(Operations.size()); }
+    int GetAutoOperation(int, int index) const override { return Operations[static_cast<std::size_t>(index)]; }
+    std::vector<int> Operations;
+};
+
+// The study manager: the container answers its drag events.
+class CStudies : public IRQStudyManager, public IRQStudyManagerStudies, public IRQStudyManagerEvents {
+public:
+    void SetVisible(bool) override {}
+    bool GetVisible() const override { return false; }
+    bool HasUsableButton(Button) const override { return false; }
+    void ActivateDefaultStudy() override {}
+    std::string GetSelectedStudyGuid() const override { return ""; }
+    void NewStudy() override {}
+    void EditStudy(const std::string&) override {}
+    void DeleteStudy(const std::string&) override {}
+    void ActivateStudy(const std::string&) override {}
+    void MoveStudy(const std::string&) override {}
+    void EditColumns() override {}
+    void RefreshStudies() override {}
+    void SetPatient(const CSafePtr<CPatient>&) override {}
+    void ReleasePatient() override {}
+    void UpdateAllStudyStatuses() override {}
+    void UpdateStudyStatus(const std::string& guid) override { Updated.push_back(guid); }
+    bool GetStudy(const std::string&, CSafePtr<CStudy>&) override { return false; }
+    bool GetDefaultStudy(CSafePtr<CStudy>&) override { return false; }
+    std::string GetActiveStudyGuid() const override { return ""; }
+    bool GetActiveStudyReadOnly() const override { return false; }
+    void UpdateStudy(const CSafePtr<CStudy>&, bool) override {}
+    std::vector<std::string> Updated;
+};
+
+// A dragged control: the item it stands for, and the owner chain to its
+// window.
+struct CDragged : IRQOwnedComponent {
+    const IRQOwnedComponent* Owner = nullptr;
+    IRQDocumentForm* Form = nullptr;
+    const void* Item = nullptr;
+    const IRQOwnedComponent* GetOwner() const override { return Owner; }
+    IRQDocumentForm* AsDocumentForm() const override { return Form; }
+    const void* GetItem() const override { return Item; }
 };
 
 class CArea : public IRQDocumentArea {
@@ -154,7 +241,7 @@ public:
     bool EndCapture() override { return true; }
     bool RunDeviceTool(int, const std::string&) override { return false; }
     void SetDeviceKindEnabled(int, unsigned char) override {}
-    void SetRegion(int) override {}
+    void SetRegion(int region) override { Regions.push_back(region); }
     bool IsDeviceKindAvailable(int) const override { return true; }
     bool IsSourceReady(int) const override { return true; }
     bool PerformDeviceOperation(const TRQDeviceOperationPtr&) override { return false; }
@@ -165,6 +252,7 @@ public:
         return container.HandCapturedImage(source, MakeImage(seed), guid);
     }
     std::vector<int> Started;
+    std::vector<int> Regions;
 };
 
 struct TApplicationFirst {
@@ -179,6 +267,8 @@ struct Workstation {
     CPatients patients;
     CTemplateDatabase* database = nullptr;
     CCaptureSource* capture = nullptr;
+    COptions* options = nullptr;
+    CStudies* studies = nullptr;
     CSafePtr<CStudy> study;
     TRQComponentContainer container;
     std::unique_ptr<TRQActionHandler> handler;
@@ -206,6 +296,18 @@ struct Workstation {
         if (withTemplateDialogs) {
             SetCaptureTemplateCreators(container.Creators);
         }
+        container.Creators.OptionsDialog = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<COptions>();
+            options = made.get();
+            return made;
+        };
+        container.CreateOptionsDialog();
+        container.Creators.StudyManager = [this](TRQComponentContainer&, const TRQComponentKeys&) {
+            auto made = std::make_unique<CStudies>();
+            studies = made.get();
+            return std::unique_ptr<IRQStudyManager>(std::move(made));
+        };
+        container.CreateStudyManager();
         container.CreateFormManager(&area, &factory, nullptr);
         container.GetFormManager()->OnLockFMS = [](bool& result, const CSafePtr<CFMSeries>&) { result = true; };
         container.CreateCaptureTemplateDialogs();
@@ -326,6 +428,155 @@ TEST(FMSWorkstation, IntraoralCaptureFillsTheChosenTemplateAndContinuesTheActive
     };
     EXPECT_FALSE(dialog->Execute());
     EXPECT_FALSE(offered);
+}
+
+// How many filter steps the slot view of the series can take back.
+int UndoSteps(TRQFMSForm& form, const std::string& guid)
+{
+    CSafePtr<CImageSeries> series;
+    TRQUberImage* view = nullptr;
+    if (!form.SeriesView()->FindSeries(guid, series, view) || !view)
+        return -1;
+    int steps = 0;
+    while (steps < 10 && view->Undo())
+        ++steps;
+    return steps;
+}
+
+TEST(FMSWorkstation, EveryCaptureSlotHandsItsOrientationToTheCaptureSource)
+{
+    Workstation w(true);
+    // Slot 2 stores a code outside 0..7: it is drawn and captured as 7.
+    w.database->Templates = {MakeTemplate("Turned", 3, {2, 9, 5})};
+    TRQIntraCaptureDialog* dialog = w.IntraDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AutoSelectDefault = true;
+    dialog->DefaultTemplate = {icfTemplate, w.database->Templates[0]->GetGuid().GetString(), 7};
+    ASSERT_TRUE(dialog->Execute());
+    w.handler->StartIntraCapture(1);
+    TRQFMSForm* form = w.SeriesForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->IsCaptureActive());
+    ASSERT_FALSE(w.capture->Regions.empty());
+    EXPECT_EQ(w.capture->Regions.back(), 2);  // slot 1
+
+    std::string first;
+    ASSERT_TRUE(w.capture->Deliver(w.container, rqcsZORV, 3, first));
+    EXPECT_EQ(form->GetCaptureSlotIndex(), 2);
+    EXPECT_EQ(w.capture->Regions.back(), 7);
+
+    // A click on the empty third slot makes it the capture slot.
+    form->HandleSelectEmptyImageSlot(form->SeriesView()->GetSlot(3), 3);
+    EXPECT_EQ(form->GetCaptureSlotIndex(), 3);
+    EXPECT_EQ(w.capture->Regions.back(), 5);
+    // A filled slot is no capture slot, and hands nothing over.
+    const std::size_t handed = w.capture->Regions.size();
+    form->HandleSelectEmptyImageSlot(form->SeriesView()->GetSlot(1), 1);
+    EXPECT_EQ(form->GetCaptureSlotIndex(), 3);
+    EXPECT_EQ(w.capture->Regions.size(), handed);
+}
+
+TEST(FMSWorkstation, CapturedImagesGetTheAutomaticFiltersOfTheirDeviceModel)
+{
+    Workstation w(true);
+    w.database->Templates = {MakeTemplate("Four", 4)};
+    TRQIntraCaptureDialog* dialog = w.IntraDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AutoSelectDefault = true;
+    dialog->DefaultTemplate = {icfTemplate, w.database->Templates[0]->GetGuid().GetString(), 7};
+    ASSERT_TRUE(dialog->Execute());
+    w.handler->StartIntraCapture(1);
+    TRQFMSForm* form = w.SeriesForm();
+    ASSERT_NE(form, nullptr);
+
+    struct Case {
+        std::vector<int> operations;
+        bool modelKnown;
+        int filters;
+    } cases[] = {
+        {{}, true, 0},
+        {{30, int(ftSharpen5x5)}, true, 1},  // only the second is a filter
+        {{int(ftNoiseReduction), int(ftSharpen7x7)}, true, 2},
+        {{int(ftSharpen5x5)}, false, 0},  // no device model: nothing applied
+    };
+    unsigned seed = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.operations.size() << " operations, model " << c.modelKnown);
+        w.options->Operations = c.operations;
+        std::string guid;
+        ASSERT_TRUE(w.container.HandCapturedImage(rqcsZORV, MakeImage(seed++, c.modelKnown), guid));
+        EXPECT_EQ(UndoSteps(*form, guid), c.filters);
+    }
+    EXPECT_TRUE(w.errors.empty());
+}
+
+TEST(FMSWorkstation, DraggingTheSeriesOrASlotOntoAStudyMovesItThroughTheDatabase)
+{
+    Workstation w(true);
+    ASSERT_NE(w.studies, nullptr);
+    CSafePtr<CStudy> target = dbsample::MakeStudy(w.patients.Patient, "2024-06-01", "Other study");
+    // A stored series of two slots, opened by the form manager.
+    CSafePtr<CFMSeries> fms(new CFMSeries());
+    std::string xml = "<full_mouth_series_template><Attribute name=\"slot_count\">2</Attribute>";
+    for (int k = 0; k < 2; ++k) {
+        CSafePtr<CImageSeries> s(new CImageSeries(CGuid()));
+        s->AddImage(MakeImage(static_cast<unsigned>(k + 2)));
+        s->SetInfoValue("study_guid", w.study->GetGuid().GetString());
+        w.database->Stored.push_back(s);
+        xml += "<slot index=\"" + std::to_string(k + 1) + "\"><Attribute name=\"guid\">" + s->GetGuid().GetString() +
+               "</Attribute><Attribute name=\"type\">intraoral</Attribute><Attribute name=\"left\">" +
+               std::to_string(-0.9 + 0.6 * k) +
+               "</Attribute><Attribute name=\"width\">0.5</Attribute><Attribute name=\"height\">0.4</Attribute></slot>";
+    }
+    xml += "</full_mouth_series_template>";
+    fms->GetXmlPtr()->GetOrAddChild("full_mouth_series_template")->ParseXml(xml, false);
+    fms->GetXmlPtr()->SetAttributeChildValue("study_guid", w.study->GetGuid().GetString());
+    w.container.GetFormManager()->OnGetStudy = [&](const std::string&, CSafePtr<CStudy>& found) { found = w.study; };
+    ASSERT_NE(w.container.GetFormManager()->CreateOpenedFMSForm(fms, w.patients.Patient), nullptr);
+    TRQFMSForm* form = w.SeriesForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->SeriesView()->GetImageCount(), 2);
+
+    CDragged window;
+    window.Form = form;
+    CDragged control;
+    control.Owner = &window;
+    const std::string from = w.study->GetGuid().GetString();
+    const std::string to = target->GetGuid().GetString();
+
+    // Something of the window that is no item of the series is refused.
+    QObject stranger;
+    control.Item = &stranger;
+    bool accept = true;
+    w.studies->OnDragOverStudy(w.studies, &control, accept, target, w.patients.Patient);
+    EXPECT_FALSE(accept);
+
+    // A slot image, and the user moves only that one (the question is
+    // answered No): its series goes through the database's transfer.
+    TRQUberImage* view = form->SeriesView()->GetImage(1);
+    ASSERT_NE(view, nullptr);
+    const std::string slotGuid = view->GetSeriesGuidText();
+    control.Item = static_cast<const QObject*>(view);
+    w.studies->OnDragOverStudy(w.studies, &control, accept, target, w.patients.Patient);
+    EXPECT_TRUE(accept);
+    w.studies->OnDragDropToStudy(w.studies, &control, target, w.patients.Patient);
+    EXPECT_EQ(w.database->Calls, std::vector<std::string>{"TransferSeries:" + slotGuid + ">" + to});
+    EXPECT_EQ(w.studies->Updated.size(), 2u);
+    EXPECT_EQ(w.messages.Texts.size(), 1u);  // the question
+
+    // The series view moves the record and the other slot's series.
+    w.database->Calls.clear();
+    w.studies->Updated.clear();
+    control.Item = static_cast<const QObject*>(form->SeriesView());
+    w.studies->OnDragDropToStudy(w.studies, &control, target, w.patients.Patient);
+    ASSERT_EQ(w.database->Calls.size(), 2u);
+    EXPECT_EQ(w.database->Calls[0], "TransferFMS:" + fms->GetGuid().GetString() + ">" + to);
+    EXPECT_EQ(w.database->Calls[1].rfind("TransferSeries:", 0), 0u);
+    EXPECT_EQ(form->GetStudyGuid(), to);
+    EXPECT_EQ(w.studies->Updated.size(), 2u);  // both studies, once each
+    for (const std::string& guid : w.studies->Updated)
+        EXPECT_TRUE(guid == from || guid == to) << guid;
+    EXPECT_EQ(w.messages.Texts.size(), 1u);  // no new question
 }
 
 #endif

@@ -1,0 +1,83 @@
+// The value range of images: 16-bit and 8-bit frames, with and without the
+// border left out, one frame or all of them, several images together.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <list>
+
+#include "image/Image.h"
+#include "processing/ImageMinMax.h"
+
+namespace {
+
+// A frame whose samples rise from 100 inside and carry extreme values on the
+// border: 7 in the top-left corner and 4000 in the bottom-right one.
+CSafePtr<CImage> Frames(unsigned width, unsigned height, unsigned bytes, unsigned frames)
+{
+    CSafePtr<CImage> image(new CImage(width, height, bytes == 2 ? 12 : 8, bytes, frames, CImage::TypeGrey));
+    for (unsigned f = 0; f < frames; ++f) {
+        unsigned char* p = image->GetFrameBuffer(f);
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < width; ++x) {
+                unsigned v = 100 + x + y + 10 * f;
+                if (x == 0 && y == 0) {
+                    v = 7;
+                } else if (x == width - 1 && y == height - 1) {
+                    v = bytes == 2 ? 4000 : 250;
+                }
+                if (bytes == 2) {
+                    const std::uint16_t w = static_cast<std::uint16_t>(v);
+                    std::memcpy(p + (static_cast<std::size_t>(y) * width + x) * 2, &w, 2);
+                } else {
+                    p[static_cast<std::size_t>(y) * width + x] = static_cast<unsigned char>(v);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+TEST(ImageMinMax, RangesByDepthBorderAndFrame)
+{
+    struct Case {
+        unsigned Bytes;
+        bool IgnoreBorders;
+        int Frame;
+        int Min;
+        int Max;
+    };
+    // 9 x 7 pixels, 3 frames; inside the 1-pixel border x and y run 1..7 and 1..5.
+    const Case cases[] = {
+        {2, false, 0, 7, 4000},        {2, true, 0, 102, 112},  {2, true, 2, 122, 132},
+        {2, true, -1, 102, 132},       {2, false, -1, 7, 4000}, {1, false, 1, 7, 250},
+        {1, true, -1, 102, 132},
+    };
+    for (const Case& c : cases) {
+        const CSafePtr<CImage> image = Frames(9, 7, c.Bytes, 3);
+        int lo = -2;
+        int hi = -2;
+        GetImageListMinMax(lo, hi, c.IgnoreBorders, c.Frame, 1, {image});
+        EXPECT_EQ(lo, c.Min) << c.Bytes << " " << c.IgnoreBorders << " " << c.Frame;
+        EXPECT_EQ(hi, c.Max) << c.Bytes << " " << c.IgnoreBorders << " " << c.Frame;
+    }
+}
+
+TEST(ImageMinMax, SeveralImagesAndNone)
+{
+    int lo = 0;
+    int hi = 0;
+    GetImageListMinMax(lo, hi, false, 0, 0, {});
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(hi, -1);
+    GetImageListMinMax(lo, hi, true, -1, 1, {Frames(9, 7, 2, 1), Frames(5, 5, 2, 2)});
+    EXPECT_EQ(lo, 102);
+    EXPECT_EQ(hi, 116);  // 100 + 3 + 3 + 10 in the second frame of the small image
+    // A border too wide for the image is not left out.
+    GetImageMinMax(lo, hi, true, Frames(3, 3, 2, 1), 2, 0);
+    EXPECT_EQ(lo, 7);
+    EXPECT_EQ(hi, 4000);
+}
