@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QImage picture = MakePicture();
     g_picture = &picture;
-    qlbench::InitializeInterleaved(argc, argv);
+    qlbench::Initialize(&argc, argv);
     for (int zoomed : {0, 1}) {
         benchmark::RegisterBenchmark("ViewerRepaint", BM_ViewerRepaint)->Arg(zoomed)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("PlainDrawImage", BM_PlainDrawImage)->Arg(zoomed)->Unit(benchmark::kMillisecond);

@@ -109,7 +109,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    qlbench::InitializeInterleaved(argc, argv);
+    qlbench::Initialize(&argc, argv);
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int missed = qlbench::Summarize({
