@@ -15,6 +15,27 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// A capture settings dialog that keeps its values through the container's
+// setting saver and reports its errors to the container.
+template <class Dialog>
+std::unique_ptr<Dialog> MakeSavedSettingsDialog(TRQComponentContainer& container, const TRQComponentKeys& keys)
+{
+    auto dialog = std::make_unique<Dialog>();
+    dialog->SettingsPath = keys.Path;
+    dialog->SetSettingSaver(keys.Saver);
+    dialog->LoadSettings();
+    TRQComponentContainer* owner = &container;
+    dialog->OnError = [owner](TRQCustomDialog*, const TRQError& error) {
+        TRQError copy = error;
+        owner->DoError(copy);
+    };
+    return dialog;
+}
+
+}  // namespace
+
 void FillWorkstationDialogCreators(TRQComponentCreators& creators, const TRQWorkstationDialogValues& texts)
 {
 #ifdef QL_APP_WITH_OPTIONS
@@ -63,29 +84,11 @@ void FillWorkstationDialogCreators(TRQComponentCreators& creators, const TRQWork
     // container's setting saver.
     creators.ZentaMSettings = [](TRQComponentContainer& container,
                                  const TRQComponentKeys& keys) -> std::unique_ptr<IRQZentaMSettingsPort> {
-        auto dialog = std::make_unique<TRQZentaMSettingsDialog>();
-        dialog->SettingsPath = keys.Path;
-        dialog->SetSettingSaver(keys.Saver);
-        dialog->LoadSettings();
-        TRQComponentContainer* owner = &container;
-        dialog->OnError = [owner](TRQCustomDialog*, const TRQError& error) {
-            TRQError copy = error;
-            owner->DoError(copy);
-        };
-        return dialog;
+        return MakeSavedSettingsDialog<TRQZentaMSettingsDialog>(container, keys);
     };
     creators.CaptureSettings = [](TRQComponentContainer& container,
                                   const TRQComponentKeys& keys) -> std::unique_ptr<IRQCaptureSettingsPort> {
-        auto dialog = std::make_unique<TRQCaptureSettingsDialog>();
-        dialog->SettingsPath = keys.Path;
-        dialog->SetSettingSaver(keys.Saver);
-        dialog->LoadSettings();
-        TRQComponentContainer* owner = &container;
-        dialog->OnError = [owner](TRQCustomDialog*, const TRQError& error) {
-            TRQError copy = error;
-            owner->DoError(copy);
-        };
-        return dialog;
+        return MakeSavedSettingsDialog<TRQCaptureSettingsDialog>(container, keys);
     };
     creators.Notifier = [](TRQComponentContainer&, const TRQComponentKeys& keys) -> std::unique_ptr<IRQToolWindow> {
         auto notifier = std::make_unique<TRQNotifier>();

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-void BindVDDSWaitToProgressWindow(TRQVDDSPMS& client, QWidget* parent)
+TRQVDDSWaitHooks MakeProgressWindowWaitHooks(QWidget* parent)
 {
     auto runner = std::make_shared<TRQQtProgressRunner>(parent);
     TRQVDDSWaitHooks hooks;
@@ -28,5 +28,10 @@ void BindVDDSWaitToProgressWindow(TRQVDDSPMS& client, QWidget* parent)
     hooks.RunSteps = [runner](const std::string& text, const std::function<bool(int&)>& step) {
         return runner->Run(text, step);
     };
-    client.SetWaitHooks(std::move(hooks));
+    return hooks;
+}
+
+void BindVDDSWaitToProgressWindow(TRQVDDSPMS& client, QWidget* parent)
+{
+    client.SetWaitHooks(MakeProgressWindowWaitHooks(parent));
 }

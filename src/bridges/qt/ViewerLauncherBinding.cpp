@@ -2,14 +2,10 @@
 
 #include "bridges/ImageViewerLauncher.h"
 #include "bridges/qt/ImageViewerLauncherForm.h"
+#include "bridges/qt/VDDSWaitBinding.h"
 #include "controls/qt/RQDialogs.h"
-#include "shell/qt/QtProgressRunner.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
-#include <QThread>
 
 #include <memory>
 
@@ -28,20 +24,5 @@ void BindViewerLauncherDialogs(TRQImageViewerLauncher& launcher, QWidget* parent
     launcher.ShowMessage = [](const std::string& text, int type) {
         ShowMessageDialog(text, type == 1 ? mtWarning : mtInformation, 1u << mbOK);
     };
-    auto runner = std::make_shared<TRQQtProgressRunner>(parent);
-    TRQVDDSWaitHooks hooks;
-    // The pause lets the window's events through while it waits.
-    hooks.Pause = [](int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-            QThread::msleep(5);
-        }
-        return true;
-    };
-    hooks.RunSteps = [runner](const std::string& text, const std::function<bool(int&)>& step) {
-        return runner->Run(text, step);
-    };
-    launcher.SetWaitHooks(std::move(hooks));
+    launcher.SetWaitHooks(MakeProgressWindowWaitHooks(parent));
 }
