@@ -137,8 +137,9 @@ void BM_Page_MinimalShader(benchmark::State& state)
         gl->baseline->setUniformValue("volume", 0);
         for (int cell = 0; cell < 9; ++cell) {
             f->glViewport((cell % 3) * kCell, (2 - cell / 3) * kCell, kCell, kCell);
-            const auto c = volume3d::CubeSpaceCentre(gl->centres[std::size_t(100 + cell * 5)], kN);
-            const volume3d::TMatrix4 t = volume3d::SliceTextureMatrix(c, {0.0f, gl->angle, 0.0f});
+            const volume3d::TVolumeExtent extent{kN, kN, kN};
+            const auto c = volume3d::VolumeSpaceCentre(gl->centres[std::size_t(100 + cell * 5)], extent);
+            const volume3d::TMatrix4 t = volume3d::SliceTextureMatrix(c, {0.0f, gl->angle, 0.0f}, extent);
             f->glUniformMatrix4fv(gl->baseline->uniformLocation("textureMatrix"), 1, GL_FALSE, t.m.data());
             f->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         }

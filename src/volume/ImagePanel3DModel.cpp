@@ -106,26 +106,53 @@ std::array<float, 3> Transform(const TMatrix4& matrix, float x, float y, float z
     return {out[0] / w, out[1] / w, out[2] / w};
 }
 
-TMatrix4 SliceTextureMatrix(const std::array<float, 3>& c, const std::array<float, 3>& rotation)
+TMatrix4 SliceTextureMatrix(const std::array<float, 3>& c, const std::array<float, 3>& rotation,
+                            const TVolumeExtent& extent)
 {
+    const float w = static_cast<float>(std::max(extent.Width, 1));
+    const float h = static_cast<float>(std::max(extent.Height, 1));
+    const float d = static_cast<float>(std::max(extent.Frames, 1));
     TMatrix4 t = Translation(0.5f, 0.5f, 0.5f);
     t = Multiply(t, Scaling(0.5f, 0.5f, 0.5f));
     t = Multiply(t, Translation(c[0], c[1], c[2]));
+    t = Multiply(t, Scaling(2.0f / w, 2.0f / h, 2.0f / d));
     t = Multiply(t, Rotation(rotation[0], 1, 0, 0));
     t = Multiply(t, Rotation(rotation[1], 0, 1, 0));
     t = Multiply(t, Rotation(rotation[2], 0, 0, 1));
+    // Pixel (i, j) of the frame is the reslicer's point i - W/2, j - H/2
+    // from the centre; the quad's pixel centres lie half a pixel further on.
+    t = Multiply(t, Translation(-0.5f, -0.5f, 0.0f));
+    t = Multiply(t, Scaling(w / 2.0f, h / 2.0f, 1.0f));
     return t;
 }
 
-std::array<float, 3> CubeSpaceCentre(const std::array<float, 3>& centreVoxels, int n)
+std::array<float, 3> VolumeSpaceCentre(const std::array<float, 3>& centreVoxels, const TVolumeExtent& extent)
 {
-    if (n <= 0) {
+    if (extent.Empty()) {
         return {0.0f, 0.0f, 0.0f};
     }
-    const float h = static_cast<float>(n / 2);
-    const float k = 2.0f / static_cast<float>(n);
-    return {(centreVoxels[0] - (h - 0.5f)) * k, (centreVoxels[1] - (h - 0.5f)) * k,
-            (centreVoxels[2] - (h - 0.5f)) * k};
+    const float sizes[3] = {float(extent.Width), float(extent.Height), float(extent.Frames)};
+    std::array<float, 3> c{};
+    for (int i = 0; i < 3; ++i) {
+        c[std::size_t(i)] = (centreVoxels[std::size_t(i)] + 0.5f) * 2.0f / sizes[i] - 1.0f;
+    }
+    return c;
+}
+
+std::array<float, 3> OutlineCentre(const std::array<float, 3>& centreVoxels, const TVolumeExtent& extent)
+{
+    if (extent.Empty()) {
+        return {0.0f, 0.0f, 0.0f};
+    }
+    const float w = float(extent.Width);
+    return {(centreVoxels[0] + 0.5f) * 2.0f / w - 1.0f,
+            (centreVoxels[1] + 0.5f) * 2.0f / float(extent.Height) - 1.0f,
+            (centreVoxels[2] + 0.5f - float(extent.Frames) / 2.0f) * 2.0f / w};
+}
+
+float OutlineHalfDepth(const TVolumeExtent& extent)
+{
+    return extent.Empty() ? 1.0f : float(extent.Frames) / float(extent.Width);
 }
 
 TMatrix4 OutlineModelView(const std::array<float, 3>& c, const std::array<float, 3>& rotation)
@@ -167,7 +194,8 @@ TCellProjection WindowProjection(int width, int height, unsigned char mode)
 }
 
 TCellProjection CellProjection(const TRect& cell, int clientHeight, unsigned char mode, bool fitToView,
-                               bool showBox, int cubeWidth, int panX, int panY, double zoomPercent)
+                               bool showBox, int imageWidth, int imageHeight, int panX, int panY,
+                               double zoomPercent)
 {
     TCellProjection p;
     const int width = cell.Right - cell.Left;
@@ -180,37 +208,41 @@ TCellProjection CellProjection(const TRect& cell, int clientHeight, unsigned cha
         p.Projection = Perspective(45.0, double(width) / double(height == 0 ? 1 : height), 2.0, 100.0);
         return p;
     }
-    if (fitToView || showBox || cubeWidth <= 0 || zoomPercent <= 0.0) {
+    if (fitToView || showBox || imageWidth <= 0 || imageHeight <= 0 || zoomPercent <= 0.0) {
         return OrthoSquare(p);
     }
-    const double w = cubeWidth;
+    // The quad's -1..1 spans the frame's columns across and its rows down.
+    const double w = imageWidth;
+    const double h = imageHeight;
     const double f = zoomPercent / 100.0;
-    const double s = double(width) / w;
     double px = std::max(panX, 0);
     double py = std::max(panY, 0);
     if (zoomPercent > 100.0) {
         px = std::min(px, f * w - width);
-        py = std::min(py, f * w - height);
+        py = std::min(py, f * h - height);
     }
     const double l = 2.0 * px / (f * w);
-    const double t = 2.0 * py / (f * w);
-    const double k = 2.0 * s / f - 1.0;
+    const double t = 2.0 * py / (f * h);
+    const double k = 2.0 * (double(width) / w) / f - 1.0;
+    const double kv = 2.0 * (double(height) / h) / f - 1.0;
     p.Orthographic = true;
     p.Left = l - 1.0;
     p.Right = l + k;
-    p.Bottom = -k - t;
+    p.Bottom = -kv - t;
     p.Top = 1.0 - t;
     p.Projection = Ortho(p.Left, p.Right, p.Bottom, p.Top, -30, 30);
     return p;
 }
 
-int CubeEdgeForUpload(unsigned width, unsigned height, unsigned frames)
+TVolumeExtent VolumeExtentForUpload(unsigned width, unsigned height, unsigned frames, int maxEdge)
 {
-    const unsigned n = std::max({width, height, frames});
-    if (n == 0 || n > 256 || width != n || height != n || frames != n) {
-        return 0;
+    const unsigned limit = static_cast<unsigned>(std::clamp(maxEdge, 0, kMaxVolumeEdge));
+    for (unsigned side : {width, height, frames}) {
+        if (side == 0 || side > limit) {
+            return {};
+        }
     }
-    return static_cast<int>(n);
+    return {static_cast<int>(width), static_cast<int>(height), static_cast<int>(frames)};
 }
 
 TVoxelFormat VoxelFormatOf(unsigned type, unsigned bytesPerPixel)
@@ -269,13 +301,17 @@ std::string DebugDumpPath(const std::string& folder, const std::string& name)
 
 // ---- the slices of the volume slice panel ----
 
-void TImagePanel3DSlices::Reset(int count)
+void TImagePanel3DSlices::Reset(int count, int width, int height)
 {
     Slices.clear();
-    const float half = static_cast<float>(count) * 0.5f;
+    width = width < 0 ? count : width;
+    height = height < 0 ? count : height;
+    FrameHeight = height;
+    const float x = static_cast<float>(width) * 0.5f;
+    const float y = static_cast<float>(height) * 0.5f;
     for (int i = 0; i < count; ++i) {
         ZQM::Slice slice;
-        slice.centre = TPoint3(half, half, static_cast<float>(i));
+        slice.centre = TPoint3(x, y, static_cast<float>(i));
         slice.imageIndex = i;
         Slices.push_back(slice);
     }
@@ -418,7 +454,8 @@ void TImagePanel3DSlices::PlaceCentres()
     if (ReferenceIndex < 0 || ReferenceIndex >= n) {
         return;
     }
-    const float h = static_cast<float>(n / 2);
-    TPoint3 start(static_cast<float>(ReferenceX), h, h);
+    const float middleRow = static_cast<float>(FrameHeight / 2);
+    const float middleFrame = static_cast<float>(n / 2);
+    TPoint3 start(static_cast<float>(ReferenceX), middleRow, middleFrame);
     PlaceSlicesAlongNormals(Slices, start);
 }

@@ -33,16 +33,38 @@ TMatrix4 Ortho(double left, double right, double bottom, double top, double zNea
 // The transformed point (x, y, z, 1), divided by w.
 std::array<float, 3> Transform(const TMatrix4& matrix, float x, float y, float z);
 
-// The texture matrix of one slice: translate (0.5, 0.5, 0.5), scale by 1/2,
-// translate by the cube-space centre c, rotate by r.x about x, then r.y about
-// y, then r.z about z (degrees). Applied to a vertex of the quad
-// [-1, 1]^2 x {0} it gives the texture coordinate the slice samples there.
-TMatrix4 SliceTextureMatrix(const std::array<float, 3>& c, const std::array<float, 3>& rotation);
-// The cube-space centre of a slice centre in voxels of a cube with edge n:
-// (centre - (n/2 - 0.5)) * 2/n per component (n/2 an integer division).
-std::array<float, 3> CubeSpaceCentre(const std::array<float, 3>& centreVoxels, int n);
+// The voxel counts of a volume: columns, rows and frames.
+struct TVolumeExtent
+{
+    int Width = 0;
+    int Height = 0;
+    int Frames = 0;
+    bool Empty() const { return Width <= 0 || Height <= 0 || Frames <= 0; }
+    bool operator==(const TVolumeExtent&) const = default;
+};
+
+// The texture matrix of one slice of a W x H x D volume: translate (0.5,
+// 0.5, 0.5), scale by 1/2, translate by the volume-space centre c, scale
+// volume space to voxels, rotate by r.x about x, then r.y about y, then r.z
+// about z (degrees, in voxel units, so that a turn keeps its angle in a
+// volume that is not a cube), and place the quad [-1, 1]^2 x {0} over the
+// W x H pixels of the frame. Each pixel of the quad samples the point the
+// reslicer computes for the same pixel of the plane (its corner at the
+// centre minus half the frame), so the cell and the adjusted slice agree.
+TMatrix4 SliceTextureMatrix(const std::array<float, 3>& c, const std::array<float, 3>& rotation,
+                            const TVolumeExtent& extent);
+// The volume-space centre of a slice centre in voxels: -1 .. 1 over each
+// side, (centre + 0.5) * 2/E - 1 per component.
+std::array<float, 3> VolumeSpaceCentre(const std::array<float, 3>& centreVoxels, const TVolumeExtent& extent);
+// The cube view draws the volume with the width as its unit: the quad's x
+// and the depth share one scale, so a turn about y keeps its angle. The
+// outline box is [-1, 1] x [-1, 1] x [-D/W, D/W]; these are the slice
+// centre and a point of the centre path in that space.
+std::array<float, 3> OutlineCentre(const std::array<float, 3>& centreVoxels, const TVolumeExtent& extent);
+float OutlineHalfDepth(const TVolumeExtent& extent);
 // The model-view matrix of the volume outline of a rotated slice: camera at
-// distance 4, then the inverse slice rotation and the inverse centre shift.
+// distance 4, then the inverse slice rotation and the inverse centre shift
+// (c from OutlineCentre).
 TMatrix4 OutlineModelView(const std::array<float, 3>& c, const std::array<float, 3>& rotation);
 
 // Projection modes of the cells.
@@ -65,16 +87,22 @@ struct TCellProjection
 // near 2, far 100, or the square -1..1 with depth -30..30.
 TCellProjection WindowProjection(int width, int height, unsigned char mode);
 // One cell (client pixels, client height for the bottom-left viewport). In
-// orthographic mode without fit, box or cube the view is the -1..1 square;
-// otherwise the cube's 2D image at the zoom (percent) and pan of the cells, so
-// that the plane covers exactly the pixels the cell's image covers. A zoom of
-// 0 or less counts as the plain square; negative pans count as 0.
+// orthographic mode with fit or box, or without a volume, the view is the
+// -1..1 square; otherwise the frame's 2D image (imageWidth x imageHeight) at
+// the zoom (percent) and pan of the cells, so that the plane covers exactly
+// the pixels the cell's image covers. A zoom of 0 or less counts as the
+// plain square; negative pans count as 0.
 TCellProjection CellProjection(const TRect& cell, int clientHeight, unsigned char mode, bool fitToView,
-                               bool showBox, int cubeWidth, int panX, int panY, double zoomPercent);
+                               bool showBox, int imageWidth, int imageHeight, int panX, int panY,
+                               double zoomPercent);
 
-// The edge N of a cube of the given shape that may be uploaded: the three
-// sizes equal and at most 256 (and not 0); 0 otherwise.
-int CubeEdgeForUpload(unsigned width, unsigned height, unsigned frames);
+// The largest side of a volume texture.
+constexpr int kMaxVolumeEdge = 256;
+// The extent of a volume of the given shape that may be uploaded: every side
+// from 1 to maxEdge (the smaller of kMaxVolumeEdge and the driver's largest
+// 3D texture); an empty extent otherwise.
+TVolumeExtent VolumeExtentForUpload(unsigned width, unsigned height, unsigned frames,
+                                    int maxEdge = kMaxVolumeEdge);
 
 // How the voxels of a cube go to the texture.
 enum class TVoxelFormat { None, Grey8, Grey16, Grey32, Float32, Rgb8 };
@@ -103,9 +131,10 @@ class TImagePanel3DSlices {
 public:
     using TPoint3 = ZQM::CPoint<float>;
 
-    // n slices: rotation 0, centre (n/2, n/2, i), unlocked, image index i;
-    // the current slice n/2 with rotation 0.
-    void Reset(int count);
+    // n slices of frames width x height (a cube without them): rotation 0,
+    // centre (width/2, height/2, i), unlocked, image index i; the current
+    // slice n/2 with rotation 0.
+    void Reset(int count, int width = -1, int height = -1);
     void Clear();
 
     int GetSliceCount() const { return static_cast<int>(Slices.size()); }
@@ -138,7 +167,8 @@ public:
     bool GetInterpolationActive() const { return Interpolating; }
 
     // The reference slice (index) and its position x, which anchor the
-    // centres; the centres are placed again.
+    // centres (at the middle row and the middle frame); the centres are
+    // placed again.
     void SetReference(int index, double x);
     void PlaceCentres();
 
@@ -149,4 +179,5 @@ private:
     bool Interpolating = false;
     int ReferenceIndex = -1;
     double ReferenceX = 0.0;
+    int FrameHeight = 0;
 };

@@ -95,6 +95,19 @@ TEST(PanelSlices, TheReferenceAnchorsTheMiddleSlice)
     EXPECT_EQ(other.GetSlices()[3].centre, P(4.0f, 4.0f, 3.0f));
 }
 
+TEST(PanelSlices, FramesWiderThanTheStackCentreTheSlicesInTheirFrames)
+{
+    TImagePanel3DSlices slices;
+    slices.Reset(12, 64, 48);
+    EXPECT_EQ(slices.GetSliceIndex(), 6);
+    EXPECT_EQ(slices.GetSlices()[0].centre, P(32.0f, 24.0f, 0.0f));
+    EXPECT_EQ(slices.GetSlices()[11].centre, P(32.0f, 24.0f, 11.0f));
+    // The reference stands at the middle row and the middle frame.
+    slices.SetReference(5, 30.0);
+    EXPECT_EQ(slices.GetSlices()[5].centre, P(30.0f, 24.0f, 6.0f));
+    EXPECT_EQ(slices.GetSlices()[6].centre, P(30.0f, 24.0f, 7.0f));
+}
+
 TEST(InterpolationKeyword, ExactCaseAfterTrimming)
 {
     const struct

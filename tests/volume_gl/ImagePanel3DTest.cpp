@@ -22,16 +22,17 @@
 
 namespace {
 
-// n images of n x n 8-bit pixels: value 3x + 4y + 1.5z (row y from the top).
-CSafePtr<CImageSeries> PatternSeries(int n, bool outOfRangeLast = false)
+// d images of w x h 8-bit pixels: value 3x + 4y + 1.5z (row y from the top).
+CSafePtr<CImageSeries> PatternSeries(int w, int h, int d, bool outOfRangeLast = false)
 {
+    const int n = d;
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
-    for (int z = 0; z < n; ++z) {
-        CSafePtr<CImage> image(new CImage(unsigned(n), unsigned(n), 8, 1, CImage::TypeGrey));
+    for (int z = 0; z < d; ++z) {
+        CSafePtr<CImage> image(new CImage(unsigned(w), unsigned(h), 8, 1, CImage::TypeGrey));
         unsigned char* p = image->GetFrameBuffer(0);
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x) {
-                p[y * n + x] = static_cast<unsigned char>(3 * x + 4 * y + 1.5 * z);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                p[y * w + x] = static_cast<unsigned char>(3 * x + 4 * y + 1.5 * z);
             }
         }
         image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode());
@@ -49,6 +50,12 @@ CSafePtr<CImageSeries> PatternSeries(int n, bool outOfRangeLast = false)
     return series;
 }
 
+// n images of n x n pixels.
+CSafePtr<CImageSeries> PatternSeries(int n, bool outOfRangeLast = false)
+{
+    return PatternSeries(n, n, n, outOfRangeLast);
+}
+
 struct PanelFixture : ::testing::Test
 {
     PanelFixture() { qttest::EnsureQtApplication(); }
@@ -56,19 +63,37 @@ struct PanelFixture : ::testing::Test
 };
 
 // The panel's picture of one cell against the reslicer's image of the same
-// plane; edges (where the two clamp differently) are left out.
-void ExpectCellMatchesReslice(const QImage& shot, const QRect& cell, const CSafePtr<CImage>& resliced, int margin)
+// plane; edges (where the two clamp differently) are left out: the cell's
+// margin, and with the plane's corners (origin, corner u, corner v; 9
+// floats) and the volume's sizes every pixel whose point lies outside the
+// voxel centres.
+void ExpectCellMatchesReslice(const QImage& shot, const QRect& cell, const CSafePtr<CImage>& resliced, int margin,
+                              const float* corners = nullptr, const int* sizes = nullptr)
 {
     ASSERT_TRUE(resliced.Get());
-    const int n = cell.width();
-    ASSERT_EQ(int(resliced->width), n);
+    const int w = cell.width(), h = cell.height();
+    ASSERT_EQ(int(resliced->width), w);
+    ASSERT_EQ(int(resliced->height), h);
     const unsigned char* p = resliced->GetFrameBuffer(0);
     int compared = 0, wrong = 0;
-    for (int y = margin; y < n - margin; ++y) {
-        for (int x = margin; x < n - margin; ++x) {
-            const int expected = p[y * n + x];
+    for (int y = margin; y < h - margin; ++y) {
+        for (int x = margin; x < w - margin; ++x) {
+            const int expected = p[y * w + x];
             if (expected == 0) {
                 continue;  // outside the volume for the reslicer
+            }
+            if (corners) {
+                // The upright picture's row y is the plane's row h - 1 - y.
+                bool inside = true;
+                for (int axis = 0; axis < 3; ++axis) {
+                    const float o = corners[axis];
+                    const float p = o + (corners[3 + axis] - o) * float(x) / float(w) +
+                                    (corners[6 + axis] - o) * float(h - 1 - y) / float(h);
+                    inside = inside && p >= 0.0f && p <= float(sizes[axis] - 1);
+                }
+                if (!inside) {
+                    continue;
+                }
             }
             const int got = qRed(shot.pixel(cell.left() + x, cell.top() + y));
             ++compared;
@@ -78,46 +103,60 @@ void ExpectCellMatchesReslice(const QImage& shot, const QRect& cell, const CSafe
         }
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(compared, (n - 2 * margin) * (n - 2 * margin) / 3);
+    EXPECT_GT(compared, (w - 2 * margin) * (h - 2 * margin) / 5);
 }
 
-class PanelAngles : public PanelFixture, public ::testing::WithParamInterface<double> {};
+struct PanelCase
+{
+    int w, h, d;
+    double degrees;
+};
+
+class PanelAngles : public PanelFixture, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(PanelAngles, CellsShowTheResliceOfTheSamePlaneUpright)
 {
-    const double degrees = GetParam();
-    const int n = 32;
-    CSafePtr<CImageSeries> series = PatternSeries(n);
+    const PanelCase c = GetParam();
+    const double degrees = c.degrees;
+    const int w = c.w, h = c.h, n = c.d;
+    CSafePtr<CImageSeries> series = PatternSeries(w, h, n);
     TImagePanel3D panel;
-    panel.resize(2 * n, n);
+    panel.resize(2 * w, h);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     ASSERT_TRUE(panel.SetImage(series, nullptr, false));
     EXPECT_EQ(panel.GetSliceIndex(), n / 2);
     panel.SetOrthoProjection(true);
-    std::vector<TRect> rects{{0, 0, n, n}, {n, 0, 2 * n, n}};
+    std::vector<TRect> rects{{0, 0, w, h}, {w, 0, 2 * w, h}};
     panel.SetCellRects(&rects);
-    panel.SetFirstCellIndex(9);
-    panel.SetLastCellIndex(10);
-    panel.SetSliceRotation(9, ZQM::CPoint<float>(0, float(degrees), 0));
-    panel.SetSliceRotation(10, ZQM::CPoint<float>(0, float(degrees), 0));
+    const int first = n / 2 - 4;  // two cells away from the current slice n/2 and its frame
+    panel.SetFirstCellIndex(first);
+    panel.SetLastCellIndex(first + 1);
+    panel.SetSliceRotation(first, ZQM::CPoint<float>(0, float(degrees), 0));
+    panel.SetSliceRotation(first + 1, ZQM::CPoint<float>(0, float(degrees), 0));
     const QImage shot = panel.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    qttest::SaveScreenshot(shot, degrees == 0 ? "panel3d_cells_0" : "panel3d_cells_30");
+    if (w == h && h == n) {
+        qttest::SaveScreenshot(shot, degrees == 0 ? "panel3d_cells_0" : "panel3d_cells_30");
+    }
 
     // The same planes through the reslicer, as the adjusted series (upright).
     CASafePtr<float> corners, centres;
-    const std::vector<int> wanted{9, 10};
+    const std::vector<int> wanted{first, first + 1};
     CSafePtr<CImageSeries> adjusted = panel.GetAdjustedSeries(corners, centres, 1, &wanted);
     ASSERT_TRUE(adjusted.Get());
     ASSERT_EQ(adjusted->GetImageCount(), unsigned(n));
     for (int cell = 0; cell < 2; ++cell) {
-        ExpectCellMatchesReslice(shot, QRect(cell * n, 0, n, n), adjusted->GetImage(unsigned(9 + cell)), 2);
+        const int sizes[3] = {w, h, n};
+        ExpectCellMatchesReslice(shot, QRect(cell * w, 0, w, h), adjusted->GetImage(unsigned(first + cell)), 2,
+                                 corners.Get() + 9 * (first + cell), sizes);
     }
     // Upright: the picture's top rows hold the images' top rows (small y).
-    EXPECT_LT(qRed(shot.pixel(n / 2, 3)), qRed(shot.pixel(n / 2, n - 4)));
+    EXPECT_LT(qRed(shot.pixel(w / 2, 3)), qRed(shot.pixel(w / 2, h - 4)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, PanelAngles, ::testing::Values(0.0, 30.0));
+INSTANTIATE_TEST_SUITE_P(Angles, PanelAngles,
+                         ::testing::Values(PanelCase{32, 32, 32, 0.0}, PanelCase{32, 32, 32, 30.0},
+                                           PanelCase{40, 24, 12, 0.0}, PanelCase{40, 24, 12, 30.0}));
 
 TEST_F(PanelFixture, ASliceOutOfTheAcceptableRangeClearsOnlyItsCell)
 {

@@ -14,26 +14,25 @@
 
 #include "GlTestContext.h"
 #include "image/Image.h"
+#include "volume/Reslice.h"
 #include "volume/qt/OGL3DTexture.h"
 
 namespace {
 
 using Pattern = std::function<double(int x, int y, int z)>;
 
-// A cube of n frames of n x n voxels: 1 grey, 3 float; bytes 1, 2 or 4.
-CSafePtr<CImage> MakeCube(int n, unsigned type, unsigned bytes, const Pattern& value, int frames = -1)
+// A stack of `frames` frames of width x height voxels: 1 grey, 3 float;
+// bytes 1, 2 or 4.
+CSafePtr<CImage> MakeStack(int width, int height, int frames, unsigned type, unsigned bytes, const Pattern& value)
 {
-    if (frames < 0) {
-        frames = n;
-    }
     const unsigned bits = type == CImage::TypeFloat ? 32 : bytes * 8;
-    CSafePtr<CImage> cube(new CImage(unsigned(n), unsigned(n), bits, bytes, unsigned(frames), type));
+    CSafePtr<CImage> cube(new CImage(unsigned(width), unsigned(height), bits, bytes, unsigned(frames), type));
     for (int z = 0; z < frames; ++z) {
         unsigned char* frame = cube->GetFrameBuffer(unsigned(z));
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
                 const double v = value(x, y, z);
-                unsigned char* p = frame + (std::size_t(y) * n + x) * bytes;
+                unsigned char* p = frame + (std::size_t(y) * width + x) * bytes;
                 if (type == CImage::TypeFloat) {
                     const float f = float(v);
                     std::memcpy(p, &f, 4);
@@ -50,6 +49,12 @@ CSafePtr<CImage> MakeCube(int n, unsigned type, unsigned bytes, const Pattern& v
         }
     }
     return cube;
+}
+
+// A cube of n frames of n x n voxels (or `frames` frames).
+CSafePtr<CImage> MakeCube(int n, unsigned type, unsigned bytes, const Pattern& value, int frames = -1)
+{
+    return MakeStack(n, n, frames < 0 ? n : frames, type, bytes, value);
 }
 
 struct UploadCase
@@ -112,14 +117,18 @@ INSTANTIATE_TEST_SUITE_P(Cubes, TextureUpload,
                                            UploadCase{64, CImage::TypeGrey, 2},
                                            UploadCase{64, CImage::TypeFloat, 4}));
 
-TEST(TextureUploadRefusal, NonCubicAndUnsupportedCubesGiveNoVolume)
+TEST(TextureUploadRefusal, StacksOfAnyShapeUpTo256AndNothingElse)
 {
     GlTestContext gl;
     ASSERT_TRUE(gl.Ok());
     COGL3DTexture texture;
     ASSERT_TRUE(texture.InitializeContext(64, 64, 16));
     const Pattern zero = [](int, int, int) { return 0.0; };
-    EXPECT_FALSE(texture.SetCube(MakeCube(16, CImage::TypeGrey, 1, zero, 15)));
+    // A stack of frames wider than it is deep is a volume like any other.
+    EXPECT_TRUE(texture.SetCube(MakeCube(16, CImage::TypeGrey, 1, zero, 15)));
+    EXPECT_EQ(texture.GetVolumeExtent(), (volume3d::TVolumeExtent{16, 16, 15}));
+    // A side above 256 is refused.
+    EXPECT_FALSE(texture.SetCube(MakeCube(257, CImage::TypeGrey, 1, zero, 2)));
     EXPECT_EQ(texture.GetVolumeSize(), 0);
     EXPECT_FALSE(texture.SetCube(CSafePtr<CImage>()));
     // Edges that are no multiple of 4 upload as they are.
@@ -140,19 +149,16 @@ TEST(TextureContext, WithoutACurrentContextNothingIsInitialised)
 
 // The value a slice drawn into a whole n x n orthographic cell shows at
 // column j and row i (from the bottom): the plane through the slice centre
-// (n/2, n/2, k) turned by `degrees` about y, sampled linearly between voxel
-// centres. Written out here independently of the renderer's matrices.
+// (n/2, n/2, k) turned by `degrees` about y, pixel (j, i) at the point
+// (j - n/2, i - n/2) from the centre (where the reslicer samples it), sampled
+// linearly between voxel centres. Written out here independently of the
+// renderer's matrices.
 bool ExpectedSample(int n, int k, double degrees, int j, int i, const Pattern& pattern, double& value)
 {
-    const double px = -1.0 + (2.0 * j + 1.0) / n;
-    const double py = -1.0 + (2.0 * i + 1.0) / n;
     const double a = degrees * 3.14159265358979323846 / 180.0;
-    const double h = n / 2;
-    const double c[3] = {(n / 2 - (h - 0.5)) * 2.0 / n, (n / 2 - (h - 0.5)) * 2.0 / n, (k - (h - 0.5)) * 2.0 / n};
-    const double r[3] = {std::cos(a) * px, py, -std::sin(a) * px};
-    double u[3];
+    const double x = j - n / 2, y = i - n / 2;
+    const double u[3] = {n / 2 + std::cos(a) * x, n / 2 + y, k - std::sin(a) * x};
     for (int axis = 0; axis < 3; ++axis) {
-        u[axis] = (0.5 + 0.5 * (c[axis] + r[axis])) * n - 0.5;
         if (u[axis] < 0.0 || u[axis] > n - 1.0) {
             return false;  // at the clamped edge
         }
@@ -223,6 +229,118 @@ TEST_P(SliceRender, ShowsThePlaneThroughTheSliceCentre)
 INSTANTIATE_TEST_SUITE_P(Angles, SliceRender,
                          ::testing::Values(RenderCase{1, 0.0}, RenderCase{2, 0.0}, RenderCase{1, 30.0},
                                            RenderCase{2, 30.0}, RenderCase{1, -30.0}));
+
+// A stack that is no cube (64 x 48 frames, 12 deep, 16 bits, x + 10y +
+// 100z), drawn into a cell as large as a frame at 0 and 30 degrees and read
+// back at full depth: each pixel is the reslicer's pixel of the same plane
+// within 2 grey levels (points at the volume's border left out, where the
+// two treat the missing neighbours differently).
+class StackRender : public ::testing::TestWithParam<double> {};
+
+TEST_P(StackRender, ANonCubicStackShowsTheReslicersPlane)
+{
+    const double degrees = GetParam();
+    const int w = 64, h = 48, d = 12, k = 5;
+    GlTestContext gl(w, h, true);
+    ASSERT_TRUE(gl.Ok()) << "no OpenGL 3.3 core context with a float frame buffer";
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(w, h, 16));
+    texture.SetProjectionMode(volume3d::pmOrthographic);
+    const Pattern pattern = [](int x, int y, int z) { return double(x + 10 * y + 100 * z); };
+    const CSafePtr<CImage> volume = MakeStack(w, h, d, CImage::TypeGrey, 2, pattern);
+    ASSERT_TRUE(texture.SetCube(volume));
+    EXPECT_EQ(texture.GetVolumeExtent(), (volume3d::TVolumeExtent{w, h, d}));
+    std::vector<COGL3DTexture::TVec3> centres;
+    for (int z = 0; z < d; ++z) {
+        centres.push_back({float(w / 2), float(h / 2), float(z)});
+    }
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, w, h}, w, h, true, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(k, {0.0f, float(degrees), 0.0f}, centres, false);
+    texture.Present();
+    const std::vector<float> shot = gl.ReadRed();
+
+    CSafePtr<CImage> plane;
+    const double position[3] = {w / 2, h / 2, k};
+    const double angles[3] = {0.0, degrees * 0.017453292519943295, 0.0};
+    CBaseMatrix<float> origin, cornerU, cornerV;
+    ASSERT_TRUE(ResliceImage(volume, plane, position, angles, origin, cornerU, cornerV));
+    ASSERT_EQ(int(plane->width), w);
+    ASSERT_EQ(int(plane->height), h);
+    const auto* resliced = reinterpret_cast<const std::uint16_t*>(plane->GetFrameBuffer(0));
+    const double sizes[3] = {double(w), double(h), double(d)};
+    int compared = 0, wrong = 0;
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            // The reslicer's point of pixel (i, j); row j is the quad's row j
+            // from the bottom.
+            bool inside = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                const double o = origin.Get(axis, -1);
+                const double p = o + (cornerU.Get(axis, -1) - o) * i / w + (cornerV.Get(axis, -1) - o) * j / h;
+                inside = inside && p >= 0.0 && p <= sizes[axis] - 1.0;
+            }
+            if (!inside) {
+                continue;
+            }
+            const double got = shot[std::size_t(h - 1 - j) * w + i] * 65535.0;
+            const int expected = resliced[std::size_t(j) * w + i];
+            ++compared;
+            if (std::abs(got - expected) > 2.0 && ++wrong <= 5) {
+                ADD_FAILURE() << degrees << " degrees, pixel (" << i << "," << j << "): " << got << " instead of "
+                              << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Upright the whole frame lies inside; turned, the part the 12 frames hold.
+    EXPECT_GT(compared, degrees == 0.0 ? (w - 1) * (h - 1) - 1 : 18 * (h - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, StackRender, ::testing::Values(0.0, 30.0));
+
+TEST(StackRenderCubeView, AFlatStackDrawsAFlatBoxAroundItsPlane)
+{
+    GlTestContext gl(128, 128);
+    ASSERT_TRUE(gl.Ok());
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(128, 128, 16));
+    texture.SetProjectionMode(volume3d::pmPerspective);
+    texture.SetShowBox(true);
+    ASSERT_TRUE(texture.SetCube(MakeStack(64, 48, 12, CImage::TypeGrey, 1, [](int, int, int) { return 100.0; })));
+    std::vector<COGL3DTexture::TVec3> centres;
+    for (int z = 0; z < 12; ++z) {
+        centres.push_back({32.0f, 24.0f, float(z)});
+    }
+    texture.ClearBuffers();
+    texture.SetCellProjection(TRect{0, 0, 128, 128}, 128, 128, true, 0, 0, CurrencyFromDouble(100));
+    texture.RenderSlice(6, {0, 30, 0}, centres, false);
+    texture.Present();
+    const QImage shot = gl.Read();
+    int blue = 0, green = 0, slice = 0;
+    int greyTop = shot.height(), greyBottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qBlue(p) > 200 && qRed(p) < 50 && qGreen(p) < 50) ++blue;
+            if (qGreen(p) > 200 && qRed(p) < 50 && qBlue(p) < 50) ++green;
+            if (std::abs(qRed(p) - 100) <= 2 && qRed(p) == qGreen(p)) ++slice;
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && std::abs(qRed(p) - 128) < 4) {
+                greyTop = std::min(greyTop, y);
+                greyBottom = std::max(greyBottom, y);
+            }
+        }
+    }
+    EXPECT_GT(blue, 20) << "plane outline";
+    EXPECT_GT(green, 5) << "centre path";
+    EXPECT_GT(slice, 500) << "the slice itself";
+    // The box is as high as the plane and only 12/64 as deep as wide: its
+    // nearest edge stays near the plane (about 93 pixels high at distance
+    // 3.3), where a cube's turned front edge would come to 2.6 (about 119).
+    ASSERT_GE(greyBottom, 0) << "volume edges";
+    EXPECT_GT(greyBottom - greyTop, 75);
+    EXPECT_LT(greyBottom - greyTop, 100);
+}
 
 TEST(SliceRenderCells, ClearingACellLeavesTheCellsDrawnBefore)
 {

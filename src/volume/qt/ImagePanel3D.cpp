@@ -132,10 +132,10 @@ bool TImagePanel3D::SetImage(CSafePtr<CImageSeries> series, std::vector<CSafePtr
     if (!OpenGLAvailable()) {
         return false;
     }
-    // The volume must be one that can be uploaded: a cube of at most 256.
+    // The volume must be one that can be uploaded: no side above 256.
     CSafePtr<CImage> cube;
     if (!BuildVolumeImage(series, cube) || !cube.Get() ||
-        volume3d::CubeEdgeForUpload(cube->width, cube->height, cube->frameCount) == 0 ||
+        volume3d::VolumeExtentForUpload(cube->width, cube->height, cube->frameCount).Empty() ||
         volume3d::VoxelFormatOf(cube->type, cube->bytesPerPixel) == volume3d::TVoxelFormat::None) {
         return false;
     }
@@ -157,7 +157,7 @@ bool TImagePanel3D::SetImage(CSafePtr<CImageSeries> series, std::vector<CSafePtr
         }
         doneCurrent();
     }
-    slices_.Reset(static_cast<int>(count));
+    slices_.Reset(static_cast<int>(count), static_cast<int>(cube->width), static_cast<int>(cube->height));
     if (OnSliceIndexChange) {
         OnSliceIndexChange();
     }

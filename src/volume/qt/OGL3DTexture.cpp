@@ -22,6 +22,7 @@ constexpr GLenum kRed = 0x1903;              // GL_RED
 constexpr GLenum kRgb8 = 0x8051;             // GL_RGB8
 constexpr GLenum kWrapR = 0x8072;            // GL_TEXTURE_WRAP_R
 constexpr GLenum kClampToEdge = 0x812F;      // GL_CLAMP_TO_EDGE
+constexpr GLenum kMax3DTextureSize = 0x8073; // GL_MAX_3D_TEXTURE_SIZE
 
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -172,9 +173,10 @@ void COGL3DTexture::SetCellProjection(const TRect& cell, int /*clientWidth*/, in
         return;
     }
     Current();
-    const int cubeWidth = cube_.Get() ? static_cast<int>(cube_->width) : 0;
-    projection_ = volume3d::CellProjection(cell, clientHeight, projectionMode_, fitToView, showBox_, cubeWidth, panX,
-                                           panY, CurrencyToDouble(zoom));
+    const int imageWidth = cube_.Get() ? static_cast<int>(cube_->width) : 0;
+    const int imageHeight = cube_.Get() ? static_cast<int>(cube_->height) : 0;
+    projection_ = volume3d::CellProjection(cell, clientHeight, projectionMode_, fitToView, showBox_, imageWidth,
+                                           imageHeight, panX, panY, CurrencyToDouble(zoom));
     context_->extraFunctions()->glViewport(projection_.ViewportX, projection_.ViewportY, projection_.ViewportWidth,
                                            projection_.ViewportHeight);
 }
@@ -198,7 +200,7 @@ std::vector<CSafePtr<CLut>> COGL3DTexture::ConvertLuts(const std::vector<CSafePt
 bool COGL3DTexture::SetCube(CSafePtr<CImage> cube, std::vector<CSafePtr<CLut>>* luts, bool inverted)
 {
     cube_ = cube;
-    volumeSize_ = 0;
+    extent_ = {};
     if (!initialised_ || !cube.Get()) {
         return false;
     }
@@ -218,13 +220,13 @@ bool COGL3DTexture::SetVolume(CSafePtr<CImageSeries> series, std::vector<CSafePt
     series_ = series;
     if (!series.Get()) {
         cube_ = CSafePtr<CImage>();
-        volumeSize_ = 0;
+        extent_ = {};
         return false;
     }
     CSafePtr<CImage> cube;
     if (!BuildVolumeImage(series, cube) || !cube.Get()) {
         cube_ = CSafePtr<CImage>();
-        volumeSize_ = 0;
+        extent_ = {};
         return false;
     }
     return SetCube(cube, luts, inverted);
@@ -254,12 +256,15 @@ bool COGL3DTexture::Upload()
         gl->glDeleteTextures(1, &texture_);
         texture_ = 0;
     }
-    volumeSize_ = 0;
+    extent_ = {};
     CImage& cube = *cube_.Get();
-    const int n = volume3d::CubeEdgeForUpload(cube.width, cube.height, cube.frameCount);
+    GLint driverMax = 0;
+    gl->glGetIntegerv(kMax3DTextureSize, &driverMax);
+    const volume3d::TVolumeExtent extent = volume3d::VolumeExtentForUpload(
+        cube.width, cube.height, cube.frameCount, std::min<int>(driverMax, volume3d::kMaxVolumeEdge));
     format_ = volume3d::VoxelFormatOf(cube.type, cube.bytesPerPixel);
     const TGlFormat glFormat = GlFormatOf(format_);
-    if (n == 0 || glFormat.Internal == 0) {
+    if (extent.Empty() || glFormat.Internal == 0) {
         return false;
     }
     // The voxels as the texture gets them: with a list of one LUT per frame
@@ -290,9 +295,9 @@ bool COGL3DTexture::Upload()
     gl->glTexParameteri(kTexture3D, kWrapR, kClampToEdge);
     // The storage once, then each frame straight from the image (a paged
     // frame is brought in by GetFrameBuffer): no copy of the whole volume.
-    gl->glTexImage3D(kTexture3D, 0, static_cast<GLint>(glFormat.Internal), n, n, n, 0, glFormat.Format,
-                     glFormat.Type, nullptr);
-    for (int i = 0; i < n; ++i) {
+    gl->glTexImage3D(kTexture3D, 0, static_cast<GLint>(glFormat.Internal), extent.Width, extent.Height,
+                     extent.Frames, 0, glFormat.Format, glFormat.Type, nullptr);
+    for (int i = 0; i < extent.Frames; ++i) {
         const unsigned char* frame = voxels->GetFrameBuffer(static_cast<unsigned>(i));
         if (!frame) {
             gl->glBindTexture(kTexture3D, 0);
@@ -300,7 +305,8 @@ bool COGL3DTexture::Upload()
             texture_ = 0;
             return false;
         }
-        gl->glTexSubImage3D(kTexture3D, 0, 0, 0, i, n, n, 1, glFormat.Format, glFormat.Type, frame);
+        gl->glTexSubImage3D(kTexture3D, 0, 0, 0, i, extent.Width, extent.Height, 1, glFormat.Format,
+                            glFormat.Type, frame);
     }
     bool failed = false;
     while (gl->glGetError() != GL_NO_ERROR) {
@@ -312,7 +318,7 @@ bool COGL3DTexture::Upload()
         texture_ = 0;
         return false;
     }
-    volumeSize_ = n;
+    extent_ = extent;
     return true;
 }
 
@@ -341,13 +347,13 @@ bool COGL3DTexture::RenderSlice(int index, const TVec3& rotation, const std::vec
     }
     Current();
     QOpenGLExtraFunctions* gl = context_->extraFunctions();
-    const int n = volumeSize_;
+    const volume3d::TVolumeExtent& e = extent_;
     const TVec3 centre = index >= 0 && static_cast<std::size_t>(index) < centres.size()
                              ? centres[static_cast<std::size_t>(index)]
-                             : TVec3{float(n / 2), float(n / 2), float(n / 2)};
-    const TVec3 c = volume3d::CubeSpaceCentre(centre, n);
+                             : TVec3{float(e.Width / 2), float(e.Height / 2), float(e.Frames / 2)};
+    const TVec3 c = volume3d::VolumeSpaceCentre(centre, e);
     const volume3d::TMatrix4 camera = volume3d::Translation(0.0f, 0.0f, -4.0f);
-    const volume3d::TMatrix4 texture = volume3d::SliceTextureMatrix(c, rotation);
+    const volume3d::TMatrix4 texture = volume3d::SliceTextureMatrix(c, rotation, e);
 
     program_->bind();
     gl->glBindVertexArray(vao_);
@@ -377,27 +383,30 @@ bool COGL3DTexture::RenderSlice(int index, const TVec3& rotation, const std::vec
 
     if (showBox_) {
         DrawLines({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, GL_LINE_LOOP, {0, 0, 1}, camera);
-        const volume3d::TMatrix4 outline = volume3d::OutlineModelView(c, rotation);
+        const volume3d::TMatrix4 outline =
+            volume3d::OutlineModelView(volume3d::OutlineCentre(centre, e), rotation);
+        // The volume's box, the width as unit: a thin stack is a flat box.
+        const float half[3] = {1.0f, 1.0f, volume3d::OutlineHalfDepth(e)};
         std::vector<float> edges;
         for (int axis = 0; axis < 3; ++axis) {
             for (int a = -1; a <= 1; a += 2) {
                 for (int b = -1; b <= 1; b += 2) {
                     float from[3], to[3];
                     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                    from[axis] = -1;
-                    to[axis] = 1;
-                    from[u] = to[u] = float(a);
-                    from[v] = to[v] = float(b);
+                    from[axis] = -half[axis];
+                    to[axis] = half[axis];
+                    from[u] = to[u] = float(a) * half[u];
+                    from[v] = to[v] = float(b) * half[v];
                     edges.insert(edges.end(), {from[0], from[1], from[2], to[0], to[1], to[2]});
                 }
             }
         }
         DrawLines(edges, GL_LINES, {0.5f, 0.5f, 0.5f}, outline);
-        if (showCentrePath_ && n > 0) {
-            const float h = float(n / 2);
+        if (showCentrePath_ && !e.Empty()) {
             std::vector<float> path;
             for (const TVec3& p : centres) {
-                path.insert(path.end(), {2.0f * (p[0] - h) / float(n), 1.0f, 2.0f * (p[2] - h) / float(n)});
+                const TVec3 q = volume3d::OutlineCentre(p, e);
+                path.insert(path.end(), {q[0], 1.0f, q[2]});
             }
             DrawLines(path, GL_LINE_STRIP, {0, 1, 0}, outline);
         }

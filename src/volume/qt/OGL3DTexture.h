@@ -1,6 +1,6 @@
 #pragma once
-// The rendering engine of the volume slice panel: one cubic 3D texture of a
-// tomography volume in the current OpenGL (3.3 core) context, and a small
+// The rendering engine of the volume slice panel: one 3D texture of a
+// tomography volume (W x H x D voxels) in the current OpenGL (3.3 core) context, and a small
 // shader that draws a plane cut through it at any rotation and centre (the
 // reslice done by the graphics card), with the outlines of the plane and of
 // the volume and the path of the slice centres. Text, frames and icons are
@@ -10,6 +10,7 @@
 // InitializeContext; the owner makes it current again through MakeCurrent
 // (a QOpenGLWidget's makeCurrent). Main thread only.
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -58,8 +59,8 @@ public:
     void SetCellProjection(const TRect& cell, int clientWidth, int clientHeight, bool fitToView, int panX, int panY,
                            Currency zoom);
 
-    // Uploads a cube image (N frames of N x N voxels, N <= 256) as the
-    // volume, burning in one LUT per frame when the list matches the frame
+    // Uploads a volume image (D frames of W x H voxels, each side at most
+    // 256 and at most the driver's largest 3D texture) as the volume, burning in one LUT per frame when the list matches the frame
     // count (byte voxels through ApplyLutsToImage, others through
     // ApplyLutsToImageData). False (volume size 0) for any other shape, an
     // unsupported voxel kind or an OpenGL error.
@@ -71,7 +72,9 @@ public:
     // Uploads the kept cube again with new LUTs; false without a cube.
     bool UpdateLuts(std::vector<CSafePtr<CLut>>* luts, bool inverted);
     CSafePtr<CImage> GetCubeImage() const { return cube_; }
-    int GetVolumeSize() const { return volumeSize_; }
+    // The largest side of the loaded volume; 0 while none is loaded.
+    int GetVolumeSize() const { return std::max({extent_.Width, extent_.Height, extent_.Frames}); }
+    const volume3d::TVolumeExtent& GetVolumeExtent() const { return extent_; }
     unsigned GetTextureId() const { return texture_; }
 
     // Draws slice `index` of the centres (in voxels) at the rotation
@@ -106,7 +109,7 @@ private:
     unsigned char projectionMode_ = volume3d::pmPerspective;
     bool showBox_ = false;
     bool showCentrePath_ = true;
-    int volumeSize_ = 0;
+    volume3d::TVolumeExtent extent_;
     volume3d::TVoxelFormat format_ = volume3d::TVoxelFormat::None;
     volume3d::TCellProjection projection_;
     CSafePtr<CImage> cube_;
