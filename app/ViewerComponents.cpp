@@ -1,5 +1,8 @@
 #include "ViewerComponents.h"
 
+#include <mutex>
+
+#include "SliceAngleAdjusterBinding.h"
 #include "ToolWindowCreators.h"
 #include "container/RQComponentContainer.h"
 
@@ -86,6 +89,10 @@ void FillViewerCreators(TRQComponentCreators& creators)
     // container unless one is set here; the other components join as their
     // folders provide them.
     FillToolWindowCreators(creators);
+    // The reconstruction viewers tilt their slices in the volume panel's
+    // adjuster wherever OpenGL widgets can be shown.
+    static std::once_flag adjusterInstalled;
+    std::call_once(adjusterInstalled, [] { InstallSliceAngleAdjusterCreator(); });
 #ifdef QL_APP_WITH_OVERLAY
     // Every image view draws and measures through the overlay graphics
     // component; registered once, before the main window makes a view.

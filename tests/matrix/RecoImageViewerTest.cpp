@@ -84,6 +84,21 @@ TEST_F(RecoFixture, WithoutAdjusterTheCellsShowTheStoredSlices)
     EXPECT_EQ(Errors[0], "Internal error: Couldn't display angle adjuster.");
 }
 
+TEST_F(RecoFixture, ACreatorThatMakesNoAdjusterLeavesTheStoredSlicesWithoutErrors)
+{
+    // A platform without OpenGL widgets: the program's creator declines.
+    TZQMRecoImageViewer viewer;
+    Attach(viewer, false);
+    auto series = MakeSlices(6);
+    ASSERT_TRUE(viewer.SetSeries(series));
+    EXPECT_EQ(Created, 1);
+    EXPECT_EQ(viewer.AngleAdjuster(), nullptr);
+    ASSERT_FALSE(viewer.UberImages().empty());
+    const CSafePtr<CImage> shown = viewer.UberImages()[1]->GetImageSeries()->GetImage(1);
+    EXPECT_EQ(std::memcmp(shown->GetFrameBuffer(0), series->GetImage(1)->GetFrameBuffer(0), 24 * 24 * 2), 0);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 TEST_F(RecoFixture, EmptySeriesBeforeAnyCreatesNothing)
 {
     TZQMRecoImageViewer viewer;

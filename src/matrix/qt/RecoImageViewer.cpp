@@ -222,8 +222,9 @@ void TZQMRecoImageViewer::CreateAngleAdjuster()
 
 TZQMRecoImageViewer::TSeriesPtr TZQMRecoImageViewer::FetchPreFilterProcessedSlices(TSeriesPtr series, int index)
 {
-    // An edition without the adjuster shows the stored slices.
-    if (!FAngleAdjuster && !(AdjusterCreator || ZQMSliceAngleAdjusterCreator()))
+    // Without an adjuster (an edition without one, or a platform where its
+    // creator makes none) the cells show the stored slices.
+    if (!FAngleAdjuster)
         return series;
     return FetchAngleAdjustedSlices(index, index <= 0);
 }

@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
@@ -98,6 +99,15 @@ bool TImagePanel3D::OpenGLAvailable()
         return ok;
     }();
     return available;
+}
+
+bool TImagePanel3D::WidgetAvailable()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return false;
+    }
+    return OpenGLAvailable();
 }
 
 bool TImagePanel3D::HasVolume() const { return texture_ && texture_->GetVolumeSize() > 0; }

@@ -38,6 +38,11 @@ public:
 
     // Whether OpenGL 3.3 core contexts can be made here at all.
     static bool OpenGLAvailable();
+    // Whether the panel can be shown in a window here: the platform composes
+    // OpenGL widgets into its windows (the offscreen and minimal platforms do
+    // not: a GL widget there fails its context and takes its window down
+    // when flushed) and OpenGLAvailable.
+    static bool WidgetAvailable();
 
     // Loads the series as the volume (one LUT per image burnt in when given);
     // without a series the volume and slices are dropped and false answered.

@@ -43,6 +43,7 @@ uniform sampler3D volume;
 uniform int textured;
 uniform int colourVoxels;
 uniform vec3 colour;
+uniform float valueScale;
 out vec4 fragColour;
 void main()
 {
@@ -51,7 +52,7 @@ void main()
         return;
     }
     vec4 voxel = texture(volume, texCoord);
-    vec3 grey = colourVoxels != 0 ? voxel.rgb : vec3(voxel.r);
+    vec3 grey = colourVoxels != 0 ? voxel.rgb : vec3(min(voxel.r * valueScale, 1.0));
     fragColour = vec4(grey * colour, 1.0);
 }
 )";
@@ -364,6 +365,13 @@ bool COGL3DTexture::RenderSlice(int index, const TVec3& rotation, const std::vec
     program_->setUniformValue("textured", texture_ ? 1 : 0);
     program_->setUniformValue("colourVoxels", format_ == volume3d::TVoxelFormat::Rgb8 ? 1 : 0);
     program_->setUniformValue("colour", 1.0f, 1.0f, 1.0f);
+    // 16-bit voxels of fewer significant bits (12-bit reconstructions, and
+    // LUTs burnt in at the cube's depth) fill the grey range.
+    float valueScale = 1.0f;
+    if (format_ == volume3d::TVoxelFormat::Grey16 && cube_.Get() && cube_->bits >= 8 && cube_->bits < 16) {
+        valueScale = 65535.0f / float((1u << cube_->bits) - 1u);
+    }
+    program_->setUniformValue("valueScale", valueScale);
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(kTexture3D, texture_);
     gl->glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);

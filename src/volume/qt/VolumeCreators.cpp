@@ -1,5 +1,6 @@
 #include "volume/qt/VolumeCreators.h"
 
+#include "volume/qt/ImagePanel3D.h"
 #include "volume/qt/ZQM3DMeasurementAdjuster.h"
 #include "volume/qt/ZQMSliceScoutPanel.h"
 
@@ -16,3 +17,5 @@ TZQM3DMeasurementAdjuster* Create3DMeasurementAdjuster(QWidget* parent)
     adjuster->hide();
     return adjuster;
 }
+
+bool SliceAngleAdjusterAvailable() { return TImagePanel3D::WidgetAvailable(); }

@@ -14,3 +14,7 @@ class IZQMSliceAngleAdjuster;
 TZQMSliceScoutPanel* CreateSliceScoutPanel(QWidget* parent);
 TZQM3DMeasurementAdjuster* Create3DMeasurementAdjuster(QWidget* parent);
 std::unique_ptr<IZQMSliceAngleAdjuster> CreateSliceAngleAdjuster(QWidget* viewer);
+// Whether the slice-angle adjuster's OpenGL panel can be shown here (see
+// TImagePanel3D::WidgetAvailable); without it a viewer keeps its stored
+// slices.
+bool SliceAngleAdjusterAvailable();
