@@ -106,9 +106,18 @@ TEST(ReconstructionAdjusterGl, TheViewersReconstructionWindowTiltsItsSlicesAndSh
     EXPECT_GT(ChangedPixels(upright, turned), 500) << "the current cell shows the turned plane";
     SaveWindowShot(*run.form, "app_reconstruction_adjuster_slices");
 
-    // The slices the viewer fetches for its cells come from the adjuster's
-    // volume: the reslicer's plane at each slice's centre and stored angle
-    // (upright: its rows the other way round).
+    // "Lock Slice Angle" (offered as "Apply Slice Angle Adjustment" while
+    // adjusting) locks the slice at the angle the track bar shows.
+    ASSERT_TRUE(container->ExecuteActionByName("ActionLockSliceAngle", true));
+    QTest::qWait(100);
+    EXPECT_EQ(viewer->SliceAngles().Locks()[std::size_t(index)], vtalLocked);
+    EXPECT_DOUBLE_EQ(viewer->SliceAngles().Angles()[std::size_t(index)], double(degrees));
+    EXPECT_FLOAT_EQ(panel->GetSliceRotation(index).y, float(degrees));
+    EXPECT_TRUE(adjuster->IsAdjusting()) << "the adjustment goes on after applying";
+
+    // The slice the viewer fetches for its cell is no longer the stored one
+    // but the reslicer's plane of the volume at the slice's centre and the
+    // applied angle (upright: its rows the other way round).
     const CSafePtr<CImageSeries> adjusted = viewer->FetchAngleAdjustedSlices(index, false);
     ASSERT_TRUE(adjusted.Get());
     ASSERT_EQ(adjusted->GetImageCount(), stored->GetImageCount());
@@ -117,12 +126,12 @@ TEST(ReconstructionAdjusterGl, TheViewersReconstructionWindowTiltsItsSlicesAndSh
     ASSERT_TRUE(plane.Get() && slice.Get());
     ASSERT_EQ(plane->width, slice->width);
     ASSERT_EQ(plane->height, slice->height);
+    EXPECT_GT(recotest::MeanDifference(plane, slice), 1.0) << "the stored slice came back unturned";
     CSafePtr<CImage> volume;
     ASSERT_TRUE(BuildVolumeImage(stored, volume));
     const ZQM::Slice& record = panel->Slices().GetSlices()[std::size_t(index)];
     const double position[3] = {record.centre.x, record.centre.y, record.centre.z};
-    const double angles[3] = {record.rotation.x * 0.017453292519943295, record.rotation.y * 0.017453292519943295,
-                              record.rotation.z * 0.017453292519943295};
+    const double angles[3] = {0.0, degrees * 0.017453292519943295, 0.0};
     CSafePtr<CImage> expected;
     CBaseMatrix<float> origin, cornerU, cornerV;
     ASSERT_TRUE(ResliceImage(volume, expected, position, angles, origin, cornerU, cornerV));

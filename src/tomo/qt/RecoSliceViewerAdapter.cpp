@@ -34,7 +34,18 @@ void TRQRecoSliceViewerAdapter::SetLastSelectedSliceLocked(bool locked)
     Viewer->SetLastSelectedSliceLocked(locked);
 }
 
-void TRQRecoSliceViewerAdapter::LockLastSelectedSlice() { Viewer->LockLastSelectedSlice(true); }
+void TRQRecoSliceViewerAdapter::LockLastSelectedSlice()
+{
+    // While the angle is being adjusted, locking applies the adjustment: the
+    // slice keeps the angle the track bar shows (the viewer's plain lock
+    // cancels the running adjustment first and would drop it).
+    IZQMSliceAngleAdjuster* adjuster = Viewer->AngleAdjuster();
+    if (adjuster && adjuster->IsAdjusting()) {
+        Viewer->ApplyAngleAdjustment();
+        return;
+    }
+    Viewer->LockLastSelectedSlice(true);
+}
 
 bool TRQRecoSliceViewerAdapter::EnterAngleAdjustment() { return Viewer->StartAdjustingLastSelectedImageAngle(); }
 
