@@ -46,6 +46,21 @@ void CountTones(const Shot& shot, int bright, int dark, long& brightCount, long&
     }
 }
 
+// Pixels of the shot in the outline colours of the cube view: the slice
+// planes' blue frames and the volume's mid-grey edges.
+void CountOutlines(const Shot& shot, long& blue, long& grey)
+{
+    blue = 0;
+    grey = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            blue += p[2] > 200 && p[0] < 60 && p[1] < 60 ? 1 : 0;
+            grey += p[0] == p[1] && p[1] == p[2] && std::abs(p[0] - 128) < 4 ? 1 : 0;
+        }
+    }
+}
+
 // Bright-dark changes along the row y of the shot between x0 and x1.
 int Alternations(const Shot& shot, int y, int x0, int x1)
 {
@@ -165,4 +180,43 @@ TEST(Tomography, ReconstructionOpensInItsWindowWithSlicesInAMatrix)
         EXPECT_GT(bright, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
         EXPECT_GT(dark, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
     }
+}
+
+TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)
+{
+    Viewer viewer;
+    Shot slices;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, slices));
+    long blue = 0;
+    long grey = 0;
+    CountOutlines(slices, blue, grey);
+    EXPECT_LT(blue, 50) << "outlines before the cube view" << viewer.Output();
+
+    // View > Cube View: each cell shows its slice plane in perspective
+    // inside the volume's outline, smaller than the flat slice was.
+    ASSERT_TRUE(viewer.Menu("v", {"c"}));
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(slices, 5000, 2000)) << "the window did not change" << viewer.Output();
+    const Shot cube = viewer.session.WaitStable(slices.area, 300, 5000);
+    viewer.Save("tomography-reconstruction-cube-view");
+    CountOutlines(cube, blue, grey);
+    EXPECT_GT(blue, 400) << "the slice planes' frames" << viewer.Output();
+    EXPECT_GT(grey, 400) << "the volume's edges" << viewer.Output();
+    // Every quarter (one cell each) still shows its disc.
+    const int w = cube.width / 2;
+    const int h = cube.height / 2;
+    for (int q = 0; q < 4; ++q) {
+        long bright = 0;
+        long dark = 0;
+        CountTones(cube.Crop({cube.area.x + (q % 2) * w, cube.area.y + (q / 2) * h, w, h}), 200, 40, bright, dark);
+        EXPECT_GT(bright, static_cast<long>(w) * h / 50) << "cell " << q << viewer.Output();
+    }
+
+    // The same entry again: back to the flat slices.
+    ASSERT_TRUE(viewer.Menu("v", {"c"}));
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(cube, 5000, 2000)) << viewer.Output();
+    const Shot back = viewer.session.WaitStable(slices.area, 300, 5000);
+    CountOutlines(back, blue, grey);
+    EXPECT_LT(blue, 50) << viewer.Output();
 }
