@@ -1,7 +1,9 @@
 #include "SliceAngleAdjusterBinding.h"
 
 #if defined(QL_APP_WITH_VOLUME) && defined(QL_APP_WITH_TOMO_FORMS)
+#include "matrix/qt/MatrixArtwork.h"
 #include "matrix/qt/RecoImageViewer.h"
+#include "volume/qt/ImagePanel3D.h"
 #include "volume/qt/VolumeCreators.h"
 #include "volume/qt/ZQMSliceAngleAdjuster.h"
 
@@ -18,6 +20,10 @@ bool InstallSliceAngleAdjusterCreator()
         if (!widget) {
             // Only a widget can be laid over the viewer and owned by it.
             return handle;
+        }
+        // The cells' bookmark and lock icons are the viewer's own artwork.
+        if (auto* own = dynamic_cast<TZQMSliceAngleAdjuster*>(adjuster.get())) {
+            own->Panel()->IconSource = [](const std::string& name) { return ZQMLoadArtwork(name.c_str()); };
         }
         // The viewer owns the widget, which is the adjuster itself.
         handle.Adjuster = adjuster.release();

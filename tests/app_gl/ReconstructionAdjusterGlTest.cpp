@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "controls/qt/TrackBar.h"
+#include "matrix/qt/MatrixArtwork.h"
 #include "volume/Reslice.h"
 #include "volume/qt/ImagePanel3D.h"
 #include "volume/qt/ZQMSliceAngleAdjuster.h"
@@ -63,6 +64,10 @@ TEST(ReconstructionAdjusterGl, TheViewersReconstructionWindowTiltsItsSlicesAndSh
     EXPECT_TRUE(adjuster->isVisible());
     TImagePanel3D* panel = adjuster->Panel();
     ASSERT_TRUE(panel->HasVolume());
+    // Its cells draw the viewer's own lock and bookmark pictures.
+    ASSERT_TRUE(panel->IconSource);
+    EXPECT_FALSE(panel->IconSource(ZQMLockImage).isNull());
+    EXPECT_FALSE(panel->IconSource(ZQMBookmarkImage).isNull());
     ASSERT_TRUE(run.messages.Errors.empty()) << run.messages.Errors[0];
     const CSafePtr<CImageSeries> stored = run.window->GetViewSeries();
     ASSERT_TRUE(stored.Get());

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/qt/TrackBar.h"
@@ -224,6 +227,107 @@ TEST_F(PanelFixture, CubeViewZoomAndFramesOfTheCurrentCell)
     // Pixels 2 apart show neighbouring image columns (3 grey levels apart).
     const int step = qRed(shot.pixel(20, 20)) - qRed(shot.pixel(18, 20));
     EXPECT_NEAR(step, 3, 1);
+}
+
+TEST_F(PanelFixture, CellTextsAreLegibleOverTheSlices)
+{
+    // A cell's number drawn white over a black volume: a whole glyph of
+    // bright pixels at the text's place, nothing elsewhere in the corner.
+    const int n = 16;
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    for (int z = 0; z < n; ++z) {
+        CSafePtr<CImage> image(new CImage(unsigned(n), unsigned(n), 8, 1, CImage::TypeGrey));
+        image->Fill(0);
+        series->AddImage(image);
+    }
+    TImagePanel3D panel;
+    panel.resize(200, 200);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(panel.SetImage(series, nullptr, false));
+    panel.SetOrthoProjection(true);
+    std::vector<TRect> rects{{10, 10, 190, 190}};
+    panel.SetCellRects(&rects);
+    panel.SetFirstCellIndex(2);
+    panel.SetLastCellIndex(2);
+    panel.OnGetCellDecorations = [](int, std::vector<TPoint>&, std::vector<std::string>&,
+                                    std::vector<TPoint>& textPositions, std::vector<std::string>& texts) {
+        texts = {"88"};
+        textPositions = {TPoint{6, 6}};
+    };
+    const QImage shot = panel.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    qttest::SaveScreenshot(shot, "panel3d_cell_text");
+    const QFontMetrics metrics(panel.font());
+    const QRect text(8 + 6, 8 + 6, metrics.horizontalAdvance("88"), metrics.height());
+    int bright = 0, outside = 0;
+    for (int y = 8; y < 60; ++y) {
+        for (int x = 8; x < 80; ++x) {
+            const bool white = qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) > 200;
+            (text.contains(x, y) ? bright : outside) += white ? 1 : 0;
+        }
+    }
+    // As many white pixels as the same text painted on a plain picture.
+    QImage reference(text.size(), QImage::Format_RGB32);
+    reference.fill(Qt::black);
+    {
+        QPainter painter(&reference);
+        painter.setFont(panel.font());
+        painter.setPen(Qt::white);
+        painter.drawText(0, metrics.ascent(), QStringLiteral("88"));
+    }
+    int expected = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            expected += qRed(reference.pixel(x, y)) > 200 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(expected, 10);
+    EXPECT_NEAR(bright, expected, expected / 10) << "the glyphs as a plain picture shows them";
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(PanelFixture, CellIconsComeFromTheGivenSource)
+{
+    const int n = 8;
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+    for (int z = 0; z < n; ++z) {
+        CSafePtr<CImage> image(new CImage(unsigned(n), unsigned(n), 8, 1, CImage::TypeGrey));
+        image->Fill(0);
+        series->AddImage(image);
+    }
+    TImagePanel3D panel;
+    panel.resize(100, 100);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(panel.SetImage(series, nullptr, false));
+    panel.SetOrthoProjection(true);
+    std::vector<TRect> rects{{10, 10, 90, 90}};
+    panel.SetCellRects(&rects);
+    panel.SetFirstCellIndex(1);
+    panel.SetLastCellIndex(1);
+    panel.OnGetCellDecorations = [](int, std::vector<TPoint>& iconPositions, std::vector<std::string>& icons,
+                                    std::vector<TPoint>&, std::vector<std::string>&) {
+        icons = {"LOCK", "UNKNOWN"};
+        iconPositions = {TPoint{20, 30}, TPoint{50, 30}};
+    };
+    std::vector<std::string> asked;
+    panel.IconSource = [&](const std::string& name) {
+        asked.push_back(name);
+        QImage picture;
+        if (name == "LOCK") {
+            picture = QImage(6, 6, QImage::Format_ARGB32);
+            picture.fill(qRgb(255, 0, 0));
+            picture.setPixel(0, 0, qRgba(0, 0, 0, 0));  // transparent where the source says so
+        }
+        return picture;
+    };
+    const QImage shot = panel.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    // The cell frame grows by 2 pixels: the icon's corner is at (28, 38).
+    EXPECT_EQ(shot.pixel(30, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(33, 43), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(28, 38), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(60, 40), qRgb(0, 0, 0)) << "an unknown icon draws nothing";
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "UNKNOWN"), asked.end());
 }
 
 // ---- the adjuster against a recording viewer ----

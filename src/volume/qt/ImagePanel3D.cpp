@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstring>
 
 #include "controls/qt/RQErrorDialog.h"
@@ -64,6 +66,22 @@ QPixmap IconPixmap(const std::string& name)
         pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(QColor(Qt::white).rgb())));
     }
     return pixmap;
+}
+
+// A white text on a transparent picture, its top-left corner at the text's
+// top. Texts go onto the GL content as pictures: the GL paint engine's own
+// glyph cache does not draw legible glyphs in a core-profile context.
+QImage TextImage(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QImage image(std::max(1, metrics.horizontalAdvance(text) + 2), std::max(1, metrics.height()),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(0, metrics.ascent(), text);
+    return image;
 }
 
 }  // namespace
@@ -426,19 +444,24 @@ void TImagePanel3D::paintGL()
             std::vector<TPoint> iconPositions, textPositions;
             std::vector<std::string> icons, texts;
             OnGetCellDecorations(position, iconPositions, icons, textPositions, texts);
-            painter.setPen(Qt::white);
             if (texts.size() == textPositions.size()) {
-                const int ascent = painter.fontMetrics().ascent();
                 for (std::size_t k = 0; k < texts.size(); ++k) {
-                    painter.drawText(grown.left() + textPositions[k].X, grown.top() + textPositions[k].Y + ascent,
-                                     QString::fromStdString(texts[k]));
+                    painter.drawImage(grown.left() + textPositions[k].X, grown.top() + textPositions[k].Y,
+                                      TextImage(QString::fromStdString(texts[k]), font()));
                 }
             }
             if (icons.size() == iconPositions.size()) {
                 for (std::size_t k = 0; k < icons.size(); ++k) {
+                    const int x = grown.left() + iconPositions[k].X;
+                    const int y = grown.top() + iconPositions[k].Y;
+                    const QImage given = IconSource ? IconSource(icons[k]) : QImage();
+                    if (!given.isNull()) {
+                        painter.drawImage(x, y, given);
+                        continue;
+                    }
                     const QPixmap icon = IconPixmap(icons[k]);
                     if (!icon.isNull()) {
-                        painter.drawPixmap(grown.left() + iconPositions[k].X, grown.top() + iconPositions[k].Y, icon);
+                        painter.drawPixmap(x, y, icon);
                     }
                 }
             }

@@ -107,6 +107,10 @@ public:
                        std::vector<TPoint>& textPositions, std::vector<std::string>& texts)>
         OnGetCellDecorations;
     std::function<void(int cellPosition, TShiftState shift, TMouseButton button)> OnCellMouseDown;
+    // The pictures of the named icons of the decorations, transparent where
+    // they are to be; unset, or a null picture, takes the panel's own
+    // artwork (white transparent).
+    std::function<QImage(const std::string& name)> IconSource;
 
 protected:
     void initializeGL() override;
