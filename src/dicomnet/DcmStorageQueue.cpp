@@ -1,6 +1,7 @@
 #include "dicomnet/DcmStorageQueue.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
 
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmtkNet.h"
@@ -37,21 +39,39 @@ bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::st
     const std::size_t expected =
         static_cast<std::size_t>(rows) * columns * samples * (allocated > 8 ? 2 : 1) * static_cast<std::size_t>(frames);
     std::ifstream in(basePath + ".pix", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (expected == 0 || bytes.size() < expected) {
+    if (expected == 0 || expected > 0xFFFFFFFEu || !in) {
         details = "pixel file shorter than the image";
         return false;
     }
-    bytes.resize(expected);
+    // The frames are read straight into the element's own value: one copy of
+    // the pixels instead of a growing byte list, a word list and the
+    // element's copy of it.
+    auto pixelData = std::make_unique<DcmPixelData>(DCM_PixelData);
+    char* target = nullptr;
     if (allocated > 8) {
-        std::vector<Uint16> words(expected / 2);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = static_cast<Uint16>(static_cast<unsigned char>(bytes[2 * i]) |
-                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-        cond = dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
+        Uint16* words = nullptr;
+        cond = pixelData->createUint16Array(static_cast<Uint32>(expected / 2), words);
+        target = reinterpret_cast<char*>(words);
     } else {
-        cond = dataset.putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(bytes.data()),
-                                              static_cast<unsigned long>(bytes.size()));
+        Uint8* bytes = nullptr;
+        cond = pixelData->createUint8Array(static_cast<Uint32>(expected), bytes);
+        target = reinterpret_cast<char*>(bytes);
+    }
+    if (cond.good() && target) {
+        in.read(target, static_cast<std::streamsize>(expected));
+        if (static_cast<std::size_t>(in.gcount()) != expected) {
+            details = "pixel file shorter than the image";
+            return false;
+        }
+        // The pixel file holds the words least significant byte first.
+        if (allocated > 8 && std::endian::native == std::endian::big) {
+            Uint16* words = reinterpret_cast<Uint16*>(target);
+            for (std::size_t i = 0; i < expected / 2; ++i)
+                words[i] = static_cast<Uint16>((words[i] >> 8) | (words[i] << 8));
+        }
+        cond = dataset.insert(pixelData.release(), true);
+    } else if (cond.good()) {
+        cond = EC_MemoryExhausted;
     }
     if (cond.bad()) {
         details = std::string("pixel data: ") + cond.text();
