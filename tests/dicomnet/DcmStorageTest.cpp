@@ -246,16 +246,31 @@ TEST_F(StorageFront, QueuedTasksAreReadInTheStreamFormatAndInTheEarlierFileForma
 }
 
 // The pixel file becomes the Pixel Data: wider samples as OW words, 8-bit
-// samples as OB bytes; a pixel file shorter than the image, or none, is
-// refused with the reason.
+// samples as OB bytes (an even count read when the value is first used, an
+// odd one at once); a pixel file shorter than the image, or none, is refused
+// with the reason.
 TEST_F(StorageFront, QueuedPixelsBecomeWordsOrBytesAndAShortPixelFileIsRefused)
 {
     auto grey = GreyImage(5, 3);
     auto colour = ColourImage();
+    CSafePtr<CImage> odd(new CImage(3, 1, 8, 1, CImage::TypeGrey));
+    const unsigned char oddBytes[3] = {9, 200, 77};
+    std::copy(oddBytes, oddBytes + 3, odd->GetFrameBuffer(0));
     xmlOf[grey.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.30");
     xmlOf[colour.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.31");
-    ASSERT_TRUE(storage->StoreImages({grey, colour}));
-    ASSERT_EQ(log.bases.size(), 2u);
+    xmlOf[odd.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.32");
+    ASSERT_TRUE(storage->StoreImages({grey, colour, odd}));
+    ASSERT_EQ(log.bases.size(), 3u);
+    {
+        DcmDataset data;
+        std::string details;
+        ASSERT_TRUE(LoadQueuedDataset(log.bases[2], data, details)) << details;
+        const Uint8* bytes = nullptr;
+        unsigned long count = 0;
+        ASSERT_TRUE(data.findAndGetUint8Array(DCM_PixelData, bytes, &count).good());
+        ASSERT_GE(count, 3u);
+        EXPECT_EQ(std::vector<Uint8>(bytes, bytes + 3), (std::vector<Uint8>{9, 200, 77}));
+    }
     {
         DcmDataset data;
         std::string details;
