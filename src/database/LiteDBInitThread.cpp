@@ -395,7 +395,9 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             if (waitingFor.load() == i) {
                 // Taking the lock waits until the taker sleeps (or has seen
                 // the file itself).
-                { std::lock_guard<std::mutex> guard(lock); }
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                }
                 arrived.notify_one();
             }
         }
@@ -441,7 +443,9 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             if (!readers.empty()) {
                 taken = i + 1;
                 if (readersWaiting.load() > 0) {
-                    { std::lock_guard<std::mutex> guard(lock); }
+                    {
+                    std::lock_guard<std::mutex> guard(lock);
+                }
                     moved.notify_all();
                 }
             }

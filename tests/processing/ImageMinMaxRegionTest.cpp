@@ -112,9 +112,9 @@ TEST(ImageMinMax, InnerAndWholeAtOnceEqualTheSeparateScans)
                 }
                 for (int border : {0, 1, 2, 3}) {
                     for (int frame : {-1, 0, 1, 2}) {
-                        SCOPED_TRACE(::testing::Message() << shape.Width << "x" << shape.Height << " bytes " << bytes
-                                                          << " sides " << sides << " border " << border
-                                                          << " frame " << frame);
+                        SCOPED_TRACE(::testing::Message()
+                                     << shape.Width << "x" << shape.Height << " bytes " << bytes << " sides " << sides
+                                     << " border " << border << " frame " << frame);
                         int innerLo = -2, innerHi = -2, wholeLo = -2, wholeHi = -2;
                         GetImageMinMaxInnerAndWhole(innerLo, innerHi, wholeLo, wholeHi, image, border, frame);
                         int lo = -2, hi = -2;
