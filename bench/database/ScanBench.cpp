@@ -6,7 +6,8 @@
 // many threads, as the scan's readers take them; and both on one thread (the
 // scan's worker with one reader, the tree built as in the program). Prints
 // the medians of the repetitions and their ratios (target: the scan within
-// 2x of the baseline on both rows). The folder is a private temporary one,
+// 2x of the baseline on both rows). The finished tree is freed outside the
+// timing, as the baseline keeps nothing. The folder is a private temporary one,
 // removed at the end.
 
 #include <benchmark/benchmark.h>
@@ -102,30 +103,39 @@ void BM_ExpatBaseline(benchmark::State& state)
     }
 }
 
-// The scan's worker thread with one reader, from the start to the tree.
+// The scan's worker thread with one reader, from the start to the tree. The
+// tree is freed outside the timing: the program keeps it until the folder is
+// closed.
 void BM_FolderScanOneReader(benchmark::State& state)
 {
     for (auto _ : state) {
-        TRQLiteDBInitThread thread;
-        thread.Folder = g_folder;
-        thread.ReadThreads = 1;
+        auto thread = std::make_unique<TRQLiteDBInitThread>();
+        thread->Folder = g_folder;
+        thread->ReadThreads = 1;
         bool finished = false;
-        thread.OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
-        thread.Resume();
+        thread->OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
+        thread->Resume();
         GetMainThreadInvoker().WaitServing([&] { return finished; });
+        thread->WaitFor();
+        state.PauseTiming();
+        thread.reset();
+        state.ResumeTiming();
     }
 }
 
 void BM_FolderScan(benchmark::State& state)
 {
     for (auto _ : state) {
-        TRQLiteDatabase database;
-        database.SetDatabaseFolder(g_folder);
-        database.StartInit();
+        auto database = std::make_unique<TRQLiteDatabase>();
+        database->SetDatabaseFolder(g_folder);
+        database->StartInit();
         // Serve the scan's hand-offs as the GUI's event loop does: sleep until
         // a call is queued.
-        GetMainThreadInvoker().WaitServing([&] { return database.IsInitialized(); });
-        state.counters["patients"] = database.GetPatientCount();
+        GetMainThreadInvoker().WaitServing([&] { return database->IsInitialized(); });
+        state.PauseTiming();
+        state.counters["patients"] = database->GetPatientCount();
+        database.reset();
+        state.ResumeTiming();
     }
 }
 

@@ -359,10 +359,19 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
     // window ahead of it, which bounds the XML held before it is shared.
     const unsigned readerCount = GetReadThreadCount(count);
     constexpr std::size_t kWindow = 256;
+    constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+    // This thread sleeps on `arrived` for the file it takes next, readers a
+    // window ahead sleep on `moved`; a reader or this thread only makes the
+    // wake-up call when the other side sleeps for what it changed, so a file
+    // costs no call while nobody waits. The counters are sequentially
+    // consistent: of a store and the other side's load, one sees the other.
     std::mutex lock;
-    std::condition_variable changed;
-    std::vector<char> ready(readerCount > 1 ? count : 0, 0);
-    std::size_t taken = 0;
+    std::condition_variable arrived;
+    std::condition_variable moved;
+    std::vector<std::atomic<bool>> ready(readerCount > 1 ? count : 0);
+    std::atomic<std::size_t> taken{0};
+    std::atomic<std::size_t> waitingFor{kNobody};
+    std::atomic<int> readersWaiting{0};
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
@@ -372,19 +381,25 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             if (i >= count) {
                 return;
             }
-            {
+            if (i >= taken.load() + kWindow) {
                 std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return i < taken + kWindow || stop || Terminated; });
-                if (stop || Terminated) {
-                    return;
-                }
+                ++readersWaiting;
+                moved.wait(guard, [&] { return i < taken.load() + kWindow || stop || Terminated; });
+                --readersWaiting;
+            }
+            if (stop || Terminated) {
+                return;
             }
             ReadFileInfo(files[i]);
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                ready[i] = 1;
+            ready[i].store(true);
+            if (waitingFor.load() == i) {
+                // Taking the lock waits until the taker sleeps (or has seen
+                // the file itself).
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                }
+                arrived.notify_one();
             }
-            changed.notify_all();
         }
     };
     auto stopReaders = [&] {
@@ -392,7 +407,7 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             std::lock_guard<std::mutex> guard(lock);
             stop = true;
         }
-        changed.notify_all();
+        moved.notify_all();
         for (std::thread& reader : readers) {
             reader.join();
         }
@@ -406,14 +421,16 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
             TRQLiteDBFile& file = files[i];
             if (readers.empty()) {
                 ReadFileInfo(file);
-            } else {
+            } else if (!ready[i].load()) {
                 std::unique_lock<std::mutex> guard(lock);
+                waitingFor = i;
                 // Waits with a time-out so that a cancel is seen even when
                 // no reader is left to signal it.
-                while (!ready[i] && !Terminated) {
-                    changed.wait_for(guard, std::chrono::milliseconds(50));
+                while (!ready[i].load() && !Terminated) {
+                    arrived.wait_for(guard, std::chrono::milliseconds(50));
                 }
-                if (!ready[i]) {
+                waitingFor = kNobody;
+                if (!ready[i].load()) {
                     break;
                 }
             }
@@ -424,11 +441,13 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
                 result = true;
             }
             if (!readers.empty()) {
-                {
+                taken = i + 1;
+                if (readersWaiting.load() > 0) {
+                    {
                     std::lock_guard<std::mutex> guard(lock);
-                    taken = i + 1;
                 }
-                changed.notify_all();
+                    moved.notify_all();
+                }
             }
             const int progress =
                 static_cast<int>(std::floor(100.0 * static_cast<double>(i + 1) / static_cast<double>(count) + 0.5));

@@ -10,6 +10,8 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcistrmf.h"
+#include "dcmtk/dcmdata/dcpixel.h"
 
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmtkNet.h"
@@ -36,23 +38,38 @@ bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::st
         frames = 1;
     const std::size_t expected =
         static_cast<std::size_t>(rows) * columns * samples * (allocated > 8 ? 2 : 1) * static_cast<std::size_t>(frames);
-    std::ifstream in(basePath + ".pix", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (expected == 0 || bytes.size() < expected) {
+    const std::string pixelPath = basePath + ".pix";
+    std::error_code sizeError;
+    const std::uintmax_t pixelBytes = fs::file_size(pixelPath, sizeError);
+    if (expected == 0 || expected > 0xFFFFFFFEu || sizeError || pixelBytes < expected) {
         details = "pixel file shorter than the image";
         return false;
     }
-    bytes.resize(expected);
-    if (allocated > 8) {
-        std::vector<Uint16> words(expected / 2);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = static_cast<Uint16>(static_cast<unsigned char>(bytes[2 * i]) |
-                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-        cond = dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
-    } else {
-        cond = dataset.putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(bytes.data()),
-                                              static_cast<unsigned long>(bytes.size()));
+    auto pixelData = std::make_unique<DcmPixelData>(DCM_PixelData);
+    cond = pixelData->setVR(allocated > 8 ? EVR_OW : EVR_OB);
+    if (cond.good() && expected % 2 == 0) {
+        // The frames stay in the pixel file (words least significant byte
+        // first) until the value is read or sent, so that a series being sent
+        // holds the pixels of one object at a time.
+        cond = pixelData->createValueFromTempFile(new DcmInputFileStreamFactory(pixelPath.c_str(), 0),
+                                                  static_cast<Uint32>(expected), EBO_LittleEndian);
+    } else if (cond.good()) {
+        // An odd count of 8-bit samples is read at once.
+        Uint8* bytes = nullptr;
+        cond = pixelData->createUint8Array(static_cast<Uint32>(expected), bytes);
+        std::ifstream in(pixelPath, std::ios::binary);
+        if (cond.good() && bytes) {
+            in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(expected));
+            if (static_cast<std::size_t>(in.gcount()) != expected) {
+                details = "pixel file shorter than the image";
+                return false;
+            }
+        } else if (cond.good()) {
+            cond = EC_MemoryExhausted;
+        }
     }
+    if (cond.good())
+        cond = dataset.insert(pixelData.release(), true);
     if (cond.bad()) {
         details = std::string("pixel data: ") + cond.text();
         return false;
@@ -223,7 +240,10 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
     if (pointers.empty())
         return;
     std::vector<int> statuses;
-    const TDcmNetStatus status = DcmtkStoreDatasets(Config(), tasks.front().Node, pointers, statuses, nullptr);
+    // Each data set is freed once it is answered: its pixels were read from
+    // the pixel file for the send, and the next object reuses the memory.
+    const TDcmNetStatus status = DcmtkStoreDatasets(Config(), tasks.front().Node, pointers, statuses, nullptr,
+                                                    [&datasets](std::size_t i) { datasets[i].reset(); });
     if (!status.Ok && OnError)
         OnError("Images could not be stored.", status.Details);
     for (std::size_t i = 0; i < sent.size(); ++i) {

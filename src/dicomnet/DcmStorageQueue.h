@@ -77,5 +77,7 @@ private:
 // frames of "<base>.pix" as its Pixel Data (8-bit samples as OB, wider as OW).
 // The ".tmp" is the data set stream that TDcmStream writes; a DICOM file with
 // its meta header, as the queue wrote it before, is read too.
+// The pixels are read from the ".pix" when the value is first read or sent,
+// so the file has to stay until then.
 class DcmDataset;
 bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::string& details);

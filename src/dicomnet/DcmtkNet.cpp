@@ -195,7 +195,8 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
 
 TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
-                                 const std::atomic<bool>* cancelled)
+                                 const std::atomic<bool>* cancelled,
+                                 const std::function<void(std::size_t)>& answered)
 {
     statuses.assign(datasets.size(), -1);
     if (datasets.empty())
@@ -238,6 +239,8 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
             return Fail("C-STORE", cond);
         }
         statuses[i] = status;
+        if (answered)
+            answered(i);
     }
     scu.releaseAssociation();
     return {true, ""};

@@ -46,10 +46,12 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
 // One C-STORE per data set over one association; the statuses of the
 // responses (0 success, 0xB... warning) come back per data set (-1 when none
 // arrived). Ok when the association worked; each data set's own outcome is
-// in statuses.
+// in statuses. answered(i), when given, is called once data set i has its
+// response; the data set is not touched after that, so the caller may free it.
 TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
-                                 const std::atomic<bool>* cancelled);
+                                 const std::atomic<bool>* cancelled,
+                                 const std::function<void(std::size_t)>& answered = {});
 
 // C-FIND with the identifier on the information model (the SOP class UID of
 // the find); every answer's identifier as data set XML.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "filtrix/Filtrix.h"
 #include "image/Image.h"
@@ -194,6 +195,50 @@ void GetImageMinMax(int& minimum, int& maximum, bool ignoreBorders, const CSafeP
                     int borderWidth, int frame)
 {
     GetImageListMinMax(minimum, maximum, ignoreBorders, frame, borderWidth, std::list<CSafePtr<CImage>>{image});
+}
+
+void GetImageMinMaxInnerAndWhole(int& innerMinimum, int& innerMaximum, int& wholeMinimum, int& wholeMaximum,
+                                 const CSafePtr<CImage>& image, int borderWidth, int frame)
+{
+    innerMinimum = innerMaximum = wholeMinimum = wholeMaximum = -1;
+    CImage* img = image.Get();
+    if (img == nullptr || frame < -1 || (frame >= 0 && static_cast<unsigned>(frame) >= img->frameCount) ||
+        img->width == 0 || img->height == 0 || img->bytesPerPixel == 0)
+        return;
+    innerMinimum = wholeMinimum = 65535;
+    innerMaximum = wholeMaximum = 0;
+    const Region inner = BorderRegion(*img, true, borderWidth);
+    const unsigned w = img->width;
+    const unsigned h = img->height;
+    // The whole frame less the inner region: full rows above and below it,
+    // and the columns left and right of it on its rows.
+    std::vector<Region> strips;
+    if (inner.y0 > 0)
+        strips.push_back(Region{0, w - 1, 0, inner.y0 - 1});
+    if (inner.y1 < h - 1)
+        strips.push_back(Region{0, w - 1, inner.y1 + 1, h - 1});
+    if (inner.x0 > 0)
+        strips.push_back(Region{0, inner.x0 - 1, inner.y0, inner.y1});
+    if (inner.x1 < w - 1)
+        strips.push_back(Region{inner.x1 + 1, w - 1, inner.y0, inner.y1});
+    const unsigned firstFrame = frame < 0 ? 0u : static_cast<unsigned>(frame);
+    const unsigned lastFrame = frame < 0 ? img->frameCount : firstFrame + 1;
+    for (unsigned f = firstFrame; f < lastFrame; ++f) {
+        int lo = 0;
+        int hi = 0;
+        if (!FrameMinMax(*img, f, inner, lo, hi))
+            continue;
+        innerMinimum = std::min(innerMinimum, lo);
+        innerMaximum = std::max(innerMaximum, hi);
+        wholeMinimum = std::min(wholeMinimum, lo);
+        wholeMaximum = std::max(wholeMaximum, hi);
+        for (const Region& strip : strips) {
+            if (FrameMinMax(*img, f, strip, lo, hi)) {
+                wholeMinimum = std::min(wholeMinimum, lo);
+                wholeMaximum = std::max(wholeMaximum, hi);
+            }
+        }
+    }
 }
 
 int GetEffectiveBitDepth(int maximum, int depth)

@@ -16,6 +16,11 @@ void GetImageListMinMax(int& minimum, int& maximum, bool ignoreBorders, int fram
                         const std::list<CSafePtr<CImage>>& images);
 void GetImageMinMax(int& minimum, int& maximum, bool ignoreBorders, const CSafePtr<CImage>& image,
                     int borderWidth, int frame);
+// Both ranges of one image at once, equal to GetImageMinMax with the border
+// left out (inner*) and with it (whole*), the pixels read once: the border
+// strips only widen the inner range.
+void GetImageMinMaxInnerAndWhole(int& innerMinimum, int& innerMaximum, int& wholeMinimum, int& wholeMaximum,
+                                 const CSafePtr<CImage>& image, int borderWidth, int frame);
 
 // 8 when the maximum is at most 255 and depth > 8; 12 when the maximum lies in
 // 256 .. 4095 and depth > 12; otherwise depth.

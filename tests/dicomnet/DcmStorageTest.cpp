@@ -245,6 +245,72 @@ TEST_F(StorageFront, QueuedTasksAreReadInTheStreamFormatAndInTheEarlierFileForma
     }
 }
 
+// The pixel file becomes the Pixel Data: wider samples as OW words, 8-bit
+// samples as OB bytes (an even count read when the value is first used, an
+// odd one at once); a pixel file shorter than the image, or none, is refused
+// with the reason.
+TEST_F(StorageFront, QueuedPixelsBecomeWordsOrBytesAndAShortPixelFileIsRefused)
+{
+    auto grey = GreyImage(5, 3);
+    auto colour = ColourImage();
+    CSafePtr<CImage> odd(new CImage(3, 1, 8, 1, CImage::TypeGrey));
+    const unsigned char oddBytes[3] = {9, 200, 77};
+    std::copy(oddBytes, oddBytes + 3, odd->GetFrameBuffer(0));
+    xmlOf[grey.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.30");
+    xmlOf[colour.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.31");
+    xmlOf[odd.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.32");
+    ASSERT_TRUE(storage->StoreImages({grey, colour, odd}));
+    ASSERT_EQ(log.bases.size(), 3u);
+    {
+        DcmDataset data;
+        std::string details;
+        ASSERT_TRUE(LoadQueuedDataset(log.bases[2], data, details)) << details;
+        const Uint8* bytes = nullptr;
+        unsigned long count = 0;
+        ASSERT_TRUE(data.findAndGetUint8Array(DCM_PixelData, bytes, &count).good());
+        ASSERT_GE(count, 3u);
+        EXPECT_EQ(std::vector<Uint8>(bytes, bytes + 3), (std::vector<Uint8>{9, 200, 77}));
+    }
+    {
+        DcmDataset data;
+        std::string details;
+        ASSERT_TRUE(LoadQueuedDataset(log.bases[0], data, details)) << details;
+        DcmElement* element = nullptr;
+        ASSERT_TRUE(data.findAndGetElement(DCM_PixelData, element).good());
+        EXPECT_EQ(element->getVR(), EVR_OW);
+        EXPECT_EQ(element->getLength(), 30u);
+        const Uint16* words = nullptr;
+        unsigned long count = 0;
+        ASSERT_TRUE(data.findAndGetUint16Array(DCM_PixelData, words, &count).good());
+        ASSERT_EQ(count, 15u);
+        EXPECT_TRUE(std::equal(words, words + 15, reinterpret_cast<const std::uint16_t*>(grey->GetFrameBuffer(0))));
+    }
+    {
+        DcmDataset data;
+        std::string details;
+        ASSERT_TRUE(LoadQueuedDataset(log.bases[1], data, details)) << details;
+        DcmElement* element = nullptr;
+        ASSERT_TRUE(data.findAndGetElement(DCM_PixelData, element).good());
+        EXPECT_EQ(element->getVR(), EVR_OB);
+        const Uint8* bytes = nullptr;
+        unsigned long count = 0;
+        ASSERT_TRUE(data.findAndGetUint8Array(DCM_PixelData, bytes, &count).good());
+        ASSERT_GE(count, 6u);
+        EXPECT_EQ(std::vector<Uint8>(bytes, bytes + 6), (std::vector<Uint8>{3, 2, 1, 6, 5, 4}));
+    }
+    // One byte short, then no pixel file at all.
+    fs::resize_file(log.bases[0] + ".pix", 29);
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "short" : "missing");
+        if (!present)
+            fs::remove(log.bases[0] + ".pix");
+        DcmDataset data;
+        std::string details;
+        EXPECT_FALSE(LoadQueuedDataset(log.bases[0], data, details));
+        EXPECT_EQ(details, "pixel file shorter than the image");
+    }
+}
+
 TEST_F(StorageFront, FailuresStopTheSeriesReportTheirMessageAndLeaveNoFiles)
 {
     auto first = GreyImage(2, 2);

@@ -81,3 +81,56 @@ TEST(ImageMinMax, SeveralImagesAndNone)
     EXPECT_EQ(lo, 7);
     EXPECT_EQ(hi, 4000);
 }
+
+// Both ranges read at once agree with the two separate scans: extremes in the
+// corners (top and bottom strips) and in the middle of the left and right
+// columns, borders of 0 .. 3 pixels (the widest too wide for the small
+// images), one frame or all, 8 and 16 bits.
+TEST(ImageMinMax, InnerAndWholeAtOnceEqualTheSeparateScans)
+{
+    struct Shape {
+        unsigned Width, Height;
+    };
+    for (const Shape shape : {Shape{9, 7}, Shape{40, 5}, Shape{1, 1}, Shape{6, 30}}) {
+        for (unsigned bytes : {1u, 2u}) {
+            for (bool sides : {false, true}) {
+                CSafePtr<CImage> image = Frames(shape.Width, shape.Height, bytes, 2);
+                if (sides && shape.Height > 2) {
+                    for (unsigned f = 0; f < 2; ++f) {
+                        unsigned char* p = image->GetFrameBuffer(f);
+                        const std::size_t left = static_cast<std::size_t>(shape.Height / 2) * shape.Width;
+                        const std::size_t right = left + shape.Width - 1;
+                        if (bytes == 2) {
+                            const std::uint16_t low = 3, high = 4090;
+                            std::memcpy(p + left * 2, &low, 2);
+                            std::memcpy(p + right * 2, &high, 2);
+                        } else {
+                            p[left] = 3;
+                            p[right] = 254;
+                        }
+                    }
+                }
+                for (int border : {0, 1, 2, 3}) {
+                    for (int frame : {-1, 0, 1, 2}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << shape.Width << "x" << shape.Height << " bytes " << bytes << " sides " << sides
+                                     << " border " << border << " frame " << frame);
+                        int innerLo = -2, innerHi = -2, wholeLo = -2, wholeHi = -2;
+                        GetImageMinMaxInnerAndWhole(innerLo, innerHi, wholeLo, wholeHi, image, border, frame);
+                        int lo = -2, hi = -2;
+                        GetImageMinMax(lo, hi, true, image, border, frame);
+                        EXPECT_EQ(innerLo, lo);
+                        EXPECT_EQ(innerHi, hi);
+                        GetImageMinMax(lo, hi, false, image, border, frame);
+                        EXPECT_EQ(wholeLo, lo);
+                        EXPECT_EQ(wholeHi, hi);
+                    }
+                }
+            }
+        }
+    }
+    int lo = 0, hi = 0, wholeLo = 0, wholeHi = 0;
+    GetImageMinMaxInnerAndWhole(lo, hi, wholeLo, wholeHi, CSafePtr<CImage>(), 3, 0);
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(wholeHi, -1);
+}

@@ -1366,8 +1366,7 @@ bool TRQUberImage::CreateOriginalThumbnail()
             ResampleImageToFit(source.Get(), nullptr, thumbnail.Get());
         } else {
             int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
-            GetImageMinMax(m1min, m1, true, source, 3, 0);
-            GetImageMinMax(m2min, m2, false, source, 3, 0);
+            GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
             const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
             thumbnail = TImagePtr(new CImage(w, h, 8, 1, 1));
             CLut lut;
