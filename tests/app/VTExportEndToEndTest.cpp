@@ -1,10 +1,12 @@
 // The VT export in the running main window (with a file manager, which the
-// viewer edition leaves out): a folder holds a tomography study of
-// a projection series and a reconstruction; the projection series opens in
-// its window, "Raw data" asks the export dialog (the reconstructions offered,
-// the projections not, as the window shows the only projection series), the
-// run writes both series into the chosen folder, and a second folder
-// database reads them back as one VT study of the same two series.
+// viewer edition leaves out): a folder holds a tomography study of a
+// projection series and a reconstruction. From the projection window "Raw
+// data" asks the export dialog (the reconstructions offered, the projections
+// not, as the window shows the only projection series) and writes both
+// series into the chosen folder; then from the reconstruction window, with
+// the projection window closed, the projection series comes from the
+// database. A second folder database reads each export back as one VT study
+// of the same two series.
 
 #include "AppModalWatcher.h"
 #include "AppTestFolders.h"
@@ -114,7 +116,7 @@ std::unique_ptr<TRQLiteDatabase> ScanFolder(const fs::path& folder)
 
 }  // namespace
 
-TEST(VTExportEndToEnd, TheProjectionWindowExportsItsStudyIntoTheChosenFolder)
+TEST(VTExportEndToEnd, EachWindowExportsItsStudyIntoTheChosenFolder)
 {
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
@@ -122,6 +124,7 @@ TEST(VTExportEndToEnd, TheProjectionWindowExportsItsStudyIntoTheChosenFolder)
     ConnectImageFormatTableToSettings();
     const fs::path images = apptest::FreshFolder("ql-vtexport-", "source");
     const fs::path target = apptest::FreshFolder("ql-vtexport-", "target");
+    const fs::path second = apptest::FreshFolder("ql-vtexport-", "second");
     std::string projectionGuid, reconstructionGuid;
     WriteVTPatient(images, projectionGuid, reconstructionGuid);
     const fs::path program = apptest::ProgramFolder("ql-vtexport-");
@@ -137,15 +140,16 @@ TEST(VTExportEndToEnd, TheProjectionWindowExportsItsStudyIntoTheChosenFolder)
         apptest::AddQtFileManager(creators);
     };
 
-    bool dialogSeen = false;
-    apptest::CModalWatcher watcher;
+    int dialogsSeen = 0;
+    // The export dialog is one window shown twice.
+    apptest::CModalWatcher watcher(true);
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* search = qobject_cast<TFormPatientSearch*>(modal);
         if (!search) {
             return false;
         }
         QTreeWidget* list = search->ListView();
-        QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
+        (void)QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
         if (list->topLevelItemCount() > 0) {
             list->clearSelection();
             list->topLevelItem(0)->setSelected(true);
@@ -166,18 +170,24 @@ TEST(VTExportEndToEnd, TheProjectionWindowExportsItsStudyIntoTheChosenFolder)
         if (!dialog) {
             return false;
         }
-        dialogSeen = true;
+        ++dialogsSeen;
         EXPECT_EQ(dialog->windowTitle(), "VT Export");
-        // Panorama and projections are not offered, the reconstructions are.
+        // No panorama; the projection window offers the reconstructions, the
+        // reconstruction window the projections.
+        const bool fromProjections = dialogsSeen == 1;
         EXPECT_FALSE(dialog->Additional[0]->isEnabled());
-        EXPECT_FALSE(dialog->Additional[1]->isEnabled());
-        EXPECT_TRUE(dialog->Additional[2]->isEnabled());
+        EXPECT_EQ(dialog->Additional[1]->isEnabled(), !fromProjections);
+        EXPECT_EQ(dialog->Additional[2]->isEnabled(), fromProjections);
+        EXPECT_FALSE(dialog->Additional[1]->isChecked());
         EXPECT_FALSE(dialog->Additional[2]->isChecked());
-        dialog->Additional[2]->setChecked(true);
-        qttest::SaveScreenshot(dialog, "vt-export-dialog");
-        dialog->setDirectory(QString::fromStdString(target.string()));
+        dialog->Additional[fromProjections ? 2 : 1]->setChecked(true);
+        if (fromProjections) {
+            qttest::SaveScreenshot(dialog, "vt-export-dialog");
+        }
+        const fs::path folder = fromProjections ? target : second;
+        dialog->setDirectory(QString::fromStdString(folder.string()));
         if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-            edit->setText(QString::fromStdString((target / "P").string()));
+            edit->setText(QString::fromStdString((folder / "P").string()));
         }
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         return true;
@@ -206,9 +216,7 @@ TEST(VTExportEndToEnd, TheProjectionWindowExportsItsStudyIntoTheChosenFolder)
 
     const std::size_t messagesBefore = messages.Messages.size();
     EXPECT_TRUE(container->ExecuteActionByName("ActionExportRawData", true));
-
-
-    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(dialogsSeen, 1);
     for (const auto& error : messages.Errors) {
         ADD_FAILURE() << "error: " << error;
     }
@@ -238,6 +246,34 @@ TEST(VTExportEndToEnd, TheProjectionWindowExportsItsStudyIntoTheChosenFolder)
     CSafePtr<CImageSeries> projections;
     ASSERT_TRUE(exported->GetSeriesByGuid(projectionGuid, projections));
     EXPECT_EQ(projections->GetImageCount(), 3u);
+
+    // From the reconstruction window, with the projection window closed: the
+    // projection series' mask and images come from the database.
+    EXPECT_TRUE(window->CloseFormWithoutQuery());
+    QTest::qWait(100);
+    CSafePtr<CImageSeries> reconstruction;
+    ASSERT_TRUE(database->GetSeriesByGuid(reconstructionGuid, reconstruction));
+    IRQDocumentForm* recoWindow =
+        container->GetFormManager()->CreateOpenedSeriesForm(rqfkRecoSeries, reconstruction, readOnly);
+    ASSERT_NE(recoWindow, nullptr);
+    QTest::qWait(200);
+    ASSERT_EQ(container->GetFormManager()->GetActiveImageForm(), recoWindow);
+    EXPECT_TRUE(container->ExecuteActionByName("ActionExportRawData", true));
+    EXPECT_EQ(dialogsSeen, 2);
+    for (const auto& error : messages.Errors) {
+        ADD_FAILURE() << "error: " << error;
+    }
+    EXPECT_EQ(messages.Messages.back().first, "Export was completed successfully.");
+    written.clear();
+    for (const auto& entry : fs::directory_iterator(second)) {
+        written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"P_ProjSrsImg01.png", "P_ProjSrsImg02.png", "P_ProjSrsImg03.png",
+                                                 "P_RecoSrs01.mng"}));
+    auto again = ScanFolder(second);
+    ASSERT_EQ(again->GetRoot()->GetVTStudies().size(), 1u);
+    EXPECT_EQ(again->GetRoot()->GetVTStudies().front()->GetSeriesList().size(), 2u);
 }
 
 #endif
