@@ -12,6 +12,11 @@ void TRQComponentContainer::BindFormExports()
         return;
     }
     TRQFormExportServices& exports = FormManager->Exports;
+    // A file manager made before the form manager (the main window's order)
+    // writes the forms' exports too.
+    if (FileManager) {
+        exports.FileManager = FileManager->AsFileManager();
+    }
     exports.Storage = Components.DicomStore.Storage;
     exports.Progress = Components.DicomStore.Progress;
     exports.GetDatabase = [this] { return static_cast<TRQDatabaseInterface*>(Database.get()); };

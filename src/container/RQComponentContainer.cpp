@@ -352,6 +352,11 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     FormManager->OnActiveChanged = [this](IRQDocumentForm* form) { RQFormManagerActiveChanged(form); };
     BindFormRequestEvents();
     BindTemplateList();
+    // A VT study manager made before the form manager answers the forms'
+    // tomography study requests too.
+    if (auto* studies = dynamic_cast<IRQVTStudyAssociations*>(VTStudyManager.get())) {
+        FormManager->Requests.VTStudies = studies;
+    }
     FormManager->OnGetActionHint = [this](const std::string& name) { return GetActionHint(name, false); };
     FormManager->OnReleaseImages = [this](const CSafePtr<CImageSeries>& series) {
         if (Database) {

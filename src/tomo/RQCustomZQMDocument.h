@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "documents/RQImageDocument.h"
+#include "tomo/ZQMExportInfo.h"
 #include "tomo/ZQMFormRules.h"
 #include "tomo/ZQMViewerPort.h"
 
@@ -95,6 +96,28 @@ public:
     void ContentLoaded();
     void ResetContents();
 
+    // ---- VT export (ZQMExportRun.cpp) ----
+    // The window's series and, as the user chooses, the other parts of its
+    // VT study, each series with its export index. False when there was
+    // nothing to export, the dialog was cancelled or a series failed.
+    bool ExportRawData() override;
+    // Fills the export list from the VT study; true when it holds an item.
+    bool CollectExportItems();
+    const TRQZQMExportInfo& GetExportInfo() const { return ExportInfo; }
+    // The mask of a projection series: one character per slot, "1" for an
+    // image that is exported, "0" for a missing one. Unbound: false.
+    std::function<bool(TRQImageDocument*, const std::string& seriesGuid, std::string& mask)> OnQueryImageMask;
+    bool QueryImageMask(const std::string& seriesGuid, std::string& mask);
+    // The images of the window's series as they are written by a raw-data
+    // export; false (list empty) for another series or when one cannot be
+    // taken.
+    virtual bool GetSeriesImagesForExport(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images)
+    {
+        (void)seriesGuid;
+        images.clear();
+        return false;
+    }
+
 protected:
     // The derived documents' own rules on top of the base ones.
     virtual TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) = 0;
@@ -115,4 +138,5 @@ protected:
     bool PanoramaAssociated = false;
     bool AssociationBusy = false;
     TZQMActionNames EnabledNames;
+    TRQZQMExportInfo ExportInfo;
 };

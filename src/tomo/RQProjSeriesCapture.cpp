@@ -12,6 +12,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/VTImageInfo.h"
 #include "settings/DateTimeConv.h"
+#include "tomo/ZQMCaptureArea.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ TRQFormPoint TRQProjSeriesDocument::GetCaptureMatrixSize()
     return size;
 }
 
+void TRQProjSeriesDocument::FitFormToCaptureArea()
+{
+    int width = 0;
+    int height = 0;
+    if (!GetParentClientSize(width, height)) {
+        return;
+    }
+    SetFormSizeInfo(ZQMCaptureAreaSizeInfo(width, height, GetFormFrameRect(), GetFormAspectRatio()));
+}
+
 bool TRQProjSeriesDocument::CanStartCapture(int kind)
 {
     if (!Series.Get()) {
@@ -78,11 +89,13 @@ bool TRQProjSeriesDocument::StartCapture(int kind)
         Capturing = true;
         SavedViewMode = ViewMode;
         SavedMatrixSize = Viewer ? Viewer->GetMatrixSize() : TRQFormPoint{2, 2};
+        SizeInfoSaved = GetFormSizeInfo(SavedSizeInfo);
         const TRQFormPoint matrix = GetCaptureMatrixSize();
         if (Viewer) {
             Viewer->SetMatrixSize(matrix.x, matrix.y);
         }
         SetViewMode(2);
+        FitFormToCaptureArea();
         ExpectedIndex = ZQMFirstCaptureIndex(n);
         LastCapturedIndex = -1;
         CaptureXml.Reset();
@@ -187,6 +200,10 @@ bool TRQProjSeriesDocument::EndCapture()
     SetViewMode(SavedViewMode);
     if (Viewer) {
         Viewer->SetMatrixSize(SavedMatrixSize.x, SavedMatrixSize.y);
+    }
+    if (SizeInfoSaved) {
+        SetFormSizeInfo(SavedSizeInfo);
+        SizeInfoSaved = false;
     }
     return true;
 }

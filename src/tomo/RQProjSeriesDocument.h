@@ -5,6 +5,7 @@
 // actions, the close question and the usage flags of its slots.
 
 #include "tomo/RQCustomZQMDocument.h"
+#include "settings/SizeInfo.h"
 #include "tomo/ZQMProjectionRules.h"
 
 class TRQProjSeriesDocument : public TRQCustomZQMDocument
@@ -58,6 +59,11 @@ public:
     bool ContainsStudy(const std::string& guid) override { return IsStudyGuid(guid); }
     bool GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series) override;
     bool QuerySaveChanges() override { return QuerySaveOnClose(); }
+    // The series when guid is its GUID; empty otherwise.
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
+    // Every real slot's image (its view state written, without temporary
+    // data); placeholders and empty slots are left out.
+    bool GetSeriesImagesForExport(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) override;
 
     // The caption text of the last update.
     const std::string& GetCaption() const { return Caption; }
@@ -104,6 +110,17 @@ public:
     bool IsCapturing() override { return Capturing; }
     int GetMissingImageCount();
     TRQFormPoint GetCaptureMatrixSize();
+    // Sizes the window to the document area for the run.
+    void FitFormToCaptureArea();
+    // The window's placement and aspect ratio (width over height); the GUI
+    // window answers its own, without one nothing is placed.
+    virtual bool GetFormSizeInfo(TRQSizeInfo& info)
+    {
+        info = TRQSizeInfo();
+        return false;
+    }
+    virtual void SetFormSizeInfo(const TRQSizeInfo&) {}
+    virtual double GetFormAspectRatio() { return 1.0; }
     int GetExpectedIndex() const { return ExpectedIndex; }
     int GetLastCapturedIndex() const { return LastCapturedIndex; }
     bool GetLastCapturedImageInfo(std::string& imageGuid, int& id) override;
@@ -135,4 +152,6 @@ protected:
     CSafePtr<CXmlTreeNode> CaptureXml;
     int SavedViewMode = 2;
     TRQFormPoint SavedMatrixSize{2, 2};
+    bool SizeInfoSaved = false;
+    TRQSizeInfo SavedSizeInfo;
 };

@@ -57,6 +57,14 @@ public:
     bool GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& series) override;
     bool QuerySaveChanges() override { return QuerySaveOnClose(); }
     const std::string& GetCaption() const { return Caption; }
+    // The source series when guid is its GUID; empty otherwise.
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) override;
+    // The slices' image XMLs into the frame XMLs of the multi-frame source;
+    // false when the source was shown as it is.
+    bool StoreFrameXmlsInSource();
+    // A copy of the source image with the slices' XMLs, without temporary
+    // data.
+    bool GetSeriesImagesForExport(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) override;
 
 protected:
     TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) override;

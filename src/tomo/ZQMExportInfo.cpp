@@ -153,6 +153,34 @@ std::vector<std::string> ZQMExportFileNames(const TRQExportParams& params, const
     return names;
 }
 
+void ZQMListExportFiles(const TRQExportParams& params, const TRQZQMExportInfo& info, std::vector<std::string>& names)
+{
+    names.clear();
+    if (params.Kind == rqekFullMouthSeries) {
+        return;
+    }
+    if (params.Kind != rqekTomography) {
+        names.push_back(params.Folder + params.FileName + params.Extension);
+        return;
+    }
+    if (params.DialogOptionSetB & (zqmeoPanorama | zqmeoProjections | zqmeoReconstructions)) {
+        names = ZQMExportFileNames(params, info);
+        return;
+    }
+    for (const TRQZQMExportItem& item : info.GetItems()) {
+        if (item.Current) {
+            ZQMBuildExportFileNames(params, item, names, false);
+            return;
+        }
+    }
+}
+
+void ZQMCountExportFiles(TRQExportParams& params, const TRQZQMExportInfo& info)
+{
+    params.ProgressMax = static_cast<int>(ZQMExportFileNames(params, info).size());
+    params.ProgressPosition = 0;
+}
+
 CSafePtr<CXmlTreeNode> ZQMBuildExportIndexXml(const TRQExportParams& params, const TRQZQMExportInfo& info,
                                               const std::string& vtStudyGuid, const std::string& currentGuid)
 {

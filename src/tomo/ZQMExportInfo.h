@@ -55,6 +55,13 @@ private:
     std::vector<TRQZQMExportItem> Items;
 };
 
+class CImageSeries;
+// The mask of a projection series: "1" per slot holding an image that is no
+// placeholder, "0" for an empty slot, a placeholder or one that cannot be read.
+// A series in memory is read by its images; one of the database
+// (fromRecords) by its image XMLs alone, which loads no pixels.
+std::string ZQMSeriesImageMask(const CSafePtr<CImageSeries>& series, bool fromRecords = false);
+
 // What the VT study holds, as the host answers it.
 struct TZQMVTStudyContents
 {
@@ -84,6 +91,12 @@ void ZQMBuildExportFileNames(const TRQExportParams& params, const TRQZQMExportIt
                              const std::string& mngExtension = ".mng");
 // The names (without placeholders) of every exported item.
 std::vector<std::string> ZQMExportFileNames(const TRQExportParams& params, const TRQZQMExportInfo& info);
+// The file lister of the export dialog: kind 2 gives no names; kind 3 the
+// names of every exported item when an option is checked, else those of the
+// first current item; any other kind folder + base name + extension.
+void ZQMListExportFiles(const TRQExportParams& params, const TRQZQMExportInfo& info, std::vector<std::string>& names);
+// The number of files a run writes into the parameters' total, 0 done.
+void ZQMCountExportFiles(TRQExportParams& params, const TRQZQMExportInfo& info);
 // The export index of one exported series: root "exported_images" with
 // export_type "vt", the VT study GUID and one entry per exported item.
 CSafePtr<CXmlTreeNode> ZQMBuildExportIndexXml(const TRQExportParams& params, const TRQZQMExportInfo& info,

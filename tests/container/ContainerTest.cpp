@@ -616,3 +616,43 @@ TEST(Container, ToolSelectionsGiveTheToolbarsPaletteGridSizesAndMultiSelectGroup
                                         "select:ActionFilterSharpening=3", "select:ActionFilterEdgeEnhance=0",
                                         "select:ActionResetSliceAngle=0", "select:ActionImplantTool=1", "notify"}));
 }
+
+namespace {
+
+// A VT study manager that knows no study.
+class CVTStudies : public IRQComponent, public IRQVTStudyAssociations
+{
+public:
+    bool GetPanoramaAssociation(const std::string&, std::string&, std::string&) override { return false; }
+    bool AssociatePanorama(const std::string&, const std::string&) override { return false; }
+    bool RemovePanoramaAssociation(const std::string&) override { return false; }
+    bool GetStudyInfo(const std::string&, std::vector<std::string>&, std::vector<std::string>&,
+                      std::vector<std::string>&, std::string&, std::string&) override
+    {
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(Container, TheFormManagerAsksTheVTStudyManagerMadeBeforeIt)
+{
+    // The main window makes its components before the form manager.
+    TRQComponentContainer container;
+    CVTStudies* made = nullptr;
+    container.Creators.VTStudyManager = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto studies = std::make_unique<CVTStudies>();
+        made = studies.get();
+        return std::unique_ptr<IRQComponent>(std::move(studies));
+    };
+    container.CreateVTStudyManager();
+    ASSERT_NE(made, nullptr);
+    container.CreateFormManager(nullptr, nullptr, nullptr);
+    EXPECT_EQ(container.GetFormManager()->Requests.VTStudies, made);
+
+    // Without a manager the requests stay unanswered.
+    TRQComponentContainer bare;
+    bare.CreateVTStudyManager();
+    bare.CreateFormManager(nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare.GetFormManager()->Requests.VTStudies, nullptr);
+}

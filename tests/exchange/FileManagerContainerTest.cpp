@@ -226,6 +226,22 @@ TEST_F(ContainerFixture, TheContainerHandsTheFileManagerToTheRoutinesAndTheForms
     EXPECT_FALSE(fileManager->ExportInfoOptions.export_patient_name_enabled);
 }
 
+TEST(FileManagerContainer, AFileManagerMadeBeforeTheFormManagerWritesTheFormsExports)
+{
+    // The main window makes its components before the form manager.
+    TRQComponentContainer container;
+    TRQFileManager* made = nullptr;
+    container.Creators.FileManager = [&](TRQComponentContainer&, const TRQComponentKeys&) {
+        auto manager = std::make_unique<TRQFileManager>();
+        made = manager.get();
+        return std::unique_ptr<IRQFileManagerComponent>(std::move(manager));
+    };
+    container.CreateFileManager();
+    ASSERT_NE(made, nullptr);
+    container.CreateFormManager(nullptr, nullptr, nullptr);
+    EXPECT_EQ(container.GetFormManager()->Exports.FileManager, static_cast<IRQFileManager*>(made));
+}
+
 TEST_F(ContainerFixture, ActionImportImageStoresOneSeriesPerFileWithItsPixels)
 {
     dbsample::CExportFolderWriter writer(exports.string());

@@ -199,12 +199,17 @@ void TRQQtExportDialog::ReadBack(const std::vector<std::string>& filters)
     Params->Folder = folder;
     Params->FileName = stem;
     Params->Extension = extension;
+    // Only what the dialog offered can be chosen. The window is used again:
+    // the options remember the ticks as left, so that the next export's
+    // own choice replaces them.
     std::uint8_t additional = 0;
     for (int bit = 0; bit < 3; ++bit) {
-        if (dialog.Additional[static_cast<std::size_t>(bit)]->isChecked()) {
+        QCheckBox* box = dialog.Additional[static_cast<std::size_t>(bit)];
+        if (box->isEnabled() && box->isChecked()) {
             additional |= static_cast<std::uint8_t>(1u << bit);
         }
     }
+    dialog.Options.SetAdditionalChosen(additional);
     Params->DialogOptionSetB = additional;
     Params->DialogFlagA = dialog.OptionBoxes[0]->isChecked();
     if (Params->DialogFlagC) {

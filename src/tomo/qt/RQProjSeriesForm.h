@@ -11,4 +11,8 @@ class TRQProjSeriesForm : public TRQCustomZQMForm, public TRQProjSeriesDocument
 public:
     explicit TRQProjSeriesForm(QWidget* parent = nullptr);
     const char* ComponentName() const override { return "TRQProjSeriesForm"; }
+    // The placement a capture run saves, changes and gives back.
+    bool GetFormSizeInfo(TRQSizeInfo& info) override;
+    void SetFormSizeInfo(const TRQSizeInfo& info) override;
+    double GetFormAspectRatio() override;
 };

@@ -3,6 +3,7 @@
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include "documents/qt/ShellFormCommonImpl.h"
+#include "database/DatabaseInterface.h"
 #include "image/ImageSeries.h"
 #include "shell/RQFormManager.h"
 
@@ -28,6 +29,19 @@ bool PerformViewMode(Document& doc, const std::string& operation, int argument)
     return true;
 }
 
+template <class Document>
+CSafePtr<CImageSeries> SeriesForExport(Document& doc, const std::string& guid)
+{
+    return doc.GetSeriesByGuid(guid);
+}
+
+template <class Document>
+bool ImagesForExport(Document& doc, const CSafePtr<CImageSeries>& series, std::vector<CSafePtr<CImage>>& images)
+{
+    images.clear();
+    return series.Get() && doc.GetSeriesImagesForExport(series->GetGuid().GetString(), images);
+}
+
 template <class Form>
 IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
 {
@@ -41,6 +55,33 @@ IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
 }
 
 }  // namespace
+
+bool ZQMQuerySeriesImageMask(TRQFormManager* manager, const std::string& seriesGuid, std::string& mask)
+{
+    mask.clear();
+    if (!manager) {
+        return false;
+    }
+    CSafePtr<CImageSeries> series;
+    IRQDocumentArea* area = manager->GetArea();
+    for (int i = 0; area && i < area->GetChildCount() && !series.Get(); ++i) {
+        IRQDocumentForm* child = area->GetChildForm(i);
+        if (child && TRQFormManager::GetFormKind(child) != rqfkNone && child->ShowsItem(seriesGuid)) {
+            series = child->GetSeriesByGuid(seriesGuid);
+        }
+    }
+    if (series.Get()) {
+        mask = ZQMSeriesImageMask(series);
+        return true;
+    }
+    TRQDatabaseInterface* database = manager->Exports.GetDatabase ? manager->Exports.GetDatabase() : nullptr;
+    if (!database || !database->GetSeriesByGuid(seriesGuid, series) || !series.Get()) {
+        return false;
+    }
+    mask = ZQMSeriesImageMask(series, true);
+    database->ReleaseImages(series);
+    return true;
+}
 
 // ---- projection series ----
 
@@ -67,6 +108,20 @@ void TRQShellProjSeriesForm::BindFormEvents(TRQFormManager* manager)
         }
         return started;
     };
+    OnQueryImageMask = [&bound](TRQImageDocument*, const std::string& seriesGuid, std::string& mask) {
+        return ZQMQuerySeriesImageMask(bound, seriesGuid, mask);
+    };
+}
+
+CSafePtr<CImageSeries> TRQShellProjSeriesForm::GetSeriesByGuid(const std::string& guid) const
+{
+    return SeriesForExport(Doc(), guid);
+}
+
+bool TRQShellProjSeriesForm::PrepareImagesForExport(const CSafePtr<CImageSeries>& series,
+                                                    std::vector<CSafePtr<CImage>>& images)
+{
+    return ImagesForExport(Doc(), series, images);
 }
 
 bool TRQShellProjSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
@@ -121,6 +176,26 @@ const IRQFormStateSource* TRQShellProjSeriesForm::GetFormState() const
 // ---- reconstruction series ----
 
 TRQShellRecoSeriesForm::TRQShellRecoSeriesForm(QWidget* parent) : TRQShellFormCommon(parent) {}
+
+void TRQShellRecoSeriesForm::BindFormEvents(TRQFormManager* manager)
+{
+    TRQShellFormCommon::BindFormEvents(manager);
+    TRQFormManager* const& bound = Manager;
+    OnQueryImageMask = [&bound](TRQImageDocument*, const std::string& seriesGuid, std::string& mask) {
+        return ZQMQuerySeriesImageMask(bound, seriesGuid, mask);
+    };
+}
+
+CSafePtr<CImageSeries> TRQShellRecoSeriesForm::GetSeriesByGuid(const std::string& guid) const
+{
+    return SeriesForExport(Doc(), guid);
+}
+
+bool TRQShellRecoSeriesForm::PrepareImagesForExport(const CSafePtr<CImageSeries>& series,
+                                                    std::vector<CSafePtr<CImage>>& images)
+{
+    return ImagesForExport(Doc(), series, images);
+}
 
 bool TRQShellRecoSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
 {

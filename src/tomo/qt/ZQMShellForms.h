@@ -12,6 +12,11 @@
 
 class IRQOpenGLInfo;
 
+// The VT export's image-mask query as the program answers it: the series
+// of the window that shows it (the window the raw-data export takes it
+// from), else the database's record. False when neither has the series.
+bool ZQMQuerySeriesImageMask(TRQFormManager* manager, const std::string& seriesGuid, std::string& mask);
+
 extern template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
 extern template class TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>;
 
@@ -36,6 +41,9 @@ public:
     void MouseWheel(int notches) override;
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
     const IRQFormStateSource* GetFormState() const override;
+    // The raw-data export of the series shown.
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const override;
+    bool PrepareImagesForExport(const CSafePtr<CImageSeries>& series, std::vector<CSafePtr<CImage>>& images) override;
 };
 
 class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>
@@ -43,6 +51,10 @@ class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQR
 public:
     explicit TRQShellRecoSeriesForm(QWidget* parent = nullptr);
     TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
+    // The shared bindings, then the VT export's queries.
+    void BindFormEvents(TRQFormManager* manager) override;
+    CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const override;
+    bool PrepareImagesForExport(const CSafePtr<CImageSeries>& series, std::vector<CSafePtr<CImage>>& images) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;

@@ -164,6 +164,46 @@ TEST_F(QtExportDialogFixture, DicomVolumeExportTakesTheChosenTypeAndAnonymising)
     EXPECT_EQ(manager.Default3DDcmModality, "CT");
 }
 
+TEST_F(QtExportDialogFixture, TomographyOptionsAreTheOnesOfEachExport)
+{
+    // First a projection window's export: reconstructions offered and ticked.
+    TRQExportParams first;
+    first.Kind = rqekTomography;
+    first.FileName = "vt";
+    first.Folder = folder.string() + "/";
+    first.DialogOptionSetA = 0x04;
+    first.DialogOptionSetB = 0;
+    {
+        qttest::ModalDialogDriver driver([&](QWidget*) {
+            TRQExportDialog& window = dialog->GetDialog();
+            EXPECT_TRUE(window.AdditionalLabel->isVisibleTo(&window));
+            EXPECT_FALSE(window.Additional[1]->isEnabled());
+            EXPECT_TRUE(window.Additional[2]->isEnabled());
+            window.Additional[2]->setChecked(true);
+            TypeAndAccept(window, "vt");
+        });
+        ASSERT_TRUE(manager.SelectExportFile(first));
+    }
+    EXPECT_EQ(first.DialogOptionSetB, 0x04);
+
+    // Then a reconstruction window's: projections offered, nothing ticked;
+    // the last tick, now on an option not offered, is gone and not chosen.
+    TRQExportParams second = first;
+    second.DialogOptionSetA = 0x02;
+    second.DialogOptionSetB = 0;
+    {
+        qttest::ModalDialogDriver driver([&](QWidget*) {
+            TRQExportDialog& window = dialog->GetDialog();
+            EXPECT_TRUE(window.Additional[1]->isEnabled());
+            EXPECT_FALSE(window.Additional[2]->isEnabled());
+            EXPECT_FALSE(window.Additional[2]->isChecked());
+            TypeAndAccept(window, "vt");
+        });
+        ASSERT_TRUE(manager.SelectExportFile(second));
+    }
+    EXPECT_EQ(second.DialogOptionSetB, 0);
+}
+
 TEST_F(QtExportDialogFixture, CancelHandsNothingBack)
 {
     TRQExportParams params;

@@ -19,6 +19,7 @@
 #include "metadata/TempData.h"
 #include "support/database/SyntheticImages.h"
 #include "support/qt/QtTestSupport.h"
+#include "tomo/ZQMCaptureArea.h"
 
 using namespace qttest;
 
@@ -163,6 +164,45 @@ TEST(ZQMShellForms, ProjectionWindowAsksBeforeClosingAChangedSeries)
     docmsg::SetMessageFunction({});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("connection to database is down"), std::string::npos);
+    EXPECT_TRUE(form->CloseFormWithoutQuery());
+    QApplication::processEvents();
+}
+
+TEST(ZQMShellForms, ACaptureRunFillsTheAreaAndGivesThePlacementBack)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    // Seven slots, none captured yet.
+    for (unsigned i = 0; i < 7; ++i) {
+        series->AddImage(CSafePtr<CImage>());
+    }
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+    ASSERT_TRUE(form->LoadSeries(series, false));
+    auto* proj = dynamic_cast<TRQShellProjSeriesForm*>(form);
+    ASSERT_NE(proj, nullptr);
+    proj->ShowForm();
+    QWidget* window = proj->WindowWidget();
+    window->setGeometry(30, 20, 300, 250);
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isMaximized());
+
+    ASSERT_TRUE(proj->StartCapture(5));
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(proj->GetMatrixViewer()->GetMatrixSize(), QPoint(3, 3));
+    // Its placement under the maximized state: the area's square at the top left.
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(proj->GetParentClientSize(width, height));
+    const TRQSizeInfo fitted = ZQMCaptureAreaSizeInfo(width, height, proj->GetFormFrameRect(), 1.0);
+    EXPECT_EQ(fitted.Width - (proj->GetFormFrameRect().Left + proj->GetFormFrameRect().Right),
+              fitted.Height - (proj->GetFormFrameRect().Top + proj->GetFormFrameRect().Bottom));
+    EXPECT_EQ(proj->GetSizeInfo(), fitted);
+
+    ASSERT_TRUE(proj->EndCapture());
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->geometry(), QRect(30, 20, 300, 250));
     EXPECT_TRUE(form->CloseFormWithoutQuery());
     QApplication::processEvents();
 }
