@@ -5,6 +5,7 @@
 // source that already holds one image per slice is shown as it is.
 
 #include "tomo/RQCustomZQMDocument.h"
+#include "tomo/RecoPostProcessing.h"
 #include "tomo/RecoSliceModel.h"
 
 class TRQRecoSeriesDocument : public TRQCustomZQMDocument
@@ -16,8 +17,15 @@ public:
     // when a record is missing or the view series cannot be made.
     bool InitializeFromSeries(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
                               const CSafePtr<CImageSeries>& series);
-    // The view series: one image per slice.
-    static bool CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view);
+    // The view series: one image per slice. With a post-processor that
+    // wants the source, the slices come with its LUT burned in (down to 8
+    // bits when the settings say so); a burn that makes nothing leaves the
+    // plain split.
+    static bool CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view,
+                                 const TRQRecoPostProcessor* postProcessor = nullptr);
+    // The post-processing values the window uses instead of the program's
+    // registry (read at every opening until this is called).
+    void SetPostProcessSettings(const TRQPostProcessSettings& settings);
 
     // 1 stack, 2 matrix, 3 3D-measurement view; other modes are refused.
     int GetViewMode() override { return ViewMode; }
@@ -66,4 +74,6 @@ protected:
     int ViewMode = 2;
     TRQRecoSliceModel Slices;
     std::string Caption;
+    TRQPostProcessSettings PostProcess;
+    bool PostProcessFromRegistry = true;
 };
