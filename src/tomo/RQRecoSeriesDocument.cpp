@@ -82,6 +82,7 @@ bool TRQRecoSeriesDocument::InitializeFromSeries(const CSafePtr<CPatient>& patie
     }
     ContentLoaded();
     UpdatePanoramaAssociation();
+    UpdateSliceScout();
     UpdateEnabledActions();
     RefreshCaption();
     return true;
@@ -287,6 +288,11 @@ void TRQRecoSeriesDocument::ResetContents()
     ViewMode = 2;
     Slices.ResetContents();
     Caption.clear();
+    PanoramaGuid.clear();
+    ScoutImage = CSafePtr<CImage>();
+    ScoutCalculator.Reset();
+    Measurements.Clear();
+    Store.Reset();
 }
 
 TZQMActionNames TRQRecoSeriesDocument::ComputeEnabledActions(const TZQMActionState& state)

@@ -5,6 +5,9 @@
 // source that already holds one image per slice is shown as it is.
 
 #include "tomo/RQCustomZQMDocument.h"
+#include "volume/MeasurementCalculator.h"
+#include "volume/SliceScoutData.h"
+#include "tomo/RecoMeasurementRules.h"
 #include "tomo/RecoPostProcessing.h"
 #include "tomo/RecoSliceModel.h"
 
@@ -66,6 +69,38 @@ public:
     bool QuerySaveChanges() override { return QuerySaveOnClose(); }
     const std::string& GetCaption() const { return Caption; }
 
+    // ---- slice navigator and 3D measurements ----
+    // The navigator image made from a panorama: the VT study, the area, and
+    // copies of the series XML and of its first image's XML; true with the
+    // image. Answered by the window's owner.
+    std::function<bool(const std::string& vtStudyGuid, int area, CSafePtr<CImage>& scout,
+                       const tXmlTreeNodePtr& seriesXml, const tXmlTreeNodePtr& imageXml)>
+        OnGenerateSliceScoutImage;
+    // The machine's switch that ignores a stored navigator image.
+    bool AlwaysCalculateOnRecoOpen = false;
+    // The panorama associated with the series' VT study (empty: none);
+    // true when it changed.
+    bool UpdatePanoramaGuid();
+    const std::string& GetPanoramaGuid() const { return PanoramaGuid; }
+    // Finds or has made the navigator image, when the panorama changed.
+    void UpdateSliceScout();
+    // The measurement calculator on the navigator's rays; the stored
+    // measurements only when they were made on this navigator image.
+    void InitMeasurementCalculator();
+    CSafePtr<CImage> GetNavigatorScoutImage() const { return ScoutImage; }
+    TZQMSliceScoutInfo GetSliceScoutInfo() override { return ScoutCalculator.GetScoutInfo(); }
+    TZQM3DMeasurementVector Get3DMeasurementList() { return Measurements.GetMeasurements(); }
+    int Get3DMeasurementCount() const { return Measurements.GetCount(); }
+    bool IsSliceUsedByMeasurement(int slice);
+    // The viewer's state into every image XML, then the measurements into
+    // both series XMLs when the calculator holds the stored ones or edits.
+    bool UpdateImageXml();
+    // The slices the measurements' end points lie on, two per measurement.
+    std::vector<int> GetMeasurementSlices();
+    TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }
+    TZQM3DMeasurementCalculator& MeasurementCalculator() { return Measurements; }
+    TRQRecoMeasurementStore& MeasurementStore() { return Store; }
+
 protected:
     TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) override;
 
@@ -76,4 +111,9 @@ protected:
     std::string Caption;
     TRQPostProcessSettings PostProcess;
     bool PostProcessFromRegistry = true;
+    std::string PanoramaGuid;
+    CSafePtr<CImage> ScoutImage;
+    TZQMSliceScoutCalculator ScoutCalculator;
+    TZQM3DMeasurementCalculator Measurements;
+    TRQRecoMeasurementStore Store;
 };

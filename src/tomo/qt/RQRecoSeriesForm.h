@@ -3,10 +3,14 @@
 // the reconstruction variant of the slice matrix viewer.
 
 #include <memory>
+#include <vector>
+
+#include <QImage>
 
 #include "tomo/RQRecoSeriesDocument.h"
 #include "tomo/qt/RQCustomZQMForm.h"
 
+struct TRQPrintBitmap;
 class TZQMRecoImageViewer;
 class TRQRecoSliceViewerAdapter;
 
@@ -18,6 +22,26 @@ public:
     ~TRQRecoSeriesForm() override;
     const char* ComponentName() const override { return "TRQRecoSeriesForm"; }
     TZQMRecoImageViewer* GetRecoViewer() const { return RecoViewer; }
+
+    // The navigator picture: index < 0 for the current slice with the
+    // visible range, else for 3D measurement index with its end points'
+    // markers; false without a navigator image.
+    bool CreateNavigatorBitmap(int index, QImage& out);
+    // The measurement's two slice strips; false for an index outside the list.
+    bool CreateMeasurementBitmap(int index, QImage& out);
+    // The graphic drawn at the bitmap's right edge; the bitmap grows to hold
+    // it and the new area the graphic leaves is black.
+    static void AppendBitmapRight(QImage& bitmap, const QImage& graphic);
+    // Kind 3 (index -1: the slices with the navigator) or kind 4 (index >= 0:
+    // that measurement, number index + 1) with its description XML.
+    bool BuildCopyBitmap(int index, TRQPrintBitmap& out);
+    // The base's pictures, then the navigator's and every measurement's when
+    // there is a navigator image.
+    int GetPrintImageCount() override;
+    bool GetPrintImages(std::vector<TRQPrintImage>& images) override;
+    bool GetPrintBitmaps(std::vector<TRQPrintBitmap>& images);
+    // A slice as the measurement strips draw it.
+    QImage RenderSlice(int slice);
 
 private:
     TZQMRecoImageViewer* RecoViewer = nullptr;

@@ -42,7 +42,15 @@ class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQR
 {
 public:
     explicit TRQShellRecoSeriesForm(QWidget* parent = nullptr);
+    ~TRQShellRecoSeriesForm() override;
     TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
+    // The shared bindings, then the navigator image made by the manager.
+    void BindFormEvents(TRQFormManager* manager) override;
+    // The navigator image the window uses (the export takes it).
+    CSafePtr<CImage> GetSliceScoutImage() const override { return Doc().GetNavigatorScoutImage(); }
+    // The pictures with their measurement numbers.
+    int GetPrintImageCount() const override;
+    bool GetPrintImage(int index, TRQPrintBitmap& picture) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;
@@ -55,6 +63,10 @@ public:
     // The slices' own: "SliceAngleAdjustment", "SliceAngleLocked", "CubeView".
     bool GetDisplayProperty(const std::string& name) const override;
     void SetDisplayProperty(const std::string& name, bool value) override;
+
+private:
+    // The shared state and the slices' answers on top of it.
+    mutable IRQFormStateSource* BaseState = nullptr;
 };
 
 // Makes the window of a VT series kind in the global MDI area (hidden until
