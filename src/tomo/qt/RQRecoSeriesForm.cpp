@@ -8,6 +8,8 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/RecoImageViewer.h"
+#include "metadata/ImageEnums.h"
+#include "metadata/ImageGeometry.h"
 #include "shell/DocumentFormPort.h"
 #include "tomo/RecoCopyRules.h"
 #include "tomo/qt/RecoSliceViewerAdapter.h"
@@ -328,4 +330,58 @@ bool TRQRecoSeriesForm::GetPrintImages(std::vector<TRQPrintImage>& images)
         images.push_back(TRQPrintImage{bitmap.Kind, bitmap.Bitmap, bitmap.Xml});
     }
     return result;
+}
+
+bool TRQRecoSeriesForm::CreateSliceCopyWithNavigator(int slice, const QImage& navigator, CSafePtr<CImage>& out)
+{
+    out = CSafePtr<CImage>();
+    CSafePtr<CImageSeries> view = GetViewSeries();
+    if (!view.Get() || slice < 0 || slice >= static_cast<int>(view->GetImageCount())) {
+        return false;
+    }
+    CSafePtr<CImage> source = view->GetImage(static_cast<unsigned>(slice));
+    if (!source.Get()) {
+        return false;
+    }
+    if (TRQRecoSeriesDocument::Viewer) {
+        TRQRecoSeriesDocument::Viewer->UpdateImageXml();
+    }
+    const int w = static_cast<int>(source->width);
+    const int h = static_cast<int>(source->height);
+    const TZQMCopySize size = ZQMCopyBitmapSize(w, h);
+    QImage picture = RenderSlice(slice);
+    if (picture.isNull()) {
+        return false;
+    }
+    if (!size.Entire) {
+        picture = picture.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const int drawnWidth = picture.width();
+    const int drawnHeight = picture.height();
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (!navigator.isNull()) {
+        AppendBitmapRight(picture, navigator);
+    }
+    CSafePtr<CImage> image;
+    if (!BitmapToImage(picture, image) || !image.Get()) {
+        return false;
+    }
+    image->orientation = 7;
+    CSafePtr<CXmlTreeNode> xml(new CXmlTreeNode("image"));
+    if (source->info.Get()) {
+        xml->ParseXml(source->info->GetXml());
+    }
+    tXmlTreeNodePtr processing = xml->GetChild("image_processing");
+    if (processing.Get()) {
+        xml->RemoveNode(processing);
+    }
+    TRQBurnedItems burned;
+    burned.Include(rqbiImageNumber);
+    burned.Include(rqbiSliceScout);
+    SetBurnedItems(xml, burned);
+    ZQMScaleCopyVoxelSize(xml, w, h, drawnWidth, drawnHeight);
+    image->SetInfo(xml);
+    image->orientation = 7;
+    out = image;
+    return true;
 }

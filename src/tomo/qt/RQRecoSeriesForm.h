@@ -42,6 +42,11 @@ public:
     bool GetPrintBitmaps(std::vector<TRQPrintBitmap>& images);
     // A slice as the measurement strips draw it.
     QImage RenderSlice(int slice);
+    // The picture of a copy of slice with the navigator picture at its
+    // right: the slice at its own size when a side is 256 or more, else at
+    // 256 x 256; the copy carries the slice's image XML, says that the
+    // number and the navigator are burned in, and keeps its physical size.
+    bool CreateSliceCopyWithNavigator(int slice, const QImage& navigator, CSafePtr<CImage>& out);
 
 private:
     TZQMRecoImageViewer* RecoViewer = nullptr;

@@ -16,7 +16,10 @@
 #include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
+#include "metadata/ImageStorage.h"
+#include "metadata/MultiFrame.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "metadata/VTImageInfo.h"
@@ -370,6 +373,70 @@ TEST(RecoNavigatorForm, AppendingAPictureAtTheRight)
         if (c.graphic.height() < c.grown.height()) {
             EXPECT_EQ(bitmap.pixelColor(oldWidth, c.grown.height() - 1), QColor(Qt::black));
         }
+    }
+}
+
+TEST(RecoNavigatorForm, SliceCopiesWithTheNavigatorKeepThePhysicalSize)
+{
+    // A 200 x 300 slice is drawn entire; a 200 x 200 one at 256 x 256, and
+    // its pixel sizes scale by 200/256. The navigator stands at the right.
+    struct Case {
+        int width;
+        int height;
+        int drawnWidth;
+        int drawnHeight;
+        double scale;
+    };
+    const Case cases[] = {{200, 300, 200, 300, 1.0}, {200, 200, 256, 256, 200.0 / 256.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Window w;
+        CSafePtr<CImage> volume(new CImage(c.width, c.height, 12, 2, 3, CImage::TypeGrey));
+        volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        SetImageModality(volume->info, rqitReconstruction);
+        std::vector<CSafePtr<CXmlTreeNode>> frames;
+        for (int i = 0; i < 3; ++i) {
+            frames.emplace_back(new CXmlTreeNode("image"));
+            SetVoxelSize(frames.back(), 0.2, 0.25, 0.2, true);
+        }
+        ASSERT_TRUE(SetFrameImageXmls(volume->info, frames));
+        CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
+        series->GetInfo() = w.series->GetInfo();
+        series->AddImage(volume);
+        w.series = series;
+        TRQShellRecoSeriesForm* reco = w.Open();
+        ASSERT_NE(reco, nullptr);
+
+        QImage navigator(60, 40, QImage::Format_RGB32);
+        navigator.fill(QColor(0, 200, 0));
+        CSafePtr<CImage> copy;
+        ASSERT_TRUE(reco->CreateSliceCopyWithNavigator(1, navigator, copy));
+        EXPECT_EQ(int(copy->width), c.drawnWidth + 60);
+        EXPECT_EQ(int(copy->height), c.drawnHeight);
+        EXPECT_EQ(copy->orientation, 7u);
+        double x = 0, y = 0, z = 0;
+        bool calibrated = false;
+        ASSERT_TRUE(GetVoxelSize(copy->info, x, y, z, calibrated));
+        EXPECT_NEAR(x, 0.2 * c.scale, 1e-9);
+        EXPECT_NEAR(y, 0.25 * c.scale, 1e-9);
+        EXPECT_NEAR(z, 0.2 * c.scale, 1e-9);
+        TRQBurnedItems burned;
+        ASSERT_TRUE(GetBurnedItems(copy->info, burned));
+        EXPECT_TRUE(burned.Contains(rqbiImageNumber));
+        EXPECT_TRUE(burned.Contains(rqbiSliceScout));
+        EXPECT_FALSE(burned.Contains(rqbiMeasurement3D));
+        // The navigator's green at the right edge, below it black where the
+        // slice is higher.
+        ASSERT_EQ(copy->bytesPerPixel, 3u);
+        auto pixel = [&](int px, int py) {
+            const std::uint8_t* p = copy->GetFrameBuffer(0) + (static_cast<std::size_t>(py) * copy->width + px) * 3;
+            return QColor(p[2], p[1], p[0]);
+        };
+        EXPECT_EQ(pixel(c.drawnWidth + 30, 20), QColor(0, 200, 0));
+        EXPECT_EQ(pixel(c.drawnWidth + 30, c.drawnHeight - 1), QColor(Qt::black));
+        // The slice itself is left untouched.
+        ASSERT_TRUE(GetVoxelSize(reco->GetViewSeries()->GetImage(1)->info, x, y, z, calibrated));
+        EXPECT_DOUBLE_EQ(x, 0.2);
     }
 }
 
