@@ -3,14 +3,26 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "controls/qt/BitmapHelpers.h"
+#include "database/SeriesFunctions.h"
+#include "documents/DocumentMessages.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/RecoImageViewer.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageGeometry.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/ImageStorage.h"
+#include "metadata/SeriesInfo.h"
+#include "metadata/TempData.h"
+#include "metadata/VTImageInfo.h"
+#include "metadata/XmlFields.h"
+#include "settings/Translator.h"
 #include "shell/DocumentFormPort.h"
+#include "tomo/ZQMFormRules.h"
+#include "tomo/ZQMProjectionRules.h"
 #include "tomo/RecoCopyRules.h"
 #include "tomo/qt/RecoSliceViewerAdapter.h"
 #include "volume/qt/ZQM3DMeasurementAdjuster.h"
@@ -384,4 +396,209 @@ bool TRQRecoSeriesForm::CreateSliceCopyWithNavigator(int slice, const QImage& na
     image->orientation = 7;
     out = image;
     return true;
+}
+
+void TRQRecoSeriesForm::CopyError(const std::string& details)
+{
+    DoError(TRQError("Image could not be copied.", 2, "TRQRecoSeriesForm", "CreateImageCopies", details, false));
+}
+
+bool TRQRecoSeriesForm::CreateMeasurementCopy(int index, CSafePtr<CImage>& out)
+{
+    out = CSafePtr<CImage>();
+    if (index < 0 || index >= Measurements.GetCount()) {
+        return false;
+    }
+    const TZQM3DMeasurement measurement = Measurements.GetMeasurement(index);
+    QImage navigator;
+    if (!CreateNavigatorBitmap(index, navigator)) {
+        CopyError("Slice scout bitmap creation failed.");
+        return false;
+    }
+    QImage picture;
+    if (!CreateMeasurementBitmap(index, picture)) {
+        CopyError("Adjuster bitmap creation failed.");
+        return false;
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    AppendBitmapRight(picture, navigator);
+    CSafePtr<CImage> image;
+    if (!BitmapToImage(picture, image) || !image.Get()) {
+        CopyError("CImage creation failed.");
+        return false;
+    }
+    // The first end point's slice, else the second's, describes the copy.
+    CSafePtr<CImageSeries> view = GetViewSeries();
+    const int count = view.Get() ? static_cast<int>(view->GetImageCount()) : 0;
+    int slice = -1;
+    for (const int candidate : {measurement.SliceStartPos.SliceIndex, measurement.SliceEndPos.SliceIndex}) {
+        if (slice < 0 && candidate >= 0 && candidate < count) {
+            slice = candidate;
+        }
+    }
+    CSafePtr<CXmlTreeNode> basis(new CXmlTreeNode("image"));
+    if (slice >= 0) {
+        if (TRQRecoSeriesDocument::Viewer) {
+            TRQRecoSeriesDocument::Viewer->UpdateImageXml();
+        }
+        CSafePtr<CXmlTreeNode> xml = view->GetImageInfo(static_cast<unsigned>(slice));
+        if (xml.Get()) {
+            basis->ParseXml(xml->GetXml());
+        }
+    }
+    CSafePtr<CXmlTreeNode> info(new CXmlTreeNode("image"));
+    SetImageModality(info, rqitReconstruction);
+    std::string date;
+    std::string time;
+    std::string type;
+    GetImageDateTime(basis, date, time, type);
+    if (!date.empty() || !time.empty()) {
+        SetImageDateTime(info, date, time, type);
+    }
+    const TVTImageArea area = ::GetVTImageArea(basis);
+    if (area != 0) {
+        SetVTImageArea(info, area);
+    }
+    double x = 0.0, y = 0.0, z = 0.0;
+    bool calibrated = false;
+    if (GetVoxelSize(basis, x, y, z, calibrated)) {
+        SetVoxelSize(info, x, y, z, calibrated);
+    }
+    TRQBurnedItems burned;
+    burned.Include(rqbiMeasurement3D);
+    SetBurnedItems(info, burned);
+    image->SetInfo(info);
+    image->orientation = 7;
+    SetNewImageGuid(image);
+    out = image;
+    return true;
+}
+
+bool TRQRecoSeriesForm::OpenCopy(const CSafePtr<CImage>& copy, bool withVTStudy)
+{
+    if (!copy.Get()) {
+        return false;
+    }
+    if (!copy->info.Get()) {
+        copy->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    }
+    SetNewImageGuid(copy);
+    CSafePtr<CXmlTreeNode> temp;
+    ExtractImageTempData(copy->info, temp);
+    CSafePtr<CImageSeries> series = CreateImageSeries(RecordGuidText(Study), copy);
+    if (!series.Get()) {
+        return false;
+    }
+    if (withVTStudy && SourceSeries.Get()) {
+        const std::string vtStudy = ::GetVTStudyGuid(SourceSeries->GetInfo());
+        if (!vtStudy.empty()) {
+            SetVTStudyGuid(series->GetInfo(), vtStudy);
+        }
+    }
+    SetSeriesCreator(series->GetInfo(), rqscCopy);
+    SetSeriesReceivedFrom(series->GetInfo(), rqcsImport);
+    SetSeriesSaveStatus(series->GetInfo(), rqsvUnsaved);
+    if (!OnOpenImageCopy) {
+        return false;
+    }
+    OnOpenImageCopy(this, copy, series, Study, GetPatient());
+    return true;
+}
+
+bool TRQRecoSeriesForm::CreateImageCopy()
+{
+    CSafePtr<CImageSeries> view = GetViewSeries();
+    if (!view.Get() || !TRQRecoSeriesDocument::Viewer) {
+        return false;
+    }
+    const std::vector<bool> selected = TRQRecoSeriesDocument::Viewer->GetSelection();
+    int count = 0;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < selected.size() && i < view->GetImageCount(); ++i) {
+        if (!selected[i]) {
+            continue;
+        }
+        ++count;
+        CSafePtr<CImage> image = view->GetImage(static_cast<unsigned>(i));
+        if (image.Get()) {
+            bytes += static_cast<std::uint64_t>(image->width) * image->height * image->bytesPerPixel;
+        }
+    }
+    const std::string refusal =
+        ZQMImageCopyRefusal(count, bytes, [](const std::string& text) { return Translate(text); });
+    if (!refusal.empty()) {
+        docmsg::Show(refusal, docmsg::Warning, docmsg::Ok);
+        return false;
+    }
+    return CreateImageCopies(count);
+}
+
+bool TRQRecoSeriesForm::CreateImageCopies(int count)
+{
+    UpdatePanoramaGuid();
+    int choice = zqmckPlain;
+    QImage navigator;
+    if (ScoutImage.Get()) {
+        const std::vector<std::string> choices =
+            ZQMCopyChoices(Measurements.GetMeasurements(), GetMeasurementUnit() == 1);
+        if (docmsg::ShowWithOptions(Translate("What kind of copy would you like to have?"), docmsg::Confirmation,
+                                    docmsg::Ok | docmsg::Cancel, choice, choices) != docmsg::ResultOk) {
+            return false;
+        }
+        if (choice == zqmckWithNavigator && !CreateNavigatorBitmap(-1, navigator)) {
+            if (docmsg::Show(Translate("Navigator image could not be created. Do you want to create copies without "
+                                       "the navigator image?"),
+                             docmsg::Warning, docmsg::Yes | docmsg::No) != docmsg::ResultYes) {
+                return false;
+            }
+            choice = zqmckPlain;
+        }
+    }
+    if (choice >= zqmckFirstMeasurement) {
+        CSafePtr<CImage> copy;
+        return CreateMeasurementCopy(choice - zqmckFirstMeasurement, copy) && OpenCopy(copy, true);
+    }
+    CSafePtr<CImageSeries> view = GetViewSeries();
+    if (!view.Get() || !TRQRecoSeriesDocument::Viewer) {
+        return false;
+    }
+    const std::vector<bool> selected = TRQRecoSeriesDocument::Viewer->GetSelection();
+    StartProgress(pkImageCopies);
+    TRQRecoSeriesDocument::Viewer->UpdateImageXml();
+    bool result = true;
+    int done = 0;
+    for (int i = 0; i < static_cast<int>(view->GetImageCount()) && i < static_cast<int>(selected.size()); ++i) {
+        if (!selected[static_cast<std::size_t>(i)]) {
+            continue;
+        }
+        bool ok = false;
+        try {
+            CSafePtr<CImage> copy;
+            if (choice == zqmckWithNavigator) {
+                CreateSliceCopyWithNavigator(i, navigator, copy);
+            } else {
+                CSafePtr<CImage> slice = view->GetImage(static_cast<unsigned>(i));
+                copy = slice.Get() ? slice->Clone() : CSafePtr<CImage>();
+            }
+            if (copy.Get() && copy->info.Get()) {
+                // The copy keeps where it came from.
+                const std::string index = xmlfields::GroupAttrText(copy->info, "general", "index_in_series");
+                if (!index.empty()) {
+                    xmlfields::WriteGroupAttr(copy->info, "general", "orig_index_in_series", index);
+                }
+            }
+            ok = OpenCopy(copy, false);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok) {
+            result = false;
+            docmsg::Show(ZQMFormatCount(Translate("Image number %d could not be copied."), {i + 1}), docmsg::Warning,
+                         docmsg::Ok);
+        }
+        ++done;
+        SetProgress(count > 0 ? static_cast<int>(std::lround(100.0 * done / count)) : 100);
+    }
+    EndProgress();
+    return result;
 }

@@ -47,8 +47,21 @@ public:
     // 256 x 256; the copy carries the slice's image XML, says that the
     // number and the navigator are burned in, and keeps its physical size.
     bool CreateSliceCopyWithNavigator(int slice, const QImage& navigator, CSafePtr<CImage>& out);
+    // The picture of a copy of measurement index: its strips with the
+    // navigator at their right, described by the image XML of its first end
+    // point's slice; false with the failure reported.
+    bool CreateMeasurementCopy(int index, CSafePtr<CImage>& out);
+    // The selected slices within the copy limits, then the copies.
+    bool CreateImageCopy() override;
+    // With a navigator image the user chooses plain copies, copies with the
+    // navigator or a measurement; each copy opens as a new unsaved series.
+    bool CreateImageCopies(int count);
 
 private:
+    // A copy opens as a new series of the window's study.
+    bool OpenCopy(const CSafePtr<CImage>& copy, bool withVTStudy);
+    void CopyError(const std::string& details);
+
     TZQMRecoImageViewer* RecoViewer = nullptr;
     std::unique_ptr<TRQRecoSliceViewerAdapter> SliceViewer;
 };

@@ -14,6 +14,7 @@
 
 #include "database/Patient.h"
 #include "database/Study.h"
+#include "documents/DocumentMessages.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageGeometry.h"
@@ -23,6 +24,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "metadata/VTImageInfo.h"
+#include "metadata/XmlFields.h"
 #include "metadata/ZQM3DMeasurement.h"
 #include "shell/DocumentFormPort.h"
 #include "shell/FormStatePort.h"
@@ -438,6 +440,102 @@ TEST(RecoNavigatorForm, SliceCopiesWithTheNavigatorKeepThePhysicalSize)
         ASSERT_TRUE(GetVoxelSize(reco->GetViewSeries()->GetImage(1)->info, x, y, z, calibrated));
         EXPECT_DOUBLE_EQ(x, 0.2);
     }
+}
+
+TEST(RecoNavigatorForm, ImageCopiesByTheKindTheUserChooses)
+{
+    // 0 plain, 1 with the navigator, 2 the measurement; Cancel makes none.
+    struct Case {
+        const char* what;
+        int answer;
+        int choice;
+        std::size_t copies;
+        unsigned extraWidth;
+        bool measurementCopy;
+    };
+    const Case cases[] = {
+        {"cancel", docmsg::ResultCancel, 0, 0, 0, false},
+        {"plain", docmsg::ResultOk, 0, 1, 0, false},
+        {"with navigator", docmsg::ResultOk, 1, 1, 160, false},
+        {"measurement", docmsg::ResultOk, 2, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        CSafePtr<CImage> scout = Scout();
+        w.StoreScout(scout, Panorama);
+        Set3DMeasurements(w.series->GetInfo(), GetImageGuid(scout), {Measurement(2, 7, 12.5)});
+        struct Opened {
+            CSafePtr<CImage> image;
+            CSafePtr<CImageSeries> series;
+        };
+        std::vector<Opened> opened;
+        TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) {
+            form.OnOpenImageCopy = [&](TRQImageDocument*, const CSafePtr<CImage>& image,
+                                       const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>&,
+                                       const CSafePtr<CPatient>&) { opened.push_back({image, series}); };
+        });
+        ASSERT_NE(reco, nullptr);
+        reco->SetSelectedImageIndex(3);
+        std::vector<std::string> offered;
+        docmsg::SetOptionsFunction([&](const std::string&, int, int, int& chosen,
+                                       const std::vector<std::string>& choices) {
+            offered = choices;
+            EXPECT_EQ(chosen, 0);
+            chosen = c.choice;
+            return c.answer;
+        });
+        const bool made = reco->CreateImageCopy();
+        docmsg::SetOptionsFunction({});
+        ASSERT_EQ(offered.size(), 3u);
+        EXPECT_EQ(offered[0], "Plain VTR slice");
+        EXPECT_EQ(offered[1], "VTR slice with navigator image");
+        EXPECT_EQ(offered[2], "3D measurement #1 (12.5 mm)");
+        EXPECT_EQ(made, c.answer == docmsg::ResultOk);
+        ASSERT_EQ(opened.size(), c.copies);
+        if (opened.empty()) {
+            continue;
+        }
+        const Opened& copy = opened.front();
+        EXPECT_EQ(GetSeriesSaveStatus(copy.series->GetInfo()), rqsvUnsaved);
+        EXPECT_EQ(GetSeriesReceivedFrom(copy.series->GetInfo()), rqcsImport);
+        EXPECT_NE(GetImageGuid(copy.image), GetImageGuid(reco->GetViewSeries()->GetImage(3)));
+        TRQBurnedItems burned;
+        GetBurnedItems(copy.image->info, burned);
+        EXPECT_EQ(burned.Contains(rqbiMeasurement3D), c.measurementCopy);
+        EXPECT_EQ(burned.Contains(rqbiSliceScout), c.choice == 1);
+        if (c.measurementCopy) {
+            EXPECT_EQ(GetImageModality(copy.image->info), rqitReconstruction);
+            EXPECT_EQ(GetVTStudyGuid(copy.series->GetInfo()), VTStudy);
+            EXPECT_GE(copy.image->width, 160u);
+        } else {
+            // A 64-pixel slice is drawn at 256 beside the navigator.
+            EXPECT_EQ(copy.image->width, c.extraWidth ? 256u + c.extraWidth : 64u);
+        }
+    }
+}
+
+TEST(RecoNavigatorForm, WithoutNavigatorImageCopiesArePlainAndNothingIsAsked)
+{
+    Window w;
+    std::vector<CSafePtr<CImage>> opened;
+    TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) {
+        form.OnOpenImageCopy = [&](TRQImageDocument*, const CSafePtr<CImage>& image, const CSafePtr<CImageSeries>&,
+                                   const CSafePtr<CStudy>&, const CSafePtr<CPatient>&) { opened.push_back(image); };
+    });
+    ASSERT_NE(reco, nullptr);
+    reco->SetSelectedImageIndex(5);
+    int asked = 0;
+    docmsg::SetOptionsFunction([&](const std::string&, int, int, int&, const std::vector<std::string>&) {
+        ++asked;
+        return static_cast<int>(docmsg::ResultOk);
+    });
+    EXPECT_TRUE(reco->CreateImageCopy());
+    docmsg::SetOptionsFunction({});
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]->width, 64u);
+    EXPECT_EQ(xmlfields::GroupAttrText(opened[0]->info, "general", "orig_index_in_series"), "6");
 }
 
 #endif
