@@ -19,6 +19,7 @@ TRQRecoSeriesDocument::TRQRecoSeriesDocument()
     Slices.OnUpdateEnabledActions = [this] { UpdateEnabledActions(); };
     Slices.OnUpdateCaption = [this] { RefreshCaption(); };
     Slices.OnMarkSeriesChanged = [this] { MarkSeriesChanged(); };
+    Measurements.OnChange = [this](void*) { MeasurementSelectionChanged(); };
 }
 
 bool TRQRecoSeriesDocument::CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view,
@@ -286,6 +287,7 @@ void TRQRecoSeriesDocument::ResetContents()
     SourceSeries = CSafePtr<CImageSeries>();
     ViewSeries = CSafePtr<CImageSeries>();
     ViewMode = 2;
+    PreviousViewMode = 2;
     Slices.ResetContents();
     Caption.clear();
     PanoramaGuid.clear();

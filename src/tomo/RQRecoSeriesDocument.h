@@ -95,6 +95,10 @@ public:
     // The viewer's state into every image XML, then the measurements into
     // both series XMLs when the calculator holds the stored ones or edits.
     bool UpdateImageXml();
+    // The calculator's selection changed: a selected measurement shows in
+    // the 3D-measurement view (the mode before it remembered), none returns
+    // to that mode.
+    void MeasurementSelectionChanged();
     // The slices the measurements' end points lie on, two per measurement.
     std::vector<int> GetMeasurementSlices();
     TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }
@@ -107,6 +111,7 @@ protected:
     CSafePtr<CImageSeries> SourceSeries;
     CSafePtr<CImageSeries> ViewSeries;
     int ViewMode = 2;
+    int PreviousViewMode = 2;
     TRQRecoSliceModel Slices;
     std::string Caption;
     TRQPostProcessSettings PostProcess;

@@ -169,3 +169,23 @@ bool TRQRecoSeriesDocument::UpdateImageXml()
     }
     return result;
 }
+
+void TRQRecoSeriesDocument::MeasurementSelectionChanged()
+{
+    if (!Measurements.GetActiveGuid().empty()) {
+        if (ViewMode != 3) {
+            PreviousViewMode = ViewMode;
+            SetViewMode(3);
+        }
+    } else if (ViewMode == 3) {
+        SetViewMode(PreviousViewMode);
+    }
+    StateChanged(44);
+    if (Viewer) {
+        Viewer->Refresh();
+    }
+    for (const int code : {34, 25, 35, 21}) {
+        StateChanged(code);
+    }
+    UpdateEnabledActions();
+}

@@ -25,6 +25,7 @@
 #include "tomo/ZQMProjectionRules.h"
 #include "tomo/RecoCopyRules.h"
 #include "tomo/qt/RecoSliceViewerAdapter.h"
+#include "tomo/qt/ZQMMeasurementFontDialog.h"
 #include "volume/qt/ZQM3DMeasurementAdjuster.h"
 #include "volume/qt/ZQMSliceScoutPanel.h"
 
@@ -601,4 +602,22 @@ bool TRQRecoSeriesForm::CreateImageCopies(int count)
     }
     EndProgress();
     return result;
+}
+
+bool TRQRecoSeriesForm::Edit3DMeasurementFont(const std::string& name)
+{
+    TZQMFontEditPorts ports;
+    ports.GetFont = [this](const std::string& guid, TZQM3DMeasurementFont& font) {
+        return Measurements.GetFont(guid, font);
+    };
+    ports.RunDialog = [this](TZQMFontStyle& style) { return ZQMRunMeasurementFontDialog(this, style); };
+    ports.SetFont = [this](const std::string& guid, const TZQM3DMeasurementFont& font) {
+        if (!Measurements.SetFont(guid, font)) {
+            return false;
+        }
+        Store.MarkEdited();
+        StateChanged(44);
+        return true;
+    };
+    return ZQMEdit3DMeasurementText(name, ports);
 }

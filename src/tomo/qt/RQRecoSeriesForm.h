@@ -51,6 +51,8 @@ public:
     // navigator at their right, described by the image XML of its first end
     // point's slice; false with the failure reported.
     bool CreateMeasurementCopy(int index, CSafePtr<CImage>& out);
+    // The label font of measurement name through the scalable-font dialog.
+    bool Edit3DMeasurementFont(const std::string& name) override;
     // The selected slices within the copy limits, then the copies.
     bool CreateImageCopy() override;
     // With a navigator image the user chooses plain copies, copies with the

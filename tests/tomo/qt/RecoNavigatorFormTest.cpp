@@ -8,6 +8,8 @@
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <QApplication>
+#include <QFontDialog>
+#include <QTimer>
 #include <QMdiArea>
 
 #include <gtest/gtest.h>
@@ -536,6 +538,66 @@ TEST(RecoNavigatorForm, WithoutNavigatorImageCopiesArePlainAndNothingIsAsked)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->width, 64u);
     EXPECT_EQ(xmlfields::GroupAttrText(opened[0]->info, "general", "orig_index_in_series"), "6");
+}
+
+TEST(RecoNavigatorForm, SelectingAMeasurementShowsTheMeasurementViewAndClearingReturns)
+{
+    Window w;
+    CSafePtr<CImage> scout = Scout();
+    w.StoreScout(scout, Panorama);
+    const TZQM3DMeasurement first = Measurement(2, 7, 12.5);
+    Set3DMeasurements(w.series->GetInfo(), GetImageGuid(scout), {first});
+    TRQShellRecoSeriesForm* reco = w.Open();
+    ASSERT_NE(reco, nullptr);
+    reco->SetViewMode(1);
+    // Clearing an empty selection changes no mode.
+    reco->MeasurementCalculator().SetActive(std::string());
+    EXPECT_EQ(reco->TRQRecoSeriesDocument::GetViewMode(), 1);
+    reco->MeasurementCalculator().SetActive(first.Guid);
+    EXPECT_EQ(reco->TRQRecoSeriesDocument::GetViewMode(), 3);
+    reco->MeasurementCalculator().SetActive(std::string());
+    EXPECT_EQ(reco->TRQRecoSeriesDocument::GetViewMode(), 1);
+}
+
+TEST(RecoNavigatorForm, TheLabelFontOfAMeasurementIsEditedAndWrittenBack)
+{
+    Window w;
+    CSafePtr<CImage> scout = Scout();
+    w.StoreScout(scout, Panorama);
+    const TZQM3DMeasurement first = Measurement(2, 7, 12.5);
+    Set3DMeasurements(w.series->GetInfo(), GetImageGuid(scout), {first});
+    TRQShellRecoSeriesForm* reco = w.Open();
+    ASSERT_NE(reco, nullptr);
+    EXPECT_FALSE(reco->Edit3DMeasurementFont("{00000000-0000-0000-0000-000000000000}"));
+    // The dialog is answered as a user does: 14 points, OK (the styles the
+    // machine's fonts offer vary, so the chosen font's own are compared).
+    QFont selected;
+    QTimer::singleShot(0, [&selected] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFontDialog*>(top); dialog && dialog->isVisible()) {
+                QFont font = dialog->currentFont();
+                font.setPointSize(14);
+                dialog->setCurrentFont(font);
+                dialog->accept();
+                selected = dialog->selectedFont();
+            }
+        }
+    });
+    ASSERT_TRUE(reco->Edit3DMeasurementFont(first.Guid));
+    TZQM3DMeasurementFont font;
+    ASSERT_TRUE(reco->MeasurementCalculator().GetFont(first.Guid, font));
+    EXPECT_EQ(font.Size, 14);
+    EXPECT_EQ(font.Name, selected.family().toStdString());
+    EXPECT_EQ(font.Bold, selected.bold());
+    EXPECT_EQ(font.Italic, selected.italic());
+    // Written back into the series with the other fields.
+    reco->UpdateImageXml();
+    TZQM3DMeasurementVector stored;
+    std::string guid;
+    ASSERT_TRUE(Get3DMeasurements(w.series->GetInfo(), stored, guid));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Font.Size, 14);
+    EXPECT_EQ(stored[0].Font.Name, font.Name);
 }
 
 #endif
