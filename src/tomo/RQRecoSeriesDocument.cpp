@@ -62,7 +62,7 @@ bool TRQRecoSeriesDocument::InitializeFromSeries(const CSafePtr<CPatient>& patie
         processor.OnError = [this](const TRQError& error) { DoError(error); };
         if (PostProcessFromRegistry && !registry.Disabled) {
             processor.OnThresholdsUsed = [&registry](double input, double output) {
-                registry.SetNormalizedThresholdUsedPreviously(input, output);
+                WriteThresholdsUsedPreviously(registry, input, output);
             };
         }
         created = CreateViewSeries(series, view, &processor);

@@ -48,6 +48,19 @@ TRQPostProcessSettings TRQPostProcessSettings::Read(const TRQRegistry& registry)
     return s;
 }
 
+bool WriteThresholdsUsedPreviously(TRQRegistry& registry, double input, double output)
+{
+    if (registry.Disabled) {
+        return false;
+    }
+    const std::string key = registry.GetRootKeyPath(0) + "\\PostProcessing";
+    const bool first = registry.WriteFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                                "NormalizedThresholdInput_UsedPreviously", input);
+    return registry.WriteFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                    "NormalizedThresholdOutput_UsedPreviously", output) &&
+           first;
+}
+
 bool ViewSettingsDiffer(const TImageViewSettings& a, const TImageViewSettings& b)
 {
     return a.Gamma != b.Gamma || a.Squeeze != b.Squeeze || a.BaseOperation != b.BaseOperation ||

@@ -41,6 +41,11 @@ struct TRQPostProcessSettings
     static TRQPostProcessSettings Read(const TRQRegistry& registry);
 };
 
+// The thresholds of the last post-processing, kept for the user who opened
+// the reconstruction (the machine-wide values are the administrator's);
+// nothing is written to a disabled registry.
+bool WriteThresholdsUsedPreviously(TRQRegistry& registry, double input, double output);
+
 // Whether two settings records differ in any field.
 bool ViewSettingsDiffer(const TImageViewSettings& a, const TImageViewSettings& b);
 

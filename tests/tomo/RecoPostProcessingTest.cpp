@@ -395,3 +395,25 @@ TEST(RecoPostProcessing, TheViewSeriesIsNotMadeWhenNothingWouldChange)
     EXPECT_FALSE(processor.CreatePostProcessedFrameSeries(view, false, CSafePtr<CImageSeries>(new CImageSeries(CGuid()))));
     EXPECT_FALSE(view.Get());
 }
+
+TEST(RecoPostProcessing, TheThresholdsUsedAreKeptForTheUser)
+{
+    Store store;
+    ASSERT_TRUE(WriteThresholdsUsedPreviously(store.registry, 0.25, 0.0125));
+    const std::string key = store.registry.GetRootKeyPath(0) + "\\PostProcessing";
+    double input = 0.0;
+    double output = 0.0;
+    EXPECT_TRUE(store.registry.ReadFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                              "NormalizedThresholdInput_UsedPreviously", input));
+    EXPECT_TRUE(store.registry.ReadFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                              "NormalizedThresholdOutput_UsedPreviously", output));
+    EXPECT_DOUBLE_EQ(input, 0.25);
+    EXPECT_DOUBLE_EQ(output, 0.0125);
+    double machine = 0.0;
+    EXPECT_FALSE(store.registry.ReadFloatValue(platform::RegistryRoot::LocalMachine, key,
+                                               "NormalizedThresholdInput_UsedPreviously", machine));
+    // The viewer's registry is disabled: nothing is written.
+    TRQRegistry disabled(false, store.memory);
+    disabled.Disabled = true;
+    EXPECT_FALSE(WriteThresholdsUsedPreviously(disabled, 0.5, 0.5));
+}
