@@ -99,6 +99,11 @@ public:
     // the 3D-measurement view (the mode before it remembered), none returns
     // to that mode.
     void MeasurementSelectionChanged();
+    // In the 3D-measurement view the colour and the deletion are the
+    // selected measurement's; elsewhere the graphics' as in every window.
+    std::uint32_t GetDrawingColor() override;
+    void SetDrawingColor(std::uint32_t color) override;
+    void DeleteSelectedGraphic() override;
     // The slices the measurements' end points lie on, two per measurement.
     std::vector<int> GetMeasurementSlices();
     TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }

@@ -189,3 +189,32 @@ void TRQRecoSeriesDocument::MeasurementSelectionChanged()
     }
     UpdateEnabledActions();
 }
+
+std::uint32_t TRQRecoSeriesDocument::GetDrawingColor()
+{
+    if (ViewMode == 3) {
+        return static_cast<std::uint32_t>(Measurements.GetColor());
+    }
+    return TRQCustomZQMDocument::GetDrawingColor();
+}
+
+void TRQRecoSeriesDocument::SetDrawingColor(std::uint32_t color)
+{
+    TRQCustomZQMDocument::SetDrawingColor(color);
+    Measurements.SetColor(static_cast<TZQMColor>(color));
+    if (ViewMode == 3) {
+        Store.MarkEdited();
+        StateChanged(44);
+    }
+}
+
+void TRQRecoSeriesDocument::DeleteSelectedGraphic()
+{
+    if (ViewMode != 3) {
+        TRQCustomZQMDocument::DeleteSelectedGraphic();
+        return;
+    }
+    Measurements.DeleteActive();
+    Store.MarkEdited();
+    StateChanged(44);
+}

@@ -600,4 +600,35 @@ TEST(RecoNavigatorForm, TheLabelFontOfAMeasurementIsEditedAndWrittenBack)
     EXPECT_EQ(stored[0].Font.Name, font.Name);
 }
 
+TEST(RecoNavigatorForm, InTheMeasurementViewDeleteAndColourGoToTheSelectedMeasurement)
+{
+    Window w;
+    CSafePtr<CImage> scout = Scout();
+    w.StoreScout(scout, Panorama);
+    const TZQM3DMeasurement first = Measurement(2, 7, 12.5);
+    const TZQM3DMeasurement second = Measurement(4, 5, 3.0);
+    Set3DMeasurements(w.series->GetInfo(), GetImageGuid(scout), {first, second});
+    TRQShellRecoSeriesForm* reco = w.Open();
+    ASSERT_NE(reco, nullptr);
+    ASSERT_EQ(reco->Get3DMeasurementCount(), 2);
+    // Outside the measurement view nothing of the measurements changes.
+    reco->DeleteSelectedGraphic();
+    EXPECT_EQ(reco->Get3DMeasurementCount(), 2);
+
+    reco->MeasurementCalculator().SetActive(second.Guid);
+    ASSERT_EQ(reco->TRQRecoSeriesDocument::GetViewMode(), 3);
+    reco->SetDrawingColor(0x00FF00);
+    EXPECT_EQ(reco->GetDrawingColor(), 0x00FF00u);
+    reco->DeleteSelectedGraphic();
+    ASSERT_EQ(reco->Get3DMeasurementCount(), 1);
+    EXPECT_EQ(reco->Get3DMeasurementList()[0].Guid, first.Guid);
+    // The edit reaches the series.
+    reco->UpdateImageXml();
+    TZQM3DMeasurementVector stored;
+    std::string guid;
+    ASSERT_TRUE(Get3DMeasurements(w.series->GetInfo(), stored, guid));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Guid, first.Guid);
+}
+
 #endif
