@@ -318,6 +318,16 @@ void TRQShellRecoSeriesForm::BindFormEvents(TRQFormManager* manager)
     };
 }
 
+void TRQShellRecoSeriesForm::PanoramaAssociationChanged(const std::string& vtStudyGuid)
+{
+    if (!ZQMSameGuid(vtStudyGuid, Doc().GetVTStudyGuid())) {
+        return;
+    }
+    Self().UpdatePanoramaAssociation();
+    Self().UpdateSliceScout();
+    Self().UpdateEnabledActions();
+}
+
 int TRQShellRecoSeriesForm::GetPrintImageCount() const
 {
     return const_cast<TRQShellRecoSeriesForm*>(this)->TRQRecoSeriesForm::GetPrintImageCount();

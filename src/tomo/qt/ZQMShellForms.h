@@ -46,6 +46,9 @@ public:
     TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
     // The shared bindings, then the navigator image made by the manager.
     void BindFormEvents(TRQFormManager* manager) override;
+    // A panorama associated with or released from the window's VT study:
+    // the navigator follows.
+    void PanoramaAssociationChanged(const std::string& vtStudyGuid) override;
     // The navigator image the window uses (the export takes it).
     CSafePtr<CImage> GetSliceScoutImage() const override { return Doc().GetNavigatorScoutImage(); }
     // The pictures with their measurement numbers.

@@ -7,6 +7,8 @@
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
+#include <cctype>
+
 #include <QApplication>
 #include <QFontDialog>
 #include <QTimer>
@@ -629,6 +631,41 @@ TEST(RecoNavigatorForm, InTheMeasurementViewDeleteAndColourGoToTheSelectedMeasur
     ASSERT_TRUE(Get3DMeasurements(w.series->GetInfo(), stored, guid));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].Guid, first.Guid);
+}
+
+TEST(RecoNavigatorForm, ANewPanoramaAssociationBringsANavigatorImage)
+{
+    Window w;
+    std::string associated;
+    CSafePtr<CImage> made = Scout();
+    int asked = 0;
+    TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) {
+        form.OnGetAssociatedPanorama = [&](TRQImageDocument*, const std::string&, std::string& panorama) {
+            panorama = associated;
+            return !associated.empty();
+        };
+        form.OnGenerateSliceScoutImage = [&](const std::string&, int, CSafePtr<CImage>& scout, const tXmlTreeNodePtr&,
+                                             const tXmlTreeNodePtr&) {
+            ++asked;
+            scout = made;
+            return true;
+        };
+    });
+    ASSERT_NE(reco, nullptr);
+    EXPECT_FALSE(reco->GetNavigatorScoutImage().Get());
+    associated = Panorama;
+    // Another study's association changes nothing; this one's (the GUID in
+    // other letter case) brings the navigator image.
+    w.form->PanoramaAssociationChanged("{00000000-0000-0000-0000-000000000001}");
+    EXPECT_EQ(asked, 0);
+    std::string lower = VTStudy;
+    for (char& ch : lower) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    w.form->PanoramaAssociationChanged(lower);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(reco->GetNavigatorScoutImage().Get(), made.Get());
+    EXPECT_EQ(w.form->GetFormState()->GetSliceScoutInfo().ScoutImage.Get(), made.Get());
 }
 
 #endif
