@@ -1,8 +1,9 @@
 // Opening a reconstruction: a 400-slice 512 x 512 16-bit volume, held as one
-// multi-frame image, opened in the reconstruction window (1000 x 1000, the
-// 2 x 2 matrix) and timed up to its first painted page: the split of the
-// frames into the view series, the look-up tables of the shown slices and the
-// paint of the page. Beside it, on the same number of threads: splitting the
+// multi-frame image with its LUT suggestion, opened in the reconstruction
+// window (1000 x 1000, the 2 x 2 matrix) with the client post-processing on
+// and reconstructions loaded as 8 bits, and timed up to its first painted
+// page: the LUT burned into every slice of the view series, the look-up
+// tables of the shown slices and the paint of the page. Beside it, on the same number of threads: splitting the
 // frames by memcpy, applying a look-up table to every slice with Filtrix (as
 // a burn of the table into the volume does) and drawing the four cells of
 // the page with QPainter::drawImage.
@@ -66,6 +67,14 @@ CSafePtr<CImageSeries> MakeSeries(const CSafePtr<CImage>& volume)
         series->GetInfo() = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image_series"));
     SetSeriesModality(series->GetInfo(), rqitReconstruction);
     SetSeriesSaveStatus(series->GetInfo(), rqsvSaved);
+    // The reconstruction's own LUT suggestion, as the processing program
+    // writes it.
+    tXmlTreeNodePtr suggestion(new CXmlTreeNode());
+    suggestion->ParseXml("<VTRecoTaskParameters><reco_output_params><LUTSuggestion>"
+                         "<MinValue>0</MinValue><MaxValue>4095</MaxValue><ThresholdValue>400</ThresholdValue>"
+                         "<CutoffPercentage>0.5</CutoffPercentage></LUTSuggestion></reco_output_params>"
+                         "</VTRecoTaskParameters>");
+    series->GetInfo()->AppendNode(suggestion);
     series->AddImage(volume);
     return series;
 }
@@ -82,6 +91,10 @@ void OpenAndPaint(QImage& screen)
     CSafePtr<CPatient> patient(new CPatient());
     CSafePtr<CStudy> study(new CStudy());
     TRQRecoSeriesForm form;
+    TRQPostProcessSettings settings;
+    settings.EnableClientPostProcessing = true;
+    settings.LoadReconstructionsAs8Bit = true;
+    form.SetPostProcessSettings(settings);
     form.resize(WindowSize, WindowSize);
     if (!form.InitializeFromSeries(patient, study, MakeSeries(Source())))
         std::abort();
@@ -202,6 +215,12 @@ int main(int argc, char** argv)
     const int threads = qlbench::ThreadCountOfThisRun();
     if (threads < 1)
         return qlbench::RunOnceForEachThreadCount(argv);
+    // Slices come from the heap on both sides and freed slices stay there
+    // for the next run: otherwise the allocator's moving mmap threshold, set
+    // by whatever size was freed last, decides which side pays for fresh
+    // pages.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("window and baseline on %d thread%s\n", threads, threads == 1 ? "" : "s");

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "filtrix/Filtrix.h"
 #include "image/Image.h"
 
@@ -77,30 +81,36 @@ void RowMinMax8(const unsigned char* row, unsigned x0, unsigned x1, std::uint8_t
 {
     const std::size_t count = static_cast<std::size_t>(x1) - x0 + 1;
     const unsigned char* p = row + x0;
+    std::uint8_t mn = lo;
+    std::uint8_t mx = hi;
     std::size_t k = 0;
-    if (count >= kLanes) {
-        std::uint8_t mn[kLanes];
-        std::uint8_t mx[kLanes];
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            mn[l] = lo;
-            mx[l] = hi;
+#if defined(__SSE2__)
+    // Sixteen lanes in two registers: the compilers' own vectorisation of
+    // this reduction differs by an order of magnitude between -O2 and -O3.
+    if (count >= 16) {
+        __m128i vmn = _mm_set1_epi8(static_cast<char>(mn));
+        __m128i vmx = _mm_set1_epi8(static_cast<char>(mx));
+        for (; k + 16 <= count; k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            vmn = _mm_min_epu8(vmn, v);
+            vmx = _mm_max_epu8(vmx, v);
         }
-        for (; k + kLanes <= count; k += kLanes) {
-            for (std::size_t l = 0; l < kLanes; ++l) {
-                const std::uint8_t v = p[k + l];
-                mn[l] = v < mn[l] ? v : mn[l];
-                mx[l] = v > mx[l] ? v : mx[l];
-            }
-        }
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            lo = std::min(lo, mn[l]);
-            hi = std::max(hi, mx[l]);
+        alignas(16) std::uint8_t lanesMin[16];
+        alignas(16) std::uint8_t lanesMax[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanesMin), vmn);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanesMax), vmx);
+        for (int l = 0; l < 16; ++l) {
+            mn = std::min(mn, lanesMin[l]);
+            mx = std::max(mx, lanesMax[l]);
         }
     }
+#endif
     for (; k < count; ++k) {
-        lo = std::min(lo, p[k]);
-        hi = std::max(hi, p[k]);
+        mn = std::min(mn, p[k]);
+        mx = std::max(mx, p[k]);
     }
+    lo = mn;
+    hi = mx;
 }
 
 // Range of one frame's region; false when the frame holds no pixels.

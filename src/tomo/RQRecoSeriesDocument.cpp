@@ -10,6 +10,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "metadata/VTImageInfo.h"
+#include "settings/RQRegistry.h"
 #include "settings/Translator.h"
 
 TRQRecoSeriesDocument::TRQRecoSeriesDocument()
@@ -18,9 +19,11 @@ TRQRecoSeriesDocument::TRQRecoSeriesDocument()
     Slices.OnUpdateEnabledActions = [this] { UpdateEnabledActions(); };
     Slices.OnUpdateCaption = [this] { RefreshCaption(); };
     Slices.OnMarkSeriesChanged = [this] { MarkSeriesChanged(); };
+    Measurements.OnChange = [this](void*) { MeasurementSelectionChanged(); };
 }
 
-bool TRQRecoSeriesDocument::CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view)
+bool TRQRecoSeriesDocument::CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view,
+                                             const TRQRecoPostProcessor* postProcessor)
 {
     view = CSafePtr<CImageSeries>();
     if (!source.Get() || source->GetImageCount() == 0) {
@@ -28,6 +31,13 @@ bool TRQRecoSeriesDocument::CreateViewSeries(const CSafePtr<CImageSeries>& sourc
     }
     CSafePtr<CImage> first = source->GetImage(0);
     if (source->GetImageCount() == 1 && first.Get() && first->frameCount > 1) {
+        // The burn and the split in one pass: each slice is written once,
+        // straight from its frame of the source.
+        if (postProcessor && postProcessor->WantsPostProcessing(source) &&
+            postProcessor->CreatePostProcessedFrameSeries(view, postProcessor->GetSettings().LoadReconstructionsAs8Bit,
+                                                          source)) {
+            return true;
+        }
         return CreateFrameSeries(view, source) && view.Get();
     }
     // One image per slice already.
@@ -44,7 +54,18 @@ bool TRQRecoSeriesDocument::InitializeFromSeries(const CSafePtr<CPatient>& patie
     }
     bool created = false;
     try {
-        created = CreateViewSeries(series, view);
+        TRQRegistry& registry = GetRQRegistry();
+        if (PostProcessFromRegistry) {
+            PostProcess = TRQPostProcessSettings::Read(registry);
+        }
+        TRQRecoPostProcessor processor(PostProcess);
+        processor.OnError = [this](const TRQError& error) { DoError(error); };
+        if (PostProcessFromRegistry && !registry.Disabled) {
+            processor.OnThresholdsUsed = [&registry](double input, double output) {
+                WriteThresholdsUsedPreviously(registry, input, output);
+            };
+        }
+        created = CreateViewSeries(series, view, &processor);
     } catch (const std::exception& e) {
         DoError(TRQDocumentError(e.what(), 2, "TRQRecoSeriesForm", "CreateViewSeries", "", false));
     }
@@ -55,15 +76,23 @@ bool TRQRecoSeriesDocument::InitializeFromSeries(const CSafePtr<CPatient>& patie
     }
     SourceSeries = series;
     ViewSeries = view;
+    // The thickness first: the viewer builds the shown slices once, with it.
+    Slices.InitSliceSumThickness(SourceSeries->GetInfo(), ViewSeries->GetInfo(), sstMinimum);
     if (Viewer) {
         Viewer->ShowSeries(ViewSeries);
     }
-    Slices.InitSliceSumThickness(SourceSeries->GetInfo(), ViewSeries->GetInfo(), sstMinimum);
     ContentLoaded();
     UpdatePanoramaAssociation();
+    UpdateSliceScout();
     UpdateEnabledActions();
     RefreshCaption();
     return true;
+}
+
+void TRQRecoSeriesDocument::SetPostProcessSettings(const TRQPostProcessSettings& settings)
+{
+    PostProcess = settings;
+    PostProcessFromRegistry = false;
 }
 
 void TRQRecoSeriesDocument::SetViewMode(int mode)
@@ -258,8 +287,14 @@ void TRQRecoSeriesDocument::ResetContents()
     SourceSeries = CSafePtr<CImageSeries>();
     ViewSeries = CSafePtr<CImageSeries>();
     ViewMode = 2;
+    PreviousViewMode = 2;
     Slices.ResetContents();
     Caption.clear();
+    PanoramaGuid.clear();
+    ScoutImage = CSafePtr<CImage>();
+    ScoutCalculator.Reset();
+    Measurements.Clear();
+    Store.Reset();
 }
 
 TZQMActionNames TRQRecoSeriesDocument::ComputeEnabledActions(const TZQMActionState& state)

@@ -5,6 +5,10 @@
 // source that already holds one image per slice is shown as it is.
 
 #include "tomo/RQCustomZQMDocument.h"
+#include "volume/MeasurementCalculator.h"
+#include "volume/SliceScoutData.h"
+#include "tomo/RecoMeasurementRules.h"
+#include "tomo/RecoPostProcessing.h"
 #include "tomo/RecoSliceModel.h"
 
 class TRQRecoSeriesDocument : public TRQCustomZQMDocument
@@ -16,8 +20,15 @@ public:
     // when a record is missing or the view series cannot be made.
     bool InitializeFromSeries(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
                               const CSafePtr<CImageSeries>& series);
-    // The view series: one image per slice.
-    static bool CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view);
+    // The view series: one image per slice. With a post-processor that
+    // wants the source, the slices come with its LUT burned in (down to 8
+    // bits when the settings say so); a burn that makes nothing leaves the
+    // plain split.
+    static bool CreateViewSeries(const CSafePtr<CImageSeries>& source, CSafePtr<CImageSeries>& view,
+                                 const TRQRecoPostProcessor* postProcessor = nullptr);
+    // The post-processing values the window uses instead of the program's
+    // registry (read at every opening until this is called).
+    void SetPostProcessSettings(const TRQPostProcessSettings& settings);
 
     // 1 stack, 2 matrix, 3 3D-measurement view; other modes are refused.
     int GetViewMode() override { return ViewMode; }
@@ -66,12 +77,61 @@ public:
     // data.
     bool GetSeriesImagesForExport(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) override;
 
+    // ---- slice navigator and 3D measurements ----
+    // The navigator image made from a panorama: the VT study, the area, and
+    // copies of the series XML and of its first image's XML; true with the
+    // image. Answered by the window's owner.
+    std::function<bool(const std::string& vtStudyGuid, int area, CSafePtr<CImage>& scout,
+                       const tXmlTreeNodePtr& seriesXml, const tXmlTreeNodePtr& imageXml)>
+        OnGenerateSliceScoutImage;
+    // The machine's switch that ignores a stored navigator image.
+    bool AlwaysCalculateOnRecoOpen = false;
+    // The panorama associated with the series' VT study (empty: none);
+    // true when it changed.
+    bool UpdatePanoramaGuid();
+    const std::string& GetPanoramaGuid() const { return PanoramaGuid; }
+    // Finds or has made the navigator image, when the panorama changed.
+    void UpdateSliceScout();
+    // The measurement calculator on the navigator's rays; the stored
+    // measurements only when they were made on this navigator image.
+    void InitMeasurementCalculator();
+    CSafePtr<CImage> GetNavigatorScoutImage() const { return ScoutImage; }
+    TZQMSliceScoutInfo GetSliceScoutInfo() override { return ScoutCalculator.GetScoutInfo(); }
+    TZQM3DMeasurementVector Get3DMeasurementList() { return Measurements.GetMeasurements(); }
+    int Get3DMeasurementCount() const { return Measurements.GetCount(); }
+    bool IsSliceUsedByMeasurement(int slice);
+    // The viewer's state into every image XML, then the measurements into
+    // both series XMLs when the calculator holds the stored ones or edits.
+    bool UpdateImageXml();
+    // The calculator's selection changed: a selected measurement shows in
+    // the 3D-measurement view (the mode before it remembered), none returns
+    // to that mode.
+    void MeasurementSelectionChanged();
+    // In the 3D-measurement view the colour and the deletion are the
+    // selected measurement's; elsewhere the graphics' as in every window.
+    std::uint32_t GetDrawingColor() override;
+    void SetDrawingColor(std::uint32_t color) override;
+    void DeleteSelectedGraphic() override;
+    // The slices the measurements' end points lie on, two per measurement.
+    std::vector<int> GetMeasurementSlices();
+    TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }
+    TZQM3DMeasurementCalculator& MeasurementCalculator() { return Measurements; }
+    TRQRecoMeasurementStore& MeasurementStore() { return Store; }
+
 protected:
     TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) override;
 
     CSafePtr<CImageSeries> SourceSeries;
     CSafePtr<CImageSeries> ViewSeries;
     int ViewMode = 2;
+    int PreviousViewMode = 2;
     TRQRecoSliceModel Slices;
     std::string Caption;
+    TRQPostProcessSettings PostProcess;
+    bool PostProcessFromRegistry = true;
+    std::string PanoramaGuid;
+    CSafePtr<CImage> ScoutImage;
+    TZQMSliceScoutCalculator ScoutCalculator;
+    TZQM3DMeasurementCalculator Measurements;
+    TRQRecoMeasurementStore Store;
 };

@@ -7,6 +7,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
+#include "metadata/MultiFrame.h"
 #include "metadata/VTImageInfo.h"
 #include "processing/LutGenerator.h"
 #include "settings/RQRegistry.h"
@@ -45,6 +46,19 @@ TRQPostProcessSettings TRQPostProcessSettings::Read(const TRQRegistry& registry)
     s.Gamma = registry.GetGamma();
     s.Squeeze = registry.GetSqueeze();
     return s;
+}
+
+bool WriteThresholdsUsedPreviously(TRQRegistry& registry, double input, double output)
+{
+    if (registry.Disabled) {
+        return false;
+    }
+    const std::string key = registry.GetRootKeyPath(0) + "\\PostProcessing";
+    const bool first = registry.WriteFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                                "NormalizedThresholdInput_UsedPreviously", input);
+    return registry.WriteFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                    "NormalizedThresholdOutput_UsedPreviously", output) &&
+           first;
 }
 
 bool ViewSettingsDiffer(const TImageViewSettings& a, const TImageViewSettings& b)
@@ -142,6 +156,88 @@ bool TRQRecoPostProcessor::WantsPostProcessing(const CSafePtr<CImageSeries>& ser
     return first.Get() && first->bits > 8;
 }
 
+bool TRQRecoPostProcessor::BuildLut(const CSafePtr<CImage>& image, bool to8Bit, const tXmlTreeNodePtr& seriesXml,
+                                    CSafePtr<CLut>& lut, bool& differs) const
+{
+    CLutGenerator generator;
+    generator.SetImage(image, true);
+    const TImageViewSettings settings0 = generator.GetSettings();
+    TImageViewSettings settings = settings0;
+    if (to8Bit) {
+        ApplyRegistry8BitConversionSettings(settings);
+    }
+    bool invalid = false;
+    ApplyLutSuggestionThreshold(settings, seriesXml, invalid);
+    if (invalid) {
+        return false;
+    }
+    if (OnThresholdsUsed) {
+        OnThresholdsUsed(settings.NormalizedThresholdInput, settings.NormalizedThresholdOutput);
+    }
+    differs = ViewSettingsDiffer(settings, settings0);
+    if (differs) {
+        generator.SetSettings(settings);
+    }
+    generator.GenerateLuts();
+    lut = generator.GetLut();
+    if (!lut.Get()) {
+        return false;
+    }
+    lut->ScaleToRange(to8Bit ? 255 : 65535);
+    return true;
+}
+
+bool TRQRecoPostProcessor::CreatePostProcessedFrameSeries(CSafePtr<CImageSeries>& view, bool to8Bit,
+                                                          const CSafePtr<CImageSeries>& source) const
+{
+    view = CSafePtr<CImageSeries>();
+    try {
+        CSafePtr<CImage> image =
+            source.Get() && source->GetImageCount() > 0 ? source->GetImage(0) : CSafePtr<CImage>();
+        if (!image.Get()) {
+            return false;
+        }
+        CSafePtr<CLut> lut;
+        bool differs = false;
+        if (!BuildLut(image, to8Bit, source->GetInfo(), lut, differs) || (!to8Bit && !differs)) {
+            return false;
+        }
+        // The frame XMLs are read from a copy: reading them completes the
+        // image XML, which stays the source's own.
+        CSafePtr<CXmlTreeNode> imageXml(new CXmlTreeNode());
+        if (image->info.Get()) {
+            imageXml->ParseXml(image->info->GetXml());
+        }
+        std::vector<CSafePtr<CXmlTreeNode>> frameXmls;
+        if (!GetFrameImageXmls(frameXmls, static_cast<int>(image->frameCount), imageXml)) {
+            return false;
+        }
+        CSafePtr<CImageSeries> result(new CImageSeries(source->GetGuid()));
+        result->SetXml(source->GetXml());
+        const unsigned bits = to8Bit ? 8 : image->bits;
+        const unsigned bytes = to8Bit ? 1 : image->bytesPerPixel;
+        for (unsigned i = 0; i < image->frameCount; ++i) {
+            CSafePtr<CImage> frame(new CImage(image->width, image->height, bits, bytes, image->type));
+            frame->orientation = image->orientation >= 8 ? 5 : image->orientation;
+            if (!ApplyLutToFrameData(*frame, 0, *lut, false, *image, i)) {
+                return false;
+            }
+            if (i < frameXmls.size()) {
+                frame->info->ParseXml(frameXmls[i]->GetXml(), true);
+            }
+            result->AddImage(frame);
+        }
+        view = result;
+        return true;
+    } catch (const std::exception& e) {
+        view = CSafePtr<CImageSeries>();
+        if (OnError) {
+            OnError(TRQError(e, 2, Component, "ApplyPostProcessLutToMultiFrameSeries", "", false));
+        }
+        return false;
+    }
+}
+
 bool TRQRecoPostProcessor::ApplyPostProcessLutToMultiFrameSeries(CSafePtr<CImageSeries>& out, bool to8Bit,
                                                                  const CSafePtr<CImageSeries>& source) const
 {
@@ -174,31 +270,11 @@ bool TRQRecoPostProcessor::ApplyPostProcessLutToMultiFrameSeries(CSafePtr<CImage
             processed->info->SetModifiedDeep(false);
         }
 
-        CLutGenerator generator;
-        generator.SetImage(image, true);
-        const TImageViewSettings settings0 = generator.GetSettings();
-        TImageViewSettings settings = settings0;
-        if (to8Bit) {
-            ApplyRegistry8BitConversionSettings(settings);
-        }
-        bool invalid = false;
-        ApplyLutSuggestionThreshold(settings, source->GetInfo(), invalid);
-        if (invalid) {
+        CSafePtr<CLut> lut;
+        bool differs = false;
+        if (!BuildLut(image, to8Bit, source->GetInfo(), lut, differs)) {
             return false;
         }
-        if (OnThresholdsUsed) {
-            OnThresholdsUsed(settings.NormalizedThresholdInput, settings.NormalizedThresholdOutput);
-        }
-        const bool differs = ViewSettingsDiffer(settings, settings0);
-        if (differs) {
-            generator.SetSettings(settings);
-        }
-        generator.GenerateLuts();
-        CSafePtr<CLut> lut = generator.GetLut();
-        if (!lut.Get()) {
-            return false;
-        }
-        lut->ScaleToRange(to8Bit ? 255 : 65535);
         // One LUT serves every frame.
         std::vector<CSafePtr<CLut>> luts(image->frameCount, lut);
         bool burned = false;

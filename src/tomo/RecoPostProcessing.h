@@ -12,7 +12,9 @@
 #include "processing/ViewSettings.h"
 #include "settings/RQError.h"
 
+class CImage;
 class CImageSeries;
+class CLut;
 class TRQRegistry;
 
 // The post-processing values of the program's registry key; a missing value
@@ -38,6 +40,11 @@ struct TRQPostProcessSettings
     // Every value read from the registry (its defaults where it is disabled).
     static TRQPostProcessSettings Read(const TRQRegistry& registry);
 };
+
+// The thresholds of the last post-processing, kept for the user who opened
+// the reconstruction (the machine-wide values are the administrator's);
+// nothing is written to a disabled registry.
+bool WriteThresholdsUsedPreviously(TRQRegistry& registry, double input, double output);
 
 // Whether two settings records differ in any field.
 bool ViewSettingsDiffer(const TImageViewSettings& a, const TImageViewSettings& b);
@@ -72,11 +79,22 @@ public:
     // caller keeps the source.
     bool ApplyPostProcessLutToMultiFrameSeries(CSafePtr<CImageSeries>& out, bool to8Bit,
                                                const CSafePtr<CImageSeries>& source) const;
+    // The same burn straight into the window's view series: one single-frame
+    // image per frame, each with its frame's image XML, as the frame split
+    // makes them from the burned image, but without the burned multi-frame
+    // copy in between. Emptied (false) when nothing was made.
+    bool CreatePostProcessedFrameSeries(CSafePtr<CImageSeries>& view, bool to8Bit,
+                                        const CSafePtr<CImageSeries>& source) const;
     // Whether the window post-processes the series before it splits it: on,
     // and the first image has more than 8 significant bits.
     bool WantsPostProcessing(const CSafePtr<CImageSeries>& series) const;
 
 private:
+    // The one LUT of the source image, rescaled to the output range; differs
+    // tells whether the settings moved from the generator's own. False
+    // (with invalid set for an unusable suggestion) when there is none.
+    bool BuildLut(const CSafePtr<CImage>& image, bool to8Bit, const tXmlTreeNodePtr& seriesXml,
+                  CSafePtr<CLut>& lut, bool& differs) const;
     void Error(const std::string& message, const std::string& details) const;
 
     TRQPostProcessSettings Settings;

@@ -53,6 +53,38 @@ TRQImage& HiddenDisplay()
 
 } // namespace
 
+namespace {
+
+void ApplyPair(TPair pair, const CLut& lut, bool invert, unsigned bits, const unsigned char* from,
+               unsigned char* to, int n)
+{
+    switch (pair) {
+    case TPair::Byte:
+        lut.ApplyTo8BitData(from, to, n, invert);
+        break;
+    case TPair::WordToByte:
+        lut.ApplyTo16BitData(reinterpret_cast<const std::uint16_t*>(from), to, n, invert);
+        break;
+    case TPair::WordToWord: {
+        const auto* s = reinterpret_cast<const std::uint16_t*>(from);
+        auto* d = reinterpret_cast<std::uint16_t*>(to);
+        const unsigned top = (1u << bits) - 1u;
+        for (int k = 0; k < n; ++k) {
+            const std::uint16_t v = lut.GetValue(s[k]);
+            d[k] = static_cast<std::uint16_t>(invert ? top - v : v);
+        }
+        break;
+    }
+    case TPair::ColourToByte:
+        lut.ApplyTo24BitData(from, to, n, invert);
+        break;
+    case TPair::None:
+        break;
+    }
+}
+
+} // namespace
+
 bool ApplyLutsToImageData(CSafePtr<CImage> destination, std::vector<CSafePtr<CLut>>* luts, bool invert,
                           CSafePtr<CImage> source)
 {
@@ -73,33 +105,29 @@ bool ApplyLutsToImageData(CSafePtr<CImage> destination, std::vector<CSafePtr<CLu
         unsigned char* to = destination->GetFrameBuffer(i);
         if (!from || !to)
             break;
-        switch (pair) {
-        case TPair::Byte:
-            lut->ApplyTo8BitData(from, to, n, invert);
-            break;
-        case TPair::WordToByte:
-            lut->ApplyTo16BitData(reinterpret_cast<const std::uint16_t*>(from), to, n, invert);
-            break;
-        case TPair::WordToWord: {
-            const auto* s = reinterpret_cast<const std::uint16_t*>(from);
-            auto* d = reinterpret_cast<std::uint16_t*>(to);
-            const unsigned top = (1u << source->bits) - 1u;
-            for (int k = 0; k < n; ++k) {
-                const std::uint16_t v = lut->GetValue(s[k]);
-                d[k] = static_cast<std::uint16_t>(invert ? top - v : v);
-            }
-            break;
-        }
-        case TPair::ColourToByte:
-            lut->ApplyTo24BitData(from, to, n, invert);
-            break;
-        case TPair::None:
-            break;
-        }
+        ApplyPair(pair, *lut, invert, source->bits, from, to, n);
         destination->SetModified(true);
         processed = true;
     }
     return processed;
+}
+
+bool ApplyLutToFrameData(CImage& destination, unsigned destinationFrame, const CLut& lut, bool invert,
+                         const CImage& source, unsigned sourceFrame)
+{
+    if (source.width != destination.width || source.height != destination.height ||
+        destinationFrame >= destination.frameCount || sourceFrame >= source.frameCount)
+        return false;
+    const TPair pair = PairOf(source.bytesPerPixel, destination.bytesPerPixel);
+    if (pair == TPair::None)
+        return false;
+    const unsigned char* from = const_cast<CImage&>(source).GetFrameBuffer(sourceFrame);
+    unsigned char* to = destination.GetFrameBuffer(destinationFrame);
+    if (!from || !to)
+        return false;
+    ApplyPair(pair, lut, invert, source.bits, from, to, static_cast<int>(source.width * source.height));
+    destination.SetModified(true);
+    return true;
 }
 
 bool ApplyLutsToImage(CSafePtr<CImage> destination, std::vector<CSafePtr<CLut>>* luts, bool invert,

@@ -18,6 +18,10 @@ class CImage;
 // that cannot be mapped; stops at the first empty LUT.
 bool ApplyLutsToImageData(CSafePtr<CImage> destination, std::vector<CSafePtr<CLut>>* luts, bool invert,
                           CSafePtr<CImage> source);
+// Frame destinationFrame of the destination from frame sourceFrame of the
+// source through the LUT, under the same rules for sizes and pixel pairs.
+bool ApplyLutToFrameData(CImage& destination, unsigned destinationFrame, const CLut& lut, bool invert,
+                         const CImage& source, unsigned sourceFrame);
 // False when the destination does not hold one byte per pixel.
 bool ApplyLutsToImage(CSafePtr<CImage> destination, std::vector<CSafePtr<CLut>>* luts, bool invert,
                       CSafePtr<CImage> source);

@@ -220,3 +220,51 @@ TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)
     CountOutlines(back, blue, grey);
     EXPECT_LT(blue, 50) << viewer.Output();
 }
+
+TEST(Tomography, ReconstructionWindowSwitchesBetweenStackAndMatrixByTheViewMenu)
+{
+    Viewer viewer;
+    Shot matrix;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, matrix));
+    // In the 2 x 2 matrix the middle row of the window runs along the cells'
+    // edges: the slices' discs lie above and below it.
+    const int middle = matrix.height / 2;
+    const int inMatrix = Alternations(matrix, middle, 0, matrix.width);
+
+    // View > Stack View: one slice fills the window, its disc and canal on
+    // the middle row.
+    ASSERT_TRUE(viewer.Menu("v", {"t"}));
+    viewer.ParkPointer();
+    viewer.session.WaitChange(matrix, 5000, 20000);
+    const Shot stack = viewer.AreaShot();
+    viewer.Save("tomography-reconstruction-stack");
+    long bright = 0;
+    long dark = 0;
+    CountTones(stack, 200, 40, bright, dark);
+    const long pixels = static_cast<long>(stack.width) * stack.height;
+    EXPECT_GT(bright, pixels / 20) << viewer.Output();
+    const int inStack = Alternations(stack, middle, 0, stack.width);
+    EXPECT_GE(inStack, 2) << viewer.Output();
+    EXPECT_GT(inStack, inMatrix) << viewer.Output();
+
+    // View > Matrix View > 2 x 2: the four cells again, the middle row back
+    // on the cells' edges. (The tool windows lying across the row add the
+    // same changes in every view.)
+    ASSERT_TRUE(viewer.Menu("v", {"m", "x"}));
+    viewer.ParkPointer();
+    viewer.session.WaitChange(stack, 5000, 20000);
+    const Shot back = viewer.AreaShot();
+    viewer.Save("tomography-reconstruction-matrix-again");
+    EXPECT_TRUE(viewer.Menus().empty()) << "a menu stayed open";
+    EXPECT_LT(Alternations(back, middle, 0, back.width), inStack) << viewer.Output();
+    const int w = back.width / 2;
+    const int h = back.height / 2;
+    for (int q = 0; q < 4; ++q) {
+        const Rect cell{back.area.x + (q % 2) * w, back.area.y + (q / 2) * h, w, h};
+        long cellBright = 0;
+        long cellDark = 0;
+        CountTones(back.Crop(cell), 200, 40, cellBright, cellDark);
+        EXPECT_GT(cellBright, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
+        EXPECT_GT(cellDark, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
+    }
+}

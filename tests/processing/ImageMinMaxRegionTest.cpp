@@ -133,4 +133,27 @@ TEST(ImageMinMax, InnerAndWholeAtOnceEqualTheSeparateScans)
     GetImageMinMaxInnerAndWhole(lo, hi, wholeLo, wholeHi, CSafePtr<CImage>(), 3, 0);
     EXPECT_EQ(lo, -1);
     EXPECT_EQ(wholeHi, -1);
+TEST(ImageMinMax, EightBitRowsFindExtremesInEveryLaneAndTheTail)
+{
+    // Rows of 37 pixels: two blocks of sixteen and a tail of five. The
+    // extremes go to one column at a time; the border of 1 leaves out
+    // columns 0 and 36 and the first and last row.
+    const unsigned width = 37;
+    const unsigned height = 4;
+    for (unsigned column = 0; column < width; ++column) {
+        CSafePtr<CImage> image(new CImage(width, height, 8, 1, 1, CImage::TypeGrey));
+        unsigned char* p = image->GetFrameBuffer(0);
+        std::memset(p, 128, width * height);
+        p[1 * width + column] = 3;
+        p[2 * width + column] = 251;
+        int lo = -2;
+        int hi = -2;
+        GetImageListMinMax(lo, hi, false, 0, 0, {image});
+        EXPECT_EQ(lo, 3) << column;
+        EXPECT_EQ(hi, 251) << column;
+        GetImageListMinMax(lo, hi, true, 0, 1, {image});
+        const bool inside = column > 0 && column < width - 1;
+        EXPECT_EQ(lo, inside ? 3 : 128) << column;
+        EXPECT_EQ(hi, inside ? 251 : 128) << column;
+    }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "metadata/MultiFrame.h"
 #include "platform/Registry.h"
 #include "settings/RQRegistry.h"
 #include "tomo/RecoPostProcessing.h"
@@ -318,4 +320,100 @@ TEST(RecoPostProcessing, OnlyDeeperThanEightBitsAndOnlyWhenSwitchedOn)
     EXPECT_TRUE(TRQRecoPostProcessor(on).WantsPostProcessing(deep));
     EXPECT_FALSE(TRQRecoPostProcessor(on).WantsPostProcessing(flat));
     EXPECT_FALSE(TRQRecoPostProcessor(TRQPostProcessSettings()).WantsPostProcessing(deep));
+}
+
+TEST(RecoPostProcessing, TheViewSeriesBurnsEachFrameAsTheBurnedImageSplitWould)
+{
+    // Eight-bit conversion, and sixteen bits with a suggestion that moves
+    // the thresholds: the slices made straight from the source equal the
+    // frame split of the burned multi-frame image, pixels and XML alike.
+    struct Case {
+        const char* what;
+        bool to8Bit;
+        unsigned bytes;
+    };
+    const Case cases[] = {{"8-bit", true, 1}, {"16-bit", false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRQPostProcessSettings registry;
+        registry.EnableClientPostProcessing = true;
+        registry.LoadReconstructionsAs8Bit = c.to8Bit;
+        TRQRecoPostProcessor processor(registry);
+        int used = 0;
+        processor.OnThresholdsUsed = [&](double, double) { ++used; };
+        const int frames = 4;
+        CSafePtr<CImageSeries> source = Reconstruction(frames, SeriesXml("0", "4000", "400"));
+        CSafePtr<CXmlTreeNode> frameXml(new CXmlTreeNode());
+        frameXml->ParseXml("<image><general><acquisition_date>20261217</acquisition_date></general></image>");
+        source->GetImage(0)->info->AppendNode(frameXml->GetChildAt(0));
+        const std::string sourceImageXml = source->GetImage(0)->info->GetXml();
+
+        CSafePtr<CImageSeries> burned;
+        CSafePtr<CImageSeries> expected;
+        ASSERT_TRUE(processor.ApplyPostProcessLutToMultiFrameSeries(burned, c.to8Bit, source));
+        ASSERT_TRUE(CreateFrameSeries(expected, burned));
+        CSafePtr<CImageSeries> view;
+        ASSERT_TRUE(processor.CreatePostProcessedFrameSeries(view, c.to8Bit, source));
+        EXPECT_EQ(used, 2);
+
+        EXPECT_EQ(view->GetGuid(), source->GetGuid());
+        EXPECT_EQ(view->GetXml(), expected->GetXml());
+        ASSERT_EQ(view->GetImageCount(), unsigned(frames));
+        for (unsigned i = 0; i < unsigned(frames); ++i) {
+            CSafePtr<CImage> got = view->GetImage(i);
+            CSafePtr<CImage> want = expected->GetImage(i);
+            EXPECT_EQ(got->frameCount, 1u);
+            EXPECT_EQ(got->bytesPerPixel, c.bytes);
+            EXPECT_EQ(got->bits, want->bits);
+            EXPECT_EQ(got->orientation, want->orientation);
+            EXPECT_EQ(got->info->GetXml(), want->info->GetXml()) << i;
+            EXPECT_EQ(std::memcmp(got->GetFrameBuffer(0), want->GetFrameBuffer(0), 32 * 8 * c.bytes), 0) << i;
+        }
+        // The burn changed the pixels, and the source kept its own.
+        const std::uint8_t* first = view->GetImage(0)->GetFrameBuffer(0);
+        EXPECT_NE(std::memcmp(first, source->GetImage(0)->GetFrameBuffer(0), 32 * 8 * c.bytes), 0);
+        EXPECT_EQ(source->GetImage(0)->info->GetXml(), sourceImageXml);
+    }
+}
+
+TEST(RecoPostProcessing, TheViewSeriesIsNotMadeWhenNothingWouldChange)
+{
+    TRQPostProcessSettings registry;
+    registry.EnableClientPostProcessing = true;
+    registry.ThresholdDisabled = true;
+    TRQRecoPostProcessor processor(registry);
+    CSafePtr<CImageSeries> view(new CImageSeries(CGuid()));
+    EXPECT_FALSE(processor.CreatePostProcessedFrameSeries(view, false, Reconstruction(3, tXmlTreeNodePtr())));
+    EXPECT_FALSE(view.Get());
+    // A suggestion that cannot be used leaves the source as well, even on
+    // the way to 8 bits.
+    TRQPostProcessSettings eightBit;
+    eightBit.EnableClientPostProcessing = true;
+    TRQRecoPostProcessor converter(eightBit);
+    EXPECT_FALSE(converter.CreatePostProcessedFrameSeries(view, true, Reconstruction(3, SeriesXml("0", "0", "1"))));
+    EXPECT_FALSE(view.Get());
+    EXPECT_FALSE(processor.CreatePostProcessedFrameSeries(view, false, CSafePtr<CImageSeries>(new CImageSeries(CGuid()))));
+    EXPECT_FALSE(view.Get());
+}
+
+TEST(RecoPostProcessing, TheThresholdsUsedAreKeptForTheUser)
+{
+    Store store;
+    ASSERT_TRUE(WriteThresholdsUsedPreviously(store.registry, 0.25, 0.0125));
+    const std::string key = store.registry.GetRootKeyPath(0) + "\\PostProcessing";
+    double input = 0.0;
+    double output = 0.0;
+    EXPECT_TRUE(store.registry.ReadFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                              "NormalizedThresholdInput_UsedPreviously", input));
+    EXPECT_TRUE(store.registry.ReadFloatValue(platform::RegistryRoot::CurrentUser, key,
+                                              "NormalizedThresholdOutput_UsedPreviously", output));
+    EXPECT_DOUBLE_EQ(input, 0.25);
+    EXPECT_DOUBLE_EQ(output, 0.0125);
+    double machine = 0.0;
+    EXPECT_FALSE(store.registry.ReadFloatValue(platform::RegistryRoot::LocalMachine, key,
+                                               "NormalizedThresholdInput_UsedPreviously", machine));
+    // The viewer's registry is disabled: nothing is written.
+    TRQRegistry disabled(false, store.memory);
+    disabled.Disabled = true;
+    EXPECT_FALSE(WriteThresholdsUsedPreviously(disabled, 0.5, 0.5));
 }

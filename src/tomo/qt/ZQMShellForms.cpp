@@ -2,9 +2,13 @@
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
+#include <algorithm>
+
 #include "documents/qt/ShellFormCommonImpl.h"
 #include "database/DatabaseInterface.h"
 #include "image/ImageSeries.h"
+#include "matrix/qt/RecoImageViewer.h"
+#include "shell/FormStatePort.h"
 #include "shell/RQFormManager.h"
 
 template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
@@ -53,6 +57,91 @@ IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
     form->WindowWidget()->hide();
     return form;
 }
+
+// The reconstruction window's state: the shared answers, and the slices'
+// own for the slice navigator.
+class TRQRecoFormState : public IRQFormStateSource
+{
+public:
+    TRQRecoFormState(const IRQFormStateSource& base, TRQRecoSeriesForm& form) : Base(base), Form(form) {}
+
+    bool IsFormActive() const override { return Base.IsFormActive(); }
+    bool IsGrayscaleImage() const override { return Base.IsGrayscaleImage(); }
+    bool IsProcessedImage() const override { return Base.IsProcessedImage(); }
+    int GetLutPreset() const override { return Base.GetLutPreset(); }
+    bool GetPseudoColorOn() const override { return Base.GetPseudoColorOn(); }
+    TColorMapPtr GetColorMap() const override { return Base.GetColorMap(); }
+    bool IsPointerOverImage() const override { return Base.IsPointerOverImage(); }
+    void GetPointerPosition(int& x, int& y) const override { Base.GetPointerPosition(x, y); }
+    int GetPointerGrayLevel() const override { return Base.GetPointerGrayLevel(); }
+    TRQCustomImageInterface* GetImageDataInterface() const override { return Base.GetImageDataInterface(); }
+    TRQImageStubInterface* GetImageStubInterface() const override { return Base.GetImageStubInterface(); }
+    int GetSeriesSaveStatus() const override { return Base.GetSeriesSaveStatus(); }
+    bool IsSeriesReadOnly() const override { return Base.IsSeriesReadOnly(); }
+    bool IsOperationRunning() const override { return Base.IsOperationRunning(); }
+    int GetOperationProgress() const override { return Base.GetOperationProgress(); }
+    unsigned GetDrawingColor() const override { return Base.GetDrawingColor(); }
+    int GetLineWidth() const override { return Base.GetLineWidth(); }
+    void GetImplantNames(std::string& group, std::string& name) const override { Base.GetImplantNames(group, name); }
+    std::string GetMarkedStudyText() const override { return Base.GetMarkedStudyText(); }
+    int GetExposureCategory() const override { return Base.GetExposureCategory(); }
+    int GetDoseIndex() const override { return Base.GetDoseIndex(); }
+    void GetHistogramLimits(int& peak, int& leftEnd, int& rightEnd) const override
+    {
+        Base.GetHistogramLimits(peak, leftEnd, rightEnd);
+    }
+    CSafePtr<CImage> GetNavigatorImage() const override { return Base.GetNavigatorImage(); }
+    bool HasNavigatorImage() const override { return Base.HasNavigatorImage(); }
+    TRQImageRect GetVisibleImageRect() const override { return Base.GetVisibleImageRect(); }
+    int GetProjectionImageCount() const override { return Base.GetProjectionImageCount(); }
+    double GetProjectionAngle() const override { return Base.GetProjectionAngle(); }
+    void GetProjectionValues(std::vector<int>& values) const override { Base.GetProjectionValues(values); }
+
+    // The slices.
+    void GetSliceLockFlags(std::vector<bool>& flags) const override { flags = Form.SliceModel().GetSliceLockedFlags(); }
+    TRQSliceScoutRecord GetSliceScoutInfo() const override
+    {
+        TRQSliceScoutRecord record;
+        record.ScoutImage = Form.GetNavigatorScoutImage();
+        if (record.ScoutImage.Get()) {
+            const int count = Form.GetImageCount();
+            for (int i = 0; i < count; ++i) {
+                record.SlicePositions.push_back(i);
+            }
+        }
+        return record;
+    }
+    int GetActiveIndex() const override { return std::max(0, Form.GetSelectedImageIndex()); }
+    void GetVisibleSliceRange(int& first, int& last) const override
+    {
+        first = Form.GetRecoViewer()->GetMatPanFirstVisibleImageIndex();
+        last = Form.GetRecoViewer()->GetMatPanLastVisibleImageIndex();
+    }
+    void GetSliceSelectRange(int& minimum, int& maximum) const override
+    {
+        minimum = 0;
+        maximum = std::max(0, Form.GetImageCount() - 1);
+    }
+    void GetSliceAngles(std::vector<std::string>& angles, std::vector<std::string>& offsetAngles) const override
+    {
+        Form.SliceModel().GetSliceAngleTexts(&angles, &offsetAngles);
+    }
+    void GetSliceMarkers(std::vector<int>& markers) const override
+    {
+        markers.clear();
+        for (const std::int32_t colour : Form.SliceModel().GetSliceMarkerColors()) {
+            markers.push_back(colour == ZQMMarkerNone ? kNoSliceMarker : colour);
+        }
+    }
+    int GetViewArea() const override { return Form.GetVTImageArea(); }
+    int GetSliceSumMode() const override { return static_cast<int>(Form.SliceModel().GetSliceSumThickness()); }
+    int GetSliceThicknessValue() const override { return Form.GetSliceSumCount(); }
+    double GetPhysicalSliceThickness() const override { return Form.GetSliceSumThicknessMm(); }
+
+private:
+    const IRQFormStateSource& Base;
+    TRQRecoSeriesForm& Form;
+};
 
 }  // namespace
 
@@ -184,6 +273,15 @@ void TRQShellRecoSeriesForm::BindFormEvents(TRQFormManager* manager)
     OnQueryImageMask = [&bound](TRQImageDocument*, const std::string& seriesGuid, std::string& mask) {
         return ZQMQuerySeriesImageMask(bound, seriesGuid, mask);
     };
+    IRQDocumentForm* self = this;
+    OnGenerateSliceScoutImage = [self, &bound](const std::string& vtStudyGuid, int, CSafePtr<CImage>& scout,
+                                               const tXmlTreeNodePtr& seriesXml, const tXmlTreeNodePtr& imageXml) {
+        bool generated = false;
+        if (bound) {
+            bound->FormGenerateSliceScoutImage(self, vtStudyGuid, generated, scout, seriesXml, imageXml, true);
+        }
+        return generated && scout.Get();
+    };
 }
 
 CSafePtr<CImageSeries> TRQShellRecoSeriesForm::GetSeriesByGuid(const std::string& guid) const
@@ -277,9 +375,42 @@ const IRQFormStateSource* TRQShellRecoSeriesForm::GetFormState() const
 {
     if (!State) {
         auto* self = const_cast<TRQShellRecoSeriesForm*>(this);
-        State = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
+        BaseState = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
+        State = new TRQRecoFormState(*BaseState, *self);
     }
     return State;
+}
+
+TRQShellRecoSeriesForm::~TRQShellRecoSeriesForm()
+{
+    delete BaseState;
+    BaseState = nullptr;
+}
+
+void TRQShellRecoSeriesForm::PanoramaAssociationChanged(const std::string& vtStudyGuid)
+{
+    if (!ZQMSameGuid(vtStudyGuid, Doc().GetVTStudyGuid())) {
+        return;
+    }
+    Self().UpdatePanoramaAssociation();
+    Self().UpdateSliceScout();
+    Self().UpdateEnabledActions();
+}
+
+int TRQShellRecoSeriesForm::GetPrintImageCount() const
+{
+    return const_cast<TRQShellRecoSeriesForm*>(this)->TRQRecoSeriesForm::GetPrintImageCount();
+}
+
+bool TRQShellRecoSeriesForm::GetPrintImage(int index, TRQPrintBitmap& picture)
+{
+    std::vector<TRQPrintBitmap> pictures;
+    GetPrintBitmaps(pictures);
+    if (index < 0 || index >= static_cast<int>(pictures.size())) {
+        return false;
+    }
+    picture = pictures[static_cast<std::size_t>(index)];
+    return picture.Bitmap.Get() != nullptr || !picture.Xml.empty();
 }
 
 // ---- factory ----

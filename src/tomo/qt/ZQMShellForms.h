@@ -50,11 +50,21 @@ class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQR
 {
 public:
     explicit TRQShellRecoSeriesForm(QWidget* parent = nullptr);
+    ~TRQShellRecoSeriesForm() override;
     TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
-    // The shared bindings, then the VT export's queries.
+    // The shared bindings, the VT export's queries and the navigator image
+    // made by the manager.
     void BindFormEvents(TRQFormManager* manager) override;
     CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const override;
     bool PrepareImagesForExport(const CSafePtr<CImageSeries>& series, std::vector<CSafePtr<CImage>>& images) override;
+    // A panorama associated with or released from the window's VT study:
+    // the navigator follows.
+    void PanoramaAssociationChanged(const std::string& vtStudyGuid) override;
+    // The navigator image the window uses (the export takes it).
+    CSafePtr<CImage> GetSliceScoutImage() const override { return Doc().GetNavigatorScoutImage(); }
+    // The pictures with their measurement numbers.
+    int GetPrintImageCount() const override;
+    bool GetPrintImage(int index, TRQPrintBitmap& picture) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;
@@ -67,6 +77,10 @@ public:
     // The slices' own: "SliceAngleAdjustment", "SliceAngleLocked", "CubeView".
     bool GetDisplayProperty(const std::string& name) const override;
     void SetDisplayProperty(const std::string& name, bool value) override;
+
+private:
+    // The shared state and the slices' answers on top of it.
+    mutable IRQFormStateSource* BaseState = nullptr;
 };
 
 // Makes the window of a VT series kind in the global MDI area (hidden until

@@ -1,5 +1,8 @@
 #include "tomo/qt/ZQMShellForms.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <QApplication>
@@ -129,6 +132,87 @@ TEST(ZQMShellForms, ReconstructionWindowShowsTheSlicesInItsMatrix)
     // The disc is in the middle of the cell, the canal in the middle of the disc.
     EXPECT_FALSE(IsUniform(picture, firstCell, nullptr, 20));
 
+    form->CloseForm();
+    QApplication::processEvents();
+}
+
+TEST(ZQMShellForms, ReconstructionWindowShowsTheSlicesWithThePostProcessingBurnedIn)
+{
+    // Client post-processing with reconstructions loaded as 8 bits: the
+    // window's slices hold the burned LUT, the series as opened keeps its
+    // 16-bit frames, and the matrix paints the burned slices.
+    Area a;
+    CSafePtr<CImage> volume = dbsample::MakeVolume(96, 96, 12, 3);
+    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(volume->info, rqitReconstruction);
+    ASSERT_GT(volume->bits, 8u);
+    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    series->AddImage(volume);
+
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
+    ASSERT_NE(form, nullptr);
+    auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
+    ASSERT_NE(reco, nullptr);
+    TRQPostProcessSettings settings;
+    settings.EnableClientPostProcessing = true;
+    settings.LoadReconstructionsAs8Bit = true;
+    reco->SetPostProcessSettings(settings);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+
+    CSafePtr<CImageSeries> view = reco->GetViewSeries();
+    ASSERT_TRUE(view.Get());
+    ASSERT_EQ(view->GetImageCount(), 12u);
+    for (unsigned i = 0; i < 12; ++i) {
+        EXPECT_EQ(view->GetImage(i)->bytesPerPixel, 1u) << i;
+        EXPECT_EQ(view->GetImage(i)->frameCount, 1u) << i;
+    }
+    EXPECT_EQ(reco->GetSeriesPtr().Get(), series.Get());
+    EXPECT_EQ(volume->bytesPerPixel, 2u);
+    // Burned in, the bright ring is the LUT's top and the canal its bottom.
+    CImage& slice = *view->GetImage(0);
+    const std::uint8_t* p = slice.GetFrameBuffer(0);
+    const auto [lo, hi] = std::minmax_element(p, p + slice.width * slice.height);
+    EXPECT_LT(*lo, 40);
+    EXPECT_GT(*hi, 215);
+
+    const QImage picture = GrabImage(reco->GetMatrixViewer());
+    const QRect firstCell(0, 0, picture.width() / 2, picture.height() / 2);
+    const int cell = firstCell.width() * firstCell.height();
+    EXPECT_GT(CountPixels(picture, firstCell, QColor(235, 235, 235), 40), cell / 20);
+    EXPECT_GT(CountPixels(picture, firstCell, QColor(20, 20, 20), 40), cell / 20);
+
+    form->CloseForm();
+    QApplication::processEvents();
+}
+
+TEST(ZQMShellForms, AnEightBitReconstructionIsSplitAsItIs)
+{
+    Area a;
+    CSafePtr<CImage> volume(new CImage(16, 16, 8, 1, 3, CImage::TypeGrey));
+    for (unsigned f = 0; f < 3; ++f) {
+        std::uint8_t* p = volume->GetFrameBuffer(f);
+        for (unsigned k = 0; k < 256; ++k) {
+            p[k] = static_cast<std::uint8_t>(k ^ (f * 40));
+        }
+    }
+    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(volume->info, rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    series->AddImage(volume);
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
+    ASSERT_NE(form, nullptr);
+    auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
+    TRQPostProcessSettings settings;
+    settings.EnableClientPostProcessing = true;
+    settings.LoadReconstructionsAs8Bit = true;
+    reco->SetPostProcessSettings(settings);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    CSafePtr<CImageSeries> view = reco->GetViewSeries();
+    ASSERT_EQ(view->GetImageCount(), 3u);
+    for (unsigned f = 0; f < 3; ++f) {
+        EXPECT_EQ(std::memcmp(view->GetImage(f)->GetFrameBuffer(0), volume->GetFrameBuffer(f), 256), 0) << f;
+    }
     form->CloseForm();
     QApplication::processEvents();
 }
