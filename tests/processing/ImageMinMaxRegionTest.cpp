@@ -133,6 +133,8 @@ TEST(ImageMinMax, InnerAndWholeAtOnceEqualTheSeparateScans)
     GetImageMinMaxInnerAndWhole(lo, hi, wholeLo, wholeHi, CSafePtr<CImage>(), 3, 0);
     EXPECT_EQ(lo, -1);
     EXPECT_EQ(wholeHi, -1);
+}
+
 TEST(ImageMinMax, EightBitRowsFindExtremesInEveryLaneAndTheTail)
 {
     // Rows of 37 pixels: two blocks of sixteen and a tail of five. The
