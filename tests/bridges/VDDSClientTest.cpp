@@ -4,6 +4,7 @@
 #include "TestFolder.h"
 
 #include "database/Patient.h"
+#include "platform/Registry.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QPushButton>
@@ -43,6 +44,10 @@ protected:
 
     void SetUp() override
     {
+        // The program-wide settings stay out of these cases: a temporary
+        // folder configured for this user must not stand in for the one
+        // the cases leave out.
+        platform::SetRegistry(std::make_shared<platform::MemoryRegistry>());
         MMIFolder = Root.Path() + "/mmi";
         TempRoot = Root.Path() + "/tmp";
         LogFolder = Root.Path() + "/log";
@@ -61,6 +66,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::SetRegistry(nullptr);
         unsetenv("QL_VDDS_IPS_LOG");
         unsetenv("QL_VDDS_IPS_MODE");
         unsetenv("QL_VDDS_IPS_OUTSIDE");

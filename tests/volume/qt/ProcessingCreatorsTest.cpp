@@ -13,6 +13,7 @@
 #include "../VolumeFixtures.h"
 #include "container/RQComponentContainer.h"
 #include "metadata/SeriesInfo.h"
+#include "platform/Registry.h"
 #include "settings/RQRegistry.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
@@ -41,6 +42,11 @@ struct ContainerFixture : ::testing::Test {
                 errors.push_back(e);
         };
     }
+    void TearDown() override
+    {
+        unsetenv("QUENTARLITE_CONFIG_DIR");
+        platform::SetRegistry(nullptr);
+    }
     void WriteSetting(const std::string& section, const std::string& name, const std::string& value)
     {
         TRQRegistry& registry = GetRQRegistry();
@@ -66,6 +72,8 @@ TEST_F(ContainerFixture, ViewerCreatesNoProcessingTools)
 TEST_F(ContainerFixture, FullWorkstationToolsRunThroughTheFormManagerPorts)
 {
     ASSERT_EQ(setenv("QUENTARLITE_CONFIG_DIR", folder.folder.c_str(), 1), 0);
+    // The store opens again in the case's folder, not the user's own.
+    platform::SetRegistry(nullptr);
     WriteSetting("", "TempFolder", folder.Path("temp"));
     WriteSetting("\\FiducialSearch", "ExeName", folder.program);
     WriteSetting("\\SliceScoutImgGen", "ExeName", "");
