@@ -302,7 +302,18 @@ int main(int argc, char** argv)
     if (threads < 1)
         return qlbench::RunOnceForEachThreadCount(argv);
     cv::setNumThreads(threads);
-    std::printf("Filtrix and OpenCV on %d thread%s\n", threads, threads == 1 ? "" : "s");
+    // OpenCV's own line naming its parallel back end (TBB, OpenMP, pthreads;
+    // "none" would leave its side on one thread whatever the count says).
+    const std::string build = cv::getBuildInformation();
+    const std::size_t framework = build.find("Parallel framework:");
+    std::string backEnd = "unknown";
+    if (framework != std::string::npos) {
+        const std::size_t from = build.find_first_not_of(' ', framework + 19), to = build.find('\n', framework);
+        if (from != std::string::npos && (to == std::string::npos || from < to))
+            backEnd = build.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    }
+    std::printf("Filtrix and OpenCV on %d thread%s (OpenCV: %d threads, parallel framework %s)\n", threads,
+                threads == 1 ? "" : "s", cv::getNumThreads(), backEnd.c_str());
     qlbench::Initialize(&argc, argv);
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 // Spreading of image rows over threads.
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -23,72 +24,6 @@ int ThreadCount()
         return static_cast<int>(std::clamp(hardware, 1u, 8u));
     }();
     return count;
-}
-
-void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& body,
-             const std::function<void(int)>& afterRow)
-{
-    if (rows <= 0)
-        return;
-    // Below about a million element operations, threads cost more than they save.
-    const size_t work = static_cast<size_t>(rows) * std::max<size_t>(workPerRow, 1);
-    const int threads = work < (size_t{1} << 20) ? 1 : std::min(ThreadCount(), rows);
-    if (threads <= 1)
-    {
-        // Bands of rows, so that per-band set-up (row buffers, border
-        // tables) is not repeated for every row; progress still goes out
-        // for every row, in order.
-        const int band = std::max(1, rows / 128);
-        for (int y = 0; y < rows; y += band)
-        {
-            const int end = std::min(rows, y + band);
-            body(y, end);
-            if (afterRow)
-                for (int r = y; r < end; ++r)
-                    afterRow(r);
-        }
-        return;
-    }
-
-    const int band = std::max(1, rows / (threads * 8));
-    const int bands = (rows + band - 1) / band;
-    std::atomic<int> next{0};
-    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[bands]);
-    for (int b = 0; b < bands; ++b)
-        done[b].store(false, std::memory_order_relaxed);
-
-    int reported = 0;  // rows handed to afterRow so far
-    int finishedBands = 0;
-    auto report_done = [&] {
-        while (finishedBands < bands && done[finishedBands].load(std::memory_order_acquire))
-            ++finishedBands;
-        const int upTo = std::min(rows, finishedBands * band);
-        for (; reported < upTo; ++reported)
-            if (afterRow)
-                afterRow(reported);
-    };
-    // Takes bands until none is left; the calling thread reports after each.
-    auto work_loop = [&](bool reporting) {
-        for (;;)
-        {
-            const int b = next.fetch_add(1, std::memory_order_relaxed);
-            if (b >= bands)
-                return;
-            body(b * band, std::min(rows, (b + 1) * band));
-            done[b].store(true, std::memory_order_release);
-            if (reporting)
-                report_done();
-        }
-    };
-
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work_loop, false);
-    work_loop(true);
-    for (auto& worker : workers)
-        worker.join();
-    report_done();
 }
 
 namespace {
@@ -183,6 +118,95 @@ WorkerPool& Pool()
 }
 
 }  // namespace
+
+void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& body,
+             const std::function<void(int)>& afterRow)
+{
+    if (rows <= 0)
+        return;
+    // Below about a million element operations, threads cost more than they save.
+    const size_t work = static_cast<size_t>(rows) * std::max<size_t>(workPerRow, 1);
+    const int threads = work < (size_t{1} << 20) ? 1 : std::min(ThreadCount(), rows);
+    if (threads <= 1)
+    {
+        // Bands of rows, so that per-band set-up (row buffers, border
+        // tables) is not repeated for every row; progress still goes out
+        // for every row, in order.
+        const int band = std::max(1, rows / 128);
+        for (int y = 0; y < rows; y += band)
+        {
+            const int end = std::min(rows, y + band);
+            body(y, end);
+            if (afterRow)
+                for (int r = y; r < end; ++r)
+                    afterRow(r);
+        }
+        return;
+    }
+
+    // The bands go to the pool's long-lived workers (starting threads for
+    // every call costs more than a small image's work); the calling thread
+    // takes bands too and reports progress, in row order, for the bands
+    // finished before each of its own ends.
+    const int band = std::max(1, rows / (threads * 8));
+    const int bands = (rows + band - 1) / band;
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[bands]);
+    for (int b = 0; b < bands; ++b)
+        done[b].store(false, std::memory_order_relaxed);
+    const std::function<void(int, int)> marked = [&](int y0, int y1) {
+        body(y0, y1);
+        done[y0 / band].store(true, std::memory_order_release);
+    };
+
+    int reported = 0;  // rows handed to afterRow so far
+    int finishedBands = 0;
+    auto report_done = [&] {
+        while (finishedBands < bands && done[finishedBands].load(std::memory_order_acquire))
+            ++finishedBands;
+        const int upTo = std::min(rows, finishedBands * band);
+        for (; reported < upTo; ++reported)
+            if (afterRow)
+                afterRow(reported);
+    };
+
+    auto job = std::make_shared<PooledJob>();
+    job->body = &marked;
+    job->rows = rows;
+    job->band = band;
+    job->bands = bands;
+    Pool().Post(job);
+    // A band or a progress report that throws on this thread stops the work
+    // here, but the bands already claimed must end before the stack they
+    // refer to goes: the rest are claimed and skipped, the workers' waited
+    // for, and the exception passed on.
+    std::exception_ptr failure;
+    for (;;)
+    {
+        const int b = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (b >= bands)
+            break;
+        if (!failure)
+        {
+            try
+            {
+                marked(b * band, std::min(rows, (b + 1) * band));
+                report_done();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        }
+        job->finished.fetch_add(1, std::memory_order_release);
+    }
+    for (int f = job->finished.load(std::memory_order_acquire); f < bands;
+         f = job->finished.load(std::memory_order_acquire))
+        job->finished.wait(f, std::memory_order_acquire);
+    Pool().Withdraw(job);
+    if (failure)
+        std::rethrow_exception(failure);
+    report_done();
+}
 
 void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body)
 {

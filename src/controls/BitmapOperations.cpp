@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "filtrix/Filtrix.h"
@@ -107,17 +108,38 @@ std::vector<std::uint8_t> ImageWithLutRows(const CImage& image, const CLut& lut,
     width = reduce ? target.Width() : sw;
     height = reduce ? target.Height() : sh;
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height);
+    const int iw = static_cast<int>(image.width);
+    const std::int32_t flip = invert ? 1 : 0;
+    // Output row i counted from the bottom takes source row bottom - 1 - i,
+    // so unreduced output rows are the source rows top .. bottom - 1 in
+    // order: the LUT reads them where they lie, whole rows as one run.
+    auto applyRun = [&](std::size_t at, std::uint8_t* out, std::int32_t count) {
+        if (image.bytesPerPixel == 1)
+            Apply8BitLutTo8BitData(pixels + at, out, count, lut.Table, lut.First, lut.Last,
+                                   static_cast<std::uint8_t>(lut.ClampValue), flip);
+        else
+            Apply8BitLutTo16BitData(reinterpret_cast<const std::uint16_t*>(pixels) + at, out, count, lut.Table,
+                                    lut.First, lut.Last, lut.ClampValue, flip);
+    };
+    if (!reduce) {
+        const std::size_t first = static_cast<std::size_t>(source.Top) * iw + source.Left;
+        if (sw == iw && static_cast<std::int64_t>(sw) * sh <= INT32_MAX) {
+            applyRun(first, rows.data(), sw * sh);
+        } else {
+            for (int k = 0; k < sh; ++k)
+                applyRun(first + static_cast<std::size_t>(k) * iw, rows.data() + static_cast<std::size_t>(k) * sw, sw);
+        }
+        return rows;
+    }
     std::vector<std::uint16_t> line16(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> line8(static_cast<std::size_t>(width));
-    const int iw = static_cast<int>(image.width);
     for (int i = 0; i < height; ++i) {
         // Row i counted from the bottom takes source row bottom - 1 - i (scaled).
-        const int fromBottom = reduce ? static_cast<int>(i / fy) : i;
+        const int fromBottom = static_cast<int>(i / fy);
         const int sy = std::clamp(source.Bottom - 1 - fromBottom, source.Top, source.Bottom - 1);
         std::uint8_t* out = rows.data() + static_cast<std::size_t>(height - 1 - i) * width;
         for (int x = 0; x < width; ++x) {
-            const int sx = std::clamp(source.Left + (reduce ? static_cast<int>(x / fx) : x), source.Left,
-                                      source.Right - 1);
+            const int sx = std::clamp(source.Left + static_cast<int>(x / fx), source.Left, source.Right - 1);
             const std::size_t at = static_cast<std::size_t>(sy) * iw + sx;
             if (image.bytesPerPixel == 1)
                 line8[static_cast<std::size_t>(x)] = pixels[at];
@@ -126,10 +148,9 @@ std::vector<std::uint8_t> ImageWithLutRows(const CImage& image, const CLut& lut,
         }
         if (image.bytesPerPixel == 1)
             Apply8BitLutTo8BitData(line8.data(), out, width, lut.Table, lut.First, lut.Last,
-                                   static_cast<std::uint8_t>(lut.ClampValue), invert ? 1 : 0);
+                                   static_cast<std::uint8_t>(lut.ClampValue), flip);
         else
-            Apply8BitLutTo16BitData(line16.data(), out, width, lut.Table, lut.First, lut.Last, lut.ClampValue,
-                                    invert ? 1 : 0);
+            Apply8BitLutTo16BitData(line16.data(), out, width, lut.Table, lut.First, lut.Last, lut.ClampValue, flip);
     }
     return rows;
 }

@@ -359,20 +359,35 @@ void TRQToothMapModel::ZoomBitmap(const TRQToothMapBitmap& source, TRQToothMapBi
             buffer.resize(cells);
         }
         std::memset(buffer.data(), 0, cells * sizeof(TRGBA));
-        std::vector<int> columns(sw);
-        for (int x = 0; x < sw; ++x) {
-            columns[x] = static_cast<int>(static_cast<long long>(x) * tw / sw);
+        // Source column x falls into target column x * tw / sw: target
+        // column c takes the run of source columns starts[c] ..
+        // starts[c + 1] - 1 (never empty, as tw < sw). Each run is summed in
+        // registers and added to its cell once, so neighbouring pixels do
+        // not wait on each other's additions in memory.
+        std::vector<int> starts(static_cast<std::size_t>(tw) + 1);
+        for (int c = 0, x = 0; c <= tw; ++c) {
+            while (x < sw && static_cast<long long>(x) * tw / sw < c) {
+                ++x;
+            }
+            starts[static_cast<std::size_t>(c)] = x;
         }
         for (int r = 0; r < sh; ++r) {
             TRGBA* row = buffer.data() + static_cast<std::size_t>(r * static_cast<long long>(th) / sh) * tw;
             const std::uint32_t* pixel = &source.At(0, r);
-            for (int x = 0; x < sw; ++x) {
-                TRGBA& sum = row[columns[x]];
-                const std::uint32_t p = pixel[x];
-                sum.Blue += p & 0xFF;
-                sum.Green += (p >> 8) & 0xFF;
-                sum.Red += (p >> 16) & 0xFF;
-                ++sum.Count;
+            for (int c = 0; c < tw; ++c) {
+                const int end = starts[static_cast<std::size_t>(c) + 1];
+                std::uint32_t blue = 0, green = 0, red = 0;
+                for (int x = starts[static_cast<std::size_t>(c)]; x < end; ++x) {
+                    const std::uint32_t p = pixel[x];
+                    blue += p & 0xFF;
+                    green += (p >> 8) & 0xFF;
+                    red += (p >> 16) & 0xFF;
+                }
+                TRGBA& sum = row[c];
+                sum.Blue += blue;
+                sum.Green += green;
+                sum.Red += red;
+                sum.Count += static_cast<std::uint32_t>(end - starts[static_cast<std::size_t>(c)]);
             }
         }
         // Integer means through one reciprocal per count: with sums below

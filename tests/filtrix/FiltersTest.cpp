@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "FiltrixTestSupport.h"
@@ -134,6 +135,37 @@ TEST(ApplyFilter, LargeImageMatchesTheDirectSumAndReportsEveryPercent)
     for (int i = 0; i < 100; ++i)
         expected[i] = i;
     EXPECT_EQ(Reports(), expected);
+}
+
+// Row work of several callers at once shares the library's workers: each
+// call's bands, its own only, all done before it returns.
+TEST(ApplyFilter, CallsFromSeveralThreadsAtOnceGiveTheSingleCallResults)
+{
+    const int w = 1201, h = 900;
+    const auto image = filtrix_test::Noise<uint16_t>(static_cast<size_t>(w) * h, 4095);
+    std::vector<double> kernel(9);
+    for (size_t i = 0; i < kernel.size(); ++i)
+        kernel[i] = (static_cast<double>(i % 4) + 0.5) / 12.0;
+    const std::vector<double> ones(9, 1.0);
+    std::vector<uint16_t> filtered(image.size()), median(image.size());
+    ApplyFilter16Bit(image.data(), filtered.data(), w, h, kernel.data(), 3, 3, 0, 4095, nullptr);
+    ApplyMedianFilter16Bit(image.data(), median.data(), w, h, ones.data(), 3, 3, 0, 0, nullptr);
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            std::vector<uint16_t> out(image.size());
+            for (int round = 0; round < 3; ++round)
+            {
+                ApplyFilter16Bit(image.data(), out.data(), w, h, kernel.data(), 3, 3, 0, 4095, nullptr);
+                wrong[t] += out != filtered;
+                ApplyMedianFilter16Bit(image.data(), out.data(), w, h, ones.data(), 3, 3, 0, 0, nullptr);
+                wrong[t] += out != median;
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(Apply3DFilter, MirrorsAcrossFrames)

@@ -83,6 +83,86 @@ TEST(BitmapOperations, LutRowsClipTheSourceAndReduce)
     EXPECT_TRUE(rows.empty());
 }
 
+// Every output byte against the lookup rule applied to the source pixel the
+// row and column rules name, for whole and partial sources, unreduced and
+// reduced, 8- and 16-bit, plain and inverted; the 16-bit source holds values
+// below, inside and above the LUT's range, and is large enough for the
+// whole-image run to take the library's table path.
+TEST(BitmapOperations, LutRowsMatchTheLookupRuleForEveryPixel)
+{
+    CSafePtr<CLut> lut16(new CLut());
+    lut16->First = 1000;
+    lut16->Last = 30000;
+    lut16->EnsureCapacity();
+    for (int i = 0; i <= lut16->Last - lut16->First; ++i)
+        lut16->Table[i] = static_cast<std::uint32_t>(i * 7 + (i >> 3)) | 0x30000u;
+    lut16->ClampValue = 0x12AB;
+    CSafePtr<CLut> lut8(new CLut());
+    lut8->First = 20;
+    lut8->Last = 200;
+    lut8->EnsureCapacity();
+    for (int i = 0; i <= lut8->Last - lut8->First; ++i) lut8->Table[i] = static_cast<std::uint32_t>(255 - i);
+    lut8->ClampValue = 0x77;
+
+    struct Case {
+        int bits;
+        TRect source;
+        TRect target;
+        bool invert;
+    };
+    const Case cases[] = {
+        {16, TRect{0, 0, 200, 100}, TRect{0, 0, 200, 100}, false}, // whole image, one run
+        {16, TRect{0, 0, 200, 100}, TRect{0, 0, 400, 300}, true},  // enlarged: stored size
+        {16, TRect{3, 5, 150, 90}, TRect{0, 0, 147, 85}, false},   // part of the rows
+        {16, TRect{0, 10, 200, 60}, TRect{0, 0, 200, 50}, true},   // whole rows, a band
+        {16, TRect{0, 0, 200, 100}, TRect{0, 0, 70, 33}, false},   // reduced
+        {8, TRect{0, 0, 200, 100}, TRect{0, 0, 200, 100}, true},
+        {8, TRect{7, 1, 80, 99}, TRect{0, 0, 73, 98}, false},
+        {8, TRect{0, 0, 200, 100}, TRect{0, 0, 50, 90}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << "-bit source " << c.source.Left << "," << c.source.Top << " target "
+                                        << c.target.Width() << "x" << c.target.Height() << " invert " << c.invert);
+        const int iw = 200, ih = 100;
+        CSafePtr<CImage> image(new CImage(iw, ih, c.bits, c.bits / 8, 1));
+        unsigned char* bytes = image->GetFrameBuffer(0);
+        auto pixel = [&](int x, int y) -> unsigned {
+            const std::size_t at = static_cast<std::size_t>(y) * iw + x;
+            return c.bits == 8 ? bytes[at] : reinterpret_cast<const std::uint16_t*>(bytes)[at];
+        };
+        for (int y = 0; y < ih; ++y)
+            for (int x = 0; x < iw; ++x) {
+                const unsigned v = static_cast<unsigned>(x * 331 + y * 977) % (c.bits == 8 ? 256u : 65536u);
+                if (c.bits == 8)
+                    bytes[y * iw + x] = static_cast<unsigned char>(v);
+                else
+                    reinterpret_cast<std::uint16_t*>(bytes)[y * iw + x] = static_cast<std::uint16_t>(v);
+            }
+        const CLut& lut = c.bits == 8 ? *lut8 : *lut16;
+        int w = 0, h = 0;
+        const std::vector<std::uint8_t> rows = ImageWithLutRows(*image, lut, c.source, c.invert, c.target, w, h);
+        const int sw = c.source.Width(), sh = c.source.Height();
+        const double fx = static_cast<double>(c.target.Width()) / sw, fy = static_cast<double>(c.target.Height()) / sh;
+        const bool reduce = fx < 1;
+        ASSERT_EQ(w, reduce ? c.target.Width() : sw);
+        ASSERT_EQ(h, reduce ? c.target.Height() : sh);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(w) * h);
+        int wrong = 0;
+        for (int i = 0; i < h; ++i) {
+            const int sy = c.source.Bottom - 1 - (reduce ? static_cast<int>(i / fy) : i);
+            for (int x = 0; x < w; ++x) {
+                const int sx = c.source.Left + (reduce ? static_cast<int>(x / fx) : x);
+                const std::uint8_t expected =
+                    static_cast<std::uint8_t>(lut.GetValue(static_cast<std::uint16_t>(pixel(sx, sy)))) ^
+                    (c.invert ? 0xFF : 0x00);
+                if (rows[static_cast<std::size_t>(h - 1 - i) * w + x] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "row " << h - 1 - i << " column " << x;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(BitmapHelpers, DrawImageWithLutDrawsUprightAndClipped)
 {
     qttest::EnsureQtApplication();
