@@ -322,10 +322,7 @@ bool TRQShellFormCommon<F, D>::GetPrintImage(int index, TRQPrintBitmap& picture)
     std::vector<TRQPrintImage> images;
     if (index < 0 || !Doc().D::GetPrintImages(images) || index >= static_cast<int>(images.size()))
         return false;
-    TRQPrintImage& image = images[static_cast<std::size_t>(index)];
-    picture.Kind = image.Kind;
-    picture.Bitmap = image.Bitmap;
-    picture.Xml = image.Xml;
+    picture = images[static_cast<std::size_t>(index)];
     return true;
 }
 

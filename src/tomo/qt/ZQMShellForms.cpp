@@ -4,6 +4,7 @@
 
 #include "documents/qt/ShellFormCommonImpl.h"
 #include "image/ImageSeries.h"
+#include "matrix/qt/MatrixImageViewer.h"
 #include "shell/RQFormManager.h"
 
 template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
@@ -26,6 +27,55 @@ bool PerformViewMode(Document& doc, const std::string& operation, int argument)
         return false;
     }
     return true;
+}
+
+// The commands of the VT windows that are not common to every document
+// window; false for an operation they do not know.
+bool PerformVTCommand(TRQCustomZQMDocument& doc, const std::string& operation)
+{
+    if (operation == "ShowImplantDialog") {
+        doc.ShowImplantDialog();
+    } else if (operation == "AssociateWithPan") {
+        doc.AssociateWithPanorama();
+    } else if (operation == "RemovePanAssociation") {
+        doc.RemovePanAssociation();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The task counts of a VT study come from the form manager's tomography
+// record: the first two counters are the waiting and the running tasks.
+void BindTaskCounts(TRQImageDocument& doc, IRQDocumentForm* self, TRQFormManager* const& manager)
+{
+    doc.OnGetVTStudyTaskCounts = [self, &manager](TRQImageDocument*, const std::string& vtStudyGuid, int& waiting,
+                                                  int& running) {
+        waiting = 0;
+        running = 0;
+        if (!manager) {
+            return false;
+        }
+        bool result = false;
+        TRQVTStudyTaskCounts record;
+        manager->FormGetSeriesVTRecord(self, vtStudyGuid, result, record);
+        if (result) {
+            waiting = record.Counts[0];
+            running = record.Counts[1];
+        }
+        return result;
+    };
+}
+
+// Only a drag of the window's own viewer is a move of its series.
+bool IsOwnViewerDrag(const IRQOwnedComponent* source, const TZQMMatrixImageViewer* viewer)
+{
+    for (const IRQOwnedComponent* part = source; part && viewer; part = part->GetOwner()) {
+        if (part->GetItem() == static_cast<const QObject*>(viewer)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class Form>
@@ -51,6 +101,7 @@ void TRQShellProjSeriesForm::BindFormEvents(TRQFormManager* manager)
     TRQShellFormCommon::BindFormEvents(manager);
     TRQFormManager* const& bound = Manager;
     IRQDocumentForm* self = this;
+    BindTaskCounts(Self(), self, bound);
     OnGetReconstructionLimits = [self, &bound](TRQImageDocument*, CSafePtr<CXmlTreeNode>& limits) {
         bool result = false;
         if (bound) {
@@ -97,7 +148,7 @@ void TRQShellProjSeriesForm::Perform(const std::string& operation, int argument)
 {
     if (operation == "StartReconstruction") {
         Self().StartReconstruction(std::string());
-    } else if (!PerformViewMode(Doc(), operation, argument)) {
+    } else if (!PerformViewMode(Doc(), operation, argument) && !PerformVTCommand(Doc(), operation)) {
         PerformCommon(operation, argument);
     }
 }
@@ -118,9 +169,49 @@ const IRQFormStateSource* TRQShellProjSeriesForm::GetFormState() const
     return State;
 }
 
+bool TRQShellProjSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>&)
+{
+    return study.Get() && Doc().IsLoaded() && IsOwnViewerDrag(source, GetMatrixViewer());
+}
+
+void TRQShellProjSeriesForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies,
+                                         const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
+{
+    if (!study.Get() || !IsOwnViewerDrag(source, GetMatrixViewer())) {
+        return;
+    }
+    std::vector<std::string> changed;
+    Self().MoveSeriesToStudy(study, changed);
+    studies.insert(changed.begin(), changed.end());
+}
+
 // ---- reconstruction series ----
 
 TRQShellRecoSeriesForm::TRQShellRecoSeriesForm(QWidget* parent) : TRQShellFormCommon(parent) {}
+
+void TRQShellRecoSeriesForm::BindFormEvents(TRQFormManager* manager)
+{
+    TRQShellFormCommon::BindFormEvents(manager);
+    BindTaskCounts(Self(), this, Manager);
+}
+
+bool TRQShellRecoSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>&)
+{
+    return study.Get() && Doc().IsLoaded() && IsOwnViewerDrag(source, GetMatrixViewer());
+}
+
+void TRQShellRecoSeriesForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies,
+                                         const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
+{
+    if (!study.Get() || !IsOwnViewerDrag(source, GetMatrixViewer())) {
+        return;
+    }
+    std::vector<std::string> changed;
+    Self().MoveSeriesToStudy(study, changed);
+    studies.insert(changed.begin(), changed.end());
+}
 
 bool TRQShellRecoSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
 {
@@ -147,7 +238,7 @@ int TRQShellRecoSeriesForm::GetViewMode() const { return Doc().TRQRecoSeriesDocu
 
 void TRQShellRecoSeriesForm::Perform(const std::string& operation, int argument)
 {
-    if (PerformViewMode(Doc(), operation, argument)) {
+    if (PerformViewMode(Doc(), operation, argument) || PerformVTCommand(Doc(), operation)) {
         return;
     }
     TRQRecoSliceModel& slices = Doc().SliceModel();

@@ -22,6 +22,11 @@ public:
     TRQFormKind GetFormKind() const override { return rqfkProjSeries; }
     // The shared bindings, then the reconstruction requests of the series.
     void BindFormEvents(TRQFormManager* manager) override;
+    // A drag of the window's own viewer onto a study moves the series there.
+    bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                        const CSafePtr<CPatient>& patient) override;
+    void DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     // A captured projection goes into its slot of the series.
     bool ImageCaptured(int, const std::string&, std::string& seriesGuid, CSafePtr<CImage> image) override
     {
@@ -43,6 +48,13 @@ class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQR
 public:
     explicit TRQShellRecoSeriesForm(QWidget* parent = nullptr);
     TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
+    // The shared bindings, then the queue's task counts of the VT study.
+    void BindFormEvents(TRQFormManager* manager) override;
+    // A drag of the window's own viewer onto a study moves the series there.
+    bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                        const CSafePtr<CPatient>& patient) override;
+    void DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;
