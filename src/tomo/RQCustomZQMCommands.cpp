@@ -621,6 +621,17 @@ bool TRQCustomZQMDocument::ChangePanoramaAssociation(bool associate)
     return changed;
 }
 
+void TRQCustomZQMDocument::VTStudyChanged(const std::string& vtStudyGuid)
+{
+    if (AssociationBusy || !Loaded) {
+        return;
+    }
+    const std::string own = GetVTStudyGuid();
+    if (!own.empty() && GuidTextEqual(own, vtStudyGuid) && UpdatePanoramaAssociation()) {
+        UpdateEnabledActions();
+    }
+}
+
 bool TRQCustomZQMDocument::AssociateWithPanorama() { return ChangePanoramaAssociation(true); }
 
 bool TRQCustomZQMDocument::RemovePanAssociation() { return ChangePanoramaAssociation(false); }

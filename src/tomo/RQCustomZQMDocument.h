@@ -157,6 +157,10 @@ public:
     bool AssociateWithPanorama() override;
     bool RemovePanAssociation() override;
     bool IsAssociationBusy() const { return AssociationBusy; }
+    // Another window changed the association of a VT study: the flag is read
+    // again when it is this series' study, unless this window is the one
+    // changing it.
+    void VTStudyChanged(const std::string& vtStudyGuid) override;
 
     // The series goes to the target study: refused when read-only, nothing
     // to do on its own study; changedStudies gets the old and the new study

@@ -1,7 +1,8 @@
 // Tomography series from the running viewer: the image dialog's
 // "Volumetric Tomography" row (offered where the machine-wide switch for the
 // maker's devices is set) opens a projection series and a reconstruction in
-// their windows, which show the images in the slice matrix.
+// their windows, which show the images in the slice matrix; a filter of the
+// Diagnose menu sharpens the slices and Image > Undo gives them back.
 
 #include "ViewerSteps.h"
 
@@ -165,4 +166,35 @@ TEST(Tomography, ReconstructionOpensInItsWindowWithSlicesInAMatrix)
         EXPECT_GT(bright, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
         EXPECT_GT(dark, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
     }
+}
+
+TEST(Tomography, ASharpeningFilterChangesTheSlicesAndUndoGivesThemBack)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, window));
+    // A click on the second slice makes it the current image (undo needs one).
+    const Rect area = window.area;
+    const Shot unselected = viewer.AreaShot();
+    viewer.session.Click({area.x + area.w * 3 / 4, area.y + area.h / 4});
+    viewer.ParkPointer();
+    viewer.session.WaitChange(unselected, 3000);
+    const Shot first = viewer.session.WaitStable(area, 300, 3000);
+    // Diagnose > Sharpening > its first filter, on the reconstruction window.
+    ASSERT_TRUE(viewer.Menu("d", {"s", "Return"}));
+    viewer.ParkPointer();
+    viewer.session.WaitChange(first, 5000);
+    const Shot filtered = viewer.AreaShot();
+    viewer.Save("tomography-reconstruction-sharpened");
+    EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up" << viewer.Output();
+    // The slices' edges are steeper: many pixels changed clearly.
+    EXPECT_GT(CountDifferent(first, filtered, 8), static_cast<long>(filtered.width) * filtered.height / 100)
+        << "the filter changed nothing visible" << viewer.Output();
+    // Image > Undo gives the slices back as they were opened.
+    ASSERT_TRUE(viewer.Menu("i", {"u"}));
+    viewer.ParkPointer();
+    viewer.session.WaitUntil([&] { return CountDifferent(first, viewer.AreaShot(), 1) == 0; }, 5000, 200);
+    const Shot undone = viewer.AreaShot();
+    viewer.Save("tomography-reconstruction-undone");
+    EXPECT_EQ(CountDifferent(first, undone, 1), 0) << "undo did not give back the slices" << viewer.Output();
 }

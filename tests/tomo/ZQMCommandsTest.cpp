@@ -732,6 +732,40 @@ TEST(ZQMCommands, TheAssociationIsRefusedWhileTasksInTheQueueUseTheStudy)
     }
 }
 
+TEST(ZQMCommands, AnotherWindowsAssociationChangeIsReadAgain)
+{
+    Window w({{4, 4}});
+    std::string panorama;
+    int asked = 0;
+    w.doc.OnGetAssociatedPanorama = [&](TRQImageDocument*, const std::string&, std::string& guid) {
+        ++asked;
+        guid = panorama;
+        return !panorama.empty();
+    };
+    panorama = "{PANO}";
+    // Another study: not asked.
+    w.doc.VTStudyChanged("{99999999-1111-2222-3333-444455556666}");
+    EXPECT_EQ(asked, 0);
+    // Its own study in other letter case: the flag and the actions follow.
+    w.doc.VTStudyChanged("{0a0b0c0d-1111-2222-3333-444455556666}");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w.doc.GetPanoramaAssociated());
+    EXPECT_TRUE(w.doc.IsActionEnabled("ActionRemovePanAssociation"));
+    // While this window changes the association itself, the notice is ignored.
+    w.doc.OnGetVTStudyTaskCounts = [](TRQImageDocument*, const std::string&, int& waiting, int& running) {
+        waiting = running = 0;
+        return true;
+    };
+    w.doc.OnRemovePanoramaAssociation = [&](TRQImageDocument*, const std::string& guid) {
+        panorama.clear();
+        w.doc.VTStudyChanged(guid);
+        return true;
+    };
+    EXPECT_TRUE(w.doc.RemovePanAssociation());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.doc.GetPanoramaAssociated());
+}
+
 TEST(ZQMCommands, NoAssociationWithoutAVTStudy)
 {
     Window w({{4, 4}});

@@ -22,6 +22,7 @@ public:
     TRQFormKind GetFormKind() const override { return rqfkProjSeries; }
     // The shared bindings, then the reconstruction requests of the series.
     void BindFormEvents(TRQFormManager* manager) override;
+    void PanoramaAssociationChanged(const std::string& vtStudyGuid) override { Self().VTStudyChanged(vtStudyGuid); }
     // A drag of the window's own viewer onto a study moves the series there.
     bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
                         const CSafePtr<CPatient>& patient) override;
@@ -50,6 +51,7 @@ public:
     TRQFormKind GetFormKind() const override { return rqfkRecoSeries; }
     // The shared bindings, then the queue's task counts of the VT study.
     void BindFormEvents(TRQFormManager* manager) override;
+    void PanoramaAssociationChanged(const std::string& vtStudyGuid) override { Self().VTStudyChanged(vtStudyGuid); }
     // A drag of the window's own viewer onto a study moves the series there.
     bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
                         const CSafePtr<CPatient>& patient) override;
