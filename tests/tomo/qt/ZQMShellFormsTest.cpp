@@ -196,6 +196,12 @@ TEST(ZQMShellForms, TheClipboardHoldsTheViewerOrTheSelectedImage)
     EXPECT_EQ(view.size(), shown.size());
     EXPECT_EQ(view.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
     EXPECT_FALSE(IsUniform(view, QRect(0, 0, view.width() / 2, view.height() / 2), nullptr, 20));
+    // The window capture is the same picture with the window's caption.
+    TRQCustomImageForm::TRQPreviewImage capture;
+    ASSERT_TRUE(proj->GetStayOnTopImage(capture));
+    EXPECT_EQ(capture.Bitmap.size(), shown.size());
+    EXPECT_EQ(capture.Form, proj);
+    EXPECT_FALSE(capture.Caption.empty());
     SaveScreenshot(view, "vt-projection-clipboard-view");
 
     // The image without a selected image: the error, the clipboard as it was.
