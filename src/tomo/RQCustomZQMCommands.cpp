@@ -289,10 +289,15 @@ void TRQCustomZQMDocument::SetBadPixelCorrection(bool on)
 
 int TRQCustomZQMDocument::GetPrintImageCount()
 {
+    // Selected positions count when they show an image (an empty projection
+    // slot gives no picture), so that the count and the pictures agree.
     int count = 0;
     if (Viewer) {
-        for (bool selected : Viewer->GetSelection()) {
-            count += selected ? 1 : 0;
+        const std::vector<bool> selection = Viewer->GetSelection();
+        for (int i = 0; i < static_cast<int>(selection.size()); ++i) {
+            int width = 0;
+            int height = 0;
+            count += selection[static_cast<std::size_t>(i)] && GetShownImageSize(i, width, height) ? 1 : 0;
         }
     }
     return count + (GetViewMode() == 2 ? 1 : 0);

@@ -473,6 +473,18 @@ TEST(ZQMCommands, TheBookmarkFilterLeavesUnmarkedImagesOutOfTheWindowXml)
     EXPECT_FALSE(window->GetChild("image", 1).Get());
 }
 
+TEST(ZQMCommands, ASelectedEmptySlotIsNotCountedForPrinting)
+{
+    Window w({{40, 40}, {40, 40}, {40, 40}});
+    SetNonExistingImage(w.series->GetImage(1)->info, true);
+    w.viewer.Selection = {true, true, true};
+    EXPECT_EQ(w.doc.GetPrintImageCount(), 3);
+    std::vector<TRQBitmap> images;
+    ASSERT_TRUE(w.doc.GetPrintImages(images));
+    EXPECT_EQ(static_cast<int>(images.size()), w.doc.GetPrintImageCount());
+    EXPECT_EQ(w.viewer.Calls, (std::vector<std::string>{"xml", "window", "sized 0 256x256", "sized 2 256x256"}));
+}
+
 TEST(ZQMCommands, StackViewWithoutSelectionPrintsNothing)
 {
     Window w({{40, 40}});
