@@ -689,6 +689,15 @@ bool TRQCustomZQMDocument::GetSelectedImplantInfo(std::string& implantName, std:
     return !implantName.empty() || !groupName.empty();
 }
 
+bool TRQCustomZQMDocument::SelectAllImages()
+{
+    if (!Viewer) {
+        return false;
+    }
+    Viewer->SelectAll();
+    return true;
+}
+
 bool TRQCustomZQMDocument::CreateThumbnail(CSafePtr<CImage>& thumbnail)
 {
     thumbnail = Viewer ? Viewer->GetThumbnail() : CSafePtr<CImage>();

@@ -168,6 +168,8 @@ public:
     bool MoveSeriesToStudy(const CSafePtr<CStudy>& target, std::vector<std::string>& changedStudies);
 
     bool GetSelectedImplantInfo(std::string& implantName, std::string& groupName) override;
+    // Selects every cell of the viewer.
+    bool SelectAllImages() override;
     // The view's thumbnail; false when it made none.
     bool CreateThumbnail(CSafePtr<CImage>& thumbnail);
 

@@ -49,6 +49,7 @@ public:
     virtual void Refresh() {}
     // Selection flag per image (cells without an image included).
     virtual std::vector<bool> GetSelection() const { return {}; }
+    virtual void SelectAll() {}
 
     // ---- commands on the shown images (neutral answers here) ----
     // Filters every image; may throw when the filter fails.

@@ -86,6 +86,12 @@ CSafePtr<CImage> PictureToImage(const QImage& picture)
 
 }  // namespace
 
+void TRQMatrixViewerPort::SelectAll()
+{
+    Viewer.State().SelectAllImages();
+    Viewer.UpdateView();
+}
+
 void TRQMatrixViewerPort::ApplyFilter(int filterType)
 {
     Viewer.ApplyFilter(static_cast<TFilterType>(filterType), true);

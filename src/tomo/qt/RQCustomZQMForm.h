@@ -37,6 +37,7 @@ public:
     void ClearAll() override;
     void Refresh() override;
     std::vector<bool> GetSelection() const override;
+    void SelectAll() override;
 
     void ApplyFilter(int filterType) override;
     bool Undo() override;

@@ -39,6 +39,8 @@ bool PerformVTCommand(TRQCustomZQMDocument& doc, const std::string& operation)
         doc.AssociateWithPanorama();
     } else if (operation == "RemovePanAssociation") {
         doc.RemovePanAssociation();
+    } else if (operation == "SelectAllVTImages") {
+        doc.SelectAllImages();
     } else {
         return false;
     }

@@ -281,4 +281,56 @@ TEST(ZQMShellForms, ShellCommandsReachTheMatrixViewer)
     QApplication::processEvents();
 }
 
+namespace {
+
+// Counts how often the pictures are made.
+class CountingProjForm : public TRQShellProjSeriesForm
+{
+public:
+    bool GetPrintImages(std::vector<TRQBitmap>& images) override
+    {
+        ++Made;
+        return TRQShellProjSeriesForm::GetPrintImages(images);
+    }
+    int Made = 0;
+};
+
+}  // namespace
+
+TEST(ZQMShellForms, PrintPicturesAreMadeOncePerPrintRequest)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    for (unsigned i = 0; i < 3; ++i) {
+        CSafePtr<CImage> image = dbsample::MakePanoramicImage(120, 60, 11 + i);
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        series->AddImage(image);
+    }
+    auto* form = new CountingProjForm();
+    form->ResolveRecords = a.factory.ResolveRecords;
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+    IRQDocumentForm* port = form;
+    port->Perform("SelectAllVTImages", 0);
+    const int count = port->GetPrintImageCount();
+    // The window and the three selected projections.
+    ASSERT_EQ(count, 4);
+    // Two requests in a row, as the printing routine makes them: once each.
+    for (int request = 1; request <= 2; ++request) {
+        std::vector<int> kinds;
+        for (int i = 0; i < count; ++i) {
+            TRQPrintBitmap picture;
+            ASSERT_TRUE(port->GetPrintImage(i, picture)) << i;
+            kinds.push_back(picture.Kind);
+        }
+        EXPECT_EQ(form->Made, request);
+        EXPECT_EQ(kinds.front(), 2);
+        EXPECT_EQ(kinds.back(), 0);
+    }
+    TRQPrintBitmap outside;
+    EXPECT_FALSE(port->GetPrintImage(count, outside));
+    form->CloseForm();
+    QApplication::processEvents();
+}
+
 #endif
