@@ -102,11 +102,17 @@ public:
     bool GetCommonLut() const override { return CommonLut; }
     void SetBadPixelCorrection(bool on) override { Calls.push_back(on ? "bad pixels on" : "bad pixels off"); }
     bool GetDrawingsVisible() const override { return Drawings; }
+    void SetDrawingsVisible(bool on) override { Drawings = on; }
     bool GetMeasurementsVisible() const override { return Measurements; }
+    void SetMeasurementsVisible(bool on) override { Measurements = on; }
     bool GetImplantsVisible() const override { return Implants; }
+    void SetImplantsVisible(bool on) override { Implants = on; }
     bool GetMarkersVisible() const override { return Markers; }
+    void SetMarkersVisible(bool on) override { Markers = on; }
     bool GetRoisVisible() const override { return Rois; }
+    void SetRoisVisible(bool on) override { Rois = on; }
     bool GetPseudoColorsVisible() const override { return Pseudo; }
+    void SetPseudoColorsVisible(bool on) override { Pseudo = on; }
 
     CSafePtr<CImage> GetWindowPicture() override
     {
@@ -332,6 +338,40 @@ TEST(ZQMCommands, SmallViewCommandsRaiseTheirStateCodes)
         c.run(w.doc);
         EXPECT_EQ(w.viewer.Calls, c.calls);
         EXPECT_EQ(w.states, c.states);
+    }
+}
+
+TEST(ZQMCommands, DisplaySwitchesReachTheViewerWithTheirStateCodes)
+{
+    struct Case {
+        const char* name;
+        void (TRQImageDocument::*set)(bool);
+        bool (TRQImageDocument::*get)();
+        bool FakeViewer::*flag;
+        int state;
+    };
+    const std::vector<Case> cases = {
+        {"drawings", &TRQImageDocument::SetDrawingsVisible, &TRQImageDocument::GetDrawingsVisible,
+         &FakeViewer::Drawings, 14},
+        {"measurements", &TRQImageDocument::SetMeasurementsVisible, &TRQImageDocument::GetMeasurementsVisible,
+         &FakeViewer::Measurements, 15},
+        {"implants", &TRQImageDocument::SetImplantsVisible, &TRQImageDocument::GetImplantsVisible,
+         &FakeViewer::Implants, 16},
+        {"markers", &TRQImageDocument::SetMarkersVisible, &TRQImageDocument::GetMarkersVisible, &FakeViewer::Markers,
+         17},
+        {"ROIs", &TRQImageDocument::SetRoisVisible, &TRQImageDocument::GetRoisVisible, &FakeViewer::Rois, 18},
+        {"pseudo colours", &TRQImageDocument::SetPseudoColorsVisible, &TRQImageDocument::GetPseudoColorsVisible,
+         &FakeViewer::Pseudo, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w({{4, 4}});
+        TRQImageDocument& doc = w.doc;
+        EXPECT_TRUE((doc.*c.get)());
+        (doc.*c.set)(false);
+        EXPECT_FALSE(w.viewer.*c.flag);
+        EXPECT_FALSE((doc.*c.get)());
+        EXPECT_EQ(w.states, std::vector<int>{c.state});
     }
 }
 
