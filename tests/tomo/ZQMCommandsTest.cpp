@@ -421,7 +421,7 @@ TEST(ZQMCommands, PresetsStartFromTheFirstRealImageWithACommonLut)
 
 TEST(ZQMCommands, PrintingTheMatrixGivesTheWindowFirstThenTheSelectedImages)
 {
-    Window w({{200, 150}, {300, 100}, {40, 40}, {50, 50}});
+    Window w({{200, 100}, {300, 100}, {40, 40}, {50, 50}});
     w.viewer.Selection = {true, true, false, true};
     w.viewer.First = 0;
     w.viewer.Last = 2;
@@ -449,8 +449,8 @@ TEST(ZQMCommands, PrintingTheMatrixGivesTheWindowFirstThenTheSelectedImages)
     }
     EXPECT_EQ(children, 3);
 
-    // A 200 x 150 image drawn at 256 x 256: the pixel sizes follow the picture.
-    ExpectPixelSize(Parse(images[1].Xml), 0.1 * 200 / 256, 0.2 * 150 / 256);
+    // A 200 x 100 image drawn at 256 x 256: the pixel sizes follow the picture.
+    ExpectPixelSize(Parse(images[1].Xml), 0.1 * 200 / 256, 0.2 * 100 / 256);
     // Wider than 255: drawn at its full size, unscaled.
     ExpectPixelSize(Parse(images[2].Xml), 0.1, 0.2);
 
