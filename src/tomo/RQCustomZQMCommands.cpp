@@ -5,8 +5,8 @@
 
 #include "tomo/RQCustomZQMDocument.h"
 
+#include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "database/ExportedImages.h"
 #include "database/ExportParams.h"
