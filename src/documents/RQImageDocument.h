@@ -19,6 +19,7 @@
 #include "processing/ColorMap.h"
 #include "settings/RQError.h"
 #include "documents/DocumentTypes.h"
+#include "shell/PrintBitmap.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,12 +44,8 @@ using TRQDocumentError = TRQError;
 // DICOM data sets made for storing (each held as XML).
 using TRQDicomImages = std::vector<CSafePtr<CXmlTreeNode>>;
 
-// One picture for printing: kind 0, the picture and its XML text.
-struct TRQPrintImage {
-    int Kind = 0;
-    CSafePtr<CImage> Bitmap;
-    std::string Xml;
-};
+// One picture for printing: the shell's print record.
+using TRQPrintImage = TRQPrintBitmap;
 
 class TRQImageDocument {
 public:

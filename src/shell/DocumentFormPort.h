@@ -16,6 +16,7 @@
 #include "metadata/ImageEnums.h"
 #include "processing/ColorMap.h"
 #include "shell/GuardedForm.h"
+#include "shell/PrintBitmap.h"
 
 class CImageSeries;
 class CFMSeries;
@@ -48,19 +49,6 @@ using TRQFormActionSet = std::bitset<126>;
 // Options of a form's SaveImages: save even an unchanged image, store the
 // images automatically after saving.
 enum TRQFormSaveOption : unsigned { rqfsForce = 0x01, rqfsAutoStore = 0x02 };
-
-// One picture for printing: its kind (0 single image, 1 full-mouth series
-// page, 2 VT window, 3 slice navigator view, 4 3D measurement view; only the
-// low byte counts), the picture (may be empty; shared, freed by its last
-// holder) and its XML text, the print layer it belongs to ("Grid" for the
-// preview's grid) and, for kind 4, the measurement's number from 1.
-struct TRQPrintBitmap {
-    int Kind = 0;
-    CSafePtr<CImage> Bitmap;
-    std::string Xml;
-    std::string Label;
-    std::int32_t Number = 0;
-};
 
 // The document form kinds the form manager tells apart.
 enum TRQFormKind : int {

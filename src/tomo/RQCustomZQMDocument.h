@@ -13,6 +13,9 @@
 #include "tomo/ZQMFormRules.h"
 #include "tomo/ZQMViewerPort.h"
 
+// The print picture record under the name the tomography windows use.
+using TRQBitmap = TRQPrintBitmap;
+
 class TRQCustomZQMDocument : public virtual TRQImageDocument
 {
 public:
@@ -118,7 +121,96 @@ public:
         return false;
     }
 
+    // ---- commands of the main window's actions (RQCustomZQMCommands.cpp) ----
+    // Filters every image inside progress kind 1; a failure is reported and
+    // state 8 is raised all the same.
+    void ApplyFilter(int filterType) override;
+    void Undo() override;
+    void DeleteSelectedGraphic() override;
+    void DeleteAllGraphics() override;
+    bool RemoveFilters() override;
+    bool ShowImplantDialog() override;
+    // Look-up-table preset 0 .. 4; false before loading.
+    bool ApplyLutPreset(int preset);
+    bool ApplyDefaultSettings() override;
+    bool ApplyImagePreset(int preset) override;
+    bool ApplyQAWindowing() override;
+    // Display switches, forwarded to the viewer with their state codes.
+    bool GetDrawingsVisible() override;
+    void SetDrawingsVisible(bool on) override;
+    bool GetMeasurementsVisible() override;
+    void SetMeasurementsVisible(bool on) override;
+    bool GetImplantsVisible() override;
+    void SetImplantsVisible(bool on) override;
+    bool GetMarkersVisible() override;
+    void SetMarkersVisible(bool on) override;
+    bool GetRoisVisible() override;
+    void SetRoisVisible(bool on) override;
+    bool GetPseudoColorsVisible() override;
+    void SetPseudoColorsVisible(bool on) override;
+    void SetBadPixelCorrection(bool on) override;
+
+    // The selected images, plus the window picture in the matrix view.
+    int GetPrintImageCount() override;
+    // The window picture (kind 2, matrix view only) and every selected image
+    // (kind 0), with their XML and references; true when any was made.
+    bool GetPrintImages(std::vector<TRQBitmap>& images) override;
+    // Pieces of the print pictures the derived windows build on: the XML of
+    // image index as shown (empty pointer when none), its calibration scaled
+    // by the factors (pixel size for projections, voxel size otherwise; the
+    // depth takes the x factor), and the patient, study and series
+    // references under "referencies".
+    CSafePtr<CXmlTreeNode> CopyShownImageXml(int index);
+    static void ScaleCalibration(const CSafePtr<CXmlTreeNode>& imageXml, double xFactor, double yFactor);
+    void AddPrintReferences(CXmlTreeNode& element);
+    // Image index's size as shown; false without an image there.
+    bool GetShownImageSize(int index, int& width, int& height);
+
+    // A picture of the window, or of the last selected image at full size,
+    // written through the export dialog; true when the file was written.
+    bool ExportWindow() override;
+    bool ExportEntireImage() override;
+
+    // Asks before the series is deleted: its GUID to drop from the windows
+    // and, when it is in the database, to delete there.
+    bool DeleteImages(std::vector<std::string>& dropped, std::vector<std::string>& deleted, bool& closeForm) override;
+
+    // The panorama association of the series' VT study, refused while
+    // reconstruction tasks in the queue use the study.
+    bool AssociateWithPanorama() override;
+    bool RemovePanAssociation() override;
+    bool IsAssociationBusy() const { return AssociationBusy; }
+    // Another window changed the association of a VT study: the flag is read
+    // again when it is this series' study, unless this window is the one
+    // changing it.
+    void VTStudyChanged(const std::string& vtStudyGuid) override;
+
+    // The series goes to the target study: refused when read-only, nothing
+    // to do on its own study; changedStudies gets the old and the new study
+    // GUID when it moves.
+    bool MoveSeriesToStudy(const CSafePtr<CStudy>& target, std::vector<std::string>& changedStudies);
+
+    bool GetSelectedImplantInfo(std::string& implantName, std::string& groupName) override;
+    // Selects every cell of the viewer.
+    bool SelectAllImages() override;
+    // The view's thumbnail; false when it made none.
+    bool CreateThumbnail(CSafePtr<CImage>& thumbnail);
+
+    // The series whose images the viewer shows (the view series of a
+    // reconstruction).
+    virtual CSafePtr<CImageSeries> GetShownSeries() { return GetSeriesPtr(); }
+
 protected:
+    // The burned export of a picture; window: the window's picture rules for
+    // the image XML, else the slice's.
+    bool ExportBurnedImage(bool window);
+    // The image the default settings and presets start from.
+    CSafePtr<CImage> GetSettingsReferenceImage();
+    bool ApplySettingsFrom(bool defaults, int preset);
+    // Runs the panorama association change unless tasks in the queue use
+    // the study.
+    bool ChangePanoramaAssociation(bool associate);
+
     // The derived documents' own rules on top of the base ones.
     virtual TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) = 0;
     // The viewer has a current image.

@@ -1,5 +1,5 @@
 // Commands of the projection window on the main window's actions: image
-// copies within their limits and the move of the series to another study.
+// copies within their limits.
 
 #include "tomo/RQProjSeriesDocument.h"
 
@@ -13,17 +13,6 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/Translator.h"
-
-namespace {
-
-bool SameGuid(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 bool TRQProjSeriesDocument::CreateImageCopy()
 {
@@ -91,29 +80,4 @@ bool TRQProjSeriesDocument::CreateImageCopies(int count)
     }
     EndProgress();
     return result;
-}
-
-bool TRQProjSeriesDocument::MoveSeriesToStudy(const CSafePtr<CStudy>& target, std::vector<std::string>& changedStudies)
-{
-    if (!Series.Get() || !target.Get()) {
-        return false;
-    }
-    const std::string targetGuid = RecordGuidText(target);
-    const std::string ownGuid = RecordGuidText(Study);
-    switch (ZQMMoveSeriesStep(IsReadOnly(), SameGuid(targetGuid, ownGuid), GetSaveStatus())) {
-    case TZQMMoveStep::Refused:
-        docmsg::Show(Translate("Series is in read only state and cannot be moved."), docmsg::Warning, docmsg::Ok);
-        return false;
-    case TZQMMoveStep::Nothing:
-        return true;
-    default:
-        break;
-    }
-    changedStudies.push_back(ownGuid);
-    changedStudies.push_back(targetGuid);
-    const bool moved = TRQImageDocument::MoveSeriesToStudy(Series, targetGuid, target, true);
-    if (moved) {
-        Study = target;
-    }
-    return moved;
 }

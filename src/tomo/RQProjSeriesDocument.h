@@ -132,10 +132,6 @@ public:
     // placeholder counts as done. False when a copy failed.
     bool CreateImageCopies(int count);
 
-    // ---- moving the series to another study ----
-    // The series goes to the target study (see ZQMMoveSeriesStep);
-    // changedStudies gets the old and the new study GUID when it moves.
-    bool MoveSeriesToStudy(const CSafePtr<CStudy>& target, std::vector<std::string>& changedStudies);
 
 protected:
     TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) override;

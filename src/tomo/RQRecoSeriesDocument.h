@@ -44,6 +44,7 @@ public:
     std::string GetVTStudyGuid() override;
     CSafePtr<CImageSeries> GetSeriesPtr() override { return SourceSeries; }
     CSafePtr<CImageSeries> GetViewSeries() const { return ViewSeries; }
+    CSafePtr<CImageSeries> GetShownSeries() override { return ViewSeries; }
     // The view series' XML.
     bool GetSeriesXml(CSafePtr<CXmlTreeNode>& xml) override;
     int GetSelectedImageIndex();

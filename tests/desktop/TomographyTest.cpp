@@ -1,7 +1,9 @@
 // Tomography series from the running viewer: the image dialog's
 // "Volumetric Tomography" row (offered where the machine-wide switch for the
 // maker's devices is set) opens a projection series and a reconstruction in
-// their windows, which show the images in the slice matrix.
+// their windows, which show the images in the slice matrix; a filter of the
+// Diagnose menu sharpens the slices and Image > Undo gives them back; File >
+// Print puts the window's picture on the print editor's page.
 
 #include "ViewerSteps.h"
 
@@ -267,4 +269,89 @@ TEST(Tomography, ReconstructionWindowSwitchesBetweenStackAndMatrixByTheViewMenu)
         EXPECT_GT(cellBright, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
         EXPECT_GT(cellDark, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
     }
+}
+
+TEST(Tomography, ASharpeningFilterChangesTheSlicesAndUndoGivesThemBack)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, window));
+    // A click on the second slice makes it the current image (undo needs one).
+    const Rect area = window.area;
+    const Shot unselected = viewer.AreaShot();
+    viewer.session.Click({area.x + area.w * 3 / 4, area.y + area.h / 4});
+    viewer.ParkPointer();
+    viewer.session.WaitChange(unselected, 3000);
+    const Shot first = viewer.session.WaitStable(area, 300, 3000);
+    // Diagnose > Sharpening > its first filter, on the reconstruction window.
+    ASSERT_TRUE(viewer.Menu("d", {"s", "Return"}));
+    viewer.ParkPointer();
+    viewer.session.WaitChange(first, 5000);
+    const Shot filtered = viewer.AreaShot();
+    viewer.Save("tomography-reconstruction-sharpened");
+    EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up" << viewer.Output();
+    // The slices' edges are steeper: many pixels changed clearly.
+    EXPECT_GT(CountDifferent(first, filtered, 8), static_cast<long>(filtered.width) * filtered.height / 100)
+        << "the filter changed nothing visible" << viewer.Output();
+    // Image > Undo gives the slices back as they were opened.
+    ASSERT_TRUE(viewer.Menu("i", {"u"}));
+    viewer.ParkPointer();
+    viewer.session.WaitUntil([&] { return CountDifferent(first, viewer.AreaShot(), 1) == 0; }, 5000, 200);
+    const Shot undone = viewer.AreaShot();
+    viewer.Save("tomography-reconstruction-undone");
+    EXPECT_EQ(CountDifferent(first, undone, 1), 0) << "undo did not give back the slices" << viewer.Output();
+}
+
+TEST(Tomography, FilePrintPutsTheReconstructionWindowOnThePage)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, window));
+    // File > Print: the editor opens with the window's picture, the slices on
+    // their black ground, on its white page.
+    ASSERT_TRUE(viewer.Menu("f", {"p"}));
+    const auto editor = viewer.session.WaitForWindow("Print Editor", 15000);
+    ASSERT_TRUE(editor) << "File > Print opened no print editor" << viewer.Output();
+    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.Save("tomography-print-editor");
+    // The page: the longest white run along the middle row, and the white
+    // column through its centre.
+    auto white = [&shot](int x, int y) {
+        const std::uint8_t* p = shot.Pixel(x, y);
+        return p[0] > 245 && p[1] > 245 && p[2] > 245;
+    };
+    int left = 0;
+    int width = 0;
+    for (int x = 0, y = shot.height / 2; x < shot.width;) {
+        int end = x;
+        while (end < shot.width && white(end, y)) {
+            ++end;
+        }
+        if (end - x > width) {
+            left = x;
+            width = end - x;
+        }
+        x = end + 1;
+    }
+    ASSERT_GT(width, shot.width / 5) << "no page in the editor" << viewer.Output();
+    int top = shot.height / 2;
+    int bottom = top;
+    while (top > 0 && white(left + width / 2, top - 1)) {
+        --top;
+    }
+    while (bottom + 1 < shot.height && white(left + width / 2, bottom + 1)) {
+        ++bottom;
+    }
+    // In the upper half of the page lies the window's picture: black ground
+    // with the bright slices.
+    long black = 0;
+    for (int y = top; y < (top + bottom) / 2; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            black += p[0] < 40 && p[1] < 40 && p[2] < 40;
+        }
+    }
+    EXPECT_GT(black, static_cast<long>(width) * width / 40) << "the page shows no window picture" << viewer.Output();
+    viewer.session.Key("Escape");
+    EXPECT_TRUE(viewer.session.WaitWindowGone("Print Editor", 5000)) << viewer.Output();
 }

@@ -126,6 +126,8 @@ protected:
     TRQFormManager* Manager = nullptr;
     // Made at the first question, freed with the window.
     mutable IRQFormStateSource* State = nullptr;
+    // The pictures of the print request in progress.
+    std::vector<TRQPrintBitmap> PrintImages;
 };
 
 #endif

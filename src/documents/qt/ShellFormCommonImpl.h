@@ -310,22 +310,41 @@ bool TRQShellFormCommon<F, D>::ExportDICOM(bool anonymise)
     return Doc().D::ExportDICOM(anonymise);
 }
 
+// The print calls reach the document's virtual operations unqualified, so
+// that a window overriding them (as the reconstruction window does for its
+// navigator pictures) is heard.
 template <class F, class D>
 int TRQShellFormCommon<F, D>::GetPrintImageCount() const
 {
-    return Doc().D::GetPrintImageCount();
+    TRQImageDocument& doc = Doc();
+    return doc.GetPrintImageCount();
 }
 
 template <class F, class D>
 bool TRQShellFormCommon<F, D>::GetPrintImage(int index, TRQPrintBitmap& picture)
 {
-    std::vector<TRQPrintImage> images;
-    if (index < 0 || !Doc().D::GetPrintImages(images) || index >= static_cast<int>(images.size()))
+    // The printing routine asks for the pictures one at a time from index 0
+    // up: they are made once, at index 0, and handed out from that list until
+    // the last one went.
+    if (index < 0) {
+        PrintImages.clear();
         return false;
-    TRQPrintImage& image = images[static_cast<std::size_t>(index)];
-    picture.Kind = image.Kind;
-    picture.Bitmap = image.Bitmap;
-    picture.Xml = image.Xml;
+    }
+    if (index == 0 || PrintImages.empty()) {
+        PrintImages.clear();
+        TRQImageDocument& doc = Doc();
+        if (!doc.GetPrintImages(PrintImages)) {
+            PrintImages.clear();
+            return false;
+        }
+    }
+    if (index >= static_cast<int>(PrintImages.size())) {
+        PrintImages.clear();
+        return false;
+    }
+    picture = PrintImages[static_cast<std::size_t>(index)];
+    if (index + 1 >= static_cast<int>(PrintImages.size()))
+        PrintImages.clear();
     return true;
 }
 

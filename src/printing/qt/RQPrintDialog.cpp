@@ -58,6 +58,9 @@ bool TRQPrintDialog::AddImage(const TRQPrintBitmap& picture)
     record->BitmapType = static_cast<TRQBitmapType>(picture.Kind);
     record->ImageXml = picture.Xml;
     record->Bitmap = picture.Bitmap;
+    // The record's second text and the measurement number travel with it.
+    record->SelectionXml = picture.Label;
+    record->Number = picture.Number;
     return AddImage(record);
 }
 

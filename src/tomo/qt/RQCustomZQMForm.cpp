@@ -3,8 +3,11 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include "controls/qt/BitmapHelpers.h"
+#include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/MatrixImageViewer.h"
+#include "view/CustomUberInterface.h"
 
 bool TRQMatrixViewerPort::ShowSeries(const CSafePtr<CImageSeries>& series) { return Viewer.SetSeries(series); }
 
@@ -70,6 +73,134 @@ std::vector<bool> TRQMatrixViewerPort::GetSelection() const
     return selected;
 }
 
+namespace {
+
+CSafePtr<CImage> PictureToImage(const QImage& picture)
+{
+    CSafePtr<CImage> image;
+    if (picture.isNull() || !BitmapToImage(picture, image)) {
+        return {};
+    }
+    return image;
+}
+
+}  // namespace
+
+void TRQMatrixViewerPort::SelectAll()
+{
+    Viewer.State().SelectAllImages();
+    Viewer.UpdateView();
+}
+
+void TRQMatrixViewerPort::ApplyFilter(int filterType)
+{
+    Viewer.ApplyFilter(static_cast<TFilterType>(filterType), true);
+}
+
+bool TRQMatrixViewerPort::Undo() { return Viewer.Undo(); }
+
+void TRQMatrixViewerPort::DeleteSelectedGraphic() { Viewer.DeleteSelectedItem(false); }
+
+void TRQMatrixViewerPort::DeleteAllGraphics() { Viewer.DeleteAllItems(true); }
+
+bool TRQMatrixViewerPort::RemoveFilters() { return Viewer.RemoveFilters(); }
+
+bool TRQMatrixViewerPort::ShowImplantDialog() { return Viewer.ShowImplantDialog(); }
+
+bool TRQMatrixViewerPort::ApplyLutPreset(int preset)
+{
+    TRQCustomUberInterface* face = Viewer.GetUberInterface();
+    return face && face->SetLUTPresets(static_cast<TRQImagePresetType>(preset));
+}
+
+bool TRQMatrixViewerPort::ApplyDisplaySettings(const TRQDisplaySettings& settings, bool brightnessFromContrast,
+                                               bool inverted)
+{
+    TRQCustomUberInterface* face = Viewer.GetUberInterface();
+    return face && face->SetFreeLUTPresets(static_cast<TBaseOperation>(settings.BaseOperation),
+                                           static_cast<TWindowingPriority>(settings.WindowingPriority),
+                                           settings.Brightness, settings.Contrast, settings.LogarithmOffset,
+                                           settings.Gamma, settings.Squeeze, inverted, brightnessFromContrast);
+}
+
+bool TRQMatrixViewerPort::GetCommonLut() const { return Viewer.GetCommonLutForAllImages(); }
+
+void TRQMatrixViewerPort::SetBadPixelCorrection(bool on) { Viewer.SetBadPixelCorrection(on); }
+
+bool TRQMatrixViewerPort::GetDrawingsVisible() const { return Viewer.GetDrawingsVisible(); }
+
+void TRQMatrixViewerPort::SetDrawingsVisible(bool on) { Viewer.SetDrawingsVisible(on); }
+
+bool TRQMatrixViewerPort::GetMeasurementsVisible() const { return Viewer.GetMeasurementsVisible(); }
+
+void TRQMatrixViewerPort::SetMeasurementsVisible(bool on) { Viewer.SetMeasurementsVisible(on); }
+
+bool TRQMatrixViewerPort::GetImplantsVisible() const { return Viewer.GetImplantsVisible(); }
+
+void TRQMatrixViewerPort::SetImplantsVisible(bool on) { Viewer.SetImplantsVisible(on); }
+
+bool TRQMatrixViewerPort::GetMarkersVisible() const { return Viewer.GetMarkersVisible(); }
+
+void TRQMatrixViewerPort::SetMarkersVisible(bool on) { Viewer.SetMarkersVisible(on); }
+
+bool TRQMatrixViewerPort::GetRoisVisible() const { return Viewer.GetRoisVisible(); }
+
+void TRQMatrixViewerPort::SetRoisVisible(bool on) { Viewer.SetRoisVisible(on); }
+
+bool TRQMatrixViewerPort::GetPseudoColorsVisible() const { return Viewer.GetIsoDensityVisible(); }
+
+void TRQMatrixViewerPort::SetPseudoColorsVisible(bool on) { Viewer.SetIsoDensityVisible(on); }
+
+CSafePtr<CImage> TRQMatrixViewerPort::GetWindowPicture()
+{
+    QImage picture;
+    return Viewer.GetWindowImage(picture, false) ? PictureToImage(picture) : CSafePtr<CImage>();
+}
+
+CSafePtr<CImage> TRQMatrixViewerPort::GetEntirePicture(int index)
+{
+    QImage picture;
+    return Viewer.GetEntireImage(picture, index, igsAsShown) ? PictureToImage(picture) : CSafePtr<CImage>();
+}
+
+CSafePtr<CImage> TRQMatrixViewerPort::GetSizedPicture(int index, int width, int height)
+{
+    QImage picture;
+    return Viewer.GetSizedImage(picture, index, width, height, igsAsShown) ? PictureToImage(picture)
+                                                                            : CSafePtr<CImage>();
+}
+
+CSafePtr<CImage> TRQMatrixViewerPort::GetThumbnail()
+{
+    CSafePtr<CImage> thumbnail;
+    return Viewer.GetThumbnail(thumbnail) ? thumbnail : CSafePtr<CImage>();
+}
+
+double TRQMatrixViewerPort::GetZoomPercent() const
+{
+    TRQCustomUberInterface* face = Viewer.GetUberInterface();
+    return face ? CurrencyToDouble(face->GetZoomPercentage()) : 100.0;
+}
+
+void TRQMatrixViewerPort::GetVisibleRange(int& first, int& last) const
+{
+    first = Viewer.GetFirstVisibleImageIndex();
+    last = Viewer.GetLastVisibleImageIndex();
+}
+
+bool TRQMatrixViewerPort::GetSelectedGraphic(int& kind, std::string& xml)
+{
+    kind = 0;
+    xml.clear();
+    TRQCustomUberInterface* face = Viewer.GetUberInterface();
+    tXmlTreeNodePtr graphic;
+    if (!face || !face->GetSelectedGraphicInfo(kind, graphic)) {
+        return false;
+    }
+    xml = graphic.Get() ? graphic->GetXml() : std::string();
+    return true;
+}
+
 TRQCustomZQMForm::TRQCustomZQMForm(QWidget* parent) : TRQCustomImageForm(parent) {}
 
 TRQCustomZQMForm::~TRQCustomZQMForm()
@@ -124,7 +255,19 @@ void TRQCustomZQMForm::keyPressEvent(QKeyEvent* event)
     TRQCustomImageForm::keyPressEvent(event);
 }
 
-QImage TRQCustomZQMForm::RenderPicture(bool)
+QImage TRQCustomZQMForm::RenderPicture(bool entireImage)
 {
-    return Viewer ? Viewer->grab().toImage() : QImage();
+    QImage picture;
+    if (!Viewer) {
+        return picture;
+    }
+    if (!entireImage) {
+        Viewer->GetWindowImage(picture, false);
+        return picture;
+    }
+    const int selected = Viewer->GetLastSelectedImageIndex();
+    if (selected < 0 || !Viewer->GetEntireImage(picture, selected, igsAsShown)) {
+        return QImage();
+    }
+    return picture;
 }

@@ -37,6 +37,37 @@ public:
     void ClearAll() override;
     void Refresh() override;
     std::vector<bool> GetSelection() const override;
+    void SelectAll() override;
+
+    void ApplyFilter(int filterType) override;
+    bool Undo() override;
+    void DeleteSelectedGraphic() override;
+    void DeleteAllGraphics() override;
+    bool RemoveFilters() override;
+    bool ShowImplantDialog() override;
+    bool ApplyLutPreset(int preset) override;
+    bool ApplyDisplaySettings(const TRQDisplaySettings& settings, bool brightnessFromContrast, bool inverted) override;
+    bool GetCommonLut() const override;
+    void SetBadPixelCorrection(bool on) override;
+    bool GetDrawingsVisible() const override;
+    void SetDrawingsVisible(bool on) override;
+    bool GetMeasurementsVisible() const override;
+    void SetMeasurementsVisible(bool on) override;
+    bool GetImplantsVisible() const override;
+    void SetImplantsVisible(bool on) override;
+    bool GetMarkersVisible() const override;
+    void SetMarkersVisible(bool on) override;
+    bool GetRoisVisible() const override;
+    void SetRoisVisible(bool on) override;
+    bool GetPseudoColorsVisible() const override;
+    void SetPseudoColorsVisible(bool on) override;
+    CSafePtr<CImage> GetWindowPicture() override;
+    CSafePtr<CImage> GetEntirePicture(int index) override;
+    CSafePtr<CImage> GetSizedPicture(int index, int width, int height) override;
+    CSafePtr<CImage> GetThumbnail() override;
+    double GetZoomPercent() const override;
+    void GetVisibleRange(int& first, int& last) const override;
+    bool GetSelectedGraphic(int& kind, std::string& xml) override;
 
 private:
     TZQMMatrixImageViewer& Viewer;
@@ -50,6 +81,8 @@ public:
     ~TRQCustomZQMForm() override;
 
     TZQMMatrixImageViewer* GetMatrixViewer() const { return Viewer; }
+    // The clipboard's picture: the viewer as shown, or the last selected
+    // image at its full size with its overlays (none without a selection).
     QImage RenderPicture(bool entireImage) override;
 
 protected:

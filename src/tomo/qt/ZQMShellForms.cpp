@@ -9,6 +9,7 @@
 #include "image/ImageSeries.h"
 #include "matrix/qt/RecoImageViewer.h"
 #include "shell/FormStatePort.h"
+#include "matrix/qt/MatrixImageViewer.h"
 #include "shell/RQFormManager.h"
 
 template class TRQShellFormCommon<TRQProjSeriesForm, TRQProjSeriesDocument>;
@@ -44,6 +45,57 @@ bool ImagesForExport(Document& doc, const CSafePtr<CImageSeries>& series, std::v
 {
     images.clear();
     return series.Get() && doc.GetSeriesImagesForExport(series->GetGuid().GetString(), images);
+}
+
+// The commands of the VT windows that are not common to every document
+// window; false for an operation they do not know.
+bool PerformVTCommand(TRQCustomZQMDocument& doc, const std::string& operation)
+{
+    if (operation == "ShowImplantDialog") {
+        doc.ShowImplantDialog();
+    } else if (operation == "AssociateWithPan") {
+        doc.AssociateWithPanorama();
+    } else if (operation == "RemovePanAssociation") {
+        doc.RemovePanAssociation();
+    } else if (operation == "SelectAllVTImages") {
+        doc.SelectAllImages();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The task counts of a VT study come from the form manager's tomography
+// record: the first two counters are the waiting and the running tasks.
+void BindTaskCounts(TRQImageDocument& doc, IRQDocumentForm* self, TRQFormManager* const& manager)
+{
+    doc.OnGetVTStudyTaskCounts = [self, &manager](TRQImageDocument*, const std::string& vtStudyGuid, int& waiting,
+                                                  int& running) {
+        waiting = 0;
+        running = 0;
+        if (!manager) {
+            return false;
+        }
+        bool result = false;
+        TRQVTStudyTaskCounts record;
+        manager->FormGetSeriesVTRecord(self, vtStudyGuid, result, record);
+        if (result) {
+            waiting = record.Counts[0];
+            running = record.Counts[1];
+        }
+        return result;
+    };
+}
+
+// Only a drag of the window's own viewer is a move of its series.
+bool IsOwnViewerDrag(const IRQOwnedComponent* source, const TZQMMatrixImageViewer* viewer)
+{
+    for (const IRQOwnedComponent* part = source; part && viewer; part = part->GetOwner()) {
+        if (part->GetItem() == static_cast<const QObject*>(viewer)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class Form>
@@ -181,6 +233,7 @@ void TRQShellProjSeriesForm::BindFormEvents(TRQFormManager* manager)
     TRQShellFormCommon::BindFormEvents(manager);
     TRQFormManager* const& bound = Manager;
     IRQDocumentForm* self = this;
+    BindTaskCounts(Self(), self, bound);
     OnGetReconstructionLimits = [self, &bound](TRQImageDocument*, CSafePtr<CXmlTreeNode>& limits) {
         bool result = false;
         if (bound) {
@@ -241,7 +294,7 @@ void TRQShellProjSeriesForm::Perform(const std::string& operation, int argument)
 {
     if (operation == "StartReconstruction") {
         Self().StartReconstruction(std::string());
-    } else if (!PerformViewMode(Doc(), operation, argument)) {
+    } else if (!PerformViewMode(Doc(), operation, argument) && !PerformVTCommand(Doc(), operation)) {
         PerformCommon(operation, argument);
     }
 }
@@ -260,6 +313,23 @@ const IRQFormStateSource* TRQShellProjSeriesForm::GetFormState() const
         State = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
     }
     return State;
+}
+
+bool TRQShellProjSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>&)
+{
+    return study.Get() && Doc().IsLoaded() && IsOwnViewerDrag(source, GetMatrixViewer());
+}
+
+void TRQShellProjSeriesForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies,
+                                         const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
+{
+    if (!study.Get() || !IsOwnViewerDrag(source, GetMatrixViewer())) {
+        return;
+    }
+    std::vector<std::string> changed;
+    Self().MoveSeriesToStudy(study, changed);
+    studies.insert(changed.begin(), changed.end());
 }
 
 // ---- reconstruction series ----
@@ -295,6 +365,26 @@ bool TRQShellRecoSeriesForm::PrepareImagesForExport(const CSafePtr<CImageSeries>
     return ImagesForExport(Doc(), series, images);
 }
 
+    BindTaskCounts(Self(), this, Manager);
+}
+
+bool TRQShellRecoSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                                            const CSafePtr<CPatient>&)
+{
+    return study.Get() && Doc().IsLoaded() && IsOwnViewerDrag(source, GetMatrixViewer());
+}
+
+void TRQShellRecoSeriesForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies,
+                                         const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
+{
+    if (!study.Get() || !IsOwnViewerDrag(source, GetMatrixViewer())) {
+        return;
+    }
+    std::vector<std::string> changed;
+    Self().MoveSeriesToStudy(study, changed);
+    studies.insert(changed.begin(), changed.end());
+}
+
 bool TRQShellRecoSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
 {
     CSafePtr<CPatient> patient;
@@ -320,7 +410,7 @@ int TRQShellRecoSeriesForm::GetViewMode() const { return Doc().TRQRecoSeriesDocu
 
 void TRQShellRecoSeriesForm::Perform(const std::string& operation, int argument)
 {
-    if (PerformViewMode(Doc(), operation, argument)) {
+    if (PerformViewMode(Doc(), operation, argument) || PerformVTCommand(Doc(), operation)) {
         return;
     }
     TRQRecoSliceModel& slices = Doc().SliceModel();
@@ -389,10 +479,12 @@ TRQShellRecoSeriesForm::~TRQShellRecoSeriesForm()
 
 void TRQShellRecoSeriesForm::PanoramaAssociationChanged(const std::string& vtStudyGuid)
 {
+    // The association flag is read again unless this window is changing it;
+    // the navigator follows either way.
+    Self().VTStudyChanged(vtStudyGuid);
     if (!ZQMSameGuid(vtStudyGuid, Doc().GetVTStudyGuid())) {
         return;
     }
-    Self().UpdatePanoramaAssociation();
     Self().UpdateSliceScout();
     Self().UpdateEnabledActions();
 }

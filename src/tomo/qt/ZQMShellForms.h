@@ -27,6 +27,12 @@ public:
     TRQFormKind GetFormKind() const override { return rqfkProjSeries; }
     // The shared bindings, then the reconstruction requests of the series.
     void BindFormEvents(TRQFormManager* manager) override;
+    void PanoramaAssociationChanged(const std::string& vtStudyGuid) override { Self().VTStudyChanged(vtStudyGuid); }
+    // A drag of the window's own viewer onto a study moves the series there.
+    bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                        const CSafePtr<CPatient>& patient) override;
+    void DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     // A captured projection goes into its slot of the series.
     bool ImageCaptured(int, const std::string&, std::string& seriesGuid, CSafePtr<CImage> image) override
     {
@@ -65,6 +71,11 @@ public:
     // The pictures with their measurement numbers.
     int GetPrintImageCount() const override;
     bool GetPrintImage(int index, TRQPrintBitmap& picture) override;
+    // A drag of the window's own viewer onto a study moves the series there.
+    bool CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
+                        const CSafePtr<CPatient>& patient) override;
+    void DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies, const CSafePtr<CStudy>& study,
+                     const CSafePtr<CPatient>& patient) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     TRQFormSize GetSizeForZoom(double zoomPercent, int viewMode, int matrixColumns, int matrixRows) const override;
     TRQFormSize GetImageSize() const override;

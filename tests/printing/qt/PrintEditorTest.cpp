@@ -148,7 +148,13 @@ struct TRecordingEditor : IRQPrintEditor {
     std::function<void()> DuringRun;
     explicit TRecordingEditor(std::vector<std::string>* log) : Log(log) {}
     ~TRecordingEditor() override { Log->push_back("freed"); }
-    bool AddImage(const TRQBitmapPtr&) override { Log->push_back("add"); return true; }
+    bool AddImage(const TRQBitmapPtr& record) override
+    {
+        Log->push_back("add");
+        Added.push_back(record);
+        return true;
+    }
+    std::vector<TRQBitmapPtr> Added;
     void SelectImageById(const std::string& g) override { Log->push_back("select " + g); }
     void SetInitialPaperSize(double w, double h) override { Log->push_back("paper " + std::to_string(int(w)) + "x" + std::to_string(int(h))); }
     void SetMaxDicomBitmapSize(int w, int h) override { Log->push_back("max " + std::to_string(w) + "x" + std::to_string(h)); }
@@ -242,14 +248,30 @@ TEST_F(PrintEditor, ExecuteClearsTheShowingFlagWhenTheEditorThrows)
 TEST_F(PrintEditor, ShellRecordBecomesAPrintRecordSharingThePicture)
 {
     std::vector<std::string> log;
-    TRQPrintDialog component("", [&](TRQPrintDialog&) { return std::make_unique<TRecordingEditor>(&log); });
+    TRecordingEditor* editor = nullptr;
+    TRQPrintDialog component("", [&](TRQPrintDialog&) {
+        auto made = std::make_unique<TRecordingEditor>(&log);
+        editor = made.get();
+        return made;
+    });
     component.Initialize();
     TRQPrintBitmap picture;
-    picture.Kind = 2;
+    picture.Kind = 4;
     picture.Bitmap = MakeRecord(20, 10, 0)->Bitmap;
     picture.Xml = "<image/>";
+    picture.Label = "Grid";
+    picture.Number = 3;
     EXPECT_TRUE(component.AddImage(picture));
     EXPECT_EQ(log.back(), "add");
+    // All five fields reach the print record; the picture is shared, not copied.
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->Added.size(), 1u);
+    const TRQBitmap& record = *editor->Added[0];
+    EXPECT_EQ(record.BitmapType, BT_MEASUREMENT_SCOUT);
+    EXPECT_EQ(record.ImageXml, "<image/>");
+    EXPECT_EQ(record.Bitmap.Get(), picture.Bitmap.Get());
+    EXPECT_EQ(record.SelectionXml, "Grid");
+    EXPECT_EQ(record.Number, 3);
 }
 
 // ---- the printed page, rasterised ----

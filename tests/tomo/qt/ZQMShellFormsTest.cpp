@@ -6,6 +6,7 @@
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -288,6 +289,170 @@ TEST(ZQMShellForms, ACaptureRunFillsTheAreaAndGivesThePlacementBack)
     EXPECT_FALSE(window->isMaximized());
     EXPECT_EQ(window->geometry(), QRect(30, 20, 300, 250));
     EXPECT_TRUE(form->CloseFormWithoutQuery());
+}
+
+TEST(ZQMShellForms, TheClipboardHoldsTheViewerOrTheSelectedImage)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    for (unsigned i = 0; i < 3; ++i) {
+        CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, 3 + i);
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        series->AddImage(image);
+    }
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+    auto* proj = dynamic_cast<TRQShellProjSeriesForm*>(form);
+    ASSERT_NE(proj, nullptr);
+    std::vector<TRQError> errors;
+    proj->OnError = [&](TRQImageDocument*, const TRQError& error) { errors.push_back(error); };
+    TZQMMatrixImageViewer* viewer = proj->GetMatrixViewer();
+
+    // The view: the whole viewer as shown, the images in its cells.
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(form->CopyToClipboard(0));
+    const QImage view = QApplication::clipboard()->image();
+    ASSERT_FALSE(view.isNull());
+    QImage shown;
+    ASSERT_TRUE(viewer->GetWindowImage(shown, false));
+    EXPECT_EQ(view.size(), shown.size());
+    EXPECT_EQ(view.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(IsUniform(view, QRect(0, 0, view.width() / 2, view.height() / 2), nullptr, 20));
+    // The window capture is the same picture with the window's caption.
+    TRQCustomImageForm::TRQPreviewImage capture;
+    ASSERT_TRUE(proj->GetStayOnTopImage(capture));
+    EXPECT_EQ(capture.Bitmap.size(), shown.size());
+    EXPECT_EQ(capture.Form, proj);
+    EXPECT_FALSE(capture.Caption.empty());
+    SaveScreenshot(view, "vt-projection-clipboard-view");
+
+    // The image without a selected image: the error, the clipboard as it was.
+    viewer->SetLastSelectedImageIndex(-1, zqmsivNone, -1, true);
+    ASSERT_LT(viewer->GetLastSelectedImageIndex(), 0);
+    EXPECT_FALSE(form->CopyToClipboard(1));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ErrorMessage.Message, "Cannot copy image to clipboard. Image may be too big.");
+    EXPECT_EQ(QApplication::clipboard()->image().size(), view.size());
+
+    // The selected image at its full size.
+    viewer->SetLastSelectedImageIndex(1, zqmsivScroll, -1, true);
+    ASSERT_EQ(viewer->GetLastSelectedImageIndex(), 1);
+    ASSERT_TRUE(form->CopyToClipboard(1));
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), QSize(160, 80));
+    EXPECT_FALSE(IsUniform(image, image.rect(), nullptr, 20));
+    form->CloseForm();
+    QApplication::processEvents();
+}
+
+TEST(ZQMShellForms, ShellCommandsReachTheMatrixViewer)
+{
+    Area a;
+    CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
+    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(volume->info, rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    series->AddImage(volume);
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+    auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
+    ASSERT_NE(reco, nullptr);
+    TZQMMatrixImageViewer* viewer = reco->GetMatrixViewer();
+    const QImage before = GrabImage(viewer);
+
+    // A filter through the shell's port filters the shown slices; undo takes it back.
+    form->ApplyFilter(ftEdgeDetectAll);
+    QApplication::processEvents();
+    EXPECT_TRUE(viewer->IsFiltered());
+    const QImage filtered = GrabImage(viewer);
+    EXPECT_NE(filtered, before);
+    form->Perform("Undo", 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(viewer->IsFiltered());
+
+    // Printing in the matrix: the window, then the selected slice.
+    viewer->SetLastSelectedImageIndex(2, zqmsivScroll, -1, true);
+    ASSERT_EQ(form->GetPrintImageCount(), 2);
+    TRQPrintBitmap window;
+    TRQPrintBitmap slice;
+    ASSERT_TRUE(form->GetPrintImage(0, window));
+    ASSERT_TRUE(form->GetPrintImage(1, slice));
+    EXPECT_EQ(window.Kind, 2);
+    ASSERT_TRUE(window.Bitmap.Get());
+    QImage shown;
+    ASSERT_TRUE(viewer->GetWindowImage(shown, false));
+    EXPECT_EQ(static_cast<int>(window.Bitmap->width), shown.width());
+    EXPECT_EQ(static_cast<int>(window.Bitmap->height), shown.height());
+    EXPECT_EQ(slice.Kind, 0);
+    ASSERT_TRUE(slice.Bitmap.Get());
+    // A 64 x 64 slice is drawn at 256 x 256.
+    EXPECT_EQ(slice.Bitmap->width, 256u);
+    EXPECT_EQ(slice.Bitmap->height, 256u);
+    EXPECT_NE(slice.Xml.find("referencies"), std::string::npos);
+
+    // The delete question comes from the window; declined, nothing is listed.
+    docmsg::SetMessageFunction([](const std::string&, int, int) { return static_cast<int>(docmsg::ResultNo); });
+    std::vector<std::string> drop;
+    std::vector<std::string> remove;
+    bool close = false;
+    EXPECT_FALSE(form->GetSeriesToDelete(drop, remove, close));
+    docmsg::SetMessageFunction({});
+    EXPECT_TRUE(drop.empty());
+    form->CloseForm();
+    QApplication::processEvents();
+}
+
+namespace {
+
+// Counts how often the pictures are made.
+class CountingProjForm : public TRQShellProjSeriesForm
+{
+public:
+    bool GetPrintImages(std::vector<TRQBitmap>& images) override
+    {
+        ++Made;
+        return TRQShellProjSeriesForm::GetPrintImages(images);
+    }
+    int Made = 0;
+};
+
+}  // namespace
+
+TEST(ZQMShellForms, PrintPicturesAreMadeOncePerPrintRequest)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    for (unsigned i = 0; i < 3; ++i) {
+        CSafePtr<CImage> image = dbsample::MakePanoramicImage(120, 60, 11 + i);
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        series->AddImage(image);
+    }
+    auto* form = new CountingProjForm();
+    form->ResolveRecords = a.factory.ResolveRecords;
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+    IRQDocumentForm* port = form;
+    port->Perform("SelectAllVTImages", 0);
+    const int count = port->GetPrintImageCount();
+    // The window and the three selected projections.
+    ASSERT_EQ(count, 4);
+    // Two requests in a row, as the printing routine makes them: once each.
+    for (int request = 1; request <= 2; ++request) {
+        std::vector<int> kinds;
+        for (int i = 0; i < count; ++i) {
+            TRQPrintBitmap picture;
+            ASSERT_TRUE(port->GetPrintImage(i, picture)) << i;
+            kinds.push_back(picture.Kind);
+        }
+        EXPECT_EQ(form->Made, request);
+        EXPECT_EQ(kinds.front(), 2);
+        EXPECT_EQ(kinds.back(), 0);
+    }
+    TRQPrintBitmap outside;
+    EXPECT_FALSE(port->GetPrintImage(count, outside));
+    form->CloseForm();
     QApplication::processEvents();
 }
 
