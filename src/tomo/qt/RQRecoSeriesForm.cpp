@@ -337,12 +337,7 @@ bool TRQRecoSeriesForm::GetPrintBitmaps(std::vector<TRQPrintBitmap>& images)
 bool TRQRecoSeriesForm::GetPrintImages(std::vector<TRQPrintImage>& images)
 {
     images.clear();
-    std::vector<TRQPrintBitmap> bitmaps;
-    const bool result = GetPrintBitmaps(bitmaps);
-    for (const TRQPrintBitmap& bitmap : bitmaps) {
-        images.push_back(TRQPrintImage{bitmap.Kind, bitmap.Bitmap, bitmap.Xml});
-    }
-    return result;
+    return GetPrintBitmaps(images);
 }
 
 bool TRQRecoSeriesForm::CreateSliceCopyWithNavigator(int slice, const QImage& navigator, CSafePtr<CImage>& out)

@@ -352,6 +352,7 @@ void TRQShellRecoSeriesForm::BindFormEvents(TRQFormManager* manager)
         }
         return generated && scout.Get();
     };
+    BindTaskCounts(Self(), this, Manager);
 }
 
 CSafePtr<CImageSeries> TRQShellRecoSeriesForm::GetSeriesByGuid(const std::string& guid) const
@@ -363,9 +364,6 @@ bool TRQShellRecoSeriesForm::PrepareImagesForExport(const CSafePtr<CImageSeries>
                                                     std::vector<CSafePtr<CImage>>& images)
 {
     return ImagesForExport(Doc(), series, images);
-}
-
-    BindTaskCounts(Self(), this, Manager);
 }
 
 bool TRQShellRecoSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
