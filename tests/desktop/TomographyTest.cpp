@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace desktop;
 
@@ -182,6 +184,47 @@ TEST(Tomography, ReconstructionOpensInItsWindowWithSlicesInAMatrix)
         EXPECT_GT(bright, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
         EXPECT_GT(dark, static_cast<long>(w) * h / 20) << "cell " << q << viewer.Output();
     }
+
+    // The last cell of the page carries its number at its top-left corner,
+    // white on the dark ground of the slice. The tool windows come up where
+    // they may lie over that corner: they are dragged aside by their title
+    // bars first.
+    const Rect numberBand{window.area.x + w, window.area.y + h, w, 44};
+    for (const char* title : {"Image control", "Slice navigator"}) {
+        const std::optional<desktop::Window> tool = viewer.session.FindWindow(title);
+        if (!tool) {
+            continue;
+        }
+        const std::optional<Rect> frame = viewer.session.FrameGeometry(tool->id);
+        ASSERT_TRUE(frame) << title;
+        if (frame->Intersect(numberBand).Empty()) {
+            continue;
+        }
+        const Point grip{frame->x + frame->w / 4, frame->y + 8};
+        viewer.session.Drag(grip, {grip.x, window.area.y + 60});
+        viewer.ParkPointer();
+        ASSERT_TRUE(viewer.session.WaitUntil(
+            [&] {
+                const std::optional<Rect> moved = viewer.session.FrameGeometry(tool->id);
+                return moved && moved->Intersect(numberBand).Empty();
+            },
+            5000))
+            << title << " stays over the last cell" << viewer.Output();
+    }
+    const Shot band = viewer.session.WaitStable(numberBand, 300, 5000);
+    viewer.Save("tomography-reconstruction-last-cell-number");
+    long white = 0;
+    long dark = 0;
+    for (int y = 0; y < band.height; ++y) {
+        for (int x = 0; x < band.width; ++x) {
+            const std::uint8_t* p = band.Pixel(x, y);
+            white += std::min({p[0], p[1], p[2]}) > 220 ? 1 : 0;
+            dark += (p[0] + p[1] + p[2]) / 3 < 60 ? 1 : 0;
+        }
+    }
+    const long pixels = static_cast<long>(band.width) * band.height;
+    EXPECT_GT(dark, pixels * 7 / 10) << "the band above the last slice is not clear" << viewer.Output();
+    EXPECT_GE(white, 10) << "the last cell shows no number" << viewer.Output();
 }
 
 TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)

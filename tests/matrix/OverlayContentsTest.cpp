@@ -1,6 +1,7 @@
 // Contents of the cell overlays and the progress of operations over all cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,57 @@ TEST(MatrixOverlayContents, BookmarkDisplayShowsSeriesNumbers)
     EXPECT_EQ(contents[2], TZQMOverlayContent{});
     // The views carry the hour glass too.
     EXPECT_EQ(ZQMOverlayContentFor(states, 1), (TZQMOverlayContent{"7", false, true, true}));
+}
+
+TEST(MatrixOverlayContents, EveryVisibleCellOfEveryPageHasItsNumber)
+{
+    // The viewer keeps one overlay per cell of the requested matrix, at most
+    // one per image, and fills them from the panel's first visible cell. On
+    // every page, the last one included, each visible cell gets its number.
+    struct Layout
+    {
+        int Columns, Rows;
+    };
+    const Layout layouts[] = {{1, 1}, {2, 2}, {3, 2}, {2, 3}, {3, 3}, {4, 3}};
+    const int counts[] = {1, 2, 3, 4, 5, 7, 11, 12, 13};
+    for (TZQMMatrixScrollMode mode : {zqmsmIndex, zqmsmRows})
+        for (const Layout& layout : layouts)
+            for (int count : counts)
+            {
+                TZQMMatrixPanelModel m;
+                m.SetScrollMode(mode);
+                m.SetPanelSize(400, 300);
+                m.SetMatrixSize(layout.Columns, layout.Rows);
+                m.SetCells(std::vector<TZQMPoint>(std::size_t(count), TZQMPoint{96, 96}));
+                TZQMImageStates states;
+                states.Reset(count);
+                const int overlays = std::min(layout.Columns * layout.Rows, count);
+                const int last = int(std::max(0.0, m.GetMaxPosition()));
+                for (int position = 0; position <= last; ++position)
+                {
+                    const std::string where = std::to_string(layout.Columns) + "x" + std::to_string(layout.Rows) +
+                                              " count " + std::to_string(count) + " mode " + std::to_string(mode) +
+                                              " position " + std::to_string(position);
+                    if (position > 0)
+                        ASSERT_TRUE(m.SetPosition(position)) << where;
+                    ASSERT_LE(m.FirstVisible(), m.LastVisible()) << where;
+                    EXPECT_LE(m.LastVisible(), count - 1) << where;
+                    // Rows mode may end on a short row; a page never holds more
+                    // cells than there are overlays.
+                    EXPECT_LE(m.LastVisible() - m.FirstVisible() + 1, overlays) << where;
+                    if (mode == zqmsmIndex)
+                        EXPECT_EQ(m.LastVisible() - m.FirstVisible() + 1, overlays) << where;
+                    const auto contents = ZQMInfoOverlayContents(states, m.FirstVisible(), overlays, count);
+                    for (int i = m.FirstVisible(); i <= m.LastVisible(); ++i)
+                    {
+                        EXPECT_TRUE(m.Cell(i).Visible) << where << " cell " << i;
+                        EXPECT_EQ(contents[std::size_t(i - m.FirstVisible())].Text, std::to_string(i + 1))
+                            << where << " cell " << i;
+                    }
+                }
+                // The last page ends on the last image.
+                EXPECT_EQ(m.LastVisible(), count - 1) << layout.Columns << "x" << layout.Rows << " " << count;
+            }
 }
 
 TEST(MatrixProgress, EventsOnlyWhileRunning)

@@ -1,8 +1,11 @@
 // The reconstruction viewer with a recording adjuster.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -286,5 +289,130 @@ TEST_F(RecoFixture, WhileAdjustingTheAdjustedSliceKeepsItsCell)
     EXPECT_EQ(Adjuster.Index, 5);
     EXPECT_EQ(viewer.GetAngleAdjusterRelativeCellPos(), 0);
     viewer.EndAngleAdjustment(true);
+    EXPECT_TRUE(Errors.empty());
+}
+
+namespace
+{
+// Twelve slices with a dark ground and a bright disc in the middle, as a
+// reconstruction shows them: the corner where a cell's number goes is dark.
+CSafePtr<CImageSeries> MakeDiscSlices(int slices, int size = 96)
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    for (int z = 0; z < slices; ++z)
+    {
+        CSafePtr<CImage> image(new CImage(unsigned(size), unsigned(size), 12, 2, CImage::TypeGrey));
+        auto* data = reinterpret_cast<unsigned short*>(image->GetFrameBuffer(0));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const int dx = x - size / 2, dy = y - size / 2;
+                data[y * size + x] = static_cast<unsigned short>(dx * dx + dy * dy < (size / 4) * (size / 4) ? 3000 : 100);
+            }
+        series->AddImage(image);
+    }
+    return series;
+}
+
+// The top-left corner of a view, where its number is painted.
+QImage NumberCorner(const QImage& shot, const QRect& view)
+{
+    return shot.copy(QRect(view.topLeft(), QSize(32, 40)));
+}
+
+int WhitePixels(const QImage& image)
+{
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QColor c = image.pixelColor(x, y);
+            white += std::min({c.red(), c.green(), c.blue()}) > 220 ? 1 : 0;
+        }
+    return white;
+}
+
+// Keeps the events the viewer gives the adjuster, so that the panel's text
+// layer can be asked what it draws over each cell.
+struct EventKeepingAdjuster : FakeAdjuster
+{
+    TZQMSliceAngleAdjusterEvents Events;
+    void SetEvents(const TZQMSliceAngleAdjusterEvents& events) override { Events = events; }
+    std::vector<std::string> TextsOfCell(int position) const
+    {
+        std::vector<std::string> texts, icons;
+        std::vector<TPoint> textPositions, iconPositions;
+        if (Events.OnGetOverlayDrawInfo)
+            Events.OnGetOverlayDrawInfo(position, texts, textPositions, icons, iconPositions);
+        return texts;
+    }
+};
+} // namespace
+
+TEST_F(RecoFixture, TheLastCellOfEachPageShowsItsNumber)
+{
+    // The stored slices: the views paint the numbers.
+    TZQMRecoImageViewer viewer;
+    viewer.OnError = [this](TRQError& e) { Errors.push_back(e.ErrorMessage.Message); };
+    viewer.resize(400, 416);
+    viewer.SetMatrixSize(2, 2);
+    ASSERT_TRUE(viewer.SetSeries(MakeDiscSlices(12)));
+    viewer.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(viewer.UberImages().size(), 4u);
+    struct Page
+    {
+        int Selected, First;
+        std::vector<std::string> Numbers;
+    };
+    const Page pages[] = {{0, 0, {"1", "2", "3", "4"}}, {7, 4, {"5", "6", "7", "8"}}, {11, 8, {"9", "10", "11", "12"}}};
+    QImage previousLastCorner;
+    for (const Page& page : pages)
+    {
+        viewer.SetLastSelectedImageIndex(page.Selected, zqmsivScrollAndEnd, -1, true);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(viewer.GetMatPanFirstVisibleImageIndex(), page.First);
+        ASSERT_EQ(viewer.GetMatPanLastVisibleImageIndex(), page.First + 3);
+        const QImage shot = viewer.grab().toImage();
+        qttest::SaveScreenshot(shot, "matrix_reco_last_cell_number_" + std::to_string(page.First + 4));
+        std::vector<QImage> corners;
+        for (std::size_t p = 0; p < 4; ++p)
+        {
+            TRQUberImage* view = viewer.UberImages()[p];
+            ASSERT_TRUE(view->isVisible()) << p;
+            EXPECT_EQ(view->InfoOverlay().GetTopLeftText(), page.Numbers[p]) << p;
+            corners.push_back(NumberCorner(shot, view->geometry()));
+            // White digits on the dark corner of the slice.
+            EXPECT_GT(WhitePixels(corners.back()), 8) << "cell " << p << " of the page from " << page.First;
+        }
+        // The last cell's number is its own: not the one beside it, nor the
+        // one of the page before.
+        EXPECT_NE(corners[3], corners[2]) << page.First;
+        EXPECT_NE(corners[3], previousLastCorner) << page.First;
+        previousLastCorner = corners[3];
+    }
+    EXPECT_TRUE(Errors.empty());
+
+    // With the adjuster the panel's text layer draws the numbers it is told.
+    EventKeepingAdjuster adjuster;
+    TZQMRecoImageViewer adjusted;
+    adjusted.OnError = [this](TRQError& e) { Errors.push_back(e.ErrorMessage.Message); };
+    adjusted.AdjusterCreator = [&adjuster](QWidget* parent) {
+        TZQMSliceAngleAdjusterHandle handle;
+        handle.Adjuster = &adjuster;
+        handle.Widget = new QWidget(parent);
+        return handle;
+    };
+    adjusted.resize(400, 416);
+    adjusted.SetMatrixSize(2, 2);
+    ASSERT_TRUE(adjusted.SetSeries(MakeDiscSlices(12)));
+    for (const Page& page : pages)
+    {
+        adjusted.SetLastSelectedImageIndex(page.Selected, zqmsivScrollAndEnd, -1, true);
+        ASSERT_EQ(adjusted.GetMatPanFirstVisibleImageIndex(), page.First);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(adjuster.TextsOfCell(p), std::vector<std::string>{page.Numbers[std::size_t(p)]})
+                << "cell " << p << " of the page from " << page.First;
+    }
     EXPECT_TRUE(Errors.empty());
 }
