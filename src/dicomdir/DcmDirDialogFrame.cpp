@@ -182,13 +182,17 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
     DumpProgressCount = 0;
     try {
         std::string xml, errorText;
-        const bool ok = LoadDicomDirXml(fileName, xml, errorText, [this](double) {
-            ++DumpProgressCount;
-            if (Form) {
-                const int max = std::max(1, Form->GetReadingHintMax());
-                Form->SetReadingHintPosition((DumpProgressCount / 6) % max);
-            }
-        });
+        bool mayHaveInactive = true;
+        const bool ok = LoadDicomDirXml(
+            fileName, xml, errorText,
+            [this](double) {
+                ++DumpProgressCount;
+                if (Form) {
+                    const int max = std::max(1, Form->GetReadingHintMax());
+                    Form->SetReadingHintPosition((DumpProgressCount / 6) % max);
+                }
+            },
+            &mayHaveInactive);
         // One report per read: the error of a failed read, or the warning of
         // a read with problems, each with the reader's text (cut) as details.
         const std::string details =
@@ -204,8 +208,9 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
             if (!ok) {
                 Form->SetXml("");
             } else {
+                // A file whose records are all in use is shown as read.
                 std::string active;
-                if (TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
+                if (mayHaveInactive && TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
                     xml = active;
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());
                 Form->SetXml(xml);

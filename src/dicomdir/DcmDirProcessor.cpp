@@ -1,8 +1,10 @@
 #include "dicomdir/DcmDirProcessor.h"
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 
 #include <filesystem>
 #include <sstream>
@@ -230,6 +232,25 @@ void TraceDicomDirLinks(const std::string& fileName, const std::string& fault)
         gLinkTrace << fileName << ": links not followed, records read in stored order (" << fault << ")\n";
 }
 
+// Whether any directory record has an in-use flag that is 0 or not a
+// readable number: such a file needs the pass that removes inactive records.
+bool MayHaveInactiveRecords(DcmDataset& dataset)
+{
+    DcmSequenceOfItems* records = nullptr;
+    if (dataset.findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || !records)
+        return false;
+    for (unsigned long i = 0; i < records->card(); ++i) {
+        DcmItem* record = records->getItem(i);
+        DcmElement* flag = nullptr;
+        if (!record || record->findAndGetElement(DCM_RecordInUseFlag, flag).bad() || !flag)
+            continue;
+        Uint16 value = 0;
+        if (flag->getVM() != 1 || flag->getUint16(value).bad() || value == 0)
+            return true;
+    }
+    return false;
+}
+
 void LoadProgressStep()
 {
     if (g_LoadProgress && *g_LoadProgress)
@@ -239,8 +260,10 @@ void LoadProgressStep()
 }  // namespace
 
 bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
-                     const std::function<void(double)>& progress)
+                     const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
 {
+    if (mayHaveInactiveRecords)
+        *mayHaveInactiveRecords = true;
     std::lock_guard<std::mutex> guard(g_LoadMutex);
     std::function<void(double)> callback = progress;
     g_LoadProgress = &callback;
@@ -279,6 +302,8 @@ bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string&
         if (!OrderDirectoryRecordsByLinks(*file.getDataset(), fs::file_size(fileName, ec), &linkFault))
             TraceDicomDirLinks(fileName, linkFault);
         DatasetToDicomXml(file.getDataset(), xml, &LoadProgressStep, CSafePtr<CXmlTreeNode>());
+        if (mayHaveInactiveRecords)
+            *mayHaveInactiveRecords = MayHaveInactiveRecords(*file.getDataset());
         return true;
     } catch (...) {
         xml.clear();
