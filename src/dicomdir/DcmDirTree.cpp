@@ -102,6 +102,12 @@ bool ReadFlagAttribute(const std::string& recordXml, const char* name)
     return pos == text.size() && value > 0;
 }
 
+void SetModality(TDirItem& item, const std::string& value)
+{
+    item.Modality = Trim(value);
+    item.ModalityRead = true;
+}
+
 TDirItemPtr NewItem(const std::string& xml)
 {
     TDirItemPtr item(new TDirItem());
@@ -116,6 +122,12 @@ std::string RecordValue(const std::string& recordXml, TDicomTag tag)
 {
     TDcmXmlInfo info(recordXml);
     return info.GetTagValue(tag);
+}
+
+// The record's modality, read from its XML unless the filling has read it.
+std::string ModalityOf(const TDirItem& item)
+{
+    return item.ModalityRead ? item.Modality : Trim(RecordValue(item.Xml, kModality));
 }
 
 struct TFillState {
@@ -179,14 +191,17 @@ bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakU
                 if (!state.study.Get())
                     throw EErroneousXml();
                 state.series = NewItem(info.GetCurrentItemXml());
+                SetModality(*state.series, info.GetTagValue(kModality));
             } else if (type == "IMAGE") {
                 if (!state.series.Get())
                     throw EErroneousXml();
                 TDirItemPtr image = NewItem(info.GetCurrentItemXml());
+                SetModality(*image, info.GetTagValue(kModality));
                 if (breakUp && info.GetTagValue(kReferencedSopClassInFile) != kCTImageStorageUid) {
                     if (!state.study.Get())
                         throw EErroneousXml();
                     TDirItemPtr copy = NewItem(state.series->Xml);
+                    SetModality(*copy, state.series->Modality);
                     AddChildItem(*state.study, copy);
                     AddChildItem(*copy, image);
                 } else {
@@ -326,10 +341,10 @@ void SortSeriesNewestFirst(TDirItemList& series)
 void GetStudyModalities(const TDirItem& study, std::vector<std::string>& list)
 {
     for (const TDirItemPtr& series : study.Children) {
-        std::string modality = Trim(RecordValue(series->Xml, kModality));
+        std::string modality = ModalityOf(*series);
         if (modality.empty()) {
             for (const TDirItemPtr& image : series->Children) {
-                modality = Trim(RecordValue(image->Xml, kModality));
+                modality = ModalityOf(*image);
                 if (!modality.empty())
                     break;
             }

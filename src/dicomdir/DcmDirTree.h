@@ -25,6 +25,11 @@ public:
     TDirItemList Children;
     // The record's dicom_item XML as read.
     std::string Xml;
+    // The Modality (0008,0060) of Xml, trimmed, when ModalityRead: the
+    // tree's filling sets it while it reads the record; otherwise it is read
+    // from Xml when asked for.
+    bool ModalityRead = false;
+    std::string Modality;
 };
 
 inline constexpr const char* kCTImageStorageUid = "1.2.840.10008.5.1.4.1.1.2";
