@@ -181,10 +181,11 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
     }
     DumpProgressCount = 0;
     try {
-        std::string xml, errorText;
+        std::string errorText;
+        CSafePtr<CXmlTreeNode> tree;
         bool mayHaveInactive = true;
-        const bool ok = LoadDicomDirXml(
-            fileName, xml, errorText,
+        const bool ok = LoadDicomDirTree(
+            fileName, tree, errorText,
             [this](double) {
                 ++DumpProgressCount;
                 if (Form) {
@@ -207,10 +208,13 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
         if (Form) {
             if (!ok) {
                 Form->SetXml("");
-            } else {
+            } else if (!mayHaveInactive) {
                 // A file whose records are all in use is shown as read.
-                std::string active;
-                if (mayHaveInactive && TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
+                Form->SetReadingHintPosition(Form->GetReadingHintMax());
+                Form->SetXmlTree(tree);
+            } else {
+                std::string xml = tree->GetXml(), active;
+                if (TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
                     xml = active;
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());
                 Form->SetXml(xml);

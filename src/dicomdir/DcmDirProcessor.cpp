@@ -259,8 +259,8 @@ void LoadProgressStep()
 
 }  // namespace
 
-bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
-                     const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
+bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree, std::string& errorText,
+                      const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
 {
     if (mayHaveInactiveRecords)
         *mayHaveInactiveRecords = true;
@@ -271,7 +271,7 @@ bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string&
     struct TClear {
         ~TClear() { g_LoadProgress = nullptr; }
     } clear;
-    xml.clear();
+    tree = CSafePtr<CXmlTreeNode>();
     try {
         if (!dcmDataDict.isDictionaryLoaded()) {
             errorText = Translate("Error: data dictionary is not loaded");
@@ -301,14 +301,32 @@ bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string&
         std::string linkFault;
         if (!OrderDirectoryRecordsByLinks(*file.getDataset(), fs::file_size(fileName, ec), &linkFault))
             TraceDicomDirLinks(fileName, linkFault);
-        DatasetToDicomXml(file.getDataset(), xml, &LoadProgressStep, CSafePtr<CXmlTreeNode>());
+        if (!DatasetToDicomXmlTree(file.getDataset(), &LoadProgressStep, tree) && !tree.IsValid())
+            tree = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("dicom_item"));
         if (mayHaveInactiveRecords)
             *mayHaveInactiveRecords = MayHaveInactiveRecords(*file.getDataset());
         return true;
     } catch (...) {
-        xml.clear();
+        tree = CSafePtr<CXmlTreeNode>();
         if (errorText.empty())
             errorText = Translate("Error when reading file:") + " " + fileName;
+        return false;
+    }
+}
+
+bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
+                     const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
+{
+    CSafePtr<CXmlTreeNode> tree;
+    xml.clear();
+    if (!LoadDicomDirTree(fileName, tree, errorText, progress, mayHaveInactiveRecords))
+        return false;
+    try {
+        xml = tree->GetXml();
+        return true;
+    } catch (...) {
+        xml.clear();
+        errorText = Translate("Error when reading file:") + " " + fileName;
         return false;
     }
 }

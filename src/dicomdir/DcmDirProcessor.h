@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "coretal/XmlTreeNode.h"
 #include "dicomdir/DcmDirWriter.h"
 #include "settings/MainThreadInvoker.h"
 
@@ -94,5 +95,9 @@ private:
 // removing the inactive records would keep every record.
 bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
                      const std::function<void(double)>& progress = nullptr, bool* mayHaveInactiveRecords = nullptr);
+
+// LoadDicomDirXml's data set as the tree its text is written from.
+bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree, std::string& errorText,
+                      const std::function<void(double)>& progress = nullptr, bool* mayHaveInactiveRecords = nullptr);
 
 inline constexpr std::uintmax_t kMaxDicomDirFileSize = 256ull * 1024 * 1024;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
@@ -158,10 +159,12 @@ bool ReadCheckedAttribute(const std::string& recordXml) { return ReadFlagAttribu
 
 bool ReadArchivedAttribute(const std::string& recordXml) { return ReadFlagAttribute(recordXml, "Archived"); }
 
-bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
-                     void* sender)
+namespace {
+
+// xmlText gives the whole text for the report of a fault.
+bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& xmlText, TDirItemList& patients,
+                         bool breakUp, const TRQErrorEvent& onError, void* sender)
 {
-    TDcmXmlInfo info(xml);
     if (!info.OpenSequence(false, kDirectoryRecordSequence)) {
         TRQError error("Couldn't find directory record sequence.", 2, "uDcmDirBrowser", "FillPatientList", "", false);
         if (onError)
@@ -213,11 +216,27 @@ bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakU
         FinishSeries(state, breakUp);
         return true;
     } catch (...) {
-        TRQError error("Erroneous directory record XML", 2, "uDcmDirBrowser", "FillPatientList", xml, false);
+        TRQError error("Erroneous directory record XML", 2, "uDcmDirBrowser", "FillPatientList", xmlText(), false);
         if (onError)
             onError(sender, error);
         return false;
     }
+}
+
+}  // namespace
+
+bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
+                     void* sender)
+{
+    TDcmXmlInfo info(xml);
+    return FillPatientListFrom(info, [&xml] { return xml; }, patients, breakUp, onError, sender);
+}
+
+bool FillPatientList(const CSafePtr<CXmlTreeNode>& tree, TDirItemList& patients, bool breakUp,
+                     const TRQErrorEvent& onError, void* sender)
+{
+    TDcmXmlInfo info(tree);
+    return FillPatientListFrom(info, [&info] { return info.GetXml(); }, patients, breakUp, onError, sender);
 }
 
 void AddChildItem(TDirItem& parent, const TDirItemPtr& child)
