@@ -180,6 +180,12 @@ TDcmXmlInfo::TDcmXmlInfo()
 
 TDcmXmlInfo::TDcmXmlInfo(const std::string& xml) : TDcmXmlInfo() { SetXml(xml); }
 
+TDcmXmlInfo::TDcmXmlInfo(const tXmlTreeNodePtr& root) : TDcmXmlInfo()
+{
+    if (root.IsValid())
+        m_Levels.front().Node = root;
+}
+
 TDcmXmlInfo::~TDcmXmlInfo() = default;
 
 std::string TDcmXmlInfo::GetXml() const { return Root()->GetXml(); }

@@ -114,6 +114,9 @@ public:
     // The text parsed as SetXml does; empty or unparsable text leaves the
     // empty dicom_item.
     explicit TDcmXmlInfo(const std::string& xml);
+    // The tree itself as the data set (not a copy); an empty pointer gives
+    // the empty dicom_item.
+    explicit TDcmXmlInfo(const tXmlTreeNodePtr& root);
     virtual ~TDcmXmlInfo();
     TDcmXmlInfo(const TDcmXmlInfo&) = delete;
     TDcmXmlInfo& operator=(const TDcmXmlInfo&) = delete;

@@ -77,6 +77,16 @@ bool TDcmDirBrowserModel::SetXml(const std::string& xml, const TRQErrorEvent& on
     return true;
 }
 
+bool TDcmDirBrowserModel::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree, const TRQErrorEvent& onError, void* sender)
+{
+    Clear();
+    TDirItemList patients;
+    if (!FillPatientList(tree, patients, BreakUpSeriesesWithMultipleImages, onError, sender))
+        return false;
+    Patients = patients;
+    return true;
+}
+
 bool TDcmDirBrowserModel::AddPatient(const std::string& xml, const TRQErrorEvent& onError, void* sender)
 {
     TDirItemList patients;

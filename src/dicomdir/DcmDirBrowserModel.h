@@ -34,6 +34,8 @@ public:
 
     // Replaces everything; false (no patient) after an error.
     bool SetXml(const std::string& xml, const TRQErrorEvent& onError, void* sender = nullptr);
+    // SetXml over the data set tree the text would be written from.
+    bool SetXmlTree(const CSafePtr<CXmlTreeNode>& tree, const TRQErrorEvent& onError, void* sender = nullptr);
     // Appends one patient; false (nothing added) after an error.
     bool AddPatient(const std::string& xml, const TRQErrorEvent& onError, void* sender = nullptr);
     void Clear();

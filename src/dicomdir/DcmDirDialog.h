@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "coretal/XmlTreeNode.h"
 #include "dicomconv/DcmImageTask.h"
 #include "dicomdir/DcmDirEntries.h"
 #include "settings/IniWrapper.h"
@@ -74,6 +75,9 @@ class IDcmDirForm {
 public:
     virtual ~IDcmDirForm() = default;
     virtual void SetXml(const std::string& xml) = 0;
+    // The data set tree of a read DICOMDIR; a form may show it without its
+    // text.
+    virtual void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree) { SetXml(tree.IsValid() ? tree->GetXml() : ""); }
     virtual void AddPatient(const std::string& xml) = 0;
     virtual void UpdatePatientCheckBoxes() = 0;
     virtual std::vector<std::string> GetModalityNames() const = 0;

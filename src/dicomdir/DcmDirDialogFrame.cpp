@@ -181,14 +181,19 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
     }
     DumpProgressCount = 0;
     try {
-        std::string xml, errorText;
-        const bool ok = LoadDicomDirXml(fileName, xml, errorText, [this](double) {
-            ++DumpProgressCount;
-            if (Form) {
-                const int max = std::max(1, Form->GetReadingHintMax());
-                Form->SetReadingHintPosition((DumpProgressCount / 6) % max);
-            }
-        });
+        std::string errorText;
+        CSafePtr<CXmlTreeNode> tree;
+        bool mayHaveInactive = true;
+        const bool ok = LoadDicomDirTree(
+            fileName, tree, errorText,
+            [this](double) {
+                ++DumpProgressCount;
+                if (Form) {
+                    const int max = std::max(1, Form->GetReadingHintMax());
+                    Form->SetReadingHintPosition((DumpProgressCount / 6) % max);
+                }
+            },
+            &mayHaveInactive);
         // One report per read: the error of a failed read, or the warning of
         // a read with problems, each with the reader's text (cut) as details.
         const std::string details =
@@ -203,8 +208,12 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
         if (Form) {
             if (!ok) {
                 Form->SetXml("");
+            } else if (!mayHaveInactive) {
+                // A file whose records are all in use is shown as read.
+                Form->SetReadingHintPosition(Form->GetReadingHintMax());
+                Form->SetXmlTree(tree);
             } else {
-                std::string active;
+                std::string xml = tree->GetXml(), active;
                 if (TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
                     xml = active;
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());

@@ -1,8 +1,10 @@
 #include "dicomdir/DcmDirProcessor.h"
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 
 #include <filesystem>
 #include <sstream>
@@ -230,6 +232,25 @@ void TraceDicomDirLinks(const std::string& fileName, const std::string& fault)
         gLinkTrace << fileName << ": links not followed, records read in stored order (" << fault << ")\n";
 }
 
+// Whether any directory record has an in-use flag that is 0 or not a
+// readable number: such a file needs the pass that removes inactive records.
+bool MayHaveInactiveRecords(DcmDataset& dataset)
+{
+    DcmSequenceOfItems* records = nullptr;
+    if (dataset.findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || !records)
+        return false;
+    for (unsigned long i = 0; i < records->card(); ++i) {
+        DcmItem* record = records->getItem(i);
+        DcmElement* flag = nullptr;
+        if (!record || record->findAndGetElement(DCM_RecordInUseFlag, flag).bad() || !flag)
+            continue;
+        Uint16 value = 0;
+        if (flag->getVM() != 1 || flag->getUint16(value).bad() || value == 0)
+            return true;
+    }
+    return false;
+}
+
 void LoadProgressStep()
 {
     if (g_LoadProgress && *g_LoadProgress)
@@ -238,9 +259,11 @@ void LoadProgressStep()
 
 }  // namespace
 
-bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
-                     const std::function<void(double)>& progress)
+bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree, std::string& errorText,
+                      const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
 {
+    if (mayHaveInactiveRecords)
+        *mayHaveInactiveRecords = true;
     std::lock_guard<std::mutex> guard(g_LoadMutex);
     std::function<void(double)> callback = progress;
     g_LoadProgress = &callback;
@@ -248,7 +271,7 @@ bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string&
     struct TClear {
         ~TClear() { g_LoadProgress = nullptr; }
     } clear;
-    xml.clear();
+    tree = CSafePtr<CXmlTreeNode>();
     try {
         if (!dcmDataDict.isDictionaryLoaded()) {
             errorText = Translate("Error: data dictionary is not loaded");
@@ -278,12 +301,32 @@ bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string&
         std::string linkFault;
         if (!OrderDirectoryRecordsByLinks(*file.getDataset(), fs::file_size(fileName, ec), &linkFault))
             TraceDicomDirLinks(fileName, linkFault);
-        DatasetToDicomXml(file.getDataset(), xml, &LoadProgressStep, CSafePtr<CXmlTreeNode>());
+        if (!DatasetToDicomXmlTree(file.getDataset(), &LoadProgressStep, tree) && !tree.IsValid())
+            tree = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("dicom_item"));
+        if (mayHaveInactiveRecords)
+            *mayHaveInactiveRecords = MayHaveInactiveRecords(*file.getDataset());
+        return true;
+    } catch (...) {
+        tree = CSafePtr<CXmlTreeNode>();
+        if (errorText.empty())
+            errorText = Translate("Error when reading file:") + " " + fileName;
+        return false;
+    }
+}
+
+bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
+                     const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
+{
+    CSafePtr<CXmlTreeNode> tree;
+    xml.clear();
+    if (!LoadDicomDirTree(fileName, tree, errorText, progress, mayHaveInactiveRecords))
+        return false;
+    try {
+        xml = tree->GetXml();
         return true;
     } catch (...) {
         xml.clear();
-        if (errorText.empty())
-            errorText = Translate("Error when reading file:") + " " + fileName;
+        errorText = Translate("Error when reading file:") + " " + fileName;
         return false;
     }
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "coretal/XmlTreeNode.h"
 #include "dicomdir/DcmDirWriter.h"
 #include "settings/MainThreadInvoker.h"
 
@@ -89,8 +90,14 @@ private:
 // Reads a DICOMDIR file (at most 256 MiB) into data set XML. progress, when
 // set, is called with a growing count while the records are converted.
 // False with one message in errorText when the dictionary is not loaded, the
-// file is missing, too large or unreadable.
+// file is missing, too large or unreadable. mayHaveInactiveRecords, when set,
+// tells whether any record's in-use flag is 0 or unreadable: when false,
+// removing the inactive records would keep every record.
 bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
-                     const std::function<void(double)>& progress = nullptr);
+                     const std::function<void(double)>& progress = nullptr, bool* mayHaveInactiveRecords = nullptr);
+
+// LoadDicomDirXml's data set as the tree its text is written from.
+bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree, std::string& errorText,
+                      const std::function<void(double)>& progress = nullptr, bool* mayHaveInactiveRecords = nullptr);
 
 inline constexpr std::uintmax_t kMaxDicomDirFileSize = 256ull * 1024 * 1024;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
@@ -102,6 +103,12 @@ bool ReadFlagAttribute(const std::string& recordXml, const char* name)
     return pos == text.size() && value > 0;
 }
 
+void SetModality(TDirItem& item, const std::string& value)
+{
+    item.Modality = Trim(value);
+    item.ModalityRead = true;
+}
+
 TDirItemPtr NewItem(const std::string& xml)
 {
     TDirItemPtr item(new TDirItem());
@@ -116,6 +123,12 @@ std::string RecordValue(const std::string& recordXml, TDicomTag tag)
 {
     TDcmXmlInfo info(recordXml);
     return info.GetTagValue(tag);
+}
+
+// The record's modality, read from its XML unless the filling has read it.
+std::string ModalityOf(const TDirItem& item)
+{
+    return item.ModalityRead ? item.Modality : Trim(RecordValue(item.Xml, kModality));
 }
 
 struct TFillState {
@@ -146,10 +159,12 @@ bool ReadCheckedAttribute(const std::string& recordXml) { return ReadFlagAttribu
 
 bool ReadArchivedAttribute(const std::string& recordXml) { return ReadFlagAttribute(recordXml, "Archived"); }
 
-bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
-                     void* sender)
+namespace {
+
+// xmlText gives the whole text for the report of a fault.
+bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& xmlText, TDirItemList& patients,
+                         bool breakUp, const TRQErrorEvent& onError, void* sender)
 {
-    TDcmXmlInfo info(xml);
     if (!info.OpenSequence(false, kDirectoryRecordSequence)) {
         TRQError error("Couldn't find directory record sequence.", 2, "uDcmDirBrowser", "FillPatientList", "", false);
         if (onError)
@@ -179,14 +194,17 @@ bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakU
                 if (!state.study.Get())
                     throw EErroneousXml();
                 state.series = NewItem(info.GetCurrentItemXml());
+                SetModality(*state.series, info.GetTagValue(kModality));
             } else if (type == "IMAGE") {
                 if (!state.series.Get())
                     throw EErroneousXml();
                 TDirItemPtr image = NewItem(info.GetCurrentItemXml());
+                SetModality(*image, info.GetTagValue(kModality));
                 if (breakUp && info.GetTagValue(kReferencedSopClassInFile) != kCTImageStorageUid) {
                     if (!state.study.Get())
                         throw EErroneousXml();
                     TDirItemPtr copy = NewItem(state.series->Xml);
+                    SetModality(*copy, state.series->Modality);
                     AddChildItem(*state.study, copy);
                     AddChildItem(*copy, image);
                 } else {
@@ -198,11 +216,27 @@ bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakU
         FinishSeries(state, breakUp);
         return true;
     } catch (...) {
-        TRQError error("Erroneous directory record XML", 2, "uDcmDirBrowser", "FillPatientList", xml, false);
+        TRQError error("Erroneous directory record XML", 2, "uDcmDirBrowser", "FillPatientList", xmlText(), false);
         if (onError)
             onError(sender, error);
         return false;
     }
+}
+
+}  // namespace
+
+bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
+                     void* sender)
+{
+    TDcmXmlInfo info(xml);
+    return FillPatientListFrom(info, [&xml] { return xml; }, patients, breakUp, onError, sender);
+}
+
+bool FillPatientList(const CSafePtr<CXmlTreeNode>& tree, TDirItemList& patients, bool breakUp,
+                     const TRQErrorEvent& onError, void* sender)
+{
+    TDcmXmlInfo info(tree);
+    return FillPatientListFrom(info, [&info] { return info.GetXml(); }, patients, breakUp, onError, sender);
 }
 
 void AddChildItem(TDirItem& parent, const TDirItemPtr& child)
@@ -326,10 +360,10 @@ void SortSeriesNewestFirst(TDirItemList& series)
 void GetStudyModalities(const TDirItem& study, std::vector<std::string>& list)
 {
     for (const TDirItemPtr& series : study.Children) {
-        std::string modality = Trim(RecordValue(series->Xml, kModality));
+        std::string modality = ModalityOf(*series);
         if (modality.empty()) {
             for (const TDirItemPtr& image : series->Children) {
-                modality = Trim(RecordValue(image->Xml, kModality));
+                modality = ModalityOf(*image);
                 if (!modality.empty())
                     break;
             }

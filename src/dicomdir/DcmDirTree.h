@@ -12,6 +12,7 @@
 #include "coretal/SafePtr.h"
 #include "settings/RQError.h"
 
+class CXmlTreeNode;
 class TDirItem;
 using TDirItemPtr = CSafePtr<TDirItem>;
 using TDirItemList = std::vector<TDirItemPtr>;
@@ -25,6 +26,11 @@ public:
     TDirItemList Children;
     // The record's dicom_item XML as read.
     std::string Xml;
+    // The Modality (0008,0060) of Xml, trimmed, when ModalityRead: the
+    // tree's filling sets it while it reads the record; otherwise it is read
+    // from Xml when asked for.
+    bool ModalityRead = false;
+    std::string Modality;
 };
 
 inline constexpr const char* kCTImageStorageUid = "1.2.840.10008.5.1.4.1.1.2";
@@ -35,6 +41,9 @@ inline constexpr const char* kCTImageStorageUid = "1.2.840.10008.5.1.4.1.1.2";
 // function "FillPatientList") and answer false.
 bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakUp, const TRQErrorEvent& onError,
                      void* sender = nullptr);
+// The same over the data set tree itself (walked, not changed).
+bool FillPatientList(const CSafePtr<CXmlTreeNode>& tree, TDirItemList& patients, bool breakUp,
+                     const TRQErrorEvent& onError, void* sender = nullptr);
 
 // The record attributes Checked and Archived: a decimal integer above 0.
 bool ReadCheckedAttribute(const std::string& recordXml);

@@ -41,6 +41,19 @@ CSafePtr<CLut> CopyOf(const CSafePtr<CLut>& source)
     return copy;
 }
 
+// The gamma curve (12 bits): every display makes one, and nearly all use the
+// same gamma, so the curve of the last gamma this thread computed is copied.
+void FillGammaCurve(CLut& lut, double gamma)
+{
+    thread_local CLut cached;
+    thread_local double cachedGamma = std::nan("");
+    if (!(gamma == cachedGamma)) {
+        cached.FillGamma(12, gamma);
+        cachedGamma = gamma;
+    }
+    lut.AssignFrom(cached);
+}
+
 int RoundToInt(double value)
 {
     const double r = RoundHalfAwayFromZero(value);
@@ -519,7 +532,7 @@ void CLutGenerator::GenerateLuts()
     if (Gamma != LastGamma) {
         if (!GammaLut.IsValid())
             GammaLut = NewLut();
-        GammaLut->FillGamma(12, CurrencyToDouble(Gamma));
+        FillGammaCurve(*GammaLut.Get(), CurrencyToDouble(Gamma));
         windowChanged = true;
     }
     const bool parametersChanged = Gamma != LastGamma || Brightness != LastBrightness ||

@@ -19,7 +19,7 @@ int TruncToInt(double value)
 
 } // namespace
 
-TRQImage::TRQImage() : PaintTable(65536) { ZoomPercentageField = CurrencyFromInt(100); }
+TRQImage::TRQImage() { ZoomPercentageField = CurrencyFromInt(100); }
 
 // ---- image data ----
 
@@ -381,10 +381,18 @@ void TRQImage::VisibleCopyRange(int& r0, int& r1, int& c0, int& c1) const
     c1 = std::min(CopyWidth, TruncToInt((PanX + GetWidth()) * s));
 }
 
+void TRQImage::EnsurePaintTable()
+{
+    // Made when the first image is painted: a view per thumbnail slot would
+    // otherwise hold 256 KB before it shows anything.
+    if (PaintTable.size() != 65536) PaintTable.assign(65536, 0xFF000000u);
+}
+
 void TRQImage::ApplyLut()
 {
     PaintWithImageColours = false;
     if (!HasCopy()) return;
+    EnsurePaintTable();
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | (GrayLut[v] * 0x010101u);
 }
 
@@ -392,6 +400,7 @@ void TRQImage::ApplyColorLut()
 {
     if (!HasCopy()) return;
     const std::uint32_t* lut = GetColorLut();
+    EnsurePaintTable();
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | lut[v];
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     PaintWithImageColours = DisplayColorInformationInImage && image.IsValid() && image->bytesPerPixel > 2;
@@ -455,6 +464,7 @@ void TRQImage::Draw(TRQCanvas& canvas)
         const int ox = canvas.OriginX();
         const int oy = canvas.OriginY();
         const std::uint32_t bg = 0xFF000000u | background;
+        EnsurePaintTable();
         const std::uint32_t* table = PaintTable.data();
         const std::uint16_t* copyPixels = ZoomedCopy.data();
         const bool sameSize = src.Width() == dst.Width() && src.Height() == dst.Height();

@@ -71,7 +71,10 @@ protected:
     bool FitToView = false;
     bool LastPaintSuccessful = true;
     bool InAcceptableRange = true;
-    // Opaque 0xFFRRGGBB per pixel value, chosen by ApplyLut/ApplyColorLut.
+    // Sizes PaintTable on first use.
+    void EnsurePaintTable();
+    // Opaque 0xFFRRGGBB per pixel value, chosen by ApplyLut/ApplyColorLut;
+    // empty until the first paint with an image.
     std::vector<std::uint32_t> PaintTable;
     bool PaintWithImageColours = false;
 };

@@ -2,13 +2,20 @@
 // export, the reading hint's cycle, the files of an earlier export, modes
 // and Abort, through a recording form.
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "DcmDirTestFiles.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "dicomdir/DcmDirDialog.h"
 #include "dicomdir/DcmDirProcessor.h"
+#include "dicomdir/DcmDirTree.h"
 #include "dicomdir/DcmDirWriter.h"
 #include "dicomdir/ThumbLoadThread.h"
 
@@ -107,6 +114,88 @@ TEST(DcmDirDialogFrame, ReadingHintAdvancesEverySixCallsAndCycles)
     EXPECT_EQ(dialog.ImportFileName, folder.Path().string() + "/");
     ASSERT_FALSE(form.Xml.empty());
     EXPECT_NE(form.Xml.back().find("dicom_item"), std::string::npos);
+}
+
+// The pass that removes inactive records runs only when a record's in-use
+// flag asks for it; either way the form receives the records in use.
+TEST(DcmDirDialogFrame, ReadingRemovesInactiveRecordsOnlyWhenAFlagAsksForIt)
+{
+    TTempFolder folder;
+    std::string list;
+    for (int i = 0; i < 2; ++i) {
+        TFileSpec spec;
+        spec.PatientId = "P" + std::to_string(i);
+        spec.PatientName = "Flag^" + std::to_string(i);
+        spec.StudyUid += "." + std::to_string(i);
+        spec.SeriesUid = spec.StudyUid + ".1";
+        spec.SopUid = spec.SeriesUid + ".1";
+        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i)), spec));
+        list += (folder / ("IM" + std::to_string(i))) + "\n";
+    }
+    std::string errors;
+    TDcmDirIdCounters counters;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "WRITTEN", list, errors, nullptr, counters)) << errors;
+
+    // The in-use flag of the first patient record: kept, a value, or removed.
+    enum class EFlag { Kept, Removed };
+    const struct {
+        const char* name;
+        EFlag flag;
+        Uint16 value;
+        bool mayHaveInactive;
+        int patients;
+    } cases[] = {
+        {"as written", EFlag::Kept, 0, false, 2},
+        {"in use", EFlag::Kept, 0xFFFF, false, 2},
+        {"other non-zero", EFlag::Kept, 1, false, 2},
+        {"inactive", EFlag::Kept, 0, true, 1},
+        {"no flag", EFlag::Removed, 0, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile((folder / "WRITTEN").c_str()).good());
+        DcmSequenceOfItems* records = nullptr;
+        ASSERT_TRUE(file.getDataset()->findAndGetSequence(DCM_DirectoryRecordSequence, records).good());
+        DcmItem* patient = nullptr;
+        for (unsigned long i = 0; i < records->card() && !patient; ++i) {
+            OFString type;
+            records->getItem(i)->findAndGetOFString(DCM_DirectoryRecordType, type);
+            if (type == "PATIENT")
+                patient = records->getItem(i);
+        }
+        ASSERT_NE(patient, nullptr);
+        if (c.flag == EFlag::Removed)
+            patient->findAndDeleteElement(DCM_RecordInUseFlag);
+        else if (std::string(c.name) != "as written")
+            ASSERT_TRUE(patient->putAndInsertUint16(DCM_RecordInUseFlag, c.value).good());
+        ASSERT_TRUE(file.saveFile((folder / "DICOMDIR").c_str(), EXS_LittleEndianExplicit).good());
+
+        std::string xml;
+        bool mayHaveInactive = !c.mayHaveInactive;
+        ASSERT_TRUE(LoadDicomDirXml(folder / "DICOMDIR", xml, errors, nullptr, &mayHaveInactive));
+        EXPECT_EQ(mayHaveInactive, c.mayHaveInactive);
+        std::string active;
+        ASSERT_TRUE(TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active));
+
+        TDcmDirDialog dialog;
+        TRecordingForm form;
+        dialog.SetForm(&form);
+        dialog.LoadDicomDir(folder / "DICOMDIR");
+        ASSERT_FALSE(form.Xml.empty());
+        const std::string& shown = form.Xml.back();
+        EXPECT_EQ(TDcmDataUtils::CountDicomDirRecords(shown, ddlPatient, false), c.patients);
+        for (unsigned char level : {ddlPatient, ddlStudy, ddlSeries, ddlImage})
+            EXPECT_EQ(TDcmDataUtils::CountDicomDirRecords(shown, level, false),
+                      TDcmDataUtils::CountDicomDirRecords(active, level, false))
+                << int(level);
+        TDirItemList shownPatients, activePatients;
+        ASSERT_TRUE(FillPatientList(shown, shownPatients, false, nullptr));
+        ASSERT_TRUE(FillPatientList(active, activePatients, false, nullptr));
+        ASSERT_EQ(shownPatients.size(), activePatients.size());
+        for (std::size_t i = 0; i < shownPatients.size(); ++i)
+            EXPECT_EQ(shownPatients[i]->Children.size(), activePatients[i]->Children.size());
+    }
 }
 
 TEST(DcmDirDialogFrame, EarlierExportFilesAreTheOnesItsDicomDirNamesInsideTheFolder)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -165,6 +166,67 @@ TEST_F(TProcessorFixture, EveryFileRefusedStillWritesAnEmptyDicomDir)
     TDcmXmlInfo info(xml);
     ASSERT_TRUE(info.OpenSequence(false, TDicomTag(0x0004, 0x1220)));
     EXPECT_FALSE(info.OpenNextItem(false));
+}
+
+// The tree of a read DICOMDIR is the one its text is written from, and the
+// browser's record tree filled from it equals the one filled from the text.
+TEST(DcmDirReading, TreeAndTextOfADicomDirFillTheSameRecordTree)
+{
+    TTempFolder folder;
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+        TFileSpec spec;
+        spec.PatientId = "P" + std::to_string(i % 2);
+        spec.SopUid += "." + std::to_string(i + 1);
+        spec.SeriesUid += "." + std::to_string(i);
+        spec.InstanceNumber = std::to_string(i + 1);
+        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i + 1)), spec));
+        list += (folder / ("IM" + std::to_string(i + 1))) + "\n";
+    }
+    std::string errors;
+    TDcmDirIdCounters counters;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", list, errors, nullptr, counters)) << errors;
+
+    std::string xml;
+    ASSERT_TRUE(LoadDicomDirXml(folder / "DICOMDIR", xml, errors));
+    CSafePtr<CXmlTreeNode> tree;
+    ASSERT_TRUE(LoadDicomDirTree(folder / "DICOMDIR", tree, errors));
+    ASSERT_TRUE(tree.IsValid());
+    EXPECT_EQ(tree->GetXml(), xml);
+
+    for (bool breakUp : {false, true}) {
+        TDirItemList fromText, fromTree;
+        ASSERT_TRUE(FillPatientList(xml, fromText, breakUp, nullptr));
+        ASSERT_TRUE(FillPatientList(tree, fromTree, breakUp, nullptr));
+        std::function<void(const TDirItemList&, const TDirItemList&)> same = [&](const TDirItemList& a,
+                                                                                 const TDirItemList& b) {
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i]->Xml, b[i]->Xml);
+                EXPECT_EQ(a[i]->Modality, b[i]->Modality);
+                same(a[i]->Children, b[i]->Children);
+            }
+        };
+        same(fromText, fromTree);
+        EXPECT_EQ(fromTree.size(), 2u);
+    }
+    // Filling only reads the tree.
+    EXPECT_EQ(tree->GetXml(), xml);
+
+    // A faulty tree is reported with its text, as a faulty text is.
+    CSafePtr<CXmlTreeNode> faulty(new CXmlTreeNode("dicom_item"));
+    const std::string faultyXml = "<dicom_item><dicom_sequence group=\"0x0004\" element=\"0x1220\"><dicom_item>"
+                                  "<dicom_tag group=\"0x0004\" element=\"0x1430\">STUDY</dicom_tag>"
+                                  "</dicom_item></dicom_sequence></dicom_item>";
+    ASSERT_TRUE(faulty->ParseXml(faultyXml));
+    std::vector<std::string> details;
+    auto onError = [&](void*, TRQError& error) { details.push_back(error.ErrorMessage.Details); };
+    TDirItemList none;
+    EXPECT_FALSE(FillPatientList(faultyXml, none, false, onError));
+    EXPECT_FALSE(FillPatientList(faulty, none, false, onError));
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[1], faulty->GetXml());
+    EXPECT_NE(details[1].find("STUDY"), std::string::npos);
 }
 
 TEST(DcmDirReading, MissingTooLargeAndDamagedFilesFailCleanly)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dicom/DcmXmlInfo.h"
 #include "dicomdir/DcmDirTree.h"
 
@@ -225,11 +227,26 @@ TEST(DcmDirTree, StudyModalities)
         Doc(Record("PATIENT") + Record("STUDY") + Series(Tag("0x0008", "0x0060", "CT ")) + Image() +
             Series(Tag("0x0008", "0x0060", "ct")) + Image() + Series() + Image() +
             Record("IMAGE", Tag("0x0008", "0x0060", "DX")) + Series(Tag("0x0008", "0x0060", "CR")) + Image());
-    TDirItemList patients;
-    ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
-    std::vector<std::string> list;
-    GetActiveModalities(patients, list);
-    EXPECT_EQ(list, (std::vector<std::string>{"CR", "CT", "DX"}));
+    for (bool breakUp : {false, true}) {
+        SCOPED_TRACE(breakUp ? "broken up" : "as stored");
+        TDirItemList patients;
+        ASSERT_TRUE(FillPatientList(xml, patients, breakUp, nullptr));
+        std::vector<std::string> list;
+        GetActiveModalities(patients, list);
+        EXPECT_EQ(list, (std::vector<std::string>{"CR", "CT", "DX"}));
+        // Items that carry only their XML give the same list.
+        std::function<void(TDirItem&)> forget = [&](TDirItem& item) {
+            item.ModalityRead = false;
+            item.Modality = "XX";
+            for (const TDirItemPtr& child : item.Children)
+                forget(*child);
+        };
+        for (const TDirItemPtr& patient : patients)
+            forget(*patient);
+        list.clear();
+        GetActiveModalities(patients, list);
+        EXPECT_EQ(list, (std::vector<std::string>{"CR", "CT", "DX"}));
+    }
 }
 
 TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)

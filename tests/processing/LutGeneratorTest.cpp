@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "image/Image.h"
@@ -372,6 +373,33 @@ TEST_F(LutGeneratorTest, GammaChangeRebuildsOnlyTheGammaStage)
     EXPECT_EQ(e.parameters, 1);
     EXPECT_EQ(e.base, 0);
     EXPECT_EQ(g.GammaLut->GetValue(1024), static_cast<std::uint16_t>(4095 * std::sqrt(1024.0 / 4095)));
+}
+
+// Generators that take turns with different gammas, on two threads, each
+// hold the curve of their own gamma.
+TEST_F(LutGeneratorTest, EachGeneratorHoldsTheCurveOfItsOwnGamma)
+{
+    auto check = [](const std::vector<double>& gammas) {
+        std::vector<CLutGenerator> generators(gammas.size());
+        for (int round = 0; round < 2; ++round)
+            for (std::size_t i = 0; i < gammas.size(); ++i) {
+                CLutGenerator& g = generators[i];
+                g.Gamma = CurrencyFromDouble(round == 0 ? gammas[i] : gammas[gammas.size() - 1 - i]);
+                g.GenerateLuts();
+                CLut expected;
+                expected.FillGamma(12, CurrencyToDouble(g.Gamma));
+                ASSERT_TRUE(g.GammaLut.IsValid());
+                EXPECT_EQ(g.GammaLut->First, expected.First);
+                EXPECT_EQ(g.GammaLut->Last, expected.Last);
+                EXPECT_EQ(g.GammaLut->MaxValue, expected.MaxValue);
+                EXPECT_EQ(g.GammaLut->ClampValue, expected.ClampValue);
+                EXPECT_EQ(Values(*g.GammaLut.Get(), 0, 4095), Values(expected, 0, 4095))
+                    << "gamma " << CurrencyToDouble(g.Gamma);
+            }
+    };
+    std::thread other([&] { check({0.5, 0.5, 3.0, 1.0}); });
+    check({1.0, 2.0, 2.0, 0.25, 1.0, 0.7});
+    other.join();
 }
 
 TEST_F(LutGeneratorTest, AutomaticPercentChangeFiresWindowEventOnly)

@@ -210,6 +210,19 @@ void TDcmDirBrowser::SetXml(const std::string& xml)
             AddPatientRow(i);
 }
 
+void TDcmDirBrowser::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree)
+{
+    StopLoading();
+    ClearGui();
+    if (!tree.IsValid())
+        return;
+    Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;
+    if (Model.SetXmlTree(
+            tree, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
+        for (int i = 0; i < static_cast<int>(Model.Patients.size()); ++i)
+            AddPatientRow(i);
+}
+
 bool TDcmDirBrowser::AddPatient(const std::string& xml)
 {
     Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;

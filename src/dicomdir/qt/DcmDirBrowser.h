@@ -61,6 +61,8 @@ public:
     ~TDcmDirBrowser() override;
 
     void SetXml(const std::string& xml);
+    // SetXml over the data set tree the text would be written from.
+    void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree);
     bool AddPatient(const std::string& xml);
     void ClearGui();
     std::string GetResultXml() const { return Model.GetResultXml(); }

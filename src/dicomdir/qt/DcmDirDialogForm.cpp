@@ -231,6 +231,12 @@ void TDcmDirDialogForm::SetXml(const std::string& xml)
     UpdateModalities();
 }
 
+void TDcmDirDialogForm::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree)
+{
+    Browser->SetXmlTree(tree);
+    UpdateModalities();
+}
+
 bool TDcmDirDialogForm::AddPatientXml(const std::string& xml)
 {
     const bool result = Browser->AddPatient(xml);

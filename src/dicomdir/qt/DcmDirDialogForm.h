@@ -37,6 +37,7 @@ public:
 
     // ---- IDcmDirForm ----
     void SetXml(const std::string& xml) override;
+    void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree) override;
     void AddPatient(const std::string& xml) override { AddPatientXml(xml); }
     void UpdatePatientCheckBoxes() override;
     std::vector<std::string> GetModalityNames() const override { return ModalityNames; }
