@@ -5,16 +5,17 @@
 std::unique_ptr<TRQStudyDragSource> TRQStudyDragSource::FromMimeData(const QMimeData* data)
 {
     TRQUberImage* view = TRQUberImage::FromMimeData(data);
-    if (!view) {
+    QWidget* control = TRQUberImage::SourceControlFromMimeData(data);
+    if (!view || !control) {
         return nullptr;
     }
-    return std::unique_ptr<TRQStudyDragSource>(new TRQStudyDragSource(view));
+    return std::unique_ptr<TRQStudyDragSource>(new TRQStudyDragSource(view, control));
 }
 
-TRQStudyDragSource::TRQStudyDragSource(QWidget* view) : View(view)
+TRQStudyDragSource::TRQStudyDragSource(QWidget* view, QWidget* control) : View(view), Control(control)
 {
     std::vector<QWidget*> widgets;
-    for (QWidget* w = view; w; w = w->parentWidget()) {
+    for (QWidget* w = control; w; w = w->parentWidget()) {
         widgets.push_back(w);
     }
     // Built from the top down so that each component can name its owner.
@@ -28,5 +29,5 @@ TRQStudyDragSource::TRQStudyDragSource(QWidget* view) : View(view)
 
 const IRQOwnedComponent* TRQStudyDragSource::GetControl() const
 {
-    return View && !Chain.empty() ? Chain.front().get() : nullptr;
+    return View && Control && !Chain.empty() ? Chain.front().get() : nullptr;
 }

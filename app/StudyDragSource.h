@@ -1,7 +1,9 @@
 #pragma once
 // What a drop onto a study carries: an image view dragged inside this
-// program, as the view's own drag data holds it (a guarded pointer). Data
-// from another program, or a view that is gone, carries nothing.
+// program, as the view's own drag data holds it (a guarded pointer), and the
+// control the drag comes from (the view, or the control hosting it that named
+// itself when the drag started). Data from another program, or a view or
+// control that is gone, carries nothing.
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +21,7 @@ public:
     static std::unique_ptr<TRQStudyDragSource> FromMimeData(const QMimeData* data);
 
     const IRQOwnedComponent* GetOwner() const override { return nullptr; }
-    // The dragged view; null once the view is gone.
+    // The control the drag comes from; null once it or the view is gone.
     const IRQOwnedComponent* GetControl() const override;
     QWidget* GetView() const { return View.data(); }
 
@@ -38,8 +40,9 @@ private:
         const CWidgetComponent* Owner;
     };
 
-    explicit TRQStudyDragSource(QWidget* view);
+    TRQStudyDragSource(QWidget* view, QWidget* control);
     QPointer<QWidget> View;
-    // The view first, then its parents up to the top-level window.
+    QPointer<QWidget> Control;
+    // The source control first, then its parents up to the top-level window.
     std::vector<std::unique_ptr<CWidgetComponent>> Chain;
 };

@@ -149,6 +149,62 @@ TEST_F(ViewerFixture, ClicksOnViewsSelect)
     EXPECT_EQ(viewer.State().LastSelectedIndex(), 2);
 }
 
+TEST_F(ViewerFixture, ADragStartedInAnyCellComesFromTheViewer)
+{
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(600, 616);
+    viewer.SetMatrixSize(3, 3);
+    viewer.show();
+    ASSERT_TRUE(viewer.SetSeries(MakeVolume(20)));
+    struct Dragged
+    {
+        TRQUberImage* view;
+        QWidget* source;
+    };
+    std::vector<Dragged> drags;
+    auto watch = [&](TRQUberImage* view) {
+        view->DragExecutor = [&drags](QMimeData* data) {
+            drags.push_back({TRQUberImage::FromMimeData(data), TRQUberImage::SourceControlFromMimeData(data)});
+        };
+    };
+    // A right drag of 5 pixels with the point tool, as the user starts it.
+    auto rightDrag = [](TRQUberImage* view) {
+        const QPoint from = view->rect().center();
+        QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, from);
+        const QPointF to = QPointF(from) + QPointF(3, 4);
+        QMouseEvent event(QEvent::MouseMove, to, to, view->mapToGlobal(to), Qt::NoButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+        QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, to.toPoint());
+    };
+    for (std::size_t cell : {std::size_t(0), std::size_t(4), std::size_t(8)})
+    {
+        TRQUberImage* view = viewer.UberImages()[cell];
+        ASSERT_EQ(view->GetActiveTool(), rqatPoint);
+        watch(view);
+        rightDrag(view);
+        ASSERT_EQ(drags.size(), 1u) << cell;
+        EXPECT_EQ(drags[0].view, view) << cell;
+        EXPECT_EQ(drags[0].source, &viewer) << cell;
+        drags.clear();
+    }
+    // The views made anew for another matrix size report the viewer too.
+    viewer.SetMatrixSize(2, 2);
+    TRQUberImage* view = viewer.UberImages()[3];
+    watch(view);
+    view->DoStartDrag();
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0].view, view);
+    EXPECT_EQ(drags[0].source, &viewer);
+    drags.clear();
+    // A view on its own is the source of its drags.
+    TRQUberImage single;
+    watch(&single);
+    single.DoStartDrag();
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0].source, &single);
+}
+
 TEST_F(ViewerFixture, ScreenshotWhileScrolling)
 {
     TZQMMatrixImageViewer viewer;

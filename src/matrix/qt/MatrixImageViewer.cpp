@@ -515,6 +515,7 @@ TRQUberImage* TZQMMatrixImageViewer::CreateUberImage(bool attachEvents)
     view->OnImageMouseDown = [this, view](TMouseButton button, TShiftState shift, bool& carryOn) {
         UberImageMouseDown(view, button, shift, carryOn);
     };
+    view->OnStartDrag = [this, view](TRQUberImageMimeData& data) { UberImageDraggingStarted(view, data); };
     view->OnImageMouseUp = [this](TMouseButton button, TShiftState shift, bool&) {
         if (OnImageMouseUp)
         {
@@ -1106,6 +1107,11 @@ void TZQMMatrixImageViewer::SetCommonLutForAllImages(bool on)
     for (TRQUberImage* view : FUberImages)
         if (view)
             view->SetUseWholeSeriesForLutCreation(on);
+}
+
+void TZQMMatrixImageViewer::UberImageDraggingStarted(TRQUberImage*, TRQUberImageMimeData& data)
+{
+    data.SourceControl = this;
 }
 
 bool TZQMMatrixImageViewer::UberImageRequestMinMaxPixelValue(long long& minimum, long long& maximum) const

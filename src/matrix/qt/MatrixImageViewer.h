@@ -39,6 +39,7 @@ class TRQCustomImageInterface;
 class TRQImageStubInterface;
 class TRQCustomUberInterface;
 class TRQUberImage;
+class TRQUberImageMimeData;
 class TScrollBarEx;
 class TZQMImageMatrixPanel;
 class TZQMMatrixUberIFImpl;
@@ -195,6 +196,9 @@ public:
     void SetFullRangeMinMax(bool on) { FFullRangeMinMax = on; }
     // The pixel value range of the series while the full range is asked for.
     bool UberImageRequestMinMaxPixelValue(long long& minimum, long long& maximum) const;
+    // A drag starts in a cell view: the drag comes from the viewer, so that a
+    // drop target sees the viewer whichever cell the drag started in.
+    void UberImageDraggingStarted(TRQUberImage* view, TRQUberImageMimeData& data);
     virtual void UpdateLuts();
     void ReDraw();
     bool GetDisplayScrollBar() const;

@@ -288,7 +288,7 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
             SetOverlayGraphics(OwnGraphics.get());
 }
 
-TRQUberImageMimeData::TRQUberImageMimeData(TRQUberImage* view) : View(view)
+TRQUberImageMimeData::TRQUberImageMimeData(TRQUberImage* view) : View(view), SourceControl(view)
 {
     setData(Format, QByteArray());
 }
@@ -299,11 +299,17 @@ TRQUberImage* TRQUberImage::FromMimeData(const QMimeData* data)
     return own ? own->View.data() : nullptr;
 }
 
+QWidget* TRQUberImage::SourceControlFromMimeData(const QMimeData* data)
+{
+    const auto* own = qobject_cast<const TRQUberImageMimeData*>(data);
+    return own && own->View ? own->SourceControl.data() : nullptr;
+}
+
 void TRQUberImage::DoStartDrag()
 {
-    if (OnStartDrag)
-        OnStartDrag();
     auto* data = new TRQUberImageMimeData(this);
+    if (OnStartDrag)
+        OnStartDrag(*data);
     if (DragExecutor) {
         DragExecutor(data);
         delete data;

@@ -37,7 +37,9 @@ using TSeriesPtr = CSafePtr<CImageSeries>;
 
 class TRQUberImage;
 
-// What a view hands to a drag: the view itself, as a guarded pointer.
+// What a view hands to a drag: the view itself, as a guarded pointer, and
+// the control the drag comes from (the view, unless a control that hosts
+// the view names itself when the drag starts).
 class TRQUberImageMimeData : public QMimeData
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ public:
     static constexpr const char* Format = "application/x-quentarlite-image-view";
     explicit TRQUberImageMimeData(TRQUberImage* view);
     QPointer<TRQUberImage> View;
+    QPointer<QWidget> SourceControl;
 };
 
 // Makes the overlay graphics component for each new view (the program
@@ -240,6 +243,8 @@ public:
     // ---- drag ----
     // The view dragged in the mime data (null when it is none or gone).
     static TRQUberImage* FromMimeData(const QMimeData* data);
+    // The control the dragged view's drag comes from (null when none or gone).
+    static QWidget* SourceControlFromMimeData(const QMimeData* data);
     // Starts dragging the view (right button with the point tool, after 5
     // pixels of movement). DragExecutor replaces QDrag::exec (tests).
     void DoStartDrag();
@@ -271,7 +276,8 @@ public:
     std::function<void(TSeriesPtr series)> OnRestoreImages;
     std::function<void()> OnMouseLeave;
     std::function<void()> OnRoiDrop;
-    std::function<void()> OnStartDrag;
+    // A drag of the view starts; the handler may name another source control.
+    std::function<void(TRQUberImageMimeData& data)> OnStartDrag;
     // The overlay graphics' own notifications, passed on: the graphic
     // selection changed, their dialog closed, a graphic was added, a
     // calibration was accepted (the view has taken its pixel sizes first),

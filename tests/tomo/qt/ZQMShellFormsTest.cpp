@@ -15,15 +15,18 @@
 #include "database/Patient.h"
 #include "database/Study.h"
 #include "documents/DocumentMessages.h"
+#include "documents/RQImageDocument.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/MatrixImageViewer.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
+#include "shell/RQFormManager.h"
 #include "support/database/SyntheticImages.h"
 #include "support/qt/QtTestSupport.h"
 #include "tomo/ZQMCaptureArea.h"
+#include "view/qt/UberImage.h"
 
 using namespace qttest;
 
@@ -250,6 +253,84 @@ TEST(ZQMShellForms, ProjectionWindowAsksBeforeClosingAChangedSeries)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("connection to database is down"), std::string::npos);
     EXPECT_TRUE(form->CloseFormWithoutQuery());
+    QApplication::processEvents();
+}
+
+namespace {
+
+// A widget of a drag's source chain, as the shell's drop target sees it: the
+// source control first, each owned by its parent widget.
+class CWidgetChain : public IRQOwnedComponent {
+public:
+    explicit CWidgetChain(QWidget* widget)
+        : Widget(widget), Owner(widget->parentWidget() ? std::make_unique<CWidgetChain>(widget->parentWidget()) : nullptr)
+    {
+    }
+    const IRQOwnedComponent* GetOwner() const override { return Owner.get(); }
+    IRQDocumentForm* AsDocumentForm() const override { return dynamic_cast<IRQDocumentForm*>(Widget); }
+    const void* GetItem() const override { return static_cast<const QObject*>(Widget); }
+
+private:
+    QWidget* Widget;
+    std::unique_ptr<CWidgetChain> Owner;
+};
+
+}  // namespace
+
+TEST(ZQMShellForms, ACellDraggedOntoAnotherStudyMovesTheProjectionSeries)
+{
+    Area a;
+    auto open = [&a](CSafePtr<CImageSeries>& series) {
+        series = NewSeries(rqitProjection);
+        SetSeriesSaveStatus(series->GetInfo(), rqsvUnsaved);
+        for (unsigned i = 0; i < 3; ++i) {
+            CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, 7 + i);
+            image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+            series->AddImage(image);
+        }
+        IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+        EXPECT_TRUE(form && form->LoadSeries(series, false));
+        dynamic_cast<TRQCustomImageForm*>(form)->ShowForm();
+        QApplication::processEvents();
+        return dynamic_cast<TRQShellProjSeriesForm*>(form);
+    };
+    a.study->GetGuid() = CGuid("11111111-2222-3333-4444-555555555555");
+    CSafePtr<CStudy> target(new CStudy());
+    target->GetGuid() = CGuid("99999999-2222-3333-4444-555555555555");
+    CSafePtr<CImageSeries> draggedSeries, otherSeries;
+    TRQShellProjSeriesForm* dragged = open(draggedSeries);
+    TRQShellProjSeriesForm* other = open(otherSeries);
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_NE(other, nullptr);
+    const std::string otherBefore = otherSeries->GetInfoValue("study_guid");
+
+    // The drag started in the last cell comes from the viewer.
+    TZQMMatrixImageViewer* viewer = dragged->GetMatrixViewer();
+    ASSERT_FALSE(viewer->UberImages().empty());
+    TRQUberImage* cell = viewer->UberImages().back();
+    QWidget* control = nullptr;
+    cell->DragExecutor = [&control](QMimeData* data) { control = TRQUberImage::SourceControlFromMimeData(data); };
+    cell->DoStartDrag();
+    ASSERT_EQ(control, viewer);
+    const CWidgetChain source(control);
+    ASSERT_EQ(TRQFormManager::FindOwnerImageForm(&source), dragged);
+
+    // The other window takes no drag of this viewer; a study is needed.
+    EXPECT_FALSE(other->CanDropToStudy(&source, target, a.patient));
+    EXPECT_FALSE(dragged->CanDropToStudy(&source, CSafePtr<CStudy>(), a.patient));
+    TRQStudyGuidList changed;
+    other->DropToStudy(&source, changed, target, a.patient);
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(otherSeries->GetInfoValue("study_guid"), otherBefore);
+
+    ASSERT_TRUE(dragged->CanDropToStudy(&source, target, a.patient));
+    dragged->DropToStudy(&source, changed, target, a.patient);
+    EXPECT_EQ(changed, TRQStudyGuidList({RecordGuidText(a.study), RecordGuidText(target)}));
+    EXPECT_EQ(draggedSeries->GetInfoValue("study_guid"), RecordGuidText(target));
+    EXPECT_EQ(otherSeries->GetInfoValue("study_guid"), otherBefore);
+
+    EXPECT_TRUE(dragged->CloseFormWithoutQuery());
+    EXPECT_TRUE(other->CloseFormWithoutQuery());
     QApplication::processEvents();
 }
 
