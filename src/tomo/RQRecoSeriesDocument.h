@@ -114,6 +114,12 @@ public:
     void DeleteSelectedGraphic() override;
     // The slices the measurements' end points lie on, two per measurement.
     std::vector<int> GetMeasurementSlices();
+    // The viewer's slice planes (nine floats per slice; count 0 without).
+    TFloatArrayInfo GetSliceGeometryInfo() const;
+    // The slices were placed anew: their planes go to both calculators.
+    void SliceGeometryChanged();
+    // The measurements' end-point slices to the viewer.
+    void UpdateMeasurementSlices();
     TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }
     TZQM3DMeasurementCalculator& MeasurementCalculator() { return Measurements; }
     TRQRecoMeasurementStore& MeasurementStore() { return Store; }
