@@ -184,6 +184,47 @@ void TRQRecoSeriesDocument::UpdateMeasurementSlices()
     }
 }
 
+bool TRQRecoSeriesDocument::Add3DMeasurement(const std::string& guid, TPoint start, TPoint end)
+{
+    Measurements.AddMeasurement(guid, start, end);
+    Store.MarkEdited();
+    StateChanged(44);
+    return true;
+}
+
+bool TRQRecoSeriesDocument::Move3DMeasurement(const std::string& guid, TPoint start, TPoint end)
+{
+    if (!Measurements.SetNavigatorPoints(guid, start, end)) {
+        return false;
+    }
+    Store.MarkEdited();
+    // the measurement view shows the moved measurement
+    if (Viewer) {
+        Viewer->Refresh();
+    }
+    StateChanged(44);
+    return true;
+}
+
+bool TRQRecoSeriesDocument::Move3DMeasurementText(const std::string& guid, const TZQMRectPosMarker& position)
+{
+    if (!Measurements.SetLengthPos(guid, position)) {
+        return false;
+    }
+    Store.MarkEdited();
+    StateChanged(44);
+    return true;
+}
+
+bool TRQRecoSeriesDocument::ChangeActive3DMeasurement(const std::string& guid)
+{
+    if (Slices.GetAngleAdjustMode()) {
+        return false;
+    }
+    Measurements.SetActive(guid);
+    return Measurements.GetActiveGuid() == guid;
+}
+
 bool TRQRecoSeriesDocument::UpdateImageXml()
 {
     bool result = Viewer ? Viewer->UpdateImageXml() : false;

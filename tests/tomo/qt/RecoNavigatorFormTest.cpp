@@ -811,4 +811,64 @@ TEST(RecoNavigatorForm, TheNavigatorDrawsTheSliceLinesOnlyWithTheViewersPlanes)
     EXPECT_EQ(plain.pixel(middle / 3, plain.height() / 2), lined.pixel(middle / 3, plain.height() / 2));
 }
 
+TEST(RecoNavigatorForm, TheNavigatorWindowsMeasurementRequestsReachTheCalculator)
+{
+    // As the component container calls them: the form through its port.
+    FakeAdjuster adjuster;
+    Window w;
+    CSafePtr<CImage> scout = ScoutWithRays(12);
+    w.StoreScout(scout, Panorama);
+    TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) { UseFakeAdjuster(form, adjuster); });
+    ASSERT_NE(reco, nullptr);
+    IRQDocumentForm& port = *w.form;
+    const int modeBefore = reco->GetViewMode();
+
+    port.Add3DMeasurement("{A}", TRQPoint3D{20, 20, 0}, TRQPoint3D{120, 60, 0});
+    ASSERT_EQ(reco->Get3DMeasurementCount(), 1);
+    TZQM3DMeasurement added = reco->Get3DMeasurementList()[0];
+    EXPECT_EQ(added.Guid, "{A}");
+    EXPECT_EQ(added.NavStartPos.Pos.X, 20);
+    EXPECT_EQ(added.NavEndPos.Pos.Y, 60);
+    // the ends lie on the slices under the navigator points: 12 x 20 / 256
+    // and 12 x 120 / 256, nearest 1 and 6
+    EXPECT_EQ(reco->GetMeasurementSlices(), std::vector<int>({1, 6}));
+    // adding selects nothing
+    EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "");
+
+    // selecting shows the measurement view
+    port.SetActive3DMeasurement("{A}");
+    EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "{A}");
+    EXPECT_EQ(reco->GetViewMode(), 3);
+
+    // a move reaches the calculator for a known name only (the navigator
+    // points as given; the port's form answers nothing, the window does)
+    TRQRecoSeriesDocument& document = *reco;
+    EXPECT_TRUE(document.Move3DMeasurement("{A}", TPoint{25, 20}, TPoint{120, 60}));
+    EXPECT_FALSE(document.Move3DMeasurement("{unknown}", TPoint{0, 0}, TPoint{100, 100}));
+    EXPECT_FALSE(document.Move3DMeasurementText("{unknown}", TZQMRectPosMarker{}));
+    port.Move3DMeasurement("{unknown}", TRQPoint3D{0, 0, 0}, TRQPoint3D{100, 100, 0});
+    EXPECT_EQ(reco->Get3DMeasurementCount(), 1);
+    port.Move3DMeasurementText("{A}", TRQMeasurementLabelPosition{30, 8, false, true});
+    const TZQM3DMeasurementLengthPos label = reco->Get3DMeasurementList()[0].LengthPos;
+    EXPECT_EQ(label.Pos.X, 30);
+    EXPECT_EQ(label.Pos.Y, 8);
+    EXPECT_FALSE(label.AlignLeft);
+    EXPECT_TRUE(label.AlignTop);
+
+    // the edits are written back with the navigator image
+    reco->UpdateImageXml();
+    TZQM3DMeasurementVector stored;
+    std::string navigator;
+    ASSERT_TRUE(Get3DMeasurements(w.series->GetInfo(), stored, navigator));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Guid, "{A}");
+    EXPECT_EQ(stored[0].LengthPos.Pos.X, 30);
+    EXPECT_EQ(navigator, GetImageGuid(scout));
+
+    // clearing the selection returns to the mode before
+    port.SetActive3DMeasurement("");
+    EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "");
+    EXPECT_EQ(reco->GetViewMode(), modeBefore);
+}
+
 #endif
