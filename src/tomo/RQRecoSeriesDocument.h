@@ -129,6 +129,7 @@ public:
     bool Move3DMeasurementText(const std::string& guid, const TZQMRectPosMarker& position);
     bool ChangeActive3DMeasurement(const std::string& guid);
     TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }
+    const TZQMSliceScoutCalculator& SliceScoutCalculator() const { return ScoutCalculator; }
     TZQM3DMeasurementCalculator& MeasurementCalculator() { return Measurements; }
     TRQRecoMeasurementStore& MeasurementStore() { return Store; }
 

@@ -110,6 +110,11 @@ public:
             for (int i = 0; i < count; ++i) {
                 record.SlicePositions.push_back(i);
             }
+            const TZQMSliceScoutInfo info = Form.SliceScoutCalculator().GetScoutInfo();
+            record.SlicePlanes = info.SlicePlanes.Data;
+            record.SlicePlaneCount = info.SlicePlanes.Count;
+            record.RayGrid = info.RayGrid;
+            record.SliceMap = info.SliceMap;
         }
         return record;
     }

@@ -92,11 +92,8 @@ public:
         }
     }
     QWidget* Widget() override { return panel_.data(); }
-    void SetScoutImage(const CSafePtr<CImage>& image, int sliceCount) override
+    void SetScoutInfo(const TZQMSliceScoutInfo& info) override
     {
-        TZQMSliceScoutInfo info;
-        info.SliceCount = sliceCount;
-        info.ScoutImage = image;
         if (panel_) panel_->SetSliceScoutInfo(info);
     }
     void SetActiveSlice(int index) override
@@ -311,7 +308,14 @@ void TRQScout::ForwardSliceState()
     }
     if (IRQScoutSliceNavigator* slice = Slice()) {
         slice->SetArea(SliceViewArea);
-        slice->SetScoutImage(SliceScoutImage, SliceCount);
+        TZQMSliceScoutInfo info;
+        info.SliceCount = SliceCount;
+        info.ScoutImage = SliceScoutImage;
+        info.SlicePlanes.Data = SliceGeometry.SlicePlanes;
+        info.SlicePlanes.Count = SliceGeometry.SlicePlanes.Get() ? SliceGeometry.SlicePlaneCount : 0;
+        info.RayGrid = SliceGeometry.RayGrid;
+        info.SliceMap = SliceGeometry.SliceMap;
+        slice->SetScoutInfo(info);
         slice->SetSliceAngles(SliceAngles);
         slice->SetSelectRange(MinSliceSelectIndex, MaxSliceSelectIndex);
         slice->SetThickness(SliceThicknessValue, PhysicalSliceThickness);
@@ -568,6 +572,7 @@ void TRQScout::SetSliceScoutInfo(const TRQSliceScoutRecord& info)
 {
     SliceScoutImage = info.ScoutImage;
     SliceCount = static_cast<int>(info.SlicePositions.size());
+    SliceGeometry = info;
     if (ActiveSlice >= SliceCount) {
         ActiveSlice = -1;
     }

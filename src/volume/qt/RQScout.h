@@ -18,6 +18,7 @@
 #include "controls/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "settings/SettingSaver.h"
+#include "volume/SliceScoutInfo.h"
 #include "shell/FormStatePort.h"
 #include "shell/ToolWindowPorts.h"
 #include "volume/ScoutWindowModel.h"
@@ -35,7 +36,8 @@ class IRQScoutSliceNavigator {
 public:
     virtual ~IRQScoutSliceNavigator() = default;
     virtual QWidget* Widget() = 0;
-    virtual void SetScoutImage(const CSafePtr<CImage>& image, int sliceCount) = 0;
+    // The navigator image, the slice count and where the slices lie on it.
+    virtual void SetScoutInfo(const TZQMSliceScoutInfo& info) = 0;
     virtual void SetActiveSlice(int index) = 0;
     virtual int GetActiveSlice() const = 0;
     virtual void SetVisibleSliceRange(int first, int last) = 0;
@@ -180,6 +182,7 @@ private:
     int SliceViewArea = 0;
     int SliceCount = 0;
     CSafePtr<CImage> SliceScoutImage;
+    TRQSliceScoutRecord SliceGeometry;
     int ActiveSlice = -1;
     TRQSlicePosition ActiveLocation;
     int FirstVisibleSlice = -1, LastVisibleSlice = -1;

@@ -732,6 +732,12 @@ TEST(RecoNavigatorForm, TheViewersSlicePlanesReachBothCalculatorsAndTheMeasureme
     EXPECT_EQ(Floats(reco->GetSliceScoutInfo().SlicePlanes), planes);
     EXPECT_EQ(Floats(reco->MeasurementCalculator().GetSlicePlanes()), planes);
     EXPECT_NE(reco->GetSliceScoutInfo().SliceMap.Get(), nullptr);
+    // and the navigator window reads them with the window's state
+    const TRQSliceScoutRecord record = w.form->GetFormState()->GetSliceScoutInfo();
+    EXPECT_EQ(record.SlicePlaneCount, 12 * 9);
+    EXPECT_EQ(record.SlicePlanes.Get(), reco->GetSliceScoutInfo().SlicePlanes.Data.Get());
+    EXPECT_EQ(record.RayGrid.Get(), reco->GetSliceScoutInfo().RayGrid.Get());
+    EXPECT_EQ(record.SliceMap.Get(), reco->GetSliceScoutInfo().SliceMap.Get());
 
     // the calculator places the measurement's ends by the planes: the
     // navigator points x = 20 and 120 lie over slices 12 x 20 / 256 and
