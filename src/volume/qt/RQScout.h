@@ -18,6 +18,7 @@
 #include "controls/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "settings/SettingSaver.h"
+#include "volume/MeasurementCalculator.h"
 #include "volume/SliceScoutInfo.h"
 #include "shell/FormStatePort.h"
 #include "shell/ToolWindowPorts.h"
@@ -56,6 +57,12 @@ public:
     std::function<void(int, bool)> OnSliceChange;
     std::function<void(int)> OnSliceChangeEnd;
     std::function<void(bool measurements, bool bookmarks, bool locks)> OnShowFlagsChangedByUser;
+    // The user's 3D-measurement work on the navigator, in navigator units.
+    std::function<void(const std::string& guid, TPoint start, TPoint end)> OnAdd3DMeasurement;
+    std::function<void(const std::string& guid)> OnChangeActive3DMeasurement;
+    std::function<void(const std::string& guid, TPoint start, TPoint end)> OnMove3DMeasurement;
+    std::function<void(const std::string& guid, const TZQMRectPosMarker& position)> OnMove3DMeasurementText;
+    std::function<void(const std::string& guid)> OnEdit3DMeasurementText;
 };
 
 class TRQScout : public IRQNavigator, public IRQNavigatorState {

@@ -20,6 +20,7 @@
 #include "volume/qt/RQScout.h"
 #include "volume/qt/RQScoutForm.h"
 #include "volume/qt/ZQMAngleViewer.h"
+#include "volume/qt/ZQMSliceScoutPanel.h"
 #include "volume/SliceScoutData.h"
 
 namespace {
@@ -378,6 +379,45 @@ TEST(ScoutScreens, TheSliceNavigatorDrawsTheActiveSliceWhereThePlanesPutIt)
         }
     }
     EXPECT_GT(coloured, 100);
+}
+
+TEST(ScoutScreens, TheSliceNavigatorsMeasurementWorkReachesTheOwnerWithItsNumbers)
+{
+    qttest::EnsureQtApplication();
+    TRQSettingSaverPtr saver(new MapSaver());
+    TRQScout scout(nullptr, saver, "Settings\\Scout");
+    scout.Configure();
+    scout.SetVisible(true);
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    scout.SetSliceScoutInfo(SlicesWithGeometry(true));
+    QApplication::processEvents();
+    ASSERT_NE(scout.Form(), nullptr);
+    auto* panel = dynamic_cast<TZQMSliceScoutPanel*>(scout.Form()->SliceNavigator());
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> heard;
+    auto text = [](const TRQPoint3D& p) { return std::to_string(int(p.X)) + "," + std::to_string(int(p.Y)); };
+    scout.OnAdd3DMeasurement = [&](const std::string& g, const TRQPoint3D& a, const TRQPoint3D& b) {
+        heard.push_back("add " + g + " " + text(a) + " " + text(b));
+    };
+    scout.OnChangeActive3DMeasurement = [&](const std::string& g) { heard.push_back("active " + g); };
+    scout.OnMove3DMeasurement = [&](const std::string& g, const TRQPoint3D& a, const TRQPoint3D& b) {
+        heard.push_back("move " + g + " " + text(a) + " " + text(b));
+    };
+    scout.OnMove3DMeasurementText = [&](const std::string& g, const TRQMeasurementLabelPosition& p) {
+        heard.push_back("label " + g + " " + std::to_string(p.X) + "," + std::to_string(p.Y) +
+                        (p.AlignLeft ? " left" : " right") + (p.AlignTop ? " top" : " bottom"));
+    };
+    scout.OnEdit3DMeasurementText = [&](const std::string& g) { heard.push_back("edit " + g); };
+
+    // what the panel reports as the user works
+    TZQMSliceScoutPanelModel& model = panel->Model();
+    model.OnAdd3DMeasurement("{M}", TPoint{20, 30}, TPoint{120, 60});
+    model.OnChangeActive3DMeasurement("{M}");
+    model.OnMove3DMeasurement("{M}", TPoint{25, 35}, TPoint{130, 70});
+    model.OnMove3DMeasurementText("{M}", TZQMRectPosMarker{40, 12, false, true});
+    model.OnEdit3DMeasurementText("{M}");
+    EXPECT_EQ(heard, (std::vector<std::string>{"add {M} 20,30 120,60", "active {M}", "move {M} 25,35 130,70",
+                                               "label {M} 40,12 right top", "edit {M}"}));
 }
 
 }  // namespace
