@@ -239,7 +239,8 @@ void TRQComponentContainer::CreateScout()
         Navigator->OnMove3DMeasurement = [this](const std::string& guid, const TRQPoint3D& a, const TRQPoint3D& b) {
             RQScoutMove3DMeasurement(guid, a, b);
         };
-        Navigator->OnMove3DMeasurementText = [this](const std::string& guid, int position) {
+        Navigator->OnMove3DMeasurementText = [this](const std::string& guid,
+                                                    const TRQMeasurementLabelPosition& position) {
             RQScoutMove3DMeasurementText(guid, position);
         };
         Navigator->OnEdit3DMeasurementText = [this](const std::string& guid) { RQScoutEdit3DMeasurementText(guid); };

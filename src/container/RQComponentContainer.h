@@ -222,7 +222,7 @@ public:
     void RQScoutAdd3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end);
     void RQScoutChangeActive3DMeasurement(const std::string& guid);
     void RQScoutMove3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end);
-    void RQScoutMove3DMeasurementText(const std::string& guid, int position);
+    void RQScoutMove3DMeasurementText(const std::string& guid, const TRQMeasurementLabelPosition& position);
     void RQScoutEdit3DMeasurementText(const std::string& guid);
     // Loads the colour maps and lists their names under the pseudo-colour
     // action; false without a colour-map container or when loading failed.

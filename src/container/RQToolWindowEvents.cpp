@@ -136,7 +136,8 @@ void TRQComponentContainer::RQScoutMove3DMeasurement(const std::string& guid, co
     }
 }
 
-void TRQComponentContainer::RQScoutMove3DMeasurementText(const std::string& guid, int position)
+void TRQComponentContainer::RQScoutMove3DMeasurementText(const std::string& guid,
+                                                         const TRQMeasurementLabelPosition& position)
 {
     if (IRQDocumentForm* form = FormManager ? FormManager->GetActiveImageForm() : nullptr) {
         form->Move3DMeasurementText(guid, position);

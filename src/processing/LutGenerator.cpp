@@ -31,6 +31,23 @@ void PurgeOrphanedOptimizers()
                list.end());
 }
 
+// The process-wide pixel-range cache, bounded as the histogram cache is.
+std::vector<CLutGenerator::TPixelRange>& PixelRanges()
+{
+    static std::vector<CLutGenerator::TPixelRange> ranges;
+    return ranges;
+}
+
+void PurgeOrphanedPixelRanges()
+{
+    auto& list = PixelRanges();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const CLutGenerator::TPixelRange& entry) {
+                                  return !entry.FirstImage.IsValid() || entry.FirstImage.GetRingSize() <= 1;
+                              }),
+               list.end());
+}
+
 CSafePtr<CLut> NewLut() { return CSafePtr<CLut>(new CLut()); }
 
 CSafePtr<CLut> CopyOf(const CSafePtr<CLut>& source)
@@ -137,8 +154,8 @@ void CLutGenerator::UpdatePixelRange()
     if (OnGetPixelRange)
         provided = OnGetPixelRange(MinPixelValue, MaxPixelValue);
     if (!provided)
-        GetImageListMinMax(MinPixelValue, MaxPixelValue, IgnoreBorders, AllFrames ? -1 : 0, IgnoreBorderWidth,
-                           Images);
+        GetCachedImageListMinMax(MinPixelValue, MaxPixelValue, IgnoreBorders, AllFrames ? -1 : 0,
+                                 IgnoreBorderWidth, Images);
     BitDepth = GetEffectiveBitDepth(MaxPixelValue, static_cast<int>(current->bits));
 }
 
@@ -728,6 +745,52 @@ bool CLutGenerator::StoreOptimizedHistogram(const TImageList& images, TLutPtr hi
 void CLutGenerator::ClearOptimizedHistograms()
 {
     Optimizers().clear();
+    PixelRanges().clear();
+}
+
+void CLutGenerator::GetCachedImageListMinMax(int& minimum, int& maximum, bool ignoreBorders, int frame,
+                                             int borderWidth, const TImageList& images)
+{
+    // A single image is scanned each time: it is cheap and has no series to
+    // be kept with.
+    if (images.size() <= 1 || !images.front().IsValid()) {
+        GetImageListMinMax(minimum, maximum, ignoreBorders, frame, borderWidth, images);
+        return;
+    }
+    const CImage* first = images.front().Get();
+    const CImage* last = images.back().Get();
+    auto matches = [&](const TPixelRange& entry) {
+        return entry.FirstImage.Get() == first && entry.LastImage == last && entry.Count == images.size() &&
+               entry.IgnoreBorders == ignoreBorders && entry.BorderWidth == borderWidth && entry.Frame == frame;
+    };
+    auto& list = PixelRanges();
+    for (const TPixelRange& entry : list) {
+        if (matches(entry)) {
+            minimum = entry.Minimum;
+            maximum = entry.Maximum;
+            return;
+        }
+    }
+    GetImageListMinMax(minimum, maximum, ignoreBorders, frame, borderWidth, images);
+    PurgeOrphanedPixelRanges();
+    if (list.size() >= MaxOptimizers)
+        list.erase(list.begin());
+    TPixelRange entry;
+    entry.FirstImage = images.front();
+    entry.LastImage = last;
+    entry.Count = images.size();
+    entry.IgnoreBorders = ignoreBorders;
+    entry.BorderWidth = borderWidth;
+    entry.Frame = frame;
+    entry.Minimum = minimum;
+    entry.Maximum = maximum;
+    list.push_back(std::move(entry));
+}
+
+std::size_t CLutGenerator::GetCachedPixelRangeCount()
+{
+    PurgeOrphanedPixelRanges();
+    return PixelRanges().size();
 }
 
 std::size_t CLutGenerator::GetOptimizedHistogramCount()

@@ -38,6 +38,22 @@ public:
     // and entries whose image nobody else holds any more are dropped.
     static constexpr std::size_t MaxOptimizers = 8;
 
+    // One entry of the process-wide pixel-range cache, beside the histogram
+    // cache and emptied with it: the value range of a multi-image list, kept
+    // under its first image (held, compared by identity), the list's length,
+    // its last image (compared, not held) and the scan's border and frame.
+    struct TPixelRange
+    {
+        CSafePtr<CImage> FirstImage;
+        const CImage* LastImage = nullptr;
+        std::size_t Count = 0;
+        bool IgnoreBorders = false;
+        int BorderWidth = 0;
+        int Frame = 0;
+        int Minimum = -1;
+        int Maximum = -1;
+    };
+
     CLutGenerator();
     ~CLutGenerator();
     CLutGenerator(const CLutGenerator&) = delete;
@@ -98,9 +114,15 @@ public:
                                         int borderWidth, bool allFrames);
     static TLutPtr FindOptimizedHistogram(const TImageList& images);
     static bool StoreOptimizedHistogram(const TImageList& images, TLutPtr histogram);
-    // Empties the process-wide histogram cache (all generators at once).
+    // Empties the process-wide histogram and pixel-range caches (all
+    // generators at once).
     static void ClearOptimizedHistograms();
     static std::size_t GetOptimizedHistogramCount();
+    // The value range of a multi-image list as GetImageListMinMax gives it,
+    // scanned once per list and parameters and then taken from the cache.
+    static void GetCachedImageListMinMax(int& minimum, int& maximum, bool ignoreBorders, int frame,
+                                         int borderWidth, const TImageList& images);
+    static std::size_t GetCachedPixelRangeCount();
 
     // ---- LUT slots ----
     TLutPtr WindowLut;

@@ -78,6 +78,15 @@ struct TRQPoint3D {
     bool operator==(const TRQPoint3D&) const = default;
 };
 
+// Where a 3D measurement's length label sits on the navigator: its anchor
+// point and which of its sides the anchor is (-1, -1: the default place).
+struct TRQMeasurementLabelPosition {
+    int X = -1, Y = -1;
+    bool AlignLeft = true;
+    bool AlignTop = true;
+    bool operator==(const TRQMeasurementLabelPosition&) const = default;
+};
+
 // The default display of an image: base operation (0 linear, 1 log, 2
 // equalisation), windowing priority, brightness, contrast, squeeze, gamma and
 // whether the quality-assurance windowing applies.
@@ -289,7 +298,7 @@ public:
         (void)start;
         (void)end;
     }
-    virtual void Move3DMeasurementText(const std::string& guid, int position)
+    virtual void Move3DMeasurementText(const std::string& guid, const TRQMeasurementLabelPosition& position)
     {
         (void)guid;
         (void)position;

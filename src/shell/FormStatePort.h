@@ -28,10 +28,20 @@ struct TRQSliceScoutRecord {
     CSafePtr<CImage> ScoutImage;
     std::vector<double> SlicePositions;
     std::vector<int> SliceFlags;
+    // Where the slices lie on the navigator image, shared with the window's
+    // slice scout calculator (empty without planes): the slice planes (nine
+    // floats per slice, SlicePlaneCount floats), the rays of the navigator
+    // pixels and the slice location map.
+    CASafePtr<float> SlicePlanes;
+    int SlicePlaneCount = 0;
+    CASafePtr<float> RayGrid;
+    CASafePtr<int> SliceMap;
     bool operator==(const TRQSliceScoutRecord& other) const
     {
         return ScoutImage.Get() == other.ScoutImage.Get() && SlicePositions == other.SlicePositions &&
-               SliceFlags == other.SliceFlags;
+               SliceFlags == other.SliceFlags && SlicePlanes.Get() == other.SlicePlanes.Get() &&
+               SlicePlaneCount == other.SlicePlaneCount && RayGrid.Get() == other.RayGrid.Get() &&
+               SliceMap.Get() == other.SliceMap.Get();
     }
 };
 

@@ -60,7 +60,8 @@ public:
     std::function<void(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end)> OnAdd3DMeasurement;
     std::function<void(const std::string& guid)> OnChangeActive3DMeasurement;
     std::function<void(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end)> OnMove3DMeasurement;
-    std::function<void(const std::string& guid, int position)> OnMove3DMeasurementText;
+    std::function<void(const std::string& guid, const TRQMeasurementLabelPosition& position)>
+        OnMove3DMeasurementText;
     std::function<void(const std::string& guid)> OnEdit3DMeasurementText;
 };
 

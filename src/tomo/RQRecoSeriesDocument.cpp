@@ -19,6 +19,7 @@ TRQRecoSeriesDocument::TRQRecoSeriesDocument()
     Slices.OnUpdateEnabledActions = [this] { UpdateEnabledActions(); };
     Slices.OnUpdateCaption = [this] { RefreshCaption(); };
     Slices.OnMarkSeriesChanged = [this] { MarkSeriesChanged(); };
+    Slices.OnUpdateMeasurementSlices = [this] { UpdateMeasurementSlices(); };
     Measurements.OnChange = [this](void*) { MeasurementSelectionChanged(); };
 }
 

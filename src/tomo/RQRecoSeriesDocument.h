@@ -115,7 +115,22 @@ public:
     void DeleteSelectedGraphic() override;
     // The slices the measurements' end points lie on, two per measurement.
     std::vector<int> GetMeasurementSlices();
+    // The viewer's slice planes (nine floats per slice; count 0 without).
+    TFloatArrayInfo GetSliceGeometryInfo() const;
+    // The slices were placed anew: their planes go to both calculators.
+    void SliceGeometryChanged();
+    // The measurements' end-point slices to the viewer.
+    void UpdateMeasurementSlices();
+    // The navigator's measurement requests, its numbers passed on unchanged
+    // to the calculator. Adding always succeeds; the moves answer whether
+    // the measurement changed. Selecting is refused while angles are
+    // adjusted and answers whether the name is now the selected one.
+    bool Add3DMeasurement(const std::string& guid, TPoint start, TPoint end);
+    bool Move3DMeasurement(const std::string& guid, TPoint start, TPoint end);
+    bool Move3DMeasurementText(const std::string& guid, const TZQMRectPosMarker& position);
+    bool ChangeActive3DMeasurement(const std::string& guid);
     TZQMSliceScoutCalculator& SliceScoutCalculator() { return ScoutCalculator; }
+    const TZQMSliceScoutCalculator& SliceScoutCalculator() const { return ScoutCalculator; }
     TZQM3DMeasurementCalculator& MeasurementCalculator() { return Measurements; }
     TRQRecoMeasurementStore& MeasurementStore() { return Store; }
 

@@ -108,11 +108,15 @@ void TRQRecoSeriesDocument::UpdateSliceScout()
         }
     }
     ScoutImage = scout;
+    ScoutCalculator.SetUpdatesLocked(true);
     ScoutCalculator.SetSliceCount(GetImageCount());
     ScoutCalculator.SetScoutImage(scout);
+    ScoutCalculator.SetSlicePlanes(GetSliceGeometryInfo());
+    ScoutCalculator.SetUpdatesLocked(false);
     if (Measurements.IsInitialized() || scout.Get()) {
         Measurements.Clear();
         InitMeasurementCalculator();
+        UpdateMeasurementSlices();
         if (Viewer) {
             Viewer->Refresh();
         }
@@ -129,7 +133,7 @@ void TRQRecoSeriesDocument::InitMeasurementCalculator()
     Measurements.SetVolumeSize(VolumeSizeOf(ViewSeries.Get() ? ViewSeries->GetInfo() : tXmlTreeNodePtr()));
     const TZQMSliceScoutInfo info = ScoutCalculator.GetScoutInfo();
     Measurements.SetRayGrid(info.RayGrid);
-    Measurements.SetSlicePlanes(info.SlicePlanes);
+    Measurements.SetSlicePlanes(GetSliceGeometryInfo());
     Measurements.Initialize();
     TZQM3DMeasurementVector list;
     if (ScoutImage.Get() && SourceSeries.Get() &&
@@ -159,6 +163,68 @@ std::vector<int> TRQRecoSeriesDocument::GetMeasurementSlices()
     return slices;
 }
 
+TFloatArrayInfo TRQRecoSeriesDocument::GetSliceGeometryInfo() const
+{
+    return Slices.Viewer ? Slices.Viewer->GetSliceGeometryInfo() : TFloatArrayInfo();
+}
+
+void TRQRecoSeriesDocument::SliceGeometryChanged()
+{
+    StateChanged(34);
+    const TFloatArrayInfo planes = GetSliceGeometryInfo();
+    ScoutCalculator.SetSlicePlanes(planes);
+    Measurements.SetSlicePlanes(planes);
+    StateChanged(44);
+}
+
+void TRQRecoSeriesDocument::UpdateMeasurementSlices()
+{
+    if (Slices.Viewer) {
+        Slices.Viewer->SetMeasurementSlices(GetMeasurementSlices());
+    }
+}
+
+bool TRQRecoSeriesDocument::Add3DMeasurement(const std::string& guid, TPoint start, TPoint end)
+{
+    Measurements.AddMeasurement(guid, start, end);
+    Store.MarkEdited();
+    StateChanged(44);
+    return true;
+}
+
+bool TRQRecoSeriesDocument::Move3DMeasurement(const std::string& guid, TPoint start, TPoint end)
+{
+    if (!Measurements.SetNavigatorPoints(guid, start, end)) {
+        return false;
+    }
+    Store.MarkEdited();
+    // the measurement view shows the moved measurement
+    if (Viewer) {
+        Viewer->Refresh();
+    }
+    StateChanged(44);
+    return true;
+}
+
+bool TRQRecoSeriesDocument::Move3DMeasurementText(const std::string& guid, const TZQMRectPosMarker& position)
+{
+    if (!Measurements.SetLengthPos(guid, position)) {
+        return false;
+    }
+    Store.MarkEdited();
+    StateChanged(44);
+    return true;
+}
+
+bool TRQRecoSeriesDocument::ChangeActive3DMeasurement(const std::string& guid)
+{
+    if (Slices.GetAngleAdjustMode()) {
+        return false;
+    }
+    Measurements.SetActive(guid);
+    return Measurements.GetActiveGuid() == guid;
+}
+
 bool TRQRecoSeriesDocument::UpdateImageXml()
 {
     bool result = Viewer ? Viewer->UpdateImageXml() : false;
@@ -181,6 +247,7 @@ void TRQRecoSeriesDocument::MeasurementSelectionChanged()
         SetViewMode(PreviousViewMode);
     }
     StateChanged(44);
+    UpdateMeasurementSlices();
     if (Viewer) {
         Viewer->Refresh();
     }

@@ -14,6 +14,7 @@
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
 #include "metadata/ImageEnums.h"
+#include "volume/SliceScoutInfo.h"
 
 class IRQOpenGLInfo;
 
@@ -59,6 +60,12 @@ public:
     virtual void SelectFirstVisibleImage() = 0;
     // The pointer tool (0) before angles are adjusted.
     virtual void RequestTool(int tool) = 0;
+    // Nine floats per slice (the corners S0, S1, S2 of its plane); count 0
+    // when the viewer has placed no slices.
+    virtual TFloatArrayInfo GetSliceGeometryInfo() const { return {}; }
+    // The slices that carry 3D-measurement end points; the viewer keeps
+    // their angles.
+    virtual void SetMeasurementSlices(const std::vector<int>& slices) { (void)slices; }
 };
 
 // Whether some slice's angle lies more than the tolerance from its suggestion.

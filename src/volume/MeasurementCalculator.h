@@ -52,6 +52,7 @@ public:
     void SetSlicePlanes(const TFloatArrayInfo& planes);
     int GetSliceCount() const { return sliceCount; }
     double GetVolumeSize() const { return volumeSize; }
+    const TFloatArrayInfo& GetSlicePlanes() const { return slicePlanes; }
     bool IsInitialized() const { return initialized; }
 
     bool Initialize();

@@ -219,11 +219,12 @@ TEST(ToolWindowEvents, ThreeDMeasurementsReachTheActiveFormAndPlacingOneEndsTheT
     f.navigator->OnAdd3DMeasurement("{M}", a, b);
     f.navigator->OnChangeActive3DMeasurement("{M}");
     f.navigator->OnMove3DMeasurement("{M}", b, a);
-    f.navigator->OnMove3DMeasurementText("{M}", 2);
+    f.navigator->OnMove3DMeasurementText("{M}", TRQMeasurementLabelPosition{40, 12, false, true});
     f.navigator->OnEdit3DMeasurementText("{M}");
     EXPECT_EQ(f.container.GetState()->GetActiveTool(), rqatPoint);
-    EXPECT_EQ(form.Log, (std::vector<std::string>{"add-3d:{M}", "active-3d:{M}", "move-3d:{M}", "move-3d-text:{M}@2",
-                                                  "edit-3d-text:{M}"}));
+    // the numbers reach the form unchanged
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"add-3d:{M} 1,2,3 4,5,6", "active-3d:{M}", "move-3d:{M} 4,5,6 1,2,3",
+                                                  "move-3d-text:{M}@40,12 right top", "edit-3d-text:{M}"}));
 }
 
 TEST(ToolWindowEvents, HistogramScaleGoesToTheOptions)

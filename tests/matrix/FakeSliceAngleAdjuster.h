@@ -100,9 +100,20 @@ public:
     // One image per slice of the series: a copy of each requested slice with
     // every pixel raised by the angle (as a stand-in for the resliced plane),
     // 0 x 0 images for the others.
-    bool GetAdjustedSeries(CSafePtr<CImageSeries>& result, CASafePtr<float>&, int thickness,
+    // The corners of every slice go into a new array on every call, as the
+    // 3D panel's do: slice s is the plane z = s + Angles[s] / 10 spanning
+    // the volume's x and y (n x n for n slices).
+    bool GetAdjustedSeries(CSafePtr<CImageSeries>& result, CASafePtr<float>& corners, int thickness,
                            std::vector<int> indices, CASafePtr<float>&) override
     {
+        const int n = Series.IsValid() ? int(Series->GetImageCount()) : 0;
+        corners = CASafePtr<float>(std::size_t(n) * 9);
+        for (int s = 0; s < n; ++s)
+        {
+            const float z = float(s) + (s < int(Angles.size()) ? float(Angles[std::size_t(s)]) / 10.0f : 0.0f);
+            const float plane[9] = {0, 0, z, float(n), 0, z, 0, float(n), z};
+            std::copy(plane, plane + 9, corners.Get() + s * 9);
+        }
         std::string list;
         for (int i : indices)
             list += " " + std::to_string(i);

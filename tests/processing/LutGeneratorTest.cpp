@@ -8,6 +8,7 @@
 
 #include "image/Image.h"
 #include "processing/LutGenerator.h"
+#include "processing/ImageMinMax.h"
 
 namespace {
 
@@ -538,6 +539,80 @@ TEST_F(LutGeneratorTest, HistogramCacheIsBoundedAndHoldsNoSeries)
 
     // one-image lists are never cached
     EXPECT_FALSE(CLutGenerator::StoreOptimizedHistogram({RangeImage(0, 9)}, CSafePtr<CLut>(new CLut())));
+}
+
+TEST_F(LutGeneratorTest, SeriesRangeIsScannedOnceAndRescannedAfterAnEdit)
+{
+    auto series = std::list<CSafePtr<CImage>>{RangeImage(100, 3000), RangeImage(40, 2000), RangeImage(90, 1000)};
+    // the cells of one series: each generator asks for the same range
+    CLutGenerator first;
+    first.SetImages(series, 0, true);
+    EXPECT_EQ(first.MinPixelValue, 40);
+    EXPECT_EQ(first.MaxPixelValue, 3000);
+    EXPECT_EQ(first.BitDepth, 12);
+    EXPECT_EQ(CLutGenerator::GetCachedPixelRangeCount(), 1u);
+
+    // a pixel changed behind the generators' back is not seen: the second
+    // cell took the range from the cache, not from a scan
+    std::uint16_t raised = 4000;
+    std::memcpy(std::next(series.begin())->Get()->GetFrameBuffer(0) + 2 * 9, &raised, 2);
+    CLutGenerator second;
+    second.SetImages(series, 2, true);
+    EXPECT_EQ(second.MinPixelValue, 40);
+    EXPECT_EQ(second.MaxPixelValue, 3000);
+    EXPECT_EQ(CLutGenerator::GetCachedPixelRangeCount(), 1u);
+
+    // an edit made known empties the cache, and the next range is scanned
+    second.UpdateAfterEditingImageData(CLutGenerator::KeepValue, CLutGenerator::KeepValue, 100);
+    EXPECT_EQ(second.MinPixelValue, 40);
+    EXPECT_EQ(second.MaxPixelValue, 4000);
+    CLutGenerator third;
+    third.SetImages(series, 1, true);
+    EXPECT_EQ(third.MaxPixelValue, 4000);
+}
+
+TEST_F(LutGeneratorTest, CachedSeriesRangeEqualsTheScanForEachBorderAndFrameChoice)
+{
+    auto series = std::list<CSafePtr<CImage>>{RangeImage(100, 3000), RangeImage(40, 2000), RangeImage(90, 1000)};
+    struct Case {
+        bool ignoreBorders;
+        int borderWidth;
+        int frame;
+    };
+    const Case cases[] = {{false, 0, 0}, {true, 3, 0}, {true, 1, 0}, {false, 0, -1}, {true, 3, -1}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            int scanMin = 0, scanMax = 0, cachedMin = 0, cachedMax = 0;
+            GetImageListMinMax(scanMin, scanMax, c.ignoreBorders, c.frame, c.borderWidth, series);
+            CLutGenerator::GetCachedImageListMinMax(cachedMin, cachedMax, c.ignoreBorders, c.frame, c.borderWidth,
+                                                    series);
+            EXPECT_EQ(cachedMin, scanMin) << c.ignoreBorders << " " << c.borderWidth << " " << c.frame;
+            EXPECT_EQ(cachedMax, scanMax) << c.ignoreBorders << " " << c.borderWidth << " " << c.frame;
+        }
+    }
+    EXPECT_EQ(CLutGenerator::GetCachedPixelRangeCount(), std::size(cases));
+
+    // a shorter list with the same first image is another series
+    auto shorter = std::list<CSafePtr<CImage>>{series.front(), *std::next(series.begin())};
+    int lo = 0, hi = 0;
+    CLutGenerator::GetCachedImageListMinMax(lo, hi, false, 0, 0, shorter);
+    EXPECT_EQ(lo, 40);
+    EXPECT_EQ(hi, 3000);
+    shorter.back() = RangeImage(200, 300);
+    CLutGenerator::GetCachedImageListMinMax(lo, hi, false, 0, 0, shorter);
+    EXPECT_EQ(lo, 100);
+    EXPECT_EQ(hi, 3000);
+
+    // single images are not kept; freed series leave the cache
+    CLutGenerator::ClearOptimizedHistograms();
+    CLutGenerator::GetCachedImageListMinMax(lo, hi, false, 0, 0, {RangeImage(7, 9)});
+    EXPECT_EQ(lo, 7);
+    EXPECT_EQ(CLutGenerator::GetCachedPixelRangeCount(), 0u);
+    CLutGenerator::GetCachedImageListMinMax(lo, hi, false, 0, 0, series);
+    EXPECT_EQ(CLutGenerator::GetCachedPixelRangeCount(), 1u);
+    series.clear();
+    shorter.clear();
+    EXPECT_EQ(CLutGenerator::GetCachedPixelRangeCount(), 0u);
 }
 
 TEST_F(LutGeneratorTest, ReleaseModeKeepsOnlyTheFinalLut)

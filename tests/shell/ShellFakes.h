@@ -328,18 +328,26 @@ public:
     {
         Log.push_back("move-view:" + std::to_string(x) + "," + std::to_string(y));
     }
-    void Add3DMeasurement(const std::string& guid, const TRQPoint3D&, const TRQPoint3D&) override
+    void Add3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end) override
     {
-        Log.push_back("add-3d:" + guid);
+        Log.push_back("add-3d:" + guid + Points(start, end));
     }
     void SetActive3DMeasurement(const std::string& guid) override { Log.push_back("active-3d:" + guid); }
-    void Move3DMeasurement(const std::string& guid, const TRQPoint3D&, const TRQPoint3D&) override
+    void Move3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end) override
     {
-        Log.push_back("move-3d:" + guid);
+        Log.push_back("move-3d:" + guid + Points(start, end));
     }
-    void Move3DMeasurementText(const std::string& guid, int position) override
+    void Move3DMeasurementText(const std::string& guid, const TRQMeasurementLabelPosition& p) override
     {
-        Log.push_back("move-3d-text:" + guid + "@" + std::to_string(position));
+        Log.push_back("move-3d-text:" + guid + "@" + std::to_string(p.X) + "," + std::to_string(p.Y) +
+                      (p.AlignLeft ? " left" : " right") + (p.AlignTop ? " top" : " bottom"));
+    }
+    static std::string Points(const TRQPoint3D& a, const TRQPoint3D& b)
+    {
+        auto text = [](const TRQPoint3D& p) {
+            return std::to_string(int(p.X)) + "," + std::to_string(int(p.Y)) + "," + std::to_string(int(p.Z));
+        };
+        return " " + text(a) + " " + text(b);
     }
     void Edit3DMeasurementText(const std::string& guid) override { Log.push_back("edit-3d-text:" + guid); }
 

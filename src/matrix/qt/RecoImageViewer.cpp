@@ -254,7 +254,48 @@ TZQMRecoImageViewer::TSeriesPtr TZQMRecoImageViewer::FetchAngleAdjustedSlices(in
     // The stored slices keep their XML; the adjusted ones share it.
     if (!ZQMHookSeriesImagesToSameXmls(GetOriginalSeries(), result))
         result = {};
+    ReportGeometryIfMoved();
     return result;
+}
+
+TFloatArrayInfo TZQMRecoImageViewer::GetSliceGeometryInfo() const
+{
+    TFloatArrayInfo info;
+    const TSeriesPtr series = GetOriginalSeries();
+    const int count = series.IsValid() ? int(series->GetImageCount()) : 0;
+    if (!FWorkBuffer2.Get() || count <= 0)
+        return info;
+    info.Data = FWorkBuffer2;
+    info.Count = count * 9;
+    return info;
+}
+
+void TZQMRecoImageViewer::ReportGeometryIfMoved()
+{
+    const TFloatArrayInfo info = GetSliceGeometryInfo();
+    std::vector<float> planes;
+    if (info.Count > 0)
+        planes.assign(info.Data.Get(), info.Data.Get() + info.Count);
+    if (planes == FReportedGeometry || FGeometryReportPending)
+        return;
+    // Fetches run while cells are built and painted; the listeners hear of
+    // the new planes after that.
+    FGeometryReportPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FGeometryReportPending = false;
+            const TFloatArrayInfo now = GetSliceGeometryInfo();
+            std::vector<float> planes;
+            if (now.Count > 0)
+                planes.assign(now.Data.Get(), now.Data.Get() + now.Count);
+            if (planes == FReportedGeometry)
+                return;
+            FReportedGeometry = std::move(planes);
+            if (OnSliceAngleChange)
+                OnSliceAngleChange();
+        },
+        Qt::QueuedConnection);
 }
 
 void TZQMRecoImageViewer::UpdateAngleAdjusterRange(int activeIndex, int firstIndex, int lastIndex)

@@ -14,6 +14,7 @@
 #include "matrix/SliceAngles.h"
 #include "matrix/qt/MatrixImageViewer.h"
 #include "volume/SliceAngleAdjusterPort.h"
+#include "volume/SliceScoutInfo.h"
 
 // The adjuster as its creator hands it out: the port and the widget it is.
 // The viewer becomes the widget's parent and deletes it with itself; the
@@ -54,6 +55,12 @@ public:
     // The adjusted slices of the visible page, or of one index.
     virtual TSeriesPtr FetchAngleAdjustedSlices(int index, bool visibleRange);
     void UpdateAngleAdjusterRange(int activeIndex, int firstIndex, int lastIndex);
+    // The plane of every slice as the adjuster last placed it: nine floats
+    // per slice (corners S0, S1, S2 in volume coordinates), count slice
+    // count x 9; count 0 before the adjuster placed any or without one.
+    // When a fetch places the slices elsewhere than before (the first
+    // placement included), OnSliceAngleChange fires once the fetch is over.
+    TFloatArrayInfo GetSliceGeometryInfo() const;
     void RelayoutAngleAdjuster();
     int GetAngleAdjusterRelativeCellPos() const;
 
@@ -115,6 +122,7 @@ protected:
 private:
     void CreateAngleAdjuster();
     void RecoError(const std::string& message, const std::string& function, const std::string& details);
+    void ReportGeometryIfMoved();
     bool AfterDelete(bool deleted);
 
     TZQMSeriesRecoSliceStore FStore;
@@ -126,6 +134,9 @@ private:
     bool FShowCubeView = false;
     CASafePtr<float> FWorkBuffer1;
     CASafePtr<float> FWorkBuffer2;
+    // The slice planes last reported through OnSliceAngleChange.
+    std::vector<float> FReportedGeometry;
+    bool FGeometryReportPending = false;
     TRQIconList FLockImages;
     TRQIconList FBookmarkAndLockImages;
 };

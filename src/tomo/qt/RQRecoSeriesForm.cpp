@@ -54,10 +54,7 @@ TRQRecoSeriesForm::TRQRecoSeriesForm(QWidget* parent) : TRQCustomZQMForm(parent)
     Slices.Viewer = SliceViewer.get();
     RecoViewer->OnStartAdjustingLockedSlice = [this] { Slices.ViewerStartAdjustingLockedSlice(); };
     RecoViewer->OnQueryHasExternalOVGs = [this](int slice, bool& has) { has = IsSliceUsedByMeasurement(slice); };
-    RecoViewer->OnSliceAngleChange = [this] {
-        StateChanged(34);
-        StateChanged(44);
-    };
+    RecoViewer->OnSliceAngleChange = [this] { SliceGeometryChanged(); };
     ScoutCalculator.OnChange = [this](void*) {
         StateChanged(30);
         Measurements.SetRayGrid(ScoutCalculator.GetScoutInfo().RayGrid);

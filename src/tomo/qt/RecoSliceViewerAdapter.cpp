@@ -77,3 +77,13 @@ void TRQRecoSliceViewerAdapter::RequestTool(int tool)
 {
     Viewer->SetActiveTool(static_cast<TRQActiveTool>(tool));
 }
+
+TFloatArrayInfo TRQRecoSliceViewerAdapter::GetSliceGeometryInfo() const
+{
+    return Viewer->GetSliceGeometryInfo();
+}
+
+void TRQRecoSliceViewerAdapter::SetMeasurementSlices(const std::vector<int>& slices)
+{
+    Viewer->UpdateExternalGraphicsLocks(slices);
+}

@@ -29,6 +29,8 @@ public:
     bool HasSelectedImage() const override;
     void SelectFirstVisibleImage() override;
     void RequestTool(int tool) override;
+    TFloatArrayInfo GetSliceGeometryInfo() const override;
+    void SetMeasurementSlices(const std::vector<int>& slices) override;
 
 private:
     TZQMRecoImageViewer* Viewer;

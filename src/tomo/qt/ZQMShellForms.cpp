@@ -1,5 +1,7 @@
 #include "tomo/qt/ZQMShellForms.h"
 
+#include <cmath>
+
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <algorithm>
@@ -160,6 +162,11 @@ public:
             for (int i = 0; i < count; ++i) {
                 record.SlicePositions.push_back(i);
             }
+            const TZQMSliceScoutInfo info = Form.SliceScoutCalculator().GetScoutInfo();
+            record.SlicePlanes = info.SlicePlanes.Data;
+            record.SlicePlaneCount = info.SlicePlanes.Count;
+            record.RayGrid = info.RayGrid;
+            record.SliceMap = info.SliceMap;
         }
         return record;
     }
@@ -436,6 +443,45 @@ bool TRQShellRecoSeriesForm::GetDisplayProperty(const std::string& name) const
         return slices.GetCubeViewVisible();
     }
     return TRQShellFormCommon::GetDisplayProperty(name);
+}
+
+namespace {
+
+TPoint NavigatorPoint(const TRQPoint3D& p)
+{
+    return TPoint{static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y))};
+}
+
+}  // namespace
+
+void TRQShellRecoSeriesForm::Add3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end)
+{
+    Self().Add3DMeasurement(guid, NavigatorPoint(start), NavigatorPoint(end));
+}
+
+void TRQShellRecoSeriesForm::SetActive3DMeasurement(const std::string& guid)
+{
+    Self().ChangeActive3DMeasurement(guid);
+}
+
+void TRQShellRecoSeriesForm::Move3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end)
+{
+    Self().Move3DMeasurement(guid, NavigatorPoint(start), NavigatorPoint(end));
+}
+
+void TRQShellRecoSeriesForm::Move3DMeasurementText(const std::string& guid, const TRQMeasurementLabelPosition& position)
+{
+    TZQMRectPosMarker marker;
+    marker.x = position.X;
+    marker.y = position.Y;
+    marker.alignLeft = position.AlignLeft;
+    marker.alignTop = position.AlignTop;
+    Self().Move3DMeasurementText(guid, marker);
+}
+
+void TRQShellRecoSeriesForm::Edit3DMeasurementText(const std::string& guid)
+{
+    Self().Edit3DMeasurementFont(guid);
 }
 
 void TRQShellRecoSeriesForm::SetDisplayProperty(const std::string& name, bool value)

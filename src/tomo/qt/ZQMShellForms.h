@@ -88,6 +88,12 @@ public:
     // The slices' own: "SliceAngleAdjustment", "SliceAngleLocked", "CubeView".
     bool GetDisplayProperty(const std::string& name) const override;
     void SetDisplayProperty(const std::string& name, bool value) override;
+    // The navigator window's measurement requests: navigator points as X, Y.
+    void Add3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end) override;
+    void SetActive3DMeasurement(const std::string& guid) override;
+    void Move3DMeasurement(const std::string& guid, const TRQPoint3D& start, const TRQPoint3D& end) override;
+    void Move3DMeasurementText(const std::string& guid, const TRQMeasurementLabelPosition& position) override;
+    void Edit3DMeasurementText(const std::string& guid) override;
 
 private:
     // The shared state and the slices' answers on top of it.

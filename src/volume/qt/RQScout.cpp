@@ -72,6 +72,21 @@ public:
         model.OnSliceChangeEnd = [this](int type) {
             if (OnSliceChangeEnd) OnSliceChangeEnd(type);
         };
+        model.OnAdd3DMeasurement = [this](const std::string& guid, TPoint start, TPoint end) {
+            if (OnAdd3DMeasurement) OnAdd3DMeasurement(guid, start, end);
+        };
+        model.OnChangeActive3DMeasurement = [this](const std::string& guid) {
+            if (OnChangeActive3DMeasurement) OnChangeActive3DMeasurement(guid);
+        };
+        model.OnMove3DMeasurement = [this](const std::string& guid, TPoint start, TPoint end) {
+            if (OnMove3DMeasurement) OnMove3DMeasurement(guid, start, end);
+        };
+        model.OnMove3DMeasurementText = [this](const std::string& guid, const TZQMRectPosMarker& position) {
+            if (OnMove3DMeasurementText) OnMove3DMeasurementText(guid, position);
+        };
+        model.OnEdit3DMeasurementText = [this](const std::string& guid) {
+            if (OnEdit3DMeasurementText) OnEdit3DMeasurementText(guid);
+        };
         panel_->OnGraphicVisibilityChangedByUser = [this] {
             if (OnShowFlagsChangedByUser && panel_) {
                 const TZQMSliceScoutPanelModel& m = panel_->Model();
@@ -85,6 +100,11 @@ public:
         if (panel_) {
             panel_->Model().OnSliceChange = nullptr;
             panel_->Model().OnSliceChangeEnd = nullptr;
+            panel_->Model().OnAdd3DMeasurement = nullptr;
+            panel_->Model().OnChangeActive3DMeasurement = nullptr;
+            panel_->Model().OnMove3DMeasurement = nullptr;
+            panel_->Model().OnMove3DMeasurementText = nullptr;
+            panel_->Model().OnEdit3DMeasurementText = nullptr;
             panel_->OnGraphicVisibilityChangedByUser = nullptr;
             if (!panel_->parent()) {
                 delete panel_.data();
@@ -92,11 +112,8 @@ public:
         }
     }
     QWidget* Widget() override { return panel_.data(); }
-    void SetScoutImage(const CSafePtr<CImage>& image, int sliceCount) override
+    void SetScoutInfo(const TZQMSliceScoutInfo& info) override
     {
-        TZQMSliceScoutInfo info;
-        info.SliceCount = sliceCount;
-        info.ScoutImage = image;
         if (panel_) panel_->SetSliceScoutInfo(info);
     }
     void SetActiveSlice(int index) override
@@ -311,7 +328,14 @@ void TRQScout::ForwardSliceState()
     }
     if (IRQScoutSliceNavigator* slice = Slice()) {
         slice->SetArea(SliceViewArea);
-        slice->SetScoutImage(SliceScoutImage, SliceCount);
+        TZQMSliceScoutInfo info;
+        info.SliceCount = SliceCount;
+        info.ScoutImage = SliceScoutImage;
+        info.SlicePlanes.Data = SliceGeometry.SlicePlanes;
+        info.SlicePlanes.Count = SliceGeometry.SlicePlanes.Get() ? SliceGeometry.SlicePlaneCount : 0;
+        info.RayGrid = SliceGeometry.RayGrid;
+        info.SliceMap = SliceGeometry.SliceMap;
+        slice->SetScoutInfo(info);
         slice->SetSliceAngles(SliceAngles);
         slice->SetSelectRange(MinSliceSelectIndex, MaxSliceSelectIndex);
         slice->SetThickness(SliceThicknessValue, PhysicalSliceThickness);
@@ -382,6 +406,32 @@ void TRQScout::ConnectForm(TRQScoutForm* form)
         slice->OnSliceChangeEnd = [this](int type) {
             if (OnSliceChangeEnd) {
                 OnSliceChangeEnd(type);
+            }
+        };
+        auto point = [](TPoint p) { return TRQPoint3D{double(p.X), double(p.Y), 0.0}; };
+        slice->OnAdd3DMeasurement = [this, point](const std::string& guid, TPoint start, TPoint end) {
+            if (OnAdd3DMeasurement) {
+                OnAdd3DMeasurement(guid, point(start), point(end));
+            }
+        };
+        slice->OnChangeActive3DMeasurement = [this](const std::string& guid) {
+            if (OnChangeActive3DMeasurement) {
+                OnChangeActive3DMeasurement(guid);
+            }
+        };
+        slice->OnMove3DMeasurement = [this, point](const std::string& guid, TPoint start, TPoint end) {
+            if (OnMove3DMeasurement) {
+                OnMove3DMeasurement(guid, point(start), point(end));
+            }
+        };
+        slice->OnMove3DMeasurementText = [this](const std::string& guid, const TZQMRectPosMarker& p) {
+            if (OnMove3DMeasurementText) {
+                OnMove3DMeasurementText(guid, TRQMeasurementLabelPosition{p.x, p.y, p.alignLeft, p.alignTop});
+            }
+        };
+        slice->OnEdit3DMeasurementText = [this](const std::string& guid) {
+            if (OnEdit3DMeasurementText) {
+                OnEdit3DMeasurementText(guid);
             }
         };
         slice->OnShowFlagsChangedByUser = [this](bool measurements, bool bookmarks, bool locks) {
@@ -568,6 +618,7 @@ void TRQScout::SetSliceScoutInfo(const TRQSliceScoutRecord& info)
 {
     SliceScoutImage = info.ScoutImage;
     SliceCount = static_cast<int>(info.SlicePositions.size());
+    SliceGeometry = info;
     if (ActiveSlice >= SliceCount) {
         ActiveSlice = -1;
     }

@@ -18,6 +18,8 @@
 #include "controls/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "settings/SettingSaver.h"
+#include "volume/MeasurementCalculator.h"
+#include "volume/SliceScoutInfo.h"
 #include "shell/FormStatePort.h"
 #include "shell/ToolWindowPorts.h"
 #include "volume/ScoutWindowModel.h"
@@ -35,7 +37,8 @@ class IRQScoutSliceNavigator {
 public:
     virtual ~IRQScoutSliceNavigator() = default;
     virtual QWidget* Widget() = 0;
-    virtual void SetScoutImage(const CSafePtr<CImage>& image, int sliceCount) = 0;
+    // The navigator image, the slice count and where the slices lie on it.
+    virtual void SetScoutInfo(const TZQMSliceScoutInfo& info) = 0;
     virtual void SetActiveSlice(int index) = 0;
     virtual int GetActiveSlice() const = 0;
     virtual void SetVisibleSliceRange(int first, int last) = 0;
@@ -54,6 +57,12 @@ public:
     std::function<void(int, bool)> OnSliceChange;
     std::function<void(int)> OnSliceChangeEnd;
     std::function<void(bool measurements, bool bookmarks, bool locks)> OnShowFlagsChangedByUser;
+    // The user's 3D-measurement work on the navigator, in navigator units.
+    std::function<void(const std::string& guid, TPoint start, TPoint end)> OnAdd3DMeasurement;
+    std::function<void(const std::string& guid)> OnChangeActive3DMeasurement;
+    std::function<void(const std::string& guid, TPoint start, TPoint end)> OnMove3DMeasurement;
+    std::function<void(const std::string& guid, const TZQMRectPosMarker& position)> OnMove3DMeasurementText;
+    std::function<void(const std::string& guid)> OnEdit3DMeasurementText;
 };
 
 class TRQScout : public IRQNavigator, public IRQNavigatorState {
@@ -180,6 +189,7 @@ private:
     int SliceViewArea = 0;
     int SliceCount = 0;
     CSafePtr<CImage> SliceScoutImage;
+    TRQSliceScoutRecord SliceGeometry;
     int ActiveSlice = -1;
     TRQSlicePosition ActiveLocation;
     int FirstVisibleSlice = -1, LastVisibleSlice = -1;

@@ -34,6 +34,9 @@
 #include "shell/FormStatePort.h"
 #include "support/database/SyntheticImages.h"
 #include "support/qt/QtTestSupport.h"
+#include "matrix/qt/RecoImageViewer.h"
+#include "volume/SliceScoutData.h"
+#include "../../matrix/FakeSliceAngleAdjuster.h"
 
 using namespace qttest;
 
@@ -63,6 +66,49 @@ TZQM3DMeasurement Measurement(int firstSlice, int secondSlice, double length)
     m.NavStartPos.Pos = {20, 20};
     m.NavEndPos.Pos = {120, 60};
     return m;
+}
+
+// A 256 x 256 navigator whose pixel (x, y) looks along the volume's z at
+// x / 256 of the slice count: slice s lies under column 256 s / n.
+CSafePtr<CImage> ScoutWithRays(int n)
+{
+    std::vector<float> rays(256 * 256 * 6);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            float* r = rays.data() + (y * 256 + x) * 6;
+            r[0] = x / 256.0f;
+            r[1] = y / 256.0f;
+            r[2] = x / 256.0f;
+            r[3] = r[0];
+            r[4] = r[1];
+            r[5] = r[2] + 2.0f / n;
+        }
+    }
+    std::string text;
+    EXPECT_TRUE(EncodeGeometryData(rays.data(), 256 * 256, text));
+    CSafePtr<CImage> image(new CImage(256, 256, 8, 1, 1, CImage::TypeGrey));
+    std::memset(image->GetFrameBuffer(0), 90, 256 * 256);
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    image->info->GetOrAddChild("geometry_data", 0)->SetText(text);
+    SetNewImageGuid(image);
+    return image;
+}
+
+// The viewer's adjuster is the recording stand-in, which places the slices.
+void UseFakeAdjuster(TRQShellRecoSeriesForm& form, FakeAdjuster& adjuster)
+{
+    form.GetRecoViewer()->AdjusterCreator = [&adjuster](QWidget* parent) {
+        TZQMSliceAngleAdjusterHandle handle;
+        handle.Adjuster = &adjuster;
+        handle.Widget = new QWidget(parent);
+        return handle;
+    };
+}
+
+std::vector<float> Floats(const TFloatArrayInfo& info)
+{
+    return info.Count > 0 && info.Data.Get() ? std::vector<float>(info.Data.Get(), info.Data.Get() + info.Count)
+                                             : std::vector<float>();
 }
 
 struct AppFirst {
@@ -666,6 +712,169 @@ TEST(RecoNavigatorForm, ANewPanoramaAssociationBringsANavigatorImage)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(reco->GetNavigatorScoutImage().Get(), made.Get());
     EXPECT_EQ(w.form->GetFormState()->GetSliceScoutInfo().ScoutImage.Get(), made.Get());
+}
+
+TEST(RecoNavigatorForm, TheViewersSlicePlanesReachBothCalculatorsAndTheMeasurementSlicesGoBack)
+{
+    FakeAdjuster adjuster;
+    Window w;
+    CSafePtr<CImage> scout = ScoutWithRays(12);
+    w.StoreScout(scout, Panorama);
+    Set3DMeasurements(w.series->GetInfo(), GetImageGuid(scout), {Measurement(2, 7, 12.5)});
+    TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) { UseFakeAdjuster(form, adjuster); });
+    ASSERT_NE(reco, nullptr);
+    ASSERT_NE(reco->GetRecoViewer()->AngleAdjuster(), nullptr);
+
+    // nine floats per slice, the same in the viewer and both calculators
+    const std::vector<float> planes = Floats(reco->GetSliceGeometryInfo());
+    ASSERT_EQ(planes.size(), 12u * 9u);
+    EXPECT_EQ(planes[9 * 5 + 2], 5.0f);
+    EXPECT_EQ(Floats(reco->GetSliceScoutInfo().SlicePlanes), planes);
+    EXPECT_EQ(Floats(reco->MeasurementCalculator().GetSlicePlanes()), planes);
+    EXPECT_NE(reco->GetSliceScoutInfo().SliceMap.Get(), nullptr);
+    // and the navigator window reads them with the window's state
+    const TRQSliceScoutRecord record = w.form->GetFormState()->GetSliceScoutInfo();
+    EXPECT_EQ(record.SlicePlaneCount, 12 * 9);
+    EXPECT_EQ(record.SlicePlanes.Get(), reco->GetSliceScoutInfo().SlicePlanes.Data.Get());
+    EXPECT_EQ(record.RayGrid.Get(), reco->GetSliceScoutInfo().RayGrid.Get());
+    EXPECT_EQ(record.SliceMap.Get(), reco->GetSliceScoutInfo().SliceMap.Get());
+
+    // the calculator places the measurement's ends by the planes: the
+    // navigator points x = 20 and 120 lie over slices 12 x 20 / 256 and
+    // 12 x 120 / 256, nearest 1 and 6 (not the 2 and 7 stored)
+    EXPECT_EQ(reco->GetMeasurementSlices(), std::vector<int>({1, 6}));
+    // and the viewer holds those slices for the measurement
+    const TZQMSliceAngles& angles = reco->GetRecoViewer()->SliceAngles();
+    EXPECT_EQ(angles.GetSliceLockType(1), vtalAutoLocked);
+    EXPECT_EQ(angles.GetSliceLockType(6), vtalAutoLocked);
+    EXPECT_EQ(angles.GetSliceLockType(2), vtalFree);
+    EXPECT_EQ(angles.GetSliceLockType(7), vtalFree);
+
+    // slices placed elsewhere reach the calculators once the fetch is over
+    adjuster.Angles.assign(12, 0.0);
+    adjuster.Angles[5] = 5.0;
+    reco->GetRecoViewer()->FetchAngleAdjustedSlices(0, true);
+    EXPECT_EQ(Floats(reco->GetSliceScoutInfo().SlicePlanes), planes);
+    QApplication::processEvents();
+    const std::vector<float> moved = Floats(reco->GetSliceScoutInfo().SlicePlanes);
+    ASSERT_EQ(moved.size(), planes.size());
+    EXPECT_EQ(moved[9 * 5 + 2], 5.5f);
+    EXPECT_EQ(Floats(reco->MeasurementCalculator().GetSlicePlanes()), moved);
+}
+
+TEST(RecoNavigatorForm, TheNavigatorDrawsTheSliceLinesOnlyWithTheViewersPlanes)
+{
+    // The same navigator once with the adjuster's planes and once from a
+    // viewer without adjuster: only the first shows a line per slice.
+    QImage pictures[2];
+    for (int withPlanes = 0; withPlanes < 2; ++withPlanes) {
+        FakeAdjuster adjuster;
+        Window w;
+        std::vector<CSafePtr<CXmlTreeNode>> frames;
+        for (int i = 0; i < 12; ++i) {
+            frames.emplace_back(new CXmlTreeNode());
+            frames.back()->ParseXml("<image><image_processing><reco_slice><slice_in_acceptable_range>1"
+                                    "</slice_in_acceptable_range></reco_slice></image_processing></image>");
+        }
+        ASSERT_TRUE(SetFrameImageXmls(w.volume->info, frames));
+        w.StoreScout(ScoutWithRays(12), Panorama);
+        TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) {
+            if (withPlanes) {
+                UseFakeAdjuster(form, adjuster);
+            } else {
+                form.GetRecoViewer()->AdjusterCreator = [](QWidget*) { return TZQMSliceAngleAdjusterHandle(); };
+            }
+        });
+        ASSERT_NE(reco, nullptr);
+        EXPECT_EQ(reco->GetSliceGeometryInfo().Count, withPlanes ? 12 * 9 : 0);
+        reco->SetSelectedImageIndex(6);
+        ASSERT_TRUE(reco->CreateNavigatorBitmap(-1, pictures[withPlanes]));
+        SaveScreenshot(pictures[withPlanes], withPlanes ? "reco-navigator-slice-lines" : "reco-navigator-no-planes");
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    // The active slice 6 lies under the navigator's middle column: with the
+    // planes a dashed line runs down there, without them the band stays grey.
+    const QImage plain = pictures[0].convertToFormat(QImage::Format_RGB32);
+    const QImage lined = pictures[1].convertToFormat(QImage::Format_RGB32);
+    const int middle = plain.width() / 2;
+    const int band = std::max(3, plain.width() / 64);
+    int linedRows = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        bool coloured = false;
+        for (int x = middle - band; x <= middle + band; ++x) {
+            const QColor p(plain.pixel(x, y));
+            EXPECT_EQ(p.green(), p.red()) << x << "," << y;
+            const QColor l(lined.pixel(x, y));
+            coloured = coloured || std::abs(l.green() - l.red()) > 40 || std::abs(l.green() - l.blue()) > 40;
+        }
+        linedRows += coloured ? 1 : 0;
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(linedRows, plain.height() * 9 / 10);
+    // away from it the two pictures agree
+    EXPECT_EQ(plain.pixel(middle / 3, plain.height() / 2), lined.pixel(middle / 3, plain.height() / 2));
+}
+
+TEST(RecoNavigatorForm, TheNavigatorWindowsMeasurementRequestsReachTheCalculator)
+{
+    // As the component container calls them: the form through its port.
+    FakeAdjuster adjuster;
+    Window w;
+    CSafePtr<CImage> scout = ScoutWithRays(12);
+    w.StoreScout(scout, Panorama);
+    TRQShellRecoSeriesForm* reco = w.Open([&](TRQShellRecoSeriesForm& form) { UseFakeAdjuster(form, adjuster); });
+    ASSERT_NE(reco, nullptr);
+    IRQDocumentForm& port = *w.form;
+    const int modeBefore = reco->GetViewMode();
+
+    port.Add3DMeasurement("{A}", TRQPoint3D{20, 20, 0}, TRQPoint3D{120, 60, 0});
+    ASSERT_EQ(reco->Get3DMeasurementCount(), 1);
+    TZQM3DMeasurement added = reco->Get3DMeasurementList()[0];
+    EXPECT_EQ(added.Guid, "{A}");
+    EXPECT_EQ(added.NavStartPos.Pos.X, 20);
+    EXPECT_EQ(added.NavEndPos.Pos.Y, 60);
+    // the ends lie on the slices under the navigator points: 12 x 20 / 256
+    // and 12 x 120 / 256, nearest 1 and 6
+    EXPECT_EQ(reco->GetMeasurementSlices(), std::vector<int>({1, 6}));
+    // adding selects nothing
+    EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "");
+
+    // selecting shows the measurement view
+    port.SetActive3DMeasurement("{A}");
+    EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "{A}");
+    EXPECT_EQ(reco->GetViewMode(), 3);
+
+    // a move reaches the calculator for a known name only (the navigator
+    // points as given; the port's form answers nothing, the window does)
+    TRQRecoSeriesDocument& document = *reco;
+    EXPECT_TRUE(document.Move3DMeasurement("{A}", TPoint{25, 20}, TPoint{120, 60}));
+    EXPECT_FALSE(document.Move3DMeasurement("{unknown}", TPoint{0, 0}, TPoint{100, 100}));
+    EXPECT_FALSE(document.Move3DMeasurementText("{unknown}", TZQMRectPosMarker{}));
+    port.Move3DMeasurement("{unknown}", TRQPoint3D{0, 0, 0}, TRQPoint3D{100, 100, 0});
+    EXPECT_EQ(reco->Get3DMeasurementCount(), 1);
+    port.Move3DMeasurementText("{A}", TRQMeasurementLabelPosition{30, 8, false, true});
+    const TZQM3DMeasurementLengthPos label = reco->Get3DMeasurementList()[0].LengthPos;
+    EXPECT_EQ(label.Pos.X, 30);
+    EXPECT_EQ(label.Pos.Y, 8);
+    EXPECT_FALSE(label.AlignLeft);
+    EXPECT_TRUE(label.AlignTop);
+
+    // the edits are written back with the navigator image
+    reco->UpdateImageXml();
+    TZQM3DMeasurementVector stored;
+    std::string navigator;
+    ASSERT_TRUE(Get3DMeasurements(w.series->GetInfo(), stored, navigator));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Guid, "{A}");
+    EXPECT_EQ(stored[0].LengthPos.Pos.X, 30);
+    EXPECT_EQ(navigator, GetImageGuid(scout));
+
+    // clearing the selection returns to the mode before
+    port.SetActive3DMeasurement("");
+    EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "");
+    EXPECT_EQ(reco->GetViewMode(), modeBefore);
 }
 
 #endif

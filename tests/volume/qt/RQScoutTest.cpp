@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstring>
 #include <map>
 
 #include "image/Image.h"
@@ -19,6 +20,8 @@
 #include "volume/qt/RQScout.h"
 #include "volume/qt/RQScoutForm.h"
 #include "volume/qt/ZQMAngleViewer.h"
+#include "volume/qt/ZQMSliceScoutPanel.h"
+#include "volume/SliceScoutData.h"
 
 namespace {
 
@@ -292,6 +295,129 @@ TEST(ScoutScreens, SingleImageProjectionAndReconstruction)
     EXPECT_EQ(form->windowTitle().toStdString(), "Slice navigator");
     EXPECT_TRUE(form->AngleViewer()->isVisibleTo(form));
     qttest::SaveScreenshot(form, "navigator_window_slices");
+}
+
+// A reconstruction window's navigator state with where its 12 slices lie:
+// navigator pixel (x, y) looks along z at x / 256 of the slice count, and
+// slice s is the plane z = s.
+TRQSliceScoutRecord SlicesWithGeometry(bool withPlanes)
+{
+    const int n = 12;
+    std::vector<float> rays(256 * 256 * 6);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            float* r = rays.data() + (y * 256 + x) * 6;
+            r[0] = r[2] = r[3] = r[5] = x / 256.0f;
+            r[1] = r[4] = y / 256.0f;
+            r[5] += 2.0f / n;
+        }
+    }
+    std::string text;
+    EXPECT_TRUE(EncodeGeometryData(rays.data(), 256 * 256, text));
+    CSafePtr<CImage> image = GreyImage(256, 256, rqitPanorama);
+    std::memset(image->GetFrameBuffer(0), 90, 256 * 256);
+    image->info->GetOrAddChild("geometry_data", 0)->SetText(text);
+    TFloatArrayInfo planes;
+    planes.Count = n * 9;
+    planes.Data = CASafePtr<float>(std::size_t(planes.Count));
+    for (int z = 0; z < n; ++z) {
+        const float plane[9] = {0, 0, float(z), float(n), 0, float(z), 0, float(n), float(z)};
+        std::copy(plane, plane + 9, planes.Data.Get() + z * 9);
+    }
+    TZQMSliceScoutCalculator calculator;
+    calculator.SetSliceCount(n);
+    calculator.SetScoutImage(image);
+    if (withPlanes) {
+        calculator.SetSlicePlanes(planes);
+    }
+    const TZQMSliceScoutInfo info = calculator.GetScoutInfo();
+    TRQSliceScoutRecord record;
+    record.ScoutImage = image;
+    record.SlicePositions.assign(std::size_t(n), 0.0);
+    record.SlicePlanes = info.SlicePlanes.Data;
+    record.SlicePlaneCount = info.SlicePlanes.Count;
+    record.RayGrid = info.RayGrid;
+    record.SliceMap = info.SliceMap;
+    return record;
+}
+
+TEST(ScoutScreens, TheSliceNavigatorDrawsTheActiveSliceWhereThePlanesPutIt)
+{
+    qttest::EnsureQtApplication();
+    QImage pictures[2];
+    for (int withPlanes = 0; withPlanes < 2; ++withPlanes) {
+        TRQSettingSaverPtr saver(new MapSaver());
+        TRQScout scout(nullptr, saver, "Settings\\Scout");
+        scout.Configure();
+        scout.SetVisible(true);
+        scout.SetNavigatorMode(IRQNavigator::smSlice);
+        const TRQSliceScoutRecord record = SlicesWithGeometry(withPlanes != 0);
+        EXPECT_EQ(record.SliceMap.Get() != nullptr, withPlanes != 0);
+        scout.SetSliceScoutInfo(record);
+        scout.SetSliceFlags(std::vector<int>(12, 1));
+        scout.SetActiveSlice(6);
+        QApplication::processEvents();
+        TRQScoutForm* form = scout.Form();
+        ASSERT_NE(form, nullptr);
+        form->resize(300, 340);
+        QApplication::processEvents();
+        pictures[withPlanes] = form->SliceNavigator()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        qttest::SaveScreenshot(form, withPlanes ? "navigator_window_slice_line" : "navigator_window_no_planes");
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    // Only the planes bring the line of the active slice: a column of
+    // coloured pixels that the picture without them does not have.
+    int coloured = 0;
+    for (int y = 0; y < pictures[1].height(); ++y) {
+        for (int x = 0; x < pictures[1].width(); ++x) {
+            const QColor with(pictures[1].pixel(x, y));
+            const QColor without(pictures[0].pixel(x, y));
+            const bool grey = std::abs(with.red() - with.green()) < 30 && std::abs(with.green() - with.blue()) < 30;
+            if (!grey && with != without) {
+                ++coloured;
+            }
+        }
+    }
+    EXPECT_GT(coloured, 100);
+}
+
+TEST(ScoutScreens, TheSliceNavigatorsMeasurementWorkReachesTheOwnerWithItsNumbers)
+{
+    qttest::EnsureQtApplication();
+    TRQSettingSaverPtr saver(new MapSaver());
+    TRQScout scout(nullptr, saver, "Settings\\Scout");
+    scout.Configure();
+    scout.SetVisible(true);
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    scout.SetSliceScoutInfo(SlicesWithGeometry(true));
+    QApplication::processEvents();
+    ASSERT_NE(scout.Form(), nullptr);
+    auto* panel = dynamic_cast<TZQMSliceScoutPanel*>(scout.Form()->SliceNavigator());
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> heard;
+    auto text = [](const TRQPoint3D& p) { return std::to_string(int(p.X)) + "," + std::to_string(int(p.Y)); };
+    scout.OnAdd3DMeasurement = [&](const std::string& g, const TRQPoint3D& a, const TRQPoint3D& b) {
+        heard.push_back("add " + g + " " + text(a) + " " + text(b));
+    };
+    scout.OnChangeActive3DMeasurement = [&](const std::string& g) { heard.push_back("active " + g); };
+    scout.OnMove3DMeasurement = [&](const std::string& g, const TRQPoint3D& a, const TRQPoint3D& b) {
+        heard.push_back("move " + g + " " + text(a) + " " + text(b));
+    };
+    scout.OnMove3DMeasurementText = [&](const std::string& g, const TRQMeasurementLabelPosition& p) {
+        heard.push_back("label " + g + " " + std::to_string(p.X) + "," + std::to_string(p.Y) +
+                        (p.AlignLeft ? " left" : " right") + (p.AlignTop ? " top" : " bottom"));
+    };
+    scout.OnEdit3DMeasurementText = [&](const std::string& g) { heard.push_back("edit " + g); };
+
+    // what the panel reports as the user works
+    TZQMSliceScoutPanelModel& model = panel->Model();
+    model.OnAdd3DMeasurement("{M}", TPoint{20, 30}, TPoint{120, 60});
+    model.OnChangeActive3DMeasurement("{M}");
+    model.OnMove3DMeasurement("{M}", TPoint{25, 35}, TPoint{130, 70});
+    model.OnMove3DMeasurementText("{M}", TZQMRectPosMarker{40, 12, false, true});
+    model.OnEdit3DMeasurementText("{M}");
+    EXPECT_EQ(heard, (std::vector<std::string>{"add {M} 20,30 120,60", "active {M}", "move {M} 25,35 130,70",
+                                               "label {M} 40,12 right top", "edit {M}"}));
 }
 
 }  // namespace
