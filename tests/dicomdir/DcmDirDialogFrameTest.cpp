@@ -165,10 +165,11 @@ TEST(DcmDirDialogFrame, ReadingRemovesInactiveRecordsOnlyWhenAFlagAsksForIt)
                 patient = records->getItem(i);
         }
         ASSERT_NE(patient, nullptr);
-        if (c.flag == EFlag::Removed)
+        if (c.flag == EFlag::Removed) {
             patient->findAndDeleteElement(DCM_RecordInUseFlag);
-        else if (std::string(c.name) != "as written")
+        } else if (std::string(c.name) != "as written") {
             ASSERT_TRUE(patient->putAndInsertUint16(DCM_RecordInUseFlag, c.value).good());
+        }
         ASSERT_TRUE(file.saveFile((folder / "DICOMDIR").c_str(), EXS_LittleEndianExplicit).good());
 
         std::string xml;
