@@ -1,9 +1,14 @@
 #include "tomo/RQCustomZQMDocument.h"
 
+#include <cmath>
+
+#include "documents/DocumentMessages.h"
 #include "documents/FormActions.h"
 #include "image/Guid.h"
 #include "image/ImageSeries.h"
 #include "metadata/TempData.h"
+#include "settings/Translator.h"
+#include "tomo/ZQMProjectionRules.h"
 
 TRQCustomZQMDocument::TRQCustomZQMDocument() = default;
 
@@ -133,6 +138,17 @@ void TRQCustomZQMDocument::SetProgress(int percent)
     if (ProgressKind != pkNone) {
         StateChanged(20);
     }
+}
+
+void TRQCustomZQMDocument::CopyStepDone(int index, bool ok, int& done, int count, bool& result)
+{
+    if (!ok) {
+        result = false;
+        docmsg::Show(ZQMFormatCount(Translate("Image number %d could not be copied."), {index + 1}), docmsg::Warning,
+                     docmsg::Ok);
+    }
+    ++done;
+    SetProgress(count > 0 ? static_cast<int>(std::lround(100.0 * done / count)) : 100);
 }
 
 void TRQCustomZQMDocument::EndProgress()

@@ -74,6 +74,9 @@ public:
     void StartProgress(int kind);
     void SetProgress(int percent);
     void EndProgress();
+    // One image of a copy run done: a failure is reported with the image's
+    // number and clears `result`; the progress moves to done of count.
+    void CopyStepDone(int index, bool ok, int& done, int count, bool& result);
     // The viewer's look-up-table update: range, position, end.
     void ViewerProgressStart(int minimum, int maximum);
     void ViewerProgressPosition(int position);

@@ -584,13 +584,7 @@ bool TRQRecoSeriesForm::CreateImageCopies(int count)
         } catch (const std::exception&) {
             ok = false;
         }
-        if (!ok) {
-            result = false;
-            docmsg::Show(ZQMFormatCount(Translate("Image number %d could not be copied."), {i + 1}), docmsg::Warning,
-                         docmsg::Ok);
-        }
-        ++done;
-        SetProgress(count > 0 ? static_cast<int>(std::lround(100.0 * done / count)) : 100);
+        CopyStepDone(i, ok, done, count, result);
     }
     EndProgress();
     return result;

@@ -100,6 +100,27 @@ bool IsOwnViewerDrag(const IRQOwnedComponent* source, const TZQMMatrixImageViewe
     return false;
 }
 
+// A VT window takes a study drop only of a drag that started in its own viewer;
+// the drop moves the window's series into that study.
+template <class Document>
+bool CanDropOwnSeries(Document& doc, const TZQMMatrixImageViewer* viewer, const IRQOwnedComponent* source,
+                      const CSafePtr<CStudy>& study)
+{
+    return study.Get() && doc.IsLoaded() && IsOwnViewerDrag(source, viewer);
+}
+
+template <class Document>
+void DropOwnSeries(Document& doc, const TZQMMatrixImageViewer* viewer, const IRQOwnedComponent* source,
+                   TRQStudyGuidList& studies, const CSafePtr<CStudy>& study)
+{
+    if (!study.Get() || !IsOwnViewerDrag(source, viewer)) {
+        return;
+    }
+    std::vector<std::string> changed;
+    doc.MoveSeriesToStudy(study, changed);
+    studies.insert(changed.begin(), changed.end());
+}
+
 template <class Form>
 IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
 {
@@ -325,18 +346,13 @@ const IRQFormStateSource* TRQShellProjSeriesForm::GetFormState() const
 bool TRQShellProjSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
                                             const CSafePtr<CPatient>&)
 {
-    return study.Get() && Doc().IsLoaded() && IsOwnViewerDrag(source, GetMatrixViewer());
+    return CanDropOwnSeries(Doc(), GetMatrixViewer(), source, study);
 }
 
 void TRQShellProjSeriesForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies,
                                          const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
 {
-    if (!study.Get() || !IsOwnViewerDrag(source, GetMatrixViewer())) {
-        return;
-    }
-    std::vector<std::string> changed;
-    Self().MoveSeriesToStudy(study, changed);
-    studies.insert(changed.begin(), changed.end());
+    DropOwnSeries(Self(), GetMatrixViewer(), source, studies, study);
 }
 
 // ---- reconstruction series ----
@@ -376,18 +392,13 @@ bool TRQShellRecoSeriesForm::PrepareImagesForExport(const CSafePtr<CImageSeries>
 bool TRQShellRecoSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
                                             const CSafePtr<CPatient>&)
 {
-    return study.Get() && Doc().IsLoaded() && IsOwnViewerDrag(source, GetMatrixViewer());
+    return CanDropOwnSeries(Doc(), GetMatrixViewer(), source, study);
 }
 
 void TRQShellRecoSeriesForm::DropToStudy(const IRQOwnedComponent* source, TRQStudyGuidList& studies,
                                          const CSafePtr<CStudy>& study, const CSafePtr<CPatient>&)
 {
-    if (!study.Get() || !IsOwnViewerDrag(source, GetMatrixViewer())) {
-        return;
-    }
-    std::vector<std::string> changed;
-    Self().MoveSeriesToStudy(study, changed);
-    studies.insert(changed.begin(), changed.end());
+    DropOwnSeries(Self(), GetMatrixViewer(), source, studies, study);
 }
 
 bool TRQShellRecoSeriesForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
