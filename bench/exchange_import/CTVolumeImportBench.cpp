@@ -1,5 +1,7 @@
 // The CT volume import of the file manager against DCMTK reading the same
-// 300 files and copying their pixels into one buffer.
+// 300 files and copying their pixels into one buffer, one thread each, the
+// repetitions of both sides interleaved; one summary row (for information:
+// this path has no target of its own).
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
@@ -15,6 +17,7 @@
 #include "database/Study.h"
 #include "exchange/FileManager.h"
 #include "formats/FormatCommon.h"
+#include "../support/BenchReport.h"
 #include "support/dicom/DicomFixtures.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +107,19 @@ void BM_DcmtkLoadAndCopy(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_FileManagerVolumeImport)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DcmtkLoadAndCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FileManagerVolumeImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DcmtkLoadAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qlbench::Initialize(&argc, argv);
+    Series();
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    qlbench::Summarize({
+        {"File manager import of a 300-slice CT folder (512x512, 16-bit) as one volume vs DCMTK reading and copying "
+         "the same pixels (information)",
+         reporter.Median("BM_FileManagerVolumeImport"), reporter.Median("BM_DcmtkLoadAndCopy"), 0},
+    });
+    return 0;
+}

@@ -444,8 +444,8 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
                 taken = i + 1;
                 if (readersWaiting.load() > 0) {
                     {
-                    std::lock_guard<std::mutex> guard(lock);
-                }
+                        std::lock_guard<std::mutex> guard(lock);
+                    }
                     moved.notify_all();
                 }
             }

@@ -31,6 +31,7 @@
 #include "shell/RQActionContainer.h"
 #include "shell/RQActionHandler.h"
 #include "shell/RQFormManager.h"
+#include "ZQMWindowHost.h"
 #include "support/qt/QtTestSupport.h"
 #include "tomo/qt/ZQMRecoEventDialog.h"
 #include "volume/RecoControl.h"
@@ -41,39 +42,9 @@ using namespace qttest;
 
 namespace {
 
-class CArea : public IRQDocumentArea
-{
-public:
-    int GetChildCount() const override { return Form ? 1 : 0; }
-    IRQDocumentForm* GetChildForm(int) const override { return Form; }
-    IRQDocumentForm* GetActiveForm() const override { return Form; }
-    void ActivateChild(IRQDocumentForm*) override {}
-    void RestoreChild(IRQDocumentForm*) override {}
-    int GetClientWidth() const override { return 900; }
-    int GetClientHeight() const override { return 700; }
-    void Update() override {}
-    IRQDocumentForm* Form = nullptr;
-};
-
-class CMetrics : public IRQFrameMetrics
-{
-public:
-    int CaptionHeight() const override { return 20; }
-    int FrameWidth() const override { return 4; }
-    int FrameHeight() const override { return 4; }
-};
-
-class CMessages : public IRQMessageDialogs
-{
-public:
-    int ShowMessageDialog(const std::string& text, TRQMsgDlgType, TRQMsgDlgButtons) override
-    {
-        Texts.push_back(text);
-        return rqmrOK;
-    }
-    void ShowErrorDialog(const TRQError& error) override { Texts.push_back(error.ErrorMessage.Message); }
-    std::vector<std::string> Texts;
-};
+using zqmtest::CArea;
+using zqmtest::CMessages;
+using zqmtest::CMetrics;
 
 // The stand-in queue on a socket in a private temporary folder.
 class StandInQueue
@@ -184,7 +155,7 @@ TEST(ReconstructionStart, FromTheProjectionWindowToTheQueueAndTheNotice)
 
     IRQDocumentForm* form = factory.CreateForm(rqfkProjSeries);
     ASSERT_NE(form, nullptr);
-    area.Form = form;
+    area.Forms = {form};
     form->BindFormEvents(&manager);
     ASSERT_TRUE(form->LoadSeries(series, false));
 
@@ -253,7 +224,7 @@ TEST(ReconstructionStart, FromTheProjectionWindowToTheQueueAndTheNotice)
                      item.TextRect.Bottom - item.TextRect.Top);
     EXPECT_GT(CountPixels(picture, text, Qt::black, 100), 50);
 
-    area.Form = nullptr;
+    area.Forms.clear();
     delete dynamic_cast<QWidget*>(form);
     SetGlobalMDIParent(nullptr);
 }
@@ -291,7 +262,7 @@ TEST(ReconstructionStart, AQueueThatRefusesShowsNoSuccess)
     manager.Tomography.RecoQueue = &control;
     IRQDocumentForm* form = factory.CreateForm(rqfkProjSeries);
     ASSERT_NE(form, nullptr);
-    area.Form = form;
+    area.Forms = {form};
     form->BindFormEvents(&manager);
     ASSERT_TRUE(form->LoadSeries(series, false));
     docmsg::SetMessageFunction([](const std::string&, int, int) { return docmsg::ResultYes; });
@@ -300,7 +271,7 @@ TEST(ReconstructionStart, AQueueThatRefusesShowsNoSuccess)
     EXPECT_FALSE(doc->StartReconstruction(""));
     docmsg::SetMessageFunction({});
     EXPECT_EQ(queueErrors, std::vector<std::string>{"VT reconstruction couldn't be started."});
-    area.Form = nullptr;
+    area.Forms.clear();
     delete dynamic_cast<QWidget*>(form);
     SetGlobalMDIParent(nullptr);
     std::filesystem::remove_all(folder);

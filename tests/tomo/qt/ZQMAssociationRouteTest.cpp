@@ -24,32 +24,14 @@
 #include "shell/RQActionContainer.h"
 #include "shell/RQActionHandler.h"
 #include "shell/RQFormManager.h"
+#include "ZQMWindowHost.h"
 #include "support/database/SyntheticImages.h"
 #include "support/qt/QtTestSupport.h"
 
 namespace {
 
-class CArea : public IRQDocumentArea
-{
-public:
-    int GetChildCount() const override { return Form ? 1 : 0; }
-    IRQDocumentForm* GetChildForm(int) const override { return Form; }
-    IRQDocumentForm* GetActiveForm() const override { return Form; }
-    void ActivateChild(IRQDocumentForm*) override {}
-    void RestoreChild(IRQDocumentForm*) override {}
-    int GetClientWidth() const override { return 900; }
-    int GetClientHeight() const override { return 700; }
-    void Update() override {}
-    IRQDocumentForm* Form = nullptr;
-};
-
-class CMetrics : public IRQFrameMetrics
-{
-public:
-    int CaptionHeight() const override { return 20; }
-    int FrameWidth() const override { return 4; }
-    int FrameHeight() const override { return 4; }
-};
+using zqmtest::CArea;
+using zqmtest::CMetrics;
 
 // The folder database with the queue's task counts of one VT study.
 class CCountingDatabase : public TRQLiteDatabase
@@ -100,7 +82,7 @@ TEST(ZQMAssociationRoute, TheActionIsRefusedWhileTasksInTheQueueUseTheStudy)
     manager.Tomography.GetDatabase = [&database] { return static_cast<TRQDatabaseInterface*>(&database); };
     IRQDocumentForm* form = factory.CreateForm(rqfkProjSeries);
     ASSERT_NE(form, nullptr);
-    area.Form = form;
+    area.Forms = {form};
     form->BindFormEvents(&manager);
     ASSERT_TRUE(form->LoadSeries(series, true));
 

@@ -29,6 +29,7 @@
 #include "shell/RQActionContainer.h"
 #include "shell/RQActionHandler.h"
 #include "shell/RQFormManager.h"
+#include "ZQMWindowHost.h"
 #include "support/qt/QtTestSupport.h"
 #include "tomo/ZQMExportInfo.h"
 
@@ -36,43 +37,13 @@ using namespace qttest;
 
 namespace {
 
+using zqmtest::CArea;
+using zqmtest::CMessages;
+using zqmtest::CMetrics;
+
 const std::string kVTStudy = "0a1b2c3d-0000-4000-8000-0000000000d1";
 const std::string kProjections = "0a1b2c3d-0000-4000-8000-0000000000d2";
 const std::string kReconstruction = "0a1b2c3d-0000-4000-8000-0000000000d3";
-
-class CArea : public IRQDocumentArea
-{
-public:
-    int GetChildCount() const override { return static_cast<int>(Forms.size()); }
-    IRQDocumentForm* GetChildForm(int i) const override { return Forms.at(static_cast<std::size_t>(i)); }
-    IRQDocumentForm* GetActiveForm() const override { return Forms.empty() ? nullptr : Forms.front(); }
-    void ActivateChild(IRQDocumentForm*) override {}
-    void RestoreChild(IRQDocumentForm*) override {}
-    int GetClientWidth() const override { return 900; }
-    int GetClientHeight() const override { return 700; }
-    void Update() override {}
-    std::vector<IRQDocumentForm*> Forms;
-};
-
-class CMetrics : public IRQFrameMetrics
-{
-public:
-    int CaptionHeight() const override { return 20; }
-    int FrameWidth() const override { return 4; }
-    int FrameHeight() const override { return 4; }
-};
-
-class CMessages : public IRQMessageDialogs
-{
-public:
-    int ShowMessageDialog(const std::string& text, TRQMsgDlgType, TRQMsgDlgButtons) override
-    {
-        Texts.push_back(text);
-        return rqmrOK;
-    }
-    void ShowErrorDialog(const TRQError& error) override { Texts.push_back(error.ErrorMessage.Message); }
-    std::vector<std::string> Texts;
-};
 
 class CStudies : public IRQVTStudyAssociations
 {
