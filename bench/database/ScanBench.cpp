@@ -139,43 +139,10 @@ void BM_FolderScan(benchmark::State& state)
     }
 }
 
-// Runs this program once for each row, each with the filter that picks the
-// row's two sides; the exit code.
-int RunOncePerRow(int argc, char** argv)
-{
-    const std::string readers = std::to_string(ScanReaders());
-    bool ok = true;
-    for (const std::string filter : {"^(ExpatBaseline/" + readers + "/|FolderScan/)",
-                                     std::string("^(ExpatBaseline/1/|FolderScanOneReader/)")}) {
-        std::vector<std::string> texts(argv, argv + argc);
-        texts.push_back("--benchmark_filter=" + filter);
-        std::vector<char*> args;
-        for (std::string& text : texts)
-            args.push_back(text.data());
-        args.push_back(nullptr);
-        setenv("QL_SCAN_BENCH_ROW", "1", 1);
-        pid_t child = 0;
-        const int started = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ);
-        unsetenv("QL_SCAN_BENCH_ROW");
-        int status = 0;
-        ok = started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-    }
-    return ok ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Each row runs in a process of its own, as the Filtrix program runs each
-    // thread count: the allocator arenas that the four readers' runs leave
-    // behind made the one-thread scan interleaved with them 1.4x slower than
-    // alone. A command line with a filter of its own runs as it is.
-    bool filtered = false;
-    for (int i = 1; i < argc; ++i)
-        filtered = filtered || std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
-    if (!filtered && !std::getenv("QL_SCAN_BENCH_ROW"))
-        return RunOncePerRow(argc, argv);
     GetMainThreadInvoker();
     MakeFolder();
     if (!g_temp->Valid()) {
