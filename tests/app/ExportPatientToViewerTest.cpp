@@ -5,6 +5,7 @@
 // full-mouth series, with equal pixels and the export's file names.
 
 #include "AppModalWatcher.h"
+#include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
@@ -196,20 +197,7 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
 
     bool folderAsked = false, progressSeen = false, midShot = false;
     apptest::CModalWatcher watcher;
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* search = qobject_cast<TFormPatientSearch*>(modal);
-        if (!search) {
-            return false;
-        }
-        QTreeWidget* list = search->ListView();
-        QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
-        if (list->topLevelItemCount() > 0) {
-            list->clearSelection();
-            list->topLevelItem(0)->setSelected(true);
-        }
-        search->ButtonOpen()->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::OpenPatientFromSearch());
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* dialog = qobject_cast<TFormImageDialog*>(modal);
         if (!dialog) {

@@ -4,6 +4,7 @@
 // refused with one message each, and no dialog window opens.
 
 #include "AppModalWatcher.h"
+#include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
@@ -82,24 +83,7 @@ TEST(ImplantActionEndToEnd, TheFolderDatabaseRefusesTheLibraryAndNoDialogOpens)
     options.FillCreators = FillViewerCreators;
 
     CModalWatcher watcher;
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* search = qobject_cast<TFormPatientSearch*>(modal);
-        if (!search) {
-            return false;
-        }
-        QTreeWidget* list = search->ListView();
-        (void)QTest::qWaitFor([&] { return list->topLevelItemCount() > 1; }, 20000);
-        auto found = list->findItems("Almeida", Qt::MatchExactly, 0);
-        if (found.isEmpty()) {
-            ADD_FAILURE() << "Almeida is not listed";
-            search->ButtonClose()->click();
-            return true;
-        }
-        list->clearSelection();
-        found.front()->setSelected(true);
-        search->ButtonOpen()->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::OpenPatientFromSearch("Almeida"));
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* dialog = qobject_cast<TFormImageDialog*>(modal);
         if (!dialog) {

@@ -9,6 +9,7 @@
 // of the same two series.
 
 #include "AppModalWatcher.h"
+#include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
@@ -143,20 +144,7 @@ TEST(VTExportEndToEnd, EachWindowExportsItsStudyIntoTheChosenFolder)
     int dialogsSeen = 0;
     // The export dialog is one window shown twice.
     apptest::CModalWatcher watcher(true);
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* search = qobject_cast<TFormPatientSearch*>(modal);
-        if (!search) {
-            return false;
-        }
-        QTreeWidget* list = search->ListView();
-        (void)QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
-        if (list->topLevelItemCount() > 0) {
-            list->clearSelection();
-            list->topLevelItem(0)->setSelected(true);
-        }
-        search->ButtonOpen()->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::OpenPatientFromSearch());
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* dialog = qobject_cast<TFormImageDialog*>(modal);
         if (!dialog) {
