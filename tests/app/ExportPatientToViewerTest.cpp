@@ -4,6 +4,7 @@
 // second folder database scans the result: the same patient, series and
 // full-mouth series, with equal pixels and the export's file names.
 
+#include "AppFolderDatabase.h"
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
@@ -96,21 +97,6 @@ void WritePatient(const fs::path& folder)
     fms.Guid = CGuid().GetString();
     fms.SlotSeries = {2, 3, 4, 5};
     writer.WritePatientExport("Almeida_export", series, {fms}, patient, study);
-}
-
-std::unique_ptr<TRQLiteDatabase> ScanFolder(const fs::path& folder)
-{
-    auto database = std::make_unique<TRQLiteDatabase>();
-    database->SetDatabaseFolder(folder.string());
-    EXPECT_TRUE(database->StartInit());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            GetMainThreadInvoker().ProcessPending();
-            return database->IsInitialized();
-        },
-        20000));
-    GetMainThreadInvoker().ProcessPending();
-    return database;
 }
 
 // What a folder database holds of its only patient: per series GUID the
@@ -278,8 +264,8 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     // same patient, series (by GUID), tomography links, full-mouth series
     // and pixels; the CBCT volume is left out; the stack's layers share a
     // group again, under a new GUID.
-    auto source = ScanFolder(images);
-    auto exported = ScanFolder(target);
+    auto source = apptest::ScanFolder(images);
+    auto exported = apptest::ScanFolder(target);
     std::string sourceName, exportedName;
     int sourceFms = 0, exportedFms = 0;
     auto before = PatientContent(*source, sourceName, sourceFms);

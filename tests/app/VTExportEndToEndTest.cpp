@@ -8,6 +8,7 @@
 // database. A second folder database reads each export back as one VT study
 // of the same two series.
 
+#include "AppFolderDatabase.h"
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
@@ -98,21 +99,6 @@ void WriteVTPatient(const fs::path& folder, std::string& projectionGuid, std::st
     }
     ASSERT_TRUE(SetFrameImageXmls(written->info, slices));
     SaveD32Image(volumeFile.c_str(), written.Get(), nullptr);
-}
-
-std::unique_ptr<TRQLiteDatabase> ScanFolder(const fs::path& folder)
-{
-    auto database = std::make_unique<TRQLiteDatabase>();
-    database->SetDatabaseFolder(folder.string());
-    EXPECT_TRUE(database->StartInit());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            GetMainThreadInvoker().ProcessPending();
-            return database->IsInitialized();
-        },
-        20000));
-    GetMainThreadInvoker().ProcessPending();
-    return database;
 }
 
 }  // namespace
@@ -220,7 +206,7 @@ TEST(VTExportEndToEnd, EachWindowExportsItsStudyIntoTheChosenFolder)
                                                  "P_RecoSrs01.mng"}));
 
     // Read back: one VT study holding the two series, with all slices.
-    auto exported = ScanFolder(target);
+    auto exported = apptest::ScanFolder(target);
     const auto& studies = exported->GetRoot()->GetVTStudies();
     ASSERT_EQ(studies.size(), 1u);
     EXPECT_EQ(studies.front()->GetSeriesList().size(), 2u);
@@ -259,7 +245,7 @@ TEST(VTExportEndToEnd, EachWindowExportsItsStudyIntoTheChosenFolder)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"P_ProjSrsImg01.png", "P_ProjSrsImg02.png", "P_ProjSrsImg03.png",
                                                  "P_RecoSrs01.mng"}));
-    auto again = ScanFolder(second);
+    auto again = apptest::ScanFolder(second);
     ASSERT_EQ(again->GetRoot()->GetVTStudies().size(), 1u);
     EXPECT_EQ(again->GetRoot()->GetVTStudies().front()->GetSeriesList().size(), 2u);
 }

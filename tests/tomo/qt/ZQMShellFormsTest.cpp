@@ -44,6 +44,16 @@ CSafePtr<CImageSeries> NewSeries(TRQImageType modality)
     return series;
 }
 
+// Adds count 160 x 80 projections, the first made from seed.
+void AddProjections(const CSafePtr<CImageSeries>& series, unsigned count, unsigned seed)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, seed + i);
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        series->AddImage(image);
+    }
+}
+
 // The application comes first: the area member is a widget.
 struct AppFirst {
     AppFirst() { EnsureQtApplication(); }
@@ -225,11 +235,7 @@ TEST(ZQMShellForms, ProjectionWindowAsksBeforeClosingAChangedSeries)
 {
     Area a;
     CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
-    for (unsigned i = 0; i < 2; ++i) {
-        CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, 7 + i);
-        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-        series->AddImage(image);
-    }
+    AddProjections(series, 2, 7);
     IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
     ASSERT_TRUE(form->LoadSeries(series, false));
     a.Show(form);
@@ -283,11 +289,7 @@ TEST(ZQMShellForms, ACellDraggedOntoAnotherStudyMovesTheProjectionSeries)
     auto open = [&a](CSafePtr<CImageSeries>& series) {
         series = NewSeries(rqitProjection);
         SetSeriesSaveStatus(series->GetInfo(), rqsvUnsaved);
-        for (unsigned i = 0; i < 3; ++i) {
-            CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, 7 + i);
-            image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-            series->AddImage(image);
-        }
+        AddProjections(series, 3, 7);
         IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
         EXPECT_TRUE(form && form->LoadSeries(series, false));
         dynamic_cast<TRQCustomImageForm*>(form)->ShowForm();
@@ -376,11 +378,7 @@ TEST(ZQMShellForms, TheClipboardHoldsTheViewerOrTheSelectedImage)
 {
     Area a;
     CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
-    for (unsigned i = 0; i < 3; ++i) {
-        CSafePtr<CImage> image = dbsample::MakePanoramicImage(160, 80, 3 + i);
-        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-        series->AddImage(image);
-    }
+    AddProjections(series, 3, 3);
     IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
     ASSERT_TRUE(form->LoadSeries(series, true));
     a.Show(form);
