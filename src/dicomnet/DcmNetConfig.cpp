@@ -37,14 +37,23 @@ std::string NodesToText(const std::vector<TDcmNetNode>& nodes)
         if (!text.empty())
             text += ';';
         text += node.Title + "@" + node.Host + ":" + std::to_string(node.Port);
+        if (!node.Name.empty())
+            text += "=" + node.Name;
     }
     return text;
 }
 
 namespace {
-bool NodeFromText(const std::string& part, TDcmNetNode& node)
+bool NodeFromText(const std::string& text, TDcmNetNode& node)
 {
+    // The name follows the port's digits after "=".
+    std::string part = text;
     const auto at = part.find('@');
+    const auto equals = at == std::string::npos ? std::string::npos : part.find('=', at);
+    if (equals != std::string::npos) {
+        node.Name = part.substr(equals + 1);
+        part.resize(equals);
+    }
     const auto colon = part.rfind(':');
     if (at == std::string::npos || colon == std::string::npos || colon < at)
         return false;
@@ -96,6 +105,17 @@ bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetS
     store.ReadInteger(section, "storage_scp_port", config.StorageScpPort, 0);
     store.ReadString(section, "storage_scp_address", config.StorageScpAddress, defaults.StorageScpAddress);
     store.ReadString(section, "storage_scp_folder", config.StorageScpFolder, "");
+    store.ReadInteger(section, "storage_scp_max_associations", config.StorageScpMaxAssociations,
+                      defaults.StorageScpMaxAssociations);
+    if (config.StorageScpMaxAssociations <= 0)
+        config.StorageScpMaxAssociations = defaults.StorageScpMaxAssociations;
+    store.ReadInteger(section, "storage_scp_association_seconds", config.StorageScpAssociationSeconds,
+                      defaults.StorageScpAssociationSeconds);
+    if (config.StorageScpAssociationSeconds <= 0)
+        config.StorageScpAssociationSeconds = defaults.StorageScpAssociationSeconds;
+    int maxObjectMb = static_cast<int>(defaults.StorageScpMaxObjectBytes / (1024 * 1024));
+    store.ReadInteger(section, "storage_scp_max_object_mb", maxObjectMb, maxObjectMb);
+    config.StorageScpMaxObjectBytes = maxObjectMb > 0 ? static_cast<long long>(maxObjectMb) * 1024 * 1024 : 0;
     store.ReadInteger(section, "commitment_port", config.CommitmentPort, 0);
     store.ReadString(section, "storage_queue_folder", config.StorageQueueFolder, "");
     return true;
@@ -116,6 +136,10 @@ bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TD
     store.WriteInteger(section, "storage_scp_port", config.StorageScpPort);
     store.WriteString(section, "storage_scp_address", config.StorageScpAddress);
     store.WriteString(section, "storage_scp_folder", config.StorageScpFolder);
+    store.WriteInteger(section, "storage_scp_max_associations", config.StorageScpMaxAssociations);
+    store.WriteInteger(section, "storage_scp_association_seconds", config.StorageScpAssociationSeconds);
+    store.WriteInteger(section, "storage_scp_max_object_mb",
+                       static_cast<int>((config.StorageScpMaxObjectBytes + 1024 * 1024 - 1) / (1024 * 1024)));
     store.WriteInteger(section, "commitment_port", config.CommitmentPort);
     store.WriteString(section, "storage_queue_folder", config.StorageQueueFolder);
     return true;

@@ -13,6 +13,9 @@ struct TDcmNetNode {
     std::string Title;  // the peer's application entity title
     std::string Host;
     int Port = 104;
+    // The name the user gave the node (may be empty): what queued work
+    // remembers the node by while its address is corrected.
+    std::string Name{};
     bool operator==(const TDcmNetNode&) const = default;
 };
 
@@ -30,6 +33,14 @@ struct TDcmNetSettings {
     int StorageScpPort = 0;
     std::string StorageScpAddress = "127.0.0.1";
     std::string StorageScpFolder;
+    // Associations the storage SCP serves at once (those still sending their
+    // request count too); further connections wait in the listen queue.
+    int StorageScpMaxAssociations = 64;
+    // The longest an association may last before the SCP aborts it.
+    int StorageScpAssociationSeconds = 3600;
+    // The largest object the storage SCP accepts, in bytes (0: no limit);
+    // stored in the settings in megabytes.
+    long long StorageScpMaxObjectBytes = 2048LL * 1024 * 1024;
     // The port on which commitment reports may arrive on a separate association (0: none).
     int CommitmentPort = 0;
     // The queue folder of outgoing store tasks.
@@ -48,6 +59,7 @@ int ParsePortNumber(const std::string& text);
 class TRQIniWrapper;
 bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetSettings& config);
 bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TDcmNetSettings& config);
-// Nodes as text: "TITLE@host:port" separated by ";".
+// Nodes as text: "TITLE@host:port" or, with a name, "TITLE@host:port=Name",
+// separated by ";" (a name holds no ";" and no line break).
 std::string NodesToText(const std::vector<TDcmNetNode>& nodes);
 std::vector<TDcmNetNode> NodesFromText(const std::string& text);

@@ -25,6 +25,7 @@ bool TDcmStorageScpService::Apply(std::string& details)
         Notify("Image received: " + received.SopInstanceUid + " from " + received.CallingTitle, false);
     };
     scp->OnError = [this](const std::string& message, const std::string& text) { Notify(message + " " + text, true); };
+    scp->OnLog = [this](const std::string& message) { Notify(message, false); };
     if (!scp->Start(details))
         return false;
     std::lock_guard<std::mutex> lock(Lock);

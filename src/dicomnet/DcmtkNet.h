@@ -15,6 +15,7 @@
 
 #include "dicomnet/DcmNetConfig.h"
 #include "dicomnet/DcmVerification.h"
+#include "dicomnet/DcmtkStorageScp.h"
 
 class DcmDataset;
 class DcmItem;
@@ -66,43 +67,6 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
 // A SOP instance UID fit for a file name: 1 to 64 characters of digits and
 // dots, no empty component, no leading zero in a component of several digits.
 bool IsValidSopInstanceUid(const std::string& uid);
-
-// ---- The storage SCP ----
-// Runs DCMTK's SCP on its own thread, bound to the configured address and
-// port, answering only associations called with our title. Each received
-// object is saved atomically into the configured folder as
-// "<SOP Instance UID>.dcm" (a UID that is not valid refuses the object).
-class TDcmtkStorageScp {
-public:
-    struct TReceived {
-        std::string FileName;
-        std::string SopInstanceUid;
-        std::string CallingTitle;
-    };
-
-    explicit TDcmtkStorageScp(const TDcmNetSettings& config);
-    ~TDcmtkStorageScp();
-    TDcmtkStorageScp(const TDcmtkStorageScp&) = delete;
-    TDcmtkStorageScp& operator=(const TDcmtkStorageScp&) = delete;
-
-    // Starts listening; false (details set) when the port is 0, the folder
-    // missing, or the socket could not be bound. Waits until it listens.
-    bool Start(std::string& details);
-    void Stop();
-    bool IsRunning() const { return Running.load(); }
-    // Called on the SCP thread for each stored object, and for each error.
-    std::function<void(const TReceived&)> OnReceived;
-    std::function<void(const std::string& message, const std::string& details)> OnError;
-    // Extra work on N-ACTION requests (storage commitment) is left to a
-    // subclass; the plain SCP answers only echo and store.
-
-private:
-    struct TImpl;
-    TDcmNetSettings Config;
-    std::unique_ptr<TImpl> Impl;
-    std::thread Thread;
-    std::atomic<bool> Running{false};
-};
 
 // The verification object over DCMTK's C-ECHO: the echo runs off the calling
 // thread through TDcmNetTask (the application's wait function shows the

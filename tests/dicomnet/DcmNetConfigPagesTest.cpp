@@ -156,8 +156,12 @@ TEST(DcmNetConfig, PageSettingsRoundTripThroughTheSettingsStoreAndDefaultWhenMis
 
 TEST(DcmNetConfig, NodesRoundTripAsTextAndPortsAreParsed)
 {
-    const std::vector<TDcmNetNode> nodes = {{"ARCHIVE", "10.1.2.3", 11112}, {"PACS", "pacs.local", 104}};
+    const std::vector<TDcmNetNode> nodes = {{"ARCHIVE", "10.1.2.3", 11112},
+                                            {"PACS", "pacs.local", 104},
+                                            {"CBCT", "10.1.2.4", 4006, "Clinic archive: 2nd floor"}};
     EXPECT_EQ(NodesFromText(NodesToText(nodes)), nodes);
+    EXPECT_EQ(NodesToText({nodes[2]}), "CBCT@10.1.2.4:4006=Clinic archive: 2nd floor");
+    EXPECT_EQ(NodesFromText("PACS@pacs.local:104=Main")[0], (TDcmNetNode{"PACS", "pacs.local", 104, "Main"}));
     EXPECT_TRUE(NodesFromText("bad;X@h:0;TOO-LONG-TITLE-17CH@h:1").empty());
     EXPECT_EQ(ParsePortNumber("104"), 104);
     EXPECT_EQ(ParsePortNumber("0"), -1);

@@ -1,0 +1,66 @@
+#pragma once
+// The in-process storage SCP over DCMTK's association and message layers.
+//
+// A bounded set of worker threads shares one listening socket, so that several
+// peers are served at once and a peer that is slow or silent holds only the
+// worker that took its connection. Every connection has its own deadlines: the
+// association request must arrive in full within the time-out (ARTIM), each
+// command within the time-out, and the association ends after the configured
+// overall bound. Proposed presentation contexts are negotiated one by one
+// against every storage SOP class DCMTK knows and every transfer syntax whose
+// data set can be kept as received; each refused context is logged with its
+// reason. Received data sets go to disk as they arrive, byte for byte as the
+// peer encoded them, under a temporary name that becomes
+// "<SOP Instance UID>.dcm" once the object is complete and checked; an object
+// above the configured maximum size is read to its end, discarded and
+// refused with "out of resources".
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dicomnet/DcmNetConfig.h"
+
+class TDcmtkStorageScp {
+public:
+    struct TReceived {
+        std::string FileName;
+        std::string SopInstanceUid;
+        std::string CallingTitle;
+    };
+
+    explicit TDcmtkStorageScp(const TDcmNetSettings& config);
+    ~TDcmtkStorageScp();
+    TDcmtkStorageScp(const TDcmtkStorageScp&) = delete;
+    TDcmtkStorageScp& operator=(const TDcmtkStorageScp&) = delete;
+
+    // Starts listening; false (details set) when the port is 0, the folder
+    // missing, or the socket could not be bound. Listens on return.
+    bool Start(std::string& details);
+    // Ends every association at once and waits for the workers.
+    void Stop();
+    bool IsRunning() const { return Running.load(); }
+    // Associations being served (or still sending their request) right now.
+    int ActiveAssociations() const;
+
+    // The callbacks run on the worker threads, one call at a time.
+    // Each stored object.
+    std::function<void(const TReceived&)> OnReceived;
+    // Each error (an object refused or not saved, an association refused or aborted).
+    std::function<void(const std::string& message, const std::string& details)> OnError;
+    // Notes on the negotiation: each refused presentation context and why.
+    std::function<void(const std::string& message)> OnLog;
+
+    // The transfer syntaxes an SCP accepts for storage, in order of preference.
+    static std::vector<std::string> StorageTransferSyntaxes();
+
+private:
+    struct TImpl;
+    TDcmNetSettings Config;
+    std::shared_ptr<TImpl> Impl;
+    std::vector<std::thread> Workers;
+    std::atomic<bool> Running{false};
+};
