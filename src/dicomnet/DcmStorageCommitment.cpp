@@ -1,6 +1,7 @@
 #include "dicomnet/DcmStorageCommitment.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdatset.h"
@@ -119,6 +120,79 @@ bool ReadCommitReport(DcmDataset& dataset, TDcmCommitReport& report)
     return true;
 }
 
+// ---- Answering a commitment report ----
+
+namespace {
+
+// The response to an N-EVENT-REPORT: it names the SOP class and instance of
+// the request and its event type, which archives check before they count the
+// report as delivered.
+T_DIMSE_Message CommitEventReportResponse(const T_DIMSE_N_EventReportRQ& request, Uint16 status)
+{
+    T_DIMSE_Message response;
+    std::memset(&response, 0, sizeof response);
+    response.CommandField = DIMSE_N_EVENT_REPORT_RSP;
+    T_DIMSE_N_EventReportRSP& rsp = response.msg.NEventReportRSP;
+    rsp.MessageIDBeingRespondedTo = request.MessageID;
+    OFStandard::strlcpy(rsp.AffectedSOPClassUID, request.AffectedSOPClassUID, sizeof rsp.AffectedSOPClassUID);
+    OFStandard::strlcpy(rsp.AffectedSOPInstanceUID, request.AffectedSOPInstanceUID, sizeof rsp.AffectedSOPInstanceUID);
+    rsp.EventTypeID = request.EventTypeID;
+    rsp.DimseStatus = status;
+    rsp.DataSetType = DIMSE_DATASET_NULL;
+    rsp.opts = O_NEVENTREPORT_AFFECTEDSOPCLASSUID | O_NEVENTREPORT_AFFECTEDSOPINSTANCEUID | O_NEVENTREPORT_EVENTTYPEID;
+    return response;
+}
+
+// Reads the report that follows the request and answers it: success when it
+// is a commitment report we can read, "processing failure" otherwise.
+template <class Receive, class Send>
+OFCondition AnswerCommitEventReport(const T_DIMSE_N_EventReportRQ& request, T_ASC_PresentationContextID presId,
+                                    TDcmCommitReport& report, bool& readable, Receive receive, Send send)
+{
+    readable = false;
+    DcmDataset* dataset = nullptr;
+    if (request.DataSetType != DIMSE_DATASET_NULL) {
+        T_ASC_PresentationContextID dataId = presId;
+        const OFCondition cond = receive(&dataId, &dataset);
+        if (cond.bad()) {
+            delete dataset;
+            return cond;
+        }
+    }
+    readable = dataset && std::strcmp(request.AffectedSOPClassUID, kStorageCommitmentSopClass) == 0 &&
+               ReadCommitReport(*dataset, report);
+    delete dataset;
+    T_DIMSE_Message response = CommitEventReportResponse(request, readable ? STATUS_Success : STATUS_N_ProcessingFailure);
+    return send(presId, &response);
+}
+
+// The requesting side: DCMTK's own handling answers the report without the
+// affected SOP class and instance, so the report is read and answered here.
+class TCommitRequestScu : public DcmSCU {
+public:
+    // Waits up to timeout seconds for a report; DIMSE_NODATAAVAILABLE when none came.
+    OFCondition ReceiveReport(TDcmCommitReport& report, bool& readable, Uint32 timeout)
+    {
+        readable = false;
+        T_ASC_PresentationContextID presId = 0;
+        T_DIMSE_Message message;
+        std::memset(&message, 0, sizeof message);
+        OFCondition cond = receiveDIMSECommand(&presId, &message, nullptr, nullptr, timeout);
+        if (cond.bad())
+            return cond;
+        if (message.CommandField != DIMSE_N_EVENT_REPORT_RQ)
+            return DIMSE_BADCOMMANDTYPE;
+        return AnswerCommitEventReport(
+            message.msg.NEventReportRQ, presId, report, readable,
+            [this](T_ASC_PresentationContextID* id, DcmDataset** data) { return receiveDIMSEDataset(id, data); },
+            [this](T_ASC_PresentationContextID id, T_DIMSE_Message* msg) {
+                return sendDIMSEMessage(id, msg, nullptr);
+            });
+    }
+};
+
+}  // namespace
+
 // ---- Worker ----
 
 TDcmCommitmentWorker::~TDcmCommitmentWorker() = default;
@@ -213,7 +287,7 @@ void TDcmStorageCommitmentMsgThread::Execute()
         if (!TDcmCommitSeries::FromXml(text, series))
             continue;
         const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
-        DcmSCU scu;
+        TCommitRequestScu scu;
         scu.setAETitle(config.AETitle.c_str());
         scu.setPeerHostName(series.Node.Host.c_str());
         scu.setPeerPort(static_cast<Uint16>(series.Node.Port));
@@ -238,19 +312,16 @@ void TDcmStorageCommitmentMsgThread::Execute()
                 // The report may follow on this association: wait in one-second
                 // slices up to the time-out, leaving at once when stopped.
                 for (int waited = 0; waited < config.TimeoutSeconds && !StopFlag.load(); ++waited) {
-                    DcmDataset* report = nullptr;
-                    Uint16 eventType = 0;
-                    const OFCondition cond = scu.handleEVENTREPORTRequest(report, eventType, 1);
-                    if (cond.good() && report) {
-                        TDcmCommitReport parsed;
-                        if (ReadCommitReport(*report, parsed)) {
+                    TDcmCommitReport parsed;
+                    bool readable = false;
+                    const OFCondition cond = scu.ReceiveReport(parsed, readable, 1);
+                    if (cond.good()) {
+                        if (readable) {
                             AddReport(parsed.ToXml());
                             reportHere = true;
                         }
-                        delete report;
                         break;
                     }
-                    delete report;
                     if (cond != DIMSE_NODATAAVAILABLE)
                         break;  // released, aborted or malformed: the report may come on the commitment port
                 }
@@ -362,16 +433,16 @@ protected:
     OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
     {
         if (message->CommandField == DIMSE_N_EVENT_REPORT_RQ) {
-            DcmDataset* dataset = nullptr;
-            Uint16 eventType = 0;
-            const OFCondition cond =
-                handleEVENTREPORTRequest(message->msg.NEventReportRQ, info.presentationContextID, dataset, eventType);
-            if (dataset) {
-                TDcmCommitReport report;
-                if (ReadCommitReport(*dataset, report))
-                    Messages.AddReport(report.ToXml());
-                delete dataset;
-            }
+            TDcmCommitReport report;
+            bool readable = false;
+            const OFCondition cond = AnswerCommitEventReport(
+                message->msg.NEventReportRQ, info.presentationContextID, report, readable,
+                [this](T_ASC_PresentationContextID* id, DcmDataset** data) { return receiveDIMSEDataset(id, data); },
+                [this](T_ASC_PresentationContextID id, T_DIMSE_Message* msg) {
+                    return sendDIMSEMessage(id, msg, nullptr);
+                });
+            if (readable)
+                Messages.AddReport(report.ToXml());
             return cond;
         }
         return DcmSCP::handleIncomingCommand(message, info);
