@@ -161,6 +161,10 @@ std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePa
     CXmlTreeNode task("store_task");
     task.AttributeValueRef("series") = series;
     task.SetAttributeInt("order", order);
+    // The node by name and number; the address as it is now, for the record
+    // and for a node that is gone by the time the task is sent.
+    task.AddChildWithValue("node", node.Name.empty() ? node.Title : node.Name);
+    task.AddChildWithValue("destination", std::to_string(Current));
     task.AddChildWithValue("title", node.Title);
     task.AddChildWithValue("host", node.Host);
     task.AddChildWithValue("port", std::to_string(node.Port));
@@ -191,6 +195,8 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
     std::error_code error;
     if (Folder.empty() || !fs::is_directory(Folder, error))
         return tasks;
+    const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& entry : fs::directory_iterator(Folder, error)) {
         if (entry.path().extension() != ".task")
             continue;
@@ -198,7 +204,8 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
         task.BasePath = (entry.path().parent_path() / entry.path().stem()).string();
         {
             std::lock_guard<std::mutex> lock(Lock);
-            if (Failed.count(task.BasePath))
+            const auto failed = Failed.find(task.BasePath);
+            if (failed != Failed.end() && (failed->second.Permanent || failed->second.Next > now))
                 continue;
         }
         CXmlTreeNode node;
@@ -206,9 +213,16 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
             continue;
         task.Series = node.AttributeValue("series");
         task.Order = std::atoi(node.AttributeValue("order").c_str());
-        task.Node.Title = node.GetChildValue("title");
-        task.Node.Host = node.GetChildValue("host");
-        task.Node.Port = std::atoi(node.GetChildValue("port").c_str());
+        TDcmNetNode stored;
+        stored.Title = node.GetChildValue("title");
+        stored.Host = node.GetChildValue("host");
+        stored.Port = std::atoi(node.GetChildValue("port").c_str());
+        const std::string name = node.GetChildValue("node");
+        const std::string destination = node.GetChildValue("destination");
+        if (name.empty() && destination.empty())
+            task.Node = stored;  // an explicit address stays
+        else
+            task.Node = ResolveTaskNode(config, name, std::atoi(destination.c_str()), stored);
         tasks.push_back(task);
     }
     return tasks;
@@ -223,10 +237,7 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
         auto dataset = std::make_unique<DcmDataset>();
         std::string details;
         if (!LoadQueuedDataset(task.BasePath, *dataset, details)) {
-            {
-                std::lock_guard<std::mutex> lock(Lock);
-                Failed.insert(task.BasePath);
-            }
+            MarkFailed(task.BasePath, task.Node, true);
             if (OnError)
                 OnError("A queued image could not be read.", details);
             if (OnTaskDone)
@@ -246,6 +257,7 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
                                                     [&datasets](std::size_t i) { datasets[i].reset(); });
     if (!status.Ok && OnError)
         OnError("Images could not be stored.", status.Details);
+    bool anyDelivered = false;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const int code = statuses[i];
         // Success, or a warning (0xB000, 0xB007, 0xB006, 0x0107, 0x0116).
@@ -257,13 +269,70 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
             fs::remove(sent[i]->BasePath + ".tmp", error);
             fs::remove(sent[i]->BasePath + ".pix", error);
             removed = true;
-        } else {
+            anyDelivered = true;
             std::lock_guard<std::mutex> lock(Lock);
-            Failed.insert(sent[i]->BasePath);
+            Failed.erase(sent[i]->BasePath);
+        } else {
+            MarkFailed(sent[i]->BasePath, sent[i]->Node, false);
         }
         if (OnTaskDone)
             OnTaskDone(sent[i]->BasePath, code, removed);
     }
+    if (anyDelivered) {
+        // The node takes objects again: what failed for it before goes now.
+        std::lock_guard<std::mutex> lock(Lock);
+        bool retryNow = false;
+        for (auto& [path, retry] : Failed)
+            if (!retry.Permanent && retry.Node == tasks.front().Node) {
+                retry.Next = std::chrono::steady_clock::now();
+                retryNow = true;
+            }
+        Kicked = Kicked || retryNow;
+    }
+}
+
+void TDcmtkStorageControl::MarkFailed(const std::string& basePath, const TDcmNetNode& node, bool permanent)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    TRetry& retry = Failed[basePath];
+    retry.Permanent = permanent;
+    retry.Node = node;
+    auto delay = FirstRetryDelay;
+    for (int i = 0; i < retry.Failures && delay < LongestRetryDelay; ++i)
+        delay *= 2;
+    retry.Next = std::chrono::steady_clock::now() + std::min(delay, LongestRetryDelay);
+    ++retry.Failures;
+}
+
+void TDcmtkStorageControl::SetRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        FirstRetryDelay = std::max(first, std::chrono::milliseconds(1));
+        LongestRetryDelay = std::max(longest, FirstRetryDelay);
+    }
+    Wake.notify_all();
+}
+
+std::size_t TDcmtkStorageControl::WaitingRetries()
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    std::size_t count = 0;
+    for (const auto& entry : Failed)
+        count += entry.second.Permanent ? 0 : 1;
+    return count;
+}
+
+TDcmNetNode TDcmtkStorageControl::ResolveTaskNode(const TDcmNetSettings& config, const std::string& name,
+                                                  int destination, const TDcmNetNode& stored)
+{
+    if (!name.empty())
+        for (const TDcmNetNode& node : config.StorageNodes)
+            if ((node.Name.empty() ? node.Title : node.Name) == name)
+                return node;
+    if (destination >= 1 && destination <= static_cast<int>(config.StorageNodes.size()))
+        return config.StorageNodes[static_cast<std::size_t>(destination - 1)];
+    return stored;
 }
 
 void TDcmtkStorageControl::Run()
@@ -271,10 +340,19 @@ void TDcmtkStorageControl::Run()
     while (true) {
         {
             std::unique_lock<std::mutex> lock(Lock);
-            Wake.wait_for(lock, std::chrono::seconds(5), [this] { return Kicked || Stopping; });
+            // Sleep until asked, or until the earliest retry is due.
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (const auto& entry : Failed)
+                if (!entry.second.Permanent)
+                    until = std::min(until, entry.second.Next);
+            Wake.wait_until(lock, until, [this] { return Kicked || Stopping; });
             if (Stopping)
                 return;
-            if (!Kicked)
+            bool due = false;
+            const auto now = std::chrono::steady_clock::now();
+            for (const auto& entry : Failed)
+                due = due || (!entry.second.Permanent && entry.second.Next <= now);
+            if (!Kicked && !due)
                 continue;
             Kicked = false;
             Working = true;

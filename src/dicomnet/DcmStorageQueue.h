@@ -4,13 +4,19 @@
 // beside its ".tmp" and ".pix" files, and a worker thread sends the tasks of
 // one series over one association. A task's files are deleted only when the
 // destination answered success or a warning; a failed task stays in the
-// folder and is sent again when the queue next starts.
+// folder and is sent again after a delay that doubles with each failure (up
+// to a bound), at once when another store to its node succeeds, and when the
+// queue next starts. A task keeps the name and number of the destination it
+// was queued for and goes to that node's settings at the time of sending, so
+// that a corrected title, host or port reaches the tasks already queued; a
+// task that carries only an address (as written by earlier versions) keeps it.
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,9 +49,20 @@ public:
     // Called on the worker thread when a series could not be sent at all.
     std::function<void(const std::string& message, const std::string& details)> OnError;
 
-    // Waits until no task waits to be sent (failed ones do not count).
+    // Waits until no task waits to be sent (failed ones waiting for their
+    // retry do not count).
     bool WaitIdle(int timeoutMs);
     void Stop();
+    // The delay before the first retry of a failed task, and its bound.
+    void SetRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    // Tasks that failed and wait for their retry.
+    std::size_t WaitingRetries();
+
+    // The node a task is sent to: the configured node of that name (a node's
+    // name, or its title when it has none), else the configured node of that
+    // number, else the address the task holds.
+    static TDcmNetNode ResolveTaskNode(const TDcmNetSettings& config, const std::string& name, int destination,
+                                       const TDcmNetNode& stored);
 
 private:
     struct TTask {
@@ -54,6 +71,13 @@ private:
         int Order = 0;
         TDcmNetNode Node;
     };
+    struct TRetry {
+        int Failures = 0;
+        bool Permanent = false;  // unreadable: no use trying again before a restart
+        std::chrono::steady_clock::time_point Next;
+        TDcmNetNode Node;
+    };
+    void MarkFailed(const std::string& basePath, const TDcmNetNode& node, bool permanent);
     void Run();
     std::vector<TTask> PendingTasks();
     void SendSeries(const std::vector<TTask>& tasks);
@@ -69,7 +93,9 @@ private:
     bool Kicked = true;
     bool Stopping = false;
     bool Working = false;
-    std::set<std::string> Failed;
+    std::map<std::string, TRetry> Failed;
+    std::chrono::milliseconds FirstRetryDelay{5000};
+    std::chrono::milliseconds LongestRetryDelay{600000};
     std::thread Worker;
 };
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -14,6 +16,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicomnet/DcmStorage.h"
 #include "dicomnet/DcmStorageQueue.h"
+#include "dicomnet/DcmtkStorageScp.h"
 #include "image/Image.h"
 #include "PeerProcess.h"
 
@@ -463,6 +466,125 @@ TEST(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNex
         EXPECT_EQ(peertest::RunTool({dcmdump, find("1.2.826.0.1.3680043.2.1125.9.31")}, out), 0);
         EXPECT_NE(out.find("RGB"), std::string::npos);
     }
+}
+
+// A task goes to its node's settings at the time of sending: a corrected
+// title or port reaches the tasks already queued, while the program runs.
+struct CorrectionCase {
+    const char* what;
+    TDcmNetNode wrong;   // as first configured (port 0: the SCP's port)
+};
+
+class StorageQueueRetry : public ::testing::TestWithParam<CorrectionCase> {};
+
+TEST_P(StorageQueueRetry, FailedTasksReachTheCorrectedNodeWithoutARestart)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    TDcmNetSettings scpConfig;
+    scpConfig.AETitle = "QLPEER";
+    scpConfig.TimeoutSeconds = 5;
+    scpConfig.StorageScpPort = peertest::FreePort();
+    scpConfig.StorageScpFolder = inbox;
+    TDcmtkStorageScp scp(scpConfig);
+    std::string details;
+    ASSERT_TRUE(scp.Start(details)) << details;
+
+    std::mutex configLock;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    TDcmNetNode wrong = GetParam().wrong;
+    if (wrong.Port == 0)
+        wrong.Port = scpConfig.StorageScpPort;
+    wrong.Name = "Archive";
+    config.StorageNodes = {wrong};
+    auto currentConfig = [&] {
+        std::lock_guard<std::mutex> lock(configLock);
+        return config;
+    };
+    std::mutex statusLock;
+    std::vector<int> statuses;
+    auto* control = new TDcmtkStorageControl(currentConfig, queue);
+    control->SetRetryDelays(std::chrono::milliseconds(100), std::chrono::milliseconds(400));
+    control->OnTaskDone = [&](const std::string&, int status, bool) {
+        std::lock_guard<std::mutex> lock(statusLock);
+        statuses.push_back(status);
+    };
+    TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+    storage.QueueFolder = queue;
+    auto grey = GreyImage(5, 4);
+    auto colour = ColourImage();
+    std::map<const CImage*, std::string> xmlOf{
+        {grey.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.40")},
+        {colour.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.41")}};
+    storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& xml) {
+        xml = xmlOf[image.Get()];
+        return true;
+    };
+    control->SetCurrentDestIndex(1);
+    ASSERT_TRUE(storage.StoreImages({grey, colour}));
+    // The wrong node refuses; the tasks wait for their retry, and are tried again.
+    const auto failures = [&] {
+        std::lock_guard<std::mutex> lock(statusLock);
+        return std::count(statuses.begin(), statuses.end(), -1);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (failures() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(failures(), 4) << GetParam().what << ": failed tasks are retried while the queue runs";
+    EXPECT_TRUE(fs::is_empty(inbox));
+    // The user corrects the node; nothing restarts.
+    {
+        std::lock_guard<std::mutex> lock(configLock);
+        config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort, "Archive"}};
+    }
+    const auto queued = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(queue))
+            n += entry.path().extension() == ".task";
+        return n;
+    };
+    while (queued() > 0 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(queued(), 0) << GetParam().what;
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.40.dcm"));
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.41.dcm"));
+    {
+        std::lock_guard<std::mutex> lock(statusLock);
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 2);
+    }
+    EXPECT_EQ(control->WaitingRetries(), 0u);
+    scp.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, StorageQueueRetry,
+                         ::testing::Values(CorrectionCase{"wrong called title", {"WRONGTITLE", "127.0.0.1", 0}},
+                                           CorrectionCase{"wrong port", {"QLPEER", "127.0.0.1", 1}}));
+
+TEST(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
+{
+    TDcmNetSettings config;
+    config.StorageNodes = {{"ONE", "10.0.0.1", 104, ""}, {"TWO", "10.0.0.2", 11112, "Archive"}};
+    const TDcmNetNode stored{"OLD", "10.0.0.9", 4242, ""};
+    struct Case {
+        const char* what;
+        std::string name;
+        int destination;
+        TDcmNetNode expected;
+    };
+    const std::vector<Case> cases = {
+        {"by its name, wherever it moved", "Archive", 1, config.StorageNodes[1]},
+        {"by the title of a node without a name", "ONE", 2, config.StorageNodes[0]},
+        {"a renamed title falls back to the number", "WRONG", 1, config.StorageNodes[0]},
+        {"a node that is gone keeps the stored address", "GONE", 5, stored},
+        {"no name and no number keeps the stored address", "", 0, stored},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDcmtkStorageControl::ResolveTaskNode(config, c.name, c.destination, stored), c.expected) << c.what;
 }
 
 }  // namespace
