@@ -77,36 +77,32 @@ public:
     }
 
 private:
+    ScpClock::time_point DeadlinePoint() const { return ScpClock::time_point{ScpClock::duration(Deadline.load())}; }
     std::chrono::milliseconds Remaining() const
     {
-        const ScpClock::time_point deadline{ScpClock::duration(Deadline.load())};
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ScpClock::now());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(DeadlinePoint() - ScpClock::now());
     }
 
     // Waits until data (or the peer's end) can be read: up to timeoutSeconds
-    // (-1: no bound of its own) and never past the deadline.
+    // (-1: no bound of its own) and never past the deadline. The socket is
+    // looked at at least once, also with a time-out of 0.
     bool WaitReadable(int timeoutSeconds)
     {
         const auto limit = timeoutSeconds < 0 ? ScpClock::time_point::max()
                                               : ScpClock::now() + std::chrono::seconds(timeoutSeconds);
         while (true) {
-            auto remaining = Remaining();
-            if (remaining.count() <= 0)
+            const auto now = ScpClock::now();
+            const auto deadline = DeadlinePoint();
+            if (now >= deadline)
                 return false;
-            if (limit != ScpClock::time_point::max())
-                remaining = std::min(remaining,
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(limit - ScpClock::now()));
-            if (remaining.count() < 0)
-                return false;
+            const auto until = std::min(limit, deadline);
+            const long long wait =
+                until > now ? std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1 : 0;
             pollfd entry{Socket, POLLIN, 0};
-            const int slice = static_cast<int>(std::min<long long>(remaining.count(), 1000));
-            const int result = ::poll(&entry, 1, slice);
-            if (result > 0)
-                return true;
-            if (result < 0 && errno != EINTR)
-                return true;  // the read reports the socket's error
-            if (result == 0 && remaining.count() <= 1000 && limit != ScpClock::time_point::max() &&
-                ScpClock::now() >= limit)
+            const int result = ::poll(&entry, 1, static_cast<int>(std::min<long long>(wait, 1000)));
+            if (result > 0 || (result < 0 && errno != EINTR))
+                return true;  // data, the peer's end or an error: the read tells which
+            if (ScpClock::now() >= until)
                 return false;
         }
     }
@@ -154,7 +150,6 @@ struct TDcmtkStorageScp::TImpl {
     TDcmNetSettings Config;
     TScpRegistry Registry;
     std::atomic<bool>& Stop = Registry.Stop;
-    std::atomic<int> Active{0};
     std::atomic<unsigned long> Counter{0};
     T_ASC_Network* Network = nullptr;
     std::unique_ptr<DcmTransportLayer> Layer;
@@ -187,7 +182,7 @@ struct TDcmtkStorageScp::TImpl {
     void HandleAssociation(T_ASC_Association* assoc);
     bool Negotiate(T_ASC_Association* assoc);
     OFCondition HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
-                            T_DIMSE_C_StoreRQ& request, TScpDeadlineConnection* connection);
+                            T_DIMSE_C_StoreRQ& request);
 };
 
 namespace {
@@ -375,10 +370,9 @@ bool TDcmtkStorageScp::TImpl::Negotiate(T_ASC_Association* assoc)
 }
 
 OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
-                                                 T_DIMSE_C_StoreRQ& request, TScpDeadlineConnection* connection)
+                                                 T_DIMSE_C_StoreRQ& request)
 {
     namespace fs = std::filesystem;
-    (void)connection;
     const std::string uid = request.AffectedSOPInstanceUID;
     T_DIMSE_C_StoreRSP response{};
     response.MessageIDBeingRespondedTo = request.MessageID;
@@ -519,7 +513,7 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
             cond = DIMSE_sendEchoResponse(assoc, presId, &message.msg.CEchoRQ, STATUS_Success, nullptr);
             break;
         case DIMSE_C_STORE_RQ:
-            cond = HandleStore(assoc, presId, message.msg.CStoreRQ, connection);
+            cond = HandleStore(assoc, presId, message.msg.CStoreRQ);
             break;
         default:
             ReportError("An association was aborted.",
@@ -550,9 +544,7 @@ void TDcmtkStorageScp::TImpl::Serve()
             ASC_receiveAssociation(Network, &assoc, ASC_DEFAULTMAXPDU, nullptr, nullptr, OFFalse, DUL_NOBLOCK, 1);
         const bool connected = assoc && assoc->DULassociation && DUL_getTransportConnection(assoc->DULassociation);
         if (cond.good() && assoc) {
-            ++Active;
             HandleAssociation(assoc);
-            --Active;
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
             // A connection that did not bring a valid request in time.
             ReportError("An association request was not received.", cond.text());
@@ -567,8 +559,6 @@ void TDcmtkStorageScp::TImpl::Serve()
 TDcmtkStorageScp::TDcmtkStorageScp(const TDcmNetSettings& config) : Config(config), Impl(std::make_shared<TImpl>()) {}
 
 TDcmtkStorageScp::~TDcmtkStorageScp() { Stop(); }
-
-int TDcmtkStorageScp::ActiveAssociations() const { return Impl->Active.load(); }
 
 bool TDcmtkStorageScp::Start(std::string& details)
 {

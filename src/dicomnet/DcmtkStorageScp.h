@@ -43,8 +43,6 @@ public:
     // Ends every association at once and waits for the workers.
     void Stop();
     bool IsRunning() const { return Running.load(); }
-    // Associations being served (or still sending their request) right now.
-    int ActiveAssociations() const;
 
     // The callbacks run on the worker threads, one call at a time.
     // Each stored object.

@@ -22,6 +22,10 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dcmlayer.h"
+#include "dcmtk/dcmnet/dcmtrans.h"
+#include "dcmtk/dcmnet/dimse.h"
 #include "dcmtk/dcmnet/scu.h"
 
 #include "dicomnet/DcmtkNet.h"
@@ -60,7 +64,7 @@ std::string WriteObject(const std::string& folder, const std::string& sopClass, 
     dataset->putAndInsertString(DCM_PatientID, "SCP-1");
     dataset->putAndInsertString(DCM_Modality, "OT");
     if (pixelBytes > 0) {
-        const Uint16 columns = 16;
+        const Uint16 columns = pixelBytes > (1u << 20) ? 4096 : 16;
         const Uint16 rows = static_cast<Uint16>(std::max<std::size_t>(1, pixelBytes / columns));
         dataset->putAndInsertUint16(DCM_Rows, rows);
         dataset->putAndInsertUint16(DCM_Columns, columns);
@@ -486,6 +490,113 @@ TEST_F(OurStorageScp, AnObjectAboveTheLimitIsRefusedAndTheAssociationGoesOn)
     for (const auto& error : Errors())
         reported = reported || error.find("larger than the maximum") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// A sender's connection that holds its writes once a number of bytes went
+// out, until the test opens the gate: the object is then half sent.
+class GatedConnection : public DcmTCPConnection {
+public:
+    GatedConnection(DcmNativeSocketType socket, std::size_t holdAfter, std::atomic<bool>& open)
+        : DcmTCPConnection(socket), HoldAfter(holdAfter), Open(open)
+    {
+    }
+    ssize_t write(void* buf, size_t nbyte) override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (Sent >= HoldAfter && !Open.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const ssize_t n = DcmTCPConnection::write(buf, nbyte);
+        if (n > 0)
+            Sent += static_cast<std::size_t>(n);
+        return n;
+    }
+
+private:
+    std::size_t Sent = 0;
+    std::size_t HoldAfter;
+    std::atomic<bool>& Open;
+};
+
+class GatedLayer : public DcmTransportLayer {
+public:
+    GatedLayer(std::size_t holdAfter, std::atomic<bool>& open) : HoldAfter(holdAfter), Open(open) {}
+    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool) override
+    {
+        return new GatedConnection(socket, HoldAfter, Open);
+    }
+
+private:
+    std::size_t HoldAfter;
+    std::atomic<bool>& Open;
+};
+
+TEST_F(OurStorageScp, AnObjectIsOnDiskUnderATemporaryNameWhileItArrives)
+{
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.12.1";
+    DcmFileFormat big;
+    ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, uid, 32u << 20).c_str()).good());
+    // The sender stops after 8 MB of the 32 MB object until the test lets it go on.
+    std::atomic<bool> open{false};
+    GatedLayer layer(8u << 20, open);
+    T_ASC_Network* network = nullptr;
+    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
+    ASSERT_TRUE(ASC_setTransportLayer(network, &layer, 0).good());
+    T_ASC_Parameters* params = nullptr;
+    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
+    ASC_setAPTitles(params, "SENDER", config.AETitle.c_str(), nullptr);
+    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
+    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
+    ASC_addPresentationContext(params, 1, kXRay3DCraniofacial, syntaxes, 1);
+    T_ASC_Association* assoc = nullptr;
+    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
+    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kXRay3DCraniofacial);
+    ASSERT_NE(id, 0);
+    std::atomic<int> status{-1};
+    std::thread sender([&] {
+        T_DIMSE_C_StoreRQ request{};
+        request.MessageID = assoc->nextMsgID++;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, kXRay3DCraniofacial, sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        T_DIMSE_C_StoreRSP response{};
+        DcmDataset* detail = nullptr;
+        if (DIMSE_storeUser(assoc, id, &request, nullptr, big.getDataset(), nullptr, nullptr, DIMSE_BLOCKING, 0,
+                            &response, &detail)
+                .good())
+            status = response.DimseStatus;
+        delete detail;
+    });
+    // While the sender is held, part of the object is already in the folder,
+    // under a temporary name, and nothing under the final one.
+    std::uintmax_t partSize = 0;
+    const bool seen = WaitUntil([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(inbox.Path, error))
+            if (entry.path().extension() == ".part")
+                partSize = fs::file_size(entry.path(), error);
+        return partSize > (4u << 20);
+    });
+    EXPECT_TRUE(seen) << "largest temporary file: " << partSize;
+    EXPECT_LT(partSize, 32u << 20);
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+    open = true;
+    sender.join();
+    EXPECT_EQ(status.load(), 0);
+    ASC_releaseAssociation(assoc);
+    ASC_destroyAssociation(&assoc);
+    ASC_dropNetwork(&network);
+    EXPECT_TRUE(NoPartFilesLeft());
+    DcmFileFormat stored;
+    ASSERT_TRUE(stored.loadFile(Stored(uid).c_str()).good());
+    const Uint8* sent = nullptr;
+    const Uint8* arrived = nullptr;
+    unsigned long sentCount = 0, arrivedCount = 0;
+    ASSERT_TRUE(big.getDataset()->findAndGetUint8Array(DCM_PixelData, sent, &sentCount).good());
+    ASSERT_TRUE(stored.getDataset()->findAndGetUint8Array(DCM_PixelData, arrived, &arrivedCount).good());
+    ASSERT_EQ(arrivedCount, sentCount);
+    EXPECT_TRUE(std::equal(sent, sent + sentCount, arrived));
 }
 
 TEST(StorageScpSyntaxes, AcceptedSyntaxesKeepPixelsInTheDataSetAndPreferUncompressed)
