@@ -461,6 +461,53 @@ TEST_F(OurStorageScp, WithAllWorkersHeldASilentConnectionsDeadlineFreesOne)
         ::close(fd);
 }
 
+TEST_F(OurStorageScp, AnAssociationEndsAtItsOverallBoundThoughThePeerKeepsTalking)
+{
+    config.StorageScpAssociationSeconds = 2;
+    config.TimeoutSeconds = 5;
+    StartScp();
+    DcmtkQuiet();
+    DcmSCU scu;
+    scu.setAETitle("CHATTY");
+    scu.setPeerHostName("127.0.0.1");
+    scu.setPeerPort(static_cast<Uint16>(config.StorageScpPort));
+    scu.setPeerAETitle(config.AETitle.c_str());
+    scu.setACSETimeout(10);
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    scu.setDIMSETimeout(10);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    ASSERT_TRUE(scu.addPresentationContext(UID_VerificationSOPClass, syntaxes).good());
+    ASSERT_TRUE(scu.initNetwork().good());
+    ASSERT_TRUE(scu.negotiateAssociation().good());
+    // An echo every 100 ms, each well within the time-out: only the
+    // association's own bound can end it.
+    int answered = 0;
+    bool ended = false;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < guard) {
+        if (scu.sendECHORequest(0).good()) {
+            ++answered;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            ended = true;
+        }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GT(answered, 0);
+    if (scu.isConnected())
+        scu.abortAssociation();
+    // The SCP serves the next association as before.
+    std::string out;
+    const std::string echoscu = peertest::FindTool("echoscu");
+    if (!echoscu.empty()) {
+        EXPECT_EQ(peertest::RunTool({echoscu, "-aec", config.AETitle, "127.0.0.1", std::to_string(config.StorageScpPort)},
+                                    out),
+                  0)
+            << out;
+    }
+}
+
 TEST_F(OurStorageScp, AnObjectAboveTheLimitIsRefusedAndTheAssociationGoesOn)
 {
     config.StorageScpMaxObjectBytes = 64 * 1024;
