@@ -565,6 +565,77 @@ INSTANTIATE_TEST_SUITE_P(Corrections, StorageQueueRetry,
                          ::testing::Values(CorrectionCase{"wrong called title", {"WRONGTITLE", "127.0.0.1", 0}},
                                            CorrectionCase{"wrong port", {"QLPEER", "127.0.0.1", 1}}));
 
+TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    // The node refuses objects above 64 KB.
+    TDcmNetSettings scpConfig;
+    scpConfig.AETitle = "QLPEER";
+    scpConfig.TimeoutSeconds = 5;
+    scpConfig.StorageScpPort = peertest::FreePort();
+    scpConfig.StorageScpFolder = inbox;
+    scpConfig.StorageScpMaxObjectBytes = 64 * 1024;
+    TDcmtkStorageScp scp(scpConfig);
+    std::string details;
+    ASSERT_TRUE(scp.Start(details)) << details;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+    std::mutex statusLock;
+    std::map<std::string, std::vector<int>> statuses;  // by task
+    auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+    // Left to its backoff, the refused task would wait ten minutes.
+    control->SetRetryDelays(std::chrono::minutes(10), std::chrono::minutes(10));
+    control->OnTaskDone = [&](const std::string& base, int status, bool) {
+        std::lock_guard<std::mutex> lock(statusLock);
+        statuses[base].push_back(status);
+    };
+    TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+    storage.QueueFolder = queue;
+    auto big = GreyImage(300, 300);
+    auto small = GreyImage(5, 4);
+    std::map<const CImage*, std::string> xmlOf{
+        {big.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.50")},
+        {small.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.51")}};
+    storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& xml) {
+        xml = xmlOf[image.Get()];
+        return true;
+    };
+    control->SetCurrentDestIndex(1);
+    const auto attemptsOfRefused = [&] {
+        std::lock_guard<std::mutex> lock(statusLock);
+        for (const auto& [base, codes] : statuses)
+            if (!codes.empty() && codes.front() != 0)
+                return codes.size();
+        return std::size_t(0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ASSERT_TRUE(storage.StoreImages({big}));
+    while (attemptsOfRefused() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(attemptsOfRefused(), 1u);
+    EXPECT_EQ(control->WaitingRetries(), 1u);
+    // Another object reaches the node: the refused one is tried again at once.
+    ASSERT_TRUE(storage.StoreImages({small}));
+    while (attemptsOfRefused() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(attemptsOfRefused(), 2u);
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.51.dcm"));
+    {
+        std::lock_guard<std::mutex> lock(statusLock);
+        for (const auto& [base, codes] : statuses)
+            if (codes.front() != 0) {
+                EXPECT_EQ(codes, (std::vector<int>{0xA700, 0xA700}));
+            }
+    }
+    scp.Stop();
+}
+
 TEST(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
 {
     TDcmNetSettings config;
