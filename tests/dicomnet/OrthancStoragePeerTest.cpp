@@ -129,7 +129,7 @@ public:
     bool started = false;
 };
 
-TEST(OrthancStorePeer, AStoreJobOfManyStorageClassesReachesOurScpWhole)
+TEST(OrthancStorePeer, AStoreJobAndAMoveOfManyStorageClassesReachOurScpWhole)
 {
     peertest::TempFolder folder;
     const std::string inbox = folder.Path + "/inbox";
@@ -176,6 +176,20 @@ TEST(OrthancStorePeer, AStoreJobOfManyStorageClassesReachesOurScpWhole)
                                         "{\"Resources\":" + ids + ",\"Synchronous\":true}");
     for (std::size_t i = 0; i < uids.size(); ++i)
         EXPECT_TRUE(fs::exists(fs::path(inbox) / (uids[i] + ".dcm"))) << classes[i] << "; job: " << job;
+    // The same study moved back on our request.
+    for (const auto& uid : uids)
+        fs::remove(fs::path(inbox) / (uid + ".dcm"));
+    DcmDataset identifier;
+    identifier.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
+    identifier.putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1125.42.1");
+    int completed = 0;
+    const TDcmNetStatus moved = DcmtkMove(config, {"ORTHANC", "127.0.0.1", archive.dicomPort},
+                                          UID_MOVEStudyRootQueryRetrieveInformationModel, config.AETitle, identifier,
+                                          completed, nullptr);
+    EXPECT_TRUE(moved.Ok) << moved.Details;
+    EXPECT_EQ(completed, static_cast<int>(uids.size()));
+    for (std::size_t i = 0; i < uids.size(); ++i)
+        EXPECT_TRUE(fs::exists(fs::path(inbox) / (uids[i] + ".dcm"))) << classes[i] << " after the move";
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(log.empty()) << log.front();
 }
