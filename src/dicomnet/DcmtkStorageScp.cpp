@@ -548,6 +548,11 @@ void TDcmtkStorageScp::TImpl::Serve()
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
             // A connection that did not bring a valid request in time.
             ReportError("An association request was not received.", cond.text());
+        } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
+            // Another worker took the connection, or accept itself failed
+            // (out of descriptors): a short pause keeps a lasting failure
+            // from spinning every worker.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (assoc) {
             ASC_dropSCPAssociation(assoc);
