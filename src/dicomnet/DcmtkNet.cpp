@@ -21,8 +21,10 @@
 #include "dcmtk/dcmnet/scu.h"
 #include "dcmtk/oflog/oflog.h"
 
+#include "coretal/TextConversions.h"
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
+#include "image/dicom/DicomCharacterSet.h"
 #include "dicomnet/DcmNetTask.h"
 
 void DcmtkNoDelayUnlessSet() { setenv("TCP_NODELAY", "1", 0); }
@@ -53,8 +55,11 @@ bool IsBinaryVR(DcmEVR vr)
            vr == EVR_ox || vr == EVR_px;
 }
 
-void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
+// Texts are decoded into UTF-8 by the item's Specific Character Set, or by
+// the one its enclosing data set hands down.
+void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::string& inheritedCharset)
 {
+    const std::string charset = DicomItemCharacterSet(item, inheritedCharset);
     for (unsigned long i = 0; i < item.card(); ++i) {
         DcmElement* element = item.getElement(i);
         if (!element)
@@ -72,7 +77,7 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
             auto* sequence = static_cast<DcmSequenceOfItems*>(element);
             for (unsigned long k = 0; k < sequence->card(); ++k) {
                 tXmlTreeNodePtr sub(new CXmlTreeNode("dicom_item"));
-                WriteItem(*sequence->getItem(k), *sub, skipPixelData);
+                WriteItem(*sequence->getItem(k), *sub, skipPixelData, charset);
                 node->AddChildNode(sub);
             }
         } else if (IsBinaryVR(element->ident()) || tag == DCM_PixelData) {
@@ -96,8 +101,11 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
         } else {
             OFString value;
             element->getOFStringArray(value);
-            if (!value.empty())
-                node->SetCDataText(value.c_str());
+            std::string text(value.c_str());
+            text = IsDicomCharacterSetVR(element->ident()) ? DicomTextToUtf8(text, charset, element->ident())
+                                                           : AnsiToUtf8(text);
+            if (!text.empty())
+                node->SetCDataText(text);
         }
         out.AddChildNode(node);
     }
@@ -145,7 +153,7 @@ void SetSocketTimeouts(const TDcmNetSettings& config)
 std::string DcmItemToXml(DcmItem& item, bool skipPixelData)
 {
     CXmlTreeNode root("dicom_item");
-    WriteItem(item, root, skipPixelData);
+    WriteItem(item, root, skipPixelData, std::string());
     return root.GetXml();
 }
 
@@ -250,6 +258,10 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled)
 {
     answers.clear();
+    // The keys are UTF-8 texts: they go out in the set they declare.
+    std::string charsetError;
+    if (!EncodeDicomTexts(identifier, &charsetError))
+        return {false, "C-FIND keys: " + charsetError};
     SetSocketTimeouts(config);
     DcmSCU scu;
     Configure(scu, config, node);
