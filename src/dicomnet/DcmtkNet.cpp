@@ -262,6 +262,10 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
     std::string charsetError;
     if (!EncodeDicomTexts(identifier, &charsetError))
         return {false, "C-FIND keys: " + charsetError};
+    // Asked for as a return key: an answer without it would leave its names
+    // in an unknown set.
+    if (!identifier.tagExists(DCM_SpecificCharacterSet))
+        identifier.insertEmptyElement(DCM_SpecificCharacterSet);
     SetSocketTimeouts(config);
     DcmSCU scu;
     Configure(scu, config, node);

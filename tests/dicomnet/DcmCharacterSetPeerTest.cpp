@@ -49,12 +49,21 @@ void WriteWorklistFile(const fs::path& path, const std::string& charset, const s
     d->putAndInsertString(DCM_PatientName, name.c_str());
     d->putAndInsertString(DCM_PatientID, id.c_str());
     d->putAndInsertString(DCM_StudyInstanceUID, ("1.2.826.0.1.3680043.2.1125.12." + id).c_str());
+    d->putAndInsertString(DCM_PatientBirthDate, "19700101");
+    d->putAndInsertString(DCM_PatientSex, "F");
     d->putAndInsertString(DCM_AccessionNumber, "A1");
+    d->putAndInsertString(DCM_RequestedProcedureID, "RP1");
+    d->putAndInsertString(DCM_RequestedProcedureDescription, "Panoramic");
+    d->putAndInsertString(DCM_ReferringPhysicianName, "");
     DcmItem* step = nullptr;
     d->findOrCreateSequenceItem(DCM_ScheduledProcedureStepSequence, step, -2);
     step->putAndInsertString(DCM_Modality, "PX");
     step->putAndInsertString(DCM_ScheduledStationAETitle, "QLTEST");
     step->putAndInsertString(DCM_ScheduledProcedureStepStartDate, "20250102");
+    step->putAndInsertString(DCM_ScheduledProcedureStepStartTime, "080000");
+    step->putAndInsertString(DCM_ScheduledProcedureStepDescription, "Pano step");
+    step->putAndInsertString(DCM_ScheduledProcedureStepID, "SPS1");
+    step->putAndInsertString(DCM_ScheduledPerformingPhysicianName, "");
     ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
 }
 
@@ -82,7 +91,8 @@ protected:
         WriteWorklistFile(base / "WLPEER" / "greek.wl", "ISO_IR 126", kGreekIso, "3");
         WriteWorklistFile(base / "WLPEER" / "japanese.wl", "\\ISO 2022 IR 87", kJapaneseIso, "4");
         port = peertest::FreePort();
-        ASSERT_TRUE(peer.Start({tool, "-dfp", base.string(), std::to_string(port)}, folder.Path));
+        // -csk: answers carry the set of their worklist file.
+        ASSERT_TRUE(peer.Start({tool, "-csk", "-dfp", base.string(), std::to_string(port)}, folder.Path));
         ASSERT_TRUE(peer.WaitForPort(port));
     }
 
