@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "DcmDirTestFiles.h"
 #include "dicomdir/DcmDirProcessor.h"
@@ -318,4 +320,16 @@ TEST(DcmDirWriter, RecordsKeepTheSetOfTheirFileAndReadBackAsUtf8)
     const std::string xml = tree->GetXml();
     EXPECT_NE(xml.find("M\xc3\xbcller^Zo\xc3\xab"), std::string::npos) << xml;
     EXPECT_NE(xml.find("\xce\x94\xce\xb9\xce\xbf\xce\xbd\xcf\x85\xcf\x83\xce\xb9\xce\xbf\xcf\x82"), std::string::npos);
+    // dicom3tools' checker finds nothing wrong with the records' texts.
+    if (!HasTool("dciodvfy")) {
+        std::cout << "[ SKIPPED ] dciodvfy (Debian package dicom3tools) is not installed: DICOMDIR not checked\n";
+        return;
+    }
+    std::string report;
+    int exitCode = -1;
+    ASSERT_TRUE(RunTool({"dciodvfy", folder / "DICOMDIR"}, report, exitCode));
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+    EXPECT_EQ(report.find("Character"), std::string::npos) << report;
 }
