@@ -25,6 +25,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "image/dicom/DicomCharacterSet.h"
+#include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
 
 void DcmtkNoDelayUnlessSet() { setenv("TCP_NODELAY", "1", 0); }
@@ -136,6 +137,19 @@ OFList<OFString> DefaultSyntaxes()
 
 TDcmNetStatus Fail(const std::string& what, const OFCondition& cond) { return {false, what + ": " + cond.text()}; }
 
+// A rejected association says why: the peer's result, source and reason.
+TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
+                              const OFCondition& cond)
+{
+    TDcmNetStatus status = Fail("Association", cond);
+    if (cond == DUL_ASSOCIATIONREJECTED) {
+        const std::string why = DescribeAssociationRejection(config, node, sopClass);
+        if (!why.empty())
+            status.Details += " (" + why + ")";
+    }
+    return status;
+}
+
 bool Cancelled(const std::atomic<bool>* cancelled) { return cancelled && cancelled->load(); }
 
 // Socket time-outs follow the configuration, so that a peer that accepts the
@@ -191,7 +205,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, UID_VerificationSOPClass, cond);
     cond = scu.sendECHORequest(0);
     if (cond.bad()) {
         scu.abortAssociation();
@@ -227,7 +241,7 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         return Fail("Network", cond);
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, classes.empty() ? std::string() : classes.front(), cond);
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         if (Cancelled(cancelled)) {
             scu.abortAssociation();
@@ -277,7 +291,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, sopClass, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
@@ -292,9 +306,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
             answers.push_back(DcmItemToXml(*response->m_dataset, true));
         if (!failed && response->m_status != 0 && !DICOM_PENDING_STATUS(response->m_status)) {
             failed = true;
-            char text[32];
-            std::snprintf(text, sizeof text, "0x%04X", response->m_status);
-            details = std::string("C-FIND status ") + text;
+            details = "C-FIND status " + DescribeDimseStatus("C-FIND", response->m_status, response->m_statusDetail);
         }
         delete response;
     }
@@ -322,7 +334,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, sopClass, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
@@ -337,9 +349,8 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
             completed = response->m_numberOfCompletedSubops;
             if (!failed && response->m_status != 0) {
                 failed = true;
-                char text[32];
-                std::snprintf(text, sizeof text, "0x%04X", response->m_status);
-                details = std::string("C-MOVE status ") + text;
+                details =
+                    "C-MOVE status " + DescribeDimseStatus("C-MOVE", response->m_status, response->m_statusDetail);
             }
         }
         delete response;

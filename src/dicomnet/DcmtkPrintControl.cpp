@@ -12,6 +12,7 @@
 #include "dcmtk/dcmnet/dul.h"
 #include "dcmtk/dcmpstat/dvpspr.h"
 
+#include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
 #include "image/dicom/DicomCharacterSet.h"
 #include "dicomnet/DcmtkNet.h"
@@ -57,6 +58,12 @@ bool RunJob(const TJob& job, std::string& error)
                                                     node.Host.c_str(), node.Port, 16384, OFFalse, OFFalse, OFFalse);
     if (cond.bad()) {
         error = std::string("Association: ") + cond.text();
+        if (cond == DUL_ASSOCIATIONREJECTED) {
+            const std::string why =
+                DescribeAssociationRejection(job.Config, node, UID_BasicGrayscalePrintManagementMetaSOPClass);
+            if (!why.empty())
+                error += " (" + why + ")";
+        }
         return false;
     }
     auto fail = [&](const std::string& what, const OFCondition& c, Uint16 status) {
