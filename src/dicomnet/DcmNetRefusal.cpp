@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string OneLine(const OFString& text)
+std::string RejectionOnOneLine(const OFString& text)
 {
     std::string line;
     bool gap = false;
@@ -54,7 +54,7 @@ std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TD
             T_ASC_RejectParameters reject;
             if (ASC_getRejectParameters(params, &reject).good()) {
                 OFString printed;
-                text = OneLine(ASC_printRejectParameters(printed, &reject));
+                text = RejectionOnOneLine(ASC_printRejectParameters(printed, &reject));
             }
         } else if (cond.good() && association) {
             ASC_abortAssociation(association);

@@ -44,7 +44,7 @@ TDcmGlobalBuffer DatasetToStream(DcmDataset& dataset)
     return block;
 }
 
-std::string Raw(DcmItem& item, const DcmTagKey& tag)
+std::string RawStreamValue(DcmItem& item, const DcmTagKey& tag)
 {
     OFString value;
     item.findAndGetOFStringArray(tag, value);
@@ -86,9 +86,9 @@ TEST_F(DcmStreamCharsetTest, XmlTextsAreWrittenInTheSetTheStreamDeclares)
         ASSERT_TRUE(stream.GetStream(block));
         auto dataset = StreamToDataset(block);
         ASSERT_NE(dataset, nullptr);
-        EXPECT_EQ(Raw(*dataset, DCM_SpecificCharacterSet), entry.declared);
-        EXPECT_EQ(Raw(*dataset, DCM_PatientName), entry.bytes);
-        EXPECT_EQ(Raw(*dataset, DCM_OtherPatientNames), entry.bytes + "\\second");
+        EXPECT_EQ(RawStreamValue(*dataset, DCM_SpecificCharacterSet), entry.declared);
+        EXPECT_EQ(RawStreamValue(*dataset, DCM_PatientName), entry.bytes);
+        EXPECT_EQ(RawStreamValue(*dataset, DCM_OtherPatientNames), entry.bytes + "\\second");
         // And back: the XML holds the UTF-8 texts again.
         TDcmStream reader;
         ASSERT_TRUE(reader.SetStreamAnySyntax(block));
