@@ -588,6 +588,11 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         EXPECT_FALSE(value.empty());
         file.getDataset()->findAndGetOFStringArray(DCM_SeriesNumber, value);
         EXPECT_FALSE(value.empty());
+        // A cephalometric series (skull, no side) has no empty Laterality.
+        if (entry.imageType == rqitCephalo && file.getDataset()->tagExists(DCM_Laterality)) {
+            file.getDataset()->findAndGetOFStringArray(DCM_Laterality, value);
+            EXPECT_FALSE(value.empty());
+        }
 
         // The object checker finds no error in any export type.
         if (!HasProgram("dciodvfy"))
