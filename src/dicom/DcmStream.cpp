@@ -8,6 +8,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicom/DicomToolkit.h"
 #include "dicom/DicomVR.h"
+#include "image/dicom/DicomCharacterSet.h"
 #include "settings/SystemUtils.h"
 #include "settings/ValueConversions.h"
 
@@ -278,7 +279,11 @@ bool TDcmStream::SetXml(const std::string& xml, TDcmLog* log)
     try {
         EmptyMessage();
         TDcmXmlInfo info(xml);
-        return XmlToMessage(&info, m_MessageId, log);
+        bool result = XmlToMessage(&info, m_MessageId, log);
+        const int status = Toolkit().EncodeMessageTexts(m_MessageId);
+        if (status != kToolkitNotLoaded && !CheckStatus(log, status, "", TDicomTag(0x0008, 0x0005), m_MessageId))
+            result = false;
+        return result;
     } catch (...) {
         return false;
     }
@@ -392,8 +397,24 @@ int TDcmStream::ResolveVR(int vr, std::uint32_t tag)
     return code;
 }
 
-bool TDcmStream::MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipPixelData)
+std::string TDcmStream::ItemCharacterSet(int id, const std::string& inheritedCharset)
 {
+    constexpr std::uint32_t kCharsetTag = 0x00080005;
+    int vr = 0;
+    int count = 0;
+    if (Toolkit().GetAttributeInfo(id, kCharsetTag, vr, count) != kToolkitNormal)
+        return inheritedCharset;
+    std::string text;
+    vr = kToolkitVR_CS;
+    if (!GetValueText(id, kCharsetTag, vr, text, nullptr))
+        return std::string();
+    return text;
+}
+
+bool TDcmStream::MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipPixelData,
+                              const std::string& inheritedCharset)
+{
+    const std::string charset = ItemCharacterSet(id, inheritedCharset);
     std::uint32_t tag = 0;
     int vr = 0;
     int count = 0;
@@ -415,7 +436,7 @@ bool TDcmStream::MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipP
                 result = false;
             while (itemStatus == kToolkitNormal) {
                 xml->AddItem();
-                if (!MessageToXml(xml, itemId, log, skipPixelData))
+                if (!MessageToXml(xml, itemId, log, skipPixelData, charset))
                     result = false;
                 xml->CloseItem();
                 itemStatus = Toolkit().GetNextValueToInt(id, tag, itemId);
@@ -427,6 +448,9 @@ bool TDcmStream::MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipP
             std::string text;
             int valueVR = vr;
             if (GetValueText(id, tag, valueVR, text, log)) {
+                const DcmEVR textVR = DcmVR(ToolkitVRToName(valueVR).c_str()).getEVR();
+                if (IsDicomCharacterSetVR(textVR))
+                    text = DicomTextToUtf8(text, charset, textVR);
                 xml->SetTagValue(text, TDicomTag(tag));
                 xml->SetTagVR(ToolkitVRToName(valueVR), TDicomTag(tag));
             } else {

@@ -58,9 +58,13 @@ public:
     bool GetStream(TDcmGlobalBuffer& block);
     // GetStream written into the file (folders created, written atomically).
     bool SaveToFile(const std::string& fileName);
-    // The message as data set XML; on failure xml is "".
+    // The message as data set XML; on failure xml is "". Texts are decoded
+    // into UTF-8 by the Specific Character Set of their item (or of the
+    // enclosing data set); (0008,0005) keeps the text the message has.
     bool GetXml(std::string& xml, bool skipPixelData, TDcmLog* log);
-    // Empties the message and fills it from data set XML.
+    // Empties the message and fills it from data set XML, whose texts are
+    // UTF-8: they are encoded and their set declared as the toolkit's
+    // EncodeMessageTexts does.
     bool SetXml(const std::string& xml, TDcmLog* log);
     bool FreeMessage();
     bool EmptyMessage();
@@ -74,7 +78,9 @@ public:
 private:
     bool InitializeToolkit();
     bool ReleaseToolkit();
-    bool MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipPixelData);
+    bool MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipPixelData,
+                      const std::string& inheritedCharset = std::string());
+    std::string ItemCharacterSet(int id, const std::string& inheritedCharset);
     bool XmlToMessage(TDcmXmlInfo* xml, int id, TDcmLog* log);
     bool GetValueText(int id, std::uint32_t tag, int& vr, std::string& text, TDcmLog* log);
     std::string GetPrivateCreator(int id, std::uint32_t tag, TDcmLog* log);

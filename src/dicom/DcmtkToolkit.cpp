@@ -22,6 +22,7 @@
 
 #include "dicom/DcmLengthCheck.h"
 #include "dicom/DicomToolkit.h"
+#include "image/dicom/DicomCharacterSet.h"
 
 namespace platform {
 
@@ -544,6 +545,14 @@ public:
             return kToolkitInvalidDataType;
         }
         return kToolkitNormal;
+    }
+
+    int EncodeMessageTexts(int id) override
+    {
+        TNode* node = Find(id);
+        if (!node || !node->isMessage)
+            return kToolkitInvalidMessageId;
+        return EncodeDicomTexts(*node->item) ? kToolkitNormal : kToolkitInvalidCharacters;
     }
 
 private:

@@ -187,6 +187,13 @@ public:
                                 const ToolkitStreamReceiver& receiver) = 0;
     virtual int StreamToMessage(int id, std::uint32_t startTag, std::uint32_t endTag, int syntaxCode,
                                 std::uint32_t& errorTag, const ToolkitStreamSupplier& supplier) = 0;
+
+    // The message's text values hold UTF-8 (whatever it declares): encodes
+    // them in the character set chosen for them and declares it in
+    // (0008,0005) (image/dicom/DicomCharacterSet.h). 4027 when a text could
+    // not be converted (the message is then unchanged). A toolkit without
+    // character sets answers 4096 and leaves the texts as they are.
+    virtual int EncodeMessageTexts(int) { return kToolkitNotLoaded; }
 };
 
 // Answers kToolkitNotLoaded to every call and changes no argument.

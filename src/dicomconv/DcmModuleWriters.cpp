@@ -27,6 +27,22 @@ namespace {
 constexpr TDicomTag kModality(0x0008, 0x0060);
 constexpr TDicomTag kStudyInstanceUid(0x0020, 0x000D);
 constexpr TDicomTag kSeriesInstanceUid(0x0020, 0x000E);
+constexpr TDicomTag kStudyId(0x0020, 0x0010);
+constexpr TDicomTag kSeriesNumber(0x0020, 0x0011);
+
+// The Study ID of a study that has none: its date and time as digits
+// (yyyymmddhhmmss), the same for every image of the study and every export;
+// "1" when the study has no date either.
+std::string FallbackStudyId(const std::string& date, const std::string& time)
+{
+    std::string digits;
+    if (!date.empty())
+        for (const std::string& text : {date, time})
+            for (char c : text)
+                if (c >= '0' && c <= '9' && digits.size() < 16)
+                    digits += c;
+    return digits.empty() ? std::string("1") : digits;
+}
 
 void MergeModule(TDcmDataUtilsTaskInfo& task, TDcmXmlInfo& source, const char* moduleName)
 {
@@ -129,6 +145,11 @@ void TDcmDataUtils::WriteGeneralStudyModule(TDcmDataUtilsTaskInfo& task) const
     for (TDicomTag tag : {TDicomTag(0x0008, 0x0020), TDicomTag(0x0008, 0x0030), TDicomTag(0x0008, 0x0090),
                           TDicomTag(0x0020, 0x0010), TDicomTag(0x0008, 0x0050)})
         EnsureTag(task, tag);
+    // Media and archives index studies by their ID: a study without one gets
+    // one from its date and time.
+    if (ReadTag(task, kStudyId).empty())
+        SetTag(task, kStudyId,
+               FallbackStudyId(ReadTag(task, TDicomTag(0x0008, 0x0020)), ReadTag(task, TDicomTag(0x0008, 0x0030))));
 }
 
 void TDcmDataUtils::WritePatientStudyModule(TDcmDataUtilsTaskInfo& task) const
@@ -153,7 +174,9 @@ void TDcmDataUtils::WriteGeneralSeriesModule(TDcmDataUtilsTaskInfo& task) const
             task.GeneratedSeriesUid = CreateSeriesInstanceUid();
         SetTag(task, kSeriesInstanceUid, task.GeneratedSeriesUid);
     }
-    EnsureTag(task, TDicomTag(0x0020, 0x0011));
+    // A series without a number of its own is series 1 of its study.
+    if (ReadTag(task, kSeriesNumber).empty())
+        SetTag(task, kSeriesNumber, "1");
     constexpr TDicomTag laterality(0x0020, 0x0060);
     if (!((task.ExportType >= 1 && task.ExportType <= 6) || task.ExportType == 8))
         EnsureTag(task, laterality);
@@ -218,7 +241,14 @@ void TDcmDataUtils::WriteSOPCommonModule(TDcmDataUtilsTaskInfo& task) const
         uid = GuidToSopInstanceUid(CGuid(static_cast<unsigned char>(0)));
     } else {
         if (!GetDicomInstanceUid(ImageXml(task), uid) || uid.empty()) {
-            uid = GuidToSopInstanceUid(CGuid(GetImageGuid(ImageXml(task))));
+            // An image without a usable GUID gets a new UID (stored with it
+            // by the caller): a missing GUID must not give every such image
+            // the same UID.
+            const std::string guid = GetImageGuid(ImageXml(task));
+            tGuidBytes bytes;
+            const bool usable = CGuid::TextToBytes(guid, bytes) && !(bytes == CGuid(static_cast<unsigned char>(1)).GetUuid()) &&
+                                !(bytes == CGuid(static_cast<unsigned char>(2)).GetUuid());
+            uid = GuidToSopInstanceUid(usable ? CGuid(guid) : CGuid(static_cast<unsigned char>(0)));
             task.ResultFlags |= dcfNewSopInstanceUid;
         }
     }

@@ -237,6 +237,27 @@ std::string RelativePathToFileId(const std::string& relativePath)
     return id;
 }
 
+bool IsValidDicomFileId(const std::string& fileId)
+{
+    if (fileId.empty())
+        return false;
+    std::size_t components = 0;
+    std::size_t length = 0;
+    for (char c : fileId) {
+        if (c == '\\') {
+            if (length == 0)
+                return false;
+            ++components;
+            length = 0;
+            continue;
+        }
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!allowed || ++length > 8)
+            return false;
+    }
+    return length > 0 && components + 1 <= 8;
+}
+
 namespace {
 
 // Two texts match only when both are non-empty and equal.
@@ -420,6 +441,23 @@ DcmDirectoryRecord* IncludeRecord(DcmDirectoryRecord& parent, E_DirRecType type,
     return raw;
 }
 
+// The leaf record anywhere under the record that references the SOP
+// instance; null when there is none.
+DcmDirectoryRecord* FindLeafOfInstance(DcmDirectoryRecord& record, const OFString& sopInstanceUid)
+{
+    for (unsigned long i = 0; i < record.cardSub(); ++i) {
+        DcmDirectoryRecord* child = record.getSub(i);
+        if (!child)
+            continue;
+        if (IsLeafType(child->getRecordType()) &&
+            Matches(StringOf(child, DCM_ReferencedSOPInstanceUIDInFile), sopInstanceUid))
+            return child;
+        if (DcmDirectoryRecord* found = FindLeafOfInstance(*child, sopInstanceUid))
+            return found;
+    }
+    return nullptr;
+}
+
 void SetOrigin(DcmDirectoryRecord* record, const std::string& fileName)
 {
     if (record->getRecordsOriginFile().isEmpty())
@@ -440,6 +478,16 @@ bool AddFileToDicomDir(DcmDirectoryRecord& root, const std::string& fileName, co
         }
         OFString sopClass;
         file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
+        // Two files with one SOP Instance UID are two objects claiming one
+        // identity: the second would silently vanish behind the first.
+        const OFString instanceUid = StringOf(file.getDataset(), DCM_SOPInstanceUID);
+        if (DcmDirectoryRecord* other = FindLeafOfInstance(root, instanceUid)) {
+            if (StringOf(other, DCM_ReferencedFileID) != OFString(fileId.c_str())) {
+                errorText = Tr("SOP Instance UID already used by another file:") + " " + instanceUid.c_str() + " : " +
+                            fileName;
+                throw EInvalidFileForDicomDirInput();
+            }
+        }
 
         DcmDirectoryRecord* patient = IncludeRecord(root, ERT_Patient, file, "", fileName);
         if (!patient) {
@@ -591,6 +639,11 @@ bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& 
             std::string fileError;
             if (fileId.empty()) {
                 fileError = Tr("Error when reading file:") + " " + fileName;
+            } else if (!IsValidDicomFileId(fileId)) {
+                // The record would name a file that does not exist.
+                fileError = Tr("File name not valid in a DICOMDIR (up to eight characters A-Z, 0-9 and _ per "
+                               "folder and file name):") +
+                            " " + fileName;
             } else if (AddFileToDicomDir(root, absolute.string(), fileId, fileError)) {
                 continue;
             }

@@ -35,7 +35,8 @@ using TDcmDirWriteProgress = std::function<bool(const std::string& fileName, std
 inline constexpr const char* kDcmDirFileSetId = "OSTREL_DICOMDIR";
 
 // Writes the DICOMDIR of the files (absolute paths, one per line). Messages
-// are appended to errorText, one line per file that could not be filed;
+// are appended to errorText, one line per file that could not be filed
+// (unreadable, outside the folder, or named other than a file ID allows);
 // a DICOMDIR that cannot be written replaces them with one line. True when
 // the DICOMDIR was written.
 bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& fileListText, std::string& errorText,
@@ -55,3 +56,8 @@ void InventMissingAttributes(DcmDirectoryRecord& root, TDcmDirIdCounters& counte
 // The DICOM file ID of a path relative to the DICOMDIR folder ("/" becomes
 // "\"); empty when the path leaves the folder or is absolute.
 std::string RelativePathToFileId(const std::string& relativePath);
+// True when the file ID names its file as it is: one to eight components
+// separated by "\", each of one to eight characters A-Z, 0-9 and _. Any
+// other name would be changed by the writer and reference a file that does
+// not exist, so such files are refused.
+bool IsValidDicomFileId(const std::string& fileId);

@@ -21,8 +21,11 @@
 #include "dcmtk/dcmnet/scu.h"
 #include "dcmtk/oflog/oflog.h"
 
+#include "coretal/TextConversions.h"
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
+#include "image/dicom/DicomCharacterSet.h"
+#include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
 
 void DcmtkNoDelayUnlessSet() { setenv("TCP_NODELAY", "1", 0); }
@@ -53,8 +56,11 @@ bool IsBinaryVR(DcmEVR vr)
            vr == EVR_ox || vr == EVR_px;
 }
 
-void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
+// Texts are decoded into UTF-8 by the item's Specific Character Set, or by
+// the one its enclosing data set hands down.
+void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::string& inheritedCharset)
 {
+    const std::string charset = DicomItemCharacterSet(item, inheritedCharset);
     for (unsigned long i = 0; i < item.card(); ++i) {
         DcmElement* element = item.getElement(i);
         if (!element)
@@ -72,7 +78,7 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
             auto* sequence = static_cast<DcmSequenceOfItems*>(element);
             for (unsigned long k = 0; k < sequence->card(); ++k) {
                 tXmlTreeNodePtr sub(new CXmlTreeNode("dicom_item"));
-                WriteItem(*sequence->getItem(k), *sub, skipPixelData);
+                WriteItem(*sequence->getItem(k), *sub, skipPixelData, charset);
                 node->AddChildNode(sub);
             }
         } else if (IsBinaryVR(element->ident()) || tag == DCM_PixelData) {
@@ -96,8 +102,11 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData)
         } else {
             OFString value;
             element->getOFStringArray(value);
-            if (!value.empty())
-                node->SetCDataText(value.c_str());
+            std::string text(value.c_str());
+            text = IsDicomCharacterSetVR(element->ident()) ? DicomTextToUtf8(text, charset, element->ident())
+                                                           : AnsiToUtf8(text);
+            if (!text.empty())
+                node->SetCDataText(text);
         }
         out.AddChildNode(node);
     }
@@ -128,6 +137,19 @@ OFList<OFString> DefaultSyntaxes()
 
 TDcmNetStatus Fail(const std::string& what, const OFCondition& cond) { return {false, what + ": " + cond.text()}; }
 
+// A rejected association says why: the peer's result, source and reason.
+TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
+                              const OFCondition& cond)
+{
+    TDcmNetStatus status = Fail("Association", cond);
+    if (cond == DUL_ASSOCIATIONREJECTED) {
+        const std::string why = DescribeAssociationRejection(config, node, sopClass);
+        if (!why.empty())
+            status.Details += " (" + why + ")";
+    }
+    return status;
+}
+
 bool Cancelled(const std::atomic<bool>* cancelled) { return cancelled && cancelled->load(); }
 
 // Socket time-outs follow the configuration, so that a peer that accepts the
@@ -145,7 +167,7 @@ void SetSocketTimeouts(const TDcmNetSettings& config)
 std::string DcmItemToXml(DcmItem& item, bool skipPixelData)
 {
     CXmlTreeNode root("dicom_item");
-    WriteItem(item, root, skipPixelData);
+    WriteItem(item, root, skipPixelData, std::string());
     return root.GetXml();
 }
 
@@ -183,7 +205,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, UID_VerificationSOPClass, cond);
     cond = scu.sendECHORequest(0);
     if (cond.bad()) {
         scu.abortAssociation();
@@ -219,7 +241,7 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         return Fail("Network", cond);
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, classes.empty() ? std::string() : classes.front(), cond);
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         if (Cancelled(cancelled)) {
             scu.abortAssociation();
@@ -250,6 +272,14 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled)
 {
     answers.clear();
+    // The keys are UTF-8 texts: they go out in the set they declare.
+    std::string charsetError;
+    if (!EncodeDicomTexts(identifier, &charsetError))
+        return {false, "C-FIND keys: " + charsetError};
+    // Asked for as a return key: an answer without it would leave its names
+    // in an unknown set.
+    if (!identifier.tagExists(DCM_SpecificCharacterSet))
+        identifier.insertEmptyElement(DCM_SpecificCharacterSet);
     SetSocketTimeouts(config);
     DcmSCU scu;
     Configure(scu, config, node);
@@ -261,7 +291,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, sopClass, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
@@ -276,9 +306,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
             answers.push_back(DcmItemToXml(*response->m_dataset, true));
         if (!failed && response->m_status != 0 && !DICOM_PENDING_STATUS(response->m_status)) {
             failed = true;
-            char text[32];
-            std::snprintf(text, sizeof text, "0x%04X", response->m_status);
-            details = std::string("C-FIND status ") + text;
+            details = "C-FIND status " + DescribeDimseStatus("C-FIND", response->m_status, response->m_statusDetail);
         }
         delete response;
     }
@@ -306,7 +334,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return Fail("Association", cond);
+        return FailAssociation(config, node, sopClass, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
@@ -321,9 +349,8 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
             completed = response->m_numberOfCompletedSubops;
             if (!failed && response->m_status != 0) {
                 failed = true;
-                char text[32];
-                std::snprintf(text, sizeof text, "0x%04X", response->m_status);
-                details = std::string("C-MOVE status ") + text;
+                details =
+                    "C-MOVE status " + DescribeDimseStatus("C-MOVE", response->m_status, response->m_statusDetail);
             }
         }
         delete response;

@@ -55,7 +55,9 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
                                  const std::function<void(std::size_t)>& answered = {});
 
 // C-FIND with the identifier on the information model (the SOP class UID of
-// the find); every answer's identifier as data set XML.
+// the find); every answer's identifier as data set XML. The identifier's
+// texts are UTF-8; they are encoded and their set declared before they go
+// out (DicomCharacterSet.h), and answers are decoded by theirs.
 TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled);
 

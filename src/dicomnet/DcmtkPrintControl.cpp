@@ -1,6 +1,7 @@
 #include "dicomnet/DcmtkPrintControl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -11,7 +12,9 @@
 #include "dcmtk/dcmnet/dul.h"
 #include "dcmtk/dcmpstat/dvpspr.h"
 
+#include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
+#include "image/dicom/DicomCharacterSet.h"
 #include "dicomnet/DcmtkNet.h"
 
 namespace {
@@ -55,6 +58,12 @@ bool RunJob(const TJob& job, std::string& error)
                                                     node.Host.c_str(), node.Port, 16384, OFFalse, OFFalse, OFFalse);
     if (cond.bad()) {
         error = std::string("Association: ") + cond.text();
+        if (cond == DUL_ASSOCIATIONREJECTED) {
+            const std::string why =
+                DescribeAssociationRejection(job.Config, node, UID_BasicGrayscalePrintManagementMetaSOPClass);
+            if (!why.empty())
+                error += " (" + why + ")";
+        }
         return false;
     }
     auto fail = [&](const std::string& what, const OFCondition& c, Uint16 status) {
@@ -71,6 +80,7 @@ bool RunJob(const TJob& job, std::string& error)
     PutIfSet(session, DCM_MediumType, FieldText(job.Film, 24, 16));
     PutIfSet(session, DCM_FilmDestination, FieldText(job.Film, 40, 16));
     PutIfSet(session, DCM_FilmSessionLabel, FieldText(job.Film, 56, 64));
+    EncodeDicomTexts(session);
     OFString sessionUid;
     Uint16 status = 0;
     DcmDataset* out = nullptr;
@@ -156,8 +166,16 @@ TDcmtkPrintControl::TPage TDcmtkPrintControl::ToGreyPage(const TDcmBitmapPixels&
     TPage page;
     const double scale = std::min({1.0, maxWidth > 0 ? static_cast<double>(maxWidth) / pixels.Width : 1.0,
                                    maxHeight > 0 ? static_cast<double>(maxHeight) / pixels.Height : 1.0});
-    page.Width = std::max(1, static_cast<int>(pixels.Width * scale));
-    page.Height = std::max(1, static_cast<int>(pixels.Height * scale));
+    // Rounded, not cut: 5000 pixels scaled to 4095 are 4095 wide, not 4094
+    // (the product misses the whole number by a rounding error).
+    auto scaled = [scale](int size, int limit) {
+        int value = static_cast<int>(std::lround(size * scale));
+        if (limit > 0)
+            value = std::min(value, limit);
+        return std::max(1, value);
+    };
+    page.Width = scaled(pixels.Width, maxWidth);
+    page.Height = scaled(pixels.Height, maxHeight);
     page.Grey.resize(static_cast<std::size_t>(page.Width) * page.Height);
     for (int y = 0; y < page.Height; ++y)
         for (int x = 0; x < page.Width; ++x) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <cstdlib>
@@ -543,6 +544,12 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
                  {9, rqitCBCTVolume, CImage::TypeGrey, 2},  {10, rqitCephalo, CImage::TypeGrey, 1},
                  {11, rqitPhoto, CImage::TypeGrey, 1},      {12, rqitCBCTVolume, CImage::TypeGrey, 2},
                  {13, rqitCBCTVolume, CImage::TypeGrey, 2}, {14, rqitPhoto, CImage::TypeColour, 2}};
+    // A dated study (media need its date and time), and a name outside
+    // ASCII: the objects must hold what they declare.
+    study.SetValue("date", "2024-03-05");
+    study.SetValue("time", "10:11:12");
+    patient.SetValue("last_name", "M\xc3\xbcller");
+    patient.SetValue("first_name", "Zo\xc3\xab");
     for (const auto& entry : cases) {
         SCOPED_TRACE(static_cast<int>(entry.type));
         const bool colour = entry.colourType == CImage::TypeColour;
@@ -560,7 +567,8 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         ASSERT_TRUE(Create(image));
         std::string sopClass;
         TDcmDataUtils::ExportTypeToSopClassUid(entry.type, sopClass);
-        const std::string path = (folder / ("type" + std::to_string(entry.type) + ".dcm")).string();
+        // Named as file IDs of a DICOMDIR, so that dcmmkdir takes them below.
+        const std::string path = (folder / ("TYPE" + std::to_string(entry.type))).string();
         ASSERT_NO_THROW(SaveDicomImage(path.c_str(), images[0].Get(), ""));
         DcmFileFormat file;
         ASSERT_TRUE(file.loadFile(path.c_str()).good());
@@ -571,6 +579,20 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         file.getDataset()->findAndGetUint16(DCM_Rows, rows);
         EXPECT_EQ(rows, 6);
         EXPECT_TRUE(file.getDataset()->tagExists(DCM_PixelData));
+        file.getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, value);
+        EXPECT_EQ(std::string(value.c_str()), "ISO_IR 100");
+        file.getDataset()->findAndGetOFStringArray(DCM_PatientName, value);
+        EXPECT_EQ(std::string(value.c_str()), "M\xfcller^Zo\xeb");
+        // Media and archives index studies and series by these.
+        file.getDataset()->findAndGetOFStringArray(DCM_StudyID, value);
+        EXPECT_FALSE(value.empty());
+        file.getDataset()->findAndGetOFStringArray(DCM_SeriesNumber, value);
+        EXPECT_FALSE(value.empty());
+        // A cephalometric series (skull, no side) has no empty Laterality.
+        if (entry.imageType == rqitCephalo && file.getDataset()->tagExists(DCM_Laterality)) {
+            file.getDataset()->findAndGetOFStringArray(DCM_Laterality, value);
+            EXPECT_FALSE(value.empty());
+        }
 
         // The object checker finds no error in any export type.
         if (!HasProgram("dciodvfy"))
@@ -585,8 +607,88 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
     }
     if (!HasProgram("dciodvfy"))
         std::cout << "[ SKIPPED ] dciodvfy (Debian package dicom3tools) is not installed: objects not checked\n";
+    // DCMTK's DICOMDIR maker takes every export type under the general
+    // purpose profile without being told to invent what is missing.
+    if (HasProgram("dcmmkdir")) {
+        std::vector<std::string> argv = {"dcmmkdir", "+id", folder.string(), "+D", (folder / "DICOMDIR").string()};
+        for (const auto& entry : cases)
+            argv.push_back("TYPE" + std::to_string(entry.type));
+        std::string report;
+        EXPECT_TRUE(RunProgram(argv, report));
+        EXPECT_TRUE(std::filesystem::exists(folder / "DICOMDIR")) << report;
+        EXPECT_EQ(report.find("E:"), std::string::npos) << report;
+    } else {
+        std::cout << "[ SKIPPED ] dcmmkdir (Debian package dcmtk) is not installed: DICOMDIR not made\n";
+    }
     if (std::getenv("QL_KEEP_DICOM_EXPORTS") == nullptr)
         std::filesystem::remove_all(folder);
+}
+
+TEST_F(DcmImageCreationTest, NamesBeyondLatinOneAreWrittenAsUtf8UnderTheirDeclaration)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ql-dcmcharset-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const char* names[] = {
+        "\xce\x94\xce\xb9\xce\xbf\xce\xbd\xcf\x85\xcf\x83\xce\xb9\xce\xbf\xcf\x82",  // Greek
+        "\xd0\x9b\xd1\x8e\xd0\xba\xd1\x81\xd0\xb5\xd0\xbc\xd0\xb1\xd1\x83\xd1\x80\xd0\xb3",  // Cyrillic
+        "\xe5\xb1\xb1\xe7\x94\xb0",  // Japanese
+    };
+    int index = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        patient.SetValue("last_name", name);
+        patient.SetValue("first_name", "");
+        CSafePtr<CImage> image = MakeImage(8, 6, 1, 12, 2, CImage::TypeGrey, [](unsigned, unsigned i) { return int(i); });
+        SetImageModality(image->info, rqitCephalo);
+        SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
+        utils.SetImageTypeExportType(rqitCephalo, 1);
+        ASSERT_TRUE(Create(image));
+        const std::string path = (folder / ("NAME" + std::to_string(++index))).string();
+        ASSERT_NO_THROW(SaveDicomImage(path.c_str(), images[0].Get(), ""));
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.c_str()).good());
+        OFString value;
+        file.getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, value);
+        EXPECT_EQ(std::string(value.c_str()), "ISO_IR 192");
+        file.getDataset()->findAndGetOFStringArray(DCM_PatientName, value);
+        EXPECT_EQ(std::string(value.c_str()), name);
+        std::string report;
+        if (HasProgram("dciodvfy")) {
+            ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
+            EXPECT_EQ(report.find("Character"), std::string::npos) << report;
+        }
+        if (HasProgram("dcmconv")) {
+            const std::string converted = path + ".u8";
+            ASSERT_TRUE(RunProgram({"dcmconv", "+U8", path, converted}, report));
+            DcmFileFormat utf8;
+            ASSERT_TRUE(utf8.loadFile(converted.c_str()).good()) << report;
+            utf8.getDataset()->findAndGetOFStringArray(DCM_PatientName, value);
+            EXPECT_EQ(std::string(value.c_str()), name);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(DcmImageCreationTest, ImagesWithoutGuidGetUniqueUidsKeptForTheirNextExport)
+{
+    std::set<std::string> uids;
+    std::vector<CSafePtr<CImage>> made;
+    for (const char* guid : {"", "", "", "not a guid", "00000000-0000-0000-0000-000000000000", ""}) {
+        CSafePtr<CImage> image = MakeImage(4, 4, 1, 8, 1, CImage::TypeGrey, [](unsigned, unsigned i) { return int(i); });
+        image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        if (*guid)
+            image->info->ParseXml(std::string("<image><general><image_guid>") + guid + "</image_guid></general></image>");
+        SetImageModality(image->info, rqitIntra);
+        utils.SetImageTypeExportType(rqitIntra, 5);
+        ASSERT_TRUE(Create(image));
+        const std::string uid = Tag(*info, 0x0008, 0x0018);
+        EXPECT_TRUE(uids.insert(uid).second) << "repeated " << uid;
+        made.push_back(image);
+    }
+    // Stored with the image: its next export has the same UID.
+    ASSERT_TRUE(Create(made[0]));
+    EXPECT_EQ(uids.count(Tag(*info, 0x0008, 0x0018)), 1u);
 }
 
 // ---- Single-attribute writers ----

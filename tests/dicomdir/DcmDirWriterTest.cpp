@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "DcmDirTestFiles.h"
+#include "dicomdir/DcmDirProcessor.h"
 #include "dicomdir/DcmDirWriter.h"
 
 using namespace dcmdirtest;
@@ -233,4 +237,99 @@ TEST(DcmDirWriter, DcmtkToolsReadAndExtendIt)
     EXPECT_EQ(exitCode, 0) << output;
     TWrittenDir dir(folder / "DICOMDIR");
     EXPECT_EQ(dir.Root().getSub(0)->getSub(0)->getSub(0)->cardSub(), 2u);
+}
+
+TEST(DcmDirWriter, FilesWhoseNamesAreNoFileIdsAreRefusedByName)
+{
+    struct {
+        const char* relative;
+        bool valid;
+    } cases[] = {{"IMG_01", true},        {"SUB/IM1", true},  {"type1.dcm", false}, {"TYPE1.DCM", false},
+                 {"TOOLONGNAME", false},  {"lower", false},   {"SUB/bad-name", false}};
+    TTempFolder folder;
+    std::string list;
+    int index = 0;
+    for (const auto& entry : cases) {
+        TFileSpec spec;
+        spec.SopUid += "." + std::to_string(++index);
+        spec.InstanceNumber = std::to_string(index);
+        ASSERT_TRUE(WriteDicomFile(folder / entry.relative, spec));
+        list += std::string(folder / entry.relative) + "\n";
+    }
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", list, errors));
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.relative);
+        EXPECT_EQ(IsValidDicomFileId(RelativePathToFileId(entry.relative)), entry.valid);
+        EXPECT_EQ(errors.find(std::string(folder / entry.relative)) == std::string::npos, entry.valid) << errors;
+    }
+    // Every reference names a file that exists under exactly that name.
+    TWrittenDir dir(folder / "DICOMDIR");
+    DcmDirectoryRecord* series = dir.Root().getSub(0)->getSub(0)->getSub(0);
+    ASSERT_EQ(series->cardSub(), 2u);
+    for (unsigned long i = 0; i < series->cardSub(); ++i) {
+        std::string id = Value(series->getSub(i), DCM_ReferencedFileID);
+        std::replace(id.begin(), id.end(), '\\', '/');
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / id)) << id;
+    }
+    for (const char* refused : {"", "A\\", "\\A", "A\\\\B", "ABCDEFGHI", "1\\2\\3\\4\\5\\6\\7\\8\\9"})
+        EXPECT_FALSE(IsValidDicomFileId(refused)) << refused;
+    EXPECT_TRUE(IsValidDicomFileId("1\\2\\3\\4\\5\\6\\7\\8"));
+}
+
+TEST(DcmDirWriter, TwoFilesWithOneSopInstanceUidAreAnErrorNotOneRecord)
+{
+    TTempFolder folder;
+    TFileSpec spec;
+    ASSERT_TRUE(WriteDicomFile(folder / "IM1", spec));
+    spec.InstanceNumber = "2";
+    ASSERT_TRUE(WriteDicomFile(folder / "IM2", spec));
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "IM1", folder / "IM2", folder / "IM1"}), errors));
+    EXPECT_NE(errors.find("SOP Instance UID already used by another file: " + spec.SopUid + " : " +
+                          std::string(folder / "IM2")),
+              std::string::npos)
+        << errors;
+    // The same file listed twice is no collision.
+    EXPECT_EQ(errors.find(std::string(folder / "IM1")), std::string::npos) << errors;
+    TWrittenDir dir(folder / "DICOMDIR");
+    EXPECT_EQ(dir.Root().getSub(0)->getSub(0)->getSub(0)->cardSub(), 1u);
+}
+
+TEST(DcmDirWriter, RecordsKeepTheSetOfTheirFileAndReadBackAsUtf8)
+{
+    TTempFolder folder;
+    TFileSpec latin;
+    latin.PatientId = "P1";
+    latin.PatientName = "M\xfcller^Zo\xeb";
+    latin.Extra = {{DCM_SpecificCharacterSet, "ISO_IR 100"}};
+    TFileSpec greek;
+    greek.PatientId = "P2";
+    greek.PatientName = "\xc4\xe9\xef\xed\xf5\xf3\xe9\xef\xf2";
+    greek.StudyUid += ".2";
+    greek.SeriesUid += ".2";
+    greek.SopUid += ".2";
+    greek.Extra = {{DCM_SpecificCharacterSet, "ISO_IR 126"}};
+    ASSERT_TRUE(WriteDicomFile(folder / "IM1", latin));
+    ASSERT_TRUE(WriteDicomFile(folder / "IM2", greek));
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "IM1", folder / "IM2"}), errors));
+    EXPECT_EQ(errors, "");
+    CSafePtr<CXmlTreeNode> tree;
+    ASSERT_TRUE(LoadDicomDirTree(folder / "DICOMDIR", tree, errors, nullptr, nullptr)) << errors;
+    const std::string xml = tree->GetXml();
+    EXPECT_NE(xml.find("M\xc3\xbcller^Zo\xc3\xab"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("\xce\x94\xce\xb9\xce\xbf\xce\xbd\xcf\x85\xcf\x83\xce\xb9\xce\xbf\xcf\x82"), std::string::npos);
+    // dicom3tools' checker finds nothing wrong with the records' texts.
+    if (!HasTool("dciodvfy")) {
+        std::cout << "[ SKIPPED ] dciodvfy (Debian package dicom3tools) is not installed: DICOMDIR not checked\n";
+        return;
+    }
+    std::string report;
+    int exitCode = -1;
+    ASSERT_TRUE(RunTool({"dciodvfy", folder / "DICOMDIR"}, report, exitCode));
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+    EXPECT_EQ(report.find("Character"), std::string::npos) << report;
 }

@@ -38,6 +38,23 @@ TEST(DcmtkPrintControl, PagesAreGreyAndWithinTheSizeLimits)
     EXPECT_FALSE(control.StartPrinting());  // no page
 }
 
+TEST(DcmtkPrintControl, ScaledPagesFillTheLimitExactly)
+{
+    struct {
+        int width, height, maxWidth, maxHeight, expectedWidth, expectedHeight;
+    } cases[] = {{5000, 100, 4095, 4095, 4095, 82}, {100, 5000, 4095, 4095, 82, 4095},
+                 {8190, 10, 4095, 4095, 4095, 5},   {4095, 4095, 4095, 4095, 4095, 4095},
+                 {3, 2, 4095, 4095, 3, 2}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::to_string(entry.width) + "x" + std::to_string(entry.height));
+        TDcmBitmapPixels pixels(entry.width, entry.height);
+        const auto page = TDcmtkPrintControl::ToGreyPage(pixels, entry.maxWidth, entry.maxHeight);
+        EXPECT_EQ(page.Width, entry.expectedWidth);
+        EXPECT_EQ(page.Height, entry.expectedHeight);
+        EXPECT_EQ(page.Grey.size(), static_cast<std::size_t>(page.Width) * page.Height);
+    }
+}
+
 // dcmprscp with a generated printer offering the twelve film sizes: a page
 // printed through TDcmPrint arrives as a stored print with its film settings.
 TEST(DcmtkPrintPeer, APagePrintedOnDcmprscpIsStoredWithItsFilmSettings)

@@ -9,6 +9,7 @@
 #include <dcmtk/dcmdata/dcsequen.h>
 
 #include "coretal/TextConversions.h"
+#include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomValueText.h"
 #include "image/dicom/DicomXmlLookup.h"
 
@@ -48,21 +49,16 @@ bool IsPaletteLutTag(const DcmTagKey& tag)
     return (element >= 0x1101 && element <= 0x1103) || (element >= 0x1201 && element <= 0x1203);
 }
 
-bool IsAscii(const std::string& text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // Appends the item's elements to the node: a dicom_sequence with its
 // dicom_items for a sequence, a dicom_tag for any other element except the
 // pixel data (and, when asked, the palette lookup tables that are not
-// sequences).
-bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr& node, bool skipPaletteLuts)
+// sequences). Texts are decoded by the item's Specific Character Set, or by
+// the one its enclosing data set hands down.
+bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr& node, bool skipPaletteLuts,
+                     const std::string& inheritedCharset)
 {
     bool result = false;
+    const std::string charset = item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
 
     for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
          object = item->nextInContainer(object)) {
@@ -84,7 +80,7 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
                 }
                 const std::size_t pos = sequenceNode->AppendChild("dicom_item");
                 const tDicomNodePtr itemNode = (*sequenceNode->GetChildren())[pos];
-                result = AppendItemNodes(static_cast<DcmItem*>(child), progress, itemNode, false);
+                result = AppendItemNodes(static_cast<DcmItem*>(child), progress, itemNode, false, charset);
             }
             continue;
         }
@@ -96,9 +92,12 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
         std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
         if (!IsStandardVrCode(vr))
             vr = EVR_UN;
-        std::string text = BlankXmlControlBytes(DicomElementValueText(*element, vr));
-        if (!IsAscii(text))
-            text = AnsiToUtf8(text);
+        std::string text = DicomElementValueText(*element, vr);
+        // Decoded before control bytes are blanked: ISO 2022 escapes are
+        // control bytes.
+        text = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr)) ? DicomTextToUtf8(text, charset, static_cast<DcmEVR>(vr))
+                                                               : AnsiToUtf8(text);
+        text = BlankXmlControlBytes(text);
         const tDicomNodePtr& tagNode = AppendTagChild(node, "dicom_tag", tag, vr, IsStandardVrCode(vr));
         tagNode->SetCDataText(text);
         result = true;
@@ -125,7 +124,7 @@ bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXml
     // text form. The palette lookup tables of the item itself are left out
     // while it is built.
     result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
-    return AppendItemNodes(item, progress, result, true);
+    return AppendItemNodes(item, progress, result, true, std::string());
 }
 
 bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progress, CSafePtr<CXmlTreeNode> node)
@@ -136,5 +135,5 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
         xmlText = tree->GetXml();
         return ok;
     }
-    return AppendItemNodes(item, progress, node, false);
+    return AppendItemNodes(item, progress, node, false, std::string());
 }

@@ -3,7 +3,9 @@
 // dicom_data XML: one dicom_item holding a dicom_tag per element
 // (attributes group, element, vr; the value as text) and a dicom_sequence per
 // sequence (attributes group, element; one dicom_item per item). The pixel
-// data is never written.
+// data is never written. Text values come out in UTF-8, decoded by the
+// Specific Character Set of their item or of the enclosing data set
+// (DicomCharacterSet.h).
 
 #include <string>
 

@@ -68,9 +68,8 @@ void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
     // gets the reason from the access check; a readable one is not opened
     // an extra time for it.
     EnsureDictionaryVrForUnknownElements();
-    const OFCondition status =
-        loaded.file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
-    if (status.bad() || loaded.file.error().bad()) {
+    const OFCondition status = LoadDicomFileOrDataset(loaded.file, path);
+    if (status.bad()) {
         CheckFileAccess(path.c_str(), kFileAccessRead);
         ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", path);
     }

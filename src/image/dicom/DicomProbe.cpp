@@ -1,5 +1,6 @@
 #include "image/dicom/DicomProbe.h"
 
+#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -75,6 +76,50 @@ void EnsureDicomDecoders()
     });
 }
 
+namespace {
+
+// A file without preamble that starts with an element of group 0002 or 0008
+// (either byte order): a data set as older equipment writes it.
+bool StartsLikeBareDataset(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[4] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return false;
+    const unsigned little = head[0] | head[1] << 8;
+    const unsigned big = head[0] << 8 | head[1];
+    return little == 0x0008 || little == 0x0002 || big == 0x0008 || big == 0x0002;
+}
+
+}  // namespace
+
+OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare)
+{
+    if (bare)
+        *bare = false;
+    OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+    if (status.good() && file.error().good())
+        return status;
+    if (!StartsLikeBareDataset(path))
+        return status.bad() ? status : file.error();
+    file.clear();
+    status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_autoDetect);
+    if (status.bad())
+        return status;
+    DcmDataset* data = file.getDataset();
+    // Without the identity of an object it is no DICOM object, whatever the
+    // bytes happened to parse into.
+    if (!data || GetDicomStringValue(data, DCM_SOPClassUID, false).empty() ||
+        GetDicomStringValue(data, DCM_SOPInstanceUID, false).empty())
+        return EC_InvalidStream;
+    // The meta information the file lacks, made from the data set, so that
+    // readers of the file's SOP class and transfer syntax find them.
+    file.validateMetaInfo(data->getOriginalXfer());
+    if (bare)
+        *bare = true;
+    return EC_Normal;
+}
+
 OFString GetDicomStringValue(DcmItem* item, const DcmTagKey& tag, bool searchIntoSub)
 {
     OFString value;
@@ -126,11 +171,13 @@ bool ProbeDicomFile(const char* path, bool withProfileCheck)
         DcmFileFormat file;
         // The library no longer records a failed load in the object's own
         // status, so the load's answer decides.
-        const OFCondition status =
-            file.loadFile(name.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
-        if (status.bad() || file.error().bad())
+        bool bare = false;
+        const OFCondition status = LoadDicomFileOrDataset(file, name, &bare);
+        if (status.bad())
             ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", name);
-        if (withProfileCheck && !CheckDicomMediaProfile(name, &file))
+        // Media files are Part 10 files: meta information made up for a
+        // bare data set does not count.
+        if (withProfileCheck && (bare || !CheckDicomMediaProfile(name, &file)))
             ThrowDicomFileError(kDcmErrNotValidImage, "File %1% is not valid dcm image file", name);
         return true;
     } catch (...) {

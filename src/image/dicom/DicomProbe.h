@@ -7,6 +7,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctagkey.h>
+#include <dcmtk/ofstd/ofcond.h>
 #include <dcmtk/ofstd/ofstring.h>
 
 class CImage;
@@ -47,8 +48,17 @@ void EnsureDicomDecoders();
 // before every file is read, the first call switches it on.
 void EnsureDictionaryVrForUnknownElements();
 
-// True when the file is a DICOM Part 10 file that the library reads without
-// error and, with withProfileCheck, passes CheckDicomMediaProfile. Never throws.
+// Reads a DICOM Part 10 file, or a bare data set without preamble and file
+// meta information (as older equipment writes them) that holds a SOP Class
+// and SOP Instance UID; the meta information of a bare data set is made
+// from it (bare, when given, says so). Anything else answers the library's
+// failure.
+OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare = nullptr);
+
+// True when the file is a DICOM Part 10 file or a bare data set
+// (LoadDicomFileOrDataset) that the library reads without error and, with
+// withProfileCheck, passes CheckDicomMediaProfile (which needs the file meta
+// information of a Part 10 file). Never throws.
 bool ProbeDicomFile(const char* path, bool withProfileCheck);
 
 // The media-profile checks on an already loaded file. Never throws.

@@ -8,6 +8,7 @@
 #include "coretal/Exceptions.h"
 #include "image/Image.h"
 #include "image/XmlChildren.h"
+#include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomConverter.h"
 #include "image/dicom/DicomHex.h"
 #include "image/dicom/DicomIdentity.h"
@@ -99,6 +100,10 @@ void WriteWithLibrary(const std::string& path, CImage* image)
         ThrowDicomFileError(kDcmErrXmlToTags, "Xml could not be converted to tags: %1%", path);
     if (!file.IsValid())
         return;
+    // The XML holds UTF-8: the file holds what it declares.
+    std::string charsetError;
+    if (!EncodeDicomTexts(*file->getDataset(), &charsetError))
+        FailEncode(charsetError, path);
 
     OFCondition status = CompleteDicomMetaInfo(*file, UID_LittleEndianExplicitTransferSyntax);
     std::string content;

@@ -267,14 +267,29 @@ TEST(DicomLoad, CompressedFilesOpen)
     EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
 }
 
-TEST(DicomLoad, Failures)
+// A data set without preamble and file meta information, as older equipment
+// writes it, is read like the Part 10 file of the same data set.
+TEST(DicomLoad, BareDataSetsReadLikePartTenFiles)
 {
     TempFolder folder;
     ImageSpec spec;
     auto file = MakeImage(spec);
     SaveBareDataset(*file, folder.File("bare.dcm"));
-    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("bare.dcm").c_str()); }), kDcmErrNotDicom);
-    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomInfo(folder.File("bare.dcm").c_str()); }), kDcmErrNotDicom);
+    CSafePtr<CImage> image = LoadDicomImage(folder.File("bare.dcm").c_str());
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image->width, spec.width);
+    const std::vector<std::int32_t> expected = SpecSamples(spec);
+    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+}
+
+TEST(DicomLoad, Failures)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    auto file = MakeImage(spec);
+    std::ofstream(folder.File("text.dcm")) << "plain text, not an image";
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("text.dcm").c_str()); }), kDcmErrNotDicom);
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomInfo(folder.File("text.dcm").c_str()); }), kDcmErrNotDicom);
     EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(folder.File("missing.dcm").c_str()); }), 1u);
     ImageSpec ybr = spec;
     ybr.photometric = "YBR_ICT";  // a colour model the library does not render

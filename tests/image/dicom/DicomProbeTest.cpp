@@ -58,12 +58,27 @@ TEST(DicomProbe, PlainProbeAndProfileCheck)
     EXPECT_FALSE(ProbeDicomFile(folder.File("jpeg.dcm").c_str(), true));
 }
 
-TEST(DicomProbe, NonDicomFilesAreRefusedWithoutThrowing)
+TEST(DicomProbe, BareDataSetsAreReadButNotAsMediaFiles)
 {
     TempFolder folder;
     auto file = MakeImage(ImageSpec());
     SaveBareDataset(*file, folder.File("bare.dcm"));
-    EXPECT_FALSE(ProbeDicomFile(folder.File("bare.dcm").c_str(), false));
+    EXPECT_TRUE(ProbeDicomFile(folder.File("bare.dcm").c_str(), false));
+    // The media profile needs the file meta information of a Part 10 file.
+    EXPECT_FALSE(ProbeDicomFile(folder.File("bare.dcm").c_str(), true));
+    // Without the identity of an object it is none.
+    auto anonymous = MakeImage(ImageSpec());
+    anonymous->getDataset()->findAndDeleteElement(DCM_SOPInstanceUID);
+    SaveBareDataset(*anonymous, folder.File("anonymous.dcm"));
+    EXPECT_FALSE(ProbeDicomFile(folder.File("anonymous.dcm").c_str(), false));
+}
+
+TEST(DicomProbe, NonDicomFilesAreRefusedWithoutThrowing)
+{
+    TempFolder folder;
+    // Starts like a data set (group 0008) but is none.
+    std::ofstream(folder.File("lookalike.dcm"), std::ios::binary) << std::string("\x08\x00\x05\x00garbage", 11);
+    EXPECT_FALSE(ProbeDicomFile(folder.File("lookalike.dcm").c_str(), false));
     std::ofstream(folder.File("text.dcm")) << "plain text, not an image";
     EXPECT_FALSE(ProbeDicomFile(folder.File("text.dcm").c_str(), false));
     EXPECT_FALSE(ProbeDicomFile(folder.File("missing.dcm").c_str(), false));
@@ -110,5 +125,7 @@ TEST(DicomFormat, RegistersOnceAndLoadsUnknownExtensionsByContent)
 
     auto bare = MakeImage(ImageSpec());
     SaveBareDataset(*bare, folder.File("bare.bin"));
-    EXPECT_FALSE(ProbeDicomFormat(folder.File("bare.bin").c_str()));
+    EXPECT_TRUE(ProbeDicomFormat(folder.File("bare.bin").c_str()));
+    std::ofstream(folder.File("text.bin")) << "plain text, not an image";
+    EXPECT_FALSE(ProbeDicomFormat(folder.File("text.bin").c_str()));
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The words of a peer's refusal: why it rejected an association (result,
+// source and reason of the A-ASSOCIATE-RJ) and what a DIMSE status means,
+// with the Error Comment the peer sent along.
+
+#include <cstdint>
+#include <string>
+
+#include "dicomnet/DcmNetConfig.h"
+
+class DcmDataset;
+
+// Asks the node for an association for the SOP class once more and answers
+// the rejection it gives as one line ("Rejected Permanent, Service User,
+// Called AE Title Not Recognized"); "" when it accepts or cannot be reached.
+// Only used after a rejection, to say why.
+std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TDcmNetNode& node,
+                                         const std::string& sopClass);
+
+// "0xA700 (Refused: Out of resources): <error comment>"; the meaning from
+// DCMTK's table for the service ("C-STORE", "C-FIND", "C-MOVE", else none),
+// the comment from the status detail when the peer sent one.
+std::string DescribeDimseStatus(const std::string& service, std::uint16_t status, DcmDataset* statusDetail);
