@@ -913,7 +913,7 @@ int RegisterJpeg2000Format(bool canSave, bool canLoad)
 {
     static int index = -1;
     if (index == -1)
-        index = RegisterImageFormat("jp2;j2k", "JPEG 2000 file format", canSave ? SaveJpeg2000Image : nullptr,
+        index = RegisterImageFormat("jp2;j2k;j2c;jph;jhc", "JPEG 2000 file format", canSave ? SaveJpeg2000Image : nullptr,
                                     canLoad ? LoadJpeg2000Image : nullptr, CanSaveJpeg2000Image, ProbeJpeg2000File,
                                     LoadJpeg2000Info, kJpeg2000FormatParams);
     return index;

@@ -324,15 +324,29 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     return image;
 }
 
-// Pixel data of any kind with a value (an undefined length counts: it is the
-// encapsulated form), and the directory's SOP class or record sequence.
+// Pixel data of any kind is decided by the element as the file declares it:
+// the header load leaves long values in the file and keeps no value of an
+// encapsulated pixel sequence, so the value's own length in memory says
+// nothing. The length field read from the file does: an undefined length
+// (the encapsulated form) or any other non-zero length is a picture; an
+// element of length zero is none.
+bool HasDeclaredPixelValue(DcmElement& element)
+{
+    const DcmEVR vr = element.getTag().getEVR();
+    const bool pixelVr = vr == EVR_OB || vr == EVR_OW || vr == EVR_OF || vr == EVR_OD || vr == EVR_OL ||
+                         vr == EVR_ox || vr == EVR_px || vr == EVR_pixelSQ || vr == EVR_UN;
+    return pixelVr && element.getLengthField() != 0;
+}
+
+// Whether the data set holds pixel data, and the directory's SOP class or
+// record sequence.
 sDicomFileContent DescribeContent(DcmFileFormat& file)
 {
     sDicomFileContent content;
     DcmDataset* data = file.getDataset();
     for (const DcmTagKey& tag : {DCM_PixelData, DCM_FloatPixelData, DCM_DoubleFloatPixelData}) {
         DcmElement* element = nullptr;
-        if (data->findAndGetElement(tag, element).good() && element && element->getLength() != 0)
+        if (data->findAndGetElement(tag, element).good() && element && HasDeclaredPixelValue(*element))
             content.pixelData = true;
     }
     OFString sopClass;
