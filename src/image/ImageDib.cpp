@@ -1,5 +1,6 @@
 #include "image/ImageDib.h"
 
+#include "image/DecodeLimits.h"
 #include "image/Image.h"
 #include "image/ImageFiles.h"
 #include "image/ImageFormatContainer.h"
@@ -23,8 +24,8 @@ constexpr std::uint32_t kErrNotDib = 0x200002;
 constexpr std::uint32_t kErrCorrupted = 0x200003;
 constexpr std::uint32_t kErrUnsupported = 0x200004;
 constexpr std::uint16_t kBmSignature = 0x4D42;
-// Largest bitmap converted, in pixels (a colour image of this size takes 384 MB).
-constexpr std::uint64_t kMaxDibPixels = std::uint64_t{1} << 27;
+// Largest bitmap converted, in pixels.
+constexpr std::uint64_t kMaxDibPixels = kMaxDecodedFramePixels;
 
 [[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
 {

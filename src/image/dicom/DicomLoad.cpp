@@ -16,6 +16,7 @@
 #include "coretal/CheckFileAccess.h"
 #include "coretal/Exceptions.h"
 #include "coretal/TextConversions.h"
+#include "image/DecodeLimits.h"
 #include "image/Image.h"
 #include "image/PixelUtils.h"
 #include "image/XmlChildren.h"
@@ -220,8 +221,6 @@ bool IsOtherColourModel(DcmDataset& data)
     return text != "MONOCHROME1" && text != "MONOCHROME2" && text != "RGB";
 }
 
-// Largest frame the loader renders: 2^28 pixels (16384 x 16384).
-constexpr std::uint64_t kMaxDicomFramePixels = std::uint64_t{1} << 28;
 
 CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
 {
@@ -240,14 +239,27 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
             data->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(allocated - 1));
     }
     // A frame is rendered into memory of its declared size whatever the file
-    // holds, so a tiny crafted file could ask for gigabytes: refuse frames
-    // beyond any real detector.
+    // holds, so a tiny crafted file could ask for gigabytes: refuse pictures
+    // beyond the limits of every image reader.
     Uint16 rows = 0;
     Uint16 columns = 0;
+    Uint16 samples = 1;
+    Sint32 frames = 1;
     data->findAndGetUint16(DCM_Rows, rows);
     data->findAndGetUint16(DCM_Columns, columns);
-    if (std::uint64_t{rows} * columns > kMaxDicomFramePixels)
-        ThrowDicomFileError(kDcmErrImageStatus, "Unknown error on reading file %1%, status: Image too large", path);
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    data->findAndGetUint16(DCM_BitsAllocated, allocated);
+    if (data->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    const std::uint64_t renderedBytes = std::uint64_t{samples == 1 ? 1u : 3u} * (allocated > 8 ? 2u : 1u);
+    if (rows != 0 && columns != 0 && !DecodedImageFits(columns, rows, renderedBytes, static_cast<std::uint64_t>(frames)))
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            "Unknown error on reading file %1%, status: Image too large (" + std::to_string(columns) +
+                                " x " + std::to_string(rows) + " pixels, " + std::to_string(frames) +
+                                " frames; one image may have at most " +
+                                std::to_string(kMaxDecodedFramePixels) + " pixels a frame and " +
+                                std::to_string(kMaxDecodedImageBytes >> 20) + " MB)",
+                            path);
     CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
                                                  CIF_MayDetachPixelData, 0, 0));
     const unsigned long frameCount = rendered->getFrameCount();
@@ -291,11 +303,17 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
                                       static_cast<unsigned>(frameCount), type, pagingRequested, swapFolderName));
     image->orientation = 7;
     const unsigned pixels = image->width * image->height;
+    // Every frame is rendered from the file; a frame the library cannot
+    // render makes the file damaged rather than leave a frame unfilled.
     for (unsigned long i = 0; i < frameCount; ++i) {
         const void* data = rendered->getOutputData(depth, i, 0);
-        if (data)
-            image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
-        if (data && inverse)
+        if (!data)
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "Unknown error on reading file %1%, status: frame " + std::to_string(i + 1) + " of " +
+                                    std::to_string(frameCount) + " cannot be decoded",
+                                path);
+        image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
+        if (inverse)
             InvertSamples(*image, static_cast<unsigned>(i));
     }
     if (type == CImage::TypeColour)

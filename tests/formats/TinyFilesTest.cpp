@@ -1,0 +1,234 @@
+// Tiny files that declare huge pictures: each is loaded in a child process
+// whose address space may grow by little more than a real picture of its
+// kind would need; the load must end with the reader's own clear refusal,
+// not with an exhausted memory limit or a crash.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/jpeg/ImageJpg.h"
+#include "formats/jpeg2000/ImageJpeg2000.h"
+#include "FormatsTestUtil.h"
+
+using namespace formatstest;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Growth of the address space the child is given on top of what it has.
+constexpr std::uint64_t kHeadroomBytes = std::uint64_t{256} << 20;
+
+std::uint64_t AddressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            std::uint64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        std::getline(status, key);
+    }
+    return 0;
+}
+
+// What a load in the child ended with.
+enum ChildOutcome { kExpected = 0, kLoaded = 1, kOtherError = 2, kNoLimit = 3 };
+
+// Runs ATTEMPT in a forked child under the memory limit. ATTEMPT answers
+// whether the load ended as expected; the exit code tells the parent.
+int RunUnderMemoryLimit(const std::function<ChildOutcome()>& attempt, std::string& report)
+{
+    std::fflush(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const std::uint64_t now = AddressSpaceBytes();
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + kHeadroomBytes);
+        if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(kNoLimit);
+        ChildOutcome outcome = kOtherError;
+        std::string message;
+        try {
+            outcome = attempt();
+        } catch (const eExcptAny& e) {
+            message = e.GetMessage();
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "unknown exception";
+        }
+        if (!message.empty()) {
+            const ssize_t written = write(pipeEnds[1], message.data(), message.size());
+            (void)written;
+        }
+        close(pipeEnds[1]);
+        _exit(outcome);
+    }
+    close(pipeEnds[1]);
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Be16(unsigned v)
+{
+    return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+std::string Be32(std::uint32_t v)
+{
+    return Be16(v >> 16) + Be16(v & 0xFFFF);
+}
+
+// A baseline JPEG stream of a small grey picture, written by the format's
+// own writer; the frame header and the data after it are patched below.
+std::string SmallJpeg(const ScratchDir& dir)
+{
+    const std::string path = dir.File("small.jpg");
+    CSafePtr<CImage> image = MakeImage(16, 16, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg(path.c_str(), image.Get(), nullptr);
+    return ReadBytes(path);
+}
+
+// The stream with the frame header's size replaced and cut KEEP bytes after
+// the start of the scan header (no end marker).
+std::string JpegDeclaring(const std::string& stream, unsigned width, unsigned height, std::size_t keep)
+{
+    std::string bytes = stream;
+    const std::size_t frame = bytes.find("\xFF\xC0");
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    if (frame == std::string::npos || scan == std::string::npos) return std::string();
+    bytes.replace(frame + 5, 4, Be16(height) + Be16(width));
+    return bytes.substr(0, scan + keep);
+}
+
+// A raw JPEG 2000 codestream of a small grey picture written by the format's
+// own writer, with the image and tile sizes of its SIZ segment replaced.
+std::string CodestreamDeclaring(const ScratchDir& dir, std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                                std::uint32_t tileHeight)
+{
+    const std::string path = dir.File("small.jp2");
+    CSafePtr<CImage> image = MakeImage(16, 16, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    std::string codestream;
+    for (const sJp2Box& box : ReadJp2Boxes(ReadBytes(path), true))
+        if (box.type == "jp2c") codestream = box.data;
+    if (codestream.size() < 42) return std::string();
+    codestream.replace(8, 8, Be32(width) + Be32(height));
+    codestream.replace(24, 8, Be32(tileWidth) + Be32(tileHeight));
+    return codestream;
+}
+
+struct TinyFile {
+    const char* name;
+    std::string extension;
+    std::function<std::string(const ScratchDir&)> bytes;
+    CSafePtr<CImage> (*load)(const char*);
+    std::string refusal;  // a part of the refusal's message
+};
+
+std::vector<TinyFile> TinyFiles()
+{
+    return {
+        // Within the pixel limit, but its scan data ends after 40 bytes.
+        {"TruncatedJpeg", ".jpg", [](const ScratchDir& d) { return JpegDeclaring(SmallJpeg(d), 11585, 11585, 40); },
+         LoadJpeg, "is damaged: its picture of 11585 x 11585 pixels needs at least"},
+        {"JpegBeyondThePixelLimit", ".jpg", [](const ScratchDir& d) { return JpegDeclaring(SmallJpeg(d), 16384, 16384, 40); },
+         LoadJpeg, "declares a picture of 16384 x 16384 pixels"},
+        {"Jpeg2000WithTooManyTiles", ".j2k", [](const ScratchDir& d) { return CodestreamDeclaring(d, 65280, 1, 1, 1); },
+         LoadJpeg2000Image, "has 65280 tiles"},
+        {"Jpeg2000TilesWithoutData", ".j2k", [](const ScratchDir& d) { return CodestreamDeclaring(d, 100, 100, 1, 1); },
+         LoadJpeg2000Image, "is damaged: it declares 10000 tiles"},
+        {"Jpeg2000BeyondThePixelLimit", ".j2k",
+         [](const ScratchDir& d) { return CodestreamDeclaring(d, 15937, 15937, 15937, 15937); }, LoadJpeg2000Image,
+         "declares a picture of 15937 x 15937 pixels"},
+    };
+}
+
+class TinyFileUnderMemoryLimit : public ::testing::TestWithParam<TinyFile> {
+};
+
+}  // namespace
+
+TEST_P(TinyFileUnderMemoryLimit, IsRefusedBeforeTheMemoryRunsOut)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    const TinyFile& file = GetParam();
+    ScratchDir dir;
+    const std::string bytes = file.bytes(dir);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_LT(bytes.size(), 2048u);
+    const std::string path = dir.File(std::string("tiny") + file.extension);
+    WriteBytes(path, bytes);
+    std::string message;
+    const int outcome = RunUnderMemoryLimit(
+        [&] {
+            try {
+                file.load(path.c_str());
+            } catch (const eExcptAny& e) {
+                if (e.GetMessage().find(file.refusal) != std::string::npos) return kExpected;
+                throw;
+            }
+            return kLoaded;
+        },
+        message);
+    EXPECT_EQ(outcome, kExpected) << "child ended with " << outcome << ": " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TinyFileUnderMemoryLimit, ::testing::ValuesIn(TinyFiles()),
+                         [](const ::testing::TestParamInfo<TinyFile>& info) { return info.param.name; });
+
+// A frame count in a JPEG file's image information makes frames after the
+// first that the file holds no pixels for: they are blank, never whatever
+// memory the image was given.
+TEST(TinyFiles, JpegFrameCountGivesBlankLaterFrames)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("frames.jpg");
+    CSafePtr<CImage> picture = MakeImage(256, 200, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg(path.c_str(), picture.Get(), nullptr);
+    std::string bytes = ReadBytes(path);
+    const std::string count = "[QVFramesOnImage]=8";
+    bytes.insert(2, "\xFF\xE2" + Be16(static_cast<unsigned>(count.size() + 3)) + count + std::string(1, '\0'));
+    WriteBytes(path, bytes);
+    CSafePtr<CImage> image = LoadJpeg(path.c_str());
+    ASSERT_TRUE(image.Get());
+    ASSERT_EQ(image->frameCount, 8u);
+    const unsigned char* first = image->GetFrameBuffer(0);
+    EXPECT_NE(std::count(first, first + image->frameSize, 0), static_cast<std::ptrdiff_t>(image->frameSize));
+    for (unsigned f = 1; f < 8; ++f) {
+        const unsigned char* frame = image->GetFrameBuffer(f);
+        EXPECT_EQ(std::count(frame, frame + image->frameSize, 0), static_cast<std::ptrdiff_t>(image->frameSize)) << f;
+    }
+}
