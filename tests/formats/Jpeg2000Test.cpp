@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "formats/FormatCommon.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
@@ -571,6 +572,35 @@ TEST(Jpeg2000Palette, BoxesOutsideTheHeaderBoxDecodeAsTheReferenceTool)
     }
 }
 
+// A 4:2:0 sYCC file (odd sizes, so the colour components are rounded up) is
+// refused for its colour space, as its 4:4:4 siblings are; with an sRGB
+// colour box it is refused for its subsampled components. The codestream is
+// written by opj_compress from raw planes.
+TEST(Jpeg2000, SubsampledSyccFilesSayWhatIsRefused)
+{
+    ScratchDir dir;
+    const unsigned width = 17, height = 13, chromaWidth = 9, chromaHeight = 7;
+    std::string planes;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) planes += static_cast<char>((x * 7 + y * 3) & 0xFF);
+    planes += std::string(2 * chromaWidth * chromaHeight, '\x80');
+    const std::string raw = dir.File("planes.raw");
+    WriteBytes(raw, planes);
+    const std::string j2k = dir.File("sycc.j2k");
+    const std::string command = "opj_compress -i '" + raw + "' -o '" + j2k +
+                                "' -F 17,13,3,8,u@1x1:2x2:2x2 -n 2 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "opj_compress (Debian package libopenjp2-tools) failed";
+    const std::string codestream = ReadBytes(j2k);
+    const std::string path = dir.File("sycc.jp2");
+    for (const auto& [colourSpace, reason] : {std::pair<unsigned, std::string>{18, "colour space 18"},
+                                              std::pair<unsigned, std::string>{16, "subsampled components"}}) {
+        WriteBytes(path, Jp2File(codestream, 3, colourSpace, ""));
+        std::string message;
+        EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, 0x200005));
+        EXPECT_NE(message.find("file " + path + " (" + reason + ")."), std::string::npos) << message;
+    }
+}
+
 // Header boxes whose meaning the image cannot hold are refused, and the
 // error's parameter names what was refused; never are indices returned as
 // a picture.
@@ -627,8 +657,9 @@ TEST(Jpeg2000Palette, RefusalsNameWhatWasRefused)
         WriteBytes(path, c.file);
         std::string message;
         EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, c.error));
-        const std::string named = c.parameter.empty() ? path : path + " (" + c.parameter + ")";
-        EXPECT_NE(message.find("file " + named + "."), std::string::npos) << message;
+        // A refusal names what was refused; a damaged file says what is damaged.
+        const std::string named = c.parameter.empty() ? path + " (" : path + " (" + c.parameter + ").";
+        EXPECT_NE(message.find("file " + named), std::string::npos) << message;
     }
 }
 

@@ -295,11 +295,11 @@ struct sJp2Header {
 
 void ParsePalette(const std::string& data, sJp2Palette& palette, const std::string& name)
 {
-    if (data.size() < 3) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (data.size() < 3) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is too short)");
     palette.entries = static_cast<unsigned>(Get(data, 0, 2));
     const unsigned columns = static_cast<unsigned char>(data[2]);
     if (palette.entries == 0 || palette.entries > 1024 || columns == 0 || data.size() < 3 + columns)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is damaged)");
     std::size_t entryBytes = 0;
     for (unsigned c = 0; c < columns; ++c) {
         const auto b = static_cast<unsigned char>(data[3 + c]);
@@ -310,7 +310,7 @@ void ParsePalette(const std::string& data, sJp2Palette& palette, const std::stri
     }
     std::size_t pos = 3 + columns;
     if (data.size() < pos + entryBytes * palette.entries)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is shorter than its entries)");
     palette.values.reserve(std::size_t{palette.entries} * columns);
     for (unsigned e = 0; e < palette.entries; ++e)
         for (unsigned c = 0; c < columns; ++c) {
@@ -335,14 +335,14 @@ void ReadJp2HeaderBox(const sJp2Box& box, sJp2Header& header, bool& colourSeen, 
         if (box.data.size() >= 7 && box.data[0] == 1) header.colourSpace = static_cast<int>(Get(box.data, 3, 4));
         if (box.data.size() > 3 && box.data[0] == 2) header.iccProfile = box.data.substr(3);
     } else if (box.type == "pclr") {
-        if (header.hasPalette) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (header.hasPalette) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two palette boxes)");
         header.hasPalette = true;
         ParsePalette(box.data, header.palette, name);
     } else if (box.type == "cmap") {
-        if (!header.hasPalette || header.hasMapping) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (!header.hasPalette || header.hasMapping) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping without a palette before it, or two mappings)");
         header.hasMapping = true;
         const std::size_t entries = header.palette.depth.size();
-        if (box.data.size() < 4 * entries) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (box.data.size() < 4 * entries) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is shorter than the palette)");
         for (std::size_t pos = 0; pos < 4 * entries; pos += 4)
             header.mapping.push_back({static_cast<unsigned>(Get(box.data, pos, 2)),
                                       static_cast<unsigned char>(box.data[pos + 2]),
@@ -351,7 +351,7 @@ void ReadJp2HeaderBox(const sJp2Box& box, sJp2Header& header, bool& colourSeen, 
         header.hasDefinition = true;
         const std::size_t count = box.data.size() >= 2 ? static_cast<std::size_t>(Get(box.data, 0, 2)) : 0;
         if (count == 0 || box.data.size() < 2 + 6 * count)
-            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition box is damaged)");
         for (std::size_t k = 0; k < count; ++k)
             header.definition.push_back({static_cast<unsigned>(Get(box.data, 2 + 6 * k, 2)),
                                          static_cast<unsigned>(Get(box.data, 4 + 6 * k, 2)),
@@ -389,7 +389,7 @@ std::vector<sJp2Box> CollectJp2HeaderBoxes(const std::vector<sJp2Box>& topLevel,
         }
     }
     for (std::size_t i = codestream + 1; i < topLevel.size(); ++i)
-        if (topLevel[i].type == "cmap") Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (topLevel[i].type == "cmap") Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping after the codestream)");
     return header;
 }
 
@@ -421,11 +421,11 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
             const auto& [component, type, column] = mapping[i];
             if (component >= components || (type != 0 && type != 1) || column >= columns ||
                 (type == 1 && (used[column] || column != i)) || (type == 0 && column != 0))
-                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is invalid)");
             used[column] = true;
         }
         for (std::size_t i = 0; i < columns; ++i)
-            if (!used[i] && mapping[i][1] != 0) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            if (!used[i] && mapping[i][1] != 0) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a palette column has no mapping)");
         if (components == 1 && std::find(used.begin(), used.end(), false) != used.end())
             for (std::size_t i = 0; i < columns; ++i) mapping[i] = {mapping[i][0], 1, static_cast<unsigned>(i)};
         for (std::size_t i = 0; i < columns; ++i)
@@ -442,7 +442,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     // association names; opacity is not held by the image.
     std::vector<int> target(channels.size(), -1);
     for (const auto& [channel, type, association] : header.definition) {
-        if (channel >= channels.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (channel >= channels.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition names a channel the image does not have)");
         if (type == 1 || type == 2) Refuse(kColourRefusal, name, "opacity channel");
         if (type == 65535) continue; // unspecified: keeps its place
         if (type != 0) Refuse(kColourRefusal, name, "channel type " + std::to_string(type));
@@ -455,7 +455,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     std::vector<bool> taken(channels.size(), false);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const std::size_t to = target[c] >= 0 ? static_cast<std::size_t>(target[c]) : c;
-        if (taken[to]) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (taken[to]) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two channels are defined as the same colour)");
         taken[to] = true;
         ordered[to] = channels[c];
     }
@@ -467,7 +467,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
 void CheckCodestreamSize(const std::string& codestream, const std::string& name, bool mapped)
 {
     if (codestream.size() < 42 || codestream.compare(0, 4, kCodestreamStart) != 0)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
     const std::uint64_t width = Get(codestream, 8, 4), height = Get(codestream, 12, 4);
     const std::uint64_t x0 = Get(codestream, 16, 4), y0 = Get(codestream, 20, 4);
     const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
@@ -478,7 +478,7 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     if (components == 0 || components > 3 || (!mapped && components != 1 && components != 3))
         Refuse(kCountRefusal, name, ComponentCount(components));
     if (width <= x0 || height <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the image or tile geometry of the codestream is invalid)");
     if ((width - x0) * (height - y0) > kMaxDecodedPixels)
         Throw(kJp2ErrDecode,
               ("The JPEG 2000 file %1% declares a picture of " + std::to_string(width - x0) + " x " +
@@ -509,19 +509,21 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
 void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result,
                       const sJp2Header& header)
 {
-    CheckCodestreamSize(codestream, name, header.hasMapping);
+    // What the header says about colours is refused first: a file in a colour
+    // space the image cannot hold gets that reason whatever its geometry.
     const int colourSpace = header.colourSpace;
     if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
         Refuse(kColourRefusal, name, "colour space " + std::to_string(colourSpace));
+    CheckCodestreamSize(codestream, name, header.hasMapping);
     CJp2Codec h;
     h.memory.input = &codestream;
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);
     opj_dparameters_t dp;
     opj_set_default_decoder_parameters(&dp);
-    if (!h.codec || !opj_setup_decoder(h.codec, &dp)) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (!h.codec || !opj_setup_decoder(h.codec, &dp)) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the decoder cannot be set up)");
     h.Quiet();
     if (!h.MakeStream(true) || !opj_read_header(h.stream, h.codec, &h.image) || !h.image)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream header cannot be read)");
     const std::vector<sJp2Channel> channels = PlanChannels(header, h.image->numcomps, name);
     const auto n = static_cast<unsigned>(channels.size());
     const unsigned width = h.image->x1 - h.image->x0;
@@ -541,7 +543,7 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
         precision = prec;
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     // The codec keeps every component as 32-bit samples, and the image takes
     // its own bytes: a picture that needs more than the machine has free is
     // refused before either is allocated.
@@ -558,11 +560,11 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
                   name);
     }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     for (const sJp2Channel& channel : channels) {
         const opj_image_comp_t& comp = h.image->comps[channel.component];
         if (!comp.data || comp.w != width || comp.h != height)
-            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
     }
     const unsigned bytes = (precision + 7) / 8;
     CSafePtr<CImage> image(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
@@ -717,7 +719,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
             codestream = i;
             break;
         }
-    if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
     const sJp2Header header = ReadJp2Header(headerBoxes, name);
     DecodeCodestream(boxes[codestream].data, name, image, header);

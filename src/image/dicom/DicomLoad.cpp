@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -229,6 +231,19 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     LoadDicomFile(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
 
+    // Compressed pixel data that no registered decoder reads (JPEG 2000,
+    // MPEG and the like) is named as such, before the library would answer
+    // with a missing attribute or an unsupported colour model.
+    {
+        const E_TransferSyntax original = loaded.file.getDataset()->getOriginalXfer();
+        const DcmXfer described(original);
+        if (described.isEncapsulated() && !DcmCodecList::canChangeCoding(original, EXS_LittleEndianExplicit))
+            ThrowDicomFileError(kDcmErrInvalidTransferSyntax,
+                                std::string("Failed to decode dicom file %1%. Its pixel data are compressed as ") +
+                                    described.getXferName() + " (" + described.getXferID() +
+                                    "), which this program cannot decode.",
+                                path);
+    }
     // Older files may leave out Bits Stored; the library now insists on it,
     // so it is taken as all allocated bits, as readers used to do.
     DcmDataset* data = loaded.file.getDataset();
