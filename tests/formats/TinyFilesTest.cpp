@@ -19,6 +19,7 @@
 
 #include "formats/jpeg/ImageJpg.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
+#include "formats/tiff/ImageTiff.h"
 #include "FormatsTestUtil.h"
 
 using namespace formatstest;
@@ -150,6 +151,36 @@ std::string CodestreamDeclaring(const ScratchDir& dir, std::uint32_t width, std:
     return codestream;
 }
 
+std::string Le16(unsigned v)
+{
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+std::string Le32(std::uint32_t v)
+{
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+
+// A TIFF file of PAGES grey pages of WIDTH x HEIGHT pixels whose directories
+// all point at the same 16 bytes of strip data.
+std::string TiffOfSharedPages(unsigned pages, std::uint32_t width, std::uint32_t height)
+{
+    constexpr unsigned kEntries = 9;
+    constexpr std::uint32_t kDirectoryBytes = 2 + 12 * kEntries + 4;
+    const std::uint32_t stripOffset = 8 + pages * kDirectoryBytes;
+    std::string file = std::string("II*\0", 4) + Le32(8);
+    auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(1) + (type == 3 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    for (unsigned p = 0; p < pages; ++p) {
+        const std::uint32_t next = p + 1 < pages ? 8 + (p + 1) * kDirectoryBytes : 0;
+        file += Le16(kEntries) + entry(256, 4, width) + entry(257, 4, height) + entry(258, 3, 8) + entry(259, 3, 1) +
+                entry(262, 3, 1) + entry(273, 4, stripOffset) + entry(277, 3, 1) + entry(278, 4, height) +
+                entry(279, 4, 16) + Le32(next);
+    }
+    return file + std::string(16, '\x40');
+}
+
 struct TinyFile {
     const char* name;
     std::string extension;
@@ -170,6 +201,8 @@ std::vector<TinyFile> TinyFiles()
          LoadJpeg2000Image, "has 65280 tiles"},
         {"Jpeg2000TilesWithoutData", ".j2k", [](const ScratchDir& d) { return CodestreamDeclaring(d, 100, 100, 1, 1); },
          LoadJpeg2000Image, "is damaged: it declares 10000 tiles"},
+        {"TiffPagesSharingOneStrip", ".tif", [](const ScratchDir&) { return TiffOfSharedPages(40, 11000, 12000); },
+         LoadTiffImage, "Its 40 pages of 11000 x 12000 pixels take more than the 4096 MB an image may take."},
         {"Jpeg2000BeyondThePixelLimit", ".j2k",
          [](const ScratchDir& d) { return CodestreamDeclaring(d, 15937, 15937, 15937, 15937); }, LoadJpeg2000Image,
          "declares a picture of 15937 x 15937 pixels"},
@@ -188,7 +221,7 @@ TEST_P(TinyFileUnderMemoryLimit, IsRefusedBeforeTheMemoryRunsOut)
     ScratchDir dir;
     const std::string bytes = file.bytes(dir);
     ASSERT_FALSE(bytes.empty());
-    EXPECT_LT(bytes.size(), 2048u);
+    EXPECT_LT(bytes.size(), 8192u);
     const std::string path = dir.File(std::string("tiny") + file.extension);
     WriteBytes(path, bytes);
     std::string message;
