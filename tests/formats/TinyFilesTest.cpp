@@ -22,26 +22,29 @@
 #include "formats/tiff/ImageTiff.h"
 #include "FormatsTestUtil.h"
 
-using namespace formatstest;
+using formatstest::MakeImage;
+using formatstest::ReadBytes;
+using formatstest::ScratchDir;
+using formatstest::WriteBytes;
 
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+constexpr bool kTinyUnderAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+constexpr bool kTinyUnderAddressSanitizer = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kTinyUnderAddressSanitizer = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kTinyUnderAddressSanitizer = false;
 #endif
 
 // Growth of the address space the child is given on top of what it has.
-constexpr std::uint64_t kHeadroomBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t kTinyHeadroomBytes = std::uint64_t{256} << 20;
 
-std::uint64_t AddressSpaceBytes()
+std::uint64_t TinyAddressSpaceBytes()
 {
     std::ifstream status("/proc/self/status");
     std::string key;
@@ -57,11 +60,11 @@ std::uint64_t AddressSpaceBytes()
 }
 
 // What a load in the child ended with.
-enum ChildOutcome { kExpected = 0, kLoaded = 1, kOtherError = 2, kNoLimit = 3 };
+enum TinyChildOutcome { kTinyExpected = 0, kTinyLoaded = 1, kTinyOtherError = 2, kTinyNoLimit = 3 };
 
 // Runs ATTEMPT in a forked child under the memory limit. ATTEMPT answers
 // whether the load ended as expected; the exit code tells the parent.
-int RunUnderMemoryLimit(const std::function<ChildOutcome()>& attempt, std::string& report)
+int RunUnderMemoryLimit(const std::function<TinyChildOutcome()>& attempt, std::string& report)
 {
     std::fflush(nullptr);
     int pipeEnds[2];
@@ -69,11 +72,11 @@ int RunUnderMemoryLimit(const std::function<ChildOutcome()>& attempt, std::strin
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        const std::uint64_t now = AddressSpaceBytes();
+        const std::uint64_t now = TinyAddressSpaceBytes();
         rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + kHeadroomBytes);
-        if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(kNoLimit);
-        ChildOutcome outcome = kOtherError;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + kTinyHeadroomBytes);
+        if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(kTinyNoLimit);
+        TinyChildOutcome outcome = kTinyOtherError;
         std::string message;
         try {
             outcome = attempt();
@@ -102,14 +105,14 @@ int RunUnderMemoryLimit(const std::function<ChildOutcome()>& attempt, std::strin
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Be16(unsigned v)
+std::string TinyBe16(unsigned v)
 {
     return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
 }
 
-std::string Be32(std::uint32_t v)
+std::string TinyBe32(std::uint32_t v)
 {
-    return Be16(v >> 16) + Be16(v & 0xFFFF);
+    return TinyBe16(v >> 16) + TinyBe16(v & 0xFFFF);
 }
 
 // A baseline JPEG stream of a small grey picture, written by the format's
@@ -130,7 +133,7 @@ std::string JpegDeclaring(const std::string& stream, unsigned width, unsigned he
     const std::size_t frame = bytes.find("\xFF\xC0");
     const std::size_t scan = bytes.find("\xFF\xDA");
     if (frame == std::string::npos || scan == std::string::npos) return std::string();
-    bytes.replace(frame + 5, 4, Be16(height) + Be16(width));
+    bytes.replace(frame + 5, 4, TinyBe16(height) + TinyBe16(width));
     return bytes.substr(0, scan + keep);
 }
 
@@ -146,19 +149,19 @@ std::string CodestreamDeclaring(const ScratchDir& dir, std::uint32_t width, std:
     for (const sJp2Box& box : ReadJp2Boxes(ReadBytes(path), true))
         if (box.type == "jp2c") codestream = box.data;
     if (codestream.size() < 42) return std::string();
-    codestream.replace(8, 8, Be32(width) + Be32(height));
-    codestream.replace(24, 8, Be32(tileWidth) + Be32(tileHeight));
+    codestream.replace(8, 8, TinyBe32(width) + TinyBe32(height));
+    codestream.replace(24, 8, TinyBe32(tileWidth) + TinyBe32(tileHeight));
     return codestream;
 }
 
-std::string Le16(unsigned v)
+std::string TinyLe16(unsigned v)
 {
     return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
 }
 
-std::string Le32(std::uint32_t v)
+std::string TinyLe32(std::uint32_t v)
 {
-    return Le16(v & 0xFFFF) + Le16(v >> 16);
+    return TinyLe16(v & 0xFFFF) + TinyLe16(v >> 16);
 }
 
 // A TIFF file of PAGES grey pages of WIDTH x HEIGHT pixels whose directories
@@ -168,15 +171,15 @@ std::string TiffOfSharedPages(unsigned pages, std::uint32_t width, std::uint32_t
     constexpr unsigned kEntries = 9;
     constexpr std::uint32_t kDirectoryBytes = 2 + 12 * kEntries + 4;
     const std::uint32_t stripOffset = 8 + pages * kDirectoryBytes;
-    std::string file = std::string("II*\0", 4) + Le32(8);
+    std::string file = std::string("II*\0", 4) + TinyLe32(8);
     auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
-        return Le16(tag) + Le16(type) + Le32(1) + (type == 3 ? Le16(value) + Le16(0) : Le32(value));
+        return TinyLe16(tag) + TinyLe16(type) + TinyLe32(1) + (type == 3 ? TinyLe16(value) + TinyLe16(0) : TinyLe32(value));
     };
     for (unsigned p = 0; p < pages; ++p) {
         const std::uint32_t next = p + 1 < pages ? 8 + (p + 1) * kDirectoryBytes : 0;
-        file += Le16(kEntries) + entry(256, 4, width) + entry(257, 4, height) + entry(258, 3, 8) + entry(259, 3, 1) +
+        file += TinyLe16(kEntries) + entry(256, 4, width) + entry(257, 4, height) + entry(258, 3, 8) + entry(259, 3, 1) +
                 entry(262, 3, 1) + entry(273, 4, stripOffset) + entry(277, 3, 1) + entry(278, 4, height) +
-                entry(279, 4, 16) + Le32(next);
+                entry(279, 4, 16) + TinyLe32(next);
     }
     return file + std::string(16, '\x40');
 }
@@ -216,7 +219,7 @@ class TinyFileUnderMemoryLimit : public ::testing::TestWithParam<TinyFile> {
 
 TEST_P(TinyFileUnderMemoryLimit, IsRefusedBeforeTheMemoryRunsOut)
 {
-    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    if (kTinyUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
     const TinyFile& file = GetParam();
     ScratchDir dir;
     const std::string bytes = file.bytes(dir);
@@ -230,13 +233,13 @@ TEST_P(TinyFileUnderMemoryLimit, IsRefusedBeforeTheMemoryRunsOut)
             try {
                 file.load(path.c_str());
             } catch (const eExcptAny& e) {
-                if (e.GetMessage().find(file.refusal) != std::string::npos) return kExpected;
+                if (e.GetMessage().find(file.refusal) != std::string::npos) return kTinyExpected;
                 throw;
             }
-            return kLoaded;
+            return kTinyLoaded;
         },
         message);
-    EXPECT_EQ(outcome, kExpected) << "child ended with " << outcome << ": " << message;
+    EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TinyFileUnderMemoryLimit, ::testing::ValuesIn(TinyFiles()),
@@ -253,7 +256,7 @@ TEST(TinyFiles, JpegFrameCountGivesBlankLaterFrames)
     SaveJpeg(path.c_str(), picture.Get(), nullptr);
     std::string bytes = ReadBytes(path);
     const std::string count = "[QVFramesOnImage]=8";
-    bytes.insert(2, "\xFF\xE2" + Be16(static_cast<unsigned>(count.size() + 3)) + count + std::string(1, '\0'));
+    bytes.insert(2, "\xFF\xE2" + TinyBe16(static_cast<unsigned>(count.size() + 3)) + count + std::string(1, '\0'));
     WriteBytes(path, bytes);
     CSafePtr<CImage> image = LoadJpeg(path.c_str());
     ASSERT_TRUE(image.Get());

@@ -17,22 +17,28 @@
 #include "image/ImageDib.h"
 #include "support/image/ImageFixtures.h"
 
-using namespace imagetest;
+using imagetest::BmpFixture;
+using imagetest::Bytes;
+using imagetest::Err;
+using imagetest::ErrorOf;
+using imagetest::Pixel;
+using imagetest::TempFolder;
+using imagetest::WriteFile;
 
 namespace {
 
 constexpr std::uint32_t kDibModule = 0x09DC715E;
 
 // Each pixel's red, green and blue, rows from the top.
-using RgbRows = std::vector<int>;
+using BitFieldRgbRows = std::vector<int>;
 
 // ImageMagick's rendering of the file as an ASCII PPM; empty when it fails.
-RgbRows MagickPicture(const std::string& path, unsigned& width, unsigned& height)
+BitFieldRgbRows MagickBitFieldPicture(const std::string& path, unsigned& width, unsigned& height)
 {
     const std::string out = path + ".ppm";
     std::remove(out.c_str());
     const std::string command = "convert '" + path + "' -compress none 'ppm:" + out + "' 2>/dev/null";
-    RgbRows samples;
+    BitFieldRgbRows samples;
     if (std::system(command.c_str()) != 0)
         return samples;
     std::ifstream in(out);
@@ -40,7 +46,7 @@ RgbRows MagickPicture(const std::string& path, unsigned& width, unsigned& height
     int maximum = 0;
     in >> magic >> width >> height >> maximum;
     if (magic != "P3" || maximum != 255)
-        return RgbRows();
+        return BitFieldRgbRows();
     int value = 0;
     while (in >> value)
         samples.push_back(value);
@@ -49,9 +55,9 @@ RgbRows MagickPicture(const std::string& path, unsigned& width, unsigned& height
 
 // The loaded image as red, green, blue, rows from the top (the image keeps
 // the bitmap's rows bottom first and blue, green, red in each pixel).
-RgbRows LoadedPicture(CImage& image)
+BitFieldRgbRows LoadedBitFieldPicture(CImage& image)
 {
-    RgbRows samples;
+    BitFieldRgbRows samples;
     for (unsigned y = image.height; y-- > 0;)
         for (unsigned x = 0; x < image.width; ++x) {
             const std::vector<unsigned char> p = Pixel(image, x, y);
@@ -62,7 +68,7 @@ RgbRows LoadedPicture(CImage& image)
 
 // Rows of pixels whose red, green and blue fields run through every value of
 // the masks' widths.
-std::vector<Bytes> PatternRows(unsigned width, unsigned height, unsigned bitCount,
+std::vector<Bytes> BitFieldPatternRows(unsigned width, unsigned height, unsigned bitCount,
                                const std::function<std::uint32_t(unsigned, unsigned)>& pixel)
 {
     std::vector<Bytes> rows;
@@ -79,7 +85,7 @@ std::vector<Bytes> PatternRows(unsigned width, unsigned height, unsigned bitCoun
 }
 
 // Packs the channel values into a pixel by the masks (red, green, blue).
-std::uint32_t Pack(const std::vector<std::uint32_t>& masks, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+std::uint32_t PackBitFields(const std::vector<std::uint32_t>& masks, std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
     auto place = [](std::uint32_t mask, std::uint32_t value) {
         unsigned shift = 0;
@@ -132,8 +138,8 @@ TEST_P(DibBitFields, LoadAsImageMagickReadsThem)
             mask >>= 1;
         return mask;
     };
-    f.rows = PatternRows(64, 3, c.bitCount, [&](unsigned x, unsigned y) {
-        return Pack(c.masks, (x * 5 + y) % (top(c.masks[0]) + 1), (x * 7 + 3 * y) % (top(c.masks[1]) + 1),
+    f.rows = BitFieldPatternRows(64, 3, c.bitCount, [&](unsigned x, unsigned y) {
+        return PackBitFields(c.masks, (x * 5 + y) % (top(c.masks[0]) + 1), (x * 7 + 3 * y) % (top(c.masks[1]) + 1),
                     (63 - x + 11 * y) % (top(c.masks[2]) + 1));
     });
     const std::string path = folder.File(std::string(c.name) + ".bmp");
@@ -143,10 +149,10 @@ TEST_P(DibBitFields, LoadAsImageMagickReadsThem)
     ASSERT_TRUE(image.IsValid());
     ASSERT_EQ(image->type, unsigned(CImage::TypeColour));
     unsigned width = 0, height = 0;
-    const RgbRows reference = MagickPicture(path, width, height);
+    const BitFieldRgbRows reference = MagickBitFieldPicture(path, width, height);
     ASSERT_EQ(width, 64u) << "ImageMagick's convert (Debian package imagemagick) read no picture";
     ASSERT_EQ(height, 3u);
-    EXPECT_EQ(LoadedPicture(*image), reference);
+    EXPECT_EQ(LoadedBitFieldPicture(*image), reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, DibBitFields, ::testing::ValuesIn(kBitFieldCases),
@@ -181,7 +187,7 @@ TEST(DibBitFieldScale, ChannelsSpanTheFullRange)
         f.bitCount = c.bitCount;
         f.compression = 3;
         f.masks = c.masks;
-        f.rows = PatternRows(1, 1, c.bitCount, [&](unsigned, unsigned) { return c.pixel; });
+        f.rows = BitFieldPatternRows(1, 1, c.bitCount, [&](unsigned, unsigned) { return c.pixel; });
         const std::string path = folder.File("scale.bmp");
         WriteFile(path, f.Build());
         CSafePtr<CImage> image = LoadBmpImage(path.c_str());
@@ -211,7 +217,7 @@ TEST(DibBitFieldScale, MasksThatAreNotOneRunAreRefused)
         f.bitCount = c.bitCount;
         f.compression = 3;
         f.masks = c.masks;
-        f.rows = PatternRows(1, 1, c.bitCount, [](unsigned, unsigned) { return 0u; });
+        f.rows = BitFieldPatternRows(1, 1, c.bitCount, [](unsigned, unsigned) { return 0u; });
         const std::string path = folder.File("bad.bmp");
         WriteFile(path, f.Build());
         std::string message;

@@ -17,13 +17,16 @@
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
-using namespace dicomtest;
+using dicomtest::ImageSpec;
+using dicomtest::MakeImage;
+using dicomtest::SaveFile;
+using dicomtest::TempFolder;
 
 namespace {
 
 // Replaces the native pixel data by one encapsulated fragment (an empty
 // offset table and the given bytes) stored under the transfer syntax.
-void Encapsulate(DcmFileFormat& file, E_TransferSyntax xfer, const std::string& fragment)
+void EncapsulateUndecodable(DcmFileFormat& file, E_TransferSyntax xfer, const std::string& fragment)
 {
     DcmDataset* data = file.getDataset();
     auto* pixelData = new DcmPixelData(DCM_PixelData);
@@ -62,7 +65,7 @@ TEST(DicomUnsupportedCompression, JpegTwoThousandIsNamedInTheRefusal)
         spec.photometric = c.photometric;
         spec.samplesPerPixel = c.samples;
         auto file = MakeImage(spec);
-        Encapsulate(*file, c.xfer, codestream);
+        EncapsulateUndecodable(*file, c.xfer, codestream);
         const std::string path = folder.File("j2k.dcm");
         SaveFile(*file, path, c.xfer);
         std::string message;
