@@ -275,6 +275,26 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
                                 std::to_string(kMaxDecodedFramePixels) + " pixels a frame and " +
                                 std::to_string(kMaxDecodedImageBytes >> 20) + " MB)",
                             path);
+    // Native pixel data must hold the declared frames (the last one may be
+    // short): the library would render every missing frame as blank, so a
+    // tiny file declaring many frames would cost their full size.
+    {
+        DcmElement* pixelElement = nullptr;
+        Uint16 bitsAllocated = 0;
+        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+        const std::uint64_t frameBits = std::uint64_t{rows} * columns * samples * bitsAllocated;
+        if (!DcmXfer(data->getOriginalXfer()).isEncapsulated() && frameBits != 0 &&
+            data->findAndGetElement(DCM_PixelData, pixelElement).good() && pixelElement &&
+            pixelElement->getLengthField() != DCM_UndefinedLength) {
+            const std::uint64_t held = (std::uint64_t{pixelElement->getLengthField()} * 8 + frameBits - 1) / frameBits;
+            if (held < static_cast<std::uint64_t>(frames))
+                ThrowDicomFileError(kDcmErrImageStatus,
+                                    "Unknown error on reading file %1%, status: damaged: it declares " +
+                                        std::to_string(frames) + " frames, its pixel data hold " +
+                                        std::to_string(held),
+                                    path);
+        }
+    }
     CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
                                                  CIF_MayDetachPixelData, 0, 0));
     const unsigned long frameCount = rendered->getFrameCount();

@@ -185,3 +185,30 @@ TEST(DicomDamagedFiles, DeclaredPictureBeyondTheLimitsIsRefused)
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
 }
+
+// Native pixel data that hold fewer frames than the file declares make the
+// file damaged: the missing frames are not rendered as blank pictures.
+TEST(DicomDamagedFiles, FramesBeyondThePixelDataAreRefused)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.frames = 2;
+    auto file = MakeImage(spec);
+    const std::string path = folder.File("frames.dcm");
+    SaveFile(*file, path);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image->frameCount, 2u);
+
+    file->getDataset()->putAndInsertString(DCM_NumberOfFrames, "500");
+    SaveFile(*file, path);
+    std::string message;
+    try {
+        LoadDicomImage(path.c_str());
+    } catch (const eDcmFileExcpt& e) {
+        message = e.GetMessage();
+    }
+    EXPECT_NE(message.find("damaged: it declares 500 frames, its pixel data hold 2"), std::string::npos) << message;
+}
