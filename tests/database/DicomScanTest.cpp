@@ -412,3 +412,46 @@ TEST_F(FolderScanDicom, EmptyPixelDataElementIsNoImage)
     LoadDicomInfo(path.c_str(), content);
     EXPECT_FALSE(content.pixelData);
 }
+
+// A data set written without preamble and meta header is no DICOM file of
+// the media format: the header load refuses it, and the scan passes it over without stopping,
+// while the same data with its meta header (large pixel data left in the
+// file by the header load) is an image.
+TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListed)
+{
+    TempDir dir;
+    DicomFileSpec spec = Spec(1);
+    spec.rows = 96;
+    spec.columns = 80;
+    const std::string listed = dir.Path() + "/IMG1";
+    WriteDicomFile(listed, spec);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(listed.c_str()).good());
+    const std::string bare = dir.Path() + "/IMG2";
+    ASSERT_TRUE(file.saveFile(bare.c_str(), EXS_LittleEndianImplicit, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0,
+                              0, EWM_dataset)
+                    .good());
+    std::ifstream in(bare, std::ios::binary);
+    char head[132] = {};
+    in.read(head, sizeof head);
+    ASSERT_NE(std::string(head + 128, 4), "DICM");
+
+    sDicomFileContent content;
+    EXPECT_THROW(LoadDicomInfo(bare.c_str(), content), eDcmFileExcpt);
+    LoadDicomInfo(listed.c_str(), content);
+    EXPECT_TRUE(content.pixelData);
+
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), 2u);
+    thread.ReadFileInfos(files);
+    for (const TRQLiteDBFile& read : files) {
+        EXPECT_EQ(read.Valid, read.Name == "IMG1") << read.Name;
+    }
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
+    EXPECT_EQ(database->GetRoot()->GetPatients().front()->GetPatient()->GetLastName(), "Berg");
+}
