@@ -161,13 +161,25 @@ CSimpleTrace gScanTrace("Database", "FolderScan", false);
 
 signed char LiteFormatOfExtension(const std::string& extension)
 {
+    // The extensions are those of the image container's format table, so
+    // that the scan lists every file the table loads; the code is the one of
+    // the format that loads it, known by its first extension.
     static const struct {
-        const char* ext;
+        const char* firstExt;
         signed char code;
-    } table[] = {{".d32", 1}, {".d12", 1}, {".jp2", 2}, {".j2k", 2}, {".jpg", 3}, {".jpeg", 3}, {".png", 4},
-                 {".mng", 5}, {".tif", 7}, {".tiff", 7}, {".bmp", 8}, {".dcm", 9}};
-    for (const auto& entry : table) {
-        if (SameTextNoCase(extension, entry.ext)) {
+    } codes[] = {{"d32", 1}, {"jp2", 2}, {"jpg", 3}, {"png", 4}, {"mng", 5}, {"tif", 7}, {"bmp", 8}, {"dcm", 9}};
+    if (extension.size() < 2 || extension[0] != '.') {
+        return 0;
+    }
+    CImageFormatContainer container;
+    const CImageFormatContainer::tFmtEntry* format = container.FindLoadFormatByExt(("x" + extension).c_str());
+    if (!format || !format->extensions) {
+        return 0;
+    }
+    const std::string extensions = format->extensions;
+    const std::string first = extensions.substr(0, extensions.find(';'));
+    for (const auto& entry : codes) {
+        if (SameTextNoCase(first, entry.firstExt)) {
             return entry.code;
         }
     }
@@ -269,7 +281,6 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
     const std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive);
     files.reserve(paths.size());
-    CImageFormatContainer container;
     for (const std::string& path : paths) {
         if (Terminated) {
             break;
@@ -283,9 +294,9 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
             file.Format = 0;
         } else {
             const std::string extension = file.Name.substr(dot);
-            file.Format = LiteFormatOfExtension(extension);
             // Only formats the image container can read are listed.
-            if (file.Format == 0 || !container.FindLoadFormatByExt(file.Name.c_str())) {
+            file.Format = LiteFormatOfExtension(extension);
+            if (file.Format == 0) {
                 continue;
             }
         }

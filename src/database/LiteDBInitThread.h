@@ -68,7 +68,8 @@ private:
 };
 
 // Format code of the folder database for an extension with its dot (1 d32/d12,
-// 2 JPEG 2000, 3 JPEG, 4 PNG, 5 MNG, 7 TIFF, 8 BMP, 9 DICOM); 0 when none.
+// 2 JPEG 2000, 3 JPEG, 4 PNG, 5 MNG, 7 TIFF, 8 BMP, 9 DICOM) after the format of
+// the image container's table that loads it; 0 when no registered format does.
 signed char LiteFormatOfExtension(const std::string& extension);
 // Registers the formats of the image container that the scan reads (once).
 void EnsureLiteScanFormats();

@@ -3,6 +3,7 @@
 // calibrated pixel size, red-blue swaps, opening input files and the guards
 // that turn stray exceptions into the handler's own error.
 
+#include "image/DecodeLimits.h"
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -46,8 +47,9 @@ void SetCalibratedPixelSize(CImage& image, const std::string& width, const std::
 // Text of the attribute child NAME of the element general; false when missing.
 bool GetGeneralField(const CImage& image, const char* name, std::string& text);
 
-// Largest number of pixels of one frame that a decoder allocates for a file.
-constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 28;
+// Largest number of pixels of one frame that a decoder allocates for a file
+// (the limits of every reader are set in image/DecodeLimits.h).
+constexpr std::uint64_t kMaxDecodedPixels = kMaxDecodedFramePixels;
 
 // The memory a decoder may still take: the system's available memory, less
 // where the process's address-space limit is lower; 0 when unknown. A small

@@ -2,14 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "fullmouth/TemplateRecord.h"
 
 namespace {
 
-int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
+// Truncation to the integer type, saturated at its ends (NaN gives 0): edges
+// far outside the template square must not overflow the conversion.
+template <typename T> T SaturatedTrunc(double value)
+{
+    if (std::isnan(value)) return 0;
+    constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
+    // The largest double below the type's maximum + 1 (exact for int).
+    constexpr double high = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+    if (value <= low) return std::numeric_limits<T>::min();
+    if (value >= high) return std::numeric_limits<T>::max();
+    return static_cast<T>(std::trunc(value));
+}
 
-std::int64_t Trunc64(double value) { return static_cast<std::int64_t>(std::trunc(value)); }
+int Trunc(double value) { return SaturatedTrunc<int>(value); }
+
+std::int64_t Trunc64(double value) { return SaturatedTrunc<std::int64_t>(value); }
 
 // Relative edges to micro-units, shifted so that every practical value is
 // positive.

@@ -1,6 +1,7 @@
 #include "fullmouth/TemplateRecord.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "settings/ValueConversions.h"
 
@@ -24,6 +25,18 @@ double ReadReal(const CXmlTreeNode& node, const std::string& name, double fallba
         TryStrToFloatAnySeparator(text, value, fallback);
     }
     return value;
+}
+
+// Slot positions and sizes are in units of half the template square; real
+// templates stay within a few units. A file's value beyond this range (or
+// not a number) cannot be placed anywhere and is clamped to it.
+constexpr double kLargestSlotCoordinate = 10000.0;
+
+double ReadSlotCoordinate(const CXmlTreeNode& node, const std::string& name, double fallback)
+{
+    const double value = ReadReal(node, name, fallback);
+    if (std::isnan(value)) return fallback;
+    return std::clamp(value, -kLargestSlotCoordinate, kLargestSlotCoordinate);
 }
 
 std::string RealText(double value) { return FloatToPlainStr(value, -1, false); }
@@ -55,10 +68,10 @@ void ReadSlotRecord(const CXmlTreeNode& slot, TRQSlotRecord& record)
     }
     bool recognised = false;
     record.SlotType = StringToSlotType(FindValue(slot, "type", text) ? text : std::string(), recognised);
-    const double top = ReadReal(slot, "top", 0.0);
-    const double left = ReadReal(slot, "left", 0.0);
-    const double width = ReadReal(slot, "width", 0.5);
-    const double height = ReadReal(slot, "height", 0.5);
+    const double top = ReadSlotCoordinate(slot, "top", 0.0);
+    const double left = ReadSlotCoordinate(slot, "left", 0.0);
+    const double width = ReadSlotCoordinate(slot, "width", 0.5);
+    const double height = ReadSlotCoordinate(slot, "height", 0.5);
     record.RelativeRect = TRQRelativeRect(left, top, left + width, top + height);
     record.SlotHint = FindValue(slot, "slot_hint", text) ? text : DefaultSlotHint(record.SlotType);
     if (FindValue(slot, "map_type", text)) {

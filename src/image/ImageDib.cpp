@@ -1,5 +1,6 @@
 #include "image/ImageDib.h"
 
+#include "image/DecodeLimits.h"
 #include "image/Image.h"
 #include "image/ImageFiles.h"
 #include "image/ImageFormatContainer.h"
@@ -11,6 +12,7 @@
 #include "coretal/StdFilePtr.h"
 #include "coretal/TextConversions.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -22,8 +24,8 @@ constexpr std::uint32_t kErrNotDib = 0x200002;
 constexpr std::uint32_t kErrCorrupted = 0x200003;
 constexpr std::uint32_t kErrUnsupported = 0x200004;
 constexpr std::uint16_t kBmSignature = 0x4D42;
-// Largest bitmap converted, in pixels (a colour image of this size takes 384 MB).
-constexpr std::uint64_t kMaxDibPixels = std::uint64_t{1} << 27;
+// Largest bitmap converted, in pixels.
+constexpr std::uint64_t kMaxDibPixels = kMaxDecodedFramePixels;
 
 [[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
 {
@@ -34,6 +36,10 @@ constexpr std::uint64_t kMaxDibPixels = std::uint64_t{1} << 27;
 {
     Throw(kErrCorrupted, "Bitmap data is truncated or corrupted.");
 }
+
+// Size of the header forms (BITMAPV2INFOHEADER and later) that hold the red,
+// green and blue masks themselves, after the 40 bytes of the first form.
+constexpr std::uint32_t kDibHeaderWithMasks = 52;
 
 // Where the parts of a packed DIB lie, checked against the block's size.
 struct DibLayout {
@@ -62,7 +68,9 @@ DibLayout Measure(const tagBITMAPINFOHEADER* h, std::size_t size, unsigned maxTa
         layout.tableEntries = h->biClrUsed == 0 ? maxTable : std::min<std::uint32_t>(h->biClrUsed, maxTable);
         tableBytes = std::uint64_t{4} * layout.tableEntries;
     } else if (h->biCompression == 3) {
-        tableBytes = 12; // three colour masks
+        // Three colour masks after a 40-byte header; the later header forms
+        // hold them inside the header.
+        tableBytes = h->biSize >= kDibHeaderWithMasks ? 0 : 12;
     } else {
         tableBytes = std::uint64_t{4} * h->biClrUsed;
     }
@@ -134,6 +142,64 @@ CSafePtr<CImage> PaletteToImage(const tagBITMAPINFOHEADER* h, std::size_t size, 
     return image;
 }
 
+// One colour channel of a 16- or 32-bit pixel: where its bits lie and how
+// many there are.
+struct DibChannel {
+    std::uint32_t mask = 0;
+    unsigned shift = 0;
+    std::uint32_t top = 0; // largest value of the channel's bits; 0 for an empty mask
+};
+
+DibChannel ChannelOfMask(std::uint32_t mask, unsigned bitsPerPixel)
+{
+    DibChannel channel;
+    if (mask == 0) return channel;
+    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0)
+        Throw(kErrUnsupported, "Bit-field masks reach beyond the pixel's bits.");
+    channel.mask = mask;
+    while (((mask >> channel.shift) & 1u) == 0) ++channel.shift;
+    const std::uint32_t bits = mask >> channel.shift;
+    if ((bits & (bits + 1)) != 0) Throw(kErrUnsupported, "Bit-field masks that are not contiguous are not supported.");
+    channel.top = bits;
+    return channel;
+}
+
+// The red, green and blue channels of a 16- or 32-bit DIB: the masks of a
+// bit-field DIB (after a 40-byte header, or inside a longer one), else the
+// fixed 5-5-5 and 8-8-8 layouts.
+void DibChannels(const tagBITMAPINFOHEADER* h, std::size_t size, DibChannel channels[3])
+{
+    std::uint32_t masks[3] = {0, 0, 0};
+    if (h->biCompression == 3) {
+        const std::size_t at = h->biSize >= kDibHeaderWithMasks ? sizeof(tagBITMAPINFOHEADER) : h->biSize;
+        if (at + sizeof masks > size) ThrowCorrupted();
+        std::memcpy(masks, reinterpret_cast<const unsigned char*>(h) + at, sizeof masks);
+    } else if (h->biBitCount == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    } else {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+    for (int i = 0; i < 3; ++i) channels[i] = ChannelOfMask(masks[i], h->biBitCount);
+}
+
+// A channel's value spread over 0 .. 255: its bits repeated from the top of
+// the byte down, so that 0 stays 0 and the largest value becomes 255 (a
+// channel of more than 8 bits gives its top 8).
+inline unsigned char ScaleDibChannel(std::uint32_t pixel, const DibChannel& channel)
+{
+    if (channel.top == 0) return 0;
+    const std::uint32_t value = (pixel & channel.mask) >> channel.shift;
+    const int bits = std::bit_width(channel.top);
+    std::uint32_t out = 0;
+    for (int position = 8 - bits; position > -bits; position -= bits)
+        out |= position >= 0 ? value << position : value >> -position;
+    return static_cast<unsigned char>(out & 0xFF);
+}
+
 CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset)
 {
     switch (h->biBitCount) {
@@ -143,31 +209,24 @@ CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std:
     default: break;
     }
     const DibLayout l = Measure(h, size, 0, pixelOffset);
+    DibChannel channels[3]; // red, green, blue
+    if (h->biBitCount != 24) DibChannels(h, size, channels);
     CSafePtr<CImage> image(new CImage(l.width, l.height, 8, 3, CImage::TypeColour));
     unsigned char* frame = image->GetFrameBuffer(0);
     for (unsigned r = 0; r < l.height; ++r) {
         const unsigned char* src = DibRow(l, r);
         unsigned char* out = frame + static_cast<std::size_t>(r) * l.width * 3;
-        switch (h->biBitCount) {
-        case 16:
-            for (unsigned x = 0; x < l.width; ++x) {
-                const unsigned v = static_cast<unsigned>(src[2 * x]) | static_cast<unsigned>(src[2 * x + 1]) << 8;
-                out[3 * x] = static_cast<unsigned char>((v & 0x001F) << 3);
-                out[3 * x + 1] = static_cast<unsigned char>(((v & 0x03E0) >> 5) << 3);
-                out[3 * x + 2] = static_cast<unsigned char>(((v & 0x7C00) >> 10) << 3);
-            }
-            break;
-        case 24:
+        if (h->biBitCount == 24) {
             image->WriteFramePixels(0, src, l.width, r * l.width);
-            break;
-        case 32:
-            for (unsigned x = 0; x < l.width; ++x) {
-                out[3 * x] = src[4 * x];
-                out[3 * x + 1] = src[4 * x + 1];
-                out[3 * x + 2] = src[4 * x + 2];
-            }
-            break;
-        default: break;
+            continue;
+        }
+        const unsigned bytes = h->biBitCount / 8u;
+        for (unsigned x = 0; x < l.width; ++x) {
+            std::uint32_t v = 0;
+            for (unsigned b = 0; b < bytes; ++b) v |= static_cast<std::uint32_t>(src[bytes * x + b]) << (8 * b);
+            out[3 * x] = ScaleDibChannel(v, channels[2]);
+            out[3 * x + 1] = ScaleDibChannel(v, channels[1]);
+            out[3 * x + 2] = ScaleDibChannel(v, channels[0]);
         }
     }
     return image;

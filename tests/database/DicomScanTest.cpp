@@ -7,8 +7,11 @@
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
@@ -16,6 +19,7 @@
 #include "database/LiteRecordBuilders.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "image/Image.h"
 #include "image/dicom/ImageDcm.h"
 #include "metadata/ImageInfo.h"
 
@@ -34,6 +38,8 @@ struct DicomFileSpec {
     std::string studyDescription = "Caries check";
     std::string seriesUid;
     std::string sopInstanceUid;
+    unsigned short rows = 2;
+    unsigned short columns = 2;
 };
 
 // Writes a small intra-oral DICOM image file (2 x 2 grey pixels) with the
@@ -64,14 +70,20 @@ void WriteDicomFile(const std::string& path, const DicomFileSpec& spec)
     data.putAndInsertString(DCM_SeriesTime, "101700");
     data.putAndInsertUint16(DCM_SamplesPerPixel, 1);
     data.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    data.putAndInsertUint16(DCM_Rows, 2);
-    data.putAndInsertUint16(DCM_Columns, 2);
+    data.putAndInsertUint16(DCM_Rows, spec.rows);
+    data.putAndInsertUint16(DCM_Columns, spec.columns);
     data.putAndInsertUint16(DCM_BitsAllocated, 8);
     data.putAndInsertUint16(DCM_BitsStored, 8);
     data.putAndInsertUint16(DCM_HighBit, 7);
     data.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    const Uint8 pixels[4] = {0, 80, 160, 240};
-    data.putAndInsertUint8Array(DCM_PixelData, pixels, 4);
+    // 0, 80, 160, 240 for the 2 x 2 image; a smooth pattern for larger ones.
+    std::vector<Uint8> pixels(std::size_t{spec.rows} * spec.columns);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::size_t x = i % spec.columns, y = i / spec.columns;
+        pixels[i] = spec.rows == 2 && spec.columns == 2 ? static_cast<Uint8>(80 * i)
+                                                        : static_cast<Uint8>((x * 3 + y * 2 + (x * y) / 7) & 0xFF);
+    }
+    data.putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
     if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).bad()) {
         throw std::runtime_error("cannot write " + path);
     }
@@ -268,4 +280,178 @@ TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
     EXPECT_EQ(patient.GetPatient()->GetLastName(), "Berg");
     ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
     EXPECT_EQ(patient.GetStudyNodes()[0]->GetSeriesCount(), 2);
+}
+
+namespace {
+
+// A compressed form of a DICOM file as the library's tools write it.
+struct CompressedForm {
+    const char* name;
+    const char* command;  // tool and options; input and output paths follow
+    const char* transferSyntax;
+    const char* reference;  // the library's renderer with the form's decoder
+};
+
+const CompressedForm kCompressedForms[] = {
+    {"JpegBaseline", "dcmcjpeg +eb", "1.2.840.10008.1.2.4.50", "dcmj2pnm"},
+    {"JpegExtended", "dcmcjpeg +ee", "1.2.840.10008.1.2.4.51", "dcmj2pnm"},
+    {"JpegSpectralSelection", "dcmcjpeg +es", "1.2.840.10008.1.2.4.53", "dcmj2pnm"},
+    {"JpegProgressive", "dcmcjpeg +ep", "1.2.840.10008.1.2.4.55", "dcmj2pnm"},
+    {"JpegLossless", "dcmcjpeg +el", "1.2.840.10008.1.2.4.57", "dcmj2pnm"},
+    {"JpegLosslessFirstOrder", "dcmcjpeg +e1", "1.2.840.10008.1.2.4.70", "dcmj2pnm"},
+    {"JpegLsLossless", "dcmcjpls +el", "1.2.840.10008.1.2.4.80", "dcml2pnm"},
+    {"JpegLsNearLossless", "dcmcjpls +en", "1.2.840.10008.1.2.4.81", "dcml2pnm"},
+    {"Rle", "dcmcrle", "1.2.840.10008.1.2.5", "dcm2pnm"},
+    {"Deflated", "dcmconv +td", "1.2.840.10008.1.2.1.99", "dcm2pnm"},
+};
+
+// The grey samples the library's renderer (dcm2pnm, or its builds with the
+// JPEG and JPEG-LS decoders) makes of the file (8-bit PGM); empty when it
+// refuses the file.
+std::vector<int> ReferenceGreySamples(const std::string& tool, const std::string& path, const std::string& out,
+                                      unsigned& width)
+{
+    std::remove(out.c_str());
+    const std::string command = tool + " --quiet +opb '" + path + "' '" + out + "' 2>/dev/null";
+    std::vector<int> samples;
+    if (std::system(command.c_str()) != 0) {
+        return samples;
+    }
+    std::ifstream in(out);
+    std::string magic;
+    unsigned height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    if (magic != "P2") {
+        return samples;
+    }
+    int value = 0;
+    while (in >> value) {
+        samples.push_back(value);
+    }
+    return samples;
+}
+
+class FolderScanCompressedDicom : public ::testing::TestWithParam<CompressedForm> {
+protected:
+    void SetUp() override { GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings(); }
+};
+
+}  // namespace
+
+// A file with encapsulated (or deflated) pixel data is an image of the scan
+// like an uncompressed one, and loads as the library's own tool renders it.
+// The picture is larger than the header load reads, as real ones are.
+TEST_P(FolderScanCompressedDicom, IsListedAndLoadsAsTheReferenceRendersIt)
+{
+    const CompressedForm& form = GetParam();
+    TempDir dir;
+    DicomFileSpec spec = Spec(1);
+    spec.rows = 96;
+    spec.columns = 80;
+    const std::string source = dir.Path() + "/source.raw";
+    WriteDicomFile(source, spec);
+    const std::string path = dir.Path() + "/IMG1";
+    const std::string command = std::string(form.command) + " '" + source + "' '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (Debian package dcmtk) failed";
+    std::remove(source.c_str());
+    DcmFileFormat written;
+    ASSERT_TRUE(written.loadFile(path.c_str()).good());
+    OFString syntax;
+    written.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    ASSERT_EQ(syntax, form.transferSyntax);
+
+    sDicomFileContent content;
+    LoadDicomInfo(path.c_str(), content);
+    EXPECT_TRUE(content.pixelData);
+    EXPECT_FALSE(content.directory);
+
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), 1u);
+    thread.ReadFileInfos(files);
+    EXPECT_TRUE(files[0].Valid);
+    EXPECT_EQ(thread.GetSkippedDicomFileCount(), 0u);
+
+    auto database = Scan(dir.Path());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 1);
+    const TRQLiteDBPatient& patient = *root.GetPatients().front();
+    EXPECT_EQ(patient.GetPatient()->GetLastName(), "Berg");
+    ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
+    ASSERT_EQ(patient.GetStudyNodes()[0]->GetSeriesCount(), 1);
+
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.IsValid());
+    ASSERT_EQ(image->width, 80u);
+    ASSERT_EQ(image->height, 96u);
+    ASSERT_EQ(image->bytesPerPixel, 1u);
+    unsigned width = 0;
+    const std::vector<int> reference = ReferenceGreySamples(form.reference, path, dir.Path() + "/reference.pgm", width);
+    ASSERT_EQ(width, 80u) << form.reference << " wrote no picture";
+    const unsigned char* frame = image->GetFrameBuffer(0);
+    EXPECT_EQ(std::vector<int>(frame, frame + 80 * 96), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, FolderScanCompressedDicom, ::testing::ValuesIn(kCompressedForms),
+                         [](const ::testing::TestParamInfo<CompressedForm>& info) { return info.param.name; });
+
+// An element of pixel data that is there but holds nothing is no picture.
+TEST_F(FolderScanDicom, EmptyPixelDataElementIsNoImage)
+{
+    TempDir dir;
+    const std::string path = dir.Path() + "/EMPTY";
+    WriteDicomFile(path, Spec(1));
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.c_str()).good());
+    ASSERT_TRUE(file.getDataset()->putAndInsertUint8Array(DCM_PixelData, nullptr, 0).good());
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+    sDicomFileContent content;
+    LoadDicomInfo(path.c_str(), content);
+    EXPECT_FALSE(content.pixelData);
+}
+
+// A data set written without preamble and meta header is no DICOM file of
+// the media format: the header load refuses it, and the scan passes it over without stopping,
+// while the same data with its meta header (large pixel data left in the
+// file by the header load) is an image.
+TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListed)
+{
+    TempDir dir;
+    DicomFileSpec spec = Spec(1);
+    spec.rows = 96;
+    spec.columns = 80;
+    const std::string listed = dir.Path() + "/IMG1";
+    WriteDicomFile(listed, spec);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(listed.c_str()).good());
+    const std::string bare = dir.Path() + "/IMG2";
+    ASSERT_TRUE(file.saveFile(bare.c_str(), EXS_LittleEndianImplicit, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0,
+                              0, EWM_dataset)
+                    .good());
+    std::ifstream in(bare, std::ios::binary);
+    char head[132] = {};
+    in.read(head, sizeof head);
+    ASSERT_NE(std::string(head + 128, 4), "DICM");
+
+    sDicomFileContent content;
+    EXPECT_THROW(LoadDicomInfo(bare.c_str(), content), eDcmFileExcpt);
+    LoadDicomInfo(listed.c_str(), content);
+    EXPECT_TRUE(content.pixelData);
+
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), 2u);
+    thread.ReadFileInfos(files);
+    for (const TRQLiteDBFile& read : files) {
+        EXPECT_EQ(read.Valid, read.Name == "IMG1") << read.Name;
+    }
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
+    EXPECT_EQ(database->GetRoot()->GetPatients().front()->GetPatient()->GetLastName(), "Berg");
 }

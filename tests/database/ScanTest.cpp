@@ -2,14 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
+#include "formats/FormatCommon.h"
+#include "formats/jpeg2000/ImageJpeg2000.h"
+#include "image/ImageFormatContainer.h"
 #include "image/ImageD32.h"
 #include "metadata/ImageInfo.h"
 #include "support/database/SampleData.h"
@@ -384,11 +389,79 @@ TEST(GuidMapper, SameGuidInAnyCaseMapsToOneNewGuid)
 
 TEST(ScanFormats, ExtensionsMapToFormatCodes)
 {
-    EXPECT_EQ(LiteFormatOfExtension(".JPG"), 3);
-    EXPECT_EQ(LiteFormatOfExtension(".d12"), 1);
-    EXPECT_EQ(LiteFormatOfExtension(".dcm"), 9);
-    EXPECT_EQ(LiteFormatOfExtension("."), 0);
-    EXPECT_EQ(LiteFormatOfExtension(".txt"), 0);
+    RegisterAllImageFormats();
+    const struct {
+        const char* extension;
+        int code;
+    } cases[] = {
+        {".JPG", 3}, {".jpeg", 3}, {".d12", 1}, {".D32", 1}, {".dcm", 9}, {".jp2", 2}, {".j2k", 2}, {".J2C", 2},
+        {".jph", 2}, {".jhc", 2},  {".png", 4}, {".mng", 5}, {".tiff", 7}, {".bmp", 8}, {".", 0},  {".txt", 0},
+        {"", 0},     {"jp2", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LiteFormatOfExtension(c.extension), c.code) << c.extension;
+    }
+    // Every extension of the format table has a code: the scan lists every
+    // file the table loads.
+    for (int i = 0; i < CImageFormatContainer::GetFormatCount(); ++i) {
+        const CImageFormatContainer::tFmtEntry* format = CImageFormatContainer::GetFormat(i);
+        if (!format->load) {
+            continue;
+        }
+        std::string extensions = format->extensions;
+        for (std::size_t start = 0; start <= extensions.size();) {
+            const std::size_t end = std::min(extensions.find(';', start), extensions.size());
+            const std::string extension = "." + extensions.substr(start, end - start);
+            EXPECT_NE(LiteFormatOfExtension(extension), 0) << extension;
+            start = end + 1;
+        }
+    }
+}
+
+// JPEG 2000 files under each extension the format table loads them by (JP2
+// files and raw codestreams) are listed and read.
+TEST(ScanFormats, EveryJpeg2000ExtensionIsListed)
+{
+    RegisterAllImageFormats();
+    TempDir dir;
+    CSafePtr<CImage> picture = MakeIntraoralImage(24, 16, 3);
+    const std::string jp2 = dir.Path() + "/a.jp2";
+    SaveJpeg2000Image(jp2.c_str(), picture.Get(), nullptr);
+    std::ifstream in(jp2, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string codestream;
+    for (const sJp2Box& box : ReadJp2Boxes(file, false)) {
+        if (box.type == "jp2c") {
+            codestream = box.data;
+        }
+    }
+    ASSERT_FALSE(codestream.empty());
+    std::ofstream(dir.Path() + "/b.j2k", std::ios::binary) << codestream;
+    std::ofstream(dir.Path() + "/c.j2c", std::ios::binary) << codestream;
+    std::ofstream(dir.Path() + "/d.jph", std::ios::binary) << file;
+    std::ofstream(dir.Path() + "/e.JHC", std::ios::binary) << codestream;
+    std::ofstream(dir.Path() + "/notes.txt") << "ignored";
+
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_TRUE(thread.ReadFileInfos(files));
+    std::vector<std::string> names;
+    for (const TRQLiteDBFile& listed : files) {
+        SCOPED_TRACE(listed.Name);
+        names.push_back(listed.Name);
+        EXPECT_EQ(listed.Format, 2);
+        EXPECT_TRUE(listed.Valid);
+        CImageFormatContainer container;
+        CSafePtr<CImage> loaded = container.Load(listed.GetFileName().c_str(), false);
+        ASSERT_TRUE(loaded.IsValid());
+        EXPECT_EQ(loaded->width, 24u);
+        EXPECT_EQ(loaded->height, 16u);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jp2", "b.j2k", "c.j2c", "d.jph", "e.JHC"}));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(FormatTable, RegistrationOrderAndRecords)
               "          <value>90</value>\n"
               "       </param>\n"
               "    </image_format_params>\n");
-    EXPECT_STREQ(CImageFormatContainer::GetFormat(jp2)->extensions, "jp2;j2k");
+    EXPECT_STREQ(CImageFormatContainer::GetFormat(jp2)->extensions, "jp2;j2k;j2c;jph;jhc");
     EXPECT_STREQ(CImageFormatContainer::GetFormat(tif)->name, "Tagged Image File Format");
     EXPECT_EQ(CImageFormatContainer::GetFormat(png)->params, nullptr);
     EXPECT_EQ(CImageFormatContainer::GetFormat(mng)->params, nullptr);

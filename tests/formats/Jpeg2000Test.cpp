@@ -2,6 +2,12 @@
 
 #include <openjpeg.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
 #include "formats/FormatCommon.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
 #include "image/XmlChildren.h"
@@ -400,17 +406,17 @@ TEST(Jpeg2000Palette, PaletteIsAppliedAsTheReferenceDecoderDoes)
         for (std::size_t k = 0; k < 24; ++k) EXPECT_EQ(p[3 * k + 2 - c], reference[c][k]) << c << " " << k;
 }
 
-// A tiny palette file declaring 16000 x 15900 pixels (under the pixel cap)
-// would take about 1.3 GB to decode and expand: with less memory free it is
+// A tiny palette file declaring 11000 x 12000 pixels (under the pixel cap)
+// would take about 920 MB to decode and expand: with less memory free it is
 // refused before anything is allocated.
 TEST(Jpeg2000Palette, HugeDeclaredPaletteImageNeedsTheMemoryFirst)
 {
     ScratchDir dir;
     std::string codestream = IndexCodestream(dir, kIndices);
-    for (std::size_t offset : {std::size_t{8}, std::size_t{24}}) codestream.replace(offset, 8, Be32(16000) + Be32(15900));
+    for (std::size_t offset : {std::size_t{8}, std::size_t{24}}) codestream.replace(offset, 8, Be32(11000) + Be32(12000));
     const std::string path = dir.File("huge_palette.jp2");
     WriteBytes(path, Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 7, 7}) + PaletteMappingBox(3)));
-    SetAvailableMemoryProbe([]() -> std::uint64_t { return std::uint64_t{1} << 30; });
+    SetAvailableMemoryProbe([]() -> std::uint64_t { return std::uint64_t{512} << 20; });
     std::string message;
     EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, 0x200003));
     SetAvailableMemoryProbe(nullptr);
@@ -463,6 +469,138 @@ TEST(Jpeg2000Palette, ChannelDefinitionOrdersTheColours)
         for (std::size_t k = 0; k < 24; ++k) EXPECT_EQ(p[3 * k + 2 - c], reference[c][k]) << c << " " << k;
 }
 
+namespace {
+
+// The file decoded by opj_decompress into a binary PNM: samples of each pixel
+// in component order, rows from the top; empty when the tool refuses it.
+std::vector<int> OpjDecompressSamples(const ScratchDir& dir, const std::string& path, unsigned& channels)
+{
+    const std::string out = dir.File("reference.pnm");
+    std::remove(out.c_str());
+    const std::string command = "opj_decompress -quiet -i '" + path + "' -o '" + out + "' >/dev/null 2>&1";
+    std::vector<int> samples;
+    if (std::system(command.c_str()) != 0) return samples;
+    const std::string bytes = ReadBytes(out);
+    std::istringstream in(bytes);
+    std::string magic, token;
+    in >> magic;
+    std::vector<unsigned> numbers;
+    while (numbers.size() < 3 && in >> token) {
+        if (token[0] == '#') {
+            std::getline(in, token);
+            continue;
+        }
+        numbers.push_back(static_cast<unsigned>(std::stoul(token)));
+    }
+    if ((magic != "P5" && magic != "P6") || numbers.size() < 3 || numbers[2] > 255) return samples;
+    in.get();
+    channels = magic == "P6" ? 3 : 1;
+    const std::size_t start = static_cast<std::size_t>(in.tellg());
+    for (std::size_t i = start; i < bytes.size(); ++i) samples.push_back(static_cast<unsigned char>(bytes[i]));
+    return samples;
+}
+
+// A JP2 file whose header box holds IHDR and COLR and the boxes given; the
+// boxes OUTSIDE stand at the top level between the header box and the
+// codestream.
+std::string Jp2FileWithOutside(const std::string& codestream, const std::string& insideHeader,
+                               const std::string& outside)
+{
+    std::string ihdr = Be32(4) + Be32(6) + Be16(1) + std::string(1, '\x07') + std::string("\x07\x00\x00", 3);
+    std::string colr = std::string("\x01\x00\x00", 3) + Be32(16);
+    std::string ftyp = std::string("jp2 ") + Be32(0) + "jp2 ";
+    return std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) + Box("ftyp", ftyp) +
+           Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr) + insideHeader) + outside + Box("jp2c", codestream);
+}
+
+// A mapping box from (component, type, column) entries.
+std::string MappingBox(const std::vector<std::array<unsigned, 3>>& entries)
+{
+    std::string data;
+    for (const auto& [component, type, column] : entries)
+        data += Be16(component) + std::string(1, static_cast<char>(type)) + std::string(1, static_cast<char>(column));
+    return Box("cmap", data);
+}
+
+struct PaletteLayout {
+    const char* name;
+    std::string insideHeader;
+    std::string outside;
+};
+
+std::vector<PaletteLayout> PaletteLayouts()
+{
+    const std::string palette = PaletteBox(kPalette, {7, 7, 7});
+    const std::string mapping = PaletteMappingBox(3);
+    // Columns 1 and 2 "used directly": a one-component image gets every column.
+    const std::string partial = MappingBox({{0, 1, 0}, {0, 0, 0}, {0, 0, 0}});
+    return {
+        {"MappingInsideTheHeaderBox", palette + mapping, ""},
+        {"MappingAfterTheHeaderBox", palette, mapping},
+        {"PaletteAndMappingAfterTheHeaderBox", "", palette + mapping},
+        {"MappingThatLeavesColumnsUnused", palette + partial, ""},
+        {"MappingThatLeavesColumnsUnusedAfterTheHeaderBox", palette, partial},
+        {"MappingWithMoreEntriesThanColumns", palette, MappingBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}, {0, 1, 2}})},
+    };
+}
+
+} // namespace
+
+// Wherever the palette and its component mapping stand, the picture is what
+// opj_decompress makes of the file.
+TEST(Jpeg2000Palette, BoxesOutsideTheHeaderBoxDecodeAsTheReferenceTool)
+{
+    ScratchDir dir;
+    const std::string codestream = IndexCodestream(dir, kIndices);
+    for (const PaletteLayout& layout : PaletteLayouts()) {
+        SCOPED_TRACE(layout.name);
+        const std::string path = dir.File(std::string(layout.name) + ".jp2");
+        WriteBytes(path, Jp2FileWithOutside(codestream, layout.insideHeader, layout.outside));
+        unsigned channels = 0;
+        const std::vector<int> reference = OpjDecompressSamples(dir, path, channels);
+        ASSERT_EQ(reference.size(), 24u * 3) << "opj_decompress (Debian package libopenjp2-tools) wrote no colour picture";
+        ASSERT_EQ(channels, 3u);
+        CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
+        ASSERT_TRUE(image.Get());
+        ASSERT_EQ(image->type, CImage::TypeColour);
+        ASSERT_EQ(image->bytesPerPixel, 3u);
+        const unsigned char* p = image->GetFrameBuffer(0);
+        std::vector<int> loaded;
+        for (std::size_t k = 0; k < 24; ++k)
+            loaded.insert(loaded.end(), {p[3 * k + 2], p[3 * k + 1], p[3 * k]});
+        EXPECT_EQ(loaded, reference);
+    }
+}
+
+// A 4:2:0 sYCC file (odd sizes, so the colour components are rounded up) is
+// refused for its colour space, as its 4:4:4 siblings are; with an sRGB
+// colour box it is refused for its subsampled components. The codestream is
+// written by opj_compress from raw planes.
+TEST(Jpeg2000, SubsampledSyccFilesSayWhatIsRefused)
+{
+    ScratchDir dir;
+    const unsigned width = 17, height = 13, chromaWidth = 9, chromaHeight = 7;
+    std::string planes;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) planes += static_cast<char>((x * 7 + y * 3) & 0xFF);
+    planes += std::string(2 * chromaWidth * chromaHeight, '\x80');
+    const std::string raw = dir.File("planes.raw");
+    WriteBytes(raw, planes);
+    const std::string j2k = dir.File("sycc.j2k");
+    const std::string command = "opj_compress -i '" + raw + "' -o '" + j2k +
+                                "' -F 17,13,3,8,u@1x1:2x2:2x2 -n 2 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "opj_compress (Debian package libopenjp2-tools) failed";
+    const std::string codestream = ReadBytes(j2k);
+    const std::string path = dir.File("sycc.jp2");
+    for (const auto& [colourSpace, reason] : {std::pair<unsigned, std::string>{18, "colour space 18"},
+                                              std::pair<unsigned, std::string>{16, "subsampled components"}}) {
+        WriteBytes(path, Jp2File(codestream, 3, colourSpace, ""));
+        std::string message;
+        EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, 0x200005));
+        EXPECT_NE(message.find("file " + path + " (" + reason + ")."), std::string::npos) << message;
+    }
+}
+
 // Header boxes whose meaning the image cannot hold are refused, and the
 // error's parameter names what was refused; never are indices returned as
 // a picture.
@@ -499,6 +637,17 @@ TEST(Jpeg2000Palette, RefusalsNameWhatWasRefused)
         {"short palette", Jp2File(codestream, 1, 16, Box("pclr", Be16(4) + std::string("\x03\x07\x07\x07\x01", 5)) +
                                                         PaletteMappingBox(3)),
          0x200003, ""},
+        {"mapping before the header box",
+         // after the signature and file type boxes (32 bytes)
+         Jp2File(codestream, 1, 16, palette).substr(0, 32) + PaletteMappingBox(3) +
+             Jp2File(codestream, 1, 16, palette).substr(32),
+         0x200005, "palette without component mapping"},
+        {"mapping after the codestream", Jp2File(codestream, 1, 16, palette) + PaletteMappingBox(3), 0x200003, ""},
+        {"mapping before the palette", Jp2File(codestream, 1, 16, PaletteMappingBox(3) + palette), 0x200003, ""},
+        {"two mappings", Jp2File(codestream, 1, 16, palette + PaletteMappingBox(3) + PaletteMappingBox(3)), 0x200003,
+         ""},
+        {"two palettes", Jp2File(codestream, 1, 16, palette + palette + PaletteMappingBox(3)), 0x200003, ""},
+        {"mapping without palette", Jp2File(codestream, 1, 16, MappingBox({{0, 0, 0}})), 0x200003, ""},
         {"association twice",
          Jp2File(codestream, 1, 16, palette + PaletteMappingBox(3) + DefinitionBox({{0, 0, 1}, {1, 0, 1}})), 0x200003,
          ""},
@@ -508,8 +657,9 @@ TEST(Jpeg2000Palette, RefusalsNameWhatWasRefused)
         WriteBytes(path, c.file);
         std::string message;
         EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(path.c_str()); }, &message), Err(kJp2Id, c.error));
-        const std::string named = c.parameter.empty() ? path : path + " (" + c.parameter + ")";
-        EXPECT_NE(message.find("file " + named + "."), std::string::npos) << message;
+        // A refusal names what was refused; a damaged file says what is damaged.
+        const std::string named = c.parameter.empty() ? path + " (" : path + " (" + c.parameter + ").";
+        EXPECT_NE(message.find("file " + named), std::string::npos) << message;
     }
 }
 

@@ -309,6 +309,24 @@ TEST(Png, DamagedFilesFailCleanly)
     LoadDamagedVariants<ePngFileExcpt>(path, good, 0, 13, 0x33, [&] { LoadPngImage(path.c_str()); });
 }
 
+// A file cut after a whole chunk (here: its end chunk is missing) ends the
+// read with a message that says the file is truncated.
+TEST(Png, FileCutAfterAChunkSaysItIsTruncated)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("cut.png");
+    CSafePtr<CImage> image = MakeImage(19, 33, 8, CImage::TypeGrey, 1, 255);
+    SavePngImage(path.c_str(), image.Get(), nullptr);
+    std::string bytes = ReadBytes(path);
+    const std::size_t end = bytes.rfind("IEND");
+    ASSERT_NE(end, std::string::npos);
+    WriteBytes(path, bytes.substr(0, end - 4));
+    std::string message;
+    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
+    EXPECT_NE(message.find("The file ends before its data does: it is truncated or damaged."), std::string::npos)
+        << message;
+}
+
 TEST(Png, ChunkLongerThanTheFileIsAReadError)
 {
     // Found by fuzzing: a text chunk that claims 1.1 GB in a 650-byte file
@@ -324,7 +342,8 @@ TEST(Png, ChunkLongerThanTheFileIsAReadError)
     WriteBytes(path, bytes);
     std::string message;
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
-    EXPECT_EQ(message, "Fatal libpng error. Libpng reports:\nRead Error");
+    EXPECT_EQ(message, "Failed to read file " + path + ". The file is damaged: a chunk claims 1157627921 bytes, more "
+                       "than the rest of the file holds.");
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngInfo(path.c_str()); }), Err(kPngId, 0x200004));
 }
 

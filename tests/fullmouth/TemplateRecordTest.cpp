@@ -1,9 +1,12 @@
 // Reading and writing the capture template XML: the slot records, the count
 // and its bounds, the enumeration texts and the look-ups by slot GUID.
 
+#include "fullmouth/TemplateGeometry.h"
 #include "fullmouth/TemplateRecord.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <string>
 
@@ -130,6 +133,47 @@ TEST(TemplateXml, SlotFieldsReadTolerantly)
         EXPECT_DOUBLE_EQ(record.RelativeRect.GetWidth(), c.width);
         EXPECT_DOUBLE_EQ(record.RelativeRect.GetTop(), c.top);
         EXPECT_EQ(record.SlotHint, c.hint);
+    }
+}
+
+// Positions and sizes far outside any template (or not numbers) are clamped
+// as they are read, and every geometry step stays within its integer types.
+TEST(TemplateXml, FarOutPositionsAreClampedAndStayDrawable)
+{
+    const struct {
+        const char* left;
+        const char* width;
+        double readLeft;
+        double readWidth;
+    } cases[] = {
+        {"9999999", "0.5", 10000, 0.5},
+        {"1e13", "-1e300", 10000, -10000},
+        {"-1e13", "1e13", -10000, 10000},
+        {"nan", "inf", 0, 0.5},  // not numbers: the reader's defaults
+        {"0.25", "0.5", 0.25, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        CXmlTreeNode node("slot");
+        ASSERT_TRUE(node.ParseXml(Slot(1, Value("left", c.left) + Value("top", c.left) + Value("width", c.width))));
+        TRQSlotRecord record;
+        ReadSlotRecord(node, record);
+        EXPECT_DOUBLE_EQ(record.RelativeRect.GetLeft(), c.readLeft);
+        EXPECT_DOUBLE_EQ(record.RelativeRect.GetTop(), c.readLeft);
+        EXPECT_DOUBLE_EQ(record.RelativeRect.GetWidth(), c.readWidth);
+        // On a control of 2^30 pixels the far edges saturate at the ends of
+        // int instead of overflowing the conversion.
+        const TRQPixelRect edit = RelativeToAbsolute(record.RelativeRect, 1 << 30, 1 << 30);
+        if (c.readLeft == 10000) EXPECT_EQ(edit.Left, std::numeric_limits<int>::max());
+        if (c.readLeft == -10000) EXPECT_EQ(edit.Left, std::numeric_limits<int>::min());
+        if (c.readLeft == 0.25) EXPECT_EQ(edit.Left, (1 << 29) + (1 << 27));
+        // The fit of the one slot to a control puts it inside the control.
+        if (c.readWidth > 0) {
+            const TRQPixelRect normal =
+                NormalModeRect(record.RelativeRect, GetMinViewArea({record.RelativeRect}), 400, 300);
+            EXPECT_GE(normal.Left, 0);
+            EXPECT_LE(normal.Right, 401);
+        }
     }
 }
 

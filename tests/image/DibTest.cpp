@@ -110,9 +110,9 @@ TEST(Dib, DirectColourCounts)
     sixteen.height = 1;
     sixteen.bitCount = 16;
     sixteen.compression = 3;
-    sixteen.masks = {0xF800, 0x07E0, 0x001F}; // 5-6-5 masks are not read
-    sixteen.rows = {Bytes("\x1F\x7C", 2)};    // 0x7C1F: red 31, green 0, blue 31 as 5-5-5
-    EXPECT_EQ(Pixel(*Load(folder, sixteen), 0, 0), (std::vector<unsigned char>{248, 0, 248}));
+    sixteen.masks = {0xF800, 0x07E0, 0x001F};
+    sixteen.rows = {Bytes("\x1F\x7C", 2)};    // 0x7C1F: red 15, green 32, blue 31 as 5-6-5
+    EXPECT_EQ(Pixel(*Load(folder, sixteen), 0, 0), (std::vector<unsigned char>{255, 130, 123}));
 
     BmpFixture twentyFour;
     twentyFour.width = 5;

@@ -195,6 +195,7 @@ bool CompressStage(CLibIjgWritePtr& h, const sCompressJob& job)
 std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
 {
     const std::string data = ReadInputFile<eJpgFileExcpt>(Module(), name);
+    if (!infoOnly) CheckJpegDeclaredPicture(data, name);
     CLibIjgReadPtr h;
     if (!ReadHeaderStage(h, data, true, !infoOnly)) ThrowLibraryError(h.error);
     tJpegMarkers markers;
@@ -218,11 +219,10 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     const std::uint64_t pixels = std::uint64_t{h.cinfo.output_width} * h.cinfo.output_height;
     if (pixels == 0 || pixels > kMaxDecodedPixels)
         Throw(kJpgErrLibrary, "Fatal libijg error. Library reports:\n %1%", "Maximum supported image dimension is %u pixels");
-    const long frames = std::max(1L, GetFramesOnImage(markers));
-    // Frames after the first hold no stored pixels; a count that the file
-    // could not have been written with is not believed.
-    const unsigned frameCount = static_cast<unsigned>(std::min<long>(frames, 1024));
+    const unsigned frameCount = JpegFrameCount(markers, h.cinfo.output_width, h.cinfo.output_height,
+                                               type == CImage::TypeColour ? 3 : 1, name);
     CSafePtr<CImage> image(new CImage(h.cinfo.output_width, h.cinfo.output_height, 8, 0, frameCount, type));
+    ClearLaterFrames(*image);
     image->orientation = 7;
     ReadImageInfoMarkers(markers, *image);
     ApplyDensityCalibration(*image, density);
@@ -235,6 +235,53 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
 }
 
 } // namespace
+
+unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned height, unsigned bytesPerPixel,
+                        const std::string& fileName)
+{
+    // Older files name a frame count in their image information; a count
+    // that the file could not have been written with is not believed.
+    const long frames = std::clamp(GetFramesOnImage(markers), 1L, 1024L);
+    if (!DecodedImageFits(width, height, bytesPerPixel, static_cast<std::uint64_t>(frames)))
+        Throw(kJpgErrLibrary,
+              ("The JPEG file %1% declares " + std::to_string(frames) + " frames of " + std::to_string(width) + " x " +
+               std::to_string(height) + " pixels; an image may take at most " +
+               std::to_string(kMaxDecodedImageBytes >> 20) + " MB.")
+                  .c_str(),
+              fileName);
+    return static_cast<unsigned>(frames);
+}
+
+void ClearLaterFrames(CImage& image)
+{
+    // The file stores the first frame only; the later ones are blank.
+    for (unsigned f = 1; f < image.frameCount; ++f)
+        if (unsigned char* frame = image.GetFrameBuffer(f)) std::memset(frame, 0, image.frameSize);
+}
+
+void CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName)
+{
+    sJpegStreamInfo info;
+    std::string error;
+    if (!ParseJpegStream(stream, info, error)) return;
+    const std::uint64_t pixels = std::uint64_t{info.width} * info.height;
+    if (pixels > kMaxDecodedPixels)
+        Throw(kJpgErrLibrary,
+              ("The JPEG file %1% declares a picture of " + std::to_string(info.width) + " x " +
+               std::to_string(info.height) + " pixels; an image may have at most " + std::to_string(kMaxDecodedPixels) +
+               " pixels.")
+                  .c_str(),
+              fileName);
+    const std::uint64_t needed = JpegMinimumScanBytes(info);
+    const std::uint64_t held = stream.size() - info.scanStart;
+    if (held < needed)
+        Throw(kJpgErrLibrary,
+              ("The JPEG file %1% is damaged: its picture of " + std::to_string(info.width) + " x " +
+               std::to_string(info.height) + " pixels needs at least " + std::to_string(needed) +
+               " bytes of compressed data, the file holds " + std::to_string(held) + ".")
+                  .c_str(),
+              fileName);
+}
 
 int ReadJpegQuality(const char* params)
 {

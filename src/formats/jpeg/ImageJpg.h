@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coretal/SafePtr.h"
+#include "formats/jpeg/JpegMarkers.h"
 #include "image/Image.h"
 
 constexpr std::uint32_t kJpgErrPrecision = 0x200004;
@@ -23,6 +24,18 @@ std::string LoadJpegInfo(const char* fileName);
 
 // The writer's quality (default 90, clamped to 0..100).
 int ReadJpegQuality(const char* params);
+
+// Refuses, before anything is allocated, a JPEG stream whose frame is larger
+// than a decoded frame may be, or whose entropy-coded data is too short to
+// hold the picture its frame header declares (a truncated or crafted file);
+// a stream it cannot parse is left to the decoder.
+void CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName);
+// The frame count of a JPEG file's image information (1 without one),
+// refused when the frames together exceed what an image may take.
+unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned height, unsigned bytesPerPixel,
+                        const std::string& fileName);
+// Sets every frame after the first to 0: the file holds no pixels for them.
+void ClearLaterFrames(CImage& image);
 
 // The two codecs: 8-bit samples (bytes) and 12-bit samples (16-bit words).
 namespace jpeg8 {

@@ -65,8 +65,10 @@ std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         return std::string();
     const std::uint64_t pixels = std::uint64_t{info.width} * info.height;
     if (pixels == 0 || pixels > kMaxDecodedPixels) ThrowLibrary("Empty or oversized JPEG image");
-    const long frames = std::clamp(GetFramesOnImage(info.markers), 1L, 1024L);
-    CSafePtr<CImage> image(new CImage(info.width, info.height, 12, 0, static_cast<unsigned>(frames), type));
+    CheckJpegDeclaredPicture(data, name);
+    const unsigned frames = JpegFrameCount(info.markers, info.width, info.height, type == CImage::TypeColour ? 6 : 2, name);
+    CSafePtr<CImage> image(new CImage(info.width, info.height, 12, 0, frames, type));
+    ClearLaterFrames(*image);
     image->orientation = 7;
     ReadImageInfoMarkers(info.markers, *image);
     ApplyDensityCalibration(*image, info.density);

@@ -186,6 +186,7 @@ bool ParseJpegStream(const std::string& s, sJpegStreamInfo& info, std::string& e
         const std::size_t size = length - 2;
         if (code == 0xDA) {
             if (!frame) break;
+            info.scanStart = pos - 2;
             return true;
         }
         if ((code >= 0xC0 && code <= 0xCF) && code != 0xC4 && code != 0xC8 && code != 0xCC) {
@@ -197,6 +198,12 @@ bool ParseJpegStream(const std::string& s, sJpegStreamInfo& info, std::string& e
             info.height = Read16(s, data + 1);
             info.width = Read16(s, data + 3);
             info.components = static_cast<unsigned char>(s[data + 5]);
+            info.frameMarker = code;
+            info.sampling.clear();
+            for (int c = 0; c < info.components && 6 + 3 * static_cast<std::size_t>(c) + 2 < size; ++c) {
+                const auto factors = static_cast<unsigned char>(s[data + 6 + 3 * static_cast<std::size_t>(c) + 1]);
+                info.sampling.emplace_back(factors >> 4, factors & 0x0F);
+            }
             frame = true;
         } else if (code == kJpegApp0Marker && !info.jfif && IsJfif(s.substr(data, size)) && size >= 12) {
             info.jfif = true;
@@ -233,4 +240,33 @@ std::string SpliceJpegMarkers(const std::string& stream, const sJpegDensity& den
     }
     out.append(stream, std::min(pos, stream.size()), std::string::npos);
     return out;
+}
+
+std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info)
+{
+    const bool sequential = info.frameMarker == 0xC0 || info.frameMarker == 0xC1;
+    const bool progressive = info.frameMarker == 0xC2;
+    const bool lossless = info.frameMarker == 0xC3;
+    if ((!sequential && !progressive && !lossless) || info.sampling.empty()) return 0;
+    unsigned maxH = 1, maxV = 1;
+    for (const auto& [h, v] : info.sampling) {
+        if (h == 0 || v == 0) return 0;
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    auto componentSize = [&](std::size_t c, std::uint64_t& width, std::uint64_t& height) {
+        width = (std::uint64_t{info.width} * info.sampling[c].first + maxH - 1) / maxH;
+        height = (std::uint64_t{info.height} * info.sampling[c].second + maxV - 1) / maxV;
+    };
+    std::uint64_t width = 0, height = 0;
+    if (lossless) {
+        componentSize(0, width, height);
+        return width * height / 8;
+    }
+    std::uint64_t bits = 0;
+    for (std::size_t c = 0; c < (progressive ? 1 : info.sampling.size()); ++c) {
+        componentSize(c, width, height);
+        bits += ((width + 7) / 8) * ((height + 7) / 8) * (progressive ? 1 : 2);
+    }
+    return bits / 8;
 }

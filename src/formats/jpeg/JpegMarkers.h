@@ -59,7 +59,18 @@ struct sJpegStreamInfo {
     bool jfif = false;
     sJpegDensity density;
     tJpegMarkers markers; // kept markers, in file order
+    int frameMarker = 0;  // the frame header's marker code (0xC0 baseline ... 0xCF)
+    std::vector<std::pair<unsigned, unsigned>> sampling; // horizontal, vertical factor of each component
+    std::size_t scanStart = 0; // offset of the first scan header in the stream
 };
+// The fewest bytes of entropy-coded data that can hold the frame's picture:
+// a Huffman-coded sequential frame codes every 8 x 8 block of every component
+// with at least two bits (its DC difference and the end of its block), a
+// progressive one the DC difference of every block of its first component
+// with at least one bit, a lossless one every sample of its first component
+// with at least one bit. Arithmetic coding can need less than a bit per
+// block: 0 for it.
+std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info);
 // Walks the marker segments from SOI to the first SOS; false (with a reason)
 // for a stream that is not a JPEG file or ends before its frame header.
 bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);

@@ -295,11 +295,11 @@ struct sJp2Header {
 
 void ParsePalette(const std::string& data, sJp2Palette& palette, const std::string& name)
 {
-    if (data.size() < 3) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (data.size() < 3) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is too short)");
     palette.entries = static_cast<unsigned>(Get(data, 0, 2));
     const unsigned columns = static_cast<unsigned char>(data[2]);
     if (palette.entries == 0 || palette.entries > 1024 || columns == 0 || data.size() < 3 + columns)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is damaged)");
     std::size_t entryBytes = 0;
     for (unsigned c = 0; c < columns; ++c) {
         const auto b = static_cast<unsigned char>(data[3 + c]);
@@ -310,7 +310,7 @@ void ParsePalette(const std::string& data, sJp2Palette& palette, const std::stri
     }
     std::size_t pos = 3 + columns;
     if (data.size() < pos + entryBytes * palette.entries)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is shorter than its entries)");
     palette.values.reserve(std::size_t{palette.entries} * columns);
     for (unsigned e = 0; e < palette.entries; ++e)
         for (unsigned c = 0; c < columns; ++c) {
@@ -323,62 +323,116 @@ void ParsePalette(const std::string& data, sJp2Palette& palette, const std::stri
         }
 }
 
+// Reads one box of the JP2 header into the header: the first colour
+// specification counts; a second palette, a second component mapping or a
+// mapping before any palette make the file undecodable, as for the codec's
+// own reader. A mapping holds one entry per palette column (more bytes are
+// not read).
+void ReadJp2HeaderBox(const sJp2Box& box, sJp2Header& header, bool& colourSeen, const std::string& name)
+{
+    if (box.type == "colr" && !colourSeen) {
+        colourSeen = true;
+        if (box.data.size() >= 7 && box.data[0] == 1) header.colourSpace = static_cast<int>(Get(box.data, 3, 4));
+        if (box.data.size() > 3 && box.data[0] == 2) header.iccProfile = box.data.substr(3);
+    } else if (box.type == "pclr") {
+        if (header.hasPalette) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two palette boxes)");
+        header.hasPalette = true;
+        ParsePalette(box.data, header.palette, name);
+    } else if (box.type == "cmap") {
+        if (!header.hasPalette || header.hasMapping) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping without a palette before it, or two mappings)");
+        header.hasMapping = true;
+        const std::size_t entries = header.palette.depth.size();
+        if (box.data.size() < 4 * entries) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is shorter than the palette)");
+        for (std::size_t pos = 0; pos < 4 * entries; pos += 4)
+            header.mapping.push_back({static_cast<unsigned>(Get(box.data, pos, 2)),
+                                      static_cast<unsigned char>(box.data[pos + 2]),
+                                      static_cast<unsigned char>(box.data[pos + 3])});
+    } else if (box.type == "cdef" && !header.hasDefinition) {
+        header.hasDefinition = true;
+        const std::size_t count = box.data.size() >= 2 ? static_cast<std::size_t>(Get(box.data, 0, 2)) : 0;
+        if (count == 0 || box.data.size() < 2 + 6 * count)
+            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition box is damaged)");
+        for (std::size_t k = 0; k < count; ++k)
+            header.definition.push_back({static_cast<unsigned>(Get(box.data, 2 + 6 * k, 2)),
+                                         static_cast<unsigned>(Get(box.data, 4 + 6 * k, 2)),
+                                         static_cast<unsigned>(Get(box.data, 6 + 6 * k, 2))});
+    }
+}
+
+bool IsJp2HeaderBoxType(const std::string& type)
+{
+    return type == "ihdr" || type == "colr" || type == "bpcc" || type == "pclr" || type == "cmap" ||
+           type == "cdef" || type == "res ";
+}
+
+// The boxes of the JP2 header in reading order, as the codec's own reader
+// takes them: the children of the header box ('jp2h', descending into the
+// resolution box), and header boxes that stand outside it at the top level
+// once the header box has been read (those before it are passed over). A
+// component mapping after the codestream makes the file undecodable.
+std::vector<sJp2Box> CollectJp2HeaderBoxes(const std::vector<sJp2Box>& topLevel, std::size_t codestream,
+                                           const std::string& name)
+{
+    std::vector<sJp2Box> header;
+    bool headerRead = false;
+    for (std::size_t i = 0; i < codestream; ++i) {
+        const sJp2Box& box = topLevel[i];
+        if (box.type == "jp2h") {
+            headerRead = true;
+            for (sJp2Box& child : ReadJp2Boxes(box.data, true)) header.push_back(std::move(child));
+        } else if (headerRead && IsJp2HeaderBoxType(box.type)) {
+            if (box.type == "res ") {
+                for (sJp2Box& child : ReadJp2Boxes(box.data, true)) header.push_back(std::move(child));
+            } else {
+                header.push_back(box);
+            }
+        }
+    }
+    for (std::size_t i = codestream + 1; i < topLevel.size(); ++i)
+        if (topLevel[i].type == "cmap") Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping after the codestream)");
+    return header;
+}
+
 // Reads the colour specification, palette, component mapping and channel
-// definition of the JP2 header (the boxes before the codestream).
-sJp2Header ReadJp2Header(const std::vector<sJp2Box>& boxes, std::size_t codestream, const std::string& name)
+// definition of the JP2 header.
+sJp2Header ReadJp2Header(const std::vector<sJp2Box>& headerBoxes, const std::string& name)
 {
     sJp2Header header;
     bool colourSeen = false;
-    for (std::size_t i = 0; i < codestream; ++i) {
-        const sJp2Box& box = boxes[i];
-        if (box.type == "colr" && !colourSeen) {
-            colourSeen = true;
-            if (box.data.size() >= 7 && box.data[0] == 1) header.colourSpace = static_cast<int>(Get(box.data, 3, 4));
-            if (box.data.size() > 3 && box.data[0] == 2) header.iccProfile = box.data.substr(3);
-        } else if (box.type == "pclr" && !header.hasPalette) {
-            header.hasPalette = true;
-            ParsePalette(box.data, header.palette, name);
-        } else if (box.type == "cmap" && !header.hasMapping) {
-            header.hasMapping = true;
-            if (box.data.empty() || box.data.size() % 4 != 0)
-                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-            for (std::size_t pos = 0; pos < box.data.size(); pos += 4)
-                header.mapping.push_back({static_cast<unsigned>(Get(box.data, pos, 2)),
-                                          static_cast<unsigned char>(box.data[pos + 2]),
-                                          static_cast<unsigned char>(box.data[pos + 3])});
-        } else if (box.type == "cdef" && !header.hasDefinition) {
-            header.hasDefinition = true;
-            const std::size_t count = box.data.size() >= 2 ? static_cast<std::size_t>(Get(box.data, 0, 2)) : 0;
-            if (count == 0 || box.data.size() < 2 + 6 * count)
-                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-            for (std::size_t k = 0; k < count; ++k)
-                header.definition.push_back({static_cast<unsigned>(Get(box.data, 2 + 6 * k, 2)),
-                                             static_cast<unsigned>(Get(box.data, 4 + 6 * k, 2)),
-                                             static_cast<unsigned>(Get(box.data, 6 + 6 * k, 2))});
-        }
-    }
+    for (const sJp2Box& box : headerBoxes) ReadJp2HeaderBox(box, header, colourSeen, name);
     return header;
 }
 
 // The output channels in colour order (grey, or red, green, blue) after the
-// component mapping and the channel definition; refuses what the image
-// cannot hold.
+// palette with its component mapping and the channel definition; refuses
+// what the image cannot hold. The palette is applied as the codec's own
+// colour handling applies it: one channel per palette column, the mapping's
+// entry i giving channel i either straight from a component or through
+// column i; a one-component image whose mapping leaves a column unused
+// gets every column.
 std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned components, const std::string& name)
 {
     std::vector<sJp2Channel> channels;
-    if (header.hasMapping) {
-        for (const auto& [component, type, column] : header.mapping) {
-            if (component >= components) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-            if (type == 0) {
-                channels.push_back({component, -1});
-            } else if (type == 1 && header.hasPalette && column < header.palette.depth.size()) {
-                channels.push_back({component, static_cast<int>(column)});
-            } else {
-                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-            }
+    if (header.hasPalette && header.hasMapping) {
+        const std::size_t columns = header.palette.depth.size();
+        std::vector<std::array<unsigned, 3>> mapping = header.mapping;
+        std::vector<bool> used(columns, false);
+        for (std::size_t i = 0; i < columns; ++i) {
+            const auto& [component, type, column] = mapping[i];
+            if (component >= components || (type != 0 && type != 1) || column >= columns ||
+                (type == 1 && (used[column] || column != i)) || (type == 0 && column != 0))
+                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is invalid)");
+            used[column] = true;
         }
+        for (std::size_t i = 0; i < columns; ++i)
+            if (!used[i] && mapping[i][1] != 0) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a palette column has no mapping)");
+        if (components == 1 && std::find(used.begin(), used.end(), false) != used.end())
+            for (std::size_t i = 0; i < columns; ++i) mapping[i] = {mapping[i][0], 1, static_cast<unsigned>(i)};
+        for (std::size_t i = 0; i < columns; ++i)
+            channels.push_back({mapping[i][0], mapping[i][1] == 1 ? static_cast<int>(i) : -1});
     } else {
-        // A palette is only applied through a component mapping.
+        // The codec would hand out the indices of a palette without mapping
+        // as grey samples: such a file is refused rather than shown wrong.
         if (header.hasPalette) Refuse(kColourRefusal, name, "palette without component mapping");
         for (unsigned c = 0; c < components; ++c) channels.push_back({c, -1});
     }
@@ -388,7 +442,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     // association names; opacity is not held by the image.
     std::vector<int> target(channels.size(), -1);
     for (const auto& [channel, type, association] : header.definition) {
-        if (channel >= channels.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (channel >= channels.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition names a channel the image does not have)");
         if (type == 1 || type == 2) Refuse(kColourRefusal, name, "opacity channel");
         if (type == 65535) continue; // unspecified: keeps its place
         if (type != 0) Refuse(kColourRefusal, name, "channel type " + std::to_string(type));
@@ -401,7 +455,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     std::vector<bool> taken(channels.size(), false);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const std::size_t to = target[c] >= 0 ? static_cast<std::size_t>(target[c]) : c;
-        if (taken[to]) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        if (taken[to]) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two channels are defined as the same colour)");
         taken[to] = true;
         ordered[to] = channels[c];
     }
@@ -413,7 +467,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
 void CheckCodestreamSize(const std::string& codestream, const std::string& name, bool mapped)
 {
     if (codestream.size() < 42 || codestream.compare(0, 4, kCodestreamStart) != 0)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
     const std::uint64_t width = Get(codestream, 8, 4), height = Get(codestream, 12, 4);
     const std::uint64_t x0 = Get(codestream, 16, 4), y0 = Get(codestream, 20, 4);
     const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
@@ -423,29 +477,53 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     // a mapping picks its channels from at most three.
     if (components == 0 || components > 3 || (!mapped && components != 1 && components != 3))
         Refuse(kCountRefusal, name, ComponentCount(components));
-    if (width <= x0 || height <= y0 || (width - x0) * (height - y0) > kMaxDecodedPixels || tileWidth == 0 ||
-        tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (width <= x0 || height <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the image or tile geometry of the codestream is invalid)");
+    if ((width - x0) * (height - y0) > kMaxDecodedPixels)
+        Throw(kJp2ErrDecode,
+              ("The JPEG 2000 file %1% declares a picture of " + std::to_string(width - x0) + " x " +
+               std::to_string(height - y0) + " pixels; an image may have at most " +
+               std::to_string(kMaxDecodedPixels) + " pixels.")
+                  .c_str(),
+              name);
     const std::uint64_t tiles = ((width - tileX0 + tileWidth - 1) / tileWidth) * ((height - tileY0 + tileHeight - 1) / tileHeight);
-    if (tiles > 65535) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (tiles > kMaxDecodedTiles)
+        Throw(kJp2ErrDecode,
+              ("The JPEG 2000 file %1% has " + std::to_string(tiles) + " tiles; a picture may have at most " +
+               std::to_string(kMaxDecodedTiles) + ".")
+                  .c_str(),
+              name);
+    // Every tile has at least one tile-part: its SOT segment (12 bytes) and
+    // SOD marker (2 bytes). A codestream too short for them is damaged; the
+    // codec would decode each missing tile as an empty one.
+    constexpr std::uint64_t kSmallestTilePart = 14;
+    if (tiles * kSmallestTilePart > codestream.size())
+        Throw(kJp2ErrDecode,
+              ("The JPEG 2000 file %1% is damaged: it declares " + std::to_string(tiles) +
+               " tiles, but its codestream of " + std::to_string(codestream.size()) + " bytes holds at most " +
+               std::to_string(codestream.size() / kSmallestTilePart) + ".")
+                  .c_str(),
+              name);
 }
 
 void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result,
                       const sJp2Header& header)
 {
-    CheckCodestreamSize(codestream, name, header.hasMapping);
+    // What the header says about colours is refused first: a file in a colour
+    // space the image cannot hold gets that reason whatever its geometry.
     const int colourSpace = header.colourSpace;
     if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
         Refuse(kColourRefusal, name, "colour space " + std::to_string(colourSpace));
+    CheckCodestreamSize(codestream, name, header.hasMapping);
     CJp2Codec h;
     h.memory.input = &codestream;
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);
     opj_dparameters_t dp;
     opj_set_default_decoder_parameters(&dp);
-    if (!h.codec || !opj_setup_decoder(h.codec, &dp)) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+    if (!h.codec || !opj_setup_decoder(h.codec, &dp)) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the decoder cannot be set up)");
     h.Quiet();
     if (!h.MakeStream(true) || !opj_read_header(h.stream, h.codec, &h.image) || !h.image)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream header cannot be read)");
     const std::vector<sJp2Channel> channels = PlanChannels(header, h.image->numcomps, name);
     const auto n = static_cast<unsigned>(channels.size());
     const unsigned width = h.image->x1 - h.image->x0;
@@ -465,7 +543,7 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
         precision = prec;
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     // The codec keeps every component as 32-bit samples, and the image takes
     // its own bytes: a picture that needs more than the machine has free is
     // refused before either is allocated.
@@ -482,11 +560,11 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
                   name);
     }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     for (const sJp2Channel& channel : channels) {
         const opj_image_comp_t& comp = h.image->comps[channel.component];
         if (!comp.data || comp.w != width || comp.h != height)
-            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
+            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
     }
     const unsigned bytes = (precision + 7) / 8;
     CSafePtr<CImage> image(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
@@ -634,15 +712,16 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     if (file.compare(0, kSignature.size(), kSignature) != 0)
         Throw(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
-    const std::vector<sJp2Box> boxes = ReadJp2Boxes(file, true);
+    const std::vector<sJp2Box> boxes = ReadJp2Boxes(file, false);
     std::size_t codestream = boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i)
         if (boxes[i].type == "jp2c") {
             codestream = i;
             break;
         }
-    if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name);
-    const sJp2Header header = ReadJp2Header(boxes, codestream, name);
+    if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
+    const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
+    const sJp2Header header = ReadJp2Header(headerBoxes, name);
     DecodeCodestream(boxes[codestream].data, name, image, header);
     if (!header.iccProfile.empty()) ApplyIccProfile(header.iccProfile, *image, image->bits, name);
     // The image XML: the first XML box after the codestream whose root is image.
@@ -655,10 +734,10 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     // Resolution boxes of the header: a capture resolution wins and ends the walk.
     bool fromDisplay = false;
-    for (std::size_t i = 0; i < codestream; ++i) {
-        if (boxes[i].type == "resd") ApplyResolution(xml, boxes[i], fromDisplay);
-        if (boxes[i].type == "resc") {
-            ApplyResolution(xml, boxes[i], fromDisplay);
+    for (const sJp2Box& box : headerBoxes) {
+        if (box.type == "resd") ApplyResolution(xml, box, fromDisplay);
+        if (box.type == "resc") {
+            ApplyResolution(xml, box, fromDisplay);
             break;
         }
     }
@@ -913,7 +992,7 @@ int RegisterJpeg2000Format(bool canSave, bool canLoad)
 {
     static int index = -1;
     if (index == -1)
-        index = RegisterImageFormat("jp2;j2k", "JPEG 2000 file format", canSave ? SaveJpeg2000Image : nullptr,
+        index = RegisterImageFormat("jp2;j2k;j2c;jph;jhc", "JPEG 2000 file format", canSave ? SaveJpeg2000Image : nullptr,
                                     canLoad ? LoadJpeg2000Image : nullptr, CanSaveJpeg2000Image, ProbeJpeg2000File,
                                     LoadJpeg2000Info, kJpeg2000FormatParams);
     return index;

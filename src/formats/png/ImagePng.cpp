@@ -57,7 +57,8 @@ extern "C" void PngWarningHandler(png_structp, png_const_charp)
 extern "C" void PngReadData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* context = static_cast<sPngContext*>(png_get_io_ptr(png));
-    if (context->inputSize - context->inputPos < length) png_error(png, "Read Error");
+    if (context->inputSize - context->inputPos < length)
+        png_error(png, "The file ends before its data does: it is truncated or damaged.");
     std::memcpy(data, context->input + context->inputPos, length);
     context->inputPos += length;
 }
@@ -349,7 +350,12 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
                                    (static_cast<std::size_t>(static_cast<unsigned char>(data[pos + 1])) << 16) |
                                    (static_cast<std::size_t>(static_cast<unsigned char>(data[pos + 2])) << 8) |
                                    static_cast<unsigned char>(data[pos + 3]);
-        if (length > data.size() - pos - 8) Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Read Error");
+        if (length > data.size() - pos - 8)
+            Throw(kPngErrFormat,
+                  ("Failed to read file %1%. The file is damaged: a chunk claims " + std::to_string(length) +
+                   " bytes, more than the rest of the file holds.")
+                      .c_str(),
+                  name);
         if (data.compare(pos + 4, 4, "IEND") == 0) break;
         pos += length + 12;
     }

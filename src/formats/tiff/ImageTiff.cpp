@@ -369,6 +369,15 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         // The depth is what the header declares, never what the samples of
         // this picture happen to reach: a dark 8-bit picture stays 8-bit.
         const unsigned bits = d.bits == 1 ? 8 : d.significantBits ? d.significantBits : d.bits;
+        // Pages may share their strips, so the page count is bounded by what
+        // one image may take, not by the file's size.
+        const std::uint64_t bytesPerPixel = (type == CImage::TypeColour ? 3u : 1u) * (bits > 8 ? 2u : 1u);
+        if (!DecodedImageFits(d.width, d.length, bytesPerPixel, ids.size()))
+            Throw(("Failed to read file %1%. Its " + std::to_string(ids.size()) + " pages of " +
+                   std::to_string(d.width) + " x " + std::to_string(d.length) + " pixels take more than the " +
+                   std::to_string(kMaxDecodedImageBytes >> 20) + " MB an image may take.")
+                      .c_str(),
+                  name);
         CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(ids.size()), type));
         image->orientation = 7;
         unsigned frame = 0;

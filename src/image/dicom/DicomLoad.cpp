@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -16,6 +18,7 @@
 #include "coretal/CheckFileAccess.h"
 #include "coretal/Exceptions.h"
 #include "coretal/TextConversions.h"
+#include "image/DecodeLimits.h"
 #include "image/Image.h"
 #include "image/PixelUtils.h"
 #include "image/XmlChildren.h"
@@ -219,8 +222,6 @@ bool IsOtherColourModel(DcmDataset& data)
     return text != "MONOCHROME1" && text != "MONOCHROME2" && text != "RGB";
 }
 
-// Largest frame the loader renders: 2^28 pixels (16384 x 16384).
-constexpr std::uint64_t kMaxDicomFramePixels = std::uint64_t{1} << 28;
 
 CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
 {
@@ -229,6 +230,19 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     LoadDicomFile(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
 
+    // Compressed pixel data that no registered decoder reads (JPEG 2000,
+    // MPEG and the like) is named as such, before the library would answer
+    // with a missing attribute or an unsupported colour model.
+    {
+        const E_TransferSyntax original = loaded.file.getDataset()->getOriginalXfer();
+        const DcmXfer described(original);
+        if (described.isEncapsulated() && !DcmCodecList::canChangeCoding(original, EXS_LittleEndianExplicit))
+            ThrowDicomFileError(kDcmErrInvalidTransferSyntax,
+                                std::string("Failed to decode dicom file %1%. Its pixel data are compressed as ") +
+                                    described.getXferName() + " (" + described.getXferID() +
+                                    "), which this program cannot decode.",
+                                path);
+    }
     // Older files may leave out Bits Stored; the library now insists on it,
     // so it is taken as all allocated bits, as readers used to do.
     DcmDataset* data = loaded.file.getDataset();
@@ -239,14 +253,47 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
             data->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(allocated - 1));
     }
     // A frame is rendered into memory of its declared size whatever the file
-    // holds, so a tiny crafted file could ask for gigabytes: refuse frames
-    // beyond any real detector.
+    // holds, so a tiny crafted file could ask for gigabytes: refuse pictures
+    // beyond the limits of every image reader.
     Uint16 rows = 0;
     Uint16 columns = 0;
+    Uint16 samples = 1;
+    Sint32 frames = 1;
     data->findAndGetUint16(DCM_Rows, rows);
     data->findAndGetUint16(DCM_Columns, columns);
-    if (std::uint64_t{rows} * columns > kMaxDicomFramePixels)
-        ThrowDicomFileError(kDcmErrImageStatus, "Unknown error on reading file %1%, status: Image too large", path);
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    data->findAndGetUint16(DCM_BitsAllocated, allocated);
+    if (data->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    const std::uint64_t renderedBytes = std::uint64_t{samples == 1 ? 1u : 3u} * (allocated > 8 ? 2u : 1u);
+    if (rows != 0 && columns != 0 && !DecodedImageFits(columns, rows, renderedBytes, static_cast<std::uint64_t>(frames)))
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            "Unknown error on reading file %1%, status: Image too large (" + std::to_string(columns) +
+                                " x " + std::to_string(rows) + " pixels, " + std::to_string(frames) +
+                                " frames; one image may have at most " +
+                                std::to_string(kMaxDecodedFramePixels) + " pixels a frame and " +
+                                std::to_string(kMaxDecodedImageBytes >> 20) + " MB)",
+                            path);
+    // Native pixel data must hold the declared frames (the last one may be
+    // short): the library would render every missing frame as blank, so a
+    // tiny file declaring many frames would cost their full size.
+    {
+        DcmElement* pixelElement = nullptr;
+        Uint16 bitsAllocated = 0;
+        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+        const std::uint64_t frameBits = std::uint64_t{rows} * columns * samples * bitsAllocated;
+        if (!DcmXfer(data->getOriginalXfer()).isEncapsulated() && frameBits != 0 &&
+            data->findAndGetElement(DCM_PixelData, pixelElement).good() && pixelElement &&
+            pixelElement->getLengthField() != DCM_UndefinedLength) {
+            const std::uint64_t held = (std::uint64_t{pixelElement->getLengthField()} * 8 + frameBits - 1) / frameBits;
+            if (held < static_cast<std::uint64_t>(frames))
+                ThrowDicomFileError(kDcmErrImageStatus,
+                                    "Unknown error on reading file %1%, status: damaged: it declares " +
+                                        std::to_string(frames) + " frames, its pixel data hold " +
+                                        std::to_string(held),
+                                    path);
+        }
+    }
     CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
                                                  CIF_MayDetachPixelData, 0, 0));
     const unsigned long frameCount = rendered->getFrameCount();
@@ -290,11 +337,17 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
                                       static_cast<unsigned>(frameCount), type, pagingRequested, swapFolderName));
     image->orientation = 7;
     const unsigned pixels = image->width * image->height;
+    // Every frame is rendered from the file; a frame the library cannot
+    // render makes the file damaged rather than leave a frame unfilled.
     for (unsigned long i = 0; i < frameCount; ++i) {
         const void* data = rendered->getOutputData(depth, i, 0);
-        if (data)
-            image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
-        if (data && inverse)
+        if (!data)
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "Unknown error on reading file %1%, status: frame " + std::to_string(i + 1) + " of " +
+                                    std::to_string(frameCount) + " cannot be decoded",
+                                path);
+        image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
+        if (inverse)
             InvertSamples(*image, static_cast<unsigned>(i));
     }
     if (type == CImage::TypeColour)
@@ -323,15 +376,29 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     return image;
 }
 
-// Pixel data of any kind with a value (an undefined length counts: it is the
-// encapsulated form), and the directory's SOP class or record sequence.
+// Pixel data of any kind is decided by the element as the file declares it:
+// the header load leaves long values in the file and keeps no value of an
+// encapsulated pixel sequence, so the value's own length in memory says
+// nothing. The length field read from the file does: an undefined length
+// (the encapsulated form) or any other non-zero length is a picture; an
+// element of length zero is none.
+bool HasDeclaredPixelValue(DcmElement& element)
+{
+    const DcmEVR vr = element.getTag().getEVR();
+    const bool pixelVr = vr == EVR_OB || vr == EVR_OW || vr == EVR_OF || vr == EVR_OD || vr == EVR_OL ||
+                         vr == EVR_ox || vr == EVR_px || vr == EVR_pixelSQ || vr == EVR_UN;
+    return pixelVr && element.getLengthField() != 0;
+}
+
+// Whether the data set holds pixel data, and the directory's SOP class or
+// record sequence.
 sDicomFileContent DescribeContent(DcmFileFormat& file)
 {
     sDicomFileContent content;
     DcmDataset* data = file.getDataset();
     for (const DcmTagKey& tag : {DCM_PixelData, DCM_FloatPixelData, DCM_DoubleFloatPixelData}) {
         DcmElement* element = nullptr;
-        if (data->findAndGetElement(tag, element).good() && element && element->getLength() != 0)
+        if (data->findAndGetElement(tag, element).good() && element && HasDeclaredPixelValue(*element))
             content.pixelData = true;
     }
     OFString sopClass;

@@ -148,3 +148,67 @@ TEST(DicomDamagedFiles, HugeDeclaredFrameIsRefused)
         EXPECT_NE(e.GetMessage().find("Image too large"), std::string::npos) << e.GetMessage();
     }
 }
+
+// A small file whose rows, columns and frame count declare a picture larger
+// than an image may be is refused before the library renders anything,
+// with a message that gives the declared size.
+TEST(DicomDamagedFiles, DeclaredPictureBeyondTheLimitsIsRefused)
+{
+    TempFolder folder;
+    const struct {
+        unsigned rows, columns, bitsAllocated;
+        const char* frames;
+        const char* message;
+    } cases[] = {
+        {4096, 4096, 16, "1000", "4096 x 4096 pixels, 1000 frames"},     // 32 GB of 16-bit frames
+        {65535, 65535, 8, "1", "65535 x 65535 pixels, 1 frames"},         // 4.3 gigapixels in one frame
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ImageSpec spec;
+        spec.bitsAllocated = c.bitsAllocated;
+        spec.bitsStored = c.bitsAllocated;
+        auto file = MakeImage(spec);
+        DcmDataset* data = file->getDataset();
+        data->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(c.rows));
+        data->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(c.columns));
+        data->putAndInsertString(DCM_NumberOfFrames, c.frames);
+        const std::string path = folder.File("huge.dcm");
+        SaveFile(*file, path);
+        std::string message;
+        try {
+            LoadDicomImage(path.c_str());
+        } catch (const eDcmFileExcpt& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_NE(message.find("Image too large"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+// Native pixel data that hold fewer frames than the file declares make the
+// file damaged: the missing frames are not rendered as blank pictures.
+TEST(DicomDamagedFiles, FramesBeyondThePixelDataAreRefused)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.frames = 2;
+    auto file = MakeImage(spec);
+    const std::string path = folder.File("frames.dcm");
+    SaveFile(*file, path);
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image->frameCount, 2u);
+
+    file->getDataset()->putAndInsertString(DCM_NumberOfFrames, "500");
+    SaveFile(*file, path);
+    std::string message;
+    try {
+        LoadDicomImage(path.c_str());
+    } catch (const eDcmFileExcpt& e) {
+        message = e.GetMessage();
+    }
+    EXPECT_NE(message.find("damaged: it declares 500 frames, its pixel data hold 2"), std::string::npos) << message;
+}

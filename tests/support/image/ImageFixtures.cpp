@@ -87,7 +87,7 @@ std::uint32_t Rgb(std::uint8_t blue, std::uint8_t green, std::uint8_t red)
 Bytes BmpFixture::Build() const
 {
     Bytes info;
-    PutU32(info, 40);
+    PutU32(info, headerSize);
     PutI32(info, width);
     PutI32(info, height);
     PutU16(info, 1);
@@ -99,6 +99,9 @@ Bytes BmpFixture::Build() const
     PutU32(info, clrUsed);
     PutU32(info, 0);
     for (std::uint32_t m : masks) PutU32(info, m);
+    // The later header forms: the masks (red, green, blue, alpha) are part
+    // of the header, the rest of it (colour space and the like) stays zero.
+    if (info.size() < headerSize) info.append(headerSize - info.size(), '\0');
     for (std::uint32_t e : table) PutU32(info, e);
     Bytes pixels;
     for (const Bytes& row : rows) {

@@ -65,7 +65,10 @@ struct BmpFixture {
     std::int32_t yPelsPerMeter = 0;
     // Colour table entries as blue, green, red, reserved.
     std::vector<std::uint32_t> table;
-    // Colour masks written after the header for bit-field compression.
+    // Header size: 40, or 108 / 124 for the forms that hold the masks.
+    std::uint32_t headerSize = 40;
+    // Colour masks written after the 40 header bytes for bit-field
+    // compression (inside the header when it is longer).
     std::vector<std::uint32_t> masks;
     // Row data as stored (file row 0 first), each without padding.
     std::vector<Bytes> rows;
