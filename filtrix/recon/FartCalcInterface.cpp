@@ -28,7 +28,7 @@ void CopyEngineError() {
   g_error.type = g_engine->GetErrorType();
 }
 
-char* CopyText(const std::string& text, char* buffer, int length) {
+char* CopyErrorText(const std::string& text, char* buffer, int length) {
   if (!buffer || length <= 0) return buffer;
   std::strncpy(buffer, text.c_str(), static_cast<size_t>(length));
   return buffer;
@@ -144,15 +144,15 @@ FILTRIX_API double FartCalcGetVersion(void) {
 FILTRIX_API int FartCalcGetLastErrorType(void) { return g_error.type; }
 
 FILTRIX_API char* FartCalcGetLastErrorMsg(char* szBuffer, int iLength) {
-  return CopyText(g_error.message, szBuffer, iLength);
+  return CopyErrorText(g_error.message, szBuffer, iLength);
 }
 
 FILTRIX_API char* FartCalcGetLastErrorFunc(char* szBuffer, int iLength) {
-  return CopyText(g_error.function, szBuffer, iLength);
+  return CopyErrorText(g_error.function, szBuffer, iLength);
 }
 
 FILTRIX_API char* FartCalcGetLastErrorDetails(char* szBuffer, int iLength) {
-  return CopyText(g_error.details, szBuffer, iLength);
+  return CopyErrorText(g_error.details, szBuffer, iLength);
 }
 
 }  // extern "C"

@@ -24,11 +24,11 @@ uint16_t Word(float value) {
 
 // Pieces of the volume handed to the threads; every voxel is mapped on its own,
 // so the number of threads does not change the result.
-constexpr size_t kPieces = 256;
+constexpr size_t kVoxelPieces = 256;
 
 template <class Fn>
 void ForEachVoxel(float* v, uint64_t count, Fn&& fn) {
-  const size_t pieces = static_cast<size_t>(std::min<uint64_t>(kPieces, count));
+  const size_t pieces = static_cast<size_t>(std::min<uint64_t>(kVoxelPieces, count));
   recon::ParallelFor(pieces, [&](size_t piece) {
     const uint64_t i0 = count * piece / pieces, i1 = count * (piece + 1) / pieces;
     for (uint64_t i = i0; i < i1; ++i) v[i] = fn(v[i]);

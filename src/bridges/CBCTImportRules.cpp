@@ -1,5 +1,7 @@
 #include "bridges/CBCTImportRules.h"
 
+#include "coretal/TextConversions.h"
+
 #include "dicom/DcmXmlInfo.h"
 #include "image/Image.h"
 
@@ -14,16 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 int ToInteger(const std::string& text)
 {
-    const std::string value = Trim(text);
+    const std::string value = TrimWhiteSpace(text);
     if (value.empty()) return -1;
     std::size_t used = 0;
     try {
@@ -97,8 +92,8 @@ bool CollectCBCTSlices(const std::string& folder, TCBCTImportInfoVector& slices,
         }
         TCBCTImportInfo info;
         info.FileName = file;
-        info.SopClassUid = Trim(ElementText(*data, DCM_SOPClassUID));
-        info.SeriesInstanceUid = Trim(ElementText(*data, DCM_SeriesInstanceUID));
+        info.SopClassUid = TrimWhiteSpace(ElementText(*data, DCM_SOPClassUID));
+        info.SeriesInstanceUid = TrimWhiteSpace(ElementText(*data, DCM_SeriesInstanceUID));
         info.InstanceNumber = ToInteger(ElementText(*data, DCM_InstanceNumber));
         info.ImagesInAcquisition = ToInteger(ElementText(*data, DCM_ImagesInAcquisition));
         slices.push_back(std::move(info));

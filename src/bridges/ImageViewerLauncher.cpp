@@ -51,13 +51,13 @@ std::string WithDelimiter(const std::string& folder)
     return folder + "/";
 }
 
-bool IsFile(const std::string& path)
+bool IsViewerFile(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-bool IsFolder(const std::string& path)
+bool IsViewerFolder(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && fs::is_directory(path, ec);
@@ -254,7 +254,7 @@ bool TRQImageViewerLauncher::SelectViewer(const std::string& viewerGuid, TRQImag
             return false;
         }
     }
-    if (!IsFile(info.ExeName)) {
+    if (!IsViewerFile(info.ExeName)) {
         Report("Image viewer launching failed. Executable file was not found.", 2, "SelectViewer",
                "Viewer: " + info.ExeName);
         return false;
@@ -293,11 +293,11 @@ bool TRQImageViewerLauncher::CheckPaths(const std::string& name, const std::stri
         if (at != std::string::npos) text.replace(at, 2, name);
         return text;
     };
-    bool program = IsFile(programPath);
+    bool program = IsViewerFile(programPath);
     if (!program)
         Report(withName("Failed to launch %s because executable is missing."), 2, "CheckPaths",
                "Error: " + programPath);
-    bool worklist = IsFolder(folder);
+    bool worklist = IsViewerFolder(folder);
     if (!worklist)
         Report(withName("Failed to launch %s because worklist folder is missing."), 2, "CheckPaths",
                "Error: " + folder);
@@ -533,7 +533,7 @@ bool TRQImageViewerLauncher::LaunchInVivoDental(CSafePtr<CImage>& image, TRQImag
         if (stored.empty()) stored = extra->GetGuid().GetString() + extra->GetExtension();
         project = WithDelimiter(WorkFolder) + stored;
         if (OnExtractExtraFile) OnExtractExtraFile(this, project, extra->GetGuid().GetString());
-        if (!IsFile(project)) {
+        if (!IsViewerFile(project)) {
             if (ShowMessage)
                 ShowMessage(Translate("Project file for InVivoDental is missing. Any changes you make in the "
                                       "InVivoDental are not saved to the database."),

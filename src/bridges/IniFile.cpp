@@ -43,7 +43,7 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-std::string Trim(const std::string& s)
+std::string TrimIniBlanks(const std::string& s)
 {
     std::size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
@@ -67,23 +67,23 @@ bool SameName(const std::string& a, const std::string& b)
 // A section line gives its name; anything else gives false.
 bool SectionName(const std::string& line, std::string& name)
 {
-    std::string t = Trim(line);
+    std::string t = TrimIniBlanks(line);
     if (t.size() < 2 || t.front() != '[') return false;
     std::size_t close = t.find(']');
     if (close == std::string::npos) return false;
-    name = Trim(t.substr(1, close - 1));
+    name = TrimIniBlanks(t.substr(1, close - 1));
     return true;
 }
 
 // A KEY=value line gives its key and value (both on-disk text).
 bool KeyLine(const std::string& line, std::string& key, std::string& value)
 {
-    std::string t = Trim(line);
+    std::string t = TrimIniBlanks(line);
     if (t.empty() || t.front() == ';' || t.front() == '[') return false;
     std::size_t eq = t.find('=');
     if (eq == std::string::npos) return false;
-    key = Trim(t.substr(0, eq));
-    value = Trim(t.substr(eq + 1));
+    key = TrimIniBlanks(t.substr(0, eq));
+    value = TrimIniBlanks(t.substr(eq + 1));
     return !key.empty();
 }
 
@@ -319,8 +319,8 @@ std::vector<std::pair<std::string, std::string>> TRQIniFile::ReadSectionValues(c
 
 bool TRQIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string sec = Trim(Utf8ToCp1252(StripControl(section)));
-    std::string k = Trim(Utf8ToCp1252(StripControl(key)));
+    std::string sec = TrimIniBlanks(Utf8ToCp1252(StripControl(section)));
+    std::string k = TrimIniBlanks(Utf8ToCp1252(StripControl(key)));
     std::string v = Utf8ToCp1252(StripControl(value));
     // A "]" would end the section name early and a "=" would move the key's end.
     if (sec.empty() || k.empty() || sec.find(']') != std::string::npos || k.find('=') != std::string::npos)
@@ -330,7 +330,7 @@ bool TRQIniFile::WriteString(const std::string& section, const std::string& key,
     std::string newLine = k + "=" + v;
     std::size_t begin = 0, end = 0;
     if (!FindSection(lines, sec, begin, end)) {
-        if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+        if (!lines.empty() && !TrimIniBlanks(lines.back()).empty()) lines.emplace_back();
         lines.push_back("[" + sec + "]");
         lines.push_back(newLine);
         return Store(lines);
@@ -344,7 +344,7 @@ bool TRQIniFile::WriteString(const std::string& section, const std::string& key,
     }
     // After the section's last non-blank line.
     std::size_t at = end;
-    while (at > begin + 1 && Trim(lines[at - 1]).empty()) --at;
+    while (at > begin + 1 && TrimIniBlanks(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), newLine);
     return Store(lines);
 }

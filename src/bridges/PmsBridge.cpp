@@ -1,17 +1,12 @@
 #include "bridges/PmsBridge.h"
 
+#include "coretal/TextConversions.h"
+
 #include "bridges/IniFile.h"
 #include "settings/DateTimeConv.h"
 #include "settings/Translator.h"
 
 namespace {
-
-std::string Trim(const std::string& s)
-{
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 std::string FolderOf(const std::string& file)
 {
@@ -54,7 +49,7 @@ bool TRQPmsBridge::Execute()
 bool TRQPmsBridge::ExecuteEagleSoft(const std::string& eagleSoftData)
 {
     TRQEaglePmsInfo info;
-    info.EagleSoftData = Trim(eagleSoftData);
+    info.EagleSoftData = TrimWhiteSpace(eagleSoftData);
     info.UsePms = true;
     info.ClearAutomatically = false;
     return info.Load() && RunBridge(info);
@@ -91,9 +86,9 @@ bool TRQPmsBridge::RunBridge(TRQCustomPmsInfo& r)
         if (answer == mrCancel) {
             cancelled = true;
         } else if (answer == mrYes) {
-            if (OnVerifySocialSecurity && Trim(current->SocialSecurity) != Trim(next->SocialSecurity)) {
+            if (OnVerifySocialSecurity && TrimWhiteSpace(current->SocialSecurity) != TrimWhiteSpace(next->SocialSecurity)) {
                 bool exists = false;
-                OnVerifySocialSecurity(this, Trim(next->SocialSecurity), exists);
+                OnVerifySocialSecurity(this, TrimWhiteSpace(next->SocialSecurity), exists);
                 if (exists && !(AskWarning && AskWarning(Translate(SocialSecurityWarning))))
                     next->SocialSecurity = current->SocialSecurity;
             }
@@ -108,7 +103,7 @@ bool TRQPmsBridge::RunBridge(TRQCustomPmsInfo& r)
         }
     } else {
         patient = TPatientPtr(new CPatient());
-        if (Trim(r.PatientId).empty()) r.PatientId = DateTimeToStampText(NowDateTime());
+        if (TrimWhiteSpace(r.PatientId).empty()) r.PatientId = DateTimeToStampText(NowDateTime());
         patient->SetXml(r.GetXml());
         if (OnAddNewPatient) OnAddNewPatient(this, patient, found);
     }

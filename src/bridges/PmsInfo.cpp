@@ -1,5 +1,7 @@
 #include "bridges/PmsInfo.h"
 
+#include "coretal/TextConversions.h"
+
 #include "bridges/IniFile.h"
 #include "coretal/XmlTreeNode.h"
 #include "database/RecordXml.h"
@@ -12,13 +14,6 @@
 const char* const TRQPmsInfo::Section = "PracticeManagementInterface";
 
 namespace {
-
-std::string Trim(const std::string& s)
-{
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 std::string RealPath(const std::string& path)
 {
@@ -48,7 +43,7 @@ bool InsideFolders(const std::string& real, const TRQBridgeFolders& folders)
 
 int ReadFlag(TRQIniFile& ini, const char* key)
 {
-    return std::atoi(Trim(ini.ReadString(TRQPmsInfo::Section, key, "0")).c_str());
+    return std::atoi(TrimWhiteSpace(ini.ReadString(TRQPmsInfo::Section, key, "0")).c_str());
 }
 
 }  // namespace
@@ -114,15 +109,15 @@ TRQPmsFieldMap TRQCustomPmsInfo::GetFieldMap()
 bool TRQCustomPmsInfo::IsEqual(TRQCustomPmsInfo& other)
 {
     std::vector<std::string> mine, theirs;
-    ForEachShownField([&](const char*, const char*, int, std::string& v) { mine.push_back(Trim(v)); });
-    other.ForEachShownField([&](const char*, const char*, int, std::string& v) { theirs.push_back(Trim(v)); });
+    ForEachShownField([&](const char*, const char*, int, std::string& v) { mine.push_back(TrimWhiteSpace(v)); });
+    other.ForEachShownField([&](const char*, const char*, int, std::string& v) { theirs.push_back(TrimWhiteSpace(v)); });
     return mine == theirs;
 }
 
 void TRQCustomPmsInfo::Assign(TRQCustomPmsInfo& other)
 {
     std::vector<std::string> values;
-    other.ForEachShownField([&](const char*, const char*, int, std::string& v) { values.push_back(Trim(v)); });
+    other.ForEachShownField([&](const char*, const char*, int, std::string& v) { values.push_back(TrimWhiteSpace(v)); });
     std::size_t i = 0;
     ForEachShownField([&](const char*, const char*, int, std::string& v) { v = values[i++]; });
 }
@@ -141,7 +136,7 @@ std::string TRQPmsInfo::ResolveBridgeFile(const std::string& fileName, const TRQ
     std::vector<std::string> chain{RealPath(current)};
     for (int count = 0; count < hops; ++count) {
         if (!IsRegularFile(current)) return current;
-        std::string target = Trim(TRQIniFile(current).ReadString(Section, "BRIDGEFILE_LOCATION_OVERRIDE", "0"));
+        std::string target = TrimWhiteSpace(TRQIniFile(current).ReadString(Section, "BRIDGEFILE_LOCATION_OVERRIDE", "0"));
         if (target == "0") return current;
         std::string real = RealPath(target);
         // A redirection is followed only to an existing bridge file in the
@@ -211,7 +206,7 @@ std::unique_ptr<TRQCustomPmsInfo> TRQPmsInfo::Clone()
 bool TRQEaglePmsInfo::Load()
 {
     bool result = false;
-    if (Trim(EagleSoftData).empty()) return false;
+    if (TrimWhiteSpace(EagleSoftData).empty()) return false;
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (true) {
@@ -223,9 +218,9 @@ bool TRQEaglePmsInfo::Load()
     ForEachShownField([&](const char*, const char*, int eagle, std::string& field) {
         if (eagle < 1 || eagle > static_cast<int>(fields.size())) return;
         const std::string& value = fields[static_cast<std::size_t>(eagle - 1)];
-        if (Trim(value).empty()) return;
+        if (TrimWhiteSpace(value).empty()) return;
         if (eagle == 5) {
-            std::string iso = DisplayDateTextToIsoText(Trim(value));
+            std::string iso = DisplayDateTextToIsoText(TrimWhiteSpace(value));
             if (!iso.empty()) field = iso;
             return;
         }

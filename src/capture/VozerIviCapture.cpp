@@ -17,8 +17,8 @@ namespace {
 const char* const kRequiredVideoVersion = "8.0.400";
 // The largest frame side the source copies from the camera.
 constexpr std::uint32_t kMaxFrameSide = 16384;
-constexpr int kStatusReady = 0;
-constexpr int kStatusError = 3;
+constexpr int kIviStatusReady = 0;
+constexpr int kIviStatusError = 3;
 
 std::string Replaced(std::string text, const std::string& first, const std::string& second = "")
 {
@@ -340,7 +340,7 @@ bool TRQVozerIviCapture::DoStartCapture(int)
     Log("Capture started successfully.", op);
     StartPolling(op);
     Capturing = true;
-    ReportDeviceStatus(kKind, true, kStatusReady, Translate("System is ready for capturing"));
+    ReportDeviceStatus(kKind, true, kIviStatusReady, Translate("System is ready for capturing"));
     if (OnCaptureStatusChanged) {
         OnCaptureStatusChanged(this);
     }
@@ -422,7 +422,7 @@ void TRQVozerIviCapture::MessageHandler(std::uint32_t message, std::int32_t, std
             }
         }
         if (Capturing) {
-            ReportDeviceStatus(kKind, true, kStatusError, Translate("Device error"));
+            ReportDeviceStatus(kKind, true, kIviStatusError, Translate("Device error"));
         }
         break;
     }

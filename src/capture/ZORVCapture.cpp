@@ -53,7 +53,7 @@ const char* DevicePrefixOfKind(int kind)
 }
 
 // The largest frame side the source copies from the library.
-constexpr std::uint32_t kMaxFrameSide = 16384;
+constexpr std::uint32_t kMaxZorvFrameSide = 16384;
 // The intraoral sensor whose battery the battery operations address.
 constexpr int kZentaDeviceType = 1;
 
@@ -492,7 +492,7 @@ void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
     int kind = 0;
     const bool known = Utils.DeviceTypeToCaptureDevice(deviceType, kind);
     if (code != 0 || !frame || !frame->Pixels || !known || frame->DeviceType != deviceType || frame->Width == 0 ||
-        frame->Height == 0 || frame->Width > kMaxFrameSide || frame->Height > kMaxFrameSide || frame->Bits < 8 ||
+        frame->Height == 0 || frame->Width > kMaxZorvFrameSide || frame->Height > kMaxZorvFrameSide || frame->Bits < 8 ||
         frame->Bits > 16) {
         Log("Error receiving image.", op);
         ShowMessage("Image capturing failed. Image information could not be downloaded from the sensor.", 2, op);

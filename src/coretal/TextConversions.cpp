@@ -200,6 +200,15 @@ void TrimBlanksRight(std::string& text)
     text.erase(n);
 }
 
+std::string TrimWhiteSpace(const std::string& text)
+{
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return std::string();
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
 void SkipBlanks(const std::string& text, std::size_t& pos)
 {
     while (pos < text.size() && IsBlank(text[pos]))

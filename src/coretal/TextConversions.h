@@ -29,6 +29,8 @@ std::string Latin1ToUtf8(const std::string& text);
 void TrimBlanksLeft(std::string& text);
 void TrimBlanksRight(std::string& text);
 void SkipBlanks(const std::string& text, std::size_t& pos);
+// The text without the spaces, tabs and line ends at either end.
+std::string TrimWhiteSpace(const std::string& text);
 
 bool ParseDoubleAt(const std::string& text, std::size_t& pos, double defaultValue, double& value);
 bool ReadTokenAt(const std::string& text, std::size_t& pos, const std::string& delimiters,

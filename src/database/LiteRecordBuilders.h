@@ -93,8 +93,8 @@ template <class TTarget>
 void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target)
 {
     tXmlTreeNodePtr templ = fms->GetOrAddChild("full_mouth_series_template");
-    const int slots = GetBoundedSlotCount(templ);
-    for (int k = 1; k <= slots; ++k) {
+    const int slotCount = GetBoundedSlotCount(templ);
+    for (int k = 1; k <= slotCount; ++k) {
         tXmlTreeNodePtr slot = templ->GetChildByAttribute("slot", "index", std::to_string(k));
         if (slot.Get()) {
             WriteValueChild(*slot, "guid", target(slot->GetAttributeChildValue("guid")));

@@ -4,6 +4,7 @@
 // rescale, exposure, geometry and multi-frame attributes; and the export
 // type functions that other parts of the service use.
 
+#include "coretal/TextConversions.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -46,15 +47,6 @@ bool SameText(const std::string& a, const std::string& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
-}
-
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 const CSafePtr<CXmlTreeNode>& ImageXml(const TDcmDataUtilsTaskInfo& task) { return task.Image->info; }
@@ -182,7 +174,7 @@ std::string dcmwrite::DsNumber(double value)
 
 bool dcmwrite::ParseNumber(const std::string& text, double& value)
 {
-    if (Trim(text).empty())
+    if (TrimWhiteSpace(text).empty())
         return false;
     return TryStrToFloatAnySeparator(text, value, 0.0);
 }
@@ -416,7 +408,7 @@ void TDcmDataUtils::WriteInstanceNumber(TDcmDataUtilsTaskInfo& task) const
         std::string original;
         GetImageDicomOriginalData(original, ImageXml(task));
         TDcmXmlInfo info(original);
-        value = Trim(ReadDicomValue(info, kInstanceNumber));
+        value = TrimWhiteSpace(ReadDicomValue(info, kInstanceNumber));
         if (value.empty())
             value = "1";
     }

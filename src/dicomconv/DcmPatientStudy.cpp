@@ -21,13 +21,13 @@ constexpr TDicomTag kAddress(0x0010, 0x1040);
 constexpr TDicomTag kRegionOfResidence(0x0010, 0x2152);
 constexpr TDicomTag kPatientComments(0x0010, 0x4000);
 
-constexpr TDicomTag kStudyInstanceUid(0x0020, 0x000D);
+constexpr TDicomTag kPatientStudyInstanceUid(0x0020, 0x000D);
 constexpr TDicomTag kStudyDescription(0x0008, 0x1030);
 constexpr TDicomTag kAccessionNumber(0x0008, 0x0050);
 constexpr TDicomTag kStudyDate(0x0008, 0x0020);
 constexpr TDicomTag kStudyTime(0x0008, 0x0030);
 constexpr TDicomTag kStudyStatus(0x0032, 0x1055);
-constexpr TDicomTag kModality(0x0008, 0x0060);
+constexpr TDicomTag kPatientStudyModality(0x0008, 0x0060);
 constexpr TDicomTag kStudyId(0x0020, 0x0010);
 constexpr TDicomTag kStudyComments(0x0032, 0x4000);
 constexpr TDicomTag kScheduledStepSequence(0x0040, 0x0100);
@@ -153,13 +153,13 @@ bool TDcmDataUtils::DicomDataToStudy(TDcmRecordAccess* study) const
     if (!GetStudyDicomData(study, xml))
         return true;
     TDcmXmlInfo info(xml);
-    const std::string uid = ReadDicomValue(info, kStudyInstanceUid);
+    const std::string uid = ReadDicomValue(info, kPatientStudyInstanceUid);
     const std::string description = ReadDicomValue(info, kStudyDescription);
     const std::string accession = ReadDicomValue(info, kAccessionNumber);
     std::string date = ReadDicomValue(info, kStudyDate);
     std::string time = ReadDicomValue(info, kStudyTime);
     const std::string status = ReadDicomValue(info, kStudyStatus);
-    std::string modality = ReadDicomValue(info, kModality);
+    std::string modality = ReadDicomValue(info, kPatientStudyModality);
     const std::string studyId = ReadDicomValue(info, kStudyId);
     const std::string comments = ReadDicomValue(info, kStudyComments);
 
@@ -168,7 +168,7 @@ bool TDcmDataUtils::DicomDataToStudy(TDcmRecordAccess* study) const
     if (info.OpenSequence(false, kScheduledStepSequence)) {
         if (info.OpenNextItem(false)) {
             if (modality.empty())
-                modality = ReadDicomValue(info, kModality);
+                modality = ReadDicomValue(info, kPatientStudyModality);
             if (date.empty())
                 date = ReadDicomValue(info, kScheduledStartDate);
             if (time.empty())
@@ -196,13 +196,13 @@ bool TDcmDataUtils::StudyToDicomData(TDcmRecordAccess* study) const
         return false;
     CSafePtr<TDcmXmlInfo> info;
     GetStudyDicomXmlInfo(study, info);
-    WriteDicomValue(*info, kStudyInstanceUid, study->GetValue("DICOM_instance_uid"));
+    WriteDicomValue(*info, kPatientStudyInstanceUid, study->GetValue("DICOM_instance_uid"));
     WriteDicomValue(*info, kStudyDescription, study->GetValue("short_description"));
     WriteDicomValue(*info, kAccessionNumber, study->GetValue("DICOM_accession_number"));
     WriteDicomValue(*info, kStudyDate, study->GetValue("date"));
     WriteDicomValue(*info, kStudyTime, study->GetValue("time"));
     WriteDicomValue(*info, kStudyStatus, TextToDicomStudyStatus(study->GetValue("status")));
-    WriteDicomValue(*info, kModality, study->GetValue("modality"));
+    WriteDicomValue(*info, kPatientStudyModality, study->GetValue("modality"));
     WriteDicomValue(*info, kStudyId, study->GetValue("study_id"));
     WriteDicomValue(*info, kStudyComments, study->GetValue("study_notes"));
     SetStudyDicomData(info->GetXml(), study);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr TDicomTag kSeriesInstanceUid(0x0020, 0x000E);
+constexpr TDicomTag kImageSeriesInstanceUid(0x0020, 0x000E);
 constexpr TDicomTag kSeriesDate(0x0008, 0x0021);
 constexpr TDicomTag kSeriesTime(0x0008, 0x0031);
 
@@ -55,7 +55,7 @@ bool ReadSpacing(const std::vector<std::string>& values, double& first, double& 
 }
 
 // Plain decimal text with all significant digits.
-std::string PlainNumber(double value) { return FloatToPlainStr(value, -1, false); }
+std::string PlainNumberText(double value) { return FloatToPlainStr(value, -1, false); }
 
 // The integer of the leading decimal digits; 0 when there are none.
 long LeadingInteger(const std::string& text)
@@ -154,7 +154,7 @@ bool TDcmDataUtils::DicomDataToSeries(const CSafePtr<CImageSeries>& series) cons
     CSafePtr<TDcmXmlInfo> info;
     if (!GetSeriesDcmXmlInfo(seriesXml, info))
         return true;
-    const std::string uid = ReadDicomValue(*info, kSeriesInstanceUid);
+    const std::string uid = ReadDicomValue(*info, kImageSeriesInstanceUid);
     const std::string date = ReadDicomValue(*info, kSeriesDate);
     const std::string time = ReadDicomValue(*info, kSeriesTime);
     SetSeriesDicomUid(seriesXml, uid);
@@ -170,7 +170,7 @@ bool TDcmDataUtils::SeriesToDicomData(const CSafePtr<CImageSeries>& series) cons
     const CSafePtr<CXmlTreeNode> seriesXml = series->GetInfo();
     CSafePtr<TDcmXmlInfo> info;
     GetSeriesDcmXmlInfo(seriesXml, info);
-    WriteDicomValue(*info, kSeriesInstanceUid, GetSeriesDicomUid(seriesXml));
+    WriteDicomValue(*info, kImageSeriesInstanceUid, GetSeriesDicomUid(seriesXml));
     WriteDicomValue(*info, kSeriesDate, series->GetInfoValue("date_of_series"));
     WriteDicomValue(*info, kSeriesTime, series->GetInfoValue("time_of_series"));
     SetSeriesDicomData(info->GetXml(), seriesXml);
@@ -199,7 +199,7 @@ bool TDcmDataUtils::FMSeriesToDicomData(TRQImageType imageType, TDcmRecordAccess
         node.GetChildAt(node.AppendChild("series_instance_uid", false, std::move(attributes)))->SetText(uid);
         node.SetModified(true);
     }
-    WriteDicomValue(info, kSeriesInstanceUid, uid);
+    WriteDicomValue(info, kImageSeriesInstanceUid, uid);
     WriteDicomValue(info, kSeriesDate, fmSeries->GetValue("date"));
     WriteDicomValue(info, kSeriesTime, fmSeries->GetValue("time"));
     WriteDicomLayer(&node, "dicom_data", info.GetXml());
@@ -279,22 +279,22 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
                                 ParseDecimal(calibration->GetAttributeChildValue("pixel_height"), height);
         if (!calibrated) {
             const tXmlTreeNodePtr target = GetOrAddElementChild(imageXml, "calibration");
-            SetAttributeChildText(target, "pixel_width", PlainNumber(spacingWidth));
-            SetAttributeChildText(target, "pixel_height", PlainNumber(spacingHeight));
+            SetAttributeChildText(target, "pixel_width", PlainNumberText(spacingWidth));
+            SetAttributeChildText(target, "pixel_height", PlainNumberText(spacingHeight));
             double depth = 0;
             if (ParseDecimal(sliceThickness, depth))
-                SetAttributeChildText(target, "pixel_depth", PlainNumber(depth));
+                SetAttributeChildText(target, "pixel_depth", PlainNumberText(depth));
         }
     }
 
     std::string exposureSeconds;
     double milliseconds = 0;
     if (ParseDecimal(exposureTime, milliseconds))
-        exposureSeconds = PlainNumber(milliseconds * 0.001);
+        exposureSeconds = PlainNumberText(milliseconds * 0.001);
     std::string dose;
     double doseProduct = 0;
     if (ParseDecimal(areaDose, doseProduct))
-        dose = PlainNumber(doseProduct * 100);
+        dose = PlainNumberText(doseProduct * 100);
 
     SetImageModality(imageXml, imageType);
     SetOriginalSigned(imageXml, LeadingInteger(pixelRepresentation) == 1);

@@ -57,7 +57,7 @@ TDcmDir::TDcmDir(std::shared_ptr<IRQMainThreadInvoker> invoker)
         if (OnGetExportPatient)
             OnGetExportPatient(this, patient, studies, oneMore);
     };
-    d.OnGetStudySerieses = [this](TDcmDirDialog*, const TStudyPtr& study, TSeriesList& series, TBoolVector& archived) {
+    d.OnGetStudySerieses = [this](TDcmDirDialog*, const TStudyPtr& study, dcmdir::TSeriesList& series, TBoolVector& archived) {
         if (OnGetStudySerieses)
             OnGetStudySerieses(this, study, series, archived);
     };

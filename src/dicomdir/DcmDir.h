@@ -66,7 +66,7 @@ public:
     std::function<void(TDcmDir* sender, const TCBCTImportInfoVector& slices, TImagePtr& image, bool& result)>
         OnCreateCBCTImage;
     std::function<void(TDcmDir* sender, TPatientPtr& patient, TStudyList& studies, bool& oneMore)> OnGetExportPatient;
-    std::function<void(TDcmDir* sender, const TStudyPtr& study, TSeriesList& series, TBoolVector& archived)>
+    std::function<void(TDcmDir* sender, const TStudyPtr& study, dcmdir::TSeriesList& series, TBoolVector& archived)>
         OnGetStudySerieses;
     std::function<void(TDcmDir* sender, const TImagePtr& image, const TSeriesPtr& series)> OnImageDataChange;
     std::function<void(TDcmDir* sender, const TSeriesPtr& series, bool& success)> OnRestoreArchivedSeries;

@@ -1,5 +1,7 @@
 #include "dicomdir/DcmDirBrowserModel.h"
 
+#include "coretal/TextConversions.h"
+
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomTag.h"
 #include "dicomconv/DcmDataUtils.h"
@@ -7,15 +9,6 @@
 #include "settings/Translator.h"
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::string Value(const std::string& recordXml, TDicomTag tag)
 {
@@ -39,7 +32,7 @@ TDicomTag Tag(unsigned key)
 std::string FirstRecordValue(const std::string& recordXml, const std::vector<unsigned>& tags)
 {
     for (unsigned key : tags) {
-        std::string value = Trim(Value(recordXml, Tag(key)));
+        std::string value = TrimWhiteSpace(Value(recordXml, Tag(key)));
         if (!value.empty())
             return value;
     }
@@ -64,7 +57,7 @@ std::string DcmDirDisplayTime(const std::string& dicomTime)
 
 std::string DcmDirImageDateText(const std::string& dicomXml)
 {
-    return Trim(DcmDirDisplayDate(TDcmDataUtils::GetDicomSeriesDate(dicomXml)));
+    return TrimWhiteSpace(DcmDirDisplayDate(TDcmDataUtils::GetDicomSeriesDate(dicomXml)));
 }
 
 bool TDcmDirBrowserModel::SetXml(const std::string& xml, const TRQErrorEvent& onError, void* sender)

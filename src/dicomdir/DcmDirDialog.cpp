@@ -1,5 +1,7 @@
 #include "dicomdir/DcmDirDialog.h"
 
+#include "coretal/TextConversions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -38,18 +40,9 @@ constexpr TDicomTag kDirectoryRecordType(0x0004, 0x1430);
 constexpr TDicomTag kReferencedFileId(0x0004, 0x1500);
 constexpr TDicomTag kReferencedSopClass(0x0004, 0x1510);
 
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 int ParseInt(const std::string& text)
 {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = TrimWhiteSpace(text);
     if (trimmed.empty())
         return -1;
     try {
@@ -173,10 +166,10 @@ void TDcmDirDialog::NotifyUserOfImportProgress(const TPatientPtr& patient, const
     std::string data;
     if (patient.Get() && Utils().GetPatientDicomData(patient.Get(), data)) {
         std::string name = Utils().GetPatientNameFromDicomData(data);
-        if (!Trim(name).empty())
+        if (!TrimWhiteSpace(name).empty())
             prefix = name;
     }
-    if (!Trim(prefix).empty())
+    if (!TrimWhiteSpace(prefix).empty())
         prefix += ": ";
     if (!Progress)
         return;
@@ -204,7 +197,7 @@ bool TDcmDirDialog::CreateClassesFromXml(const std::string& xml)
         bool aborted = false;
         try {
             for (bool first = true; info.OpenNextItem(!first); first = false) {
-                const std::string type = Trim(info.GetTagValue(kDirectoryRecordType));
+                const std::string type = TrimWhiteSpace(info.GetTagValue(kDirectoryRecordType));
                 const std::string recordXml = info.GetCurrentItemXml();
                 if (type == "PATIENT") {
                     AddCurrentSeries(walk.Series, walk, !walk.StudyAdded);
@@ -250,8 +243,8 @@ bool TDcmDirDialog::CreateClassesFromXml(const std::string& xml)
                     // Only files inside the DICOMDIR's folder are opened.
                     ResolveDicomFileId(folder, info.GetTagValue(kReferencedFileId), path);
                     slice.FileName = path;
-                    slice.SopClassUid = Trim(info.GetTagValue(kReferencedSopClass));
-                    slice.SeriesInstanceUid = Trim(ReadDicomValue(info, TDicomTag(0x0020, 0x000E)));
+                    slice.SopClassUid = TrimWhiteSpace(info.GetTagValue(kReferencedSopClass));
+                    slice.SeriesInstanceUid = TrimWhiteSpace(ReadDicomValue(info, TDicomTag(0x0020, 0x000E)));
                     slice.InstanceNumber = ParseInt(ReadDicomValue(info, TDicomTag(0x0020, 0x0013)));
                     slice.ImagesInAcquisition = ParseInt(ReadDicomValue(info, TDicomTag(0x0020, 0x1002)));
                     slice.RecordXml = recordXml;
@@ -496,19 +489,19 @@ void TDcmDirDialog::UpdatePatientWithDataFromImageFile(const TPatientPtr& patien
     CSafePtr<TDcmXmlInfo> data;
     if (!Utils().GetImageDcmXmlInfo(imageXml, data) || !data.Get())
         return;
-    const std::string sex = Trim(DicomSexToText(ReadDicomValue(*data, TDicomTag(0x0010, 0x0040))));
+    const std::string sex = TrimWhiteSpace(DicomSexToText(ReadDicomValue(*data, TDicomTag(0x0010, 0x0040))));
     const std::vector<std::string> ids = ReadDicomValues(*data, TDicomTag(0x0010, 0x1000));
-    const std::string birth = Trim(ReadDicomValue(*data, TDicomTag(0x0010, 0x0030)));
+    const std::string birth = TrimWhiteSpace(ReadDicomValue(*data, TDicomTag(0x0010, 0x0030)));
     bool changed = false;
-    if (!sex.empty() && sex != Trim(patient->GetValue("sex"))) {
+    if (!sex.empty() && sex != TrimWhiteSpace(patient->GetValue("sex"))) {
         patient->SetValue("sex", sex);
         changed = true;
     }
-    if (ids.size() > 2 && Trim(patient->GetValue("social_security")) != ids[2]) {
+    if (ids.size() > 2 && TrimWhiteSpace(patient->GetValue("social_security")) != ids[2]) {
         patient->SetValue("social_security", ids[2]);
         changed = true;
     }
-    if (!birth.empty() && Trim(patient->GetValue("date_of_birth")) != birth) {
+    if (!birth.empty() && TrimWhiteSpace(patient->GetValue("date_of_birth")) != birth) {
         patient->SetValue("date_of_birth", birth);
         changed = true;
     }

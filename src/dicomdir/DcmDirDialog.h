@@ -216,7 +216,7 @@ public:
 
     std::function<void(TDcmDirDialog* sender, TPatientPtr& patient, TStudyList& studies, bool& oneMore)>
         OnGetExportPatient;
-    std::function<void(TDcmDirDialog* sender, const TStudyPtr& study, TSeriesList& series, TBoolVector& archived)>
+    std::function<void(TDcmDirDialog* sender, const TStudyPtr& study, dcmdir::TSeriesList& series, TBoolVector& archived)>
         OnGetStudySerieses;
     std::function<void(TDcmDirDialog* sender)> OnBusyStart;
     std::function<void(TDcmDirDialog* sender)> OnBusyEnd;

@@ -2,6 +2,7 @@
 // DICOMDIR into the browser, the file name field, Perform with its modal
 // progress dialog, Cancel and abort, closing, and the two thumbnail workers.
 
+#include "coretal/TextConversions.h"
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -25,15 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxErrorDetails = 64 * 1024;
-
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 bool FolderExists(const std::string& path)
 {
@@ -197,11 +189,11 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
         // One report per read: the error of a failed read, or the warning of
         // a read with problems, each with the reader's text (cut) as details.
         const std::string details =
-            "FileName: " + fileName + (Trim(errorText).empty() ? std::string() : "\n" + CutDetails(Trim(errorText)));
+            "FileName: " + fileName + (TrimWhiteSpace(errorText).empty() ? std::string() : "\n" + CutDetails(TrimWhiteSpace(errorText)));
         if (!ok) {
             TRQError error("Failed to read DICOMDIR file.", 2, "TDcmDirDialog", "LoadDicomDir", details, false);
             HandleErrorMessage(error);
-        } else if (!Trim(errorText).empty()) {
+        } else if (!TrimWhiteSpace(errorText).empty()) {
             TRQError error("Errors when reading DICOMDIR file.", 1, "TDcmDirDialog", "LoadDicomDir", details, false);
             HandleErrorMessage(error);
         }
@@ -243,7 +235,7 @@ bool TDcmDirDialog::LoadActivePatient()
         std::string xml;
         AddPatientToExportList(patient, studies, xml);
         if (Form) {
-            if (!Trim(xml).empty())
+            if (!TrimWhiteSpace(xml).empty())
                 Form->SetXml(xml);
             else
                 Form->Clear();
@@ -284,7 +276,7 @@ void TDcmDirDialog::OnDcmDirSelectDirChange()
         return;
     const std::string path = Form->GetDirText();
     const bool enabled =
-        FolderExists(ExtractFilePath(path)) && !Trim(ExtractFileName(path)).empty() && !FolderExists(path);
+        FolderExists(ExtractFilePath(path)) && !TrimWhiteSpace(ExtractFileName(path)).empty() && !FolderExists(path);
     Form->SetPerformEnabled(enabled);
 }
 
@@ -311,7 +303,7 @@ std::vector<std::string> TDcmDirDialog::FindEarlierExportFiles(const std::string
             TDcmXmlInfo info(xml);
             if (info.OpenSequence(false, TDicomTag(0x0004, 0x1220))) {
                 for (bool first = true; info.OpenNextItem(!first); first = false) {
-                    const std::string id = Trim(info.GetTagValue(TDicomTag(0x0004, 0x1500)));
+                    const std::string id = TrimWhiteSpace(info.GetTagValue(TDicomTag(0x0004, 0x1500)));
                     std::string path;
                     if (!id.empty() && ResolveDicomFileId(folder.string(), id, path))
                         found.insert(path);
@@ -421,7 +413,7 @@ void TDcmDirDialog::OnDcmDirPerformClick()
             std::size_t end = ExportedFiles.find('\n', pos);
             if (end == std::string::npos)
                 end = ExportedFiles.size();
-            line = Trim(ExportedFiles.substr(pos, end - pos));
+            line = TrimWhiteSpace(ExportedFiles.substr(pos, end - pos));
             if (!line.empty())
                 written.push_back(line);
             pos = end + 1;
@@ -482,7 +474,7 @@ bool TDcmDirDialog::Abort()
 void TDcmDirDialog::ClearFileSaverAndThumbLoader()
 {
     StopThreads();
-    ThumbLoader->SetSeriesList(TSeriesList());
+    ThumbLoader->SetSeriesList(dcmdir::TSeriesList());
     ImportLoader->SetFileList({});
 }
 
@@ -499,7 +491,7 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
                 TDcmXmlInfo info(record);
                 // Only files inside the DICOMDIR's folder; a refused ID keeps
                 // its line (empty) so that line i stays the file of slot i.
-                ResolveDicomFileId(NativePath(folder), Trim(info.GetTagValue(TDicomTag(0x0004, 0x1500))), path);
+                ResolveDicomFileId(NativePath(folder), TrimWhiteSpace(info.GetTagValue(TDicomTag(0x0004, 0x1500))), path);
             } catch (...) {
                 path.clear();
             }
@@ -514,7 +506,7 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
     std::vector<std::string> slotGuids;
     std::string guids;
     for (const std::string& record : imageRecords) {
-        slotGuids.push_back(Trim(ItemGuidOf(record)));
+        slotGuids.push_back(TrimWhiteSpace(ItemGuidOf(record)));
         guids += slotGuids.back() + "\n";
     }
     std::map<std::string, TSeriesPtr> byGuid;
@@ -526,7 +518,7 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
             if (series.Get())
                 byGuid.emplace(series->GetGuid().GetString(), series);
     }
-    TSeriesList sorted;
+    dcmdir::TSeriesList sorted;
     for (const std::string& guid : slotGuids) {
         auto found = byGuid.find(guid);
         sorted.push_back(found == byGuid.end() ? TSeriesPtr() : found->second);

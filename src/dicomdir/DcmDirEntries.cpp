@@ -1,5 +1,7 @@
 #include "dicomdir/DcmDirEntries.h"
 
+#include "coretal/TextConversions.h"
+
 #include <sstream>
 
 #include "coretal/XmlTreeNode.h"
@@ -12,15 +14,6 @@
 #include "image/ImageSeries.h"
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::string SetTag(const std::string& xml, TDicomTag tag, const std::string& value)
 {
@@ -109,20 +102,20 @@ std::string GetDicomDirXml(const std::vector<TDBEntryPtr>& entries)
 
 bool IsGuidInList(const std::string& guid, const std::string& list)
 {
-    const std::string wanted = Trim(guid);
+    const std::string wanted = TrimWhiteSpace(guid);
     std::istringstream lines(list);
     std::string line;
     while (std::getline(lines, line))
-        if (Trim(line) == wanted)
+        if (TrimWhiteSpace(line) == wanted)
             return true;
     return false;
 }
 
-TSeriesList CollectSelectedSeries(const TDBEntryPtr& entry, const std::string& selectedGuids,
+dcmdir::TSeriesList CollectSelectedSeries(const TDBEntryPtr& entry, const std::string& selectedGuids,
                                   const TPatientPtr& patient, const TStudyPtr& study,
                                   const TCollectSeriesCallback& callback, std::vector<TDBEntry*>* seriesEntries)
 {
-    TSeriesList result;
+    dcmdir::TSeriesList result;
     if (!entry.Get())
         return result;
     TPatientPtr currentPatient = entry->Patient.Get() ? entry->Patient : patient;
@@ -138,7 +131,7 @@ TSeriesList CollectSelectedSeries(const TDBEntryPtr& entry, const std::string& s
         return result;
     }
     for (const TDBEntryPtr& child : entry->Children) {
-        TSeriesList found =
+        dcmdir::TSeriesList found =
             CollectSelectedSeries(child, selectedGuids, currentPatient, currentStudy, callback, seriesEntries);
         result.splice(result.end(), found);
     }

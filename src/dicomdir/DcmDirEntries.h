@@ -18,7 +18,11 @@ using TDBEntryPtr = CSafePtr<TDBEntry>;
 using TPatientPtr = CSafePtr<CPatient>;
 using TStudyPtr = CSafePtr<CStudy>;
 using TSeriesPtr = CSafePtr<CImageSeries>;
+// The DICOMDIR dialog's series list (the image dialog's list of the same
+// name is a vector, hence the namespace).
+namespace dcmdir {
 using TSeriesList = std::list<TSeriesPtr>;
+}
 
 class TDBEntry {
 public:
@@ -44,6 +48,6 @@ bool IsGuidInList(const std::string& guid, const std::string& list);
 using TCollectSeriesCallback =
     std::function<void(const TSeriesPtr& series, const TPatientPtr& patient, const TStudyPtr& study)>;
 // The series below the entry whose GUID is in the selected GUIDs, depth first.
-TSeriesList CollectSelectedSeries(const TDBEntryPtr& entry, const std::string& selectedGuids,
+dcmdir::TSeriesList CollectSelectedSeries(const TDBEntryPtr& entry, const std::string& selectedGuids,
                                   const TPatientPtr& patient, const TStudyPtr& study,
                                   const TCollectSeriesCallback& callback, std::vector<TDBEntry*>* seriesEntries);

@@ -2,6 +2,7 @@
 // of the selected series, the names of their files and the run that writes
 // them through the image saver.
 
+#include "coretal/TextConversions.h"
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -29,18 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
+TDcmDataUtils& ExportUtils() { return *GetDefaultDcmDataUtils(); }
 
-TDcmDataUtils& Utils() { return *GetDefaultDcmDataUtils(); }
-
-std::string ReplaceInvalidFileNameChars(const std::string& text, const std::string& replacement)
+std::string ReplaceInvalidExportChars(const std::string& text, const std::string& replacement)
 {
     std::string out;
     for (char c : text) {
@@ -135,34 +127,34 @@ std::string FilterDicomFileIdChars(const std::string& text, const std::string& r
 
 std::string MakeDicomImageFileId(unsigned long number, const TImagePtr& image)
 {
-    const std::string numberText = Trim(std::to_string(number)).substr(0, 8);
+    const std::string numberText = TrimWhiteSpace(std::to_string(number)).substr(0, 8);
     std::string name = numberText;
     try {
         CSafePtr<TDcmXmlInfo> data;
-        if (image.Get() && Utils().GetImageDcmXmlInfo(image->info, data) && data.Get()) {
-            const std::string modality = Trim(data->GetTagValue(TDicomTag(0x0008, 0x0060)));
+        if (image.Get() && ExportUtils().GetImageDcmXmlInfo(image->info, data) && data.Get()) {
+            const std::string modality = TrimWhiteSpace(data->GetTagValue(TDicomTag(0x0008, 0x0060)));
             name = Padded(modality, numberText);
         }
     } catch (...) {
         name = numberText;
     }
-    return BlanksToUnderscores(ReplaceInvalidFileNameChars(Trim(name), "_"));
+    return BlanksToUnderscores(ReplaceInvalidExportChars(TrimWhiteSpace(name), "_"));
 }
 
 std::string MakeDicomImageFolder(unsigned long patientNumber, unsigned long seriesNumber, bool anonymize,
                                  const TPatientPtr& patient)
 {
-    std::string patientPart = Trim(std::to_string(patientNumber)).substr(0, 8);
+    std::string patientPart = TrimWhiteSpace(std::to_string(patientNumber)).substr(0, 8);
     std::string seriesPart;
     try {
         const std::string prefix =
             anonymize ? std::string("PAT") : (patient.Get() ? Utf8Prefix(patient->GetLastName(), 3) : std::string());
         patientPart = Padded(prefix, patientPart);
-        seriesPart = Padded("S", Trim(std::to_string(seriesNumber)).substr(0, 8));
+        seriesPart = Padded("S", TrimWhiteSpace(std::to_string(seriesNumber)).substr(0, 8));
     } catch (...) {
     }
     auto clean = [](const std::string& part) {
-        return BlanksToUnderscores(ReplaceInvalidFileNameChars(Trim(FilterDicomFileIdChars(Trim(part), "_")), "_"));
+        return BlanksToUnderscores(ReplaceInvalidExportChars(TrimWhiteSpace(FilterDicomFileIdChars(TrimWhiteSpace(part), "_")), "_"));
     };
     return clean(patientPart) + "\\" + clean(seriesPart);
 }
@@ -197,28 +189,28 @@ bool TDcmDirDialog::AddPatientToExportList(const TPatientPtr& patient, const TSt
     if (!patient.Get())
         return false;
     try {
-        Utils().PatientToDicomData(patient.Get());
+        ExportUtils().PatientToDicomData(patient.Get());
         TDBEntryPtr patientEntry(new TDBEntry(false));
         patientEntry->Patient = patient;
         ExportEntries.push_back(patientEntry);
         std::string records;
         std::string data;
-        Utils().GetPatientDicomData(patient.Get(), data);
+        ExportUtils().GetPatientDicomData(patient.Get(), data);
         records +=
             RecordWithAttributes(SetDicomDirRecordType(data, "PATIENT"), patient->GetGuid().GetString(), nullptr);
         for (const TStudyPtr& study : studies) {
             if (!study.Get())
                 continue;
-            Utils().StudyToDicomData(study.Get());
+            ExportUtils().StudyToDicomData(study.Get());
             TDBEntryPtr studyEntry(new TDBEntry(false));
             studyEntry->Study = study;
             patientEntry->Children.push_back(studyEntry);
-            Utils().GetStudyDicomData(study.Get(), data);
+            ExportUtils().GetStudyDicomData(study.Get(), data);
             records +=
                 RecordWithAttributes(SetDicomDirRecordType(data, "STUDY"), study->GetGuid().GetString(), nullptr);
             if (!OnGetStudySerieses)
                 continue;
-            TSeriesList seriesList;
+            dcmdir::TSeriesList seriesList;
             TBoolVector archivedList;
             OnGetStudySerieses(this, study, seriesList, archivedList);
             std::size_t i = 0;
@@ -226,13 +218,13 @@ bool TDcmDirDialog::AddPatientToExportList(const TPatientPtr& patient, const TSt
                 const bool archived = archivedList.at(i++);
                 if (!series.Get())
                     continue;
-                Utils().SeriesToDicomData(series);
+                ExportUtils().SeriesToDicomData(series);
                 TDBEntryPtr seriesEntry(new TDBEntry(false));
                 seriesEntry->Series = series;
                 seriesEntry->Archived = archived;
                 studyEntry->Children.push_back(seriesEntry);
                 const std::string guid = series->GetGuid().GetString();
-                Utils().GetSeriesDicomData(series->GetInfo(), data);
+                ExportUtils().GetSeriesDicomData(series->GetInfo(), data);
                 records += RecordWithAttributes(SetDicomDirRecordType(data, "SERIES"), guid, &archived);
                 for (unsigned j = 0; j < series->GetImageCount(); ++j) {
                     TImagePtr image;
@@ -249,8 +241,8 @@ bool TDcmDirDialog::AddPatientToExportList(const TPatientPtr& patient, const TSt
                         HandleErrorMessage(error);
                     }
                     if (image.Get()) {
-                        const TDcmExportType type = Utils().GetExportTypeForModality(GetImageModality(image->info));
-                        Utils().GetImageDicomData(data, image->info);
+                        const TDcmExportType type = ExportUtils().GetExportTypeForModality(GetImageModality(image->info));
+                        ExportUtils().GetImageDicomData(data, image->info);
                         std::string item = RecordWithAttributes(data, guid, &archived);
                         item = SetDicomDirRecordType(item, "IMAGE");
                         item = SetDicomDirRecordModality(item, type ? TDcmDataUtils::ExportTypeToModality(type) : "");
@@ -289,7 +281,7 @@ void TDcmDirDialog::OnDcmDirAddExportPatientClick()
                 if (ExistsInExportList(patient)) {
                     if (ShowErrorBox)
                         ShowErrorBox(Translate("Patient has already been added to export list."));
-                } else if (AddPatientToExportList(patient, studies, xml) && !Trim(xml).empty() && Form) {
+                } else if (AddPatientToExportList(patient, studies, xml) && !TrimWhiteSpace(xml).empty() && Form) {
                     Form->AddPatient(xml);
                 }
             }
@@ -332,7 +324,7 @@ void TDcmDirDialog::GenerateExportableDicomImages(const TSeriesPtr& series, cons
                 }
                 ApplyStoredImageOrientation(image);
                 TDcmCreateImageFlags flags = 0;
-                Utils().CreateDicomImages(output, options, image, series, study.Get(), patient.Get(), flags);
+                ExportUtils().CreateDicomImages(output, options, image, series, study.Get(), patient.Get(), flags);
                 if ((flags & dcfNewSopInstanceUid) && OnImageDataChange)
                     OnImageDataChange(nullptr, image, series);
             }
@@ -371,7 +363,7 @@ bool TDcmDirDialog::ExportDicomImages(const std::string& selection, std::vector<
         TDcmXmlInfo info(selection);
         if (info.OpenSequence(false, TDicomTag(0x0004, 0x1220))) {
             for (bool first = true; info.OpenNextItem(!first); first = false) {
-                if (Trim(info.GetTagValue(TDicomTag(0x0004, 0x1430))) == "SERIES") {
+                if (TrimWhiteSpace(info.GetTagValue(TDicomTag(0x0004, 0x1430))) == "SERIES") {
                     CXmlTreeNode node;
                     node.ParseXml(info.GetCurrentItemXml());
                     selected += node.AttributeValue("ItemGuid") + "\n";
@@ -510,7 +502,7 @@ void TDcmDirDialog::PerformExport()
         if (CurrentExportIndex >= 0 && CurrentExportIndex < static_cast<int>(ExportEntries.size())) {
             std::string files;
             ExportCurrentPatient(DicomDirPath, files);
-            ExportedFiles = Trim(ExportedFiles) + "\n" + Trim(files);
+            ExportedFiles = TrimWhiteSpace(ExportedFiles) + "\n" + TrimWhiteSpace(files);
             continue;
         }
         WaitForSaver();
@@ -535,7 +527,7 @@ bool TDcmDirDialog::RunExport()
     std::istringstream lines(ExportedFiles);
     std::string line, kept;
     while (std::getline(lines, line)) {
-        line = Trim(line);
+        line = TrimWhiteSpace(line);
         if (line.empty() || std::find(FailedFiles.begin(), FailedFiles.end(), line) != FailedFiles.end())
             continue;
         kept += (kept.empty() ? "" : "\n") + line;

@@ -1,5 +1,7 @@
 #include "dicomdir/DcmDirTree.h"
 
+#include "coretal/TextConversions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -14,15 +16,6 @@ constexpr TDicomTag kDirectoryRecordSequence(0x0004, 0x1220);
 constexpr TDicomTag kDirectoryRecordType(0x0004, 0x1430);
 constexpr TDicomTag kReferencedSopClassInFile(0x0004, 0x1510);
 constexpr TDicomTag kModality(0x0008, 0x0060);
-
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::string Lower(std::string text)
 {
@@ -105,7 +98,7 @@ bool ReadFlagAttribute(const std::string& recordXml, const char* name)
 
 void SetModality(TDirItem& item, const std::string& value)
 {
-    item.Modality = Trim(value);
+    item.Modality = TrimWhiteSpace(value);
     item.ModalityRead = true;
 }
 
@@ -128,7 +121,7 @@ std::string RecordValue(const std::string& recordXml, TDicomTag tag)
 // The record's modality, read from its XML unless the filling has read it.
 std::string ModalityOf(const TDirItem& item)
 {
-    return item.ModalityRead ? item.Modality : Trim(RecordValue(item.Xml, kModality));
+    return item.ModalityRead ? item.Modality : TrimWhiteSpace(RecordValue(item.Xml, kModality));
 }
 
 struct TFillState {
@@ -144,7 +137,7 @@ void FinishSeries(TFillState& state, bool breakUp)
     if (!state.series.Get() || state.series->Children.empty())
         return;
     if (breakUp) {
-        std::string sopClass = Trim(RecordValue(state.series->Children.front()->Xml, kReferencedSopClassInFile));
+        std::string sopClass = TrimWhiteSpace(RecordValue(state.series->Children.front()->Xml, kReferencedSopClassInFile));
         if (sopClass != kCTImageStorageUid)
             return;
     }
@@ -174,7 +167,7 @@ bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& 
     TFillState state;
     try {
         for (bool first = true; info.OpenNextItem(!first); first = false) {
-            const std::string type = Trim(info.GetTagValue(kDirectoryRecordType));
+            const std::string type = TrimWhiteSpace(info.GetTagValue(kDirectoryRecordType));
             if (type == "PATIENT") {
                 FinishSeries(state, breakUp);
                 state.patient = NewItem(info.GetCurrentItemXml());

@@ -45,7 +45,7 @@ TThumbLoadThread::~TThumbLoadThread()
     Worker.join();
 }
 
-void TThumbLoadThread::SetSeriesList(const TSeriesList& list)
+void TThumbLoadThread::SetSeriesList(const dcmdir::TSeriesList& list)
 {
     std::vector<TItem> items;
     for (const TSeriesPtr& series : list) {
@@ -77,10 +77,10 @@ void TThumbLoadThread::SetFileList(const std::vector<std::string>& files)
     Items = std::move(items);
 }
 
-TSeriesList TThumbLoadThread::GetSeriesList() const
+dcmdir::TSeriesList TThumbLoadThread::GetSeriesList() const
 {
     std::lock_guard<std::mutex> guard(Lock);
-    TSeriesList list;
+    dcmdir::TSeriesList list;
     for (const TItem& item : Items)
         if (!item.IsFile)
             list.push_back(item.Copy);

@@ -40,9 +40,9 @@ public:
     TThumbLoadThread& operator=(const TThumbLoadThread&) = delete;
 
     // Copies the list (each series with a copy of its XML).
-    void SetSeriesList(const TSeriesList& list);
+    void SetSeriesList(const dcmdir::TSeriesList& list);
     // The thread's copies.
-    TSeriesList GetSeriesList() const;
+    dcmdir::TSeriesList GetSeriesList() const;
     // Instead of series: image files, loaded with LoadFile and reported with
     // their names (an empty name or a failed load reports an empty image).
     void SetFileList(const std::vector<std::string>& files);

@@ -71,10 +71,10 @@ bool TDcmVerification::RefreshApplications()
     return result;
 }
 
-bool TDcmVerification::GetApplication(int index, TDcmApplicationInfo& info) const
+bool TDcmVerification::GetApplication(int index, dcmverification::TDcmApplicationInfo& info) const
 {
     if (index < 0 || index >= static_cast<int>(Applications.size())) {
-        info = TDcmApplicationInfo();
+        info = dcmverification::TDcmApplicationInfo();
         return false;
     }
     info = Applications[static_cast<std::size_t>(index)];

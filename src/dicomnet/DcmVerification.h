@@ -14,11 +14,15 @@
 #include "settings/RQError.h"
 #include "settings/SizeInfo.h"
 
+// A known application of the verification list (the DICOM settings keep a
+// record of the same name with other fields, hence the namespace).
+namespace dcmverification {
 struct TDcmApplicationInfo {
     std::string Name;  // the application's title as offered in the list
     std::string Host;
     int Port = 0;
 };
+}  // namespace dcmverification
 
 // The object that performs the echo. It reports the outcome itself (through
 // its OnOutcome event); mode and the time-out in seconds are passed on.
@@ -47,7 +51,7 @@ public:
     void SetSizeInfo(int left, int top, int width, int height, bool maximized);
 
     // ---- Events ----
-    std::function<void(TDcmVerification*, std::vector<TDcmApplicationInfo>& applications)> OnGetApplications;
+    std::function<void(TDcmVerification*, std::vector<dcmverification::TDcmApplicationInfo>& applications)> OnGetApplications;
     std::function<void(TDcmVerification*)> OnBusyStart;
     std::function<void(TDcmVerification*)> OnBusyEnd;
     // Shows the dialog modally (the widget layer sets it); false when it
@@ -59,7 +63,7 @@ public:
     bool Verify(const std::string& host, int port, int kind, const std::string& applicationTitle);
     static long KindToMode(int kind);
     int GetApplicationCount() const { return static_cast<int>(Applications.size()); }
-    bool GetApplication(int index, TDcmApplicationInfo& info) const;
+    bool GetApplication(int index, dcmverification::TDcmApplicationInfo& info) const;
     bool RefreshApplications();
     void SetBusy(bool busy);
     bool IsBusy() const { return Busy; }
@@ -70,7 +74,7 @@ public:
 
 private:
     std::unique_ptr<IDcmVerificationObject> Object;
-    std::vector<TDcmApplicationInfo> Applications;
+    std::vector<dcmverification::TDcmApplicationInfo> Applications;
     TRQSizeInfo SizeInfo;
     bool Busy = false;
     bool FormOpen = false;

@@ -1,5 +1,7 @@
 #include "dicomnet/DcmXmlViewerModel.h"
 
+#include "coretal/TextConversions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,20 +23,11 @@ bool SameText(const std::string& a, const std::string& b)
     return true;
 }
 
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // "0X00ab" -> "0x00AB": the first two characters lower-cased, the next four
 // upper-cased, anything beyond the sixth dropped.
 std::string NormaliseNumber(const std::string& text)
 {
-    std::string t = Trim(text);
+    std::string t = TrimWhiteSpace(text);
     if (t.size() > 6)
         t.resize(6);
     for (std::size_t i = 0; i < t.size(); ++i) {

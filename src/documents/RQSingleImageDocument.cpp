@@ -30,7 +30,7 @@
 
 namespace {
 
-const char* const kComponent = "TRQImageForm";
+const char* const kSingleImageComponent = "TRQImageForm";
 
 CSafePtr<CXmlTreeNode> ImageXml(const CSafePtr<CImage>& image)
 {
@@ -150,7 +150,7 @@ bool TRQSingleImageDocument::Initialize(CSafePtr<CPatient> patient, CSafePtr<CSt
         Image = series.Get() ? series->GetImage(0) : CSafePtr<CImage>();
         ok = true;
     } catch (...) {
-        ReportException(kComponent, "Initialize", "");
+        ReportException(kSingleImageComponent, "Initialize", "");
     }
     if (ok && View)
         SetUpView(false, nullptr);
@@ -778,7 +778,7 @@ void TRQSingleImageDocument::ApplyFilter(int filterType)
         if (View)
             View->ApplyFilter(filterType);
     } catch (...) {
-        DoError(TRQDocumentError("Unexpected error occurred while filtering.", 2, kComponent, "ApplyFilter", "",
+        DoError(TRQDocumentError("Unexpected error occurred while filtering.", 2, kSingleImageComponent, "ApplyFilter", "",
                                  false));
     }
     FilterProgress = 0;
@@ -1092,7 +1092,7 @@ bool TRQSingleImageDocument::StoreImages()
     UpdateImageXml(View);
     CSafePtr<CImage> copy;
     if (!View->GetRawData(copy) || !copy.Get()) {
-        DoError(TRQDocumentError("Image cannot be stored. Image data could not be created.", 2, kComponent,
+        DoError(TRQDocumentError("Image cannot be stored. Image data could not be created.", 2, kSingleImageComponent,
                                  "StoreImages", "", false));
         return false;
     }
@@ -1503,7 +1503,7 @@ bool TRQSingleImageDocument::ExportWindow()
 {
     CSafePtr<CImage> image;
     if (!GetWindowImage(image, 0, false)) {
-        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportWindow", "", false));
+        DoError(TRQDocumentError(kExportError, 2, kSingleImageComponent, "ExportWindow", "", false));
         return false;
     }
     return ExportImage(false, false, Patient, Study, Series, image);
@@ -1513,7 +1513,7 @@ bool TRQSingleImageDocument::ExportEntireImage()
 {
     CSafePtr<CImage> image;
     if (!GetProcessedImage(image, 0, false)) {
-        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportEntireImage", "", false));
+        DoError(TRQDocumentError(kExportError, 2, kSingleImageComponent, "ExportEntireImage", "", false));
         return false;
     }
     return ExportImage(false, false, Patient, Study, Series, image);
@@ -1523,7 +1523,7 @@ bool TRQSingleImageDocument::ExportRawData()
 {
     CSafePtr<CImage> image;
     if (!GetRawData(image, false)) {
-        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportRawData", "", false));
+        DoError(TRQDocumentError(kExportError, 2, kSingleImageComponent, "ExportRawData", "", false));
         return false;
     }
     return ExportImage(false, false, Patient, Study, Series, image);
@@ -1533,7 +1533,7 @@ bool TRQSingleImageDocument::ExportDICOM(bool anonymous)
 {
     CSafePtr<CImage> image;
     if (!GetRawData(image, false)) {
-        DoError(TRQDocumentError(kExportError, 2, kComponent, "ExportDICOM", "", false));
+        DoError(TRQDocumentError(kExportError, 2, kSingleImageComponent, "ExportDICOM", "", false));
         return false;
     }
     return ExportImage(true, anonymous, Patient, Study, Series, image);

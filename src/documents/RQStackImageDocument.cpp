@@ -25,14 +25,14 @@
 
 namespace {
 
-const char* const kComponent = "TRQImageStackForm";
+const char* const kStackImageComponent = "TRQImageStackForm";
 
-CSafePtr<CXmlTreeNode> ImageXml(const CSafePtr<CImage>& image)
+CSafePtr<CXmlTreeNode> StackImageXml(const CSafePtr<CImage>& image)
 {
     return image.Get() ? image->info : CSafePtr<CXmlTreeNode>();
 }
 
-CSafePtr<CXmlTreeNode> SeriesXml(const CSafePtr<CImageSeries>& series)
+CSafePtr<CXmlTreeNode> StackSeriesXml(const CSafePtr<CImageSeries>& series)
 {
     return series.Get() ? series->GetInfo() : CSafePtr<CXmlTreeNode>();
 }
@@ -41,12 +41,12 @@ int IndexInGroup(const TRQImageStackItemInfo& item)
 {
     std::string guid;
     int index = 0, count = 0;
-    if (!GetImageGroup(ImageXml(item.Image), guid, index, count))
+    if (!GetImageGroup(StackImageXml(item.Image), guid, index, count))
         return 0;
     return index;
 }
 
-void CopyInfoXml(const CSafePtr<CImage>& source, const CSafePtr<CImage>& target)
+void CopyStackInfoXml(const CSafePtr<CImage>& source, const CSafePtr<CImage>& target)
 {
     if (!source.Get() || !target.Get() || source.Get() == target.Get() || !source->info.Get())
         return;
@@ -132,7 +132,7 @@ bool TRQStackImageDocument::InitNewItem(IRQDocumentView* source, bool makeActive
     try {
         image = series.Get() ? series->GetImage(0) : CSafePtr<CImage>();
     } catch (...) {
-        ReportException(kComponent, "InitNewItem", "");
+        ReportException(kStackImageComponent, "InitNewItem", "");
         return false;
     }
     if (!image.Get())
@@ -378,7 +378,7 @@ void TRQStackImageDocument::ValidateActiveTool()
         SetPseudoColorsVisible(true);
     if (tool == rqtool::Pan && view->GetFitToView())
         RequestActiveTool(rqtool::Point);
-    if (!IsMeasurableImage(ImageXml(ActiveItem()->Image)) &&
+    if (!IsMeasurableImage(StackImageXml(ActiveItem()->Image)) &&
         (tool == rqtool::Angle || tool == rqtool::FreeAngle || tool == rqtool::MultiLineMeasure ||
          tool == rqtool::Calibrate))
         RequestActiveTool(rqtool::Point);
@@ -407,7 +407,7 @@ void TRQStackImageDocument::RetrieveGroupImages()
         return;
     std::string guid;
     int own = 0, count = 0;
-    if (!GetImageGroup(ImageXml(Items[0].Image), guid, own, count))
+    if (!GetImageGroup(StackImageXml(Items[0].Image), guid, own, count))
         return;
     RepaintForm();
     IRQDocumentView* first = Items[0].View;
@@ -544,7 +544,7 @@ bool TRQStackImageDocument::ApplyFilterToImage(int index, int filterType)
         Items[static_cast<std::size_t>(index)].View->ApplyFilter(filterType);
         result = true;
     } catch (...) {
-        DoError(TRQDocumentError("Unexpected error occurred while filtering.", 2, kComponent, "ApplyFilterToImage",
+        DoError(TRQDocumentError("Unexpected error occurred while filtering.", 2, kStackImageComponent, "ApplyFilterToImage",
                                  "", false));
     }
     Progress = 0;
@@ -560,7 +560,7 @@ bool TRQStackImageDocument::ApplyLayerAutoOperations(int index)
         return false;
     auto& item = Items[static_cast<std::size_t>(index)];
     TRQXrayModality modality{};
-    if (!GetXrayModality(ImageXml(item.Image), modality))
+    if (!GetXrayModality(StackImageXml(item.Image), modality))
         return false;
     std::vector<int> operations;
     GetAutoOperations(static_cast<int>(modality), operations);
@@ -657,14 +657,14 @@ bool TRQStackImageDocument::DoStackExport(bool asDicom, bool anonymous, bool pro
         const bool ok = processed ? GetProcessedLayerImage(ActiveIndex, image, false, false)
                                   : GetRawLayerImage(ActiveIndex, image, false);
         if (!ok || !HasActiveItem()) {
-            DoError(TRQDocumentError("Cannot export image. Image may be too big.", 2, kComponent, "DoStackExport",
+            DoError(TRQDocumentError("Cannot export image. Image may be too big.", 2, kStackImageComponent, "DoStackExport",
                                      "", false));
             return false;
         }
         auto* item = ActiveItem();
         if (!processed) {
             CleanRawXml(image->info);
-            SetExportedCurrentSeries(image->info, SeriesXml(item->Series));
+            SetExportedCurrentSeries(image->info, StackSeriesXml(item->Series));
         }
         return OnExportImage ? OnExportImage(this, asDicom, anonymous, Patient, item->Study, item->Series, image)
                              : false;
@@ -684,7 +684,7 @@ bool TRQStackImageDocument::DoStackExport(bool asDicom, bool anonymous, bool pro
     }
     params.DicomExport = asDicom;
     params.Anonymous = anonymous;
-    params.FileName = MakeExportFileName(Patient, SeriesXml(ActiveItem()->Series), anonymous);
+    params.FileName = MakeExportFileName(Patient, StackSeriesXml(ActiveItem()->Series), anonymous);
     params.OneFilePerImage = false;
     params.DialogFlagC = true;  // the user chooses one file per layer or the active layer
     params.OnGetFileNames = [this, layers, exporter](const TRQExportParams& p, std::vector<std::string>& names) {
@@ -829,22 +829,22 @@ std::string TRQStackImageDocument::GetImageGroupName()
         return {};
     std::string guid;
     int index = 0, count = 0;
-    return GetImageGroup(ImageXml(ActiveItem()->Image), guid, index, count) ? guid : std::string();
+    return GetImageGroup(StackImageXml(ActiveItem()->Image), guid, index, count) ? guid : std::string();
 }
 
 int TRQStackImageDocument::GetImageModality()
 {
-    return HasActiveItem() ? ::GetImageModality(ImageXml(ActiveItem()->Image)) : 0;
+    return HasActiveItem() ? ::GetImageModality(StackImageXml(ActiveItem()->Image)) : 0;
 }
 
 int TRQStackImageDocument::GetSeriesReceivedFrom()
 {
-    return HasActiveItem() ? ::GetSeriesReceivedFrom(SeriesXml(ActiveItem()->Series)) : 0;
+    return HasActiveItem() ? ::GetSeriesReceivedFrom(StackSeriesXml(ActiveItem()->Series)) : 0;
 }
 
 int TRQStackImageDocument::GetStoreStatus()
 {
-    return HasActiveItem() ? ::GetStoreStatus(ImageXml(ActiveItem()->Image)) : 0;
+    return HasActiveItem() ? ::GetStoreStatus(StackImageXml(ActiveItem()->Image)) : 0;
 }
 
 void TRQStackImageDocument::SetStoreStatus(int status)
@@ -857,12 +857,12 @@ void TRQStackImageDocument::SetStoreStatus(int status)
 
 int TRQStackImageDocument::GetCommitmentStatus()
 {
-    return HasActiveItem() ? ::GetCommitmentStatus(ImageXml(ActiveItem()->Image)) : 0;
+    return HasActiveItem() ? ::GetCommitmentStatus(StackImageXml(ActiveItem()->Image)) : 0;
 }
 
 int TRQStackImageDocument::GetOriginalFlag()
 {
-    return HasActiveItem() && ::GetOriginalFlag(ImageXml(ActiveItem()->Image)) ? 1 : 0;
+    return HasActiveItem() && ::GetOriginalFlag(StackImageXml(ActiveItem()->Image)) ? 1 : 0;
 }
 
 bool TRQStackImageDocument::IsCalibrated()
@@ -871,17 +871,17 @@ bool TRQStackImageDocument::IsCalibrated()
         return false;
     double w = 0, h = 0;
     bool calibrated = false;
-    GetPixelSize(ImageXml(ActiveItem()->Image), w, h, calibrated);
+    GetPixelSize(StackImageXml(ActiveItem()->Image), w, h, calibrated);
     return calibrated;
 }
 
-bool TRQStackImageDocument::IsReadOnly() { return HasActiveItem() && IsSeriesReadOnly(SeriesXml(ActiveItem()->Series)); }
+bool TRQStackImageDocument::IsReadOnly() { return HasActiveItem() && IsSeriesReadOnly(StackSeriesXml(ActiveItem()->Series)); }
 
 int TRQStackImageDocument::GetSaveStatus()
 {
     int lowest = rqsvSaved;
     for (const auto& item : Items)
-        lowest = std::min<int>(lowest, GetSeriesSaveStatus(SeriesXml(item.Series)));
+        lowest = std::min<int>(lowest, GetSeriesSaveStatus(StackSeriesXml(item.Series)));
     return lowest;
 }
 
@@ -1028,7 +1028,7 @@ CSafePtr<CImage> TRQStackImageDocument::GetModifiedImage()
         return {};
     CSafePtr<CImage> modified = ActiveView()->GetModifiedImage();
     if (modified.Get() && modified->info.Get())
-        SetImageModality(modified->info, ::GetImageModality(ImageXml(ActiveItem()->Image)));
+        SetImageModality(modified->info, ::GetImageModality(StackImageXml(ActiveItem()->Image)));
     return modified;
 }
 
@@ -1257,7 +1257,7 @@ void TRQStackImageDocument::DoSeriesAutoStore(const CSafePtr<CImageSeries>& seri
     SetImageGroup(image->info, GroupGuid, inGroup, count);
     if (!DoImageStore(true, image, series, CSafePtr<CFMSeries>(), item.Study))
         return;
-    CopyInfoXml(image, item.Image);
+    CopyStackInfoXml(image, item.Image);
     UpdateImageXml(item.View);
     StateChanged(0);
 }
@@ -1289,7 +1289,7 @@ bool TRQStackImageDocument::StoreImages()
         return false;
     bool someStored = false;
     for (const auto& item : Items)
-        if (GetStoreStatusTriState(ImageXml(item.Image)) == 1) {
+        if (GetStoreStatusTriState(StackImageXml(item.Image)) == 1) {
             someStored = true;
             break;
         }
@@ -1309,12 +1309,12 @@ bool TRQStackImageDocument::StoreImages()
         auto& item = Items[static_cast<std::size_t>(i)];
         CopyActiveViewSettings(i);
         UpdateImageXml(item.View);
-        if (!storeAll && GetStoreStatusTriState(ImageXml(item.Image)) != 0)
+        if (!storeAll && GetStoreStatusTriState(StackImageXml(item.Image)) != 0)
             continue;
         CSafePtr<CImage> copy;
         if (!item.View || !item.View->GetRawData(copy) || !copy.Get()) {
             answer = false;
-            DoError(TRQDocumentError("Image cannot be stored. Image data could not be created.", 2, kComponent,
+            DoError(TRQDocumentError("Image cannot be stored. Image data could not be created.", 2, kStackImageComponent,
                                      "StoreImages", "", false));
             continue;
         }
@@ -1328,7 +1328,7 @@ bool TRQStackImageDocument::StoreImages()
             answer = false;
             continue;
         }
-        CopyStoreResult(copy->info, ImageXml(item.Image));
+        CopyStoreResult(copy->info, StackImageXml(item.Image));
         DoImageSave(rqisoForce, item.Series);
     }
     StateChanged(0);
@@ -1383,12 +1383,12 @@ bool TRQStackImageDocument::ExportSeriesForViewer(const std::string& seriesGuid,
                                  dicomOption ? 1u : 0u, created, flags) ||
             created.empty())
             return false;
-        SetExportedCurrentSeries(copy->info, SeriesXml(item.Series));
+        SetExportedCurrentSeries(copy->info, StackSeriesXml(item.Series));
         images.push_back(copy);
         return true;
     }
     CleanRawXml(copy->info);
-    SetExportedCurrentSeries(copy->info, SeriesXml(item.Series));
+    SetExportedCurrentSeries(copy->info, StackSeriesXml(item.Series));
     images.push_back(copy);
     return true;
 }
@@ -1439,7 +1439,7 @@ bool TRQStackImageDocument::QuerySaveChanges()
     for (const auto& item : Items) {
         if (!allAccepted)
             break;
-        allAccepted = IsSeriesClosingAccepted(SeriesXml(item.Series));
+        allAccepted = IsSeriesClosingAccepted(StackSeriesXml(item.Series));
     }
     if (CloseWithoutQueryFlag || GetSaveStatus() == rqsvSaved || allAccepted)
         return true;
@@ -1487,7 +1487,7 @@ bool TRQStackImageDocument::QuerySaveChanges()
             ReleaseSeries(item.Series);
     if (markAccepted)
         for (const auto& item : Items)
-            SetSeriesClosingAccepted(SeriesXml(item.Series), true);
+            SetSeriesClosingAccepted(StackSeriesXml(item.Series), true);
     return answer;
 }
 
@@ -1532,7 +1532,7 @@ bool TRQStackImageDocument::DeleteImages(std::vector<std::string>& dropped, std:
     auto add = [&](const TRQImageStackItemInfo& item) {
         const std::string guid = RecordGuidText(item.Series);
         dropped.push_back(guid);
-        if (GetSeriesSaveStatus(SeriesXml(item.Series)) != rqsvUnsaved)
+        if (GetSeriesSaveStatus(StackSeriesXml(item.Series)) != rqsvUnsaved)
             deleted.push_back(guid);
     };
     if (GetItemCount() < 2) {
@@ -1566,7 +1566,7 @@ bool TRQStackImageDocument::MoveImagesToPatient(std::vector<std::string>& moved,
     bool answer = true;
     for (std::size_t i = 0; i < Items.size() && answer; ++i) {
         const auto series = Items[i].Series;
-        if (GetSeriesSaveStatus(SeriesXml(series)) != rqsvSaved)
+        if (GetSeriesSaveStatus(StackSeriesXml(series)) != rqsvSaved)
             answer = DoImageSave(rqisoForce, series);
         moved.push_back(RecordGuidText(series));
     }
@@ -1589,7 +1589,7 @@ bool TRQStackImageDocument::MoveToStudy(IRQDocumentView* view, std::vector<std::
     if (!HasActiveItem() || !IsActiveView(view) || !study.Get())
         return false;
     for (const auto& item : Items)
-        if (IsSeriesReadOnly(SeriesXml(item.Series))) {
+        if (IsSeriesReadOnly(StackSeriesXml(item.Series))) {
             docmsg::Show(Translate("Image is in read only state and cannot be moved."), docmsg::Warning,
                          docmsg::Ok);
             return false;
@@ -1666,7 +1666,7 @@ bool TRQStackImageDocument::FindGroupImage(const std::string& group, int indexIn
         auto& item = Items[static_cast<std::size_t>(i)];
         std::string guid;
         int index = 0, count = 0;
-        GetImageGroup(ImageXml(item.Image), guid, index, count);
+        GetImageGroup(StackImageXml(item.Image), guid, index, count);
         if (!GuidTextEqual(guid, group) || index != indexInGroup)
             continue;
         CopyActiveViewSettings(i);
@@ -1734,7 +1734,7 @@ bool TRQStackImageDocument::ExportWindow()
 {
     CSafePtr<CImage> image;
     if (!GetWindowImage(image, 0, false)) {
-        DoError(TRQDocumentError("Cannot export image. Image may be too big.", 2, kComponent, "ExportWindow", "",
+        DoError(TRQDocumentError("Cannot export image. Image may be too big.", 2, kStackImageComponent, "ExportWindow", "",
                                  false));
         return false;
     }
@@ -1765,9 +1765,9 @@ void CopyImageXml(IRQDocumentView* view, bool seriesToWorking)
     if (!original.Get() || !working.Get())
         return;
     if (seriesToWorking)
-        CopyInfoXml(original, working);
+        CopyStackInfoXml(original, working);
     else
-        CopyInfoXml(working, original);
+        CopyStackInfoXml(working, original);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Lower(std::string text)
+std::string LowerResourceName(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -112,9 +112,9 @@ TRQFileFilter::TRQFileFilter(const std::string& text)
 
 bool TRQFileFilter::Matches(const std::string& fileName) const
 {
-    const std::string extension = Lower(Extension(fileName));
+    const std::string extension = LowerResourceName(Extension(fileName));
     for (const std::string& e : Extensions) {
-        if (e == ".*" || Lower(e) == extension) {
+        if (e == ".*" || LowerResourceName(e) == extension) {
             return true;
         }
     }
@@ -346,9 +346,9 @@ public:
             } else if (Kind == frkNetwork && share.Provider == Name && seen.insert("mounted").second) {
                 child = std::make_unique<TNetContainer>(Handler, this, frkWorkgroup, Translate("Mounted shares"), "");
             } else if ((Kind == frkNearComputers || (Kind == frkWorkgroup && share.Provider == ProviderOf())) &&
-                       seen.insert(Lower(share.Server)).second) {
+                       seen.insert(LowerResourceName(share.Server)).second) {
                 child = std::make_unique<TNetContainer>(Handler, this, frkComputer, share.Server, "");
-            } else if (Kind == frkComputer && Lower(share.Server) == Lower(Name) &&
+            } else if (Kind == frkComputer && LowerResourceName(share.Server) == LowerResourceName(Name) &&
                        (Parent->GetKind() == frkNearComputers || share.Provider == ProviderOf()) &&
                        seen.insert(share.Share).second) {
                 child = std::make_unique<TNetContainer>(Handler, this, frkSharedFolder, share.Share, share.MountPoint);
@@ -810,7 +810,7 @@ std::string TRQFileResource::GetFullPath() const
 TRQFileResource* TRQFileResource::FindChild(const std::string& name) const
 {
     for (const auto& child : Children) {
-        if (Lower(child->GetDisplayName()) == Lower(name)) {
+        if (LowerResourceName(child->GetDisplayName()) == LowerResourceName(name)) {
             return child.get();
         }
     }
@@ -1037,7 +1037,7 @@ bool TRQFileResourceHandler::FillFileList(std::vector<TRQFileListItem>& items, T
 
 int TRQFileResourceHandler::GetFileImageIndex(const std::string& path)
 {
-    const std::string extension = Lower(Extension(path.substr(path.find_last_of('/') + 1)));
+    const std::string extension = LowerResourceName(Extension(path.substr(path.find_last_of('/') + 1)));
     for (std::size_t i = 0; i < IconExtensions.size(); ++i) {
         if (IconExtensions[i] == extension) {
             return IconIndexes[i];
@@ -1053,7 +1053,7 @@ int TRQFileResourceHandler::GetFileImageIndex(const std::string& path)
 
 std::string TRQFileResourceHandler::GetFileTypeName(const std::string& extension)
 {
-    const std::string lower = Lower(extension);
+    const std::string lower = LowerResourceName(extension);
     for (std::size_t i = 0; i < TypeExtensions.size(); ++i) {
         if (TypeExtensions[i] == lower) {
             return TypeNames[i];
@@ -1074,7 +1074,7 @@ std::string TRQFileResourceHandler::GetFileTypeName(const std::string& extension
 int CompareFileListItems(const TRQFileResource& a, const TRQFileResource& b, TRQFileColumnSet columns, int column)
 {
     auto text = [](const std::string& x, const std::string& y) {
-        const std::string lx = Lower(x), ly = Lower(y);
+        const std::string lx = LowerResourceName(x), ly = LowerResourceName(y);
         return lx < ly ? -1 : lx > ly ? 1 : 0;
     };
     auto number = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };

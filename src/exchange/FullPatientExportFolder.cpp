@@ -51,7 +51,7 @@ int CountChildren(const CXmlTreeNode& node, const std::string& name)
     return count;
 }
 
-std::string Lower(std::string text)
+std::string LowerExportName(std::string text)
 {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -97,7 +97,7 @@ CSafePtr<CXmlTreeNode> BuildExportedFullMouthSeries(const CSafePtr<CXmlTreeNode>
 
 std::string TRQGroupGuidTable::Map(const std::string& oldGuid, const std::function<std::string()>& makeGuid)
 {
-    const std::string key = Lower(oldGuid);
+    const std::string key = LowerExportName(oldGuid);
     auto found = Table.find(key);
     if (found == Table.end()) {
         found = Table.emplace(key, makeGuid()).first;

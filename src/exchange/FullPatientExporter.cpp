@@ -26,7 +26,7 @@
 
 namespace {
 
-std::string WithSlash(const std::string& folder)
+std::string WithExportSlash(const std::string& folder)
 {
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
@@ -345,7 +345,7 @@ void TRQFullPatientExporterThread::WritePicture(const CSafePtr<CImage>& image, c
         ~Restore() { image->info = info; }
     } restore{image.Get(), original};
     image->info = xml;
-    SaveImage(WithSlash(FExportPath) + name, image);
+    SaveImage(WithExportSlash(FExportPath) + name, image);
 }
 
 bool TRQFullPatientExporterThread::ExportSeries()
@@ -426,7 +426,7 @@ bool TRQFullPatientExporterThread::CopySupportFiles()
             continue;
         }
         try {
-            CopyFileAtomically(file.Source, WithSlash(FExportPath) + file.TargetName);
+            CopyFileAtomically(file.Source, WithExportSlash(FExportPath) + file.TargetName);
         } catch (...) {
             FFailedFiles.push_back(file.TargetName);
             result = false;
@@ -442,7 +442,7 @@ bool TRQFullPatientExporterThread::CopySupportFiles()
 bool TRQFullPatientExporterThread::WriteAutorunFile()
 {
     try {
-        const std::string path = WithSlash(FExportPath) + "Autorun.inf";
+        const std::string path = WithExportSlash(FExportPath) + "Autorun.inf";
         std::string existing;
         {
             std::ifstream in(path, std::ios::binary);

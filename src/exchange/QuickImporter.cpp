@@ -49,7 +49,7 @@ std::string TranslateImportText(const std::string& pattern, const std::vector<st
 
 namespace {
 
-std::string LowerText(std::string text)
+std::string LowerImportText(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -169,7 +169,7 @@ bool TRQQuickImporterThread::SearchFiles()
         std::vector<std::string> list;
         formats.GetExtensions(code, &list);
         for (const std::string& extension : list) {
-            Extensions.push_back("." + LowerText(extension));
+            Extensions.push_back("." + LowerImportText(extension));
         }
     }
     return SearchFolder(ImportPath);
@@ -188,7 +188,7 @@ bool TRQQuickImporterThread::SearchFolder(const std::string& folder)
             if (!IsPlainRegularFile(path) || !IsPathWithinFolder(path, ImportPath)) {
                 continue;
             }
-            const std::string extension = LowerText(NameExtension(path));
+            const std::string extension = LowerImportText(NameExtension(path));
             const bool matches = extension.empty()
                                      ? ProbeDicomFile(path.c_str(), false)
                                      : std::find(Extensions.begin(), Extensions.end(), extension) != Extensions.end();
@@ -227,7 +227,7 @@ bool TRQQuickImporterThread::SearchFolder(const std::string& folder)
         return false;
     }
     std::sort(subFolders.begin(), subFolders.end(),
-              [](const std::string& a, const std::string& b) { return LowerText(a) < LowerText(b); });
+              [](const std::string& a, const std::string& b) { return LowerImportText(a) < LowerImportText(b); });
     bool ok = true;
     for (const std::string& sub : subFolders) {
         if (!ok || Terminated()) {

@@ -19,22 +19,22 @@
 
 namespace {
 
-constexpr std::uint32_t kErrAccess = 0x200001;
-constexpr std::uint32_t kErrNotDib = 0x200002;
-constexpr std::uint32_t kErrCorrupted = 0x200003;
-constexpr std::uint32_t kErrUnsupported = 0x200004;
+constexpr std::uint32_t kDibErrAccess = 0x200001;
+constexpr std::uint32_t kDibErrNotDib = 0x200002;
+constexpr std::uint32_t kDibErrCorrupted = 0x200003;
+constexpr std::uint32_t kDibErrUnsupported = 0x200004;
 constexpr std::uint16_t kBmSignature = 0x4D42;
 // Largest bitmap converted, in pixels.
 constexpr std::uint64_t kMaxDibPixels = kMaxDecodedFramePixels;
 
-[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
+[[noreturn]] void ThrowDib(std::uint32_t error, const char* templ, const std::string& param = std::string())
 {
     throw eDibFileExcpt(error, kDibFileModuleDesc.Id, kDibFileModuleDesc, templ, param);
 }
 
 [[noreturn]] void ThrowCorrupted()
 {
-    Throw(kErrCorrupted, "Bitmap data is truncated or corrupted.");
+    ThrowDib(kDibErrCorrupted, "Bitmap data is truncated or corrupted.");
 }
 
 // Size of the header forms (BITMAPV2INFOHEADER and later) that hold the red,
@@ -155,11 +155,11 @@ DibChannel ChannelOfMask(std::uint32_t mask, unsigned bitsPerPixel)
     DibChannel channel;
     if (mask == 0) return channel;
     if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0)
-        Throw(kErrUnsupported, "Bit-field masks reach beyond the pixel's bits.");
+        ThrowDib(kDibErrUnsupported, "Bit-field masks reach beyond the pixel's bits.");
     channel.mask = mask;
     while (((mask >> channel.shift) & 1u) == 0) ++channel.shift;
     const std::uint32_t bits = mask >> channel.shift;
-    if ((bits & (bits + 1)) != 0) Throw(kErrUnsupported, "Bit-field masks that are not contiguous are not supported.");
+    if ((bits & (bits + 1)) != 0) ThrowDib(kDibErrUnsupported, "Bit-field masks that are not contiguous are not supported.");
     channel.top = bits;
     return channel;
 }
@@ -234,12 +234,12 @@ CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std:
 
 CSafePtr<CImage> ConvertChecked(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset)
 {
-    if (!h) Throw(kErrorUnexpected, "Unknown failure converting bitmap to image");
+    if (!h) ThrowDib(kErrorUnexpected, "Unknown failure converting bitmap to image");
     if (size < sizeof(tagBITMAPINFOHEADER)) ThrowCorrupted();
-    if (h->biCompression != 0 && h->biCompression != 3) Throw(kErrUnsupported, "Unsupported compression.");
+    if (h->biCompression != 0 && h->biCompression != 3) ThrowDib(kDibErrUnsupported, "Unsupported compression.");
     switch (h->biBitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: Throw(kErrUnsupported, "Unsupported bit count.");
+    default: ThrowDib(kDibErrUnsupported, "Unsupported bit count.");
     }
     CSafePtr<CImage> image;
     try {
@@ -289,7 +289,7 @@ void AddCalibration(const CSafePtr<CXmlTreeNode>& root, const tagBITMAPINFOHEADE
     SetAttributeChildText(calibration, "pixel_height", ResolutionToPixelSize(h.biYPelsPerMeter));
 }
 
-template <typename Body> auto Guard(const std::string& fileName, bool writing, Body body) -> decltype(body())
+template <typename Body> auto GuardDib(const std::string& fileName, bool writing, Body body) -> decltype(body())
 {
     try {
         return body();
@@ -321,23 +321,23 @@ void OpenBmp(BmpFile& bmp, const std::string& name)
 {
     if (!bmp.file.Reopen(platform::ToNativePath(name).c_str(), "rb")) {
         CheckImageFileAccess(name, false);
-        Throw(kErrAccess, "Unknown error on trying to access path %1%", name);
+        ThrowDib(kDibErrAccess, "Unknown error on trying to access path %1%", name);
     }
     if (std::fread(&bmp.fileHeader, 1, sizeof bmp.fileHeader, bmp.file.Get()) != sizeof bmp.fileHeader ||
         bmp.fileHeader.bfType != kBmSignature)
-        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+        ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
     bmp.fileSize = StreamSize(bmp.file.Get());
     const std::uint32_t offset = bmp.fileHeader.bfOffBits;
     // The pixels begin after the file header and the 40-byte info header at
     // least, and within the file.
     if (offset < sizeof(tagBITMAPFILEHEADER) + sizeof(tagBITMAPINFOHEADER) || bmp.fileSize < 0 ||
         offset > static_cast<unsigned long long>(bmp.fileSize))
-        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+        ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
     bmp.info.resize(offset - sizeof(tagBITMAPFILEHEADER));
     if (std::fread(bmp.info.data(), 1, bmp.info.size(), bmp.file.Get()) != bmp.info.size())
-        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+        ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
     if (bmp.Header()->biSize < sizeof(tagBITMAPINFOHEADER) || bmp.Header()->biSize > bmp.info.size())
-        Throw(kErrNotDib, "File %1% is not valid DIB file.", name);
+        ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
 }
 
 } // namespace
@@ -357,7 +357,7 @@ CSafePtr<CImage> Dib32ToImage(const tagBITMAPINFOHEADER* h, std::size_t size) { 
 CSafePtr<CImage> LoadBmpImage(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    return Guard(name, false, [&] {
+    return GuardDib(name, false, [&] {
         BmpFile bmp;
         OpenBmp(bmp, name);
         const tagBITMAPINFOHEADER header = *bmp.Header();
@@ -406,7 +406,7 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
 std::string LoadBmpInfo(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    return Guard(name, false, [&] {
+    return GuardDib(name, false, [&] {
         BmpFile bmp;
         OpenBmp(bmp, name);
         CSafePtr<CXmlTreeNode> root(new CXmlTreeNode("image"));
@@ -473,10 +473,10 @@ tBitmapInfoPtr ImageToBitmapInfo(CImage* image, int& size)
 void SaveBmpImage(const char* fileName, CImage* image, const char* /*params*/)
 {
     const std::string name = fileName ? fileName : "";
-    Guard(name, true, [&] {
+    GuardDib(name, true, [&] {
         int infoSize = 0;
         tBitmapInfoPtr infoPtr = ImageToBitmapInfo(image, infoSize);
-        if (!infoPtr.Get()) Throw(kErrUnsupported, "Image can not be saved as DIB format");
+        if (!infoPtr.Get()) ThrowDib(kDibErrUnsupported, "Image can not be saved as DIB format");
         tagBITMAPINFOHEADER& h = infoPtr->bmiHeader;
         const bool stored = image->orientation == 5;
         if (!stored) {
@@ -500,7 +500,7 @@ void SaveBmpImage(const char* fileName, CImage* image, const char* /*params*/)
         for (std::size_t j = 0; j < rows; ++j) {
             if (stored) {
                 const unsigned char* frame = image->GetFrameBuffer(0);
-                if (!frame) Throw(kErrUnsupported, "Image can not be saved as DIB format");
+                if (!frame) ThrowDib(kDibErrUnsupported, "Image can not be saved as DIB format");
                 content.append(reinterpret_cast<const char*>(frame) + j * row, row);
             } else {
                 image->ReadOrientedRow(0, static_cast<unsigned>(rows - 1 - j), buffer.data(),

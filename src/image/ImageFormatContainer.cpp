@@ -18,7 +18,7 @@ constexpr std::uint32_t kErrInvalidIndex = 0x200003;
 CImageFormatContainer::tFmtEntry g_formats[CImageFormatContainer::MaxFormats];
 int g_formatCount = 0;
 
-[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param)
+[[noreturn]] void ThrowContainer(std::uint32_t error, const char* templ, const std::string& param)
 {
     throw eImageFormatContainerExcpt(error, kImageFormatContainerModuleDesc.Id, kImageFormatContainerModuleDesc,
                                      templ, param);
@@ -157,7 +157,7 @@ CSafePtr<CImage> CImageFormatContainer::Load(const char* fileName, bool allowPro
     if (!fileName) return CSafePtr<CImage>();
     const tFmtEntry* entry = FindLoadFormatByExt(fileName);
     if (!entry && allowProbe) entry = FindLoadFormatByProbe(fileName);
-    if (!entry) Throw(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
+    if (!entry) ThrowContainer(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
     return entry->load(fileName);
 }
 
@@ -166,7 +166,7 @@ std::string CImageFormatContainer::LoadInfo(const char* fileName, bool allowProb
     if (!fileName) return std::string();
     const tFmtEntry* entry = FindLoadFormatByExt(fileName);
     if (!entry && allowProbe) entry = FindLoadFormatByProbe(fileName);
-    if (!entry || !entry->loadInfo) Throw(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
+    if (!entry || !entry->loadInfo) ThrowContainer(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
     return entry->loadInfo(fileName);
 }
 
@@ -182,7 +182,7 @@ void CImageFormatContainer::Save(const char* fileName, CImage* image, const char
 {
     if (!fileName || !image) return;
     if (index != -1 && (index < 0 || index >= g_formatCount))
-        Throw(kErrInvalidIndex, "Application error. Invalid fmt index were provided for save.",
+        ThrowContainer(kErrInvalidIndex, "Application error. Invalid fmt index were provided for save.",
               std::to_string(index));
     std::string target = fileName;
     const tFmtEntry* entry = nullptr;
@@ -197,7 +197,7 @@ void CImageFormatContainer::Save(const char* fileName, CImage* image, const char
     }
     // A format registered without a writer cannot save.
     if (!entry || !entry->save)
-        Throw(kErrSaveUnsupported, "Saving image to format %1% is not supported.", GetFileExtension(target));
+        ThrowContainer(kErrSaveUnsupported, "Saving image to format %1% is not supported.", GetFileExtension(target));
 
     bool readOnly = false;
     const bool exists = IsFileReadOnly(target, readOnly);
@@ -216,7 +216,7 @@ std::string CImageFormatContainer::AddFormatExt(const char* fileName, int index)
 {
     std::string text = fileName ? fileName : "";
     if (index != -1 && (index < 0 || index >= g_formatCount))
-        Throw(kErrInvalidIndex, "Application error. Invalid fmt index were provided for AddFormatExt.",
+        ThrowContainer(kErrInvalidIndex, "Application error. Invalid fmt index were provided for AddFormatExt.",
               std::to_string(index));
     if (index == -1) return text;
     const auto& entry = g_formats[index];

@@ -7,14 +7,14 @@ using namespace xmlfields;
 
 namespace {
 
-const char* const kGeneral = "general";
-const char* const kTempData = "temp_data";
+const char* const kFlagsGeneral = "general";
+const char* const kFlagsTempData = "temp_data";
 const char* const kSliceUids = "slice_dicom_instance_uids";
 const char* const kInstanceUid = "dicom_instance_uid";
 
 bool ReadIndex(const CSafePtr<CXmlTreeNode>& xml, const char* field, int& index)
 {
-    if (ReadInt(GroupAttrTrimmed(xml, kGeneral, field), index))
+    if (ReadInt(GroupAttrTrimmed(xml, kFlagsGeneral, field), index))
         return true;
     index = -1;
     return false;
@@ -22,7 +22,7 @@ bool ReadIndex(const CSafePtr<CXmlTreeNode>& xml, const char* field, int& index)
 
 tXmlTreeNodePtr FindSliceEntry(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex)
 {
-    const tXmlTreeNodePtr list = ElementPath(xml, {kGeneral, kSliceUids});
+    const tXmlTreeNodePtr list = ElementPath(xml, {kFlagsGeneral, kSliceUids});
     if (!list.Get())
         return tXmlTreeNodePtr();
     return list->GetChildByAttribute(kInstanceUid, "slice_index", IntToStr(sliceIndex), 0);
@@ -32,33 +32,33 @@ tXmlTreeNodePtr FindSliceEntry(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex
 
 bool GetIgnoreInReconstruction(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return StrToIntDef(GroupAttrTrimmed(xml, kGeneral, "ignore_in_reconstruction"), 0) == 1;
+    return StrToIntDef(GroupAttrTrimmed(xml, kFlagsGeneral, "ignore_in_reconstruction"), 0) == 1;
 }
 
 void SetIgnoreInReconstruction(const CSafePtr<CXmlTreeNode>& xml, bool value)
 {
-    WriteGroupAttr(xml, kGeneral, "ignore_in_reconstruction", value ? "1" : "0");
+    WriteGroupAttr(xml, kFlagsGeneral, "ignore_in_reconstruction", value ? "1" : "0");
 }
 
 int GetImageBookmarked(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return StrToIntDef(GroupAttrTrimmed(xml, kGeneral, "image_bookmarked"), 0);
+    return StrToIntDef(GroupAttrTrimmed(xml, kFlagsGeneral, "image_bookmarked"), 0);
 }
 
 void SetImageBookmarked(const CSafePtr<CXmlTreeNode>& xml, bool value)
 {
-    WriteGroupAttr(xml, kGeneral, "image_bookmarked", value ? "1" : "0");
+    WriteGroupAttr(xml, kFlagsGeneral, "image_bookmarked", value ? "1" : "0");
 }
 
 bool GetDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, std::string& uid)
 {
-    uid = GroupAttrTrimmed(xml, kGeneral, kInstanceUid);
+    uid = GroupAttrTrimmed(xml, kFlagsGeneral, kInstanceUid);
     return !uid.empty();
 }
 
 void SetDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, const std::string& uid)
 {
-    WriteGroupAttr(xml, kGeneral, kInstanceUid, uid);
+    WriteGroupAttr(xml, kFlagsGeneral, kInstanceUid, uid);
 }
 
 bool GetSliceDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex, std::string& uid)
@@ -84,7 +84,7 @@ void SetSliceDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex,
     tXmlTreeNodePtr entry(new CXmlTreeNode(kInstanceUid));
     SetTagAttr(entry, "slice_index", IntToStr(sliceIndex));
     entry->SetText(uid);
-    const tXmlTreeNodePtr list = AddElementPath(xml, {kGeneral, kSliceUids});
+    const tXmlTreeNodePtr list = AddElementPath(xml, {kFlagsGeneral, kSliceUids});
     list->SetModified(true);
     list->EnsureChildList();
     list->AppendNode(entry);
@@ -92,12 +92,12 @@ void SetSliceDicomInstanceUid(const CSafePtr<CXmlTreeNode>& xml, int sliceIndex,
 
 std::string GetIrradiationEventUid(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return GroupAttrTrimmed(xml, kGeneral, "irradiation_event_uid");
+    return GroupAttrTrimmed(xml, kFlagsGeneral, "irradiation_event_uid");
 }
 
 std::string GetImageFileFormat(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return TrimText(ElementText(ElementPath(xml, {kTempData, "file_format"})));
+    return TrimText(ElementText(ElementPath(xml, {kFlagsTempData, "file_format"})));
 }
 
 void SetImageFileFormat(const CSafePtr<CXmlTreeNode>& xml, const std::string& extension)
@@ -106,12 +106,12 @@ void SetImageFileFormat(const CSafePtr<CXmlTreeNode>& xml, const std::string& ex
         return;
     if (extension.empty())
     {
-        const tXmlTreeNodePtr tempData = Element(xml, kTempData);
+        const tXmlTreeNodePtr tempData = Element(xml, kFlagsTempData);
         if (tempData.Get())
             RemoveChildBySpecifier(tempData, "file_format", 0);
         return;
     }
-    AddElementPath(xml, {kTempData, "file_format"})->SetText(extension);
+    AddElementPath(xml, {kFlagsTempData, "file_format"})->SetText(extension);
 }
 
 bool GetIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int& index)
@@ -126,7 +126,7 @@ bool GetOrigIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int& index)
 
 void SetOrigIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int index)
 {
-    WriteGroupAttr(xml, kGeneral, "orig_index_in_series", IntToStr(index));
+    WriteGroupAttr(xml, kFlagsGeneral, "orig_index_in_series", IntToStr(index));
 }
 
 bool IsUnloadedImage(const CSafePtr<CXmlTreeNode>& xml)
@@ -136,10 +136,10 @@ bool IsUnloadedImage(const CSafePtr<CXmlTreeNode>& xml)
 
 bool IsImportedFromKmq(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return GroupAttrTrimmed(xml, kGeneral, "imported_from_kmq") == "1";
+    return GroupAttrTrimmed(xml, kFlagsGeneral, "imported_from_kmq") == "1";
 }
 
 void SetImageBookmarkType(const CSafePtr<CXmlTreeNode>& xml, int type)
 {
-    WriteGroupAttr(xml, kGeneral, "image_bookmarked", std::to_string(type));
+    WriteGroupAttr(xml, kFlagsGeneral, "image_bookmarked", std::to_string(type));
 }

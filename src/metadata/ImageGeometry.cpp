@@ -8,26 +8,26 @@ using namespace xmlfields;
 
 namespace {
 
-const char* const kGeneral = "general";
-const char* const kDeviceData = "device_data";
+const char* const kGeometryGeneral = "general";
+const char* const kGeometryDeviceData = "device_data";
 
 bool ReadDirection(const CSafePtr<CXmlTreeNode>& xml, const char* field, TRQAnatomicalDirection& direction)
 {
     direction = rqadNone;
-    direction = TextToAnatomicalDirection(GroupAttrTrimmed(xml, kGeneral, field));
+    direction = TextToAnatomicalDirection(GroupAttrTrimmed(xml, kGeometryGeneral, field));
     return direction != rqadNone;
 }
 
 void WriteDirection(const CSafePtr<CXmlTreeNode>& xml, const char* field, TRQAnatomicalDirection direction)
 {
-    WriteGroupAttr(xml, kGeneral, field, AnatomicalDirectionToText(direction));
+    WriteGroupAttr(xml, kGeometryGeneral, field, AnatomicalDirectionToText(direction));
 }
 
 } // namespace
 
 bool GetCaptureOrientation(const CSafePtr<CXmlTreeNode>& xml, int& orientation)
 {
-    if (ReadInt(GroupAttrTrimmed(xml, kGeneral, "capture_orientation"), orientation))
+    if (ReadInt(GroupAttrTrimmed(xml, kGeometryGeneral, "capture_orientation"), orientation))
         return true;
     orientation = 7;
     return false;
@@ -35,7 +35,7 @@ bool GetCaptureOrientation(const CSafePtr<CXmlTreeNode>& xml, int& orientation)
 
 void SetCaptureOrientation(const CSafePtr<CXmlTreeNode>& xml, int orientation)
 {
-    WriteGroupAttr(xml, kGeneral, "capture_orientation", IntToStr(orientation));
+    WriteGroupAttr(xml, kGeometryGeneral, "capture_orientation", IntToStr(orientation));
 }
 
 bool GetSliceOrder(const CSafePtr<CXmlTreeNode>& xml, TRQAnatomicalDirection& direction)
@@ -71,7 +71,7 @@ void SetPatientOrientationVert(const CSafePtr<CXmlTreeNode>& xml, TRQAnatomicalD
 void RemoveSavedOrientationAndFrames(const CSafePtr<CXmlTreeNode>& xml, bool removeOrientation,
                                      bool removeFrameCount)
 {
-    const tXmlTreeNodePtr general = Element(xml, kGeneral);
+    const tXmlTreeNodePtr general = Element(xml, kGeometryGeneral);
     if (!general.Get())
         return;
     if (removeOrientation)
@@ -120,7 +120,7 @@ void SetBurnedItems(const CSafePtr<CXmlTreeNode>& xml, TRQBurnedItems items)
 
 std::string GetCenterLayerDistanceText(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return GroupAttrText(xml, kDeviceData, "center_layer_distance");
+    return GroupAttrText(xml, kGeometryDeviceData, "center_layer_distance");
 }
 
 bool GetCenterLayerDistanceDisplay(const CSafePtr<CXmlTreeNode>& xml, std::string& text)
@@ -144,7 +144,7 @@ bool FormatSignedOneDecimal(const std::string& text, std::string& result)
 
 bool GetImageGroup(const CSafePtr<CXmlTreeNode>& xml, std::string& guid, int& index, int& count)
 {
-    const tXmlTreeNodePtr device = Element(xml, kDeviceData);
+    const tXmlTreeNodePtr device = Element(xml, kGeometryDeviceData);
     const std::string guidText = TrimText(AttrText(device, "group_guid"));
     int i = 0, c = 0;
     if (device.Get() && !guidText.empty() && ReadInt(TrimText(AttrText(device, "index_in_group")), i) &&
@@ -165,7 +165,7 @@ void SetImageGroup(const CSafePtr<CXmlTreeNode>& xml, const std::string& guid, i
 {
     if (!xml.Get())
         return;
-    const tXmlTreeNodePtr device = AddElement(xml, kDeviceData);
+    const tXmlTreeNodePtr device = AddElement(xml, kGeometryDeviceData);
     WriteAttr(device, "group_guid", guid);
     WriteAttr(device, "index_in_group", IntToStr(index));
     WriteAttr(device, "group_image_count", IntToStr(count));
@@ -173,7 +173,7 @@ void SetImageGroup(const CSafePtr<CXmlTreeNode>& xml, const std::string& guid, i
 
 void RemoveGroupGuid(const CSafePtr<CXmlTreeNode>& xml)
 {
-    const tXmlTreeNodePtr device = Element(xml, kDeviceData);
+    const tXmlTreeNodePtr device = Element(xml, kGeometryDeviceData);
     if (device.Get())
         RemoveAttributeChild(device, "group_guid");
 }
@@ -183,7 +183,7 @@ void ClearImageGroup(const CSafePtr<CXmlTreeNode>& xml)
     if (!xml.Get())
         return;
     for (const char* field : {"group_guid", "index_in_group", "group_image_count"})
-        RemoveAttributeChild(AddElement(xml, kDeviceData), field);
+        RemoveAttributeChild(AddElement(xml, kGeometryDeviceData), field);
 }
 
 bool IsGroupedPanorama(const CSafePtr<CXmlTreeNode>& xml)
@@ -195,7 +195,7 @@ bool IsGroupedPanorama(const CSafePtr<CXmlTreeNode>& xml)
 
 bool GetVolumeSize(const CSafePtr<CXmlTreeNode>& xml, int& width, int& height, int& depth)
 {
-    const tXmlTreeNodePtr volume = ElementPath(xml, {kGeneral, "volume_size"});
+    const tXmlTreeNodePtr volume = ElementPath(xml, {kGeometryGeneral, "volume_size"});
     int w = 0, h = 0, d = 0;
     if (volume.Get() && ReadInt(TrimText(volume->GetChildValue("width")), w) &&
         ReadInt(TrimText(volume->GetChildValue("height")), h) && ReadInt(TrimText(volume->GetChildValue("depth")), d))
@@ -215,7 +215,7 @@ void SetVolumeSize(const CSafePtr<CXmlTreeNode>& xml, int width, int height, int
         return;
     const std::pair<const char*, int> sizes[] = {{"width", width}, {"height", height}, {"depth", depth}};
     for (const auto& [name, value] : sizes)
-        AddElementPath(xml, {kGeneral, "volume_size", name})->SetText(IntToStr(value));
+        AddElementPath(xml, {kGeometryGeneral, "volume_size", name})->SetText(IntToStr(value));
 }
 
 int SetNodeIntValue(CXmlTreeNode* node, int value)

@@ -10,15 +10,15 @@ using namespace xmlfields;
 
 namespace {
 
-const char* const kGeneral = "general";
-const char* const kDeviceData = "device_data";
-const char* const kTempData = "temp_data";
+const char* const kInfoGeneral = "general";
+const char* const kInfoDeviceData = "device_data";
+const char* const kInfoTempData = "temp_data";
 
 
 bool ReadSourceId(const tXmlTreeNodePtr& xml, const char* field, int& id)
 {
     id = 0;
-    if (ReadInt(GroupAttrTrimmed(xml, kDeviceData, field), id))
+    if (ReadInt(GroupAttrTrimmed(xml, kInfoDeviceData, field), id))
         return true;
     id = 0;
     return false;
@@ -28,7 +28,7 @@ bool ReadSourceId(const tXmlTreeNodePtr& xml, const char* field, int& id)
 
 std::string GetImageGuid(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return GroupAttrTrimmed(xml, kGeneral, "image_guid");
+    return GroupAttrTrimmed(xml, kInfoGeneral, "image_guid");
 }
 
 std::string GetImageGuid(const CSafePtr<CImage>& image)
@@ -39,14 +39,14 @@ std::string GetImageGuid(const CSafePtr<CImage>& image)
 void SetNewImageGuid(const CSafePtr<CImage>& image)
 {
     if (image.Get())
-        WriteGroupAttr(image->info, kGeneral, "image_guid", CGuid(0).GetString());
+        WriteGroupAttr(image->info, kInfoGeneral, "image_guid", CGuid(0).GetString());
 }
 
 void EnsureImageGuid(const CSafePtr<CXmlTreeNode>& xml)
 {
     if (!xml.Get())
         return;
-    const tXmlTreeNodePtr general = AddElement(xml, kGeneral);
+    const tXmlTreeNodePtr general = AddElement(xml, kInfoGeneral);
     if (TrimText(AttrText(general, "image_guid")).empty())
         WriteAttr(general, "image_guid", CGuid(0).GetString());
 }
@@ -59,17 +59,17 @@ void EnsureImageGuid(const CSafePtr<CImage>& image)
 
 TRQImageType GetImageModality(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return TextToImageType(GroupAttrTrimmed(xml, kGeneral, "modality"));
+    return TextToImageType(GroupAttrTrimmed(xml, kInfoGeneral, "modality"));
 }
 
 void SetImageModality(const CSafePtr<CXmlTreeNode>& xml, TRQImageType type)
 {
-    WriteGroupAttr(xml, kGeneral, "modality", ImageTypeToText(type));
+    WriteGroupAttr(xml, kInfoGeneral, "modality", ImageTypeToText(type));
 }
 
 void GetImageDateTime(const CSafePtr<CXmlTreeNode>& xml, std::string& date, std::string& time, std::string& type)
 {
-    ReadDateTimeKind(Element(xml, kGeneral), "date_of_image", "time_of_image", date, time, type);
+    ReadDateTimeKind(Element(xml, kInfoGeneral), "date_of_image", "time_of_image", date, time, type);
 }
 
 void GetImageDateTimeDisplay(const CSafePtr<CXmlTreeNode>& xml, std::string& date, std::string& time,
@@ -86,7 +86,7 @@ void SetImageDateTime(const CSafePtr<CXmlTreeNode>& xml, const std::string& date
 {
     if (!xml.Get())
         return;
-    const tXmlTreeNodePtr general = AddElement(xml, kGeneral);
+    const tXmlTreeNodePtr general = AddElement(xml, kInfoGeneral);
     WriteAttrWithKind(general, "date_of_image", date, type);
     WriteAttrWithKind(general, "time_of_image", time, type);
 }
@@ -99,23 +99,23 @@ void SetImageDateTimeValues(const CSafePtr<CXmlTreeNode>& xml, const std::string
 
 bool IsNonExistingImage(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return GroupAttrTrimmed(xml, kGeneral, "is_non_existing") == "1";
+    return GroupAttrTrimmed(xml, kInfoGeneral, "is_non_existing") == "1";
 }
 
 void SetNonExistingImage(const CSafePtr<CXmlTreeNode>& xml, bool value)
 {
-    WriteGroupAttr(xml, kGeneral, "is_non_existing", value ? "1" : "0");
+    WriteGroupAttr(xml, kInfoGeneral, "is_non_existing", value ? "1" : "0");
 }
 
 std::string GetImageNotes(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return ConvertLineBreaksToCRLF(GroupAttrText(xml, kGeneral, "image_notes"));
+    return ConvertLineBreaksToCRLF(GroupAttrText(xml, kInfoGeneral, "image_notes"));
 }
 
 void SetImageNotes(const CSafePtr<CXmlTreeNode>& xml, const std::string& notes)
 {
     if (xml.Get())
-        WriteAttrCData(AddElement(xml, kGeneral), "image_notes", notes);
+        WriteAttrCData(AddElement(xml, kInfoGeneral), "image_notes", notes);
 }
 
 void GetImageTeeth(const CSafePtr<CXmlTreeNode>& xml, std::vector<std::string>* list, TRQToothNumberSystem system,
@@ -124,7 +124,7 @@ void GetImageTeeth(const CSafePtr<CXmlTreeNode>& xml, std::vector<std::string>* 
     if (!list)
         return;
     list->clear();
-    const tXmlTreeNodePtr teeth = ElementPath(xml, {kGeneral, "teeth"});
+    const tXmlTreeNodePtr teeth = ElementPath(xml, {kInfoGeneral, "teeth"});
     if (!teeth.Get())
         return;
     for (int i = 0;; ++i)
@@ -154,12 +154,12 @@ void SetImageTeeth(const CSafePtr<CXmlTreeNode>& xml, const std::vector<std::str
         return;
     if (!list || list->empty())
     {
-        const tXmlTreeNodePtr general = Element(xml, kGeneral);
+        const tXmlTreeNodePtr general = Element(xml, kInfoGeneral);
         if (general.Get())
             RemoveChildBySpecifier(general, "teeth", 0);
         return;
     }
-    const tXmlTreeNodePtr teeth = AddElementPath(xml, {kGeneral, "teeth"});
+    const tXmlTreeNodePtr teeth = AddElementPath(xml, {kInfoGeneral, "teeth"});
     teeth->ClearContent();
     for (const std::string& entry : *list)
     {
@@ -175,7 +175,7 @@ bool GetTempCaptureId(const CSafePtr<CXmlTreeNode>& xml, std::string& source, st
 {
     source.clear();
     id.clear();
-    const tXmlTreeNodePtr capture = ElementPath(xml, {kTempData, "capture_id"});
+    const tXmlTreeNodePtr capture = ElementPath(xml, {kInfoTempData, "capture_id"});
     if (!capture.Get())
         return false;
     const std::string s = TrimText(capture->AttributeValue("source"));
@@ -193,12 +193,12 @@ void SetTempCaptureId(const CSafePtr<CXmlTreeNode>& xml, const std::string& sour
         return;
     if (id.empty())
     {
-        const tXmlTreeNodePtr tempData = Element(xml, kTempData);
+        const tXmlTreeNodePtr tempData = Element(xml, kInfoTempData);
         if (tempData.Get())
             RemoveChildBySpecifier(tempData, "capture_id", 0);
         return;
     }
-    const tXmlTreeNodePtr capture = AddElementPath(xml, {kTempData, "capture_id"});
+    const tXmlTreeNodePtr capture = AddElementPath(xml, {kInfoTempData, "capture_id"});
     capture->SetText(id);
     SetTagAttr(capture, "source", source);
 }
@@ -236,7 +236,7 @@ bool GetZuDazuduzSourceId(const CSafePtr<CXmlTreeNode>& xml, int& id)
 
 std::string GetAecUsedText(const CSafePtr<CXmlTreeNode>& xml)
 {
-    const std::string text = GroupAttrTrimmed(xml, kDeviceData, "aec_used");
+    const std::string text = GroupAttrTrimmed(xml, kInfoDeviceData, "aec_used");
     if (text.empty())
         return std::string();
     return text == "0" ? "MAN" : "AEC";
@@ -247,7 +247,7 @@ std::string GetImagingModeText(const CSafePtr<CXmlTreeNode>& xml)
     static const char* const kModes[][2] = {{"M", "Manual"}, {"A", "AEC"},
                                             {"E", "EPS"},    {"F", "Frequency"},
                                             {"ADC", "ADC available"}, {"AES", "AES selected"}};
-    const std::string text = GroupAttrTrimmed(xml, kDeviceData, "imaging_mode");
+    const std::string text = GroupAttrTrimmed(xml, kInfoDeviceData, "imaging_mode");
     for (const auto& mode : kModes)
         if (text == mode[0])
             return mode[1];
@@ -256,8 +256,8 @@ std::string GetImagingModeText(const CSafePtr<CXmlTreeNode>& xml)
 
 bool GetCbctPatient(const CSafePtr<CXmlTreeNode>& xml, std::string& id, std::string& name)
 {
-    id = GroupAttrTrimmed(xml, kDeviceData, "CBCT_patient_id");
-    name = GroupAttrTrimmed(xml, kDeviceData, "CBCT_patient_name");
+    id = GroupAttrTrimmed(xml, kInfoDeviceData, "CBCT_patient_id");
+    name = GroupAttrTrimmed(xml, kInfoDeviceData, "CBCT_patient_name");
     return !id.empty() || !name.empty();
 }
 

@@ -8,9 +8,9 @@ using namespace xmlfields;
 
 namespace {
 
-const char* const kGeneral = "general";
+const char* const kStorageGeneral = "general";
 const char* const kCalibration = "calibration";
-const char* const kDeviceData = "device_data";
+const char* const kStorageDeviceData = "device_data";
 
 // Both sizes of the group; the height is parsed only when the width parsed.
 bool ReadSizePair(const tXmlTreeNodePtr& group, const char* widthName, const char* heightName, double& width,
@@ -26,32 +26,32 @@ bool ReadSizePair(const tXmlTreeNodePtr& group, const char* widthName, const cha
 
 TRQStoreStatus GetStoreStatus(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return TextToStoreStatus(GroupAttrTrimmed(xml, kGeneral, "store_status"));
+    return TextToStoreStatus(GroupAttrTrimmed(xml, kStorageGeneral, "store_status"));
 }
 
 void SetStoreStatus(const CSafePtr<CXmlTreeNode>& xml, TRQStoreStatus status)
 {
-    WriteGroupAttr(xml, kGeneral, "store_status", StoreStatusToText(status));
+    WriteGroupAttr(xml, kStorageGeneral, "store_status", StoreStatusToText(status));
 }
 
 TRQCommitmentStatus GetCommitmentStatus(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return TextToCommitmentStatus(GroupAttrTrimmed(xml, kGeneral, "commitment_status"));
+    return TextToCommitmentStatus(GroupAttrTrimmed(xml, kStorageGeneral, "commitment_status"));
 }
 
 void SetCommitmentStatus(const CSafePtr<CXmlTreeNode>& xml, TRQCommitmentStatus status)
 {
-    WriteGroupAttr(xml, kGeneral, "commitment_status", CommitmentStatusToText(status));
+    WriteGroupAttr(xml, kStorageGeneral, "commitment_status", CommitmentStatusToText(status));
 }
 
 void SetCommitmentStatusDate(const CSafePtr<CXmlTreeNode>& xml, const std::string& date)
 {
-    WriteGroupAttr(xml, kGeneral, "commitment_status_date", date);
+    WriteGroupAttr(xml, kStorageGeneral, "commitment_status_date", date);
 }
 
 void SetCommitmentStatusTime(const CSafePtr<CXmlTreeNode>& xml, const std::string& time)
 {
-    WriteGroupAttr(xml, kGeneral, "commitment_status_time", time);
+    WriteGroupAttr(xml, kStorageGeneral, "commitment_status_time", time);
 }
 
 void SetCommitmentStatusAndTime(const CSafePtr<CXmlTreeNode>& xml, TRQCommitmentStatus status, TDateTime dateTime)
@@ -63,17 +63,17 @@ void SetCommitmentStatusAndTime(const CSafePtr<CXmlTreeNode>& xml, TRQCommitment
 
 void SetRetrieveAeTitle(const CSafePtr<CXmlTreeNode>& xml, const std::string& aeTitle)
 {
-    WriteGroupAttr(xml, kGeneral, "retrieve_ae_title", aeTitle);
+    WriteGroupAttr(xml, kStorageGeneral, "retrieve_ae_title", aeTitle);
 }
 
 bool GetOriginalFlag(const CSafePtr<CXmlTreeNode>& xml)
 {
-    return StrToIntDef(GroupAttrTrimmed(xml, kGeneral, "original"), 0) == 1;
+    return StrToIntDef(GroupAttrTrimmed(xml, kStorageGeneral, "original"), 0) == 1;
 }
 
 void SetOriginalFlag(const CSafePtr<CXmlTreeNode>& xml, bool original)
 {
-    WriteGroupAttr(xml, kGeneral, "original", original ? "1" : "0");
+    WriteGroupAttr(xml, kStorageGeneral, "original", original ? "1" : "0");
 }
 
 bool GetPixelSize(const CSafePtr<CXmlTreeNode>& xml, double& width, double& height, bool& calibrated)
@@ -87,7 +87,7 @@ bool GetPixelSize(const CSafePtr<CXmlTreeNode>& xml, double& width, double& heig
         if (ReadSizePair(calibration, "pixel_width", "pixel_height", width, height))
             return true;
     }
-    const tXmlTreeNodePtr device = Element(xml, kDeviceData);
+    const tXmlTreeNodePtr device = Element(xml, kStorageDeviceData);
     if (device.Get())
     {
         calibrated = false;
@@ -140,7 +140,7 @@ void SetVoxelSize(const CSafePtr<CXmlTreeNode>& xml, double width, double height
 
 bool GetPhysicalPixelSize(const CSafePtr<CXmlTreeNode>& xml, double& width, double& height, bool& physical)
 {
-    const tXmlTreeNodePtr device = Element(xml, kDeviceData);
+    const tXmlTreeNodePtr device = Element(xml, kStorageDeviceData);
     if (ReadSizePair(device, "physical_pixel_width", "physical_pixel_height", width, height))
     {
         physical = true;

@@ -10,8 +10,8 @@ using namespace xmlfields;
 
 namespace {
 
-const char* const kGeneral = "general";
-const char* const kTempData = "temp_data";
+const char* const kMultiFrameGeneral = "general";
+const char* const kMultiFrameTempData = "temp_data";
 const char* const kFrameList = "frame_image_xmls";
 const char* const kSharedFields[] = {"date_of_image", "time_of_image", "modality"};
 
@@ -83,11 +83,11 @@ bool GetFrameImageXmls(std::vector<CSafePtr<CXmlTreeNode>>& frameXmls, int frame
     frameXmls.clear();
     if (!imageXml.Get())
         return false;
-    const tXmlTreeNodePtr general = AddElement(imageXml, kGeneral);
+    const tXmlTreeNodePtr general = AddElement(imageXml, kMultiFrameGeneral);
     tXmlTreeNodePtr shared[3];
     for (int f = 0; f < 3; ++f)
         shared[f] = AttrChild(general, kSharedFields[f]);
-    const tXmlTreeNodePtr tempData = Element(imageXml, kTempData);
+    const tXmlTreeNodePtr tempData = Element(imageXml, kMultiFrameTempData);
     const tXmlTreeNodePtr frameList = Element(imageXml, kFrameList);
 
     for (int i = 0;; ++i)
@@ -96,7 +96,7 @@ bool GetFrameImageXmls(std::vector<CSafePtr<CXmlTreeNode>>& frameXmls, int frame
         if (!entry.Get() && i >= frameCount)
             break;
         const tXmlTreeNodePtr frameXml = entry.Get() ? AddElement(entry, "image") : tXmlTreeNodePtr(new CXmlTreeNode("image"));
-        const tXmlTreeNodePtr frameGeneral = AddElement(frameXml, kGeneral);
+        const tXmlTreeNodePtr frameGeneral = AddElement(frameXml, kMultiFrameGeneral);
         for (const tXmlTreeNodePtr& field : shared)
             if (field.Get())
                 CopyAttrChildInto(frameGeneral, field);
@@ -122,7 +122,7 @@ bool SetFrameImageXmls(CSafePtr<CXmlTreeNode>& imageXml, std::vector<CSafePtr<CX
         const tXmlTreeNodePtr& frameXml = frameXmls[n];
         if (!generalCopied)
         {
-            const tXmlTreeNodePtr frameGeneral = Element(frameXml, kGeneral);
+            const tXmlTreeNodePtr frameGeneral = Element(frameXml, kMultiFrameGeneral);
             tXmlTreeNodePtr fields[3];
             bool all = frameGeneral.Get() != nullptr;
             for (int f = 0; f < 3 && all; ++f)
@@ -132,7 +132,7 @@ bool SetFrameImageXmls(CSafePtr<CXmlTreeNode>& imageXml, std::vector<CSafePtr<CX
             }
             if (all)
             {
-                const tXmlTreeNodePtr general = AddElement(imageXml, kGeneral);
+                const tXmlTreeNodePtr general = AddElement(imageXml, kMultiFrameGeneral);
                 for (const tXmlTreeNodePtr& field : fields)
                     CopyAttrChildInto(general, field);
                 generalCopied = true;
@@ -140,7 +140,7 @@ bool SetFrameImageXmls(CSafePtr<CXmlTreeNode>& imageXml, std::vector<CSafePtr<CX
         }
         if (!tempDataCopied)
         {
-            const tXmlTreeNodePtr frameTempData = Element(frameXml, kTempData);
+            const tXmlTreeNodePtr frameTempData = Element(frameXml, kMultiFrameTempData);
             if (frameTempData.Get())
             {
                 CopyElementInto(imageXml, frameTempData);

@@ -7,23 +7,23 @@ using namespace xmlfields;
 
 namespace {
 
-const char* const kTempData = "temp_data";
+const char* const kTempDataElement = "temp_data";
 
 std::string FieldText(const CSafePtr<CXmlTreeNode>& xml, const char* field)
 {
-    return ElementText(ElementPath(xml, {kTempData, field}));
+    return ElementText(ElementPath(xml, {kTempDataElement, field}));
 }
 
 void WriteField(const CSafePtr<CXmlTreeNode>& xml, const char* field, const std::string& text)
 {
     if (xml.Get())
-        AddElementPath(xml, {kTempData, field})->SetText(text);
+        AddElementPath(xml, {kTempDataElement, field})->SetText(text);
 }
 
 // Unlinks the first temp_data child of the node; empty when there is none.
 tXmlTreeNodePtr UnlinkTempData(const tXmlTreeNodePtr& node)
 {
-    const tXmlTreeNodePtr tempData = Element(node, kTempData);
+    const tXmlTreeNodePtr tempData = Element(node, kTempDataElement);
     if (tempData.Get())
         node->RemoveNode(tempData);
     return tempData;

@@ -1,18 +1,11 @@
 #include "options/ImportDialogModel.h"
 
+#include "coretal/TextConversions.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::string WithSlash(const std::string& folder)
 {
@@ -146,12 +139,12 @@ std::string ImportFileNameField(const std::vector<std::string>& selectedPaths)
     std::string text;
     for (const std::string& path : selectedPaths)
         text += "\"" + BaseName(path) + "\" ";
-    return Trim(text);
+    return TrimWhiteSpace(text);
 }
 
 std::vector<std::string> ParseTypedImportNames(const std::string& typed, const std::string& currentFolder)
 {
-    const std::string text = Trim(typed);
+    const std::string text = TrimWhiteSpace(typed);
     std::vector<std::string> names;
     if (text.find('"') == std::string::npos) {
         if (!text.empty())
@@ -164,7 +157,7 @@ std::vector<std::string> ParseTypedImportNames(const std::string& typed, const s
                 break;
             const auto close = text.find('"', open + 1);
             const std::string part =
-                Trim(text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+                TrimWhiteSpace(text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
             if (!part.empty())
                 names.push_back(part);
             if (close == std::string::npos)
@@ -253,7 +246,7 @@ TRQImportOutcome DecideImport(const TRQImportRequest& request, const TRQImportCh
     const auto folderExists = [&](const std::string& path) {
         return !path.empty() && checks.FolderExists && checks.FolderExists(path);
     };
-    const std::string typed = Trim(request.TypedText);
+    const std::string typed = TrimWhiteSpace(request.TypedText);
     std::string folder;
     if (request.NameTyped && !typed.empty() && typed.find('"') == std::string::npos) {
         if (typed.front() == '/' && folderExists(typed))

@@ -42,7 +42,7 @@ tXmlTreeNodePtr Path(tXmlTreeNodePtr node, std::initializer_list<const char*> na
     return node;
 }
 
-std::string Attr(const tXmlTreeNodePtr& node, const char* name)
+std::string ImageInfoAttr(const tXmlTreeNodePtr& node, const char* name)
 {
     return node.Get() ? node->GetAttributeChildValue(name) : std::string();
 }
@@ -76,9 +76,9 @@ std::string WhenText(const std::string& date, const std::string& time)
 
 std::string Status(const TParsed& p, bool physical)
 {
-    if (Attr(Path(p.Image, {"calibration"}), "calibrated") == "1")
+    if (ImageInfoAttr(Path(p.Image, {"calibration"}), "calibrated") == "1")
         return physical && p.Modality == 6 ? "(Calibrated by VT reconstruction)" : "(User calibrated)";
-    if (Attr(Path(p.Image, {"device_data"}), "pixel_width").empty()) return "(Uncalibrated)";
+    if (ImageInfoAttr(Path(p.Image, {"device_data"}), "pixel_width").empty()) return "(Uncalibrated)";
     return "(From device)";
 }
 
@@ -187,13 +187,13 @@ std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImag
     auto name = [](int item) { return Translate(ImageInfoCaption(item)); };
     const tXmlTreeNodePtr device = Path(p.Image, {"device_data"});
     if (!GetPatientNameFromXml(p.Patient).empty()) add(II_PATIENT_NAME, name(II_PATIENT_NAME));
-    if (!Attr(p.Patient, "patient_id").empty()) add(II_PATIENT_ID, name(II_PATIENT_ID));
-    if (!Attr(p.Patient, "date_of_birth").empty()) add(II_DATE_OF_BIRTH, name(II_DATE_OF_BIRTH));
-    if (!Attr(p.Patient, "social_security").empty()) add(II_SOCIAL_SECURITY, name(II_SOCIAL_SECURITY));
-    if (!Attr(device, "X_ray_tube_kV").empty() || !Attr(device, "X_ray_tube_mA").empty() ||
-        !Attr(device, "exposure_time").empty())
+    if (!ImageInfoAttr(p.Patient, "patient_id").empty()) add(II_PATIENT_ID, name(II_PATIENT_ID));
+    if (!ImageInfoAttr(p.Patient, "date_of_birth").empty()) add(II_DATE_OF_BIRTH, name(II_DATE_OF_BIRTH));
+    if (!ImageInfoAttr(p.Patient, "social_security").empty()) add(II_SOCIAL_SECURITY, name(II_SOCIAL_SECURITY));
+    if (!ImageInfoAttr(device, "X_ray_tube_kV").empty() || !ImageInfoAttr(device, "X_ray_tube_mA").empty() ||
+        !ImageInfoAttr(device, "exposure_time").empty())
         add(II_EXPOSURE_PARAMETERS, name(II_EXPOSURE_PARAMETERS));
-    if (!Attr(device, "dose").empty()) add(II_DOSE_VALUE, name(II_DOSE_VALUE));
+    if (!ImageInfoAttr(device, "dose").empty()) add(II_DOSE_VALUE, name(II_DOSE_VALUE));
     if (!ImplantNames(p).empty()) add(II_IMPLANT_NAMES, name(II_IMPLANT_NAMES));
     if (static_cast<int>(GetVTImageArea(p.Image)) != viaUnknown) add(II_VT_AREA, name(II_VT_AREA));
     int index = 0;
@@ -201,26 +201,26 @@ std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImag
         GetIndexInSeries(p.Image, index))
         add(II_IMAGE_NUMBER, name(II_IMAGE_NUMBER));
     if (kind == BT_FULL_MOUTH_SERIES) {
-        if (!Attr(Path(p.Image, {"full_mouth_series"}), "date").empty()) add(II_DATE_TIME, name(II_DATE_TIME));
+        if (!ImageInfoAttr(Path(p.Image, {"full_mouth_series"}), "date").empty()) add(II_DATE_TIME, name(II_DATE_TIME));
     } else if (p.Modality == 6 && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT) {
-        if (!Attr(Path(p.Image, {"general"}), "date_of_image").empty()) add(II_RECO_DATE_TIME, name(II_RECO_DATE_TIME));
+        if (!ImageInfoAttr(Path(p.Image, {"general"}), "date_of_image").empty()) add(II_RECO_DATE_TIME, name(II_RECO_DATE_TIME));
         std::string captured;
         if (CaptureMoment(p, captured)) add(II_CAPTURE_DATE_TIME, name(II_CAPTURE_DATE_TIME));
-    } else if (!Attr(Path(p.Image, {"general"}), "date_of_image").empty()) {
+    } else if (!ImageInfoAttr(Path(p.Image, {"general"}), "date_of_image").empty()) {
         add(II_DATE_TIME, name(II_DATE_TIME));
     }
     if (HasTeeth(p, context.ToothNumberSystem)) add(II_TEETH_NUMBERS, name(II_TEETH_NUMBERS));
-    if (!Attr(Path(p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper, {"referencies", "study_data", "study"}),
+    if (!ImageInfoAttr(Path(p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper, {"referencies", "study_data", "study"}),
               "DICOM_accession_number")
              .empty())
         add(II_ACCESSION_NUMBER, name(II_ACCESSION_NUMBER));
     if (!GetProgramDisplayName(p.Image).empty()) add(II_IMAGING_PROGRAM, name(II_IMAGING_PROGRAM));
-    if (!Attr(p.Patient, "third_party_sw_id").empty()) add(II_BRIDGE_ID, name(II_BRIDGE_ID));
+    if (!ImageInfoAttr(p.Patient, "third_party_sw_id").empty()) add(II_BRIDGE_ID, name(II_BRIDGE_ID));
     const bool scoutOrSeries = kind == BT_FULL_MOUTH_SERIES || kind == BT_SLICE_SCOUT || kind == BT_MEASUREMENT_SCOUT;
     if (!scoutOrSeries && !context.DicomPrintMode) add(II_SCALE, Translate("Scale") + " " + Translate(Status(p, false)));
-    if (!Attr(device, "center_layer_distance").empty()) add(II_CENTER_LAYER, name(II_CENTER_LAYER));
+    if (!ImageInfoAttr(device, "center_layer_distance").empty()) add(II_CENTER_LAYER, name(II_CENTER_LAYER));
     if (!scoutOrSeries) add(II_PHYSICAL_WIDTH, Translate("Physical Width") + " " + Translate(Status(p, true)));
-    if (!Attr(Path(p.Image, {"general"}), "image_notes").empty()) add(II_NOTES, name(II_NOTES));
+    if (!ImageInfoAttr(Path(p.Image, {"general"}), "image_notes").empty()) add(II_NOTES, name(II_NOTES));
     return rows;
 }
 
@@ -232,22 +232,22 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
     std::string text;
     switch (item) {
     case II_ACCESSION_NUMBER:
-        return Attr(Path(p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper, {"referencies", "study_data", "study"}),
+        return ImageInfoAttr(Path(p.Image->GetChild("referencies").Get() ? p.Image : p.Wrapper, {"referencies", "study_data", "study"}),
                     "DICOM_accession_number");
     case II_IMAGING_PROGRAM:
         return GetProgramDisplayName(p.Image);
     case II_PATIENT_NAME:
         return GetPatientNameFromXml(p.Patient);
     case II_EXPOSURE_PARAMETERS: {
-        const std::string kv = Attr(device, "X_ray_tube_kV"), ma = Attr(device, "X_ray_tube_mA"),
-                          time = Attr(device, "exposure_time");
+        const std::string kv = ImageInfoAttr(device, "X_ray_tube_kV"), ma = ImageInfoAttr(device, "X_ray_tube_mA"),
+                          time = ImageInfoAttr(device, "exposure_time");
         if (!kv.empty()) text = FormatNumberText(kv, 2, kv) + " kV";
         if (!ma.empty()) text += ", " + FormatNumberText(ma, 2, ma) + " mA";
         if (!time.empty()) text += ", " + FormatNumberText(time, 3, time) + " s";
         return text;
     }
     case II_DOSE_VALUE: {
-        const std::string dose = Attr(device, "dose");
+        const std::string dose = ImageInfoAttr(device, "dose");
         return dose.empty() ? std::string() : FormatNumberText(dose, 3, dose) + " mGycm\xC2\xB2";
     }
     case II_IMAGE_NUMBER: {
@@ -271,20 +271,20 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
     }
     case II_DATE_TIME:
     case II_RECO_DATE_TIME: {
-        const std::string when = WhenText(Attr(general, "date_of_image"), Attr(general, "time_of_image"));
+        const std::string when = WhenText(ImageInfoAttr(general, "date_of_image"), ImageInfoAttr(general, "time_of_image"));
         if (when.empty()) return when;
         return Translate(item == II_DATE_TIME ? "Created:" : "Reconstructed:") + " " + when;
     }
     case II_TEETH_NUMBERS:
         return TeethText(p, context.ToothNumberSystem);
     case II_PATIENT_ID:
-        return Attr(p.Patient, "patient_id");
+        return ImageInfoAttr(p.Patient, "patient_id");
     case II_DATE_OF_BIRTH:
-        return Translate("DOB:") + " " + IsoDateTextToDisplayText(Attr(p.Patient, "date_of_birth"));
+        return Translate("DOB:") + " " + IsoDateTextToDisplayText(ImageInfoAttr(p.Patient, "date_of_birth"));
     case II_SOCIAL_SECURITY:
-        return Attr(p.Patient, "social_security");
+        return ImageInfoAttr(p.Patient, "social_security");
     case II_BRIDGE_ID:
-        return Attr(p.Patient, "third_party_sw_id");
+        return ImageInfoAttr(p.Patient, "third_party_sw_id");
     case II_SCALE:
         FloatToPlainText(text, 3, true, context.Scale);
         return text;
@@ -297,7 +297,7 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
                          context.Units == INCHES ? context.PhysicalWidth / 25.4 : context.PhysicalWidth * 0.1);
         return text + " " + Translate(context.Units == INCHES ? "inches" : "cm");
     case II_NOTES:
-        return Attr(general, "image_notes");
+        return ImageInfoAttr(general, "image_notes");
     default:
         return std::string();
     }
@@ -308,18 +308,18 @@ std::string ImageSelectorCaption(const TRQBitmap& record)
     CSafePtr<CXmlTreeNode> root(new CXmlTreeNode);
     root->ParseXml(record.ImageXml);
     CSafePtr<CXmlTreeNode> image = root->GetChild("image").Get() ? root->GetChild("image") : root;
-    std::string modality = Attr(Path(image, {"general"}), "modality");
+    std::string modality = ImageInfoAttr(Path(image, {"general"}), "modality");
     std::transform(modality.begin(), modality.end(), modality.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string program = GetProgramDisplayName(image);
     const bool blankProgram = program.find_first_not_of(" \t\r\n") == std::string::npos;
     std::string caption;
     if (record.BitmapType == BT_FULL_MOUTH_SERIES) {
-        caption = Translate("FMS") + " " + IsoDateTextToDisplayText(Attr(image, "date")) + " " +
-                  IsoTimeTextToDisplayText(Attr(image, "time"));
+        caption = Translate("FMS") + " " + IsoDateTextToDisplayText(ImageInfoAttr(image, "date")) + " " +
+                  IsoTimeTextToDisplayText(ImageInfoAttr(image, "time"));
     } else if (modality == "panorama") {
         caption = blankProgram ? Translate("Panoramic image ") : program + " ";
         std::string layer;
-        if (!Attr(Path(image, {"device_data"}), "center_layer_distance").empty()) {
+        if (!ImageInfoAttr(Path(image, {"device_data"}), "center_layer_distance").empty()) {
             GetCenterLayerDistanceDisplay(image, layer);
             caption += "(" + layer + ") ";
         }
@@ -345,7 +345,7 @@ std::string ImageSelectorCaption(const TRQBitmap& record)
     }
     if (record.BitmapType != BT_MEASUREMENT_SCOUT) {
         const tXmlTreeNodePtr general = Path(image, {"general"});
-        const std::string date = Attr(general, "date_of_image"), time = Attr(general, "time_of_image");
+        const std::string date = ImageInfoAttr(general, "date_of_image"), time = ImageInfoAttr(general, "time_of_image");
         if (!date.empty()) caption += IsoDateTextToDisplayText(date) + " ";
         if (!time.empty()) caption += IsoTimeTextToDisplayText(time);
     }

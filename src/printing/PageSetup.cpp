@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const Keys[6] = {"header_left", "header_middle", "header_right",
+const char* const kPageSetupKeys[6] = {"header_left", "header_middle", "header_right",
                              "footer_left", "footer_middle", "footer_right"};
 const char* const CmMessage = "The measurement must be between 0.26 cm and 55.89cm.";
 const char* const InchMessage = "The measurement must be between 0.1\" and 22\"";
@@ -112,7 +112,7 @@ void TPageSetupModel::LoadHeaderFooterSettings()
 {
     CXmlTreeNode root("print_settings");
     root.ParseXml(SettingsXml, false);
-    for (int i = 0; i < 6; ++i) HeaderFooter[i] = root.GetAttributeChildValue(Keys[i]);
+    for (int i = 0; i < 6; ++i) HeaderFooter[i] = root.GetAttributeChildValue(kPageSetupKeys[i]);
     LogoPath = root.GetAttributeChildValue("logo");
 }
 
@@ -124,7 +124,7 @@ void TPageSetupModel::Show()
             {"measurement_units", "Centimeters"}, {"paper_orientation", "Portrait"}, {"paper_type", "A4"},
             {"paper_height", "29.7"},             {"paper_width", "21"}};
         for (const auto& [key, value] : defaults) root.SetAttributeChildValue(key, value);
-        for (const char* key : Keys) root.SetAttributeChildValue(key, "None");
+        for (const char* key : kPageSetupKeys) root.SetAttributeChildValue(key, "None");
         SettingsXml = root.GetXml();
     }
     LoadPageSettings();
@@ -272,7 +272,7 @@ bool TPageSetupModel::Accept(const std::function<bool(const std::string& path)>&
     root.SetAttributeChildValue("paper_width", width);
     root.SetAttributeChildValue("paper_type", PaperType);
     root.SetAttributeChildValue("logo", LogoPath);
-    for (int i = 0; i < 6; ++i) root.SetAttributeChildValue(Keys[i], HeaderFooter[i]);
+    for (int i = 0; i < 6; ++i) root.SetAttributeChildValue(kPageSetupKeys[i], HeaderFooter[i]);
     root.SetAttributeChildValue("font_size", std::to_string(FontSize));
     SettingsXml = root.GetXml();
     return true;

@@ -13,7 +13,7 @@ double TPreviewScreen::FZoomFactor = 1.0;
 
 namespace {
 
-int Trunc(double value)
+int TruncPreview(double value)
 {
     if (!std::isfinite(value)) return 0;
     return static_cast<int>(std::clamp(std::trunc(value), -2.0e9, 2.0e9));
@@ -155,13 +155,13 @@ void TImageElement::UpdateHeight()
 void TImageElement::UpdateHeight(IPrintCanvas& canvas, double r)
 {
     if (r <= 0.0) return;
-    const int w = Trunc(Width * r);
+    const int w = TruncPreview(Width * r);
     const double t = GetInfoTextHeight();
     SelectFont(canvas, r);
     int n = 0;
     const std::string& notes = InfoTexts[II_NOTES];
     if (!notes.empty()) {
-        TPrintRect rect{0, Trunc(t * r), w, Trunc(t * r) + 1};
+        TPrintRect rect{0, TruncPreview(t * r), w, TruncPreview(t * r) + 1};
         n = DrawWrappedText(canvas, notes, true, rect) - rect.Top;
     }
     SetHeight(t + n / r + GetBitmapHeight() * (w / r) / GetBitmapWidth());
@@ -191,7 +191,7 @@ void TImageElement::FitToBox(IPrintCanvas& canvas, double maxWidth, double maxHe
     const std::string& notes = InfoTexts[II_NOTES];
     if (!notes.empty()) {
         auto measure = [&](double width, double height) {
-            TPrintRect rect{0, 0, Trunc(width * r), Trunc(height * r)};
+            TPrintRect rect{0, 0, TruncPreview(width * r), TruncPreview(height * r)};
             return DrawWrappedText(canvas, notes, true, rect);
         };
         int n = measure(newWidth, rest);
@@ -257,11 +257,11 @@ std::vector<std::pair<int, bool>> TImageElement::ScaleTicks(int w) const
     // than a few metres would only blacken the bar, so the count is bounded.
     const int maxTicks = std::max(1, w) + 1;
     if (Units == INCHES) {
-        const int last = std::min(Trunc(t * 0.07874015748031496), maxTicks);
-        for (int i = 0; i <= last; ++i) ticks.emplace_back(Trunc(i * 12.7 / t * w), i % 2 == 0);
+        const int last = std::min(TruncPreview(t * 0.07874015748031496), maxTicks);
+        for (int i = 0; i <= last; ++i) ticks.emplace_back(TruncPreview(i * 12.7 / t * w), i % 2 == 0);
     } else {
-        const int last = std::min(Trunc(t * 0.1), maxTicks);
-        for (int i = 0; i <= last; ++i) ticks.emplace_back(Trunc(i * 10.0 / t * w), true);
+        const int last = std::min(TruncPreview(t * 0.1), maxTicks);
+        for (int i = 0; i <= last; ++i) ticks.emplace_back(TruncPreview(i * 10.0 / t * w), true);
     }
     return ticks;
 }
@@ -269,10 +269,10 @@ std::vector<std::pair<int, bool>> TImageElement::ScaleTicks(int w) const
 void TImageElement::Draw(IPrintCanvas& canvas, int x, int y, double r, bool nativeSize)
 {
     if (r <= 0.0) return;
-    const int w = Trunc(Width * r), h = Trunc(Height * r);
+    const int w = TruncPreview(Width * r), h = TruncPreview(Height * r);
     const int bw = GetBitmapWidth(), bh = GetBitmapHeight();
     const int dw = nativeSize ? bw : w;
-    const int dh = nativeSize ? bh : Trunc(static_cast<double>(bh) * w / bw);
+    const int dh = nativeSize ? bh : TruncPreview(static_cast<double>(bh) * w / bw);
     const double step = (Font.Size + 1) * PointMm;  // one line, in mm
     double s = 0.0;
     SelectFont(canvas, r);
@@ -283,24 +283,24 @@ void TImageElement::Draw(IPrintCanvas& canvas, int x, int y, double r, bool nati
     const bool physical = PhysicalWidthMode > 0;
     const std::size_t textLines = physical ? lines.size() - 1 : lines.size();
     for (std::size_t i = 0; i < textLines; ++i) {
-        canvas.DrawTextLine({x, Trunc(y + s * r), x + w, y + h}, lines[i], Alignment);
+        canvas.DrawTextLine({x, TruncPreview(y + s * r), x + w, y + h}, lines[i], Alignment);
         s += step;
     }
     if (physical) {
-        canvas.DrawTextLine({x, Trunc(y + s * r), x + w, y + h}, lines.back(), Alignment);
+        canvas.DrawTextLine({x, TruncPreview(y + s * r), x + w, y + h}, lines.back(), Alignment);
         s += step + 1.0 * PointMm;
         const double t = GetPhysicalWidth();
         if (t > 0.0) {
-            const int tickTop = Trunc(y + s * r);
-            const int tickBottom = Trunc(y + (s + 2.5 * PointMm) * r);
+            const int tickTop = TruncPreview(y + s * r);
+            const int tickBottom = TruncPreview(y + (s + 2.5 * PointMm) * r);
             const int tickWidth = std::max(1, Round(0.75 * PointMm * r));
             for (const auto& [offset, full] : ScaleTicks(w)) {
                 const int left = offset + x;
                 const int top = full ? tickTop : tickBottom - (tickBottom - tickTop) / 2;
-                canvas.FillRect({left, top, Trunc(left + tickWidth), tickBottom}, textColor);
+                canvas.FillRect({left, top, TruncPreview(left + tickWidth), tickBottom}, textColor);
             }
             s += 2.5 * PointMm;
-            canvas.FillRect({x, Trunc(y + s * r), x + w, Trunc(y + (s + 0.75 * PointMm) * r)}, textColor);
+            canvas.FillRect({x, TruncPreview(y + s * r), x + w, TruncPreview(y + (s + 0.75 * PointMm) * r)}, textColor);
         } else {
             s += 2.5 * PointMm;
         }
@@ -310,7 +310,7 @@ void TImageElement::Draw(IPrintCanvas& canvas, int x, int y, double r, bool nati
     const std::string& notes = InfoTexts[II_NOTES];
     int n = 0;
     if (!notes.empty()) {
-        TPrintRect rect{x, Trunc(y + s * r), x + w, y + h};
+        TPrintRect rect{x, TruncPreview(y + s * r), x + w, y + h};
         n = DrawWrappedText(canvas, notes, true, rect) - rect.Top;
     }
 
@@ -319,29 +319,29 @@ void TImageElement::Draw(IPrintCanvas& canvas, int x, int y, double r, bool nati
         bool draw = true;
         if (IsHeaderFooter) {
             const double a = h - std::ceil(s * r) - n;
-            const int d = a <= 0 ? 0 : Trunc(a);
+            const int d = a <= 0 ? 0 : TruncPreview(a);
             if (d == 0) {
                 draw = false;
             } else if (static_cast<double>(bh) * w >= static_cast<double>(bw) * d) {
                 ih = d;
-                iw = Trunc(static_cast<double>(bw) * d / bh);
+                iw = TruncPreview(static_cast<double>(bw) * d / bh);
             } else {
                 iw = w;
-                ih = Trunc(static_cast<double>(bh) * w / bw);
+                ih = TruncPreview(static_cast<double>(bh) * w / bw);
             }
         }
         if (draw) {
             int left = x;
             if (Alignment == paCenter) left = x + (w - iw) / 2;
             if (Alignment == paRight) left = x + w - iw;
-            const int top = Trunc(y + s * r);
+            const int top = TruncPreview(y + s * r);
             canvas.DrawPicture(*Picture, {left, top, left + iw, top + ih}, !IsHeaderFooter && canvas.Smooth());
             s += ih / r;
         }
     }
     if (!notes.empty()) {
         canvas.SetTextColor(textColor);
-        TPrintRect rect{x, Trunc(y + s * r), x + w, y + h};
+        TPrintRect rect{x, TruncPreview(y + s * r), x + w, y + h};
         DrawWrappedText(canvas, notes, false, rect);
     }
 }
@@ -356,9 +356,9 @@ TTextElement::TTextElement(unsigned backgroundColor, const std::string& text) : 
 
 void TTextElement::Paint(IPrintCanvas& canvas, int x, int y, double r)
 {
-    canvas.SetFont(Font, std::max(1, Trunc(Font.Size * r * 25.4 / 72.0)));
+    canvas.SetFont(Font, std::max(1, TruncPreview(Font.Size * r * 25.4 / 72.0)));
     canvas.SetTextColor(Font.Color);
-    canvas.DrawWrappedBlock({x, y, x + Trunc(Width * r), y + Trunc(Height * r)}, Text, Alignment, false);
+    canvas.DrawWrappedBlock({x, y, x + TruncPreview(Width * r), y + TruncPreview(Height * r)}, Text, Alignment, false);
 }
 
 void TTextElement::Measure(double* width, double* height, IPrintCanvasFactory& factory)
@@ -366,8 +366,8 @@ void TTextElement::Measure(double* width, double* height, IPrintCanvasFactory& f
     if (!width || !height) return;
     const double r = 11.811023622047244;
     std::unique_ptr<IPrintCanvas> canvas = factory.CreateScreenCanvas();
-    canvas->SetFont(Font, std::max(1, Trunc(Font.Size * r * 25.4 / 72.0)));
-    const TPrintRect rect{0, 0, Trunc(Width * r), Trunc(Height * r)};
+    canvas->SetFont(Font, std::max(1, TruncPreview(Font.Size * r * 25.4 / 72.0)));
+    const TPrintRect rect{0, 0, TruncPreview(Width * r), TruncPreview(Height * r)};
     const int d = canvas->DrawWrappedBlock(rect, Text, Alignment, true);
     if (d > 0) {
         *height = d / r + PointMm;

@@ -1,5 +1,7 @@
 #include "thumbnails/ImageDialogModel.h"
 
+#include "coretal/TextConversions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <list>
@@ -36,15 +38,6 @@ std::string Lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 std::string RemoveBlanks(const std::string& text)
@@ -103,15 +96,15 @@ std::string ModalityText(const CSafePtr<CXmlTreeNode>& xml) { return GroupText(x
 int ReadIntDefault(const std::string& text, int fallback)
 {
     int value = 0;
-    return ReadInt(Trim(text), value) ? value : fallback;
+    return ReadInt(TrimWhiteSpace(text), value) ? value : fallback;
 }
 
 bool GetImageNumberInSeries(const CSafePtr<CXmlTreeNode>& xml, int& number, int& count)
 {
     int n = 0, c = 0;
-    if (!ReadInt(Trim(GroupText(xml, "device_data", "number_in_series")), n))
+    if (!ReadInt(TrimWhiteSpace(GroupText(xml, "device_data", "number_in_series")), n))
         return false;
-    if (!ReadInt(Trim(GroupText(xml, "device_data", "series_image_count")), c))
+    if (!ReadInt(TrimWhiteSpace(GroupText(xml, "device_data", "series_image_count")), c))
         return false;
     number = n;
     count = c;
@@ -123,7 +116,7 @@ std::string SeriesVTStudyGuid(const TSeriesPtr& series)
     CSafePtr<CXmlTreeNode>& info = series->GetInfo();
     if (!info.Get())
         return std::string();
-    return Trim(info->GetAttributeChildValue("vt_study_guid"));
+    return TrimWhiteSpace(info->GetAttributeChildValue("vt_study_guid"));
 }
 
 std::string StackGroupGuid(const CSafePtr<CXmlTreeNode>& xml) { return GroupText(xml, "device_data", "group_guid"); }
@@ -561,7 +554,7 @@ void TRQImageDialogModel::GetVTStudies(std::vector<TSeriesList>& studies, TSerie
             TStringList belongs;
             FDialog.OnGetBelongsToVTStudy(Sender(), series, belongs);
             for (const auto& entry : belongs) {
-                const std::string guid = Trim(entry);
+                const std::string guid = TrimWhiteSpace(entry);
                 if (guid.empty())
                     continue;
                 place(guid, series, "GetVTStudies - panorama");
@@ -613,12 +606,12 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
         tXmlTreeNodePtr device = xml.Get() ? xml->GetChild("device_data") : tXmlTreeNodePtr();
         if (!device.Get())
             return 0;
-        const std::string j = Lower(Trim(device->GetAttributeChildValue("patient_positioning_jaw")));
+        const std::string j = Lower(TrimWhiteSpace(device->GetAttributeChildValue("patient_positioning_jaw")));
         return j == "maxilla" ? 1 : j == "mandible" ? 2 : 0;
     }();
     if (source == 2 && jaw != 0) {
         info += T(jaw == 1 ? "Maxilla" : "Mandible") + "\n";
-    } else if (!Trim(shortTeeth).empty()) {
+    } else if (!TrimWhiteSpace(shortTeeth).empty()) {
         info += shortTeeth + "\n";
     }
     int layers = 0;
@@ -632,7 +625,7 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
         if (GetCenterLayerDistanceDisplay(xml, distance) && !distance.empty())
             info += distance + "\n";
     }
-    info = Trim(info);
+    info = TrimWhiteSpace(info);
     // 3. Count text.
     const TRQImageType type = GetImageModality(xml);
     std::string count;
@@ -669,7 +662,7 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
         hint += " " + FormatMeasurement(ma, 2, "mA");
     if (!time.empty())
         hint += " " + FormatMeasurement(time, 3, "s");
-    hint = Trim(hint);
+    hint = TrimWhiteSpace(hint);
     const std::string program = GetProgramDisplayName(xml);
     if (type == rqitCBCTVolume) {
         std::string block = "Exposure: ";
@@ -710,7 +703,7 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
         }
         std::string mar;
         if (tXmlTreeNodePtr device = xml.Get() ? xml->GetChild("device_data") : tXmlTreeNodePtr(); device.Get()) {
-            mar = Trim(device->GetAttributeChildValue("mar_state"));
+            mar = TrimWhiteSpace(device->GetAttributeChildValue("mar_state"));
         }
         if (!mar.empty())
             hint += "\n" + mar;
@@ -718,7 +711,7 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
         int cbctSource = 0;
         if (GetCbctSourceId(xml, cbctSource) && !program.empty())
             hint += "\n" + program;
-        if (!Trim(count).empty()) {
+        if (!TrimWhiteSpace(count).empty()) {
             if (!hint.empty())
                 hint += "\n";
             hint += count;
@@ -874,7 +867,7 @@ bool TRQImageDialogModel::ReadFMSSlots(const TFMSPtr& fms, bool addMissing, int&
         const std::string guid = slot->GetAttributeChildValue("guid");
         if (!guid.empty())
             ++filled;
-        if (guids && !Trim(guid).empty())
+        if (guids && !TrimWhiteSpace(guid).empty())
             guids->push_back(guid);
     }
     return true;
@@ -1744,7 +1737,7 @@ void TRQImageDialogModel::GetExportFileNames(const TRQExportParams& params, TStr
 
 int TRQImageDialogModel::ReadStackIndex(const CSafePtr<CXmlTreeNode>& xml)
 {
-    const std::string text = Trim(GroupText(xml, "device_data", "index_in_group"));
+    const std::string text = TrimWhiteSpace(GroupText(xml, "device_data", "index_in_group"));
     int value = 0;
     if (!ReadInt(text, value))
         throw std::invalid_argument("'" + text + "' is not a valid integer value");
@@ -2097,7 +2090,7 @@ void TRQImageDialogModel::PreselectTeeth()
                 if (n > 0 && n == FDialog.SelectToothNumber)
                     match = true;
                 if (FDialog.SelectToothQuadrant > 0 &&
-                    ToothQuadrant(rqtnEuro, Trim(text)) == FDialog.SelectToothQuadrant) {
+                    ToothQuadrant(rqtnEuro, TrimWhiteSpace(text)) == FDialog.SelectToothQuadrant) {
                     match = true;
                 }
             }

@@ -379,7 +379,7 @@ void TRQCustomZQMDocument::AddPrintReferences(CXmlTreeNode& element)
     }
 }
 
-bool TRQCustomZQMDocument::GetPrintImages(std::vector<TRQBitmap>& images)
+bool TRQCustomZQMDocument::GetPrintImages(std::vector<TRQPrintBitmap>& images)
 {
     images.clear();
     if (!Viewer) {
@@ -412,7 +412,7 @@ bool TRQCustomZQMDocument::GetPrintImages(std::vector<TRQBitmap>& images)
                 element.AppendNode(copy);
             }
             AddPrintReferences(element);
-            TRQBitmap picture;
+            TRQPrintBitmap picture;
             picture.Kind = 2;
             picture.Bitmap = window;
             picture.Xml = element.GetXml();
@@ -442,7 +442,7 @@ bool TRQCustomZQMDocument::GetPrintImages(std::vector<TRQBitmap>& images)
                              static_cast<double>(height) / bitmapHeight);
         }
         AddPrintReferences(*xml);
-        TRQBitmap picture;
+        TRQPrintBitmap picture;
         picture.Kind = 0;
         picture.Bitmap = bitmap;
         picture.Xml = xml->GetXml();

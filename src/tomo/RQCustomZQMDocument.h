@@ -13,9 +13,6 @@
 #include "tomo/ZQMFormRules.h"
 #include "tomo/ZQMViewerPort.h"
 
-// The print picture record under the name the tomography windows use.
-using TRQBitmap = TRQPrintBitmap;
-
 class TRQCustomZQMDocument : public virtual TRQImageDocument
 {
 public:
@@ -157,7 +154,7 @@ public:
     int GetPrintImageCount() override;
     // The window picture (kind 2, matrix view only) and every selected image
     // (kind 0), with their XML and references; true when any was made.
-    bool GetPrintImages(std::vector<TRQBitmap>& images) override;
+    bool GetPrintImages(std::vector<TRQPrintBitmap>& images) override;
     // Pieces of the print pictures the derived windows build on: the XML of
     // image index as shown (empty pointer when none), its calibration scaled
     // by the factors (pixel size for projections, voxel size otherwise; the

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kComponent = "TRQProjSeriesForm";
+const char* const kProjCaptureComponent = "TRQProjSeriesForm";
 const char* const kFunction = "ImageCaptured";
 const char* const kRefused = "Captured image cannot be added to series.";
 
@@ -117,7 +117,7 @@ bool TRQProjSeriesDocument::ImageCaptured(const CSafePtr<CImage>& image, std::st
         return false;
     }
     auto refuse = [this](const std::string& details) {
-        DoError(TRQDocumentError(kRefused, 2, kComponent, kFunction, details, false));
+        DoError(TRQDocumentError(kRefused, 2, kProjCaptureComponent, kFunction, details, false));
         return false;
     };
     if (!Capturing || !Series.Get()) {
@@ -143,7 +143,7 @@ bool TRQProjSeriesDocument::ImageCaptured(const CSafePtr<CImage>& image, std::st
                       "\r\nImage index: " + std::to_string(index));
     }
     if (index != ExpectedIndex) {
-        DoError(TRQDocumentError("Captured image had unexpected index.", 1, kComponent, kFunction,
+        DoError(TRQDocumentError("Captured image had unexpected index.", 1, kProjCaptureComponent, kFunction,
                                  "Series size: " + std::to_string(count) + "\r\nExpected index: " +
                                      std::to_string(ExpectedIndex) + "\r\nImage index: " + std::to_string(index),
                                  true));

@@ -29,7 +29,7 @@ bool AskYes(const std::string& text, int type)
     return docmsg::Show(Translate(text), type, docmsg::Yes | docmsg::No) == docmsg::ResultYes;
 }
 
-void Warn(const std::string& text) { docmsg::Show(Translate(text), docmsg::Warning, docmsg::Ok); }
+void WarnReconstruction(const std::string& text) { docmsg::Show(Translate(text), docmsg::Warning, docmsg::Ok); }
 
 }  // namespace
 
@@ -165,7 +165,7 @@ bool TRQProjSeriesDocument::ConfirmFiducialQuality(bool askToContinue)
     if (askToContinue) {
         return AskYes(text, docmsg::Warning);
     }
-    Warn(text);
+    WarnReconstruction(text);
     return true;
 }
 
@@ -195,7 +195,7 @@ bool TRQProjSeriesDocument::SaveSeries(TRQImageSaveOptions options)
 bool TRQProjSeriesDocument::DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series)
 {
     if (RecoDataModified && HasRecoTasksInQueue()) {
-        Warn("Changes cannot be saved because VT reconstruction related data has been modified and there are VT "
+        WarnReconstruction("Changes cannot be saved because VT reconstruction related data has been modified and there are VT "
              "reconstruction tasks in the queue using this VT projection series.");
         return false;
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool SameGuid(const std::string& a, const std::string& b)
+bool SameExportGuid(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -69,10 +69,10 @@ bool ZQMCollectExportItems(TRQZQMExportInfo& info, const TZQMVTStudyContents& st
     }
     if (!study.ProjectionSeriesGuid.empty()) {
         info.Add(study.ProjectionSeriesGuid, 5, study.ProjectionMask, false,
-                 SameGuid(study.ProjectionSeriesGuid, windowSeries));
+                 SameExportGuid(study.ProjectionSeriesGuid, windowSeries));
     }
     for (const std::string& guid : study.ReconstructionSeries) {
-        info.Add(guid, 6, "1", false, SameGuid(guid, windowSeries));
+        info.Add(guid, 6, "1", false, SameExportGuid(guid, windowSeries));
     }
     for (const std::string& guid : study.SingleProjections) {
         info.Add(guid, 5, "1", true, false);
@@ -199,7 +199,7 @@ CSafePtr<CXmlTreeNode> ZQMBuildExportIndexXml(const TRQExportParams& params, con
                 name.erase(0, params.Folder.size());
             }
         }
-        AddExportedEntry(holder, SameGuid(item.Guid, currentGuid), ImageTypeToText(static_cast<TRQImageType>(item.Kind)),
+        AddExportedEntry(holder, SameExportGuid(item.Guid, currentGuid), ImageTypeToText(static_cast<TRQImageType>(item.Kind)),
                          item.Single ? 1 : 0, names);
     }
     return root;

@@ -1,5 +1,6 @@
 // Presets, the display's settings XML (image_element) and Assign of the
 // grey-scale display.
+#include "coretal/TextConversions.h"
 #include <algorithm>
 #include <string>
 
@@ -39,14 +40,6 @@ int ReadAttributeChild(const CXmlTreeNode& node, const std::string& key, int fal
 {
     int value = 0;
     return TryParseInt(node.GetAttributeChildValue(key), value) ? value : fallback;
-}
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 } // namespace
@@ -197,7 +190,7 @@ void TRQCustomImage::SetXml(const std::string& xml)
     self->SetPseudoColorWindowOffset(offset);
     self->SetPseudoColorWindowWidth(width);
     self->SetPseudoColor(static_cast<TColor>(ReadAttributeChild(*node, "image_pseudo_color", 65535)));
-    const std::string phase = Trim(node->GetAttributeChildValue("image_pseudocolor_phase"));
+    const std::string phase = TrimWhiteSpace(node->GetAttributeChildValue("image_pseudocolor_phase"));
     if (phase.empty()) {
         self->SetPseudoColorPhase(pcpBeforeBaseOperation);
         TLutPtr base = Generator.BaseLut;

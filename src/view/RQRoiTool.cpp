@@ -9,7 +9,7 @@
 
 namespace {
 
-int Trunc(double value)
+int TruncRoi(double value)
 {
     if (!(value == value)) return 0;
     if (value >= 2147483647.0) return 2147483647;
@@ -24,7 +24,7 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, float t)
     for (int shift = 0; shift <= 16; shift += 8) {
         const float ca = static_cast<float>((a >> shift) & 0xFF);
         const float cb = static_cast<float>((b >> shift) & 0xFF);
-        out |= static_cast<std::uint32_t>(Trunc(ca * t + cb * (1.0f - t))) << shift;
+        out |= static_cast<std::uint32_t>(TruncRoi(ca * t + cb * (1.0f - t))) << shift;
     }
     return out;
 }
@@ -172,8 +172,8 @@ void TRQRoiTool::UpdateImageData()
     int w = SourceWindow.Width();
     int h = SourceWindow.Height();
     if (cw < mw) {
-        w = Trunc(w / b);
-        h = Trunc(h / b);
+        w = TruncRoi(w / b);
+        h = TruncRoi(h / b);
     }
     if (w <= 0 || h <= 0) return;
     // A new image for every copy: the generator's caches key on the image.
@@ -186,15 +186,15 @@ void TRQRoiTool::UpdateImageData()
     const TRect& s = SourceWindow;
     if (Magnification > 100 || cw < mw) {
         const double m = (Magnification - 100) * 0.01;
-        long long top = Trunc((s.Bottom - s.Top) * m * 0.5 + s.Top);
-        long long left = Trunc((s.Right - s.Left) * m * 0.5 + s.Left);
-        long long bottom = Trunc(s.Bottom - (s.Bottom - s.Top) * m * 0.5);
-        long long right = Trunc(s.Right - (s.Right - s.Left) * m * 0.5);
+        long long top = TruncRoi((s.Bottom - s.Top) * m * 0.5 + s.Top);
+        long long left = TruncRoi((s.Right - s.Left) * m * 0.5 + s.Left);
+        long long bottom = TruncRoi(s.Bottom - (s.Bottom - s.Top) * m * 0.5);
+        long long right = TruncRoi(s.Right - (s.Right - s.Left) * m * 0.5);
         if (cw == mw) {
-            top = Trunc(top * b);
-            left = Trunc(left * b);
-            bottom = Trunc(bottom * b);
-            right = Trunc(right * b);
+            top = TruncRoi(top * b);
+            left = TruncRoi(left * b);
+            bottom = TruncRoi(bottom * b);
+            right = TruncRoi(right * b);
         }
         // A window shrunk to nothing (high magnifications over a small
         // window) keeps the one pixel at its centre, so the lens shows that

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 // by a cancel only).
 constexpr std::chrono::milliseconds kEntryTimeLimit{60000};
 
-bool FileExists(const std::string& path)
+bool MatlabFileExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -323,7 +323,7 @@ bool TZQMMatlabDllWrapper::CancelExecute()
 
 void TZQMMatlabDllWrapper::CheckProgress()
 {
-    long long percent = FileExists(ReadyFileName()) ? 100 : FileSize(ProgressFileName());
+    long long percent = MatlabFileExists(ReadyFileName()) ? 100 : FileSize(ProgressFileName());
     if (percent < 0)
         percent = 0;
     if (percent > 100)
@@ -439,7 +439,7 @@ std::string TZQMMatlabDllWrapper::ReadErrorReport()
     std::string report = "Matlab error report:\r\n";
     std::string text;
     CXmlTreeNode root("root");
-    if (FileExists(ErrorFileName()) && LoadStringFromFile(ErrorFileName(), text) && !text.empty() &&
+    if (MatlabFileExists(ErrorFileName()) && LoadStringFromFile(ErrorFileName(), text) && !text.empty() &&
         root.ParseXml(text, true)) {
         long long id = 0;
         try {

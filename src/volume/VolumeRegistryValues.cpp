@@ -1,20 +1,12 @@
 #include "volume/VolumeRegistryValues.h"
 
+#include "coretal/TextConversions.h"
+
 #include "settings/RQRegistry.h"
 
 #include <cstdlib>
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -32,7 +24,7 @@ int GetDisplayActiveLocationType() { return GetDisplayActiveLocationType(GetRQRe
 
 unsigned char SliceInterpolationMethodOf(const std::string& value, unsigned char stored)
 {
-    const std::string trimmed = Trim(value);
+    const std::string trimmed = TrimWhiteSpace(value);
     if (trimmed == "LinearInterpolation") {
         return 0;
     }

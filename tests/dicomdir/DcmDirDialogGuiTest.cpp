@@ -380,7 +380,7 @@ TSeriesPtr SampleSeries(TRQImageType type, int count, unsigned seed, const std::
 struct TExportGuiFixture : TGuiFixture {
     TPatientPtr alpha, beta;
     TStudyPtr alphaStudy, betaStudy;
-    std::map<CStudy*, TSeriesList> seriesOf;
+    std::map<CStudy*, dcmdir::TSeriesList> seriesOf;
     std::string target;
     int imageChanges = 0;
     std::function<void()> OnImageChange;
@@ -404,7 +404,7 @@ struct TExportGuiFixture : TGuiFixture {
             studies = {betaStudy};
             oneMore = false;
         };
-        dir->OnGetStudySerieses = [this](TDcmDir*, const TStudyPtr& study, TSeriesList& series, TBoolVector& archived) {
+        dir->OnGetStudySerieses = [this](TDcmDir*, const TStudyPtr& study, dcmdir::TSeriesList& series, TBoolVector& archived) {
             series = seriesOf[study.Get()];
             archived.assign(series.size(), false);
         };
@@ -586,7 +586,7 @@ TEST_F(TExportGuiFixture, CancelMidRunLeavesNoFilesAndTheOverwriteQuestionGuards
 TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
 {
     // Many series, so that the thread is still at work when everything goes.
-    TSeriesList many;
+    dcmdir::TSeriesList many;
     for (int i = 0; i < 30; ++i)
         many.push_back(SampleSeries(rqitPanorama, 1, 100 + static_cast<unsigned>(i), "2024-03-01"));
     seriesOf[alphaStudy.Get()] = many;

@@ -176,7 +176,7 @@ TEST(DcmDirEntries, XmlOfEntriesAndSelectedSeries)
                     .empty());
     EXPECT_EQ(calls, 0);
     std::vector<TDBEntry*> found;
-    TSeriesList list = CollectSelectedSeries(
+    dcmdir::TSeriesList list = CollectSelectedSeries(
         patientEntry, guid, TPatientPtr(), TStudyPtr(),
         [&](const TSeriesPtr&, const TPatientPtr& p, const TStudyPtr& s) {
             ++calls;
@@ -225,7 +225,7 @@ struct TExportFixture : ::testing::Test {
     TFakeProgress progress;
     TFakeForm form;
     TFakeSaver* saver = nullptr;
-    std::map<CStudy*, std::pair<TSeriesList, TBoolVector>> seriesOf;
+    std::map<CStudy*, std::pair<dcmdir::TSeriesList, TBoolVector>> seriesOf;
 
     TExportFixture()
     {
@@ -234,7 +234,7 @@ struct TExportFixture : ::testing::Test {
         auto fake = std::make_unique<TFakeSaver>();
         saver = fake.get();
         dialog.SetImageSaver(std::move(fake));
-        dialog.OnGetStudySerieses = [this](TDcmDirDialog*, const TStudyPtr& study, TSeriesList& series,
+        dialog.OnGetStudySerieses = [this](TDcmDirDialog*, const TStudyPtr& study, dcmdir::TSeriesList& series,
                                            TBoolVector& archived) {
             series = seriesOf[study.Get()].first;
             archived = seriesOf[study.Get()].second;
@@ -243,7 +243,7 @@ struct TExportFixture : ::testing::Test {
     }
 
     // Lists a patient with one study of the given series; answers the XML.
-    std::string AddPatient(const TPatientPtr& patient, const TSeriesList& series, const TBoolVector& archived)
+    std::string AddPatient(const TPatientPtr& patient, const dcmdir::TSeriesList& series, const TBoolVector& archived)
     {
         TStudyPtr study(new CStudy(patient->GetGuid()));
         seriesOf[study.Get()] = {series, archived};
@@ -533,7 +533,7 @@ TEST(DcmDirMedia, ExportTypesWithTheRealSaverMakeADicomDirThatDcmtkReads)
         TDcmExportType exportType;
     } kinds[] = {{rqitCephalo, 1}, {rqitPanorama, 3}, {rqitIntra, 5},
                  {rqitPhoto, 7},   {rqitCephalo, 10}, {rqitPhoto, 11}};
-    TSeriesList seriesList;
+    dcmdir::TSeriesList seriesList;
     TBoolVector archived;
     for (const auto& kind : kinds) {
         utils.SetImageTypeExportType(kind.imageType, kind.exportType);
@@ -544,7 +544,7 @@ TEST(DcmDirMedia, ExportTypesWithTheRealSaverMakeADicomDirThatDcmtkReads)
     }
     TPatientPtr patient = Patient("Media");
     TStudyPtr study(new CStudy(patient->GetGuid()));
-    dialog.OnGetStudySerieses = [&](TDcmDirDialog*, const TStudyPtr&, TSeriesList& series, TBoolVector& flags) {
+    dialog.OnGetStudySerieses = [&](TDcmDirDialog*, const TStudyPtr&, dcmdir::TSeriesList& series, TBoolVector& flags) {
         series = seriesList;
         flags = archived;
     };

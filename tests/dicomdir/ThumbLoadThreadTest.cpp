@@ -107,7 +107,7 @@ std::string SeriesDescription(const TImagePtr& image)
 
 TEST_F(TThumbThreadFixture, ReportsEverySeriesInOrderOnCopies)
 {
-    TSeriesList list = {Series(5, "first"), Series(2, "second"), Series(0, "empty")};
+    dcmdir::TSeriesList list = {Series(5, "first"), Series(2, "second"), Series(0, "empty")};
     std::vector<std::string> xmlBefore;
     std::vector<CImage*> previewBefore;
     for (const TSeriesPtr& s : list) {

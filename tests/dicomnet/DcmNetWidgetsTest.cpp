@@ -165,7 +165,7 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
         return config;
     }));
     verification.TimeoutSeconds = 30;
-    verification.OnGetApplications = [port](TDcmVerification*, std::vector<TDcmApplicationInfo>& list) {
+    verification.OnGetApplications = [port](TDcmVerification*, std::vector<dcmverification::TDcmApplicationInfo>& list) {
         list.push_back({"SILENT", "127.0.0.1", port});
     };
     BindVerificationDialog(verification);

@@ -102,7 +102,7 @@ TEST(Verification, ExecuteRefreshesTheApplicationsAndEndsBusy)
 {
     std::vector<Call> calls;
     TDcmVerification verification(std::make_unique<RecordingVerifier>(calls));
-    verification.OnGetApplications = [](TDcmVerification*, std::vector<TDcmApplicationInfo>& list) {
+    verification.OnGetApplications = [](TDcmVerification*, std::vector<dcmverification::TDcmApplicationInfo>& list) {
         list.push_back({"ARCHIVE", "10.0.0.5", 11112});
         list.push_back({"PRINTER", "printer", 104});
     };
@@ -119,7 +119,7 @@ TEST(Verification, ExecuteRefreshesTheApplicationsAndEndsBusy)
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(verification.IsBusy());
     ASSERT_EQ(verification.GetApplicationCount(), 2);
-    TDcmApplicationInfo info;
+    dcmverification::TDcmApplicationInfo info;
     EXPECT_TRUE(verification.GetApplication(1, info));
     EXPECT_EQ(info.Name, "PRINTER");
     EXPECT_FALSE(verification.GetApplication(2, info));

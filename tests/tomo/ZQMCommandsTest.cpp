@@ -426,7 +426,7 @@ TEST(ZQMCommands, PrintingTheMatrixGivesTheWindowFirstThenTheSelectedImages)
     w.viewer.First = 0;
     w.viewer.Last = 2;
     EXPECT_EQ(w.doc.GetPrintImageCount(), 4);
-    std::vector<TRQBitmap> images;
+    std::vector<TRQPrintBitmap> images;
     ASSERT_TRUE(w.doc.GetPrintImages(images));
     ASSERT_EQ(images.size(), 4u);
     EXPECT_EQ(images[0].Kind, 2);
@@ -455,7 +455,7 @@ TEST(ZQMCommands, PrintingTheMatrixGivesTheWindowFirstThenTheSelectedImages)
     ExpectPixelSize(Parse(images[2].Xml), 0.1, 0.2);
 
     // Every picture carries the patient, study and series references.
-    for (const TRQBitmap& image : images) {
+    for (const TRQPrintBitmap& image : images) {
         const CSafePtr<CXmlTreeNode> xml = Parse(image.Xml);
         EXPECT_TRUE(Path(xml, {"referencies", "patient_data", "patient"}).Get()) << image.Xml;
         EXPECT_TRUE(Path(xml, {"referencies", "study_data", "study"}).Get());
@@ -477,7 +477,7 @@ TEST(ZQMCommands, AZoomedWindowDividesTheCalibrationOfItsImages)
         w.viewer.Zoom = c.zoom;
         w.viewer.First = 0;
         w.viewer.Last = 1;
-        std::vector<TRQBitmap> images;
+        std::vector<TRQPrintBitmap> images;
         ASSERT_TRUE(w.doc.GetPrintImages(images));
         ASSERT_EQ(images.size(), 1u);
         const CSafePtr<CXmlTreeNode> window = Parse(images[0].Xml);
@@ -506,7 +506,7 @@ TEST(ZQMCommands, TheBookmarkFilterLeavesUnmarkedImagesOutOfTheWindowXml)
     w.viewer.Last = 2;
     w.viewer.OnlyBookmarked = true;
     w.viewer.Bookmarks = {false, true, false};
-    std::vector<TRQBitmap> images;
+    std::vector<TRQPrintBitmap> images;
     ASSERT_TRUE(w.doc.GetPrintImages(images));
     const CSafePtr<CXmlTreeNode> window = Parse(images[0].Xml);
     EXPECT_TRUE(window->GetChild("image", 0).Get());
@@ -519,7 +519,7 @@ TEST(ZQMCommands, ASelectedEmptySlotIsNotCountedForPrinting)
     SetNonExistingImage(w.series->GetImage(1)->info, true);
     w.viewer.Selection = {true, true, true};
     EXPECT_EQ(w.doc.GetPrintImageCount(), 3);
-    std::vector<TRQBitmap> images;
+    std::vector<TRQPrintBitmap> images;
     ASSERT_TRUE(w.doc.GetPrintImages(images));
     EXPECT_EQ(static_cast<int>(images.size()), w.doc.GetPrintImageCount());
     EXPECT_EQ(w.viewer.Calls, (std::vector<std::string>{"xml", "window", "sized 0 256x256", "sized 2 256x256"}));
@@ -530,7 +530,7 @@ TEST(ZQMCommands, StackViewWithoutSelectionPrintsNothing)
     Window w({{40, 40}});
     w.doc.SetViewMode(1);
     EXPECT_EQ(w.doc.GetPrintImageCount(), 0);
-    std::vector<TRQBitmap> images(2);
+    std::vector<TRQPrintBitmap> images(2);
     EXPECT_FALSE(w.doc.GetPrintImages(images));
     EXPECT_TRUE(images.empty());
 }

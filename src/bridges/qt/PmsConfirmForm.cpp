@@ -1,5 +1,8 @@
 #include "bridges/qt/PmsConfirmForm.h"
 
+#include "controls/qt/QtText.h"
+#include "coretal/TextConversions.h"
+
 #include "bridges/PmsBridge.h"
 #include "controls/qt/RQDialogs.h"
 #include "settings/Translator.h"
@@ -14,18 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QString::fromStdString(Translate(text));
-}
-
-std::string Trim(const std::string& s)
-{
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 }  // namespace
 
@@ -46,14 +37,14 @@ QIcon TRQPmsConfirmForm::ChangeMarker()
 
 TRQPmsConfirmForm::TRQPmsConfirmForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Tr("Confirm patient data update"));
+    setWindowTitle(TranslatedText("Confirm patient data update"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(357, 430);
     setMinimumSize(365, 290);
     setSizeGripEnabled(true);
 
-    QueryLabel = new QLabel(Tr("Is it OK to update patient's data as presented below?") + "\n" +
-                                Tr("If you click Cancel, no patient file will be opened."),
+    QueryLabel = new QLabel(TranslatedText("Is it OK to update patient's data as presented below?") + "\n" +
+                                TranslatedText("If you click Cancel, no patient file will be opened."),
                             this);
     QueryLabel->setWordWrap(true);
 
@@ -61,14 +52,14 @@ TRQPmsConfirmForm::TRQPmsConfirmForm(QWidget* parent) : QDialog(parent)
     PatDataListView->setRootIsDecorated(false);
     PatDataListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     PatDataListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    PatDataListView->setHeaderLabels({Tr("Data field"), Tr("Current value"), Tr("New value")});
+    PatDataListView->setHeaderLabels({TranslatedText("Data field"), TranslatedText("Current value"), TranslatedText("New value")});
     PatDataListView->setColumnWidth(0, 120);
     PatDataListView->setColumnWidth(1, 110);
     PatDataListView->setColumnWidth(2, 110);
 
-    YesButton = new QPushButton(Tr("Yes"), this);
-    NoButton = new QPushButton(Tr("No"), this);
-    CancelButton = new QPushButton(Tr("Cancel"), this);
+    YesButton = new QPushButton(TranslatedText("Yes"), this);
+    NoButton = new QPushButton(TranslatedText("No"), this);
+    CancelButton = new QPushButton(TranslatedText("Cancel"), this);
     for (QPushButton* b : {YesButton, NoButton, CancelButton}) {
         b->setFixedSize(75, 25);
         b->setAutoDefault(false);
@@ -98,7 +89,7 @@ void TRQPmsConfirmForm::SetPatientData(const TRQPmsFieldMap& current, const TRQP
         row->setText(0, QString::fromStdString(current[i].first));
         row->setText(1, QString::fromStdString(current[i].second));
         row->setText(2, QString::fromStdString(next[i].second));
-        if (Trim(current[i].second) != Trim(next[i].second)) row->setIcon(2, marker);
+        if (TrimWhiteSpace(current[i].second) != TrimWhiteSpace(next[i].second)) row->setIcon(2, marker);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "container/qt/TestToolsForm.h"
 
+#include "controls/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -18,7 +19,6 @@ namespace {
 
 QString Text(const char* text) { return QString::fromStdString(Translate(text)); }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -83,7 +83,7 @@ TRQTestToolsForm::TRQTestToolsForm(TRQTestToolsFormModel& model, QWidget* parent
         if (!self) {
             return;
         }
-        if (auto* widget = self->findChild<QWidget*>(Q(control))) {
+        if (auto* widget = self->findChild<QWidget*>(ToQString(control))) {
             widget->setFocus();
         }
     };
@@ -100,7 +100,7 @@ void TRQTestToolsForm::BuildKind(TRQTestKind kind, QWidget* parent)
 {
     KindControls& c = Kinds[kind - 1];
     const int i = kind - 1;
-    const QString word = Q(TRQTestToolsFormModel::KindWord(kind));
+    const QString word = ToQString(TRQTestToolsFormModel::KindWord(kind));
     c.Panel = new QWidget(parent);
     c.Panel->setObjectName("Panel" + word);
     auto* grid = new QGridLayout(c.Panel);
@@ -200,7 +200,7 @@ void TRQTestToolsForm::Refresh()
         auto setText = [](QLineEdit* e, const std::string& text) {
             if (e && e->text().toStdString() != text) {
                 QSignalBlocker block(e);
-                e->setText(Q(text));
+                e->setText(ToQString(text));
             }
         };
         auto setCheck = [](QCheckBox* b, bool on) {
@@ -219,7 +219,7 @@ void TRQTestToolsForm::Refresh()
         setCheck(c.LogIfSpaceBelow, values.LogIfSpaceBelow);
         std::vector<std::string> texts = Model.ResultTexts(kind);
         for (std::size_t r = 0; r < c.Results.size() && r < texts.size(); ++r) {
-            c.Results[r]->setText(Q(texts[r]));
+            c.Results[r]->setText(ToQString(texts[r]));
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include "controls/ControlTypes.h"
 
+#include <cstdint>
+
 #include <QColor>
 #include <QPalette>
 #include <QRect>
@@ -14,6 +16,11 @@ class QPainter;
 // application's when none is given). clNone gives a transparent colour.
 QColor TColorToQColor(TColor color, const QPalette& palette);
 QColor TColorToQColor(TColor color);
+// A plain 0x00BBGGRR value as QColor (the high byte is not looked at).
+inline QColor BgrToQColor(std::uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
 // A QColor as plain TColor (0x00BBGGRR).
 TColor QColorToTColor(const QColor& color);
 

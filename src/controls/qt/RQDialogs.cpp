@@ -1,5 +1,6 @@
 #include "controls/qt/RQDialogs.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/StringOperations.h"
 #include "coretal/Trace.h"
 #include "settings/SizeInfo.h"
@@ -29,13 +30,12 @@ CSimpleTrace& DialogTrace()
     return trace;
 }
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QString BoxCaption(TMsgDlgType type)
 {
     if (type == mtCustom)
         return MessageDialogApplicationTitle()();
-    return Tr(MessageDialogCaption(type));
+    return TranslatedText(MessageDialogCaption(type));
 }
 
 QStyle::StandardPixmap IconOf(TMsgDlgType type)
@@ -138,7 +138,7 @@ TRQMessageBox::TRQMessageBox(const TRQMessageBoxOptions& options, QWidget* paren
     measures.HasIcon = hasIcon;
     const std::vector<TMsgDlgBtn> shown = MessageButtonsInOrder(options.Buttons);
     for (TMsgDlgBtn button : shown) {
-        const QString caption = Tr(kMsgDlgButtonCaptions[button]);
+        const QString caption = TranslatedText(kMsgDlgButtonCaptions[button]);
         measures.CaptionWidths.push_back(metrics.horizontalAdvance(caption));
         measures.CaptionHeights.push_back(metrics.height());
     }
@@ -190,9 +190,9 @@ TRQMessageBox::TRQMessageBox(const TRQMessageBoxOptions& options, QWidget* paren
     const int buttonTop = layout_.ButtonTop(contentBottom);
     int position = 0;
     for (TMsgDlgBtn button : shown) {
-        QString caption = Tr(kMsgDlgButtonCaptions[button]);
+        QString caption = TranslatedText(kMsgDlgButtonCaptions[button]);
         if (button == mbYes && options.SaveCaption)
-            caption = Tr("Save");
+            caption = TranslatedText("Save");
         auto* push = new QPushButton(caption, this);
         push->setAutoDefault(false);
         push->setGeometry(layout_.ButtonLeft(position++), buttonTop, layout_.ButtonWidth, layout_.ButtonHeight);

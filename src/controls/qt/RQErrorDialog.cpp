@@ -1,5 +1,6 @@
 #include "controls/qt/RQErrorDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/ErrorTexts.h"
 #include "settings/Translator.h"
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 constexpr int kClientWidth = 430;
 
@@ -51,17 +51,17 @@ TFormErrorDialog::TFormErrorDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(Tr("Error"));
+    setWindowTitle(TranslatedText("Error"));
     imageIcon_ = new QLabel(this);
     imageIcon_->setGeometry(0, 0, 32, 32);
     labelError_ = new QLabel("123", this);
     labelError_->setWordWrap(true);
     labelError_->setTextFormat(Qt::PlainText);
     labelError_->move(40, 8);
-    buttonOK_ = new QPushButton(Tr("OK"), this);
+    buttonOK_ = new QPushButton(TranslatedText("OK"), this);
     buttonOK_->setGeometry(346, 4, 80, 24);
     buttonOK_->setDefault(true);
-    buttonDetails_ = new QPushButton(Tr("Details >>>"), this);
+    buttonDetails_ = new QPushButton(TranslatedText("Details >>>"), this);
     buttonDetails_->setGeometry(346, 32, 80, 24);
     buttonDetails_->setAutoDefault(false);
     memo_ = new QPlainTextEdit(this);
@@ -85,7 +85,7 @@ void TFormErrorDialog::SetErrorIcon(int type)
 
 void TFormErrorDialog::SetErrorCaption(int type)
 {
-    setWindowTitle(type == 0 ? Tr("Info") : type == 1 ? Tr("Warning") : Tr("Error"));
+    setWindowTitle(type == 0 ? TranslatedText("Info") : type == 1 ? TranslatedText("Warning") : TranslatedText("Error"));
 }
 
 void TFormErrorDialog::SetErrorText(const QString& text)
@@ -149,10 +149,10 @@ void TFormErrorDialog::ButtonDetailsClick()
     const int memoTop = memo_->geometry().top();
     if (!detailsShown_) {
         setFixedSize(kClientWidth, memoTop - 2);
-        buttonDetails_->setText(Tr("Details >>>"));
+        buttonDetails_->setText(TranslatedText("Details >>>"));
     } else {
         setFixedSize(kClientWidth, memoTop + memo_->height());
-        buttonDetails_->setText(Tr("Details <<<"));
+        buttonDetails_->setText(TranslatedText("Details <<<"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dicomconv/qt/FormDcmConfig.h"
 
+#include "controls/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -20,11 +21,10 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QCheckBox* CheckBox(QWidget* parent, const char* caption, int x, int y, int width = 520)
 {
-    auto* box = new QCheckBox(Tr(caption), parent);
+    auto* box = new QCheckBox(TranslatedText(caption), parent);
     box->setGeometry(x, y, width, 22);
     return box;
 }
@@ -34,14 +34,14 @@ QComboBox* FixedList(QWidget* parent, std::initializer_list<const char*> items, 
     auto* box = new QComboBox(parent);
     box->setEditable(false);
     for (const char* item : items)
-        box->addItem(Tr(item));
+        box->addItem(TranslatedText(item));
     box->setGeometry(x, y, width, 24);
     return box;
 }
 
 QLabel* Label(QWidget* parent, const char* caption, int x, int y, int width = 520)
 {
-    auto* label = new QLabel(Tr(caption), parent);
+    auto* label = new QLabel(TranslatedText(caption), parent);
     label->setGeometry(x, y, width, 20);
     return label;
 }
@@ -55,14 +55,14 @@ TFormDcmConfig::TFormDcmConfig(TDcmConfig& config, TPageCreator pageCreator, QWi
     : QDialog(parent), Config(config), DialogModel(std::make_unique<TDcmConfigDialogModel>(config)),
       PageCreator(std::move(pageCreator))
 {
-    setWindowTitle(Tr("DICOM settings"));
+    setWindowTitle(TranslatedText("DICOM settings"));
     setFixedSize(572, 656);
     PageControl = new QTabWidget(this);
     PageControl->setGeometry(8, 8, 556, 608);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
-    ButtonApply = new QPushButton(Tr("Apply"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
+    ButtonApply = new QPushButton(TranslatedText("Apply"), this);
     ButtonOK->setGeometry(324, 624, 75, 25);
     ButtonCancel->setGeometry(406, 624, 75, 25);
     ButtonApply->setGeometry(488, 624, 75, 25);
@@ -110,7 +110,7 @@ void TFormDcmConfig::BuildPages()
         switch (page) {
         case dccGeneral: {
             networkPanel(page, tab, 0, 360);
-            auto* group = new QGroupBox(Tr("Retired Command Elements"), tab);
+            auto* group = new QGroupBox(TranslatedText("Retired Command Elements"), tab);
             group->setGeometry(8, 368, 532, 200);
             Label(group, "Initiator name for command messages", 8, 22, 300);
             EditInitiatorName = new QLineEdit(group);
@@ -216,7 +216,7 @@ void TFormDcmConfig::BuildPages()
             networkPanel(page, tab, 0, 580);
             break;
         }
-        PageControl->addTab(tab, Tr(kPageCaptions[i]));
+        PageControl->addTab(tab, TranslatedText(kPageCaptions[i]));
         PageWidgets.emplace_back(page, tab);
         PageControl->setTabVisible(i, DialogModel->HasPage(page));
     }

@@ -1,5 +1,6 @@
 #include "dicomdir/qt/DcmDirBrowser.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -24,7 +25,6 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kPatColumnNames[] = {"PatNameColumn", "PatIDColumn"};
 const char* const kStudyColumnNames[] = {"StudyModalitiesColumn", "StudyDateColumn", "StudyTimeColumn",
@@ -54,7 +54,7 @@ QWidget* MakePanel(QWidget* parent, QLabel*& label, const char* caption, QTreeWi
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(1);
-    label = new QLabel(Q(Translate(caption)), panel);
+    label = new QLabel(ToQString(Translate(caption)), panel);
     label->setContentsMargins(2, 0, 0, 0);
     list = MakeCheckList(panel);
     layout->addWidget(label);
@@ -120,13 +120,13 @@ TDcmDirBrowserFrame::TDcmDirBrowserFrame(QWidget* parent) : QWidget(parent)
     SplitterHorz->setStretchFactor(1, 0);
 
     CheckListViewPat->setColumnCount(2);
-    CheckListViewPat->setHeaderLabels({Q(Translate(kPatCaptions[0])), Q(Translate(kPatCaptions[1]))});
+    CheckListViewPat->setHeaderLabels({ToQString(Translate(kPatCaptions[0])), ToQString(Translate(kPatCaptions[1]))});
     CheckListViewPat->setColumnWidth(0, 150);
     CheckListViewPat->setColumnWidth(1, 100);
     CheckListViewStu->setColumnCount(5);
     QStringList studyCaptions;
     for (const char* caption : kStudyCaptions)
-        studyCaptions << Q(Translate(caption));
+        studyCaptions << ToQString(Translate(caption));
     CheckListViewStu->setHeaderLabels(studyCaptions);
     for (int i = 0; i < 5; ++i)
         CheckListViewStu->setColumnWidth(i, 100);
@@ -139,8 +139,8 @@ TDcmDirBrowserFrame::TDcmDirBrowserFrame(QWidget* parent) : QWidget(parent)
     ImageScrollBox->setWidget(ImageSlotList);
 
     PopupMenu = new QMenu(this);
-    ItemSelectall = PopupMenu->addAction(Q(Translate("Select all")));
-    ItemUnselectall = PopupMenu->addAction(Q(Translate("Unselect all")));
+    ItemSelectall = PopupMenu->addAction(ToQString(Translate("Select all")));
+    ItemUnselectall = PopupMenu->addAction(ToQString(Translate("Unselect all")));
 }
 
 void TDcmDirBrowserFrame::ClearLists()
@@ -244,7 +244,7 @@ void TDcmDirBrowser::ClearGui()
 void TDcmDirBrowser::AddPatientRow(int patient)
 {
     const TDcmDirPatientRow row = Model.GetPatientRow(patient);
-    auto* item = new QTreeWidgetItem(Frame->CheckListViewPat, {Q(row.Name), Q(row.Id)});
+    auto* item = new QTreeWidgetItem(Frame->CheckListViewPat, {ToQString(row.Name), ToQString(row.Id)});
     item->setIcon(0, DcmDirStateIcon(2));
     item->setData(0, Qt::UserRole, 2);
 }
@@ -302,8 +302,8 @@ void TDcmDirBrowser::UpdateGUIContentsPatient(int patient)
     Model.FillStudyRows(patient);
     for (int i = 0; i < static_cast<int>(Model.StudyRows.size()); ++i) {
         const TDcmDirStudyRow row = Model.GetStudyRow(i);
-        auto* item = new QTreeWidgetItem(Frame->CheckListViewStu, {Q(row.Modalities), Q(row.Date), Q(row.Time),
-                                                                   Q(row.Description), Q(row.Physician)});
+        auto* item = new QTreeWidgetItem(Frame->CheckListViewStu, {ToQString(row.Modalities), ToQString(row.Date), ToQString(row.Time),
+                                                                   ToQString(row.Description), ToQString(row.Physician)});
         item->setIcon(0, DcmDirStateIcon(2));
         item->setData(0, Qt::UserRole, 2);
     }

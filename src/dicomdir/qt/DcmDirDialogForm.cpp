@@ -1,5 +1,8 @@
 #include "dicomdir/qt/DcmDirDialogForm.h"
 
+#include "controls/qt/QtText.h"
+#include "coretal/TextConversions.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +30,6 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kDesignWidth = 537;
 constexpr int kDesignHeight = 504;
@@ -39,19 +41,10 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 // A decimal width; 0 when the text is no number.
 int ParseWidth(const std::string& text)
 {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = TrimWhiteSpace(text);
     int value = 0;
     auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (ec != std::errc() || end != trimmed.data() + trimmed.size())
@@ -86,21 +79,21 @@ private:
 TDcmDirDialogForm::TDcmDirDialogForm(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(Q(Translate("Import DICOMDIR")));
+    setWindowTitle(ToQString(Translate("Import DICOMDIR")));
     setMinimumSize(545 - 8, 515 - 11);
     resize(kDesignWidth, kDesignHeight);
 
-    LabelDir = new QLabel(Q(Translate("Select DICOMDIR file:")), this);
+    LabelDir = new QLabel(ToQString(Translate("Select DICOMDIR file:")), this);
     EditDir = new QLineEdit(this);
     btnSelectDir = new QToolButton(this);
     btnSelectDir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    btnAddPatients = new QPushButton(Q(Translate("Add patients")), this);
+    btnAddPatients = new QPushButton(ToQString(Translate("Add patients")), this);
     Panel = new QWidget(this);
-    btnPerform = new QPushButton(Q(Translate("Create DICOMDIR")), this);
-    cbAnonymize = new QCheckBox(Q(Translate("Anonymize")), this);
-    LabelModalities = new QLabel(Q(Translate("3D modality")), this);
+    btnPerform = new QPushButton(ToQString(Translate("Create DICOMDIR")), this);
+    cbAnonymize = new QCheckBox(ToQString(Translate("Anonymize")), this);
+    LabelModalities = new QLabel(ToQString(Translate("3D modality")), this);
     ComboBoxModalities = new QComboBox(this);
-    btnClose = new QPushButton(Q(Translate("Close")), this);
+    btnClose = new QPushButton(ToQString(Translate("Close")), this);
     LabelModalities->hide();
     ComboBoxModalities->hide();
     btnPerform->setAutoDefault(false);
@@ -277,11 +270,11 @@ void TDcmDirDialogForm::UpdateModalities()
     std::vector<std::string> modalities;
     Browser->GetActiveModalities(modalities);
     const bool hasCt =
-        std::any_of(modalities.begin(), modalities.end(), [](const std::string& m) { return Lower(Trim(m)) == "ct"; });
+        std::any_of(modalities.begin(), modalities.end(), [](const std::string& m) { return Lower(TrimWhiteSpace(m)) == "ct"; });
     if (hasCt) {
         int select = 0;
         for (std::size_t i = 0; i < ModalityNames.size(); ++i) {
-            ComboBoxModalities->addItem(Q(ModalityNames[i]));
+            ComboBoxModalities->addItem(ToQString(ModalityNames[i]));
             if (Lower(ModalityNames[i]) == Lower(remembered))
                 select = static_cast<int>(i);
         }
@@ -296,9 +289,9 @@ void TDcmDirDialogForm::UpdateModalities()
 
 void TDcmDirDialogForm::SetModeTexts(const std::string& caption, const std::string& label, const std::string& perform)
 {
-    setWindowTitle(Q(caption));
-    LabelDir->setText(Q(label));
-    btnPerform->setText(Q(perform));
+    setWindowTitle(ToQString(caption));
+    LabelDir->setText(ToQString(label));
+    btnPerform->setText(ToQString(perform));
     AdjustButtonWidths();
     PlaceControls();
 }
@@ -314,7 +307,7 @@ void TDcmDirDialogForm::SetAnonymizeState(bool visible, bool checked)
 void TDcmDirDialogForm::SetPerformEnabled(bool enabled) { btnPerform->setEnabled(enabled); }
 bool TDcmDirDialogForm::IsPerformEnabled() const { return btnPerform->isEnabled(); }
 std::string TDcmDirDialogForm::GetDirText() const { return EditDir->text().toStdString(); }
-void TDcmDirDialogForm::SetDirText(const std::string& text) { EditDir->setText(Q(text)); }
+void TDcmDirDialogForm::SetDirText(const std::string& text) { EditDir->setText(ToQString(text)); }
 void TDcmDirDialogForm::SetColorMode(bool color) { Browser->SetColorMode(color ? 0 : 1); }
 void TDcmDirDialogForm::SetBreakUpSeries(bool value) { Browser->BreakUpSeriesesWithMultipleImages = value; }
 
@@ -349,7 +342,7 @@ void TDcmDirDialogForm::LoadSettings()
     ini->ReadString(SettingsSection, "DicomdirBrowserColumns", columns, "");
     std::vector<int> patWidths(TDcmDirBrowser::kPatColumnCount, 0);
     std::vector<int> studyWidths(TDcmDirBrowser::kStudyColumnCount, 0);
-    if (!Trim(columns).empty()) {
+    if (!TrimWhiteSpace(columns).empty()) {
         CXmlTreeNode root;
         if (root.ParseXml(columns)) {
             auto width = [&root](const std::string& name) {
@@ -413,13 +406,13 @@ bool TDcmDirDialogForm::ChooseFile(bool save, const std::string& folder, const s
 {
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(Q(Translate("DICOMDIR files") + " (*)"));
+    dialog.setNameFilter(ToQString(Translate("DICOMDIR files") + " (*)"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!folder.empty())
-        dialog.setDirectory(Q(folder));
+        dialog.setDirectory(ToQString(folder));
     if (!fileName.empty())
-        dialog.selectFile(Q(fileName));
+        dialog.selectFile(ToQString(fileName));
     OpenFileDialog = &dialog;
     const int result = dialog.exec();
     OpenFileDialog = nullptr;
@@ -433,7 +426,7 @@ void TDcmDirDialogForm::ShowReadingHint(bool visible, const std::string& text)
 {
     if (visible) {
         Hint->SetProgressPos(0);
-        Hint->SetHintText(Q(text));
+        Hint->SetHintText(ToQString(text));
     }
     Hint->SetHintVisible(visible);
 }

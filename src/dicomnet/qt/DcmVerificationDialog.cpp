@@ -35,7 +35,7 @@ TFormVerificationDialog::TFormVerificationDialog(TDcmVerification& owner, QWidge
     connect(ButtonVerify, &QPushButton::clicked, this, [this] { ButtonVerifyClick(); });
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ComboBoxApplication, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        TDcmApplicationInfo info;
+        dcmverification::TDcmApplicationInfo info;
         if (Owner.GetApplication(index, info)) {
             EditHost->setText(QString::fromStdString(info.Host));
             EditPort->setText(QString::number(info.Port));
@@ -61,7 +61,7 @@ void TFormVerificationDialog::FillApplications()
 {
     ComboBoxApplication->clear();
     for (int i = 0; i < Owner.GetApplicationCount(); ++i) {
-        TDcmApplicationInfo info;
+        dcmverification::TDcmApplicationInfo info;
         Owner.GetApplication(i, info);
         ComboBoxApplication->addItem(QString::fromStdString(info.Name));
     }

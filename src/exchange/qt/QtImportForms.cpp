@@ -1,5 +1,6 @@
 #include "exchange/qt/QtImportForms.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QFileIconProvider>
@@ -25,13 +26,12 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 class TRQQtQuickImportProgress : public IRQQuickImportProgress {
 public:
     TRQQtQuickImportProgress() : Form(new TRQProgressForm(nullptr))
     {
-        Form->setWindowTitle(Tr("Quick Import"));
+        Form->setWindowTitle(TranslatedText("Quick Import"));
     }
     ~TRQQtQuickImportProgress() override
     {
@@ -61,7 +61,7 @@ private:
 TFormQuickImportReport::TFormQuickImportReport(const std::vector<TRQQuickImportReportList>& lists, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(Tr("Quick Import"));
+    setWindowTitle(TranslatedText("Quick Import"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     const int clientWidth = 500;
     int top = 8;
@@ -86,7 +86,7 @@ TFormQuickImportReport::TFormQuickImportReport(const std::vector<TRQQuickImportR
         Labels.push_back(label);
         Memos.push_back(memo);
     }
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setGeometry((clientWidth - 80) / 2, top, 80, 24);
     ButtonOK->setDefault(true);
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -122,11 +122,11 @@ std::unique_ptr<TRQQuickImporter> CreateQtQuickImporter()
 
 TFormImportPatientList::TFormImportPatientList(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Tr("Import with patient data"));
+    setWindowTitle(TranslatedText("Import with patient data"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
     resize(516, 222);
     LabelPrompt = new QLabel(
-        Tr("Selected images belong to several patients. Please select a patient you wish to import."), this);
+        TranslatedText("Selected images belong to several patients. Please select a patient you wish to import."), this);
     LabelPrompt->setGeometry(8, 8, 405, 16);
     ListView = new QTreeWidget(this);
     ListView->setGeometry(8, 30, 500, 150);
@@ -134,17 +134,17 @@ TFormImportPatientList::TFormImportPatientList(QWidget* parent) : QDialog(parent
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView->setColumnCount(5);
     ListView->setHeaderLabels(
-        {Tr("Last name"), Tr("First name"), Tr("Patient ID"), Tr("Date of birth"), Tr("Image count")});
+        {TranslatedText("Last name"), TranslatedText("First name"), TranslatedText("Patient ID"), TranslatedText("Date of birth"), TranslatedText("Image count")});
     const int widths[] = {120, 120, 80, 80, 80};
     ListView->header()->setMinimumSectionSize(20);
     for (int i = 0; i < 5; ++i) {
         ListView->setColumnWidth(i, widths[i]);
     }
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setGeometry(340, 190, 80, 24);
     ButtonOK->setDefault(true);
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     ButtonCancel->setGeometry(428, 190, 80, 24);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -351,7 +351,7 @@ void TRQQtFileResourceView::Refresh()
     List->setColumnCount(static_cast<int>(columns.size()));
     QStringList captions;
     for (const Column& column : columns) {
-        captions << Tr(column.caption);
+        captions << TranslatedText(column.caption);
     }
     List->setHeaderLabels(captions);
     for (std::size_t i = 0; i < columns.size(); ++i) {

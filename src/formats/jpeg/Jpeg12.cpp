@@ -18,14 +18,14 @@
 
 namespace {
 
-const sModuleDesc& Module()
+const sModuleDesc& Jpeg12Module()
 {
     return kJpgFileModuleDesc;
 }
 
 [[noreturn]] void ThrowLibrary(const std::string& message)
 {
-    throw eJpgFileExcpt(kJpgErrLibrary, Module().Id, Module(), "Fatal libijg error. Library reports:\n %1%", message);
+    throw eJpgFileExcpt(kJpgErrLibrary, Jpeg12Module().Id, Jpeg12Module(), "Fatal libijg error. Library reports:\n %1%", message);
 }
 
 constexpr std::uint16_t kMax12BitSample = 4095;
@@ -42,13 +42,13 @@ sJpegStreamInfo ParseOrThrow(const std::string& data)
     std::string error;
     if (!ParseJpegStream(data, info, error)) ThrowLibrary(error);
     if (info.precision != 12)
-        throw eJpgFileExcpt(kJpgErrPrecision, Module().Id, Module(), "Unsupported data format", "");
+        throw eJpgFileExcpt(kJpgErrPrecision, Jpeg12Module().Id, Jpeg12Module(), "Unsupported data format", "");
     return info;
 }
 
 std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
 {
-    const std::string data = ReadInputFile<eJpgFileExcpt>(Module(), name);
+    const std::string data = ReadInputFile<eJpgFileExcpt>(Jpeg12Module(), name);
     const sJpegStreamInfo info = ParseOrThrow(data);
     if (infoOnly) {
         CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
@@ -111,7 +111,7 @@ void WriteJpegFile(const std::string& fileName, CImage& image, int quality)
     // into wrong values, so such an image is refused.
     for (Uint16 sample : buffer)
         if (sample > kMax12BitSample)
-            throw eJpgFileExcpt(kJpgErrPrecision, Module().Id, Module(),
+            throw eJpgFileExcpt(kJpgErrPrecision, Jpeg12Module().Id, Jpeg12Module(),
                                 "Too high image resolution (%1%). Only up to 12 bit/per color resolution is supported",
                                 std::to_string(image.bits));
     if (colour) SwapRedBlue16(buffer.data(), pixels);
@@ -129,7 +129,7 @@ void WriteJpegFile(const std::string& fileName, CImage& image, int quality)
     // The codec pads the stream to an even length after EOI.
     while (stream.size() > 2 && stream.back() == '\0' && stream[stream.size() - 2] != '\xFF') stream.pop_back();
     const std::string file = SpliceJpegMarkers(stream, DensityFromCalibration(image), BuildImageInfoMarkers(image));
-    WriteOutputFile<eJpgFileExcpt>(Module(), fileName, file);
+    WriteOutputFile<eJpgFileExcpt>(Jpeg12Module(), fileName, file);
 }
 
 CSafePtr<CImage> ReadJpegFile(const std::string& fileName)

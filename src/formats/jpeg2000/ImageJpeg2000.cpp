@@ -28,14 +28,14 @@ const char* const kJpeg2000FormatParams =
 
 namespace {
 
-const sModuleDesc& Module()
+const sModuleDesc& Jpeg2000Module()
 {
     return kJpeg2000FileModuleDesc;
 }
 
-[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
+[[noreturn]] void ThrowJpeg2000(std::uint32_t error, const char* templ, const std::string& param = std::string())
 {
-    throw eJpeg2000FileExcpt(error, Module().Id, Module(), templ, param);
+    throw eJpeg2000FileExcpt(error, Jpeg2000Module().Id, Jpeg2000Module(), templ, param);
 }
 
 const std::string kSignature("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12);
@@ -203,7 +203,7 @@ std::string EncodeCodestream(CImage& image, const std::string& options, unsigned
     }
     CJp2Codec h;
     h.image = opj_image_create(components, parameters.data(), colour ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
-    if (!h.image) Throw(kJp2ErrEncode, "Error on creating image for encoding. Failed to write image to file %1%", name);
+    if (!h.image) ThrowJpeg2000(kJp2ErrEncode, "Error on creating image for encoding. Failed to write image to file %1%", name);
     h.image->x0 = h.image->y0 = 0;
     h.image->x1 = image.width;
     h.image->y1 = image.height;
@@ -238,12 +238,12 @@ std::string EncodeCodestream(CImage& image, const std::string& options, unsigned
     std::string output;
     h.memory.output = &output;
     h.codec = opj_create_compress(OPJ_CODEC_J2K);
-    if (!h.codec) Throw(kJp2ErrEncode, "Error on encoding image to file %1%", name);
+    if (!h.codec) ThrowJpeg2000(kJp2ErrEncode, "Error on encoding image to file %1%", name);
     h.Quiet();
     if (!opj_setup_encoder(h.codec, &cp, h.image) || !h.MakeStream(false) ||
         !opj_start_compress(h.codec, h.image, h.stream) || !opj_encode(h.codec, h.stream) ||
         !opj_end_compress(h.codec, h.stream))
-        Throw(kJp2ErrEncode, "Error on encoding image to file %1%", name);
+        ThrowJpeg2000(kJp2ErrEncode, "Error on encoding image to file %1%", name);
     return output;
 }
 
@@ -253,7 +253,7 @@ std::string EncodeCodestream(CImage& image, const std::string& options, unsigned
 // was refused.
 [[noreturn]] void Refuse(const char* templ, const std::string& name, const std::string& what)
 {
-    Throw(kJp2ErrContent, templ, name + " (" + what + ")");
+    ThrowJpeg2000(kJp2ErrContent, templ, name + " (" + what + ")");
 }
 
 const char kColourRefusal[] =
@@ -295,11 +295,11 @@ struct sJp2Header {
 
 void ParsePalette(const std::string& data, sJp2Palette& palette, const std::string& name)
 {
-    if (data.size() < 3) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is too short)");
+    if (data.size() < 3) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is too short)");
     palette.entries = static_cast<unsigned>(Get(data, 0, 2));
     const unsigned columns = static_cast<unsigned char>(data[2]);
     if (palette.entries == 0 || palette.entries > 1024 || columns == 0 || data.size() < 3 + columns)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is damaged)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is damaged)");
     std::size_t entryBytes = 0;
     for (unsigned c = 0; c < columns; ++c) {
         const auto b = static_cast<unsigned char>(data[3 + c]);
@@ -310,7 +310,7 @@ void ParsePalette(const std::string& data, sJp2Palette& palette, const std::stri
     }
     std::size_t pos = 3 + columns;
     if (data.size() < pos + entryBytes * palette.entries)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is shorter than its entries)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the palette box is shorter than its entries)");
     palette.values.reserve(std::size_t{palette.entries} * columns);
     for (unsigned e = 0; e < palette.entries; ++e)
         for (unsigned c = 0; c < columns; ++c) {
@@ -335,14 +335,14 @@ void ReadJp2HeaderBox(const sJp2Box& box, sJp2Header& header, bool& colourSeen, 
         if (box.data.size() >= 7 && box.data[0] == 1) header.colourSpace = static_cast<int>(Get(box.data, 3, 4));
         if (box.data.size() > 3 && box.data[0] == 2) header.iccProfile = box.data.substr(3);
     } else if (box.type == "pclr") {
-        if (header.hasPalette) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two palette boxes)");
+        if (header.hasPalette) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two palette boxes)");
         header.hasPalette = true;
         ParsePalette(box.data, header.palette, name);
     } else if (box.type == "cmap") {
-        if (!header.hasPalette || header.hasMapping) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping without a palette before it, or two mappings)");
+        if (!header.hasPalette || header.hasMapping) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping without a palette before it, or two mappings)");
         header.hasMapping = true;
         const std::size_t entries = header.palette.depth.size();
-        if (box.data.size() < 4 * entries) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is shorter than the palette)");
+        if (box.data.size() < 4 * entries) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is shorter than the palette)");
         for (std::size_t pos = 0; pos < 4 * entries; pos += 4)
             header.mapping.push_back({static_cast<unsigned>(Get(box.data, pos, 2)),
                                       static_cast<unsigned char>(box.data[pos + 2]),
@@ -351,7 +351,7 @@ void ReadJp2HeaderBox(const sJp2Box& box, sJp2Header& header, bool& colourSeen, 
         header.hasDefinition = true;
         const std::size_t count = box.data.size() >= 2 ? static_cast<std::size_t>(Get(box.data, 0, 2)) : 0;
         if (count == 0 || box.data.size() < 2 + 6 * count)
-            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition box is damaged)");
+            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition box is damaged)");
         for (std::size_t k = 0; k < count; ++k)
             header.definition.push_back({static_cast<unsigned>(Get(box.data, 2 + 6 * k, 2)),
                                          static_cast<unsigned>(Get(box.data, 4 + 6 * k, 2)),
@@ -389,7 +389,7 @@ std::vector<sJp2Box> CollectJp2HeaderBoxes(const std::vector<sJp2Box>& topLevel,
         }
     }
     for (std::size_t i = codestream + 1; i < topLevel.size(); ++i)
-        if (topLevel[i].type == "cmap") Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping after the codestream)");
+        if (topLevel[i].type == "cmap") ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component mapping after the codestream)");
     return header;
 }
 
@@ -421,11 +421,11 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
             const auto& [component, type, column] = mapping[i];
             if (component >= components || (type != 0 && type != 1) || column >= columns ||
                 (type == 1 && (used[column] || column != i)) || (type == 0 && column != 0))
-                Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is invalid)");
+                ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the component mapping is invalid)");
             used[column] = true;
         }
         for (std::size_t i = 0; i < columns; ++i)
-            if (!used[i] && mapping[i][1] != 0) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a palette column has no mapping)");
+            if (!used[i] && mapping[i][1] != 0) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a palette column has no mapping)");
         if (components == 1 && std::find(used.begin(), used.end(), false) != used.end())
             for (std::size_t i = 0; i < columns; ++i) mapping[i] = {mapping[i][0], 1, static_cast<unsigned>(i)};
         for (std::size_t i = 0; i < columns; ++i)
@@ -442,7 +442,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     // association names; opacity is not held by the image.
     std::vector<int> target(channels.size(), -1);
     for (const auto& [channel, type, association] : header.definition) {
-        if (channel >= channels.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition names a channel the image does not have)");
+        if (channel >= channels.size()) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the channel definition names a channel the image does not have)");
         if (type == 1 || type == 2) Refuse(kColourRefusal, name, "opacity channel");
         if (type == 65535) continue; // unspecified: keeps its place
         if (type != 0) Refuse(kColourRefusal, name, "channel type " + std::to_string(type));
@@ -455,7 +455,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     std::vector<bool> taken(channels.size(), false);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const std::size_t to = target[c] >= 0 ? static_cast<std::size_t>(target[c]) : c;
-        if (taken[to]) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two channels are defined as the same colour)");
+        if (taken[to]) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (two channels are defined as the same colour)");
         taken[to] = true;
         ordered[to] = channels[c];
     }
@@ -467,7 +467,7 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
 void CheckCodestreamSize(const std::string& codestream, const std::string& name, bool mapped)
 {
     if (codestream.size() < 42 || codestream.compare(0, 4, kCodestreamStart) != 0)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
     const std::uint64_t width = Get(codestream, 8, 4), height = Get(codestream, 12, 4);
     const std::uint64_t x0 = Get(codestream, 16, 4), y0 = Get(codestream, 20, 4);
     const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
@@ -478,9 +478,9 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     if (components == 0 || components > 3 || (!mapped && components != 1 && components != 3))
         Refuse(kCountRefusal, name, ComponentCount(components));
     if (width <= x0 || height <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the image or tile geometry of the codestream is invalid)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the image or tile geometry of the codestream is invalid)");
     if ((width - x0) * (height - y0) > kMaxDecodedPixels)
-        Throw(kJp2ErrDecode,
+        ThrowJpeg2000(kJp2ErrDecode,
               ("The JPEG 2000 file %1% declares a picture of " + std::to_string(width - x0) + " x " +
                std::to_string(height - y0) + " pixels; an image may have at most " +
                std::to_string(kMaxDecodedPixels) + " pixels.")
@@ -488,7 +488,7 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
               name);
     const std::uint64_t tiles = ((width - tileX0 + tileWidth - 1) / tileWidth) * ((height - tileY0 + tileHeight - 1) / tileHeight);
     if (tiles > kMaxDecodedTiles)
-        Throw(kJp2ErrDecode,
+        ThrowJpeg2000(kJp2ErrDecode,
               ("The JPEG 2000 file %1% has " + std::to_string(tiles) + " tiles; a picture may have at most " +
                std::to_string(kMaxDecodedTiles) + ".")
                   .c_str(),
@@ -498,7 +498,7 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     // codec would decode each missing tile as an empty one.
     constexpr std::uint64_t kSmallestTilePart = 14;
     if (tiles * kSmallestTilePart > codestream.size())
-        Throw(kJp2ErrDecode,
+        ThrowJpeg2000(kJp2ErrDecode,
               ("The JPEG 2000 file %1% is damaged: it declares " + std::to_string(tiles) +
                " tiles, but its codestream of " + std::to_string(codestream.size()) + " bytes holds at most " +
                std::to_string(codestream.size() / kSmallestTilePart) + ".")
@@ -520,10 +520,10 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);
     opj_dparameters_t dp;
     opj_set_default_decoder_parameters(&dp);
-    if (!h.codec || !opj_setup_decoder(h.codec, &dp)) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the decoder cannot be set up)");
+    if (!h.codec || !opj_setup_decoder(h.codec, &dp)) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the decoder cannot be set up)");
     h.Quiet();
     if (!h.MakeStream(true) || !opj_read_header(h.stream, h.codec, &h.image) || !h.image)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream header cannot be read)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream header cannot be read)");
     const std::vector<sJp2Channel> channels = PlanChannels(header, h.image->numcomps, name);
     const auto n = static_cast<unsigned>(channels.size());
     const unsigned width = h.image->x1 - h.image->x0;
@@ -543,7 +543,7 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
         precision = prec;
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     // The codec keeps every component as 32-bit samples, and the image takes
     // its own bytes: a picture that needs more than the machine has free is
     // refused before either is allocated.
@@ -553,18 +553,18 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
             pixelCount * 4 * h.image->numcomps + pixelCount * channels.size() * ((precision + 7) / 8);
         const std::uint64_t available = AvailableMemoryBytes();
         if (available != 0 && needed > available)
-            Throw(kJp2ErrDecode,
+            ThrowJpeg2000(kJp2ErrDecode,
                   ("Not enough memory to decode image from file %1% (" + std::to_string(needed >> 20) +
                    " MB needed, " + std::to_string(available >> 20) + " MB free).")
                       .c_str(),
                   name);
     }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
-        Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     for (const sJp2Channel& channel : channels) {
         const opj_image_comp_t& comp = h.image->comps[channel.component];
         if (!comp.data || comp.w != width || comp.h != height)
-            Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
+            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
     }
     const unsigned bytes = (precision + 7) / 8;
     CSafePtr<CImage> image(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
@@ -704,14 +704,14 @@ void ApplyResolution(CSafePtr<CXmlTreeNode>& xml, const sJp2Box& box, bool& from
 
 CSafePtr<CImage> ReadJp2(const std::string& name)
 {
-    const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Module(), name);
+    const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name);
     CSafePtr<CImage> image;
     if (file.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0) {
         DecodeCodestream(file, name, image, sJp2Header());
         return image;
     }
     if (file.compare(0, kSignature.size(), kSignature) != 0)
-        Throw(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
+        ThrowJpeg2000(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
     const std::vector<sJp2Box> boxes = ReadJp2Boxes(file, false);
     std::size_t codestream = boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i)
@@ -719,7 +719,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
             codestream = i;
             break;
         }
-    if (codestream == boxes.size()) Throw(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
+    if (codestream == boxes.size()) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
     const sJp2Header header = ReadJp2Header(headerBoxes, name);
     DecodeCodestream(boxes[codestream].data, name, image, header);
@@ -889,14 +889,14 @@ std::string GetJpeg2000Options(const char* params)
 void SaveJpeg2000Image(const char* fileName, CImage* image, const char* params)
 {
     const std::string name = fileName ? fileName : "";
-    GuardFormatCall<eJpeg2000FileExcpt>(Module(), "Unexpected error on writing jpeg 2000 file %1%", name, [&] {
+    GuardFormatCall<eJpeg2000FileExcpt>(Jpeg2000Module(), "Unexpected error on writing jpeg 2000 file %1%", name, [&] {
         const std::string options = GetJpeg2000Options(params);
         if (!image || (image->type != CImage::TypeGrey && image->type != CImage::TypeColour) ||
             image->samplesPerPixel != (image->type == CImage::TypeColour ? 3u : 1u))
-            Throw(kJp2ErrContent, "Image type is not supported by this module. Only BW or RGB images can be saved");
+            ThrowJpeg2000(kJp2ErrContent, "Image type is not supported by this module. Only BW or RGB images can be saved");
         // A JPEG 2000 file holds one frame; the later frames would be lost.
         if (image->frameCount > 1)
-            Throw(kJp2ErrContent, "A JPEG 2000 file holds one frame; the image has %1% frames",
+            ThrowJpeg2000(kJp2ErrContent, "A JPEG 2000 file holds one frame; the image has %1% frames",
                   std::to_string(image->frameCount));
         CheckFileAccess(name.c_str(), kFileAccessWrite | kFileAccessCreate);
         unsigned precision = image->bits > 12 ? image->ComputeUsedBits() : image->bits;
@@ -927,25 +927,25 @@ void SaveJpeg2000Image(const char* fileName, CImage* image, const char* params)
         std::string xml = image->GetInfoForSave()->GetXml();
         xml += '\0';
         file += Box("xml ", xml);
-        WriteOutputFile<eJpeg2000FileExcpt>(Module(), name, file);
+        WriteOutputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name, file);
     });
 }
 
 CSafePtr<CImage> LoadJpeg2000Image(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    return GuardFormatCall<eJpeg2000FileExcpt>(Module(), "Unexpected error reading jpeg 2000 file %1%", name,
+    return GuardFormatCall<eJpeg2000FileExcpt>(Jpeg2000Module(), "Unexpected error reading jpeg 2000 file %1%", name,
                                                [&] { return ReadJp2(name); });
 }
 
 std::string LoadJpeg2000Info(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    return GuardFormatCall<eJpeg2000FileExcpt>(Module(), "Unexpected error reading jpeg 2000 file %1%", name, [&] {
-        const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Module(), name);
+    return GuardFormatCall<eJpeg2000FileExcpt>(Jpeg2000Module(), "Unexpected error reading jpeg 2000 file %1%", name, [&] {
+        const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name);
         const bool raw = file.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0;
         if (!raw && file.compare(0, kSignature.size(), kSignature) != 0)
-            Throw(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
+            ThrowJpeg2000(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
         // The first top-level XML box, whatever its root.
         std::size_t pos = 0;
         while (true) {
@@ -954,7 +954,7 @@ std::string LoadJpeg2000Info(const char* fileName)
             const std::size_t header = BoxHeader(file, pos, length, type);
             if (header == 0 || length == 0 || (length >= 2 && length < 8)) return std::string();
             if (header == 16 && (length >> 32) != 0)
-                throw eJpeg2000FileExcpt(kErrorUnexpected, 0, Module(), "File contains too much data", "");
+                throw eJpeg2000FileExcpt(kErrorUnexpected, 0, Jpeg2000Module(), "File contains too much data", "");
             if (length < header) return std::string();
             const std::uint64_t dataLength = length - header;
             if (type == "xml ") {

@@ -21,14 +21,14 @@
 
 namespace {
 
-const sModuleDesc& Module()
+const sModuleDesc& MngModule()
 {
     return kMngFileModuleDesc;
 }
 
 [[noreturn]] void Throw(std::uint32_t error, const std::string& param)
 {
-    throw eMngFileExcpt(error, 0, Module(), "CImageMng: %1%", param);
+    throw eMngFileExcpt(error, 0, MngModule(), "CImageMng: %1%", param);
 }
 
 const std::string kMngSignature("\x8A\x4D\x4E\x47\x0D\x0A\x1A\x0A", 8);
@@ -145,7 +145,7 @@ extern "C" mng_bool MNG_DECL MngErrorHandler(mng_handle handle, mng_int32 code, 
         mng_getlasterror(context.handle, &severity, &chunk, &sequence, &extra1, &extra2, &message);
         if (message) text = message;
     }
-    throw eMngFileExcpt(code, 0, Module(), "Fatal libmng error. Libpng reports:\n%1%", text);
+    throw eMngFileExcpt(code, 0, MngModule(), "Fatal libmng error. Libpng reports:\n%1%", text);
 }
 
 void Check(sMngContext& context, mng_retcode result)
@@ -460,7 +460,7 @@ void WriteMng(const std::string& name, CImage& image, int level)
     Check(context, mng_putchunk_mend(context.handle));
     Check(context, mng_write(context.handle));
     FixGlobalPhysicalChunk(context.output);
-    WriteOutputFile<eMngFileExcpt>(Module(), name, context.output);
+    WriteOutputFile<eMngFileExcpt>(MngModule(), name, context.output);
 }
 
 } // namespace

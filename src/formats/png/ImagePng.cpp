@@ -22,14 +22,14 @@ using tTextInfo = std::map<std::string, std::string>;
 // Largest ancillary chunk the reader accepts (text chunks with the image XML included).
 constexpr png_alloc_size_t kMaxChunkBytes = 32u << 20;
 
-const sModuleDesc& Module()
+const sModuleDesc& PngModule()
 {
     return kPngFileModuleDesc;
 }
 
-[[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& param = std::string())
+[[noreturn]] void ThrowPng(std::uint32_t error, const char* templ, const std::string& param = std::string())
 {
-    throw ePngFileExcpt(error, Module().Id, Module(), templ, param);
+    throw ePngFileExcpt(error, PngModule().Id, PngModule(), templ, param);
 }
 
 // State shared with the library's callbacks: the message of a library error
@@ -102,7 +102,7 @@ struct CPngWritePtr {
 
 [[noreturn]] void ThrowLibrary(const sPngContext& context)
 {
-    Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", context.message);
+    ThrowPng(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", context.message);
 }
 
 // The stages hold no objects with destructors: a library error jumps back
@@ -342,7 +342,7 @@ png_uint_32 PixelsPerMetre(double size)
 // Loads the file; with infoOnly the result is the XML text of a placeholder.
 std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
 {
-    const std::string data = ReadInputFile<ePngFileExcpt>(Module(), name);
+    const std::string data = ReadInputFile<ePngFileExcpt>(PngModule(), name);
     // A chunk that claims more bytes than the file holds ends the read as the
     // library's short read would, before the library allocates for it.
     for (std::size_t pos = 8; pos + 8 <= data.size();) {
@@ -351,7 +351,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
                                    (static_cast<std::size_t>(static_cast<unsigned char>(data[pos + 2])) << 8) |
                                    static_cast<unsigned char>(data[pos + 3]);
         if (length > data.size() - pos - 8)
-            Throw(kPngErrFormat,
+            ThrowPng(kPngErrFormat,
                   ("Failed to read file %1%. The file is damaged: a chunk claims " + std::to_string(length) +
                    " bytes, more than the rest of the file holds.")
                       .c_str(),
@@ -364,7 +364,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     h.context.inputSize = data.size();
     const eStage stage = ReadInfoStage(h);
     if (stage == eStage::NoStruct)
-        Throw(kPngErrReadStruct, "Failed to read file %1%. Png lib failed to create necessary structure for reading.",
+        ThrowPng(kPngErrReadStruct, "Failed to read file %1%. Png lib failed to create necessary structure for reading.",
               name);
     if (stage == eStage::LibraryError) ThrowLibrary(h.context);
 
@@ -384,7 +384,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     if (const auto it = texts.find("QVFramesOnImage"); it != texts.end()) frames = ParseCLong(it->second);
     if (frames == 0) frames = 1;
     if (frames < 0 || static_cast<unsigned long>(frames) > height || height % static_cast<unsigned long>(frames) != 0)
-        Throw(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
+        ThrowPng(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
 
     unsigned bits = static_cast<unsigned>(bitDepth);
     png_color_8p sigBit = nullptr;
@@ -393,7 +393,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
             bits = sigBit->gray;
         } else if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) {
             if (sigBit->red != sigBit->green || sigBit->red != sigBit->blue)
-                Throw(kPngErrFormat, "Failed to read file %1%. Resolution differs on RGB colors.", name);
+                ThrowPng(kPngErrFormat, "Failed to read file %1%. Resolution differs on RGB colors.", name);
             bits = sigBit->red;
         } else {
             // Palette entries are always 8-bit: the image holds them as they
@@ -433,17 +433,17 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     case PNG_COLOR_TYPE_RGB:
     case PNG_COLOR_TYPE_RGB_ALPHA:
         if (bitDepth < 8)
-            Throw(kPngErrFormat, "Failed to read file %1%. Color images with bit depth < 8 are not yet supported.",
+            ThrowPng(kPngErrFormat, "Failed to read file %1%. Color images with bit depth < 8 are not yet supported.",
                   name);
         type = CImage::TypeColour;
         bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 * 3 + 3);
         job.bgr = true;
         break;
     default:
-        Throw(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
+        ThrowPng(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
     }
     if (std::uint64_t{width} * height > kMaxDecodedPixels)
-        Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Image is too large");
+        ThrowPng(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Image is too large");
     const unsigned sampleDepth = job.expandGrey || job.paletteToRgb ? 8u : static_cast<unsigned>(bitDepth);
     if (bits == 0 || bits > sampleDepth) bits = sampleDepth;
     const unsigned frameHeight = height / static_cast<unsigned>(frames);
@@ -454,7 +454,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     ApplyPngTexts(h, *image);
     // The image XML may carry another frame count; the file's rows decide.
     if (image->frameCount != static_cast<unsigned>(frames) || image->width != width || image->height != frameHeight)
-        Throw(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
+        ThrowPng(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
 
     const std::size_t rowBytes = std::size_t{width} * image->bytesPerPixel;
     job.rowBytes = rowBytes;
@@ -464,7 +464,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     const unsigned greyShift = job.rawGrey16 && sigBit ? 16u - sigBit->gray : 0u;
     bool rowsFit = false;
     if (!ReadSetupStage(h, job, rowsFit)) ThrowLibrary(h.context);
-    if (!rowsFit) Throw(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
+    if (!rowsFit) ThrowPng(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
 
     std::vector<png_bytep> rows(frameHeight);
     if (interlace == PNG_INTERLACE_NONE) {
@@ -524,9 +524,9 @@ bool FormatPngCreationTime(std::string& text)
 void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
 {
     const std::string name = fileName ? fileName : "";
-    GuardFormatCall<ePngFileExcpt>(Module(), "Unexpected error writing png file %1%", name, [&] {
+    GuardFormatCall<ePngFileExcpt>(PngModule(), "Unexpected error writing png file %1%", name, [&] {
         if (!image || (image->type != CImage::TypeGrey && image->type != CImage::TypeColour))
-            Throw(kPngErrFormat, "Image type is not supported by this module. Only BW or RGB images can be saved");
+            ThrowPng(kPngErrFormat, "Image type is not supported by this module. Only BW or RGB images can be saved");
         const bool colour = image->type == CImage::TypeColour;
         CheckFileAccess(name.c_str(), kFileAccessWrite | kFileAccessCreate);
         sWriteJob job{};
@@ -563,7 +563,7 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
         CPngWritePtr holder;
         holder.context.output = &output;
         const eStage stage = WriteInfoStage(holder, job);
-        if (stage == eStage::NoStruct) Throw(kPngErrWriteStruct, "Png lib failed to create necessary structure for writing.");
+        if (stage == eStage::NoStruct) ThrowPng(kPngErrWriteStruct, "Png lib failed to create necessary structure for writing.");
         if (stage == eStage::LibraryError) ThrowLibrary(holder.context);
         const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
         std::vector<png_bytep> rows(image->height);
@@ -573,7 +573,7 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
         const unsigned channels = colour ? 3 : 1;
         for (unsigned f = 0; f < image->frameCount; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
-            if (!frame) Throw(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "No pixel data");
+            if (!frame) ThrowPng(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "No pixel data");
             if (!job.packedRows) {
                 for (unsigned r = 0; r < image->height; ++r) rows[r] = frame + r * rowBytes;
                 if (!WriteRowsStage(holder, rows.data(), image->height)) ThrowLibrary(holder.context);
@@ -588,14 +588,14 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
             }
         }
         if (!WriteEndStage(holder)) ThrowLibrary(holder.context);
-        WriteOutputFile<ePngFileExcpt>(Module(), name, output);
+        WriteOutputFile<ePngFileExcpt>(PngModule(), name, output);
     });
 }
 
 CSafePtr<CImage> LoadPngImage(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    return GuardFormatCall<ePngFileExcpt>(Module(), "Unexpected error reading png file %1%", name, [&] {
+    return GuardFormatCall<ePngFileExcpt>(PngModule(), "Unexpected error reading png file %1%", name, [&] {
         CSafePtr<CImage> result;
         ReadPng(name, false, result);
         return result;
@@ -605,7 +605,7 @@ CSafePtr<CImage> LoadPngImage(const char* fileName)
 std::string LoadPngInfo(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    return GuardFormatCall<ePngFileExcpt>(Module(), "Unexpected error reading png file %1%", name, [&] {
+    return GuardFormatCall<ePngFileExcpt>(PngModule(), "Unexpected error reading png file %1%", name, [&] {
         CSafePtr<CImage> unused;
         return ReadPng(name, true, unused);
     });

@@ -19,14 +19,14 @@ namespace {
 // The handler's trace channel; tracing of this module is off.
 CDisabledTrace gTiffTrace("FileFormats", "Tiff", false);
 
-const sModuleDesc& Module()
+const sModuleDesc& TiffModule()
 {
     return kTiffFileModuleDesc;
 }
 
 [[noreturn]] void Throw(const char* templ, const std::string& param = std::string())
 {
-    throw eTiffFileExcpt(kTiffErrFormat, Module().Id, Module(), templ, param);
+    throw eTiffFileExcpt(kTiffErrFormat, TiffModule().Id, TiffModule(), templ, param);
 }
 
 // A file held in memory for the library, with the first error the library
@@ -312,10 +312,10 @@ template <typename Work> auto GuardRead(const std::string& name, Work&& work) ->
     } catch (eFileAccessExcpt&) {
         throw;
     } catch (std::bad_alloc&) {
-        throw eTiffFileExcpt(kErrorOutOfMemory, 0, Module(), "Fatal memory allocation error on error reading tiff file %1%",
+        throw eTiffFileExcpt(kErrorOutOfMemory, 0, TiffModule(), "Fatal memory allocation error on error reading tiff file %1%",
                              name);
     } catch (...) {
-        throw eTiffFileExcpt(kErrorUnexpected, 0, Module(), "Unexpected error reading tiff file %1%", name);
+        throw eTiffFileExcpt(kErrorUnexpected, 0, TiffModule(), "Unexpected error reading tiff file %1%", name);
     }
 }
 
@@ -323,7 +323,7 @@ template <typename Work> auto GuardRead(const std::string& name, Work&& work) ->
 TIFF* OpenForReading(const std::string& name, sTiffStream& stream, CTiffPtr& tiff, sTiffImage& first)
 {
     CheckFileAccess(name.c_str(), kFileAccessRead);
-    stream.data = ReadInputFile<eTiffFileExcpt>(Module(), name);
+    stream.data = ReadInputFile<eTiffFileExcpt>(TiffModule(), name);
     TIFF* tif = tiff.Open(stream, "r");
     AcceptRecovered(stream, tif != nullptr);
     if (!tif) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
@@ -491,15 +491,15 @@ void SaveTiffImage(const char* fileName, CImage* image, const char* /*params*/)
         }
         tiff.Close();
         CheckLibrary(stream);
-        WriteOutputFile<eTiffFileExcpt>(Module(), name, stream.data);
+        WriteOutputFile<eTiffFileExcpt>(TiffModule(), name, stream.data);
     } catch (eTiffFileExcpt&) {
         throw;
     } catch (eFileAccessExcpt&) {
         throw;
     } catch (std::bad_alloc&) {
-        throw eTiffFileExcpt(kErrorOutOfMemory, 0, Module(), "Fatal memory allocation error on writing tiff file %1%", name);
+        throw eTiffFileExcpt(kErrorOutOfMemory, 0, TiffModule(), "Fatal memory allocation error on writing tiff file %1%", name);
     } catch (...) {
-        throw eTiffFileExcpt(kErrorUnexpected, 0, Module(), "Unexpected error writing tiff file %1%", name);
+        throw eTiffFileExcpt(kErrorUnexpected, 0, TiffModule(), "Unexpected error writing tiff file %1%", name);
     }
 }
 

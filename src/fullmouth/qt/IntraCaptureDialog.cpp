@@ -1,5 +1,6 @@
 #include "fullmouth/qt/IntraCaptureDialog.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -17,7 +18,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 constexpr int kSplitterMinSize = 100;
 
@@ -28,7 +28,7 @@ constexpr int kSplitterMinSize = 100;
 TRQIntraCaptureForm::TRQIntraCaptureForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("IntraCaptureForm");
-    setWindowTitle(Tr("Intraoral Exposure Selection"));
+    setWindowTitle(TranslatedText("Intraoral Exposure Selection"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMinimumSize(263, 200);
     resize(255, 175);
@@ -48,12 +48,12 @@ TRQIntraCaptureForm::TRQIntraCaptureForm(QWidget* parent) : QDialog(parent)
     buttons->setContentsMargins(0, 0, 10, 0);
     buttons->setSpacing(6);
     buttons->addStretch(1);
-    btnContinue = new QPushButton(Tr("Continue"), this);
+    btnContinue = new QPushButton(TranslatedText("Continue"), this);
     btnContinue->setObjectName("btnContinue");
-    btnContinue->setToolTip(Tr("Continue image capturing with the selected template"));
-    btnCancel = new QPushButton(Tr("Cancel"), this);
+    btnContinue->setToolTip(TranslatedText("Continue image capturing with the selected template"));
+    btnCancel = new QPushButton(TranslatedText("Cancel"), this);
     btnCancel->setObjectName("btnCancel");
-    btnCancel->setToolTip(Tr("Abort image capturing"));
+    btnCancel->setToolTip(TranslatedText("Abort image capturing"));
     // Both buttons as wide as the wider caption needs, at least 80 pixels.
     const QFontMetrics metrics(btnContinue->font());
     const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);

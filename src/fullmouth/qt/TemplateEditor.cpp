@@ -1,5 +1,6 @@
 #include "fullmouth/qt/TemplateEditor.h"
 
+#include "controls/qt/QtText.h"
 #include "fullmouth/qt/StatusViewToothMap.h"
 
 #include <QAction>
@@ -29,7 +30,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 struct ActionRow {
     const char* name;
@@ -82,7 +82,7 @@ const char* SetToActionOf(int type)
 
 TRQTemplateEditorForm::TRQTemplateEditorForm(TRQToothMapFactory toothMaps, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Tr("Template editor"));
+    setWindowTitle(TranslatedText("Template editor"));
     resize(903, 638);
     setMinimumSize(449, 350);
     auto* layout = new QVBoxLayout(this);
@@ -114,13 +114,13 @@ TRQTemplateEditorForm::TRQTemplateEditorForm(TRQToothMapFactory toothMaps, QWidg
     TemplateControl->SetShowSlotTitle(true);
 
     BuildActions();
-    TBEditTools = host->addToolBar(Tr("Edit tools"));
+    TBEditTools = host->addToolBar(TranslatedText("Edit tools"));
     TBEditTools->setObjectName("TBEditTools");
     TBEditTools->addAction(Actions["ActionClose"]);
-    tbShowGrid = TBEditTools->addAction(Tr("Toggle grid"));
+    tbShowGrid = TBEditTools->addAction(TranslatedText("Toggle grid"));
     tbShowGrid->setObjectName("tbShowGrid");
     tbShowGrid->setCheckable(true);
-    tbShowGrid->setToolTip(Tr("Toggle grid"));
+    tbShowGrid->setToolTip(TranslatedText("Toggle grid"));
     connect(tbShowGrid, &QAction::toggled, this, [this](bool on) { TemplateControl->SetShowGrid(on); });
     TBEditTools->addAction(Actions["ActionSave"]);
     auto* newSlot = new QToolButton(TBEditTools);
@@ -138,7 +138,7 @@ TRQTemplateEditorForm::TRQTemplateEditorForm(TRQToothMapFactory toothMaps, QWidg
     TBEditTools->addAction(Actions["ActionDelete"]);
 
     host->addToolBarBreak();
-    TBSlotTypes = host->addToolBar(Tr("Slot types"));
+    TBSlotTypes = host->addToolBar(TranslatedText("Slot types"));
     TBSlotTypes->setObjectName("TBSlotTypes");
     auto* types = new QActionGroup(this);
     for (const char* name :
@@ -157,14 +157,14 @@ TRQTemplateEditorForm::TRQTemplateEditorForm(TRQToothMapFactory toothMaps, QWidg
         column->addWidget(content);
         bar->addWidget(box);
     };
-    EditTemplateName = new QLineEdit(Tr("Unnamed"));
+    EditTemplateName = new QLineEdit(TranslatedText("Unnamed"));
     EditTemplateName->setFrame(false);
-    labelled(Tr("Template name"), EditTemplateName, TBTemplateName, "TBTemplateName");
+    labelled(TranslatedText("Template name"), EditTemplateName, TBTemplateName, "TBTemplateName");
     connect(EditTemplateName, &QLineEdit::textChanged, this, [this]() { Changed = true; });
     EditSlotTitle = new QLineEdit();
     EditSlotTitle->setFrame(false);
     EditSlotTitle->setEnabled(false);
-    labelled(Tr("Slot title"), EditSlotTitle, TBSlotTitle, "TBSlotTitle");
+    labelled(TranslatedText("Slot title"), EditSlotTitle, TBSlotTitle, "TBSlotTitle");
     connect(EditSlotTitle, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (TRQTemplateSlot* slot = TemplateControl->GetActiveSlot()) {
             slot->SetSlotTitle(text.toStdString());
@@ -174,14 +174,14 @@ TRQTemplateEditorForm::TRQTemplateEditorForm(TRQToothMapFactory toothMaps, QWidg
     auto* mapBox = new QWidget();
     auto* mapRow = new QHBoxLayout(mapBox);
     mapRow->setContentsMargins(0, 0, 0, 0);
-    RadioButtonAdult = new QRadioButton(Tr("Adult"), mapBox);
-    RadioButtonChild = new QRadioButton(Tr("Child"), mapBox);
+    RadioButtonAdult = new QRadioButton(TranslatedText("Adult"), mapBox);
+    RadioButtonChild = new QRadioButton(TranslatedText("Child"), mapBox);
     RadioButtonAdult->setChecked(true);
     RadioButtonAdult->setEnabled(false);
     RadioButtonChild->setEnabled(false);
     mapRow->addWidget(RadioButtonAdult);
     mapRow->addWidget(RadioButtonChild);
-    labelled(Tr("Toothmap type"), mapBox, TBToothMapType, "TBToothMapType");
+    labelled(TranslatedText("Toothmap type"), mapBox, TBToothMapType, "TBToothMapType");
     connect(RadioButtonAdult, &QRadioButton::clicked, this, [this]() { SetMapType(0); });
     connect(RadioButtonChild, &QRadioButton::clicked, this, [this]() { SetMapType(1); });
 
@@ -220,12 +220,12 @@ TRQTemplateEditorForm::~TRQTemplateEditorForm()
 void TRQTemplateEditorForm::BuildActions()
 {
     for (const ActionRow& row : kActions) {
-        auto* action = new QAction(Tr(row.caption), this);
+        auto* action = new QAction(TranslatedText(row.caption), this);
         action->setObjectName(row.name);
-        action->setToolTip(Tr(row.hint));
+        action->setToolTip(TranslatedText(row.hint));
         // The tool bars show the hint where the pictures would be.
-        action->setIconText(Tr(row.hint));
-        action->setStatusTip(Tr(row.hint));
+        action->setIconText(TranslatedText(row.hint));
+        action->setStatusTip(TranslatedText(row.hint));
         Actions[row.name] = action;
         Categories[row.name] = row.category;
     }

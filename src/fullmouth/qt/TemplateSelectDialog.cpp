@@ -1,5 +1,6 @@
 #include "fullmouth/qt/TemplateSelectDialog.h"
 
+#include "controls/qt/QtText.h"
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -18,7 +19,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 std::string CurrentFolder()
 {
@@ -34,19 +34,19 @@ std::string FolderOf(const std::string& path) { return std::filesystem::path(pat
 
 TRQTemplateSelectForm::TRQTemplateSelectForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Tr("Templates"));
+    setWindowTitle(TranslatedText("Templates"));
     resize(522, 405);
     setMinimumSize(495, 255);
     auto* layout = new QVBoxLayout(this);
     SelectorControl = new TRQTemplateSelector(this);
     layout->addWidget(SelectorControl, 1);
     auto* buttons = new QHBoxLayout();
-    btnNew = new QPushButton(Tr("New"), this);
-    btnNew->setToolTip(Tr("Create new template"));
-    btnImport = new QPushButton(Tr("Import"), this);
-    btnImport->setToolTip(Tr("Import template from file"));
-    btnClose = new QPushButton(Tr("Close"), this);
-    btnClose->setToolTip(Tr("Close template selector"));
+    btnNew = new QPushButton(TranslatedText("New"), this);
+    btnNew->setToolTip(TranslatedText("Create new template"));
+    btnImport = new QPushButton(TranslatedText("Import"), this);
+    btnImport->setToolTip(TranslatedText("Import template from file"));
+    btnClose = new QPushButton(TranslatedText("Close"), this);
+    btnClose->setToolTip(TranslatedText("Close template selector"));
     buttons->addWidget(btnNew);
     buttons->addWidget(btnImport);
     buttons->addStretch(1);
@@ -73,14 +73,14 @@ TRQTemplateSelectForm::TRQTemplateSelectForm(QWidget* parent) : QDialog(parent)
                              {"FMenuItemExport", "Export", "Export selected template"},
                              {"FMenuItemCopy", "Copy", "Copy selected template"}};
     for (const Entry& e : entries) {
-        QAction* action = Popup->addAction(Tr(e.caption));
+        QAction* action = Popup->addAction(TranslatedText(e.caption));
         action->setObjectName(e.name);
-        action->setStatusTip(Tr(e.hint));
+        action->setStatusTip(TranslatedText(e.hint));
     }
     Popup->addSeparator();
-    QAction* setDefault = Popup->addAction(Tr("Set as default"));
+    QAction* setDefault = Popup->addAction(TranslatedText("Set as default"));
     setDefault->setObjectName("FMenuItemSetAsDefault");
-    setDefault->setStatusTip(Tr("Set selected template as default"));
+    setDefault->setStatusTip(TranslatedText("Set selected template as default"));
     auto withTemplate = [this](std::function<void(const TTemplatePtr&)>* handler) {
         return [this, handler]() {
             TTemplatePtr templ = SelectorControl->GetSelectedTemplate();
@@ -347,9 +347,9 @@ void TRQTemplateSelectDialog::ExportTemplate(const TTemplatePtr& templ)
         return;
     }
     std::string file = ChooseExportFile ? ChooseExportFile(InitialSaveDir)
-                                        : QFileDialog::getSaveFileName(nullptr, Tr("Export"),
+                                        : QFileDialog::getSaveFileName(nullptr, TranslatedText("Export"),
                                                                        QString::fromStdString(InitialSaveDir),
-                                                                       Tr("Template files (*.FMS)"))
+                                                                       TranslatedText("Template files (*.FMS)"))
                                               .toStdString();
     if (file.empty()) {
         return;
@@ -384,9 +384,9 @@ void TRQTemplateSelectDialog::ImportTemplates()
         if (ChooseImportFiles) {
             files = ChooseImportFiles(InitialOpenDir);
         } else {
-            for (const QString& name : QFileDialog::getOpenFileNames(nullptr, Tr("Import"),
+            for (const QString& name : QFileDialog::getOpenFileNames(nullptr, TranslatedText("Import"),
                                                                      QString::fromStdString(InitialOpenDir),
-                                                                     Tr("Template files (*.FMS)"))) {
+                                                                     TranslatedText("Template files (*.FMS)"))) {
                 files.push_back(name.toStdString());
             }
         }

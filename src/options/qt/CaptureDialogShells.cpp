@@ -1,5 +1,6 @@
 #include "options/qt/CaptureDialogShells.h"
 
+#include "controls/qt/QtText.h"
 #include "settings/Translator.h"
 
 #include <QDialog>
@@ -14,8 +15,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Ends the modal host of a form with the result.
 void Finish(QWidget* form, int result)
@@ -46,20 +45,20 @@ constexpr int kRowRole = Qt::UserRole + 1;
 
 TRQZentaMCaptureDevSelectorForm::TRQZentaMCaptureDevSelectorForm(QWidget* parent) : TRQCustomForm(parent)
 {
-    setWindowTitle(Tr("Select device"));
+    setWindowTitle(TranslatedText("Select device"));
     ListViewDevices = new QTreeWidget(this);
     ListViewDevices->setRootIsDecorated(false);
     ListViewDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewDevices->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewDevices->setHeaderLabels({Tr("Name"), Tr("Sensor type")});
+    ListViewDevices->setHeaderLabels({TranslatedText("Name"), TranslatedText("Sensor type")});
     ListViewDevices->setSortingEnabled(true);
     ListViewDevices->sortByColumn(0, Qt::AscendingOrder);
     ListViewDevices->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ButtonCapture = new QPushButton(Tr("Capture"), this);
+    ButtonCapture = new QPushButton(TranslatedText("Capture"), this);
     ButtonCapture->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
-    ButtonRefresh = new QPushButton(Tr("Refresh"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
+    ButtonRefresh = new QPushButton(TranslatedText("Refresh"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ButtonRefresh);
     buttons->addStretch(1);
@@ -97,7 +96,7 @@ void TRQZentaMCaptureDevSelectorForm::SetRows(const std::vector<TRQZentaMSensorR
 {
     ListViewDevices->clear();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(ListViewDevices, {Q(rows[i].Name), Q(rows[i].SensorType)});
+        auto* item = new QTreeWidgetItem(ListViewDevices, {ToQString(rows[i].Name), ToQString(rows[i].SensorType)});
         item->setData(0, kRowRole, static_cast<int>(i));
     }
     if (QTreeWidgetItem* first = ListViewDevices->topLevelItem(0))
@@ -176,9 +175,9 @@ int TRQZentaMCaptureDevSelector::ShowModal()
 
 TRQSimpleImageForm::TRQSimpleImageForm(QWidget* parent) : TRQCustomForm(parent)
 {
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK);
@@ -205,7 +204,7 @@ void TRQSimpleImageDialog::SetValue(const std::string& value)
 bool TRQSimpleImageDialog::CreateForm()
 {
     auto* form = new TRQSimpleImageForm;
-    form->setWindowTitle(Q(Caption));
+    form->setWindowTitle(ToQString(Caption));
     SetForm(form);
     return true;
 }
@@ -222,18 +221,18 @@ int TRQSimpleImageDialog::ShowModal()
 
 TRQTimeoutDialogForm::TRQTimeoutDialogForm(QWidget* parent) : TRQCustomForm(parent)
 {
-    setWindowTitle(Tr("Capturing timeout"));
+    setWindowTitle(TranslatedText("Capturing timeout"));
     ImageIcon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     ImageIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(side, side));
     ImageIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    LabelTimedOut = new QLabel(Tr("Capturing timed out for the following devices:"), this);
+    LabelTimedOut = new QLabel(TranslatedText("Capturing timed out for the following devices:"), this);
     LabelDevices = new QLabel(this);
     LabelDevices->setIndent(12);
-    LabelRestart = new QLabel(Tr("Would you like to restart image capturing?"), this);
-    ButtonYes = new QPushButton(Tr("Yes"), this);
+    LabelRestart = new QLabel(TranslatedText("Would you like to restart image capturing?"), this);
+    ButtonYes = new QPushButton(TranslatedText("Yes"), this);
     ButtonYes->setDefault(true);
-    ButtonNo = new QPushButton(Tr("No"), this);
+    ButtonNo = new QPushButton(TranslatedText("No"), this);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(LabelTimedOut);
@@ -259,7 +258,7 @@ void TRQTimeoutDialogForm::SetDevices(const std::vector<std::string>& devices)
 {
     QStringList lines;
     for (const std::string& device : devices)
-        lines << Q(device);
+        lines << ToQString(device);
     LabelDevices->setText(lines.join('\n'));
 }
 

@@ -1,5 +1,6 @@
 #include "options/qt/CaptureSettingsDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "image/Guid.h"
 #include "settings/Translator.h"
 
@@ -20,10 +21,8 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-void Finish(QWidget* form, int result)
+void FinishSettingsForm(QWidget* form, int result)
 {
     if (auto* dialog = qobject_cast<QDialog*>(form->window()))
         dialog->done(result);
@@ -44,29 +43,29 @@ QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel)
 
 TRQApplicationForm::TRQApplicationForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Tr("Application"));
+    setWindowTitle(TranslatedText("Application"));
     ComboType = new QComboBox(this);
     for (int type = ivtNone; type <= ivtOther; ++type)
-        ComboType->addItem(Q(ImageViewerTypeToText(static_cast<TRQImageViewerType>(type))));
+        ComboType->addItem(ToQString(ImageViewerTypeToText(static_cast<TRQImageViewerType>(type))));
     EditName = new QLineEdit(this);
     EditPath = new QLineEdit(this);
-    ButtonBrowse = new QPushButton(Tr("Browse"), this);
+    ButtonBrowse = new QPushButton(TranslatedText("Browse"), this);
     EditParameters = new QLineEdit(this);
-    LabelPlaceholder = new QLabel("[image_file] = " + Tr("Name of the image file"), this);
+    LabelPlaceholder = new QLabel("[image_file] = " + TranslatedText("Name of the image file"), this);
     EditSample = new QLineEdit(this);
     EditSample->setReadOnly(true);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
 
     auto* path = new QHBoxLayout;
     path->addWidget(EditPath, 1);
     path->addWidget(ButtonBrowse);
     auto* form = new QFormLayout;
     form->addRow(ComboType);
-    form->addRow(Tr("Application Name"), EditName);
-    form->addRow(Tr("Path"), path);
-    form->addRow(Tr("Command line parameters"), EditParameters);
+    form->addRow(TranslatedText("Application Name"), EditName);
+    form->addRow(TranslatedText("Path"), path);
+    form->addRow(TranslatedText("Command line parameters"), EditParameters);
     form->addRow(QString(), LabelPlaceholder);
     form->addRow(QString(), EditSample);
     auto* layout = new QVBoxLayout(this);
@@ -76,12 +75,12 @@ TRQApplicationForm::TRQApplicationForm(QWidget* parent) : QDialog(parent)
     resize(460, 230);
 
     AskProgramFile = [this](const std::string& current) {
-        return QFileDialog::getOpenFileName(this, Tr("Application"), Q(current)).toStdString();
+        return QFileDialog::getOpenFileName(this, TranslatedText("Application"), ToQString(current)).toStdString();
     };
     connect(ButtonBrowse, &QPushButton::clicked, this, [this] {
         const std::string file = AskProgramFile ? AskProgramFile(EditPath->text().toStdString()) : std::string();
         if (!file.empty())
-            EditPath->setText(Q(file));
+            EditPath->setText(ToQString(file));
     });
     for (QLineEdit* edit : {EditName, EditPath, EditParameters})
         connect(edit, &QLineEdit::textChanged, this, [this] { Update(); });
@@ -98,9 +97,9 @@ void TRQApplicationForm::SetViewer(const TRQImageViewerInfo& viewer)
 {
     Viewer = viewer;
     ComboType->setCurrentIndex(static_cast<int>(viewer.Type));
-    EditName->setText(Q(viewer.Name));
-    EditPath->setText(Q(viewer.ExeName));
-    EditParameters->setText(Q(viewer.CmdLineParams));
+    EditName->setText(ToQString(viewer.Name));
+    EditPath->setText(ToQString(viewer.ExeName));
+    EditParameters->setText(ToQString(viewer.CmdLineParams));
     Update();
 }
 
@@ -117,7 +116,7 @@ TRQImageViewerInfo TRQApplicationForm::GetViewer() const
 void TRQApplicationForm::Update()
 {
     EditSample->setText(
-        Q(SampleCommandLine(EditPath->text().trimmed().toStdString(), EditParameters->text().toStdString())));
+        ToQString(SampleCommandLine(EditPath->text().trimmed().toStdString(), EditParameters->text().toStdString())));
     // A viewer needs its type, a name and a program.
     ButtonOK->setEnabled(ComboType->currentIndex() > ivtNone && !EditName->text().trimmed().isEmpty() &&
                          !EditPath->text().trimmed().isEmpty());
@@ -127,17 +126,17 @@ void TRQApplicationForm::Update()
 
 TRQImageViewerSettingsForm::TRQImageViewerSettingsForm(QWidget* parent) : TRQCustomForm(parent)
 {
-    setWindowTitle(Tr("Image Viewer Settings"));
-    GroupApplications = new QGroupBox(Tr("Applications"), this);
+    setWindowTitle(TranslatedText("Image Viewer Settings"));
+    GroupApplications = new QGroupBox(TranslatedText("Applications"), this);
     ListViewViewers = new QTreeWidget(GroupApplications);
     ListViewViewers->setRootIsDecorated(false);
     ListViewViewers->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewViewers->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewViewers->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewViewers->setHeaderLabels({Tr("Name"), Tr("Path"), Tr("Additional Settings")});
-    ButtonAdd = new QPushButton(Tr("Add"), GroupApplications);
-    ButtonEdit = new QPushButton(Tr("Edit"), GroupApplications);
-    ButtonDelete = new QPushButton(Tr("Delete"), GroupApplications);
+    ListViewViewers->setHeaderLabels({TranslatedText("Name"), TranslatedText("Path"), TranslatedText("Additional Settings")});
+    ButtonAdd = new QPushButton(TranslatedText("Add"), GroupApplications);
+    ButtonEdit = new QPushButton(TranslatedText("Edit"), GroupApplications);
+    ButtonDelete = new QPushButton(TranslatedText("Delete"), GroupApplications);
     auto* side = new QVBoxLayout;
     side->addWidget(ButtonAdd);
     side->addWidget(ButtonEdit);
@@ -147,15 +146,15 @@ TRQImageViewerSettingsForm::TRQImageViewerSettingsForm(QWidget* parent) : TRQCus
     applications->addWidget(ListViewViewers, 1);
     applications->addLayout(side);
 
-    CheckAutoOpen = new QCheckBox(Tr("Open captured 3D images automatically to application"), this);
+    CheckAutoOpen = new QCheckBox(TranslatedText("Open captured 3D images automatically to application"), this);
     ComboAutoOpenViewer = new QComboBox(this);
     ComboAutoOpenViewer->setMinimumWidth(160);
     auto* autoOpen = new QHBoxLayout;
     autoOpen->addWidget(CheckAutoOpen);
     autoOpen->addWidget(ComboAutoOpenViewer, 1);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupApplications, 1);
     layout->addLayout(autoOpen);
@@ -204,8 +203,8 @@ TRQImageViewerSettingsForm::TRQImageViewerSettingsForm(QWidget* parent) : TRQCus
     });
     connect(ListViewViewers, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(CheckAutoOpen, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { Finish(this, QDialog::Accepted); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { Finish(this, QDialog::Rejected); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { FinishSettingsForm(this, QDialog::Accepted); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { FinishSettingsForm(this, QDialog::Rejected); });
     SetValues(Values);
 }
 
@@ -230,7 +229,7 @@ void TRQImageViewerSettingsForm::FillViewers(int selected)
     ListViewViewers->clear();
     for (const TRQImageViewerInfo& viewer : Values.Viewers)
         new QTreeWidgetItem(ListViewViewers,
-                            {Q(GetImageViewerDisplayName(viewer)), Q(viewer.ExeName), Q(viewer.CmdLineParams)});
+                            {ToQString(GetImageViewerDisplayName(viewer)), ToQString(viewer.ExeName), ToQString(viewer.CmdLineParams)});
     if (QTreeWidgetItem* item = ListViewViewers->topLevelItem(selected))
         ListViewViewers->setCurrentItem(item);
     UpdateButtons();
@@ -240,9 +239,9 @@ void TRQImageViewerSettingsForm::FillAutoOpen(const std::string& guid)
 {
     ComboAutoOpenViewer->clear();
     for (const TRQImageViewerInfo* viewer : AutoOpenCandidates(Values.Viewers))
-        ComboAutoOpenViewer->addItem(Q(GetImageViewerDisplayName(*viewer)), Q(viewer->Guid));
+        ComboAutoOpenViewer->addItem(ToQString(GetImageViewerDisplayName(*viewer)), ToQString(viewer->Guid));
     // The chosen viewer stays chosen; without it the first one is offered.
-    const int index = ComboAutoOpenViewer->findData(Q(guid));
+    const int index = ComboAutoOpenViewer->findData(ToQString(guid));
     ComboAutoOpenViewer->setCurrentIndex(index >= 0 ? index : ComboAutoOpenViewer->count() ? 0 : -1);
     UpdateButtons();
 }
@@ -265,16 +264,16 @@ void TRQImageViewerSettingsForm::UpdateButtons()
 
 TRQDefaultExposureValuesForm::TRQDefaultExposureValuesForm(QWidget* parent) : TRQCustomForm(parent)
 {
-    setWindowTitle(Tr("Default Exposure Values"));
+    setWindowTitle(TranslatedText("Default Exposure Values"));
     PageControl = new QTabWidget(this);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl, 1);
     layout->addLayout(OkCancelRow(ButtonOK, ButtonCancel));
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { Finish(this, QDialog::Accepted); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { Finish(this, QDialog::Rejected); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { FinishSettingsForm(this, QDialog::Accepted); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { FinishSettingsForm(this, QDialog::Rejected); });
 }
 
 // ---- the dialog ----

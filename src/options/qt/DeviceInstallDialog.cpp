@@ -1,5 +1,6 @@
 #include "options/qt/DeviceInstallDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/RQDialogs.h"
 #include "settings/SystemUtils.h"
 #include "settings/Translator.h"
@@ -14,22 +15,21 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 }  // namespace
 
 TFormDeviceInstallDialog::TFormDeviceInstallDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("FormDeviceInstallDialog");
-    setWindowTitle(Tr("Installed devices"));
+    setWindowTitle(TranslatedText("Installed devices"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMinimumSize(250, 150);
     resize(360, 240);
     auto* grid = new QGridLayout(this);
     CheckListBox = new QListWidget(this);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     auto* buttons = new QVBoxLayout();
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);

@@ -1,5 +1,6 @@
 #include "options/qt/FormImageDefaults.h"
 
+#include "controls/qt/QtText.h"
 #include "options/qt/ImageDefaultsWidgets.h"
 #include "settings/Translator.h"
 
@@ -14,20 +15,19 @@
 
 namespace {
 
-QString Tr(const std::string& text) { return QString::fromStdString(Translate(text)); }
 
 }  // namespace
 
 TFormImageDefaults::TFormImageDefaults(TRQOptionsDialog& owner, QWidget* parent) : QDialog(parent)
 {
     setObjectName("FormImageDefaults");
-    setWindowTitle(Tr("Default image settings"));
+    setWindowTitle(TranslatedText("Default image settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     model_ =
         std::make_unique<TRQImageDefaultsFormModel>(owner, [](const std::string& text) { return Translate(text); });
 
     auto* layout = new QVBoxLayout(this);
-    calcCheck_ = new QCheckBox(Tr("Calculate brightness from contrast value"), this);
+    calcCheck_ = new QCheckBox(TranslatedText("Calculate brightness from contrast value"), this);
     calcCheck_->setChecked(model_->GetCalcBrightnessFromContrast());
     layout->addWidget(calcCheck_);
     combo_ = new QComboBox(this);
@@ -47,7 +47,7 @@ TFormImageDefaults::TFormImageDefaults(TRQOptionsDialog& owner, QWidget* parent)
         if (entry.Info.HasSliceThicknessPanel) {
             auto* extra = new QWidget(page);
             extra->setGeometry(0, 410 - 28, 514, 28);
-            auto* label = new QLabel(Tr("Default slice thickness"), extra);
+            auto* label = new QLabel(TranslatedText("Default slice thickness"), extra);
             label->move(8, 4);
             if (!sliceCombo_) {
                 sliceCombo_ = new QComboBox(extra);
@@ -74,9 +74,9 @@ TFormImageDefaults::TFormImageDefaults(TRQOptionsDialog& owner, QWidget* parent)
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    okButton_ = new QPushButton(Tr("OK"), this);
+    okButton_ = new QPushButton(TranslatedText("OK"), this);
     okButton_->setDefault(true);
-    auto* cancel = new QPushButton(Tr("Cancel"), this);
+    auto* cancel = new QPushButton(TranslatedText("Cancel"), this);
     buttons->addWidget(okButton_);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "options/qt/FormOptions.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/GridSelector.h"
 #include "controls/qt/QtColors.h"
 #include "controls/qt/RQDialogs.h"
@@ -27,15 +28,12 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, bool translate = true)
 {
     auto* combo = new QComboBox(parent);
     for (const char* item : items)
-        combo->addItem(translate ? Tr(item) : QString(item));
+        combo->addItem(translate ? TranslatedText(item) : QString(item));
     return combo;
 }
 
@@ -56,7 +54,7 @@ void FillCheckList(QListWidget* list, const std::vector<std::string>& texts, con
     QSignalBlocker block(list);
     list->clear();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto* item = new QListWidgetItem(Q(texts[i]), list);
+        auto* item = new QListWidgetItem(ToQString(texts[i]), list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(i < checked.size() && checked[i] ? Qt::Checked : Qt::Unchecked);
     }
@@ -82,14 +80,14 @@ int PanelColour(const QPushButton* panel) { return panel->property("tcolor").toI
 QString FormatItem(TRQFileFormatManager& formats, TRQFileFormat code)
 {
     const std::string name = formats.GetFormatName(code, true);
-    return name.empty() ? QString::number(code) : Q(name);
+    return name.empty() ? QString::number(code) : ToQString(name);
 }
 
 QWidget* Page(QTabWidget* tabs, const char* caption, QFormLayout*& form)
 {
     auto* page = new QWidget();
     form = new QFormLayout(page);
-    tabs->addTab(page, Tr(caption));
+    tabs->addTab(page, TranslatedText(caption));
     return page;
 }
 
@@ -98,16 +96,16 @@ QWidget* Page(QTabWidget* tabs, const char* caption, QFormLayout*& form)
 TFormOptions::TFormOptions(TRQOptionsDialog& owner, QWidget* parent) : QDialog(parent), FormModel(owner)
 {
     setObjectName("FormOptions");
-    setWindowTitle(Tr("Settings"));
+    setWindowTitle(TranslatedText("Settings"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     BrowseFolder = [this](const std::string& start) {
-        return S(QFileDialog::getExistingDirectory(this, Tr("Select path"), Q(start)));
+        return ToStdString(QFileDialog::getExistingDirectory(this, TranslatedText("Select path"), ToQString(start)));
     };
     BrowseLaunchFile = [this](const std::string& start) {
-        const QFileInfo info(Q(start));
-        QString filter = Tr("All files (*.*)") + ";;" + Tr("Executable files (*.exe)");
-        QString selected = Tr("Executable files (*.exe)");
-        return S(QFileDialog::getOpenFileName(this, Tr("Select launch file"),
+        const QFileInfo info(ToQString(start));
+        QString filter = TranslatedText("All files (*.*)") + ";;" + TranslatedText("Executable files (*.exe)");
+        QString selected = TranslatedText("Executable files (*.exe)");
+        return ToStdString(QFileDialog::getOpenFileName(this, TranslatedText("Select launch file"),
                                               start.empty() ? QString() : info.absoluteFilePath(), filter, &selected));
     };
     ChooseColour = [this](int& colour) {
@@ -127,9 +125,9 @@ TFormOptions::TFormOptions(TRQOptionsDialog& owner, QWidget* parent) : QDialog(p
     BuildPages();
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
     layout->addLayout(buttons);
@@ -149,26 +147,26 @@ void TFormOptions::BuildPages()
     QWidget* page = Page(PageControl, "General", f);
     EditClinicName = new QLineEdit(page);
     EditClinicName->setMaxLength(29);
-    f->addRow(Tr("Clinic name"), EditClinicName);
+    f->addRow(TranslatedText("Clinic name"), EditClinicName);
     ComboBoxMeasurementUnit = Combo(page, {"mm", "inch"});
-    f->addRow(Tr("Measurement unit"), ComboBoxMeasurementUnit);
+    f->addRow(TranslatedText("Measurement unit"), ComboBoxMeasurementUnit);
     ComboBoxPatInfoOnTitle = Combo(page, {"None", "Name only", "Name and Social Security Number",
                                           "Name and Patient ID", "Name and PatID (Bridge)"});
-    f->addRow(Tr("Patient information shown on title bar"), ComboBoxPatInfoOnTitle);
-    CheckBoxShowMonitorTest = new QCheckBox(Tr("Show monitor test image at startup"), page);
-    CheckBoxOpenFMSIntraLarge = new QCheckBox(Tr("Intraoral images in FMS open in large (3/4) size"), page);
-    CheckBoxAmericanTeeth = new QCheckBox(Tr("Show american numbering on teeth"), page);
-    CheckBoxBypassSaveDialogs = new QCheckBox(Tr("Bypass save dialogs"), page);
-    CheckBoxShowPatIDWarning = new QCheckBox(Tr("Show warning if patient ID is not given"), page);
-    CheckBoxDisablePatientSearch = new QCheckBox(Tr("Disable patient search when bridge is used"), page);
-    CheckBoxShowLaunch = new QCheckBox(Tr("Show launch button"), page);
+    f->addRow(TranslatedText("Patient information shown on title bar"), ComboBoxPatInfoOnTitle);
+    CheckBoxShowMonitorTest = new QCheckBox(TranslatedText("Show monitor test image at startup"), page);
+    CheckBoxOpenFMSIntraLarge = new QCheckBox(TranslatedText("Intraoral images in FMS open in large (3/4) size"), page);
+    CheckBoxAmericanTeeth = new QCheckBox(TranslatedText("Show american numbering on teeth"), page);
+    CheckBoxBypassSaveDialogs = new QCheckBox(TranslatedText("Bypass save dialogs"), page);
+    CheckBoxShowPatIDWarning = new QCheckBox(TranslatedText("Show warning if patient ID is not given"), page);
+    CheckBoxDisablePatientSearch = new QCheckBox(TranslatedText("Disable patient search when bridge is used"), page);
+    CheckBoxShowLaunch = new QCheckBox(TranslatedText("Show launch button"), page);
     for (QCheckBox* box : {CheckBoxShowMonitorTest, CheckBoxOpenFMSIntraLarge, CheckBoxAmericanTeeth,
                            CheckBoxBypassSaveDialogs, CheckBoxShowPatIDWarning, CheckBoxDisablePatientSearch,
                            CheckBoxShowLaunch})
         f->addRow(box);
-    LabelLaunchFile = new QLabel(Tr("Launch file"), page);
+    LabelLaunchFile = new QLabel(TranslatedText("Launch file"), page);
     EditLaunchFile = new QLineEdit(page);
-    ButtonBrowseLaunch = new QPushButton(Tr("Browse..."), page);
+    ButtonBrowseLaunch = new QPushButton(TranslatedText("Browse..."), page);
     auto* launch = new QHBoxLayout();
     launch->addWidget(EditLaunchFile, 1);
     launch->addWidget(ButtonBrowseLaunch);
@@ -178,49 +176,49 @@ void TFormOptions::BuildPages()
     TrackBarSensitivity->SetMaxValue(100);
     TrackBarSensitivity->setMinimumSize(200, 40);
     auto* sensitivity = new QHBoxLayout();
-    sensitivity->addWidget(new QLabel(Tr("low"), page));
+    sensitivity->addWidget(new QLabel(TranslatedText("low"), page));
     sensitivity->addWidget(TrackBarSensitivity, 1);
-    sensitivity->addWidget(new QLabel(Tr("high"), page));
-    f->addRow(Tr("Contrast/brightness sensitivity"), sensitivity);
+    sensitivity->addWidget(new QLabel(TranslatedText("high"), page));
+    f->addRow(TranslatedText("Contrast/brightness sensitivity"), sensitivity);
     connect(CheckBoxShowLaunch, &QCheckBox::toggled, this, [this] { UpdateStates(); });
     connect(ButtonBrowseLaunch, &QPushButton::clicked, this, [this] {
-        const std::string chosen = BrowseLaunchFile ? BrowseLaunchFile(S(EditLaunchFile->text())) : std::string();
+        const std::string chosen = BrowseLaunchFile ? BrowseLaunchFile(ToStdString(EditLaunchFile->text())) : std::string();
         if (!chosen.empty())
-            EditLaunchFile->setText(Q(chosen));
+            EditLaunchFile->setText(ToQString(chosen));
     });
 
     // Background
     page = Page(PageControl, "Background", f);
-    auto* work = new QGroupBox(Tr("Work Area"), page);
+    auto* work = new QGroupBox(TranslatedText("Work Area"), page);
     auto* workLayout = new QFormLayout(work);
-    RadioButtonGradient = new QRadioButton(Tr("Gradient color"), work);
-    RadioButtonSingle = new QRadioButton(Tr("Single color"), work);
+    RadioButtonGradient = new QRadioButton(TranslatedText("Gradient color"), work);
+    RadioButtonSingle = new QRadioButton(TranslatedText("Single color"), work);
     PanelTopColor = new QPushButton(work);
     PanelBottomColor = new QPushButton(work);
     PanelSingleColor = new QPushButton(work);
     workLayout->addRow(RadioButtonGradient);
-    workLayout->addRow(Tr("Top color"), PanelTopColor);
-    workLayout->addRow(Tr("Bottom color"), PanelBottomColor);
+    workLayout->addRow(TranslatedText("Top color"), PanelTopColor);
+    workLayout->addRow(TranslatedText("Bottom color"), PanelBottomColor);
     workLayout->addRow(RadioButtonSingle);
-    workLayout->addRow(Tr("Color"), PanelSingleColor);
+    workLayout->addRow(TranslatedText("Color"), PanelSingleColor);
     f->addRow(work);
     for (QPushButton* panel : {PanelTopColor, PanelBottomColor, PanelSingleColor}) {
         panel->setFixedSize(60, 22);
         connect(panel, &QPushButton::clicked, this, [this, panel] { ColorPanelClick(panel); });
     }
-    CheckBoxShowLogo = new QCheckBox(Tr("Show logo in background"), page);
+    CheckBoxShowLogo = new QCheckBox(TranslatedText("Show logo in background"), page);
     f->addRow(CheckBoxShowLogo);
-    auto* printing = new QGroupBox(Tr("Printing"), page);
+    auto* printing = new QGroupBox(TranslatedText("Printing"), page);
     auto* printLayout = new QFormLayout(printing);
     ComboBoxPrintBackground = Combo(printing, {"White", "Black"});
-    printLayout->addRow(Tr("Background color"), ComboBoxPrintBackground);
+    printLayout->addRow(TranslatedText("Background color"), ComboBoxPrintBackground);
     f->addRow(printing);
 
     // Image Dialog
     page = Page(PageControl, "Image Dialog", f);
-    CheckBoxShowImageFolder = new QCheckBox(Tr("Show image folder when patient is selected"), page);
+    CheckBoxShowImageFolder = new QCheckBox(TranslatedText("Show image folder when patient is selected"), page);
     f->addRow(CheckBoxShowImageFolder);
-    auto* rows = new QGroupBox(Tr("Image dialog rows"), page);
+    auto* rows = new QGroupBox(TranslatedText("Image dialog rows"), page);
     auto* rowsLayout = new QVBoxLayout(rows);
     CheckListRows = new QListWidget(rows);
     rowsLayout->addWidget(CheckListRows);
@@ -228,12 +226,12 @@ void TFormOptions::BuildPages()
 
     // Image Capturing
     page = Page(PageControl, "Image Capturing", f);
-    CheckBoxMirrorLateral = new QCheckBox(Tr("Mirror lateral cephalometric images horizontally"), page);
-    CheckBoxMirrorPAAP = new QCheckBox(Tr("Mirror cephalometric PA/AP images horizontally"), page);
-    CheckBoxTileIntraoral = new QCheckBox(Tr("Tile intraoral images when capturing"), page);
-    CheckBoxAutosaveCaptured = new QCheckBox(Tr("Autosave images after capturing session"), page);
-    CheckBoxPanCephFullScreen = new QCheckBox(Tr("Show pan/ceph images on full screen after capturing"), page);
-    CheckBoxAutoSaveCloseFMS = new QCheckBox(Tr("Autosave and close fully populated template"), page);
+    CheckBoxMirrorLateral = new QCheckBox(TranslatedText("Mirror lateral cephalometric images horizontally"), page);
+    CheckBoxMirrorPAAP = new QCheckBox(TranslatedText("Mirror cephalometric PA/AP images horizontally"), page);
+    CheckBoxTileIntraoral = new QCheckBox(TranslatedText("Tile intraoral images when capturing"), page);
+    CheckBoxAutosaveCaptured = new QCheckBox(TranslatedText("Autosave images after capturing session"), page);
+    CheckBoxPanCephFullScreen = new QCheckBox(TranslatedText("Show pan/ceph images on full screen after capturing"), page);
+    CheckBoxAutoSaveCloseFMS = new QCheckBox(TranslatedText("Autosave and close fully populated template"), page);
     for (QCheckBox* box : {CheckBoxMirrorLateral, CheckBoxMirrorPAAP, CheckBoxTileIntraoral, CheckBoxAutosaveCaptured,
                            CheckBoxPanCephFullScreen, CheckBoxAutoSaveCloseFMS})
         f->addRow(box);
@@ -241,8 +239,8 @@ void TFormOptions::BuildPages()
     // Viewing
     page = Page(PageControl, "Viewing", f);
     ComboBoxMultilayer = Combo(page, {"Individual images", "Multilayer viewer"});
-    f->addRow(Tr("Multilayer display"), ComboBoxMultilayer);
-    CheckBoxShowChangeMode = new QCheckBox(Tr("Show \"Change mode\"-button"), page);
+    f->addRow(TranslatedText("Multilayer display"), ComboBoxMultilayer);
+    CheckBoxShowChangeMode = new QCheckBox(TranslatedText("Show \"Change mode\"-button"), page);
     f->addRow(CheckBoxShowChangeMode);
 
     // VT
@@ -266,15 +264,15 @@ void TFormOptions::BuildPages()
     auto* reco = new QHBoxLayout();
     reco->addWidget(EditRecoMatrix, 1);
     reco->addWidget(GridSelectorReco);
-    f->addRow(Tr("Projection display"), ComboBoxProjView);
+    f->addRow(TranslatedText("Projection display"), ComboBoxProjView);
     f->addRow(QString(), proj);
-    f->addRow(Tr("Reconstruction display"), ComboBoxRecoView);
+    f->addRow(TranslatedText("Reconstruction display"), ComboBoxRecoView);
     f->addRow(QString(), reco);
-    CheckBoxAutoSearchFiducials = new QCheckBox(Tr("Search fiducials automatically after capturing"), page);
-    CheckBoxAutoStartReco = new QCheckBox(Tr("Start reconstruction automatically after fiducial search"), page);
+    CheckBoxAutoSearchFiducials = new QCheckBox(TranslatedText("Search fiducials automatically after capturing"), page);
+    CheckBoxAutoStartReco = new QCheckBox(TranslatedText("Start reconstruction automatically after fiducial search"), page);
     f->addRow(CheckBoxAutoSearchFiducials);
     f->addRow(CheckBoxAutoStartReco);
-    LabelRecoProgram = new QLabel(Tr("Program"), page);
+    LabelRecoProgram = new QLabel(TranslatedText("Program"), page);
     ComboBoxRecoProgram = new QComboBox(page);
     f->addRow(LabelRecoProgram, ComboBoxRecoProgram);
     GridSelectorProj->OnSizeSelected = [this](TRQGridSelector*, int columns, int rows) {
@@ -291,16 +289,16 @@ void TFormOptions::BuildPages()
 
     // Quick Import
     page = Page(PageControl, "Quick Import", f);
-    CheckBoxQuickImportEnabled = new QCheckBox(Tr("Enable Quick Import"), page);
+    CheckBoxQuickImportEnabled = new QCheckBox(TranslatedText("Enable Quick Import"), page);
     f->addRow(CheckBoxQuickImportEnabled);
-    auto* importPathLabel = new QLabel(Tr("Import path"), page);
+    auto* importPathLabel = new QLabel(TranslatedText("Import path"), page);
     EditQuickImportPath = new QLineEdit(page);
-    ButtonQuickImportPath = new QPushButton(Tr("Browse"), page);
+    ButtonQuickImportPath = new QPushButton(TranslatedText("Browse"), page);
     auto* importPath = new QHBoxLayout();
     importPath->addWidget(EditQuickImportPath, 1);
     importPath->addWidget(ButtonQuickImportPath);
     f->addRow(importPathLabel, importPath);
-    CheckBoxQuickImportTime = new QCheckBox(Tr("Only import images modified in the last"), page);
+    CheckBoxQuickImportTime = new QCheckBox(TranslatedText("Only import images modified in the last"), page);
     EditQuickImportTime = new QLineEdit(page);
     ComboBoxTimeUnit = Combo(page, {"seconds", "minutes", "hours"});
     auto* time = new QHBoxLayout();
@@ -308,26 +306,26 @@ void TFormOptions::BuildPages()
     time->addWidget(EditQuickImportTime);
     time->addWidget(ComboBoxTimeUnit);
     f->addRow(time);
-    auto* typeLabel = new QLabel(Tr("Image type for unidentified images"), page);
+    auto* typeLabel = new QLabel(TranslatedText("Image type for unidentified images"), page);
     ComboBoxDefaultImageType = new QComboBox(page);
     for (TRQImageType type : TRQOptionsFormModel::DefaultImageTypes())
-        ComboBoxDefaultImageType->addItem(Q(ImageTypeDisplayText(type)));
+        ComboBoxDefaultImageType->addItem(ToQString(ImageTypeDisplayText(type)));
     f->addRow(typeLabel, ComboBoxDefaultImageType);
-    auto* minLabel = new QLabel(Tr("Minimum file size"), page);
+    auto* minLabel = new QLabel(TranslatedText("Minimum file size"), page);
     EditMinSize = new QLineEdit(page);
     ComboBoxMinSizeUnit = Combo(page, {"kB", "MB"});
     auto* minSize = new QHBoxLayout();
     minSize->addWidget(EditMinSize);
     minSize->addWidget(ComboBoxMinSizeUnit);
     f->addRow(minLabel, minSize);
-    auto* maxLabel = new QLabel(Tr("Maximum file size"), page);
+    auto* maxLabel = new QLabel(TranslatedText("Maximum file size"), page);
     EditMaxSize = new QLineEdit(page);
     ComboBoxMaxSizeUnit = Combo(page, {"kB", "MB"});
     auto* maxSize = new QHBoxLayout();
     maxSize->addWidget(EditMaxSize);
     maxSize->addWidget(ComboBoxMaxSizeUnit);
     f->addRow(maxLabel, maxSize);
-    auto* importDeleteLabel = new QLabel(Tr("Delete imported image files automatically"), page);
+    auto* importDeleteLabel = new QLabel(TranslatedText("Delete imported image files automatically"), page);
     ComboBoxImportAutoDelete = Combo(page, {"never", "after import"});
     f->addRow(importDeleteLabel, ComboBoxImportAutoDelete);
     ImportControls = {importPathLabel, EditQuickImportPath, ButtonQuickImportPath, CheckBoxQuickImportTime,
@@ -339,36 +337,36 @@ void TFormOptions::BuildPages()
 
     // Quick Export
     page = Page(PageControl, "Quick Export", f);
-    CheckBoxQuickExportEnabled = new QCheckBox(Tr("Quick Export enabled"), page);
+    CheckBoxQuickExportEnabled = new QCheckBox(TranslatedText("Quick Export enabled"), page);
     f->addRow(CheckBoxQuickExportEnabled);
-    auto* exportPathLabel = new QLabel(Tr("Export path"), page);
+    auto* exportPathLabel = new QLabel(TranslatedText("Export path"), page);
     EditQuickExportPath = new QLineEdit(page);
-    ButtonQuickExportPath = new QPushButton(Tr("Browse"), page);
+    ButtonQuickExportPath = new QPushButton(TranslatedText("Browse"), page);
     auto* exportPath = new QHBoxLayout();
     exportPath->addWidget(EditQuickExportPath, 1);
     exportPath->addWidget(ButtonQuickExportPath);
     f->addRow(exportPathLabel, exportPath);
-    CheckBoxCreatePatientFolder = new QCheckBox(Tr("Create new subfolder for each patient"), page);
+    CheckBoxCreatePatientFolder = new QCheckBox(TranslatedText("Create new subfolder for each patient"), page);
     f->addRow(CheckBoxCreatePatientFolder);
-    auto* exportTypeLabel = new QLabel(Tr("Export type"), page);
+    auto* exportTypeLabel = new QLabel(TranslatedText("Export type"), page);
     ComboBoxExportType = Combo(page, {"Raw data", "Entire image", "DICOM"});
     f->addRow(exportTypeLabel, ComboBoxExportType);
     TRQFileFormatManager formats;
-    LabelNormalFormat = new QLabel(Tr("File format"), page);
+    LabelNormalFormat = new QLabel(TranslatedText("File format"), page);
     ComboBoxNormalFormat = new QComboBox(page);
     for (TRQFileFormat code : TRQOptionsFormModel::NormalFormats())
         ComboBoxNormalFormat->addItem(FormatItem(formats, code));
     f->addRow(LabelNormalFormat, ComboBoxNormalFormat);
-    LabelDicomFormat = new QLabel(Tr("File format"), page);
+    LabelDicomFormat = new QLabel(TranslatedText("File format"), page);
     ComboBoxDicomFormat = new QComboBox(page);
     for (TRQFileFormat code : TRQOptionsFormModel::DicomFormats())
         ComboBoxDicomFormat->addItem(FormatItem(formats, code));
     f->addRow(LabelDicomFormat, ComboBoxDicomFormat);
-    auto* exportDeleteLabel = new QLabel(Tr("Delete exported image files automatically"), page);
+    auto* exportDeleteLabel = new QLabel(TranslatedText("Delete exported image files automatically"), page);
     ComboBoxExportAutoDelete =
         Combo(page, {"never", "when patient is closed", "when application is closed", "when application is started"});
     f->addRow(exportDeleteLabel, ComboBoxExportAutoDelete);
-    f->addRow(new QLabel(Tr("Enable Instant Export for following modalities"), page));
+    f->addRow(new QLabel(TranslatedText("Enable Instant Export for following modalities"), page));
     CheckListInstantExport = new QListWidget(page);
     f->addRow(CheckListInstantExport);
     ExportControls = {exportPathLabel, EditQuickExportPath, ButtonQuickExportPath, CheckBoxCreatePatientFolder,
@@ -380,14 +378,14 @@ void TFormOptions::BuildPages()
     for (auto [button, edit] : {std::pair{ButtonQuickImportPath, EditQuickImportPath},
                                 std::pair{ButtonQuickExportPath, EditQuickExportPath}})
         connect(button, &QPushButton::clicked, this, [this, edit = edit] {
-            const std::string chosen = BrowseFolder ? BrowseFolder(S(edit->text())) : std::string();
+            const std::string chosen = BrowseFolder ? BrowseFolder(ToStdString(edit->text())) : std::string();
             if (!chosen.empty())
-                edit->setText(Q(chosen));
+                edit->setText(ToQString(chosen));
         });
 
     // Export Image
     page = Page(PageControl, "Export Image", f);
-    CheckBoxExportPatientData = new QCheckBox(Tr("Include patient data in exported image"), page);
+    CheckBoxExportPatientData = new QCheckBox(TranslatedText("Include patient data in exported image"), page);
     f->addRow(CheckBoxExportPatientData);
     CheckListExportData = new QListWidget(page);
     f->addRow(CheckListExportData);
@@ -398,7 +396,7 @@ void TFormOptions::LoadFromOptions()
 {
     TRQOptionsDialog& owner = FormModel.Owner();
     const TRQOptionsFormValues v = FormModel.Load();
-    EditClinicName->setText(Q(v.ClinicName));
+    EditClinicName->setText(ToQString(v.ClinicName));
     SetIndex(ComboBoxMeasurementUnit, v.MeasurementUnit);
     SetIndex(ComboBoxPatInfoOnTitle, v.PatInfoShownOnTitle);
     SetChecked(CheckBoxShowMonitorTest, v.ShowMonitorTest);
@@ -409,7 +407,7 @@ void TFormOptions::LoadFromOptions()
     SetChecked(CheckBoxShowPatIDWarning, v.ShowPatIDAutoGeneratedMessage);
     SetChecked(CheckBoxDisablePatientSearch, v.DisablePatientSearchWithBridge);
     SetChecked(CheckBoxShowLaunch, v.ShowLaunchButton);
-    EditLaunchFile->setText(Q(v.LaunchFile));
+    EditLaunchFile->setText(ToQString(v.LaunchFile));
     TrackBarSensitivity->SetPosition(v.SensitivityPosition);
 
     RadioButtonGradient->setChecked(v.GradientColor);
@@ -445,25 +443,25 @@ void TFormOptions::LoadFromOptions()
         QSignalBlocker block(ComboBoxRecoProgram);
         ComboBoxRecoProgram->clear();
         for (const auto& program : FormModel.RecoPrograms())
-            ComboBoxRecoProgram->addItem(Q(program.Name));
+            ComboBoxRecoProgram->addItem(ToQString(program.Name));
         ComboBoxRecoProgram->setCurrentIndex(v.RecoProgramIndex);
     }
     PageControl->setTabVisible(TRQOptionsFormModel::kPageVT, owner.VTSettingsVisible);
 
     SetChecked(CheckBoxQuickImportEnabled, v.QuickImportEnabled);
-    EditQuickImportPath->setText(Q(v.QuickImportPath));
+    EditQuickImportPath->setText(ToQString(v.QuickImportPath));
     SetChecked(CheckBoxQuickImportTime, v.TimeCriteria);
-    EditQuickImportTime->setText(Q(v.TimeText));
+    EditQuickImportTime->setText(ToQString(v.TimeText));
     SetIndex(ComboBoxTimeUnit, v.TimeUnit);
     SetIndex(ComboBoxDefaultImageType, v.DefaultImageTypeIndex);
-    EditMinSize->setText(Q(v.MinSizeText));
+    EditMinSize->setText(ToQString(v.MinSizeText));
     SetIndex(ComboBoxMinSizeUnit, v.MinSizeUnit);
-    EditMaxSize->setText(Q(v.MaxSizeText));
+    EditMaxSize->setText(ToQString(v.MaxSizeText));
     SetIndex(ComboBoxMaxSizeUnit, v.MaxSizeUnit);
     SetIndex(ComboBoxImportAutoDelete, v.ImportAutoDelete);
 
     SetChecked(CheckBoxQuickExportEnabled, v.QuickExportEnabled);
-    EditQuickExportPath->setText(Q(v.QuickExportPath));
+    EditQuickExportPath->setText(ToQString(v.QuickExportPath));
     SetChecked(CheckBoxCreatePatientFolder, v.CreatePatientFolder);
     SetIndex(ComboBoxExportType, v.ExportType);
     SetIndex(ComboBoxNormalFormat, v.NormalFormatIndex);
@@ -483,7 +481,7 @@ void TFormOptions::LoadFromOptions()
 TRQOptionsFormValues TFormOptions::Values() const
 {
     TRQOptionsFormValues v;
-    v.ClinicName = S(EditClinicName->text());
+    v.ClinicName = ToStdString(EditClinicName->text());
     v.MeasurementUnit = ComboBoxMeasurementUnit->currentIndex();
     v.PatInfoShownOnTitle = ComboBoxPatInfoOnTitle->currentIndex();
     v.ShowMonitorTest = CheckBoxShowMonitorTest->isChecked();
@@ -493,7 +491,7 @@ TRQOptionsFormValues TFormOptions::Values() const
     v.ShowPatIDAutoGeneratedMessage = CheckBoxShowPatIDWarning->isChecked();
     v.DisablePatientSearchWithBridge = CheckBoxDisablePatientSearch->isChecked();
     v.ShowLaunchButton = CheckBoxShowLaunch->isChecked();
-    v.LaunchFile = S(EditLaunchFile->text());
+    v.LaunchFile = ToStdString(EditLaunchFile->text());
     v.SensitivityPosition = TrackBarSensitivity->GetPosition();
     v.GradientColor = RadioButtonGradient->isChecked();
     v.TopColor = PanelColour(PanelTopColor);
@@ -519,18 +517,18 @@ TRQOptionsFormValues TFormOptions::Values() const
     v.AutoStartReco = CheckBoxAutoStartReco->isChecked();
     v.RecoProgramIndex = ComboBoxRecoProgram->currentIndex();
     v.QuickImportEnabled = CheckBoxQuickImportEnabled->isChecked();
-    v.QuickImportPath = S(EditQuickImportPath->text());
+    v.QuickImportPath = ToStdString(EditQuickImportPath->text());
     v.TimeCriteria = CheckBoxQuickImportTime->isChecked();
-    v.TimeText = S(EditQuickImportTime->text());
+    v.TimeText = ToStdString(EditQuickImportTime->text());
     v.TimeUnit = ComboBoxTimeUnit->currentIndex();
     v.DefaultImageTypeIndex = ComboBoxDefaultImageType->currentIndex();
-    v.MinSizeText = S(EditMinSize->text());
+    v.MinSizeText = ToStdString(EditMinSize->text());
     v.MinSizeUnit = ComboBoxMinSizeUnit->currentIndex();
-    v.MaxSizeText = S(EditMaxSize->text());
+    v.MaxSizeText = ToStdString(EditMaxSize->text());
     v.MaxSizeUnit = ComboBoxMaxSizeUnit->currentIndex();
     v.ImportAutoDelete = ComboBoxImportAutoDelete->currentIndex();
     v.QuickExportEnabled = CheckBoxQuickExportEnabled->isChecked();
-    v.QuickExportPath = S(EditQuickExportPath->text());
+    v.QuickExportPath = ToStdString(EditQuickExportPath->text());
     v.CreatePatientFolder = CheckBoxCreatePatientFolder->isChecked();
     v.ExportType = ComboBoxExportType->currentIndex();
     v.NormalFormatIndex = ComboBoxNormalFormat->currentIndex();

@@ -1,5 +1,6 @@
 #include "options/qt/ImageDefaultsWidgets.h"
 
+#include "controls/qt/QtText.h"
 #include "settings/Translator.h"
 
 #include <QButtonGroup>
@@ -17,7 +18,6 @@
 
 namespace {
 
-QString Tr(const std::string& text) { return QString::fromStdString(Translate(text)); }
 
 void SetBold(QLabel* label, bool bold)
 {
@@ -88,10 +88,10 @@ TRQImageSettings::TRQImageSettings(TRQImageSettingsModel& model, QWidget* parent
         checks_[index] = new QCheckBox(this);
         buttons_[index] = new QToolButton(this);
         buttons_[index]->setText(r.Glyph);
-        buttons_[index]->setToolTip(Tr(r.Hint));
+        buttons_[index]->setToolTip(TranslatedText(r.Hint));
         buttons_[index]->setCheckable(true);
         group->addButton(buttons_[index]);
-        labels_[index] = new QLabel(Tr(r.Label), this);
+        labels_[index] = new QLabel(TranslatedText(r.Label), this);
         grid->addWidget(checks_[index], row, 0);
         grid->addWidget(buttons_[index], row, 1);
         grid->addWidget(labels_[index], row, 2);
@@ -109,14 +109,14 @@ TRQImageSettings::TRQImageSettings(TRQImageSettingsModel& model, QWidget* parent
     autoButton_ = new QToolButton(this);
     autoButton_->setCheckable(true);
     autoButton_->setText("A");
-    autoButton_->setToolTip(Tr("Toggle autobrightness"));
-    autoLabel_ = new QLabel(Tr("Auto brightness"), this);
+    autoButton_->setToolTip(TranslatedText("Toggle autobrightness"));
+    autoLabel_ = new QLabel(TranslatedText("Auto brightness"), this);
     autoRow->addWidget(autoButton_);
     autoRow->addWidget(autoLabel_);
     autoRow->addStretch();
     right->addLayout(autoRow);
     const auto addBar = [&](const char* caption, int lo, int hi) {
-        right->addWidget(new QLabel(Tr(caption), this));
+        right->addWidget(new QLabel(TranslatedText(caption), this));
         auto* bar = new QSlider(Qt::Horizontal, this);
         bar->setRange(lo, hi);
         right->addWidget(bar);
@@ -160,7 +160,7 @@ void TRQImageSettings::ShowView()
     gamma_->setValue(view.GammaPosition);
     autoButton_->setChecked(view.AutoBrightnessDown);
     autoButton_->setText(view.AutoBrightnessGlyph == 1 ? "A+" : "A");
-    autoLabel_->setText(Tr(view.AutoBrightnessLabel));
+    autoLabel_->setText(TranslatedText(view.AutoBrightnessLabel));
     SetBold(autoLabel_, view.AutoBrightnessLabelBold);
     brightness_->setEnabled(view.BrightnessEnabled);
     showing_ = false;
@@ -173,7 +173,7 @@ TRQAutoFilterSelector::TRQAutoFilterSelector(TRQAutoFilterSelectorModel& model, 
     setMinimumSize(380, 200);
     auto* row = new QHBoxLayout(this);
     auto* left = new QVBoxLayout();
-    left->addWidget(new QLabel(Tr("Auto-apply filters:"), this));
+    left->addWidget(new QLabel(TranslatedText("Auto-apply filters:"), this));
     auto* applied = new TAppliedList();
     applied->setParent(this);
     applied_ = applied;
@@ -193,7 +193,7 @@ TRQAutoFilterSelector::TRQAutoFilterSelector(TRQAutoFilterSelectorModel& model, 
     middle->addWidget(removeAll_);
     middle->addStretch();
     auto* right = new QVBoxLayout();
-    right->addWidget(new QLabel(Tr("Available filters:"), this));
+    right->addWidget(new QLabel(TranslatedText("Available filters:"), this));
     available_ = new QListWidget(this);
     available_->setSelectionMode(QAbstractItemView::SingleSelection);
     right->addWidget(available_);

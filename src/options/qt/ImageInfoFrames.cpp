@@ -1,5 +1,6 @@
 #include "options/qt/ImageInfoFrames.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/DateTimeEditLogic.h"
 #include "controls/qt/DateEdits.h"
 #include "controls/qt/RQDialogs.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A read-only field in the button-face colour that takes no focus.
 QLineEdit* InfoEdit(QWidget* parent)
@@ -56,14 +55,14 @@ void SetEditable(QWidget* control, bool editable)
 void SetLineEdit(QLineEdit* edit, const std::string& text)
 {
     QSignalBlocker block(edit);
-    edit->setText(Q(text));
+    edit->setText(ToQString(text));
 }
 
 QGroupBox* FrameBox(QWidget* frame, const char* caption, QGridLayout*& grid)
 {
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new QGroupBox(Tr(caption), frame);
+    auto* box = new QGroupBox(TranslatedText(caption), frame);
     outer->addWidget(box);
     grid = new QGridLayout(box);
     grid->setContentsMargins(8, 4, 8, 6);
@@ -121,7 +120,7 @@ TRQGeneralImageInfoFrame::TRQGeneralImageInfoFrame(QWidget* parent) : TRQInfoFra
     const char* captions[] = {"Imaging program", "Modality", "Date", "Time"};
     QWidget* controls[] = {EditProgram, ComboBoxModality, DateEdit, TimeEdit};
     for (int row = 0; row < 4; ++row) {
-        grid->addWidget(new QLabel(Tr(captions[row]), this), row, 0);
+        grid->addWidget(new QLabel(TranslatedText(captions[row]), this), row, 0);
         grid->addWidget(controls[row], row, 1);
     }
     grid->setColumnStretch(1, 1);
@@ -153,18 +152,18 @@ void TRQGeneralImageInfoFrame::ShowValues()
         QSignalBlocker block(ComboBoxModality);
         ComboBoxModality->clear();
         for (const std::string& item : Info.ModalityItems)
-            ComboBoxModality->addItem(Q(item));
+            ComboBoxModality->addItem(ToQString(item));
         ComboBoxModality->setCurrentIndex(Info.ModalityIndex);
     }
     const bool comboEnabled = Info.GetImageXml().Get() ? Info.ModalityEnabled : !ReadOnly;
     ComboBoxModality->setEnabled(comboEnabled);
 
-    const QDate date = QDate::fromString(Q(Info.DateIso), "yyyy-MM-dd");
+    const QDate date = QDate::fromString(ToQString(Info.DateIso), "yyyy-MM-dd");
     if (date.isValid())
         DateEdit->SetDate(date);
     else
         DateEdit->SetDateString(std::string());
-    const QTime time = QTime::fromString(Q(Info.TimeIso), "HH:mm:ss");
+    const QTime time = QTime::fromString(ToQString(Info.TimeIso), "HH:mm:ss");
     TimeEdit->SetTimeString(time.isValid()
                                 ? FormatTimeText(TRQTime{time.hour(), time.minute(), time.second()}, TimeEdit->Format())
                                 : std::string());
@@ -228,15 +227,15 @@ TRQImagePropertyInfoFrame::TRQImagePropertyInfoFrame(QWidget* parent) : TRQInfoF
     EditFormat = InfoEdit(this);
     EditMinPixelVal = InfoEdit(this);
     EditMaxPixelVal = InfoEdit(this);
-    LabelMinPixelVal = new QLabel(Tr("Min pixel value"), this);
-    LabelMaxPixelVal = new QLabel(Tr("Max pixel value"), this);
-    grid->addWidget(new QLabel(Tr("Width"), this), 0, 0);
+    LabelMinPixelVal = new QLabel(TranslatedText("Min pixel value"), this);
+    LabelMaxPixelVal = new QLabel(TranslatedText("Max pixel value"), this);
+    grid->addWidget(new QLabel(TranslatedText("Width"), this), 0, 0);
     grid->addWidget(EditWidth, 0, 1);
-    grid->addWidget(new QLabel(Tr("Height"), this), 0, 2);
+    grid->addWidget(new QLabel(TranslatedText("Height"), this), 0, 2);
     grid->addWidget(EditHeight, 0, 3);
-    grid->addWidget(new QLabel(Tr("Depth"), this), 1, 0);
+    grid->addWidget(new QLabel(TranslatedText("Depth"), this), 1, 0);
     grid->addWidget(EditResolution, 1, 1);
-    grid->addWidget(new QLabel(Tr("File format"), this), 1, 2);
+    grid->addWidget(new QLabel(TranslatedText("File format"), this), 1, 2);
     grid->addWidget(EditFormat, 1, 3);
     grid->addWidget(LabelMinPixelVal, 2, 0);
     grid->addWidget(EditMinPixelVal, 2, 1);
@@ -271,8 +270,8 @@ void TRQImagePropertyInfoFrame::ShowValues()
     SetLineEdit(EditFormat, Info.FormatText);
     SetLineEdit(EditMinPixelVal, Info.ShownMin);
     SetLineEdit(EditMaxPixelVal, Info.ShownMax);
-    EditMinPixelVal->setToolTip(Q(Info.MinHint));
-    EditMaxPixelVal->setToolTip(Q(Info.MaxHint));
+    EditMinPixelVal->setToolTip(ToQString(Info.MinHint));
+    EditMaxPixelVal->setToolTip(ToQString(Info.MaxHint));
     for (QWidget* control :
          std::initializer_list<QWidget*>{EditMinPixelVal, EditMaxPixelVal, LabelMinPixelVal, LabelMaxPixelVal})
         control->setEnabled(Info.RangeShown);
@@ -288,13 +287,13 @@ TRQSeriesInfoFrame::TRQSeriesInfoFrame(QWidget* parent) : TRQInfoFrame(parent)
     EditVTAreaName = InfoEdit(this);
     EditInfo1 = InfoEdit(this);
     EditNumberOfImages = InfoEdit(this);
-    LabelInfo1 = new QLabel(Tr("Reconstruction program"), this);
+    LabelInfo1 = new QLabel(TranslatedText("Reconstruction program"), this);
     LabelInfo1->installEventFilter(this);
-    grid->addWidget(new QLabel(Tr("Region of Interest"), this), 0, 0);
+    grid->addWidget(new QLabel(TranslatedText("Region of Interest"), this), 0, 0);
     grid->addWidget(EditVTAreaName, 0, 1);
     grid->addWidget(LabelInfo1, 1, 0);
     grid->addWidget(EditInfo1, 1, 1);
-    grid->addWidget(new QLabel(Tr("Number of images"), this), 2, 0);
+    grid->addWidget(new QLabel(TranslatedText("Number of images"), this), 2, 0);
     grid->addWidget(EditNumberOfImages, 2, 1);
     grid->setColumnStretch(1, 1);
     setFixedSize(310, 110);
@@ -317,7 +316,7 @@ void TRQSeriesInfoFrame::ShowValues()
 {
     SetLineEdit(EditVTAreaName, Info.AreaText);
     SetLineEdit(EditNumberOfImages, Info.NumberOfImagesText);
-    LabelInfo1->setText(Q(Info.Info1Caption));
+    LabelInfo1->setText(ToQString(Info.Info1Caption));
     SetLineEdit(EditInfo1, Info.Info1Text);
     LabelInfo1->setVisible(Info.Info1Visible);
     EditInfo1->setVisible(Info.Info1Visible);
@@ -351,7 +350,7 @@ void TRQSeriesInfoFrame::LabelInfo1DblClick()
 TRQRecoProgramParamForm::TRQRecoProgramParamForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("TRQRecoProgramParamForm");
-    setWindowTitle(Tr("Reconstuction Program"));
+    setWindowTitle(TranslatedText("Reconstuction Program"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMinimumSize(250, 250);
     resize(260, 300);
@@ -359,11 +358,11 @@ TRQRecoProgramParamForm::TRQRecoProgramParamForm(QWidget* parent) : QDialog(pare
     ListViewParams->setRootIsDecorated(false);
     ListViewParams->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewParams->setHeaderLabels({Tr("Parameter"), Tr("Value")});
+    ListViewParams->setHeaderLabels({TranslatedText("Parameter"), TranslatedText("Value")});
     ListViewParams->header()->setMinimumSectionSize(20);
     ListViewParams->setColumnWidth(0, 150);
     ListViewParams->setColumnWidth(1, 80);
-    ButtonClose = new QPushButton(Tr("Close"), this);
+    ButtonClose = new QPushButton(TranslatedText("Close"), this);
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -380,7 +379,7 @@ void TRQRecoProgramParamForm::FillParameters()
     ListViewParams->setUpdatesEnabled(false);
     ListViewParams->clear();
     for (const auto& [parameter, value] : RecoProgramParameters(RecoProgramXml))
-        new QTreeWidgetItem(ListViewParams, QStringList{Q(parameter), Q(value)});
+        new QTreeWidgetItem(ListViewParams, QStringList{ToQString(parameter), ToQString(value)});
     ListViewParams->setUpdatesEnabled(true);
 }
 
@@ -416,11 +415,11 @@ TRQToothInfoFrame::TRQToothInfoFrame(QWidget* parent) : TRQInfoFrame(parent)
                 Map->SetToothChecked(tooth, Info.Checked[static_cast<std::size_t>(tooth)]);
         };
     }
-    RadioButtonDeciduousTeeth = new QRadioButton(Tr("Deciduous"), Panel);
-    RadioButtonPermanentTeeth = new QRadioButton(Tr("Permanent"), Panel);
+    RadioButtonDeciduousTeeth = new QRadioButton(TranslatedText("Deciduous"), Panel);
+    RadioButtonPermanentTeeth = new QRadioButton(TranslatedText("Permanent"), Panel);
     PopupMenuMapType = new QMenu(this);
-    MenuItemDeciduous = PopupMenuMapType->addAction(Tr("Deciduous"));
-    MenuItemPermanent = PopupMenuMapType->addAction(Tr("Permanent"));
+    MenuItemDeciduous = PopupMenuMapType->addAction(TranslatedText("Deciduous"));
+    MenuItemPermanent = PopupMenuMapType->addAction(TranslatedText("Permanent"));
     MenuItemDeciduous->setCheckable(true);
     MenuItemPermanent->setCheckable(true);
     connect(RadioButtonDeciduousTeeth, &QRadioButton::clicked, this, [this] { SetToothMapChild(true); });
@@ -529,12 +528,12 @@ TRQExposureInfoFrame::TRQExposureInfoFrame(QWidget* parent) : TRQInfoFrame(paren
     const char* captions[] = {"Voltage (kV)", "Current (mA)", "Exposure time (s)", "DAP (mGycm\u00b2)"};
     QLineEdit* edits[] = {EditVoltage, EditCurrent, EditExposureTime, EditDAP};
     for (int row = 0; row < 4; ++row) {
-        grid->addWidget(new QLabel(Tr(captions[row]), this), row, 0);
+        grid->addWidget(new QLabel(TranslatedText(captions[row]), this), row, 0);
         grid->addWidget(edits[row], row, 1);
     }
-    LabelInfo1 = new QLabel(Tr("Image number"), this);
-    LabelInfo3 = new QLabel(Tr("Exposure control"), this);
-    LabelInfo4 = new QLabel(Tr("Nasio"), this);
+    LabelInfo1 = new QLabel(TranslatedText("Image number"), this);
+    LabelInfo3 = new QLabel(TranslatedText("Exposure control"), this);
+    LabelInfo4 = new QLabel(TranslatedText("Nasio"), this);
     EditInfo1 = InfoEdit(this);
     EditInfo3 = InfoEdit(this);
     EditInfo4 = InfoEdit(this);
@@ -598,7 +597,7 @@ void TRQExposureInfoFrame::ShowValues()
     QLabel* labels[] = {LabelInfo1, LabelInfo3, LabelInfo4};
     QLineEdit* edits[] = {EditInfo1, EditInfo3, EditInfo4};
     for (int i = 0; i < 3; ++i) {
-        labels[i]->setText(Q(rows[i]->Caption));
+        labels[i]->setText(ToQString(rows[i]->Caption));
         SetLineEdit(edits[i], rows[i]->Text);
         labels[i]->setVisible(rows[i]->Visible);
         edits[i]->setVisible(rows[i]->Visible);

@@ -1,5 +1,6 @@
 #include "options/qt/ImportDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/RQDialogs.h"
 #include "image/Image.h"
 #include "settings/Translator.h"
@@ -34,11 +35,9 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-bool FolderExists(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isDir(); }
-bool FileExists(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isFile(); }
+bool FolderExists(const std::string& path) { return !path.empty() && QFileInfo(ToQString(path)).isDir(); }
+bool FileExists(const std::string& path) { return !path.empty() && QFileInfo(ToQString(path)).isFile(); }
 
 const char* const kColumns[3][4] = {{"Name", "Size", "Type", "Modified"},
                                     {"Name", "Type", "Total Size", "Free Space"},
@@ -110,7 +109,7 @@ QImage ImportPreviewPicture(CImage* image)
 TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& browser, QWidget* parent)
     : QDialog(parent), Owner(owner), Browser(browser)
 {
-    setWindowTitle(Tr("Import"));
+    setWindowTitle(TranslatedText("Import"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMinimumSize(548, 500);
     ShowError = [](const std::string& text) { ShowMessageDialog(text, mtError, ButtonBit(mbOK)); };
@@ -129,7 +128,7 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     auto* views = new QActionGroup(viewMenu);
     const char* const viewNames[] = {"Large icons", "Small icons", "List", "Details"};
     for (int i = 0; i < 4; ++i) {
-        QAction* action = viewMenu->addAction(Tr(viewNames[i]));
+        QAction* action = viewMenu->addAction(TranslatedText(viewNames[i]));
         action->setCheckable(true);
         action->setData(i);
         views->addAction(action);
@@ -149,11 +148,11 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     ListView->header()->setSectionsClickable(true);
     EditFilename = new QLineEdit(this);
     ComboBoxFilter = new QComboBox(this);
-    ButtonImport = new QPushButton(Tr("Import"), this);
+    ButtonImport = new QPushButton(TranslatedText("Import"), this);
     ButtonImport->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
 
-    GroupBoxPreview = new QGroupBox(Tr("Preview"), this);
+    GroupBoxPreview = new QGroupBox(TranslatedText("Preview"), this);
     ImageNoPreview = new QLabel(GroupBoxPreview);
     ImageNoPreview->setFixedSize(kPreviewWidth, kPreviewHeight);
     PreviewView = new QLabel(GroupBoxPreview);
@@ -161,7 +160,7 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     PreviewView->setAlignment(Qt::AlignCenter);
     LabelWidth = new QLabel(GroupBoxPreview);
     LabelHeight = new QLabel(GroupBoxPreview);
-    CheckBoxShowPreview = new QCheckBox(Tr("Show preview"), GroupBoxPreview);
+    CheckBoxShowPreview = new QCheckBox(TranslatedText("Show preview"), GroupBoxPreview);
     auto* previewLayout = new QGridLayout(GroupBoxPreview);
     previewLayout->addWidget(ImageNoPreview, 0, 0, 1, 2);
     previewLayout->addWidget(PreviewView, 0, 0, 1, 2);
@@ -169,29 +168,29 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     previewLayout->addWidget(LabelHeight, 1, 1);
     previewLayout->addWidget(CheckBoxShowPreview, 2, 0, 1, 2);
 
-    GroupBoxPatient = new QGroupBox(Tr("Patient data"), this);
+    GroupBoxPatient = new QGroupBox(TranslatedText("Patient data"), this);
     auto* patientLayout = new QGridLayout(GroupBoxPatient);
     const char* const patientLabels[] = {"Name", "Patient ID", "Date of birth", "Gender"};
     QLineEdit** patientEdits[] = {&EditPatientName, &EditPatientID, &EditDateOfBirth, &EditGender};
     for (int i = 0; i < 4; ++i) {
         *patientEdits[i] = new QLineEdit(GroupBoxPatient);
         (*patientEdits[i])->setReadOnly(true);
-        patientLayout->addWidget(new QLabel(Tr(patientLabels[i]), GroupBoxPatient), i, 0);
+        patientLayout->addWidget(new QLabel(TranslatedText(patientLabels[i]), GroupBoxPatient), i, 0);
         patientLayout->addWidget(*patientEdits[i], i, 1);
     }
     ComboBoxImportAs = new QComboBox(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(Tr("Look in:"), this));
+    top->addWidget(new QLabel(TranslatedText("Look in:"), this));
     top->addWidget(ComboBoxDir, 1);
     top->addWidget(SpeedButtonBack);
     top->addWidget(SpeedButtonLevelUp);
     top->addWidget(SpeedButtonView);
     auto* bottom = new QGridLayout;
-    bottom->addWidget(new QLabel(Tr("Filename:"), this), 0, 0);
+    bottom->addWidget(new QLabel(TranslatedText("Filename:"), this), 0, 0);
     bottom->addWidget(EditFilename, 0, 1);
     bottom->addWidget(ButtonImport, 0, 2);
-    bottom->addWidget(new QLabel(Tr("Files of type:"), this), 1, 0);
+    bottom->addWidget(new QLabel(TranslatedText("Files of type:"), this), 1, 0);
     bottom->addWidget(ComboBoxFilter, 1, 1);
     bottom->addWidget(ButtonCancel, 1, 2);
     auto* left = new QVBoxLayout;
@@ -202,7 +201,7 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     right->addWidget(GroupBoxPreview);
     right->addWidget(GroupBoxPatient);
     right->addSpacing(8);
-    right->addWidget(new QLabel(Tr("Import as:"), this));
+    right->addWidget(new QLabel(TranslatedText("Import as:"), this));
     right->addWidget(ComboBoxImportAs);
     right->addStretch(1);
     auto* grip = new QSizeGrip(this);
@@ -218,12 +217,12 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     // Filters.
     for (const std::string& filter : Owner.Filters) {
         Browser.AddFilter(filter);
-        ComboBoxFilter->addItem(Q(filter.substr(0, filter.find('|'))));
+        ComboBoxFilter->addItem(ToQString(filter.substr(0, filter.find('|'))));
     }
     // "Import as".
     ImportAs = MakeImportAsEntries(Owner.AvailableTypes, Owner.AllowModalityAutoDetect);
     for (std::size_t i = 0; i < ImportAs.size(); ++i)
-        ComboBoxImportAs->addItem(i == 0 ? Tr(ImportAs[i].Text.c_str()) : Q(ImportAs[i].Text));
+        ComboBoxImportAs->addItem(i == 0 ? TranslatedText(ImportAs[i].Text.c_str()) : ToQString(ImportAs[i].Text));
     // Layout: the patient group only for imports with patient data.
     GroupBoxPatient->setVisible(Owner.ImportPatientData);
     // "No image".
@@ -232,7 +231,7 @@ TFormImportDialog::TFormImportDialog(TRQImportDialog& owner, IRQImportBrowser& b
     {
         QPainter painter(&noImage);
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(noImage.rect(), Qt::AlignCenter, Tr("No image"));
+        painter.drawText(noImage.rect(), Qt::AlignCenter, TranslatedText("No image"));
     }
     ImageNoPreview->setPixmap(QPixmap::fromImage(noImage));
     PreviewFile(std::string());
@@ -376,7 +375,7 @@ void TFormImportDialog::Refresh()
         const QSignalBlocker block(ComboBoxDir);
         ComboBoxDir->clear();
         for (const auto& location : locations)
-            ComboBoxDir->addItem(QString(location.Indent * 2, QLatin1Char(' ')) + Q(location.Text));
+            ComboBoxDir->addItem(QString(location.Indent * 2, QLatin1Char(' ')) + ToQString(location.Text));
         ComboBoxDir->setCurrentIndex(current);
     }
     Listed.clear();
@@ -400,29 +399,29 @@ void TFormImportDialog::FillList()
     QStringList headers;
     for (const char* column : kColumns[set])
         if (column)
-            headers << Tr(column);
+            headers << TranslatedText(column);
     ListView->setColumnCount(headers.size());
     ListView->setHeaderLabels(headers);
     for (std::size_t i = 0; i < Listed.size(); ++i) {
         const TRQImportListEntry& e = Listed[i];
         auto* item = new QTreeWidgetItem(ListView);
-        item->setText(0, Q(e.Name));
+        item->setText(0, ToQString(e.Name));
         item->setIcon(0, style()->standardIcon(e.IsFile ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         switch (ColumnSet) {
         case icsFolder:
             item->setText(1, e.IsFile ? SizeText(e.Size) : QString());
-            item->setText(2, Q(e.TypeText));
+            item->setText(2, ToQString(e.TypeText));
             item->setText(3, e.Modified > 0 ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(e.Modified))
                                                   .toString(QStringLiteral("yyyy-MM-dd hh:mm"))
                                             : QString());
             break;
         case icsDrives:
-            item->setText(1, Q(e.TypeText));
+            item->setText(1, ToQString(e.TypeText));
             item->setText(2, SizeText(e.Size));
             item->setText(3, SizeText(e.FreeSpace));
             break;
-        case icsNetwork: item->setText(1, Q(e.Comment)); break;
+        case icsNetwork: item->setText(1, ToQString(e.Comment)); break;
         }
     }
     UpdateSortMarks();
@@ -511,7 +510,7 @@ void TFormImportDialog::ItemDoubleClicked(QTreeWidgetItem* item)
 void TFormImportDialog::UpdateFileNameField()
 {
     TrackEdits = false;
-    EditFilename->setText(Q(ImportFileNameField(Selected)));
+    EditFilename->setText(ToQString(ImportFileNameField(Selected)));
     TrackEdits = true;
     NameTyped = false;
 }
@@ -521,8 +520,8 @@ void TFormImportDialog::ShowNoImage()
     PreviewView->clear();
     PreviewView->hide();
     ImageNoPreview->show();
-    LabelWidth->setText(Tr("Width") + ":");
-    LabelHeight->setText(Tr("Height") + ":");
+    LabelWidth->setText(TranslatedText("Width") + ":");
+    LabelHeight->setText(TranslatedText("Height") + ":");
     LabelWidth->setEnabled(false);
     LabelHeight->setEnabled(false);
     PreviewColour = false;
@@ -571,20 +570,20 @@ void TFormImportDialog::PreviewFile(const std::string& fileName)
             shown.scaled(kPreviewWidth, kPreviewHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         PreviewView->show();
         ImageNoPreview->hide();
-        LabelWidth->setText(Tr("Width") + ": " + QString::number(picture.width()));
-        LabelHeight->setText(Tr("Height") + ": " + QString::number(picture.height()));
+        LabelWidth->setText(TranslatedText("Width") + ": " + QString::number(picture.width()));
+        LabelHeight->setText(TranslatedText("Height") + ": " + QString::number(picture.height()));
         LabelWidth->setEnabled(true);
         LabelHeight->setEnabled(true);
     } else {
         ShowNoImage();
     }
     if (patient.Get()) {
-        EditPatientName->setText(Q(patient->GetFullName(true)));
-        EditPatientID->setText(Q(patient->GetPatientId()));
-        const QDate birth = QDate::fromString(Q(patient->GetValue("date_of_birth")), Qt::ISODate);
+        EditPatientName->setText(ToQString(patient->GetFullName(true)));
+        EditPatientID->setText(ToQString(patient->GetPatientId()));
+        const QDate birth = QDate::fromString(ToQString(patient->GetValue("date_of_birth")), Qt::ISODate);
         EditDateOfBirth->setText(birth.isValid() ? QLocale().toString(birth, QLocale::ShortFormat)
-                                                 : Q(patient->GetValue("date_of_birth")));
-        EditGender->setText(Q(patient->GetValue("sex")));
+                                                 : ToQString(patient->GetValue("date_of_birth")));
+        EditGender->setText(ToQString(patient->GetValue("sex")));
     } else {
         for (QLineEdit* edit : {EditPatientName, EditPatientID, EditDateOfBirth, EditGender})
             edit->clear();

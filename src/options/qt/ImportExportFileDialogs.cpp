@@ -1,5 +1,6 @@
 #include "options/qt/ImportExportFileDialogs.h"
 
+#include "controls/qt/QtText.h"
 #include "settings/Translator.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // Adds a row of our own below the dialog's controls.
 void AddRow(QFileDialog& dialog, QWidget* row)
@@ -35,7 +35,7 @@ TRQVTImportDialog::TRQVTImportDialog(QWidget* parent) : QFileDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     const char* captions[] = {"Import projection series", "Import reconstruction series", "Import scout image"};
     for (int i = 0; i < 3; ++i) {
-        Options[static_cast<std::size_t>(i)] = new QCheckBox(Tr(captions[i]), row);
+        Options[static_cast<std::size_t>(i)] = new QCheckBox(TranslatedText(captions[i]), row);
         Options[static_cast<std::size_t>(i)]->setEnabled(false);
         layout->addWidget(Options[static_cast<std::size_t>(i)]);
     }
@@ -63,27 +63,27 @@ TRQExportDialog::TRQExportDialog(QWidget* parent) : QFileDialog(parent)
     setObjectName("TRQExportDialog");
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptSave);
-    setWindowTitle(Tr("Export"));
+    setWindowTitle(TranslatedText("Export"));
     auto* row = new QWidget(this);
     auto* layout = new QGridLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    AdditionalLabel = new QLabel(Tr("In addition to the selected series export:"), row);
+    AdditionalLabel = new QLabel(TranslatedText("In addition to the selected series export:"), row);
     layout->addWidget(AdditionalLabel, 0, 0, 1, 2);
     const char* additional[] = {"Associated panoramic image", "All associated VT projection series",
                                 "All associated VT reconstruction series"};
     for (int i = 0; i < 3; ++i) {
-        Additional[static_cast<std::size_t>(i)] = new QCheckBox(Tr(additional[i]), row);
+        Additional[static_cast<std::size_t>(i)] = new QCheckBox(TranslatedText(additional[i]), row);
         layout->addWidget(Additional[static_cast<std::size_t>(i)], 1 + i, 0, 1, 2);
     }
     const char* options[] = {"Export individual images", "24-bit image format", "Export complete stack",
                              "Anonymize files"};
     for (int i = 0; i < 4; ++i) {
-        OptionBoxes[static_cast<std::size_t>(i)] = new QCheckBox(Tr(options[i]), row);
+        OptionBoxes[static_cast<std::size_t>(i)] = new QCheckBox(TranslatedText(options[i]), row);
         layout->addWidget(OptionBoxes[static_cast<std::size_t>(i)], 4 + i / 2, i % 2);
     }
-    PatientData = new QCheckBox(Tr("Include patient data in image"), row);
+    PatientData = new QCheckBox(TranslatedText("Include patient data in image"), row);
     layout->addWidget(PatientData, 6, 0, 1, 2);
-    ChoiceLabel = new QLabel(Tr("DICOM modality"), row);
+    ChoiceLabel = new QLabel(TranslatedText("DICOM modality"), row);
     layout->addWidget(ChoiceLabel, 7, 0);
     Choices = new QComboBox(row);
     layout->addWidget(Choices, 7, 1);

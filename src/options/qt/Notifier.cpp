@@ -1,5 +1,6 @@
 #include "options/qt/Notifier.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/QtColors.h"
 #include "settings/Translator.h"
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-QString Tr(const std::string& text) { return QString::fromStdString(Translate(text)); }
 
 // The short part of a "short|long" hint.
 QString ShortHint(const std::string& text)

@@ -1,5 +1,6 @@
 #include "options/qt/RestoreMediaSelector.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/RQDialogs.h"
 #include "settings/Translator.h"
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -24,12 +23,12 @@ TFormRestoreMediaSelector::TFormRestoreMediaSelector(TRQRestoreMediaSelection& s
     : QDialog(parent), Selection(selection)
 {
     setObjectName("TFormRestoreMediaSelector");
-    setWindowTitle(Tr("Select media"));
+    setWindowTitle(TranslatedText("Select media"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMinimumSize(480, 200);
     BrowseFolder = [this] {
         // The browser's prompt names what is asked for.
-        return QFileDialog::getExistingDirectory(this, Tr("Select folder")).toStdString();
+        return QFileDialog::getExistingDirectory(this, TranslatedText("Select folder")).toStdString();
     };
     ShowInformation = [](const std::string& text) { ShowInformationDialog(text); };
 
@@ -38,16 +37,16 @@ TFormRestoreMediaSelector::TFormRestoreMediaSelector(TRQRestoreMediaSelection& s
     ListViewMedia->setRootIsDecorated(false);
     ListViewMedia->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewMedia->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewMedia->setHeaderLabels({Tr("Label"), Tr("Created"), Tr("Path")});
+    ListViewMedia->setHeaderLabels({TranslatedText("Label"), TranslatedText("Created"), TranslatedText("Path")});
     ListViewMedia->header()->setMinimumSectionSize(50);
     ListViewMedia->setColumnWidth(0, 130);
     ListViewMedia->setColumnWidth(1, 90);
     ListViewMedia->setColumnWidth(2, 160);
-    CheckBoxDoNotCopy = new QCheckBox(Tr("Do not copy image back to database"), this);
-    ButtonRestore = new QPushButton(Tr("Restore"), this);
+    CheckBoxDoNotCopy = new QCheckBox(TranslatedText("Do not copy image back to database"), this);
+    ButtonRestore = new QPushButton(TranslatedText("Restore"), this);
     ButtonRestore->setDefault(true);
-    ButtonRestoreFrom = new QPushButton(Tr("Restore from"), this);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonRestoreFrom = new QPushButton(TranslatedText("Restore from"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     auto* buttons = new QVBoxLayout();
     buttons->addWidget(ButtonRestore);
     buttons->addWidget(ButtonRestoreFrom);
@@ -68,7 +67,7 @@ TFormRestoreMediaSelector::TFormRestoreMediaSelector(TRQRestoreMediaSelection& s
     }
     CheckBoxDoNotCopy->setChecked(Selection.OpenOnly);
     for (const TRQMediaRecord& medium : Selection.MediaList)
-        new QTreeWidgetItem(ListViewMedia, QStringList{Q(medium.Label), Q(medium.Created), Q(medium.Path)});
+        new QTreeWidgetItem(ListViewMedia, QStringList{ToQString(medium.Label), ToQString(medium.Created), ToQString(medium.Path)});
     if (ListViewMedia->topLevelItemCount() > 0)
         ListViewMedia->setCurrentItem(ListViewMedia->topLevelItem(0));
 }

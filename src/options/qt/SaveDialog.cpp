@@ -1,5 +1,6 @@
 #include "options/qt/SaveDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "coretal/Exceptions.h"
 #include "metadata/ImageInfo.h"
 #include "options/qt/ImageInfoFrames.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 constexpr std::uint8_t kErrorType = 2;
 
@@ -116,16 +116,16 @@ TRQSaveDialogForm::TRQSaveDialogForm(QWidget* parent) : TRQCustomForm(parent)
     TabSheetInfo->setObjectName("TabSheetInfo");
     TabSheetNotes = new QWidget();
     TabSheetNotes->setObjectName("TabSheetNotes");
-    PageControl->addTab(TabSheetInfo, Tr("Image"));
-    PageControl->addTab(TabSheetNotes, Tr("Notes"));
+    PageControl->addTab(TabSheetInfo, TranslatedText("Image"));
+    PageControl->addTab(TabSheetNotes, TranslatedText("Notes"));
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { FocusFirstControl(); });
 
     MemoNotes = new QPlainTextEdit(TabSheetNotes);
     MemoNotes->setObjectName("MemoNotes");
-    ButtonEditNotes = new QPushButton(Tr("Edit"), TabSheetNotes);
-    ButtonSaveNotes = new QPushButton(Tr("Save"), TabSheetNotes);
-    ButtonCancelNoteEdit = new QPushButton(Tr("Cancel"), TabSheetNotes);
-    ButtonPrintNotes = new QPushButton(Tr("Print"), TabSheetNotes);
+    ButtonEditNotes = new QPushButton(TranslatedText("Edit"), TabSheetNotes);
+    ButtonSaveNotes = new QPushButton(TranslatedText("Save"), TabSheetNotes);
+    ButtonCancelNoteEdit = new QPushButton(TranslatedText("Cancel"), TabSheetNotes);
+    ButtonPrintNotes = new QPushButton(TranslatedText("Print"), TabSheetNotes);
     connect(MemoNotes, &QPlainTextEdit::textChanged, this, [this] { UpdatePrintButton(); });
     connect(ButtonEditNotes, &QPushButton::clicked, this, [this] { SetNotesEditing(true); });
     connect(ButtonSaveNotes, &QPushButton::clicked, this, [this] {
@@ -135,11 +135,11 @@ TRQSaveDialogForm::TRQSaveDialogForm(QWidget* parent) : TRQCustomForm(parent)
     connect(ButtonCancelNoteEdit, &QPushButton::clicked, this, [this] { SetNotesEditing(false); });
     connect(ButtonPrintNotes, &QPushButton::clicked, this, [this] { PrintNotes(); });
 
-    ButtonOK = new QPushButton(Tr("Save"), this);
+    ButtonOK = new QPushButton(TranslatedText("Save"), this);
     ButtonOK->setObjectName("ButtonOK");
     ButtonOK->setDefault(true);
     ButtonOK->setAutoDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     ButtonCancel->setObjectName("ButtonCancel");
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] {

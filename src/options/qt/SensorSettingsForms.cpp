@@ -1,5 +1,6 @@
 #include "options/qt/SensorSettingsForms.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/TrackBar.h"
 #include "settings/Translator.h"
 
@@ -13,9 +14,8 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
-TRQTrackBar* Bar(QWidget* parent, int low, int high, int step)
+TRQTrackBar* SensorTrackBar(QWidget* parent, int low, int high, int step)
 {
     auto* bar = new TRQTrackBar(parent);
     bar->SetMinValue(low);
@@ -31,31 +31,31 @@ TFormSensorSettings::TFormSensorSettings(TRQOptionsDialog& owner, TRQSensorKind 
     : QDialog(parent), Owner(owner), Kind(kind)
 {
     const TRQSensorFormLayout& layout = SensorFormLayout(kind);
-    setWindowTitle(Tr(layout.Caption));
+    setWindowTitle(TranslatedText(layout.Caption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* form = new QFormLayout(this);
-    RQTrackBarIntegrationTime = Bar(this, layout.TimeMin, layout.TimeMax, layout.TimeStep);
-    RQTrackBarTimeout = Bar(this, layout.TimeoutMin, layout.TimeoutMax, 1);
-    form->addRow(Tr(layout.TimeLabel), RQTrackBarIntegrationTime);
-    form->addRow(Tr("Timeout (min)"), RQTrackBarTimeout);
+    RQTrackBarIntegrationTime = SensorTrackBar(this, layout.TimeMin, layout.TimeMax, layout.TimeStep);
+    RQTrackBarTimeout = SensorTrackBar(this, layout.TimeoutMin, layout.TimeoutMax, 1);
+    form->addRow(TranslatedText(layout.TimeLabel), RQTrackBarIntegrationTime);
+    form->addRow(TranslatedText("Timeout (min)"), RQTrackBarTimeout);
     const TRQSensorValues values = LoadSensorValues(owner, kind);
     RQTrackBarIntegrationTime->SetPosition(values.Time);
     RQTrackBarTimeout->SetPosition(values.Timeout);
     if (layout.HasQuality) {
-        auto* quality = new QGroupBox(Tr("Image Quality"), this);
+        auto* quality = new QGroupBox(TranslatedText("Image Quality"), this);
         auto* qualityLayout = new QVBoxLayout(quality);
-        RadioHighQuality = new QRadioButton(Tr("High Quality"), quality);
-        RadioSuperQuality = new QRadioButton(Tr("Super Quality"), quality);
+        RadioHighQuality = new QRadioButton(TranslatedText("High Quality"), quality);
+        RadioSuperQuality = new QRadioButton(TranslatedText("Super Quality"), quality);
         qualityLayout->addWidget(RadioHighQuality);
         qualityLayout->addWidget(RadioSuperQuality);
         (values.HighQuality ? RadioSuperQuality : RadioHighQuality)->setChecked(true);
         form->addRow(quality);
     }
     if (layout.HasBattery) {
-        ButtonReset = new QPushButton(Tr("Reset"), this);
+        ButtonReset = new QPushButton(TranslatedText("Reset"), this);
         ButtonRefresh = new QPushButton(this);
-        form->addRow(Tr("Battery total wear counter"), ButtonReset);
-        form->addRow(Tr("Battery freshment"), ButtonRefresh);
+        form->addRow(TranslatedText("Battery total wear counter"), ButtonReset);
+        form->addRow(TranslatedText("Battery freshment"), ButtonRefresh);
         connect(ButtonReset, &QPushButton::clicked, this, [this] {
             if (Owner.OnResetBatteryWearCounter)
                 Owner.OnResetBatteryWearCounter(this);
@@ -68,9 +68,9 @@ TFormSensorSettings::TFormSensorSettings(TRQOptionsDialog& owner, TRQSensorKind 
     }
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
     form->addRow(buttons);

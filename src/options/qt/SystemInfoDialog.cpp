@@ -1,5 +1,6 @@
 #include "options/qt/SystemInfoDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/RQDialogs.h"
 #include "settings/Translator.h"
 
@@ -20,12 +21,10 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QLineEdit* ReadOnlyEdit(const std::string& text, QWidget* parent)
 {
-    auto* edit = new QLineEdit(Q(text), parent);
+    auto* edit = new QLineEdit(ToQString(text), parent);
     edit->setReadOnly(true);
     return edit;
 }
@@ -35,7 +34,7 @@ QLineEdit* ReadOnlyEdit(const std::string& text, QWidget* parent)
 TRQSystemInfoDialogForm::TRQSystemInfoDialogForm(const TRQSystemInfoValues& values, QWidget* parent)
     : TRQCustomForm(parent), Values(values)
 {
-    setWindowTitle(Tr("System Info"));
+    setWindowTitle(TranslatedText("System Info"));
     PageControl = new QTabWidget(this);
     auto* general = new QWidget(PageControl);
     auto* generalLayout = new QFormLayout(general);
@@ -43,29 +42,29 @@ TRQSystemInfoDialogForm::TRQSystemInfoDialogForm(const TRQSystemInfoValues& valu
     EditAvailableMemory = ReadOnlyEdit(FormatByteCount(values.AvailableMemory), general);
     EditFreeStorage = ReadOnlyEdit(FormatByteCount(values.FreeStorage), general);
     EditDatabasePath = ReadOnlyEdit(values.DatabasePath, general);
-    generalLayout->addRow(Tr("Total memory"), EditTotalMemory);
-    generalLayout->addRow(Tr("Available memory"), EditAvailableMemory);
-    generalLayout->addRow(Tr("Free storage space"), EditFreeStorage);
-    generalLayout->addRow(Tr("Database path"), EditDatabasePath);
-    PageControl->addTab(general, Tr("General"));
+    generalLayout->addRow(TranslatedText("Total memory"), EditTotalMemory);
+    generalLayout->addRow(TranslatedText("Available memory"), EditAvailableMemory);
+    generalLayout->addRow(TranslatedText("Free storage space"), EditFreeStorage);
+    generalLayout->addRow(TranslatedText("Database path"), EditDatabasePath);
+    PageControl->addTab(general, TranslatedText("General"));
 
     auto* vt = new QWidget(PageControl);
     auto* vtLayout = new QVBoxLayout(vt);
-    vtLayout->addWidget(new QLabel(Tr("Reconstruction Servers"), vt));
+    vtLayout->addWidget(new QLabel(TranslatedText("Reconstruction Servers"), vt));
     ListViewServers = new QTreeWidget(vt);
     ListViewServers->setRootIsDecorated(false);
-    ListViewServers->setHeaderLabels({Tr("Name"), Tr("Status"), Tr("Server version")});
+    ListViewServers->setHeaderLabels({TranslatedText("Name"), TranslatedText("Status"), TranslatedText("Server version")});
     for (const TRQReconstructionServerRow& row : values.Servers)
-        new QTreeWidgetItem(ListViewServers, {Q(row.Name), Q(row.Status), Q(row.Version)});
+        new QTreeWidgetItem(ListViewServers, {ToQString(row.Name), ToQString(row.Status), ToQString(row.Version)});
     vtLayout->addWidget(ListViewServers, 1);
     auto* calibration = new QFormLayout;
     EditCalibrationStatus = ReadOnlyEdit(values.CalibrationStatus, vt);
-    calibration->addRow(Tr("Calibration Status"), EditCalibrationStatus);
+    calibration->addRow(TranslatedText("Calibration Status"), EditCalibrationStatus);
     vtLayout->addLayout(calibration);
-    PageControl->addTab(vt, Tr("VT"));
+    PageControl->addTab(vt, TranslatedText("VT"));
 
-    ButtonExport = new QPushButton(Tr("Export Info"), this);
-    ButtonClose = new QPushButton(Tr("Close"), this);
+    ButtonExport = new QPushButton(TranslatedText("Export Info"), this);
+    ButtonClose = new QPushButton(TranslatedText("Close"), this);
     ButtonClose->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ButtonExport);
@@ -77,8 +76,8 @@ TRQSystemInfoDialogForm::TRQSystemInfoDialogForm(const TRQSystemInfoValues& valu
 
     AskExportFile = [this] {
         // The save dialog asks before it overwrites a file.
-        return QFileDialog::getSaveFileName(this, Tr("Export System Information"), QString(),
-                                            Tr("Text files (*.txt)") + " (*.txt)")
+        return QFileDialog::getSaveFileName(this, TranslatedText("Export System Information"), QString(),
+                                            TranslatedText("Text files (*.txt)") + " (*.txt)")
             .toStdString();
     };
     ShowError = [](const std::string& text) { ShowMessageDialog(text, mtError, ButtonBit(mbOK)); };
@@ -95,7 +94,7 @@ TRQSystemInfoDialogForm::TRQSystemInfoDialogForm(const TRQSystemInfoValues& valu
 
 bool TRQSystemInfoDialogForm::ExportInfo(const std::string& fileName)
 {
-    QFile file(Q(fileName));
+    QFile file(ToQString(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const std::string text = SystemInfoText(Values);
@@ -116,7 +115,7 @@ TRQSystemInfoValues TRQSystemInfoDialog::SystemValues(const std::string& databas
         ParseMemInfo(meminfo.readAll().toStdString(), values.TotalMemory, values.AvailableMemory);
     values.DatabasePath = databasePath;
     if (!databasePath.empty()) {
-        const QStorageInfo storage(Q(databasePath));
+        const QStorageInfo storage(ToQString(databasePath));
         if (storage.isValid())
             values.FreeStorage = storage.bytesAvailable();
     }

@@ -1,5 +1,6 @@
 #include "options/qt/ZentaMSettingsDialog.h"
 
+#include "controls/qt/QtText.h"
 #include "controls/qt/TrackBar.h"
 #include "settings/Translator.h"
 
@@ -21,13 +22,11 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The index of the sensor behind a list item.
 constexpr int kSensorRole = Qt::UserRole + 1;
 
-TRQTrackBar* Bar(QWidget* parent, int low, int high, int step)
+TRQTrackBar* ZentaMTrackBar(QWidget* parent, int low, int high, int step)
 {
     auto* bar = new TRQTrackBar(parent);
     bar->SetMinValue(low);
@@ -51,7 +50,7 @@ QStackedWidget* SensorStack(QWidget* parent, QListWidget*& checkList, QListWidge
     auto* stack = new QStackedWidget(parent);
     checkList = new QListWidget(stack);
     list = new QListWidget(stack);
-    auto* refreshing = new QLabel(Tr("Refreshing..."), stack);
+    auto* refreshing = new QLabel(TranslatedText("Refreshing..."), stack);
     refreshing->setAlignment(Qt::AlignCenter);
     refreshing->setAutoFillBackground(true);
     refreshing->setFrameShape(QFrame::StyledPanel);
@@ -98,55 +97,55 @@ std::vector<std::string> MergeChecks(const std::vector<std::string>& stored, con
 
 TRQZentaMSettingsDialogForm::TRQZentaMSettingsDialogForm(QWidget* parent) : TRQCustomForm(parent)
 {
-    setWindowTitle(Tr("ZENTA M Settings"));
+    setWindowTitle(TranslatedText("ZENTA M Settings"));
 
-    GroupCapturing = new QGroupBox(Tr("Capturing Settings"), this);
+    GroupCapturing = new QGroupBox(TranslatedText("Capturing Settings"), this);
     auto* capturing = new QFormLayout(GroupCapturing);
     ComboIntegrationMode = new QComboBox(GroupCapturing);
-    ComboIntegrationMode->addItems({Tr("DC X-ray device"), Tr("AC X-ray device"), Tr("Fixed time")});
-    RQTrackBarIntegrationTime = Bar(GroupCapturing, kZentaMTimeMin, kZentaMTimeMax, kZentaMTimeStep);
-    RQTrackBarTimeout = Bar(GroupCapturing, kZentaMTimeoutMin, kZentaMTimeoutMax, 1);
-    capturing->addRow(Tr("Integration Mode"), ComboIntegrationMode);
-    capturing->addRow(Tr("Integration Time (ms)"), RQTrackBarIntegrationTime);
-    capturing->addRow(Tr("Timeout (min)"), RQTrackBarTimeout);
+    ComboIntegrationMode->addItems({TranslatedText("DC X-ray device"), TranslatedText("AC X-ray device"), TranslatedText("Fixed time")});
+    RQTrackBarIntegrationTime = ZentaMTrackBar(GroupCapturing, kZentaMTimeMin, kZentaMTimeMax, kZentaMTimeStep);
+    RQTrackBarTimeout = ZentaMTrackBar(GroupCapturing, kZentaMTimeoutMin, kZentaMTimeoutMax, 1);
+    capturing->addRow(TranslatedText("Integration Mode"), ComboIntegrationMode);
+    capturing->addRow(TranslatedText("Integration Time (ms)"), RQTrackBarIntegrationTime);
+    capturing->addRow(TranslatedText("Timeout (min)"), RQTrackBarTimeout);
 
-    GroupAdapter = new QGroupBox(Tr("Network Adapter"), this);
+    GroupAdapter = new QGroupBox(TranslatedText("Network Adapter"), this);
     auto* adapter = new QVBoxLayout(GroupAdapter);
     ComboAdapter = new QComboBox(GroupAdapter);
     adapter->addWidget(ComboAdapter);
 
-    GroupSensors = new QGroupBox(Tr("Sensor Selection"), this);
+    GroupSensors = new QGroupBox(TranslatedText("Sensor Selection"), this);
     auto* sensors = new QVBoxLayout(GroupSensors);
-    RadioShowSelection = new QRadioButton(Tr("Show sensor selection dialog when starting capture"), GroupSensors);
-    RadioPreselected = new QRadioButton(Tr("Use preselected sensors"), GroupSensors);
+    RadioShowSelection = new QRadioButton(TranslatedText("Show sensor selection dialog when starting capture"), GroupSensors);
+    RadioPreselected = new QRadioButton(TranslatedText("Use preselected sensors"), GroupSensors);
     sensors->addWidget(RadioShowSelection);
     sensors->addWidget(RadioPreselected);
     auto* lists = new QHBoxLayout;
     auto* smallColumn = new QVBoxLayout;
-    smallColumn->addWidget(new QLabel(Tr("Small Sensors"), GroupSensors));
+    smallColumn->addWidget(new QLabel(TranslatedText("Small Sensors"), GroupSensors));
     StackSmall = SensorStack(GroupSensors, CheckListSmall, ListSmall);
     smallColumn->addWidget(StackSmall, 1);
     auto* largeColumn = new QVBoxLayout;
-    largeColumn->addWidget(new QLabel(Tr("Large Sensors"), GroupSensors));
+    largeColumn->addWidget(new QLabel(TranslatedText("Large Sensors"), GroupSensors));
     StackLarge = SensorStack(GroupSensors, CheckListLarge, ListLarge);
     largeColumn->addWidget(StackLarge, 1);
     lists->addLayout(smallColumn);
     lists->addLayout(largeColumn);
     sensors->addLayout(lists, 1);
-    ButtonRefresh = new QPushButton(Tr("Refresh"), GroupSensors);
+    ButtonRefresh = new QPushButton(TranslatedText("Refresh"), GroupSensors);
     auto* refreshRow = new QHBoxLayout;
     refreshRow->addStretch(1);
     refreshRow->addWidget(ButtonRefresh);
     sensors->addLayout(refreshRow);
-    sensors->addWidget(new QLabel(Tr("Sensor Details"), GroupSensors));
+    sensors->addWidget(new QLabel(TranslatedText("Sensor Details"), GroupSensors));
     MemoSensorDetails = new QPlainTextEdit(GroupSensors);
     MemoSensorDetails->setReadOnly(true);
     MemoSensorDetails->setMaximumHeight(80);
     sensors->addWidget(MemoSensorDetails);
 
-    ButtonOK = new QPushButton(Tr("OK"), this);
+    ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(Tr("Cancel"), this);
+    ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK);
@@ -221,7 +220,7 @@ void TRQZentaMSettingsDialogForm::SetAdapters(const std::vector<TRQNetworkAdapte
     Adapters = adapters;
     ComboAdapter->clear();
     for (const TRQNetworkAdapter& adapter : adapters)
-        ComboAdapter->addItem(Q(NetworkAdapterText(adapter)));
+        ComboAdapter->addItem(ToQString(NetworkAdapterText(adapter)));
     ComboAdapter->setCurrentIndex(FindNetworkAdapter(Adapters, current.AdapterMacAddress));
 }
 
@@ -243,11 +242,11 @@ void TRQZentaMSettingsDialogForm::FillSensorLists()
     for (std::size_t i = 0; i < Sensors.size(); ++i) {
         const TRQZentaMSensorRow& row = Sensors[i];
         const std::vector<std::string>& checked = row.Large ? Shown.PreselectedLarge : Shown.PreselectedSmall;
-        auto* checkItem = new QListWidgetItem(Q(row.Name), row.Large ? CheckListLarge : CheckListSmall);
+        auto* checkItem = new QListWidgetItem(ToQString(row.Name), row.Large ? CheckListLarge : CheckListSmall);
         checkItem->setFlags(checkItem->flags() | Qt::ItemIsUserCheckable);
         checkItem->setCheckState(Contains(checked, row.Association) ? Qt::Checked : Qt::Unchecked);
         checkItem->setData(kSensorRole, static_cast<int>(i));
-        auto* item = new QListWidgetItem(Q(row.Name), row.Large ? ListLarge : ListSmall);
+        auto* item = new QListWidgetItem(ToQString(row.Name), row.Large ? ListLarge : ListSmall);
         item->setData(kSensorRole, static_cast<int>(i));
     }
     ShowDetails(nullptr);
@@ -279,8 +278,8 @@ void TRQZentaMSettingsDialogForm::ShowDetails(const TRQZentaMSensorRow* row)
         MemoSensorDetails->clear();
         return;
     }
-    MemoSensorDetails->setPlainText(Tr("Name") + ": " + Q(row->Name) + "\n" + Tr("Sensor type") + ": " +
-                                    Q(row->SensorType) + "\n" + Q(row->Association));
+    MemoSensorDetails->setPlainText(TranslatedText("Name") + ": " + ToQString(row->Name) + "\n" + TranslatedText("Sensor type") + ": " +
+                                    ToQString(row->SensorType) + "\n" + ToQString(row->Association));
 }
 
 TRQZentaMSettingsDialog::TRQZentaMSettingsDialog()

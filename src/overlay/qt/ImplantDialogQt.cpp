@@ -1,5 +1,6 @@
 #include "overlay/qt/ImplantDialogQt.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QCollator>
 #include <QDialog>
@@ -28,8 +29,7 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString T(const char* text) { return Q(TranslateByHook(text)); }
+QString T(const char* text) { return ToQString(TranslateByHook(text)); }
 
 // Seconds of one monotonic clock, for the double-click release window.
 double NowSeconds()
@@ -59,7 +59,7 @@ TOVGCompareText LocaleCompareTextIgnoringCase()
     // Some collator back ends cannot ignore letter case; then ASCII folding.
     if (collator->compare(QStringLiteral("Custom Implants"), QStringLiteral("CUSTOM IMPLANTS")) != 0)
         return CompareTextIgnoringAsciiCase;
-    return [collator](const std::string& a, const std::string& b) { return collator->compare(Q(a), Q(b)); };
+    return [collator](const std::string& a, const std::string& b) { return collator->compare(ToQString(a), ToQString(b)); };
 }
 
 // ---- the form ----
@@ -71,7 +71,7 @@ public:
 protected:
     void ShowMessage(const std::string& text) override
     {
-        QMessageBox::information(&Form, QApplication::applicationDisplayName(), Q(text));
+        QMessageBox::information(&Form, QApplication::applicationDisplayName(), ToQString(text));
     }
     void HideAndCloseOk() override
     {
@@ -297,7 +297,7 @@ void SyncChildren(QTreeWidgetItem* parent, QTreeWidget* tree,
             else
                 tree->addTopLevelItem(item);
         }
-        item->setText(0, Q(nodes[i]->Text));
+        item->setText(0, ToQString(nodes[i]->Text));
         item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(nodes[i].get())));
         SyncChildren(item, tree, nodes[i]->Children);
     }
@@ -330,7 +330,7 @@ void TOVGImplantDialogForm::RefreshControls()
     for (auto [edit, text] : {std::pair{NameEdit, &m.NameText}, std::pair{WidthEdit, &m.WidthText},
                               std::pair{HeightEdit, &m.HeightText}}) {
         if (edit->text().toStdString() != *text)
-            edit->setText(Q(*text));
+            edit->setText(ToQString(*text));
         edit->setEnabled(m.EditsEnabled);
     }
     Syncing = false;

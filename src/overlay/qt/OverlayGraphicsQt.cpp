@@ -1,5 +1,6 @@
 #include "overlay/qt/OverlayGraphicsQt.h"
 
+#include "controls/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -19,8 +20,6 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // Paints into the clip of a surface canvas: a QImage over the clip's pixels
 // of the surface buffer, control coordinates shifted onto it, so nothing
@@ -224,11 +223,11 @@ TQtOVGTextDialog::TQtOVGTextDialog() : W(std::make_unique<TWidgets>())
     const QStringList families = QFontDatabase::families();
     std::vector<std::string> list;
     for (const QString& f : families)
-        list.push_back(S(f));
-    SetFontFamilies(list, S(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
+        list.push_back(ToStdString(f));
+    SetFontFamilies(list, ToStdString(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
 
     auto sample = [this] {
-        QFont font(Q(Font.name));
+        QFont font(ToQString(Font.name));
         font.setPixelSize(std::max(1, (Font.size * 96 + 36) / 72));
         font.setBold(Font.styles.Contains(fsBold));
         font.setItalic(Font.styles.Contains(fsItalic));
@@ -243,13 +242,13 @@ TQtOVGTextDialog::TQtOVGTextDialog() : W(std::make_unique<TWidgets>())
     QObject::connect(W->FontNameCombo, &QComboBox::currentTextChanged, &d, [this, sample](const QString& t) {
         if (W->Updating)
             return;
-        FontNameChanged(S(t));
+        FontNameChanged(ToStdString(t));
         sample();
     });
     QObject::connect(W->FontSizeCombo, &QComboBox::currentTextChanged, &d, [this, sample](const QString& t) {
         if (W->Updating)
             return;
-        FontSizeChanged(S(t));
+        FontSizeChanged(ToStdString(t));
         sample();
     });
     const TFontStyle styles[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
@@ -263,7 +262,7 @@ TQtOVGTextDialog::TQtOVGTextDialog() : W(std::make_unique<TWidgets>())
     QObject::connect(W->InsertTextEdit, &QLineEdit::textChanged, &d, [this](const QString& t) {
         if (W->Updating)
             return;
-        InsertTextChanged(S(t));
+        InsertTextChanged(ToStdString(t));
         W->Sample->setText(t);
         W->BtnOK->setEnabled(OkEnabled);
     });
@@ -288,26 +287,26 @@ void TQtOVGTextDialog::FieldsChanged()
     if (!W)
         return;
     W->Updating = true;
-    W->Dialog.setWindowTitle(Q(Caption));
+    W->Dialog.setWindowTitle(ToQString(Caption));
     W->FontNameCombo->clear();
     for (const std::string& n : FontNames)
-        W->FontNameCombo->addItem(Q(n));
-    const int nameIndex = W->FontNameCombo->findText(Q(FontNameText), Qt::MatchExactly);
+        W->FontNameCombo->addItem(ToQString(n));
+    const int nameIndex = W->FontNameCombo->findText(ToQString(FontNameText), Qt::MatchExactly);
     W->FontNameCombo->setCurrentIndex(nameIndex);
-    W->FontNameCombo->setEditText(Q(FontNameText));
+    W->FontNameCombo->setEditText(ToQString(FontNameText));
     W->FontSizeCombo->clear();
     for (const std::string& s : FontSizes)
-        W->FontSizeCombo->addItem(Q(s));
-    W->FontSizeCombo->setEditText(Q(FontSizeText));
+        W->FontSizeCombo->addItem(ToQString(s));
+    W->FontSizeCombo->setEditText(ToQString(FontSizeText));
     const TFontStyle styles[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
     for (int i = 0; i < 4; ++i)
         W->Styles[i]->setChecked(Font.styles.Contains(styles[i]));
-    W->InsertTextEdit->setText(Q(InsertText));
+    W->InsertTextEdit->setText(ToQString(InsertText));
     W->InsertTextEdit->setEnabled(InsertTextEnabled);
-    W->Sample->setText(Q(InsertText));
+    W->Sample->setText(ToQString(InsertText));
     W->BtnOK->setEnabled(OkEnabled);
     W->Updating = false;
-    QFont font(Q(Font.name));
+    QFont font(ToQString(Font.name));
     font.setPixelSize(std::max(1, (Font.size * 96 + 36) / 72));
     font.setBold(Font.styles.Contains(fsBold));
     font.setItalic(Font.styles.Contains(fsItalic));
@@ -319,16 +318,16 @@ void TQtOVGTextDialog::FieldsChanged()
 void TQtOVGTextDialog::ShowModal()
 {
     FieldsChanged();
-    W->Groups[0]->setTitle(Q(TranslateByHook("Font attributes")));
-    W->Groups[1]->setTitle(Q(TranslateByHook("Style")));
-    W->Groups[2]->setTitle(Q(TranslateByHook("Font effects")));
-    W->Groups[3]->setTitle(Q(TranslateByHook("Sample text at 1:1 zoom:")));
-    W->Labels[0]->setText(Q(TranslateByHook("Font:")));
-    W->Labels[1]->setText(Q(TranslateByHook("Size:")));
-    W->Labels[2]->setText(Q(TranslateByHook("Enter text here:")));
+    W->Groups[0]->setTitle(ToQString(TranslateByHook("Font attributes")));
+    W->Groups[1]->setTitle(ToQString(TranslateByHook("Style")));
+    W->Groups[2]->setTitle(ToQString(TranslateByHook("Font effects")));
+    W->Groups[3]->setTitle(ToQString(TranslateByHook("Sample text at 1:1 zoom:")));
+    W->Labels[0]->setText(ToQString(TranslateByHook("Font:")));
+    W->Labels[1]->setText(ToQString(TranslateByHook("Size:")));
+    W->Labels[2]->setText(ToQString(TranslateByHook("Enter text here:")));
     const char* styleNames[4] = {"Bold", "Italic", "Underline", "Strikeout"};
     for (int i = 0; i < 4; ++i)
-        W->Styles[i]->setText(Q(TranslateByHook(styleNames[i])));
+        W->Styles[i]->setText(ToQString(TranslateByHook(styleNames[i])));
     Accepted = false;
     if (InsertTextEnabled)
         W->InsertTextEdit->setFocus();
@@ -391,7 +390,7 @@ TQtOVGCalibrate::TQtOVGCalibrate() : W(std::make_unique<TWidgets>())
     QObject::connect(W->LenghtEdit, &QLineEdit::textChanged, &d, [this](const QString& t) {
         if (W->Updating)
             return;
-        LengthTextChanged(S(t));
+        LengthTextChanged(ToStdString(t));
         W->BtnOK->setEnabled(OkEnabled);
     });
     QObject::connect(W->CBUnit, &QComboBox::currentIndexChanged, &d, [this](int i) {
@@ -416,10 +415,10 @@ void TQtOVGCalibrate::FieldsChanged()
         return;
     W->Updating = true;
     W->CBUnit->clear();
-    W->CBUnit->addItem(Q(UnitNames[0]));
-    W->CBUnit->addItem(Q(UnitNames[1]));
+    W->CBUnit->addItem(ToQString(UnitNames[0]));
+    W->CBUnit->addItem(ToQString(UnitNames[1]));
     W->CBUnit->setCurrentIndex(UnitIndex);
-    W->LenghtEdit->setText(Q(LengthText));
+    W->LenghtEdit->setText(ToQString(LengthText));
     W->BtnOK->setEnabled(OkEnabled);
     W->Updating = false;
 }
@@ -427,9 +426,9 @@ void TQtOVGCalibrate::FieldsChanged()
 void TQtOVGCalibrate::ShowModal()
 {
     FieldsChanged();
-    W->LenghtLabel->setText(Q(TranslateByHook("Lenght")));
-    W->UnitLabel->setText(Q(TranslateByHook("Unit")));
-    W->Dialog.setWindowTitle(Q(TranslateByHook("Give length of measured line")));
+    W->LenghtLabel->setText(ToQString(TranslateByHook("Lenght")));
+    W->UnitLabel->setText(ToQString(TranslateByHook("Unit")));
+    W->Dialog.setWindowTitle(ToQString(TranslateByHook("Give length of measured line")));
     W->LenghtEdit->setFocus();
     W->Dialog.exec();
 }
@@ -438,7 +437,7 @@ void TQtOVGCalibrate::CloseDialog() { W->Dialog.done(Accepted ? QDialog::Accepte
 
 void TQtOVGCalibrate::ShowWarning(const std::string& message)
 {
-    QMessageBox::warning(&W->Dialog, Q(TranslateByHook("Warning")), Q(message));
+    QMessageBox::warning(&W->Dialog, ToQString(TranslateByHook("Warning")), ToQString(message));
 }
 
 // ---- platform and registration ----

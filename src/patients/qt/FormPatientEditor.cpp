@@ -1,5 +1,6 @@
 #include "patients/qt/FormPatientEditor.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,8 +26,6 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 void SetBase(QWidget* widget, unsigned color)
 {
@@ -237,7 +236,7 @@ TFormPatientEditor::TFormPatientEditor(TRQPatientEditor& owner, QWidget* parent)
 
 TFormPatientEditor::~TFormPatientEditor() = default;
 
-QString TFormPatientEditor::Tr(const char* text) const { return Q(::Translate(text)); }
+QString TFormPatientEditor::Tr(const char* text) const { return ToQString(::Translate(text)); }
 
 QLabel* TFormPatientEditor::AddLabel(QWidget* parent, const char* text)
 {
@@ -273,7 +272,7 @@ void TFormPatientEditor::Retranslate()
     }
     gender_->setCurrentIndex(gender < 0 ? 0 : gender);
     if (buttonClose_) {
-        buttonClose_->setText(Q(::Translate(model_.GetButtons().CloseCaption)));
+        buttonClose_->setText(ToQString(::Translate(model_.GetButtons().CloseCaption)));
     }
 }
 
@@ -289,12 +288,12 @@ void TFormPatientEditor::WriteControls()
 {
     for (int f = 0; f < kPatientEditorFieldCount; ++f) {
         if (edits_[f]) {
-            edits_[f]->setText(Q(model_.Texts[f]));
+            edits_[f]->setText(ToQString(model_.Texts[f]));
         }
     }
-    editBridge_->setText(Q(model_.ThirdPartyID));
-    editLastImage_->setText(Q(model_.LastImage));
-    QDate date = QDate::fromString(Q(model_.DateOfBirthIso), Qt::ISODate);
+    editBridge_->setText(ToQString(model_.ThirdPartyID));
+    editLastImage_->setText(ToQString(model_.LastImage));
+    QDate date = QDate::fromString(ToQString(model_.DateOfBirthIso), Qt::ISODate);
     if (date.isValid()) {
         date_->SetDate(date);
     } else {
@@ -302,26 +301,26 @@ void TFormPatientEditor::WriteControls()
     }
     gender_->setCurrentIndex(model_.Gender);
     (model_.Deciduous ? deciduous_ : permanent_)->setChecked(true);
-    notes_->setPlainText(Q(model_.Texts[pefNotes]).replace("\r\n", "\n"));
+    notes_->setPlainText(ToQString(model_.Texts[pefNotes]).replace("\r\n", "\n"));
 }
 
 void TFormPatientEditor::ReadControls()
 {
     for (int f = 0; f < kPatientEditorFieldCount; ++f) {
         if (edits_[f]) {
-            model_.Texts[f] = S(edits_[f]->text());
+            model_.Texts[f] = ToStdString(edits_[f]->text());
         }
     }
-    model_.ThirdPartyID = S(editBridge_->text());
+    model_.ThirdPartyID = ToStdString(editBridge_->text());
     date_->CheckDateEdit();
-    model_.DateOfBirthText = S(date_->Edit()->text());
+    model_.DateOfBirthText = ToStdString(date_->Edit()->text());
     model_.DateOfBirthIso =
-        !date_->IsEmpty() && date_->IsValid() && date_->GetDate().isValid() ? S(date_->GetDate().toString(Qt::ISODate))
+        !date_->IsEmpty() && date_->IsValid() && date_->GetDate().isValid() ? ToStdString(date_->GetDate().toString(Qt::ISODate))
                                                                             : std::string();
     model_.Gender = gender_->currentIndex();
     model_.Deciduous = deciduous_->isChecked();
     // The notes keep the window's line breaks as CR LF.
-    model_.Texts[pefNotes] = S(notes_->toPlainText().replace("\n", "\r\n"));
+    model_.Texts[pefNotes] = ToStdString(notes_->toPlainText().replace("\n", "\r\n"));
 }
 
 void TFormPatientEditor::ApplyState()
@@ -357,7 +356,7 @@ void TFormPatientEditor::ApplyState()
     buttonOpen_->setVisible(b.Open);
     buttonClose_->setVisible(b.Close);
     buttonCancel_->setVisible(b.Cancel);
-    buttonClose_->setText(Q(::Translate(b.CloseCaption)));
+    buttonClose_->setText(ToQString(::Translate(b.CloseCaption)));
     for (QPushButton* button : {buttonEdit_, buttonSave_, buttonOpen_, buttonClose_, buttonCancel_}) {
         button->setDefault(false);
     }

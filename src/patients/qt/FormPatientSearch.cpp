@@ -1,5 +1,6 @@
 #include "patients/qt/FormPatientSearch.h"
 
+#include "controls/qt/QtText.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -23,7 +24,6 @@ namespace {
 constexpr int kRowTop[] = {8, 36, 64, 92};
 constexpr int kEditHeight = 22;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     model_.Translate = [this](const std::string& text) { return Tr(text); };
 
     panelCriteria_ = new QWidget(this);
-    auto label = [this](const char* text) { return new QLabel(Q(Tr(text)), panelCriteria_); };
+    auto label = [this](const char* text) { return new QLabel(ToQString(Tr(text)), panelCriteria_); };
     labelLastName_ = label("Last name");
     labelFirstName_ = label("First name / Initials");
     labelDoB_ = label("Date of birth");
@@ -49,28 +49,28 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     datePicker_->SetHint("%DATEFORMAT%");
     idSelector_ = new QComboBox(panelCriteria_);
     for (const std::string& item : IDChoices(model_.Translate)) {
-        idSelector_->addItem(Q(item));
+        idSelector_->addItem(ToQString(item));
     }
     editID_ = new QLineEdit(panelCriteria_);
     lastImage_ = new QComboBox(panelCriteria_);
     for (const std::string& item : NewestImageChoices(model_.Translate)) {
-        lastImage_->addItem(Q(item));
+        lastImage_->addItem(ToQString(item));
     }
     lastImage_->setCurrentIndex(-1);
     modality_ = new QComboBox(panelCriteria_);
     model_.ModalityTexts.clear();
     for (const auto& [display, xml] : ModalityChoices(owner_.SearchModalities, model_.Translate)) {
-        modality_->addItem(Q(display));
+        modality_->addItem(ToQString(display));
         model_.ModalityTexts.push_back(xml);
     }
     modality_->setCurrentIndex(0);
-    buttonSearch_ = new QPushButton(Q(Tr("Search")), panelCriteria_);
+    buttonSearch_ = new QPushButton(ToQString(Tr("Search")), panelCriteria_);
 
     list_ = new QTreeWidget(this);
     list_->setColumnCount(kPatientSearchColumnCount);
     QStringList captions;
     for (const std::string& caption : SearchColumnCaptions(model_.Translate)) {
-        captions << Q(caption);
+        captions << ToQString(caption);
     }
     list_->setHeaderLabels(captions);
     list_->setRootIsDecorated(false);
@@ -83,12 +83,12 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
 
-    buttonNew_ = new QPushButton(Q(Tr("New")), this);
-    buttonDelete_ = new QPushButton(Q(Tr("Delete")), this);
-    buttonInfo_ = new QPushButton(Q(Tr("Info")), this);
-    buttonCleanUp_ = new QPushButton(Q(Tr("Clean Up")), this);
+    buttonNew_ = new QPushButton(ToQString(Tr("New")), this);
+    buttonDelete_ = new QPushButton(ToQString(Tr("Delete")), this);
+    buttonInfo_ = new QPushButton(ToQString(Tr("Info")), this);
+    buttonCleanUp_ = new QPushButton(ToQString(Tr("Clean Up")), this);
     buttonOpen_ = new QPushButton(this);
-    buttonClose_ = new QPushButton(Q(Tr("Close")), this);
+    buttonClose_ = new QPushButton(ToQString(Tr("Close")), this);
     grip_ = new TRQSizeGrip(this);
     for (QPushButton* b : {buttonNew_, buttonDelete_, buttonInfo_, buttonCleanUp_, buttonOpen_, buttonClose_}) {
         b->setAutoDefault(false);
@@ -165,7 +165,7 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     // Construction order: lists, arrangement, minimum size, settings, buttons, texts.
     Arrange();
     QFontMetrics metrics(font());
-    int buttonWidth = ArrangeSearchButtons([&](const std::string& t) { return metrics.horizontalAdvance(Q(t)); },
+    int buttonWidth = ArrangeSearchButtons([&](const std::string& t) { return metrics.horizontalAdvance(ToQString(t)); },
                                            model_.Translate, 8, width())
                           .Width;
     setMinimumSize(PatientSearchMinimumWidth(4, buttonWidth), kPatientSearchMinimumHeight);
@@ -180,7 +180,7 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
         setWindowState(Qt::WindowMaximized);
     }
     idSelector_->setCurrentIndex(settings_.SearchID);
-    list_->headerItem()->setText(pscID, Q(IDColumnCaption(settings_.SearchID, model_.Translate)));
+    list_->headerItem()->setText(pscID, ToQString(IDColumnCaption(settings_.SearchID, model_.Translate)));
     for (int i = 0; i < kPatientSearchColumnCount; ++i) {
         list_->setColumnWidth(i, settings_.ColumnWidths[i]);
     }
@@ -193,8 +193,8 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     }
     UpdateButtons();
     auto [caption, openText] = SearchModeTexts(owner_.Mode, model_.Translate);
-    setWindowTitle(Q(caption));
-    buttonOpen_->setText(Q(openText));
+    setWindowTitle(ToQString(caption));
+    buttonOpen_->setText(ToQString(openText));
     labelLastImage_->setVisible(owner_.AllowSearchByImageDate);
     lastImage_->setVisible(owner_.AllowSearchByImageDate);
 }
@@ -220,21 +220,21 @@ void TFormPatientSearch::ReadControls()
     model_.IDText = editID_->text().toStdString();
     model_.PeriodIndex = lastImage_->currentIndex();
     model_.ModalityIndex = std::max(0, modality_->currentIndex());
-    list_->headerItem()->setText(pscID, Q(IDColumnCaption(model_.IDChoice, model_.Translate)));
+    list_->headerItem()->setText(pscID, ToQString(IDColumnCaption(model_.IDChoice, model_.Translate)));
 }
 
 void TFormPatientSearch::WriteControls()
 {
-    editLastName_->setText(Q(model_.LastName));
-    editFirstName_->setText(Q(model_.FirstName));
-    editInitials_->setText(Q(model_.Initials));
+    editLastName_->setText(ToQString(model_.LastName));
+    editFirstName_->setText(ToQString(model_.FirstName));
+    editInitials_->setText(ToQString(model_.Initials));
     datePicker_->SetDateString(model_.DateOfBirth.empty() ? std::string() : model_.DateOfBirth);
     if (model_.DateOfBirth.empty()) {
         datePicker_->SetDate(QDate());
     } else {
-        datePicker_->SetDate(QDate::fromString(Q(model_.DateOfBirth), "yyyy-MM-dd"));
+        datePicker_->SetDate(QDate::fromString(ToQString(model_.DateOfBirth), "yyyy-MM-dd"));
     }
-    editID_->setText(Q(model_.IDText));
+    editID_->setText(ToQString(model_.IDText));
     lastImage_->setCurrentIndex(model_.PeriodIndex);
 }
 
@@ -248,7 +248,7 @@ void TFormPatientSearch::RebuildRows()
         auto* item = new QTreeWidgetItem();
         auto texts = model_.RowTexts(row);
         for (int c = 0; c < kPatientSearchColumnCount; ++c) {
-            item->setText(c, Q(texts[c]));
+            item->setText(c, ToQString(texts[c]));
         }
         items << item;
     }
@@ -296,7 +296,7 @@ void TFormPatientSearch::UpdateButtons()
 void TFormPatientSearch::Arrange()
 {
     QFontMetrics metrics(font());
-    auto textWidth = [&](const std::string& t) { return metrics.horizontalAdvance(Q(t)); };
+    auto textWidth = [&](const std::string& t) { return metrics.horizontalAdvance(ToQString(t)); };
     int panelWidth = width();
     panelCriteria_->setGeometry(0, 0, panelWidth, kRowTop[3] + kEditHeight + 8);
     TRQSearchCriteriaLayout c = ArrangeSearchCriteria(textWidth, model_.Translate, panelWidth, 48);
@@ -345,7 +345,7 @@ bool TFormPatientSearch::eventFilter(QObject* watched, QEvent* event)
     if (watched == list_->viewport() && event->type() == QEvent::Paint && list_->topLevelItemCount() == 0) {
         bool handled = QDialog::eventFilter(watched, event);
         QPainter painter(list_->viewport());
-        painter.drawText(QPoint(2, 20 + painter.fontMetrics().ascent()), Q(model_.EmptyListText()));
+        painter.drawText(QPoint(2, 20 + painter.fontMetrics().ascent()), ToQString(model_.EmptyListText()));
         return handled;
     }
     if (watched == list_ && event->type() == QEvent::FocusIn) {

@@ -1,5 +1,6 @@
 #include "patients/qt/FormStudyEditor.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,9 +22,7 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-QString Tr(const char* text) { return Q(::Translate(text)); }
+QString Tr(const char* text) { return ToQString(::Translate(text)); }
 
 TRQStudyTagViewerFactory& ViewerFactory()
 {
@@ -157,7 +156,7 @@ TFormStudyEditor::TFormStudyEditor(TRQStudyEditor& owner, QWidget* parent)
     new TRQSizeGrip(this);
 
     for (const std::string& item : owner.Modalities) {
-        modality_->addItem(Q(item));
+        modality_->addItem(ToQString(item));
     }
     model_.OnFieldsChanged = [this] { WriteControls(); };
     model_.OnShowComments = [this] { pages_->setCurrentIndex(0); };
@@ -192,49 +191,49 @@ TFormStudyEditor::~TFormStudyEditor() = default;
 
 void TFormStudyEditor::WriteControls()
 {
-    patientName_->setText(Q(model_.PatientName));
-    patientID_->setText(Q(model_.PatientID));
-    const QDate date = QDate::fromString(Q(model_.DateIso), Qt::ISODate);
+    patientName_->setText(ToQString(model_.PatientName));
+    patientID_->setText(ToQString(model_.PatientID));
+    const QDate date = QDate::fromString(ToQString(model_.DateIso), Qt::ISODate);
     if (date.isValid()) {
         date_->SetDate(date);
     } else {
         date_->SetDateString(model_.DateText);
     }
     time_->SetTimeString(model_.TimeText);
-    const int index = modality_->findText(Q(model_.Modality), Qt::MatchFixedString);
+    const int index = modality_->findText(ToQString(model_.Modality), Qt::MatchFixedString);
     if (index >= 0) {
         modality_->setCurrentIndex(index);
     } else {
-        modality_->setEditText(Q(model_.Modality));
+        modality_->setEditText(ToQString(model_.Modality));
     }
-    accession_->setText(Q(model_.AccessionNumber));
-    studyID_->setText(Q(model_.StudyID));
-    uid_->setText(Q(model_.StudyUID));
-    description_->setText(Q(model_.Description));
+    accession_->setText(ToQString(model_.AccessionNumber));
+    studyID_->setText(ToQString(model_.StudyID));
+    uid_->setText(ToQString(model_.StudyUID));
+    description_->setText(ToQString(model_.Description));
     physician_->SetLastName(model_.Physician[0]);
     physician_->SetFirstName(model_.Physician[1]);
     physician_->SetInitials(model_.Physician[2]);
     physician_->SetPrefix(model_.Physician[3]);
     physician_->SetSuffix(model_.Physician[4]);
-    comments_->setPlainText(Q(model_.Comments).replace("\r\n", "\n"));
+    comments_->setPlainText(ToQString(model_.Comments).replace("\r\n", "\n"));
 }
 
 void TFormStudyEditor::ReadControls()
 {
     date_->CheckDateEdit();
-    model_.DateText = S(date_->Edit()->text());
-    model_.DateIso = !date_->IsEmpty() && date_->IsValid() ? S(date_->GetDate().toString(Qt::ISODate)) : "";
+    model_.DateText = ToStdString(date_->Edit()->text());
+    model_.DateIso = !date_->IsEmpty() && date_->IsValid() ? ToStdString(date_->GetDate().toString(Qt::ISODate)) : "";
     time_->CheckTimeEdit();
-    model_.TimeText = S(time_->text());
-    model_.TimeIso = !time_->IsEmpty() && time_->IsValid() ? S(time_->GetTime().toString("HH:mm:ss")) : "";
-    model_.Modality = S(modality_->currentText());
-    model_.AccessionNumber = S(accession_->text());
-    model_.StudyID = S(studyID_->text());
-    model_.StudyUID = S(uid_->text());
-    model_.Description = S(description_->text());
+    model_.TimeText = ToStdString(time_->text());
+    model_.TimeIso = !time_->IsEmpty() && time_->IsValid() ? ToStdString(time_->GetTime().toString("HH:mm:ss")) : "";
+    model_.Modality = ToStdString(modality_->currentText());
+    model_.AccessionNumber = ToStdString(accession_->text());
+    model_.StudyID = ToStdString(studyID_->text());
+    model_.StudyUID = ToStdString(uid_->text());
+    model_.Description = ToStdString(description_->text());
     model_.Physician = {physician_->GetLastName(), physician_->GetFirstName(), physician_->GetInitials(),
                         physician_->GetPrefix(), physician_->GetSuffix()};
-    model_.Comments = S(comments_->toPlainText().replace("\n", "\r\n"));
+    model_.Comments = ToStdString(comments_->toPlainText().replace("\n", "\r\n"));
 }
 
 void TFormStudyEditor::showEvent(QShowEvent* event)

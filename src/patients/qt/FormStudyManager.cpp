@@ -1,5 +1,6 @@
 #include "patients/qt/FormStudyManager.h"
 
+#include "controls/qt/QtText.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,7 +32,6 @@ void Guard(const char* function, Body&& body)
     GuardedSlot("TRQStudyManager", function, [](TRQError& error) { ShowPatientErrorDialog(error); }, body);
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kRowRole = Qt::UserRole + 1;
 
@@ -291,7 +291,7 @@ int TFormStudyManager::SelectedRow() const
 
 void TFormStudyManager::Retranslate()
 {
-    setWindowTitle(Q(::Translate("Study manager")));
+    setWindowTitle(ToQString(::Translate("Study manager")));
     static const char* const kHints[] = {"New|Create new study",
                                          "Edit|Edit selected study",
                                          "Delete|Delete selected study",
@@ -299,13 +299,13 @@ void TFormStudyManager::Retranslate()
                                          "Move|Move selected study to another patient",
                                          "Clean up|Delete all stored studies"};
     for (int b = 0; b < 6; ++b) {
-        const QString text = Q(::Translate(kHints[b]));
+        const QString text = ToQString(::Translate(kHints[b]));
         // The short hint shows as the tip, the long one in the status line.
         buttons_[static_cast<std::size_t>(b)]->setToolTip(text.section('|', 0, 0));
         buttons_[static_cast<std::size_t>(b)]->setStatusTip(text.section('|', 1));
     }
-    popup_->actions()[0]->setText(Q(::Translate("Columns...")));
-    popup_->actions()[1]->setText(Q(::Translate("Refresh list")));
+    popup_->actions()[0]->setText(ToQString(::Translate("Columns...")));
+    popup_->actions()[1]->setText(ToQString(::Translate("Refresh list")));
 }
 
 void TFormStudyManager::changeEvent(QEvent* event)
@@ -325,7 +325,7 @@ void TFormStudyManager::RebuildList()
     list_->setColumnCount(std::max(visible, 1));
     QStringList captions;
     for (int c = 0; c < visible; ++c) {
-        captions << Q(model_.ColumnCaption(c));
+        captions << ToQString(model_.ColumnCaption(c));
     }
     list_->setHeaderLabels(captions);
     list_->header()->setVisible(visible > 0);
@@ -338,7 +338,7 @@ void TFormStudyManager::RebuildList()
         auto* item = new QTreeWidgetItem();
         const auto& texts = model_.Cells()[static_cast<std::size_t>(r)];
         for (int c = 0; c < visible; ++c) {
-            item->setText(c, Q(texts[static_cast<std::size_t>(c)]));
+            item->setText(c, ToQString(texts[static_cast<std::size_t>(c)]));
         }
         item->setData(0, kRowRole, r);
         list_->addTopLevelItem(item);
@@ -647,7 +647,7 @@ bool TFormStudyManager::eventFilter(QObject* watched, QEvent* event)
             const TRQStudyInfoContainer* row = item ? model_.Rows.Items(RowOf(item)) : nullptr;
             if (row && !row->HintText.empty()) {
                 const QPoint global = move->globalPosition().toPoint();
-                hint_->SetHintText(Q(row->HintText));
+                hint_->SetHintText(ToQString(row->HintText));
                 hint_->SetXPosition(global.x());
                 hint_->SetYPosition(global.y() - 4);
                 hint_->SetHintVisible(true);

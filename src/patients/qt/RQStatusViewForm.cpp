@@ -1,5 +1,6 @@
 #include "patients/qt/RQStatusViewForm.h"
 
+#include "controls/qt/QtText.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -17,7 +18,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QColor ColorOf(TColor color)
 {
@@ -34,7 +34,7 @@ TRQStatusViewForm::TRQStatusViewForm(TRQStatusView& owner, QWidget* parent)
       owner_(&owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Tr("Status"));
+    setWindowTitle(TranslatedText("Status"));
     resize(299, 275);
     SetColor(kToothMapBackground);
 
@@ -63,8 +63,8 @@ TRQStatusViewForm::TRQStatusViewForm(TRQStatusView& owner, QWidget* parent)
     };
 
     popup_ = new QMenu(this);
-    deciduous_ = popup_->addAction(Tr("Deciduous"));
-    permanent_ = popup_->addAction(Tr("Permanent"));
+    deciduous_ = popup_->addAction(TranslatedText("Deciduous"));
+    permanent_ = popup_->addAction(TranslatedText("Permanent"));
     deciduous_->setCheckable(true);
     permanent_->setCheckable(true);
     connect(popup_, &QMenu::aboutToShow, this, [this] { UpdatePopupChecks(); });

@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-std::string FolderOf(const std::string& path)
+std::string RecoFolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -30,7 +30,7 @@ std::string RecoQueueControl::CheckSocketFolder(const std::string& socketPath)
     if (socketPath.empty())
         return "No queue socket is configured.";
     struct stat st {};
-    const std::string folder = FolderOf(socketPath);
+    const std::string folder = RecoFolderOf(socketPath);
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return "The queue socket's folder does not exist.";
     if (st.st_uid != geteuid())

@@ -1,5 +1,6 @@
 #include "printing/qt/FormPrintDialog.h"
 
+#include "controls/qt/QtText.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -57,11 +58,6 @@
 #include "settings/ValueConversions.h"
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QString::fromStdString(Translate(text));
-}
 
 // The thumbnail of a picture: 150 pixels on its longer side.
 CSafePtr<CImage> MakeThumbnail(const CSafePtr<CImage>& source)
@@ -180,7 +176,7 @@ TFormPrintDialog::TFormPrintDialog(TRQPrintDialog& component, QWidget* parent)
     : QDialog(parent ? parent : QApplication::activeWindow()), Component(component), Mode(component.PrintMode),
       PageColor(component.BackGroundColor)
 {
-    setWindowTitle(Tr("Print Editor"));
+    setWindowTitle(TranslatedText("Print Editor"));
     setObjectName("TFormPrintDialog");
     setMinimumSize(600, 460);
     setSizeGripEnabled(true);
@@ -197,11 +193,11 @@ TFormPrintDialog::TFormPrintDialog(TRQPrintDialog& component, QWidget* parent)
         if (GetSelectedImage() == index) ShowScale(GetSelectedImageScale());
     };
     PreviewDocument->OnAskYesNo = [this](const std::string& text) {
-        return QMessageBox::warning(this, Tr("Warning"), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+        return QMessageBox::warning(this, TranslatedText("Warning"), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::Yes) == QMessageBox::Yes;
     };
     PreviewDocument->OnShowError = [this](const std::string& text) {
-        QMessageBox::critical(this, Tr("Error"), QString::fromStdString(text));
+        QMessageBox::critical(this, TranslatedText("Error"), QString::fromStdString(text));
     };
     BuildWindow();
     ApplySettingsAtCreate();
@@ -227,9 +223,9 @@ void TFormPrintDialog::BuildWindow()
     layout->addWidget(Main);
 
     auto makeAction = [this](const char* name, const char* caption, const char* hint) {
-        auto* action = new QAction(Tr(caption), this);
+        auto* action = new QAction(TranslatedText(caption), this);
         action->setObjectName(QString::fromLatin1(name));
-        if (hint && *hint) action->setToolTip(Tr(hint));
+        if (hint && *hint) action->setToolTip(TranslatedText(hint));
         return action;
     };
     QAction* print = makeAction("ActionPrint", "Print", "Print");
@@ -266,17 +262,17 @@ void TFormPrintDialog::BuildWindow()
     });
 
     // Menus.
-    QMenu* file = Main->menuBar()->addMenu(Tr("File"));
+    QMenu* file = Main->menuBar()->addMenu(TranslatedText("File"));
     file->addAction(print);
     file->addSeparator();
     file->addAction(close);
-    QMenu* edit = Main->menuBar()->addMenu(Tr("Edit"));
+    QMenu* edit = Main->menuBar()->addMenu(TranslatedText("Edit"));
     edit->addAction(copy);
 
     // The page.
     Scroll = new QScrollArea(Main);
     Scroll->setObjectName("ScrollBoxEditor");
-    Scroll->setToolTip(Tr("Print"));
+    Scroll->setToolTip(TranslatedText("Print"));
     Scroll->setAlignment(Qt::AlignCenter);
     Scroll->setBackgroundRole(QPalette::Dark);
     {
@@ -308,7 +304,7 @@ void TFormPrintDialog::BuildWindow()
     };
 
     // The tool bar.
-    ToolsBar = Main->addToolBar(Tr("Tools"));
+    ToolsBar = Main->addToolBar(TranslatedText("Tools"));
     ToolsBar->setObjectName("TBToolbarSetup");
     ToolsBar->addAction(close);
     ToolsBar->addAction(print);
@@ -326,7 +322,7 @@ void TFormPrintDialog::BuildWindow()
     } else {
         ToolsBar->addAction(zoom);
     }
-    ToolsBar->addWidget(new QLabel(Tr(" Zoom: ")));
+    ToolsBar->addWidget(new QLabel(TranslatedText(" Zoom: ")));
     ComboBoxZoom = new QComboBox;
     ComboBoxZoom->setObjectName("ComboBoxZoom");
     ComboBoxZoom->setEditable(true);
@@ -341,7 +337,7 @@ void TFormPrintDialog::BuildWindow()
     ComboBoxZoom->installEventFilter(this);
     ComboBoxZoom->lineEdit()->installEventFilter(this);
     ToolsBar->addSeparator();
-    ToolsBar->addWidget(new QLabel(Tr("Scale:") + " 1:"));
+    ToolsBar->addWidget(new QLabel(TranslatedText("Scale:") + " 1:"));
     ComboBoxScale = new QComboBox;
     ComboBoxScale->setObjectName("ComboBoxScale");
     ComboBoxScale->setEditable(true);
@@ -361,7 +357,7 @@ void TFormPrintDialog::BuildWindow()
     // The DICOM layout bar gets a row of its own, so that a narrow editor
     // does not fold its grid picker away.
     Main->addToolBarBreak();
-    LayoutBar = Main->addToolBar(Tr("DICOM Layout"));
+    LayoutBar = Main->addToolBar(TranslatedText("DICOM Layout"));
     LayoutBar->setObjectName("TBDICOMLayoutToolbar");
     LayoutBar->addAction(gridMode);
     RQGridSelector = new TRQGridSelector;
@@ -369,7 +365,7 @@ void TFormPrintDialog::BuildWindow()
     RQGridSelector->SetStyle(gssFlat);
     RQGridSelector->SetUpImage(GridButtonImage());
     RQGridSelector->setFixedSize(28, 28);
-    RQGridSelector->setToolTip(Tr("Set Grid Size"));
+    RQGridSelector->setToolTip(TranslatedText("Set Grid Size"));
     RQGridSelector->setEnabled(false);
     RQGridSelector->OnSizeSelected = [this](TRQGridSelector*, int columns, int rows) { GridSizeSelected(columns, rows); };
     LayoutBar->addWidget(RQGridSelector);
@@ -377,7 +373,7 @@ void TFormPrintDialog::BuildWindow()
     gridMode->setEnabled(Mode == PM_DICOM_PRINT_MODE);
 
     // The image list with the preview of the selected image.
-    ImagesDock = new QDockWidget(Tr("Images"), Main);
+    ImagesDock = new QDockWidget(TranslatedText("Images"), Main);
     ImagesDock->setObjectName("TBToolWindowImageList");
     ImagesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     ImagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -387,7 +383,7 @@ void TFormPrintDialog::BuildWindow()
     ImageTree = new QTreeWidget;
     ImageTree->setObjectName("ImageSelector");
     ImageTree->setColumnCount(1);
-    ImageTree->setHeaderLabels({Tr("Images")});
+    ImageTree->setHeaderLabels({TranslatedText("Images")});
     ImageTree->setRootIsDecorated(false);
     ImageTree->setIconSize(QSize(48, 48));
     ImageTree->setMinimumWidth(230);
@@ -399,25 +395,25 @@ void TFormPrintDialog::BuildWindow()
     panelLayout->addWidget(ImagePreview);
     ImagesDock->setWidget(panel);
     Main->addDockWidget(Qt::RightDockWidgetArea, ImagesDock);
-    QMenu* view = Main->menuBar()->addMenu(Tr("View"));
+    QMenu* view = Main->menuBar()->addMenu(TranslatedText("View"));
     QAction* toggleImages = ImagesDock->toggleViewAction();
-    toggleImages->setText(Tr("Show/Hide Image List"));
+    toggleImages->setText(TranslatedText("Show/Hide Image List"));
     toggleImages->setObjectName("ActionToggleImageList");
     view->addAction(toggleImages);
-    QDockWidget* infoDock = InfoDock = new QDockWidget(Tr("Image Information"), Main);
+    QDockWidget* infoDock = InfoDock = new QDockWidget(TranslatedText("Image Information"), Main);
     infoDock->setObjectName("TBToolWindowImageInfoList");
     infoDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     infoDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     InfoTree = new QTreeWidget;
     InfoTree->setObjectName("ImageInformation");
     InfoTree->setColumnCount(1);
-    InfoTree->setHeaderLabels({Tr("Image Information")});
+    InfoTree->setHeaderLabels({TranslatedText("Image Information")});
     InfoTree->setRootIsDecorated(false);
     InfoTree->setMinimumWidth(230);
     infoDock->setWidget(InfoTree);
     Main->addDockWidget(Qt::RightDockWidgetArea, infoDock);
     QAction* toggleInfo = infoDock->toggleViewAction();
-    toggleInfo->setText(Tr("Show/Hide Image Info"));
+    toggleInfo->setText(TranslatedText("Show/Hide Image Info"));
     toggleInfo->setObjectName("ActionToggleImageInfo");
     view->addAction(toggleInfo);
     InfoTree->viewport()->installEventFilter(this);
@@ -470,7 +466,7 @@ bool TFormPrintDialog::AddImage(const TRQBitmapPtr& image)
     if (!image.Get()) return false;
     const CImage* picture = image->Bitmap.Get();
     if (!picture || picture->width == 0 || picture->height == 0) {
-        QMessageBox::warning(this, Tr("Warning"), Tr("An image without pixels cannot be printed."));
+        QMessageBox::warning(this, TranslatedText("Warning"), TranslatedText("An image without pixels cannot be printed."));
         return false;
     }
     TRQBitmapPtr copy(new TRQBitmap);
@@ -922,7 +918,7 @@ void TFormPrintDialog::ShowScale(double scale)
     if (series) {
         ComboBoxScale->setEditText(QString());
     } else if (GridMode && scale == 0.0) {
-        ComboBoxScale->setEditText(Tr("Fit to Slot"));
+        ComboBoxScale->setEditText(TranslatedText("Fit to Slot"));
     } else if (scale > 0.0) {
         std::string text;
         FloatToPlainText(text, 3, false, scale);
@@ -954,7 +950,7 @@ void TFormPrintDialog::ApplyScaleBox()
     if (text == kScaleSeparator) return;
     bool invalid = false;
     double scale = ParseScaleText(text, Translate("Fit to Slot"), &invalid);
-    if (invalid) QMessageBox::critical(this, Tr("Error"), Tr("Given scale factor is invalid."));
+    if (invalid) QMessageBox::critical(this, TranslatedText("Error"), TranslatedText("Given scale factor is invalid."));
     if (scale == 0.0 && GridMode) {
         PreviewDocument->SetImageScale(0.0, index);
     } else if (scale > 0.0 && std::isfinite(scale)) {
@@ -963,7 +959,7 @@ void TFormPrintDialog::ApplyScaleBox()
     } else {
         scale = 1.0;
         PreviewDocument->SetImageScale(1.0, index);
-        QMessageBox::critical(this, Tr("Error"), Tr("Scale factor must be higher than 0.\nImage is set to original size."));
+        QMessageBox::critical(this, TranslatedText("Error"), TranslatedText("Scale factor must be higher than 0.\nImage is set to original size."));
     }
     if (!GridMode) PreviewDocument->MoveElementsToPage();
     if (isVisible()) SaveModalityScale(scale);
@@ -1095,7 +1091,7 @@ void TFormPrintDialog::ApplyZoomText(const QString& text)
 {
     const double zoom = preview::ZoomBoxFactor(text.toStdString());
     if (zoom < 0.1 || zoom > 5.0) {
-        QMessageBox::information(this, Tr("Information"), Tr("The number must be between 10 and 500."));
+        QMessageBox::information(this, TranslatedText("Information"), TranslatedText("The number must be between 10 and 500."));
         QSignalBlocker block(ComboBoxZoom);
         if (zoom < 0.1) ComboBoxZoom->setCurrentIndex(-1);
         ComboBoxZoom->setEditText(QString::fromStdString(preview::ZoomBoxText(LastZoomValue)));
@@ -1201,7 +1197,7 @@ bool TFormPrintDialog::PrintDicom()
         bool clean = true;
         if (Component.OnExecuteDicomPrint) Component.OnExecuteDicomPrint(clean);
         if (!clean) {
-            QMessageBox::critical(this, Tr("Error"), Tr("The DICOM print job could not be printed."));
+            QMessageBox::critical(this, TranslatedText("Error"), TranslatedText("The DICOM print job could not be printed."));
             return false;
         }
         PrintedSomething = true;
@@ -1258,7 +1254,7 @@ bool TFormPrintDialog::LoadLogo(const std::string& path)
     // Reported once per editor, not at every rebuild of the header.
     if (!LogoReported) {
         LogoReported = true;
-        QMessageBox::critical(this, Tr("Error"), Tr("Error on opening logo image.\nCheck the logo path."));
+        QMessageBox::critical(this, TranslatedText("Error"), TranslatedText("Error on opening logo image.\nCheck the logo path."));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "printing/qt/FormSetupDialog.h"
 
+#include "controls/qt/QtText.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -22,20 +23,15 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QString::fromStdString(Translate(text));
-}
-
 }  // namespace
 
 TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Tr("Setup"));
+    setWindowTitle(TranslatedText("Setup"));
     setObjectName("TFormSetupDialog");
     Font = QFont("Arial", 10);
     Model.OnMessage = [this](const std::string& text) {
-        QMessageBox::information(this, Tr("Information"), QString::fromStdString(text));
+        QMessageBox::information(this, TranslatedText("Information"), QString::fromStdString(text));
     };
     auto* layout = new QVBoxLayout(this);
     Tabs = new QTabWidget;
@@ -43,11 +39,11 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
 
     PageTab = new QWidget;
     auto* pageLayout = new QVBoxLayout(PageTab);
-    auto* paperGroup = new QGroupBox(Tr("Paper Size"));
+    auto* paperGroup = new QGroupBox(TranslatedText("Paper Size"));
     auto* paperForm = new QFormLayout(paperGroup);
     ComboBoxPaperSize = new QComboBox;
     for (const TPaperType& paper : PaperTypes()) ComboBoxPaperSize->addItem(QString::fromStdString(Translate(paper.Name)));
-    paperForm->addRow(Tr("Paper Type:"), ComboBoxPaperSize);
+    paperForm->addRow(TranslatedText("Paper Type:"), ComboBoxPaperSize);
     auto sizeRow = [&](QLineEdit*& edit, bool width) {
         auto* row = new QHBoxLayout;
         edit = new QLineEdit;
@@ -67,54 +63,54 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
         });
         return row;
     };
-    paperForm->addRow(Tr("Width:"), sizeRow(EditWidth, true));
-    paperForm->addRow(Tr("Height:"), sizeRow(EditHeight, false));
+    paperForm->addRow(TranslatedText("Width:"), sizeRow(EditWidth, true));
+    paperForm->addRow(TranslatedText("Height:"), sizeRow(EditHeight, false));
     pageLayout->addWidget(paperGroup);
-    auto* orientationGroup = new QGroupBox(Tr("Orientation"));
+    auto* orientationGroup = new QGroupBox(TranslatedText("Orientation"));
     auto* orientationLayout = new QHBoxLayout(orientationGroup);
-    RadioPortrait = new QRadioButton(Tr("Portrait"));
-    RadioLandscape = new QRadioButton(Tr("Landscape"));
+    RadioPortrait = new QRadioButton(TranslatedText("Portrait"));
+    RadioLandscape = new QRadioButton(TranslatedText("Landscape"));
     orientationLayout->addWidget(RadioPortrait);
     orientationLayout->addWidget(RadioLandscape);
     pageLayout->addWidget(orientationGroup);
     auto* unitsForm = new QFormLayout;
     ComboBoxUnits = new QComboBox;
-    ComboBoxUnits->addItem(Tr("Centimeters"));
-    ComboBoxUnits->addItem(Tr("Inches"));
-    unitsForm->addRow(Tr("Measurement Units:"), ComboBoxUnits);
+    ComboBoxUnits->addItem(TranslatedText("Centimeters"));
+    ComboBoxUnits->addItem(TranslatedText("Inches"));
+    unitsForm->addRow(TranslatedText("Measurement Units:"), ComboBoxUnits);
     pageLayout->addLayout(unitsForm);
     pageLayout->addStretch();
-    Tabs->addTab(PageTab, Tr("Page Setup"));
+    Tabs->addTab(PageTab, TranslatedText("Page Setup"));
 
     auto* hfTab = new QWidget;
     auto* hfLayout = new QVBoxLayout(hfTab);
     const char* groups[2] = {"Header", "Footer"};
     const char* labels[3] = {"Left:", "Middle:", "Right:"};
     for (int g = 0; g < 2; ++g) {
-        auto* group = new QGroupBox(Tr(groups[g]));
+        auto* group = new QGroupBox(TranslatedText(groups[g]));
         auto* form = new QFormLayout(group);
         for (int i = 0; i < 3; ++i) {
             auto* box = new QComboBox;
             box->setEditable(true);
             for (const std::string& choice : HeaderFooterChoices()) box->addItem(QString::fromStdString(Translate(choice)));
             Positions[g * 3 + i] = box;
-            form->addRow(Tr(labels[i]), box);
+            form->addRow(TranslatedText(labels[i]), box);
         }
         hfLayout->addWidget(group);
     }
-    auto* fontButton = new QPushButton(Tr("Font"));
-    auto* logoButton = new QPushButton(Tr("Logo"));
+    auto* fontButton = new QPushButton(TranslatedText("Font"));
+    auto* logoButton = new QPushButton(TranslatedText("Logo"));
     EditLogoPath = new QLineEdit;
     auto* logoRow = new QHBoxLayout;
     logoRow->addWidget(fontButton);
     logoRow->addWidget(logoButton);
     logoRow->addWidget(EditLogoPath, 1);
     hfLayout->addLayout(logoRow);
-    Tabs->addTab(hfTab, Tr("Header and Footer"));
+    Tabs->addTab(hfTab, TranslatedText("Header and Footer"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setText(TranslatedText("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(TranslatedText("Cancel"));
     layout->addWidget(buttons);
 
     connect(ComboBoxPaperSize, &QComboBox::activated, this, [this](int index) {
@@ -136,7 +132,7 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
     });
     connect(fontButton, &QPushButton::clicked, this, [this] {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, Font, this, Tr("Font"));
+        const QFont chosen = QFontDialog::getFont(&ok, Font, this, TranslatedText("Font"));
         if (ok) Font = chosen;
     });
     connect(logoButton, &QPushButton::clicked, this, [this] {
@@ -147,7 +143,7 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
         QStringList filters;
         for (int i = 0; i + 1 < parts.size(); i += 2)
             filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-        const QString path = QFileDialog::getOpenFileName(this, Tr("Open Image"), QString(), filters.join(";;"));
+        const QString path = QFileDialog::getOpenFileName(this, TranslatedText("Open Image"), QString(), filters.join(";;"));
         if (!path.isEmpty()) EditLogoPath->setText(path);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { PressOk(); });

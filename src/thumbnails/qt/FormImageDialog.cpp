@@ -1,5 +1,6 @@
 #include "thumbnails/qt/FormImageDialog.h"
 
+#include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -27,22 +28,21 @@ constexpr TButtonText kButtons[rqbButtonCount] = {{"ButtonMove", "Move", "Move t
                                                   {"ButtonOpen", "Open", "Open image"},
                                                   {"ButtonClose", "Close", "Close dialog"}};
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 }  // namespace
 
 TFormImageDialog::TFormImageDialog(TRQImageDialog* dialog, QWidget* parent, IRQMainThreadInvoker* invoker)
     : QDialog(parent), FDialog(dialog)
 {
     setObjectName("FormImageDialog");
-    setWindowTitle(Tr("Images"));
+    setWindowTitle(TranslatedText("Images"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     resize(664, 446);
     setMinimumHeight(341);
     setSizeGripEnabled(true);
     for (int i = 0; i < rqbButtonCount; ++i) {
-        auto* button = new QPushButton(Tr(kButtons[i].Caption), this);
+        auto* button = new QPushButton(TranslatedText(kButtons[i].Caption), this);
         button->setObjectName(kButtons[i].Name);
-        button->setToolTip(Tr(kButtons[i].Hint));
+        button->setToolTip(TranslatedText(kButtons[i].Hint));
         button->setToolTipDuration(1800000);
         button->resize(80, 24);
         Buttons[static_cast<std::size_t>(i)] = button;

@@ -8,7 +8,7 @@
 #include "thumbnails/qt/RQImageSlot.h"
 
 namespace {
-const char* const kComponent = "TRQImageSlotList";
+const char* const kSlotListComponent = "TRQImageSlotList";
 }
 
 TRQImageSlotList::TRQImageSlotList(QWidget* parent) : QWidget(parent)
@@ -29,7 +29,7 @@ TRQImageSlotList::~TRQImageSlotList()
 void TRQImageSlotList::Report(const std::string& message, std::uint8_t type, const std::string& function,
                               const std::string& details, bool silent)
 {
-    TRQError error(message, type, kComponent, function, details, silent);
+    TRQError error(message, type, kSlotListComponent, function, details, silent);
     if (OnError) {
         OnError(this, error);
     } else {

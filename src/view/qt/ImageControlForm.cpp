@@ -1,5 +1,6 @@
 #include "view/qt/ImageControlForm.h"
 
+#include "controls/qt/QtText.h"
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -21,7 +22,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 void Bind(TRQTrackBar* bar, const TRQBarState& state)
 {
@@ -108,7 +108,7 @@ void Place(QWidget* widget, const TRQControlRect& rect) { widget->setGeometry(re
 TRQImageControlForm::TRQImageControlForm(QWidget* parent, bool touchPanelMode)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
-    setWindowTitle(Tr("Image control"));
+    setWindowTitle(TranslatedText("Image control"));
     resize(195, 177);
     setMinimumWidth(203);
     setMaximumWidth(1600);
@@ -137,7 +137,7 @@ TRQImageControlForm::TRQImageControlForm(QWidget* parent, bool touchPanelMode)
         auto* b = new TRQTrackBar(base_);
         b->setGeometry(x, y, w, h);
         b->SetOrientation(orientation);
-        b->setToolTip(Tr(hint));
+        b->setToolTip(TranslatedText(hint));
         b->OnMouseUp = [this](TRQTrackBar*, Qt::MouseButton, int, int) { model_.AdjustmentFinished(); };
         return b;
     };
@@ -381,19 +381,19 @@ void TRQImageControlForm::SetDictionaryName(const std::string& name)
 
 void TRQImageControlForm::TranslateTexts()
 {
-    setWindowTitle(Tr("Image control"));
-    contrast_->setToolTip(Tr("Adjust contrast"));
-    brightness_->setToolTip(Tr("Adjust brightness"));
-    gamma_->setToolTip(Tr("Adjust gamma"));
-    autoBrightness_->setToolTip(Tr("Toggle autobrightness"));
+    setWindowTitle(TranslatedText("Image control"));
+    contrast_->setToolTip(TranslatedText("Adjust contrast"));
+    brightness_->setToolTip(TranslatedText("Adjust brightness"));
+    gamma_->setToolTip(TranslatedText("Adjust gamma"));
+    autoBrightness_->setToolTip(TranslatedText("Toggle autobrightness"));
     const char* hints[5] = {"Linear", "Logarithmic", "Equalisation (high contrast)", "Equalisation (medium contrast)",
                             "Equalisation (low contrast)"};
     for (int preset = 0; preset < 5; ++preset)
-        presets_[static_cast<std::size_t>(preset)]->setToolTip(Tr(hints[preset]));
-    static_cast<QGroupBox*>(baseOperationGroup_)->setTitle(Tr("Base operation"));
+        presets_[static_cast<std::size_t>(preset)]->setToolTip(TranslatedText(hints[preset]));
+    static_cast<QGroupBox*>(baseOperationGroup_)->setTitle(TranslatedText("Base operation"));
     const char* items[3] = {"Logarithmic", "Equalisation", "Linear"};
     for (int i = 0; i < 3; ++i)
-        baseOperation_[static_cast<std::size_t>(i)]->setText(Tr(items[i]));
+        baseOperation_[static_cast<std::size_t>(i)]->setText(TranslatedText(items[i]));
     logOffset_->SetCaption(Translate("Logarithm offset"));
     squeeze_->SetCaption(Translate("Squeeze"));
     const char* menuItems[5] = {"Linear histogram scale", "Logarithmic histogram scale", "Limit peak values",
@@ -401,7 +401,7 @@ void TRQImageControlForm::TranslateTexts()
     int item = 0;
     for (QAction* action : menu_->actions())
         if (!action->isSeparator() && item < 5)
-            action->setText(Tr(menuItems[item++]));
+            action->setText(TranslatedText(menuItems[item++]));
 }
 
 void TRQImageControlForm::LoadSettings(TRQIniWrapperType store, const std::string& section)

@@ -1,5 +1,6 @@
 #include "volume/qt/CalibrationDialog.h"
 
+#include "controls/qt/QtText.h"
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,7 +12,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QWidget* BlackPanel(QWidget* parent)
 {
@@ -29,19 +29,19 @@ TZQMCalibrationDialogForm::TZQMCalibrationDialogForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(Tr("VT Calibration"));
+    setWindowTitle(TranslatedText("VT Calibration"));
     resize(424, 548);
     panelPan = new QWidget(this);
-    labelPanImage = new QLabel(Tr("Panoramic image"), panelPan);
+    labelPanImage = new QLabel(TranslatedText("Panoramic image"), panelPan);
     panelPanImage = BlackPanel(panelPan);
     panelRightProj = new QWidget(this);
-    labelRightProjSrs = new QLabel(Tr("Right projection series"), panelRightProj);
+    labelRightProjSrs = new QLabel(TranslatedText("Right projection series"), panelRightProj);
     panelRightProjSrs = BlackPanel(panelRightProj);
     panelLeftProj = new QWidget(this);
-    labelLeftProjSrs = new QLabel(Tr("Left projection series"), panelLeftProj);
+    labelLeftProjSrs = new QLabel(TranslatedText("Left projection series"), panelLeftProj);
     panelLeftProjSrs = BlackPanel(panelLeftProj);
     panelProgress = new QWidget(this);
-    labelProgress = new QLabel(Tr("Calculating..."), panelProgress);
+    labelProgress = new QLabel(TranslatedText("Calculating..."), panelProgress);
     QFont bold = labelProgress->font();
     bold.setBold(true);
     labelProgress->setFont(bold);
@@ -52,9 +52,9 @@ TZQMCalibrationDialogForm::TZQMCalibrationDialogForm(QWidget* parent)
     progressBar = new QProgressBar(panelProgress);
     progressBar->setRange(0, 100);
     panelProgress->hide();  // shown while a calculation runs
-    buttonCapture = new QPushButton(Tr("Start capture"), this);
-    buttonCalculate = new QPushButton(Tr("Start calculation"), this);
-    buttonClose = new QPushButton(Tr("Cancel"), this);
+    buttonCapture = new QPushButton(TranslatedText("Start capture"), this);
+    buttonCalculate = new QPushButton(TranslatedText("Start calculation"), this);
+    buttonClose = new QPushButton(TranslatedText("Cancel"), this);
     // Neither a capture device nor a calibration program exists here.
     buttonCapture->setEnabled(false);
     buttonCalculate->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "volume/qt/FiducialDialogs.h"
 
+#include "controls/qt/QtText.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // The first frame as an 8-bit grey picture, stretched from its darkest to
 // its brightest pixel.
@@ -143,7 +143,7 @@ TZQMFiducialEditorForm::TZQMFiducialEditorForm(const CSafePtr<CImageSeries>& edi
                                                IRQFiducialFinder* searchFinder, QWidget* parent)
     : QDialog(parent), series(editedSeries), finder(searchFinder)
 {
-    setWindowTitle(Tr("Fiducial Editor"));
+    setWindowTitle(TranslatedText("Fiducial Editor"));
     edits.Load(series);
     auto* images = new QHBoxLayout;
     panelLeft = new TZQMFiducialImagePanel(this);
@@ -155,12 +155,12 @@ TZQMFiducialEditorForm::TZQMFiducialEditorForm(const CSafePtr<CImageSeries>& edi
     }
     panelMiddle->OnClick = [this](const CGPoint& p) { ClickOnImage(p); };
 
-    labelEditingImage = new QLabel(Tr("Editing image"), this);
+    labelEditingImage = new QLabel(TranslatedText("Editing image"), this);
     scrollBarImage = new QScrollBar(Qt::Horizontal, this);
     scrollBarImage->setRange(0, std::max(0, static_cast<int>(edits.markers.size()) - 1));
     scrollBarImage->setPageStep(5);
     connect(scrollBarImage, &QScrollBar::valueChanged, this, [this](int value) { SelectImage(value); });
-    auto* labelZoom = new QLabel(Tr("Zoom"), this);
+    auto* labelZoom = new QLabel(TranslatedText("Zoom"), this);
     comboBoxZoom = new QComboBox(this);
     comboBoxZoom->addItems({"  35 %", "  50 %", "  100 %", "  200 %"});
     comboBoxZoom->setCurrentIndex(2);
@@ -169,18 +169,18 @@ TZQMFiducialEditorForm::TZQMFiducialEditorForm(const CSafePtr<CImageSeries>& edi
         panelMiddle->SetZoom(index >= 0 && index < 4 ? zooms[index] : 1.0);
     });
     panelMiddle->SetZoom(1.0);
-    buttonAddMarker = new QPushButton(Tr("Add fiducial"), this);
-    buttonDeleteMarker = new QPushButton(Tr("Delete fiducial"), this);
+    buttonAddMarker = new QPushButton(TranslatedText("Add fiducial"), this);
+    buttonDeleteMarker = new QPushButton(TranslatedText("Delete fiducial"), this);
     connect(buttonAddMarker, &QPushButton::clicked, this, [this] { StartAdding(); });
     connect(buttonDeleteMarker, &QPushButton::clicked, this, [this] { DeleteSelected(); });
-    auto* labelFiducialIndex = new QLabel(Tr("Fiducial index"), this);
+    auto* labelFiducialIndex = new QLabel(TranslatedText("Fiducial index"), this);
     comboBoxFiducialIndex = new QComboBox(this);
     connect(comboBoxFiducialIndex, &QComboBox::currentIndexChanged, this, [this](int) { Refresh(); });
-    buttonAutoSearch = new QPushButton(Tr("Automatic search"), this);
+    buttonAutoSearch = new QPushButton(TranslatedText("Automatic search"), this);
     buttonAutoSearch->setEnabled(finder != nullptr);
     connect(buttonAutoSearch, &QPushButton::clicked, this, [this] { AutoSearch(); });
-    buttonOk = new QPushButton(Tr("OK"), this);
-    auto* buttonCancel = new QPushButton(Tr("Cancel"), this);
+    buttonOk = new QPushButton(TranslatedText("OK"), this);
+    auto* buttonCancel = new QPushButton(TranslatedText("Cancel"), this);
     connect(buttonOk, &QPushButton::clicked, this, [this] {
         edits.Commit(series);
         accept();
@@ -291,15 +291,15 @@ TZQMManualFiducialFinderForm::TZQMManualFiducialFinderForm(const CSafePtr<CImage
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       series(editedSeries)
 {
-    setWindowTitle(Tr("Fiducial Search Assistant"));
+    setWindowTitle(TranslatedText("Fiducial Search Assistant"));
     resize(312, 340);
     edits.Load(series);
     panelImage = new TZQMFiducialImagePanel(this);
     panelImage->OnClick = [this](const CGPoint& p) { ClickOnImage(p); };
     speedButtonSearch = new QToolButton(this);
-    speedButtonSearch->setText(Tr("Search"));
+    speedButtonSearch->setText(TranslatedText("Search"));
     speedButtonDelete = new QToolButton(this);
-    speedButtonDelete->setText(Tr("Delete"));
+    speedButtonDelete->setText(TranslatedText("Delete"));
     for (QToolButton* b : {speedButtonSearch, speedButtonDelete}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
@@ -310,9 +310,9 @@ TZQMManualFiducialFinderForm::TZQMManualFiducialFinderForm(const CSafePtr<CImage
     scrollBarImage->setRange(0, std::max(0, static_cast<int>(edits.markers.size()) - 1));
     scrollBarImage->setPageStep(0);
     connect(scrollBarImage, &QScrollBar::valueChanged, this, [this](int value) { SelectImage(value); });
-    buttonOk = new QPushButton(Tr("OK"), this);
+    buttonOk = new QPushButton(TranslatedText("OK"), this);
     buttonOk->setDefault(true);
-    auto* buttonCancel = new QPushButton(Tr("Cancel"), this);
+    auto* buttonCancel = new QPushButton(TranslatedText("Cancel"), this);
     connect(buttonOk, &QPushButton::clicked, this, [this] {
         edits.Commit(series);
         accept();

@@ -1,5 +1,6 @@
 #include "volume/qt/ImagePanel3D.h"
 
+#include "controls/qt/QtColors.h"
 #include <QBitmap>
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,6 @@ QSurfaceFormat CoreFormat()
     return format;
 }
 
-QColor FromBgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 TShiftState ShiftOf(const QMouseEvent* event)
 {
@@ -433,7 +433,7 @@ void TImagePanel3D::paintGL()
             OnGetCellHighlighted(i, highlighted);
         }
         if (s == current || highlighted) {
-            QPen pen(FromBgr(s == current ? 0xFFFF00 : 0xFF0000));
+            QPen pen(BgrToQColor(s == current ? 0xFFFF00 : 0xFF0000));
             pen.setWidth(3);
             pen.setJoinStyle(Qt::MiterJoin);
             painter.setPen(pen);

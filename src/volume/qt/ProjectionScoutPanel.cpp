@@ -1,5 +1,6 @@
 #include "volume/qt/ProjectionScoutPanel.h"
 
+#include "controls/qt/QtColors.h"
 #include <QBitmap>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,7 +12,6 @@
 
 namespace {
 
-QColor FromBgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 std::uint32_t Rgb(std::uint32_t bgr)
 {
@@ -165,7 +165,7 @@ void TProjectionScoutPanel::resizeEvent(QResizeEvent* event)
 void TProjectionScoutPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), FromBgr(background_));
+    painter.fillRect(rect(), BgrToQColor(background_));
     const int w = model_.ViewWidth(), h = model_.ViewHeight();
     if (w == 0 || h == 0) {
         return;

@@ -1,5 +1,6 @@
 #include "volume/qt/ZQM3DMeasurementAdjuster.h"
 
+#include "controls/qt/QtColors.h"
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-QColor FromBgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 }  // namespace
 
@@ -112,7 +112,7 @@ void TZQM3DMeasurementAdjuster::DrawSlice(QPainter& painter, const TZQMAdjusterV
                        view.Rect.Bottom - view.Rect.Top);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(target, image, QRect(view.Offset, 0, image.width() / 2, image.height()));
-    painter.setPen(QPen(FromBgr(std::uint32_t(model_.Measurement.Color)), 1));
+    painter.setPen(QPen(BgrToQColor(std::uint32_t(model_.Measurement.Color)), 1));
     auto screen = [&](double x, double y) {
         return QPointF(view.Rect.Left + std::round((x - view.Offset) * zoom), view.Rect.Top + std::round(y * zoom));
     };
@@ -132,9 +132,9 @@ void TZQM3DMeasurementAdjuster::DrawSlice(QPainter& painter, const TZQMAdjusterV
     painter.setFont(font);
     const QString number = QString::number(pos.SliceIndex + 1);
     const int ascent = QFontMetrics(font).ascent();
-    painter.setPen(FromBgr(0xFF0000));
+    painter.setPen(BgrToQColor(0xFF0000));
     painter.drawText(view.Rect.Left + 2, view.Rect.Top + 2 + ascent, number);
-    painter.setPen(FromBgr(0xFFFF00));
+    painter.setPen(BgrToQColor(0xFFFF00));
     painter.drawText(view.Rect.Left + 1, view.Rect.Top + 1 + ascent, number);
 }
 

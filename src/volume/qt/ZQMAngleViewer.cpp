@@ -1,12 +1,12 @@
 #include "volume/qt/ZQMAngleViewer.h"
 
+#include "controls/qt/QtColors.h"
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 
 namespace {
 
-QColor FromBgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 }  // namespace
 
@@ -87,23 +87,23 @@ void TZQMAngleViewer::paintEvent(QPaintEvent*)
     const int w = width();
     const int h = height();
     QPainter painter(this);
-    painter.fillRect(rect(), FromBgr(model_.BackgroundColor));
+    painter.fillRect(rect(), BgrToQColor(model_.BackgroundColor));
     int x1 = 0, x2 = 0;
     if (model_.VisibleBand(w, x1, x2)) {
-        painter.setPen(FromBgr(0xC0C0C0));
-        painter.setBrush(FromBgr(0xF0F0F0));
+        painter.setPen(BgrToQColor(0xC0C0C0));
+        painter.setBrush(BgrToQColor(0xF0F0F0));
         painter.drawPolygon(QPolygon({QPoint(x1, h), QPoint(x2, h), QPoint(x2, 0), QPoint(x1, 0)}));
         painter.setBrush(Qt::NoBrush);
     }
     const std::pair<double, std::uint32_t> lines[] = {{-15.0, 0xC0C0C0}, {0.0, 0x000000}, {15.0, 0xC0C0C0}};
     for (const auto& [angle, colour] : lines) {
         const int y = model_.AngleToRow(angle, h);
-        painter.setPen(FromBgr(colour));
+        painter.setPen(BgrToQColor(colour));
         painter.drawLine(0, y, w, y);
     }
     int x = 0;
     if (model_.HighLightColumn(w, x)) {
-        painter.setPen(FromBgr(model_.HighLightColor));
+        painter.setPen(BgrToQColor(model_.HighLightColor));
         painter.drawLine(x, 0, x, h);
     }
     for (const auto& [values, colour] : {std::make_pair(&model_.Angles1, model_.Angle1Color),
@@ -112,7 +112,7 @@ void TZQMAngleViewer::paintEvent(QPaintEvent*)
         if (points.empty()) {
             continue;
         }
-        painter.setPen(FromBgr(colour));
+        painter.setPen(BgrToQColor(colour));
         QPolygon line;
         for (const TPoint& p : points) {
             line << QPoint(p.X, p.Y);
@@ -123,8 +123,8 @@ void TZQMAngleViewer::paintEvent(QPaintEvent*)
             painter.drawPolyline(line);
         }
     }
-    painter.setPen(FromBgr(model_.Angle2Color));
-    painter.setBrush(FromBgr(model_.Angle2Color));
+    painter.setPen(BgrToQColor(model_.Angle2Color));
+    painter.setBrush(BgrToQColor(model_.Angle2Color));
     for (std::size_t i = 0; i < model_.Locks.size(); ++i) {
         if (model_.Locks[i]) {
             const int m = model_.LockPosInView(static_cast<int>(i), w);

@@ -1,5 +1,6 @@
 #include "volume/qt/ZQMSliceScoutPanel.h"
 
+#include "controls/qt/QtColors.h"
 #include <QAction>
 #include <QApplication>
 #include <qdrawutil.h>
@@ -19,7 +20,6 @@
 
 namespace {
 
-QColor FromBgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 const QColor kBtnFace(0xF0, 0xF0, 0xF0);
 
@@ -318,7 +318,7 @@ QImage TZQMSliceScoutPanel::RenderMarkerLayer(int w, int h) const
         return metrics.horizontalAdvance(QString::fromStdString(text));
     });
     for (const auto& line : plan) {
-        painter.setPen(QPen(FromBgr(line.Colour), 2));
+        painter.setPen(QPen(BgrToQColor(line.Colour), 2));
         DrawPolyline(painter, line.Points, true);
         if (line.Labelled) {
             painter.drawText(line.LabelAt.X, line.LabelAt.Y + metrics.ascent(), QString::fromStdString(line.Label));
@@ -361,9 +361,9 @@ void TZQMSliceScoutPanel::PaintDial(QImage& dial, const TScoutDial& d) const
     painter.setPen(QPen(Qt::white, 2));
     const QRectF box(0, 16, 64, 64);
     const QPointF first(d.First.X, d.First.Y), second(d.Second.X, d.Second.Y);
-    painter.setBrush(FromBgr(0x40FF40));
+    painter.setBrush(BgrToQColor(0x40FF40));
     DrawPie(painter, box, first, second);
-    painter.setBrush(FromBgr(0x006000));
+    painter.setBrush(BgrToQColor(0x006000));
     DrawPie(painter, box, second, first);
     painter.drawLine(32, 16, 32, 12);
     painter.setPen(QPen(Qt::white, 1));
@@ -409,7 +409,7 @@ bool TZQMSliceScoutPanel::RenderScout(QPainter& painter, const QImage& markers, 
             const int active = model_.GetActiveSlice();
             if (active >= 0 && active < static_cast<int>(model_.AcceptedSlices.size()) &&
                 model_.AcceptedSlices[std::size_t(active)]) {
-                painter.setPen(QPen(FromBgr(0x008000), 1));
+                painter.setPen(QPen(BgrToQColor(0x008000), 1));
                 std::vector<TPoint> line;
                 model_.BuildSlicePolyline(active, true, line, w, h);
                 DrawPolyline(painter, line, true);
@@ -424,7 +424,7 @@ bool TZQMSliceScoutPanel::RenderScout(QPainter& painter, const QImage& markers, 
                 }
                 int lower = 0, upper = 0;
                 if (model_.RangeLimits(lower, upper)) {
-                    painter.setPen(QPen(FromBgr(0x0000FF), 1));
+                    painter.setPen(QPen(BgrToQColor(0x0000FF), 1));
                     for (int slice : {lower, upper}) {
                         std::vector<TPoint> limit;
                         model_.BuildSlicePolyline(slice, true, limit, w, h);
@@ -440,7 +440,7 @@ bool TZQMSliceScoutPanel::RenderScout(QPainter& painter, const QImage& markers, 
                 }
                 painter.save();
                 painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-                painter.setPen(QPen(FromBgr(0xFFFF00), 1));
+                painter.setPen(QPen(BgrToQColor(0xFFFF00), 1));
                 const TPoint mouse = model_.MousePosition();
                 const TPoint start = model_.RubberBandStart();
                 if (model_.GetMeasureMode() && (start.X >= 0 || start.Y >= 0)) {
@@ -483,17 +483,17 @@ void TZQMSliceScoutPanel::DrawMeasurement(QPainter& painter, int index, bool hig
     const QFontMetrics metrics(font);
     const TPoint size{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
     const TPoint topLeft = TZQMSliceScoutPanelModel::LabelTopLeft(m.LengthPos.AlignLeft, m.LengthPos.AlignTop, size, a);
-    painter.setPen(QPen(FromBgr(std::uint32_t(m.Color)), 1));
+    painter.setPen(QPen(BgrToQColor(std::uint32_t(m.Color)), 1));
     painter.drawLine(s.X, s.Y, e.X, e.Y);
     if (highlighted) {
-        painter.setPen(FromBgr(0x0000FF));
-        painter.setBrush(FromBgr(0x0000FF));
+        painter.setPen(BgrToQColor(0x0000FF));
+        painter.setBrush(BgrToQColor(0x0000FF));
         painter.drawRect(s.X - 3, s.Y - 3, 6, 6);
         painter.drawRect(e.X - 3, e.Y - 3, 6, 6);
         painter.setBrush(Qt::NoBrush);
     }
     painter.setFont(font);
-    painter.setPen(FromBgr(std::uint32_t(m.TextColor)));
+    painter.setPen(BgrToQColor(std::uint32_t(m.TextColor)));
     painter.drawText(topLeft.X, topLeft.Y + metrics.ascent(), QString::fromStdString(text));
 }
 
@@ -525,9 +525,9 @@ void TZQMSliceScoutPanel::DrawAngleButton(QPainter& painter, const QRect& rect)
     const QRectF box(r);
     const QPointF upperRight(box.right(), box.top());
     const QPointF twelve(box.center().x(), box.top());
-    painter.setBrush(FromBgr(0x40FF40));
+    painter.setBrush(BgrToQColor(0x40FF40));
     DrawPie(painter, box, upperRight, twelve);
-    painter.setBrush(FromBgr(0x006000));
+    painter.setBrush(BgrToQColor(0x006000));
     DrawPie(painter, box, twelve, upperRight);
     painter.setBrush(Qt::NoBrush);
 }

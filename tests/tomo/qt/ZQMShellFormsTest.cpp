@@ -489,7 +489,7 @@ namespace {
 class CountingProjForm : public TRQShellProjSeriesForm
 {
 public:
-    bool GetPrintImages(std::vector<TRQBitmap>& images) override
+    bool GetPrintImages(std::vector<TRQPrintBitmap>& images) override
     {
         ++Made;
         return TRQShellProjSeriesForm::GetPrintImages(images);
