@@ -28,7 +28,7 @@ constexpr TDicomTag kStudyDate(0x0008, 0x0020);
 constexpr TDicomTag kStudyTime(0x0008, 0x0030);
 constexpr TDicomTag kStudyStatus(0x0032, 0x1055);
 constexpr TDicomTag kPatientStudyModality(0x0008, 0x0060);
-constexpr TDicomTag kStudyId(0x0020, 0x0010);
+constexpr TDicomTag kPatientStudyId(0x0020, 0x0010);
 constexpr TDicomTag kStudyComments(0x0032, 0x4000);
 constexpr TDicomTag kScheduledStepSequence(0x0040, 0x0100);
 constexpr TDicomTag kScheduledStartDate(0x0040, 0x0002);
@@ -160,7 +160,7 @@ bool TDcmDataUtils::DicomDataToStudy(TDcmRecordAccess* study) const
     std::string time = ReadDicomValue(info, kStudyTime);
     const std::string status = ReadDicomValue(info, kStudyStatus);
     std::string modality = ReadDicomValue(info, kPatientStudyModality);
-    const std::string studyId = ReadDicomValue(info, kStudyId);
+    const std::string studyId = ReadDicomValue(info, kPatientStudyId);
     const std::string comments = ReadDicomValue(info, kStudyComments);
 
     // A worklist entry carries modality, date and time in its first
@@ -203,7 +203,7 @@ bool TDcmDataUtils::StudyToDicomData(TDcmRecordAccess* study) const
     WriteDicomValue(*info, kStudyTime, study->GetValue("time"));
     WriteDicomValue(*info, kStudyStatus, TextToDicomStudyStatus(study->GetValue("status")));
     WriteDicomValue(*info, kPatientStudyModality, study->GetValue("modality"));
-    WriteDicomValue(*info, kStudyId, study->GetValue("study_id"));
+    WriteDicomValue(*info, kPatientStudyId, study->GetValue("study_id"));
     WriteDicomValue(*info, kStudyComments, study->GetValue("study_notes"));
     SetStudyDicomData(info->GetXml(), study);
     return true;
