@@ -43,7 +43,7 @@ struct TErrors {
     }
 };
 
-int RecordCount(const std::string& xml)
+int TreeRecordCount(const std::string& xml)
 {
     TDcmXmlInfo info(xml);
     if (!info.OpenSequence(false, TDicomTag(0x0004, 0x1220)))
@@ -171,7 +171,7 @@ TEST(DcmDirTree, CheckAttributesAndCheckRules)
 
     // Result: the checked records with the records above them.
     const std::string result = GetResultXml(patients);
-    EXPECT_EQ(RecordCount(result), 6);  // patient, study, series1 + image, series2 + image
+    EXPECT_EQ(TreeRecordCount(result), 6);  // patient, study, series1 + image, series2 + image
     TDirItemList again;
     ASSERT_TRUE(FillPatientList(result, again, false, nullptr));
     EXPECT_EQ(again[0]->Children[0]->Children[0]->Children.size(), 1u);
@@ -181,14 +181,14 @@ TEST(DcmDirTree, ResultOfNothingCheckedAndOfLoadedChecks)
 {
     TDirItemList none;
     const std::string empty = GetResultXml(none);
-    EXPECT_EQ(RecordCount(empty), 0);
+    EXPECT_EQ(TreeRecordCount(empty), 0);
 
     const std::string xml = Doc(Record("PATIENT", "", " Checked=\"1\"") + Record("STUDY") + Series() + Image());
     TDirItemList patients;
     ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
     EXPECT_EQ(GetItemCheckState(*patients[0]), 0);
     EXPECT_EQ(GetItemCheckState(*patients[0]->Children[0]), 2);
-    EXPECT_EQ(RecordCount(GetResultXml(patients)), 1);
+    EXPECT_EQ(TreeRecordCount(GetResultXml(patients)), 1);
 }
 
 TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
@@ -266,5 +266,5 @@ TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)
     EXPECT_EQ(patients[0]->Children[1]->Children.size(), 1u);
 
     const std::string allOff = Doc(Record("PATIENT", off) + Record("STUDY", off));
-    EXPECT_EQ(RecordCount(RemoveInactiveRecords(allOff)), 0);
+    EXPECT_EQ(TreeRecordCount(RemoveInactiveRecords(allOff)), 0);
 }
