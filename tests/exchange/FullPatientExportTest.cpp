@@ -64,8 +64,8 @@ CSafePtr<CImageSeries> Series(TRQImageType type, const std::vector<CSafePtr<CIma
     return series;
 }
 
-struct Fixture {
-    Fixture() { RegisterAllImageFormats(); }
+struct FullExportFixture {
+    FullExportFixture() { RegisterAllImageFormats(); }
     TRQFullPatientExporterThread thread;
     int guids = 0;
     void Use(const CSafePtr<CPatient>& patient, const std::list<CSafePtr<CImageSeries>>& series,
@@ -139,7 +139,7 @@ TEST(FullPatientExportNames, ALongNameIsCutOnACharacterBoundary)
 
 TEST(FullPatientExportNames, KindsAreNumberedInExportOrderAndCbctIsLeftOut)
 {
-    Fixture f;
+    FullExportFixture f;
     CSafePtr<CImage> missing = Grey(9);
     SetNonExistingImage(missing->info, true);
     const auto pan1 = Series(rqitPanorama, {Grey(1)});
@@ -172,7 +172,7 @@ TEST(FullPatientExportNames, KindsAreNumberedInExportOrderAndCbctIsLeftOut)
 
 TEST(FullPatientExportIndex, CurrentSeriesHoldsTheRecordsAndTheOthersOnlyTheirFiles)
 {
-    Fixture f;
+    FullExportFixture f;
     CSafePtr<CPatient> patient = dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M");
     CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-05-02", "Check-up");
     const std::string studyGuid = study->GetGuid().GetString();
@@ -292,7 +292,7 @@ TEST(FullPatientExportAutorun, OtherSectionsStayAndTheFourKeysAreReplaced)
 
 TEST(FullPatientExportRun, PicturesCarryTheirDescriptionAndTheSupportFilesFollow)
 {
-    Fixture f;
+    FullExportFixture f;
     const fs::path folder = Folder("run");
     const fs::path program = Folder("program");
     { std::ofstream(program / "QuentarLite") << "program"; }
@@ -354,7 +354,7 @@ TEST(FullPatientExportRun, PicturesCarryTheirDescriptionAndTheSupportFilesFollow
 
 TEST(FullPatientExportRun, AFailedPictureKeepsTheSupportFilesOutAndIsListed)
 {
-    Fixture f;
+    FullExportFixture f;
     const fs::path folder = Folder("failed");
     const auto pan = Series(rqitPanorama, {Grey(1)});
     const auto intra = Series(rqitIntra, {Grey(2)});
