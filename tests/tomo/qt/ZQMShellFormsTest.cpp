@@ -55,11 +55,11 @@ void AddProjections(const CSafePtr<CImageSeries>& series, unsigned count, unsign
 }
 
 // The application comes first: the area member is a widget.
-struct AppFirst {
-    AppFirst() { EnsureQtApplication(); }
+struct ShellFormsApplicationFirst {
+    ShellFormsApplicationFirst() { EnsureQtApplication(); }
 };
 
-struct Area : AppFirst {
+struct Area : ShellFormsApplicationFirst {
     Area()
     {
         area.resize(900, 700);
