@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "ViewTestPixels.h"
 #include "coretal/Clock.h"
 #include "coretal/UndoTimeStamp.h"
 #include "image/Image.h"
@@ -29,12 +30,6 @@ CSafePtr<CImage> MakeImage()
     image->WriteFramePixels(0, pixels.data(), 100 * 80, 0);
     image->orientation = 7;
     return image;
-}
-
-std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
-{
-    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
-    return std::vector<std::uint16_t>(p, p + image->width * image->height);
 }
 
 // Overlay graphics whose operations are stamped on the program's clock.
@@ -130,7 +125,7 @@ struct TCommandFixture : ::testing::Test, TApplicationFirst {
 TEST_F(TCommandFixture, FreePresetTakesItsFilterStepAlongOnlyWhenItIsNext)
 {
     Show(MakeImage());
-    const auto original = Pixels(View.GetWorkingImage());
+    const auto original = viewtest::FramePixels16(View.GetWorkingImage());
     Tick();
     ASSERT_TRUE(View.ApplyFilter(ftEmboss));
     ASSERT_TRUE(View.HasFilters());
@@ -155,7 +150,7 @@ TEST_F(TCommandFixture, FreePresetTakesItsFilterStepAlongOnlyWhenItIsNext)
     // Then the emboss preset together with the emboss.
     ASSERT_TRUE(View.Undo());
     EXPECT_FALSE(View.HasFilters());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), original);
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), original);
     EXPECT_FALSE(View.Undo());
 }
 
