@@ -145,15 +145,15 @@ public:
         Journal.push_back("quick-export:" + std::to_string(forms.size()) + (teeth ? ":teeth" : ""));
         return true;
     }
-    bool ImportFullMouthSeries() override { return Import("fms"); }
-    bool ImportVTSeries() override { return Import("vt"); }
-    bool ImportImageStack() override { return Import("stack"); }
-    bool ImportImages(unsigned options) override { return Import("images:" + std::to_string(options)); }
+    bool ImportFullMouthSeries() override { return SaveRoutinesImport("fms"); }
+    bool ImportVTSeries() override { return SaveRoutinesImport("vt"); }
+    bool ImportImageStack() override { return SaveRoutinesImport("stack"); }
+    bool ImportImages(unsigned options) override { return SaveRoutinesImport("images:" + std::to_string(options)); }
     std::vector<std::string>& Journal;
     std::string Folder = "/last";
 
 private:
-    bool Import(const std::string& what)
+    bool SaveRoutinesImport(const std::string& what)
     {
         Journal.push_back("import:" + what);
         return true;

@@ -35,7 +35,7 @@ struct SeriesSpec {
     int GroupIndex = 0;
 };
 
-CSafePtr<CImageSeries> MakeSeries(const SeriesSpec& spec)
+CSafePtr<CImageSeries> MakeStoredSeries(const SeriesSpec& spec)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     SetSeriesModality(series->GetInfo(), spec.Type);
@@ -137,7 +137,7 @@ public:
     }
     CSafePtr<CImageSeries> Add(const std::string& name, const SeriesSpec& spec)
     {
-        CSafePtr<CImageSeries> series = MakeSeries(spec);
+        CSafePtr<CImageSeries> series = MakeStoredSeries(spec);
         Series.push_back(series);
         Names[series.Get()] = name;
         return series;
