@@ -32,7 +32,7 @@ CSafePtr<CImage> MakeRampImage(unsigned width = 160, unsigned height = 120)
     return image;
 }
 
-CSafePtr<CImageSeries> MakeSeries()
+CSafePtr<CImageSeries> MakeRampSeries()
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     series->AddImage(MakeRampImage());
@@ -106,7 +106,7 @@ struct TUberFixture : ::testing::Test, TQtApplicationFirst
         View.resize(320, 240);
         View.SetKeepOriginalImage(true);
         View.show();
-        Series = MakeSeries();
+        Series = MakeRampSeries();
         View.SetImageSeries(Series, 0);
     }
     void Tick() { Clock.Advance(std::chrono::milliseconds(1)); }
