@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 namespace {
 
 
-fs::path ProgramFolder() { return apptest::ProgramFolder("ql-implant-"); }
+fs::path ImplantProgramFolder() { return apptest::ProgramFolder("ql-implant-"); }
 
 
 using apptest::CModalWatcher;
@@ -74,7 +74,7 @@ TEST(ImplantActionEndToEnd, TheFolderDatabaseRefusesTheLibraryAndNoDialogOpens)
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
     const fs::path images = apptest::SampleCopy("ql-implant-");
-    const fs::path program = ProgramFolder();
+    const fs::path program = ImplantProgramFolder();
     CFakeMessages messages;
     TRQMainFormOptions options;
     options.ProgramFolder = program.string() + "/";

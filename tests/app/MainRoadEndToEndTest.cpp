@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 
-fs::path ProgramFolder() { return apptest::ProgramFolder("ql-endtoend-"); }
+fs::path EndToEndProgramFolder() { return apptest::ProgramFolder("ql-endtoend-"); }
 
 
 using apptest::CModalWatcher;
@@ -71,7 +71,7 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
     const fs::path images = apptest::SampleCopy("ql-endtoend-");
-    const fs::path program = ProgramFolder();
+    const fs::path program = EndToEndProgramFolder();
     CFakeMessages messages;
     TRQMainFormOptions options;
     options.ProgramFolder = program.string() + "/";

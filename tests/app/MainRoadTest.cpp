@@ -40,15 +40,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-mainroad-", name); }
+fs::path MainRoadFreshFolder(const std::string& name) { return apptest::FreshFolder("ql-mainroad-", name); }
 
-fs::path ProgramFolder() { return apptest::ProgramFolder("ql-mainroad-"); }
+fs::path MainRoadProgramFolder() { return apptest::ProgramFolder("ql-mainroad-"); }
 
 // A folder with one patient's export: a panoramic picture of a size the
 // program shows in a window of its usual size.
-fs::path OnePatientFolder()
+fs::path MainRoadPatientFolder()
 {
-    fs::path folder = FreshFolder("images");
+    fs::path folder = MainRoadFreshFolder("images");
     dbsample::CExportFolderWriter writer(folder.string());
     CSafePtr<CPatient> patient = dbsample::MakePatient("Ines", "Almeida", "P-7", "1980-03-14", "F");
     CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-05-02", "Check-up");
@@ -59,7 +59,7 @@ fs::path OnePatientFolder()
 }
 
 // The patient's first series of the modality.
-CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container, TRQImageType modality)
+CSafePtr<CImageSeries> FirstSeriesOfModality(TRQComponentContainer* container, TRQImageType modality)
 {
     return apptest::FirstSeries(container, [modality](const CSafePtr<CImageSeries>& one) {
         return GetSeriesModality(one->GetInfo()) == modality;
@@ -67,7 +67,7 @@ CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container, TRQImageTyp
 }
 
 // How many pixels of the two equally sized pictures differ.
-int DifferentPixels(const QImage& a, const QImage& b)
+int ChangedPixelCount(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size()) {
         return a.width() * a.height();
@@ -89,10 +89,10 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
 {
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
-    const fs::path images = OnePatientFolder();
+    const fs::path images = MainRoadPatientFolder();
     CFakeMessages messages;
     TRQMainFormOptions options;
-    const fs::path program = ProgramFolder();
+    const fs::path program = MainRoadProgramFolder();
     options.ProgramFolder = program.string() + "/";
     options.Parameters = {"-p" + images.string()};
     options.Messages = &messages;
@@ -107,7 +107,7 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
     ASSERT_EQ(container->GetDatabase()->GetPatientCount(), 1);
 
     // The patient's image opens in a window of the document area.
-    CSafePtr<CImageSeries> series = FirstSeries(container, rqitPanorama);
+    CSafePtr<CImageSeries> series = FirstSeriesOfModality(container, rqitPanorama);
     ASSERT_TRUE(series.Get());
     IRQDocumentForm* opened = nullptr;
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
@@ -172,7 +172,7 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
     EXPECT_GT(windowing->GetContrast(), contrastBefore);
     EXPECT_LT(windowing->GetBrightness(), brightnessBefore);
     const QImage after = qttest::GrabImage(viewWidget);
-    EXPECT_GT(DifferentPixels(before, after), before.width() * before.height() / 10);
+    EXPECT_GT(ChangedPixelCount(before, after), before.width() * before.height() / 10);
     EXPECT_FALSE(qttest::IsUniform(after, after.rect(), nullptr, 8));
 
     qttest::SaveScreenshot(&form, "main_road_window_level");

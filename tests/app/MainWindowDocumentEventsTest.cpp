@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Samples() { return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images"; }
+fs::path SampleImagesFolder() { return fs::path(QL_FIXTURES_DIR).parent_path().parent_path() / "samples" / "exported_images"; }
 
 fs::path Program()
 {
@@ -64,7 +64,7 @@ TEST(DocumentWindowEvents, ClosingGoesThroughTheFormManager)
     CFakeMessages messages;
     TRQMainFormOptions options;
     options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + Samples().string()};
+    options.Parameters = {"-p" + SampleImagesFolder().string()};
     options.Messages = &messages;
     {
         TFormMain form(options);
@@ -131,7 +131,7 @@ TEST(DocumentWindowEvents, TheStatusBarAndTheDocumentAreaReportToTheContainer)
     CFakeMessages messages;
     TRQMainFormOptions options;
     options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + Samples().string()};
+    options.Parameters = {"-p" + SampleImagesFolder().string()};
     options.Messages = &messages;
     {
         TFormMain form(options);
@@ -196,7 +196,7 @@ TEST(DocumentWindowEvents, ADeleteTheDatabaseRefusesKeepsTheWindowAndSaysSo)
     CFakeMessages messages;
     TRQMainFormOptions options;
     options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + Samples().string()};
+    options.Parameters = {"-p" + SampleImagesFolder().string()};
     options.Messages = &messages;
     {
         TFormMain form(options);

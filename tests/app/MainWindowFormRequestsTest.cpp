@@ -38,13 +38,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-formrequests-", name); }
+fs::path FormRequestsFreshFolder(const std::string& name) { return apptest::FreshFolder("ql-formrequests-", name); }
 
-fs::path ProgramFolder() { return apptest::ProgramFolder("ql-formrequests-"); }
+fs::path FormRequestsProgramFolder() { return apptest::ProgramFolder("ql-formrequests-"); }
 
-fs::path OnePatientFolder()
+fs::path FormRequestsPatientFolder()
 {
-    fs::path folder = FreshFolder("images");
+    fs::path folder = FormRequestsFreshFolder("images");
     dbsample::CExportFolderWriter writer(folder.string());
     CSafePtr<CPatient> patient = dbsample::MakePatient("Lena", "Moreau", "P-12", "1975-06-01", "F");
     CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-06-11", "Check-up");
@@ -54,7 +54,7 @@ fs::path OnePatientFolder()
     return folder;
 }
 
-CSafePtr<CImageSeries> FirstSeries(TRQComponentContainer* container) { return apptest::FirstSeries(container); }
+CSafePtr<CImageSeries> FirstScannedSeries(TRQComponentContainer* container) { return apptest::FirstSeries(container); }
 
 }  // namespace
 
@@ -62,8 +62,8 @@ TEST(MainWindowFormRequests, AnOpenedImageWindowIsAnsweredByTheContainer)
 {
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
-    const fs::path images = OnePatientFolder();
-    const fs::path program = ProgramFolder();
+    const fs::path images = FormRequestsPatientFolder();
+    const fs::path program = FormRequestsProgramFolder();
     CFakeMessages messages;
     TRQMainFormOptions options;
     options.ProgramFolder = program.string() + "/";
@@ -78,7 +78,7 @@ TEST(MainWindowFormRequests, AnOpenedImageWindowIsAnsweredByTheContainer)
     ASSERT_TRUE(form.StartEnded()) << (messages.Messages.empty() ? "" : messages.Messages[0].first);
     TRQComponentContainer* container = form.GetContainer();
 
-    CSafePtr<CImageSeries> series = FirstSeries(container);
+    CSafePtr<CImageSeries> series = FirstScannedSeries(container);
     ASSERT_TRUE(series.Get());
     IRQDocumentForm* opened = nullptr;
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));

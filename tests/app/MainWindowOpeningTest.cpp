@@ -64,7 +64,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshFolder(const std::string& name) { return apptest::FreshFolder("ql-opening-", name); }
+fs::path OpeningFreshFolder(const std::string& name) { return apptest::FreshFolder("ql-opening-", name); }
 
 // Message boxes that keep the details they were given.
 class CDetailedMessages : public CFakeMessages, public IRQDetailedMessageDialogs {
@@ -115,7 +115,7 @@ TEST(MainWindowStart, NoImagesMessageNamesTheFolderAndTheReason)
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
     const fs::path program = apptest::ProgramFolder("ql-opening-");
-    const fs::path base = FreshFolder("start");
+    const fs::path base = OpeningFreshFolder("start");
     fs::create_directories(base / "empty");
     std::ofstream(base / "notes.txt") << "text";
     fs::create_directories(base / "locked");
@@ -181,7 +181,7 @@ void WriteGroupedPanorama(const fs::path& folder, const std::string& name, const
 // One patient: a single panorama and a group of three panoramic layers.
 fs::path OnePatientWithAGroup(const std::string& group)
 {
-    fs::path folder = FreshFolder("group");
+    fs::path folder = OpeningFreshFolder("group");
     dbsample::CExportFolderWriter writer(folder.string());
     CSafePtr<CPatient> patient = dbsample::MakePatient("Ines", "Almeida", "P-7", "1980-03-14", "F");
     CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-05-02", "Check-up");
@@ -426,7 +426,7 @@ TEST(MainWindowOpening, PatientSearchShowsTheNewestImageAndTheCaptionNamesTheOpe
 {
     qttest::EnsureQtApplication();
     RegisterAllImageFormats();
-    const fs::path images = FreshFolder("twopatients");
+    const fs::path images = OpeningFreshFolder("twopatients");
     {
         dbsample::CExportFolderWriter writer(images.string());
         CSafePtr<CPatient> almeida = dbsample::MakePatient("Ines", "Almeida", "P-7", "1980-03-14", "F");

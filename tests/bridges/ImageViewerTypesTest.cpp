@@ -12,7 +12,7 @@
 
 namespace {
 
-TRQImageViewerInfo Viewer(TRQImageViewerType type, const std::string& name, const std::string& guid = "",
+TRQImageViewerInfo ViewerInfo(TRQImageViewerType type, const std::string& name, const std::string& guid = "",
                           const std::string& exe = "")
 {
     TRQImageViewerInfo v;
@@ -48,9 +48,9 @@ TEST(ImageViewerTypesTest, TypeTexts)
     EXPECT_EQ(ImageViewerTypeToText(ivtZovuz), IsQuentarVariant() ? "Zelvo" : "REQUANT Kindrel");
     EXPECT_EQ(ImageViewerTypeToText(ivtOther), "Other 3D Viewer");
     EXPECT_EQ(ImageViewerTypeToText(static_cast<TRQImageViewerType>(7)), "");
-    EXPECT_EQ(GetImageViewerDisplayName(Viewer(ivtSimPlant, "My SimPlant")), "SimPlant");
-    EXPECT_EQ(GetImageViewerDisplayName(Viewer(ivtOther, "Mine")), "Mine");
-    EXPECT_EQ(GetImageViewerDisplayName(Viewer(ivtNone, "Unset")), "Unset");
+    EXPECT_EQ(GetImageViewerDisplayName(ViewerInfo(ivtSimPlant, "My SimPlant")), "SimPlant");
+    EXPECT_EQ(GetImageViewerDisplayName(ViewerInfo(ivtOther, "Mine")), "Mine");
+    EXPECT_EQ(GetImageViewerDisplayName(ViewerInfo(ivtNone, "Unset")), "Unset");
     EXPECT_EQ(OnDemand3DModuleGuid(odmXray), "3486F05F-F85A-4cd6-8FCB-A7E5E23B761E");
     EXPECT_EQ(OnDemand3DModuleGuid(static_cast<TRQOnDemand3DModule>(5)), "");
     TRQImageViewerType type = ivtNone;
@@ -66,14 +66,14 @@ TEST(ImageViewerTypesTest, TypeTexts)
 TEST(ImageViewerTypesTest, ProcessMarkers)
 {
     std::vector<std::string> names;
-    EXPECT_FALSE(GetImageViewerProcessNames(Viewer(ivtOther, "x"), nullptr));
-    ASSERT_TRUE(GetImageViewerProcessNames(Viewer(ivtOnDemand3DDental, "x", "", "/opt/od/other.exe"), &names));
+    EXPECT_FALSE(GetImageViewerProcessNames(ViewerInfo(ivtOther, "x"), nullptr));
+    ASSERT_TRUE(GetImageViewerProcessNames(ViewerInfo(ivtOnDemand3DDental, "x", "", "/opt/od/other.exe"), &names));
     EXPECT_EQ(names, (std::vector<std::string>{"OnDemand3DLite.sys", "OnDemand3DDental.sys"}));
     names.clear();
-    GetImageViewerProcessNames(Viewer(ivtSimPlant, "x", "", "/opt/sim plant/SimPlant.exe"), &names);
+    GetImageViewerProcessNames(ViewerInfo(ivtSimPlant, "x", "", "/opt/sim plant/SimPlant.exe"), &names);
     EXPECT_EQ(names, std::vector<std::string>{"SimPlant.exe"});
     names.clear();
-    GetImageViewerProcessNames(Viewer(ivtOther, "x", "", "C:\\Viewers\\view.exe"), &names);
+    GetImageViewerProcessNames(ViewerInfo(ivtOther, "x", "", "C:\\Viewers\\view.exe"), &names);
     EXPECT_EQ(names, std::vector<std::string>{"view.exe"});
 }
 
@@ -91,13 +91,13 @@ TEST(ImageViewerTypesTest, PlaceholderInTextAndInArguments)
               {file, "--x=" + file}},
              {"-a \"two words\"", "-a \"two words\"", {"-a", "two words"}},
              {"", "", {}}}) {
-        TRQImageViewerInfo v = Viewer(ivtOther, "x");
+        TRQImageViewerInfo v = ViewerInfo(ivtOther, "x");
         v.CmdLineParams = c.params;
         EXPECT_EQ(GetCommandLineParameters(v, file), c.text) << c.params;
         EXPECT_EQ(GetCommandLineArguments(v, file), c.args) << c.params;
     }
     // A file name cannot add an argument.
-    TRQImageViewerInfo v = Viewer(ivtOther, "x");
+    TRQImageViewerInfo v = ViewerInfo(ivtOther, "x");
     v.CmdLineParams = "[image_file]";
     EXPECT_EQ(GetCommandLineArguments(v, "/tmp/x\" --evil \"y"), std::vector<std::string>{"/tmp/x\" --evil \"y"});
 }
@@ -110,8 +110,8 @@ protected:
 TEST_F(ImageViewerLauncherFormTest, ListsViewersWithoutZovuzAndSelects)
 {
     TRQImageViewerLauncherForm form;
-    form.SetViewers({Viewer(ivtInVivoDental, "InVivo at desk 2", "AAAA-1"), Viewer(ivtZovuz, "Ortho", "BBBB-2"),
-                     Viewer(ivtOther, "Other viewer", "cccc-3")});
+    form.SetViewers({ViewerInfo(ivtInVivoDental, "InVivo at desk 2", "AAAA-1"), ViewerInfo(ivtZovuz, "Ortho", "BBBB-2"),
+                     ViewerInfo(ivtOther, "Other viewer", "cccc-3")});
     QListWidget* list = form.GetListBox();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), "InVivo at desk 2");
@@ -125,7 +125,7 @@ TEST_F(ImageViewerLauncherFormTest, ListsViewersWithoutZovuzAndSelects)
     QTest::qWaitForWindowExposed(&form);
     EXPECT_FALSE(qttest::SaveScreenshot(qttest::GrabImage(&form), "bridges_viewer_selection_form").empty());
 
-    form.SetViewers({Viewer(ivtZovuz, "Ortho")});
+    form.SetViewers({ViewerInfo(ivtZovuz, "Ortho")});
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_EQ(form.GetSelectedViewer().Type, ivtNone);
@@ -135,7 +135,7 @@ TEST_F(ImageViewerLauncherFormTest, ListsViewersWithoutZovuzAndSelects)
 TEST_F(ImageViewerLauncherFormTest, OkGivesTheChosenViewer)
 {
     TRQImageViewerLauncherForm form;
-    form.SetViewers({Viewer(ivtSimPlant, "Sim", "1"), Viewer(ivtOther, "Other", "2")});
+    form.SetViewers({ViewerInfo(ivtSimPlant, "Sim", "1"), ViewerInfo(ivtOther, "Other", "2")});
     qttest::ModalDialogDriver driver([](QWidget* modal) {
         auto* f = qobject_cast<TRQImageViewerLauncherForm*>(modal);
         ASSERT_NE(f, nullptr);

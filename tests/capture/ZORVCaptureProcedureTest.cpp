@@ -21,7 +21,7 @@
 
 namespace {
 
-class CConnectedDatabase : public TRQLiteDatabase {
+class CZorvConnectedDatabase : public TRQLiteDatabase {
 public:
     bool IsConnected() override { return true; }
 };
@@ -86,11 +86,11 @@ struct CZorvCaptureFixture : ::testing::Test {
     // Declared before the container: its facade logs while it is released.
     std::vector<std::string> logs, shown;
     std::vector<sStored> stored;
-    CConnectedDatabase database;
+    CZorvConnectedDatabase database;
     TRQComponentContainer container;
 };
 
-unsigned Pixel(CImage& image, unsigned x, unsigned y)
+unsigned ZorvPixel(CImage& image, unsigned x, unsigned y)
 {
     const auto* samples = reinterpret_cast<const std::uint16_t*>(image.GetFrameBuffer(0));
     return samples[static_cast<std::size_t>(y) * image.width + x];
@@ -131,10 +131,10 @@ TEST_F(CZorvCaptureFixture, AFlarixExposureReachesTheContainersStoreAndTheEndSto
     EXPECT_EQ(image.type, static_cast<unsigned>(CImage::TypeGrey));
     // The ramp runs from 0 on the left to the top of 16 bits on the right;
     // the marker block stands in the top-left corner.
-    EXPECT_EQ(Pixel(image, 0, 700), 0u);
-    EXPECT_EQ(Pixel(image, 1039, 700), 0xFFFFu);
-    EXPECT_EQ(Pixel(image, 2, 2), 0xFFFFu);
-    EXPECT_EQ(Pixel(image, 2, 1398), 126u);  // 2 * 65535 / 1039
+    EXPECT_EQ(ZorvPixel(image, 0, 700), 0u);
+    EXPECT_EQ(ZorvPixel(image, 1039, 700), 0xFFFFu);
+    EXPECT_EQ(ZorvPixel(image, 2, 2), 0xFFFFu);
+    EXPECT_EQ(ZorvPixel(image, 2, 1398), 126u);  // 2 * 65535 / 1039
     EXPECT_EQ(GetImageModality(image.info), rqitIntra);
     int orientation = -1;
     ASSERT_TRUE(GetCaptureOrientation(image.info, orientation));
@@ -166,7 +166,7 @@ TEST_F(CZorvCaptureFixture, TheIntraoralSensorGivesTwelveBitFramesInTheChosenReg
     ASSERT_EQ(stored.size(), 2u);
     CImage& image = *stored[1].Image;
     EXPECT_EQ(image.bits, 12u);
-    EXPECT_EQ(Pixel(image, image.width - 1, image.height - 1), 4095u);
+    EXPECT_EQ(ZorvPixel(image, image.width - 1, image.height - 1), 4095u);
     int orientation = -1;
     ASSERT_TRUE(GetCaptureOrientation(image.info, orientation));
     EXPECT_EQ(orientation, 4);

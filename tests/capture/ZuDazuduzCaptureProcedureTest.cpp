@@ -27,7 +27,7 @@
 
 namespace {
 
-class CConnectedDatabase : public TRQLiteDatabase {
+class CZuDazuduzConnectedDatabase : public TRQLiteDatabase {
 public:
     bool IsConnected() override { return true; }
 };
@@ -92,11 +92,11 @@ struct CZuDazuduzFixture : ::testing::Test {
     std::vector<std::string> logs, shown, statuses;
     std::vector<sStored> stored;
     TRQCaptureStatusDialog dialog;
-    CConnectedDatabase database;
+    CZuDazuduzConnectedDatabase database;
     TRQComponentContainer container;
 };
 
-unsigned Pixel(CImage& image, unsigned x, unsigned y)
+unsigned ZuDazuduzPixel(CImage& image, unsigned x, unsigned y)
 {
     const auto* samples = reinterpret_cast<const std::uint16_t*>(image.GetFrameBuffer(0));
     return samples[static_cast<std::size_t>(y) * image.width + x];
@@ -127,9 +127,9 @@ TEST_F(CZuDazuduzFixture, AnExposureReachesTheStoreAndTheEntryFollowsTheCapture)
     EXPECT_EQ(image.height, 1400u);
     EXPECT_EQ(image.bits, 12u);
     EXPECT_EQ(image.type, static_cast<unsigned>(CImage::TypeGrey));
-    EXPECT_EQ(Pixel(image, 0, 700), 0u);
-    EXPECT_EQ(Pixel(image, 999, 700), 4095u);
-    EXPECT_EQ(Pixel(image, 2, 2), 4095u);  // the marker block: not flipped
+    EXPECT_EQ(ZuDazuduzPixel(image, 0, 700), 0u);
+    EXPECT_EQ(ZuDazuduzPixel(image, 999, 700), 4095u);
+    EXPECT_EQ(ZuDazuduzPixel(image, 2, 2), 4095u);  // the marker block: not flipped
     EXPECT_EQ(GetImageModality(image.info), rqitIntra);
     int orientation = -1;
     ASSERT_TRUE(GetCaptureOrientation(image.info, orientation));

@@ -140,8 +140,8 @@ public:
     std::map<std::string, int> Answers;
 };
 
-struct Fixture {
-    Fixture()
+struct DicomStoreFixture {
+    DicomStoreFixture()
     {
         auto db = std::make_unique<CLockingDatabase>();
         database = db.get();
@@ -213,7 +213,7 @@ const char* const kM1 = "DICOM features are not supported for VT projection or V
 
 TEST(DicomStoreEvents, OnlyTomographySeriesAreRefusedWithoutSummary)
 {
-    Fixture f;
+    DicomStoreFixture f;
     EXPECT_FALSE(f.Store({f.Add("p", rqitProjection), f.Add("r", rqitReconstruction)}));
     EXPECT_EQ(f.Texts(), (std::vector<std::string>{kM1}));
     EXPECT_EQ(f.messages.Messages[0].second, rqmtWarning);
@@ -223,7 +223,7 @@ TEST(DicomStoreEvents, OnlyTomographySeriesAreRefusedWithoutSummary)
 
 TEST(DicomStoreEvents, TomographyBesideOtherSeriesAsksAndIsSummarised)
 {
-    Fixture f;
+    DicomStoreFixture f;
     EXPECT_TRUE(f.Store({f.Add("a", rqitIntra), f.Add("p", rqitProjection), f.Add("b", rqitIntra)}));
     ASSERT_EQ(f.Texts().size(), 2u);
     EXPECT_EQ(f.Texts()[0], std::string(kM1) + " Do you want to continue storing with other selected images?");
@@ -243,7 +243,7 @@ TEST(DicomStoreEvents, TomographyBesideOtherSeriesAsksAndIsSummarised)
 
 TEST(DicomStoreEvents, SeriesOpenInFormsAreLeftOut)
 {
-    Fixture f;
+    DicomStoreFixture f;
     CSafePtr<CImageSeries> open = f.Add("open", rqitIntra);
     CSafePtr<CImageSeries> closed = f.Add("closed", rqitIntra);
     CFakeForm form;
@@ -269,7 +269,7 @@ TEST(DicomStoreEvents, SeriesOpenInFormsAreLeftOut)
 
 TEST(DicomStoreEvents, UnlockableSeriesAreAskedAboutAndCounted)
 {
-    Fixture f;
+    DicomStoreFixture f;
     CSafePtr<CImageSeries> busy = f.Add("busy", rqitIntra);
     f.database->Unlockable.insert(busy.Get());
     EXPECT_FALSE(f.Store({busy}));
@@ -307,7 +307,7 @@ TEST(DicomStoreEvents, StoredSeriesAreSentLastOnlyWhenTheUserSaysSo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Question);
-        Fixture f;
+        DicomStoreFixture f;
         // A series counts as stored when any of its images is.
         CSafePtr<CImageSeries> old = f.Add("old", rqitIntra, 2, {false, true});
         std::vector<CSafePtr<CImageSeries>> selection = {old};
@@ -324,7 +324,7 @@ TEST(DicomStoreEvents, StoredSeriesAreSentLastOnlyWhenTheUserSaysSo)
 
 TEST(DicomStoreEvents, ACancelledDestinationEndsWithoutSummaryAndReleasesTheLocks)
 {
-    Fixture f;
+    DicomStoreFixture f;
     f.storage.Destination = false;
     EXPECT_FALSE(f.Store({f.Add("a", rqitIntra), f.Add("b", rqitIntra)}));
     EXPECT_TRUE(f.messages.Messages.empty());
@@ -335,7 +335,7 @@ TEST(DicomStoreEvents, ACancelledDestinationEndsWithoutSummaryAndReleasesTheLock
 
 TEST(DicomStoreEvents, AFailedImageStopsItsSeriesAndIsCountedAsError)
 {
-    Fixture f;
+    DicomStoreFixture f;
     f.creator.Fail = "broken2";
     EXPECT_TRUE(f.Store({f.Add("broken", rqitIntra, 3), f.Add("fine", rqitIntra)}));
     EXPECT_EQ(f.storage.Log, (std::vector<std::string>{"select", "store:broken1", "store:fine1"}));
@@ -350,7 +350,7 @@ TEST(DicomStoreEvents, AFailedImageStopsItsSeriesAndIsCountedAsError)
 
 TEST(DicomStoreEvents, ASeriesWithoutStudyIsNotSent)
 {
-    Fixture f;
+    DicomStoreFixture f;
     CSafePtr<CImageSeries> lost = f.Add("lost", rqitIntra);
     lost->SetInfoValue("study_guid", "unknown");
     EXPECT_TRUE(f.Store({lost}));
@@ -360,7 +360,7 @@ TEST(DicomStoreEvents, ASeriesWithoutStudyIsNotSent)
 
 TEST(DicomStoreEvents, AGroupGetsOneNewGuidPerRunAndKeepsItsOwn)
 {
-    Fixture f;
+    DicomStoreFixture f;
     const std::string group = "00112233-4455-6677-8899-aabbccddeeff";
     CSafePtr<CImageSeries> series = f.Add("g", rqitIntra, 2, {}, group);
     EXPECT_TRUE(f.Store({series}));
@@ -386,7 +386,7 @@ TEST(DicomStoreEvents, AGroupGetsOneNewGuidPerRunAndKeepsItsOwn)
 
 TEST(DicomStoreEvents, AnExceptionWhileSendingStillReleasesTheLocksAndEndsTheBusyPeriod)
 {
-    Fixture f;
+    DicomStoreFixture f;
     f.creator.Throw = "b1";
     std::vector<CSafePtr<CImageSeries>> selection = {f.Add("a", rqitIntra), f.Add("b", rqitIntra)};
     f.container.RQImageDialogStoreSeries(selection, CSafePtr<CStudy>(), f.patient);
@@ -399,7 +399,7 @@ TEST(DicomStoreEvents, AnExceptionWhileSendingStillReleasesTheLocksAndEndsTheBus
 
 TEST(DicomStoreEvents, WithoutAStorageFrontEndNothingIsAskedOrLocked)
 {
-    Fixture f;
+    DicomStoreFixture f;
     f.container.Components.DicomStore.Storage = nullptr;
     EXPECT_FALSE(f.Store({f.Add("a", rqitIntra), f.Add("p", rqitProjection)}));
     EXPECT_TRUE(f.messages.Messages.empty());
@@ -408,7 +408,7 @@ TEST(DicomStoreEvents, WithoutAStorageFrontEndNothingIsAskedOrLocked)
 
 TEST(DicomStoreEvents, ImageToDefaultDestinationAndWithoutRemap)
 {
-    Fixture f;
+    DicomStoreFixture f;
     const std::string group = "00112233-4455-6677-8899-aabbccddeeff";
     CSafePtr<CImageSeries> series = f.Add("d", rqitIntra, 1, {}, group);
     EXPECT_TRUE(f.container.StoreImageToDicom(f.patient, f.study, series, series->GetImage(0), false, true));
@@ -418,7 +418,7 @@ TEST(DicomStoreEvents, ImageToDefaultDestinationAndWithoutRemap)
 
 TEST(DicomStoreEvents, TheImageDialogsStoreEventReachesTheContainer)
 {
-    Fixture f;
+    DicomStoreFixture f;
     class CDialog : public IRQImageDialog {
     public:
         void SetReadOnly(bool) override {}
@@ -442,7 +442,7 @@ TEST(DicomStoreEvents, TheImageDialogsStoreEventReachesTheContainer)
 
 TEST(DicomStoreEvents, OutsideViewer)
 {
-    Fixture f;
+    DicomStoreFixture f;
     CSafePtr<CImageSeries> volume = f.Add("v", rqitCBCTVolume);
     EXPECT_FALSE(f.container.OpenSeriesInOutsideViewer(volume, CSafePtr<CPatient>()));
     EXPECT_TRUE(f.messages.Messages.empty());
@@ -472,7 +472,7 @@ TEST(DicomStoreEvents, OutsideViewer)
 
 TEST(DicomStoreEvents, TheFormManagersExportServicesReachTheContainersComponents)
 {
-    Fixture f;
+    DicomStoreFixture f;
     TRQFormManager* manager = f.container.GetFormManager();
     bool ok = false;
     manager->FormSelectStorageDestination(nullptr, false, ok);

@@ -31,8 +31,8 @@ public:
     void RefreshStudies() override {}
 };
 
-struct Fixture {
-    Fixture()
+struct DocumentAreaFixture {
+    DocumentAreaFixture()
     {
         container.Creators.ToolbarContainer = [this](TRQComponentContainer&, const TRQComponentKeys&) {
             auto made = std::make_unique<CFakeToolbars>();
@@ -66,7 +66,7 @@ struct Fixture {
 
 TEST(DocumentAreaEvents, ActivationReachesDocumentFormsAndReportsOtherChildren)
 {
-    Fixture f;
+    DocumentAreaFixture f;
     CFakeForm form, other(rqfkNone);
     f.container.RQMDIParentChildActivate(&form, "TRQShellImageForm");
     f.container.RQMDIParentChildDeactivate(&form, "TRQShellImageForm");
@@ -105,7 +105,7 @@ TEST(DocumentAreaEvents, DropPositionIsCentredAndKeptInside)
 
 TEST(DocumentAreaEvents, ADeferredDropOpensTheSlotImageWhereItWasDropped)
 {
-    Fixture f;
+    DocumentAreaFixture f;
     f.area.Width = 1000;
     f.area.Height = 700;
     CFakeForm fms(rqfkFMS), opened;
@@ -143,7 +143,7 @@ TEST(DocumentAreaEvents, ADeferredDropOpensTheSlotImageWhereItWasDropped)
 
 TEST(DocumentAreaEvents, StudyButtonChecksTheToggleAndShowsTheManagerOnlyWhenReady)
 {
-    Fixture f;
+    DocumentAreaFixture f;
     TRQState& state = *f.container.GetState();
     state.SetDicomMode(true);
     state.SetPatientActive(true);
@@ -165,7 +165,7 @@ TEST(DocumentAreaEvents, StudyButtonChecksTheToggleAndShowsTheManagerOnlyWhenRea
 
 TEST(DocumentAreaEvents, PanelHints)
 {
-    Fixture f;
+    DocumentAreaFixture f;
     std::string hint = "before";
     f.container.RQStatusBarExGetPanelHint(11, hint);
     f.container.RQStatusBarExGetPanelHint(13, hint);

@@ -180,8 +180,8 @@ public:
 };
 
 // A container with every component these requests reach.
-struct Fixture {
-    explicit Fixture(bool withComponents = true)
+struct FormRequestsFixture {
+    explicit FormRequestsFixture(bool withComponents = true)
     {
         auto db = std::make_unique<CTeethDatabase>();
         database = db.get();
@@ -268,7 +268,7 @@ CSafePtr<CImage> ProjectionImage()
 
 TEST(FormRequests, TheStatusViewGetsEveryNumberFrom11To86)
 {
-    Fixture f;
+    FormRequestsFixture f;
     CSafePtr<CPatient> patient(new CPatient());
     f.list->Active = patient;
     f.database->Teeth = {11, 19, 48, 86, 90};
@@ -283,14 +283,14 @@ TEST(FormRequests, TheStatusViewGetsEveryNumberFrom11To86)
     EXPECT_TRUE(f.chart.MapTypes.empty());
 
     // Without a status view nothing is asked.
-    Fixture bare(false);
+    FormRequestsFixture bare(false);
     bare.Manager().FormUpdateStatusView(&form);
     EXPECT_TRUE(bare.database->Asked.empty());
 }
 
 TEST(FormRequests, ThePseudoColourMapIsTheOneCheckedInTheToolbar)
 {
-    Fixture f;
+    FormRequestsFixture f;
     f.maps->Maps = {MapNamed("Rainbow"), MapNamed("Thermal")};
     CFakeForm form;
     TColorMapPtr kept = MapNamed("kept");
@@ -318,7 +318,7 @@ TEST(FormRequests, ThePseudoColourMapIsTheOneCheckedInTheToolbar)
 
 TEST(FormRequests, SaveDialogModesAndTheToothMap)
 {
-    Fixture f;
+    FormRequestsFixture f;
     CSafePtr<CPatient> patient(new CPatient());
     f.list->Active = patient;
     CFakeForm form;
@@ -356,7 +356,7 @@ TEST(FormRequests, SaveDialogModesAndTheToothMap)
     EXPECT_TRUE(f.chart.MapTypes.empty());
 
     // Without a save dialog: not accepted.
-    Fixture bare(false);
+    FormRequestsFixture bare(false);
     accepted = true;
     changed = true;
     bare.Manager().FormEditNotes(&form, accepted, changed, series);
@@ -366,7 +366,7 @@ TEST(FormRequests, SaveDialogModesAndTheToothMap)
 
 TEST(FormRequests, TheImplantDialogWorksOnACopy)
 {
-    Fixture f;
+    FormRequestsFixture f;
     CFakeForm form;
     CSafePtr<CXmlTreeNode> implant(new CXmlTreeNode("implant"));
     implant->SetText("A1");
@@ -393,7 +393,7 @@ TEST(FormRequests, TheImplantDialogWorksOnACopy)
     EXPECT_EQ(implant->GetValue(), "");
 
     // Without a dialog: refused.
-    Fixture bare(false);
+    FormRequestsFixture bare(false);
     CSafePtr<CXmlTreeNode> other(new CXmlTreeNode("implant"));
     other->SetText("C3");
     accepted = true;
@@ -404,7 +404,7 @@ TEST(FormRequests, TheImplantDialogWorksOnACopy)
 
 TEST(FormRequests, ImagePresetsFollowTheSubstituteDeviceModel)
 {
-    Fixture f;
+    FormRequestsFixture f;
     CFakeForm form;
     f.options->Models = {static_cast<int>(rqxmProjection)};
     int type = -1;
@@ -436,7 +436,7 @@ TEST(FormRequests, ImagePresetsFollowTheSubstituteDeviceModel)
 
 TEST(FormRequests, ScoutPrintThicknessCaptureRegionAndConnection)
 {
-    Fixture f;
+    FormRequestsFixture f;
     CFakeForm form;
     bool measurements = false, locks = true, bookmarks = false;
     f.Manager().FormGetScoutOptions(&form, measurements, locks, bookmarks);
@@ -471,7 +471,7 @@ TEST(FormRequests, ScoutPrintThicknessCaptureRegionAndConnection)
 
 TEST(FormRequests, WithoutTheComponentsTheFormsGetTheNeutralAnswers)
 {
-    Fixture f(false);
+    FormRequestsFixture f(false);
     CFakeForm form;
     bool measurements = true, locks = true, bookmarks = true;
     f.Manager().FormGetScoutOptions(&form, measurements, locks, bookmarks);

@@ -246,8 +246,8 @@ public:
     int MenuUpdates = 0;
 };
 
-struct Fixture {
-    Fixture()
+struct FormStateFixture {
+    FormStateFixture()
     {
         container.Creators.ToolbarContainer = [this](TRQComponentContainer&, const TRQComponentKeys&) {
             auto made = std::make_unique<CStateToolbars>();
@@ -319,7 +319,7 @@ struct Fixture {
     CFakeColorMaps* maps = nullptr;
 };
 
-TColorMapPtr MapNamed(const std::string& name)
+TColorMapPtr ColourMapNamed(const std::string& name)
 {
     TColorMapPtr map(new CColorMap());
     map->Name = name;
@@ -357,7 +357,7 @@ TEST(FormStateEvents, DisplaySwitchCodesCheckTheirActions)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
-        Fixture f;
+        FormStateFixture f;
         CStateForm form;
         f.Activate(form);
         form.Properties[row.property] = true;
@@ -380,7 +380,7 @@ TEST(FormStateEvents, DisplaySwitchCodesCheckTheirActions)
 
 TEST(FormStateEvents, StoreStatusCode)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     form.StoreStatus = 0;
@@ -406,7 +406,7 @@ TEST(FormStateEvents, StoreStatusCode)
 
 TEST(FormStateEvents, StatusBarCodes)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     form.Zoom = 87.123456;
@@ -477,7 +477,7 @@ TEST(FormStateEvents, StatusImageFollowsTheLutPresetOfAnActiveGreyImage)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.preset);
-        Fixture f;
+        FormStateFixture f;
         CStateForm form;
         f.Activate(form);
         form.Preset = row.preset;
@@ -491,7 +491,7 @@ TEST(FormStateEvents, StatusImageFollowsTheLutPresetOfAnActiveGreyImage)
 
 TEST(FormStateEvents, ImageInterfacesAndTheControllerEnabledState)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     auto* face = reinterpret_cast<TRQCustomImageInterface*>(0x1000);
@@ -529,7 +529,7 @@ TEST(FormStateEvents, ImageInterfacesAndTheControllerEnabledState)
 
 TEST(FormStateEvents, SeriesStateCodes)
 {
-    Fixture f;
+    FormStateFixture f;
     TRQState& state = *f.container.GetState();
     CStateForm form;
     f.Activate(form);
@@ -552,7 +552,7 @@ TEST(FormStateEvents, SeriesStateCodes)
 
 TEST(FormStateEvents, ProgressIsHeardFromInactiveFormsToo)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     form.Active = false;
@@ -576,7 +576,7 @@ TEST(FormStateEvents, ProgressIsHeardFromInactiveFormsToo)
 
 TEST(FormStateEvents, ColourAndLineWidthSelectionsKeepTheirValuesWithoutForm)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     form.DrawingColor = 0xFF00;
@@ -591,7 +591,7 @@ TEST(FormStateEvents, ColourAndLineWidthSelectionsKeepTheirValuesWithoutForm)
 
 TEST(FormStateEvents, PseudoColourActions)
 {
-    Fixture f;
+    FormStateFixture f;
     f.maps->Names = {"Rainbow", "Thermal"};
     struct Row {
         const char* name;  // null: no colour map
@@ -611,14 +611,14 @@ TEST(FormStateEvents, PseudoColourActions)
         SCOPED_TRACE(row.name ? row.name : "none");
         f.toolbars->Calls.clear();
         f.toolbars->Checked["ActionTogglePseudo"] = !row.checked;
-        f.container.UpdatePseudoColorActions(row.on, row.name ? MapNamed(row.name) : TColorMapPtr());
+        f.container.UpdatePseudoColorActions(row.on, row.name ? ColourMapNamed(row.name) : TColorMapPtr());
         EXPECT_EQ(f.toolbars->Calls, std::vector<std::string>{row.index});
         EXPECT_EQ(f.Checked("ActionTogglePseudo"), row.checked);
     }
     // "Default grayscale" finds index 0 only when the container holds a map.
     f.maps->Names.clear();
     f.toolbars->Calls.clear();
-    f.container.UpdatePseudoColorActions(true, MapNamed("Default grayscale 1.0"));
+    f.container.UpdatePseudoColorActions(true, ColourMapNamed("Default grayscale 1.0"));
     EXPECT_EQ(f.toolbars->Calls, std::vector<std::string>{"index:ActionSetPseudoColor=-1"});
 
     // Code 4 reads the form; without a form: off and no map.
@@ -626,7 +626,7 @@ TEST(FormStateEvents, PseudoColourActions)
     f.Activate(form);
     f.maps->Names = {"Rainbow"};
     form.PseudoOn = true;
-    form.Map = MapNamed("RAINBOW");
+    form.Map = ColourMapNamed("RAINBOW");
     f.toolbars->Calls.clear();
     f.container.RQFormManagerStateChanged(&form, 4);
     f.container.RQFormManagerStateChanged(nullptr, 4);
@@ -637,7 +637,7 @@ TEST(FormStateEvents, PseudoColourActions)
 
 TEST(FormStateEvents, NavigatorModeAndProjectionCount)
 {
-    Fixture f;
+    FormStateFixture f;
     struct Row {
         TRQFormKind kind;
         bool hasImage;
@@ -679,7 +679,7 @@ TEST(FormStateEvents, NavigatorImageIsHandedOverUnturned)
     // Orientation 9 is handed over as 7 and left at 5; 3 is restored.
     for (const Row row : {Row{9, 5}, Row{3, 3}, Row{7, 7}}) {
         SCOPED_TRACE(row.orientation);
-        Fixture f;
+        FormStateFixture f;
         CStateForm form;
         f.Activate(form);
         form.ImageWidth = 2000;
@@ -703,7 +703,7 @@ TEST(FormStateEvents, NavigatorImageIsHandedOverUnturned)
 
 TEST(FormStateEvents, NavigatorImageWithoutImageOrFormClearsTheNavigator)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     f.navigator->NavMode = IRQNavigator::smNavigator;
@@ -744,7 +744,7 @@ TEST(FormStateEvents, NavigatorImageWithoutImageOrFormClearsTheNavigator)
 
 TEST(FormStateEvents, SliceCodesFillTheNavigator)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form(rqfkRecoSeries);
     f.Activate(form);
     form.Visible = {1, 2, 3, 4};
@@ -799,7 +799,7 @@ TEST(FormStateEvents, SliceCodesFillTheNavigator)
 
 TEST(FormStateEvents, TheProjectionViewTakesTheIndexAndTheViewArea)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form(rqfkProjSeries);
     f.Activate(form);
     f.navigator->NavMode = IRQNavigator::smProjection;
@@ -812,7 +812,7 @@ TEST(FormStateEvents, TheProjectionViewTakesTheIndexAndTheViewArea)
 
 TEST(FormStateEvents, SliceMarkers)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form(rqfkRecoSeries);
     f.Activate(form);
     f.navigator->Markers = {{40, 1}};
@@ -847,7 +847,7 @@ TEST(FormStateEvents, ViewModeChecksDependOnTheFormKind)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
-        Fixture f;
+        FormStateFixture f;
         CStateForm form(row.kind);
         f.Activate(form);
         form.ViewMode = row.mode;
@@ -863,7 +863,7 @@ TEST(FormStateEvents, ViewModeChecksDependOnTheFormKind)
 
 TEST(FormStateEvents, WindowMenuAndTheCodesWithoutEffect)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     f.container.RQFormManagerStateChanged(&form, 46);
@@ -881,7 +881,7 @@ TEST(FormStateEvents, WindowMenuAndTheCodesWithoutEffect)
 
 TEST(FormStateEvents, ActivationBindsTheToolsAndFillsEverything)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     auto* face = reinterpret_cast<TRQCustomImageInterface*>(0x1000);
@@ -918,7 +918,7 @@ TEST(FormStateEvents, ActivationBindsTheToolsAndFillsEverything)
 
 TEST(FormStateEvents, ImageModifiedRefreshesModeAndStatesAndToolChangesReachTheState)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form(rqfkProjSeries);
     f.Activate(form);
     form.Properties["MeasurementsVisible"] = true;
@@ -933,7 +933,7 @@ TEST(FormStateEvents, ImageModifiedRefreshesModeAndStatesAndToolChangesReachTheS
 
 TEST(FormStateEvents, FormManagerEventsReachTheHandlers)
 {
-    Fixture f;
+    FormStateFixture f;
     CStateForm form;
     f.Activate(form);
     TRQFormManager& manager = *f.container.GetFormManager();
@@ -949,7 +949,7 @@ TEST(FormStateEvents, FormManagerEventsReachTheHandlers)
 
 TEST(FormStateEvents, AFormWithoutStateOfItsOwnIsActiveWhileTheAreaSaysSo)
 {
-    Fixture f;
+    FormStateFixture f;
     CFakeForm plain;
     f.area.Forms = {&plain};
     plain.Properties["FitToView"] = true;

@@ -75,8 +75,8 @@ public:
     std::vector<std::string> Calls;
 };
 
-struct Fixture {
-    Fixture()
+struct ImageDefaultsFixture {
+    ImageDefaultsFixture()
     {
         container.Creators.OptionsDialog = [this](TRQComponentContainer&, const TRQComponentKeys&) {
             auto made = std::make_unique<CPresetOptions>();
@@ -131,7 +131,7 @@ TEST(ImageDefaults, BorderIgnoringByStyleSourceAndPixelRatios)
 
 TEST(ImageDefaults, ApplyingSetsTheWidthThenSwitchesTheCorrectionOn)
 {
-    Fixture f;
+    ImageDefaultsFixture f;
     f.options->Style = 2;
     f.options->BorderWidth = 3;
     CDefaultsView view;
@@ -153,7 +153,7 @@ TEST(ImageDefaults, ApplyingSetsTheWidthThenSwitchesTheCorrectionOn)
 
 TEST(ImageDefaults, DisplayDefaults)
 {
-    Fixture f;
+    ImageDefaultsFixture f;
     CSafePtr<CImageSeries> imported(new CImageSeries(CGuid())), captured(new CImageSeries(CGuid()));
     SetSeriesReceivedFrom(imported->GetInfo(), rqcsImport);
     SetSeriesReceivedFrom(captured->GetInfo(), rqcsZORV);
@@ -200,7 +200,7 @@ TEST(ImageDefaults, DisplayDefaults)
 
 TEST(ImageDefaults, AutomaticOperationsEndPastTheList)
 {
-    Fixture f;
+    ImageDefaultsFixture f;
     f.options->Operations = {7, 3};
     struct Row {
         int index;

@@ -54,8 +54,8 @@ CSafePtr<CPatient> MakePatient()
     return patient;
 }
 
-struct Fixture {
-    Fixture()
+struct EventLogFixture {
+    EventLogFixture()
     {
         auto database = std::make_unique<CLoggingDatabase>();
         entries = database->Entries;
@@ -69,7 +69,7 @@ struct Fixture {
 
 TEST(ImageEventLog, TheWorkedExample)
 {
-    Fixture f;
+    EventLogFixture f;
     f.container.WriteImageEventLog(
         1, MakePatient(),
         MakeImage(rqitIntra, {{"X_ray_tube_kV", "70"}, {"X_ray_tube_mA", "7"}, {"exposure_time", "0.12"}}));
@@ -111,7 +111,7 @@ TEST(ImageEventLog, EventAndSourceByKind)
         EXPECT_EQ(TRQComponentContainer::ImageLogSourceCode(row.kind), row.source);
     }
     // The database kind still writes its entry, with an empty event.
-    Fixture f;
+    EventLogFixture f;
     f.container.WriteImageEventLog(10, MakePatient(), MakeImage(rqitPanorama, {}));
     ASSERT_EQ(f.entries->size(), 1u);
     EXPECT_EQ(f.entries->front().Event, "");
@@ -120,7 +120,7 @@ TEST(ImageEventLog, EventAndSourceByKind)
 
 TEST(ImageEventLog, ConeBeamGroupsUnloadedImagesProjectionsAndPrograms)
 {
-    Fixture f;
+    EventLogFixture f;
     // Of a cone-beam group only the first image is logged.
     CSafePtr<CImage> later = MakeImage(rqitCBCTVolume, {{"cbct_source_id", "5"}});
     SetImageGroup(later->info, "{GR}", 3, 4);

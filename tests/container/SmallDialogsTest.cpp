@@ -147,8 +147,8 @@ TRQCreator<Port> Keep(T*& made, std::vector<std::string>* paths = nullptr)
     };
 }
 
-struct Fixture {
-    Fixture()
+struct SmallDialogsFixture {
+    SmallDialogsFixture()
     {
         auto db = std::make_unique<CArchiveDatabase>();
         database = db.get();
@@ -186,7 +186,7 @@ CSafePtr<CImage> Picture() { return CSafePtr<CImage>(new CImage(6, 4, 8, 4, CIma
 
 TEST(SmallDialogs, WithoutCreatorsEverySlotStaysEmptyAndTheRequestsAnswerFalse)
 {
-    Fixture f;
+    SmallDialogsFixture f;
     f.container.CreateSmallDialogs();
     f.container.CreateFormManager(&f.area, nullptr, nullptr);
     const TRQShellComponents& c = f.container.Components;
@@ -217,7 +217,7 @@ TEST(SmallDialogs, WithoutCreatorsEverySlotStaysEmptyAndTheRequestsAnswerFalse)
 
 TEST(SmallDialogs, CreatedComponentsAreWhatTheActionHandlerAndRoutinesReach)
 {
-    Fixture f;
+    SmallDialogsFixture f;
     f.FillCreators();
     f.container.CreateSmallDialogs();
     const TRQShellComponents& c = f.container.Components;
@@ -261,7 +261,7 @@ TEST(SmallDialogs, CreatedComponentsAreWhatTheActionHandlerAndRoutinesReach)
 
 TEST(SmallDialogs, NotifierClosedByTheUserClearsTheToggleCheck)
 {
-    Fixture f;
+    SmallDialogsFixture f;
     f.container.Creators.ToolbarContainer = [](TRQComponentContainer&, const TRQComponentKeys&) {
         return std::make_unique<CFakeToolbars>();
     };
@@ -282,7 +282,7 @@ TEST(SmallDialogs, NotifierClosedByTheUserClearsTheToggleCheck)
 
 TEST(SmallDialogs, AFormsFullScreenRequestHandsItsPictureToTheViewer)
 {
-    Fixture f;
+    SmallDialogsFixture f;
     f.FillCreators();
     f.container.CreateSmallDialogs();
     f.container.CreateFormManager(&f.area, nullptr, nullptr);
@@ -296,7 +296,7 @@ TEST(SmallDialogs, AFormsFullScreenRequestHandsItsPictureToTheViewer)
 
 TEST(SmallDialogs, SeriesRestoreRunsTheSelectorAndRestoresFromTheChosenMedium)
 {
-    Fixture f;
+    SmallDialogsFixture f;
     f.FillCreators();
     f.container.CreateSmallDialogs();
     f.database->Media = {Medium("{11111111-0000-0000-0000-000000000001}", "Disk 1"),
@@ -352,7 +352,7 @@ TEST(SmallDialogs, SeriesRestoreRunsTheSelectorAndRestoresFromTheChosenMedium)
 
 TEST(SmallDialogs, TheMonitorTestRoutineReachesTheCreatedComponent)
 {
-    Fixture f;
+    SmallDialogsFixture f;
     f.FillCreators();
     f.container.CreateSmallDialogs();
     TRQShellComponents components = f.container.Components;

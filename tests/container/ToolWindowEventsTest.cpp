@@ -24,8 +24,8 @@ public:
 
 // A container with the tool windows, the tool selector and a document area
 // of fake forms.
-struct Fixture {
-    Fixture()
+struct ToolWindowFixture {
+    ToolWindowFixture()
     {
         container.SettingsPath = "S\\";
         container.Creators.ToolbarContainer = [this](TRQComponentContainer&, const TRQComponentKeys&) {
@@ -79,7 +79,7 @@ struct Fixture {
 
 TEST(ToolWindowEvents, TheToolSelectorStartsWithoutAToolAndFollowsTheState)
 {
-    Fixture f;
+    ToolWindowFixture f;
     ASSERT_NE(f.toolz, nullptr);
     EXPECT_EQ(f.toolz->Tools, std::vector<TRQToolzTool>{atNone});
     struct Row {
@@ -106,7 +106,7 @@ TEST(ToolWindowEvents, TheToolSelectorStartsWithoutAToolAndFollowsTheState)
 
 TEST(ToolWindowEvents, ToolSelectorRequestsReachTheForms)
 {
-    Fixture f;
+    ToolWindowFixture f;
     CFakeForm image, stack(rqfkImageStack), other(rqfkNone);
     f.area.Forms = {&image, &stack, &other};
     f.toolz->OnActiveCursorChange(6667);
@@ -158,7 +158,7 @@ TEST(ToolWindowEvents, NavigatorSliceChanges)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture f;
+        ToolWindowFixture f;
         CFakeForm form(rqfkRecoSeries, rqitReconstruction);
         f.Activate(form);
         f.navigator->CurrentMode = row.mode;
@@ -174,7 +174,7 @@ TEST(ToolWindowEvents, NavigatorSliceChanges)
     }
 
     // The end of a change ends scrolling; location 1 also clears the position.
-    Fixture f;
+    ToolWindowFixture f;
     CFakeForm form(rqfkRecoSeries, rqitReconstruction);
     f.navigator->OnSliceChangeEnd(1);  // no form: nothing
     f.Activate(form);
@@ -185,7 +185,7 @@ TEST(ToolWindowEvents, NavigatorSliceChanges)
 
 TEST(ToolWindowEvents, NavigatorProjectionViewAreaAndLockEvents)
 {
-    Fixture f;
+    ToolWindowFixture f;
     CFakeForm form(rqfkProjSeries, rqitProjection);
     f.navigator->OnActiveProjIndexChange();  // without a form nothing happens
     f.Activate(form);
@@ -206,7 +206,7 @@ TEST(ToolWindowEvents, NavigatorProjectionViewAreaAndLockEvents)
 
 TEST(ToolWindowEvents, ThreeDMeasurementsReachTheActiveFormAndPlacingOneEndsTheTool)
 {
-    Fixture f;
+    ToolWindowFixture f;
     TRQPoint3D a{1, 2, 3}, b{4, 5, 6};
     // Without a form the tool still goes back to the point tool.
     f.container.GetState()->SetActiveTool(rqatMultiLineMeasure);
@@ -229,7 +229,7 @@ TEST(ToolWindowEvents, ThreeDMeasurementsReachTheActiveFormAndPlacingOneEndsTheT
 
 TEST(ToolWindowEvents, HistogramScaleGoesToTheOptions)
 {
-    Fixture f;
+    ToolWindowFixture f;
     f.controller->Logarithmic = true;
     f.controller->OnHistogramScaleChange();
     f.controller->Logarithmic = false;
@@ -239,7 +239,7 @@ TEST(ToolWindowEvents, HistogramScaleGoesToTheOptions)
 
 TEST(ToolWindowEvents, PseudoColorItemsListTheLoadedColourMaps)
 {
-    Fixture f;
+    ToolWindowFixture f;
     EXPECT_FALSE(f.container.LoadPseudoColorItems());  // no colour-map container
 
     CFakeColorMaps* maps = nullptr;
@@ -292,7 +292,7 @@ public:
 
 TEST(PopupMenus, TheOwnersEntriesBecomeItemsOfExistingActions)
 {
-    Fixture f;
+    ToolWindowFixture f;
     CRecordingPopup popup;
     popup.Items = {"old"};
     CFakeForm image;
@@ -333,7 +333,7 @@ TEST(PopupMenus, TheOwnersEntriesBecomeItemsOfExistingActions)
 
 TEST(PopupMenus, SliceAngleAndUndoTexts)
 {
-    Fixture f;
+    ToolWindowFixture f;
     auto caption = [&](const char* name) { return f.container.FindAction(name)->Caption; };
     auto hint = [&](const char* name) { return f.container.FindAction(name)->Hint; };
     struct Row {
@@ -373,7 +373,7 @@ TEST(PopupMenus, SliceAngleAndUndoTexts)
 
 TEST(PopupMenus, MultiSelectAndSwapperReports)
 {
-    Fixture f;
+    ToolWindowFixture f;
     f.toolbars->Calls.clear();
     f.container.RQMultiSelectActionContainerChange("ActionFilterSharpening", "Sharpen 2", "Sharpen|Sharpen more");
     EXPECT_EQ(f.container.FindAction("ActionFilterSharpening")->Caption, "Sharpen 2");

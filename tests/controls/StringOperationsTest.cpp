@@ -9,7 +9,7 @@
 namespace {
 
 // Every character is 10 pixels wide.
-int TenPerChar(const std::string& text) { return static_cast<int>(text.size()) * 10; }
+int TenPixelsPerChar(const std::string& text) { return static_cast<int>(text.size()) * 10; }
 
 std::filesystem::path Scratch(const std::string& name)
 {
@@ -53,16 +53,16 @@ TEST(StringOperations, LineBreaksAndIndents)
     EXPECT_EQ(ConvertLineBreaksToCRLF("\na\r\nb\rc\n"), "\r\na\r\nb\rc\r\n");
     EXPECT_EQ(IndentLines("a\nb\r\nc", 2), "  a\r\n  b\r\n  c");
     EXPECT_EQ(IndentLines("a\n", 0), "a\n");
-    EXPECT_EQ(GetMaxLineWidth("ab\r\nabcd\nx", TenPerChar), 40);
-    EXPECT_EQ(GetMaxLineWidth("", TenPerChar), 0);
+    EXPECT_EQ(GetMaxLineWidth("ab\r\nabcd\nx", TenPixelsPerChar), 40);
+    EXPECT_EQ(GetMaxLineWidth("", TenPixelsPerChar), 0);
 }
 
 TEST(StringOperations, ShortenTextToWidth)
 {
-    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPerChar, 60), "abcdef");
-    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPerChar, 59), "ab...");
-    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPerChar, 40), "a...");
-    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPerChar, 25), "");
+    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPixelsPerChar, 60), "abcdef");
+    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPixelsPerChar, 59), "ab...");
+    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPixelsPerChar, 40), "a...");
+    EXPECT_EQ(ShortenTextToWidth("abcdef", TenPixelsPerChar, 25), "");
 }
 
 TEST(StringOperations, SearchingWithAndWithoutCase)

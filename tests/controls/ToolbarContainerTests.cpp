@@ -1,5 +1,7 @@
 #include "controls/qt/ToolbarContainer.h"
 
+#include "ControlsFixtureFiles.h"
+
 #include "controls/ToolSelectors.h"
 #include "controls/qt/ActionProperties.h"
 #include "support/qt/QtTestSupport.h"
@@ -20,14 +22,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Fixture(const std::string& name)
-{
-    std::ifstream in(std::string(QL_FIXTURES_DIR) + "/controls/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* const kActionNames[] = {
     "ActionOpenPatient", "ActionShowGrid",  "ActionTools",      "ActionZoom",      "ActionPan",     "ActionContrast",
@@ -104,7 +98,7 @@ protected:
         return file + "\\Settings\\Main";
     }
 
-    void Load(const std::string& placement = Fixture("toolbars_placement.xml"))
+    void Load(const std::string& placement = controlstest::ReadFixture("toolbars_placement.xml"))
     {
         container_->SettingsPath = WriteSettings(placement);
         container_->LoadToolbars();
@@ -128,8 +122,8 @@ protected:
     std::map<std::string, int> executed_;
     std::vector<TRQError> errors_;
     int toolbarXmlRequests_ = 0;
-    std::string toolbarLayout_ = Fixture("toolbars_layout.xml");
-    std::string menuLayout_ = Fixture("menu_layout.xml");
+    std::string toolbarLayout_ = controlstest::ReadFixture("toolbars_layout.xml");
+    std::string menuLayout_ = controlstest::ReadFixture("menu_layout.xml");
 };
 
 }  // namespace

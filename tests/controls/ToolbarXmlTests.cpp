@@ -1,5 +1,7 @@
 #include "controls/ToolbarXml.h"
 
+#include "ControlsFixtureFiles.h"
+
 #include "settings/IniWrapper.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +10,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Fixture(const std::string& name)
-{
-    std::ifstream in(std::string(QL_FIXTURES_DIR) + "/controls/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 CSafePtr<CXmlTreeNode> Parse(const std::string& text)
 {
@@ -26,7 +20,7 @@ CSafePtr<CXmlTreeNode> Parse(const std::string& text)
 
 TEST(ToolbarXml, ButtonStylesAndTheirExtraFields)
 {
-    CSafePtr<CXmlTreeNode> layout = Parse(Fixture("toolbars_layout.xml"));
+    CSafePtr<CXmlTreeNode> layout = Parse(controlstest::ReadFixture("toolbars_layout.xml"));
     tXmlTreeNodePtr system = layout->GetChild("Toolbar", 0);
     ASSERT_TRUE(system.Get());
     TRQToolbarInfo info;

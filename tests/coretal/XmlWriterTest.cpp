@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-tXmlNodeAttributesPtr Attrs(std::initializer_list<tXmlNodeAttribute> list)
+tXmlNodeAttributesPtr WriterAttributes(std::initializer_list<tXmlNodeAttribute> list)
 {
     return std::make_unique<tXmlNodeAttributes>(list);
 }
@@ -106,7 +106,7 @@ TEST(XmlWriterTest, GetValueWithoutEscaping)
 
     CXmlTreeNode mixed("m");
     mixed.SetText("v&");
-    std::size_t pos = mixed.AppendChild("child", false, Attrs({{"a", "x<y"}}));
+    std::size_t pos = mixed.AppendChild("child", false, WriterAttributes({{"a", "x<y"}}));
     mixed.GetChildAt(pos)->SetText("in<side");
     mixed.AddChildWithValue("", "t<");
     EXPECT_EQ("v&<child a=\"x<y\">in&lt;side</child>t<", mixed.GetValue());

@@ -15,7 +15,7 @@ using namespace desktop;
 
 namespace {
 
-constexpr int kPanorama = 0;
+constexpr int kPanoramaIndex = 0;
 
 // Pixels of the navigator's rectangle colour (pure red) in a shot, and
 // their bounding box.
@@ -50,7 +50,7 @@ double Changed(const Shot& a, const Shot& b)
 TEST(Navigator, ShowsThePictureAndItsRectangleDragsTheViewAndEmptiesWhenClosed)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kPanorama));
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kPanoramaIndex));
     auto navigator = viewer.ToolWindow("Navigator");
     ASSERT_TRUE(navigator) << "the Navigator window does not show" << viewer.Output();
     viewer.ParkPointer();

@@ -13,8 +13,8 @@ using namespace desktop;
 namespace {
 
 // The sample patient's pictures: the panorama first, then the intraoral ones.
-constexpr int kPanorama = 0;
-constexpr int kIntraoral = 1;
+constexpr int kPanoramaPicture = 0;
+constexpr int kIntraoralPicture = 1;
 
 struct InfoWindow {
     Window window;
@@ -40,7 +40,7 @@ std::optional<InfoWindow> OpenInfo(Viewer& viewer, const std::string& name)
 TEST(OptionsDialogs, InformationWindowFollowsTheImageAndTurnsToItsNotes)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kPanorama));
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kPanoramaPicture));
 
     auto panorama = OpenInfo(viewer, "panorama-info");
     ASSERT_TRUE(panorama) << "Image > Info opened no window on the panorama" << viewer.Output();
@@ -63,7 +63,7 @@ TEST(OptionsDialogs, InformationWindowFollowsTheImageAndTurnsToItsNotes)
     auto open = viewer.ToolbarButton("Open image", {"Pan"});
     ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
     viewer.session.Click(open->Center());
-    ASSERT_TRUE(viewer.OpenThumbnail(kIntraoral));
+    ASSERT_TRUE(viewer.OpenThumbnail(kIntraoralPicture));
     auto intraoral = OpenInfo(viewer, "intraoral-info");
     ASSERT_TRUE(intraoral) << "Image > Info opened no window on the intraoral image" << viewer.Output();
     // The tooth chart makes the window taller.

@@ -11,7 +11,7 @@ using namespace desktop;
 
 namespace {
 
-constexpr const char* kEditor = "Print Editor";
+constexpr const char* kPrintEditorTitle = "Print Editor";
 
 // Share of the pixels of the region that are near white (the page).
 double WhiteShare(const Shot& shot)
@@ -61,7 +61,7 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, 15000);
     ASSERT_TRUE(editor) << "no print editor" << viewer.Output();
     const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
     viewer.Save("editor");
@@ -80,7 +80,7 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
 
     // Escape closes the editor; the image window is back.
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kPrintEditorTitle, 5000)) << viewer.Output();
 }
 
 TEST(PrintEditorDesktop, FileMenuPrintOpensTheEditorAndItsPrintButtonThePrinterDialog)
@@ -88,7 +88,7 @@ TEST(PrintEditorDesktop, FileMenuPrintOpensTheEditorAndItsPrintButtonThePrinterD
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     ASSERT_TRUE(viewer.Menu("f", {"p"}));
-    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, 15000);
     ASSERT_TRUE(editor) << "File > Print opened no print editor" << viewer.Output();
     viewer.session.WaitStable(editor->geometry, 300, 8000);
     // The editor's own Ctrl+P asks for the printer.
@@ -98,7 +98,7 @@ TEST(PrintEditorDesktop, FileMenuPrintOpensTheEditorAndItsPrintButtonThePrinterD
     viewer.Save("printer-dialog");
     viewer.session.Key("Escape");
     EXPECT_TRUE(viewer.session.WaitWindowGone("Print", 5000));
-    ASSERT_TRUE(viewer.session.FindWindow(kEditor)) << "cancelling the printer dialog closed the editor";
+    ASSERT_TRUE(viewer.session.FindWindow(kPrintEditorTitle)) << "cancelling the printer dialog closed the editor";
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kPrintEditorTitle, 5000));
 }

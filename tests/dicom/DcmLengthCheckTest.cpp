@@ -50,7 +50,7 @@ tBytes Header(unsigned group, unsigned element, const char* vr, std::uint32_t le
     return b;
 }
 
-tBytes Item(std::uint32_t length, bool big = false) { return Header(0xFFFE, 0xE000, nullptr, length, false, big); }
+tBytes ItemHeader(std::uint32_t length, bool big = false) { return Header(0xFFFE, 0xE000, nullptr, length, false, big); }
 tBytes ItemEnd() { return Header(0xFFFE, 0xE00D, nullptr, 0, false); }
 tBytes SequenceEnd() { return Header(0xFFFE, 0xE0DD, nullptr, 0, false); }
 
@@ -85,26 +85,26 @@ TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
         {"big endian beyond the end", Join({Header(0x0010, 0x0020, "LO", 0x7FFF, true, true), Value(2)}), true, true,
          false},
         {"sequence of defined length holding an item that fits",
-         Join({Header(0x0008, 0x1140, "SQ", 8 + 12, true), Item(12), Header(0x0008, 0x1150, "UI", 4, true), Value(4)}),
+         Join({Header(0x0008, 0x1140, "SQ", 8 + 12, true), ItemHeader(12), Header(0x0008, 0x1150, "UI", 4, true), Value(4)}),
          true, false, true},
         {"item longer than its sequence",
-         Join({Header(0x0008, 0x1140, "SQ", 8 + 12, true), Item(400), Header(0x0008, 0x1150, "UI", 4, true), Value(4),
+         Join({Header(0x0008, 0x1140, "SQ", 8 + 12, true), ItemHeader(400), Header(0x0008, 0x1150, "UI", 4, true), Value(4),
                Value(400)}),
          true, false, false},
         {"element longer than its item inside an undefined-length sequence",
-         Join({Header(0x0008, 0x1140, "SQ", undefined, true), Item(undefined), Header(0x0008, 0x1150, "UI", 60000, true),
+         Join({Header(0x0008, 0x1140, "SQ", undefined, true), ItemHeader(undefined), Header(0x0008, 0x1150, "UI", 60000, true),
                Value(4), ItemEnd(), SequenceEnd()}),
          true, false, false},
         {"undefined-length sequence and item that fit",
-         Join({Header(0x0008, 0x1140, "SQ", undefined, true), Item(undefined), Header(0x0008, 0x1150, "UI", 4, true),
+         Join({Header(0x0008, 0x1140, "SQ", undefined, true), ItemHeader(undefined), Header(0x0008, 0x1150, "UI", 4, true),
                Value(4), ItemEnd(), SequenceEnd(), Header(0x0010, 0x0010, "PN", 2, true), Value(2)}),
          true, false, true},
         {"implicit sequence known from the dictionary, inner item too long",
-         Join({Header(0x0008, 0x1140, nullptr, 8 + 12, false), Item(0x10000000), Value(12)}), false, false, false},
+         Join({Header(0x0008, 0x1140, nullptr, 8 + 12, false), ItemHeader(0x10000000), Value(12)}), false, false, false},
         {"encapsulated fragments that fit",
-         Join({Header(0x7FE0, 0x0010, "OB", undefined, true), Item(0), Item(6), Value(6), SequenceEnd()}), true, false,
+         Join({Header(0x7FE0, 0x0010, "OB", undefined, true), ItemHeader(0), ItemHeader(6), Value(6), SequenceEnd()}), true, false,
          true},
-        {"fragment beyond the end", Join({Header(0x7FE0, 0x0010, "OB", undefined, true), Item(0), Item(0x40000000), Value(6)}),
+        {"fragment beyond the end", Join({Header(0x7FE0, 0x0010, "OB", undefined, true), ItemHeader(0), ItemHeader(0x40000000), Value(6)}),
          true, false, false},
         {"header cut short is left to the reader", tBytes{0x10, 0x00, 0x10}, true, false, true},
         // Found by fuzzing: an unknown VR ("HN") is read like UN, with two
@@ -121,7 +121,7 @@ TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
         // Found by fuzzing: an element header that runs past the end of its
         // item (the library reads on beyond the item and took 3 GB).
         {"header crossing the end of its item",
-         Join({Header(0x0008, 0x0050, "SQ", 8 + 20, true), Item(20), Header(0x0008, 0x0060, "CS", 2, true), {'I', 'O'},
+         Join({Header(0x0008, 0x0050, "SQ", 8 + 20, true), ItemHeader(20), Header(0x0008, 0x0060, "CS", 2, true), {'I', 'O'},
                tBytes{0x32, 0x48, 0x04, 0x00, 'A', 0x00, 0x00, 0x00, 0x41, 0x00}, tBytes{0x00, 0x00, 0xFC, 0xFF, 0xBE, 0xBA},
                Value(8)}),
          true, false, false},
@@ -141,14 +141,14 @@ TEST(DcmLengthCheck, DeepNestingIsBounded)
 {
     tBytes bytes;
     for (int i = 0; i < 5000; ++i) {
-        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Item(0xFFFFFFFF)});
+        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), ItemHeader(0xFFFFFFFF)});
         bytes.insert(bytes.end(), open.begin(), open.end());
     }
     EXPECT_FALSE(DeclaredDicomLengthsFit(bytes.data(), bytes.size(), true, false));
     // Ten closed levels are fine.
     tBytes ten;
     for (int i = 0; i < 10; ++i) {
-        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Item(0xFFFFFFFF)});
+        const tBytes open = Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), ItemHeader(0xFFFFFFFF)});
         ten.insert(ten.end(), open.begin(), open.end());
     }
     for (int i = 0; i < 10; ++i) {

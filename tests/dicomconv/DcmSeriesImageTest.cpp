@@ -16,7 +16,7 @@
 namespace {
 
 constexpr TDicomTag kSopClass(0x0008, 0x0016);
-constexpr TDicomTag kModality(0x0008, 0x0060);
+constexpr TDicomTag kModalityTag(0x0008, 0x0060);
 constexpr TDicomTag kImageType(0x0008, 0x0008);
 constexpr TDicomTag kContentDate(0x0008, 0x0023);
 constexpr TDicomTag kContentTime(0x0008, 0x0033);
@@ -68,7 +68,7 @@ protected:
     static void IntraOral(TDcmXmlInfo& dataSet)
     {
         dataSet.SetTagValue(kIntraOralProcessing, kSopClass);
-        dataSet.SetTagValue("IO", kModality);
+        dataSet.SetTagValue("IO", kModalityTag);
     }
 
     TDcmDataUtils utils;
@@ -257,7 +257,7 @@ TEST_F(DcmImageTest, ImageTypeFromSopClassAndModality)
     for (const auto& [sopClass, modality, expected] : cases) {
         TDcmXmlInfo dataSet;
         dataSet.SetTagValue(sopClass, kSopClass);
-        dataSet.SetTagValue(modality, kModality);
+        dataSet.SetTagValue(modality, kModalityTag);
         EXPECT_EQ(GetImageModality(Convert(dataSet)), expected) << modality;
     }
 }
@@ -281,7 +281,7 @@ TEST_F(DcmImageTest, StoredImageXmlIsRestoredUnderEitherCreatorCode)
         EXPECT_EQ(GetImageModality(node), rqitPanorama);
         std::string xml;
         ASSERT_TRUE(utils.GetImageDicomData(xml, node));
-        EXPECT_EQ(TDcmXmlInfo(xml).GetTagValue(kModality), "IO");
+        EXPECT_EQ(TDcmXmlInfo(xml).GetTagValue(kModalityTag), "IO");
     }
 }
 

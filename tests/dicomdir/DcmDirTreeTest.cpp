@@ -14,19 +14,19 @@ std::string Tag(const char* group, const char* element, const std::string& value
     return std::string("<dicom_tag group=\"") + group + "\" element=\"" + element + "\">" + value + "</dicom_tag>";
 }
 
-std::string Record(const std::string& type, const std::string& more = "", const std::string& attributes = "")
+std::string TreeRecord(const std::string& type, const std::string& more = "", const std::string& attributes = "")
 {
     return "<dicom_item" + attributes + ">" + Tag("0x0004", "0x1430", type) + more + "</dicom_item>";
 }
 
 std::string Image(const std::string& sopClass = kCTImageStorageUid, const std::string& attributes = "")
 {
-    return Record("IMAGE", Tag("0x0004", "0x1510", sopClass), attributes);
+    return TreeRecord("IMAGE", Tag("0x0004", "0x1510", sopClass), attributes);
 }
 
-std::string Series(const std::string& more = "", const std::string& attributes = "")
+std::string TreeSeries(const std::string& more = "", const std::string& attributes = "")
 {
-    return Record("SERIES", more, attributes);
+    return TreeRecord("SERIES", more, attributes);
 }
 
 std::string Doc(const std::string& records)
@@ -43,7 +43,7 @@ struct TErrors {
     }
 };
 
-int RecordCount(const std::string& xml)
+int TreeRecordCount(const std::string& xml)
 {
     TDcmXmlInfo info(xml);
     if (!info.OpenSequence(false, TDicomTag(0x0004, 0x1220)))
@@ -60,9 +60,9 @@ int RecordCount(const std::string& xml)
 
 TEST(DcmDirTree, TreeByDocumentOrderAndSkippedTypes)
 {
-    const std::string xml = Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Record(" IMAGE ") +
-                                Record("image") + Record("SR DOCUMENT") + Series() + Record("STUDY") + Series() +
-                                Image() + Record("PATIENT") + Record("STUDY") + Series());
+    const std::string xml = Doc(TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries() + Image() + TreeRecord(" IMAGE ") +
+                                TreeRecord("image") + TreeRecord("SR DOCUMENT") + TreeSeries() + TreeRecord("STUDY") + TreeSeries() +
+                                Image() + TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries());
     TDirItemList patients;
     TErrors errors;
     ASSERT_TRUE(FillPatientList(xml, patients, false, errors.Handler()));
@@ -86,11 +86,11 @@ TEST(DcmDirTree, RefusedDocuments)
     } cases[] = {
         {"<dicom_item/>", "Couldn't find directory record sequence."},
         {"not xml <", "Couldn't find directory record sequence."},
-        {Doc(Record("STUDY")), "Erroneous directory record XML"},
-        {Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Record("STUDY") + Image()),
+        {Doc(TreeRecord("STUDY")), "Erroneous directory record XML"},
+        {Doc(TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries() + Image() + TreeRecord("STUDY") + Image()),
          "Erroneous directory record XML"},
         // A new patient closes the former patient's study: its series has no study.
-        {Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Record("PATIENT") + Series() + Image()),
+        {Doc(TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries() + Image() + TreeRecord("PATIENT") + TreeSeries() + Image()),
          "Erroneous directory record XML"},
     };
     for (const auto& entry : cases) {
@@ -109,8 +109,8 @@ TEST(DcmDirTree, BreakUpSplitsNonCtSeries)
 {
     const std::string mr = "1.2.840.10008.5.1.4.1.1.4";
     const std::string xml =
-        Doc(Record("PATIENT") + Record("STUDY") + Series(Tag("0x0020", "0x000E", "S1")) + Image(mr) + Image(mr) +
-            Image(mr) + Series(Tag("0x0020", "0x000E", "S2")) + Image() + Image("1.2.840.10008.5.1.4.1.1.1") + Image());
+        Doc(TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries(Tag("0x0020", "0x000E", "S1")) + Image(mr) + Image(mr) +
+            Image(mr) + TreeSeries(Tag("0x0020", "0x000E", "S2")) + Image() + Image("1.2.840.10008.5.1.4.1.1.1") + Image());
     TDirItemList on, off;
     ASSERT_TRUE(FillPatientList(xml, on, true, nullptr));
     ASSERT_TRUE(FillPatientList(xml, off, false, nullptr));
@@ -130,9 +130,9 @@ TEST(DcmDirTree, CheckAttributesAndCheckRules)
 {
     for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
              {"1", true}, {"2", true}, {"0", false}, {"-1", false}, {"yes", false}, {"", false}})
-        EXPECT_EQ(ReadCheckedAttribute(Record("SERIES", "", " Checked=\"" + value + "\"")), expected) << value;
-    EXPECT_FALSE(ReadCheckedAttribute(Record("SERIES")));
-    EXPECT_TRUE(ReadArchivedAttribute(Record("SERIES", "", " Archived=\"1\"")));
+        EXPECT_EQ(ReadCheckedAttribute(TreeRecord("SERIES", "", " Checked=\"" + value + "\"")), expected) << value;
+    EXPECT_FALSE(ReadCheckedAttribute(TreeRecord("SERIES")));
+    EXPECT_TRUE(ReadArchivedAttribute(TreeRecord("SERIES", "", " Archived=\"1\"")));
     // The flag is read from the record's start tag; names that only begin or
     // end alike, other quoting, spaces, entities and a declaration in front.
     for (const auto& [text, expected] : std::vector<std::pair<std::string, bool>>{
@@ -148,7 +148,7 @@ TEST(DcmDirTree, CheckAttributesAndCheckRules)
         EXPECT_EQ(ReadCheckedAttribute(text), expected) << text;
 
     const std::string xml =
-        Doc(Record("PATIENT") + Record("STUDY") + Series() + Image() + Image() + Series() + Image());
+        Doc(TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries() + Image() + Image() + TreeSeries() + Image());
     TDirItemList patients;
     ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
     TDirItem& patient = *patients[0];
@@ -171,7 +171,7 @@ TEST(DcmDirTree, CheckAttributesAndCheckRules)
 
     // Result: the checked records with the records above them.
     const std::string result = GetResultXml(patients);
-    EXPECT_EQ(RecordCount(result), 6);  // patient, study, series1 + image, series2 + image
+    EXPECT_EQ(TreeRecordCount(result), 6);  // patient, study, series1 + image, series2 + image
     TDirItemList again;
     ASSERT_TRUE(FillPatientList(result, again, false, nullptr));
     EXPECT_EQ(again[0]->Children[0]->Children[0]->Children.size(), 1u);
@@ -181,14 +181,14 @@ TEST(DcmDirTree, ResultOfNothingCheckedAndOfLoadedChecks)
 {
     TDirItemList none;
     const std::string empty = GetResultXml(none);
-    EXPECT_EQ(RecordCount(empty), 0);
+    EXPECT_EQ(TreeRecordCount(empty), 0);
 
-    const std::string xml = Doc(Record("PATIENT", "", " Checked=\"1\"") + Record("STUDY") + Series() + Image());
+    const std::string xml = Doc(TreeRecord("PATIENT", "", " Checked=\"1\"") + TreeRecord("STUDY") + TreeSeries() + Image());
     TDirItemList patients;
     ASSERT_TRUE(FillPatientList(xml, patients, false, nullptr));
     EXPECT_EQ(GetItemCheckState(*patients[0]), 0);
     EXPECT_EQ(GetItemCheckState(*patients[0]->Children[0]), 2);
-    EXPECT_EQ(RecordCount(GetResultXml(patients)), 1);
+    EXPECT_EQ(TreeRecordCount(GetResultXml(patients)), 1);
 }
 
 TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
@@ -200,7 +200,7 @@ TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
             more += Tag("0x0008", "0x0021", date);
         if (!time.empty())
             more += Tag("0x0008", "0x0031", time);
-        item->Xml = Series(more);
+        item->Xml = TreeSeries(more);
         return item;
     };
     TDirItemList list = {
@@ -224,9 +224,9 @@ TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
 TEST(DcmDirTree, StudyModalities)
 {
     const std::string xml =
-        Doc(Record("PATIENT") + Record("STUDY") + Series(Tag("0x0008", "0x0060", "CT ")) + Image() +
-            Series(Tag("0x0008", "0x0060", "ct")) + Image() + Series() + Image() +
-            Record("IMAGE", Tag("0x0008", "0x0060", "DX")) + Series(Tag("0x0008", "0x0060", "CR")) + Image());
+        Doc(TreeRecord("PATIENT") + TreeRecord("STUDY") + TreeSeries(Tag("0x0008", "0x0060", "CT ")) + Image() +
+            TreeSeries(Tag("0x0008", "0x0060", "ct")) + Image() + TreeSeries() + Image() +
+            TreeRecord("IMAGE", Tag("0x0008", "0x0060", "DX")) + TreeSeries(Tag("0x0008", "0x0060", "CR")) + Image());
     for (bool breakUp : {false, true}) {
         SCOPED_TRACE(breakUp ? "broken up" : "as stored");
         TDirItemList patients;
@@ -252,10 +252,10 @@ TEST(DcmDirTree, StudyModalities)
 TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)
 {
     const std::string off = Tag("0x0004", "0x1410", "0");
-    const std::string xml = Doc(Record("PATIENT", off) + Record("STUDY") + Series() + Image() + Record("PATIENT") +
-                                Record("STUDY") + Series(off) + Image() + Series() + Image(kCTImageStorageUid) +
-                                Record("IMAGE", off + Tag("0x0004", "0x1510", kCTImageStorageUid)) +
-                                Record("STUDY", Tag("0x0004", "0x1410", "x")) + Series() + Image());
+    const std::string xml = Doc(TreeRecord("PATIENT", off) + TreeRecord("STUDY") + TreeSeries() + Image() + TreeRecord("PATIENT") +
+                                TreeRecord("STUDY") + TreeSeries(off) + Image() + TreeSeries() + Image(kCTImageStorageUid) +
+                                TreeRecord("IMAGE", off + Tag("0x0004", "0x1510", kCTImageStorageUid)) +
+                                TreeRecord("STUDY", Tag("0x0004", "0x1410", "x")) + TreeSeries() + Image());
     const std::string active = RemoveInactiveRecords(xml);
     TDirItemList patients;
     ASSERT_TRUE(FillPatientList(active, patients, false, nullptr));
@@ -265,6 +265,6 @@ TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)
     EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 1u);
     EXPECT_EQ(patients[0]->Children[1]->Children.size(), 1u);
 
-    const std::string allOff = Doc(Record("PATIENT", off) + Record("STUDY", off));
-    EXPECT_EQ(RecordCount(RemoveInactiveRecords(allOff)), 0);
+    const std::string allOff = Doc(TreeRecord("PATIENT", off) + TreeRecord("STUDY", off));
+    EXPECT_EQ(TreeRecordCount(RemoveInactiveRecords(allOff)), 0);
 }

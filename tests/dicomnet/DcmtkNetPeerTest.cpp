@@ -33,7 +33,7 @@ TDcmNetSettings ShortConfig()
     return config;
 }
 
-std::unique_ptr<DcmDataset> GreyImage(const std::string& uid, std::vector<Uint16>& pixels)
+std::unique_ptr<DcmDataset> PeerGreyImage(const std::string& uid, std::vector<Uint16>& pixels)
 {
     auto dataset = std::make_unique<DcmDataset>();
     dataset->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
@@ -125,7 +125,7 @@ TEST_F(StoreScpPeer, GreyAndColourImagesArriveWithEqualPixels)
     ASSERT_TRUE(StartPeer());
     std::vector<Uint16> grey;
     std::vector<Uint8> rgb;
-    auto first = GreyImage("1.2.826.0.1.3680043.2.1125.7.10", grey);
+    auto first = PeerGreyImage("1.2.826.0.1.3680043.2.1125.7.10", grey);
     auto second = RgbImage("1.2.826.0.1.3680043.2.1125.7.11", rgb);
     std::vector<int> statuses;
     const TDcmNetStatus status =
@@ -180,7 +180,7 @@ TEST_F(StoreScpPeer, OurScpReceivesFromStoreScuIntoItsFolderByUidAndRefusesAWron
     ASSERT_TRUE(scp.Start(details)) << details;
     // A file to send.
     std::vector<Uint16> grey;
-    auto dataset = GreyImage("1.2.826.0.1.3680043.2.1125.7.20", grey);
+    auto dataset = PeerGreyImage("1.2.826.0.1.3680043.2.1125.7.20", grey);
     DcmFileFormat file(dataset.get());
     const std::string source = folder.Path + "/in.dcm";
     ASSERT_TRUE(file.saveFile(source.c_str(), EXS_LittleEndianExplicit).good());

@@ -161,18 +161,18 @@ protected:
     }
 };
 
-struct Fixture {
+struct CustomExporterFixture {
     std::shared_ptr<CQueuedMainThreadInvoker> invoker = std::make_shared<CQueuedMainThreadInvoker>();
     CThreadScript script;
     CFakeExporter exporter{invoker};
-    Fixture() { exporter.Script = &script; }
+    CustomExporterFixture() { exporter.Script = &script; }
 };
 
 }  // namespace
 
 TEST(CustomExporter, AJobReportsProgressOncePerValueAndHandsOverItsResults)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.script.Steps = 8;  // 12, 25, 37, 50, 62, 75, 87, 100
     EXPECT_TRUE(f.exporter.Run());
     EXPECT_EQ(f.exporter.Finishes, std::vector<bool>{true});
@@ -187,7 +187,7 @@ TEST(CustomExporter, AJobReportsProgressOncePerValueAndHandsOverItsResults)
 
 TEST(CustomExporter, ACancelBeforeTheStartStillRunsTheWorkerWhichStopsAtOnce)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.exporter.BeforeStart = [](CFakeWindow& window) { window.PressCancel(); };
     EXPECT_FALSE(f.exporter.Run());
     EXPECT_EQ(f.exporter.Finishes, std::vector<bool>{false});
@@ -199,7 +199,7 @@ TEST(CustomExporter, ACancelBeforeTheStartStillRunsTheWorkerWhichStopsAtOnce)
 
 TEST(CustomExporter, TheCloseBoxWhileWorkingCancelsAndTheWindowWaitsForTheWorker)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.script.Gate = false;
     f.exporter.WhileRunning = [&f](CFakeWindow& window) {
         while (f.script.StepsDone == 0 && !f.script.Ended) {
@@ -221,7 +221,7 @@ TEST(CustomExporter, TheCloseBoxWhileWorkingCancelsAndTheWindowWaitsForTheWorker
 
 TEST(CustomExporter, ASecondCancelFindsTheButtonDisabled)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.script.Gate = false;
     f.exporter.WhileRunning = [](CFakeWindow& window) {
         window.PressCancel();
@@ -234,7 +234,7 @@ TEST(CustomExporter, ASecondCancelFindsTheButtonDisabled)
 
 TEST(CustomExporter, ADeclinedPrepareShowsNothingAndReportsNothing)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.exporter.PrepareAnswer = false;
     EXPECT_FALSE(f.exporter.Run());
     EXPECT_EQ(f.exporter.WindowsMade, 0);
@@ -244,7 +244,7 @@ TEST(CustomExporter, ADeclinedPrepareShowsNothingAndReportsNothing)
 
 TEST(CustomExporter, AWorkerThatCannotBeMadeEndsTheRunWithoutReport)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.exporter.MakeThread = false;
     EXPECT_FALSE(f.exporter.Run());
     EXPECT_TRUE(f.exporter.Finishes.empty());
@@ -253,7 +253,7 @@ TEST(CustomExporter, AWorkerThatCannotBeMadeEndsTheRunWithoutReport)
 
 TEST(CustomExporter, ASecondRunStartsWithEmptyResults)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.script.Steps = 3;
     EXPECT_TRUE(f.exporter.Run());
     EXPECT_EQ(f.exporter.GetResultCount(), 3);
@@ -267,7 +267,7 @@ TEST(CustomExporter, ASecondRunStartsWithEmptyResults)
 
 TEST(CustomExporter, AnEscapedExceptionFailsTheJobAndStillClosesTheWindow)
 {
-    Fixture f;
+    CustomExporterFixture f;
     f.script.Throw = true;
     EXPECT_FALSE(f.exporter.Run());
     EXPECT_TRUE(f.exporter.TimerStarted);
@@ -303,7 +303,7 @@ TEST(CustomExporter, DestroyingTheExporterWhileTheWorkerWaitsOnTheMainThreadDoes
 
 TEST(CustomExporter, ReasonsCompareAsWholeCaseSensitiveTexts)
 {
-    Fixture f;
+    CustomExporterFixture f;
     struct CReasonThread : public TRQCustomExporterThread {
         ~CReasonThread() override { WaitFor(); }
         bool DoExport() override

@@ -73,7 +73,7 @@ struct CScriptedExportDialog : IRQExportDialog {
     std::vector<Showing> Shown;
 };
 
-struct CAnswers : IRQFileManagerMessages {
+struct CExportAnswers : IRQFileManagerMessages {
     int ShowMessage(const std::string& text, TMsgDlgType, TMsgDlgButtons) override
     {
         Texts.push_back(text);
@@ -346,7 +346,7 @@ struct ExportFixture : ::testing::Test {
     fs::path root;
     CCaptionArea area;
     CFakeMessages messages;
-    CAnswers answers;
+    CExportAnswers answers;
     TRQComponentContainer container;
     dbsample::CWritableLiteDatabase* database = nullptr;
     CFakePatientList* patientList = nullptr;

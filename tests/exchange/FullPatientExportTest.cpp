@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CSafePtr<CImage> Grey(unsigned seed, unsigned frames = 1)
+CSafePtr<CImage> GreyExportImage(unsigned seed, unsigned frames = 1)
 {
     CSafePtr<CImage> image(new CImage(8, 6, 8, 1, frames, CImage::TypeGrey));
     for (unsigned f = 0; f < frames; ++f) {
@@ -50,7 +50,7 @@ CSafePtr<CImage> Grey(unsigned seed, unsigned frames = 1)
     return image;
 }
 
-CSafePtr<CImageSeries> Series(TRQImageType type, const std::vector<CSafePtr<CImage>>& images,
+CSafePtr<CImageSeries> ExportedSeries(TRQImageType type, const std::vector<CSafePtr<CImage>>& images,
                               const std::string& studyGuid = "")
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
@@ -64,8 +64,8 @@ CSafePtr<CImageSeries> Series(TRQImageType type, const std::vector<CSafePtr<CIma
     return series;
 }
 
-struct Fixture {
-    Fixture() { RegisterAllImageFormats(); }
+struct FullExportFixture {
+    FullExportFixture() { RegisterAllImageFormats(); }
     TRQFullPatientExporterThread thread;
     int guids = 0;
     void Use(const CSafePtr<CPatient>& patient, const std::list<CSafePtr<CImageSeries>>& series,
@@ -139,17 +139,17 @@ TEST(FullPatientExportNames, ALongNameIsCutOnACharacterBoundary)
 
 TEST(FullPatientExportNames, KindsAreNumberedInExportOrderAndCbctIsLeftOut)
 {
-    Fixture f;
-    CSafePtr<CImage> missing = Grey(9);
+    FullExportFixture f;
+    CSafePtr<CImage> missing = GreyExportImage(9);
     SetNonExistingImage(missing->info, true);
-    const auto pan1 = Series(rqitPanorama, {Grey(1)});
-    const auto ceph = Series(rqitCephalo, {Grey(2)});
-    const auto cbct = Series(rqitCBCTVolume, {Grey(3, 4)});
-    const auto pan2 = Series(rqitPanorama, {Grey(4)});
-    const auto proj = Series(rqitProjection, {Grey(5), missing, Grey(6)});
-    const auto proj1 = Series(rqitProjection, {Grey(7)});
-    const auto recoEmpty = Series(rqitReconstruction, {});
-    const auto none = Series(rqitUnknown, {Grey(8)});
+    const auto pan1 = ExportedSeries(rqitPanorama, {GreyExportImage(1)});
+    const auto ceph = ExportedSeries(rqitCephalo, {GreyExportImage(2)});
+    const auto cbct = ExportedSeries(rqitCBCTVolume, {GreyExportImage(3, 4)});
+    const auto pan2 = ExportedSeries(rqitPanorama, {GreyExportImage(4)});
+    const auto proj = ExportedSeries(rqitProjection, {GreyExportImage(5), missing, GreyExportImage(6)});
+    const auto proj1 = ExportedSeries(rqitProjection, {GreyExportImage(7)});
+    const auto recoEmpty = ExportedSeries(rqitReconstruction, {});
+    const auto none = ExportedSeries(rqitUnknown, {GreyExportImage(8)});
     f.Use(dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M"),
           {pan1, ceph, cbct, pan2, proj, proj1, recoEmpty, none});
     f.thread.PrepareSeries();
@@ -172,13 +172,13 @@ TEST(FullPatientExportNames, KindsAreNumberedInExportOrderAndCbctIsLeftOut)
 
 TEST(FullPatientExportIndex, CurrentSeriesHoldsTheRecordsAndTheOthersOnlyTheirFiles)
 {
-    Fixture f;
+    FullExportFixture f;
     CSafePtr<CPatient> patient = dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M");
     CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-05-02", "Check-up");
     const std::string studyGuid = study->GetGuid().GetString();
-    const auto pan = Series(rqitPanorama, {Grey(1)}, studyGuid);
+    const auto pan = ExportedSeries(rqitPanorama, {GreyExportImage(1)}, studyGuid);
     pan->GetInfo()->AddChildWithValue("temp_data", "scratch");
-    const auto intra = Series(rqitIntra, {Grey(2)}, studyGuid);
+    const auto intra = ExportedSeries(rqitIntra, {GreyExportImage(2)}, studyGuid);
     f.Use(patient, {pan, intra});
     int studyQuestions = 0;
     f.thread.OnGetStudy = [&](TRQFullPatientExporterThread*, const std::string& guid, CSafePtr<CStudy>& found) {
@@ -292,7 +292,7 @@ TEST(FullPatientExportAutorun, OtherSectionsStayAndTheFourKeysAreReplaced)
 
 TEST(FullPatientExportRun, PicturesCarryTheirDescriptionAndTheSupportFilesFollow)
 {
-    Fixture f;
+    FullExportFixture f;
     const fs::path folder = Folder("run");
     const fs::path program = Folder("program");
     { std::ofstream(program / "QuentarLite") << "program"; }
@@ -302,12 +302,12 @@ TEST(FullPatientExportRun, PicturesCarryTheirDescriptionAndTheSupportFilesFollow
     { std::ofstream(folder / "Autorun.inf") << "[Other]\r\nk=v\r\n"; }
 
     CSafePtr<CPatient> patient = dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M");
-    CSafePtr<CImage> a = Grey(1), b = Grey(2);
+    CSafePtr<CImage> a = GreyExportImage(1), b = GreyExportImage(2);
     SetImageGroup(a->info, "OLD-GROUP", 0, 2);
     SetImageGroup(b->info, "old-group", 1, 2);
     a->info->AddChildWithValue("temp_data", "x");
-    const auto pan = Series(rqitPanorama, {a});
-    const auto ceph = Series(rqitCephalo, {b});
+    const auto pan = ExportedSeries(rqitPanorama, {a});
+    const auto ceph = ExportedSeries(rqitCephalo, {b});
     f.Use(patient, {pan, ceph});
     f.thread.FExportPath = folder.string();
     f.thread.FProgram.ExeFileName = "QuentarLite";
@@ -354,10 +354,10 @@ TEST(FullPatientExportRun, PicturesCarryTheirDescriptionAndTheSupportFilesFollow
 
 TEST(FullPatientExportRun, AFailedPictureKeepsTheSupportFilesOutAndIsListed)
 {
-    Fixture f;
+    FullExportFixture f;
     const fs::path folder = Folder("failed");
-    const auto pan = Series(rqitPanorama, {Grey(1)});
-    const auto intra = Series(rqitIntra, {Grey(2)});
+    const auto pan = ExportedSeries(rqitPanorama, {GreyExportImage(1)});
+    const auto intra = ExportedSeries(rqitIntra, {GreyExportImage(2)});
     f.Use(dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M"), {pan, intra});
     f.thread.FExportPath = folder.string();
     f.thread.FProgram.SupportFiles = {{"/nonexistent/QuentarLite", "QuentarLite", false}};
@@ -420,7 +420,7 @@ struct RunFixture {
         exporter.ShowMessage = [this](const std::string& text, int type) { messages.push_back({text, type}); };
         exporter.Patient = dbsample::MakePatient("John", "Smith", "1", "1970-01-01", "M");
         for (unsigned i = 0; i < 6; ++i) {
-            exporter.Series.push_back(Series(i % 2 ? rqitIntra : rqitPanorama, {Grey(i)}));
+            exporter.Series.push_back(ExportedSeries(i % 2 ? rqitIntra : rqitPanorama, {GreyExportImage(i)}));
         }
     }
     std::shared_ptr<CQueuedMainThreadInvoker> invoker = std::make_shared<CQueuedMainThreadInvoker>();

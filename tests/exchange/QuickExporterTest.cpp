@@ -55,8 +55,8 @@ CSafePtr<CImage> Picture(unsigned seed, const std::string& date)
     return image;
 }
 
-struct Fixture {
-    Fixture()
+struct QuickExporterFixture {
+    QuickExporterFixture()
     {
         RegisterAllImageFormats();
         ConnectImageFormatTableToSettings();
@@ -79,7 +79,7 @@ struct Fixture {
         };
         exporter.OnFileExported = [this](TRQQuickExporter*, const std::string& file) { exported.push_back(file); };
     }
-    ~Fixture() { fs::remove_all(fs::path(exporter.TargetFolder).parent_path().parent_path()); }
+    ~QuickExporterFixture() { fs::remove_all(fs::path(exporter.TargetFolder).parent_path().parent_path()); }
     std::shared_ptr<CQueuedMainThreadInvoker> invoker = std::make_shared<CQueuedMainThreadInvoker>();
     TRQQuickExporter exporter;
     std::vector<std::string> warnings, exported;
@@ -91,7 +91,7 @@ struct Fixture {
 
 TEST(QuickExporter, FormPicturesGoToTheCreatedFolderUnderFreeNames)
 {
-    Fixture f;
+    QuickExporterFixture f;
     f.exporter.FileFormat = 4;  // PNG
     f.exporter.Forms = {nullptr, f.form};
     EXPECT_TRUE(f.exporter.Run());
@@ -111,7 +111,7 @@ TEST(QuickExporter, FormPicturesGoToTheCreatedFolderUnderFreeNames)
 
 TEST(QuickExporter, FailedPicturesAreReportedByReason)
 {
-    Fixture f;
+    QuickExporterFixture f;
     f.exporter.FileFormat = 4;
     f.exporter.Forms = {f.form};
     f.missing = "two";
@@ -129,7 +129,7 @@ TEST(QuickExporter, FailedPicturesAreReportedByReason)
 
 TEST(QuickExporter, UnopenedSeriesAreWrittenAsNumberedFilesThatMoveTogether)
 {
-    Fixture f;
+    QuickExporterFixture f;
     f.exporter.FileFormat = 4;
     f.exporter.UnopenedImages.push_back({f.exporter.Patient, {}, {}});
     f.exporter.OnGetDicomImages = [](TRQQuickExporter*, std::vector<CSafePtr<CImage>>& images,
@@ -146,7 +146,7 @@ TEST(QuickExporter, UnopenedSeriesAreWrittenAsNumberedFilesThatMoveTogether)
 
 TEST(QuickExporter, AFolderThatCannotBeMadeStopsBeforeTheStart)
 {
-    Fixture f;
+    QuickExporterFixture f;
     const fs::path blocker = fs::path(f.exporter.TargetFolder).parent_path().parent_path();
     fs::create_directories(blocker.parent_path());
     std::ofstream(blocker.string()) << "a file where a folder should be";

@@ -34,7 +34,7 @@ void Set(CLut& lut, int32_t first, const std::vector<uint32_t>& entries, bool hi
     lut.MaxValue = entries.empty() ? 0 : *std::max_element(entries.begin(), entries.end());
 }
 
-std::vector<uint32_t> Entries(const CLut& lut)
+std::vector<uint32_t> LutEntries(const CLut& lut)
 {
     return std::vector<uint32_t>(lut.Table, lut.Table + (lut.Last - lut.First + 1));
 }
@@ -105,7 +105,7 @@ TEST(CLut, SmallImagesAreRefusedFor8BitButNotFor16Bit)
     EXPECT_FALSE(lut.BuildHistogram2DByt3(filtrix_test::Grey24(bytes).data(), 1, 3, false, 0));
     EXPECT_TRUE(lut.BuildHistogram2DWord(words.data(), 1, 3, false, 0));
     EXPECT_TRUE(lut.IsHistogram);
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 1, 1}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{1, 1, 1}));
     EXPECT_FALSE(lut.BuildHistogram2DWord(nullptr, 1, 3, false, 0));
 }
 
@@ -117,7 +117,7 @@ TEST(CLut, HistogramCoversTheValueRangeOfTheBox)
     ASSERT_TRUE(lut.BuildHistogram2DByte(bytes.data(), 4, 3, true, 1));
     EXPECT_EQ(lut.First, 7);
     EXPECT_EQ(lut.Last, 9);
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 0, 1}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{1, 0, 1}));
     EXPECT_EQ(lut.MaxValue, 1u);
 
     const auto triples = filtrix_test::Grey24(bytes);
@@ -135,7 +135,7 @@ TEST(CLut, StackHistogramsCountEveryFrame)
     ASSERT_TRUE(lut.BuildHistogram3DWord(frames, 2, 2, 2, false, 0));
     EXPECT_EQ(lut.First, 100);
     EXPECT_EQ(lut.Last, 102);
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{2, 2, 4}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{2, 2, 4}));
     EXPECT_EQ(lut.MaxValue, 4u);
     EXPECT_FALSE(lut.BuildHistogram3DWord(frames, 0, 2, 2, false, 0));
     EXPECT_FALSE(lut.BuildHistogram3DWord(nullptr, 2, 2, 2, false, 0));
@@ -219,10 +219,10 @@ TEST(CLut, ScaleToRange)
     Set(lut, 0, {0, 50, 100}, false);
     lut.ClampValue = 7;
     lut.ScaleToRange(100);  // the current MaxValue: nothing changes
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{0, 50, 100}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{0, 50, 100}));
     EXPECT_EQ(lut.ClampValue, 7);
     lut.ScaleToRange(10);
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{0, 5, 10}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{0, 5, 10}));
     EXPECT_EQ(lut.ClampValue, 10);
     EXPECT_EQ(lut.MaxValue, 10u);
 }
@@ -260,7 +260,7 @@ TEST(CLut, AssignCopiesEverything)
     copy.Assign(Hold(source));
     EXPECT_EQ(copy.Capacity, source->Capacity);
     EXPECT_NE(copy.Table, source->Table);
-    EXPECT_EQ(Entries(copy), (std::vector<uint32_t>{9, 8, 7}));
+    EXPECT_EQ(LutEntries(copy), (std::vector<uint32_t>{9, 8, 7}));
     EXPECT_EQ(copy.First, 3);
     EXPECT_TRUE(copy.IsHistogram);
     EXPECT_EQ(copy.ClampValue, 12);
@@ -285,7 +285,7 @@ TEST(CLut, HistogramThroughLut)
     EXPECT_TRUE(result.IsHistogram);
     EXPECT_EQ(result.First, 10);
     EXPECT_EQ(result.Last, 12);
-    EXPECT_EQ(Entries(result), (std::vector<uint32_t>{3, 3, 4}));
+    EXPECT_EQ(LutEntries(result), (std::vector<uint32_t>{3, 3, 4}));
     EXPECT_EQ(result.MaxValue, 4u);
     EXPECT_EQ(result.ClampValue, 0);
 }
@@ -312,7 +312,7 @@ TEST(CLut, MedianSmooth)
     CLut lut;
     Set(lut, 0, {5, 1, 7, 3, 9}, true);
     lut.MedianSmooth();
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{5, 5, 3, 7, 7}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{5, 5, 3, 7, 7}));
     EXPECT_EQ(lut.MaxValue, 7u);
     EXPECT_EQ(lut.ClampValue, 7);
     EXPECT_TRUE(lut.IsHistogram);
@@ -320,7 +320,7 @@ TEST(CLut, MedianSmooth)
     CLut tiny;
     Set(tiny, 0, {4, 1}, true);
     tiny.MedianSmooth();
-    EXPECT_EQ(Entries(tiny), (std::vector<uint32_t>{4, 1}));
+    EXPECT_EQ(LutEntries(tiny), (std::vector<uint32_t>{4, 1}));
 }
 
 TEST(CLut, ClipToRankKeepsTheOrderOfTheEntries)
@@ -328,11 +328,11 @@ TEST(CLut, ClipToRankKeepsTheOrderOfTheEntries)
     CLut lut;
     Set(lut, 0, {4, 9, 1, 7}, true);
     lut.ClipToRank(2);
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{4, 7, 1, 7}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{4, 7, 1, 7}));
     EXPECT_EQ(lut.MaxValue, 7u);
     EXPECT_EQ(lut.ClampValue, 7);
     lut.ClipToRank(4);
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{0, 0, 0, 0}));
 }
 
 TEST(CLut, ApplyToDataUsesZeroAsClampForHistograms)
@@ -439,14 +439,14 @@ TEST(CLutFills, TrapezoidIsAnSCurveAndClampsItsEdge)
     CLut a, b;
     a.FillTrapezoid(8, 0.8);
     b.FillTrapezoid(8, 0.5);
-    EXPECT_EQ(Entries(a), Entries(b));
+    EXPECT_EQ(LutEntries(a), LutEntries(b));
     a.FillTrapezoid(8, -1.0);
     b.FillTrapezoid(8, 0.0);
-    EXPECT_EQ(Entries(a), Entries(b));
+    EXPECT_EQ(LutEntries(a), LutEntries(b));
 
     CLut s;
     s.FillTrapezoid(8, 0.25);
-    const auto e = Entries(s);
+    const auto e = LutEntries(s);
     EXPECT_EQ(e.front(), 0u);
     EXPECT_EQ(e[255], 255u);
     EXPECT_EQ(e[256], 255u);
@@ -462,7 +462,7 @@ TEST(CLutFills, InvertGivesTheInverseCurveFlatAcrossGaps)
     CLut lut;
     Set(lut, 0, {0, 0, 2, 5}, false);
     lut.Invert();
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 1, 2, 2}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{1, 1, 2, 2}));
     EXPECT_EQ(lut.MaxValue, 3u);
     EXPECT_EQ(lut.ClampValue, 3);
 }
@@ -473,7 +473,7 @@ TEST(CLutFills, InverseTrapezoidOverSixteenBits)
     lut.FillInverseTrapezoid(16, 0.1);
     EXPECT_EQ(lut.First, 0);
     EXPECT_EQ(lut.Last, 65536);
-    const auto e = Entries(lut);
+    const auto e = LutEntries(lut);
     EXPECT_TRUE(std::is_sorted(e.begin(), e.begin() + 65535));
     EXPECT_EQ(lut.MaxValue, 65536u);
 }
@@ -483,7 +483,7 @@ TEST(CLutFills, Cumulate)
     CLut lut;
     Set(lut, 0, {1, 2, 3}, true);
     lut.Cumulate();
-    EXPECT_EQ(Entries(lut), (std::vector<uint32_t>{1, 3, 6}));
+    EXPECT_EQ(LutEntries(lut), (std::vector<uint32_t>{1, 3, 6}));
     EXPECT_EQ(lut.MaxValue, 6u);
     EXPECT_EQ(lut.ClampValue, 0);
     EXPECT_FALSE(lut.IsHistogram);

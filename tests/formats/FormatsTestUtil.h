@@ -121,4 +121,13 @@ inline std::string InfoValue(CImage& image, const std::string& element, const st
     return node->GetAttributeChildValue(name);
 }
 
+// A JPEG 2000 box: its big-endian length, its type and its data.
+inline std::string Jp2Box(const std::string& type, const std::string& data)
+{
+    std::string box;
+    const auto length = static_cast<std::uint32_t>(data.size() + 8);
+    for (int shift = 24; shift >= 0; shift -= 8) box += static_cast<char>((length >> shift) & 0xFF);
+    return box + type + data;
+}
+
 } // namespace formatstest

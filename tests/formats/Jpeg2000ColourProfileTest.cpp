@@ -22,8 +22,8 @@ using namespace formatstest;
 
 namespace {
 
-constexpr unsigned kWidth = 16;
-constexpr unsigned kHeight = 8;
+constexpr unsigned kImageWidth = 16;
+constexpr unsigned kImageHeight = 8;
 
 // Adobe RGB (1998): its primaries, D65 white and a 563/256 gamma.
 std::string AdobeRgbProfile()
@@ -63,14 +63,6 @@ unsigned Stored(unsigned p, unsigned c, unsigned precision)
     return ((p * 37 + c * 101 + 13) * (precision > 8 ? 251 : 1)) % (top + 1);
 }
 
-std::string Box(const std::string& type, const std::string& data)
-{
-    std::string box;
-    const auto length = static_cast<std::uint32_t>(data.size() + 8);
-    for (int shift = 24; shift >= 0; shift -= 8) box += static_cast<char>((length >> shift) & 0xFF);
-    return box + type + data;
-}
-
 // The file with its colour specification replaced by one that gives the
 // profile (method 2); the encoder of this codec version writes none itself.
 std::string WithProfile(const std::string& file, const std::string& profile)
@@ -79,13 +71,13 @@ std::string WithProfile(const std::string& file, const std::string& profile)
     for (const sJp2Box& box : ReadJp2Boxes(file, false)) {
         if (box.type == "jP  ") continue;
         if (box.type != "jp2h") {
-            out += Box(box.type, box.data);
+            out += Jp2Box(box.type, box.data);
             continue;
         }
         std::string header;
         for (const sJp2Box& inner : ReadJp2Boxes(box.data, false))
-            header += inner.type == "colr" ? Box("colr", std::string("\x02\x00\x00", 3) + profile) : Box(inner.type, inner.data);
-        out += Box("jp2h", header);
+            header += inner.type == "colr" ? Jp2Box("colr", std::string("\x02\x00\x00", 3) + profile) : Jp2Box(inner.type, inner.data);
+        out += Jp2Box("jp2h", header);
     }
     return out;
 }
@@ -98,17 +90,17 @@ void WriteJp2(const std::string& path, unsigned components, unsigned precision, 
     for (opj_image_cmptparm_t& p : parameters) {
         p = {};
         p.dx = p.dy = 1;
-        p.w = kWidth;
-        p.h = kHeight;
+        p.w = kImageWidth;
+        p.h = kImageHeight;
         p.prec = precision;
         p.sgnd = 0;
     }
     opj_image_t* image = opj_image_create(components, parameters.data(), components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
     ASSERT_NE(image, nullptr);
-    image->x1 = kWidth;
-    image->y1 = kHeight;
+    image->x1 = kImageWidth;
+    image->y1 = kImageHeight;
     for (unsigned c = 0; c < components; ++c)
-        for (unsigned p = 0; p < kWidth * kHeight; ++p) image->comps[c].data[p] = static_cast<OPJ_INT32>(Stored(p, c, precision));
+        for (unsigned p = 0; p < kImageWidth * kImageHeight; ++p) image->comps[c].data[p] = static_cast<OPJ_INT32>(Stored(p, c, precision));
     opj_cparameters_t cp;
     opj_set_default_encoder_parameters(&cp);
     cp.tcp_numlayers = 1;
@@ -171,7 +163,7 @@ std::vector<unsigned> Loaded(CImage& image)
 std::vector<unsigned> StoredSamples(unsigned components, unsigned precision)
 {
     std::vector<unsigned> samples;
-    for (unsigned p = 0; p < kWidth * kHeight; ++p)
+    for (unsigned p = 0; p < kImageWidth * kImageHeight; ++p)
         for (unsigned c = 0; c < components; ++c) samples.push_back(Stored(p, c, precision));
     return samples;
 }
@@ -282,7 +274,7 @@ TEST(Jpeg2000Memory, DeclaredSizeBeyondFreeMemoryIsRefused)
     for (std::uint64_t (*probe)() : {+[]() -> std::uint64_t { return 1920; }, +[]() -> std::uint64_t { return 0; }}) {
         ProbeScope scope(probe);
         CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
-        EXPECT_EQ(image->width, kWidth);
+        EXPECT_EQ(image->width, kImageWidth);
     }
     EXPECT_GT(AvailableMemoryBytes(), 0u);
 }

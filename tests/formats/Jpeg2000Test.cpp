@@ -33,14 +33,6 @@ const sJp2Box* FindBox(const std::vector<sJp2Box>& boxes, const std::string& typ
     return nullptr;
 }
 
-std::string Box(const std::string& type, const std::string& data)
-{
-    std::string box;
-    const auto length = static_cast<std::uint32_t>(data.size() + 8);
-    for (int shift = 24; shift >= 0; shift -= 8) box += static_cast<char>((length >> shift) & 0xFF);
-    return box + type + data;
-}
-
 std::string ResData(int vn, int vd, int hn, int hd, int ve, int he)
 {
     std::string d;
@@ -63,10 +55,10 @@ std::string Rebuild(const std::string& saved, const std::string& extraHeader, co
         if (box.type == "jp2h") {
             std::string header;
             for (const sJp2Box& inner : ReadJp2Boxes(box.data, false))
-                if (inner.type != "res ") header += Box(inner.type, inner.data);
-            out += Box("jp2h", header + extraHeader);
+                if (inner.type != "res ") header += Jp2Box(inner.type, inner.data);
+            out += Jp2Box("jp2h", header + extraHeader);
         } else if (box.type != "xml ") {
-            out += Box(box.type, box.data);
+            out += Jp2Box(box.type, box.data);
         }
     }
     return out + tail;
@@ -196,23 +188,23 @@ TEST(Jpeg2000, CalibrationInResolutionBoxes)
     EXPECT_EQ(FindBox(boxes, "resd")->data, ResData(1, 2, 1, 2, 5, 5));
     // Without the XML box the resolution gives the calibration.
     const std::string saved = ReadBytes(path);
-    WriteBytes(path, Rebuild(saved, Box("res ", Box("resc", ResData(1, 2, 1, 2, 5, 5))), ""));
+    WriteBytes(path, Rebuild(saved, Jp2Box("res ", Jp2Box("resc", ResData(1, 2, 1, 2, 5, 5))), ""));
     CSafePtr<CImage> loaded = LoadJpeg2000Image(path.c_str());
     EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.020000");
     EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_height"), "0.020000");
     EXPECT_EQ(LoadJpeg2000Info(path.c_str()), "");
     // resd alone, and resd before resc (resc wins).
-    WriteBytes(path, Rebuild(saved, Box("res ", Box("resd", ResData(20, 39, 20, 39, 5, 5))), ""));
+    WriteBytes(path, Rebuild(saved, Jp2Box("res ", Jp2Box("resd", ResData(20, 39, 20, 39, 5, 5))), ""));
     EXPECT_EQ(InfoValue(*LoadJpeg2000Image(path.c_str()), "calibration", "pixel_width"), "0.019500");
     WriteBytes(path, Rebuild(saved,
-                             Box("res ", Box("resd", ResData(20, 39, 20, 39, 5, 5)) + Box("resc", ResData(1, 2, 1, 2, 5, 5))),
+                             Jp2Box("res ", Jp2Box("resd", ResData(20, 39, 20, 39, 5, 5)) + Jp2Box("resc", ResData(1, 2, 1, 2, 5, 5))),
                              ""));
     EXPECT_EQ(InfoValue(*LoadJpeg2000Image(path.c_str()), "calibration", "pixel_width"), "0.020000");
     // The XML's calibration wins over the boxes.
     const std::string xml = "<image><calibration><Attribute name=\"pixel_width\">0.3</Attribute>"
                             "<Attribute name=\"pixel_height\">0.4</Attribute></calibration></image>";
-    WriteBytes(path, Rebuild(saved, Box("res ", Box("resc", ResData(1, 2, 1, 2, 5, 5))),
-                             Box("xml ", "<other/>" + std::string(1, '\0')) + Box("xml ", xml + std::string(1, '\0'))));
+    WriteBytes(path, Rebuild(saved, Jp2Box("res ", Jp2Box("resc", ResData(1, 2, 1, 2, 5, 5))),
+                             Jp2Box("xml ", "<other/>" + std::string(1, '\0')) + Jp2Box("xml ", xml + std::string(1, '\0'))));
     loaded = LoadJpeg2000Image(path.c_str());
     EXPECT_EQ(InfoValue(*loaded, "calibration", "pixel_width"), "0.3");
     EXPECT_EQ(LoadJpeg2000Info(path.c_str()), "<other/>");
@@ -321,8 +313,8 @@ std::string Jp2File(const std::string& codestream, unsigned components, unsigned
     std::string ihdr = Be32(4) + Be32(6) + Be16(components) + std::string(1, '\x07') + std::string("\x07\x00\x00", 3);
     std::string colr = std::string("\x01\x00\x00", 3) + Be32(colourSpace);
     std::string ftyp = std::string("jp2 ") + Be32(0) + "jp2 ";
-    return std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) + Box("ftyp", ftyp) +
-           Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr) + extraHeader) + Box("jp2c", codestream);
+    return std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) + Jp2Box("ftyp", ftyp) +
+           Jp2Box("jp2h", Jp2Box("ihdr", ihdr) + Jp2Box("colr", colr) + extraHeader) + Jp2Box("jp2c", codestream);
 }
 
 // 'pclr' with 8-bit columns (DEPTHBYTE per column, the box's bit-depth byte).
@@ -337,7 +329,7 @@ std::string PaletteBox(const std::vector<std::vector<unsigned>>& entries, const 
             else
                 data += static_cast<char>(entry[c]);
         }
-    return Box("pclr", data);
+    return Jp2Box("pclr", data);
 }
 
 // 'cmap' mapping component 0 through palette columns 0..COLUMNS-1.
@@ -345,14 +337,14 @@ std::string PaletteMappingBox(unsigned columns)
 {
     std::string data;
     for (unsigned c = 0; c < columns; ++c) data += Be16(0) + std::string(1, '\x01') + std::string(1, static_cast<char>(c));
-    return Box("cmap", data);
+    return Jp2Box("cmap", data);
 }
 
 std::string DefinitionBox(const std::vector<std::array<unsigned, 3>>& channels)
 {
     std::string data = Be16(static_cast<unsigned>(channels.size()));
     for (const auto& [channel, type, association] : channels) data += Be16(channel) + Be16(type) + Be16(association);
-    return Box("cdef", data);
+    return Jp2Box("cdef", data);
 }
 
 const std::vector<unsigned> kIndices{0, 1, 2, 3, 2, 1, 0, 3, 3, 3, 1, 1};
@@ -631,10 +623,10 @@ TEST(Jpeg2000Palette, RefusalsNameWhatWasRefused)
          "opacity channel"},
         {"colour space", Jp2File(codestream, 1, 18, ""), 0x200005, "colour space 18"},
         {"mapping beyond the components",
-         Jp2File(codestream, 1, 16, palette + Box("cmap", Be16(1) + std::string("\x01\x00", 2))), 0x200003, ""},
+         Jp2File(codestream, 1, 16, palette + Jp2Box("cmap", Be16(1) + std::string("\x01\x00", 2))), 0x200003, ""},
         {"palette column beyond the palette",
-         Jp2File(codestream, 1, 16, palette + Box("cmap", Be16(0) + std::string("\x01\x07", 2))), 0x200003, ""},
-        {"short palette", Jp2File(codestream, 1, 16, Box("pclr", Be16(4) + std::string("\x03\x07\x07\x07\x01", 5)) +
+         Jp2File(codestream, 1, 16, palette + Jp2Box("cmap", Be16(0) + std::string("\x01\x07", 2))), 0x200003, ""},
+        {"short palette", Jp2File(codestream, 1, 16, Jp2Box("pclr", Be16(4) + std::string("\x03\x07\x07\x07\x01", 5)) +
                                                         PaletteMappingBox(3)),
          0x200003, ""},
         {"mapping before the header box",

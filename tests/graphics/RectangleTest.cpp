@@ -11,7 +11,7 @@
 
 namespace {
 
-template <class T> CSafePtr<T, TOVGGraphPtr> Make(const std::string& xml)
+template <class T> CSafePtr<T, TOVGGraphPtr> MakeGraphic(const std::string& xml)
 {
     RegisterGraphicClasses();
     TOVGGraphPtr g = CreateGraphicFromXmlText(xml);
@@ -42,7 +42,7 @@ void ExpectNear(const CGPoint& p, double x, double y, const char* what)
 TEST(GraphicRectangle, CreationXmlAndEdges)
 {
     tRecordingLayer r;
-    auto g = Make<CGraphicRectangle>("<graphic type=\"Rectangle\"></graphic>");
+    auto g = MakeGraphic<CGraphicRectangle>("<graphic type=\"Rectangle\"></graphic>");
     g->AddPoint(r.layer, CGPoint(10, 10));
     g->CreateMove(r.layer, CGPoint(30, 20));
     g->AddPoint(r.layer, CGPoint(10, 10)); // ignored
@@ -58,14 +58,14 @@ TEST(GraphicRectangle, CreationXmlAndEdges)
         bool complete;
     } cases[] = {{0, 5, 7, 8, true}, {0, 0, 7, 8, false}, {5, 5, 0, 0, false}, {1, 1, 2, 2, true}};
     for (const Case& c : cases) {
-        auto k = Make<CGraphicRectangle>(RectXml("Rectangle", c.x1, c.y1, c.x2, c.y2));
+        auto k = MakeGraphic<CGraphicRectangle>(RectXml("Rectangle", c.x1, c.y1, c.x2, c.y2));
         EXPECT_EQ(c.complete, k->IsComplete()) << c.x1 << "," << c.y1;
         if (!c.complete) {
             EXPECT_FALSE(k->IsHit(r.layer, CGPoint(c.x1, c.y1 + 1)));
             EXPECT_FALSE(k->SelectAt(r.layer, CGPoint(c.x1, c.y1 + 1)));
         }
     }
-    auto w = Make<CGraphicRectangle>(RectXml("Rectangle", 1234.5678, 2, 3, 4,
+    auto w = MakeGraphic<CGraphicRectangle>(RectXml("Rectangle", 1234.5678, 2, 3, 4,
                                              "<Attribute name=\"pen_style\">2.9</Attribute>"
                                              "<Attribute name=\"pen_color\">0</Attribute>"));
     tXmlTreeNodePtr e = w->WriteXml();
@@ -76,7 +76,7 @@ TEST(GraphicRectangle, CreationXmlAndEdges)
     EXPECT_EQ("0X000000FF", Attr(w->WriteXml(), "pen_color"));
 
     // corners grabbed within the handle tolerance; edges move the whole
-    auto t = Make<CGraphicRectangle>(RectXml("Rectangle", 100, 100, 140, 200));
+    auto t = MakeGraphic<CGraphicRectangle>(RectXml("Rectangle", 100, 100, 140, 200));
     t->Select(r.layer);
     t->Draw(r.layer);
     EXPECT_EQ(1, t->BeginDrag(r.layer, CGPoint(88, 88)));
@@ -97,7 +97,7 @@ TEST(GraphicRectangle, CreationXmlAndEdges)
     EXPECT_FALSE(t->MoveBy(r.layer, CGPoint(1, 1), 2));
 
     // short top edge: within 5; zoomed out to 0.2: within 20
-    auto s = Make<CGraphicRectangle>(RectXml("Rectangle", 100, 100, 110, 200));
+    auto s = MakeGraphic<CGraphicRectangle>(RectXml("Rectangle", 100, 100, 110, 200));
     s->Select(r.layer);
     s->Draw(r.layer);
     EXPECT_NEAR(1, s->HandleTolerance(r.layer), 1e-12);
@@ -109,7 +109,7 @@ TEST(GraphicRectangle, CreationXmlAndEdges)
 TEST(GraphicRotatableRectangle, ReadRotatedAndTurnByHandles)
 {
     tRecordingLayer r;
-    auto g = Make<CGraphicMeasureImplant>(
+    auto g = MakeGraphic<CGraphicMeasureImplant>(
         RectXml("MeasureImplant", 10, 10, 30, 20, "<Attribute name=\"rotation_angle\">90</Attribute>"));
     ASSERT_TRUE(g.IsValid());
     ExpectNear(g->GetCorner1(), 10, 10, "c1");
@@ -170,7 +170,7 @@ TEST(GraphicMeasureImplant, LabelsFollowTheRectangle)
         r.layer.SetPixelWidth(0.1);
         r.layer.SetPixelHeight(0.1);
         r.layer.SetMeasureUnit(c.unit, c.divisor);
-        auto g = Make<CGraphicMeasureImplant>("<graphic type=\"MeasureImplant\"></graphic>");
+        auto g = MakeGraphic<CGraphicMeasureImplant>("<graphic type=\"MeasureImplant\"></graphic>");
         g->AddPoint(r.layer, c.a);
         g->AddPoint(r.layer, c.b);
         ASSERT_TRUE(g->IsComplete());
@@ -191,7 +191,7 @@ TEST(GraphicMeasureImplant, LabelsFollowTheRectangle)
     tRecordingLayer r;
     r.layer.SetPixelWidth(0.1);
     r.layer.SetPixelHeight(0.1);
-    auto g = Make<CGraphicMeasureImplant>("<graphic type=\"MeasureImplant\"></graphic>");
+    auto g = MakeGraphic<CGraphicMeasureImplant>("<graphic type=\"MeasureImplant\"></graphic>");
     g->AddPoint(r.layer, CGPoint(100, 100));
     g->AddPoint(r.layer, CGPoint(140, 300));
     CSafePtr<CGraphicText, TOVGGraphPtr> w, h;
@@ -249,12 +249,12 @@ TEST(GraphicMeasureImplant, LabelsFollowTheRectangle)
     }
     EXPECT_EQ(1, widths);
     EXPECT_EQ(1, heights);
-    auto back = Make<CGraphicMeasureImplant>(e->GetXml());
+    auto back = MakeGraphic<CGraphicMeasureImplant>(e->GetXml());
     EXPECT_TRUE(back->GetWidthText().IsValid());
     EXPECT_TRUE(back->GetHeightText().IsValid());
     EXPECT_EQ(e->GetXml(), back->WriteXml()->GetXml());
 
-    auto bare = Make<CGraphicMeasureImplant>(RectXml("MeasureImplant", 10, 10, 30, 20));
+    auto bare = MakeGraphic<CGraphicMeasureImplant>(RectXml("MeasureImplant", 10, 10, 30, 20));
     EXPECT_FALSE(bare->GetWidthText().IsValid());
     bare->Select(r.layer);
     EXPECT_EQ(bare->IsSelected(), bare->IsFullySelected());

@@ -8,7 +8,7 @@
 
 namespace {
 
-template <class T> CSafePtr<T, TOVGGraphPtr> Make(const std::string& xml)
+template <class T> CSafePtr<T, TOVGGraphPtr> MakeShape(const std::string& xml)
 {
     RegisterGraphicClasses();
     TOVGGraphPtr g = CreateGraphicFromXmlText(xml);
@@ -22,7 +22,7 @@ template <class T> CSafePtr<T, TOVGGraphPtr> Make(const std::string& xml)
 TEST(GraphicFreeLine, DrawingMovingAndXml)
 {
     tRecordingLayer r;
-    auto f = Make<CGraphicFreeLine>("<graphic type=\"FreeLine\"></graphic>");
+    auto f = MakeShape<CGraphicFreeLine>("<graphic type=\"FreeLine\"></graphic>");
     ASSERT_TRUE(f.IsValid());
     EXPECT_FALSE(f->IsComplete());
     EXPECT_EQ(0, f->GetPenWidth());
@@ -64,7 +64,7 @@ TEST(GraphicFreeLine, DrawingMovingAndXml)
     EXPECT_FALSE(f->EndDrag(r.layer));
     EXPECT_TRUE(f->EndMove());
 
-    auto w = Make<CGraphicFreeLine>("<graphic type=\"FreeLine\"><Attribute name=\"pen_color\">0X000000FF</Attribute>"
+    auto w = MakeShape<CGraphicFreeLine>("<graphic type=\"FreeLine\"><Attribute name=\"pen_color\">0X000000FF</Attribute>"
                                     "<Attribute name=\"pen_width\">3</Attribute>"
                                     "<Attribute name=\"points\">(1;2;0)(3.25;4;0)</Attribute></graphic>");
     tXmlTreeNodePtr e = w->WriteXml();
@@ -76,7 +76,7 @@ TEST(GraphicFreeLine, DrawingMovingAndXml)
     EXPECT_EQ("(1.000;2.000;0.000)(3.250;4.000;0.000)", Attr(e, "points"));
     EXPECT_EQ(3.25, w->GetSecondPoint().x);
 
-    auto broken = Make<CGraphicFreeLine>(
+    auto broken = MakeShape<CGraphicFreeLine>(
         "<graphic type=\"FreeLine\"><Attribute name=\"points\">(1;2;0)(a;b;0)(5;6;0)</Attribute></graphic>");
     EXPECT_TRUE(broken->IsComplete());
     EXPECT_EQ(1u, broken->GetPoints().size());
@@ -85,7 +85,7 @@ TEST(GraphicFreeLine, DrawingMovingAndXml)
 TEST(GraphicCircle, CreationHitsAndHandles)
 {
     tRecordingLayer r;
-    auto c = Make<CGraphicCircle>("<graphic type=\"Circle\"></graphic>");
+    auto c = MakeShape<CGraphicCircle>("<graphic type=\"Circle\"></graphic>");
     c->AddPoint(r.layer, CGPoint(100, 100));
     c->CreateMove(r.layer, CGPoint(120, 100));
     c->AddPoint(r.layer, CGPoint(100, 100)); // on the centre: ignored
@@ -102,7 +102,7 @@ TEST(GraphicCircle, CreationHitsAndHandles)
     for (const Case& k : cases)
         EXPECT_EQ(k.hit, c->IsOnOutline(CGPoint(100 + k.distance, 100))) << k.distance;
 
-    auto small = Make<CGraphicCircle>("<graphic type=\"Circle\"><Attribute name=\"center_x\">5</Attribute>"
+    auto small = MakeShape<CGraphicCircle>("<graphic type=\"Circle\"><Attribute name=\"center_x\">5</Attribute>"
                                       "<Attribute name=\"center_y\">0</Attribute>"
                                       "<Attribute name=\"radius\">5</Attribute></graphic>");
     EXPECT_TRUE(small->IsComplete()); // on row 0
@@ -131,18 +131,18 @@ TEST(GraphicCircle, CreationHitsAndHandles)
     EXPECT_EQ(80, c->GetRadius());
     EXPECT_FALSE(c->MoveBy(r.layer, CGPoint(5, 5), 2));
 
-    auto read = Make<CGraphicCircle>("<graphic type=\"Circle\"><Attribute name=\"center_x\">10</Attribute>"
+    auto read = MakeShape<CGraphicCircle>("<graphic type=\"Circle\"><Attribute name=\"center_x\">10</Attribute>"
                                      "<Attribute name=\"center_y\">10</Attribute>"
                                      "<Attribute name=\"radius\">12.3456789</Attribute></graphic>");
     EXPECT_EQ("12.3457", Attr(read->WriteXml(), "radius"));
-    auto zero = Make<CGraphicCircle>("<graphic type=\"Circle\"><Attribute name=\"center_x\">10</Attribute>"
+    auto zero = MakeShape<CGraphicCircle>("<graphic type=\"Circle\"><Attribute name=\"center_x\">10</Attribute>"
                                      "<Attribute name=\"center_y\">10</Attribute></graphic>");
     EXPECT_FALSE(zero->IsComplete());
 }
 
 TEST(GraphicBallMarker, ReadingDefaultsDrawingAndCreation)
 {
-    auto m = Make<CGraphicBallMarker>("<graphic type=\"BallMarker\"><Attribute name=\"center_x\">100</Attribute>"
+    auto m = MakeShape<CGraphicBallMarker>("<graphic type=\"BallMarker\"><Attribute name=\"center_x\">100</Attribute>"
                                       "<Attribute name=\"center_y\">50</Attribute></graphic>");
     ASSERT_TRUE(m->IsComplete());
     EXPECT_EQ(80, m->GetFirstPoint().x);
@@ -176,11 +176,11 @@ TEST(GraphicBallMarker, ReadingDefaultsDrawingAndCreation)
          true, -10},
     };
     for (const Case& k : cases) {
-        auto c = Make<CGraphicBallMarker>(std::string("<graphic type=\"BallMarker\">") + k.attributes + "</graphic>");
+        auto c = MakeShape<CGraphicBallMarker>(std::string("<graphic type=\"BallMarker\">") + k.attributes + "</graphic>");
         EXPECT_EQ(k.complete, c->IsComplete()) << k.attributes;
         EXPECT_EQ(k.startX, c->GetFirstPoint().x) << k.attributes;
     }
-    auto named = Make<CGraphicBallMarker>("<graphic type=\"BallMarker\"><Attribute name=\"center_x\">9</Attribute>"
+    auto named = MakeShape<CGraphicBallMarker>("<graphic type=\"BallMarker\"><Attribute name=\"center_x\">9</Attribute>"
                                           "<Attribute name=\"center_y\">9</Attribute><Attribute name=\"pen_color\">"
                                           "xyz</Attribute><Attribute name=\"marker_name\">M1</Attribute></graphic>");
     EXPECT_EQ("M1", named->GetMarkerName());
@@ -189,7 +189,7 @@ TEST(GraphicBallMarker, ReadingDefaultsDrawingAndCreation)
     // the name is as tall as the box; the canvas font height is restored
     tRecordingLayer r;
     r.canvas.SetFontHeight(-11);
-    auto box = Make<CGraphicBallMarker>("<graphic type=\"BallMarker\"><Attribute name=\"center_x\">50</Attribute>"
+    auto box = MakeShape<CGraphicBallMarker>("<graphic type=\"BallMarker\"><Attribute name=\"center_x\">50</Attribute>"
                                         "<Attribute name=\"center_y\">50</Attribute><Attribute name=\"start_y\">35"
                                         "</Attribute><Attribute name=\"start_x\">30</Attribute>"
                                         "<Attribute name=\"marker_name\">B</Attribute></graphic>");
@@ -209,7 +209,7 @@ TEST(GraphicBallMarker, ReadingDefaultsDrawingAndCreation)
     EXPECT_EQ("BallMarker", box->GetName());
 
     // drawn by the mouse: stored by the centre of its box and read back whole
-    auto drawn = Make<CGraphicBallMarker>("<graphic type=\"BallMarker\"></graphic>");
+    auto drawn = MakeShape<CGraphicBallMarker>("<graphic type=\"BallMarker\"></graphic>");
     EXPECT_FALSE(drawn->IsComplete());
     drawn->AddPoint(r.layer, CGPoint(10, 10));
     drawn->AddPoint(r.layer, CGPoint(10, 10));
@@ -217,7 +217,7 @@ TEST(GraphicBallMarker, ReadingDefaultsDrawingAndCreation)
     drawn->AddPoint(r.layer, CGPoint(11, 30));
     ASSERT_TRUE(drawn->IsComplete());
     EXPECT_EQ(10.5, drawn->GetCenter().x);
-    auto again = Make<CGraphicBallMarker>(drawn->GetXml());
+    auto again = MakeShape<CGraphicBallMarker>(drawn->GetXml());
     EXPECT_TRUE(again->IsComplete());
     EXPECT_EQ(11, again->GetSecondPoint().x);
 }

@@ -25,13 +25,6 @@ D32Fixture Fixture3x2()
     return f;
 }
 
-std::string Write(TempFolder& folder, const std::string& name, const Bytes& bytes)
-{
-    const std::string path = folder.File(name);
-    WriteFile(path, bytes);
-    return path;
-}
-
 } // namespace
 
 TEST(D32, LoadsBottomRowFirst)
@@ -40,7 +33,7 @@ TEST(D32, LoadsBottomRowFirst)
     D32Fixture f = Fixture3x2();
     f.tag = 0xA1B2C3D4;
     f.text2 = "second";
-    auto image = LoadD32Image(Write(folder, "a.d32", f.Build()).c_str());
+    auto image = LoadD32Image(WriteInto(folder, "a.d32", f.Build()).c_str());
     ASSERT_TRUE(image.Get());
     EXPECT_EQ(image->width, 3u);
     EXPECT_EQ(image->height, 2u);
@@ -62,7 +55,7 @@ TEST(D32, VariantsByMagic)
     argd.tag = 77;
     argd.bits = 16;
     argd.withTexts = false;
-    const std::string argdPath = Write(folder, "argd.d32", argd.Build());
+    const std::string argdPath = WriteInto(folder, "argd.d32", argd.Build());
     auto a = LoadD32Image(argdPath.c_str());
     EXPECT_EQ(a->fileTag, 0u);
     EXPECT_EQ(a->bits, 16u);
@@ -72,7 +65,7 @@ TEST(D32, VariantsByMagic)
     D32Fixture d120 = argd;
     d120.magic = "D120";
     d120.tag = 77;
-    auto d = LoadD32Image(Write(folder, "d120.d32", d120.Build()).c_str());
+    auto d = LoadD32Image(WriteInto(folder, "d120.d32", d120.Build()).c_str());
     EXPECT_EQ(d->fileTag, 77u);
     EXPECT_EQ(d->bits, 16u);
     EXPECT_EQ(Sample16(*d, 0), 1); // top row first
@@ -84,10 +77,10 @@ TEST(D32, BitsAreRecomputedWhenUnsetOrWide)
     D32Fixture low = Fixture3x2();
     low.bits = 3;
     low.samples = {1, 2, 3, 4, 5, 600};
-    EXPECT_EQ(LoadD32Image(Write(folder, "low.d32", low.Build()).c_str())->bits, 10u);
+    EXPECT_EQ(LoadD32Image(WriteInto(folder, "low.d32", low.Build()).c_str())->bits, 10u);
     D32Fixture wide = Fixture3x2();
     wide.bits = 16;
-    EXPECT_EQ(LoadD32Image(Write(folder, "wide.d32", wide.Build()).c_str())->bits, 12u);
+    EXPECT_EQ(LoadD32Image(WriteInto(folder, "wide.d32", wide.Build()).c_str())->bits, 12u);
 }
 
 TEST(D32, DataOffset)
@@ -96,28 +89,28 @@ TEST(D32, DataOffset)
     D32Fixture f = Fixture3x2();
     f.dataOffset = 100;
     f.gap = Bytes(56, '\x7F');
-    EXPECT_EQ(Sample16(*LoadD32Image(Write(folder, "gap.d32", f.Build()).c_str()), 3), 1);
+    EXPECT_EQ(Sample16(*LoadD32Image(WriteInto(folder, "gap.d32", f.Build()).c_str()), 3), 1);
     for (std::uint32_t offset : {0u, 20u, 44u}) {
         D32Fixture g = Fixture3x2();
         g.dataOffset = offset;
-        EXPECT_EQ(Sample16(*LoadD32Image(Write(folder, "o.d32", g.Build()).c_str()), 3), 1) << offset;
+        EXPECT_EQ(Sample16(*LoadD32Image(WriteInto(folder, "o.d32", g.Build()).c_str()), 3), 1) << offset;
     }
 }
 
 TEST(D32, HeaderErrorsAndProbe)
 {
     TempFolder folder;
-    const std::string shortFile = Write(folder, "short.d32", std::string("\x49\x49\x00\x01", 4) + Bytes(10, '\0'));
+    const std::string shortFile = WriteInto(folder, "short.d32", std::string("\x49\x49\x00\x01", 4) + Bytes(10, '\0'));
     EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(shortFile.c_str()); }), Err(kD32, 0x200002));
     EXPECT_TRUE(ProbeD32File(shortFile.c_str()));
     D32Fixture other = Fixture3x2();
     other.magic = "ABCD";
-    const std::string otherFile = Write(folder, "other.d32", other.Build());
+    const std::string otherFile = WriteInto(folder, "other.d32", other.Build());
     std::string message;
     EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(otherFile.c_str()); }, &message), Err(kD32, 0x200002));
     EXPECT_NE(message.find("is not d32 format"), std::string::npos);
     EXPECT_FALSE(ProbeD32File(otherFile.c_str()));
-    EXPECT_FALSE(ProbeD32File(Write(folder, "tiny", "II").c_str()));
+    EXPECT_FALSE(ProbeD32File(WriteInto(folder, "tiny", "II").c_str()));
     EXPECT_FALSE(ProbeD32File(folder.File("missing").c_str()));
     EXPECT_FALSE(ProbeD32File(folder.Path().c_str()));
     EXPECT_NE(ErrorOf<eFileAccessExcpt>([&] { LoadD32Image(folder.File("missing.d32").c_str()); }), 0u);
@@ -129,16 +122,16 @@ TEST(D32, TruncatedOrOversizedPixelDataIsCorrupted)
     D32Fixture f = Fixture3x2();
     f.samples.pop_back();
     f.withTexts = false;
-    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(Write(folder, "t.d32", f.Build()).c_str()); }),
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(WriteInto(folder, "t.d32", f.Build()).c_str()); }),
               Err(kD32, 0x200003));
     D32Fixture huge = Fixture3x2();
     huge.width = 0xFFFFFFFF;
     huge.height = 0xFFFFFFFF;
-    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(Write(folder, "h.d32", huge.Build()).c_str()); }),
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(WriteInto(folder, "h.d32", huge.Build()).c_str()); }),
               Err(kD32, 0x200003));
     D32Fixture far = Fixture3x2();
     far.dataOffset = 0x7FFFFFFF;
-    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(Write(folder, "f.d32", far.Build()).c_str()); }),
+    EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(WriteInto(folder, "f.d32", far.Build()).c_str()); }),
               Err(kD32, 0x200003));
 }
 
@@ -150,7 +143,7 @@ TEST(D32, TextLongerThanFileGivesWhatIsThere)
     Bytes bytes = f.Build();
     PutU32(bytes, 5000);
     bytes += "<image><general/></image>";
-    const std::string path = Write(folder, "long.d32", bytes);
+    const std::string path = WriteInto(folder, "long.d32", bytes);
     EXPECT_EQ(LoadD32Info(path.c_str()), "<image><general/></image>");
     auto image = LoadD32Image(path.c_str());
     EXPECT_TRUE(image->info->GetChild("general", 0).Get());
@@ -201,7 +194,7 @@ TEST(D32, FileWithOnlyTheFirstFrameLoadsAsOneFrame)
     D32Fixture f = Fixture3x2();
     f.frameCount = 3;
     f.text1 = "<image><general><Attribute name=\"saved_frames\">3</Attribute></general></image>";
-    const std::string path = Write(folder, "legacy.d32", f.Build());
+    const std::string path = WriteInto(folder, "legacy.d32", f.Build());
     auto image = LoadD32Image(path.c_str());
     EXPECT_EQ(image->frameCount, 1u);
     EXPECT_EQ(image->BufferCount(), 1u);
@@ -314,7 +307,7 @@ TEST(D32, UsedBitsAndRowsOverSeveralReadBatches)
             for (unsigned r = 0; r < kHeight; ++r)
                 for (unsigned x = 0; x < kWidth; ++x) f.samples[std::size_t{r} * kWidth + x] = (r * 7 + x) & 0x1FF;
             f.samples[std::size_t{highRow} * kWidth + 5] = 0x2345; // 14 bits
-            auto image = LoadD32Image(Write(folder, "tall.d32", f.Build()).c_str());
+            auto image = LoadD32Image(WriteInto(folder, "tall.d32", f.Build()).c_str());
             ASSERT_TRUE(image.Get());
             EXPECT_EQ(image->bits, 14u);
             const bool topDown = magic[0] == 'D';

@@ -12,16 +12,9 @@ namespace {
 
 constexpr std::uint32_t kDib = 0x09DC715E;
 
-std::string Write(TempFolder& folder, const std::string& name, const Bytes& bytes)
-{
-    const std::string path = folder.File(name);
-    WriteFile(path, bytes);
-    return path;
-}
-
 CSafePtr<CImage> Load(TempFolder& folder, const BmpFixture& f)
 {
-    return LoadBmpImage(Write(folder, "f.bmp", f.Build()).c_str());
+    return LoadBmpImage(WriteInto(folder, "f.bmp", f.Build()).c_str());
 }
 
 std::uint32_t U32At(const Bytes& b, std::size_t at)
@@ -97,7 +90,7 @@ TEST(Dib, OneBitWithOneTableEntry)
     f.rows = {Bytes(1, '\x40')}; // 0 then 1
     const Bytes bytes = f.Build();
     EXPECT_EQ(U32At(bytes, 10), 14u + 40u + 4u); // the rows start 4 bytes after the header
-    auto image = LoadBmpImage(Write(folder, "one.bmp", bytes).c_str());
+    auto image = LoadBmpImage(WriteInto(folder, "one.bmp", bytes).c_str());
     EXPECT_EQ(image->type, unsigned(CImage::TypeGrey));
     EXPECT_EQ(FrameBytes(*image), (std::vector<unsigned char>{200, 0}));
 }
@@ -182,7 +175,7 @@ TEST(Dib, CalibrationFromAndToResolution)
     f.rows = {Bytes(3, '\0')};
     f.xPelsPerMeter = 3780;
     f.yPelsPerMeter = 2835;
-    const std::string path = Write(folder, "cal.bmp", f.Build());
+    const std::string path = WriteInto(folder, "cal.bmp", f.Build());
     auto image = LoadBmpImage(path.c_str());
     auto calibration = image->info->GetChild("calibration", 0);
     ASSERT_TRUE(calibration.Get());
@@ -196,13 +189,13 @@ TEST(Dib, CalibrationFromAndToResolution)
     EXPECT_EQ(I32At(saved, 14 + 28), 2834);
 
     f.yPelsPerMeter = 0;
-    auto half = LoadBmpImage(Write(folder, "half.bmp", f.Build()).c_str());
+    auto half = LoadBmpImage(WriteInto(folder, "half.bmp", f.Build()).c_str());
     EXPECT_FALSE(half->info->GetChild("calibration", 0).Get());
     EXPECT_TRUE(half->info->GetChild("general", 0).Get());
 
     f.xPelsPerMeter = -1000;
     f.yPelsPerMeter = 1000;
-    auto negative = LoadBmpImage(Write(folder, "neg.bmp", f.Build()).c_str());
+    auto negative = LoadBmpImage(WriteInto(folder, "neg.bmp", f.Build()).c_str());
     EXPECT_EQ(negative->info->GetChild("calibration", 0)->GetAttributeChildValue("pixel_width"), "-1");
     SaveBmpImage(out.c_str(), negative.Get(), nullptr);
     EXPECT_EQ(I32At(ReadFile(out), 14 + 24), 1000);
@@ -275,8 +268,8 @@ TEST(Dib, ProbeNeverThrows)
     TempFolder folder;
     EXPECT_FALSE(ProbeBmpFile(folder.File("missing.bmp").c_str()));
     EXPECT_FALSE(ProbeBmpFile(folder.Path().c_str()));
-    EXPECT_FALSE(ProbeBmpFile(Write(folder, "ba.bmp", "BA1234").c_str()));
-    EXPECT_TRUE(ProbeBmpFile(Write(folder, "bm.bmp", "BM").c_str()));
+    EXPECT_FALSE(ProbeBmpFile(WriteInto(folder, "ba.bmp", "BA1234").c_str()));
+    EXPECT_TRUE(ProbeBmpFile(WriteInto(folder, "bm.bmp", "BM").c_str()));
     EXPECT_FALSE(ProbeBmpFile(nullptr));
 }
 
@@ -302,11 +295,11 @@ TEST(Dib, BadHeadersAreLoadErrors)
     eightTall.height = 100000;
     eightTall.rows = {Bytes(4, '\0')};
     for (const BmpFixture* f : {&lowOffset, &tall, &negativeWidth, &shortRows, &eightTall}) {
-        const std::string path = Write(folder, "bad.bmp", f->Build());
+        const std::string path = WriteInto(folder, "bad.bmp", f->Build());
         EXPECT_NE(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }), 0u);
     }
     std::string message;
-    EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(Write(folder, "no.bmp", "XX").c_str()); }, &message),
+    EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(WriteInto(folder, "no.bmp", "XX").c_str()); }, &message),
               Err(kDib, 0x200002));
     EXPECT_NE(message.find("is not valid DIB file."), std::string::npos);
     EXPECT_NE(ErrorOf<eFileAccessExcpt>([&] { LoadBmpImage(folder.File("none.bmp").c_str()); }), 0u);

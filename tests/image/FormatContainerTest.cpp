@@ -15,6 +15,17 @@ namespace {
 
 constexpr std::uint32_t kContainer = 0x3F14081B;
 
+// The test formats take the first places of the process-wide format table
+// before any test runs, so that the order in which the tests run (a test of
+// another suite may register DICOM first) does not decide which format a save
+// without an extension picks.
+class TTestFormatsFirst : public ::testing::Environment {
+public:
+    void SetUp() override { RegisterTestFormats(); }
+};
+
+const ::testing::Environment* const kTestFormatsFirst = ::testing::AddGlobalTestEnvironment(new TTestFormatsFirst);
+
 CSafePtr<CImage> Grey16()
 {
     auto image = MakeCounting(4, 3, 2);

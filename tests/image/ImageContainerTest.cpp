@@ -10,16 +10,6 @@
 
 using namespace imagetest;
 
-namespace {
-
-// Sets the swap root for one test and clears it afterwards.
-struct SwapRootScope {
-    explicit SwapRootScope(const std::string& root) { CImage::swapRoot = root + "/"; }
-    ~SwapRootScope() { CImage::swapRoot.clear(); }
-};
-
-} // namespace
-
 TEST(MinBytesPerPixel, FollowsBitsAndType)
 {
     struct Case { unsigned bits, type, bpp, expected; };

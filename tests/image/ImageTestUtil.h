@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/Image.h"
+#include "support/image/ImageFixtures.h"
 
 namespace imagetest {
 
@@ -49,5 +51,19 @@ inline void SetSample16(CImage& image, std::size_t index, std::uint16_t v, unsig
 {
     std::memcpy(image.GetFrameBuffer(f) + index * 2, &v, 2);
 }
+
+// Writes BYTES as the file NAME of FOLDER and returns its path.
+inline std::string WriteInto(TempFolder& folder, const std::string& name, const Bytes& bytes)
+{
+    const std::string path = folder.File(name);
+    WriteFile(path, bytes);
+    return path;
+}
+
+// Sets the swap root for one test and clears it afterwards.
+struct SwapRootScope {
+    explicit SwapRootScope(const std::string& root) { CImage::swapRoot = root + "/"; }
+    ~SwapRootScope() { CImage::swapRoot.clear(); }
+};
 
 } // namespace imagetest

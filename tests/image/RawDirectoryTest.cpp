@@ -11,11 +11,6 @@ using namespace imagetest;
 
 namespace {
 
-struct SwapRootScope {
-    explicit SwapRootScope(const std::string& root) { CImage::swapRoot = root + "/"; }
-    ~SwapRootScope() { CImage::swapRoot.clear(); }
-};
-
 RawDirFixture ThreeFrames()
 {
     RawDirFixture f;

@@ -44,14 +44,14 @@ struct AppFirst
     AppFirst() { qttest::EnsureQtApplication(); }
 };
 
-struct Rig
+struct CustomImageRig
 {
     AppFirst App;
     CManualClock Clock;
     TZQMMatrixImageViewer Viewer;
     CSafePtr<CImageSeries> Series;
     TRQCustomImageInterface* Face = nullptr;
-    explicit Rig(int count, bool common)
+    explicit CustomImageRig(int count, bool common)
     {
         Viewer.resize(300, 316);
         Viewer.SetCommonLutForAllImages(common);
@@ -65,7 +65,7 @@ struct Rig
 
 TEST(MatrixImageInterface, WithoutSelectionOnlyThePendingStepChanges)
 {
-    Rig rig(8, false);
+    CustomImageRig rig(8, false);
     const int before = rig.View(0).GetContrast();
     rig.Face->SetGamma(CurrencyFromInt(2));
     EXPECT_EQ(rig.Face->GetGamma(), rig.View(0).GetGamma());
@@ -78,7 +78,7 @@ TEST(MatrixImageInterface, WithoutSelectionOnlyThePendingStepChanges)
 
 TEST(MatrixImageInterface, CommonLutReachesEveryCellPseudoColourOnlySelected)
 {
-    Rig rig(8, true);
+    CustomImageRig rig(8, true);
     rig.Viewer.Panel().SetSelected(1, true);
     rig.Face->SetContrast(37);
     for (int p = 0; p < 4; ++p)
@@ -93,7 +93,7 @@ TEST(MatrixImageInterface, CommonLutReachesEveryCellPseudoColourOnlySelected)
 
 TEST(MatrixImageInterface, AdjustmentReachesImagesNotShownOnRelease)
 {
-    Rig rig(8, false);
+    CustomImageRig rig(8, false);
     // Three selected images, two of them in visible cells.
     for (int cell : {1, 2, 6})
         rig.Viewer.Panel().SetSelected(cell, true);
@@ -116,7 +116,7 @@ TEST(MatrixImageInterface, AdjustmentReachesImagesNotShownOnRelease)
 
 TEST(MatrixImageInterface, MatrixUndoGivesEveryImageItsOwnPreviousValue)
 {
-    Rig rig(8, true);
+    CustomImageRig rig(8, true);
     // Two images not shown with different stored contrasts.
     for (int i : {5, 6})
     {
@@ -141,7 +141,7 @@ TEST(MatrixImageInterface, MatrixUndoGivesEveryImageItsOwnPreviousValue)
 
 TEST(MatrixImageInterface, UndoOfAViewOnlyStepStaysInThatView)
 {
-    Rig rig(6, true);
+    CustomImageRig rig(6, true);
     rig.Clock.Advance(std::chrono::milliseconds(1));
     TRQUberImage* view = rig.Viewer.UberImages()[1];
     TRQUberImage* other = rig.Viewer.UberImages()[0];
@@ -158,7 +158,7 @@ TEST(MatrixImageInterface, UndoOfAViewOnlyStepStaysInThatView)
 
 TEST(MatrixImageInterface, QualityWindowingIsNotUndoneInTheMatrix)
 {
-    Rig rig(6, true);
+    CustomImageRig rig(6, true);
     rig.Clock.Advance(std::chrono::milliseconds(1));
     if (!rig.Viewer.UberImages()[0]->SetQAWindowing())
         GTEST_SKIP() << "this image gives no quality-assurance windowing";
@@ -168,7 +168,7 @@ TEST(MatrixImageInterface, QualityWindowingIsNotUndoneInTheMatrix)
 
 TEST(MatrixImageInterface, InversionReachesEveryImageAndIsUndone)
 {
-    Rig rig(8, false);
+    CustomImageRig rig(8, false);
     rig.Clock.Advance(std::chrono::milliseconds(1));
     rig.Face->SetInverted(true);
     for (TRQUberImage* view : rig.Viewer.UberImages())
@@ -183,7 +183,7 @@ TEST(MatrixImageInterface, InversionReachesEveryImageAndIsUndone)
 
 TEST(MatrixImageInterface, MouseEventsFollowSelectionExceptForPanAndZoom)
 {
-    Rig rig(6, true);
+    CustomImageRig rig(6, true);
     int downs = 0;
     rig.Face->SetOnImageMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; });
     TRQCustomImageInterface& cell = rig.View(2);
@@ -202,7 +202,7 @@ TEST(MatrixImageInterface, MouseEventsFollowSelectionExceptForPanAndZoom)
 
 TEST(MatrixImageInterface, PseudoColourOffsetOfAReplacedViewIsZero)
 {
-    Rig rig(6, true);
+    CustomImageRig rig(6, true);
     rig.Viewer.Panel().SetSelected(3, true);
     rig.Face->SetOnImageMouseDown([](TObject*, TMouseButton, TShiftState, int, int) {});
     TRQCustomImageInterface& cell = rig.View(3);

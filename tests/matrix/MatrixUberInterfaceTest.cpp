@@ -17,7 +17,7 @@
 
 namespace
 {
-CSafePtr<CImageSeries> MakeSlices(int slices, int size = 24)
+CSafePtr<CImageSeries> MakeUberSlices(int slices, int size = 24)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
     for (int z = 0; z < slices; ++z)
@@ -68,7 +68,7 @@ TEST_F(UberFixture, WithoutViewerEveryOperationAnswersItsDefault)
     EXPECT_FALSE(face.ApplyFilter(ftSharpen5x5, true));
     EXPECT_FALSE(face.Undo());
     EXPECT_FALSE(face.SetImageCursor(3));
-    face.SetSeries(MakeSlices(2)); // nothing happens
+    face.SetSeries(MakeUberSlices(2)); // nothing happens
     face.SetPixelWidth(0.2);
 }
 
@@ -77,7 +77,7 @@ TEST_F(UberFixture, SettersAndGettersForwardToTheViewer)
     TZQMMatrixImageViewer viewer;
     viewer.resize(300, 316);
     TRQCustomUberInterface& face = *viewer.GetUberInterface();
-    face.SetSeries(MakeSlices(6));
+    face.SetSeries(MakeUberSlices(6));
     ASSERT_EQ(viewer.GetSeries()->GetImageCount(), 6u);
     struct Flag
     {
@@ -162,7 +162,7 @@ TEST_F(UberFixture, EventsThatAreNotRaisedIgnoreTheirHandlers)
     EXPECT_TRUE(bool(face.GetOnViewEvent7()));
     // Viewer-kept events land in the viewer.
     face.SetOnImageSelectionChange(handler);
-    viewer.SetSeries(MakeSlices(3));
+    viewer.SetSeries(MakeUberSlices(3));
     EXPECT_EQ(calls, 1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(UberFixture, CalibrationReachesEveryImageAndTheFormLast)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(300, 316);
-    auto series = MakeSlices(10);
+    auto series = MakeUberSlices(10);
     ASSERT_TRUE(viewer.SetSeries(series));
     ASSERT_EQ(viewer.UberImages().size(), 4u);
     TRQCustomUberInterface& face = *viewer.GetUberInterface();
@@ -203,7 +203,7 @@ TEST_F(UberFixture, GraphicAddedBookmarksAutomaticallyAndAlwaysResetsTheMode)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(300, 316);
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(5)));
+    ASSERT_TRUE(viewer.SetSeries(MakeUberSlices(5)));
     TRQCustomUberInterface& face = *viewer.GetUberInterface();
     face.SetOnGraphicAdded([&](TObject*) { viewer.SetImageBookmarked(2, true); });
     viewer.UberImages()[2]->OnGraphicAdded();
@@ -226,7 +226,7 @@ TEST_F(UberFixture, DeleteAllItemsOfTheSeriesClearsImagesNoViewShows)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(300, 316);
-    auto series = MakeSlices(8);
+    auto series = MakeUberSlices(8);
     for (unsigned i = 0; i < 8; ++i)
     {
         series->GetImage(i)->info->GetOrAddChild("overlay_graphics");
@@ -245,12 +245,12 @@ TEST_F(UberFixture, SeriesPointerOfTheSameSeriesIsTaken)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(300, 316);
-    auto series = MakeSlices(4);
+    auto series = MakeUberSlices(4);
     ASSERT_TRUE(viewer.SetSeries(series));
     CSafePtr<CImageSeries> again(new CImageSeries(CGuid(series->GetGuid().GetString())));
     for (unsigned i = 0; i < 4; ++i)
         again->AddImage(series->GetImage(i)->Clone());
-    EXPECT_FALSE(viewer.GetUberInterface()->SeriesPtrChanged(MakeSlices(4)));
+    EXPECT_FALSE(viewer.GetUberInterface()->SeriesPtrChanged(MakeUberSlices(4)));
     EXPECT_EQ(viewer.GetSeries().Get(), series.Get());
     EXPECT_TRUE(viewer.GetUberInterface()->SeriesPtrChanged(again));
     EXPECT_EQ(viewer.GetSeries().Get(), again.Get());
@@ -263,7 +263,7 @@ TEST_F(UberFixture, PicturesAndCopies)
     TZQMMatrixImageViewer viewer;
     viewer.resize(300, 316);
     viewer.show();
-    auto series = MakeSlices(9);
+    auto series = MakeUberSlices(9);
     ASSERT_TRUE(viewer.SetSeries(series));
     TRQCustomUberInterface& face = *viewer.GetUberInterface();
     TRQPixelBuffer window;

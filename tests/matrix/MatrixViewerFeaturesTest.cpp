@@ -23,7 +23,7 @@
 
 namespace
 {
-CSafePtr<CImageSeries> MakeSlices(int slices, int size = 32)
+CSafePtr<CImageSeries> MakeFeatureSlices(int slices, int size = 32)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
     for (int z = 0; z < slices; ++z)
@@ -88,7 +88,7 @@ TEST_F(Fixture, ModeAndMatrixSizeChangesFireOnce)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(400, 416);
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(20)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(20)));
     int changes = 0;
     viewer.OnViewChange = [&] { ++changes; };
     viewer.SetMatrixSize(2, 2);
@@ -107,7 +107,7 @@ TEST_F(Fixture, ModeAndMatrixSizeChangesFireOnce)
     EXPECT_EQ(viewer.Panel().GetRowCount(), 2);
     EXPECT_EQ(viewer.UberImages().size(), 6u);
     // Fewer images than cells: one view per image.
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(4)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(4)));
     EXPECT_EQ(viewer.UberImages().size(), 4u);
     EXPECT_EQ(viewer.GetMatPanLastVisibleImageIndex(), 3);
 }
@@ -120,7 +120,7 @@ TEST_F(Fixture, ModifiedNotReportedWhileTheViewerItselfChangesViews)
     int selection = 0;
     viewer.OnImageModified = [&] { ++modified; };
     viewer.OnLastSelectedImageChange = [&] { ++selection; };
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(9)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(9)));
     EXPECT_EQ(selection, 1);
     EXPECT_EQ(viewer.GetLastSelectedIndex(), -1);
     viewer.SetMode(zqmivmStack);
@@ -135,7 +135,7 @@ TEST_F(Fixture, PropertiesReachEveryViewAndLaterOnes)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(400, 416);
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(12)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(12)));
     viewer.SetLineWidth(3);
     viewer.SetDrawingsVisible(false);
     viewer.SetMeasurementUnit(muInch);
@@ -162,7 +162,7 @@ TEST_F(Fixture, BookmarkDisplayShowsTheBookmarkedImagesOnly)
     viewer.resize(400, 416);
     Errors errors;
     errors.Attach(viewer);
-    auto series = MakeSlices(8);
+    auto series = MakeFeatureSlices(8);
     ASSERT_TRUE(viewer.SetSeries(series));
     viewer.SetDisplayOnlyBookmarkedImages(true); // nothing bookmarked: stays off
     EXPECT_FALSE(viewer.GetDisplayOnlyBookmarkedImages());
@@ -198,7 +198,7 @@ TEST_F(Fixture, BookmarkDisplayStoredInTheSeriesXml)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(400, 416);
-    auto series = MakeSlices(6);
+    auto series = MakeFeatureSlices(6);
     ASSERT_TRUE(viewer.SetSeries(series));
     viewer.SetImageBookmarked(4, true);
     viewer.SetDisplayOnlyBookmarkedImages(true);
@@ -221,7 +221,7 @@ TEST_F(Fixture, OverlaysWhileScrollingShowNumbersCrossAndBookmark)
     TZQMMatrixImageViewer viewer;
     viewer.resize(400, 416);
     viewer.show();
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(10, 64)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(10, 64)));
     viewer.SetImageIgnored(0, true);
     viewer.SetImageBookmarked(1, true);
     viewer.SetDisplayOverlayHourGlass(3, true);
@@ -322,7 +322,7 @@ struct FilterRig
 {
     CManualClock Clock;
     TZQMMatrixImageViewer Viewer;
-    CSafePtr<CImageSeries> Series = MakeSlices(10);
+    CSafePtr<CImageSeries> Series = MakeFeatureSlices(10);
     std::vector<std::vector<unsigned short>> Before;
     Errors Errs;
     FilterRig()
@@ -411,7 +411,7 @@ TEST_F(Fixture, SetSeriesDropsTheFilterUndoSteps)
     FilterRig rig;
     rig.Clock.Advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(rig.Viewer.ApplyFilter(ftSharpen5x5, true));
-    auto other = MakeSlices(4);
+    auto other = MakeFeatureSlices(4);
     ASSERT_TRUE(rig.Viewer.SetSeries(other));
     EXPECT_TRUE(rig.Viewer.FilterUndoStack().Empty());
     rig.Clock.Advance(std::chrono::milliseconds(1));
@@ -429,7 +429,7 @@ TEST_F(Fixture, FilterOnTheFlyGivesTheFilteredCopysPixels)
     TZQMMatrixImageViewer fly;
     fly.resize(400, 416);
     fly.SetFilterOnTheFly(true);
-    auto series = MakeSlices(10);
+    auto series = MakeFeatureSlices(10);
     ASSERT_TRUE(fly.SetSeries(series));
     EXPECT_FALSE(fly.IsFiltered());
     ASSERT_TRUE(fly.ApplyFilter(ftSharpen5x5, true));
@@ -488,7 +488,7 @@ TEST_F(Fixture, ActiveLocationMarksTheSliceOfItsDepth)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(400, 416);
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(6)));
     viewer.SetActiveImageLocation(TRangePoint3D({5, 6, 2}, {-1, -1, -1}, {-1, -1, -1}));
     for (std::size_t p = 0; p < viewer.UberImages().size(); ++p)
         EXPECT_EQ(viewer.UberImages()[p]->InfoOverlay().GetTargetMarkerVisible(), p == 2) << p;
@@ -514,7 +514,7 @@ TEST_F(Fixture, HidingTheScrollBarKeepsItsBoundsAndGivesThePanelTheRoom)
 TEST_F(Fixture, ReplacingAnImageIsRefusedAfterFiltering)
 {
     FilterRig rig;
-    CSafePtr<CImage> replacement = MakeSlices(1)->GetImage(0);
+    CSafePtr<CImage> replacement = MakeFeatureSlices(1)->GetImage(0);
     rig.Viewer.SetImageAtIndex(3, replacement);
     EXPECT_EQ(rig.Series->GetImage(3).Get(), replacement.Get());
     EXPECT_EQ(rig.Viewer.Panel().GetCellImage(3).Get(), replacement.Get());
@@ -532,7 +532,7 @@ TEST_F(Fixture, ClearEverythingLeavesNoSeries)
 {
     TZQMMatrixImageViewer viewer;
     viewer.resize(400, 416);
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(5)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(5)));
     viewer.SetCellText(1, "B");
     EXPECT_EQ(viewer.GetCellText(1), "B");
     viewer.ClearEverything();
@@ -564,7 +564,7 @@ TEST_F(Fixture, DefaultSettingsOnceForASeriesWithoutViewSettings)
         gamma = 1.0;
         useQa = qa;
     };
-    auto series = MakeSlices(8);
+    auto series = MakeFeatureSlices(8);
     ASSERT_TRUE(viewer.SetSeries(series));
     EXPECT_EQ(asked, 1);
     for (TRQUberImage* view : viewer.UberImages())
@@ -577,7 +577,7 @@ TEST_F(Fixture, DefaultSettingsOnceForASeriesWithoutViewSettings)
     EXPECT_EQ(asked, 1);
     // Quality-assurance windowing is refused for the whole matrix.
     qa = true;
-    ASSERT_TRUE(viewer.SetSeries(MakeSlices(3)));
+    ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(3)));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(errors.List, (std::vector<std::string>{
                                "Internal error: Q/A windowing is not allowed for VT reconstruction / VT projection "

@@ -28,12 +28,12 @@ CSafePtr<CImageSeries> MakeSeries(int n, bool withHole = false)
     return series;
 }
 
-struct Rig
+struct SeriesPointersRig
 {
     TZQMImageStates States;
     TZQMSeriesPointers Pointers{States};
     std::vector<std::string> Errors;
-    explicit Rig(int n)
+    explicit SeriesPointersRig(int n)
     {
         Pointers.Series = MakeSeries(n);
         States.Reset(n);
@@ -79,7 +79,7 @@ TEST(MatrixSeriesCopies, HookingSharesTheXml)
 
 TEST(MatrixSeriesPointers, WhichSeriesEachUseTakes)
 {
-    Rig rig(5);
+    SeriesPointersRig rig(5);
     EXPECT_EQ(rig.Pointers.GetOriginalSeries().Get(), rig.Pointers.Series.Get());
     EXPECT_EQ(rig.Pointers.GetFilteredCopy().Get(), rig.Pointers.Series.Get());
     // Without a filtered copy, filtering works on a fresh hooked copy.
@@ -104,7 +104,7 @@ TEST(MatrixSeriesPointers, WhichSeriesEachUseTakes)
 
 TEST(MatrixSeriesPointers, BookmarkedSeriesHoldsTheBookmarkedImagesInOrder)
 {
-    Rig rig(6);
+    SeriesPointersRig rig(6);
     rig.States.SetImageBookmarked(4, true);
     rig.States.SetImageBookmarked(1, true);
     auto filtered = ZQMCopySeries(rig.Pointers.Series);
@@ -129,7 +129,7 @@ TEST(MatrixSeriesPointers, BookmarkedSeriesHoldsTheBookmarkedImagesInOrder)
 
 TEST(MatrixSeriesPointers, CountMismatchesAreReported)
 {
-    Rig rig(4);
+    SeriesPointersRig rig(4);
     rig.States.Reset(3);
     EXPECT_FALSE(rig.Pointers.PopulateBookmarkedSeriesPointers());
     rig.States.Reset(4);
@@ -144,7 +144,7 @@ TEST(MatrixSeriesPointers, CountMismatchesAreReported)
 
 TEST(MatrixSeriesPointers, FiltersOfTheBookmarkDisplayAreMergedBack)
 {
-    Rig rig(5);
+    SeriesPointersRig rig(5);
     rig.States.SetImageBookmarked(1, true);
     rig.States.SetImageBookmarked(3, true);
     ASSERT_TRUE(rig.Pointers.PopulateBookmarkedSeriesPointers());
@@ -173,7 +173,7 @@ TEST(MatrixSeriesPointers, FiltersOfTheBookmarkDisplayAreMergedBack)
 
 TEST(MatrixSeriesPointers, FiltersRemovedInTheBookmarkDisplayAreRemovedFromTheWhole)
 {
-    Rig rig(4);
+    SeriesPointersRig rig(4);
     rig.States.SetImageBookmarked(2, true);
     auto filtered = ZQMCopySeries(rig.Pointers.Series);
     rig.Pointers.SetFilteredSeries(filtered);

@@ -78,7 +78,7 @@ private:
     }
 };
 
-struct Rig
+struct SliceAnglesRig
 {
     FakeStore Store;
     FakeAdjuster Adjuster;
@@ -90,7 +90,7 @@ struct Rig
     bool Bookmarks = false;
     bool AutoLock = false;
 
-    explicit Rig(int count, bool withAdjuster = true)
+    explicit SliceAnglesRig(int count, bool withAdjuster = true)
     {
         Store.Count = count;
         Model.SetStore(&Store);
@@ -143,7 +143,7 @@ TEST(SliceAngles, SeriesSizesAndEndLocks)
     };
     for (const Case& c : cases)
     {
-        Rig rig(c.Count);
+        SliceAnglesRig rig(c.Count);
         rig.Start();
         EXPECT_EQ(rig.Model.Locks(), c.Locks) << c.Count;
         EXPECT_EQ(rig.Model.HasLockedInnerSlices(), c.InnerLocked) << c.Count;
@@ -153,7 +153,7 @@ TEST(SliceAngles, SeriesSizesAndEndLocks)
             EXPECT_EQ(rig.Model.GetIsAngleAdjustmentAllowed(), sel > 0 && sel < c.Count - 1) << c.Count << " " << sel;
         }
     }
-    Rig empty(0);
+    SliceAnglesRig empty(0);
     empty.Start();
     EXPECT_EQ(empty.Model.GetSliceAngle(0), 0.0);
     EXPECT_FALSE(empty.Model.GetSliceLocked(3));
@@ -164,7 +164,7 @@ TEST(SliceAngles, SeriesSizesAndEndLocks)
 
 TEST(SliceAngles, StoredStatesReadBackWithEndsLocked)
 {
-    Rig rig(5);
+    SliceAnglesRig rig(5);
     rig.Store.Slices[0] = {true, 4.0, true, 0};
     rig.Store.Slices[2] = {true, 7.5, true, 2};
     rig.Store.Slices[3] = {true, -3.0, true, 1};
@@ -182,7 +182,7 @@ TEST(SliceAngles, StoredStatesReadBackWithEndsLocked)
 
 TEST(SliceAngles, SuggestionsAndFirstPosition)
 {
-    Rig rig(4);
+    SliceAnglesRig rig(4);
     rig.Store.Slices[1].HasSuggestion = true;
     rig.Store.Slices[1].Suggestion = 2.25;
     rig.Store.Slices[2].HasPosition = true;
@@ -207,7 +207,7 @@ TEST(SliceAngles, SuggestionsAndFirstPosition)
 
 TEST(SliceAngles, AdjusterGetsStateAndFreeSlicesTakeInterpolation)
 {
-    Rig rig(5);
+    SliceAnglesRig rig(5);
     rig.Store.Slices[0] = {true, 10.0, true, 1};
     rig.Store.Slices[4] = {true, 30.0, true, 1};
     rig.Store.Slices[2] = {true, 99.0, true, 0};
@@ -231,13 +231,13 @@ TEST(SliceAngles, AdjusterGetsStateAndFreeSlicesTakeInterpolation)
                              "FLockedAngles.size(): 5AdjustedAngles.size(): 6");
     EXPECT_EQ(rig.Model.Angles(), (std::vector<double>{10.0, 15.0, 20.0, 25.0, 30.0}));
 
-    Rig none(5, false);
+    SliceAnglesRig none(5, false);
     EXPECT_FALSE(none.Model.UpdateAngleAdjuster());
 }
 
 TEST(SliceAngles, LockingUsesSuggestionOrKeepsAngle)
 {
-    Rig rig(12);
+    SliceAnglesRig rig(12);
     for (int i = 0; i < 12; ++i)
         rig.Store.Slices[i] = {true, double(i), false, 0, true, 100.0 + i};
     rig.Start();
@@ -265,7 +265,7 @@ TEST(SliceAngles, LockingUsesSuggestionOrKeepsAngle)
 
 TEST(SliceAngles, UnlockingInterpolatesOrResetsToSuggestions)
 {
-    Rig rig(7);
+    SliceAnglesRig rig(7);
     for (int i = 0; i < 7; ++i)
         rig.Store.Slices[i] = {true, 0.0, false, 0, true, 1.0 * i};
     rig.Store.Slices[2] = {true, 40.0, true, 1, true, 2.0};
@@ -289,7 +289,7 @@ TEST(SliceAngles, UnlockingInterpolatesOrResetsToSuggestions)
 
 TEST(SliceAngles, LockChangeRefusedAtTheEndsAndOnTwoSlices)
 {
-    Rig rig(2);
+    SliceAnglesRig rig(2);
     rig.Store.Slices[1] = {true, 5.0, false, 0, true, 9.0};
     rig.Start();
     rig.Selected = 1;
@@ -304,7 +304,7 @@ TEST(SliceAngles, LockChangeRefusedAtTheEndsAndOnTwoSlices)
 
 TEST(SliceAngles, AdjustStartApplyCancel)
 {
-    Rig rig(6);
+    SliceAnglesRig rig(6);
     rig.Start();
     rig.Selected = 3;
     rig.Adjuster.Index = 3;
@@ -342,13 +342,13 @@ TEST(SliceAngles, AdjustStartApplyCancel)
 
 TEST(SliceAngles, BookmarkDisplayAndMissingAdjusterRefuse)
 {
-    Rig rig(6);
+    SliceAnglesRig rig(6);
     rig.Start();
     rig.Bookmarks = true;
     EXPECT_FALSE(rig.Model.StartAdjustingLastSelectedImageAngle());
     EXPECT_FALSE(rig.Model.ResetToAngleSuggestions());
     EXPECT_FALSE(rig.Model.ResetAngleAdjustmentsToZero());
-    Rig bare(6, false);
+    SliceAnglesRig bare(6, false);
     bare.Start();
     EXPECT_FALSE(bare.Model.StartAdjustingLastSelectedImageAngle());
     const std::vector<std::string> expected = {
@@ -366,7 +366,7 @@ TEST(SliceAngles, BookmarkDisplayAndMissingAdjusterRefuse)
 
 TEST(SliceAngles, AppliedAdjustmentInBookmarkDisplayLandsOnSeriesIndex)
 {
-    Rig rig(8);
+    SliceAnglesRig rig(8);
     rig.Start();
     rig.Adjuster.Adjusting = true;
     rig.Adjuster.Index = 2; // displayed index 2 is series index 4 in this rig
@@ -380,7 +380,7 @@ TEST(SliceAngles, AppliedAdjustmentInBookmarkDisplayLandsOnSeriesIndex)
 
 TEST(SliceAngles, ResetToZeroCancelsAndClears)
 {
-    Rig rig(5);
+    SliceAnglesRig rig(5);
     rig.Store.Slices[2] = {true, 33.0, true, 1};
     rig.Start();
     rig.Adjuster.Adjusting = true;
@@ -393,7 +393,7 @@ TEST(SliceAngles, ResetToZeroCancelsAndClears)
 
 TEST(SliceAngles, AutomaticLocksFollowGraphics)
 {
-    Rig rig(12);
+    SliceAnglesRig rig(12);
     rig.Store.Slices[3] = {true, 0, true, 2};                 // no graphics left: released
     rig.Store.Slices[4] = {true, 0, true, 2};                 // markers only: released
     rig.Store.Slices[4].Markers = 3;
@@ -409,7 +409,7 @@ TEST(SliceAngles, AutomaticLocksFollowGraphics)
 
 TEST(SliceAngles, AdjustableQuery)
 {
-    Rig rig(12);
+    SliceAnglesRig rig(12);
     rig.Store.Slices[2].InRange = false;
     rig.Store.Slices[3] = {true, 0, true, 1};
     rig.Store.Slices[3].Measurements = 1;
@@ -435,7 +435,7 @@ TEST(SliceAngles, AdjustableQuery)
         EXPECT_EQ(int(code), int(c.Code)) << c.Index;
         EXPECT_EQ(message, c.Message ? TZQMSliceAngles::LockedByGraphicsMessage : "") << c.Index;
     }
-    Rig none(-1);
+    SliceAnglesRig none(-1);
     std::string message;
     char code = 5;
     none.Model.AdjusterQueryAdjustable(0, message, code);
@@ -444,7 +444,7 @@ TEST(SliceAngles, AdjustableQuery)
 
 TEST(SliceAngles, ResetToSuggestionsFreesAutomaticLocks)
 {
-    Rig rig(5);
+    SliceAnglesRig rig(5);
     rig.Store.Slices[2] = {true, 8.0, true, 2, true, 1.5};
     rig.Start();
     ASSERT_TRUE(rig.Model.ResetToAngleSuggestions());

@@ -24,7 +24,7 @@ struct FakeTimer : IZQMSingleShotTimer
     void Stop() override { Active = false; }
 };
 
-struct Rig
+struct ViewerStateRig
 {
     TZQMMatrixPanelModel Panel;
     FakeTimer Timer;
@@ -32,7 +32,7 @@ struct Rig
     int Changes = 0;
     std::vector<std::string> Log;
 
-    explicit Rig(int count = 12)
+    explicit ViewerStateRig(int count = 12)
     {
         Panel.SetPanelSize(300, 300);
         Panel.SetMatrixSize(3, 3);
@@ -89,7 +89,7 @@ TEST(MatrixViewerState, ClickSequences)
     };
     for (const Case& c : cases)
     {
-        Rig rig;
+        ViewerStateRig rig;
         for (int i : c.Preselected)
             rig.State.SetLastSelectedImageIndex(i, zqmsivNone, -1, false);
         // Multi-selection before the clicks: select all preselected, the last active.
@@ -111,14 +111,14 @@ TEST(MatrixViewerState, BlockingToolsNeverChangeSelection)
     for (TRQActiveTool tool : {rqatZoom, rqatPan, rqatColorPick, rqatCB, rqatLine, rqatCalibrate, rqatLinearRoi,
                                rqatEqMagnificationRoi})
     {
-        Rig rig;
+        ViewerStateRig rig;
         rig.State.SetLastSelectedImageIndex(1, zqmsivNone, -1, false);
         rig.Changes = 0;
         EXPECT_TRUE(rig.State.Click(4, false, false, tool));
         EXPECT_EQ(rig.State.LastSelectedIndex(), 1) << int(tool);
         EXPECT_EQ(rig.Changes, 0);
     }
-    Rig rig;
+    ViewerStateRig rig;
     rig.State.SelectionForbidden = true;
     rig.State.Click(4, false, false, rqatPoint);
     EXPECT_EQ(rig.State.LastSelectedIndex(), -1);
@@ -129,7 +129,7 @@ TEST(MatrixViewerState, BlockingToolsNeverChangeSelection)
 
 TEST(MatrixViewerState, SelectByIndex)
 {
-    Rig rig(30);
+    ViewerStateRig rig(30);
     std::vector<int> highlighted;
     rig.State.OnHighlightActiveCell = [&](int i) { highlighted.push_back(i); };
     rig.State.SetLastSelectedImageIndex(20, zqmsivScroll, -1, false);
@@ -161,7 +161,7 @@ TEST(MatrixViewerState, SelectByIndex)
 
 TEST(MatrixViewerState, KeyStepsEndTheScrollOnceAfterThePause)
 {
-    Rig rig(30);
+    ViewerStateRig rig(30);
     for (int step = 1; step <= 3; ++step)
     {
         rig.State.ScrollBarPositionChanged(step);
@@ -181,7 +181,7 @@ TEST(MatrixViewerState, KeyStepsEndTheScrollOnceAfterThePause)
 
 TEST(MatrixViewerState, DragEndsOnRelease)
 {
-    Rig rig(30);
+    ViewerStateRig rig(30);
     rig.State.ScrollBarPositionChanged(1);
     rig.State.ScrollBarPositionChanged(2);
     EXPECT_TRUE(rig.State.Scrolling());
@@ -194,7 +194,7 @@ TEST(MatrixViewerState, DragEndsOnRelease)
 
 TEST(MatrixViewerState, StackModePositionIsTheActiveImage)
 {
-    Rig rig(30);
+    ViewerStateRig rig(30);
     rig.Panel.SetMatrixSize(1, 1);
     rig.State.StackMode = true;
     rig.State.ScrollBarPositionChanged(4);

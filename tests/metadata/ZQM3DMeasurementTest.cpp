@@ -4,7 +4,7 @@
 
 namespace {
 
-tXmlTreeNodePtr Parse(const std::string& text)
+tXmlTreeNodePtr ParseMeasurementXml(const std::string& text)
 {
     tXmlTreeNodePtr node(new CXmlTreeNode());
     EXPECT_TRUE(node->ParseXml(text)) << text;
@@ -155,7 +155,7 @@ TEST(ZQM3DMeasurement, HandEditedFileIsReadAsFarAsItGoes)
                "<slice_end_pos>" + point + "</slice_end_pos><nav_start_pos>" + nav + "</nav_start_pos>" +
                "<nav_end_pos>" + nav + "</nav_end_pos>" + extra + "</measurement_3d>";
     };
-    tXmlTreeNodePtr series = Parse(
+    tXmlTreeNodePtr series = ParseMeasurementXml(
         "<image_series><measurements_3d><scout_image_guid> s-9 </scout_image_guid>" +
         element("", "", point) +
         element("<guid>g-2</guid>", "<color>red</color><text_color>$FF</text_color>"
@@ -199,9 +199,9 @@ TEST(ZQM3DMeasurement, HandEditedFileIsReadAsFarAsItGoes)
 TEST(ZQM3DMeasurement, NavigatorPointNeedsItsXCoordinate)
 {
     TZQM3DMeasurementNavPos pos;
-    EXPECT_FALSE(Get3DMeasurementNavPos(Parse("<p><pos_x>1</pos_x><pos_y>2</pos_y></p>"), pos));
+    EXPECT_FALSE(Get3DMeasurementNavPos(ParseMeasurementXml("<p><pos_x>1</pos_x><pos_y>2</pos_y></p>"), pos));
     EXPECT_FALSE(Get3DMeasurementNavPos(tXmlTreeNodePtr(), pos));
-    EXPECT_TRUE(Get3DMeasurementNavPos(Parse("<p><pos_x>1</pos_x><pos_y>2</pos_y><nav_3dcoord_x>1</nav_3dcoord_x>"
+    EXPECT_TRUE(Get3DMeasurementNavPos(ParseMeasurementXml("<p><pos_x>1</pos_x><pos_y>2</pos_y><nav_3dcoord_x>1</nav_3dcoord_x>"
                                              "<nav_3dcoord_y>x</nav_3dcoord_y></p>"),
                                        pos));
     EXPECT_EQ(pos.Coord.Y, 0.0);
@@ -218,7 +218,7 @@ TEST(ZQM3DMeasurement, ColourTexts)
                         {"red", 0xFF0000},  {"", 0xFF0000},      {"0x00FF0000", 0xFF0000},
                         {"0xFFFFFFFF80000005", -2147483643},     {"0x1FFFFFFFFFFFFFFFF", 0xFF0000}};
     for (const Row& row : rows) {
-        EXPECT_EQ(Get3DMeasurementColor("c", Parse(std::string("<m><c>") + row.text + "</c></m>")), row.colour)
+        EXPECT_EQ(Get3DMeasurementColor("c", ParseMeasurementXml(std::string("<m><c>") + row.text + "</c></m>")), row.colour)
             << row.text;
     }
     EXPECT_EQ(ZQMColorToText(0xFF0000), "0x00FF0000");

@@ -8,11 +8,11 @@
 
 namespace {
 
-struct Store {
+struct FormModelStore {
     TRQIniWrapperPtr Ptr{new TMapIniWrapper()};
     TRQOptionsDialog Options;
     int Changes = 0;
-    Store()
+    FormModelStore()
     {
         Options.SettingsPath = "s.xml\\Settings";
         Options.SetIniWrapper(Ptr);
@@ -33,7 +33,7 @@ struct Store {
 
 TEST(OptionsFormModel, EveryControlRoundTripsThroughTheStore)
 {
-    Store store;
+    FormModelStore store;
     store.Programs({{"g-1", "Fast"}, {"g-2", "Fine"}});
     TRQOptionsFormModel model(store.Options);
     TRQOptionsFormValues v = model.Load();
@@ -159,7 +159,7 @@ TEST(OptionsFormModel, EveryControlRoundTripsThroughTheStore)
 
 TEST(OptionsFormModel, HiddenFmsAndVtRowsKeepTheirValue)
 {
-    Store store;
+    FormModelStore store;
     store.Options.FMSSettingsVisible = false;
     store.Options.VTSettingsVisible = false;
     store.Options.SetImageDialogRows(TRQImageObjectTypes{rqioFMS, rqioIntra});
@@ -178,7 +178,7 @@ TEST(OptionsFormModel, HiddenFmsAndVtRowsKeepTheirValue)
 
 TEST(OptionsFormModel, TheSixChecksInOrderWithTheirPages)
 {
-    Store store;
+    FormModelStore store;
     TRQOptionsFormModel model(store.Options);
     TRQOptionsFormValues v = model.Load();
     v.RowChecked.assign(v.RowChecked.size(), false);
@@ -232,7 +232,7 @@ TEST(OptionsFormModel, TheSixChecksInOrderWithTheirPages)
 
 TEST(OptionsFormModel, RecoProgramsEmptyOrFilled)
 {
-    Store empty;
+    FormModelStore empty;
     empty.Options.SetAutoStartRecoAfterFiducialSearch(true);
     empty.Options.SetAutoRecoProgramGuid("g-9");
     TRQOptionsFormModel none(empty.Options);
@@ -244,7 +244,7 @@ TEST(OptionsFormModel, RecoProgramsEmptyOrFilled)
     EXPECT_FALSE(empty.Options.GetAutoStartRecoAfterFiducialSearch());
     EXPECT_EQ(empty.Options.GetAutoRecoProgramGuid(), "");
 
-    Store filled;
+    FormModelStore filled;
     filled.Programs({{"g-1", "A"}, {"g-2", "B"}, {"g-2", "C"}});
     filled.Options.SetAutoStartRecoAfterFiducialSearch(true);
     filled.Options.SetAutoRecoProgramGuid("g-2");
@@ -259,7 +259,7 @@ TEST(OptionsFormModel, RecoProgramsEmptyOrFilled)
 
 TEST(OptionsFormModel, FormatFallbacksSensitivityAndPrintBackground)
 {
-    Store store;
+    FormModelStore store;
     store.Options.SetQuickExportNormalFormat(6);
     store.Options.SetQuickExportDICOMFormat(4);
     store.Options.SetCBSensitivity(0.29);

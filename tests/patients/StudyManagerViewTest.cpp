@@ -8,7 +8,7 @@
 
 namespace {
 
-TStudyPtr MakeStudy(const std::string& creator, const std::string& status, const std::string& date = "")
+TStudyPtr MakeDatedStudy(const std::string& creator, const std::string& status, const std::string& date = "")
 {
     TStudyPtr study(new CStudy());
     study->SetValue("creator", creator);
@@ -57,7 +57,7 @@ TEST(StudyManagerView, CellTextsOfTheOwnTagsStatusAndWorklist)
     TDcmXmlInfo data;
     data.SetTagValue("Doe^John", TDicomTag(0x0008, 0x0090));
     for (const Case& c : cases) {
-        TStudyPtr study = MakeStudy(c.Default ? "default" : "user", "stored", "2024-05-02");
+        TStudyPtr study = MakeDatedStudy(c.Default ? "default" : "user", "stored", "2024-05-02");
         TRQStudyInfoContainer row(nullptr, study);
         TRQStudyManagerColumn* column = columns.Append(c.Type, "c", true, 50, c.Group, c.Element);
         const std::string text = StudyCellText(row, *column, c.Default, data, Identity);
@@ -79,10 +79,10 @@ TEST(StudyManagerView, DefaultStaysOnTopInBothDirectionsAndUnparsableDatesSortFi
     model.Columns.Append(sctStdTag, "Date", true, 100, 0x0008, 0x0020);
     model.Columns.Append(sctStatus, "Status", true, 100);
     TRQStudyInfoContainerList rows;
-    auto late = MakeStudy("user", "stored", "2024-05-02");
-    auto early = MakeStudy("user", "captured", "2020-01-01");
-    auto none = MakeStudy("user", "waiting", "");
-    auto def = MakeStudy("default", "waiting", "2022-02-02");
+    auto late = MakeDatedStudy("user", "stored", "2024-05-02");
+    auto early = MakeDatedStudy("user", "captured", "2020-01-01");
+    auto none = MakeDatedStudy("user", "waiting", "");
+    auto def = MakeDatedStudy("default", "waiting", "2022-02-02");
     rows.Build({late, early, def, none});
     model.SetStudies(rows, "", false);
     auto descriptions = [&] {
@@ -117,9 +117,9 @@ TEST(StudyManagerView, CellColoursAndActiveMarks)
     model.Columns.Append(sctStatus, "Status", true, 100);
     model.Columns.Append(sctStdTag, "Date", true, 100, 0x0008, 0x0020);
     TRQStudyInfoContainerList rows;
-    auto def = MakeStudy("default", "waiting");
-    auto stored = MakeStudy("user", "stored");
-    auto captured = MakeStudy("user", "captured");
+    auto def = MakeDatedStudy("default", "waiting");
+    auto stored = MakeDatedStudy("user", "stored");
+    auto captured = MakeDatedStudy("user", "captured");
     rows.Build({def, stored, captured});
     model.SetStudies(rows, StudyGuidText(stored), true);
     model.MarkedStudy = StudyGuidText(captured);
@@ -139,7 +139,7 @@ TEST(StudyManagerView, UsableButtons)
 {
     TRQStudyManagerFormModel model(nullptr);
     TRQStudyInfoContainerList rows;
-    rows.Build({MakeStudy("default", "waiting"), MakeStudy("user", "stored")});
+    rows.Build({MakeDatedStudy("default", "waiting"), MakeDatedStudy("user", "stored")});
     model.SetStudies(rows, "", false);
     using B = IRQStudyManager;
     const TRQStudyManagerButtons always = StudyButtonBit(B::smbColumns) | StudyButtonBit(B::smbRefresh);

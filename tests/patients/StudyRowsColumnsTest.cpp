@@ -5,7 +5,7 @@
 
 namespace {
 
-TStudyPtr MakeStudy(const std::string& status, const std::string& creator = "user", int worklistItems = 0)
+TStudyPtr MakeListedStudy(const std::string& status, const std::string& creator = "user", int worklistItems = 0)
 {
     TStudyPtr study(new CStudy());
     if (!status.empty()) {
@@ -60,7 +60,7 @@ TEST(StudyRows, StatusDefaultAndWorklistCountOfARow)
                           {"CAPTURED", "worklist", 3, 2, false}, {"waiting", "user", 0, 1, false},
                           {"", "default", 0, 1, true},          {"archived", "default", 2, 1, true}};
     for (const Case& c : cases) {
-        TRQStudyInfoContainer row(nullptr, MakeStudy(c.Status, c.Creator, c.Items));
+        TRQStudyInfoContainer row(nullptr, MakeListedStudy(c.Status, c.Creator, c.Items));
         EXPECT_EQ(row.Status, c.ExpectedStatus) << c.Status;
         EXPECT_EQ(row.IsDefault, c.Default) << c.Creator;
         EXPECT_EQ(row.WorklistItemCount, c.Items) << c.Status;
@@ -71,7 +71,7 @@ TEST(StudyRows, StatusDefaultAndWorklistCountOfARow)
 TEST(StudyRows, ListLookupsTakeTheFirstRowOrEveryRowOfAGuid)
 {
     TRQStudyInfoContainerList list;
-    auto a = MakeStudy("stored"), b = MakeStudy("waiting");
+    auto a = MakeListedStudy("stored"), b = MakeListedStudy("waiting");
     TStudyPtr twin(new CStudy(*a));  // the same GUID, another record
     list.Build({a, b, twin});
     ASSERT_EQ(list.Count(), 3);
@@ -115,7 +115,7 @@ TEST(StudyRows, ListLookupsTakeTheFirstRowOrEveryRowOfAGuid)
 TEST(StudyRows, HintBuilderRunsForEveryRowAndCopiesKeepTheRows)
 {
     TRQStudyInfoContainerList list;
-    list.Build({MakeStudy("stored"), MakeStudy("waiting", "user", 2)});
+    list.Build({MakeListedStudy("stored"), MakeListedStudy("waiting", "user", 2)});
     EXPECT_EQ(list.Items(1)->HintText, "");
     int calls = 0;
     list.SetHintBuilder([&](TRQStudyInfoContainer& row, std::string& hint, const TStudyPtr&) {

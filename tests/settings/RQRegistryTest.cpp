@@ -13,7 +13,7 @@ const std::string kQuentar = "Software\\Halvik\\Quentar";
 
 class RQRegistry : public ::testing::Test {
 protected:
-    void Put(const std::string& key, const std::string& name, const RegistryValue& value)
+    void PutRegistryValue(const std::string& key, const std::string& name, const RegistryValue& value)
     {
         store_->WriteValue(RegistryRoot::LocalMachine, key, name, value);
     }
@@ -49,12 +49,12 @@ TEST_F(RQRegistry, DefaultsWhenEmpty)
 
 TEST_F(RQRegistry, DisabledAnswersDefaultsButDeviceFlagsStillRead)
 {
-    Put(kQuentar, "TouchPanel", RegistryValue::MakeDWord(1));
-    Put(kQuentar, "ShowOstrelDevicesInQuentar", RegistryValue::MakeDWord(1));
-    Put(kQuentar, "DisableOpenGLExtensionChecks", RegistryValue::MakeDWord(1));
-    Put(kQuentar + "\\PostProcessing\\8BitConversion", "Gamma", RegistryValue::MakeString("2.5"));
-    Put(kQuentar, "DrawingLineWidth3", RegistryValue::MakeDWord(9));
-    Put(kQuentar + "\\PostProcessing\\8BitConversion", "LoadReconstructionsAs8Bit", RegistryValue::MakeDWord(0));
+    PutRegistryValue(kQuentar, "TouchPanel", RegistryValue::MakeDWord(1));
+    PutRegistryValue(kQuentar, "ShowOstrelDevicesInQuentar", RegistryValue::MakeDWord(1));
+    PutRegistryValue(kQuentar, "DisableOpenGLExtensionChecks", RegistryValue::MakeDWord(1));
+    PutRegistryValue(kQuentar + "\\PostProcessing\\8BitConversion", "Gamma", RegistryValue::MakeString("2.5"));
+    PutRegistryValue(kQuentar, "DrawingLineWidth3", RegistryValue::MakeDWord(9));
+    PutRegistryValue(kQuentar + "\\PostProcessing\\8BitConversion", "LoadReconstructionsAs8Bit", RegistryValue::MakeDWord(0));
     EXPECT_TRUE(registry_.GetTouchPanel());
     EXPECT_EQ(registry_.GetDrawingLineWidth(3), 9);
 
@@ -82,34 +82,34 @@ TEST_F(RQRegistry, DrawingColorTable)
         {"FF00", 0xFF0000},         {"0x00FF000", 0xFF0000},    {"0x00GG0000", 0xFF0000},
     };
     for (const auto& [text, colour] : cases) {
-        Put(kQuentar, "DefaultDrawingColor", RegistryValue::MakeString(text));
+        PutRegistryValue(kQuentar, "DefaultDrawingColor", RegistryValue::MakeString(text));
         EXPECT_EQ(registry_.GetDefaultDrawingColor(), colour) << text;
     }
-    Put(kQuentar, "DefaultDrawingColor", RegistryValue::MakeDWord(0xFF00));
+    PutRegistryValue(kQuentar, "DefaultDrawingColor", RegistryValue::MakeDWord(0xFF00));
     EXPECT_EQ(registry_.GetDefaultDrawingColor(), 0xFF0000);
 }
 
 TEST_F(RQRegistry, LineWidthsAndFloats)
 {
     for (int stored : {0, -2}) {
-        Put(kQuentar, "DefaultDrawingLineWidth", RegistryValue::MakeDWord(static_cast<std::uint32_t>(stored)));
+        PutRegistryValue(kQuentar, "DefaultDrawingLineWidth", RegistryValue::MakeDWord(static_cast<std::uint32_t>(stored)));
         EXPECT_EQ(registry_.GetDefaultDrawingLineWidth(), 1) << stored;
     }
-    Put(kQuentar, "DrawingLineWidth2", RegistryValue::MakeDWord(0));
+    PutRegistryValue(kQuentar, "DrawingLineWidth2", RegistryValue::MakeDWord(0));
     EXPECT_EQ(registry_.GetDrawingLineWidth(2), 2);
     EXPECT_EQ(registry_.GetDrawingLineWidth(0), 1);
 
     const std::string key = kQuentar + "\\PostProcessing\\8BitConversion";
     for (const auto& [text, value] : {std::pair<const char*, double>{"1,5", 1.5}, {"1.5", 1.5}, {"abc", -1.0}}) {
-        Put(key, "Gamma", RegistryValue::MakeString(text));
+        PutRegistryValue(key, "Gamma", RegistryValue::MakeString(text));
         EXPECT_EQ(registry_.GetGamma(), value) << text;
     }
     // A value of the wrong type counts as missing.
-    Put(key, "Contrast", RegistryValue::MakeString("5"));
+    PutRegistryValue(key, "Contrast", RegistryValue::MakeString("5"));
     EXPECT_EQ(registry_.GetContrast(), -1);
-    Put(key, "BaseOperation", RegistryValue::MakeDWord(5));
+    PutRegistryValue(key, "BaseOperation", RegistryValue::MakeDWord(5));
     EXPECT_EQ(registry_.GetBaseOperation(), "");
-    Put(key, "BaseOperation", RegistryValue::MakeExpandString("window"));
+    PutRegistryValue(key, "BaseOperation", RegistryValue::MakeExpandString("window"));
     EXPECT_EQ(registry_.GetBaseOperation(), "window");
 }
 
@@ -131,27 +131,27 @@ TEST_F(RQRegistry, SettersWriteTypedValues)
 TEST_F(RQRegistry, ForcedLocalization)
 {
     const std::string key = "Software\\Halvik\\VKT";
-    Put(key, "forcelocalization", RegistryValue::MakeDWord(2));
-    Put(key, "forcedlocalizationid", RegistryValue::MakeDWord(1031));
+    PutRegistryValue(key, "forcelocalization", RegistryValue::MakeDWord(2));
+    PutRegistryValue(key, "forcedlocalizationid", RegistryValue::MakeDWord(1031));
     EXPECT_EQ(registry_.GetForcedLocalizationId(), 0);
     store_->DeleteValue(RegistryRoot::LocalMachine, key, "forcedlocalizationid");
-    Put(key, "forcelocalization", RegistryValue::MakeDWord(1));
+    PutRegistryValue(key, "forcelocalization", RegistryValue::MakeDWord(1));
     EXPECT_EQ(registry_.GetForcedLocalizationId(), 0);
 }
 
 TEST_F(RQRegistry, StorageAndWorklist)
 {
     const std::string key = "Software\\Halvik\\Pelvane\\DICOM";
-    Put(key + "\\StorageSCP", "TempFolderPath", RegistryValue::MakeString("D:\\Temp"));
+    PutRegistryValue(key + "\\StorageSCP", "TempFolderPath", RegistryValue::MakeString("D:\\Temp"));
     EXPECT_EQ(registry_.GetStorageSCUTempFolder(), "D:\\Temp\\StorageSCU");
-    Put(key + "\\WorklistService", "ApplicationTitle", RegistryValue::MakeString("WL"));
-    Put(key + "\\WorklistService", "Host", RegistryValue::MakeString("pacs"));
-    Put(key + "\\WorklistService", "Port", RegistryValue::MakeDWord(static_cast<std::uint32_t>(-1)));
+    PutRegistryValue(key + "\\WorklistService", "ApplicationTitle", RegistryValue::MakeString("WL"));
+    PutRegistryValue(key + "\\WorklistService", "Host", RegistryValue::MakeString("pacs"));
+    PutRegistryValue(key + "\\WorklistService", "Port", RegistryValue::MakeDWord(static_cast<std::uint32_t>(-1)));
     std::string title, host;
     int port = 0;
     EXPECT_FALSE(registry_.GetWorklistService(title, host, port));
     EXPECT_EQ(title, "WL");
-    Put(key + "\\WorklistService", "Port", RegistryValue::MakeDWord(104));
+    PutRegistryValue(key + "\\WorklistService", "Port", RegistryValue::MakeDWord(104));
     EXPECT_TRUE(registry_.GetWorklistService(title, host, port));
     EXPECT_EQ(port, 104);
 }
@@ -178,25 +178,25 @@ TEST_F(RQRegistry, NetworkAdapterValues)
          {std::pair<const char*, std::vector<std::string>>{"1.1.1.1 8.8.8.8", {"1.1.1.1", "8.8.8.8"}},
           {"1.1.1.1,8.8.8.8", {"1.1.1.1", "8.8.8.8"}},
           {"", {}}}) {
-        Put(interfaces, "NameServer", RegistryValue::MakeString(text));
+        PutRegistryValue(interfaces, "NameServer", RegistryValue::MakeString(text));
         EXPECT_TRUE(registry_.GetAdapterNameServers(id, list)) << text;
         EXPECT_EQ(list, expected) << text;
     }
-    Put(interfaces, "IPAddress", RegistryValue::MakeString("10.0.0.2"));
+    PutRegistryValue(interfaces, "IPAddress", RegistryValue::MakeString("10.0.0.2"));
     EXPECT_FALSE(registry_.GetAdapterIPAddresses(id, list));
-    Put(interfaces, "IPAddress", RegistryValue::MakeMultiString({"10.0.0.2", "10.0.0.3", "", "10.0.0.9"}));
+    PutRegistryValue(interfaces, "IPAddress", RegistryValue::MakeMultiString({"10.0.0.2", "10.0.0.3", "", "10.0.0.9"}));
     EXPECT_TRUE(registry_.GetAdapterIPAddresses(id, list));
     EXPECT_EQ(list, (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
     bool enabled = true;
     EXPECT_FALSE(registry_.GetAdapterDhcpEnabled(id, enabled));
     EXPECT_FALSE(enabled);
-    Put(interfaces, "EnableDHCP", RegistryValue::MakeDWord(1));
+    PutRegistryValue(interfaces, "EnableDHCP", RegistryValue::MakeDWord(1));
     EXPECT_TRUE(registry_.GetAdapterDhcpEnabled(id, enabled));
     EXPECT_TRUE(enabled);
 
     const std::string cls = "SYSTEM\\CurrentControlSet\\Control\\Class\\{Net}\\0001";
-    Put(cls, "NetCfgInstanceId", RegistryValue::MakeString("{abc}"));
-    Put(cls, "DriverDesc", RegistryValue::MakeString("  Ethernet Adapter "));
+    PutRegistryValue(cls, "NetCfgInstanceId", RegistryValue::MakeString("{abc}"));
+    PutRegistryValue(cls, "DriverDesc", RegistryValue::MakeString("  Ethernet Adapter "));
     std::string description;
     EXPECT_TRUE(registry_.GetAdapterDescription(id, description));
     EXPECT_EQ(description, "Ethernet Adapter");

@@ -66,8 +66,8 @@ public:
     CSafePtr<CImageSeries> Series;
 };
 
-struct Fixture {
-    Fixture()
+struct FormCreationFixture {
+    FormCreationFixture()
     {
         manager.OnGetActiveTool = [] { return 6; };
         manager.OnNotice = [this](const std::string& text) { notices.push_back(text); };
@@ -96,7 +96,7 @@ bool Contains(const std::vector<std::string>& log, const std::string& entry)
 
 TEST(FormCreation, FindFormByGroupIgnoresLetterCase)
 {
-    Fixture f;
+    FormCreationFixture f;
     CFakeForm plain, stack(rqfkImageStack);
     stack.GroupGuid = "{ABCDEF}";
     f.area.Forms = {&plain, &stack};
@@ -125,7 +125,7 @@ TEST(FormCreation, NewStackFormsFollowTheGroupStep)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture f;
+        FormCreationFixture f;
         f.manager.StackImageViewMode = row.stackMode;
         CFakeForm existing(rqfkImageStack);
         existing.GroupGuid = "{G1}";
@@ -148,7 +148,7 @@ TEST(FormCreation, NewStackFormsFollowTheGroupStep)
 
 TEST(FormCreation, AStoredSeriesOfAGroupShownAsAStackOpensNoSecondForm)
 {
-    Fixture f;
+    FormCreationFixture f;
     CFakeForm existing(rqfkImageStack);
     existing.GroupGuid = "{G1}";
     existing.ViewMode = 1;
@@ -169,7 +169,7 @@ TEST(FormCreation, AStoredSeriesOfAGroupShownAsAStackOpensNoSecondForm)
 
 TEST(FormCreation, NewSingleImageFormRunsItsStepsInOrder)
 {
-    Fixture f;
+    FormCreationFixture f;
     CSafePtr<CImageSeries> series = MakeSeries("", 3);  // from a capture device
     SetSeriesReadOnly(series->GetInfo(), true);
     IRQDocumentForm* form = f.manager.CreateImageForm(true, series, CSafePtr<CStudy>(), CSafePtr<CPatient>());
@@ -191,7 +191,7 @@ TEST(FormCreation, NewSingleImageFormRunsItsStepsInOrder)
     EXPECT_EQ(made->Zoom, 25);  // placed as a panorama
 
     // Without the request no automatic operations; without the flag no notice.
-    Fixture g;
+    FormCreationFixture g;
     ASSERT_NE(g.manager.CreateImageForm(false, MakeSeries("", 3), CSafePtr<CStudy>(), CSafePtr<CPatient>()), nullptr);
     EXPECT_FALSE(Contains(g.factory.Last()->Log, "ApplyAutoOperations(0)"));
     EXPECT_TRUE(g.notices.empty());
@@ -199,7 +199,7 @@ TEST(FormCreation, NewSingleImageFormRunsItsStepsInOrder)
 
 TEST(FormCreation, AStackTakesTheOptionsAfterItsStart)
 {
-    Fixture f;
+    FormCreationFixture f;
     ASSERT_NE(f.manager.CreateImageStackForm(false, MakeSeries("{G}", 3), CSafePtr<CStudy>(), CSafePtr<CPatient>()),
               nullptr);
     const std::vector<std::string>& log = f.factory.Last()->Log;
@@ -209,7 +209,7 @@ TEST(FormCreation, AStackTakesTheOptionsAfterItsStart)
 
 TEST(FormCreation, AFormThatFailsToStartIsClosedAndItsLockGivenBack)
 {
-    Fixture f;
+    FormCreationFixture f;
     f.factory.InitResult = false;
     CView view(MakeSeries());
     EXPECT_EQ(f.manager.CreateImageFormFromView(&view, false, CSafePtr<CStudy>(), CSafePtr<CPatient>()), nullptr);
@@ -219,7 +219,7 @@ TEST(FormCreation, AFormThatFailsToStartIsClosedAndItsLockGivenBack)
     EXPECT_TRUE(f.factory.Shown.empty());
 
     // A form that cannot be made leaves nothing and reports nothing.
-    Fixture g;
+    FormCreationFixture g;
     g.factory.Throw = true;
     std::vector<std::string> errors;
     g.manager.OnError = [&](TRQError& error) { errors.push_back(error.ErrorMessage.Message); };
@@ -231,7 +231,7 @@ TEST(FormCreation, AFormThatFailsToStartIsClosedAndItsLockGivenBack)
 
 TEST(FormCreation, FormsFromAViewLockTheViewsSeriesAndPassLinkedToThePlacement)
 {
-    Fixture f;
+    FormCreationFixture f;
     f.factory.Type = rqitIntra;
     f.manager.OpenFMSIntraInLargeSize = true;
     f.lockAnswer = false;
@@ -256,7 +256,7 @@ TEST(FormCreation, FormsFromAViewLockTheViewsSeriesAndPassLinkedToThePlacement)
 
 TEST(FormCreation, AStoredFullMouthSeriesOpensWithItsStudyAndLock)
 {
-    Fixture f;
+    FormCreationFixture f;
     f.manager.TemplateSettingsPath = "Settings\\TemplateSelectDialog\\";
     CSafePtr<CStudy> study(new CStudy());
     std::vector<std::string> asked;
@@ -297,7 +297,7 @@ TEST(FormCreation, AStoredFullMouthSeriesOpensWithItsStudyAndLock)
 
 TEST(FormCreation, AFullMouthSeriesWhoseFormCannotBeMadeIsReportedAndUnlocked)
 {
-    Fixture f;
+    FormCreationFixture f;
     std::vector<std::string> errors;
     f.manager.OnError = [&](TRQError& error) { errors.push_back(error.ErrorMessage.Function + ": " + error.ErrorMessage.Message); };
     int fmsUnlocks = 0;
@@ -312,7 +312,7 @@ TEST(FormCreation, AFullMouthSeriesWhoseFormCannotBeMadeIsReportedAndUnlocked)
 
 TEST(FormCreation, ASmallImageGetsAtLeastTheFormsMinimumSize)
 {
-    Fixture f;
+    FormCreationFixture f;
     struct Row {
         const char* name;
         TRQFormSize minimum;

@@ -14,8 +14,8 @@
 
 namespace {
 
-struct Fixture {
-    Fixture()
+struct FormEventsFixture {
+    FormEventsFixture()
     {
         manager.State = &state;
         manager.OnUnlockSeries = [this](const CSafePtr<CImageSeries>& series) {
@@ -47,7 +47,7 @@ bool Logged(const CFakeForm& form, const std::string& entry)
 
 TEST(FormEvents, CloseQueryIsRefusedWhileAllImagesAreSaved)
 {
-    Fixture f;
+    FormEventsFixture f;
     CFakeForm form;
     bool canClose = true;
     f.manager.FormCloseQuery(&form, canClose);
@@ -96,7 +96,7 @@ TEST(FormEvents, PixelSizeByImageType)
 
 TEST(FormEvents, ClosingAPanoramaRemembersItsPlaceAndRoundedZoom)
 {
-    Fixture f;
+    FormEventsFixture f;
     CFakeForm panorama(rqfkImage, rqitPanorama), intra(rqfkImage, rqitIntra), reco(rqfkRecoSeries, rqitReconstruction);
     panorama.Bounds = {40, 30, 100, 100};
     panorama.Zoom = 87.5;
@@ -118,7 +118,7 @@ TEST(FormEvents, ClosingAPanoramaRemembersItsPlaceAndRoundedZoom)
 
 TEST(FormEvents, TheLastFormOfADatabaseSeriesUnlocksIt)
 {
-    Fixture f;
+    FormEventsFixture f;
     CSafePtr<CImageSeries> stored = Series(rqcsDatabase), captured = Series(rqcsZORV);
     const std::string guid = stored->GetGuid().GetString();
     CFakeForm first, second, other;
@@ -150,7 +150,7 @@ TEST(FormEvents, TheLastFormOfADatabaseSeriesUnlocksIt)
 
 TEST(FormEvents, ClosingUnlinksEveryFormAndReleasesAnIdleCaptureForm)
 {
-    Fixture f;
+    FormEventsFixture f;
     CFakeForm sender, linked, fms(rqfkFMS), other(rqfkNone);
     f.area.Forms = {&sender, &linked, &fms, &other};
     f.state.SetActiveFmsForm(&fms);
@@ -169,7 +169,7 @@ TEST(FormEvents, ClosingUnlinksEveryFormAndReleasesAnIdleCaptureForm)
 
 TEST(FormEvents, NotificationsAndQueries)
 {
-    Fixture f;
+    FormEventsFixture f;
     CFakeForm active, inactive;
     f.area.Forms = {&active, &inactive};
     f.area.Active = &active;

@@ -147,8 +147,8 @@ public:
     bool InsertAnswer = true;
 };
 
-struct Fixture {
-    Fixture()
+struct FormExportRequestsFixture {
+    FormExportRequestsFixture()
     {
         manager.Exports.FileManager = &files;
         manager.Exports.GetDatabase = [this] { return static_cast<TRQDatabaseInterface*>(&database); };
@@ -201,7 +201,7 @@ struct Fixture {
 
 TEST(RawDataExport, ACountMismatchIsReportedWithBothCountsAndWritesNothing)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CExportForm* form = f.AddForm(rqfkProjSeries, 3);
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(),
                           {"/out/1.png", "/out/2.png", "/out/3.png", "/out/4.png", "/out/5.png"}));
@@ -212,7 +212,7 @@ TEST(RawDataExport, ACountMismatchIsReportedWithBothCountsAndWritesNothing)
 
 TEST(RawDataExport, TheFirstRefusedExportStopsTheSeries)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CExportForm* form = f.AddForm(rqfkProjSeries, 3);
     f.files.Refused = {"/out/2.png"};
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/out/1.png", "/out/2.png", "/out/3.png"}));
@@ -226,7 +226,7 @@ TEST(RawDataExport, EveryImageCarriesTheIndexAndAReconstructionItsSliceScout)
 {
     for (bool withScout : {false, true}) {
         SCOPED_TRACE(withScout);
-        Fixture f;
+        FormExportRequestsFixture f;
         CExportForm* form = f.AddForm(rqfkRecoSeries, 2);
         if (withScout) {
             form->Scout = NamedImage("scout");
@@ -255,7 +255,7 @@ TEST(RawDataExport, EveryImageCarriesTheIndexAndAReconstructionItsSliceScout)
 
 TEST(RawDataExport, AnExceptionBeforeTheExportAnswersFalse)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CExportForm* form = f.AddForm(rqfkProjSeries, 2);
     f.files.Throw = "/out/1.png";
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/out/1.png", "/out/2.png"}));
@@ -266,7 +266,7 @@ TEST(RawDataExport, AnExceptionBeforeTheExportAnswersFalse)
 
 TEST(RawDataExport, AFailedSliceScoutFileEndsOnlyThatImagesWork)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CExportForm* form = f.AddForm(rqfkRecoSeries, 2);
     form->Scout = NamedImage("scout");
     f.ScoutSaveThrows = true;
@@ -277,7 +277,7 @@ TEST(RawDataExport, AFailedSliceScoutFileEndsOnlyThatImagesWork)
 
 TEST(RawDataExport, FormRefusalsAreReported)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CExportForm* form = f.AddForm(rqfkProjSeries, 1);
     form->Prepared = false;
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/out/1.png"}));
@@ -292,7 +292,7 @@ TEST(RawDataExport, FormRefusalsAreReported)
 
 TEST(RawDataExport, ADatabaseSeriesIsExportedOneImageAtATime)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     f.database.Series = CSafePtr<CImageSeries>(new CImageSeries(CGuid()));
     SetSeriesModality(f.database.Series->GetInfo(), rqitProjection);
     for (const char* name : {"one", "gone", "two"}) {
@@ -330,7 +330,7 @@ TEST(RawDataExport, CancellingTheProgressStopsTheExport)
         int Total = 0;
         bool Ended = false;
     } cancel;
-    Fixture f;
+    FormExportRequestsFixture f;
     f.manager.Exports.Progress = &cancel;
     CExportForm* form = f.AddForm(rqfkProjSeries, 3);
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/1", "/2", "/3"}));
@@ -341,7 +341,7 @@ TEST(RawDataExport, CancellingTheProgressStopsTheExport)
 
 TEST(RawDataExport, WithoutAFileManagerNothingHappens)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     f.manager.Exports.FileManager = nullptr;
     CExportForm* form = f.AddForm(rqfkProjSeries, 1);
     EXPECT_FALSE(f.Export(form->Series->GetGuid().GetString(), {"/1"}));
@@ -350,7 +350,7 @@ TEST(RawDataExport, WithoutAFileManagerNothingHappens)
 
 TEST(FormExportRequests, FileManagerRequestsPassTheirAnswersOrFalseWithoutIt)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CFakeForm active;
     f.area.Forms = {&active};
     f.area.Active = &active;
@@ -394,7 +394,7 @@ TEST(FormExportRequests, ImportOptionsByImageType)
 
 TEST(FormExportRequests, AnImportIsLoggedAndDatesTheStudy)
 {
-    Fixture f;
+    FormExportRequestsFixture f;
     CSafePtr<CStudy> study(new CStudy());
     CSafePtr<CPatient> patient(new CPatient());
     std::vector<std::string> log;
@@ -437,7 +437,7 @@ TEST(FormExportRequests, InsertedCapturedSeriesAreExportedAtOnceWhenTheirTypeIsE
         {rqitProjection, rqcsCBCT, true, false},    // tomography never
     };
     for (const Case& c : cases) {
-        Fixture f;
+        FormExportRequestsFixture f;
         CFakeForm form;
         f.area.Forms = {&form};
         f.manager.Exports.InstantExportEnabled = [] { return (1u << rqitIntra) | (1u << rqitProjection); };
@@ -459,7 +459,7 @@ TEST(FormExportRequests, InsertedCapturedSeriesAreExportedAtOnceWhenTheirTypeIsE
     }
 
     // A refused insertion stops there.
-    Fixture f;
+    FormExportRequestsFixture f;
     f.database.InsertAnswer = false;
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     bool ok = true;
@@ -489,7 +489,7 @@ TEST(FormExportRequests, StorageRequestsNeedTheFrontEnd)
         }
         std::vector<std::string> Log;
     } storage;
-    Fixture f;
+    FormExportRequestsFixture f;
     bool ok = true;
     f.manager.FormSelectStorageDestination(nullptr, true, ok);
     EXPECT_FALSE(ok);

@@ -30,7 +30,7 @@ public:
     std::map<std::string, std::string> Values;
 };
 
-struct Fixture {
+struct FormManagerFixture {
     CFakeArea area;
     CFakeMetrics metrics;
     TRQFormManager manager{&area, nullptr, &metrics};
@@ -40,7 +40,7 @@ struct Fixture {
 
 TEST(FormManager, LoadSettingsNeedsAPathAndReportsMissingValues)
 {
-    Fixture f;
+    FormManagerFixture f;
     EXPECT_FALSE(f.manager.LoadSettings());
     EXPECT_EQ(f.manager.PanoramaZoom, 25);
     auto* saver = new CMapSaver();
@@ -64,7 +64,7 @@ TEST(FormManager, LoadSettingsNeedsAPathAndReportsMissingValues)
 
 TEST(FormManager, OptionsReachEveryFormOnlyWhenChanged)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm a, b(rqfkFMS);
     f.area.Forms = {&a, &b};
     f.manager.SetShowSlotTitle(false);
@@ -76,7 +76,7 @@ TEST(FormManager, OptionsReachEveryFormOnlyWhenChanged)
 
 TEST(FormManager, EveryFormOfTheAreaGetsTheActiveTool)
 {
-    Fixture f;
+    FormManagerFixture f;
     f.manager.SetActiveToolOfForms(rqatCB);  // no forms: nothing to tell
     CFakeForm a, b(rqfkImageStack);
     f.area.Forms = {&a, &b};
@@ -87,7 +87,7 @@ TEST(FormManager, EveryFormOfTheAreaGetsTheActiveTool)
 
 TEST(FormManager, QueriesCompareGuidsWithoutLetterCase)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm image, fms(rqfkFMS), other(rqfkNone);
     image.Patient = "ab-cd";
     image.Items = {"series-1"};
@@ -114,7 +114,7 @@ TEST(FormManager, QueriesCompareGuidsWithoutLetterCase)
 
 TEST(FormManager, CloseFormsClosesFullMouthSeriesLastAndStopsOnCancel)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm fms(rqfkFMS), one, two(rqfkImageStack), linked;
     linked.Linked = true;
     linked.SaveAnswer = false;  // never asked
@@ -128,7 +128,7 @@ TEST(FormManager, CloseFormsClosesFullMouthSeriesLastAndStopsOnCancel)
     EXPECT_TRUE(linked.Log.empty());
     EXPECT_TRUE(f.manager.CloseForms(""));  // nothing left
 
-    Fixture g;
+    FormManagerFixture g;
     CFakeForm first, refusing, last;
     refusing.SaveAnswer = false;
     first.Patient = refusing.Patient = last.Patient = "p";
@@ -141,7 +141,7 @@ TEST(FormManager, CloseFormsClosesFullMouthSeriesLastAndStopsOnCancel)
 
 TEST(FormManager, CascadePlacementStepsAndWraps)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm pan;
     pan.ImageWidth = 2000;
     pan.ImageHeight = 1000;
@@ -185,7 +185,7 @@ TEST(FormManager, PlacementByKind)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Fixture f;
+        FormManagerFixture f;
         f.manager.OpenPanMaximized = row.panMaximized;
         CFakeForm form(row.kind, row.type);
         form.ImageWidth = row.width;
@@ -195,7 +195,7 @@ TEST(FormManager, PlacementByKind)
         EXPECT_EQ(form.Zoom, row.zoom);
     }
     // Another class is clamped side by side.
-    Fixture small;
+    FormManagerFixture small;
     small.area.Width = 600;
     small.area.Height = 300;
     CFakeForm other(rqfkNone);
@@ -225,7 +225,7 @@ TEST(FormManager, IntraoralZoomTable)
 
 TEST(FormManager, FreshIntraoralImagesTileInRows)
 {
-    Fixture f;
+    FormManagerFixture f;
     f.area.Width = 700;
     f.area.Height = 500;
     f.manager.TileCapturedIntraoral = true;
@@ -252,7 +252,7 @@ TEST(FormManager, FreshIntraoralImagesTileInRows)
 
 TEST(FormManager, CloseStudyFormsClosesSingleImagesAndReleasesTheStudyFromFullMouthSeries)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm image, otherStudy, stack(rqfkImageStack), ownFms(rqfkFMS), foreignFms(rqfkFMS);
     image.Study = stack.Study = ownFms.Study = "study-1";
     otherStudy.Study = "study-2";
@@ -269,7 +269,7 @@ TEST(FormManager, CloseStudyFormsClosesSingleImagesAndReleasesTheStudyFromFullMo
     EXPECT_TRUE(image.Log == std::vector<std::string>{"close-without-query"});  // no save question
 
     // A refusing form makes the answer false, but the walk goes on.
-    Fixture g;
+    FormManagerFixture g;
     CFakeForm refusing, later, fms(rqfkFMS), fms2(rqfkFMS);
     refusing.Study = later.Study = "s";
     refusing.CloseAnswer = false;
@@ -280,13 +280,13 @@ TEST(FormManager, CloseStudyFormsClosesSingleImagesAndReleasesTheStudyFromFullMo
     EXPECT_TRUE(later.Closed);
     EXPECT_EQ(fms2.Log, std::vector<std::string>{"release:s"});
 
-    Fixture empty;
+    FormManagerFixture empty;
     EXPECT_TRUE(empty.manager.CloseStudyForms("s"));
 }
 
 TEST(FormManager, ActivateFormOfFallsBackToTheFullMouthSeriesOpeningTheItem)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm fms(rqfkFMS), opened, other;
     fms.Items = {"series-7"};
     fms.ItemForm = &opened;
@@ -303,7 +303,7 @@ TEST(FormManager, ActivateFormOfFallsBackToTheFullMouthSeriesOpeningTheItem)
 
 TEST(FormManager, ActivateFMSFormActivatesAndRestoresTheSeriesForm)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm image, fms(rqfkFMS);
     image.Fms = "fms-1";  // only full-mouth-series forms count
     fms.Fms = "fms-1";
@@ -424,7 +424,7 @@ TEST(FormManager, FullMouthSeriesFromATemplateNeedsOfferedTemplates)
 
 TEST(FormManager, ChildFormQueries)
 {
-    Fixture f;
+    FormManagerFixture f;
     CFakeForm image, other(rqfkNone), outside;
     f.area.Forms = {&image, &other};
     EXPECT_TRUE(f.manager.IsChildForm(&other));  // any class

@@ -124,8 +124,8 @@ public:
     CSafePtr<CImageSeries> Series{new CImageSeries(CGuid())};
 };
 
-struct Fixture {
-    Fixture()
+struct FormTomographyRequestsFixture {
+    FormTomographyRequestsFixture()
     {
         manager.State = &state;
         manager.Tomography.GetDatabase = [this] { return static_cast<TRQDatabaseInterface*>(&database); };
@@ -152,7 +152,7 @@ const char* const kProjection = "aaaaaaaa-0000-0000-0000-000000000003";
 
 TEST(TomographyRequests, AnEmptyProgramGoesToTheQueueAndMarksTheStart)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     bool started = false;
     // Without the queue (this edition): false, nothing marked.
     f.manager.FormStartReconstruction(nullptr, kPatient, started, "", kProjection, kStudy);
@@ -175,7 +175,7 @@ TEST(TomographyRequests, AnEmptyProgramGoesToTheQueueAndMarksTheStart)
 
 TEST(TomographyRequests, AnUnknownProgramIsReportedOnce)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     f.manager.Tomography.RecoQueue = &f.queue;
     bool started = true;
     f.manager.FormStartReconstruction(nullptr, kPatient, started, "99999999-0000-0000-0000-000000000000", kProjection,
@@ -190,7 +190,7 @@ TEST(TomographyRequests, AnUnknownProgramIsReportedOnce)
 
 TEST(TomographyRequests, AKnownProgramGetsATaskForTheDatabase)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     bool started = false;
     f.manager.FormStartReconstruction(nullptr, kPatient, started, f.database.Known, kProjection, "");
     EXPECT_TRUE(started);
@@ -224,7 +224,7 @@ TEST(TomographyRequests, AKnownProgramGetsATaskForTheDatabase)
 
 TEST(TomographyRequests, TheAutomaticProgramOnlyWhenSwitchedOn)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     f.manager.Tomography.AutoRecoProgramGuid = [] { return std::string("program-1"); };
     for (bool on : {false, true}) {
         f.manager.Tomography.AutoStartRecoAfterFiducialSearch = [on] { return on; };
@@ -238,7 +238,7 @@ TEST(TomographyRequests, TheAutomaticProgramOnlyWhenSwitchedOn)
 
 TEST(TomographyRequests, FiducialRequestsNeedASeriesAndTheirTool)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     CSafePtr<CImageSeries> none;
     bool result = true, found = true;
@@ -275,7 +275,7 @@ TEST(TomographyRequests, FiducialRequestsNeedASeriesAndTheirTool)
 
 TEST(TomographyRequests, SliceScoutImagesComeFromThePanoramaOfTheStudy)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     const std::string panorama = "bbbbbbbb-0000-0000-0000-000000000001";
     f.manager.Tomography.GetPanoramaGuid = [&](const std::string& study) {
         return study == "vt-1" ? panorama : std::string();
@@ -316,7 +316,7 @@ TEST(TomographyRequests, SliceScoutImagesComeFromThePanoramaOfTheStudy)
 
 TEST(TomographyRequests, DatabaseLookups)
 {
-    Fixture f;
+    FormTomographyRequestsFixture f;
     CSafePtr<CXmlTreeNode> rules;
     bool result = false;
     f.manager.FormGetSeriesRecoValidation(nullptr, rules, result);

@@ -90,8 +90,8 @@ public:
     }
 };
 
-struct Fixture {
-    Fixture()
+struct ImageToolRoutinesFixture {
+    ImageToolRoutinesFixture()
     {
         components.FormManager = &manager;
         components.Messages = &messages;
@@ -156,7 +156,7 @@ TEST(MultiSelectGroups, EachGroupRoutineRunsItsSelectedSubActionThroughTheAction
          {"ActionResetSliceAngleToZero", "ActionResetSliceAngleToSuggestion", "ActionLockSliceAngle"}},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        ImageToolRoutinesFixture f;
         f.toolbars.SubActions[c.Group] = c.SubActions;
         // Nothing selected: nothing runs.
         (f.handler.*c.Run)();
@@ -177,7 +177,7 @@ TEST(MultiSelectGroups, EachGroupRoutineRunsItsSelectedSubActionThroughTheAction
 
 TEST(ImplantTools, AnUncalibratedImageGetsTheMessageAndNoImplantWork)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     CRoutineForm form("a", f.journal);
     f.Open({&form});
     f.state.SetActiveTool(static_cast<TRQActiveTool>(5));
@@ -195,7 +195,7 @@ TEST(ImplantTools, AnUncalibratedImageGetsTheMessageAndNoImplantWork)
 
 TEST(ImplantTools, ACalibratedImageOpensTheDialogOrTogglesTheMeasureTool)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     CRoutineForm form("a", f.journal);
     form.Calibrated = true;
     f.Open({&form});
@@ -207,7 +207,7 @@ TEST(ImplantTools, ACalibratedImageOpensTheDialogOrTogglesTheMeasureTool)
     EXPECT_EQ(f.state.GetActiveTool(), rqatPoint);
     EXPECT_TRUE(f.journal.empty());
 
-    Fixture none;
+    ImageToolRoutinesFixture none;
     none.handler.ExecuteShowImplantDialog();
     none.handler.ExecuteOLGMeasureImplant();
     EXPECT_TRUE(none.journal.empty());
@@ -215,7 +215,7 @@ TEST(ImplantTools, ACalibratedImageOpensTheDialogOrTogglesTheMeasureTool)
 
 TEST(SlotTitles, TheToggleFlipsTheCheckAndEveryFormFollows)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     CRoutineForm a("a", f.journal), b("b", f.journal, rqfkFMS);
     f.Open({&a, &b});
     f.handler.ExecuteToggleSlotTitle();
@@ -233,7 +233,7 @@ TEST(SlotTitles, TheToggleFlipsTheCheckAndEveryFormFollows)
 
 TEST(StayOnTopDisplay, PreviewsOfTheFormsNotMinimisedOrNoneWhenChecked)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     CRoutineForm a("a", f.journal), b("b", f.journal), c("c", f.journal, rqfkFMS);
     b.Minimized = true;
     f.Open({&a, &b, &c});
@@ -252,7 +252,7 @@ TEST(StayOnTopDisplay, PreviewsOfTheFormsNotMinimisedOrNoneWhenChecked)
 
 TEST(PseudoColor, AMapOfTheListReachesTheFormAnIndexBeyondItChangesNothing)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     CRoutineForm a("a", f.journal);
     f.Open({&a});
     f.handler.ExecuteSetPseudoColor(3);
@@ -265,7 +265,7 @@ TEST(PseudoColor, AMapOfTheListReachesTheFormAnIndexBeyondItChangesNothing)
 
 TEST(LaunchFile, TheConfiguredFileGoesToTheDesktopAndAFailureIsOneError)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     f.components.Routines.GetLaunchFile = [] { return std::string("/srv/notes/readme.pdf"); };
     f.handler.ExecuteLaunchFile();
     EXPECT_EQ(f.opener.Urls, std::vector<std::string>{"/srv/notes/readme.pdf"});
@@ -288,7 +288,7 @@ TEST(LaunchFile, TheConfiguredFileGoesToTheDesktopAndAFailureIsOneError)
 TEST(RegistrationFeedback, TheRunningBrandsPageOpens)
 {
     for (bool quentar : {true, false}) {
-        Fixture f;
+        ImageToolRoutinesFixture f;
         f.components.Routines.IsQuentarVariant = [quentar] { return quentar; };
         f.components.Routines.GetFeedbackPage = [](bool forQuentar) {
             return std::string(forQuentar ? "https://q.example/feedback" : "https://r.example/feedback");
@@ -319,7 +319,7 @@ TEST(MonitorTest, ThePictureFollowsTheScreenSize)
 
 TEST(MonitorTest, AMissingPictureIsOneErrorAndNoWindow)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     const std::filesystem::path folder = ProcessFolder("monitor-missing");
     f.components.Routines.GetProgramFolder = [folder] { return folder.string() + "/"; };
     f.components.Routines.GetScreenSize = [](int& width, int& height) {
@@ -342,7 +342,7 @@ TEST(MonitorTest, ThePictureIsTurnedToOrientationSevenAndShown)
     picture->Fill(128);
     CImageFormatContainer().Save((folder / "MonitorTest" / "mt1024x768.png").string().c_str(), picture, "", -1, false);
 
-    Fixture f;
+    ImageToolRoutinesFixture f;
     f.components.Routines.GetProgramFolder = [folder] { return folder.string() + "/"; };
     f.components.Routines.GetScreenSize = [](int& width, int& height) {
         width = 1024;
@@ -363,7 +363,7 @@ TEST(MonitorTest, ThePictureIsTurnedToOrientationSevenAndShown)
 
 TEST(TestTools, OnlyAQuickTripleRequestOpensThem)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     int opened = 0;
     long long now = 1'000'000'000;
     f.components.Routines.ShowTestTools = [&] { ++opened; };
@@ -396,7 +396,7 @@ TEST(TestTools, OnlyAQuickTripleRequestOpensThem)
 
 TEST(RecoTaskList, TheControlsStateDecidesBetweenTheTwoTextsAndTheList)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     int shown = 0;
     int state = 0;
     f.components.Routines.GetRecoControlState = [&] { return state; };
@@ -410,14 +410,14 @@ TEST(RecoTaskList, TheControlsStateDecidesBetweenTheTwoTextsAndTheList)
                                                    "message:ZQMRecoControl cannot be used."}));
     EXPECT_EQ(shown, 1);
 
-    Fixture none;
+    ImageToolRoutinesFixture none;
     none.handler.ExecuteShowRecoTaskList();
     EXPECT_EQ(none.journal, std::vector<std::string>{"message:ZQMRecoControl is not installed."});
 }
 
 TEST(ExportAndLaunchZovuz, OnlyASeriesOfExactlyOneImageIsHandedOver)
 {
-    Fixture f;
+    ImageToolRoutinesFixture f;
     std::vector<std::string> launched;
     f.components.Routines.LaunchViewerWithImages =
         [&](const std::vector<CSafePtr<CImage>>& images, const CSafePtr<CImageSeries>& series,

@@ -94,8 +94,8 @@ bool Has(const std::vector<std::string>& log, const std::string& entry)
     return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-struct Fixture {
-    Fixture()
+struct MoveToPatientFixture {
+    MoveToPatientFixture()
     {
         area.Forms = {&active, &other};
         area.Active = &active;
@@ -128,7 +128,7 @@ struct Fixture {
 
 TEST(MoveToPatient, TheRecordsMoveFirstAndThenLeaveEveryForm)
 {
-    Fixture f;
+    MoveToPatientFixture f;
     f.handler.ExecuteMoveToPatient();
     EXPECT_EQ(f.search.Log, (std::vector<std::string>{"execute:1", "release"}));
     EXPECT_EQ(f.database.Calls, (std::vector<std::string>{"lock:one", "transfer:one", "lock:two", "transfer:two"}));
@@ -141,7 +141,7 @@ TEST(MoveToPatient, TheRecordsMoveFirstAndThenLeaveEveryForm)
 
 TEST(MoveToPatient, ARefusedTransferUnlocksKeepsTheSeriesOnScreenAndIsReported)
 {
-    Fixture f;
+    MoveToPatientFixture f;
     f.database.Refused = {"two"};
     f.handler.ExecuteMoveToPatient();
     EXPECT_TRUE(Has(f.database.Calls, "unlock:two"));
@@ -157,7 +157,7 @@ TEST(MoveToPatient, ARefusedTransferUnlocksKeepsTheSeriesOnScreenAndIsReported)
 TEST(MoveToPatient, TheSamePatientOrNoDefaultStudyMovesNothing)
 {
     {
-        Fixture f;
+        MoveToPatientFixture f;
         f.search.Answer = f.patients.Active;
         f.handler.ExecuteMoveToPatient();
         EXPECT_EQ(f.messages.Messages.size(), 1u);
@@ -167,7 +167,7 @@ TEST(MoveToPatient, TheSamePatientOrNoDefaultStudyMovesNothing)
         EXPECT_EQ(f.search.Log.back(), "release");
     }
     {
-        Fixture f;
+        MoveToPatientFixture f;
         f.database.Study.Reset();
         f.handler.ExecuteMoveToPatient();
         EXPECT_EQ(f.errors,
@@ -177,7 +177,7 @@ TEST(MoveToPatient, TheSamePatientOrNoDefaultStudyMovesNothing)
         EXPECT_TRUE(f.other.Log.empty());
     }
     {
-        Fixture f;
+        MoveToPatientFixture f;
         f.search.Answer.Reset();  // the search was cancelled
         f.handler.ExecuteMoveToPatient();
         EXPECT_EQ(f.search.Log, (std::vector<std::string>{"execute:1", "release"}));

@@ -113,8 +113,8 @@ public:
     std::string Programme;
 };
 
-struct Fixture {
-    Fixture()
+struct PanoramaAssociationFixture {
+    PanoramaAssociationFixture()
     {
         manager.Requests.GetDatabase = [this]() -> TRQDatabaseInterface* { return &database; };
         manager.Requests.GetActivePatient = [this] { return patient; };
@@ -167,7 +167,7 @@ TEST(PanoramaAssociation, TheOneScoutPanoramaWithinADayIsAssociatedWithoutAsking
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        PanoramaAssociationFixture f;
         std::string last;
         for (const auto& [date, time] : c.inside) {
             last = GuidOf(f.AddPanorama(date, time));
@@ -188,7 +188,7 @@ TEST(PanoramaAssociation, TheOneScoutPanoramaWithinADayIsAssociatedWithoutAsking
 
 TEST(PanoramaAssociation, OnlyScoutPanoramasCountAndTheProgrammeIgnoresLetterCase)
 {
-    Fixture f;
+    PanoramaAssociationFixture f;
     f.AddPanorama("2024-05-10", "11:00:00", "P11pan standard");
     CSafePtr<CImageSeries> scout = f.AddPanorama("2024-05-10", "13:00:00", "p11VTS low dose");
     f.AddPanorama("2024-05-10", "14:00:00", "P11vt");
@@ -202,7 +202,7 @@ TEST(PanoramaAssociation, OnlyScoutPanoramasCountAndTheProgrammeIgnoresLetterCas
 
 TEST(PanoramaAssociation, AnExistingAssociationIsRenewedWithoutAsking)
 {
-    Fixture f;
+    PanoramaAssociationFixture f;
     f.AddPanorama("2024-05-10", "11:00:00");
     f.studies.Panorama = "kept";
     bool associated = false;
@@ -216,7 +216,7 @@ TEST(PanoramaAssociation, AnExistingAssociationIsRenewedWithoutAsking)
 
 TEST(PanoramaAssociation, TheSelectorIsAskedWithTheOpenScoutPanoramaAndMayBeCancelled)
 {
-    Fixture f;
+    PanoramaAssociationFixture f;
     f.AddPanorama("2024-05-01", "11:00:00");
     CSafePtr<CImageSeries> shown = Panorama("2024-05-01", "11:00:00");
     CPanoramaForm plain(rqfkImage, rqitPanorama), scout(rqfkImage, rqitPanorama);
@@ -254,7 +254,7 @@ TEST(PanoramaAssociation, TheSelectorIsAskedWithTheOpenScoutPanoramaAndMayBeCanc
 TEST(PanoramaAssociation, WithoutScoutPanoramasOrSelectorNothingIsAssociated)
 {
     {
-        Fixture f;
+        PanoramaAssociationFixture f;
         f.AddPanorama("2024-05-10", "11:00:00", "P11pan");
         bool associated = true;
         std::string guid = "stale";
@@ -272,7 +272,7 @@ TEST(PanoramaAssociation, WithoutScoutPanoramasOrSelectorNothingIsAssociated)
         EXPECT_TRUE(f.selector.Shown.empty());
     }
     {
-        Fixture f;
+        PanoramaAssociationFixture f;
         f.manager.Requests.PanoramaSelector = nullptr;
         f.AddPanorama("2024-05-10", "08:00:00");
         f.AddPanorama("2024-05-10", "16:00:00");
@@ -286,7 +286,7 @@ TEST(PanoramaAssociation, WithoutScoutPanoramasOrSelectorNothingIsAssociated)
     }
     {
         // No tomography study manager: the queries answer nothing.
-        Fixture f;
+        PanoramaAssociationFixture f;
         f.manager.Requests.VTStudies = nullptr;
         f.AddPanorama("2024-05-10", "08:00:00");
         bool found = true, associated = true, removed = true;
@@ -303,7 +303,7 @@ TEST(PanoramaAssociation, WithoutScoutPanoramasOrSelectorNothingIsAssociated)
 
 TEST(PanoramaAssociation, TheUsersChoiceIsFilteredToADayAroundTheReference)
 {
-    Fixture f;
+    PanoramaAssociationFixture f;
     f.AddPanorama("2024-03-01", "09:00:00");
     CPanoramaForm form(rqfkImage, rqitPanorama);
     f.area.Forms = {&form};
@@ -337,7 +337,7 @@ TEST(PanoramaAssociation, TheUsersChoiceIsFilteredToADayAroundTheReference)
 TEST(PanoramaAssociation, RemovalAndStudyInformation)
 {
     for (bool answer : {true, false}) {
-        Fixture f;
+        PanoramaAssociationFixture f;
         CPanoramaForm form(rqfkRecoSeries, rqitReconstruction);
         f.area.Forms = {&form};
         f.studies.Answer = answer;
@@ -347,7 +347,7 @@ TEST(PanoramaAssociation, RemovalAndStudyInformation)
         EXPECT_EQ(f.events, std::vector<std::string>({"busy", "idle"}));
         EXPECT_EQ(form.Log.size(), answer ? 1u : 0u);
     }
-    Fixture f;
+    PanoramaAssociationFixture f;
     f.studies.Panorama = "pano";
     bool found = false;
     std::string guid;

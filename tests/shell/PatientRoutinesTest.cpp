@@ -205,8 +205,8 @@ public:
     bool SpaceLeft = true;
 };
 
-struct Fixture {
-    Fixture()
+struct PatientRoutinesFixture {
+    PatientRoutinesFixture()
     {
         components.FormManager = &manager;
         components.Database = &database;
@@ -268,7 +268,7 @@ struct Fixture {
 
 TEST(OpenImage, TheDialogRunsForTheActivePatientWithLongHintsAndNoToothChosen)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     int pause = 2500;
     f.components.Routines.GetHintHidePause = [&] { return pause; };
     f.components.Routines.SetHintHidePause = [&](int value) { pause = value; };
@@ -280,7 +280,7 @@ TEST(OpenImage, TheDialogRunsForTheActivePatientWithLongHintsAndNoToothChosen)
 
 TEST(OpenPatient, ARefusedCloseStopsTheSearchAMultiPatientListClosesNothing)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     f.patients.CloseAnswer = false;
     f.handler.ExecuteOpenPatient();
     EXPECT_EQ(f.journal, std::vector<std::string>{"close-all"});
@@ -294,7 +294,7 @@ TEST(OpenPatient, ARefusedCloseStopsTheSearchAMultiPatientListClosesNothing)
 TEST(NewPatient, TheNewPatientOpensLockedOrReadOnlyWithTheNotice)
 {
     for (bool locked : {true, false}) {
-        Fixture f;
+        PatientRoutinesFixture f;
         f.patientEditor.New = true;
         f.database.PatientLock = locked;
         f.handler.ExecuteNewPatient();
@@ -311,7 +311,7 @@ TEST(NewPatient, TheNewPatientOpensLockedOrReadOnlyWithTheNotice)
 
 TEST(NewPatient, ACancelledEditorOrARefusedCloseAddsNoPatient)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     f.patientEditor.Answer = false;
     f.handler.ExecuteNewPatient();
     EXPECT_EQ(f.journal, (std::vector<std::string>{"close-all", "editor-mode:0", "editor"}));
@@ -323,7 +323,7 @@ TEST(NewPatient, ACancelledEditorOrARefusedCloseAddsNoPatient)
 
 TEST(EditPatient, ASavedPatientUpdatesTheToothChartAndTheCaptureName)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     std::vector<std::string> updates;
     f.components.Routines.SetStatusViewMapType = [&](bool child) { updates.push_back(child ? "child" : "adult"); };
     f.components.Routines.SetCapturePatientName = [&](const TRQPatientName&) { updates.push_back("capture-name"); };
@@ -342,7 +342,7 @@ TEST(EditPatient, ASavedPatientUpdatesTheToothChartAndTheCaptureName)
 
 TEST(PatientInfo, AnUnknownPatientHasNoInformation)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     SetUnknownPatient(f.patients.Active->GetXmlNode(), true);
     f.handler.ExecutePatientInfo();
     EXPECT_EQ(f.journal, std::vector<std::string>{"message:Patient information is not available."});
@@ -354,7 +354,7 @@ TEST(PatientInfo, AnUnknownPatientHasNoInformation)
 
 TEST(ClosePatient, TheActivePatientIsClosed)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     f.handler.ExecuteClosePatient();
     EXPECT_EQ(f.journal, std::vector<std::string>{"close-patient:" + f.patients.Active->GetGuid().GetString()});
 }
@@ -381,7 +381,7 @@ TEST(StudyInfo, TheLockProtocolDependsOnWhetherTheStudyIsTheWritableActiveOne)
          join(join({"lock-study"}, editing), {"unlock-study", "manager-update-study:other"})},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        PatientRoutinesFixture f;
         f.studies.ReadOnly = c.ReadOnly;
         CRoutineForm form("a", f.journal);
         form.StudyRecord = c.ActiveStudy ? f.studies.Active : MakeStudy();
@@ -394,7 +394,7 @@ TEST(StudyInfo, TheLockProtocolDependsOnWhetherTheStudyIsTheWritableActiveOne)
 
 TEST(StudyInfo, ALockedStudyGivesTheMessageACancelUpdatesNothingAnExceptionUnlocks)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     CRoutineForm form("a", f.journal);
     form.StudyRecord = MakeStudy();
     f.Open({&form});
@@ -422,7 +422,7 @@ TEST(StudyInfo, ALockedStudyGivesTheMessageACancelUpdatesNothingAnExceptionUnloc
 TEST(StudyInfo, OnlyASingleImageFormEditsItsStudy)
 {
     for (TRQFormKind kind : {rqfkImageStack, rqfkFMS, rqfkProjSeries, rqfkRecoSeries}) {
-        Fixture f;
+        PatientRoutinesFixture f;
         CRoutineForm form("a", f.journal, kind);
         form.StudyRecord = f.studies.Active;
         f.Open({&form});
@@ -433,7 +433,7 @@ TEST(StudyInfo, OnlyASingleImageFormEditsItsStudy)
 
 TEST(ImageStored, TheMarkIsSavedEvenUnchangedAndTheStudyStatusFollows)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     CRoutineForm form("a", f.journal);
     form.Study = "study-9";
     f.Open({&form});
@@ -446,7 +446,7 @@ TEST(ImageStored, TheMarkIsSavedEvenUnchangedAndTheStudyStatusFollows)
 
 TEST(CreateEmptyFMS, TheCaptureDialogGivesBackItsTemplatesAfterwards)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     std::vector<CSafePtr<CFMSTemplate>> offered;
     f.manager.OnGetTemplateList = [&](std::vector<CSafePtr<CFMSTemplate>>& templates) {
         f.journal.push_back("templates");
@@ -462,7 +462,7 @@ TEST(Imports, EachKindRestrictsTheImportToItsOwnTypeBit)
     const unsigned expected[] = {0x00, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
     for (int kind = 0; kind <= 6; ++kind) {
         EXPECT_EQ(TRQActionHandler::ImportTypeOption(kind), expected[kind]) << kind;
-        Fixture f;
+        PatientRoutinesFixture f;
         f.handler.ImportImage(kind);
         EXPECT_EQ(f.journal,
                   (std::vector<std::string>{"files-patient:yes", "files-study:yes",
@@ -481,7 +481,7 @@ TEST(Imports, EachImportRunsForThePatientAndStudyUnlessTheSpaceCheckRefuses)
                           {&TRQActionHandler::ExecuteImportVTSeries, "import:vt"},
                           {&TRQActionHandler::ExecuteImportImageStack, "import:stack"}};
     for (const Case& c : cases) {
-        Fixture f;
+        PatientRoutinesFixture f;
         (f.handler.*c.Routine)();
         EXPECT_EQ(f.journal,
                   (std::vector<std::string>{"files-patient:yes", "files-study:yes", c.Import, "files-release"}));
@@ -497,7 +497,7 @@ TEST(Imports, EachImportRunsForThePatientAndStudyUnlessTheSpaceCheckRefuses)
 
 TEST(Imports, DicomWithPatientDataClosesThePatientsFirstInSinglePatientMode)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     f.handler.ImportDICOMImage(0);
     EXPECT_EQ(f.Entries("import:"), std::vector<std::string>{"import:images:" + std::to_string(rqioDICOM)});
     EXPECT_TRUE(f.Entries("close-all").empty());
@@ -519,7 +519,7 @@ TEST(Imports, DicomWithPatientDataClosesThePatientsFirstInSinglePatientMode)
 
 TEST(QuickImport, TheImporterTakesTheSettingsAndEachImageIsStoredAndOpened)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     f.components.Routines.GetQuickImportSettings = [](TRQQuickImportSettings& settings) {
         settings.ImportPath = "/scans";
         settings.MinSizeValue = 10;
@@ -547,7 +547,7 @@ TEST(QuickImport, TheImporterTakesTheSettingsAndEachImageIsStoredAndOpened)
 
 TEST(QuickImport, AFailingStepEndsTheOthersSilently)
 {
-    Fixture f;
+    PatientRoutinesFixture f;
     f.components.Routines.StoreCapturedImage = [](const CSafePtr<CPatient>&, const CSafePtr<CImage>&,
                                                   const CSafePtr<CImageSeries>&) {
         throw std::runtime_error("log full");

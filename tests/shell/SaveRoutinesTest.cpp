@@ -145,23 +145,23 @@ public:
         Journal.push_back("quick-export:" + std::to_string(forms.size()) + (teeth ? ":teeth" : ""));
         return true;
     }
-    bool ImportFullMouthSeries() override { return Import("fms"); }
-    bool ImportVTSeries() override { return Import("vt"); }
-    bool ImportImageStack() override { return Import("stack"); }
-    bool ImportImages(unsigned options) override { return Import("images:" + std::to_string(options)); }
+    bool ImportFullMouthSeries() override { return SaveRoutinesImport("fms"); }
+    bool ImportVTSeries() override { return SaveRoutinesImport("vt"); }
+    bool ImportImageStack() override { return SaveRoutinesImport("stack"); }
+    bool ImportImages(unsigned options) override { return SaveRoutinesImport("images:" + std::to_string(options)); }
     std::vector<std::string>& Journal;
     std::string Folder = "/last";
 
 private:
-    bool Import(const std::string& what)
+    bool SaveRoutinesImport(const std::string& what)
     {
         Journal.push_back("import:" + what);
         return true;
     }
 };
 
-struct Fixture {
-    Fixture()
+struct SaveRoutinesFixture {
+    SaveRoutinesFixture()
     {
         components.FormManager = &manager;
         components.Database = &database;
@@ -215,7 +215,7 @@ struct Fixture {
 
 TEST(SaveAllImages, FullMouthSeriesFormsAreSavedAfterTheOthersAndSavedFormsAreLeftAlone)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm fms("fms", f.journal, rqfkFMS), first("first", f.journal), saved("saved", f.journal),
         second("second", f.journal);
     saved.SaveStatus = 2;
@@ -239,7 +239,7 @@ TEST(SaveAllImages, FullMouthSeriesFormsAreSavedAfterTheOthersAndSavedFormsAreLe
 
 TEST(SaveAllImages, AFailingSaveIsReportedOnceAndEndsTheWalk)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal), b("b", f.journal), c("c", f.journal);
     b.ThrowOnSave = true;
     f.Open({&a, &b, &c});
@@ -251,7 +251,7 @@ TEST(SaveAllImages, AFailingSaveIsReportedOnceAndEndsTheWalk)
 
 TEST(SaveAllImages, CancelOrAClosedFormLeavesTheRestUnsaved)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal), b("b", f.journal), c("c", f.journal);
     f.Open({&a, &b, &c});
     // Saving the first form closes the second: it is passed over.
@@ -271,7 +271,7 @@ TEST(SaveAllImages, CancelOrAClosedFormLeavesTheRestUnsaved)
 
 TEST(SaveImages, ADisconnectedDatabaseSavesNothingAndWarns)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal);
     f.Open({&a});
     f.database.Connected = false;
@@ -304,7 +304,7 @@ TEST(ExportRoutines, EachActionCallsItsFormOperationAndReportsOnlySuccess)
     };
     for (const Case& c : cases) {
         for (bool success : {true, false}) {
-            Fixture f;
+            SaveRoutinesFixture f;
             CRoutineForm a("a", f.journal);
             a.ExportAnswer = success;
             f.Open({&a});
@@ -316,14 +316,14 @@ TEST(ExportRoutines, EachActionCallsItsFormOperationAndReportsOnlySuccess)
             EXPECT_EQ(f.journal, expected) << c.Operation;
         }
     }
-    Fixture none;
+    SaveRoutinesFixture none;
     none.handler.ExecuteExportWindow();
     EXPECT_TRUE(none.journal.empty());
 }
 
 TEST(Clipboard, CopiesCarryTheProgramsMarkerOnlyWhenTheyWorked)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal);
     f.Open({&a});
     f.handler.ExecuteCopyToClipboard_View();
@@ -338,7 +338,7 @@ TEST(Clipboard, CopiesCarryTheProgramsMarkerOnlyWhenTheyWorked)
 
 TEST(Clipboard, APastedPictureBecomesAnUnsavedPhotoSeriesOfTheActiveStudy)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     std::vector<std::string> dated;
     f.components.Routines.UpdateStudyDateFromSeries = [&](const CSafePtr<CImageSeries>& series,
                                                           const CSafePtr<CStudy>& study) {
@@ -378,7 +378,7 @@ TEST(Clipboard, APastedPictureBecomesAnUnsavedPhotoSeriesOfTheActiveStudy)
 
 TEST(Clipboard, APictureBeyondTheImageLimitIsRefusedWithAMessage)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     f.clipboard.Answer = rqciTooBig;
     f.handler.ExecutePasteFromClipboard();
     EXPECT_EQ(f.Entries("message:"),
@@ -389,7 +389,7 @@ TEST(Clipboard, APictureBeyondTheImageLimitIsRefusedWithAMessage)
 
 TEST(Print, FourPicturesOfTwoFormsAdvanceByQuartersWithTheActiveFormFirst)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm other("other", f.journal), active("active", f.journal), empty("empty", f.journal);
     other.PrintCount = 3;
     active.PrintCount = 1;
@@ -406,7 +406,7 @@ TEST(Print, FourPicturesOfTwoFormsAdvanceByQuartersWithTheActiveFormFirst)
 
 TEST(Print, NothingToPrintGivesTheMessageAndNoDialog)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal);
     f.Open({&a});
     f.handler.Print(1);
@@ -416,7 +416,7 @@ TEST(Print, NothingToPrintGivesTheMessageAndNoDialog)
 
 TEST(Print, DicomPrintingTakesThePageSizeAndKeepsEveryForm)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     f.components.Routines.GetDICOMPageSize = [](double& width, double& height) {
         width = 210;
         height = 297;
@@ -437,7 +437,7 @@ TEST(Print, DicomPrintingTakesThePageSizeAndKeepsEveryForm)
 
 TEST(Print, FailedPicturesAreToldAndTheDialogStillOpensCancelOpensNone)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal);
     a.PrintCount = 3;
     a.FailingPicture = 0;
@@ -460,7 +460,7 @@ TEST(Print, FailedPicturesAreToldAndTheDialogStillOpensCancelOpensNone)
 
 TEST(ExportPatientToViewer, AnOpenFormAndTheAnswerNoExportNothing)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     int made = 0;
     f.components.Routines.CreateFullPatientExporter = [&] {
         ++made;
@@ -479,7 +479,7 @@ TEST(ExportPatientToViewer, AnOpenFormAndTheAnswerNoExportNothing)
 
 TEST(ExportPatientToViewer, AfterClosingTheFormsTheExporterRunsWithItsCallbacks)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     f.components.Routines.CreateFullPatientExporter = [&] { return std::make_unique<CRecordingExporter>(f.journal); };
     f.components.Routines.GetVTStudyPanoramaGuid = [](const std::string& guid) { return "pan-of-" + guid; };
     f.database.SeriesList.push_back(CSafePtr<CImageSeries>(new CImageSeries(CGuid())));
@@ -498,7 +498,7 @@ TEST(ExportPatientToViewer, AfterClosingTheFormsTheExporterRunsWithItsCallbacks)
 
 TEST(ExportPatientToViewer, AFailedLookupStopsBeforeTheExporter)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     int made = 0;
     f.components.Routines.CreateFullPatientExporter = [&] {
         ++made;
@@ -516,7 +516,7 @@ TEST(ExportPatientToViewer, AFailedLookupStopsBeforeTheExporter)
 
 TEST(QuickExport, TheFileManagerExportsTheActiveFormForThePatientAndStudy)
 {
-    Fixture f;
+    SaveRoutinesFixture f;
     f.manager.SetShowTeethNumbers(true);
     CRoutineForm a("a", f.journal);
     f.Open({&a});

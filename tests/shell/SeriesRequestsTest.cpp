@@ -160,7 +160,7 @@ CSafePtr<CImageSeries> MakeSeries(int images = 1)
     return series;
 }
 
-std::string GuidOf(const CSafePtr<CImageSeries>& series) { return series->GetGuid().GetString(); }
+std::string SeriesGuidText(const CSafePtr<CImageSeries>& series) { return series->GetGuid().GetString(); }
 
 class CView : public IRQImageViewSource {
 public:
@@ -183,8 +183,8 @@ struct CCarrier : IRQControlDragObject {
     const IRQOwnedComponent* GetControl() const override { return Control; }
 };
 
-struct Fixture {
-    Fixture()
+struct SeriesRequestsFixture {
+    SeriesRequestsFixture()
     {
         manager.State = &state;
         manager.Requests.GetDatabase = [this]() -> TRQDatabaseInterface* { return &database; };
@@ -207,11 +207,11 @@ struct Fixture {
             log.push_back("study-date");
         };
         manager.Requests.UnlockSeries = [this](const CSafePtr<CImageSeries>& series) {
-            log.push_back("unlock:" + GuidOf(series));
+            log.push_back("unlock:" + SeriesGuidText(series));
             return true;
         };
         manager.OnLockSeries = [this](bool& result, const CSafePtr<CImageSeries>& series) {
-            log.push_back("lock:" + GuidOf(series));
+            log.push_back("lock:" + SeriesGuidText(series));
             result = lockAnswer;
         };
         active = CSafePtr<CPatient>(new CPatient());
@@ -249,13 +249,13 @@ TEST(SeriesRequests, ADatabaseSeriesComesBackSavedAndReadOnlyUnlessLockedHere)
         int locks;
     } cases[] = {{false, true, true, 0}, {true, false, true, 1}, {true, true, false, 1}};
     for (const Case& c : cases) {
-        Fixture f;
+        SeriesRequestsFixture f;
         CSafePtr<CImageSeries> stored = MakeSeries();
-        f.database.Known[GuidOf(stored)] = stored;
+        f.database.Known[SeriesGuidText(stored)] = stored;
         f.lockAnswer = c.lockAnswer;
         CSafePtr<CImageSeries> series;
         bool found = false;
-        f.manager.FormGetSeries(nullptr, GuidOf(stored), found, c.lock, series);
+        f.manager.FormGetSeries(nullptr, SeriesGuidText(stored), found, c.lock, series);
         ASSERT_TRUE(found);
         EXPECT_EQ(series.Get(), stored.Get());
         EXPECT_EQ(GetSeriesReceivedFrom(series->GetInfo()), rqcsDatabase);
@@ -264,7 +264,7 @@ TEST(SeriesRequests, ADatabaseSeriesComesBackSavedAndReadOnlyUnlessLockedHere)
         EXPECT_EQ(static_cast<int>(f.log.size()), c.locks);
         EXPECT_EQ(f.database.Calls, std::vector<std::string>({"RefreshSeries"}));
     }
-    Fixture f;
+    SeriesRequestsFixture f;
     CSafePtr<CImageSeries> series;
     bool found = true;
     f.manager.FormGetSeries(nullptr, "unknown", found, true, series);
@@ -275,7 +275,7 @@ TEST(SeriesRequests, ADatabaseSeriesComesBackSavedAndReadOnlyUnlessLockedHere)
 TEST(SeriesRequests, ANewSeriesOpensInAStackFormOnlyWhenItIsAGroupedPanorama)
 {
     for (bool grouped : {false, true}) {
-        Fixture f;
+        SeriesRequestsFixture f;
         CSafePtr<CImageSeries> series = MakeSeries();
         series->SetInfoValue("study_guid", "study-7");
         SetImageModality(series->GetImageInfo(0), rqitPanorama);
@@ -294,16 +294,16 @@ TEST(SeriesRequests, ANewSeriesOpensInAStackFormOnlyWhenItIsAGroupedPanorama)
 
 TEST(SeriesRequests, ImagePresenceComesFromAFormFirstThenFromTheDatabase)
 {
-    Fixture f;
+    SeriesRequestsFixture f;
     CSafePtr<CImageSeries> stored = MakeSeries(3);
     SetNonExistingImage(stored->GetImageInfo(1), true);
-    f.database.Known[GuidOf(stored)] = stored;
+    f.database.Known[SeriesGuidText(stored)] = stored;
     CSafePtr<CImageSeries> unreadable(new CUnreadableSeries());
     f.database.Known["unreadable"] = unreadable;
 
     bool found = false;
     std::string flags = "stale";
-    f.manager.FormGetImagePresence(nullptr, GuidOf(stored), found, flags);
+    f.manager.FormGetImagePresence(nullptr, SeriesGuidText(stored), found, flags);
     EXPECT_TRUE(found);
     EXPECT_EQ(flags, "101");
 
@@ -316,15 +316,15 @@ TEST(SeriesRequests, ImagePresenceComesFromAFormFirstThenFromTheDatabase)
     EXPECT_EQ(flags, "");
 
     CRequestForm* form = f.Add(rqfkImage, "single");
-    form->Presence[GuidOf(stored)] = "1";
-    f.manager.FormGetImagePresence(nullptr, GuidOf(stored), found, flags);
+    form->Presence[SeriesGuidText(stored)] = "1";
+    f.manager.FormGetImagePresence(nullptr, SeriesGuidText(stored), found, flags);
     EXPECT_TRUE(found);
     EXPECT_EQ(flags, "1");
 }
 
 TEST(SeriesRequests, APatientStudyIsAnsweredOnlyForTheActivePatient)
 {
-    Fixture f;
+    SeriesRequestsFixture f;
     CSafePtr<CStudy> held(new CStudy(f.active->GetGuid()));
     f.studies["held"] = held;
     f.defaultStudy = CSafePtr<CStudy>(new CStudy(f.active->GetGuid()));
@@ -344,7 +344,7 @@ TEST(SeriesRequests, APatientStudyIsAnsweredOnlyForTheActivePatient)
 
 TEST(SeriesRequests, AnImageDroppedOnAFullMouthSeriesOfItsPatientLinksAndCloses)
 {
-    Fixture f;
+    SeriesRequestsFixture f;
     CRequestForm* fms = f.Add(rqfkFMS, "fms");
     fms->Patient = "patient-a";
     CRequestForm* image = f.Add(rqfkImage, "image");
@@ -384,13 +384,13 @@ TEST(SeriesRequests, AnImageDroppedOnAFullMouthSeriesOfItsPatientLinksAndCloses)
 TEST(SeriesRequests, AnImageOpenedFromAViewIsLinkedToEveryFormHoldingItsSeries)
 {
     for (bool includeSender : {false, true}) {
-        Fixture f;
+        SeriesRequestsFixture f;
         CSafePtr<CImageSeries> series = MakeSeries();
         CRequestForm* sender = f.Add(rqfkFMS, "sender");
         CRequestForm* other = f.Add(rqfkFMS, "other");
         CRequestForm* unrelated = f.Add(rqfkImage, "unrelated");
-        sender->Contained = {GuidOf(series)};
-        other->Contained = {GuidOf(series)};
+        sender->Contained = {SeriesGuidText(series)};
+        other->Contained = {SeriesGuidText(series)};
         unrelated->Links = {sender};
         CView view(series);
         bool opened = false;
@@ -405,7 +405,7 @@ TEST(SeriesRequests, AnImageOpenedFromAViewIsLinkedToEveryFormHoldingItsSeries)
         // The forms linked to the sender come to the front.
         EXPECT_EQ(f.fronts, std::vector<std::string>({"unrelated"}));
     }
-    Fixture f;
+    SeriesRequestsFixture f;
     f.state.SetSavingAllImages(true);
     CRequestForm* sender = f.Add(rqfkFMS, "sender");
     CView view(MakeSeries());
@@ -418,7 +418,7 @@ TEST(SeriesRequests, AnImageOpenedFromAViewIsLinkedToEveryFormHoldingItsSeries)
 
 TEST(SeriesRequests, LookupsAmongTheOpenFormsSkipTheSender)
 {
-    Fixture f;
+    SeriesRequestsFixture f;
     CRequestForm* sender = f.Add(rqfkFMS, "sender");
     CRequestForm* fms = f.Add(rqfkFMS, "fms");
     CRequestForm* image = f.Add(rqfkImage, "image");
@@ -473,7 +473,7 @@ TEST(SeriesRequests, LookupsAmongTheOpenFormsSkipTheSender)
 
 TEST(SeriesRequests, AGroupImageIsFoundInAStackFormFirstWithoutLockingAnything)
 {
-    Fixture f;
+    SeriesRequestsFixture f;
     CRequestForm* matrix = f.Add(rqfkImageStack, "matrix");
     matrix->GroupGuid = "group";
     matrix->ViewMode = 2;
@@ -498,7 +498,7 @@ TEST(SeriesRequests, AGroupImageIsFoundInAStackFormFirstWithoutLockingAnything)
 
 TEST(SeriesRequests, OfSeveralDatabaseMatchesOfAGroupImageOnlyTheAnswerIsLocked)
 {
-    Fixture f;
+    SeriesRequestsFixture f;
     auto grouped = [&](const char* group, int index, const char* study) {
         CSafePtr<CImageSeries> series = MakeSeries();
         SetImageGroup(series->GetImageInfo(0), group, index, 3);
@@ -528,7 +528,7 @@ TEST(SeriesRequests, OfSeveralDatabaseMatchesOfAGroupImageOnlyTheAnswerIsLocked)
     EXPECT_EQ(series.Get(), last.Get());
     EXPECT_EQ(study.Get(), f.studies["s2"].Get());
     // No lock is taken on the earlier match that is not the answer.
-    EXPECT_EQ(f.log, std::vector<std::string>({"lock:" + GuidOf(last)}));
+    EXPECT_EQ(f.log, std::vector<std::string>({"lock:" + SeriesGuidText(last)}));
     EXPECT_TRUE(IsSeriesReadOnly(last->GetInfo()));
     EXPECT_EQ(GetSeriesReceivedFrom(last->GetInfo()), rqcsDatabase);
     EXPECT_EQ(f.database.Calls, std::vector<std::string>({"GetSeries:panorama", "RefreshSeries"}));
@@ -546,7 +546,7 @@ TEST(SeriesRequests, OfSeveralDatabaseMatchesOfAGroupImageOnlyTheAnswerIsLocked)
 TEST(SeriesRequests, PassThroughsToTheDatabaseAndTheContainer)
 {
     for (bool answer : {true, false}) {
-        Fixture f;
+        SeriesRequestsFixture f;
         f.database.Answer = answer;
         CSafePtr<CImageSeries> series = MakeSeries();
         CSafePtr<CStudy> study(new CStudy());
@@ -566,7 +566,7 @@ TEST(SeriesRequests, PassThroughsToTheDatabaseAndTheContainer)
                   std::vector<std::string>({"TransferSeries", "TransferFMS", "UpdateSeries", "GetImageIdentication"}));
     }
 
-    Fixture f;
+    SeriesRequestsFixture f;
     CSafePtr<CFMSeries> fms(new CFMSeries());
     bool result = false;
     // A stored full-mouth series is updated; a new one inserted, and the
@@ -586,7 +586,7 @@ TEST(SeriesRequests, PassThroughsToTheDatabaseAndTheContainer)
     EXPECT_TRUE(result);
     f.manager.FormUpdateStudyStatus(nullptr, "study-9");
     f.manager.FormUpdateStudyDate(nullptr, series, CSafePtr<CStudy>());
-    EXPECT_EQ(f.log, std::vector<std::string>({"unlock:" + GuidOf(series), "status:study-9", "study-date"}));
+    EXPECT_EQ(f.log, std::vector<std::string>({"unlock:" + SeriesGuidText(series), "status:study-9", "study-date"}));
 
     CRequestForm* fmsForm = f.Add(rqfkFMS, "fms");
     fmsForm->FullMouth = fms;

@@ -35,7 +35,7 @@ struct SeriesSpec {
     int GroupIndex = 0;
 };
 
-CSafePtr<CImageSeries> MakeSeries(const SeriesSpec& spec)
+CSafePtr<CImageSeries> MakeStoredSeries(const SeriesSpec& spec)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     SetSeriesModality(series->GetInfo(), spec.Type);
@@ -137,7 +137,7 @@ public:
     }
     CSafePtr<CImageSeries> Add(const std::string& name, const SeriesSpec& spec)
     {
-        CSafePtr<CImageSeries> series = MakeSeries(spec);
+        CSafePtr<CImageSeries> series = MakeStoredSeries(spec);
         Series.push_back(series);
         Names[series.Get()] = name;
         return series;
@@ -256,8 +256,8 @@ public:
 
 const char* const kReportQuestionFms = "Do you want to store images in FMS to a single series?";
 
-struct Fixture {
-    Fixture()
+struct StoreAllPatientImagesFixture {
+    StoreAllPatientImagesFixture()
     {
         components.FormManager = &manager;
         components.Database = &database;
@@ -298,7 +298,7 @@ struct Fixture {
 
 TEST(StoreAllPatientImages, ReportsSentAndAlreadyStoredSeriesOnTwoLines)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("a", {rqitIntra});
     f.database.Add("b", {rqitIntra, {1}, true});
     f.database.Add("c", {rqitPanorama});
@@ -321,7 +321,7 @@ TEST(StoreAllPatientImages, ReportsSentAndAlreadyStoredSeriesOnTwoLines)
 
 TEST(StoreAllPatientImages, APatientWithoutSeriesHasEverythingStored)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.handler.ExecuteStoreAllPatientImages();
     EXPECT_EQ(f.Report(), "All of the patient's images have already been stored.");
     EXPECT_TRUE(f.creator.Created.empty());
@@ -329,7 +329,7 @@ TEST(StoreAllPatientImages, APatientWithoutSeriesHasEverythingStored)
 
 TEST(StoreAllPatientImages, TomographySeriesAreCandidatesOnlyAsSingleImagesOrFrames)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("proj-1", {rqitProjection, {1}});
     f.database.Add("proj-3", {rqitProjection, {1, 1, 1}});
     f.database.Add("reco-1", {rqitReconstruction, {1}});
@@ -353,7 +353,7 @@ TEST(StoreAllPatientImages, FullMouthSeriesStoreTheirSlotsTogetherOrEverySeriesA
 {
     for (int answer : {rqmrYes, rqmrNo}) {
         SCOPED_TRACE(answer);
-        Fixture f;
+        StoreAllPatientImagesFixture f;
         std::vector<std::pair<int, std::string>> slots;
         std::vector<CSafePtr<CImageSeries>> inSlots;
         for (int slot = 1; slot <= 10; ++slot) {
@@ -390,7 +390,7 @@ TEST(StoreAllPatientImages, FullMouthSeriesStoreTheirSlotsTogetherOrEverySeriesA
 
 TEST(StoreAllPatientImages, ASeriesInTwoFullMouthSeriesCancelsTheRunWithoutReport)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     CSafePtr<CImageSeries> shared = f.database.Add("shared", {rqitIntra});
     f.database.Add("other", {rqitIntra});
     f.database.Fms = {MakeFms("1", {{1, Guid(shared)}}), MakeFms("1", {{1, Guid(shared)}})};
@@ -406,7 +406,7 @@ TEST(StoreAllPatientImages, LockFailuresAskFirstAndAreCounted)
 {
     for (int answer : {rqmrYes, rqmrNo}) {
         SCOPED_TRACE(answer);
-        Fixture f;
+        StoreAllPatientImagesFixture f;
         f.database.Add("free", {rqitIntra});
         CSafePtr<CImageSeries> busy = f.database.Add("busy", {rqitIntra});
         f.database.Unlockable.insert(busy.Get());
@@ -428,7 +428,7 @@ TEST(StoreAllPatientImages, LockFailuresAskFirstAndAreCounted)
 
 TEST(StoreAllPatientImages, NoDestinationEndsTheRunAfterUnlocking)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("a", {rqitIntra});
     f.storage.Destination = false;
     f.handler.ExecuteStoreAllPatientImages();
@@ -439,7 +439,7 @@ TEST(StoreAllPatientImages, NoDestinationEndsTheRunAfterUnlocking)
 
 TEST(StoreAllPatientImages, FailuresOfSingleSeriesAreReportedAndCountedAsErrors)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     CSafePtr<CImageSeries> broken = f.database.Add("broken", {rqitIntra});
     f.database.Add("fine", {rqitIntra});
     CSafePtr<CImageSeries> empty = f.database.Add("empty", {rqitIntra, {}});
@@ -456,7 +456,7 @@ TEST(StoreAllPatientImages, FailuresOfSingleSeriesAreReportedAndCountedAsErrors)
 
 TEST(StoreAllPatientImages, AMissingStudyIsAnError)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("a", {rqitIntra});
     f.NoStudy = true;
     f.handler.ExecuteStoreAllPatientImages();
@@ -466,7 +466,7 @@ TEST(StoreAllPatientImages, AMissingStudyIsAnError)
 
 TEST(StoreAllPatientImages, AnExceptionWhileStoringReleasesEveryLockAndIsReported)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("first", {rqitIntra});
     CSafePtr<CImageSeries> throwing = f.database.Add("throwing", {rqitIntra});
     f.database.Add("never", {rqitIntra});
@@ -486,7 +486,7 @@ TEST(StoreAllPatientImages, AnExceptionWhileStoringReleasesEveryLockAndIsReporte
 
 TEST(StoreAllPatientImages, AGroupSharesOneNewGuidPerRunAndKeepsItsOwnInTheRecord)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     const std::string group = "0f0e0d0c-0b0a-0908-0706-050403020100";
     f.database.Add("first", {rqitIntra, {1}, false, group, 1});
     f.database.Add("second", {rqitIntra, {1}, false, group, 2});
@@ -516,7 +516,7 @@ TEST(StoreAllPatientImages, AGroupSharesOneNewGuidPerRunAndKeepsItsOwnInTheRecor
 TEST(StoreAllPatientImages, TheSlotTitleOptionFollowsTheDicomConfiguration)
 {
     for (bool on : {false, true}) {
-        Fixture f;
+        StoreAllPatientImagesFixture f;
         f.database.Add("a", {rqitIntra});
         f.components.DicomStore.SlotTitleToImageComments = [on] { return on; };
         f.handler.ExecuteStoreAllPatientImages();
@@ -527,7 +527,7 @@ TEST(StoreAllPatientImages, TheSlotTitleOptionFollowsTheDicomConfiguration)
 
 TEST(StoreAllPatientImages, OpenImageFormsMustCloseFirst)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("a", {rqitIntra});
     CFakeForm form;
     f.area.Forms = {&form};
@@ -547,7 +547,7 @@ TEST(StoreAllPatientImages, OpenImageFormsMustCloseFirst)
 
 TEST(StoreAllPatientImages, CancellingTheProgressStopsBeforeTheNextSeries)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     CFakeProgress progress;
     progress.CancelAt = 1;
     f.components.DicomStore.Progress = &progress;
@@ -564,7 +564,7 @@ TEST(StoreAllPatientImages, CancellingTheProgressStopsBeforeTheNextSeries)
 
 TEST(StoreAllPatientImages, WithoutAStorageFrontEndNothingIsClosedLockedOrAsked)
 {
-    Fixture f;
+    StoreAllPatientImagesFixture f;
     f.database.Add("a", {rqitIntra});
     CFakeForm form;
     f.area.Forms = {&form};

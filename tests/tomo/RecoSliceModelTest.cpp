@@ -82,16 +82,16 @@ public:
 };
 
 // Answers every question with the given result and records the texts.
-struct Answers
+struct SliceModelAnswers
 {
-    explicit Answers(int answer)
+    explicit SliceModelAnswers(int answer)
     {
         docmsg::SetMessageFunction([this, answer](const std::string& text, int, int) {
             Texts.push_back(text);
             return answer;
         });
     }
-    ~Answers() { docmsg::SetMessageFunction({}); }
+    ~SliceModelAnswers() { docmsg::SetMessageFunction({}); }
     std::vector<std::string> Texts;
 };
 
@@ -302,7 +302,7 @@ TEST(RecoSliceModel, EnteringAngleAdjustmentNeedsThreeDimensionalTextures)
 {
     {
         // Without them: one warning, the mode stays off, the viewer is not asked.
-        Answers answers(docmsg::ResultOk);
+        SliceModelAnswers answers(docmsg::ResultOk);
         Model m(5, false);
         m.model.SetAngleAdjustMode(true);
         EXPECT_FALSE(m.model.GetAngleAdjustMode());
@@ -318,7 +318,7 @@ TEST(RecoSliceModel, EnteringAngleAdjustmentNeedsThreeDimensionalTextures)
     }
     {
         // With them the viewer decides; a refusal is undone.
-        Answers answers(docmsg::ResultOk);
+        SliceModelAnswers answers(docmsg::ResultOk);
         Model m;
         m.viewer.AcceptAdjustment = false;
         m.model.SetAngleAdjustMode(true);
@@ -338,7 +338,7 @@ TEST(RecoSliceModel, EnteringAngleAdjustmentNeedsThreeDimensionalTextures)
 TEST(RecoSliceModel, LeavingAngleAdjustmentAsksFirst)
 {
     for (int answer : {docmsg::ResultNo, docmsg::ResultYes}) {
-        Answers answers(answer);
+        SliceModelAnswers answers(answer);
         Model m;
         m.model.SetAngleAdjustMode(true);
         m.model.ViewerStartAdjustingLockedSlice();
@@ -368,7 +368,7 @@ TEST(RecoSliceModel, LockingAndUnlockingTheCurrentSlice)
                                  "overlay graphics and measurements drawn on the image.";
     {
         // Refusing the unlock keeps the slice locked and its graphics.
-        Answers answers(docmsg::ResultNo);
+        SliceModelAnswers answers(docmsg::ResultNo);
         Model m;
         m.viewer.Locked[1] = true;
         m.model.SetSliceAngleLocked(false);
@@ -378,7 +378,7 @@ TEST(RecoSliceModel, LockingAndUnlockingTheCurrentSlice)
         EXPECT_TRUE(m.codes.empty());
     }
     {
-        Answers answers(docmsg::ResultYes);
+        SliceModelAnswers answers(docmsg::ResultYes);
         Model m;
         m.viewer.Locked[1] = true;
         m.model.SetSliceAngleLocked(false);
@@ -396,7 +396,7 @@ TEST(RecoSliceModel, LockingAndUnlockingTheCurrentSlice)
     {
         // In adjustment mode the slice locks at its adjusted angle, and a
         // locked slice being moved does not read as locked.
-        Answers answers(docmsg::ResultYes);
+        SliceModelAnswers answers(docmsg::ResultYes);
         Model m;
         m.model.SetAngleAdjustMode(true);
         m.viewer.Calls.clear();
@@ -427,7 +427,7 @@ TEST(RecoSliceModel, ResettingTheAnglesRemovesTheGraphicsWhenConfirmed)
                                            {docmsg::ResultYes, 1, true, {"delete-all", "suggestions"}},
                                            {docmsg::ResultYes, 5, false, {"delete-all"}}}) {
         SCOPED_TRACE(c.kind);
-        Answers answers(c.answer);
+        SliceModelAnswers answers(c.answer);
         Model m;
         int cleared = 0;
         int measurementSlices = 0;
@@ -445,7 +445,7 @@ TEST(RecoSliceModel, ResettingTheAnglesRemovesTheGraphicsWhenConfirmed)
 TEST(RecoSliceModel, CubeViewNeedsThreeDimensionalTextures)
 {
     {
-        Answers answers(docmsg::ResultOk);
+        SliceModelAnswers answers(docmsg::ResultOk);
         Model m(5, false);
         m.model.SetCubeViewVisible(true);
         EXPECT_FALSE(m.model.GetCubeViewVisible());
@@ -453,7 +453,7 @@ TEST(RecoSliceModel, CubeViewNeedsThreeDimensionalTextures)
                                                            "adapter doesn't support 3D textures."}));
         EXPECT_TRUE(m.viewer.Calls.empty());
     }
-    Answers answers(docmsg::ResultOk);
+    SliceModelAnswers answers(docmsg::ResultOk);
     Model m;
     m.viewer.Selected = -1;
     m.model.SetCubeViewVisible(true);

@@ -24,7 +24,7 @@
 
 namespace {
 
-class FakeViewer : public IRQZQMViewerPort
+class CommandsFakeViewer : public IRQZQMViewerPort
 {
 public:
     bool ShowSeries(const CSafePtr<CImageSeries>& series) override
@@ -198,8 +198,8 @@ CSafePtr<CImageSeries> NewSeries(TRQImageType modality, TRQSaveStatus status)
 }
 
 // A projection window on sizes (one projection each), loaded.
-struct Window {
-    explicit Window(const std::vector<std::pair<unsigned, unsigned>>& sizes, TRQSaveStatus status = rqsvSaved)
+struct CommandsWindow {
+    explicit CommandsWindow(const std::vector<std::pair<unsigned, unsigned>>& sizes, TRQSaveStatus status = rqsvSaved)
     {
         series = NewSeries(rqitProjection, status);
         for (const auto& [w, h] : sizes) {
@@ -219,21 +219,21 @@ struct Window {
     CSafePtr<CImageSeries> series;
     CSafePtr<CPatient> patient{new CPatient()};
     CSafePtr<CStudy> study{new CStudy()};
-    FakeViewer viewer;
+    CommandsFakeViewer viewer;
     TRQProjSeriesDocument doc;
     std::vector<int> states;
     std::vector<TRQDocumentError> errors;
 };
 
-struct Answers {
-    explicit Answers(int answer)
+struct CommandsAnswers {
+    explicit CommandsAnswers(int answer)
     {
         docmsg::SetMessageFunction([this, answer](const std::string& text, int, int) {
             Asked.push_back(text);
             return answer;
         });
     }
-    ~Answers() { docmsg::SetMessageFunction({}); }
+    ~CommandsAnswers() { docmsg::SetMessageFunction({}); }
     std::vector<std::string> Asked;
 };
 
@@ -272,7 +272,7 @@ void ExpectPixelSize(const CSafePtr<CXmlTreeNode>& xml, double width, double hei
 
 TEST(ZQMCommands, FilteringRunsInsideItsProgressAndRaisesState8)
 {
-    Window w({{4, 4}, {4, 4}});
+    CommandsWindow w({{4, 4}, {4, 4}});
     int kindDuringFilter = -1;
     w.viewer.OnFilter = [&] { kindDuringFilter = w.doc.GetProgressKind(); };
     w.doc.ApplyFilter(7);
@@ -286,7 +286,7 @@ TEST(ZQMCommands, FilteringRunsInsideItsProgressAndRaisesState8)
 
 TEST(ZQMCommands, AFailingFilterIsReportedAndTheProgressStillEnds)
 {
-    Window w({{4, 4}});
+    CommandsWindow w({{4, 4}});
     w.viewer.FilterThrows = true;
     w.doc.ApplyFilter(3);
     ASSERT_EQ(w.errors.size(), 1u);
@@ -301,7 +301,7 @@ TEST(ZQMCommands, AFailingFilterIsReportedAndTheProgressStillEnds)
 
 TEST(ZQMCommands, NothingIsFilteredBeforeLoading)
 {
-    FakeViewer viewer;
+    CommandsFakeViewer viewer;
     TRQProjSeriesDocument doc;
     doc.SetViewerPort(&viewer);
     doc.ApplyFilter(1);
@@ -333,7 +333,7 @@ TEST(ZQMCommands, SmallViewCommandsRaiseTheirStateCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w({{4, 4}});
+        CommandsWindow w({{4, 4}});
         w.viewer.UndoAnswer = c.undoAnswer;
         c.run(w.doc);
         EXPECT_EQ(w.viewer.Calls, c.calls);
@@ -347,25 +347,25 @@ TEST(ZQMCommands, DisplaySwitchesReachTheViewerWithTheirStateCodes)
         const char* name;
         void (TRQImageDocument::*set)(bool);
         bool (TRQImageDocument::*get)();
-        bool FakeViewer::*flag;
+        bool CommandsFakeViewer::*flag;
         int state;
     };
     const std::vector<Case> cases = {
         {"drawings", &TRQImageDocument::SetDrawingsVisible, &TRQImageDocument::GetDrawingsVisible,
-         &FakeViewer::Drawings, 14},
+         &CommandsFakeViewer::Drawings, 14},
         {"measurements", &TRQImageDocument::SetMeasurementsVisible, &TRQImageDocument::GetMeasurementsVisible,
-         &FakeViewer::Measurements, 15},
+         &CommandsFakeViewer::Measurements, 15},
         {"implants", &TRQImageDocument::SetImplantsVisible, &TRQImageDocument::GetImplantsVisible,
-         &FakeViewer::Implants, 16},
-        {"markers", &TRQImageDocument::SetMarkersVisible, &TRQImageDocument::GetMarkersVisible, &FakeViewer::Markers,
+         &CommandsFakeViewer::Implants, 16},
+        {"markers", &TRQImageDocument::SetMarkersVisible, &TRQImageDocument::GetMarkersVisible, &CommandsFakeViewer::Markers,
          17},
-        {"ROIs", &TRQImageDocument::SetRoisVisible, &TRQImageDocument::GetRoisVisible, &FakeViewer::Rois, 18},
+        {"ROIs", &TRQImageDocument::SetRoisVisible, &TRQImageDocument::GetRoisVisible, &CommandsFakeViewer::Rois, 18},
         {"pseudo colours", &TRQImageDocument::SetPseudoColorsVisible, &TRQImageDocument::GetPseudoColorsVisible,
-         &FakeViewer::Pseudo, 3},
+         &CommandsFakeViewer::Pseudo, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w({{4, 4}});
+        CommandsWindow w({{4, 4}});
         TRQImageDocument& doc = w.doc;
         EXPECT_TRUE((doc.*c.get)());
         (doc.*c.set)(false);
@@ -377,7 +377,7 @@ TEST(ZQMCommands, DisplaySwitchesReachTheViewerWithTheirStateCodes)
 
 TEST(ZQMCommands, TheImplantDialogReleasesTheToolFirst)
 {
-    Window w({{4, 4}});
+    CommandsWindow w({{4, 4}});
     std::vector<int> tools;
     w.doc.OnRequestActiveTool = [&](TRQImageDocument*, int tool) {
         tools.push_back(tool);
@@ -391,7 +391,7 @@ TEST(ZQMCommands, TheImplantDialogReleasesTheToolFirst)
 
 TEST(ZQMCommands, PresetsStartFromTheFirstRealImageWithACommonLut)
 {
-    Window w({{4, 4}, {6, 6}});
+    CommandsWindow w({{4, 4}, {6, 6}});
     SetNonExistingImage(w.series->GetImage(0)->info, true);
     CSafePtr<CImage> asked;
     w.doc.OnGetDefaultDisplaySettings = [&](TRQImageDocument*, int, const CSafePtr<CImage>& image,
@@ -421,7 +421,7 @@ TEST(ZQMCommands, PresetsStartFromTheFirstRealImageWithACommonLut)
 
 TEST(ZQMCommands, PrintingTheMatrixGivesTheWindowFirstThenTheSelectedImages)
 {
-    Window w({{200, 100}, {300, 100}, {40, 40}, {50, 50}});
+    CommandsWindow w({{200, 100}, {300, 100}, {40, 40}, {50, 50}});
     w.viewer.Selection = {true, true, false, true};
     w.viewer.First = 0;
     w.viewer.Last = 2;
@@ -473,7 +473,7 @@ TEST(ZQMCommands, AZoomedWindowDividesTheCalibrationOfItsImages)
     };
     for (const Case c : {Case{200.0, 0.5}, Case{50.0, 2.0}, Case{100.00001, 1.0}}) {
         SCOPED_TRACE(c.zoom);
-        Window w({{40, 40}, {40, 40}});
+        CommandsWindow w({{40, 40}, {40, 40}});
         w.viewer.Zoom = c.zoom;
         w.viewer.First = 0;
         w.viewer.Last = 1;
@@ -501,7 +501,7 @@ TEST(ZQMCommands, ReconstructionSlicesScaleTheirVoxelSizes)
 
 TEST(ZQMCommands, TheBookmarkFilterLeavesUnmarkedImagesOutOfTheWindowXml)
 {
-    Window w({{40, 40}, {40, 40}, {40, 40}});
+    CommandsWindow w({{40, 40}, {40, 40}, {40, 40}});
     w.viewer.First = 0;
     w.viewer.Last = 2;
     w.viewer.OnlyBookmarked = true;
@@ -515,7 +515,7 @@ TEST(ZQMCommands, TheBookmarkFilterLeavesUnmarkedImagesOutOfTheWindowXml)
 
 TEST(ZQMCommands, ASelectedEmptySlotIsNotCountedForPrinting)
 {
-    Window w({{40, 40}, {40, 40}, {40, 40}});
+    CommandsWindow w({{40, 40}, {40, 40}, {40, 40}});
     SetNonExistingImage(w.series->GetImage(1)->info, true);
     w.viewer.Selection = {true, true, true};
     EXPECT_EQ(w.doc.GetPrintImageCount(), 3);
@@ -527,7 +527,7 @@ TEST(ZQMCommands, ASelectedEmptySlotIsNotCountedForPrinting)
 
 TEST(ZQMCommands, StackViewWithoutSelectionPrintsNothing)
 {
-    Window w({{40, 40}});
+    CommandsWindow w({{40, 40}});
     w.doc.SetViewMode(1);
     EXPECT_EQ(w.doc.GetPrintImageCount(), 0);
     std::vector<TRQPrintBitmap> images(2);
@@ -540,7 +540,7 @@ TEST(ZQMCommands, StackViewWithoutSelectionPrintsNothing)
 namespace {
 
 struct Export {
-    explicit Export(Window& w)
+    explicit Export(CommandsWindow& w)
     {
         w.doc.OnSelectExportFile = [this](TRQImageDocument*, TRQExportParams& params) {
             Asked = params;
@@ -568,7 +568,7 @@ struct Export {
 
 TEST(ZQMCommands, TheWindowPictureGetsAFreshXml)
 {
-    Window w({{40, 40}});
+    CommandsWindow w({{40, 40}});
     Export run(w);
     ASSERT_TRUE(w.doc.ExportWindow());
     EXPECT_EQ(run.Asked.Title, "Export");
@@ -622,7 +622,7 @@ TEST(ZQMCommands, TheSlicePictureKeepsWhatWasNotBurnedIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w({{40, 30}, {64, 48}});
+        CommandsWindow w({{40, 30}, {64, 48}});
         const CSafePtr<CXmlTreeNode> source = w.series->GetImage(1)->info;
         source->GetOrAddChild("overlay_graphics");
         source->GetOrAddChild("rois");
@@ -661,7 +661,7 @@ TEST(ZQMCommands, ExportFailuresAreReportedWithTheirDetails)
 {
     {
         // No selected image: nothing to burn.
-        Window w({{40, 40}});
+        CommandsWindow w({{40, 40}});
         Export run(w);
         EXPECT_FALSE(w.doc.ExportEntireImage());
         ASSERT_EQ(w.errors.size(), 1u);
@@ -671,7 +671,7 @@ TEST(ZQMCommands, ExportFailuresAreReportedWithTheirDetails)
         EXPECT_FALSE(run.Image.Get());
     }
     {
-        Window w({{40, 40}});
+        CommandsWindow w({{40, 40}});
         w.viewer.WindowFails = true;
         Export run(w);
         EXPECT_FALSE(w.doc.ExportWindow());
@@ -680,7 +680,7 @@ TEST(ZQMCommands, ExportFailuresAreReportedWithTheirDetails)
     }
     {
         // A cancelled dialog ends quietly, before any picture is made.
-        Window w({{40, 40}});
+        CommandsWindow w({{40, 40}});
         Export run(w);
         run.Cancel = true;
         EXPECT_FALSE(w.doc.ExportWindow());
@@ -709,8 +709,8 @@ TEST(ZQMCommands, DeleteAnswers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w({{4, 4}}, c.status);
-        Answers answers(c.answer);
+        CommandsWindow w({{4, 4}}, c.status);
+        CommandsAnswers answers(c.answer);
         std::vector<std::string> dropped{"stale"};
         std::vector<std::string> deleted{"stale"};
         bool close = false;
@@ -749,7 +749,7 @@ TEST(ZQMCommands, TheAssociationIsRefusedWhileTasksInTheQueueUseTheStudy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w({{4, 4}});
+        CommandsWindow w({{4, 4}});
         std::string countedStudy;
         w.doc.OnGetVTStudyTaskCounts = [&](TRQImageDocument*, const std::string& guid, int& waiting, int& running) {
             countedStudy = guid;
@@ -770,7 +770,7 @@ TEST(ZQMCommands, TheAssociationIsRefusedWhileTasksInTheQueueUseTheStudy)
             busyDuringChange = w.doc.IsAssociationBusy();
             return true;
         };
-        Answers answers(docmsg::ResultOk);
+        CommandsAnswers answers(docmsg::ResultOk);
         const bool result = c.associate ? w.doc.AssociateWithPanorama() : w.doc.RemovePanAssociation();
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(countedStudy, "{0A0B0C0D-1111-2222-3333-444455556666}");
@@ -786,7 +786,7 @@ TEST(ZQMCommands, TheAssociationIsRefusedWhileTasksInTheQueueUseTheStudy)
 
 TEST(ZQMCommands, AnotherWindowsAssociationChangeIsReadAgain)
 {
-    Window w({{4, 4}});
+    CommandsWindow w({{4, 4}});
     std::string panorama;
     int asked = 0;
     w.doc.OnGetAssociatedPanorama = [&](TRQImageDocument*, const std::string&, std::string& guid) {
@@ -820,7 +820,7 @@ TEST(ZQMCommands, AnotherWindowsAssociationChangeIsReadAgain)
 
 TEST(ZQMCommands, NoAssociationWithoutAVTStudy)
 {
-    Window w({{4, 4}});
+    CommandsWindow w({{4, 4}});
     w.series->SetInfoValue("vt_study_guid", "");
     bool asked = false;
     w.doc.OnAssociatePanorama = [&](TRQImageDocument*, const std::string&, std::string&) { return asked = true; };
@@ -838,7 +838,7 @@ TEST(ZQMCommands, AReconstructionMovesThroughTheDatabaseAndKeepsItsStudyWhenThat
     CSafePtr<CPatient> patient(new CPatient());
     CSafePtr<CStudy> study(new CStudy());
     study->GetGuid() = CGuid("33333333-AAAA-BBBB-CCCC-000000000003");
-    FakeViewer viewer;
+    CommandsFakeViewer viewer;
     TRQRecoSeriesDocument doc;
     doc.SetViewerPort(&viewer);
     ASSERT_TRUE(doc.InitializeFromSeries(patient, study, series));
@@ -887,7 +887,7 @@ TEST(ZQMCommands, ImplantNamesComeFromTheSelectedImplantOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        Window w({{4, 4}});
+        CommandsWindow w({{4, 4}});
         w.viewer.GraphicKind = c.kind;
         w.viewer.GraphicXml = c.xml;
         std::string name = "x";

@@ -35,10 +35,10 @@
 
 namespace {
 
-const std::string kPanorama = "aaaaaaaa-0000-4000-8000-000000000001";
-const std::string kProjections = "bbbbbbbb-0000-4000-8000-000000000002";
-const std::string kReconstruction = "cccccccc-0000-4000-8000-000000000003";
-const std::string kVTStudy = "dddddddd-0000-4000-8000-000000000004";
+const std::string kPanoramaGuid = "aaaaaaaa-0000-4000-8000-000000000001";
+const std::string kProjectionsGuid = "bbbbbbbb-0000-4000-8000-000000000002";
+const std::string kReconstructionGuid = "cccccccc-0000-4000-8000-000000000003";
+const std::string kVTStudyGuid = "dddddddd-0000-4000-8000-000000000004";
 const std::string kSingle1 = "eeeeeeee-0000-4000-8000-000000000005";
 const std::string kSingle2 = "eeeeeeee-0000-4000-8000-000000000006";
 
@@ -114,7 +114,7 @@ CSafePtr<CImageSeries> MakeSeries(const std::string& guid, TRQImageType modality
     SetSeriesModality(series->GetInfo(), modality);
     SetSeriesSaveStatus(series->GetInfo(), rqsvSaved);
     SetSeriesDateTime(series->GetInfo(), "2024-06-10", "09:45:00", "");
-    SetVTStudyGuid(series->GetInfo(), kVTStudy);
+    SetVTStudyGuid(series->GetInfo(), kVTStudyGuid);
     return series;
 }
 
@@ -125,21 +125,21 @@ struct VTWorld {
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "vtexportrun_XXXXXX").string();
         Folder = std::string(mkdtemp(pattern.data())) + "/";
-        CSafePtr<CImageSeries> panorama = MakeSeries(kPanorama, rqitPanorama);
+        CSafePtr<CImageSeries> panorama = MakeSeries(kPanoramaGuid, rqitPanorama);
         panorama->AddImage(MakeImage(rqitPanorama, 1));
-        CSafePtr<CImageSeries> projections = MakeSeries(kProjections, rqitProjection);
+        CSafePtr<CImageSeries> projections = MakeSeries(kProjectionsGuid, rqitProjection);
         for (unsigned i = 0; i < 4; ++i) {
             projections->AddImage(MakeImage(rqitProjection, 10 + i, i == 2));
         }
-        CSafePtr<CImageSeries> reconstruction = MakeSeries(kReconstruction, rqitReconstruction);
+        CSafePtr<CImageSeries> reconstruction = MakeSeries(kReconstructionGuid, rqitReconstruction);
         reconstruction->AddImage(MakeImage(rqitReconstruction, 20));
         for (const auto& series : {panorama, projections, reconstruction}) {
             SetSeriesStudyGuid(series);
             Series[Lower(series->GetGuid().GetString())] = series;
         }
-        Contents.PanoramaGuid = kPanorama;
-        Contents.ProjectionSeriesGuid = kProjections;
-        Contents.ReconstructionSeries = {kReconstruction};
+        Contents.PanoramaGuid = kPanoramaGuid;
+        Contents.ProjectionSeriesGuid = kProjectionsGuid;
+        Contents.ReconstructionSeries = {kReconstructionGuid};
     }
     ~VTWorld() { std::filesystem::remove_all(Folder); }
 
@@ -294,7 +294,7 @@ struct ProjectionWindow {
     explicit ProjectionWindow(VTWorld& world)
     {
         doc.SetViewerPort(&viewer);
-        EXPECT_TRUE(doc.OpenSeries(0, world.Find(kProjections), world.Study, world.Patient));
+        EXPECT_TRUE(doc.OpenSeries(0, world.Find(kProjectionsGuid), world.Study, world.Patient));
         world.Bind(doc);
     }
     NullViewer viewer;
@@ -339,7 +339,7 @@ TEST(ZQMExportRun, TheWorkedExampleWritesEverySeriesWithItsIndex)
     ASSERT_TRUE(window.doc.ExportRawData());
 
     // The dialog as the run set it up, shown outside the busy period.
-    EXPECT_EQ(world.AskedStudy, kVTStudy);
+    EXPECT_EQ(world.AskedStudy, kVTStudyGuid);
     EXPECT_EQ(world.BusyAtDialog, 0);
     EXPECT_EQ(world.Shown.Title, "VT Export");
     EXPECT_EQ(world.Shown.Kind, rqekTomography);
@@ -356,9 +356,9 @@ TEST(ZQMExportRun, TheWorkedExampleWritesEverySeriesWithItsIndex)
 
     // One writer call per series, in list order, with the window's records.
     ASSERT_EQ(world.Calls.size(), 3u);
-    EXPECT_EQ(Lower(world.Calls[0].Guid), kPanorama);
-    EXPECT_EQ(Lower(world.Calls[1].Guid), kProjections);
-    EXPECT_EQ(Lower(world.Calls[2].Guid), kReconstruction);
+    EXPECT_EQ(Lower(world.Calls[0].Guid), kPanoramaGuid);
+    EXPECT_EQ(Lower(world.Calls[1].Guid), kProjectionsGuid);
+    EXPECT_EQ(Lower(world.Calls[2].Guid), kReconstructionGuid);
     EXPECT_EQ(world.Calls[1].Files, std::vector<std::string>(expected.begin() + 1, expected.begin() + 4));
     for (const auto& call : world.Calls) {
         EXPECT_EQ(call.Study, world.Study.Get());
@@ -377,7 +377,7 @@ TEST(ZQMExportRun, TheWorkedExampleWritesEverySeriesWithItsIndex)
     panoramaIndex.ParseXml(world.Calls[0].Index);
     ASSERT_TRUE(panoramaIndex.GetChild("current_series").Get());
     EXPECT_EQ(panoramaIndex.GetChild("current_series")->AttributeValueRef("modality"), "panorama");
-    EXPECT_EQ(panoramaIndex.GetChild("vt_study_guid")->GetValue(), kVTStudy);
+    EXPECT_EQ(panoramaIndex.GetChild("vt_study_guid")->GetValue(), kVTStudyGuid);
 
     // The files on disk, progress of kind 4 up to 100 and ended, no busy
     // period left open.
@@ -404,7 +404,7 @@ TEST(ZQMExportRun, WithoutOptionsOnlyTheWindowsSeriesIsWritten)
     ASSERT_TRUE(window.doc.ExportRawData());
     EXPECT_EQ(world.Listed, Prefixed(world.Folder, {"P_01.d32", "P_02.d32", "P_04.d32"}));
     ASSERT_EQ(world.Calls.size(), 1u);
-    EXPECT_EQ(Lower(world.Calls[0].Guid), kProjections);
+    EXPECT_EQ(Lower(world.Calls[0].Guid), kProjectionsGuid);
     EXPECT_EQ(world.FilesOnDisk(), (std::vector<std::string>{"P_01.d32", "P_02.d32", "P_04.d32"}));
     CXmlTreeNode index;
     index.ParseXml(world.Calls[0].Index);
@@ -428,7 +428,7 @@ TEST(ZQMExportRun, AReconstructionWindowWritesItsVolumeAsMngInTheCombinedFormat)
     volume->info = MakeImage(rqitReconstruction, 30)->info;
     tXmlTreeNodePtr temp = volume->info->GetOrAddChild("temp_data");
     temp->SetText("scratch");
-    CSafePtr<CImageSeries> reconstruction = world.Find(kReconstruction);
+    CSafePtr<CImageSeries> reconstruction = world.Find(kReconstructionGuid);
     reconstruction->ReplaceImage(volume, 0);
 
     NullViewer viewer;
@@ -501,7 +501,7 @@ TEST(ZQMExportRun, ACancelledDialogWritesNothing)
 TEST(ZQMExportRun, AWriterFailureStopsTheRunAndKeepsWhatWasWritten)
 {
     VTWorld world;
-    world.FailOn = kProjections;
+    world.FailOn = kProjectionsGuid;
     ProjectionWindow window(world);
     EXPECT_FALSE(window.doc.ExportRawData());
     ASSERT_EQ(world.Calls.size(), 2u);  // the reconstruction is not tried
@@ -535,9 +535,9 @@ TEST(ZQMExportRun, NothingToExportEndsBeforeTheDialog)
 TEST(ZQMExportRun, TheFileListerByExportKind)
 {
     TRQZQMExportInfo info;
-    info.Add(kPanorama, 1, "1", true, false);
-    info.Add(kProjections, 5, "101", false, true);
-    info.Add(kReconstruction, 6, "1", false, false);
+    info.Add(kPanoramaGuid, 1, "1", true, false);
+    info.Add(kProjectionsGuid, 5, "101", false, true);
+    info.Add(kReconstructionGuid, 6, "1", false, false);
     TRQExportParams params;
     params.Folder = "/out/";
     params.FileName = "P";
@@ -583,7 +583,7 @@ TEST(ZQMExportRun, ProgressRoundsHalvesAwayFromZero)
 
 TEST(ZQMExportRun, TheImageMaskOfASeries)
 {
-    CSafePtr<CImageSeries> series = MakeSeries(kProjections, rqitProjection);
+    CSafePtr<CImageSeries> series = MakeSeries(kProjectionsGuid, rqitProjection);
     series->AddImage(MakeImage(rqitProjection, 1));
     series->AddImage(MakeImage(rqitProjection, 2, true));
     series->AddImage(CSafePtr<CImage>());
@@ -596,14 +596,14 @@ TEST(ZQMExportRun, TheProjectionWindowPreparesOnlyItsRealSlots)
 {
     VTWorld world;
     ProjectionWindow window(world);
-    CSafePtr<CImageSeries> series = world.Find(kProjections);
+    CSafePtr<CImageSeries> series = world.Find(kProjectionsGuid);
     series->GetImage(0)->info->GetOrAddChild("temp_data")->SetText("scratch");
-    EXPECT_EQ(window.doc.GetSeriesByGuid(Lower(kProjections)).Get(), series.Get());
-    EXPECT_FALSE(window.doc.GetSeriesByGuid(kPanorama).Get());
+    EXPECT_EQ(window.doc.GetSeriesByGuid(Lower(kProjectionsGuid)).Get(), series.Get());
+    EXPECT_FALSE(window.doc.GetSeriesByGuid(kPanoramaGuid).Get());
     std::vector<CSafePtr<CImage>> images = {CSafePtr<CImage>()};
-    EXPECT_FALSE(window.doc.GetSeriesImagesForExport(kPanorama, images));
+    EXPECT_FALSE(window.doc.GetSeriesImagesForExport(kPanoramaGuid, images));
     EXPECT_TRUE(images.empty());
-    ASSERT_TRUE(window.doc.GetSeriesImagesForExport(kProjections, images));
+    ASSERT_TRUE(window.doc.GetSeriesImagesForExport(kProjectionsGuid, images));
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(GetImageGuid(images[2]->info), GetImageGuid(series->GetImage(3)->info));
     EXPECT_NE(images[0].Get(), series->GetImage(0).Get());
@@ -673,7 +673,7 @@ TEST(ZQMCaptureArea, ACaptureRunSizesTheWindowAndGivesItsPlacementBack)
     NullViewer viewer;
     PlacedWindow doc;
     doc.SetViewerPort(&viewer);
-    ASSERT_TRUE(doc.OpenSeries(0, world.Find(kProjections), world.Study, world.Patient));
+    ASSERT_TRUE(doc.OpenSeries(0, world.Find(kProjectionsGuid), world.Study, world.Patient));
     ASSERT_TRUE(doc.StartCapture(5));
     ASSERT_EQ(doc.Placed.size(), 1u);
     EXPECT_EQ(doc.Placed[0], TRQSizeInfo(0, 0, 774, 800, true));

@@ -13,7 +13,7 @@
 namespace {
 
 // 8-bit image: half the pixels 10, a quarter 200, a quarter 250.
-CSafePtr<CImage> MakeImage()
+CSafePtr<CImage> MakeHistogramImage()
 {
     CSafePtr<CImage> image(new CImage(64, 64, 8, 1, 1));
     std::vector<std::uint8_t> pixels(64 * 64);
@@ -41,7 +41,7 @@ TEST(HistogramView, WithoutInterfaceOnlyTheBackground)
 TEST(HistogramView, BarsFollowTheCountsAndTheDisplayGreyLevels)
 {
     TRQImage display;
-    display.SetImage(MakeImage());
+    display.SetImage(MakeHistogramImage());
     THistogramViewModel model;
     int repaints = 0;
     model.OnInvalidate = [&] { ++repaints; };
@@ -76,7 +76,7 @@ TEST(HistogramView, WidgetPaintsTheBars)
 {
     qttest::EnsureQtApplication();
     TRQImage display;
-    display.SetImage(MakeImage());
+    display.SetImage(MakeHistogramImage());
     TRQHistogramView view;
     view.resize(256, 100);
     view.Model().HistogramType = htOriginalHistogram;
@@ -97,7 +97,7 @@ TEST(HistogramView, NoHistogramLeavesThePreviousPicture)
 {
     qttest::EnsureQtApplication();
     TRQImage display;
-    display.SetImage(MakeImage());
+    display.SetImage(MakeHistogramImage());
     TRQHistogramView view;
     view.resize(256, 100);
     view.Model().HistogramType = htOriginalHistogram;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ViewTestPixels.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "view/ImageFilter.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-CSafePtr<CImage> MakeImage(unsigned width = 8, unsigned height = 8, unsigned seed = 0)
+CSafePtr<CImage> MakePatternImage(unsigned width = 8, unsigned height = 8, unsigned seed = 0)
 {
     CSafePtr<CImage> image(new CImage(width, height, 12, 2, 1));
     std::vector<std::uint16_t> pixels(width * height);
@@ -20,21 +21,15 @@ CSafePtr<CImage> MakeImage(unsigned width = 8, unsigned height = 8, unsigned see
     return image;
 }
 
-std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
-{
-    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
-    return std::vector<std::uint16_t>(p, p + image->width * image->height);
-}
-
 struct TFilterFixture : ::testing::Test
 {
     TFilterFixture() : Filter([](const std::string&) { return 0; })
     {
-        Image = MakeImage();
+        Image = MakePatternImage();
         Display.SetImage(Image);
         Filter.ImageData = &Display;
         Filter.OnError = [this](TRQImageFilter*, TRQError& error) { Errors.push_back(error.ErrorMessage.Message); };
-        Filter.OnRemoveFilters = [this](TRQImageFilter*, TImagePtr& original) { original = MakeImage(); };
+        Filter.OnRemoveFilters = [this](TRQImageFilter*, TImagePtr& original) { original = MakePatternImage(); };
     }
 
     CSafePtr<CImage> Current() { return Display.GetCurrentImage(); }
@@ -70,9 +65,9 @@ struct TFilterFixture : ::testing::Test
 
 TEST_F(TFilterFixture, FilterChangesPixelsAndUndoRestoresThem)
 {
-    const auto before = Pixels(Current());
+    const auto before = viewtest::FramePixels16(Current());
     Execute(ftMedian);
-    EXPECT_NE(Pixels(Current()), before);
+    EXPECT_NE(viewtest::FramePixels16(Current()), before);
     TRQUndoOperationType undoType{};
     TFilterOperationType filterType{};
     std::string caption;
@@ -83,7 +78,7 @@ TEST_F(TFilterFixture, FilterChangesPixelsAndUndoRestoresThem)
     std::int64_t stamp = 0;
     EXPECT_TRUE(Filter.TimeStampOfLastOperation(stamp));
     EXPECT_TRUE(Filter.Undo());
-    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), before);
     EXPECT_FALSE(Filter.Undo());
     EXPECT_FALSE(Filter.TimeStampOfLastOperation(stamp));
 }
@@ -106,9 +101,9 @@ TEST_F(TFilterFixture, RemoveFiltersVoidsTheRecordUntilUndone)
 {
     Execute(ftMedian);
     Execute(ftNoiseReduction);
-    const auto filtered = Pixels(Current());
+    const auto filtered = viewtest::FramePixels16(Current());
     ASSERT_TRUE(Filter.RemoveFilters());
-    EXPECT_EQ(Pixels(Current()), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(Current()), viewtest::FramePixels16(MakePatternImage()));
     EXPECT_EQ(Record(Filter.GetXml()).first, 0);
     // A second removal in a row is refused and records nothing.
     EXPECT_FALSE(Filter.RemoveFilters());
@@ -127,17 +122,17 @@ TEST_F(TFilterFixture, RemoveFiltersVoidsTheRecordUntilUndone)
     EXPECT_EQ(after.second, (std::vector<std::string>{"0"}));
     ASSERT_TRUE(Filter.Undo());
     ASSERT_TRUE(Filter.Undo());
-    EXPECT_EQ(Pixels(Current()), filtered);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), filtered);
     EXPECT_EQ(Record(Filter.GetXml()).first, 2);
 }
 
 TEST_F(TFilterFixture, AddFilterCommitsWithoutTouchingPixels)
 {
     Execute(ftMedian);
-    const auto pixels = Pixels(Current());
+    const auto pixels = viewtest::FramePixels16(Current());
     Filter.FilterType = ftSharpen7x7;
     Filter.AddFilter();
-    EXPECT_EQ(Pixels(Current()), pixels);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), pixels);
     EXPECT_EQ(Filter.GetUndoList().Count(), 0);
     EXPECT_EQ(Filter.GetUndoBufferMaxSize(), 10);
     auto committed = Record(Filter.AppliedFiltersXml);
@@ -151,11 +146,11 @@ TEST_F(TFilterFixture, StoredSetIsReappliedByIndexOnAnUnfilteredImage)
     // Record median then noise reduction on a second view, apply here.
     Execute(ftMedian);
     Execute(ftNoiseReduction);
-    const auto expected = Pixels(Current());
+    const auto expected = viewtest::FramePixels16(Current());
     const std::string record = Filter.GetXml();
 
     TRQImage other;
-    other.SetImage(MakeImage());
+    other.SetImage(MakePatternImage());
     TRQImageFilter replay([](const std::string&) { return 0; });
     replay.ImageData = &other;
     // Swap the containers' document order: the indices decide.
@@ -167,18 +162,18 @@ TEST_F(TFilterFixture, StoredSetIsReappliedByIndexOnAnUnfilteredImage)
     swapped.AppendNode(doc.GetChildByAttribute("filter_operation_container", "index", "0"));
     replay.AppliedFiltersXml = swapped.GetXml();
     EXPECT_TRUE(replay.ApplyXmlFilters());
-    EXPECT_EQ(Pixels(other.GetCurrentImage()), expected);
+    EXPECT_EQ(viewtest::FramePixels16(other.GetCurrentImage()), expected);
     EXPECT_EQ(replay.GetUndoList().Count(), 0);
     EXPECT_EQ(replay.GetUndoBufferMaxSize(), 10);
 }
 
 TEST_F(TFilterFixture, ForeignRootOrDamagedCountAppliesNothing)
 {
-    const auto before = Pixels(Current());
+    const auto before = viewtest::FramePixels16(Current());
     Current()->orientation = 3;
     Filter.AppliedFiltersXml = "<something><filter_count>1</filter_count></something>";
     EXPECT_FALSE(Filter.ApplyXmlFilters());
-    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), before);
     EXPECT_EQ(Current()->orientation, 3u);
 
     Filter.AppliedFiltersXml = "<filter_operation_set><filter_count>two</filter_count></filter_operation_set>";
@@ -195,7 +190,7 @@ TEST_F(TFilterFixture, ForeignRootOrDamagedCountAppliesNothing)
     huge.replace(huge.find("<filter_count>1<"), 16, "<filter_count>2000000000<");
     Filter.AppliedFiltersXml = huge;
     EXPECT_TRUE(Filter.ApplyXmlFilters());
-    EXPECT_NE(Pixels(Current()), before);
+    EXPECT_NE(viewtest::FramePixels16(Current()), before);
     EXPECT_EQ(Record(Filter.GetXml()).second.size(), 1u);
 }
 
@@ -205,8 +200,8 @@ TEST_F(TFilterFixture, ThreeDimensionalFiltersAskForTheirSlices)
     ASSERT_FALSE(Errors.empty());
     EXPECT_EQ(Errors.back(), "Wrong amount of 3D source data");
 
-    std::vector<CSafePtr<CImage>> slices{Current(), MakeImage(8, 8, 1), MakeImage(8, 8, 2), MakeImage(8, 8, 3),
-                                         MakeImage(8, 8, 4)};
+    std::vector<CSafePtr<CImage>> slices{Current(), MakePatternImage(8, 8, 1), MakePatternImage(8, 8, 2), MakePatternImage(8, 8, 3),
+                                         MakePatternImage(8, 8, 4)};
     std::vector<std::pair<int, int>> requests;
     Filter.OnRequest3DFilteringInfo = [](TRQImageFilter*, int& count, int& target) {
         count = 5;
@@ -218,18 +213,18 @@ TEST_F(TFilterFixture, ThreeDimensionalFiltersAskForTheirSlices)
             list.push_back(slices[static_cast<std::size_t>(i)]);
     };
     Errors.clear();
-    const auto before = Pixels(Current());
+    const auto before = viewtest::FramePixels16(Current());
     Execute(ft3DSum3);
     EXPECT_TRUE(Errors.empty());
     EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{1, 4}}));
-    EXPECT_NE(Pixels(Current()), before);
+    EXPECT_NE(viewtest::FramePixels16(Current()), before);
 
     // A slice of another size refuses the filter; the pixels stay.
     Filter.Undo();
-    slices[1] = MakeImage(6, 8, 1);
+    slices[1] = MakePatternImage(6, 8, 1);
     Execute(ft3DSum3);
     ASSERT_FALSE(Errors.empty());
-    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), before);
 }
 
 TEST_F(TFilterFixture, SmallOperations)
@@ -239,15 +234,15 @@ TEST_F(TFilterFixture, SmallOperations)
     Filter.SetUpdateThreshold(250);
     EXPECT_EQ(Filter.GetUpdateThreshold(), 100);
 
-    const auto before = Pixels(Current());
+    const auto before = viewtest::FramePixels16(Current());
     Execute(ftRemoveFilters);
     EXPECT_EQ(Filter.GetUndoList().Count(), 0);
-    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), before);
 
     // An adaptive filter changes nothing and succeeds.
     CSafePtr<TRQFilter> adaptive(new TRQFilter(3, 3, 1, fotAdaptive));
     EXPECT_TRUE(Filter.Filter2D(Current(), adaptive, false, nullptr));
-    EXPECT_EQ(Pixels(Current()), before);
+    EXPECT_EQ(viewtest::FramePixels16(Current()), before);
     EXPECT_FALSE(Filter.Filter2D(Current(), CSafePtr<TRQFilter>(new TRQFilter()), false, nullptr));
 
     EXPECT_TRUE(Filter.GetCustomFilterXml().empty());
@@ -256,10 +251,10 @@ TEST_F(TFilterFixture, SmallOperations)
     Filter.SetCustomFilterXml(custom->GetXml());
     EXPECT_NE(Filter.GetCustomFilterXml().find("mine"), std::string::npos);
 
-    auto image = MakeImage();
+    auto image = MakePatternImage();
     Filter.AddFilterToImageXml(ftMedian, image);
     Filter.AddFilterToImageXml(ftEmboss, image);
-    EXPECT_EQ(Pixels(image), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(image), viewtest::FramePixels16(MakePatternImage()));
     auto set = image->info->GetChild("filters")->GetChild("filter_operation_set");
     auto record = Record(set->GetXml());
     EXPECT_EQ(record.first, 2);

@@ -8,7 +8,7 @@
 
 namespace {
 
-CSafePtr<CLut> Ramp(int first, int last, std::uint32_t (*f)(int))
+CSafePtr<CLut> LutRamp(int first, int last, std::uint32_t (*f)(int))
 {
     CSafePtr<CLut> lut(new CLut());
     lut->First = first;
@@ -40,8 +40,8 @@ TEST(LutApplier, FramesGoThroughTheirOwnLut)
 {
     auto source = Image(1, 3);
     auto destination = Image(1, 3);
-    std::vector<CSafePtr<CLut>> luts{Ramp(0, 255, [](int v) { return std::uint32_t(255 - v); }),
-                                     CSafePtr<CLut>(), Ramp(0, 255, [](int v) { return std::uint32_t(v); })};
+    std::vector<CSafePtr<CLut>> luts{LutRamp(0, 255, [](int v) { return std::uint32_t(255 - v); }),
+                                     CSafePtr<CLut>(), LutRamp(0, 255, [](int v) { return std::uint32_t(v); })};
     // Two LUTs for three frames: refused.
     std::vector<CSafePtr<CLut>> two(luts.begin(), luts.begin() + 2);
     EXPECT_FALSE(ApplyLutsToImageData(destination, &two, false, source));
@@ -59,7 +59,7 @@ TEST(LutApplier, SixteenBitInversionUsesTheSignificantBits)
 {
     auto source = Image(2, 1, 12);
     auto destination = Image(2, 1, 12);
-    std::vector<CSafePtr<CLut>> luts{Ramp(0, 4095, [](int) { return std::uint32_t(100); })};
+    std::vector<CSafePtr<CLut>> luts{LutRamp(0, 4095, [](int) { return std::uint32_t(100); })};
     EXPECT_TRUE(ApplyLutsToImageData(destination, &luts, true, source));
     EXPECT_EQ(reinterpret_cast<std::uint16_t*>(destination->GetFrameBuffer(0))[0], 3995);
 }
@@ -69,7 +69,7 @@ TEST(LutApplier, UnhandledPixelSizesFailWithoutChanges)
     auto source = Image(1, 1);
     auto destination = Image(2, 1, 12);
     const std::vector<unsigned char> before(destination->GetFrameBuffer(0), destination->GetFrameBuffer(0) + 16);
-    std::vector<CSafePtr<CLut>> luts{Ramp(0, 255, [](int v) { return std::uint32_t(v); })};
+    std::vector<CSafePtr<CLut>> luts{LutRamp(0, 255, [](int v) { return std::uint32_t(v); })};
     EXPECT_FALSE(ApplyLutsToImageData(destination, &luts, false, source));
     EXPECT_EQ(std::vector<unsigned char>(destination->GetFrameBuffer(0), destination->GetFrameBuffer(0) + 16), before);
     EXPECT_FALSE(ApplyLutsToImageData(destination, nullptr, false, source));
@@ -79,7 +79,7 @@ TEST(LutApplier, InPlaceMapsOneFrameOrAll)
 {
     for (int index : {2, -1, 5}) {
         auto image = Image(1, 5);
-        ApplyLutToImageInPlace(false, index, Ramp(0, 255, [](int v) { return std::uint32_t(255 - v); }), image);
+        ApplyLutToImageInPlace(false, index, LutRamp(0, 255, [](int v) { return std::uint32_t(255 - v); }), image);
         for (unsigned f = 0; f < 5; ++f) {
             const bool changed = index == 2 ? f == 2 : true;
             EXPECT_EQ(image->GetFrameBuffer(f)[0], changed ? 255 - f : f) << index << " " << f;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "ViewTestPixels.h"
 #include "coretal/Clock.h"
 #include "coretal/UndoTimeStamp.h"
 #include "image/Image.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-CSafePtr<CImage> MakeImage()
+CSafePtr<CImage> MakeCommandImage()
 {
     CSafePtr<CImage> image(new CImage(100, 80, 12, 2, 1));
     std::vector<std::uint16_t> pixels(100 * 80);
@@ -29,12 +30,6 @@ CSafePtr<CImage> MakeImage()
     image->WriteFramePixels(0, pixels.data(), 100 * 80, 0);
     image->orientation = 7;
     return image;
-}
-
-std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
-{
-    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
-    return std::vector<std::uint16_t>(p, p + image->width * image->height);
 }
 
 // Overlay graphics whose operations are stamped on the program's clock.
@@ -129,8 +124,8 @@ struct TCommandFixture : ::testing::Test, TApplicationFirst {
 
 TEST_F(TCommandFixture, FreePresetTakesItsFilterStepAlongOnlyWhenItIsNext)
 {
-    Show(MakeImage());
-    const auto original = Pixels(View.GetWorkingImage());
+    Show(MakeCommandImage());
+    const auto original = viewtest::FramePixels16(View.GetWorkingImage());
     Tick();
     ASSERT_TRUE(View.ApplyFilter(ftEmboss));
     ASSERT_TRUE(View.HasFilters());
@@ -155,7 +150,7 @@ TEST_F(TCommandFixture, FreePresetTakesItsFilterStepAlongOnlyWhenItIsNext)
     // Then the emboss preset together with the emboss.
     ASSERT_TRUE(View.Undo());
     EXPECT_FALSE(View.HasFilters());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), original);
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), original);
     EXPECT_FALSE(View.Undo());
 }
 
@@ -163,7 +158,7 @@ TEST_F(TCommandFixture, PresetsNeedAShownGreyImage)
 {
     EXPECT_FALSE(View.SetLUTPresets(1));
     EXPECT_FALSE(View.SetFreeLUTPresets(boLinear, wpKeepContrastBrightness, 50, 50, 0, 1.0, 0.0, false, false));
-    Show(MakeImage());
+    Show(MakeCommandImage());
     ASSERT_TRUE(View.SetLUTPresets(1));
     EXPECT_EQ(View.GetCustomImageInterface()->GetBaseOperation(), boLogarithmic);
     EXPECT_TRUE(View.AddFilter(ftMedian));
@@ -179,7 +174,7 @@ TEST_F(TCommandFixture, PresetsNeedAShownGreyImage)
 
 TEST_F(TCommandFixture, AnnotationsAreGraphicsOrRois)
 {
-    Show(MakeImage());
+    Show(MakeCommandImage());
     EXPECT_FALSE(View.HasAnnotations());
     View.SetRoisVisible(true);
     TRQRoiTool* lens = View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 50, 50});
@@ -193,7 +188,7 @@ TEST_F(TCommandFixture, AnnotationsAreGraphicsOrRois)
 
 TEST_F(TCommandFixture, LeaveIsHandledOnlyAfterAListenerAskedForIt)
 {
-    Show(MakeImage());
+    Show(MakeCommandImage());
     // Without a listener no notification is asked for.
     SendMove(20, 20);
     int leaves = 0;
@@ -213,7 +208,7 @@ TEST_F(TCommandFixture, LeaveIsHandledOnlyAfterAListenerAskedForIt)
 
 TEST_F(TCommandFixture, ImplantPlacementAndSelectedGraphic)
 {
-    Show(MakeImage());
+    Show(MakeCommandImage());
     View.SetImplantsVisible(false);
     View.SetRoisVisible(true);
     TRQRoiTool* lens = View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 50, 50});
@@ -237,7 +232,7 @@ TEST_F(TCommandFixture, ImplantPlacementAndSelectedGraphic)
 
 TEST_F(TCommandFixture, DeletingWithThePointToolRestoresTheDefaultCursor)
 {
-    Show(MakeImage());
+    Show(MakeCommandImage());
     // The top layer carries the view's cursor.
     TRQGraphicControl* top = View.Surface().Controls().back();
     View.SetImageCursor(crHandPoint);
@@ -248,7 +243,7 @@ TEST_F(TCommandFixture, DeletingWithThePointToolRestoresTheDefaultCursor)
 
 TEST_F(TCommandFixture, GraphicsGetTheTextSizeOfTheImage)
 {
-    Show(MakeImage());
+    Show(MakeCommandImage());
     EXPECT_DOUBLE_EQ(Graphics.FontSize, 0.5);
     EXPECT_DOUBLE_EQ(Graphics.SizeFactor, 0.5);
     Show(CSafePtr<CImage>(new CImage(1740, 1080, 12, 2, 1)));

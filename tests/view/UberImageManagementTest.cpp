@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewTestPixels.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -30,12 +31,6 @@ CSafePtr<CImage> MakeRamp(unsigned top, unsigned width = 120, unsigned height = 
     image->WriteFramePixels(0, pixels.data(), width * height, 0);
     image->orientation = 7;
     return image;
-}
-
-std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
-{
-    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
-    return std::vector<std::uint16_t>(p, p + image->width * image->height);
 }
 
 // A series whose image at FailAt cannot be read.
@@ -63,11 +58,11 @@ struct TErrors {
     std::vector<std::string> Messages, Functions, Details;
 };
 
-struct TApplicationFirst {
-    TApplicationFirst() { qttest::EnsureQtApplication(); }
+struct TManagementApplicationFirst {
+    TManagementApplicationFirst() { qttest::EnsureQtApplication(); }
 };
 
-struct TManagementFixture : ::testing::Test, TApplicationFirst {
+struct TManagementFixture : ::testing::Test, TManagementApplicationFirst {
     TManagementFixture()
     {
         View.resize(240, 160);
@@ -106,8 +101,8 @@ TEST_F(TManagementFixture, KeptOriginalIsLoadedOnceAndStaysUnprocessed)
 
     ASSERT_TRUE(View.ApplyFilter(ftMedian));
     ASSERT_TRUE(View.RemoveFilters());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeRamp(3000)));
-    EXPECT_EQ(Pixels(series->GetImage(0)), Pixels(MakeRamp(3000)));
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRamp(3000)));
+    EXPECT_EQ(viewtest::FramePixels16(series->GetImage(0)), viewtest::FramePixels16(MakeRamp(3000)));
     EXPECT_EQ(restores, 0);
 }
 
@@ -123,11 +118,11 @@ TEST_F(TManagementFixture, SeriesImageIsRestoredByTheOwnerBeforeFiltersAreRemove
         s->ReplaceImage(MakeRamp(3000), 0);
     };
     ASSERT_TRUE(View.ApplyFilter(ftEmboss));
-    ASSERT_NE(Pixels(View.GetWorkingImage()), Pixels(MakeRamp(3000)));
+    ASSERT_NE(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRamp(3000)));
     ASSERT_TRUE(View.RemoveFilters());
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_EQ(restored[0], series.Get());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeRamp(3000)));
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRamp(3000)));
     EXPECT_FALSE(View.HasFilters());
     EXPECT_TRUE(Errors.Messages.empty());
 }
@@ -137,10 +132,10 @@ TEST_F(TManagementFixture, SeriesImageWithoutOwnerToRestoreItKeepsItsFilters)
     auto series = Series({MakeRamp(3000)});
     View.SetImageSeries(series, 0);
     ASSERT_TRUE(View.ApplyFilter(ftEmboss));
-    const auto filtered = Pixels(View.GetWorkingImage());
+    const auto filtered = viewtest::FramePixels16(View.GetWorkingImage());
     // The series holds only the processed pixels: removing would be a lie.
     View.RemoveFilters();
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), filtered);
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), filtered);
     EXPECT_TRUE(View.HasFilters());
     ASSERT_EQ(Errors.Messages.size(), 1u);
     EXPECT_EQ(Errors.Messages[0], "Cannot create copy of image.");
@@ -250,7 +245,7 @@ TEST_F(TManagementFixture, WholeSeriesLutStatistics)
     View.SetUseWholeSeriesForLutCreation(true);
     EXPECT_EQ(face.GetMaxPixelValue(), 4000);
     // The display still shows the image at the index.
-    EXPECT_EQ(Pixels(View.GrayDisplay().GetCurrentImage()), Pixels(MakeRamp(1000)));
+    EXPECT_EQ(viewtest::FramePixels16(View.GrayDisplay().GetCurrentImage()), viewtest::FramePixels16(MakeRamp(1000)));
     View.SetUseWholeSeriesForLutCreation(false);
     EXPECT_EQ(face.GetMaxPixelValue(), 1000);
 }
@@ -445,13 +440,13 @@ TEST_F(TManagementFixture, CropCutsTheOriginalPixelsWithTheCornersIncluded)
     ASSERT_TRUE(View.ApplyFilter(ftEmboss));  // the cut-out ignores the filters
     std::vector<TImagePtr> cut;
     View.OnImageCropped = [&](TImagePtr image) { cut.push_back(image); };
-    const auto original = Pixels(MakeRamp(3000));
+    const auto original = viewtest::FramePixels16(MakeRamp(3000));
 
     ASSERT_TRUE(View.CropImage(40, 30, 5, 5));
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0]->width, 36u);
     EXPECT_EQ(cut[0]->height, 26u);
-    const auto pixels = Pixels(cut[0]);
+    const auto pixels = viewtest::FramePixels16(cut[0]);
     EXPECT_EQ(pixels[0], original[5 * 120 + 5]);
     EXPECT_EQ(pixels[25 * 36 + 35], original[30 * 120 + 40]);
 

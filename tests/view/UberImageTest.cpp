@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ViewTestPixels.h"
 #include "coretal/Clock.h"
 #include "coretal/UndoTimeStamp.h"
 #include "coretal/XmlTreeNode.h"
@@ -19,7 +20,7 @@
 namespace {
 
 // A 12-bit image: a horizontal ramp with a bright square in the top-left quarter.
-CSafePtr<CImage> MakeImage(unsigned width = 160, unsigned height = 120)
+CSafePtr<CImage> MakeRampImage(unsigned width = 160, unsigned height = 120)
 {
     CSafePtr<CImage> image(new CImage(width, height, 12, 2, 1));
     std::vector<std::uint16_t> pixels(width * height);
@@ -31,17 +32,11 @@ CSafePtr<CImage> MakeImage(unsigned width = 160, unsigned height = 120)
     return image;
 }
 
-CSafePtr<CImageSeries> MakeSeries()
+CSafePtr<CImageSeries> MakeRampSeries()
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
-    series->AddImage(MakeImage());
+    series->AddImage(MakeRampImage());
     return series;
-}
-
-std::vector<std::uint16_t> Pixels(const CSafePtr<CImage>& image)
-{
-    const auto* p = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
-    return std::vector<std::uint16_t>(p, p + image->width * image->height);
 }
 
 // Overlay graphics that paint a red frame, take left presses while a drawing
@@ -111,7 +106,7 @@ struct TUberFixture : ::testing::Test, TQtApplicationFirst
         View.resize(320, 240);
         View.SetKeepOriginalImage(true);
         View.show();
-        Series = MakeSeries();
+        Series = MakeRampSeries();
         View.SetImageSeries(Series, 0);
     }
     void Tick() { Clock.Advance(std::chrono::milliseconds(1)); }
@@ -249,7 +244,7 @@ TEST_F(TUberFixture, UndoTakesTheNewestOverTheSources)
     EXPECT_FALSE(View.GetLastUndoInfo(source, type, caption, stamp, filterType));
     View.SetFilteringEnabled(true);
     EXPECT_TRUE(View.Undo());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRampImage()));
     View.SetOverlayGraphics(nullptr);
 }
 
@@ -260,11 +255,11 @@ TEST_F(TUberFixture, EmbossThenOneUndoRestoresPixelsAndSettings)
     const std::string settings = View.GrayDisplay().GetXml();
     Tick();
     ASSERT_TRUE(View.ApplyFilter(ftEmboss));
-    EXPECT_NE(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_NE(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRampImage()));
     EXPECT_EQ(View.GetCustomImageInterface()->GetBaseOperation(), boLinear);
     EXPECT_EQ(View.GetUndoCaption(), "Undo emboss filter");
     EXPECT_TRUE(View.Undo());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRampImage()));
     EXPECT_EQ(View.GrayDisplay().GetXml(), settings);
     EXPECT_FALSE(View.HasFilters());
     EXPECT_FALSE(View.Undo());
@@ -279,15 +274,15 @@ TEST_F(TUberFixture, RemoveFiltersThenOneUndoBringsThemBack)
     };
     Tick();
     View.ApplyFilter(ftMedian);
-    const auto filtered = Pixels(View.GetWorkingImage());
+    const auto filtered = viewtest::FramePixels16(View.GetWorkingImage());
     EXPECT_TRUE(View.HasFilters());
     Tick();
     ASSERT_TRUE(View.RemoveFilters());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), viewtest::FramePixels16(MakeRampImage()));
     EXPECT_FALSE(View.HasFilters());
     EXPECT_EQ(View.GetUndoCaption(), "Undo restore original image");
     EXPECT_TRUE(View.Undo());
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), filtered);
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), filtered);
     EXPECT_TRUE(View.HasFilters());
 }
 
@@ -335,14 +330,14 @@ TEST_F(TUberFixture, ViewStateRoundTripsThroughTheImageXml)
     View.SetPixelWidth(0.125);
     View.SetCalibrated(true);
     View.OnGetSoftwareVersion = [](std::string& version) { version = "QL 1.0"; };
-    const auto shown = Pixels(View.GetWorkingImage());
+    const auto shown = viewtest::FramePixels16(View.GetWorkingImage());
     const unsigned orientation = View.GetWorkingImage()->orientation;
     ASSERT_TRUE(View.UpdateImageXml());
     const std::string stored = Series->GetImage(0)->info->GetXml();
     EXPECT_NE(stored.find("image_orientation"), std::string::npos);
     EXPECT_NE(stored.find("QL 1.0"), std::string::npos);
     // The series' image keeps its pixels: the view worked on a copy.
-    EXPECT_EQ(Pixels(Series->GetImage(0)), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(Series->GetImage(0)), viewtest::FramePixels16(MakeRampImage()));
 
     TRQUberImage fresh;
     fresh.resize(320, 240);
@@ -359,7 +354,7 @@ TEST_F(TUberFixture, ViewStateRoundTripsThroughTheImageXml)
     EXPECT_TRUE(fresh.GetCalibrated());
     EXPECT_EQ(fresh.GetWorkingImage()->orientation, orientation);
     EXPECT_TRUE(fresh.HasFilters());
-    EXPECT_EQ(Pixels(fresh.GetWorkingImage()), shown);
+    EXPECT_EQ(viewtest::FramePixels16(fresh.GetWorkingImage()), shown);
 }
 
 TEST_F(TUberFixture, SizedPicturesLeaveTheLiveViewAlone)
@@ -409,7 +404,7 @@ TEST_F(TUberFixture, SizedPicturesLeaveTheLiveViewAlone)
     EXPECT_EQ(thumbnail->height, 200u);
     TImagePtr raw;
     ASSERT_TRUE(View.GetRawData(raw));
-    EXPECT_EQ(Pixels(raw), Pixels(MakeImage()));
+    EXPECT_EQ(viewtest::FramePixels16(raw), viewtest::FramePixels16(MakeRampImage()));
     View.SetOverlayGraphics(nullptr);
 }
 
@@ -481,11 +476,11 @@ TEST_F(TUberFixture, RenderingARotatedViewLeavesTheImageAsItIs)
 {
     ASSERT_TRUE(View.RotateRight());
     const unsigned orientation = View.GetWorkingImage()->orientation;
-    const auto pixels = Pixels(View.GetWorkingImage());
+    const auto pixels = viewtest::FramePixels16(View.GetWorkingImage());
     QImage picture;
     ASSERT_TRUE(View.GetSizedImage(picture, 120, 160, igsPlainImage));
     EXPECT_EQ(View.GetWorkingImage()->orientation, orientation);
-    EXPECT_EQ(Pixels(View.GetWorkingImage()), pixels);
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), pixels);
     // The bright square, top-left in the image, lies top-right after the turn.
     EXPECT_GT(qttest::ColorAt(picture, QPoint(110, 10)).red(), qttest::ColorAt(picture, QPoint(10, 10)).red());
 }
@@ -585,7 +580,7 @@ TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)
     };
     // A new image without stored settings asks for its defaults.
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
-    series->AddImage(MakeImage());
+    series->AddImage(MakeRampImage());
     View.SetImageSeries(series, 0);
     EXPECT_TRUE(seenInitializing);
     EXPECT_EQ(seenContrast, displayContrast);
@@ -614,11 +609,11 @@ TEST_F(TUberFixture, CopyFromSharesTheImageAndItsState)
 TEST_F(TUberFixture, ReloadImageSeriesTakesOnlyTheSameSeries)
 {
     CSafePtr<CImageSeries> other(new CImageSeries(CGuid()));
-    other->AddImage(MakeImage());
+    other->AddImage(MakeRampImage());
     EXPECT_FALSE(View.ReloadImageSeries(other));
     EXPECT_EQ(View.GetImageSeries().Get(), Series.Get());
     CSafePtr<CImageSeries> newer(new CImageSeries(Series->GetGuid()));
-    newer->AddImage(MakeImage());
+    newer->AddImage(MakeRampImage());
     EXPECT_TRUE(View.ReloadImageSeries(newer));
     EXPECT_EQ(View.GetImageSeries().Get(), newer.Get());
     EXPECT_EQ(View.GetOriginalImage().Get(), newer->GetImage(0).Get());
@@ -629,7 +624,7 @@ TEST_F(TUberFixture, TemporaryImagesAreShownAsTheyAre)
     const CGuid guid;
     Series->GetImage(0)->info->GetOrAddChild("general")->SetAttributeChildValue("image_guid", guid.GetString());
     Series->GetImageInfo(0)->GetOrAddChild("general")->SetAttributeChildValue("image_guid", guid.GetString());
-    CSafePtr<CImage> temporary = MakeImage(80, 60);
+    CSafePtr<CImage> temporary = MakeRampImage(80, 60);
     Series->SetTempImage(temporary, guid);
     View.SetUseTempImages(true);
     EXPECT_FALSE(View.GetWorkingImage().Get()); // switching empties the view
@@ -651,7 +646,7 @@ TEST_F(TUberFixture, GraphicsOverlayBitmapDrawsTheGraphicsInOneColour)
         made.push_back(graphics.get());
         return graphics;
     });
-    CSafePtr<CImage> image = MakeImage(60, 40);
+    CSafePtr<CImage> image = MakeRampImage(60, 40);
     image->info->ParseXml("<image><overlay_graphics><layer name=\"default\"><graphic>"
                           "<Attribute name=\"pen_color\">0X00000000</Attribute></graphic></layer>"
                           "</overlay_graphics></image>");

@@ -300,7 +300,7 @@ TEST_F(FMSForm, PrintsOnePictureWithTheSeriesRecords)
 
 namespace {
 
-CSafePtr<CFMSTemplate> MakeTemplate(const std::string& name, int slotCount)
+CSafePtr<CFMSTemplate> MakeFormTemplate(const std::string& name, int slotCount)
 {
     CSafePtr<CFMSTemplate> templ(new CFMSTemplate());
     tXmlTreeNodePtr& node = templ->GetXmlPtr();
@@ -320,8 +320,8 @@ CSafePtr<CFMSTemplate> MakeTemplate(const std::string& name, int slotCount)
 
 TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
 {
-    const std::vector<CSafePtr<CFMSTemplate>> templates = {MakeTemplate("Adult", 4), MakeTemplate("Child", 2),
-                                                           MakeTemplate("Bitewings", 3)};
+    const std::vector<CSafePtr<CFMSTemplate>> templates = {MakeFormTemplate("Adult", 4), MakeFormTemplate("Child", 2),
+                                                           MakeFormTemplate("Bitewings", 3)};
     // The settings file of the test, the section the template select dialog
     // shares with the form.
     char folder[] = "/tmp/fms-settings-XXXXXX";

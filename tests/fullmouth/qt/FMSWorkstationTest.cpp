@@ -41,7 +41,7 @@
 
 namespace {
 
-CSafePtr<CImage> MakeImage(unsigned seed, bool intraoral = false)
+CSafePtr<CImage> MakeWorkstationImage(unsigned seed, bool intraoral = false)
 {
     CSafePtr<CImage> image(new CImage(64, 48, 12, 2, 1));
     std::vector<std::uint16_t> pixels(64 * 48);
@@ -54,7 +54,7 @@ CSafePtr<CImage> MakeImage(unsigned seed, bool intraoral = false)
     return image;
 }
 
-CSafePtr<CFMSTemplate> MakeTemplate(const std::string& name, int intraSlots, const std::vector<int>& orientations = {})
+CSafePtr<CFMSTemplate> MakeWorkstationTemplate(const std::string& name, int intraSlots, const std::vector<int>& orientations = {})
 {
     CSafePtr<CFMSTemplate> templ(new CFMSTemplate());
     std::string xml = "<full_mouth_series_template><Attribute name=\"template_name\">" + name +
@@ -249,18 +249,18 @@ public:
 
     bool Deliver(TRQComponentContainer& container, int source, unsigned seed, std::string& guid)
     {
-        return container.HandCapturedImage(source, MakeImage(seed), guid);
+        return container.HandCapturedImage(source, MakeWorkstationImage(seed), guid);
     }
     std::vector<int> Started;
     std::vector<int> Regions;
 };
 
-struct TApplicationFirst {
-    TApplicationFirst() { qttest::EnsureQtApplication(); }
+struct TWorkstationApplicationFirst {
+    TWorkstationApplicationFirst() { qttest::EnsureQtApplication(); }
 };
 
 struct Workstation {
-    TApplicationFirst application;
+    TWorkstationApplicationFirst application;
     CArea area;
     CFactory factory{area};
     CMessages messages;
@@ -284,7 +284,7 @@ struct Workstation {
         study = dbsample::MakeStudy(patients.Patient, "2024-05-06", "Full-mouth status");
         auto db = std::make_unique<CTemplateDatabase>();
         database = db.get();
-        database->Templates = {MakeTemplate("Three", 3), MakeTemplate("Two", 2)};
+        database->Templates = {MakeWorkstationTemplate("Three", 3), MakeWorkstationTemplate("Two", 2)};
         container.SetDatabase(std::move(db));
         container.SetState(std::make_unique<TRQState>());
         auto source = std::make_unique<CCaptureSource>();
@@ -447,7 +447,7 @@ TEST(FMSWorkstation, EveryCaptureSlotHandsItsOrientationToTheCaptureSource)
 {
     Workstation w(true);
     // Slot 2 stores a code outside 0..7: it is drawn and captured as 7.
-    w.database->Templates = {MakeTemplate("Turned", 3, {2, 9, 5})};
+    w.database->Templates = {MakeWorkstationTemplate("Turned", 3, {2, 9, 5})};
     TRQIntraCaptureDialog* dialog = w.IntraDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->AutoSelectDefault = true;
@@ -479,7 +479,7 @@ TEST(FMSWorkstation, EveryCaptureSlotHandsItsOrientationToTheCaptureSource)
 TEST(FMSWorkstation, CapturedImagesGetTheAutomaticFiltersOfTheirDeviceModel)
 {
     Workstation w(true);
-    w.database->Templates = {MakeTemplate("Four", 4)};
+    w.database->Templates = {MakeWorkstationTemplate("Four", 4)};
     TRQIntraCaptureDialog* dialog = w.IntraDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->AutoSelectDefault = true;
@@ -504,7 +504,7 @@ TEST(FMSWorkstation, CapturedImagesGetTheAutomaticFiltersOfTheirDeviceModel)
         SCOPED_TRACE(testing::Message() << c.operations.size() << " operations, model " << c.modelKnown);
         w.options->Operations = c.operations;
         std::string guid;
-        ASSERT_TRUE(w.container.HandCapturedImage(rqcsZORV, MakeImage(seed++, c.modelKnown), guid));
+        ASSERT_TRUE(w.container.HandCapturedImage(rqcsZORV, MakeWorkstationImage(seed++, c.modelKnown), guid));
         EXPECT_EQ(UndoSteps(*form, guid), c.filters);
     }
     EXPECT_TRUE(w.errors.empty());
@@ -520,7 +520,7 @@ TEST(FMSWorkstation, DraggingTheSeriesOrASlotOntoAStudyMovesItThroughTheDatabase
     std::string xml = "<full_mouth_series_template><Attribute name=\"slot_count\">2</Attribute>";
     for (int k = 0; k < 2; ++k) {
         CSafePtr<CImageSeries> s(new CImageSeries(CGuid()));
-        s->AddImage(MakeImage(static_cast<unsigned>(k + 2)));
+        s->AddImage(MakeWorkstationImage(static_cast<unsigned>(k + 2)));
         s->SetInfoValue("study_guid", w.study->GetGuid().GetString());
         w.database->Stored.push_back(s);
         xml += "<slot index=\"" + std::to_string(k + 1) + "\"><Attribute name=\"guid\">" + s->GetGuid().GetString() +

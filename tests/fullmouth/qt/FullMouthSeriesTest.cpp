@@ -21,7 +21,7 @@
 
 namespace {
 
-CSafePtr<CImageSeries> MakeSeries(unsigned seed)
+CSafePtr<CImageSeries> MakeFullMouthSeries(unsigned seed)
 {
     CSafePtr<CImage> image(new CImage(160, 120, 12, 2, 1));
     std::vector<std::uint16_t> pixels(160 * 120);
@@ -94,7 +94,7 @@ TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
     // Ten slots: five loadable, three unresolvable, two without a series.
     std::vector<std::string> guids;
     for (int i = 0; i < 5; ++i) {
-        CSafePtr<CImageSeries> s = MakeSeries(i + 1);
+        CSafePtr<CImageSeries> s = MakeFullMouthSeries(i + 1);
         known[s->GetGuid().GetString()] = s;
         guids.push_back(s->GetGuid().GetString());
     }
@@ -143,8 +143,8 @@ TEST_F(FullMouthSeries, NoHandlerCountsEverySlotWithASeriesAsFailed)
 
 TEST_F(FullMouthSeries, ReloadDropsTheOldViewsFirst)
 {
-    CSafePtr<CImageSeries> a = MakeSeries(1);
-    CSafePtr<CImageSeries> b = MakeSeries(2);
+    CSafePtr<CImageSeries> a = MakeFullMouthSeries(1);
+    CSafePtr<CImageSeries> b = MakeFullMouthSeries(2);
     known[a->GetGuid().GetString()] = a;
     known[b->GetGuid().GetString()] = b;
     TRQFullMouthSeries control;
@@ -163,7 +163,7 @@ TEST_F(FullMouthSeries, ReloadDropsTheOldViewsFirst)
 
 TEST_F(FullMouthSeries, FindEmptySlotWrapsFromTheGivenIndex)
 {
-    CSafePtr<CImageSeries> a = MakeSeries(1);
+    CSafePtr<CImageSeries> a = MakeFullMouthSeries(1);
     known[a->GetGuid().GetString()] = a;
     std::vector<std::string> guids(8, "");
     guids[4] = a->GetGuid().GetString();  // slot 5 holds an image
@@ -190,8 +190,8 @@ TEST_F(FullMouthSeries, FindEmptySlotWrapsFromTheGivenIndex)
 
 TEST_F(FullMouthSeries, DropOnAnotherSlotOfTheSeriesSwapsTheImages)
 {
-    CSafePtr<CImageSeries> a = MakeSeries(1);
-    CSafePtr<CImageSeries> b = MakeSeries(2);
+    CSafePtr<CImageSeries> a = MakeFullMouthSeries(1);
+    CSafePtr<CImageSeries> b = MakeFullMouthSeries(2);
     known[a->GetGuid().GetString()] = a;
     known[b->GetGuid().GetString()] = b;
     TRQFullMouthSeries control;
@@ -226,7 +226,7 @@ TEST_F(FullMouthSeries, DropOnAnotherSlotOfTheSeriesSwapsTheImages)
 
 TEST_F(FullMouthSeries, ClicksOpenImagesOrSelectEmptySlots)
 {
-    CSafePtr<CImageSeries> a = MakeSeries(1);
+    CSafePtr<CImageSeries> a = MakeFullMouthSeries(1);
     known[a->GetGuid().GetString()] = a;
     TRQFullMouthSeries control;
     control.resize(600, 200);
@@ -266,7 +266,7 @@ TEST_F(FullMouthSeries, RenderingFailsCleanlyWithoutSlotsAndFitsWithThem)
     EXPECT_FALSE(control.RenderThumbnail(thumbnail, 320, 200));
     EXPECT_EQ(thumbnail.Get(), nullptr);
 
-    CSafePtr<CImageSeries> a = MakeSeries(3);
+    CSafePtr<CImageSeries> a = MakeFullMouthSeries(3);
     known[a->GetGuid().GetString()] = a;
     Bind(control);
     control.SetFullMouthSeries(MakeFms({a->GetGuid().GetString(), ""}));

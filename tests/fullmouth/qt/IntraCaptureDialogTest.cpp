@@ -18,7 +18,7 @@
 
 namespace {
 
-TTemplatePtr MakeTemplate(const std::string& name)
+TTemplatePtr MakeIntraoralTemplate(const std::string& name)
 {
     TTemplatePtr templ(new CFMSTemplate());
     templ->GetXmlPtr()->SetAttributeChildValue("template_name", name);
@@ -36,7 +36,7 @@ protected:
     {
         qttest::EnsureQtApplication();
         docmsg::SetMessageFunction([](const std::string&, int, int) { return docmsg::ResultOk; });
-        templates = {MakeTemplate("Adult"), MakeTemplate("Child")};
+        templates = {MakeIntraoralTemplate("Adult"), MakeIntraoralTemplate("Child")};
         char folder[] = "/tmp/fms-intra-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         file = std::string(folder) + "/settings.xml";
@@ -79,7 +79,7 @@ TEST_F(IntraCapture, DefaultTemplateIsTakenWithoutAskingWhenNoSeriesIsActive)
 
 TEST_F(IntraCapture, ActiveSeriesShowsTheWindowWithContinueSelected)
 {
-    active = MakeTemplate("Running");
+    active = MakeIntraoralTemplate("Running");
     dialog.AutoSelectDefault = true;
     dialog.DefaultTemplate = {icfTemplate, templates[0]->GetGuid().GetString(), 7};
     bool shown = false;

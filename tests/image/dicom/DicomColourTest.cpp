@@ -36,7 +36,7 @@ struct Picture
 // Runs the library's dcm2pnm (its build with the JPEG decoders, dcmj2pnm) on
 // the file, writing an ASCII PPM of the given depth; an empty
 // picture when the tool refuses the file.
-Picture ReferencePicture(const TempFolder& folder, const std::string& path, unsigned bits)
+Picture ReferencePicture(const dicomtest::TempFolder& folder, const std::string& path, unsigned bits)
 {
     const std::string out = folder.File("reference.ppm");
     std::remove(out.c_str());
@@ -212,11 +212,11 @@ void SaveJpegBaselineYbr(DcmFileFormat& file, const std::string& path)
 struct ColourCase
 {
     const char* name;
-    std::function<std::string(const TempFolder&)> write;
+    std::function<std::string(const dicomtest::TempFolder&)> write;
     unsigned depth;  // bits of the loaded image
 };
 
-std::string WriteSpec(const TempFolder& folder, const std::string& name, const ImageSpec& spec,
+std::string WriteSpec(const dicomtest::TempFolder& folder, const std::string& name, const ImageSpec& spec,
                       const std::function<void(DcmDataset&)>& edit, E_TransferSyntax xfer = EXS_LittleEndianExplicit)
 {
     auto file = MakeImage(spec);
@@ -228,33 +228,33 @@ std::string WriteSpec(const TempFolder& folder, const std::string& name, const I
 
 const ColourCase kCases[] = {
     {"PalettePlainTables",
-     [](const TempFolder& f) {
+     [](const dicomtest::TempFolder& f) {
          return WriteSpec(f, "palette.dcm", PaletteSpec(), [](DcmDataset& d) { AddPalette(d, true, false); });
      },
      16},
     {"PaletteSegmentedAndPlainTables",
-     [](const TempFolder& f) {
+     [](const dicomtest::TempFolder& f) {
          return WriteSpec(f, "palette-both.dcm", PaletteSpec(), [](DcmDataset& d) { AddPalette(d, true, true); });
      },
      16},
     {"PaletteBigEndian",
-     [](const TempFolder& f) {
+     [](const dicomtest::TempFolder& f) {
          return WriteSpec(f, "palette-be.dcm", PaletteSpec(), [](DcmDataset& d) { AddPalette(d, true, false); },
                           EXS_BigEndianExplicit);
      },
      16},
     {"YbrFull",
-     [](const TempFolder& f) {
+     [](const dicomtest::TempFolder& f) {
          return WriteSpec(f, "ybr-full.dcm", YbrSpec("YBR_FULL"), [](DcmDataset& d) { SetPixels(d, YbrFull()); });
      },
      8},
     {"YbrFull422",
-     [](const TempFolder& f) {
+     [](const dicomtest::TempFolder& f) {
          return WriteSpec(f, "ybr-422.dcm", YbrSpec("YBR_FULL_422"), [](DcmDataset& d) { SetPixels(d, YbrFull422()); });
      },
      8},
     {"YbrFull422InBaselineJpeg",
-     [](const TempFolder& f) {
+     [](const dicomtest::TempFolder& f) {
          ImageSpec spec = YbrSpec("RGB");
          spec.samples = RgbSamples();
          auto file = MakeImage(spec);
@@ -271,7 +271,7 @@ class DicomColour : public ::testing::TestWithParam<ColourCase>
 
 TEST_P(DicomColour, LoadsAsTheLibrarysToolRendersIt)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string path = GetParam().write(folder);
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
     ASSERT_TRUE(image.IsValid());
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DicomColour, ::testing::ValuesIn(kCases),
 // becomes the three table values.
 TEST(DicomColourPalette, IndicesBecomeTheTableEntries)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const ImageSpec spec = PaletteSpec();
     const std::string path = WriteSpec(folder, "palette.dcm", spec, [](DcmDataset& d) { AddPalette(d, true, false); });
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
@@ -307,7 +307,7 @@ TEST(DicomColourPalette, IndicesBecomeTheTableEntries)
 // the library's conversion).
 TEST(DicomColourYbr, ColoursAreRecovered)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string path =
         WriteSpec(folder, "ybr-full.dcm", YbrSpec("YBR_FULL"), [](DcmDataset& d) { SetPixels(d, YbrFull()); });
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
@@ -322,7 +322,7 @@ TEST(DicomColourYbr, ColoursAreRecovered)
 // model it does not know keep the colour refusal.
 TEST(DicomColourRefusal, WhatTheLibraryCannotRenderIsRefused)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string segmented =
         WriteSpec(folder, "segmented.dcm", PaletteSpec(), [](DcmDataset& d) { AddPalette(d, false, true); });
     ImageSpec unknown = YbrSpec("YBR_ICT");
@@ -345,7 +345,7 @@ TEST(DicomColourRefusal, WhatTheLibraryCannotRenderIsRefused)
 // A loaded palette image saves as RGB and loads back with the same colours.
 TEST(DicomColourPalette, SavesAsRgb)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string path =
         WriteSpec(folder, "palette.dcm", PaletteSpec(), [](DcmDataset& d) { AddPalette(d, true, false); });
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());

@@ -20,7 +20,7 @@ namespace {
 
 // A stand-in converter: a shell script that records its arguments, waits and
 // ends with the given code.
-std::string WriteConverter(const TempFolder& folder, const std::string& body)
+std::string WriteConverter(const dicomtest::TempFolder& folder, const std::string& body)
 {
     const std::string path = folder.File("converter.sh");
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -54,7 +54,7 @@ TEST(DicomPrivateCodes, FollowTheEdition)
 
 TEST(DicomConverter, RunsWithAnArgumentVector)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string converter =
         WriteConverter(folder, "printf '%s|' \"$@\" > \"" + folder.File("args.txt") + "\"\nexit 0");
     const std::string first = folder.File("a b.dcm");
@@ -66,7 +66,7 @@ TEST(DicomConverter, RunsWithAnArgumentVector)
 
 TEST(DicomConverter, ExitCodesAndFailures)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     EXPECT_EQ(RunDicomConverter("a", "b", WriteConverter(folder, "sleep 0.3\nexit 2")), kDicomConverterFailed);
     EXPECT_EQ(RunDicomConverter("a", "b", WriteConverter(folder, "exit 7")), 7);
     EXPECT_EQ(RunDicomConverter("a", "b", folder.File("no-such-program")), kDicomConverterDeclined);
@@ -75,7 +75,7 @@ TEST(DicomConverter, ExitCodesAndFailures)
 
 TEST(DicomConverter, OverrunningConverterIsStopped)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunDicomConverter("a", "b", WriteConverter(folder, "exec sleep 30"), std::chrono::milliseconds(300)),
               kDicomConverterAbnormal);
@@ -85,7 +85,7 @@ TEST(DicomConverter, OverrunningConverterIsStopped)
 TEST(DicomConverter, LoadRoadNeedsFolderConverterAndALargeFile)
 {
     FolderReset reset;
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string converter = WriteConverter(folder, "exit 1");
     const std::string large = folder.File("large.dcm");
     const std::string limit = folder.File("limit.dcm");
@@ -107,7 +107,7 @@ TEST(DicomConverter, LoadRoadNeedsFolderConverterAndALargeFile)
 TEST(DicomConverter, SaveRoadNeedsPagedFrames)
 {
     FolderReset reset;
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     SetDicomConverterFolder(folder.Path().string());
     CImage image(4, 4, 8, 1, CImage::TypeGrey);
     EXPECT_FALSE(UseConverterForSave(&image, WriteConverter(folder, "exit 0")));
@@ -116,7 +116,7 @@ TEST(DicomConverter, SaveRoadNeedsPagedFrames)
 TEST(DicomConverter, LoadRoadReadsTheConvertersAnswer)
 {
     FolderReset reset;
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string program = DicomConverterProgramPath();
     ASSERT_FALSE(std::filesystem::exists(program));
     struct RemoveProgram

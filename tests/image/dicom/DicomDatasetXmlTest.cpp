@@ -49,7 +49,7 @@ Converted FromXml(const std::string& xml)
     return c;
 }
 
-std::string Tag(const char* group, const char* element, const char* vr, const std::string& text)
+std::string TagWithVr(const char* group, const char* element, const char* vr, const std::string& text)
 {
     return std::string("<dicom_tag group=\"") + group + "\" element=\"" + element + "\"" +
            (vr ? std::string(" vr=\"") + vr + "\"" : std::string()) + "><![CDATA[" + text + "]]></dicom_tag>";
@@ -233,8 +233,8 @@ TEST(DatasetToDicomXml, GivenNodeReceivesTheElements)
 
 TEST(DicomXmlToDataset, TagsBecomeElementsAndMetaStaysEmpty)
 {
-    Converted c = FromXml("<dicom_item>" + Tag("0x0010", "0x0010", "PN", "Doe^John") +
-                          Tag("0x0028", "0x0010", "US", "480") + Tag("0x0010", "0x0010", "PN", "Second^One") +
+    Converted c = FromXml("<dicom_item>" + TagWithVr("0x0010", "0x0010", "PN", "Doe^John") +
+                          TagWithVr("0x0028", "0x0010", "US", "480") + TagWithVr("0x0010", "0x0010", "PN", "Second^One") +
                           "</dicom_item>");
     ASSERT_TRUE(c.ok);
     DcmDataset* data = c.file->getDataset();
@@ -251,10 +251,10 @@ TEST(DicomXmlToDataset, TagsBecomeElementsAndMetaStaysEmpty)
 
 TEST(DicomXmlToDataset, VrChoiceForPrivateAndContextTags)
 {
-    Converted c = FromXml("<dicom_item>" + Tag("0x0009", "0x1010", nullptr, "ABCDEF") +
-                          Tag("0x0009", "0x1011", "LO", "text") + Tag("0x0028", "0x0106", nullptr, "5") +
-                          Tag("0x0028", "0x0107", "SS", "-5") + Tag("0x6000", "0x3000", nullptr, "3412") +
-                          Tag("0x0010", "0x4000", "LT", "line1\nline2") + "</dicom_item>");
+    Converted c = FromXml("<dicom_item>" + TagWithVr("0x0009", "0x1010", nullptr, "ABCDEF") +
+                          TagWithVr("0x0009", "0x1011", "LO", "text") + TagWithVr("0x0028", "0x0106", nullptr, "5") +
+                          TagWithVr("0x0028", "0x0107", "SS", "-5") + TagWithVr("0x6000", "0x3000", nullptr, "3412") +
+                          TagWithVr("0x0010", "0x4000", "LT", "line1\nline2") + "</dicom_item>");
     ASSERT_TRUE(c.ok);
     DcmDataset* data = c.file->getDataset();
     DcmElement* element = nullptr;
@@ -277,12 +277,12 @@ TEST(DicomXmlToDataset, VrChoiceForPrivateAndContextTags)
 
 TEST(DicomXmlToDataset, OddOverlayTextFails)
 {
-    EXPECT_FALSE(FromXml("<dicom_item>" + Tag("0x6000", "0x3000", nullptr, "34127") + "</dicom_item>").ok);
+    EXPECT_FALSE(FromXml("<dicom_item>" + TagWithVr("0x6000", "0x3000", nullptr, "34127") + "</dicom_item>").ok);
 }
 
 TEST(DicomXmlToDataset, SequencesAndDirectoryRecords)
 {
-    const std::string item = "<dicom_item>" + Tag("0x0040", "0x0009", "SH", "A") + "</dicom_item>";
+    const std::string item = "<dicom_item>" + TagWithVr("0x0040", "0x0009", "SH", "A") + "</dicom_item>";
     Converted c = FromXml("<dicom_item><dicom_sequence group=\"0x0040\" element=\"0x0275\">" + item + item +
                           "</dicom_sequence><dicom_sequence group=\"0x0004\" element=\"0x1220\">" + item +
                           "</dicom_sequence><dicom_sequence group=\"0x0008\" element=\"0x1140\"/></dicom_item>");
@@ -300,14 +300,14 @@ TEST(DicomXmlToDataset, SequencesAndDirectoryRecords)
 
 TEST(DicomXmlToDataset, UnbalancedNestingFails)
 {
-    const std::string item = "<dicom_item>" + Tag("0x0040", "0x0009", "SH", "A") + "</dicom_item>";
+    const std::string item = "<dicom_item>" + TagWithVr("0x0040", "0x0009", "SH", "A") + "</dicom_item>";
     EXPECT_FALSE(FromXml("<dicom_item>" + item + "</dicom_item>").ok);
     EXPECT_FALSE(FromXml("<dicom_item><dicom_sequence group=\"0x0009\" element=\"0x1099\">" + item +
                          "</dicom_sequence></dicom_item>")
                      .ok);
     EXPECT_TRUE(FromXml("<dicom_item><dicom_sequence group=\"0x0009\" element=\"0x1099\"/></dicom_item>").ok);
     // A tag whose dictionary VR is SQ cannot take a string.
-    EXPECT_FALSE(FromXml("<dicom_item>" + Tag("0x0040", "0x0275", nullptr, "x") + "</dicom_item>").ok);
+    EXPECT_FALSE(FromXml("<dicom_item>" + TagWithVr("0x0040", "0x0275", nullptr, "x") + "</dicom_item>").ok);
     // A duplicated sequence is dropped with its items, without failing.
     EXPECT_TRUE(FromXml("<dicom_item><dicom_sequence group=\"0x0040\" element=\"0x0275\">" + item +
                         "</dicom_sequence><dicom_sequence group=\"0x0040\" element=\"0x0275\">" + item +
@@ -317,7 +317,7 @@ TEST(DicomXmlToDataset, UnbalancedNestingFails)
 
 TEST(DicomXmlToDataset, MetaGroupGoesToTheMetaInformation)
 {
-    Converted c = FromXml("<dicom_item>" + Tag("0028", "0x0010", "UI", "1.2.840.10008.1.2.1") + "</dicom_item>");
+    Converted c = FromXml("<dicom_item>" + TagWithVr("0028", "0x0010", "UI", "1.2.840.10008.1.2.1") + "</dicom_item>");
     ASSERT_TRUE(c.ok);
     OFString syntax;
     EXPECT_TRUE(c.file->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax).good());

@@ -36,7 +36,7 @@ std::string Text(const tDicomNodePtr& item, int element)
     return node.IsValid() ? node->GetValue() : "<missing>";
 }
 
-std::string Tag(const char* element, const char* text)
+std::string PixelModuleTag(const char* element, const char* text)
 {
     return std::string("<dicom_tag group=\"0x0028\" element=\"") + element + "\"><![CDATA[" + text +
            "]]></dicom_tag>";
@@ -55,7 +55,7 @@ TEST(DicomPixelWriter, GreyEightBitsAndItsTags)
     CImage image(4, 2, 8, 1, CImage::TypeGrey);
     for (unsigned i = 0; i < 8; ++i)
         image.GetFrameBuffer(0)[i] = static_cast<unsigned char>(i * 30);
-    Built b = Build(image, "<dicom_item>" + Tag("0x0103", "0") + Tag("0x0010", "480") + "</dicom_item>");
+    Built b = Build(image, "<dicom_item>" + PixelModuleTag("0x0103", "0") + PixelModuleTag("0x0010", "480") + "</dicom_item>");
     ASSERT_TRUE(b.ok);
     const Uint8* bytes = nullptr;
     unsigned long count = 0;
@@ -75,7 +75,7 @@ TEST(DicomPixelWriter, GreyEightBitsAndItsTags)
 TEST(DicomPixelWriter, UnchangedTagIsLeftAlone)
 {
     CImage image(4, 2, 8, 1, CImage::TypeGrey);
-    Built b = Build(image, "<dicom_item>" + Tag("0x0010", "2") + "</dicom_item>");
+    Built b = Build(image, "<dicom_item>" + PixelModuleTag("0x0010", "2") + "</dicom_item>");
     ASSERT_TRUE(b.ok);
     EXPECT_FALSE(FindDicomTag(b.item, 0x28, 0x0010)->IsModified());
 }
@@ -84,7 +84,7 @@ TEST(DicomPixelWriter, SignedSamplesShiftByTheirBits)
 {
     CImage sixteen(2, 1, 16, 2, CImage::TypeGrey);
     SetWords(sixteen, 0, {0x8005, 0x0000});
-    Built b = Build(sixteen, "<dicom_item>" + Tag("0x0103", "1") + "</dicom_item>");
+    Built b = Build(sixteen, "<dicom_item>" + PixelModuleTag("0x0103", "1") + "</dicom_item>");
     const Uint16* words = nullptr;
     ASSERT_TRUE(b.file->getDataset()->findAndGetUint16Array(DCM_PixelData, words).good());
     EXPECT_EQ(words[0], 0x0005);
@@ -93,20 +93,20 @@ TEST(DicomPixelWriter, SignedSamplesShiftByTheirBits)
     // Twelve stored bits: the offset is 2048 and the result is sign-extended.
     CImage twelve(2, 1, 12, 2, CImage::TypeGrey);
     SetWords(twelve, 0, {2048 - 5, 2048 + 7});
-    b = Build(twelve, "<dicom_item>" + Tag("0x0103", "1") + "</dicom_item>");
+    b = Build(twelve, "<dicom_item>" + PixelModuleTag("0x0103", "1") + "</dicom_item>");
     ASSERT_TRUE(b.file->getDataset()->findAndGetUint16Array(DCM_PixelData, words).good());
     EXPECT_EQ(static_cast<Sint16>(words[0]), -5);
     EXPECT_EQ(words[1], 7);
 
     CImage eight(1, 1, 8, 1, CImage::TypeGrey);
     eight.GetFrameBuffer(0)[0] = 0x85;
-    b = Build(eight, "<dicom_item>" + Tag("0x0103", "1") + "</dicom_item>");
+    b = Build(eight, "<dicom_item>" + PixelModuleTag("0x0103", "1") + "</dicom_item>");
     const Uint8* bytes = nullptr;
     ASSERT_TRUE(b.file->getDataset()->findAndGetUint8Array(DCM_PixelData, bytes).good());
     EXPECT_EQ(bytes[0], 0x05);
 
     for (const char* notSigned : {"1 ", "01"}) {
-        b = Build(eight, "<dicom_item>" + Tag("0x0103", notSigned) + "</dicom_item>");
+        b = Build(eight, "<dicom_item>" + PixelModuleTag("0x0103", notSigned) + "</dicom_item>");
         ASSERT_TRUE(b.file->getDataset()->findAndGetUint8Array(DCM_PixelData, bytes).good());
         EXPECT_EQ(bytes[0], 0x85) << notSigned;
     }
@@ -119,7 +119,7 @@ TEST(DicomPixelWriter, ColourIsRedGreenBlueAndNeverSigned)
     pixel[0] = 10;  // blue
     pixel[1] = 20;
     pixel[2] = 30;  // red
-    Built b = Build(image, "<dicom_item>" + Tag("0x0103", "1") + Tag("0x1101", "x") + Tag("0x1201", "y") +
+    Built b = Build(image, "<dicom_item>" + PixelModuleTag("0x0103", "1") + PixelModuleTag("0x1101", "x") + PixelModuleTag("0x1201", "y") +
                                "</dicom_item>");
     ASSERT_TRUE(b.ok);
     const Uint8* bytes = nullptr;
@@ -153,7 +153,7 @@ TEST(DicomPixelWriter, MonochromeOneIsStoredInverted)
 {
     CImage image(2, 1, 12, 2, CImage::TypeGrey);
     SetWords(image, 0, {0, 4000});
-    Built b = Build(image, "<dicom_item>" + Tag("0x0004", "MONOCHROME1 ") + "</dicom_item>");
+    Built b = Build(image, "<dicom_item>" + PixelModuleTag("0x0004", "MONOCHROME1 ") + "</dicom_item>");
     const Uint16* words = nullptr;
     ASSERT_TRUE(b.file->getDataset()->findAndGetUint16Array(DCM_PixelData, words).good());
     EXPECT_EQ(words[0], 4095);

@@ -11,6 +11,7 @@
 #include "options/qt/SensorSettingsForms.h"
 
 #include "../OptionsTestSupport.h"
+#include "OptionsDialogWatch.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -26,26 +27,6 @@
 
 namespace {
 
-// Ends a modal window that a failed step left open, so that the test fails
-// instead of hanging.
-class ModalWatchdog {
-public:
-    ModalWatchdog()
-    {
-        qttest::EnsureQtApplication();
-        QObject::connect(&Timer, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a modal window was left open";
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        Timer.start(8000);
-    }
-
-private:
-    QTimer Timer;
-};
-
 std::vector<TRQZentaMSensorRow> ThreeSensors()
 {
     return {{"Left chair", "Small", "SM-0042", false},
@@ -53,21 +34,18 @@ std::vector<TRQZentaMSensorRow> ThreeSensors()
             {"Back room", "Small", "SM-0099", false}};
 }
 
-// The rectangle of a child in the coordinates of the window.
-QRect InWindow(QWidget* child) { return QRect(child->mapTo(child->window(), QPoint(0, 0)), child->size()); }
-
 // The buttons lie inside the window, below the content, side by side
 // without overlapping.
 void ExpectButtonRow(QWidget* content, const std::vector<QPushButton*>& buttons)
 {
     const QRect window = content->window()->rect();
-    const QRect body = InWindow(content);
+    const QRect body = optionsqttest::InWindow(content);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const QRect r = InWindow(buttons[i]);
+        const QRect r = optionsqttest::InWindow(buttons[i]);
         EXPECT_TRUE(window.contains(r)) << buttons[i]->text().toStdString();
         EXPECT_GE(r.top(), body.bottom()) << buttons[i]->text().toStdString();
         for (std::size_t j = i + 1; j < buttons.size(); ++j)
-            EXPECT_FALSE(r.intersects(InWindow(buttons[j])));
+            EXPECT_FALSE(r.intersects(optionsqttest::InWindow(buttons[j])));
     }
 }
 
@@ -75,7 +53,7 @@ void ExpectButtonRow(QWidget* content, const std::vector<QPushButton*>& buttons)
 
 TEST(ZentaMCaptureDevSelector, ListsTheAllowedSensorsAndGivesTheChosenOneBack)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     qttest::EnsureQtApplication();
     TRQZentaMCaptureDevSelector selector;
     int listings = 0;
@@ -100,7 +78,7 @@ TEST(ZentaMCaptureDevSelector, ListsTheAllowedSensorsAndGivesTheChosenOneBack)
         EXPECT_EQ(form.window()->size(), QSize(412, 243));
         ExpectButtonRow(form.ListViewDevices, {form.ButtonRefresh, form.ButtonCapture, form.ButtonCancel});
         // The list takes the window's width and most of its height.
-        const QRect list = InWindow(form.ListViewDevices);
+        const QRect list = optionsqttest::InWindow(form.ListViewDevices);
         EXPECT_GT(list.width(), 412 * 9 / 10);
         EXPECT_GT(list.height(), 243 / 2);
         form.ButtonRefresh->click();
@@ -128,7 +106,7 @@ TEST(ZentaMCaptureDevSelector, ListsTheAllowedSensorsAndGivesTheChosenOneBack)
 
 TEST(ZentaMCaptureDevSelector, DoubleClickChoosesCancelAndAbortDoNot)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     qttest::EnsureQtApplication();
     TRQZentaMCaptureDevSelector selector;
     selector.ListSensors = [] { return ThreeSensors(); };
@@ -170,7 +148,7 @@ TEST(ZentaMCaptureDevSelector, DoubleClickChoosesCancelAndAbortDoNot)
 
 TEST(SimpleImageDialog, KeepsItsValueWhileOpenAndAnswersOk)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     qttest::EnsureQtApplication();
     TRQSimpleImageDialog dialog;
     dialog.SetValue("{pan-1}");
@@ -180,7 +158,7 @@ TEST(SimpleImageDialog, KeepsItsValueWhileOpenAndAnswersOk)
         EXPECT_EQ(form.window()->windowTitle(), "Associate panorama");
         EXPECT_TRUE(form.ButtonOK->isDefault());
         // The two buttons sit at the bottom right, OK first.
-        const QRect ok = InWindow(form.ButtonOK), cancel = InWindow(form.ButtonCancel);
+        const QRect ok = optionsqttest::InWindow(form.ButtonOK), cancel = optionsqttest::InWindow(form.ButtonCancel);
         EXPECT_LT(ok.right(), cancel.left());
         EXPECT_GT(ok.top(), form.window()->height() / 2);
         EXPECT_GT(cancel.right(), form.window()->width() * 3 / 4);
@@ -197,7 +175,7 @@ TEST(SimpleImageDialog, KeepsItsValueWhileOpenAndAnswersOk)
 
 TEST(TimeoutDialog, ListsTheDevicesAndAnswersYesOrNo)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     qttest::EnsureQtApplication();
     TRQTimeoutDialog dialog;
     dialog.Devices = {"Small Sensor", "Large Sensor"};
@@ -209,13 +187,13 @@ TEST(TimeoutDialog, ListsTheDevicesAndAnswersYesOrNo)
         EXPECT_EQ(form.LabelRestart->text(), "Would you like to restart image capturing?");
         // Top to bottom: the question's lines, then the buttons; the icon on
         // the left of the texts.
-        EXPECT_LT(InWindow(form.LabelTimedOut).bottom(), InWindow(form.LabelDevices).top());
-        EXPECT_LT(InWindow(form.LabelDevices).bottom(), InWindow(form.LabelRestart).top());
-        EXPECT_LT(InWindow(form.ImageIcon).right(), InWindow(form.LabelTimedOut).left());
+        EXPECT_LT(optionsqttest::InWindow(form.LabelTimedOut).bottom(), optionsqttest::InWindow(form.LabelDevices).top());
+        EXPECT_LT(optionsqttest::InWindow(form.LabelDevices).bottom(), optionsqttest::InWindow(form.LabelRestart).top());
+        EXPECT_LT(optionsqttest::InWindow(form.ImageIcon).right(), optionsqttest::InWindow(form.LabelTimedOut).left());
         ExpectButtonRow(form.LabelRestart, {form.ButtonYes, form.ButtonNo});
         const QImage shot = qttest::GrabImage(form.window());
         qttest::SaveScreenshot(shot, "capture_timeout_dialog");
-        const QRect iconRect = InWindow(form.ImageIcon) & shot.rect();
+        const QRect iconRect = optionsqttest::InWindow(form.ImageIcon) & shot.rect();
         icon = shot.copy(iconRect);
         // Enter presses the default "Yes".
         QTest::keyClick(form.window(), Qt::Key_Return);

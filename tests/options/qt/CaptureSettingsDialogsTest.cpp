@@ -9,6 +9,7 @@
 #include "options/qt/ZentaMSettingsDialog.h"
 
 #include "../OptionsTestSupport.h"
+#include "OptionsDialogWatch.h"
 #include "controls/qt/TrackBar.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -35,28 +36,6 @@ namespace {
 
 const std::string kZentaM = "Settings\\ZentaMSettingsDialog\\";
 const std::string kCapture = "Settings\\CaptureSettingsDialog\\";
-
-// Ends a modal window that a failed step left open, so that the test fails
-// instead of hanging.
-class ModalWatchdog {
-public:
-    ModalWatchdog()
-    {
-        qttest::EnsureQtApplication();
-        QObject::connect(&Timer, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a modal window was left open";
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        Timer.start(8000);
-    }
-
-private:
-    QTimer Timer;
-};
-
-QRect InWindow(QWidget* child) { return QRect(child->mapTo(child->window(), QPoint(0, 0)), child->size()); }
 
 void Put(TMapSettingSaver& saver, const std::string& section, const std::string& key, const std::string& value)
 {
@@ -95,7 +74,7 @@ struct ZentaMFixture {
 
 TEST(ZentaMSettingsDialog, ShowsTheStoredValuesAndStoresTheEditedOnesOnApply)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     ZentaMFixture f;
     f.Dialog.SetSensorsAvailable(true, false);
     bool coveredWhileListing = false;
@@ -118,12 +97,12 @@ TEST(ZentaMSettingsDialog, ShowsTheStoredValuesAndStoresTheEditedOnesOnApply)
         EXPECT_TRUE(form.StackSmall->isEnabled());
         EXPECT_FALSE(form.StackLarge->isEnabled());
         // The groups stand one below the other inside the window.
-        const QRect capturing = InWindow(form.GroupCapturing), adapter = InWindow(form.GroupAdapter),
-                    sensors = InWindow(form.GroupSensors);
+        const QRect capturing = optionsqttest::InWindow(form.GroupCapturing), adapter = optionsqttest::InWindow(form.GroupAdapter),
+                    sensors = optionsqttest::InWindow(form.GroupSensors);
         EXPECT_LT(capturing.bottom(), adapter.top());
         EXPECT_LT(adapter.bottom(), sensors.top());
-        EXPECT_LT(sensors.bottom(), InWindow(form.ButtonOK).top());
-        EXPECT_TRUE(form.window()->rect().contains(InWindow(form.ButtonCancel)));
+        EXPECT_LT(sensors.bottom(), optionsqttest::InWindow(form.ButtonOK).top());
+        EXPECT_TRUE(form.window()->rect().contains(optionsqttest::InWindow(form.ButtonCancel)));
         EXPECT_EQ(form.window()->size(), QSize(436, 599));
         form.CheckListSmall->setCurrentRow(1);
         EXPECT_TRUE(form.MemoSensorDetails->toPlainText().contains("Chair 2"));
@@ -180,7 +159,7 @@ TEST(ZentaMSettingsDialog, ShowsTheStoredValuesAndStoresTheEditedOnesOnApply)
 
 TEST(ZentaMSettingsDialog, CancelAndAbortKeepTheValues)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     ZentaMFixture f;
     f.Dialog.OnFormShown = [](TRQZentaMSettingsDialogForm& form) {
         form.RQTrackBarTimeout->SetPosition(14);
@@ -232,7 +211,7 @@ struct CaptureFixture {
 
 TEST(CaptureSettingsDialog, ImageViewerSettingsEditTheViewersAndApplyStoresTheChoice)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     CaptureFixture f;
     f.Dialog.SetDefaultExposureMode(false);
     f.Dialog.EditViewer = [](TRQImageViewerInfo& viewer) {
@@ -263,10 +242,10 @@ TEST(CaptureSettingsDialog, ImageViewerSettingsEditTheViewersAndApplyStoresTheCh
         EXPECT_TRUE(form->CheckAutoOpen->isChecked());
         EXPECT_TRUE(form->ComboAutoOpenViewer->isEnabled());
         // Add, Edit and Delete beside the list, OK and Cancel below.
-        const QRect list = InWindow(form->ListViewViewers);
+        const QRect list = optionsqttest::InWindow(form->ListViewViewers);
         for (QPushButton* b : {form->ButtonAdd, form->ButtonEdit, form->ButtonDelete})
-            EXPECT_GT(InWindow(b).left(), list.right());
-        EXPECT_GT(InWindow(form->ButtonOK).top(), InWindow(form->CheckAutoOpen).bottom());
+            EXPECT_GT(optionsqttest::InWindow(b).left(), list.right());
+        EXPECT_GT(optionsqttest::InWindow(form->ButtonOK).top(), optionsqttest::InWindow(form->CheckAutoOpen).bottom());
         qttest::SaveScreenshot(form->window(), "capture_settings_image_viewers");
 
         form->ButtonAdd->click();
@@ -300,16 +279,16 @@ TEST(CaptureSettingsDialog, ImageViewerSettingsEditTheViewersAndApplyStoresTheCh
 
 TEST(CaptureSettingsDialog, DefaultExposureModeShowsItsPageControl)
 {
-    ModalWatchdog watchdog;
+    optionsqttest::ModalWatchdog watchdog;
     CaptureFixture f;
     f.Dialog.SetDefaultExposureMode(true);
     f.Dialog.OnFormShown = [](TRQCustomForm& shown) {
         auto* form = dynamic_cast<TRQDefaultExposureValuesForm*>(&shown);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->window()->windowTitle(), "Default Exposure Values");
-        const QRect pages = InWindow(form->PageControl);
+        const QRect pages = optionsqttest::InWindow(form->PageControl);
         EXPECT_GT(pages.height(), form->window()->height() / 2);
-        EXPECT_GT(InWindow(form->ButtonOK).top(), pages.bottom());
+        EXPECT_GT(optionsqttest::InWindow(form->ButtonOK).top(), pages.bottom());
         qttest::SaveScreenshot(form->window(), "capture_settings_default_exposure");
         form->ButtonCancel->click();
     };

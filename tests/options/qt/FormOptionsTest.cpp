@@ -19,10 +19,10 @@
 
 namespace {
 
-struct Owner {
+struct OptionsFormOwner {
     TRQIniWrapperPtr Ptr{new TMapIniWrapper()};
     TRQOptionsDialog Options;
-    Owner()
+    OptionsFormOwner()
     {
         qttest::EnsureQtApplication();
         Options.SettingsPath = "s.xml\\Settings";
@@ -35,7 +35,7 @@ struct Owner {
 
 TEST(FormOptions, PagesInOrderAndEachPageShown)
 {
-    Owner owner;
+    OptionsFormOwner owner;
     TFormOptions form(owner.Options);
     const QStringList expected{"General",       "Background",   "Image Dialog", "Image Capturing", "Viewing", "VT",
                                "Quick Import",  "Quick Export", "Export Image"};
@@ -53,7 +53,7 @@ TEST(FormOptions, PagesInOrderAndEachPageShown)
 
 TEST(FormOptions, HiddenVtTabAndFmsBoxesKeepTheirValues)
 {
-    Owner owner;
+    OptionsFormOwner owner;
     owner.Options.VTSettingsVisible = false;
     owner.Options.FMSSettingsVisible = false;
     owner.Options.SetAutoSaveCloseFMSOnFullTemplate(true);
@@ -69,7 +69,7 @@ TEST(FormOptions, HiddenVtTabAndFmsBoxesKeepTheirValues)
 
 TEST(FormOptions, ControlsShowTheStoreAndOkWritesThemBack)
 {
-    Owner owner;
+    OptionsFormOwner owner;
     owner.Options.SetPatientSearchEnabledWithBridge(true);
     owner.Options.SetCBSensitivity(0.29);
     owner.Options.SetShowLaunchButton(false);
@@ -100,7 +100,7 @@ TEST(FormOptions, ControlsShowTheStoreAndOkWritesThemBack)
 
 TEST(FormOptions, AFailedCheckShowsItsPageAndWritesNothing)
 {
-    Owner owner;
+    OptionsFormOwner owner;
     TFormOptions form(owner.Options);
     std::vector<std::string> warnings;
     form.ShowWarning = [&](const std::string& text) { warnings.push_back(text); };
@@ -128,7 +128,7 @@ TEST(FormOptions, AFailedCheckShowsItsPageAndWritesNothing)
 
 TEST(FormOptions, ExecuteThroughTheStoreAndCancelWritesNothing)
 {
-    Owner owner;
+    OptionsFormOwner owner;
     owner.Options.SetFormFactory(std::make_shared<TRQOptionsFormFactory>());
     owner.Options.Mode = rqomSettings;
     int changes = 0;

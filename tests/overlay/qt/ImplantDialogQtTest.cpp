@@ -27,7 +27,7 @@
 
 namespace {
 
-TImplantGroupPtr MakeGroup(const std::string& name, const std::vector<std::string>& implants = {})
+TImplantGroupPtr MakeTaperedGroup(const std::string& name, const std::vector<std::string>& implants = {})
 {
     TImplantGroupPtr group(new CImplantLibrary());
     group->GetXmlPtr()->SetAttributeChildValue("ImplantGroupDisplayName", name);
@@ -130,7 +130,7 @@ TEST(ImplantDialogQt, CollatorComparesWithoutLetterCase)
 TEST(ImplantDialogQt, RefusedExpansionCollapsesAgainAndKeepsLoading)
 {
     qttest::EnsureQtApplication();
-    TShownForm f({MakeGroup("Brand A", {"A1", "A2"})});
+    TShownForm f({MakeTaperedGroup("Brand A", {"A1", "A2"})});
     QTreeWidgetItem* group = f.Top(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0), "Brand A");
@@ -154,7 +154,7 @@ TEST(ImplantDialogQt, RefusedExpansionCollapsesAgainAndKeepsLoading)
 TEST(ImplantDialogQt, ClickOnAnImplantPreviewsItsOutlineAndEnablesOk)
 {
     qttest::EnsureQtApplication();
-    TShownForm f({MakeGroup("Brand A", {"A1"})});
+    TShownForm f({MakeTaperedGroup("Brand A", {"A1"})});
     EXPECT_FALSE(f.Form.ButtonOK()->isEnabled());
     f.Top(0)->setExpanded(true);
     QTreeWidgetItem* implant = f.Top(0)->child(0);
@@ -174,7 +174,7 @@ TEST(ImplantDialogQt, ClickOnAnImplantPreviewsItsOutlineAndEnablesOk)
 TEST(ImplantDialogQt, NumberEditsDropLettersButTakePastedText)
 {
     qttest::EnsureQtApplication();
-    TShownForm f({MakeGroup("Custom Implants")});
+    TShownForm f({MakeTaperedGroup("Custom Implants")});
     QTest::keyClicks(f.Form.EditWidth(), "1a2,5x");
     EXPECT_EQ(f.Form.EditWidth()->text(), "12,5");
     QTest::keyClicks(f.Form.EditHeight(), "-3.5e");
@@ -194,7 +194,7 @@ TEST(ImplantDialogQt, NumberEditsDropLettersButTakePastedText)
 TEST(ImplantDialogQt, EditingIsOffWithoutTheLock)
 {
     qttest::EnsureQtApplication();
-    TShownForm f({MakeGroup("Custom Implants", {"Mine"})}, false);
+    TShownForm f({MakeTaperedGroup("Custom Implants", {"Mine"})}, false);
     EXPECT_FALSE(f.Form.EditName()->isEnabled());
     EXPECT_FALSE(f.Form.EditWidth()->isEnabled());
     EXPECT_FALSE(f.Form.EditHeight()->isEnabled());
@@ -205,7 +205,7 @@ TEST(ImplantDialogQt, EditingIsOffWithoutTheLock)
 TEST(ImplantDialogQt, FailedSaveIsReportedAndLeavesNoTreeNode)
 {
     qttest::EnsureQtApplication();
-    TShownForm f({MakeGroup("Custom Implants", {"Old"})});
+    TShownForm f({MakeTaperedGroup("Custom Implants", {"Old"})});
     f.Top(0)->setExpanded(true);
     QTest::keyClicks(f.Form.EditName(), "New");
     QTest::keyClicks(f.Form.EditWidth(), "4");
@@ -231,9 +231,9 @@ TEST(ImplantDialogQt, ThroughTheContainerOkHidesAtOnceAndConfirmsTheChosenImplan
     TRQComponentContainer container;
     auto owned = std::make_unique<TLibraryDatabase>();
     TLibraryDatabase* db = owned.get();
-    db->Groups = {MakeGroup("Straight Implants", {"S 3.5 x 10", "S 4.0 x 12"}),
-                  MakeGroup("Tapered Implants", {"T 3.3 x 8", "T 4.1 x 12", "T 4.8 x 14"}),
-                  MakeGroup("Custom Implants", {"My post"})};
+    db->Groups = {MakeTaperedGroup("Straight Implants", {"S 3.5 x 10", "S 4.0 x 12"}),
+                  MakeTaperedGroup("Tapered Implants", {"T 3.3 x 8", "T 4.1 x 12", "T 4.8 x 14"}),
+                  MakeTaperedGroup("Custom Implants", {"My post"})};
     container.SetDatabase(std::move(owned));
     container.SetState(std::make_unique<TRQState>());
     TQtOVGImplantDialog* dialog = nullptr;
@@ -289,7 +289,7 @@ TEST(ImplantDialogQt, CancelEndsTheRunWithoutAnImplant)
     int lists = 0;
     dialog.OnGetImplantGroupList = [&lists](void*, std::list<CSafePtr<CImplantLibrary>>& list) {
         ++lists;
-        list.push_back(MakeGroup("Brand A", {"A1"}));
+        list.push_back(MakeTaperedGroup("Brand A", {"A1"}));
     };
     bool second = true;
     dialog.OnFormShown = [&](TOVGImplantDialogForm& form) {
@@ -341,8 +341,8 @@ TEST(ImplantDialogQt, TheViewersFolderDatabaseRefusesAndNoDialogOpens)
 TEST(ImplantDialogQt, AddNewAndDeleteThroughTheButtons)
 {
     qttest::EnsureQtApplication();
-    TImplantGroupPtr custom = MakeGroup("Custom Implants", {"Old"});
-    TShownForm f({MakeGroup("Brand A", {"A1"}), custom});
+    TImplantGroupPtr custom = MakeTaperedGroup("Custom Implants", {"Old"});
+    TShownForm f({MakeTaperedGroup("Brand A", {"A1"}), custom});
     std::vector<std::string> stored;
     f.Form.Model().OnUpdateGroup = [&](void*, TImplantGroupPtr group, bool& ok) {
         stored.push_back(group->GetXmlPtr()->GetXml());
@@ -390,7 +390,7 @@ TEST(ImplantDialogQt, BusyPeriodOfTheWindowsCreationReachesTheComponentEvents)
     };
     dialog.OnBusyEnd = [&](void*) { events.push_back("idle"); };
     dialog.OnGetImplantGroupList = [](void*, std::list<CSafePtr<CImplantLibrary>>& list) {
-        list.push_back(MakeGroup("Brand A", {"A1"}));
+        list.push_back(MakeTaperedGroup("Brand A", {"A1"}));
     };
     dialog.OnFormShown = [&](TOVGImplantDialogForm& form) {
         events.push_back("shown");

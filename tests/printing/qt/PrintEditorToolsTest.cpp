@@ -34,7 +34,7 @@
 
 namespace {
 
-std::string Attr(const std::string& name, const std::string& value)
+std::string AttributeXml(const std::string& name, const std::string& value)
 {
     return "<Attribute name=\"" + name + "\">" + value + "</Attribute>";
 }
@@ -61,8 +61,8 @@ TRQBitmapPtr Picture(int w, int h, const std::string& inner, TRQBitmapType kind 
 
 std::string Modality(const std::string& modality)
 {
-    return "<general>" + Attr("modality", modality) + "</general><calibration>" + Attr("pixel_width", "0.1") +
-           Attr("pixel_height", "0.1") + "</calibration>";
+    return "<general>" + AttributeXml("modality", modality) + "</general><calibration>" + AttributeXml("pixel_width", "0.1") +
+           AttributeXml("pixel_height", "0.1") + "</calibration>";
 }
 
 // The program's settings document served from memory for the test's life.
@@ -226,9 +226,9 @@ TEST_F(PrintEditorTools, InformationTooltipsShowTheTextsOfTheSelectedImage)
 {
     TRQPrintDialog component;
     TFormPrintDialog form(component);
-    ASSERT_TRUE(form.AddImage(Picture(300, 200, "<general>" + Attr("modality", "panorama") + Attr("image_notes", "mesial caries") +
-                                                   "</general><calibration>" + Attr("pixel_width", "0.1") +
-                                                   Attr("pixel_height", "0.1") + "</calibration>")));
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, "<general>" + AttributeXml("modality", "panorama") + AttributeXml("image_notes", "mesial caries") +
+                                                   "</general><calibration>" + AttributeXml("pixel_width", "0.1") +
+                                                   AttributeXml("pixel_height", "0.1") + "</calibration>")));
     form.show();
     QApplication::processEvents();
     form.SelectImage(0);
@@ -257,8 +257,8 @@ TEST_F(PrintEditorTools, CheckingAnImageChecksItsSliceScoutsBesideIt)
     TRQPrintDialog component;
     TFormPrintDialog form(component);
     auto series = [](const std::string& guid) {
-        return "<general>" + Attr("modality", "VT_reconstruction") + "</general><referencies><series_data><image_series>" +
-               Attr("guid", guid) + "</image_series></series_data></referencies>";
+        return "<general>" + AttributeXml("modality", "VT_reconstruction") + "</general><referencies><series_data><image_series>" +
+               AttributeXml("guid", guid) + "</image_series></series_data></referencies>";
     };
     ASSERT_TRUE(form.AddImage(Picture(200, 200, Modality("panorama"))));        // 0
     ASSERT_TRUE(form.AddImage(Picture(300, 200, series("{S-1}"))));             // 1

@@ -39,9 +39,9 @@ public:
     }
 };
 
-struct Window
+struct SliceFormWindow
 {
-    Window()
+    SliceFormWindow()
     {
         qttest::EnsureQtApplication();
         area = std::make_unique<QMdiArea>();
@@ -54,7 +54,7 @@ struct Window
         };
         factory.OpenGLInfo = [this] { return &gl; };
     }
-    ~Window()
+    ~SliceFormWindow()
     {
         if (form) {
             form->CloseFormWithoutQuery();
@@ -97,7 +97,7 @@ struct Window
 
 TEST(RecoSliceForm, ThicknessActionsSumSlicesAndShowTheirThicknessInTheCaption)
 {
-    Window w;
+    SliceFormWindow w;
     TRQShellRecoSeriesForm* reco = w.Open();
     ASSERT_NE(reco, nullptr);
     // Opened at the minimum class, written into the series.
@@ -121,7 +121,7 @@ TEST(RecoSliceForm, ThicknessActionsSumSlicesAndShowTheirThicknessInTheCaption)
 
 TEST(RecoSliceForm, CubeViewOnlyWithThreeDimensionalTextures)
 {
-    Window w;
+    SliceFormWindow w;
     TRQShellRecoSeriesForm* reco = w.Open();
     ASSERT_NE(reco, nullptr);
     std::vector<std::string> asked;

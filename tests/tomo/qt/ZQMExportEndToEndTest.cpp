@@ -146,15 +146,15 @@ CSafePtr<CImage> Picture(unsigned frames, unsigned char grey, bool placeholder =
     return image;
 }
 
-struct AppFirst {
-    AppFirst() { EnsureQtApplication(); }
+struct ExportApplicationFirst {
+    ExportApplicationFirst() { EnsureQtApplication(); }
 };
 
 }  // namespace
 
 TEST(ZQMExportEndToEnd, TheProjectionWindowExportsItsSeriesAndTheOpenReconstruction)
 {
-    AppFirst app;
+    ExportApplicationFirst app;
     QMdiArea mdi;
     mdi.resize(900, 700);
     SetGlobalMDIParent(&mdi);

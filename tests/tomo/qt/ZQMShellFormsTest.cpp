@@ -32,7 +32,7 @@ using namespace qttest;
 
 namespace {
 
-CSafePtr<CImageSeries> NewSeries(TRQImageType modality)
+CSafePtr<CImageSeries> NewShellSeries(TRQImageType modality)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     if (!series->GetInfo().Get()) {
@@ -55,11 +55,11 @@ void AddProjections(const CSafePtr<CImageSeries>& series, unsigned count, unsign
 }
 
 // The application comes first: the area member is a widget.
-struct AppFirst {
-    AppFirst() { EnsureQtApplication(); }
+struct ShellFormsApplicationFirst {
+    ShellFormsApplicationFirst() { EnsureQtApplication(); }
 };
 
-struct Area : AppFirst {
+struct Area : ShellFormsApplicationFirst {
     Area()
     {
         area.resize(900, 700);
@@ -112,7 +112,7 @@ TEST(ZQMShellForms, ReconstructionWindowShowsTheSlicesInItsMatrix)
     CSafePtr<CImage> volume = dbsample::MakeVolume(96, 96, 12, 3);
     volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetImageModality(volume->info, rqitReconstruction);
-    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
     series->AddImage(volume);
 
     IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
@@ -160,7 +160,7 @@ TEST(ZQMShellForms, ReconstructionWindowShowsTheSlicesWithThePostProcessingBurne
     volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetImageModality(volume->info, rqitReconstruction);
     ASSERT_GT(volume->bits, 8u);
-    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
     series->AddImage(volume);
 
     IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
@@ -212,7 +212,7 @@ TEST(ZQMShellForms, AnEightBitReconstructionIsSplitAsItIs)
     }
     volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetImageModality(volume->info, rqitReconstruction);
-    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
     series->AddImage(volume);
     IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
     ASSERT_NE(form, nullptr);
@@ -234,7 +234,7 @@ TEST(ZQMShellForms, AnEightBitReconstructionIsSplitAsItIs)
 TEST(ZQMShellForms, ProjectionWindowAsksBeforeClosingAChangedSeries)
 {
     Area a;
-    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
     AddProjections(series, 2, 7);
     IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
     ASSERT_TRUE(form->LoadSeries(series, false));
@@ -287,7 +287,7 @@ TEST(ZQMShellForms, ACellDraggedOntoAnotherStudyMovesTheProjectionSeries)
 {
     Area a;
     auto open = [&a](CSafePtr<CImageSeries>& series) {
-        series = NewSeries(rqitProjection);
+        series = NewShellSeries(rqitProjection);
         SetSeriesSaveStatus(series->GetInfo(), rqsvUnsaved);
         AddProjections(series, 3, 7);
         IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
@@ -339,7 +339,7 @@ TEST(ZQMShellForms, ACellDraggedOntoAnotherStudyMovesTheProjectionSeries)
 TEST(ZQMShellForms, ACaptureRunFillsTheAreaAndGivesThePlacementBack)
 {
     Area a;
-    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
     // Seven slots, none captured yet.
     for (unsigned i = 0; i < 7; ++i) {
         series->AddImage(CSafePtr<CImage>());
@@ -377,7 +377,7 @@ TEST(ZQMShellForms, ACaptureRunFillsTheAreaAndGivesThePlacementBack)
 TEST(ZQMShellForms, TheClipboardHoldsTheViewerOrTheSelectedImage)
 {
     Area a;
-    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
     AddProjections(series, 3, 3);
     IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
     ASSERT_TRUE(form->LoadSeries(series, true));
@@ -431,7 +431,7 @@ TEST(ZQMShellForms, ShellCommandsReachTheMatrixViewer)
     CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
     volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetImageModality(volume->info, rqitReconstruction);
-    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
     series->AddImage(volume);
     IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
     ASSERT_TRUE(form->LoadSeries(series, true));
@@ -502,7 +502,7 @@ public:
 TEST(ZQMShellForms, PrintPicturesAreMadeOncePerPrintRequest)
 {
     Area a;
-    CSafePtr<CImageSeries> series = NewSeries(rqitProjection);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
     for (unsigned i = 0; i < 3; ++i) {
         CSafePtr<CImage> image = dbsample::MakePanoramicImage(120, 60, 11 + i);
         image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
