@@ -2114,7 +2114,9 @@ TImagePtr PictureToImage(const QImage& picture)
 {
     if (picture.isNull())
         return TImagePtr();
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    // Colour images hold their pixels blue first, as every loader and painter
+    // of the image container reads them.
+    const QImage rgb = picture.convertToFormat(QImage::Format_BGR888);
     TImagePtr image(new CImage(static_cast<unsigned>(rgb.width()), static_cast<unsigned>(rgb.height()), 8, 3, 2));
     unsigned char* target = image->GetFrameBuffer(0);
     for (int y = 0; y < rgb.height(); ++y)
