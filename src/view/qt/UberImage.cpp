@@ -844,7 +844,7 @@ TRQImagePresetType TRQUberImage::GetNearestPreset()
 
 void TRQUberImage::NotifyImageModified()
 {
-    if (!Rendering && OnImageModified)
+    if (!Rendering && !ReloadingFromXml && OnImageModified)
         OnImageModified();
 }
 
@@ -1269,6 +1269,13 @@ bool TRQUberImage::ApplyRestoredImageSettings()
 
 bool TRQUberImage::UpdateFromImageXml()
 {
+    const bool wasReloading = ReloadingFromXml;
+    ReloadingFromXml = true;
+    struct TReloadEnd {
+        bool& Flag;
+        bool Before;
+        ~TReloadEnd() { Flag = Before; }
+    } reloadEnd{ReloadingFromXml, wasReloading};
     bool settingsFound = false;
     if (!WorkingImage.Get()) {
         Graphics->DeleteAll(false);
