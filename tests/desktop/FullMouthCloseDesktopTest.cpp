@@ -156,3 +156,59 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
         << "the other patient did not open" << viewer.Output();
 }
+
+TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientGo)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient("Novak"));
+    const int count = viewer.ThumbnailCount();
+    ASSERT_GT(count, 1);
+    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    viewer.ParkPointer();
+    const Shot series = viewer.ImageShot();
+    const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
+    ASSERT_TRUE(slot) << "no slot picture in the series window" << viewer.Output();
+    // A real change: the slot image selected, Diagnose > Noise Reduction.
+    viewer.session.Click(*slot);
+    viewer.ParkPointer();
+    const Shot before = viewer.session.WaitStable(series.area, 300, 5000);
+    ASSERT_TRUE(viewer.Menu("d", {"n"}));
+    viewer.ParkPointer();
+    viewer.session.WaitChange(before, 5000);
+    viewer.Save("series-filtered");
+
+    ASSERT_TRUE(viewer.Menu("p", {"Return"}));
+    int questions = 0;
+    int refusals = 0;
+    for (int step = 0; step < 6; ++step) {
+        std::optional<Window> box;
+        const bool search = viewer.session.WaitUntil(
+            [&] {
+                box = QuestionBox(viewer);
+                return box || viewer.session.FindWindow("Search", Match::Contains);
+            },
+            15000);
+        ASSERT_TRUE(search) << "neither a box nor the patient search" << viewer.Output();
+        if (!box) {
+            break;
+        }
+        viewer.Save("leave-box-" + std::to_string(step));
+        if (box->title == "Warning" || box->title == "Confirmation") {
+            ++questions;
+        } else {
+            ++refusals;
+        }
+        // Return answers the default: Yes (save) to the question, OK to the refusal.
+        viewer.ActivateBox(*box);
+        viewer.session.Key("Return");
+        viewer.session.WaitUntil([&] { return !viewer.session.FindWindow(box->title); }, 5000);
+    }
+    EXPECT_EQ(questions, 1) << "the save question came " << questions << " times";
+    EXPECT_LE(refusals, 1) << "the refused save was shown " << refusals << " times";
+    ASSERT_TRUE(viewer.session.WaitForWindow("Search", 10000, Match::Contains))
+        << "the patient could not be left" << viewer.Output();
+    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+        << "the other patient did not open" << viewer.Output();
+}
