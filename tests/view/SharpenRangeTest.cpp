@@ -89,3 +89,17 @@ TEST_F(SharpenRangeFixture, AFilterThatNarrowsTheRangeLeavesContrastAndBrightnes
     EXPECT_EQ(face->GetContrast(), contrast);
     EXPECT_EQ(face->GetBrightness(), brightness);
 }
+
+// Reloading the view's state from its image XML (what a full-mouth slot does
+// when another window gives its image back) reports no change of the image;
+// a filter does.
+TEST_F(SharpenRangeFixture, ReloadingTheStateFromTheImageXmlIsNoChange)
+{
+    ASSERT_TRUE(Open());
+    int modified = 0;
+    View.OnImageModified = [&modified] { ++modified; };
+    ASSERT_TRUE(View.UpdateFromImageXml());
+    EXPECT_EQ(modified, 0) << "the reload counted as a change";
+    ASSERT_TRUE(View.ApplyFilter(ftSharpen5x5));
+    EXPECT_GT(modified, 0) << "a filter is a change";
+}
