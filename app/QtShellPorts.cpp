@@ -25,6 +25,9 @@ int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, c
                                                       TRQMsgDlgType type, TRQMsgDlgButtons buttons)
 {
     QMessageBox box(Parent);
+    // Above the tool windows, which would otherwise hide its buttons.
+    if (ToolWindowsShown())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(text));
     if (!details.empty()) {
@@ -73,6 +76,9 @@ void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
 {
     const TRQErrorMessage& m = error.ErrorMessage;
     QMessageBox box(Parent);
+    // Above the tool windows, which would otherwise hide its buttons.
+    if (ToolWindowsShown())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(m.Message));

@@ -168,6 +168,16 @@ void CLutGenerator::Reinitialize(int contrast, int brightness, int percent)
 
 void CLutGenerator::UpdateAfterEditingImageData(int contrast, int brightness, int percent)
 {
+    // A kept contrast or brightness is the value the user sees now, read in
+    // the range before the edit: a filter may narrow or widen the pixel
+    // range, and the window then follows the new range instead of staying
+    // where it was in pixel values (which would move the sliders by itself).
+    if (WindowingPriority == wpKeepContrastBrightness) {
+        if (contrast == KeepValue)
+            contrast = GetContrast();
+        if (brightness == KeepValue)
+            brightness = GetBrightness();
+    }
     ClearOptimizedHistograms();
     Reinitialize(contrast, brightness, percent);
 }

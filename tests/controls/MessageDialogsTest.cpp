@@ -349,3 +349,33 @@ TEST(MessageDialogs, MessageSinkShowsAWorkersMessageOnTheMainThread)
     EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(driver.Ran());
 }
+
+// A box that does not stay on top by itself (the check-box question) does
+// while a tool window shows, so that the tool window cannot hide its buttons.
+TEST(MessageDialogs, BoxStaysOnTopWhileAToolWindowShows)
+{
+    qttest::EnsureQtApplication();
+    auto ask = [] {
+        bool onTop = false;
+        bool checked = false;
+        qttest::ModalDialogDriver driver([&onTop](QWidget* modal) {
+            onTop = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        ShowMessageDialogWithCheckBox("Close the series?", "Do not ask again", mtConfirmation, mbYesNo, checked);
+        EXPECT_TRUE(driver.Ran());
+        return onTop;
+    };
+    EXPECT_FALSE(ToolWindowsShown());
+    EXPECT_FALSE(ask());
+    QWidget main;
+    main.show();
+    QWidget tool(&main, Qt::Tool);
+    tool.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(ToolWindowsShown());
+    EXPECT_FALSE(ToolWindowsShown(&tool)) << "the window left out does not count";
+    EXPECT_TRUE(ask());
+    tool.hide();
+    EXPECT_FALSE(ToolWindowsShown());
+}

@@ -725,3 +725,52 @@ TEST_F(LutGeneratorTest, HistogramLeavesOutImagesOfAnotherSize)
     EXPECT_FALSE(CLutGenerator::BuildImageListHistogram({}, h, false, 0, false));
     EXPECT_FALSE(CLutGenerator::BuildImageListHistogram({CSafePtr<CImage>()}, h, false, 0, false));
 }
+
+// Pixels edited in place (a filter) that narrow or widen the pixel range: in
+// the priority that keeps contrast and brightness, both stay what they were
+// and the window follows the new range; the window-keeping priority keeps the
+// window in pixel values.
+TEST_F(LutGeneratorTest, AnEditThatChangesTheRangeKeepsContrastAndBrightness)
+{
+    struct Case {
+        const char* name;
+        unsigned newLo, newHi;
+    } cases[] = {{"narrower at the top", 100, 2400}, {"narrower at both ends", 900, 3000}, {"wider", 0, 4095}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSafePtr<CImage> image = RangeImage(100, 3900);
+        CLutGenerator g;
+        g.SetImage(image, true);
+        g.SetWindowingPriority(wpKeepContrastBrightness);
+        g.SetContrast(20);
+        g.SetBrightness(60);
+        ASSERT_EQ(g.GetContrast(), 20);
+        ASSERT_EQ(g.GetBrightness(), 60);
+
+        // The filter writes new pixels into the same image.
+        const std::uint16_t lo = static_cast<std::uint16_t>(c.newLo), hi = static_cast<std::uint16_t>(c.newHi);
+        std::memcpy(image->GetFrameBuffer(0), &lo, 2);
+        std::memcpy(image->GetFrameBuffer(0) + 2 * 63, &hi, 2);
+        g.UpdateAfterEditingImageData(CLutGenerator::KeepValue, CLutGenerator::KeepValue, g.AutoWindowWidthPercent);
+        EXPECT_EQ(g.MinPixelValue, static_cast<int>(c.newLo));
+        EXPECT_EQ(g.MaxPixelValue, static_cast<int>(c.newHi));
+        EXPECT_EQ(g.GetContrast(), 20);
+        EXPECT_EQ(g.GetBrightness(), 60);
+        // Contrast 20 is a window of 80 % of the new range.
+        EXPECT_NEAR(CurrencyToDouble(g.WindowWidth), 0.8 * (c.newHi - c.newLo), 1.0);
+    }
+
+    // Keeping the window: offset and width stay in pixel values.
+    CSafePtr<CImage> image = RangeImage(100, 3900);
+    CLutGenerator g;
+    g.SetImage(image, true);
+    g.SetWindowingPriority(wpKeepWidthOffset);
+    g.SetWindowOffset(500);
+    g.SetWindowWidth(2000);
+    const std::uint16_t hi = 2400;
+    std::memcpy(image->GetFrameBuffer(0) + 2 * 63, &hi, 2);
+    g.UpdateAfterEditingImageData(CLutGenerator::KeepValue, CLutGenerator::KeepValue, g.AutoWindowWidthPercent);
+    EXPECT_EQ(g.MaxPixelValue, 2400);
+    EXPECT_EQ(CurrencyToInt(g.WindowOffset), 500);
+    EXPECT_EQ(CurrencyToInt(g.WindowWidth), 2000);
+}

@@ -93,6 +93,18 @@ TRQMessageBoxOptions BaseOptions(const std::string& text, TMsgDlgType type, TMsg
 
 }  // namespace
 
+bool ToolWindowsShown(const QWidget* except)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == except || !window->isVisible() || window->isMinimized())
+            continue;
+        const Qt::WindowFlags flags = window->windowFlags();
+        if ((flags & Qt::WindowType_Mask) == Qt::Tool || flags.testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    }
+    return false;
+}
+
 std::function<QString()>& MessageDialogApplicationTitle()
 {
     static std::function<QString()> title = [] { return QGuiApplication::applicationDisplayName(); };
@@ -120,7 +132,7 @@ TRQMessageBox::TRQMessageBox(const TRQMessageBoxOptions& options, QWidget* paren
     setWindowTitle(options.Caption);
     Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                             Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
-    if (options.StayOnTop)
+    if (options.StayOnTop || ToolWindowsShown(this))
         flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     setModal(true);

@@ -41,6 +41,11 @@ int ShowMessageDialogWithOptions(const std::string& text, TMsgDlgType type, TMsg
 
 // The application's title, the caption of custom boxes and information
 // dialogs (QGuiApplication::applicationDisplayName by default).
+// Whether a tool window of the program (the image control, the navigator, a
+// window that stays on top) shows: a modal box then stays on top itself, so
+// that no tool window hides its buttons.
+bool ToolWindowsShown(const QWidget* except = nullptr);
+
 std::function<QString()>& MessageDialogApplicationTitle();
 // Width of the desktop work area the boxes size themselves by (the settings'
 // screen information, GetRQScreenInfo, by default; replaceable for tests).

@@ -1,4 +1,5 @@
 #include "controls/qt/RQErrorDialog.h"
+#include "controls/qt/RQDialogs.h"
 
 #include "controls/qt/QtText.h"
 #include "controls/ErrorTexts.h"
@@ -129,7 +130,7 @@ void TFormErrorDialog::PrepareError(const TRQError& error)
 {
     stayOnTop_ = error.StayOnTop;
     if (!isVisible())
-        setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop_);
+        setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop_ || ToolWindowsShown(this));
     if (error.Kind == TRQError::KindBaseException)
         PrepareException(error.BaseException);
     else

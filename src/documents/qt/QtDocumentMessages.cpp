@@ -34,6 +34,21 @@ QMessageBox::Icon Icon(int type)
     }
 }
 
+// Whether a tool window (the image control, the navigator, any window that
+// stays on top) shows: the box then stays on top itself, so that no tool
+// window hides its buttons.
+bool DocumentBoxNeedsTop()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->isMinimized())
+            continue;
+        const Qt::WindowFlags flags = window->windowFlags();
+        if ((flags & Qt::WindowType_Mask) == Qt::Tool || flags.testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    }
+    return false;
+}
+
 int ShowBox(const std::string& text, int type, int buttons)
 {
     QMessageBox box(Icon(type), Caption(type), QString::fromStdString(text), QMessageBox::NoButton,
@@ -46,6 +61,8 @@ int ShowBox(const std::string& text, int type, int buttons)
         box.setDefaultButton(ok);
     else if (yes)
         box.setDefaultButton(yes);
+    if (DocumentBoxNeedsTop())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
     (void)cancel;
     QAbstractButton* clicked = box.clickedButton();
@@ -80,6 +97,8 @@ int ShowChoice(const std::string& text, int type, int buttons, int& chosen, cons
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(box);
+    if (DocumentBoxNeedsTop())
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (dialog.exec() != QDialog::Accepted)
         return docmsg::ResultCancel;
     for (std::size_t i = 0; i < radios.size(); ++i)

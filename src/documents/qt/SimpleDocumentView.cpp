@@ -385,7 +385,7 @@ bool TRQSimpleDocumentView::GetThumbnail(CSafePtr<CImage>& image)
     if (picture.isNull())
         return false;
     const QImage scaled =
-        picture.scaled(320, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+        picture.scaled(320, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
     CSafePtr<CImage> thumb(new CImage(static_cast<unsigned>(scaled.width()), static_cast<unsigned>(scaled.height()), 8,
                                       3, CImage::TypeColour));
     unsigned char* frame = thumb->GetFrameBuffer(0);

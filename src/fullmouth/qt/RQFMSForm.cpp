@@ -864,7 +864,12 @@ bool TRQFMSForm::SaveImages(unsigned options)
             } else {
                 saved = DoImageSave(slotOptions, series);
             }
-            slotsSaved = slotsSaved && saved;
+            if (!saved) {
+                // The database said why (its refusal or the error): the
+                // remaining slots would only repeat it.
+                slotsSaved = false;
+                break;
+            }
         }
     }
     bool recordSaved = true;
@@ -914,16 +919,22 @@ bool TRQFMSForm::QuerySaveChanges()
         for (const CSafePtr<CImageSeries>& series : list) {
             ReleaseSeries(series);
         }
+        // The user has answered for this close: the close that follows the
+        // query (and any further query of it) does not ask again.
+        if (FMSeries.Get()) {
+            SetSeriesClosingAccepted(FMSeries->GetXmlNode(), true);
+        }
     };
     if (IsDatabaseConnected()) {
         const int result = docmsg::Show(Translate("Do you want to save the changes?"), docmsg::Warning,
                                         docmsg::Yes | docmsg::No | docmsg::Cancel);
         if (result == docmsg::ResultYes) {
-            const bool saved = SaveImages(static_cast<unsigned>(rqisoAutoStore));
-            if (saved) {
-                release();
-            }
-            return saved;
+            // A save the database refused (the folder database stores
+            // nothing) has shown its message once; the user asked to leave,
+            // so the close goes on instead of holding the patient open.
+            SaveImages(static_cast<unsigned>(rqisoAutoStore));
+            release();
+            return true;
         }
         if (result == docmsg::ResultNo) {
             release();

@@ -789,7 +789,9 @@ bool TRQFullMouthSeries::RenderFitted(int maxWidth, int maxHeight, const QColor&
     if (!GetFitSize(maxWidth, maxHeight, fitWidth, fitHeight)) {
         return false;
     }
-    setUpdatesEnabled(false);
+    // Updates stay on: a widget whose updates are off renders none of its
+    // children (the slots' pictures), and the resize below is undone before
+    // the event loop paints anything.
     const QColor oldTemplate = TemplateColor;
     const QColor oldSlot = SlotColor;
     const QSize oldSize = TemplateControl->size();
@@ -808,7 +810,6 @@ bool TRQFullMouthSeries::RenderFitted(int maxWidth, int maxHeight, const QColor&
     SetSlotColor(oldSlot);
     layout->addWidget(TemplateControl);
     TemplateControl->resize(oldSize);
-    setUpdatesEnabled(true);
     return result;
 }
 

@@ -844,7 +844,7 @@ TRQImagePresetType TRQUberImage::GetNearestPreset()
 
 void TRQUberImage::NotifyImageModified()
 {
-    if (!Rendering && OnImageModified)
+    if (!Rendering && !ReloadingFromXml && OnImageModified)
         OnImageModified();
 }
 
@@ -1269,6 +1269,13 @@ bool TRQUberImage::ApplyRestoredImageSettings()
 
 bool TRQUberImage::UpdateFromImageXml()
 {
+    const bool wasReloading = ReloadingFromXml;
+    ReloadingFromXml = true;
+    struct TReloadEnd {
+        bool& Flag;
+        bool Before;
+        ~TReloadEnd() { Flag = Before; }
+    } reloadEnd{ReloadingFromXml, wasReloading};
     bool settingsFound = false;
     if (!WorkingImage.Get()) {
         Graphics->DeleteAll(false);
@@ -2114,7 +2121,9 @@ TImagePtr PictureToImage(const QImage& picture)
 {
     if (picture.isNull())
         return TImagePtr();
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    // Colour images hold their pixels blue first, as every loader and painter
+    // of the image container reads them.
+    const QImage rgb = picture.convertToFormat(QImage::Format_BGR888);
     TImagePtr image(new CImage(static_cast<unsigned>(rgb.width()), static_cast<unsigned>(rgb.height()), 8, 3, 2));
     unsigned char* target = image->GetFrameBuffer(0);
     for (int y = 0; y < rgb.height(); ++y)

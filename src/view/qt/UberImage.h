@@ -376,6 +376,9 @@ private:
     // The shown reconstruction slice lies in the acceptable range.
     bool SliceInAcceptableRange = true;
     bool Rendering = false;
+    // Set while the view reloads its state from the image XML: what the
+    // reload sets is the stored state, not a change of the image.
+    bool ReloadingFromXml = false;
     bool SettingImage = false;
     bool FiltersPending = false;
     bool DragPending = false;

@@ -252,11 +252,21 @@ TEST_F(FMSForm, CloseQuestionWithTheDatabaseUpAndDown)
     answer = docmsg::ResultNo;
     EXPECT_TRUE(form.QuerySaveChanges());
     EXPECT_EQ(recordSaves, 0);
+    // Answered: the close that follows asks nothing more.
+    messages.clear();
+    EXPECT_TRUE(form.QuerySaveChanges());
+    EXPECT_TRUE(messages.empty());
 
+    // A changed series of a form whose database is down.
+    TRQFMSForm down;
+    Bind(down);
+    ASSERT_TRUE(down.LoadFullMouthSeries(false, fms, study, patient));
+    SetSeriesClosingAccepted(fms->GetXmlNode(), false);
+    SetSeriesSaveStatus(known[guids[0]]->GetInfo(), rqsvChanged);
     connected = false;
     messages.clear();
     answer = docmsg::ResultNo;
-    EXPECT_FALSE(form.QuerySaveChanges());
+    EXPECT_FALSE(down.QuerySaveChanges());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Do you want to close without saving?"), std::string::npos);
 }
@@ -459,3 +469,25 @@ TEST_F(FMSForm, SeriesQueriesAnswerForTheSlots)
 }
 
 #endif
+
+// "Yes" to the close question where the database refuses every save (the
+// viewer's folder database): the refusal comes once, not once per changed
+// slot, the close goes on and the question is not asked again.
+TEST_F(FMSForm, YesWithARefusedSaveClosesAfterOneAttempt)
+{
+    TRQFMSForm form;
+    Bind(form);
+    ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+    SetSeriesSaveStatus(known[guids[0]]->GetInfo(), rqsvChanged);
+    SetSeriesSaveStatus(known[guids[1]]->GetInfo(), rqsvChanged);
+    seriesAnswer = false;
+    messages.clear();
+    answer = docmsg::ResultYes;
+    EXPECT_TRUE(form.QuerySaveChanges());
+    EXPECT_EQ(messages, std::vector<std::string>{"Do you want to save the changes?"});
+    EXPECT_EQ(seriesSaves, 1) << "every further slot would repeat the refusal";
+    EXPECT_EQ(recordSaves, 0);
+    messages.clear();
+    EXPECT_TRUE(form.QuerySaveChanges());
+    EXPECT_TRUE(messages.empty()) << "asked a second time";
+}

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "documents/DocumentMessages.h"
@@ -284,4 +285,34 @@ TEST_F(FullMouthSeries, RenderingFailsCleanlyWithoutSlotsAndFitsWithThem)
     // The layout and colours are back as they were.
     EXPECT_EQ(control.Template()->size(), shown);
     EXPECT_EQ(control.GetSlotColor(), QColor(128, 128, 128));
+}
+
+// The rendered series (for printing, export and thumbnails) shows the slots'
+// pictures: the slot's area of the bitmap varies as the image does, it is not
+// the plain white or slot colour of an empty render.
+TEST_F(FullMouthSeries, RenderedBitmapsShowTheSlotPictures)
+{
+    CSafePtr<CImageSeries> a = MakeSeries(3);
+    known[a->GetGuid().GetString()] = a;
+    TRQFullMouthSeries control;
+    control.resize(600, 300);
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms({a->GetGuid().GetString()}));
+    control.show();
+    QApplication::processEvents();
+    auto distinctGreys = [](const QImage& bitmap) {
+        std::set<int> greys;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                greys.insert(qGray(bitmap.pixel(x, y)));
+        return greys.size();
+    };
+    QImage withImages;
+    ASSERT_TRUE(control.RenderWithImages(withImages, 320, 200));
+    EXPECT_GT(distinctGreys(withImages), 20u) << "the thumbnail render shows no picture";
+    QImage forPrint;
+    ASSERT_TRUE(control.RenderToBitmap(forPrint, QColor(Qt::white), 320, 200));
+    EXPECT_GT(distinctGreys(forPrint), 20u) << "the print render shows no picture";
+    // The control on the screen is as it was.
+    EXPECT_TRUE(control.updatesEnabled());
 }

@@ -1,0 +1,214 @@
+// A full-mouth series whose slot image was only looked at: opening the slot
+// image in its own window and closing it again changes nothing, so leaving
+// the patient asks nothing.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+using namespace desktop;
+
+namespace {
+
+bool IsSeriesBackgroundGrey(const std::uint8_t* p)
+{
+    return std::abs(p[0] - 192) <= 12 && std::abs(p[1] - 192) <= 12 && std::abs(p[2] - 192) <= 12;
+}
+
+// The middle of the first slot picture of the series window: on the rows of
+// its upper half, the first stretch of 40 or more pixels that are not the
+// template's grey and vary like a picture.
+std::optional<Point> FirstSlotPicture(const Shot& shot, const std::vector<Rect>& masks)
+{
+    for (int y = 0; y < shot.height / 2; y += 3) {
+        int start = -1;
+        for (int x = 0; x <= shot.width; ++x) {
+            const Point p{shot.area.x + x, shot.area.y + y};
+            const bool masked =
+                x == shot.width || std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); });
+            if (!masked && !IsSeriesBackgroundGrey(shot.Pixel(x, y))) {
+                if (start < 0) {
+                    start = x;
+                }
+                continue;
+            }
+            if (start >= 0 && x - start >= 40) {
+                double sum = 0, sum2 = 0;
+                for (int i = start; i < x; ++i) {
+                    const double g = shot.Pixel(i, y)[1];
+                    sum += g;
+                    sum2 += g * g;
+                }
+                const double n = x - start;
+                if (std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))) > 8.0) {
+                    return Point{shot.area.x + (start + x) / 2, shot.area.y + y};
+                }
+            }
+            start = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+// A message box of the program: "Warning", "Confirmation", "Error" or "Information".
+std::optional<Window> QuestionBox(Viewer& viewer)
+{
+    for (const char* caption : {"Warning", "Confirmation", "Error", "Information"}) {
+        if (auto w = viewer.session.FindWindow(caption)) {
+            return w;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient("Novak"));
+    const int count = viewer.ThumbnailCount();
+    ASSERT_GT(count, 1);
+    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    viewer.ParkPointer();
+    const Shot series = viewer.ImageShot();
+    const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
+    ASSERT_TRUE(slot) << "no slot picture in the series window" << viewer.Output();
+
+    // The slot image opens in a window of its own over the series window...
+    const Shot before = viewer.AreaShot();
+    viewer.session.DoubleClick(*slot);
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 20000)) << "the slot image did not open" << viewer.Output();
+    const Shot opened = viewer.session.WaitStable(before.area, 300, 10000);
+    viewer.Save("slot-image-opened");
+    // ... and its title bar's close button closes it again, unedited: the
+    // series window is back. The new window is the active one: its title bar
+    // is the blue run at the left of the changed rows' top; the close button
+    // is its last button.
+    const Rect changed = ChangedBox(before, opened, 24);
+    ASSERT_FALSE(changed.Empty());
+    std::optional<Point> close;
+    for (int y = changed.y; y < changed.y + 30 && !close; ++y) {
+        const int row = y - opened.area.y;
+        int x = changed.x - opened.area.x;
+        auto blue = [&](int at) {
+            const std::uint8_t* p = opened.Pixel(at, row);
+            return p[2] > 150 && p[0] < 120;
+        };
+        while (x < opened.width && !blue(x)) {
+            ++x;
+        }
+        const int start = x;
+        while (x < opened.width && blue(x)) {
+            ++x;
+        }
+        if (x - start > 200) {
+            close = Point{opened.area.x + x - 12, y + 10};
+        }
+    }
+    ASSERT_TRUE(close) << "no title bar of the slot image's window" << viewer.Output();
+    viewer.session.Click(*close);
+    viewer.ParkPointer();
+    // The slot image's window is gone where it lay over the empty area.
+    const Rect uncovered{changed.x, changed.y + changed.h - 40, 40, 30};
+    ASSERT_TRUE(viewer.session.WaitUntil(
+        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; }, 10000))
+        << "the slot image's window did not close" << viewer.Output();
+    viewer.ParkPointer();
+    viewer.Save("slot-image-closed");
+    EXPECT_FALSE(viewer.session.WaitUntil([&] { return QuestionBox(viewer).has_value(); }, 1000))
+        << "a message box came up on closing" << viewer.Output();
+
+    // Patient > Open and another patient: nothing was changed, nothing is asked.
+    ASSERT_TRUE(viewer.Menu("p", {"Return"}));
+    // Either the patient search comes or a question does.
+    std::optional<Window> question;
+    ASSERT_TRUE(viewer.session.WaitUntil(
+        [&] {
+            question = QuestionBox(viewer);
+            return question || viewer.session.FindWindow("Search", Match::Contains);
+        },
+        15000))
+        << viewer.Output();
+    if (question) {
+        viewer.Save("open-patient-question");
+        FAIL() << "opening the patient search asked (\"" << question->title << "\")" << viewer.Output();
+    }
+    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+    std::optional<Window> box;
+    viewer.session.WaitUntil(
+        [&] {
+            box = QuestionBox(viewer);
+            return box.has_value();
+        },
+        3000);
+    if (box) {
+        viewer.Save("switch-patient-question");
+    }
+    EXPECT_FALSE(box) << "switching patient asked (\"" << (box ? box->title : "") << "\")" << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+        << "the other patient did not open" << viewer.Output();
+}
+
+TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientGo)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient("Novak"));
+    const int count = viewer.ThumbnailCount();
+    ASSERT_GT(count, 1);
+    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    viewer.ParkPointer();
+    const Shot series = viewer.ImageShot();
+    const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
+    ASSERT_TRUE(slot) << "no slot picture in the series window" << viewer.Output();
+    // A real change: the slot image selected, Diagnose > Noise Reduction.
+    viewer.session.Click(*slot);
+    viewer.ParkPointer();
+    const Shot before = viewer.session.WaitStable(series.area, 300, 5000);
+    ASSERT_TRUE(viewer.Menu("d", {"n"}));
+    viewer.ParkPointer();
+    viewer.session.WaitChange(before, 5000);
+    viewer.Save("series-filtered");
+
+    ASSERT_TRUE(viewer.Menu("p", {"Return"}));
+    int questions = 0;
+    int refusals = 0;
+    for (int step = 0; step < 6; ++step) {
+        std::optional<Window> box;
+        const bool search = viewer.session.WaitUntil(
+            [&] {
+                box = QuestionBox(viewer);
+                return box || viewer.session.FindWindow("Search", Match::Contains);
+            },
+            15000);
+        ASSERT_TRUE(search) << "neither a box nor the patient search" << viewer.Output();
+        if (!box) {
+            break;
+        }
+        viewer.Save("leave-box-" + std::to_string(step));
+        if (box->title == "Warning" || box->title == "Confirmation") {
+            ++questions;
+        } else {
+            ++refusals;
+        }
+        // Return answers the default: Yes (save) to the question, OK to the refusal.
+        viewer.ActivateBox(*box);
+        viewer.session.Key("Return");
+        viewer.session.WaitUntil([&] { return !viewer.session.FindWindow(box->title); }, 5000);
+    }
+    EXPECT_EQ(questions, 1) << "the save question came " << questions << " times";
+    EXPECT_LE(refusals, 1) << "the refused save was shown " << refusals << " times";
+    ASSERT_TRUE(viewer.session.WaitForWindow("Search", 10000, Match::Contains))
+        << "the patient could not be left" << viewer.Output();
+    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+        << "the other patient did not open" << viewer.Output();
+}
