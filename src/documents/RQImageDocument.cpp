@@ -893,6 +893,15 @@ void TRQImageDocument::ReportException(const std::string& component, const std::
     }
 }
 
+void TRQImageDocument::ReportDamagedImage(const CSafePtr<CImage>& image, const std::string& component,
+                                          const std::string& function)
+{
+    if (!image.Get() || image->damage.empty())
+        return;
+    DoError(TRQDocumentError(Translate("The image file is damaged: only part of the picture could be read."), 1,
+                             component, function, image->damage, false));
+}
+
 // ---- filter names ----
 
 std::string TRQImageDocument::FilterXmlToText(const std::string& xml)

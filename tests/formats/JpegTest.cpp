@@ -299,3 +299,33 @@ TEST(Jpeg, DamagedFilesFailCleanly)
         LoadDamagedVariants<eJpgFileExcpt>(path, good, 0, 29, 0x5A, [&] { LoadJpeg(path.c_str()); });
     }
 }
+
+// A file that ends before its picture does: the library fills the rest with
+// grey, and the image says so instead of passing for whole. Each grey and
+// colour picture, read whole and cut short.
+TEST(JpegDamage, AFileThatEndsEarlySaysSo)
+{
+    for (const unsigned type : {CImage::TypeGrey, CImage::TypeColour}) {
+        SCOPED_TRACE(type);
+        ScratchDir dir;
+        CSafePtr<CImage> image = MakeImage(200, 160, 8, type, 1, 255);
+        const std::string path = dir.File("whole.jpg");
+        SaveJpeg(path.c_str(), image.Get(), kQuality100);
+        CSafePtr<CImage> whole = LoadJpeg(path.c_str());
+        ASSERT_TRUE(whole.Get());
+        EXPECT_TRUE(whole->damage.empty()) << whole->damage;
+
+        const std::string bytes = ReadBytes(path);
+        const std::string cutPath = dir.File("cut.jpg");
+        {
+            std::FILE* out = std::fopen(cutPath.c_str(), "wb");
+            ASSERT_TRUE(out);
+            std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
+            std::fclose(out);
+        }
+        CSafePtr<CImage> cut = LoadJpeg(cutPath.c_str());
+        ASSERT_TRUE(cut.Get());
+        EXPECT_EQ(cut->width, 200u);
+        EXPECT_NE(cut->damage.find(cutPath), std::string::npos) << cut->damage;
+    }
+}
