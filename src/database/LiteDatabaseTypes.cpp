@@ -11,6 +11,7 @@
 #include "database/LiteDatabaseRecords.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/ImageResample.h"
 #include "image/dicom/ImageDcm.h"
@@ -213,11 +214,17 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
         // The file and the reason go under the message.
         throw MakeImageLoadError(FileName, reason);
     }
+    const std::string damage = GetImageDamageNote(*image);
     tXmlTreeNodePtr info(new CXmlTreeNode());
     if (Xml.Get()) {
         info->ParseXml(Xml->GetXml(), false);
     }
     image->SetInfo(info);
+    // The node's XML replaces the file's, but a picture read only in part
+    // still says so.
+    if (!damage.empty()) {
+        SetImageDamageNote(*image, damage);
+    }
     return image;
 }
 

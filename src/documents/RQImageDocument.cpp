@@ -1,5 +1,7 @@
 #include "documents/RQImageDocument.h"
 
+#include "image/ImageDamage.h"
+
 #include "documents/DocumentMessages.h"
 #include "documents/HistogramLimits.h"
 #include "coretal/Exceptions.h"
@@ -896,10 +898,11 @@ void TRQImageDocument::ReportException(const std::string& component, const std::
 void TRQImageDocument::ReportDamagedImage(const CSafePtr<CImage>& image, const std::string& component,
                                           const std::string& function)
 {
-    if (!image.Get() || image->damage.empty())
+    const std::string damage = image.Get() ? GetImageDamageNote(*image) : std::string();
+    if (damage.empty())
         return;
     DoError(TRQDocumentError(Translate("The image file is damaged: only part of the picture could be read."), 1,
-                             component, function, image->damage, false));
+                             component, function, damage, false));
 }
 
 // ---- filter names ----

@@ -103,9 +103,6 @@ public:
     std::uint64_t fileTag = 0;
     std::string infoXmlText;
     std::string extraText;
-    // Why the pixels that were read are not the whole picture (a file that
-    // ends early); empty when the file was read whole.
-    std::string damage;
     std::string swapFolderName;
     int pagedFrameIndex = -1;
     bool modified = false;

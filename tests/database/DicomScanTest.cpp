@@ -34,6 +34,7 @@ struct DicomFileSpec {
     std::string studyDescription = "Caries check";
     std::string seriesUid;
     std::string sopInstanceUid;
+    bool seriesDate = true;  // (0008,0021) and (0008,0031)
 };
 
 // Writes a small intra-oral DICOM image file (2 x 2 grey pixels) with the
@@ -60,8 +61,10 @@ void WriteDicomFile(const std::string& path, const DicomFileSpec& spec)
     data.putAndInsertString(DCM_StudyDescription, spec.studyDescription.c_str());
     data.putAndInsertString(DCM_SeriesInstanceUID, spec.seriesUid.c_str());
     data.putAndInsertString(DCM_Modality, "IO");
-    data.putAndInsertString(DCM_SeriesDate, "20240305");
-    data.putAndInsertString(DCM_SeriesTime, "101700");
+    if (spec.seriesDate) {
+        data.putAndInsertString(DCM_SeriesDate, "20240305");
+        data.putAndInsertString(DCM_SeriesTime, "101700");
+    }
     data.putAndInsertUint16(DCM_SamplesPerPixel, 1);
     data.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     data.putAndInsertUint16(DCM_Rows, 2);
@@ -268,4 +271,27 @@ TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
     EXPECT_EQ(patient.GetPatient()->GetLastName(), "Berg");
     ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
     EXPECT_EQ(patient.GetStudyNodes()[0]->GetSeriesCount(), 2);
+}
+
+// An image with a Study Date only (no content, acquisition or series date) is
+// dated by its study, and so are its series and the patient's newest image.
+TEST_F(FolderScanDicom, AnImageWithOnlyAStudyDateIsDatedByItsStudy)
+{
+    TempDir dir;
+    DicomFileSpec spec = Spec(1);
+    spec.seriesDate = false;
+    WriteDicomFile(dir.Path() + "/a.dcm", spec);
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetPatientCount(), 1);
+    TRQLiteDBPatient* patient = database->GetRoot()->GetPatients().front().get();
+    EXPECT_EQ(patient->GetPatient()->GetValue("NewestImage"), "2024-03-05");
+    ASSERT_EQ(patient->GetStudyNodes().size(), 1u);
+    ASSERT_EQ(patient->GetStudyNodes()[0]->GetSeriesNodes().size(), 1u);
+    TRQLiteDBSeries* series = patient->GetStudyNodes()[0]->GetSeriesNodes()[0].get();
+    EXPECT_EQ(series->GetSeries()->GetInfoValue("date_of_series"), "2024-03-05");
+    EXPECT_EQ(series->GetSeries()->GetInfoValue("time_of_series"), "10:15:00");
+    std::string date, time, type;
+    GetImageDateTime(series->GetImage(0)->GetXml(), date, time, type);
+    EXPECT_EQ(date, "2024-03-05");
+    EXPECT_EQ(time, "10:15:00");
 }

@@ -10,6 +10,7 @@ extern "C" {
 #include "formats/FormatCommon.h"
 #include "formats/jpeg/ImageJpg.h"
 #include "formats/jpeg/JpegMarkers.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/XmlChildren.h"
 #include "FormatsTestUtil.h"
@@ -313,7 +314,7 @@ TEST(JpegDamage, AFileThatEndsEarlySaysSo)
         SaveJpeg(path.c_str(), image.Get(), kQuality100);
         CSafePtr<CImage> whole = LoadJpeg(path.c_str());
         ASSERT_TRUE(whole.Get());
-        EXPECT_TRUE(whole->damage.empty()) << whole->damage;
+        EXPECT_EQ(GetImageDamageNote(*whole), "");
 
         const std::string bytes = ReadBytes(path);
         const std::string cutPath = dir.File("cut.jpg");
@@ -326,6 +327,6 @@ TEST(JpegDamage, AFileThatEndsEarlySaysSo)
         CSafePtr<CImage> cut = LoadJpeg(cutPath.c_str());
         ASSERT_TRUE(cut.Get());
         EXPECT_EQ(cut->width, 200u);
-        EXPECT_NE(cut->damage.find(cutPath), std::string::npos) << cut->damage;
+        EXPECT_NE(GetImageDamageNote(*cut).find(cutPath), std::string::npos) << GetImageDamageNote(*cut);
     }
 }

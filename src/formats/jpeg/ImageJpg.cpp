@@ -15,6 +15,7 @@ extern "C" {
 
 #include "formats/FormatCommon.h"
 #include "formats/jpeg/JpegMarkers.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 
 const char* const kJpegFormatParams =
@@ -246,7 +247,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     // The library fills what a file that ends early does not hold with grey:
     // the picture says so instead of passing for whole.
     if (h.error.endedEarly)
-        image->damage = "The file " + name + " ends before its picture does: the missing part is shown grey.";
+        SetImageDamageNote(*image, "The file " + name + " ends before its picture does: the missing part is shown grey.");
     result = image;
     return std::string();
 }
