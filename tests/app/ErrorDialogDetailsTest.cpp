@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QWidget>
+
 #include "QtShellPorts.h"
 #include "database/LiteDatabaseTypes.h"
 
