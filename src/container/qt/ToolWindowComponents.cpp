@@ -269,6 +269,7 @@ protected:
             case QEvent::Resize:
                 if (!Owner->ChangingVisibility && Owner->Frame->isVisible()) {
                     Owner->RecordPlacement();
+                    Owner->UserPlaced[static_cast<std::size_t>(Owner->PlacementSlot())] = true;
                 }
                 break;
             default:
@@ -283,7 +284,8 @@ private:
 };
 
 TRQNavigatorWindow::TRQNavigatorWindow(QWidget* owner, TRQSettingSaverPtr saver, const std::string& settingsPath)
-    : Saver(std::move(saver)), SettingsPath(settingsPath), Placements(kSlotCount, CentredPlacement())
+    : Saver(std::move(saver)), SettingsPath(settingsPath), Placements(kSlotCount, CentredPlacement()),
+      UserPlaced(kSlotCount, false)
 {
     Frame = new QWidget(owner, Qt::Tool);
     Frame->setObjectName(QStringLiteral("RQNavigatorWindow"));
@@ -380,6 +382,21 @@ void TRQNavigatorWindow::ApplyPlacement()
     ChangingVisibility = changing;
 }
 
+void TRQNavigatorWindow::FollowSlotChange()
+{
+    if (!Frame || !Frame->isVisible()) {
+        return;
+    }
+    const std::size_t slot = static_cast<std::size_t>(PlacementSlot());
+    if (!UserPlaced[slot]) {
+        // Keeps the place; the size stays the slot's own (its picture's shape).
+        const QRect g = Frame->geometry();
+        Placements[slot].Left = g.x();
+        Placements[slot].Top = g.y();
+    }
+    ApplyPlacement();
+}
+
 void TRQNavigatorWindow::RecordPlacement()
 {
     const QRect g = Frame->geometry();
@@ -469,9 +486,7 @@ void TRQNavigatorWindow::SetNavigatorMode(int mode)
     }
     CurrentMode = mode;
     UpdateContent();
-    if (Frame && Frame->isVisible()) {
-        ApplyPlacement();
-    }
+    FollowSlotChange();
 }
 
 void TRQNavigatorWindow::SetNavigatorEnabled(bool enabled)
@@ -498,8 +513,8 @@ void TRQNavigatorWindow::SetImage(const CSafePtr<CImage>& image)
         Holder->SetAspect(static_cast<int>(image->width), static_cast<int>(image->height));
     }
     UpdateContent();
-    if (Frame && Frame->isVisible() && PlacementSlot() != slotBefore) {
-        ApplyPlacement();
+    if (PlacementSlot() != slotBefore) {
+        FollowSlotChange();
     }
 }
 
