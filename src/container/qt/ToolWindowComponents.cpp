@@ -382,24 +382,31 @@ void TRQNavigatorWindow::ApplyPlacement()
     ChangingVisibility = changing;
 }
 
+void TRQNavigatorWindow::AdoptLastPlaceIfUnplaced()
+{
+    const std::size_t slot = static_cast<std::size_t>(PlacementSlot());
+    if (HasLastPlace && !UserPlaced[slot]) {
+        // Keeps the place; the size stays the slot's own (its picture's shape).
+        Placements[slot].Left = LastLeft;
+        Placements[slot].Top = LastTop;
+    }
+}
+
 void TRQNavigatorWindow::FollowSlotChange()
 {
     if (!Frame || !Frame->isVisible()) {
         return;
     }
-    const std::size_t slot = static_cast<std::size_t>(PlacementSlot());
-    if (!UserPlaced[slot]) {
-        // Keeps the place; the size stays the slot's own (its picture's shape).
-        const QRect g = Frame->geometry();
-        Placements[slot].Left = g.x();
-        Placements[slot].Top = g.y();
-    }
+    AdoptLastPlaceIfUnplaced();
     ApplyPlacement();
 }
 
 void TRQNavigatorWindow::RecordPlacement()
 {
     const QRect g = Frame->geometry();
+    HasLastPlace = true;
+    LastLeft = g.x();
+    LastTop = g.y();
     Placements[static_cast<std::size_t>(PlacementSlot())] = TRQSizeInfo(g.x(), g.y(), g.width(), g.height(), false);
 }
 
@@ -437,6 +444,7 @@ void TRQNavigatorWindow::SetVisible(bool visible)
     Visible = visible;
     if (visible) {
         UpdateContent();
+        AdoptLastPlaceIfUnplaced();
         ApplyPlacement();
         Frame->show();
     } else {
