@@ -309,7 +309,18 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     std::vector<TFolderListingFailure> failures;
     const std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive, failures);
     Problems.clear();
+    auto withoutSlash = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        return path;
+    };
     for (const TFolderListingFailure& failure : failures) {
+        // The start folder itself is the owner's to report (missing, no
+        // folder, denied): only what lies below it is listed here.
+        if (withoutSlash(failure.Path) == withoutSlash(Folder)) {
+            continue;
+        }
         Problems.push_back({failure.Path, std::strerror(failure.Error)});
     }
     files.reserve(paths.size());

@@ -1,6 +1,8 @@
 // The details of the program's error box: the component and function, the
 // record's own details, then what the layers below the message said, so that
 // an image that cannot be loaded names its file and the reason.
+// (The texts pass through the shared translator: this file sorts after the
+// main form's tests, whose first one must load the dictionary first.)
 
 #include <gtest/gtest.h>
 
