@@ -958,13 +958,25 @@ void TFormMain::ContinueAfterScan()
     int count = database ? database->GetPatientCount() : 0;
     if (count == 0) {
         // The folder and why nothing was found go to the message's details.
-        const std::string details =
+        std::string details =
             ImageFolderProblemDetails(CommandLine.ImageFolder, CheckImageFolder(CommandLine.ImageFolder),
                                       [](const std::string& text) { return Translate(text); });
+        if (database && !database->GetScanProblems().empty()) {
+            details += "\n\n" + ScanProblemDetails(database->GetScanProblems(),
+                                                    [](const std::string& text) { return Translate(text); });
+        }
         ShowMessageWithDetails(*Messages, Translate("No images were found. Viewer will now close."), details,
                                rqmtInformation, rqmbOK);
         RequestTermination();
         return;
+    }
+    if (!database->GetScanProblems().empty()) {
+        // One message for everything the scan passed over or read only in
+        // part, before the patients open.
+        ShowMessageWithDetails(*Messages, Translate("Some files in the image folder could not be read."),
+                               ScanProblemDetails(database->GetScanProblems(),
+                                                  [](const std::string& text) { return Translate(text); }),
+                               rqmtWarning, rqmbOK);
     }
     if (count == 1) {
         std::list<CSafePtr<CPatient>> patients;

@@ -72,6 +72,23 @@ int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, c
     }
 }
 
+std::string ErrorDialogDetails(const TRQError& error)
+{
+    const TRQErrorMessage& m = error.ErrorMessage;
+    std::string details = m.Component + "::" + m.Function + "\n" + m.Details;
+    // What the layers below the message said (the file and the reason of a
+    // failed read, for one), newest first; the newest is the message itself.
+    if (error.Kind == TRQError::KindBaseException) {
+        const auto& stack = error.BaseException.Descriptions;
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            if (it == stack.rbegin())
+                continue;
+            details += "\n" + it->Text.GetText(std::string());
+        }
+    }
+    return details;
+}
+
 void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
 {
     const TRQErrorMessage& m = error.ErrorMessage;
@@ -82,7 +99,7 @@ void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(m.Message));
-    box.setDetailedText(QString::fromStdString(m.Component + "::" + m.Function + "\n" + m.Details));
+    box.setDetailedText(QString::fromStdString(ErrorDialogDetails(error)));
     box.exec();
 }
 

@@ -17,6 +17,10 @@ class QMdiArea;
 class QWidget;
 class IRQSystemMetrics;
 
+// The details an error box shows: the component and function, the record's
+// details, then what the layers below the message said (newest first).
+std::string ErrorDialogDetails(const TRQError& error);
+
 // Shows messages and errors with message boxes.
 class TRQQtMessageDialogs : public IRQMessageDialogs, public IRQDetailedMessageDialogs {
 public:

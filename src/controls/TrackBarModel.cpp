@@ -173,7 +173,10 @@ TRQTrackBarLayout TRQTrackBarModel::Layout(int W, int H, const std::string& capt
         int c = static_cast<int>(std::trunc(static_cast<float>(W - VW - P) * f + static_cast<float>(P)));
         c = std::clamp(c, 0, std::max(W - VW - 1, 0));
         layout.Marker = TRect{c - MW / 2, yc - MH / 2, c + MW / 2, yc + MH / 2};
-        layout.ValueText = TPoint{W - VW + 10, yc - metrics.Height / 2};
+        // The value stands 10 pixels into its column, moved left only as far as
+        // a wide value ("100") needs to end inside the bar instead of being cut.
+        const int valueX = std::min(W - VW + 10, W - metrics.Width(value) - 1);
+        layout.ValueText = TPoint{std::max(valueX, W - VW), yc - metrics.Height / 2};
     } else if (ValueStyle == tbvsOriginal) {
         layout.Line = TRect{W / 2 - LH / 2, CH + P, W / 2 + LH / 2, H - VW};
         int b = static_cast<int>(

@@ -1,5 +1,7 @@
 #include "coretal/FolderListing.h"
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -41,12 +43,16 @@ bool MatchOne(const std::string& name, const std::string& mask)
     return m == mask.size();
 }
 
-void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<std::string>& out)
+void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<std::string>& out,
+              std::vector<TFolderListingFailure>* failures)
 {
     std::string native = platform::ToNativePath(folder);
     DIR* pDir = ::opendir(native.empty() ? "." : native.c_str());
-    if (!pDir)
+    if (!pDir) {
+        if (failures)
+            failures->push_back({folder, errno});
         return;
+    }
     std::string prefix = folder.empty() ? std::string() : folder;
     if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
         prefix += '/';
@@ -58,8 +64,13 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
         std::string full = prefix + name;
         std::string nativeFull = platform::ToNativePath(full);
         struct stat lst;
-        if (::lstat(nativeFull.c_str(), &lst) != 0)
+        if (::lstat(nativeFull.c_str(), &lst) != 0) {
+            // A folder that may be read but not searched shows its names
+            // and hides everything else.
+            if (failures && (errno == EACCES || errno == EPERM))
+                failures->push_back({full, errno});
             continue;
+        }
         if (S_ISDIR(lst.st_mode)) {
             if (bRecursive)
                 subFolders.push_back(full);
@@ -75,7 +86,7 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
     }
     ::closedir(pDir);
     for (const auto& sub : subFolders)
-        ListInto(sub, masks, true, out);
+        ListInto(sub, masks, true, out, failures);
 }
 }  // namespace
 
@@ -103,8 +114,15 @@ bool MatchesFileMask(const std::string& name, const std::string& masks)
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive)
 {
+    std::vector<TFolderListingFailure> failures;
+    return ListFolderFiles(folder, masks, bRecursive, failures);
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive,
+                                         std::vector<TFolderListingFailure>& failures)
+{
     std::vector<std::string> out;
-    ListInto(folder, masks, bRecursive, out);
+    ListInto(folder, masks, bRecursive, out, &failures);
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(out.size());
     for (auto& path : out)

@@ -12,3 +12,15 @@ bool MatchesFileMask(const std::string& name, const std::string& masks);
 // sorted by case-folded path. With bRecursive the sub-folders are listed too;
 // links to folders are never followed. An unreadable folder gives nothing.
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive);
+
+// A folder or entry the listing could not read, and the system's error code.
+struct TFolderListingFailure {
+    std::string Path;
+    int Error = 0;
+};
+
+// The same listing; what could not be read (a folder that cannot be opened,
+// an entry that cannot be looked at for want of permission) is added to
+// failures, in the order met.
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive,
+                                         std::vector<TFolderListingFailure>& failures);

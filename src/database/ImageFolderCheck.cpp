@@ -1,6 +1,9 @@
 #include "database/ImageFolderCheck.h"
 
+#include <cerrno>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,11 @@ TRQImageFolderProblem CheckImageFolder(const std::string& folder)
     if (error) {
         return FolderProblemOfError(error);
     }
+    // A folder that may be read but not searched lists its names and hides
+    // the files behind them.
+    if (::access(folder.c_str(), X_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        return TRQImageFolderProblem::PermissionDenied;
+    }
     return TRQImageFolderProblem::NoImages;
 }
 
@@ -60,4 +68,24 @@ std::string ImageFolderProblemDetails(const std::string& folder, TRQImageFolderP
 {
     auto text = [&translate](const std::string& source) { return translate ? translate(source) : source; };
     return text("Folder:") + " " + folder + "\n" + text("Reason:") + " " + text(ImageFolderProblemText(problem));
+}
+
+std::string ScanProblemDetails(const TRQLiteScanProblemVector& problems,
+                               const std::function<std::string(const std::string&)>& translate, std::size_t limit)
+{
+    auto text = [&translate](const std::string& source) { return translate ? translate(source) : source; };
+    std::string details;
+    std::size_t shown = 0;
+    for (const TRQLiteScanProblem& problem : problems) {
+        if (shown == limit) {
+            details += text("... and further files:") + " " + std::to_string(problems.size() - shown) + "\n";
+            break;
+        }
+        details += problem.Path + ": " + text(problem.Reason) + "\n";
+        ++shown;
+    }
+    if (!details.empty()) {
+        details.pop_back();
+    }
+    return details;
 }

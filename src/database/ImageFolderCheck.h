@@ -4,6 +4,9 @@
 // start names the folder and the reason under its "No images were found"
 // message.
 
+#include "database/LiteDBInitThread.h"
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -24,3 +27,10 @@ std::string ImageFolderProblemText(TRQImageFolderProblem problem);
 // the reason; the labels and the reason pass through translate when given.
 std::string ImageFolderProblemDetails(const std::string& folder, TRQImageFolderProblem problem,
                                       const std::function<std::string(const std::string&)>& translate = {});
+
+// The details of the start's message about what the scan could not read:
+// one "path: reason" line a problem, in the scan's order; past the limit the
+// rest is counted in a last line.
+std::string ScanProblemDetails(const TRQLiteScanProblemVector& problems,
+                               const std::function<std::string(const std::string&)>& translate = {},
+                               std::size_t limit = 40);

@@ -1,6 +1,9 @@
 #include "database/LiteDBInitThread.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
 #include "coretal/Trace.h"
 #include "database/ExportedImages.h"
@@ -111,6 +115,41 @@ bool SameNode(const CXmlTreeNode& a, const CXmlTreeNode& b)
 }
 
 }  // namespace
+
+namespace {
+
+// Files without extension are read as DICOM files on a guess; only one that
+// carries the DICOM mark (the preamble and "DICM") is worth a report.
+bool LiteScanLooksLikeDicom(const std::string& path)
+{
+    char head[132] = {};
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, sizeof head, stream);
+    std::fclose(stream);
+    return got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0;
+}
+
+}  // namespace
+
+std::string LiteScanReadProblem(const TRQLiteDBFile& file, const std::string& message)
+{
+    const std::string path = file.GetFileName();
+    errno = 0;
+    if (std::FILE* stream = std::fopen(path.c_str(), "rb")) {
+        std::fclose(stream);
+    } else {
+        const int code = errno;
+        return code != 0 ? std::string(std::strerror(code)) : std::string("The file cannot be opened.");
+    }
+    // A file without extension is a DICOM file only on a guess.
+    if (file.Format == 0 && !LiteScanLooksLikeDicom(path)) {
+        return std::string();
+    }
+    return message.empty() ? std::string("The file holds no image that can be read.") : message;
+}
 
 void TRQLiteBlockSharer::Share(tXmlTreeNodePtr& slot)
 {
@@ -279,7 +318,23 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     files.clear();
     EnsureLiteScanFormats();
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
-    const std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive);
+    std::vector<TFolderListingFailure> failures;
+    const std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive, failures);
+    Problems.clear();
+    auto withoutSlash = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        return path;
+    };
+    for (const TFolderListingFailure& failure : failures) {
+        // The start folder itself is the owner's to report (missing, no
+        // folder, denied): only what lies below it is listed here.
+        if (withoutSlash(failure.Path) == withoutSlash(Folder)) {
+            continue;
+        }
+        Problems.push_back({failure.Path, std::strerror(failure.Error)});
+    }
     files.reserve(paths.size());
     for (const std::string& path : paths) {
         if (Terminated) {
@@ -324,8 +379,15 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
                 ++SkippedDicomFiles;
             }
         }
+    } catch (const eExcptAny& e) {
+        file.Valid = false;
+        file.Problem = LiteScanReadProblem(file, e.GetMessage());
+    } catch (const std::exception& e) {
+        file.Valid = false;
+        file.Problem = LiteScanReadProblem(file, e.what());
     } catch (...) {
         file.Valid = false;
+        file.Problem = LiteScanReadProblem(file, std::string());
     }
     if (!file.Valid) {
         return;
@@ -334,6 +396,11 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
         file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
         if (!file.Xml->ParseXml(text, false) || file.Xml->GetName() != "image") {
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+            // The picture is still placed, but without its patient, type and
+            // dates; an empty description is an older file without one.
+            if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
+                file.Problem = "The image description in the file is damaged; the image is shown without its data.";
+            }
         }
         ClassifyFile(file);
         CompactChildLists(*file.Xml);
@@ -482,6 +549,11 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
     stopReaders();
     // The sharer only points into the files' XML.
     BlockSharer = TRQLiteBlockSharer();
+    for (const TRQLiteDBFile& file : files) {
+        if (!file.Problem.empty()) {
+            Problems.push_back({file.GetFileName(), file.Problem});
+        }
+    }
     if (gScanTrace.IsEnabled())
         gScanTrace << Folder << ": " << static_cast<unsigned long>(SkippedDicomFiles.load())
                    << " DICOM files without pixel data or DICOMDIRs passed over\n";

@@ -28,10 +28,20 @@ struct TRQLiteDBFile {
     bool Used = false;
     tXmlTreeNodePtr Xml;
     char Kind = 0;  // 0 single, 1 DICOM, 2 full-mouth series, 3 VT study, 4 patient export
+    // Why the file could not be read, or could be read only in part (its
+    // image description); empty when it was read whole.
+    std::string Problem;
 
     std::string GetFileName() const;
 };
 using TRQLiteDBFileVector = std::vector<TRQLiteDBFile>;
+
+// A file or folder of a scan that could not be read, or only in part, and why.
+struct TRQLiteScanProblem {
+    std::string Path;
+    std::string Reason;
+};
+using TRQLiteScanProblemVector = std::vector<TRQLiteScanProblem>;
 
 struct TRQLiteGuidMapping {
     char Kind = 0;
@@ -67,6 +77,11 @@ private:
     std::unordered_multimap<std::size_t, const tXmlTreeNodePtr*> Current;
 };
 
+// Why the file's description could not be read: the system's reason when it
+// cannot be opened, else the reader's message. Empty for a file without
+// extension that is not marked as DICOM (read on a guess only).
+std::string LiteScanReadProblem(const TRQLiteDBFile& file, const std::string& message);
+
 // Format code of the folder database for an extension with its dot (1 d32/d12,
 // 2 JPEG 2000, 3 JPEG, 4 PNG, 5 MNG, 7 TIFF, 8 BMP, 9 DICOM) after the format of
 // the image container's table that loads it; 0 when no registered format does.
@@ -99,6 +114,10 @@ public:
     // DICOM files of the last run that are no images (no pixel data, or a
     // DICOMDIR) and were passed over.
     std::size_t GetSkippedDicomFileCount() const { return SkippedDicomFiles; }
+    // What the last run could not read (folders, files) or read only in part
+    // (an image description that does not parse), in listing order. Read it
+    // once the run has ended.
+    const TRQLiteScanProblemVector& GetProblems() const { return Problems; }
     // Waits for the run to end; on the main thread it keeps serving the
     // main-thread invoker meanwhile.
     void WaitFor();
@@ -133,5 +152,6 @@ private:
     TRQLiteGuidMapper GuidMapper;
     TRQLiteBlockSharer BlockSharer;
     std::unique_ptr<TRQLiteDBRoot> Root;
+    TRQLiteScanProblemVector Problems;
     std::thread Worker;
 };

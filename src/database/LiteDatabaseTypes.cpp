@@ -2,12 +2,16 @@
 
 #include "metadata/VTImageInfo.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "coretal/Exceptions.h"
 #include "database/LiteDatabaseRecords.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/ImageResample.h"
 #include "image/dicom/ImageDcm.h"
@@ -91,6 +95,15 @@ CSafePtr<CImage> ReduceToThumbnail(const CSafePtr<CImage>& source)
 
 }  // namespace
 
+eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std::string& reason)
+{
+    // Oldest first: the file and the reason (the details), then the message.
+    eExcptAnyWithDescStack error(0, 0, sModuleDesc{}, "File: %1%",
+                                 fileName + "\n" + Translate("Reason:") + " " + reason);
+    error.AddDescription(0, 0, sModuleDesc{}, CParamStr("Image file could not be loaded."));
+    return error;
+}
+
 // ---- image ----
 
 TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
@@ -109,6 +122,13 @@ tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
 
 CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
 {
+    std::string reason;
+    return ReadFile(reason);
+}
+
+CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
+{
+    reason.clear();
     if (FileName.empty()) {
         return CSafePtr<CImage>();
     }
@@ -120,8 +140,28 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
             CImageFormatContainer container;
             image = container.Load(FileName.c_str(), false);
         }
+    } catch (const eExcptAny& e) {
+        image.Reset();
+        reason = e.GetMessage();
+    } catch (const std::exception& e) {
+        image.Reset();
+        reason = e.what();
     } catch (...) {
         image.Reset();
+    }
+    if (!image.Get()) {
+        // A file that cannot be opened at all says so in the system's words,
+        // which name the cause plainly (missing, access denied).
+        errno = 0;
+        if (std::FILE* probe = std::fopen(FileName.c_str(), "rb")) {
+            std::fclose(probe);
+            if (reason.empty()) {
+                reason = "The file holds no image that can be read.";
+            }
+        } else {
+            const int code = errno;
+            reason = code != 0 ? std::string(std::strerror(code)) : std::string("The file cannot be opened.");
+        }
     }
     return image;
 }
@@ -159,17 +199,32 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
             // The read ahead was given up before it reached this file.
         }
     }
+    std::string reason;
     if (!read) {
-        image = ReadFile();
+        image = ReadFile(reason);
+    } else if (!image.Get()) {
+        // The read ahead failed: read once more for the reason alone (a
+        // failure only, so the cost does not matter).
+        ReadFile(reason);
+        if (reason.empty()) {
+            reason = "The file could not be read.";
+        }
     }
     if (!image.Get()) {
-        throw eExcptAny(Translate("Image file could not be loaded."));
+        // The file and the reason go under the message.
+        throw MakeImageLoadError(FileName, reason);
     }
+    const std::string damage = GetImageDamageNote(*image);
     tXmlTreeNodePtr info(new CXmlTreeNode());
     if (Xml.Get()) {
         info->ParseXml(Xml->GetXml(), false);
     }
     image->SetInfo(info);
+    // The node's XML replaces the file's, but a picture read only in part
+    // still says so.
+    if (!damage.empty()) {
+        SetImageDamageNote(*image, damage);
+    }
     return image;
 }
 

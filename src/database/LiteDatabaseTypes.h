@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "coretal/Exceptions.h"
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
 #include "database/FMSeries.h"
@@ -40,6 +41,10 @@ struct TRQLiteTempImageInfo {
     std::string Name;
 };
 
+// "Image file could not be loaded." with the file's path and the reason as
+// the description below it, which the error box shows as its details.
+eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std::string& reason);
+
 class TRQLiteDBImage {
 public:
     TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format);
@@ -47,14 +52,17 @@ public:
     // A private copy of the image XML (empty node for a placeholder).
     tXmlTreeNodePtr GetXml() const;
     // Reads the file; the loaded image carries this node's XML. An empty
-    // pointer for a placeholder; throws eExcptAny with "Image file could not
-    // be loaded." when the file cannot be read. A read started ahead
+    // pointer for a placeholder; throws (MakeImageLoadError) "Image file could
+    // not be loaded." with the file and the reason when it cannot be read. A read started ahead
     // (SetReadAhead) is taken, waiting for it when it is still running,
     // unless useReadAhead is false.
     CSafePtr<CImage> LoadImage(bool useReadAhead = true) const;
     // The file's pixels alone, without this node's XML; empty when the file
     // cannot be read or the node is a placeholder. Any thread.
     CSafePtr<CImage> ReadFile() const;
+    // The same, and why nothing came of it: the system's reason when the
+    // file cannot be opened, else the reader's message.
+    CSafePtr<CImage> ReadFile(std::string& reason) const;
     // A read of the file started on another thread; the next LoadImage takes
     // its result. DropReadAhead forgets one that was not taken.
     void SetReadAhead(std::shared_future<CSafePtr<CImage>> pending);

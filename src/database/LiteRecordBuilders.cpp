@@ -209,6 +209,17 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
         if (const TRQImageType fromData = GetImageModality(scratch); fromData != rqitUnknown) {
             modality = fromData;
         }
+        // A data set without Series Date dates its series by its image (the
+        // image's date follows content, acquisition, series, study), so that
+        // the patient's newest image and the series rows have a date.
+        if (TrimBlanks(series->GetInfoValue("date_of_series")).empty()) {
+            std::string date, time, type;
+            GetImageDateTime(scratch, date, time, type);
+            if (!TrimBlanks(date).empty()) {
+                series->SetInfoValue("date_of_series", date);
+                series->SetInfoValue("time_of_series", time);
+            }
+        }
     } else if (block.Get()) {
         const std::string guid = GetSeriesGuid(block);
         // The block becomes the record's info node: a file's series is read

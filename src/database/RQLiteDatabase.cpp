@@ -135,6 +135,7 @@ void TRQLiteDatabase::TimerTick()
     if (InitThread) {
         InitThread->WaitFor();
         InitThread->TakeRoot(Root);
+        ScanProblems = InitThread->GetProblems();
     }
     WaitForInitThread();
     Initialized = true;

@@ -31,6 +31,9 @@ public:
     void DoError(TRQError& error);
     bool IsInitializing() const { return Initializing; }
     bool IsInitialized() const { return Initialized; }
+    // What the scan could not read, or read only in part (set when the tree
+    // is taken over).
+    const TRQLiteScanProblemVector& GetScanProblems() const { return ScanProblems; }
     TRQLiteDBRoot* GetRoot() const { return Root.get(); }
 
     TRQNotifyEvent OnInitStart;
@@ -228,6 +231,7 @@ private:
     bool TimerEnabled = false;
     std::unique_ptr<TRQLiteDBInitThread> InitThread;
     std::unique_ptr<TRQLiteDBRoot> Root;
+    TRQLiteScanProblemVector ScanProblems;
     unsigned ReadAheadThreads = 0;
     // Declared after Root: its workers read nodes of the tree and end first.
     std::unique_ptr<TRQLiteReadAhead> ReadAhead;

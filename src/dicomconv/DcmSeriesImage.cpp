@@ -25,6 +25,10 @@ constexpr TDicomTag kSeriesTime(0x0008, 0x0031);
 constexpr TDicomTag kImageType(0x0008, 0x0008);
 constexpr TDicomTag kContentDate(0x0008, 0x0023);
 constexpr TDicomTag kContentTime(0x0008, 0x0033);
+constexpr TDicomTag kImageAcquisitionDate(0x0008, 0x0022);
+constexpr TDicomTag kImageAcquisitionTime(0x0008, 0x0032);
+constexpr TDicomTag kImageStudyDate(0x0008, 0x0020);
+constexpr TDicomTag kImageStudyTime(0x0008, 0x0030);
 constexpr TDicomTag kImageComments(0x0020, 0x4000);
 constexpr TDicomTag kImagerPixelSpacing(0x0018, 0x1164);
 constexpr TDicomTag kPixelSpacing(0x0028, 0x0030);
@@ -52,6 +56,26 @@ bool ParseDecimal(const std::string& text, double& value) { return TryStrToFloat
 bool ReadSpacing(const std::vector<std::string>& values, double& first, double& second)
 {
     return values.size() >= 2 && ParseDecimal(values[0], first) && ParseDecimal(values[1], second);
+}
+
+// The image's date and time from the first level that has a date, in the
+// DICOM order: content, acquisition, series, study. The time comes from the
+// same level as the date, so that the two never mix moments.
+void ReadImageDateTimeByPrecedence(TDcmXmlInfo& info, std::string& date, std::string& time)
+{
+    const std::pair<TDicomTag, TDicomTag> levels[] = {{kContentDate, kContentTime},
+                                                      {kImageAcquisitionDate, kImageAcquisitionTime},
+                                                      {kSeriesDate, kSeriesTime},
+                                                      {kImageStudyDate, kImageStudyTime}};
+    for (const auto& [dateTag, timeTag] : levels) {
+        date = ReadDicomValue(info, dateTag);
+        if (!TrimText(date).empty()) {
+            time = ReadDicomValue(info, timeTag);
+            return;
+        }
+    }
+    date.clear();
+    time.clear();
 }
 
 // Plain decimal text with all significant digits.
@@ -225,8 +249,8 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
     const std::vector<std::string> imageTypeValues = ReadDicomValues(*info, kImageType);
     const std::vector<std::string> imagerSpacing = ReadDicomValues(*info, kImagerPixelSpacing);
     const std::vector<std::string> pixelSpacing = ReadDicomValues(*info, kPixelSpacing);
-    const std::string contentDate = ReadDicomValue(*info, kContentDate);
-    const std::string contentTime = ReadDicomValue(*info, kContentTime);
+    std::string contentDate, contentTime;
+    ReadImageDateTimeByPrecedence(*info, contentDate, contentTime);
     const std::string comments = ReadDicomValue(*info, kImageComments);
     const std::string sliceThickness = ReadDicomValue(*info, kSliceThickness);
     std::string kvp = ReadDicomValue(*info, kKvp);

@@ -89,6 +89,24 @@ TRQWindowRect TRQFormSizing::ApplyConstraints(const TRQWindowRect& window, const
     return FromTRect(CalcClampedBoundsRect(ToTRect(window), f, ToTPoint(MinimumSize), ToTPoint(MaximumSize)));
 }
 
+TRQWindowRect TRQFormSizing::ApplyConstraints(const TRQWindowRect& window, const TRQFormRect& frame,
+                                              int clientWidth, int clientHeight,
+                                              const TRQWindowRect& workArea) const
+{
+    if (!KeepAspectRatio || workArea.Width() <= 0 || workArea.Height() <= 0)
+        return ApplyConstraints(window, frame, clientWidth, clientHeight);
+    const TRect f = ToTRect(Frame(frame));
+    const int side = std::max(clientWidth - AspectMargins.Left - AspectMargins.Right,
+                              clientHeight - AspectMargins.Top - AspectMargins.Bottom);
+    // The square the aspect is fitted into, cut to the area's size.
+    const int width = std::min(f.Left + f.Right + side, workArea.Width());
+    const int height = std::min(f.Top + f.Bottom + side, workArea.Height());
+    const TRect bounds{window.Left, window.Top, window.Left + width, window.Top + height};
+    const TRQWindowRect fitted = FromTRect(
+        CalcAspectBoundsRect(bounds, f, ToTPoint(AspectRatio), ToTPoint(MinimumSize), ToTPoint(MaximumSize)));
+    return FitToWorkArea(fitted, workArea, 0, 0);
+}
+
 bool TRQFormSizing::BeginUpdate() { return ++UpdateLockCount == 1; }
 
 bool TRQFormSizing::EndUpdate()

@@ -47,6 +47,11 @@ public:
     // size given beside it).
     TRQWindowRect ApplyConstraints(const TRQWindowRect& window, const TRQFormRect& frame, int clientWidth,
                                    int clientHeight) const;
+    // The same within the visible work area: a window that keeps its aspect
+    // ratio (the image fitted to it) is made no larger than the area and is
+    // moved into it, so that all of it, its title buttons too, can be seen.
+    TRQWindowRect ApplyConstraints(const TRQWindowRect& window, const TRQFormRect& frame, int clientWidth,
+                                   int clientHeight, const TRQWindowRect& workArea) const;
 
     // Update locking: answers true when painting is to be locked (first
     // level) / unlocked (count back at zero).

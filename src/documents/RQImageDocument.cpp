@@ -1,5 +1,7 @@
 #include "documents/RQImageDocument.h"
 
+#include "image/ImageDamage.h"
+
 #include "documents/DocumentMessages.h"
 #include "documents/HistogramLimits.h"
 #include "coretal/Exceptions.h"
@@ -891,6 +893,16 @@ void TRQImageDocument::ReportException(const std::string& component, const std::
     } catch (...) {
         DoError(TRQDocumentError("Unknown exception.", 2, component, function, details, false));
     }
+}
+
+void TRQImageDocument::ReportDamagedImage(const CSafePtr<CImage>& image, const std::string& component,
+                                          const std::string& function)
+{
+    const std::string damage = image.Get() ? GetImageDamageNote(*image) : std::string();
+    if (damage.empty())
+        return;
+    DoError(TRQDocumentError(Translate("The image file is damaged: only part of the picture could be read."), 1,
+                             component, function, damage, false));
 }
 
 // ---- filter names ----

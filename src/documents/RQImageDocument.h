@@ -772,6 +772,8 @@ public:
 
 protected:
     void ReportException(const std::string& component, const std::string& function, const std::string& details);
+    // A warning when the image was read from a damaged file only in part.
+    void ReportDamagedImage(const CSafePtr<CImage>& image, const std::string& component, const std::string& function);
 
     bool Active = false;
     bool CloseAccepted = false;

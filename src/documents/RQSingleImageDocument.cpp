@@ -160,6 +160,8 @@ bool TRQSingleImageDocument::Initialize(CSafePtr<CPatient> patient, CSafePtr<CSt
         ImageLoaded();
     UpdateCapabilities();
     ShowForm();
+    if (ok)
+        ReportDamagedImage(Image, kComponent, "Initialize");
     return ok;
 }
 

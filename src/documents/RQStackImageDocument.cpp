@@ -137,6 +137,7 @@ bool TRQStackImageDocument::InitNewItem(IRQDocumentView* source, bool makeActive
     }
     if (!image.Get())
         return false;
+    ReportDamagedImage(image, kComponent, "InitNewItem");
     TRQImageStackItemInfo item;
     item.Study = study;
     item.Series = series;

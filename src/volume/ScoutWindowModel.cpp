@@ -178,3 +178,23 @@ bool TRQScoutPlacementModel::ToggleAngleViewer(const TRQSizeInfo& present, TRQSi
     Placements.Slice.Height += delta;
     return false;
 }
+
+void TRQScoutPlacementModel::MarkPlaced()
+{
+    if ((Mode == smNavigator || Mode == smStackNavigator) && NavigatorKind >= 0 &&
+        NavigatorKind < static_cast<int>(PlacedKinds.size()))
+        PlacedKinds[static_cast<std::size_t>(NavigatorKind)] = true;
+}
+
+void TRQScoutPlacementModel::ChangeNavigatorKind(int kind, bool shown, const TRQSizeInfo& present)
+{
+    if (kind == NavigatorKind)
+        return;
+    NavigatorKind = kind;
+    if (!shown || kind < 0 || kind >= static_cast<int>(PlacedKinds.size()) ||
+        PlacedKinds[static_cast<std::size_t>(kind)])
+        return;
+    TRQSizeInfo& slot = Placements.Navigator[static_cast<std::size_t>(kind)];
+    slot.Left = present.Left;
+    slot.Top = present.Top;
+}

@@ -123,4 +123,14 @@ public:
     // height changes and false is answered (nothing to apply).
     bool ToggleAngleViewer(const TRQSizeInfo& present, TRQSizeInfo& apply);
     TRQSizeInfo& Current() { return Placements.ForMode(Mode, NavigatorKind); }
+    // The window was moved or sized (not by the program's own placing): in a
+    // navigator mode the slot of the present image type counts as placed by
+    // the user for the rest of the run.
+    void MarkPlaced();
+    // The image type changes. With the window shown, a navigator slot the
+    // user has not placed the window in takes the present place (the slot's
+    // own size kept), so that the window stays where the user put it.
+    void ChangeNavigatorKind(int kind, bool shown, const TRQSizeInfo& present);
+
+    std::array<bool, 5> PlacedKinds{};
 };

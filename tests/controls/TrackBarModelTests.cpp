@@ -189,3 +189,34 @@ TEST(TrackBarModel, FocusColours)
     EXPECT_EQ(DarkenTrackBarColor(0xEEEEEE), 0x8A8A8Au);
     EXPECT_EQ(DarkenTrackBarColor(0x203040), 0x000000u);
 }
+
+// A value wider than its column's room (the contrast bar's "100" in a narrow
+// window) moves left until it ends inside the bar, never into the line; one
+// that fits keeps its place 10 pixels into the column.
+TEST(TrackBarModel, AWideValueIsNotCutAtTheRightEdge)
+{
+    TRQTrackBarModel model;
+    TRQTextMetrics metrics;
+    metrics.Height = 12;
+    model.SetMinValue(-100);
+    model.SetMaxValue(100);
+    struct Case {
+        int glyph;  // pixels per character
+        int position;
+        int expectedX;
+    };
+    // Bar 150 wide, value column 30 (120..150).
+    const Case cases[] = {
+        {6, 50, 130},   // "50": 12 pixels, fits after 130
+        {6, 100, 130},  // "100": 18 pixels, ends at 148 from 130: fits
+        {9, 100, 122},  // 27 pixels: from 130 it would run to 157, so 150 - 27 - 1
+        {12, 100, 120}, // 36 pixels: no further left than the column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.glyph << " " << c.position);
+        metrics.Width = [g = c.glyph](const std::string& t) { return static_cast<int>(t.size()) * g; };
+        model.SetPosition(c.position);
+        const TRQTrackBarLayout layout = model.Layout(150, 40, "", metrics);
+        EXPECT_EQ(layout.ValueText.X, c.expectedX);
+    }
+}

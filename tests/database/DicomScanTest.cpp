@@ -40,6 +40,7 @@ struct DicomFileSpec {
     std::string sopInstanceUid;
     unsigned short rows = 2;
     unsigned short columns = 2;
+    bool seriesDate = true;  // (0008,0021) and (0008,0031)
 };
 
 // Writes a small intra-oral DICOM image file (2 x 2 grey pixels) with the
@@ -66,8 +67,10 @@ void WriteDicomFile(const std::string& path, const DicomFileSpec& spec)
     data.putAndInsertString(DCM_StudyDescription, spec.studyDescription.c_str());
     data.putAndInsertString(DCM_SeriesInstanceUID, spec.seriesUid.c_str());
     data.putAndInsertString(DCM_Modality, "IO");
-    data.putAndInsertString(DCM_SeriesDate, "20240305");
-    data.putAndInsertString(DCM_SeriesTime, "101700");
+    if (spec.seriesDate) {
+        data.putAndInsertString(DCM_SeriesDate, "20240305");
+        data.putAndInsertString(DCM_SeriesTime, "101700");
+    }
     data.putAndInsertUint16(DCM_SamplesPerPixel, 1);
     data.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     data.putAndInsertUint16(DCM_Rows, spec.rows);
@@ -454,4 +457,25 @@ TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListe
     auto database = Scan(dir.Path());
     ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
     EXPECT_EQ(database->GetRoot()->GetPatients().front()->GetPatient()->GetLastName(), "Berg");
+// An image with a Study Date only (no content, acquisition or series date) is
+// dated by its study, and so are its series and the patient's newest image.
+TEST_F(FolderScanDicom, AnImageWithOnlyAStudyDateIsDatedByItsStudy)
+{
+    TempDir dir;
+    DicomFileSpec spec = Spec(1);
+    spec.seriesDate = false;
+    WriteDicomFile(dir.Path() + "/a.dcm", spec);
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetPatientCount(), 1);
+    TRQLiteDBPatient* patient = database->GetRoot()->GetPatients().front().get();
+    EXPECT_EQ(patient->GetPatient()->GetValue("NewestImage"), "2024-03-05");
+    ASSERT_EQ(patient->GetStudyNodes().size(), 1u);
+    ASSERT_EQ(patient->GetStudyNodes()[0]->GetSeriesNodes().size(), 1u);
+    TRQLiteDBSeries* series = patient->GetStudyNodes()[0]->GetSeriesNodes()[0].get();
+    EXPECT_EQ(series->GetSeries()->GetInfoValue("date_of_series"), "2024-03-05");
+    EXPECT_EQ(series->GetSeries()->GetInfoValue("time_of_series"), "10:15:00");
+    std::string date, time, type;
+    GetImageDateTime(series->GetImage(0)->GetXml(), date, time, type);
+    EXPECT_EQ(date, "2024-03-05");
+    EXPECT_EQ(time, "10:15:00");
 }

@@ -123,6 +123,56 @@ TEST_F(DcmImageTest, FillsTheImageFields)
     EXPECT_TRUE(utils.GetImageDicomData(xml, node));
 }
 
+// The image's date and time come from the first level of the data set that
+// has a date: content, acquisition, series, study; the time always from the
+// level that gave the date.
+TEST_F(DcmImageTest, DateAndTimeFollowTheDicomPrecedence)
+{
+    constexpr TDicomTag kAcquisitionDate(0x0008, 0x0022);
+    constexpr TDicomTag kAcquisitionTime(0x0008, 0x0032);
+    constexpr TDicomTag kStudyDate(0x0008, 0x0020);
+    constexpr TDicomTag kStudyTime(0x0008, 0x0030);
+    struct Level {
+        TDicomTag date;
+        TDicomTag time;
+        const char* dateValue;
+        const char* timeValue;
+    };
+    const Level content{kContentDate, kContentTime, "20240105", "080000"};
+    const Level acquisition{kAcquisitionDate, kAcquisitionTime, "20230306", "090100"};
+    const Level series{kSeriesDate, kSeriesTime, "20220407", "100200"};
+    const Level study{kStudyDate, kStudyTime, "20210508", "110300"};
+    struct Case {
+        std::vector<Level> levels;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {{content, acquisition, series, study}, "2024-01-05", "08:00:00"},
+        {{acquisition, series, study}, "2023-03-06", "09:01:00"},
+        {{series, study}, "2022-04-07", "10:02:00"},
+        {{study}, "2021-05-08", "11:03:00"},
+        // A time without its date does not count; the study's pair is taken.
+        {{{kContentDate, kContentTime, "", "235959"}, study}, "2021-05-08", "11:03:00"},
+        // A date without time: the time stays empty, not borrowed from below.
+        {{{kAcquisitionDate, kAcquisitionTime, "20230306", ""}, study}, "2023-03-06", ""},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("expected ") + c.date);
+        TDcmXmlInfo dataSet;
+        IntraOral(dataSet);
+        for (const Level& level : c.levels) {
+            dataSet.SetTagValue(level.dateValue, level.date);
+            if (*level.timeValue)
+                dataSet.SetTagValue(level.timeValue, level.time);
+        }
+        const CSafePtr<CXmlTreeNode> node = Convert(dataSet);
+        EXPECT_EQ(Field(node, "general", "date_of_image"), c.date);
+        EXPECT_EQ(Field(node, "general", "time_of_image"), c.time);
+    }
+}
+
 TEST_F(DcmImageTest, OriginalFlagFromTheFirstImageTypeValue)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -10,6 +10,7 @@ extern "C" {
 #include "formats/FormatCommon.h"
 #include "formats/jpeg/ImageJpg.h"
 #include "formats/jpeg/JpegMarkers.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/XmlChildren.h"
 #include "FormatsTestUtil.h"
@@ -297,5 +298,35 @@ TEST(Jpeg, DamagedFilesFailCleanly)
         SaveJpeg(path.c_str(), image.Get(), nullptr);
         const std::string good = ReadBytes(path);
         LoadDamagedVariants<eJpgFileExcpt>(path, good, 0, 29, 0x5A, [&] { LoadJpeg(path.c_str()); });
+    }
+}
+
+// A file that ends before its picture does: the library fills the rest with
+// grey, and the image says so instead of passing for whole. Each grey and
+// colour picture, read whole and cut short.
+TEST(JpegDamage, AFileThatEndsEarlySaysSo)
+{
+    for (const unsigned type : {CImage::TypeGrey, CImage::TypeColour}) {
+        SCOPED_TRACE(type);
+        ScratchDir dir;
+        CSafePtr<CImage> image = MakeImage(200, 160, 8, type, 1, 255);
+        const std::string path = dir.File("whole.jpg");
+        SaveJpeg(path.c_str(), image.Get(), kQuality100);
+        CSafePtr<CImage> whole = LoadJpeg(path.c_str());
+        ASSERT_TRUE(whole.Get());
+        EXPECT_EQ(GetImageDamageNote(*whole), "");
+
+        const std::string bytes = ReadBytes(path);
+        const std::string cutPath = dir.File("cut.jpg");
+        {
+            std::FILE* out = std::fopen(cutPath.c_str(), "wb");
+            ASSERT_TRUE(out);
+            std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
+            std::fclose(out);
+        }
+        CSafePtr<CImage> cut = LoadJpeg(cutPath.c_str());
+        ASSERT_TRUE(cut.Get());
+        EXPECT_EQ(cut->width, 200u);
+        EXPECT_NE(GetImageDamageNote(*cut).find(cutPath), std::string::npos) << GetImageDamageNote(*cut);
     }
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <fstream>
@@ -279,4 +280,36 @@ TEST(ImageController, ColoursReachTheBarsOfEveryForm)
         EXPECT_EQ(bar->BackGroundColor, clYellow);
     }
     controller.SetVisible(false);
+}
+
+// A window the user only moved (no resize) comes back at the same place after
+// it was hidden: the move is recorded too.
+TEST(ImageController, AMovedFormComesBackWhereItWas)
+{
+    qttest::EnsureQtApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = QDir(dir.path()).filePath(QStringLiteral("settings.xml")).toStdString();
+    {
+        std::ofstream out(file);
+        out << "<Settings><Tools/></Settings>";
+    }
+    TRQImageController controller;
+    controller.SettingsPath = file + "\\Settings\\Tools\\ImageControl\\";
+    controller.SetVisible(true);
+    ASSERT_NE(controller.GetForm(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.GetForm()));
+    const QSize size = controller.GetForm()->size();
+    for (const QPoint place : {QPoint(300, 120), QPoint(610, 45)}) {
+        controller.GetForm()->move(place);
+        QApplication::processEvents();
+        const QPoint expected = controller.GetForm()->geometry().topLeft();
+        controller.SetVisible(false);
+        controller.SetVisible(true);
+        ASSERT_NE(controller.GetForm(), nullptr);
+        EXPECT_EQ(controller.GetForm()->geometry().topLeft(), expected);
+        EXPECT_EQ(controller.GetForm()->size(), size);
+    }
+    controller.SetVisible(false);
+    ReleaseIniWrapper();
 }

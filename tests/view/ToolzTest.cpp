@@ -231,3 +231,41 @@ TEST(MouseTools, CursorChangeIsReported)
     r.tools.SetActiveTool(atNone);
     EXPECT_EQ(reported, (std::vector<TCursor>{6669, crDefault}));
 }
+
+// With fit off, a click of the zoom tool zooms about the clicked point: the
+// image pixel under the click is the one in the middle of the view after the
+// step (as far as the image reaches), whichever part of the image was shown.
+TEST(MouseTools, ZoomClickCentresTheClickedPixel)
+{
+    struct Case {
+        int panX, panY;   // shown part before the click
+        int clickX, clickY;
+        bool zoomIn;
+    };
+    const Case cases[] = {
+        {0, 0, 300, 200, true},
+        {100, 50, 80, 250, true},
+        {200, 150, 350, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.panX << "," << c.panY << " click " << c.clickX << "," << c.clickY);
+        Rig r(1000, 800);
+        r.d.SetFitToView(false);
+        r.d.SetZoomPercentage(CurrencyFromInt(100));
+        r.d.SetPanPosX(c.panX);
+        r.d.SetPanPosY(c.panY);
+        r.tools.SetActiveTool(atZoom);
+        // The image pixel under the click.
+        const double px = c.clickX + c.panX;
+        const double py = c.clickY + c.panY;
+        r.surface.MouseDown(c.zoomIn ? mbLeft : mbRight, c.zoomIn ? ssLeft : ssRight, c.clickX, c.clickY);
+        r.surface.MouseUp(c.zoomIn ? mbLeft : mbRight, 0, c.clickX, c.clickY);
+        const double zoom = CurrencyToDouble(r.d.GetZoomPercentage()) / 100.0;
+        ASSERT_NE(zoom, 1.0) << "the click did not zoom";
+        // The pixel now in the middle of the 400 x 300 view.
+        const double cx = (r.d.GetPanPosX() + 200) / zoom;
+        const double cy = (r.d.GetPanPosY() + 150) / zoom;
+        EXPECT_NEAR(cx, px, 2.0 / zoom + 1);
+        EXPECT_NEAR(cy, py, 2.0 / zoom + 1);
+    }
+}

@@ -818,3 +818,53 @@ TEST_F(TUberFixture, ImplantRequestsStartEmptyAndCarryTheHandlersAnswer)
     EXPECT_EQ(seen.Get(), implant.Get());
     View.SetOverlayGraphics(nullptr);
 }
+
+namespace {
+
+// The document window round a view as the zoom tools see it: the view is the
+// whole client area, nothing round it.
+class TViewOnlyForm : public IRQCustomImageForm
+{
+public:
+    explicit TViewOnlyForm(TRQUberImage& view) : View(view) {}
+    TRQImageStubInterface* GetActiveImageStubInterface() override { return View.GetImageStubInterface(); }
+    TPoint GetImageClientArea() override { return TPoint{View.width(), View.height()}; }
+    TRect GetImageMargins() override { return TRect{0, 0, 0, 0}; }
+    int GetClientWidth() override { return View.width(); }
+    int GetClientHeight() override { return View.height(); }
+    void SetClientWidth(int) override {}
+    void SetClientHeight(int) override {}
+    TRect GetFormBounds() override { return TRect{0, 0, View.width(), View.height()}; }
+    TRect GetFormFrameRect() override { return TRect{0, 0, 0, 0}; }
+    void Repaint() override { View.update(); }
+
+private:
+    TRQUberImage& View;
+};
+
+} // namespace
+
+// With fit off, a click of the zoom tool on the view zooms about the clicked
+// point: the image pixel under the click is in the middle of the view after
+// the step (the 160 x 120 image at 400 % and more leaves room on every side).
+TEST_F(TUberFixture, ZoomToolClickZoomsAboutTheClickedPoint)
+{
+    View.SetFitToView(false);
+    View.SetZoomPercentage(CurrencyFromInt(400));
+    View.SetTopLeftPixelPosition(0, 0);
+    (void)qttest::GrabImage(&View);
+    TRQImageToolz tools;
+    TViewOnlyForm form(View);
+    tools.SetImageDataInterface(View.GetImageStubInterface());
+    tools.SetForm(&form);
+    View.SetActiveTool(rqatZoom);
+    tools.SetActiveTool(atZoom);
+    // At 400 % from the corner, view point (240, 180) shows image pixel (60, 45).
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::NoModifier, QPoint(240, 180));
+    (void)qttest::GrabImage(&View);
+    const double zoom = CurrencyToDouble(View.GetZoomPercentage()) / 100.0;
+    ASSERT_GT(zoom, 4.0) << "the click did not zoom in";
+    const TPoint topLeft = View.GetTopLeftPixelPosition();
+    EXPECT_NEAR(topLeft.X + 160 / zoom, 60, 1.5);
+    EXPECT_NEAR(topLeft.Y + 120 / zoom, 45, 1.5);
+}

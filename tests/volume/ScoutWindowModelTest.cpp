@@ -172,3 +172,34 @@ TEST(ScoutSettings, RoundTripAndAnEmptyPathTouchesNothing)
 }
 
 }  // namespace
+
+// An image of another type opens while the navigator shows: a type the user
+// never placed the window for takes the window's present place (keeping its
+// own size); a type the user placed it for keeps that place; with the window
+// hidden nothing is taken over.
+TEST(ScoutPlacements, TheNavigatorStaysWhereTheUserPutItForANewImageType)
+{
+    TRQScoutPlacementModel model;
+    model.Placements = TRQScoutPlacements::Centred(800, 600);
+    model.ChangeMode(smNavigator, TRQSizeInfo());
+    model.ChangeNavigatorKind(1, true, model.Current());
+    const TRQSizeInfo userPlace(600, 400, 238, 174, false);
+    model.Current() = userPlace;
+    model.MarkPlaced();
+    // Intraoral (kind 3): the place is taken over, the slot's size stays.
+    const TRQSizeInfo intraBefore = model.Placements.Navigator[3];
+    model.ChangeNavigatorKind(3, true, userPlace);
+    EXPECT_EQ(model.Current(), TRQSizeInfo(600, 400, intraBefore.Width, intraBefore.Height, false));
+    // The user moves it for intraorals; back to the panorama: its own place.
+    model.Current() = TRQSizeInfo(20, 30, 180, 180, false);
+    model.MarkPlaced();
+    model.ChangeNavigatorKind(1, true, model.Current());
+    EXPECT_EQ(model.Current(), userPlace);
+    // And back to intraorals: now placed by the user, so its place holds.
+    model.ChangeNavigatorKind(3, true, userPlace);
+    EXPECT_EQ(model.Current(), TRQSizeInfo(20, 30, 180, 180, false));
+    // Hidden: a photograph's slot keeps what it had.
+    const TRQSizeInfo photoBefore = model.Placements.Navigator[4];
+    model.ChangeNavigatorKind(4, false, userPlace);
+    EXPECT_EQ(model.Current(), photoBefore);
+}

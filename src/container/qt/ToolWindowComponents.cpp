@@ -269,6 +269,7 @@ protected:
             case QEvent::Resize:
                 if (!Owner->ChangingVisibility && Owner->Frame->isVisible()) {
                     Owner->RecordPlacement();
+                    Owner->UserPlaced[static_cast<std::size_t>(Owner->PlacementSlot())] = true;
                 }
                 break;
             default:
@@ -283,7 +284,8 @@ private:
 };
 
 TRQNavigatorWindow::TRQNavigatorWindow(QWidget* owner, TRQSettingSaverPtr saver, const std::string& settingsPath)
-    : Saver(std::move(saver)), SettingsPath(settingsPath), Placements(kSlotCount, CentredPlacement())
+    : Saver(std::move(saver)), SettingsPath(settingsPath), Placements(kSlotCount, CentredPlacement()),
+      UserPlaced(kSlotCount, false)
 {
     Frame = new QWidget(owner, Qt::Tool);
     Frame->setObjectName(QStringLiteral("RQNavigatorWindow"));
@@ -380,9 +382,31 @@ void TRQNavigatorWindow::ApplyPlacement()
     ChangingVisibility = changing;
 }
 
+void TRQNavigatorWindow::AdoptLastPlaceIfUnplaced()
+{
+    const std::size_t slot = static_cast<std::size_t>(PlacementSlot());
+    if (HasLastPlace && !UserPlaced[slot]) {
+        // Keeps the place; the size stays the slot's own (its picture's shape).
+        Placements[slot].Left = LastLeft;
+        Placements[slot].Top = LastTop;
+    }
+}
+
+void TRQNavigatorWindow::FollowSlotChange()
+{
+    if (!Frame || !Frame->isVisible()) {
+        return;
+    }
+    AdoptLastPlaceIfUnplaced();
+    ApplyPlacement();
+}
+
 void TRQNavigatorWindow::RecordPlacement()
 {
     const QRect g = Frame->geometry();
+    HasLastPlace = true;
+    LastLeft = g.x();
+    LastTop = g.y();
     Placements[static_cast<std::size_t>(PlacementSlot())] = TRQSizeInfo(g.x(), g.y(), g.width(), g.height(), false);
 }
 
@@ -420,6 +444,7 @@ void TRQNavigatorWindow::SetVisible(bool visible)
     Visible = visible;
     if (visible) {
         UpdateContent();
+        AdoptLastPlaceIfUnplaced();
         ApplyPlacement();
         Frame->show();
     } else {
@@ -469,9 +494,7 @@ void TRQNavigatorWindow::SetNavigatorMode(int mode)
     }
     CurrentMode = mode;
     UpdateContent();
-    if (Frame && Frame->isVisible()) {
-        ApplyPlacement();
-    }
+    FollowSlotChange();
 }
 
 void TRQNavigatorWindow::SetNavigatorEnabled(bool enabled)
@@ -498,8 +521,8 @@ void TRQNavigatorWindow::SetImage(const CSafePtr<CImage>& image)
         Holder->SetAspect(static_cast<int>(image->width), static_cast<int>(image->height));
     }
     UpdateContent();
-    if (Frame && Frame->isVisible() && PlacementSlot() != slotBefore) {
-        ApplyPlacement();
+    if (PlacementSlot() != slotBefore) {
+        FollowSlotChange();
     }
 }
 

@@ -152,6 +152,12 @@ private:
     // navigator by image type, 6 projection, 7 slice).
     int PlacementSlot() const;
     void ApplyPlacement();
+    // After a change of slot while the window shows: a slot the user never
+    // placed the window in takes the window's present place, so that the
+    // window stays where the user put it; a placed slot is applied.
+    void FollowSlotChange();
+    // A slot the user never placed the window in takes the window's last place.
+    void AdoptLastPlaceIfUnplaced();
     void RecordPlacement();
     void SaveSettings();
     void WindowShown();
@@ -175,6 +181,12 @@ private:
     CSafePtr<CImage> NavigatorImage;
     int NavigatorKind = 0;
     std::vector<TRQSizeInfo> Placements;
+    // Slots in which the user moved or sized the window during this run.
+    std::vector<bool> UserPlaced;
+    // Where the window was last (shown, moved or hidden), whatever the slot.
+    bool HasLastPlace = false;
+    int LastLeft = 0;
+    int LastTop = 0;
 };
 
 // The colour maps of the settings, by name and by position.

@@ -186,8 +186,15 @@ void TRQCustomForm::ApplySizeConstraints()
     QWidget* window = WindowWidget();
     if (window->isMaximized() || window->isMinimized())
         return;
+    // The visible part of the area the window lies in (a window of its own:
+    // the screen's work area).
+    TRQWindowRect work;
+    if (auto* area = window->parentWidget())
+        work = {0, 0, area->width(), area->height()};
+    else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+        work = ToWindowRect(screen->availableGeometry());
     const TRQWindowRect next =
-        Sizing.ApplyConstraints(ToWindowRect(window->geometry()), FrameWidths(), width(), height());
+        Sizing.ApplyConstraints(ToWindowRect(window->geometry()), FrameWidths(), width(), height(), work);
     if (next.Width() > 0 && next.Height() > 0 && ToQRect(next) != window->geometry())
         window->setGeometry(ToQRect(next));
 }

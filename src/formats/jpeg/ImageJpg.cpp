@@ -15,6 +15,7 @@ extern "C" {
 
 #include "formats/FormatCommon.h"
 #include "formats/jpeg/JpegMarkers.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 
 const char* const kJpegFormatParams =
@@ -44,6 +45,7 @@ struct sJpegError {
     std::jmp_buf jump;
     int code;
     char message[JMSG_LENGTH_MAX];
+    bool endedEarly;
 };
 
 extern "C" void OnJpegLibraryError(j_common_ptr cinfo)
@@ -62,11 +64,23 @@ extern "C" void OnJpegOutputMessage(j_common_ptr)
     // Warnings about damaged data are not printed; a fatal error throws.
 }
 
+extern "C" void OnJpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    // Only warnings count (trace messages have levels of 0 and above): the
+    // data ending before the picture is remembered, the rest only counted.
+    if (level >= 0) return;
+    auto* error = reinterpret_cast<sJpegError*>(cinfo->err);
+    if (error->pub.msg_code == JWRN_JPEG_EOF) error->endedEarly = true;
+    ++error->pub.num_warnings;
+}
+
 void InitError(sJpegError& error)
 {
     jpeg_std_error(&error.pub);
     error.pub.error_exit = OnJpegLibraryError;
     error.pub.output_message = OnJpegOutputMessage;
+    error.pub.emit_message = OnJpegEmitMessage;
+    error.endedEarly = false;
     error.code = 0;
     error.message[0] = '\0';
 }
@@ -230,6 +244,10 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
     if (!ReadRowsStage(h, frame, rowBytes)) ThrowLibraryError(h.error);
     if (type == CImage::TypeColour) SwapRedBlue8(frame, pixels);
+    // The library fills what a file that ends early does not hold with grey:
+    // the picture says so instead of passing for whole.
+    if (h.error.endedEarly)
+        SetImageDamageNote(*image, "The file " + name + " ends before its picture does: the missing part is shown grey.");
     result = image;
     return std::string();
 }

@@ -452,13 +452,25 @@ void TRQImageControlForm::RecordPlacement()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screenWidth = screen->geometry().width();
     const int heightWithoutAdvanced = model_.AdvancedPanelShown ? height() - (169 + 20) : height();
-    model_.FormResized(x(), y(), width(), heightWithoutAdvanced, screenWidth);
+    // The place as setGeometry takes it back (without the window's frame), so
+    // that the window comes back where it was and does not creep.
+    const QRect placed = geometry();
+    model_.FormResized(placed.x(), placed.y(), width(), heightWithoutAdvanced, screenWidth);
 }
 
 void TRQImageControlForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     RecordPlacement();
+}
+
+void TRQImageControlForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window the user moved comes back there after it was hidden (the
+    // form is made anew each time it shows).
+    if (isVisible())
+        RecordPlacement();
 }
 
 

@@ -523,6 +523,9 @@ void TRQScout::SetImage(const CSafePtr<CImage>& image)
     if (TRQScoutForm* form = Form()) {
         form->SetNavigatorKind(NavigatorKind);
         form->SetNavigatorImage(image);
+        // The slot may have taken the window's present place.
+        Placements.Navigator[std::size_t(NavigatorKind)] =
+            form->GetPlacements().Navigator[std::size_t(NavigatorKind)];
     }
     UpdateDialogPlacement();
 }

@@ -228,6 +228,12 @@ void TRQScoutForm::ApplyModePlacement()
 
 void TRQScoutForm::SetPlacements(const TRQScoutPlacements& placements) { layout_.Placements = placements; }
 
+void TRQScoutForm::SetNavigatorKind(int kind)
+{
+    const bool visible = shown_ && isVisible();
+    layout_.ChangeNavigatorKind(kind, visible, visible ? GetSizeInfo() : layout_.Current());
+}
+
 void TRQScoutForm::BeginContentUpdate()
 {
     if (!shown_) {
@@ -402,8 +408,10 @@ void TRQScoutForm::PlacementReport()
         return;
     }
     StoreModePlacement();
-    if (updateCount_ == 0 && OnPlacementChanged) {
-        OnPlacementChanged();
+    if (updateCount_ == 0) {
+        layout_.MarkPlaced();
+        if (OnPlacementChanged)
+            OnPlacementChanged();
     }
 }
 

@@ -59,7 +59,7 @@ public:
     // ---- placements ----
     void SetPlacements(const TRQScoutPlacements& placements);
     const TRQScoutPlacements& GetPlacements() const { return layout_.Placements; }
-    void SetNavigatorKind(int kind) { layout_.NavigatorKind = kind; }
+    void SetNavigatorKind(int kind);
     int GetNavigatorKind() const { return layout_.NavigatorKind; }
     // Puts the window at the present mode's placement.
     void ApplyModePlacement();

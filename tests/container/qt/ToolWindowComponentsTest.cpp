@@ -236,3 +236,38 @@ TEST(NavigatorWindow, KeepsOnePlacementPerModeAndImageType)
     saver->ReadSizeInfo("Settings\\Scout", "DialogEmpty", stored, TRQSizeInfo());
     EXPECT_EQ(stored.Width, 150);
 }
+
+// The user's place is kept when an image of another type opens: a slot the
+// window was never placed in takes the window's present place (its size stays
+// the slot's own); a slot the user placed keeps that place.
+TEST(NavigatorWindow, StaysWhereTheUserPutItWhenAnotherKindOfImageOpens)
+{
+    qttest::EnsureQtApplication();
+    TRQSettingSaverPtr saver(new CMapSaver());
+    saver->WriteSizeInfo("Settings\\Scout", "DialogNavigator_panorama", TRQSizeInfo(40, 50, 220, 130, false));
+    saver->WriteSizeInfo("Settings\\Scout", "DialogNavigator_intra", TRQSizeInfo(400, 300, 180, 180, false));
+    TRQNavigatorWindow navigator(nullptr, saver, "Settings\\Scout");
+    navigator.LoadSettings();
+    navigator.SetVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.Window()));
+    navigator.SetNavigatorMode(IRQNavigator::smNavigator);
+    navigator.SetImage(MakePicture(rqitPanorama));
+    QApplication::processEvents();
+    // The user moves the window.
+    navigator.Window()->move(700, 90);
+    QApplication::processEvents();
+    const QPoint placed = navigator.Window()->geometry().topLeft();
+    // An intraoral opens: the window stays, in the intraoral slot's size.
+    navigator.SetImage(MakePicture(rqitIntra));
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.Window()->geometry().topLeft(), placed);
+    EXPECT_EQ(navigator.Window()->size(), QSize(180, 180));
+    // Back to the panorama: the user placed it there, so that place holds.
+    navigator.Window()->move(720, 400);
+    QApplication::processEvents();
+    navigator.SetImage(MakePicture(rqitPanorama));
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.Window()->geometry().topLeft(), placed);
+    EXPECT_EQ(navigator.Window()->size(), QSize(220, 130));
+    navigator.SetVisible(false);
+}

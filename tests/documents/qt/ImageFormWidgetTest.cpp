@@ -134,6 +134,41 @@ TEST(CustomFormSizing, InvalidLimitsAreIgnored)
     EXPECT_EQ(fitted, (TRQWindowRect{0, 400, 300, 600}));
 }
 
+// Fitting the image to its window (the window keeps the image's aspect) never
+// leaves the window past the visible area: a tall window near the right edge
+// that turns to a wide picture's aspect stays whole in the area, title and
+// all, whichever corner it was in.
+TEST(CustomFormSizing, AFittedWindowStaysInsideTheVisibleArea)
+{
+    struct Case {
+        QRect start;
+        int aspectX, aspectY;
+    };
+    const Case cases[] = {
+        {QRect(560, 10, 300, 560), 2, 1},
+        {QRect(20, 300, 280, 290), 3, 1},
+        {QRect(600, 20, 280, 200), 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start.x() << "," << c.start.y() << " " << c.aspectX << ":" << c.aspectY);
+        Area a;
+        auto* form = new TRQCustomForm();
+        QMdiSubWindow* sub = a.area.addSubWindow(form);
+        sub->setGeometry(c.start);
+        sub->show();
+        QApplication::processEvents();
+        form->SetAspectRatio(c.aspectX, c.aspectY);
+        form->SetKeepAspectRatio(true);
+        QApplication::processEvents();
+        const QRect visible = a.area.viewport()->rect();
+        EXPECT_TRUE(visible.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y() << " "
+                                                       << sub->geometry().width() << "x" << sub->geometry().height();
+        // The aspect is kept: the client's sides keep the ratio within a pixel or two.
+        const double ratio = static_cast<double>(form->width()) / form->height();
+        EXPECT_NEAR(ratio, static_cast<double>(c.aspectX) / c.aspectY, 0.05 * c.aspectX / c.aspectY);
+    }
+}
+
 TEST(CustomFormPlacement, ProgramMovesAreNotRecordedResizesAre)
 {
     Area a;

@@ -1,0 +1,136 @@
+// Damaged files in the image folder: the start ends with one message that
+// names what could not be read (and why) before the patient search comes
+// up; an image whose file went missing after the start is refused with a
+// message that names the file and the reason in its details.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace desktop;
+
+namespace {
+
+// A copy of the sample folder in the session's temporary folder.
+std::string CopySamples(const std::string& temp)
+{
+    const fs::path target = fs::path(temp) / "images";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), target / entry.path().filename());
+    }
+    return target.string();
+}
+
+// The files of the copy whose names start with the prefix, in name order.
+std::vector<fs::path> FilesOf(const std::string& folder, const std::string& prefix)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const std::string folder = CopySamples(viewer.session.TempFolder());
+    // Another patient than the one opened below: one picture cut in half,
+    // one whose description is damaged.
+    std::vector<fs::path> others;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(SamplePatient(), 0) != 0)
+            others.push_back(entry.path());
+    }
+    std::sort(others.begin(), others.end());
+    ASSERT_GE(others.size(), 2u);
+    const std::string whole = ReadAll(others[0]);
+    WriteAll(others[0], whole.substr(0, whole.size() / 2));
+    std::string described = ReadAll(others[1]);
+    const std::size_t closing = described.rfind("</image>");
+    ASSERT_NE(closing, std::string::npos);
+    described.replace(closing, 8, "</imagX>");
+    WriteAll(others[1], described);
+
+    ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
+    std::optional<Window> box = viewer.WaitForMessageBox(90000);
+    ASSERT_TRUE(box) << "no message about the damaged files" << viewer.Output();
+    // The patient search waits behind the box.
+    EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains));
+    const Shot shot = viewer.session.WaitStable(box->geometry);
+    EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
+    viewer.Save("damaged-start-message");
+    viewer.ShowMessageDetails(*box);
+    // The details make the box taller.
+    viewer.session.WaitUntil(
+        [&] {
+            auto now = viewer.session.Geometry(box->id);
+            return now && now->h > box->geometry.h;
+        },
+        10000);
+    const std::optional<Rect> opened = viewer.session.Geometry(box->id);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    viewer.Save("damaged-start-details");
+    viewer.PressMessageBoxOk(*box);
+    EXPECT_TRUE(viewer.session.WaitForWindow("Search", 60000, Match::Contains))
+        << "the start did not go on after the message" << viewer.Output();
+    viewer.Save("damaged-start-search");
+}
+
+TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReason)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const std::string folder = CopySamples(viewer.session.TempFolder());
+    ASSERT_TRUE(viewer.Start(folder));
+    ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
+    // Once the thumbnails are there, the patient's files go away.
+    ASSERT_GT(viewer.ThumbnailCount(), 0);
+    const std::vector<fs::path> files = FilesOf(folder, SamplePatient());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files)
+        fs::remove(file);
+
+    ASSERT_TRUE(viewer.DoubleClickThumbnail(0));
+    std::optional<Window> box = viewer.WaitForMessageBox(30000);
+    ASSERT_TRUE(box) << "no message for the missing file" << viewer.Output();
+    viewer.session.WaitStable(box->geometry);
+    viewer.Save("missing-file-message");
+    viewer.ShowMessageDetails(*box);
+    viewer.session.WaitUntil(
+        [&] {
+            auto now = viewer.session.Geometry(box->id);
+            return now && now->h > box->geometry.h;
+        },
+        10000);
+    const std::optional<Rect> opened = viewer.session.Geometry(box->id);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    viewer.Save("missing-file-details");
+    viewer.PressMessageBoxOk(*box);
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ViewerRunning(); }, 2000));
+}
