@@ -352,6 +352,8 @@ void TRQUberImage::WireGraphics()
             OnUndoEventGenerated(uetGraphics);
     };
     Graphics->OnCursorChange = [this] { OverlayLayer.SetCursor(Graphics->GetCursor()); };
+    // Pressing on a graphic leaves the regions of interest unselected.
+    Graphics->OnGraphicMouseDown = [this](const CSafePtr<CGraphic>&) { Rois.UnselectAllRois(); };
     Graphics->OnSelectionChanged = [this] {
         if (OnGraphicSelectionChanged)
             OnGraphicSelectionChanged();
@@ -401,6 +403,7 @@ void TRQUberImage::SetOverlayGraphics(IRQOverlayGraphics* graphics)
     Graphics->OnCalibrated = nullptr;
     Graphics->OnGetNewImplant = nullptr;
     Graphics->OnEditImplant = nullptr;
+    Graphics->OnGraphicMouseDown = nullptr;
     Graphics = next;
     WireGraphics();
     Surface().RemoveControl(&OverlayLayer);
@@ -2093,19 +2096,33 @@ bool TRQUberImage::GetEntireImage(QImage& picture, TRQImageGetStyle style)
 bool TRQUberImage::GetWindowImage(QImage& picture, bool atImageResolution)
 {
     picture = QImage();
-    if (!WorkingImage.Get())
+    // A view without an area shows nothing to take.
+    if (!WorkingImage.Get() || width() <= 0 || height() <= 0)
         return false;
     if (!atImageResolution)
         return RenderPicture(picture, width(), height(), GetFitToView(), GetZoomPercentage(),
                              ShownDisplay().GetPanPosX(), ShownDisplay().GetPanPosY());
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int x1 = 0, y1 = 0;
     if (!ShownPixelPosition(0, 0, x1, y1))
         return false;
-    const int right = std::min(width(), ShownDisplay().GetMinimizedImageWidth());
-    const int bottom = std::min(height(), ShownDisplay().GetMinimizedImageHeight());
-    if (!ShownPixelPosition(std::max(0, right - 1), std::max(0, bottom - 1), x2, y2))
+    // The image pixels the view shows from (x1, y1) on: all the rest of the
+    // image along a side it shows whole, else as many as the view's pixels
+    // cover at the shown scale (a part pixel at the edge counts).
+    auto visiblePixels = [](int viewPixels, int shownPixels, int imagePixels, int start) {
+        if (shownPixels <= 0 || imagePixels <= start)
+            return 0;
+        const int covered = shownPixels <= viewPixels
+                                ? imagePixels - start
+                                : static_cast<int>(std::ceil(static_cast<double>(viewPixels) * imagePixels /
+                                                             static_cast<double>(shownPixels)));
+        return std::clamp(covered, 1, imagePixels - start);
+    };
+    const int w = visiblePixels(width(), ShownDisplay().GetMinimizedImageWidth(), ShownDisplay().GetOriginalWidth(), x1);
+    const int h =
+        visiblePixels(height(), ShownDisplay().GetMinimizedImageHeight(), ShownDisplay().GetOriginalHeight(), y1);
+    if (w <= 0 || h <= 0)
         return false;
-    return RenderPicture(picture, x2 - x1 + 1, y2 - y1 + 1, false, CurrencyFromInt(100), x1, y1);
+    return RenderPicture(picture, w, h, false, CurrencyFromInt(100), x1, y1);
 }
 
 namespace {
