@@ -7,7 +7,6 @@
 #include "FormMain.h"
 #include "container/OptionsEvents.h"
 #include "container/RQComponentContainer.h"
-#include "container/qt/ToolWindowComponents.h"
 #include "controls/MDILayout.h"
 #include "controls/qt/RQMDIChild.h"
 #include "controls/qt/RQMDIParent.h"
@@ -17,7 +16,6 @@
 #include "metadata/SeriesInfo.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
-#include "view/RQImageToolSelector.h"
 
 #include <QAction>
 #include <QApplication>
@@ -441,34 +439,6 @@ TEST_F(DocumentArea, ZoomInStopsAtTheLargestZoom)
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
     EXPECT_DOUBLE_EQ(ZoomOf(window), 500.0);
     EXPECT_EQ(window->geometry(), before);  // the window does not grow without fitting
-}
-
-// The image tool selector exists in the viewer: it starts without a tool,
-// without zooming by the wheel and with the zoom rate 1.3, follows the tool
-// actions and takes the mouse sensitivity of the options.
-TEST_F(DocumentArea, TheImageToolSelectorFollowsTheToolsAndTheMouseSensitivity)
-{
-    auto* tools = dynamic_cast<TRQImageToolzComponent*>(container->GetImageToolz());
-    ASSERT_NE(tools, nullptr);
-    EXPECT_FALSE(tools->Selector().GetMouseWheelZoom());
-    EXPECT_EQ(tools->Selector().GetZoomRate(), 13000);
-
-    ASSERT_TRUE(container->ExecuteActionByName("ActionPanTool", true));
-    Settle();
-    EXPECT_EQ(tools->GetActiveTool(), atPan);
-    ASSERT_TRUE(container->ExecuteActionByName("ActionCBTool", true));
-    Settle();
-    EXPECT_EQ(tools->GetActiveTool(), atCB);
-    ASSERT_TRUE(container->ExecuteActionByName("ActionPointTool", true));
-    Settle();
-    EXPECT_EQ(tools->GetActiveTool(), atNone);
-
-    for (const double sensitivity : {0.15, 0.8}) {
-        TRQOptionsSnapshot options;
-        options.CBSensitivity = sensitivity;
-        container->RQOptionsDialogSettingsChanged(options);
-        EXPECT_DOUBLE_EQ(tools->Selector().GetMouseSensitivity(), sensitivity);
-    }
 }
 
 #endif

@@ -185,7 +185,7 @@ TEST(MainWindowStatusAndDrop, ASlotImageDraggedOutOfItsSeriesOpensWhereItWasDrop
     ASSERT_TRUE(accepted);
     // The window opens a moment later, outside the drag.
     ASSERT_TRUE(QTest::qWaitFor([&] { return WindowCount(*w.form) == windows + 1; }, 10000));
-    IRQDocumentForm* opened = w.form->GetContainer()->FormManager->GetActiveImageForm();
+    IRQDocumentForm* opened = w.form->GetContainer()->GetFormManager()->GetActiveImageForm();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->GetFormKind(), rqfkImage);
     EXPECT_TRUE(opened->ShowsItem(guid));
