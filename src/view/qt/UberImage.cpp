@@ -2102,12 +2102,28 @@ bool TRQUberImage::GetWindowImage(QImage& picture, bool atImageResolution)
     if (!atImageResolution)
         return RenderPicture(picture, width(), height(), GetFitToView(), GetZoomPercentage(),
                              ShownDisplay().GetPanPosX(), ShownDisplay().GetPanPosY());
-    int x1 = 0, y1 = 0;
-    if (!ShownPixelPosition(0, 0, x1, y1))
+    // Where the visible part starts in the image: at 0 along a side the view
+    // shows whole (the image may sit inside a margin there), else the image
+    // pixel under the view's first screen pixel on that side.
+    const int shownWidth = ShownDisplay().GetMinimizedImageWidth();
+    const int shownHeight = ShownDisplay().GetMinimizedImageHeight();
+    // The probe runs across the view: through its middle (an image centred
+    // in a margin), else through the middle, the end or the start of the
+    // shown image (an image at the view's edge).
+    auto firstPixel = [this](bool horizontal, int along) {
+        int px = 0, py = 0;
+        const int middle = (horizontal ? height() : width()) / 2;
+        for (int across : {middle, along / 2, along > 0 ? along - 1 : 0, 0}) {
+            const bool hit = horizontal ? ShownPixelPosition(0, across, px, py) : ShownPixelPosition(across, 0, px, py);
+            if (hit)
+                return horizontal ? px : py;
+        }
+        return -1;
+    };
+    const int x1 = shownWidth <= width() ? 0 : firstPixel(true, std::min(height(), shownHeight));
+    const int y1 = shownHeight <= height() ? 0 : firstPixel(false, std::min(width(), shownWidth));
+    if (x1 < 0 || y1 < 0)
         return false;
-    // The image pixels the view shows from (x1, y1) on: all the rest of the
-    // image along a side it shows whole, else as many as the view's pixels
-    // cover at the shown scale (a part pixel at the edge counts).
     auto visiblePixels = [](int viewPixels, int shownPixels, int imagePixels, int start) {
         if (shownPixels <= 0 || imagePixels <= start)
             return 0;
