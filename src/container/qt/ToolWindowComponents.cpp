@@ -111,7 +111,7 @@ TRQImageToolzComponent::TRQImageToolzComponent() : Impl(std::make_unique<TRQImag
     };
 }
 
-TRQImageToolzComponent::~TRQImageToolzComponent() { Impl->SetImageDataInterface(nullptr); }
+TRQImageToolzComponent::~TRQImageToolzComponent() = default;
 
 void TRQImageToolzComponent::SetActiveTool(TRQToolzTool tool) { Impl->SetActiveTool(static_cast<int>(tool)); }
 
@@ -120,7 +120,13 @@ TRQToolzTool TRQImageToolzComponent::GetActiveTool() const
     return static_cast<TRQToolzTool>(Impl->GetActiveTool());
 }
 
-void TRQImageToolzComponent::SetImageStubInterface(TRQImageStubInterface* stub) { Impl->SetImageDataInterface(stub); }
+void TRQImageToolzComponent::SetImageStubInterface(TRQImageStubInterface* stub)
+{
+    // Each document window's view runs mouse tools of its own on its display
+    // (they hold its mouse hooks); the selector keeps the active display
+    // without taking those hooks over.
+    ActiveStub = stub;
+}
 
 void TRQImageToolzComponent::SetMouseSensitivity(double value) { Impl->SetMouseSensitivity(value); }
 

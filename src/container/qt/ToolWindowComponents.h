@@ -59,10 +59,11 @@ private:
     std::unique_ptr<TRQImageController> Impl;
 };
 
-// The image tool selector: the mouse tools (pan, zoom, colour pick,
-// contrast and brightness) over the active document's display. It starts
-// with no tool, without zooming by the mouse wheel and with the zoom rate
-// 1.3; it follows the mouse-sensitivity option.
+// The image tool selector: the program's choice of mouse tool (pan, zoom,
+// colour pick, contrast and brightness) and the active document's display.
+// It starts with no tool, without zooming by the mouse wheel and with the
+// zoom rate 1.3, and follows the mouse-sensitivity option. The document
+// windows' views run the tools on their displays themselves.
 class TRQImageToolzComponent : public IRQImageToolz, public IRQImageStubUser, public IRQMouseSensitivity {
 public:
     TRQImageToolzComponent();
@@ -74,9 +75,11 @@ public:
     void SetMouseSensitivity(double value) override;
 
     TRQImageToolSelector& Selector() const { return *Impl; }
+    TRQImageStubInterface* GetActiveDisplay() const { return ActiveStub; }
 
 private:
     std::unique_ptr<TRQImageToolSelector> Impl;
+    TRQImageStubInterface* ActiveStub = nullptr;
 };
 
 // The isodensity colouring window: shown while the colour-pick tool is
