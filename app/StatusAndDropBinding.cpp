@@ -6,6 +6,9 @@
 #include "controls/qt/RQMDIParent.h"
 #include "controls/qt/RQStatusBarEx.h"
 #include "shell/qt/QtPopupMenu.h"
+#if defined(QL_APP_WITH_FULLMOUTH)
+#include "fullmouth/qt/SlotImageDragSource.h"
+#endif
 
 #include <QMenu>
 
@@ -69,7 +72,15 @@ TRQStatusAndDropBinding::TRQStatusAndDropBinding(TRQComponentContainer* containe
     container->CreateProgressInfoContainer();
     container->UpdateProgressBar();
     if (area) {
-        DropTarget = new TRQDocumentAreaDropTarget(area->viewport(), container);
+        // What the area takes: an image dragged out of a full-mouth-series
+        // slot (the view's own drag data).
+        TRQDropSourceResolver resolver;
+#if defined(QL_APP_WITH_FULLMOUTH)
+        resolver = [](const QMimeData* data) -> std::unique_ptr<IRQDragSource> {
+            return TRQSlotImageDragSource::FromMimeData(data);
+        };
+#endif
+        DropTarget = new TRQDocumentAreaDropTarget(area->viewport(), container, std::move(resolver));
     }
 }
 

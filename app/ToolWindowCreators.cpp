@@ -34,6 +34,9 @@ void FillToolWindowCreators(TRQComponentCreators& creators)
                                   const TRQComponentKeys& keys) -> std::unique_ptr<IRQImageController> {
         return std::make_unique<TRQImageControllerComponent>(keys.Path);
     };
+    creators.ImageToolz = [](TRQComponentContainer&, const TRQComponentKeys&) -> std::unique_ptr<IRQImageToolz> {
+        return std::make_unique<TRQImageToolzComponent>();
+    };
     creators.PseudoController = [](TRQComponentContainer& container,
                                    const TRQComponentKeys& keys) -> std::unique_ptr<IRQToolWindow> {
         return std::make_unique<TRQPseudoControllerComponent>(MainWindowOf(container), keys.Path);

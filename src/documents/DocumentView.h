@@ -179,6 +179,32 @@ public:
     virtual bool GetWindowImage(CSafePtr<CImage>& image, int mode) = 0;
     // A 320 by 200 rendering.
     virtual bool GetThumbnail(CSafePtr<CImage>& image) = 0;
+    // Pictures of the view (24-bit images whose XML is not the image's):
+    // the view as shown, or with fullResolution its visible part at 100 %
+    // zoom; the whole image at its own pixel size; the whole image fitted
+    // into width by height. The mode is GetProcessedImage's (0 as shown, 1
+    // every overlay, 2 the image alone, 3 without the info text). A view
+    // that cannot render answers false.
+    virtual bool GetViewBitmap(CSafePtr<CImage>& picture, bool fullResolution)
+    {
+        (void)fullResolution;
+        picture.Reset();
+        return false;
+    }
+    virtual bool GetEntireImage(CSafePtr<CImage>& picture, int mode)
+    {
+        (void)mode;
+        picture.Reset();
+        return false;
+    }
+    virtual bool GetSizedImage(CSafePtr<CImage>& picture, int width, int mode, int height)
+    {
+        (void)width;
+        (void)mode;
+        (void)height;
+        picture.Reset();
+        return false;
+    }
 
     // The selected overlay graphic: its type code (12 an implant) and XML
     // text; false when none is selected or the view has no graphics.

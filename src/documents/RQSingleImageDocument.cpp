@@ -1564,9 +1564,13 @@ bool TRQSingleImageDocument::GetPrintImages(std::vector<TRQPrintImage>& images)
     images.clear();
     if (!Loaded || !View)
         return false;
+    // The view at the image's own resolution; when that cannot be rendered,
+    // the whole image fitted into 1024 by 1024.
     TRQPrintImage print;
-    if (!View->GetWindowImage(print.Bitmap, 0) || !print.Bitmap.Get())
-        return false;
+    if (!View->GetViewBitmap(print.Bitmap, true) || !print.Bitmap.Get()) {
+        if (!View->GetSizedImage(print.Bitmap, 1024, 0, 1024) || !print.Bitmap.Get())
+            return false;
+    }
     print.Xml = GetImageXmlWithReferences();
     images.push_back(print);
     return true;

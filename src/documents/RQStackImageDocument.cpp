@@ -1859,8 +1859,10 @@ bool TRQStackImageDocument::GetPrintImages(std::vector<TRQPrintImage>& images)
         // Every layer prints as the active one is shown.
         if (item.View != active)
             CopyViewSettings(item.View, active, true, true, true);
+        // Each layer at the image's own resolution; a layer that cannot be
+        // rendered is left out.
         TRQPrintImage print;
-        if (!item.View->GetWindowImage(print.Bitmap, 0) || !print.Bitmap.Get())
+        if (!item.View->GetViewBitmap(print.Bitmap, true) || !print.Bitmap.Get())
             continue;
         UpdateImageXml(item.View);
         CXmlTreeNode xml("image");

@@ -682,8 +682,10 @@ void TOverlayGraphics::MouseDown(TMouseButton button, TShiftState shift, int x, 
             Moved = false;
             Rotated = false;
             BeginEditOrSelect();
-            if (Current.IsValid() && OnGraphicMouseDown)
-                OnGraphicMouseDown();
+            if (Current.IsValid() && OnGraphicMouseDown) {
+                CSafePtr<CGraphic> graphic = Current;
+                OnGraphicMouseDown(graphic);
+            }
         }
         if (Current.IsValid() && Current->IsSelected() && OnSelectionChanged)
             OnSelectionChanged();

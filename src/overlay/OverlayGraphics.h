@@ -120,8 +120,6 @@ public:
 
     // Fired after every mouse move while mouse editing is on.
     std::function<void(TShiftState shift, int x, int y)> OnOverlayMouseMove;
-    // After a left press without a tool, when a graphic remains current.
-    std::function<void()> OnGraphicMouseDown;
 
 private:
     class TLayerControl : public TRQGraphicControl

@@ -176,8 +176,24 @@ CSafePtr<TRQFilter> TRQFilterCatalogue::GetSlot(int index) const
     return Slots[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+TRQFilterCatalogue::TFilterSource& CatalogueFilterSource()
+{
+    static TRQFilterCatalogue::TFilterSource source;
+    return source;
+}
+
+}  // namespace
+
+void TRQFilterCatalogue::SetFilterSource(TFilterSource source) { CatalogueFilterSource() = std::move(source); }
+
 CSafePtr<TRQFilter> TRQFilterCatalogue::GetFilterByFilterType(TFilterType type) const
 {
+    if (const TFilterSource& source = CatalogueFilterSource()) {
+        if (CSafePtr<TRQFilter> chosen = source(type); chosen.Get())
+            return chosen;
+    }
     switch (type) {
     case ft3DSum3:
     case ft3DSum5:

@@ -23,6 +23,13 @@ public:
     // reads 0.
     using TIntegerSettingReader = std::function<int(const std::string& name)>;
 
+    // A source that every catalogue asks first for the filter of a type (a
+    // filter of a plug-in, or a stand-in that fails); an empty answer falls
+    // back to the built-in filter, and what the source throws reaches the
+    // one who asked. An empty source removes it.
+    using TFilterSource = std::function<CSafePtr<TRQFilter>(TFilterType type)>;
+    static void SetFilterSource(TFilterSource source);
+
     // Creates the built-in filters; without a reader the slice-count settings
     // read from the program's registry.
     explicit TRQFilterCatalogue(TIntegerSettingReader reader = TIntegerSettingReader());

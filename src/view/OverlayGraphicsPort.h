@@ -107,6 +107,9 @@ public:
     // A placed implant is to be edited: the listener sets changed when it
     // gave the graphic another implant.
     std::function<void(CSafePtr<CGraphic> implant, bool& changed)> OnEditImplant;
+    // A left press without a drawing tool left a graphic current (the one
+    // pressed on or being moved).
+    std::function<void(const CSafePtr<CGraphic>& graphic)> OnGraphicMouseDown;
 };
 
 // Keeps the overlay_graphics element of an image unchanged while no overlay

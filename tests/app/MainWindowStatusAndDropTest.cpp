@@ -5,6 +5,10 @@
 #include "FormMain.h"
 #include "container/RQComponentContainer.h"
 #include "container/qt/DocumentAreaDrop.h"
+#include "database/FMSeries.h"
+#include "fullmouth/qt/RQFMSForm.h"
+#include "fullmouth/qt/RQFullMouthSeries.h"
+#include "view/qt/UberImage.h"
 #include "controls/ProgressValues.h"
 #include "controls/qt/RQMDIParent.h"
 #include "controls/qt/RQStatusBarEx.h"
@@ -68,12 +72,36 @@ CSafePtr<CImageSeries> FirstPanorama(TRQComponentContainer* container)
     return {};
 }
 
-// The object an image is dragged from: a slot of a full-mouth-series form.
-class CSlotDragSource : public QObject, public IRQDragSource {
-public:
-    IRQDocumentForm* GetFMSForm() const override { return Form; }
-    IRQDocumentForm* Form = nullptr;
-};
+// The first full-mouth series of the folder, opened in its window.
+TRQFMSForm* OpenFirstFullMouthSeries(TFormMain& main)
+{
+    TRQComponentContainer* container = main.GetContainer();
+    std::list<CSafePtr<CPatient>> patients;
+    container->GetDatabase()->GetPatientList(patients);
+    for (const auto& patient : patients) {
+        std::list<CSafePtr<CFMSeries>> list;
+        container->RQImageDialogGetFMSList(list, CSafePtr<CStudy>(), patient);
+        if (list.empty()) {
+            continue;
+        }
+        bool opened = false;
+        container->RQImageDialogFMSOpen(opened, list.front(), patient);
+        if (!opened) {
+            return nullptr;
+        }
+        QApplication::processEvents();
+        for (QMdiSubWindow* window : main.GetMDIParent()->subWindowList()) {
+            if (auto* form = qobject_cast<TRQFMSForm*>(window->widget())) {
+                return form;
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The document windows of the area.
+int WindowCount(TFormMain& main) { return static_cast<int>(main.GetMDIParent()->subWindowList().size()); }
 
 // The panel position of a panel type in the status bar.
 bool FindPanel(TRQStatusBarExModel& bar, int type, int& row, int& panel)
@@ -133,59 +161,92 @@ struct MainWindow {
 
 }  // namespace
 
-TEST(MainWindowStatusAndDrop, ASlotImageDroppedOnTheAreaOpensWhereItWasDropped)
+TEST(MainWindowStatusAndDrop, ASlotImageDraggedOutOfItsSeriesOpensWhereItWasDropped)
 {
     MainWindow w;
     ASSERT_TRUE(w.started);
-    TRQComponentContainer* container = w.form->GetContainer();
     QWidget* viewport = w.form->GetMDIParent()->viewport();
     ASSERT_TRUE(viewport->acceptDrops());
+    TRQFMSForm* fms = OpenFirstFullMouthSeries(*w.form);
+    ASSERT_NE(fms, nullptr);
+    TRQFullMouthSeries* series = fms->SeriesView();
+    ASSERT_GT(series->GetImageCount(), 1);
+    const int slotImages = series->GetImageCount();
+    TRQUberImage* view = series->GetImage(0);
+    const std::string guid = view->GetSeriesGuidText();
+    const int windows = WindowCount(*w.form);
 
-    // The window the full-mouth series opens for the slot image: a real
-    // document window of the area.
-    CSafePtr<CImageSeries> panorama = FirstPanorama(container);
-    ASSERT_TRUE(panorama.Get());
-    IRQDocumentForm* opened = nullptr;
-    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &opened));
-    QApplication::processEvents();
-    CFakeForm fms(rqfkFMS);
-    fms.DroppedForm = opened;
-    CSlotDragSource source;
-    source.Form = &fms;
-
+    // The slot view's own drag (what a right-button drag out of the slot
+    // starts), dropped near the right edge of the area.
     const int cw = viewport->width();
+    bool accepted = false;
+    view->DragExecutor = [&](QMimeData* data) { accepted = DragAndDrop(viewport, data, QPoint(cw - 5, 40)); };
+    view->DoStartDrag();
+    ASSERT_TRUE(accepted);
+    // The window opens a moment later, outside the drag.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowCount(*w.form) == windows + 1; }, 10000));
+    IRQDocumentForm* opened = w.form->GetContainer()->GetFormManager()->GetActiveImageForm();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetFormKind(), rqfkImage);
+    EXPECT_TRUE(opened->ShowsItem(guid));
+    // The image left its slot for the new window.
+    EXPECT_EQ(series->GetImageCount(), slotImages - 1);
+    EXPECT_FALSE(fms->ContainsSeries(guid));
+    // Centred on the drop point, kept inside the area: flush with its right
+    // edge.
     const TRQFormSize size = opened->GetFormSize();
     ASSERT_GT(size.Width, 0);
     ASSERT_LT(size.Width, cw);
-    // Dropped near the right edge: flush with it.
-    auto* data = new TRQDragSourceMimeData(&source);
-    std::unique_ptr<QMimeData> own(data);
-    ASSERT_TRUE(DragAndDrop(viewport, data, QPoint(cw - 5, 40)));
-    EXPECT_TRUE(fms.Log.empty());  // the window opens a moment later
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fms.Log.empty(); }, 10000));
-    EXPECT_EQ(fms.Log, std::vector<std::string>{"open-dropped"});
     int left = -1;
     int top = -1;
     opened->GetPosition(left, top);
     EXPECT_EQ(left, cw - size.Width);
     EXPECT_EQ(top, std::max(0, 40 - size.Height / 2));
+    EXPECT_TRUE(w.messages.Errors.empty());
+}
 
-    // Data of another program with the same format is not accepted.
+TEST(MainWindowStatusAndDrop, OnlySlotImagesOfThisProgramAreTakenByTheArea)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.started);
+    QWidget* viewport = w.form->GetMDIParent()->viewport();
+    TRQComponentContainer* container = w.form->GetContainer();
+
+    // The image of a single-image window is no slot image.
+    CSafePtr<CImageSeries> panorama = FirstPanorama(container);
+    ASSERT_TRUE(panorama.Get());
+    IRQDocumentForm* single = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &single));
+    QApplication::processEvents();
+    auto* singleWidget = dynamic_cast<QWidget*>(single);
+    ASSERT_NE(singleWidget, nullptr);
+    TRQUberImage* singleView = singleWidget->findChild<TRQUberImage*>();
+    ASSERT_NE(singleView, nullptr);
+    bool accepted = true;
+    singleView->DragExecutor = [&](QMimeData* data) { accepted = DragAndDrop(viewport, data, QPoint(100, 100)); };
+    singleView->DoStartDrag();
+    EXPECT_FALSE(accepted);
+
+    // Data of another program with the view's format is not taken.
     QMimeData foreign;
-    foreign.setData(TRQDragSourceMimeData::MimeType(), QByteArray());
+    foreign.setData(TRQUberImageMimeData::Format, QByteArray());
     EXPECT_FALSE(DragAndDrop(viewport, &foreign, QPoint(100, 100)));
 
-    // A source gone before the deferred step opens nothing.
-    auto gone = std::make_unique<CSlotDragSource>();
-    gone->Form = &fms;
-    auto* goneData = new TRQDragSourceMimeData(gone.get());
-    std::unique_ptr<QMimeData> goneOwn(goneData);
-    ASSERT_TRUE(DragAndDrop(viewport, goneData, QPoint(200, 200)));
-    gone.reset();
+    // A slot view gone before the deferred step opens nothing.
+    TRQFMSForm* fms = OpenFirstFullMouthSeries(*w.form);
+    ASSERT_NE(fms, nullptr);
+    TRQFullMouthSeries* series = fms->SeriesView();
+    ASSERT_GT(series->GetImageCount(), 0);
+    TRQUberImage* view = series->GetImage(0);
+    const std::string guid = view->GetSeriesGuidText();
+    const int windows = WindowCount(*w.form);
+    accepted = false;
+    view->DragExecutor = [&](QMimeData* data) { accepted = DragAndDrop(viewport, data, QPoint(200, 200)); };
+    view->DoStartDrag();
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(series->RemoveSeries(guid));
     QTest::qWait(300);
-    EXPECT_EQ(fms.Log.size(), 1u);
-    // And once gone, its data is no drag source any more.
-    EXPECT_EQ(TRQDragSourceMimeData::SourceOf(goneData), nullptr);
+    EXPECT_EQ(WindowCount(*w.form), windows);
     EXPECT_TRUE(w.messages.Errors.empty());
 }
 

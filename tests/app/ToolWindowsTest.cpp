@@ -26,6 +26,7 @@
 #include "support/database/SyntheticImages.h"
 #include "processing/Currency.h"
 #include "view/RQImageStubInterface.h"
+#include "view/RQImageToolSelector.h"
 #include "view/qt/ImageControlForm.h"
 #include "view/qt/ImageController.h"
 #include "view/qt/NavigatorPanel.h"
@@ -368,6 +369,57 @@ TEST(ViewerToolWindows, TheProgramEndsWithAnImageOpenInTheToolWindows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 30000));
     ASSERT_NE(controller->Controller().GetForm(), nullptr);
     // Before the fix this use of the freed display ended the run.
+    form.reset();
+}
+
+// The image tool selector and the navigator in the viewer: the selector
+// starts without a tool, without zooming by the wheel and with the zoom
+// rate 1.3 and follows the tool actions; the options' mouse sensitivity
+// reaches the selector and their measurement unit the navigator.
+TEST(ViewerToolWindows, TheToolSelectorAndTheNavigatorFollowTheToolsAndTheOptions)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = OnePanoramaFolder();
+    const fs::path program = apptest::ProgramFolder("ql-toolwindows-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillToolWindowCreators;
+    auto form = std::make_unique<TFormMain>(options);
+    ASSERT_FALSE(form->StartupFailed());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form->StartEnded());
+    TRQComponentContainer* container = form->GetContainer();
+
+    auto* tools = dynamic_cast<TRQImageToolzComponent*>(container->GetImageToolz());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_FALSE(tools->Selector().GetMouseWheelZoom());
+    EXPECT_EQ(tools->Selector().GetZoomRate(), 13000);
+    const struct {
+        const char* action;
+        TRQToolzTool tool;
+    } actions[] = {{"ActionPanTool", atPan}, {"ActionCBTool", atCB}, {"ActionZoomTool", atZoom},
+                   {"ActionPointTool", atNone}};
+    for (const auto& row : actions) {
+        ASSERT_TRUE(container->ExecuteActionByName(row.action, true)) << row.action;
+        QApplication::processEvents();
+        EXPECT_EQ(tools->GetActiveTool(), row.tool) << row.action;
+    }
+
+    auto* navigator = dynamic_cast<TRQScout*>(container->GetNavigator());
+    ASSERT_NE(navigator, nullptr);
+    for (const auto& [sensitivity, unit] : {std::pair{0.15, 1}, std::pair{0.8, 0}}) {
+        TRQOptionsSnapshot snapshot;
+        snapshot.CBSensitivity = sensitivity;
+        snapshot.MeasurementUnit = unit;
+        container->RQOptionsDialogSettingsChanged(snapshot);
+        EXPECT_DOUBLE_EQ(tools->Selector().GetMouseSensitivity(), sensitivity);
+        EXPECT_EQ(navigator->GetMeasurementUnit(), unit);
+    }
     form.reset();
 }
 

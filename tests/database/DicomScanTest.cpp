@@ -457,6 +457,8 @@ TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListe
     auto database = Scan(dir.Path());
     ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
     EXPECT_EQ(database->GetRoot()->GetPatients().front()->GetPatient()->GetLastName(), "Berg");
+}
+
 // An image with a Study Date only (no content, acquisition or series date) is
 // dated by its study, and so are its series and the patient's newest image.
 TEST_F(FolderScanDicom, AnImageWithOnlyAStudyDateIsDatedByItsStudy)

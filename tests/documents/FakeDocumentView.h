@@ -1,4 +1,6 @@
 #pragma once
+
+#include <algorithm>
 // A recording stand-in for the image view of the document windows: it keeps
 // the values set on it, answers them back, and counts the commands.
 
@@ -232,6 +234,37 @@ public:
     {
         Calls.push_back("GetWindowImage");
         return !WindowImageFails && GetRawData(image);
+    }
+    // Pictures: the view at full resolution is the image's own size (as
+    // shown: half of it); the fitted picture is exactly the size asked for.
+    bool ViewBitmapFails = false;
+    bool SizedImageFails = false;
+    bool GetViewBitmap(CSafePtr<CImage>& picture, bool fullResolution) override
+    {
+        Calls.push_back(fullResolution ? "GetViewBitmap:full" : "GetViewBitmap:shown");
+        picture.Reset();
+        if (ViewBitmapFails || !Current.Get())
+            return false;
+        const unsigned w = fullResolution ? Current->width : std::max(1u, Current->width / 2);
+        const unsigned h = fullResolution ? Current->height : std::max(1u, Current->height / 2);
+        picture = CSafePtr<CImage>(new CImage(w, h, 8, 3, CImage::TypeColour));
+        return true;
+    }
+    bool GetEntireImage(CSafePtr<CImage>& picture, int mode) override
+    {
+        Calls.push_back("GetEntireImage:" + std::to_string(mode));
+        return GetViewBitmap(picture, true);
+    }
+    bool GetSizedImage(CSafePtr<CImage>& picture, int width, int mode, int height) override
+    {
+        Calls.push_back("GetSizedImage:" + std::to_string(width) + "x" + std::to_string(height) + ":" +
+                        std::to_string(mode));
+        picture.Reset();
+        if (SizedImageFails || !Current.Get())
+            return false;
+        picture = CSafePtr<CImage>(
+            new CImage(static_cast<unsigned>(width), static_cast<unsigned>(height), 8, 3, CImage::TypeColour));
+        return true;
     }
     int Cursor = 0;
     void SetImageCursor(int cursor) override { Cursor = cursor; }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,6 +157,10 @@ TEST(ImagesOut, PrintImagesCarryTheirRecordsAndSkipFailingLayers)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].Kind, 0);
     ASSERT_TRUE(images[0].Bitmap.Get());
+    // The view at the image's own resolution, not the picture as shown.
+    EXPECT_EQ(images[0].Bitmap->width, view.Current->width);
+    EXPECT_EQ(images[0].Bitmap->height, view.Current->height);
+    EXPECT_NE(std::find(view.Calls.begin(), view.Calls.end(), "GetViewBitmap:full"), view.Calls.end());
     CXmlTreeNode xml;
     ASSERT_TRUE(xml.ParseXml(images[0].Xml));
     auto references = xml.GetChild("referencies");
@@ -163,6 +168,16 @@ TEST(ImagesOut, PrintImagesCarryTheirRecordsAndSkipFailingLayers)
     for (const char* data : {"patient_data", "study_data", "series_data"})
         EXPECT_TRUE(references->GetChild(data).Get()) << data;
     view.WindowImageFails = true;
+    ASSERT_TRUE(single.GetPrintImages(images));  // the window image plays no part
+    // When the view cannot be rendered at full resolution, the whole image
+    // fitted into 1024 by 1024 is printed; when that fails too, nothing.
+    view.ViewBitmapFails = true;
+    ASSERT_TRUE(single.GetPrintImages(images));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].Bitmap->width, 1024u);
+    EXPECT_EQ(images[0].Bitmap->height, 1024u);
+    EXPECT_NE(std::find(view.Calls.begin(), view.Calls.end(), "GetSizedImage:1024x1024:0"), view.Calls.end());
+    view.SizedImageFails = true;
     EXPECT_FALSE(single.GetPrintImages(images));
     EXPECT_TRUE(images.empty());
 
@@ -180,11 +195,14 @@ TEST(ImagesOut, PrintImagesCarryTheirRecordsAndSkipFailingLayers)
         EXPECT_NE(seriesData->GetXml().find(stack.GetItem(i).Series->GetGuid().GetString()), std::string::npos) << i;
     }
     const int other = stack.GetActiveIndex() == 0 ? 1 : 0;
-    stack.views[static_cast<std::size_t>(other)]->WindowImageFails = true;
+    stack.views[static_cast<std::size_t>(other)]->ViewBitmapFails = true;
     ASSERT_TRUE(stack.GetPrintImages(images));
     EXPECT_EQ(images.size(), 1u);
+    // No fitted fallback for a layer.
+    for (const std::string& call : stack.views[static_cast<std::size_t>(other)]->Calls)
+        EXPECT_EQ(call.rfind("GetSizedImage", 0), std::string::npos) << call;
     for (auto& v : stack.views)
-        v->WindowImageFails = true;
+        v->ViewBitmapFails = true;
     EXPECT_FALSE(stack.GetPrintImages(images));
 }
 

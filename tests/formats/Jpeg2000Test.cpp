@@ -501,8 +501,8 @@ std::string Jp2FileWithOutside(const std::string& codestream, const std::string&
     std::string ihdr = Be32(4) + Be32(6) + Be16(1) + std::string(1, '\x07') + std::string("\x07\x00\x00", 3);
     std::string colr = std::string("\x01\x00\x00", 3) + Be32(16);
     std::string ftyp = std::string("jp2 ") + Be32(0) + "jp2 ";
-    return std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) + Box("ftyp", ftyp) +
-           Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr) + insideHeader) + outside + Box("jp2c", codestream);
+    return std::string("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12) + Jp2Box("ftyp", ftyp) +
+           Jp2Box("jp2h", Jp2Box("ihdr", ihdr) + Jp2Box("colr", colr) + insideHeader) + outside + Jp2Box("jp2c", codestream);
 }
 
 // A mapping box from (component, type, column) entries.
@@ -511,7 +511,7 @@ std::string MappingBox(const std::vector<std::array<unsigned, 3>>& entries)
     std::string data;
     for (const auto& [component, type, column] : entries)
         data += Be16(component) + std::string(1, static_cast<char>(type)) + std::string(1, static_cast<char>(column));
-    return Box("cmap", data);
+    return Jp2Box("cmap", data);
 }
 
 struct PaletteLayout {

@@ -12,6 +12,7 @@
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "matrix/qt/MatrixCustomImageIFImpl.h"
 #include "matrix/qt/MatrixImageViewer.h"
+#include "matrix/qt/ScrollBarEx.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
@@ -209,4 +210,46 @@ TEST(MatrixImageInterface, PseudoColourOffsetOfAReplacedViewIsZero)
     cell.GetOnImageMouseDown()(cell.GetImageControl(), mbLeft, 0, 2, 2);
     rig.Viewer.SetMatrixSize(1, 1); // the clicked view is gone
     EXPECT_EQ(rig.Face->GetNewPseudoColorWindowOffset(5, 5), 0);
+}
+
+TEST(MatrixImageInterface, ExpectedPanelSizesAndZoomFactorsComeFromTheFirstImage)
+{
+    AppFirst app;
+    // Without a viewer, and a viewer without a series: no size, no factor.
+    TZQMMatrixCustomImageIFImpl alone(nullptr);
+    EXPECT_EQ(alone.CalculateExpectedHeight(CurrencyFromInt(1)), -1);
+    EXPECT_EQ(alone.CalculateExpectedWidth(CurrencyFromInt(1)), -1);
+    EXPECT_EQ(alone.CalculateExpectedZoomFactorByHeight(512), 0);
+    EXPECT_EQ(alone.CalculateExpectedZoomFactorByWidth(512), 0);
+    TZQMMatrixImageViewer empty;
+    EXPECT_EQ(empty.CalculateExpectedHeight(CurrencyFromInt(1)), -1);
+    EXPECT_EQ(empty.CalculateExpectedWidth(CurrencyFromInt(1)), -1);
+    EXPECT_EQ(empty.CalculateExpectedZoomFactorByHeight(512), 0);
+
+    // Slices 1024 pixels high and wide.
+    TZQMMatrixImageViewer viewer;
+    viewer.resize(400, 416);
+    viewer.SetSeries(MakeSlices(2, 1024));
+    auto* face = static_cast<TZQMMatrixCustomImageIFImpl*>(viewer.GetCustomImageInterface());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->CalculateExpectedZoomFactorByHeight(512), CurrencyFromDouble(0.5));
+    EXPECT_EQ(face->CalculateExpectedZoomFactorByWidth(256), CurrencyFromDouble(0.25));
+    // To four decimals: 1000 / 1024 = 0.9765625.
+    EXPECT_EQ(face->CalculateExpectedZoomFactorByHeight(1000), 9766);
+
+    const int rows = viewer.Panel().GetRowCount();
+    const int columns = viewer.Panel().GetColumnCount();
+    const int gap = viewer.Panel().Model().Spacing();
+    const int bar = viewer.ScrollBar().height();
+    ASSERT_GT(rows, 0);
+    ASSERT_GT(columns, 0);
+    struct Row {
+        Currency zoom;
+        int cell;  // the image's pixels at that zoom, truncated
+    };
+    for (const Row& r : {Row{CurrencyFromDouble(0.5), 512}, Row{CurrencyFromDouble(0.3333), 341},
+                         Row{CurrencyFromInt(1), 1024}}) {
+        EXPECT_EQ(face->CalculateExpectedHeight(r.zoom), rows * r.cell + (rows + 1) * gap + bar) << r.zoom;
+        EXPECT_EQ(face->CalculateExpectedWidth(r.zoom), columns * r.cell + (columns + 1) * gap) << r.zoom;
+    }
 }

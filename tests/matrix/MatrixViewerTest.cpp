@@ -7,6 +7,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 #include "image/Guid.h"
 #include "image/Image.h"
@@ -250,4 +253,63 @@ TEST_F(ViewerFixture, SetSeriesReadsStoredImageStates)
     EXPECT_EQ(viewer.ImageStates().GetBookmarkType(1), 2);
     EXPECT_TRUE(viewer.ImageStates().GetImageIgnored(3));
     EXPECT_FALSE(viewer.ImageStates().GetImageIgnored(0));
+}
+
+namespace
+{
+
+// An image whose copy fails the way its owner chooses, once asked to.
+class TFailingCopyImage : public CImage
+{
+public:
+    TFailingCopyImage() : CImage(16, 16, 12, 2, CImage::TypeGrey) { orientation = 7; }
+    CSafePtr<CImage> Clone() override
+    {
+        if (Fail)
+            Fail();
+        return CImage::Clone();
+    }
+    std::function<void()> Fail;
+};
+
+} // namespace
+
+TEST_F(ViewerFixture, AnyFailureOfTheRawCopyIsReportedAndLeavesNoImage)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> fail;
+        std::string firstMessage;
+    };
+    const Row rows[] = {
+        {"failure", [] { throw std::runtime_error("out of memory"); }, "out of memory"},
+        {"unknown throw", [] { throw 7; }, "Unknown exception."},
+    };
+    for (const Row& row : rows)
+    {
+        CSafePtr<CImageSeries> series = MakeVolume(3, 16);
+        auto* failing = new TFailingCopyImage();
+        series->AddImage(CSafePtr<CImage>(failing));
+        TZQMMatrixImageViewer viewer;
+        viewer.resize(300, 316);
+        ASSERT_TRUE(viewer.SetSeries(series));
+        std::vector<TRQError> errors;
+        viewer.OnErrorMessage = [&](TRQError& error) { errors.push_back(error); };
+        failing->Fail = row.fail;
+        CSafePtr<CImage> raw = series->GetImage(0);
+        EXPECT_FALSE(viewer.GetRawData(raw, 3)) << row.name;
+        EXPECT_FALSE(raw.IsValid()) << row.name;
+        ASSERT_EQ(errors.size(), 2u) << row.name;
+        EXPECT_NE(errors[0].ErrorMessage.Message.find(row.firstMessage), std::string::npos)
+            << row.name << ": " << errors[0].ErrorMessage.Message;
+        EXPECT_EQ(errors[0].ErrorMessage.Details, "Copy failed\t\nindex=3") << row.name;
+        EXPECT_EQ(errors[0].ErrorMessage.Function, "GetRawData") << row.name;
+        EXPECT_EQ(errors[1].ErrorMessage.Message, "Error: Failed to create a copy of image.") << row.name;
+        EXPECT_EQ(errors[1].ErrorMessage.Details, "index=3") << row.name;
+        // The other images still copy.
+        failing->Fail = nullptr;
+        EXPECT_TRUE(viewer.GetRawData(raw, 0)) << row.name;
+        EXPECT_EQ(errors.size(), 2u) << row.name;
+    }
 }

@@ -280,6 +280,30 @@ TEST(OverlayGraphics, EditingOffForwardsEverythingAndToolZeroPassesEmptySpace)
     EXPECT_EQ(kind, 2);
 }
 
+TEST(OverlayGraphics, APressThatLeavesAGraphicCurrentIsReportedWithIt)
+{
+    TOverlayFixture f;
+    std::vector<CSafePtr<CGraphic>> pressed;
+    f.Overlay->OnGraphicMouseDown = [&](const CSafePtr<CGraphic>& graphic) { pressed.push_back(graphic); };
+    f.Tool(2);
+    f.Click(10, 10);
+    f.Click(110, 10);
+    EXPECT_TRUE(pressed.empty());  // drawing with a tool reports nothing
+    f.Tool(0);
+    // A press on empty space leaves no graphic current.
+    f.Click(200, 200);
+    EXPECT_TRUE(pressed.empty());
+    // A press on the line: reported with the line, which is now current.
+    f.Click(60, 10);
+    ASSERT_EQ(pressed.size(), 1u);
+    ASSERT_TRUE(pressed[0].Get());
+    EXPECT_EQ(pressed[0].Get(), f.Overlay->GetCurrentGraphic().Get());
+    EXPECT_TRUE(pressed[0]->IsSelected());
+    // The right button reports nothing.
+    f.Click(60, 10, mbRight);
+    EXPECT_EQ(pressed.size(), 1u);
+}
+
 TEST(OverlayGraphics, MovesLeaveNamedUndoStepsOnlyWhenSomethingMoved)
 {
     struct Case

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -202,4 +205,31 @@ TEST(FilterCatalogue, ViewerRegistryReadsNoOverride)
     // Without a reader the program's registry is read; a missing value is 0.
     TRQFilterCatalogue catalogue;
     EXPECT_EQ(catalogue.GetFilterByFilterType(ft3DSum5)->KernelDepth, 5);
+}
+
+TEST(FilterCatalogue, AFilterSourceIsAskedFirstAndItsFailuresReachTheCaller)
+{
+    TRQFilterCatalogue catalogue(Settings({}));
+    const CSafePtr<TRQFilter> builtIn = catalogue.GetFilterByFilterType(ftEdgeDetectAll);
+    ASSERT_TRUE(builtIn.IsValid());
+    CSafePtr<TRQFilter> stand(new TRQFilter());
+    stand->FilterName = "stand-in";
+    std::vector<TFilterType> asked;
+    TRQFilterCatalogue::SetFilterSource([&](TFilterType type) {
+        asked.push_back(type);
+        if (type == ftEmboss)
+            throw std::runtime_error("no kernel");
+        return type == ftEdgeDetectAll ? stand : CSafePtr<TRQFilter>();
+    });
+    EXPECT_EQ(catalogue.GetFilterByFilterType(ftEdgeDetectAll).Get(), stand.Get());
+    // No answer: the built-in filter.
+    const CSafePtr<TRQFilter> sharpen = catalogue.GetFilterByFilterType(ftSharpen5x5);
+    ASSERT_TRUE(sharpen.IsValid());
+    EXPECT_EQ(sharpen->FilterName, "sharpen 1");
+    EXPECT_THROW(catalogue.GetFilterByFilterType(ftEmboss), std::runtime_error);
+    EXPECT_EQ(asked, (std::vector<TFilterType>{ftEdgeDetectAll, ftSharpen5x5, ftEmboss}));
+    // Removed: the built-in filters again, and the source is no more asked.
+    TRQFilterCatalogue::SetFilterSource({});
+    EXPECT_EQ(catalogue.GetFilterByFilterType(ftEdgeDetectAll).Get(), builtIn.Get());
+    EXPECT_EQ(asked.size(), 3u);
 }

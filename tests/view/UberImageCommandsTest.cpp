@@ -186,6 +186,19 @@ TEST_F(TCommandFixture, AnnotationsAreGraphicsOrRois)
     EXPECT_FALSE(lens->GetSelected());
 }
 
+TEST_F(TCommandFixture, APressOnAGraphicUnselectsTheRegionsOfInterest)
+{
+    Show(MakeImage());
+    View.SetRoisVisible(true);
+    TRQRoiTool* lens = View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 50, 50});
+    lens->SetSelected(true);
+    // The overlay reports that a left press left a graphic current.
+    ASSERT_TRUE(static_cast<bool>(Graphics.OnGraphicMouseDown));
+    Graphics.OnGraphicMouseDown(CSafePtr<CGraphic>());
+    EXPECT_FALSE(lens->GetSelected());
+    EXPECT_EQ(View.RoiMaster().GetRoiCount(), 1u);  // unselected, not removed
+}
+
 TEST_F(TCommandFixture, LeaveIsHandledOnlyAfterAListenerAskedForIt)
 {
     Show(MakeCommandImage());

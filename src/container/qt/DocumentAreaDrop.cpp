@@ -8,23 +8,9 @@
 #include <QDropEvent>
 #include <QWidget>
 
-TRQDragSourceMimeData::TRQDragSourceMimeData(QObject* source) : Source(source) { setData(MimeType(), QByteArray()); }
-
-const char* TRQDragSourceMimeData::MimeType() { return "application/x-quentarlite-slot-image"; }
-
-IRQDragSource* TRQDragSourceMimeData::SourceOf(const QMimeData* data)
-{
-    // Only our own in-process data counts; the same format from another
-    // program arrives as a plain QMimeData.
-    const auto* own = qobject_cast<const TRQDragSourceMimeData*>(data);
-    if (!own || !own->Source) {
-        return nullptr;
-    }
-    return dynamic_cast<IRQDragSource*>(own->Source.data());
-}
-
-TRQDocumentAreaDropTarget::TRQDocumentAreaDropTarget(QWidget* viewport, TRQComponentContainer* container)
-    : QObject(viewport), Viewport(viewport), Container(container)
+TRQDocumentAreaDropTarget::TRQDocumentAreaDropTarget(QWidget* viewport, TRQComponentContainer* container,
+                                                     TRQDropSourceResolver resolver)
+    : QObject(viewport), Viewport(viewport), Container(container), Resolver(std::move(resolver))
 {
     if (viewport) {
         viewport->setAcceptDrops(true);
@@ -39,6 +25,11 @@ TRQDocumentAreaDropTarget::~TRQDocumentAreaDropTarget()
     }
 }
 
+std::unique_ptr<IRQDragSource> TRQDocumentAreaDropTarget::Resolve(const QMimeData* data) const
+{
+    return Resolver && data ? Resolver(data) : nullptr;
+}
+
 bool TRQDocumentAreaDropTarget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != Viewport) {
@@ -48,8 +39,8 @@ bool TRQDocumentAreaDropTarget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        IRQDragSource* source = TRQDragSourceMimeData::SourceOf(drag->mimeData());
-        if (Container && Container->RQMDIParentDragOver(source)) {
+        std::unique_ptr<IRQDragSource> source = Resolve(drag->mimeData());
+        if (Container && Container->RQMDIParentDragOver(source.get())) {
             drag->acceptProposedAction();
         } else {
             drag->ignore();
@@ -58,13 +49,14 @@ bool TRQDocumentAreaDropTarget::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        IRQDragSource* source = TRQDragSourceMimeData::SourceOf(drop->mimeData());
-        if (!Container || !source) {
+        std::unique_ptr<IRQDragSource> source = Resolve(drop->mimeData());
+        if (!Container || !Container->RQMDIParentDragOver(source.get())) {
             drop->ignore();
             return true;
         }
+        Dropped = std::move(source);
         const QPoint at = drop->position().toPoint();
-        Container->RQMDIParentDragDrop(source, at.x(), at.y());
+        Container->RQMDIParentDragDrop(Dropped.get(), at.x(), at.y());
         drop->acceptProposedAction();
         return true;
     }

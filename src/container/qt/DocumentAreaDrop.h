@@ -1,48 +1,48 @@
 #pragma once
 // Dropping an image dragged out of a full-mouth-series slot onto the empty
-// document area. The drag carries, in process only, a guarded pointer to its
-// source object (which offers IRQDragSource); data from other programs, or a
-// source that is gone, is never accepted. The area's viewport hands the drag
-// events to the container, which opens the slot image a moment after the
-// drop.
+// document area. The drag carries what every image view's drag carries (the
+// view, in process only); the program names how such data leads to a drag
+// source (IRQDragSource). Data from other programs, data no source answers
+// for, or a source that is gone, is never accepted. The area's viewport
+// hands the drag events to the container, which opens the slot image a
+// moment after the drop.
 
-#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class IRQDragSource;
+class QMimeData;
 class QWidget;
 class TRQComponentContainer;
 
-// The drag data of a slot image: no bytes, only the source object.
-class TRQDragSourceMimeData : public QMimeData {
-    Q_OBJECT
-public:
-    // The source must offer IRQDragSource.
-    explicit TRQDragSourceMimeData(QObject* source);
-    static const char* MimeType();
-    // The drag source the data carries; null for foreign data, for a source
-    // that is gone or one that is no drag source.
-    static IRQDragSource* SourceOf(const QMimeData* data);
-
-private:
-    QPointer<QObject> Source;
-};
+// The drag source behind a drag's data; null when there is none.
+using TRQDropSourceResolver = std::function<std::unique_ptr<IRQDragSource>(const QMimeData* data)>;
 
 // Watches a document area's viewport for drags and drops.
 class TRQDocumentAreaDropTarget : public QObject {
     Q_OBJECT
 public:
     // The viewport accepts drops from now on; the container answers them.
-    TRQDocumentAreaDropTarget(QWidget* viewport, TRQComponentContainer* container);
+    TRQDocumentAreaDropTarget(QWidget* viewport, TRQComponentContainer* container,
+                              TRQDropSourceResolver resolver = {});
     ~TRQDocumentAreaDropTarget() override;
     // Called before the container goes.
     void SetContainer(TRQComponentContainer* container) { Container = container; }
+    void SetResolver(TRQDropSourceResolver resolver) { Resolver = std::move(resolver); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<IRQDragSource> Resolve(const QMimeData* data) const;
+
     QPointer<QWidget> Viewport;
     TRQComponentContainer* Container;
+    TRQDropSourceResolver Resolver;
+    // The source of the last drop, kept until the next one: the container
+    // finishes a drop later and holds it only guarded.
+    std::unique_ptr<IRQDragSource> Dropped;
 };

@@ -19,6 +19,9 @@
 #include "processing/RQColorMapContainer.h"
 #include "settings/Translator.h"
 #include "view/qt/ImageControlForm.h"
+#include "controls/MovableControls.h"
+#include "shell/DocumentFormPort.h"
+#include "view/RQImageToolSelector.h"
 #include "view/qt/ImageController.h"
 #include "view/qt/NavigatorPanel.h"
 #include "view/qt/PseudoController.h"
@@ -69,6 +72,63 @@ TRQImageControllerComponent::~TRQImageControllerComponent()
     Impl->VisibilityChanged = nullptr;
     Impl->SetVisible(false);
 }
+
+TRQImageToolzComponent::TRQImageToolzComponent() : Impl(std::make_unique<TRQImageToolSelector>())
+{
+    TRQImageToolSelector& tools = *Impl;
+    tools.SetActiveTool(atNone);
+    tools.SetMouseWheelZoom(false);
+    tools.SetZoomRate(CurrencyFromDouble(1.3));
+    tools.OnActiveCursorChange = [this](int cursor) {
+        if (OnActiveCursorChange) {
+            OnActiveCursorChange(cursor);
+        }
+    };
+    tools.OnZoomLimitHit = [this](TObject* sender) {
+        if (OnZoomLimitHit) {
+            OnZoomLimitHit(dynamic_cast<IRQDocumentForm*>(sender));
+        }
+    };
+    tools.OnQueryParentClientArea = [this](int& width, int& height) {
+        if (OnQueryParentClientArea) {
+            OnQueryParentClientArea(width, height);
+        }
+    };
+    tools.OnQueryFormMinSize = [this](int& width, int& height) {
+        if (OnQueryFormMinSize) {
+            OnQueryFormMinSize(width, height);
+        }
+    };
+    tools.OnBusyStart = [this] {
+        if (OnBusyStart) {
+            OnBusyStart(this);
+        }
+    };
+    tools.OnBusyEnd = [this] {
+        if (OnBusyEnd) {
+            OnBusyEnd(this);
+        }
+    };
+}
+
+TRQImageToolzComponent::~TRQImageToolzComponent() = default;
+
+void TRQImageToolzComponent::SetActiveTool(TRQToolzTool tool) { Impl->SetActiveTool(static_cast<int>(tool)); }
+
+TRQToolzTool TRQImageToolzComponent::GetActiveTool() const
+{
+    return static_cast<TRQToolzTool>(Impl->GetActiveTool());
+}
+
+void TRQImageToolzComponent::SetImageStubInterface(TRQImageStubInterface* stub)
+{
+    // Each document window's view runs mouse tools of its own on its display
+    // (they hold its mouse hooks); the selector keeps the active display
+    // without taking those hooks over.
+    ActiveStub = stub;
+}
+
+void TRQImageToolzComponent::SetMouseSensitivity(double value) { Impl->SetMouseSensitivity(value); }
 
 void TRQImageControllerComponent::SetVisible(bool visible) { Impl->SetVisible(visible); }
 bool TRQImageControllerComponent::GetVisible() const { return Impl->GetVisible(); }

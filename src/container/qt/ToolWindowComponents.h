@@ -26,6 +26,7 @@ class TRQImageController;
 class TRQNavigatorPanel;
 class TRQNavigatorPanelHolder;
 class TRQPseudoController;
+class TRQImageToolSelector;
 
 // The "Image control" window: brightness, contrast, gamma, histogram with the
 // LUT curve and the presets of the active image.
@@ -56,6 +57,29 @@ public:
 
 private:
     std::unique_ptr<TRQImageController> Impl;
+};
+
+// The image tool selector: the program's choice of mouse tool (pan, zoom,
+// colour pick, contrast and brightness) and the active document's display.
+// It starts with no tool, without zooming by the mouse wheel and with the
+// zoom rate 1.3, and follows the mouse-sensitivity option. The document
+// windows' views run the tools on their displays themselves.
+class TRQImageToolzComponent : public IRQImageToolz, public IRQImageStubUser, public IRQMouseSensitivity {
+public:
+    TRQImageToolzComponent();
+    ~TRQImageToolzComponent() override;
+
+    void SetActiveTool(TRQToolzTool tool) override;
+    TRQToolzTool GetActiveTool() const override;
+    void SetImageStubInterface(TRQImageStubInterface* stub) override;
+    void SetMouseSensitivity(double value) override;
+
+    TRQImageToolSelector& Selector() const { return *Impl; }
+    TRQImageStubInterface* GetActiveDisplay() const { return ActiveStub; }
+
+private:
+    std::unique_ptr<TRQImageToolSelector> Impl;
+    TRQImageStubInterface* ActiveStub = nullptr;
 };
 
 // The isodensity colouring window: shown while the colour-pick tool is

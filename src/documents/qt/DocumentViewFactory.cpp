@@ -32,14 +32,17 @@ QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
 #endif
 }
 
-QImage RenderEntireDocumentImage(QWidget* viewWidget)
+QImage RenderDocumentPicture(QWidget* viewWidget, bool entireImage)
 {
     if (auto* simple = qobject_cast<TRQSimpleDocumentView*>(viewWidget))
         return simple->Picture();
 #if defined(QL_HAVE_VIEW_QT)
     if (auto* uber = dynamic_cast<TRQUberImage*>(viewWidget)) {
         QImage picture;
-        if (uber->GetEntireImage(picture, igsAsShown))
+        const bool made = entireImage ? uber->GetEntireImage(picture, igsAsShown) : uber->GetWindowImage(picture, false);
+        if (made && !picture.isNull())
+            return picture;
+        if (uber->GetSizedImage(picture, 1024, 1024, igsAsShown) && !picture.isNull())
             return picture;
     }
 #endif

@@ -53,8 +53,11 @@ struct TRQDocumentViewEvents {
 // adapter owns that interface when it is not the widget itself.
 QWidget* CreateDocumentViewWidget(QWidget* parent, IRQDocumentView*& view,
                                   std::unique_ptr<IRQDocumentView>& adapter, const TRQDocumentViewEvents& events);
-// The whole image at its own size as the view shows it (null when the widget
-// is no view made here or holds no image).
-QImage RenderEntireDocumentImage(QWidget* viewWidget);
+// The picture of a view made here for the clipboard, the full screen and
+// the stay-on-top display: the whole image at its own pixel size
+// (entireImage) or the view as shown; when that cannot be rendered, the
+// whole image fitted into 1024 by 1024. Null when the widget is no view made
+// here or holds no image.
+QImage RenderDocumentPicture(QWidget* viewWidget, bool entireImage);
 // Whether views made here are the full image view control.
 bool DocumentViewsAreFullViews();

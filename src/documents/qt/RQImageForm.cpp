@@ -70,8 +70,5 @@ QImage TRQImageForm::RenderPicture(bool entireImage)
 {
     if (!IsImageLoaded() || !ViewWidget)
         return {};
-    if (entireImage)
-        if (QImage whole = RenderEntireDocumentImage(ViewWidget); !whole.isNull())
-            return whole;
-    return ViewWidget->grab().toImage();
+    return RenderDocumentPicture(ViewWidget, entireImage);
 }

@@ -163,8 +163,5 @@ QImage TRQImageStackForm::RenderPicture(bool entireImage)
     QWidget* widget = GetLayerWidget(GetActiveIndex());
     if (!widget)
         return {};
-    if (entireImage)
-        if (QImage whole = RenderEntireDocumentImage(widget); !whole.isNull())
-            return whole;
-    return widget->grab().toImage();
+    return RenderDocumentPicture(widget, entireImage);
 }

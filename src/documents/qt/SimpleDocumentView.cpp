@@ -379,6 +379,46 @@ bool TRQSimpleDocumentView::GetWindowImage(CSafePtr<CImage>& image, int mode)
     return GetProcessedImage(image, mode);
 }
 
+namespace {
+
+CSafePtr<CImage> SimpleDocViewPictureAsImage(const QImage& source)
+{
+    if (source.isNull())
+        return CSafePtr<CImage>();
+    const QImage bgr = source.convertToFormat(QImage::Format_BGR888);
+    CSafePtr<CImage> image(new CImage(static_cast<unsigned>(bgr.width()), static_cast<unsigned>(bgr.height()), 8, 3,
+                                      CImage::TypeColour));
+    unsigned char* frame = image->GetFrameBuffer(0);
+    for (int y = 0; y < bgr.height(); ++y)
+        std::memcpy(frame + static_cast<std::size_t>(y) * image->width * 3, bgr.constScanLine(y),
+                    static_cast<std::size_t>(image->width) * 3);
+    image->orientation = 7;
+    return image;
+}
+
+}  // namespace
+
+bool TRQSimpleDocumentView::GetViewBitmap(CSafePtr<CImage>& image, bool)
+{
+    image = SimpleDocViewPictureAsImage(picture);
+    return image.Get() != nullptr;
+}
+
+bool TRQSimpleDocumentView::GetEntireImage(CSafePtr<CImage>& image, int)
+{
+    image = SimpleDocViewPictureAsImage(picture);
+    return image.Get() != nullptr;
+}
+
+bool TRQSimpleDocumentView::GetSizedImage(CSafePtr<CImage>& image, int width, int, int height)
+{
+    image.Reset();
+    if (picture.isNull() || width <= 0 || height <= 0)
+        return false;
+    image = SimpleDocViewPictureAsImage(picture.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return image.Get() != nullptr;
+}
+
 bool TRQSimpleDocumentView::GetThumbnail(CSafePtr<CImage>& image)
 {
     image.Reset();

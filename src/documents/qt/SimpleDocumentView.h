@@ -122,6 +122,11 @@ public:
     bool GetProcessedImage(CSafePtr<CImage>& image, int mode) override;
     bool GetWindowImage(CSafePtr<CImage>& image, int mode) override;
     bool GetThumbnail(CSafePtr<CImage>& image) override;
+    // The picture shown is the whole image: as shown and at its own size
+    // alike.
+    bool GetViewBitmap(CSafePtr<CImage>& image, bool fullResolution) override;
+    bool GetEntireImage(CSafePtr<CImage>& image, int mode) override;
+    bool GetSizedImage(CSafePtr<CImage>& image, int width, int mode, int height) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

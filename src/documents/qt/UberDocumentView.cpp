@@ -491,6 +491,58 @@ bool TRQUberDocumentView::GetProcessedImage(CSafePtr<CImage>& image, int mode)
 
 bool TRQUberDocumentView::GetWindowImage(CSafePtr<CImage>& image, int mode) { return GetProcessedImage(image, mode); }
 
+namespace {
+
+// A rendered picture as a 24-bit image, blue first, rows top-down (what the
+// image painting reads back as the same picture).
+CSafePtr<CImage> UberDocViewPictureAsImage(const QImage& picture)
+{
+    if (picture.isNull())
+        return CSafePtr<CImage>();
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+    const auto w = static_cast<std::size_t>(bgr.width());
+    CSafePtr<CImage> image(new CImage(static_cast<unsigned>(bgr.width()), static_cast<unsigned>(bgr.height()), 8, 3,
+                                      CImage::TypeColour));
+    unsigned char* target = image->GetFrameBuffer(0);
+    for (int y = 0; y < bgr.height(); ++y)
+        std::copy_n(bgr.constScanLine(y), w * 3, target + static_cast<std::size_t>(y) * w * 3);
+    image->orientation = 7;
+    return image;
+}
+
+}  // namespace
+
+bool TRQUberDocumentView::GetViewBitmap(CSafePtr<CImage>& picture, bool fullResolution)
+{
+    picture.Reset();
+    QImage shot;
+    if (!view->GetWindowImage(shot, fullResolution) || shot.isNull())
+        return false;
+    picture = UberDocViewPictureAsImage(shot);
+    return picture.Get() != nullptr;
+}
+
+bool TRQUberDocumentView::GetEntireImage(CSafePtr<CImage>& picture, int mode)
+{
+    picture.Reset();
+    QImage shot;
+    if (!view->GetEntireImage(shot, static_cast<TRQImageGetStyle>(mode)) || shot.isNull())
+        return false;
+    picture = UberDocViewPictureAsImage(shot);
+    return picture.Get() != nullptr;
+}
+
+bool TRQUberDocumentView::GetSizedImage(CSafePtr<CImage>& picture, int width, int mode, int height)
+{
+    picture.Reset();
+    QImage shot;
+    if (width <= 0 || height <= 0 ||
+        !view->GetSizedImage(shot, width, height, static_cast<TRQImageGetStyle>(mode)) || shot.isNull())
+        return false;
+    picture = UberDocViewPictureAsImage(shot);
+    return picture.Get() != nullptr;
+}
+
 bool TRQUberDocumentView::GetThumbnail(CSafePtr<CImage>& image)
 {
     TImagePtr copy;

@@ -113,6 +113,9 @@ public:
     bool GetProcessedImage(CSafePtr<CImage>& image, int mode) override;
     bool GetWindowImage(CSafePtr<CImage>& image, int mode) override;
     bool GetThumbnail(CSafePtr<CImage>& image) override;
+    bool GetViewBitmap(CSafePtr<CImage>& picture, bool fullResolution) override;
+    bool GetEntireImage(CSafePtr<CImage>& picture, int mode) override;
+    bool GetSizedImage(CSafePtr<CImage>& picture, int width, int mode, int height) override;
     bool GetSelectedGraphicInfo(int& type, std::string& xml) override;
     void SetImageCursor(int cursor) override;
 

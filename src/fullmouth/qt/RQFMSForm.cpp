@@ -29,6 +29,7 @@
 #include "documents/qt/ShellFormBindings.h"
 #include "fullmouth/FMSNewSeries.h"
 #include "fullmouth/FMSStoreSummary.h"
+#include "fullmouth/qt/SlotImageDragSource.h"
 #include "settings/DateTimeConv.h"
 #include "settings/IniWrapper.h"
 #include "image/Image.h"
@@ -1211,6 +1212,24 @@ bool TRQFMSForm::ExportRawData()
 
 bool TRQFMSForm::ExtractImage(TRQUberImage* view)
 {
+    IRQDocumentForm* form = nullptr;
+    return ExtractImage(view, form);
+}
+
+IRQDocumentForm* TRQFMSForm::OpenDroppedImage(IRQDragSource* source)
+{
+    auto* slotSource = dynamic_cast<TRQSlotImageDragSource*>(source);
+    TRQUberImage* view = slotSource ? slotSource->GetView() : nullptr;
+    if (!view || slotSource->GetFMSForm() != this) {
+        return nullptr;
+    }
+    IRQDocumentForm* form = nullptr;
+    return ExtractImage(view, form) ? form : nullptr;
+}
+
+bool TRQFMSForm::ExtractImage(TRQUberImage* view, IRQDocumentForm*& form)
+{
+    form = nullptr;
     if (!view) {
         TRQTemplateSlot* slot = FullMouthSeries->LastPopupSlot;
         if (slot && !FullMouthSeries->IsSlotEmpty(slot)) {
@@ -1239,9 +1258,9 @@ bool TRQFMSForm::ExtractImage(TRQUberImage* view)
     }
     TRQSlotViewSource source(view);
     bool opened = false;
-    IRQDocumentForm* form = nullptr;
     Manager->FormOpenImageInNewForm(this, &source, opened, form, false, study, Patient);
     if (!opened) {
+        form = nullptr;
         return false;
     }
     FullMouthSeries->RemoveSeries(guid);
@@ -1393,6 +1412,8 @@ void TRQFMSForm::Perform(const std::string& operation, int argument)
         CopyToClipboard(argument);
     } else if (operation == "ExportWindow") {
         ExportWindow();
+    } else if (operation == "ImportToForm") {
+        ImportToSelectedSlot();
     }
 }
 

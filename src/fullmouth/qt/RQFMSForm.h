@@ -168,11 +168,32 @@ public:
     // Opens the slot image (the last popup slot's when null) in a window of
     // its own and takes it out of the series.
     bool ExtractImage(TRQUberImage* view);
+    // The same; form receives the new window (null when none opened).
+    bool ExtractImage(TRQUberImage* view, IRQDocumentForm*& form);
+    // A slot image of this window dragged onto the free document area: it
+    // leaves the series for a window of its own, which is returned.
+    IRQDocumentForm* OpenDroppedImage(IRQDragSource* source) override;
     // Takes the slot image out without opening it ("" the last popup slot's),
     // after asking to save it.
     bool ExtractAndCloseImage(const std::string& seriesGuid);
     bool QuerySaveSlotSeries(const CSafePtr<CImageSeries>& series);
     bool StoreImages();
+
+    // ---- importing into slots, reloading, queries ----
+    // Imports an image of the slot's kind into the empty slot of the last
+    // right-button release; false when that slot is missing or not empty,
+    // or when nothing was imported.
+    bool ImportToSelectedSlot();
+    // Puts the series into the slot with that number (1-based).
+    bool ImportToSlot(int slotNumber, const CSafePtr<CImageSeries>& series);
+    // Every slot view that shows the series reloads it; always false.
+    bool ReloadSeries(const CSafePtr<CImageSeries>& series) override;
+    // The image GUID and database number of the last captured image while
+    // a slot shows it; "" and 0 (false) otherwise.
+    bool GetLastCapturedImageInfo(std::string& imageGuid, int& id) override;
+    // "1" (true) when a slot shows the series, "" (false) otherwise.
+    bool GetSeriesShownFlag(const std::string& seriesGuid, std::string& text) const;
+    std::string GetSeriesFlagText(const std::string& guid) override;
 
     // ---- capture into the slots ----
     // Mode 3 starts a capture, mode 0 goes on with a running one.

@@ -698,6 +698,26 @@ bool TZQMMatrixCustomImageIFImpl::GetImageDimensionsForMinimizing(int& width, in
     return face && face->GetImageDimensionsForMinimizing(width, height);
 }
 
+int TZQMMatrixCustomImageIFImpl::CalculateExpectedHeight(Currency zoom) const
+{
+    return FViewer ? FViewer->CalculateExpectedHeight(zoom) : -1;
+}
+
+int TZQMMatrixCustomImageIFImpl::CalculateExpectedWidth(Currency zoom) const
+{
+    return FViewer ? FViewer->CalculateExpectedWidth(zoom) : -1;
+}
+
+Currency TZQMMatrixCustomImageIFImpl::CalculateExpectedZoomFactorByHeight(int height) const
+{
+    return FViewer ? FViewer->CalculateExpectedZoomFactorByHeight(height) : 0;
+}
+
+Currency TZQMMatrixCustomImageIFImpl::CalculateExpectedZoomFactorByWidth(int width) const
+{
+    return FViewer ? FViewer->CalculateExpectedZoomFactorByWidth(width) : 0;
+}
+
 void TZQMMatrixCustomImageIFImpl::SetCenterOfInterestForZooming(int x, int y)
 {
     if (FViewer)

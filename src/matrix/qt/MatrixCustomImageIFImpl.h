@@ -101,6 +101,12 @@ public:
     void SetCenterOfInterestForZooming(int x, int y) override;
     int GetNewPseudoColorWindowOffset(int x, int y) override;
     void SetPanPosition(int x, int y) override;
+    // The viewer's expected panel size at a zoom factor and the zoom factor
+    // for a size (-1 and 0 without a viewer).
+    int CalculateExpectedHeight(Currency zoom) const;
+    int CalculateExpectedWidth(Currency zoom) const;
+    Currency CalculateExpectedZoomFactorByHeight(int height) const;
+    Currency CalculateExpectedZoomFactorByWidth(int width) const;
 
     // ---- Custom image interface ----
     void SetGamma(Currency gamma) override;

@@ -283,6 +283,16 @@ public:
     bool GetFilteredImage(TImagePtr& image, int index);
     bool GetOriginalImage(TImagePtr& image, int index);
     bool GetRawData(TImagePtr& image, int index);
+    // The panel's pixel size at a zoom factor (1.0: one screen pixel per image
+    // pixel) from the size of the series' first image, the panel's rows
+    // (height, with the scroll bar) or columns (width) and its cell spacing;
+    // -1 without panel, series or first image. And back: the zoom factor that
+    // gives the first image that height or width (to four decimals; 0 without
+    // series or first image).
+    int CalculateExpectedHeight(Currency zoom) const;
+    int CalculateExpectedWidth(Currency zoom) const;
+    Currency CalculateExpectedZoomFactorByHeight(int height) const;
+    Currency CalculateExpectedZoomFactorByWidth(int width) const;
     bool GetThumbnail(TImagePtr& thumbnail);
     void UnselectAllGraphicsItems();
     virtual bool DeleteSelectedItem(bool silent);

@@ -132,6 +132,14 @@ bool TZQMMatrixImageViewer::GetRawData(TImagePtr& image, int index)
                        false);
         HandleErrorMessage(error);
     }
+    catch (...)
+    {
+        // Any other failure of the copy is reported the same way.
+        copy = {};
+        TRQError error("Unknown exception.", 2, "TZQMMatrixImageViewer", "GetRawData",
+                       "Copy failed\t\nindex=" + std::to_string(index), false);
+        HandleErrorMessage(error);
+    }
     if (!copy.IsValid())
     {
         Error("Error: Failed to create a copy of image.", "GetRawData", "index=" + std::to_string(index));
@@ -140,6 +148,64 @@ bool TZQMMatrixImageViewer::GetRawData(TImagePtr& image, int index)
     }
     image = copy;
     return true;
+}
+
+namespace {
+
+// The pixels one image dimension takes at a zoom factor (the product to four
+// decimals, then truncated).
+int MatrixExpectedCellPixels(unsigned imagePixels, Currency zoom)
+{
+    const Currency product = static_cast<Currency>(imagePixels) * zoom;
+    return static_cast<int>(product / kCurrencyScale);
+}
+
+}  // namespace
+
+int TZQMMatrixImageViewer::CalculateExpectedHeight(Currency zoom) const
+{
+    if (!FMatrixPanel || !FPointers.Series.IsValid() || FPointers.Series->GetImageCount() == 0)
+        return -1;
+    TImagePtr first = FPointers.Series->GetImage(0);
+    if (!first.IsValid())
+        return -1;
+    const int rows = FMatrixPanel->GetRowCount();
+    const int gap = FMatrixPanel->Model().Spacing();
+    return rows * MatrixExpectedCellPixels(first->height, zoom) + (rows + 1) * gap +
+           (FScrollBar ? FScrollBar->height() : 0);
+}
+
+int TZQMMatrixImageViewer::CalculateExpectedWidth(Currency zoom) const
+{
+    if (!FMatrixPanel || !FPointers.Series.IsValid() || FPointers.Series->GetImageCount() == 0)
+        return -1;
+    TImagePtr first = FPointers.Series->GetImage(0);
+    if (!first.IsValid())
+        return -1;
+    // Across the panel: its columns.
+    const int columns = FMatrixPanel->GetColumnCount();
+    const int gap = FMatrixPanel->Model().Spacing();
+    return columns * MatrixExpectedCellPixels(first->width, zoom) + (columns + 1) * gap;
+}
+
+Currency TZQMMatrixImageViewer::CalculateExpectedZoomFactorByHeight(int height) const
+{
+    if (!FPointers.Series.IsValid() || FPointers.Series->GetImageCount() == 0)
+        return 0;
+    TImagePtr first = FPointers.Series->GetImage(0);
+    if (!first.IsValid() || first->height == 0)
+        return 0;
+    return CurrencyFromDouble(static_cast<double>(height) / static_cast<double>(first->height));
+}
+
+Currency TZQMMatrixImageViewer::CalculateExpectedZoomFactorByWidth(int width) const
+{
+    if (!FPointers.Series.IsValid() || FPointers.Series->GetImageCount() == 0)
+        return 0;
+    TImagePtr first = FPointers.Series->GetImage(0);
+    if (!first.IsValid() || first->width == 0)
+        return 0;
+    return CurrencyFromDouble(static_cast<double>(width) / static_cast<double>(first->width));
 }
 
 bool TZQMMatrixImageViewer::GetThumbnail(TImagePtr& thumbnail)

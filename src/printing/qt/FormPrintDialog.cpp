@@ -424,6 +424,7 @@ void TFormPrintDialog::BuildWindow()
     connect(PreviewView, &TPreviewView::Resized, this, [this] { CenterPreviewView(); });
 
     Setup = new TFormSetupDialog(this);
+    Setup->SetPrintDialog(&Component);
     Setup->SetPageSetupVisible(Mode == PM_WINDOWS_PRINT_MODE);
 }
 
@@ -1231,7 +1232,7 @@ bool TFormPrintDialog::SamePatientId() const
         if (!any) {
             first = id;
             any = true;
-        } else if (strcasecmp(first.c_str(), id.c_str()) != 0) {
+        } else if (first != id) {  // patient IDs are case-sensitive
             return false;
         }
     }

@@ -7,18 +7,22 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "image/ImageFormatContainer.h"
 #include "printing/HeaderFooter.h"
+#include "printing/qt/RQPrintDialog.h"
+#include "settings/IniWrapper.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -148,6 +152,43 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
     });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { PressOk(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Design = sizeHint();
+}
+
+QPoint TFormSetupDialog::OpeningPosition() const
+{
+    // Centred on the screen at the design size, unless a position is stored.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->size() : QSize(Design.width(), Design.height());
+    const TRQSizeInfo centred((area.width() - Design.width()) / 2, (area.height() - Design.height()) / 2,
+                              Design.width(), Design.height(), false);
+    TRQSizeInfo placement = centred;
+    if (PrintDialog && !PrintDialog->SettingsPath.empty())
+        if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+            ini->ReadSizeInfo(PrintDialog->SettingsPath, "SetupDialog", placement, centred);
+    return QPoint(placement.Left, placement.Top);
+}
+
+void TFormSetupDialog::LoadDialogPosition()
+{
+    // Only the position is taken: the dialog keeps its size.
+    move(OpeningPosition());
+}
+
+void TFormSetupDialog::SaveDialogPosition()
+{
+    if (!PrintDialog || PrintDialog->SettingsPath.empty())
+        return;
+    if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
+        ini->WriteSizeInfo(PrintDialog->SettingsPath, "SetupDialog",
+                           TRQSizeInfo(x(), y(), Design.width(), Design.height(), false));
+}
+
+void TFormSetupDialog::done(int result)
+{
+    // Every way of closing (OK, Cancel, the window's close) keeps the place.
+    SaveDialogPosition();
+    QDialog::done(result);
 }
 
 void TFormSetupDialog::SetPageSetupVisible(bool visible)
@@ -168,6 +209,7 @@ void TFormSetupDialog::SelectHeaderFooterTab()
 
 void TFormSetupDialog::showEvent(QShowEvent* event)
 {
+    LoadDialogPosition();
     QDialog::showEvent(event);
     Model.Show();
     ShowModel();

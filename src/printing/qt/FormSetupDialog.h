@@ -15,12 +15,17 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
+class TRQPrintDialog;
 
 class TFormSetupDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TFormSetupDialog(QWidget* parent = nullptr);
 
+    // The print dialog component whose settings path keeps the dialog's
+    // position (prefix "SetupDialog"); without one, or without a path, the
+    // dialog opens centred and keeps nothing.
+    void SetPrintDialog(TRQPrintDialog* dialog) { PrintDialog = dialog; }
     void SetSettingsXml(const std::string& xml) { Model.SetSettingsXml(xml); }
     std::string GetSettingsXml() const { return Model.GetSettingsXml(); }
     void SetPageSetupVisible(bool visible);
@@ -43,6 +48,13 @@ public:
     // OK as the button does it (the dialog stays open on a refusal).
     void PressOk();
 
+    // The design size (recorded when the dialog is made) and the position
+    // the dialog opens at: the stored one, else centred on the screen.
+    QSize DesignSize() const { return Design; }
+    QPoint OpeningPosition() const;
+
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -59,6 +71,11 @@ private:
     QComboBox* Positions[6] = {};
     QLineEdit* EditLogoPath = nullptr;
     bool Binding = false;
+    TRQPrintDialog* PrintDialog = nullptr;
+    QSize Design{100, 100};
+
+    void LoadDialogPosition();
+    void SaveDialogPosition();
 
     void ShowModel();
     std::string PositionValue(int position) const;

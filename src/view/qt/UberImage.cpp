@@ -352,6 +352,8 @@ void TRQUberImage::WireGraphics()
             OnUndoEventGenerated(uetGraphics);
     };
     Graphics->OnCursorChange = [this] { OverlayLayer.SetCursor(Graphics->GetCursor()); };
+    // Pressing on a graphic leaves the regions of interest unselected.
+    Graphics->OnGraphicMouseDown = [this](const CSafePtr<CGraphic>&) { Rois.UnselectAllRois(); };
     Graphics->OnSelectionChanged = [this] {
         if (OnGraphicSelectionChanged)
             OnGraphicSelectionChanged();
@@ -401,6 +403,7 @@ void TRQUberImage::SetOverlayGraphics(IRQOverlayGraphics* graphics)
     Graphics->OnCalibrated = nullptr;
     Graphics->OnGetNewImplant = nullptr;
     Graphics->OnEditImplant = nullptr;
+    Graphics->OnGraphicMouseDown = nullptr;
     Graphics = next;
     WireGraphics();
     Surface().RemoveControl(&OverlayLayer);
@@ -2100,19 +2103,49 @@ bool TRQUberImage::GetEntireImage(QImage& picture, TRQImageGetStyle style)
 bool TRQUberImage::GetWindowImage(QImage& picture, bool atImageResolution)
 {
     picture = QImage();
-    if (!WorkingImage.Get())
+    // A view without an area shows nothing to take.
+    if (!WorkingImage.Get() || width() <= 0 || height() <= 0)
         return false;
     if (!atImageResolution)
         return RenderPicture(picture, width(), height(), GetFitToView(), GetZoomPercentage(),
                              ShownDisplay().GetPanPosX(), ShownDisplay().GetPanPosY());
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!ShownPixelPosition(0, 0, x1, y1))
+    // Where the visible part starts in the image: at 0 along a side the view
+    // shows whole (the image may sit inside a margin there), else the image
+    // pixel under the view's first screen pixel on that side.
+    const int shownWidth = ShownDisplay().GetMinimizedImageWidth();
+    const int shownHeight = ShownDisplay().GetMinimizedImageHeight();
+    // The probe runs across the view: through its middle (an image centred
+    // in a margin), else through the middle, the end or the start of the
+    // shown image (an image at the view's edge).
+    auto firstPixel = [this](bool horizontal, int along) {
+        int px = 0, py = 0;
+        const int middle = (horizontal ? height() : width()) / 2;
+        for (int across : {middle, along / 2, along > 0 ? along - 1 : 0, 0}) {
+            const bool hit = horizontal ? ShownPixelPosition(0, across, px, py) : ShownPixelPosition(across, 0, px, py);
+            if (hit)
+                return horizontal ? px : py;
+        }
+        return -1;
+    };
+    const int x1 = shownWidth <= width() ? 0 : firstPixel(true, std::min(height(), shownHeight));
+    const int y1 = shownHeight <= height() ? 0 : firstPixel(false, std::min(width(), shownWidth));
+    if (x1 < 0 || y1 < 0)
         return false;
-    const int right = std::min(width(), ShownDisplay().GetMinimizedImageWidth());
-    const int bottom = std::min(height(), ShownDisplay().GetMinimizedImageHeight());
-    if (!ShownPixelPosition(std::max(0, right - 1), std::max(0, bottom - 1), x2, y2))
+    auto visiblePixels = [](int viewPixels, int shownPixels, int imagePixels, int start) {
+        if (shownPixels <= 0 || imagePixels <= start)
+            return 0;
+        const int covered = shownPixels <= viewPixels
+                                ? imagePixels - start
+                                : static_cast<int>(std::ceil(static_cast<double>(viewPixels) * imagePixels /
+                                                             static_cast<double>(shownPixels)));
+        return std::clamp(covered, 1, imagePixels - start);
+    };
+    const int w = visiblePixels(width(), ShownDisplay().GetMinimizedImageWidth(), ShownDisplay().GetOriginalWidth(), x1);
+    const int h =
+        visiblePixels(height(), ShownDisplay().GetMinimizedImageHeight(), ShownDisplay().GetOriginalHeight(), y1);
+    if (w <= 0 || h <= 0)
         return false;
-    return RenderPicture(picture, x2 - x1 + 1, y2 - y1 + 1, false, CurrencyFromInt(100), x1, y1);
+    return RenderPicture(picture, w, h, false, CurrencyFromInt(100), x1, y1);
 }
 
 namespace {

@@ -174,6 +174,10 @@ public:
     {
         if (panel_) panel_->SetMeasureMode(measure);
     }
+    void SetMeasurementUnit(int unit) override
+    {
+        if (panel_) panel_->SetMeasurementUnit(unit);
+    }
     void GetContentSize(int& width, int& height, int& strip) const override
     {
         width = height = 0;
@@ -344,6 +348,7 @@ void TRQScout::ForwardSliceState()
         slice->SetShowFlags(Flags.ShowSliceMeasurements, Flags.ShowSliceBookmarks, Flags.ShowSliceLocks);
         slice->SetMarkers(Markers);
         slice->SetMeasureMode(MeasureMode);
+        slice->SetMeasurementUnit(MeasurementUnit);
         slice->SetVisibleSliceRange(FirstVisibleSlice, LastVisibleSlice);
         // The window's slice navigator reports the slice back; the scout's
         // value stands, so the report is not passed on while filling.
@@ -812,6 +817,17 @@ void TRQScout::SetHideUnacceptedSlices(bool hide)
     HideUnacceptedSlices = hide;
     if (IRQScoutSliceNavigator* slice = Slice()) {
         slice->SetHideUnacceptedSlices(hide);
+    }
+}
+
+void TRQScout::SetMeasurementUnit(int unit)
+{
+    if (unit != 0 && unit != 1) {
+        return;
+    }
+    MeasurementUnit = unit;
+    if (IRQScoutSliceNavigator* slice = Slice()) {
+        slice->SetMeasurementUnit(unit);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "settings/SettingSaver.h"
 #include "volume/MeasurementCalculator.h"
 #include "volume/SliceScoutInfo.h"
+#include "container/OptionsEvents.h"
 #include "shell/FormStatePort.h"
 #include "shell/ToolWindowPorts.h"
 #include "volume/ScoutWindowModel.h"
@@ -51,6 +52,8 @@ public:
     virtual void SetShowFlags(bool measurements, bool bookmarks, bool locks) = 0;
     virtual void SetMarkers(const std::vector<std::pair<int, std::uint32_t>>& markers) = 0;
     virtual void SetMeasureMode(bool measure) = 0;
+    // The unit of the measurements it shows (0 millimetres, 1 inch).
+    virtual void SetMeasurementUnit(int unit) { (void)unit; }
     // The scout image's size (0 x 0 without) and the strip below it.
     virtual void GetContentSize(int& width, int& height, int& strip) const = 0;
     // (active location type, changed by the user)
@@ -65,7 +68,7 @@ public:
     std::function<void(const std::string& guid)> OnEdit3DMeasurementText;
 };
 
-class TRQScout : public IRQNavigator, public IRQNavigatorState {
+class TRQScout : public IRQNavigator, public IRQNavigatorState, public IRQMeasurementUnitTarget {
 public:
     // owner: the main window the tool window stays over (may be null).
     TRQScout(QWidget* owner, TRQSettingSaverPtr saver, const std::string& settingsPath);
@@ -133,6 +136,10 @@ public:
     void SetEmptyNavigatorTitle(const std::string& title);
     void SetProjectionBackground(std::uint32_t colour);
     void SetHideUnacceptedSlices(bool hide);
+    // The unit of the slice navigator's measurements (0 millimetres, 1
+    // inch; other values are ignored).
+    void SetMeasurementUnit(int unit) override;
+    int GetMeasurementUnit() const { return MeasurementUnit; }
     void SetNavigatorViewArea(const TRect& area);
     void AddSliceMarker(int slice, std::uint32_t colour);
     // clNone (0x1FFFFFFF) removes every marker.
@@ -175,6 +182,7 @@ private:
     bool Enabled = false;
     TRQScoutMode Mode_ = ::smClear;
     bool MeasureMode = false;
+    int MeasurementUnit = 0;
     std::string NavigationScoutTitle, ProjectionScoutTitle, SliceScoutTitle, EmptyNavigatorTitle;
     bool ShowAngleViewer = false;
     CSafePtr<CImage> NavigatorImage;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #ifdef QL_HAVE_VIEW_QT
+#include "processing/Currency.h"
 #include "view/qt/UberImage.h"
 
 // Implant graphics come from a file of their own (see there why).
@@ -426,6 +427,68 @@ TEST(ImageFormWidget, StayOnTopCopyOfTheWindow)
     EXPECT_EQ(preview.Form, form);
     delete form->WindowWidget();
 }
+
+#ifdef QL_HAVE_VIEW_QT
+TEST(ImageFormWidget, PrintsTheViewAtTheImagesOwnResolution)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(320, 260);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    QApplication::processEvents();
+    auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_LT(view->width(), 400);  // shown smaller than the image
+
+    // Fitted: the whole image, one printed pixel per image pixel.
+    std::vector<TRQPrintImage> images;
+    ASSERT_TRUE(form->GetPrintImages(images));
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_TRUE(images[0].Bitmap.Get());
+    EXPECT_EQ(images[0].Bitmap->width, 400u);
+    EXPECT_EQ(images[0].Bitmap->height, 300u);
+
+    // Zoomed in: the visible part, still at the image's own resolution.
+    view->SetFitToView(false);
+    view->SetZoomPercentage(CurrencyFromInt(200));
+    QApplication::processEvents();
+    ASSERT_TRUE(form->GetPrintImages(images));
+    ASSERT_EQ(images.size(), 1u);
+    const int w = static_cast<int>(images[0].Bitmap->width);
+    const int h = static_cast<int>(images[0].Bitmap->height);
+    EXPECT_NEAR(w, view->width() / 2, 2);
+    EXPECT_NEAR(h, view->height() / 2, 2);
+    delete form->WindowWidget();
+}
+
+TEST(ImageFormWidget, AViewThatCannotBeRenderedAsShownGivesTheFittedPicture)
+{
+    Area a;
+    auto* form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(420, 330);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    QApplication::processEvents();
+    // A view without an area to show: nothing as shown, so the whole image
+    // fitted into a 1024 by 1024 picture (not a grab of the widget).
+    form->GetViewWidget()->resize(0, 0);
+    TRQCustomImageForm::TRQPreviewImage preview;
+    ASSERT_TRUE(form->GetStayOnTopImage(preview));
+    EXPECT_EQ(preview.Bitmap.size(), QSize(1024, 1024));
+    std::uintptr_t token = 0;
+    ASSERT_TRUE(form->CopyToClipboard(0, token));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1024, 1024));
+    std::vector<TRQPrintImage> images;
+    ASSERT_TRUE(form->GetPrintImages(images));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].Bitmap->width, 1024u);
+    EXPECT_EQ(images[0].Bitmap->height, 1024u);
+    delete form->WindowWidget();
+}
+#endif
 
 TEST(ImageFormWidget, TheViewAsksItsWindowForSettingsAndCalibration)
 {

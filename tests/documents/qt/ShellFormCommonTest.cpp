@@ -126,13 +126,19 @@ TEST_P(ShellFormCommon, PlacesItsWindowAndReportsItsPlace)
 
 TEST_P(ShellFormCommon, PrintsOneImageAndRefusesIndicesOutside)
 {
+    // The view prints as it shows the image: the window has a size.
+    form->SetBounds(30, 40, 420, 360);
+    QApplication::processEvents();
     ASSERT_EQ(form->GetPrintImageCount(), 1);
     TRQPrintBitmap picture;
     EXPECT_FALSE(form->GetPrintImage(-1, picture));
     EXPECT_FALSE(form->GetPrintImage(1, picture));
     EXPECT_EQ(picture.Bitmap.Get(), nullptr);
     ASSERT_TRUE(form->GetPrintImage(0, picture));
-    EXPECT_NE(picture.Bitmap.Get(), nullptr);
+    ASSERT_NE(picture.Bitmap.Get(), nullptr);
+    // The whole image shows: printed at its own 120 x 60 pixels.
+    EXPECT_EQ(picture.Bitmap->width, 120u);
+    EXPECT_EQ(picture.Bitmap->height, 60u);
 }
 
 TEST_P(ShellFormCommon, OnlyTheStackHasAViewModeSwitch)

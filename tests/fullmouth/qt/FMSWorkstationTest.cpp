@@ -10,7 +10,9 @@
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 
 #include "container/RQComponentContainer.h"
 #include "documents/DocumentMessages.h"
+#include "documents/FormActions.h"
 #include "fullmouth/qt/CaptureTemplateCreators.h"
 #include "fullmouth/qt/IntraCaptureDialog.h"
 #include "fullmouth/qt/TemplateSelectDialog.h"
@@ -253,6 +256,44 @@ public:
     }
     std::vector<int> Started;
     std::vector<int> Regions;
+};
+
+// The import dialog: records the options it was preset to and puts an
+// image into the series it is given, unless the user cancels.
+class CImportFiles : public IRQFileManager {
+public:
+    bool Export(const std::string&, TRQExportParams, const CSafePtr<CPatient>&, const CSafePtr<CStudy>&,
+                const CSafePtr<CImageSeries>&, const CSafePtr<CImage>&) override
+    {
+        return false;
+    }
+    bool SelectExportFile(TRQExportParams&) override { return false; }
+    void SetPatient(const CSafePtr<CPatient>&) override {}
+    void SetStudy(const CSafePtr<CStudy>&) override {}
+    void ReleasePatient() override {}
+    void SetWindowImage(const CSafePtr<CImage>&) override {}
+    void SetTeethNumbers(bool) override {}
+    bool ExportWithDialog(int, const CSafePtr<CImage>&, const CSafePtr<CImageSeries>&, const CSafePtr<CStudy>&,
+                          const CSafePtr<CPatient>&) override
+    {
+        return false;
+    }
+    bool ImportWithDialog(int options, const CSafePtr<CImageSeries>& series) override
+    {
+        Options.push_back(options);
+        if (Cancel || !series.Get()) {
+            return false;
+        }
+        series->AddImage(MakeWorkstationImage(static_cast<unsigned>(7 + Options.size())));
+        return true;
+    }
+    bool QuickExport(const std::vector<TRQQuickExportImageFormInfo>&) override { return false; }
+    bool DICOMExport(const CSafePtr<CPatient>&, const CSafePtr<CStudy>&, const CSafePtr<CImageSeries>&) override
+    {
+        return false;
+    }
+    std::vector<int> Options;
+    bool Cancel = false;
 };
 
 struct TWorkstationApplicationFirst {
@@ -577,6 +618,185 @@ TEST(FMSWorkstation, DraggingTheSeriesOrASlotOntoAStudyMovesItThroughTheDatabase
     for (const std::string& guid : w.studies->Updated)
         EXPECT_TRUE(guid == from || guid == to) << guid;
     EXPECT_EQ(w.messages.Texts.size(), 1u);  // no new question
+}
+
+// A stored series of slots of the given types (the first slot filled with a
+// stored image), opened by the form manager.
+TRQFMSForm* OpenStoredSeries(Workstation& w, const std::vector<std::string>& types, CSafePtr<CFMSeries>& fms)
+{
+    fms = CSafePtr<CFMSeries>(new CFMSeries());
+    std::string xml = "<full_mouth_series_template><Attribute name=\"slot_count\">" + std::to_string(types.size()) +
+                      "</Attribute>";
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        std::string guid;
+        if (k == 0) {
+            CSafePtr<CImageSeries> s(new CImageSeries(CGuid()));
+            s->AddImage(MakeWorkstationImage(2));
+            s->SetInfoValue("study_guid", w.study->GetGuid().GetString());
+            w.database->Stored.push_back(s);
+            guid = s->GetGuid().GetString();
+        }
+        xml += "<slot index=\"" + std::to_string(k + 1) + "\"><Attribute name=\"guid\">" + guid +
+               "</Attribute><Attribute name=\"type\">" + types[k] + "</Attribute><Attribute name=\"left\">" +
+               std::to_string(-0.95 + 0.45 * static_cast<double>(k)) +
+               "</Attribute><Attribute name=\"width\">0.4</Attribute><Attribute name=\"height\">0.4</Attribute></slot>";
+    }
+    xml += "</full_mouth_series_template>";
+    fms->GetXmlPtr()->GetOrAddChild("full_mouth_series_template")->ParseXml(xml, false);
+    fms->GetXmlPtr()->SetAttributeChildValue("study_guid", w.study->GetGuid().GetString());
+    w.container.GetFormManager()->OnGetStudy = [&w](const std::string&, CSafePtr<CStudy>& found) { found = w.study; };
+    if (!w.container.GetFormManager()->CreateOpenedFMSForm(fms, w.patients.Patient)) {
+        return nullptr;
+    }
+    return w.SeriesForm();
+}
+
+// The right button goes up over the slot (what chooses the slot the slot
+// actions work on).
+void RightButtonUp(TRQTemplateSlot* slot)
+{
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), slot->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(slot, &release);
+}
+
+TEST(FMSWorkstation, ImportIntoTheChosenEmptySlotAsksForTheSlotsImageType)
+{
+    Workstation w(true);
+    CImportFiles files;
+    w.container.GetFormManager()->Exports.FileManager = &files;
+    CSafePtr<CFMSeries> fms;
+    TRQFMSForm* form =
+        OpenStoredSeries(w, {"intraoral", "panoramic", "cephalometric", "photographic", "undefined", "intraoral"}, fms);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->SeriesView()->GetImageCount(), 1);
+    ASSERT_EQ(w.container.GetFormManager()->GetActiveImageForm(), form);
+    EXPECT_EQ(form->GetSaveStatus(), rqsvSaved);
+
+    // No slot chosen: the action is off and the menu command does nothing.
+    EXPECT_FALSE(form->GetFormActions().test(FormActionCode("ActionImportToCurrentForm")));
+    w.handler->ExecuteImportToCurrentForm();
+    EXPECT_TRUE(files.Options.empty());
+
+    // Each empty slot asks the import dialog for its own image type (slot
+    // 5, of no type, for any) and takes the imported image.
+    const std::vector<int> expected = {0x04, 0x08, 0x20, 0, 0x10};
+    for (int number = 2; number <= 6; ++number) {
+        TRQTemplateSlot* slot = form->SeriesView()->GetSlot(number);
+        ASSERT_NE(slot, nullptr);
+        RightButtonUp(slot);
+        EXPECT_TRUE(form->GetFormActions().test(FormActionCode("ActionImportToCurrentForm"))) << number;
+        w.handler->ExecuteImportToCurrentForm();
+        ASSERT_EQ(files.Options.size(), static_cast<std::size_t>(number - 1)) << number;
+        EXPECT_EQ(files.Options.back(), expected[static_cast<std::size_t>(number - 2)]) << number;
+        EXPECT_FALSE(form->SeriesView()->IsSlotEmpty(slot)) << number;
+    }
+    EXPECT_EQ(form->SeriesView()->GetImageCount(), 6);
+    // The imported images are new: the saved series is changed now.
+    EXPECT_EQ(form->GetSaveStatus(), rqsvChanged);
+
+    // A filled slot asks nothing.
+    RightButtonUp(form->SeriesView()->GetSlot(1));
+    EXPECT_FALSE(form->ImportToSelectedSlot());
+    EXPECT_EQ(files.Options.size(), 5u);
+    EXPECT_TRUE(w.errors.empty());
+}
+
+TEST(FMSWorkstation, CancelledImportLeavesTheSlotEmpty)
+{
+    Workstation w(true);
+    CImportFiles files;
+    files.Cancel = true;
+    w.container.GetFormManager()->Exports.FileManager = &files;
+    CSafePtr<CFMSeries> fms;
+    TRQFMSForm* form = OpenStoredSeries(w, {"intraoral", "intraoral"}, fms);
+    ASSERT_NE(form, nullptr);
+    TRQTemplateSlot* slot = form->SeriesView()->GetSlot(2);
+    RightButtonUp(slot);
+    EXPECT_FALSE(form->ImportToSelectedSlot());
+    EXPECT_EQ(files.Options, std::vector<int>{0x10});
+    EXPECT_TRUE(form->SeriesView()->IsSlotEmpty(slot));
+    EXPECT_EQ(form->GetSaveStatus(), rqsvSaved);
+}
+
+TEST(FMSWorkstation, ImportToSlotReloadAndTheQueriesAboutShownSeries)
+{
+    Workstation w(true);
+    CSafePtr<CFMSeries> fms;
+    TRQFMSForm* form = OpenStoredSeries(w, {"intraoral", "intraoral", "panoramic"}, fms);
+    ASSERT_NE(form, nullptr);
+    const std::string shown = form->SeriesView()->GetImage(0)->GetSeriesGuidText();
+
+    // A given series into a slot by its number; no such slot: false.
+    CSafePtr<CImageSeries> given(new CImageSeries(CGuid()));
+    given->AddImage(MakeWorkstationImage(5));
+    given->SetInfoValue("study_guid", w.study->GetGuid().GetString());
+    EXPECT_FALSE(form->ImportToSlot(0, given));
+    EXPECT_FALSE(form->ImportToSlot(4, given));
+    ASSERT_TRUE(form->ImportToSlot(3, given));
+    TRQTemplateSlot* slot = nullptr;
+    ASSERT_TRUE(form->SeriesView()->FindSlotOfSeries(given->GetGuid().GetString(), slot));
+    EXPECT_EQ(slot, form->SeriesView()->GetSlot(3));
+
+    // Shown series: "1"; any other: "".
+    std::string text = "stale";
+    EXPECT_TRUE(form->GetSeriesShownFlag(shown, text));
+    EXPECT_EQ(text, "1");
+    EXPECT_EQ(form->GetSeriesFlagText(given->GetGuid().GetString()), "1");
+    EXPECT_FALSE(form->GetSeriesShownFlag(CGuid().GetString(), text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(form->GetSeriesShownFlag("", text));
+
+    // Reload: the view that shows the series takes the new object; the
+    // others keep theirs.
+    CSafePtr<CImageSeries> reloaded(new CImageSeries(CGuid(given->GetGuid().GetString())));
+    reloaded->AddImage(MakeWorkstationImage(11));
+    reloaded->SetInfoValue("study_guid", w.study->GetGuid().GetString());
+    CSafePtr<CImageSeries> before = form->SeriesView()->GetImage(0)->GetImageSeries();
+    EXPECT_FALSE(form->ReloadSeries(reloaded));
+    TRQUberImage* view = nullptr;
+    CSafePtr<CImageSeries> found;
+    ASSERT_TRUE(form->SeriesView()->FindSeries(given->GetGuid().GetString(), found, view));
+    EXPECT_EQ(view->GetImageSeries().Get(), reloaded.Get());
+    EXPECT_EQ(form->SeriesView()->GetImage(0)->GetImageSeries().Get(), before.Get());
+
+    // No image captured yet: "" and 0.
+    std::string guid = "stale";
+    int id = 5;
+    EXPECT_FALSE(form->GetLastCapturedImageInfo(guid, id));
+    EXPECT_EQ(guid, "");
+    EXPECT_EQ(id, 0);
+}
+
+TEST(FMSWorkstation, LastCapturedImageInfoNamesTheImageWhileASlotShowsIt)
+{
+    Workstation w(true);
+    CSafePtr<CFMSeries> fms;
+    TRQFMSForm* form = OpenStoredSeries(w, {"intraoral", "intraoral"}, fms);
+    ASSERT_NE(form, nullptr);
+    int asked = 0;
+    form->OnGetDatabaseID = [&](TRQImageDocument*, int kind, const CSafePtr<CImageSeries>& series, int& id) {
+        ++asked;
+        id = kind == 0 && series.Get() ? 42 : -1;
+        return true;
+    };
+    ASSERT_TRUE(form->StartCapture(3));
+    std::string seriesGuid;
+    ASSERT_TRUE(form->ImageCaptured(rqcsTWAIN, w.study->GetGuid().GetString(), seriesGuid, MakeWorkstationImage(9, true)));
+    CSafePtr<CImageSeries> captured = form->GetSeriesByGuid(seriesGuid);
+    ASSERT_NE(captured.Get(), nullptr);
+    std::string guid;
+    int id = 0;
+    ASSERT_TRUE(form->GetLastCapturedImageInfo(guid, id));
+    EXPECT_EQ(guid, GetImageGuid(captured->GetImage(0)));
+    EXPECT_FALSE(guid.empty());
+    EXPECT_EQ(id, 42);
+    EXPECT_EQ(asked, 1);
+    // Once the image left its slot there is nothing to tell.
+    ASSERT_TRUE(form->ExtractAndCloseImage(seriesGuid));
+    EXPECT_FALSE(form->GetLastCapturedImageInfo(guid, id));
+    EXPECT_EQ(guid, "");
+    EXPECT_EQ(id, 0);
 }
 
 #endif

@@ -292,7 +292,7 @@ TEST_F(FullMouthSeries, RenderingFailsCleanlyWithoutSlotsAndFitsWithThem)
 // the plain white or slot colour of an empty render.
 TEST_F(FullMouthSeries, RenderedBitmapsShowTheSlotPictures)
 {
-    CSafePtr<CImageSeries> a = MakeSeries(3);
+    CSafePtr<CImageSeries> a = MakeFullMouthSeries(3);
     known[a->GetGuid().GetString()] = a;
     TRQFullMouthSeries control;
     control.resize(600, 300);

@@ -63,7 +63,7 @@ const std::vector<TCharsetCase>& CharsetCases()
 // started or did not end with 0.
 bool RunCharsetTool(const std::vector<std::string>& argv, std::string& output)
 {
-    TempFolder folder;
+    dicomtest::TempFolder folder;
     const std::string outFile = folder.File("tool.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -113,7 +113,7 @@ void WriteNamedFile(const std::string& path, const std::string& charset, const s
 // Debian's DCMTK over the C library's iconv refuses the Japanese code
 // extensions: such a file gives "unsupported" and is compared with the
 // standard's UTF-8 form alone.
-std::string NameAfterDcmconvUtf8(const std::string& path, const TempFolder& folder)
+std::string NameAfterDcmconvUtf8(const std::string& path, const dicomtest::TempFolder& folder)
 {
     const std::string converted = folder.File("u8.dcm");
     std::string output;
@@ -136,7 +136,7 @@ TEST(DicomCharacterSet, NamesOfEverySetReadAsDcmconvDecodesThem)
     const bool haveDcmconv = HasCharsetTool("dcmconv");
     for (const TCharsetCase& entry : CharsetCases()) {
         SCOPED_TRACE(entry.name);
-        TempFolder folder;
+        dicomtest::TempFolder folder;
         const std::string path = folder.File("name.dcm");
         WriteNamedFile(path, entry.charset, entry.bytes);
         DcmFileFormat file;
@@ -228,7 +228,7 @@ TEST(DicomCharacterSet, WrittenNamesHoldWhatTheyDeclareAsDcmconvReadsThem)
     names.push_back("M\xc3\xbcller^Zo\xc3\xab");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        TempFolder folder;
+        dicomtest::TempFolder folder;
         auto file = MakeImage(ImageSpec());
         DcmDataset* data = file->getDataset();
         // What the program's own data sets say before they are written.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -25,6 +26,7 @@
 #include "printing/qt/QtPrintCanvas.h"
 #include "printing/qt/QtPrintTarget.h"
 #include "printing/qt/RQPrintDialog.h"
+#include "settings/IniWrapper.h"
 #include "support/qt/QtTestSupport.h"
 
 namespace {
@@ -610,5 +612,105 @@ TEST_F(PrintEditor, ClosingStoresTheGridInDicomModeOnly)
             EXPECT_EQ(root.GetAttributeChildValue("grid_mode_on"), "");
             EXPECT_EQ(root.GetAttributeChildValue("xml_version"), "1");  // completed when the editor was made
         }
+    }
+}
+
+TEST_F(PrintEditor, PageSetupOpensWhereItWasLastClosed)
+{
+    TRQPrintDialog component;
+    // A settings file of its own (a settings path names the file, then the
+    // elements inside): nothing stored yet.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile file(folder.filePath("settings.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Settings><PrintDialog/></Settings>");
+    }
+    component.SettingsPath = folder.filePath("settings.xml").toStdString() + "\\Settings\\PrintDialog\\";
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    ASSERT_TRUE(ini.Get());
+    // Nothing stored: centred on the screen at the design size.
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(MakeRecord(400, 200, 0.1)));
+    form.show();
+    QApplication::processEvents();
+    QPoint shownAt;
+    QSize design;
+    qttest::ModalDialogDriver first([&](QWidget* modal) {
+        auto* setup = qobject_cast<TFormSetupDialog*>(modal);
+        ASSERT_NE(setup, nullptr);
+        design = setup->DesignSize();
+        const QSize screen = setup->screen()->size();
+        EXPECT_EQ(setup->OpeningPosition(),
+                  QPoint((screen.width() - design.width()) / 2, (screen.height() - design.height()) / 2));
+        // The user moves it and cancels: the place is kept all the same.
+        setup->move(setup->OpeningPosition() + QPoint(37, 23));
+        shownAt = setup->pos();
+        setup->reject();
+    });
+    form.PageSetup();
+    ASSERT_TRUE(first.Ran());
+    TRQSizeInfo stored;
+    ASSERT_TRUE(ini->ReadSizeInfo(component.SettingsPath, "SetupDialog", stored, TRQSizeInfo()));
+    EXPECT_EQ(stored.Left, shownAt.x());
+    EXPECT_EQ(stored.Top, shownAt.y());
+    EXPECT_EQ(stored.Width, design.width());
+    EXPECT_EQ(stored.Height, design.height());
+    EXPECT_FALSE(stored.Maximized);
+
+    // The next opening starts there.
+    qttest::ModalDialogDriver second([&](QWidget* modal) {
+        auto* setup = qobject_cast<TFormSetupDialog*>(modal);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->OpeningPosition(), shownAt);
+        EXPECT_EQ(setup->pos(), shownAt);
+        setup->reject();
+    });
+    form.PageSetup();
+    EXPECT_TRUE(second.Ran());
+}
+
+TEST_F(PrintEditor, PatientIdsThatDifferOnlyInCaseAreTwoPatients)
+{
+    // The header names the patient only when every ticked image is of the
+    // same patient ID, compared as it is written.
+    auto patientRecord = [](const std::string& guid, const std::string& id) {
+        TRQBitmapPtr record = MakeRecord(300, 200, 0.1, guid);
+        record->ImageXml = "<image><general><Attribute name=\"image_guid\">" + guid +
+                           "</Attribute></general><referencies><patient_data><patient>"
+                           "<Attribute name=\"last_name\">Doe</Attribute><Attribute name=\"first_name\">Jane"
+                           "</Attribute><Attribute name=\"patient_id\">" + id +
+                           "</Attribute></patient></patient_data></referencies></image>";
+        return record;
+    };
+    auto headerNamesThePatient = [](TFormPrintDialog& form) {
+        for (const auto& element : form.Document()->Elements()) {
+            auto* text = dynamic_cast<TTextElement*>(element.get());
+            if (text && text->IsHeaderFooter && text->Text == "Doe, Jane")
+                return true;
+        }
+        return false;
+    };
+    struct Row {
+        const char* first;
+        const char* second;
+        bool same;
+    };
+    for (const Row& row : {Row{"P-7", "P-7", true}, Row{"p-7", "P-7", false}, Row{"P-7", "P-8", false}}) {
+        TRQPrintDialog component;
+        component.SetSettingsXml(
+            "<print_settings><Attribute name=\"header_left\">Patient Name</Attribute></print_settings>");
+        TFormPrintDialog form(component);
+        ASSERT_TRUE(form.AddImage(patientRecord("g1", row.first)));
+        ASSERT_TRUE(form.AddImage(patientRecord("g2", row.second)));
+        form.show();
+        QApplication::processEvents();
+        form.SelectImage(0);
+        // Ticking the second image again lays out the header anew.
+        form.SetImageChecked(1, false);
+        form.SetImageChecked(1, true);
+        ASSERT_EQ(form.GetCheckedImageCount(), 2);
+        EXPECT_EQ(headerNamesThePatient(form), row.same) << row.first << " / " << row.second;
     }
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
@@ -19,6 +22,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/MatrixImageViewer.h"
+#include "processing/RQFilterCatalogue.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
@@ -481,6 +485,63 @@ TEST(ZQMShellForms, ShellCommandsReachTheMatrixViewer)
     EXPECT_TRUE(drop.empty());
     form->CloseForm();
     QApplication::processEvents();
+}
+
+// A filter that fails where the filter catalogue hands it out: the window
+// reports the failure, leaves its slices unfiltered and keeps working.
+TEST(ZQMShellForms, AFailingFilterIsReportedByTheWindow)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> fail;
+        const char* message;
+        const char* component;
+    };
+    const Row rows[] = {
+        {"failure", [] { throw std::runtime_error("kernel gone"); }, "Unknown error.", "TZQMMatrixImageViewer"},
+        {"unknown throw", [] { throw 42; }, "Unexpected error occurred while filtering.", "TRQCustomZQMForm"},
+    };
+    for (const Row& row : rows) {
+        Area a;
+        CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
+        volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+        SetImageModality(volume->info, rqitReconstruction);
+        CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+        series->AddImage(volume);
+        IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
+        ASSERT_TRUE(form->LoadSeries(series, true));
+        a.Show(form);
+        auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
+        ASSERT_NE(reco, nullptr);
+        std::vector<TRQError> errors;
+        reco->OnError = [&](TRQImageDocument*, const TRQError& error) { errors.push_back(error); };
+        TZQMMatrixImageViewer* viewer = reco->GetMatrixViewer();
+        const QImage before = GrabImage(viewer);
+
+        TRQFilterCatalogue::SetFilterSource([&](TFilterType type) -> CSafePtr<TRQFilter> {
+            if (type == ftEdgeDetectAll)
+                row.fail();
+            return {};
+        });
+        form->ApplyFilter(ftEdgeDetectAll);
+        TRQFilterCatalogue::SetFilterSource({});
+        QApplication::processEvents();
+        ASSERT_EQ(errors.size(), 1u) << row.name;
+        EXPECT_EQ(errors[0].ErrorMessage.Message, row.message) << row.name;
+        EXPECT_EQ(errors[0].ErrorMessage.Component, row.component) << row.name;
+        EXPECT_EQ(errors[0].ErrorMessage.Function, "ApplyFilter") << row.name;
+        EXPECT_EQ(errors[0].ErrorMessage.Type, 2) << row.name;
+        EXPECT_FALSE(viewer->IsFiltered()) << row.name;
+        EXPECT_EQ(GrabImage(viewer), before) << row.name;
+
+        // Once the filter works again, the window filters.
+        form->ApplyFilter(ftEdgeDetectAll);
+        QApplication::processEvents();
+        EXPECT_EQ(errors.size(), 1u) << row.name;
+        EXPECT_TRUE(viewer->IsFiltered()) << row.name;
+        form->CloseForm();
+        QApplication::processEvents();
+    }
 }
 
 namespace {

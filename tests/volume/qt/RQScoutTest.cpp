@@ -420,4 +420,30 @@ TEST(ScoutScreens, TheSliceNavigatorsMeasurementWorkReachesTheOwnerWithItsNumber
                                                "label {M} 40,12 right top", "edit {M}"}));
 }
 
+TEST(ScoutScreens, TheMeasurementUnitReachesTheSliceNavigatorNowAndWhenItOpens)
+{
+    qttest::EnsureQtApplication();
+    TRQSettingSaverPtr saver(new MapSaver());
+    TRQScout scout(nullptr, saver, "Settings\\Scout");
+    scout.Configure();
+    // Given through the options' port while no window is open: kept.
+    IRQMeasurementUnitTarget& target = scout;
+    target.SetMeasurementUnit(1);
+    EXPECT_EQ(scout.GetMeasurementUnit(), 1);
+    target.SetMeasurementUnit(7);  // no unit: ignored
+    EXPECT_EQ(scout.GetMeasurementUnit(), 1);
+    scout.SetVisible(true);
+    scout.SetNavigatorMode(IRQNavigator::smSlice);
+    scout.SetSliceScoutInfo(SlicesWithGeometry(true));
+    QApplication::processEvents();
+    ASSERT_NE(scout.Form(), nullptr);
+    auto* panel = dynamic_cast<TZQMSliceScoutPanel*>(scout.Form()->SliceNavigator());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Model().MeasurementUnit, 1);
+    // Changed while open: the open navigator follows.
+    target.SetMeasurementUnit(0);
+    EXPECT_EQ(panel->Model().MeasurementUnit, 0);
+    EXPECT_EQ(scout.GetMeasurementUnit(), 0);
+}
+
 }  // namespace
