@@ -188,7 +188,7 @@ TEST_F(TCommandFixture, AnnotationsAreGraphicsOrRois)
 
 TEST_F(TCommandFixture, APressOnAGraphicUnselectsTheRegionsOfInterest)
 {
-    Show(MakeImage());
+    Show(MakeCommandImage());
     View.SetRoisVisible(true);
     TRQRoiTool* lens = View.RoiMaster().AddRoi(std::make_unique<TRQRoiTool>(), TRect{10, 10, 50, 50});
     lens->SetSelected(true);

@@ -506,7 +506,7 @@ TEST(ZQMShellForms, AFailingFilterIsReportedByTheWindow)
         CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
         volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
         SetImageModality(volume->info, rqitReconstruction);
-        CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction);
+        CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
         series->AddImage(volume);
         IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
         ASSERT_TRUE(form->LoadSeries(series, true));
