@@ -2,6 +2,9 @@
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
+# Tests spend much of their time waiting (program starts, X servers, peers,
+# time-outs), so twice as many run at once as there are cores.
+TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
 CMAKE_ARGS ?=
 # The device-sized sample folder the build writes (the small bundled one,
 # samples/exported_images, when the build has none).
@@ -24,7 +27,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

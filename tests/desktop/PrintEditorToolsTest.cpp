@@ -188,9 +188,11 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
     titleY = below + 4;
     const Point from{box.x + dockX + 40, box.y + titleY};
     viewer.session.Drag(from, {box.x + 60, box.y + box.h / 2}, 1, 30);
-    Session::Pause(800);
+    // The list docks once the drop is handled and the editor laid out anew.
+    const bool docked =
+        viewer.session.WaitUntil([&] { return DarkShare(viewer.session.Grab(leftStrip)) < 0.5; }, 15000, 100);
     viewer.Save("images-dragged-left");
-    EXPECT_LT(DarkShare(viewer.session.Grab(leftStrip)), 0.5) << "the image list did not dock on the left";
+    EXPECT_TRUE(docked) << "the image list did not dock on the left";
     viewer.session.Key("Escape");
     ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
 

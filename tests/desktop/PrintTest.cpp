@@ -63,16 +63,28 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
     viewer.session.Key("p", {"ctrl"});
     const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, 15000);
     ASSERT_TRUE(editor) << "no print editor" << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    // The window manager may maximize the editor after it showed, and the
+    // editor fits its page to the new size after that: wait, with a generous
+    // deadline for a busy machine, until the page fits the editor as it is now.
+    // The first zoom fits the page to the height of the page area (90 %).
+    Rect geometry = editor->geometry;
+    Shot shot;
+    Rect page;
+    const bool fitted = viewer.session.WaitUntil(
+        [&] {
+            if (const auto now = viewer.session.Geometry(editor->id)) geometry = *now;
+            shot = viewer.session.WaitStable(geometry, 300, 8000);
+            page = PageBox(shot);
+            return !page.Empty() && page.h > geometry.h * 3 / 5;
+        },
+        30000, 100);
     viewer.Save("editor");
     SavePng(shot, "PrintEditor-editor-window");
     // A white page fills a good part of the editor, and the image lies on it:
     // the page is not all white.
-    const Rect page = PageBox(shot);
     ASSERT_FALSE(page.Empty()) << "no page in the editor";
-    // The first zoom fits the page to the height of the page area (90 %),
-    // also when the window manager maximizes the editor after it showed.
-    EXPECT_GT(page.h, editor->geometry.h * 3 / 5) << "the first zoom does not fit the page to the editor's height";
+    EXPECT_TRUE(fitted) << "the first zoom does not fit the page to the editor's height (page " << page.h
+                        << " px high in an editor of " << geometry.h << " px)";
     EXPECT_GT(page.h, page.w) << "an A4 portrait page is taller than wide";
     const Shot onPage = viewer.session.Grab(page.Inset(1));
     EXPECT_LT(WhiteShare(onPage), 0.999) << "the page shows no image";
