@@ -69,7 +69,7 @@ bool SequencesEqual(const CXmlTreeNode& a, const CXmlTreeNode& b)
     return true;
 }
 
-tXmlTreeNodePtr AppendCopy(CXmlTreeNode& item, const CXmlTreeNode& source)
+tXmlTreeNodePtr AppendMergedCopy(CXmlTreeNode& item, const CXmlTreeNode& source)
 {
     tXmlTreeNodePtr copy(new CXmlTreeNode(source));
     item.AppendNode(copy);
@@ -83,7 +83,7 @@ void ReplaceItems(CXmlTreeNode& sequence, const CXmlTreeNode& source)
         sequence.SetModified(true);
     }
     for (const CXmlTreeNode* pItem : ItemsOf(source))
-        AppendCopy(sequence, *pItem);
+        AppendMergedCopy(sequence, *pItem);
 }
 
 bool RemoveChildNode(CXmlTreeNode& item, const CXmlTreeNode* pNode)
@@ -160,7 +160,7 @@ bool TDcmXmlInfo::Merge(TDcmXmlInfo* source, TDcmXmlInfoFlags flags)
             }
         } else if (bSequence && !info.IsPrivate) {
             if (!index.Find(kSequenceName, info.Tag, pos)) {
-                changed = AppendCopy(target, element);
+                changed = AppendMergedCopy(target, element);
             } else if (bOverwrite || HasItemChild(element)) {
                 changed = ChildSlot(target, pos);
                 *changed = element;
@@ -182,7 +182,7 @@ bool TDcmXmlInfo::Merge(TDcmXmlInfo* source, TDcmXmlInfoFlags flags)
             }
         } else if (!bSequence && !info.IsPrivate) {
             if (!index.Find(kTagName, info.Tag, pos)) {
-                changed = AppendCopy(target, element);
+                changed = AppendMergedCopy(target, element);
             } else {
                 const std::string value = element.GetValue();
                 if (bOverwrite || !value.empty()) {

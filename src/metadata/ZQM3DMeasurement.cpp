@@ -17,12 +17,12 @@ std::string ChildText(const tXmlTreeNodePtr& node, const char* name)
     return child.Get() ? child->GetValue() : std::string();
 }
 
-bool ReadInt(const tXmlTreeNodePtr& node, const char* name, int& value)
+bool ReadMeasurementInt(const tXmlTreeNodePtr& node, const char* name, int& value)
 {
     return TryParseInt(ChildText(node, name), value);
 }
 
-bool ReadReal(const tXmlTreeNodePtr& node, const char* name, double& value)
+bool ReadMeasurementReal(const tXmlTreeNodePtr& node, const char* name, double& value)
 {
     if (TryStrToFloatAnySeparator(ChildText(node, name), value, 0.0)) {
         return true;
@@ -167,12 +167,12 @@ bool Get3DMeasurementSlicePos(tXmlTreeNodePtr node, TZQM3DMeasurementSlicePos& p
     if (!node.Get()) {
         return false;
     }
-    return ReadInt(node, "slice_index", pos.SliceIndex) && ReadInt(node, "current_pos_x", pos.CurrentPos.X) &&
-           ReadInt(node, "current_pos_y", pos.CurrentPos.Y) &&
-           ReadInt(node, "inner_limit_pos_x", pos.InnerLimitPos.X) &&
-           ReadInt(node, "inner_limit_pos_y", pos.InnerLimitPos.Y) &&
-           ReadInt(node, "outer_limit_pos_x", pos.OuterLimitPos.X) &&
-           ReadInt(node, "outer_limit_pos_y", pos.OuterLimitPos.Y);
+    return ReadMeasurementInt(node, "slice_index", pos.SliceIndex) && ReadMeasurementInt(node, "current_pos_x", pos.CurrentPos.X) &&
+           ReadMeasurementInt(node, "current_pos_y", pos.CurrentPos.Y) &&
+           ReadMeasurementInt(node, "inner_limit_pos_x", pos.InnerLimitPos.X) &&
+           ReadMeasurementInt(node, "inner_limit_pos_y", pos.InnerLimitPos.Y) &&
+           ReadMeasurementInt(node, "outer_limit_pos_x", pos.OuterLimitPos.X) &&
+           ReadMeasurementInt(node, "outer_limit_pos_y", pos.OuterLimitPos.Y);
 }
 
 bool Get3DMeasurementNavPos(tXmlTreeNodePtr node, TZQM3DMeasurementNavPos& pos)
@@ -180,11 +180,11 @@ bool Get3DMeasurementNavPos(tXmlTreeNodePtr node, TZQM3DMeasurementNavPos& pos)
     if (!node.Get()) {
         return false;
     }
-    const bool read = ReadInt(node, "pos_x", pos.Pos.X) && ReadInt(node, "pos_y", pos.Pos.Y) &&
-                      ReadReal(node, "nav_3dcoord_x", pos.Coord.X);
+    const bool read = ReadMeasurementInt(node, "pos_x", pos.Pos.X) && ReadMeasurementInt(node, "pos_y", pos.Pos.Y) &&
+                      ReadMeasurementReal(node, "nav_3dcoord_x", pos.Coord.X);
     // Y and Z do not decide; unreadable ones are 0.
-    ReadReal(node, "nav_3dcoord_y", pos.Coord.Y);
-    ReadReal(node, "nav_3dcoord_z", pos.Coord.Z);
+    ReadMeasurementReal(node, "nav_3dcoord_y", pos.Coord.Y);
+    ReadMeasurementReal(node, "nav_3dcoord_z", pos.Coord.Z);
     return read;
 }
 
@@ -235,9 +235,9 @@ bool Get3DMeasurements(const tXmlTreeNodePtr& seriesXml, TZQM3DMeasurementVector
         }
         TZQM3DMeasurement m;
         m.Guid = TrimText(ChildText(element, "guid"));
-        const bool label = ReadReal(element, "length", m.Length) &&
-                           ReadInt(element, "length_pos_x", m.LengthPos.Pos.X) &&
-                           ReadInt(element, "length_pos_y", m.LengthPos.Pos.Y);
+        const bool label = ReadMeasurementReal(element, "length", m.Length) &&
+                           ReadMeasurementInt(element, "length_pos_x", m.LengthPos.Pos.X) &&
+                           ReadMeasurementInt(element, "length_pos_y", m.LengthPos.Pos.Y);
         m.LengthPos.AlignLeft = ReadAlignFlag(element, "length_pos_align_left");
         m.LengthPos.AlignTop = ReadAlignFlag(element, "length_pos_align_top");
         const bool slices = Get3DMeasurementSlicePos(element->GetChild("slice_start_pos"), m.SliceStartPos) &&

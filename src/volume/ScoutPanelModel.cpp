@@ -11,7 +11,7 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::round(v)); }
 
-double Distance(TPoint a, TPoint b) { return std::hypot(double(a.X - b.X), double(a.Y - b.Y)); }
+double ScoutDistance(TPoint a, TPoint b) { return std::hypot(double(a.X - b.X), double(a.Y - b.Y)); }
 
 TPoint Minus(TPoint a, TPoint b) { return TPoint{a.X - b.X, a.Y - b.Y}; }
 
@@ -250,13 +250,13 @@ TScoutHit TZQMSliceScoutPanelModel::HitTest3DMeasurement(int x, int y) const
         const TPoint a = m.NavStartPos.Pos;
         const TPoint b = m.NavEndPos.Pos;
         hit.Index = static_cast<int>(i);
-        if (Distance(s, a) <= 4.0) {
+        if (ScoutDistance(s, a) <= 4.0) {
             hit.Found = true;
             hit.Part = sdsStartPoint;
             hit.Offset = Minus(s, a);
             return hit;
         }
-        if (Distance(s, b) <= 4.0) {
+        if (ScoutDistance(s, b) <= 4.0) {
             hit.Found = true;
             hit.Part = sdsEndPoint;
             hit.Offset = Minus(s, b);

@@ -416,11 +416,11 @@ TEST_F(FolderScanDicom, EmptyPixelDataElementIsNoImage)
     EXPECT_FALSE(content.pixelData);
 }
 
-// A data set written without preamble and meta header is no DICOM file of
-// the media format: the header load refuses it, and the scan passes it over without stopping,
-// while the same data with its meta header (large pixel data left in the
-// file by the header load) is an image.
-TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListed)
+// A data set written without preamble and meta header (as older modalities
+// write) is read by detecting its encoding, and the scan lists it beside the
+// same data with its meta header (large pixel data left in the file by the
+// header load): both are images of one patient.
+TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsListedLikeTheFileWithIt)
 {
     TempDir dir;
     DicomFileSpec spec = Spec(1);
@@ -439,8 +439,10 @@ TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListe
     in.read(head, sizeof head);
     ASSERT_NE(std::string(head + 128, 4), "DICM");
 
+    sDicomFileContent bareContent;
+    ASSERT_NO_THROW(LoadDicomInfo(bare.c_str(), bareContent));
+    EXPECT_TRUE(bareContent.pixelData);
     sDicomFileContent content;
-    EXPECT_THROW(LoadDicomInfo(bare.c_str(), content), eDcmFileExcpt);
     LoadDicomInfo(listed.c_str(), content);
     EXPECT_TRUE(content.pixelData);
 
@@ -452,7 +454,7 @@ TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsPassedOverTheFileWithItIsListe
     ASSERT_EQ(files.size(), 2u);
     thread.ReadFileInfos(files);
     for (const TRQLiteDBFile& read : files) {
-        EXPECT_EQ(read.Valid, read.Name == "IMG1") << read.Name;
+        EXPECT_TRUE(read.Valid) << read.Name;
     }
     auto database = Scan(dir.Path());
     ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);

@@ -26,7 +26,7 @@ const sModuleDesc& MngModule()
     return kMngFileModuleDesc;
 }
 
-[[noreturn]] void Throw(std::uint32_t error, const std::string& param)
+[[noreturn]] void ThrowMng(std::uint32_t error, const std::string& param)
 {
     throw eMngFileExcpt(error, 0, MngModule(), "CImageMng: %1%", param);
 }
@@ -132,7 +132,7 @@ extern "C" mng_bool MNG_DECL MngErrorHandler(mng_handle handle, mng_int32 code, 
     return MNG_FALSE;
 }
 
-[[noreturn]] void ThrowLibrary(sMngContext& context, mng_retcode result)
+[[noreturn]] void ThrowMngLibrary(sMngContext& context, mng_retcode result)
 {
     std::uint32_t code = static_cast<std::uint32_t>(context.failed ? context.errorCode : result);
     std::string text = context.errorText;
@@ -150,13 +150,13 @@ extern "C" mng_bool MNG_DECL MngErrorHandler(mng_handle handle, mng_int32 code, 
 
 void Check(sMngContext& context, mng_retcode result)
 {
-    if (result != MNG_NOERROR || context.failed) ThrowLibrary(context, result);
+    if (result != MNG_NOERROR || context.failed) ThrowMngLibrary(context, result);
 }
 
 void CreateHandle(sMngContext& context, bool reading)
 {
     context.handle = mng_initialize(&context, MngMemAlloc, MngMemFree, MNG_NULL);
-    if (!context.handle) Throw(kMngErrInit, "Could not initialize libmng");
+    if (!context.handle) ThrowMng(kMngErrInit, "Could not initialize libmng");
     Check(context, mng_setcb_errorproc(context.handle, MngErrorHandler));
     Check(context, mng_setcb_closestream(context.handle, MngCloseStream));
     Check(context, mng_setcb_openstream(context.handle, MngOpenStream));
@@ -249,9 +249,9 @@ struct sFrameData {
 
 CSafePtr<CImage> ReadMng(const std::string& name)
 {
-    if (!ProbeMngFile(name.c_str())) Throw(kMngErrNotMng, "Not a MNG file");
+    if (!ProbeMngFile(name.c_str())) ThrowMng(kMngErrNotMng, "Not a MNG file");
     std::string file;
-    if (!ReadFileContent(name, file)) Throw(kMngErrOpen, "File open failed");
+    if (!ReadFileContent(name, file)) ThrowMng(kMngErrOpen, "File open failed");
     // The library is given only streams of whole chunks from MHDR to MEND.
     std::string firstType, lastType;
     std::size_t end = kMngSignature.size();
@@ -267,7 +267,7 @@ CSafePtr<CImage> ReadMng(const std::string& name)
         end = data + length + 4;
         return true;
     });
-    if (crcFailed || firstType != "MHDR" || lastType != "MEND" || end != file.size()) Throw(kMngErrNotMng, "Damaged MNG file");
+    if (crcFailed || firstType != "MHDR" || lastType != "MEND" || end != file.size()) ThrowMng(kMngErrNotMng, "Damaged MNG file");
     sMngContext context;
     context.input = &file;
     CreateHandle(context, true);
@@ -275,7 +275,7 @@ CSafePtr<CImage> ReadMng(const std::string& name)
     Check(context, mng_set_suspensionmode(context.handle, MNG_FALSE));
     Check(context, mng_read(context.handle));
     const mng_retcode walk = mng_iterate_chunks(context.handle, 0, CollectChunk);
-    if (context.collectFailed) ThrowLibrary(context, walk ? walk : MNG_INVALIDHANDLE);
+    if (context.collectFailed) ThrowMngLibrary(context, walk ? walk : MNG_INVALIDHANDLE);
     Check(context, walk);
 
     const sMngChunk* mhdr = nullptr;
@@ -285,11 +285,11 @@ CSafePtr<CImage> ReadMng(const std::string& name)
         if (chunk.id == ChunkId("IHDR")) images.push_back({&chunk, std::string()});
         if (chunk.id == ChunkId("IDAT") && !images.empty()) images.back().compressed += chunk.data;
     }
-    if (!mhdr) Throw(kMngErrNotMng, "Not a MNG file");
+    if (!mhdr) ThrowMng(kMngErrNotMng, "Not a MNG file");
     std::uint64_t frames = mhdr->c;
     // A count that the header leaves open: the embedded images are the frames.
     if (frames == 0) frames = images.size();
-    if (frames == 0 || images.empty()) Throw(kMngErrColour, "No frames");
+    if (frames == 0 || images.empty()) ThrowMng(kMngErrColour, "No frames");
     const std::uint32_t width = mhdr->a, height = mhdr->b;
     const sMngChunk& first = *images.front().header;
     unsigned type = 0;
@@ -298,18 +298,18 @@ CSafePtr<CImage> ReadMng(const std::string& name)
     else if (first.colour == 2)
         type = CImage::TypeColour;
     else
-        Throw(kMngErrColour, "Color type not supported");
+        ThrowMng(kMngErrColour, "Color type not supported");
     // Every embedded image must match the header, so that no frame is read
     // beyond its data and no frame is claimed without one.
-    if (first.depth != 8 && first.depth != 16) Throw(kMngErrColour, "Bit depth not supported");
-    if (frames > images.size()) Throw(kMngErrColour, "Fewer embedded images than frames");
+    if (first.depth != 8 && first.depth != 16) ThrowMng(kMngErrColour, "Bit depth not supported");
+    if (frames > images.size()) ThrowMng(kMngErrColour, "Fewer embedded images than frames");
     for (std::size_t i = 0; i < frames; ++i) {
         const sMngChunk& h = *images[i].header;
         if (h.a != width || h.b != height || h.depth != first.depth || h.colour != first.colour || h.interlace != 0)
-            Throw(kMngErrColour, "Embedded image does not match the MNG header");
+            ThrowMng(kMngErrColour, "Embedded image does not match the MNG header");
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
-        Throw(kMngErrColour, "Image size not supported");
+        ThrowMng(kMngErrColour, "Image size not supported");
     CSafePtr<CImage> image(new CImage(width, height, first.depth, 0, static_cast<unsigned>(frames), type));
     const std::size_t rowBytes = std::size_t{width} * image->bytesPerPixel;
     const std::size_t scanBytes = (rowBytes + 1) * height;
@@ -321,9 +321,9 @@ CSafePtr<CImage> ReadMng(const std::string& name)
         const int result = uncompress(scan.data(), &length, reinterpret_cast<const Bytef*>(compressed.data()),
                                       static_cast<uLong>(compressed.size()));
         if ((result != Z_OK && result != Z_BUF_ERROR) || length != scanBytes)
-            Throw(kMngErrColour, "Damaged image data");
+            ThrowMng(kMngErrColour, "Damaged image data");
         if (!Unfilter(scan.data(), height, rowBytes, std::max<std::size_t>(1, image->bytesPerPixel)))
-            Throw(kMngErrColour, "Filter type not supported");
+            ThrowMng(kMngErrColour, "Filter type not supported");
         unsigned char* frame = image->GetFrameBuffer(f);
         for (std::size_t r = 0; r < height; ++r) {
             unsigned char* row = frame + r * rowBytes;
@@ -394,9 +394,9 @@ void FixGlobalPhysicalChunk(std::string& stream)
 void WriteMng(const std::string& name, CImage& image, int level)
 {
     if ((image.type != CImage::TypeGrey && image.type != CImage::TypeColour) || image.samplesPerPixel == 0)
-        Throw(kMngErrColour, "Color type not supported");
+        ThrowMng(kMngErrColour, "Color type not supported");
     const unsigned bytesPerSample = image.bytesPerPixel / image.samplesPerPixel;
-    if (bytesPerSample != 1 && bytesPerSample != 2) Throw(kMngErrColour, "Color type not supported");
+    if (bytesPerSample != 1 && bytesPerSample != 2) ThrowMng(kMngErrColour, "Color type not supported");
     const bool colour = image.type == CImage::TypeColour;
     const std::size_t rowBytes = std::size_t{image.width} * image.bytesPerPixel;
     const std::size_t scanBytes = (rowBytes + 1) * image.height;
@@ -406,7 +406,7 @@ void WriteMng(const std::string& name, CImage& image, int level)
         scan.resize(scanBytes);
         packed.resize(compressBound(static_cast<uLong>(scanBytes)));
     } catch (std::bad_alloc&) {
-        Throw(kMngErrNew, "new failed");
+        ThrowMng(kMngErrNew, "new failed");
     }
     sMngContext context;
     CreateHandle(context, false);
@@ -429,7 +429,7 @@ void WriteMng(const std::string& name, CImage& image, int level)
     const mng_uint8 depth = bytesPerSample == 2 ? 16 : 8;
     for (unsigned f = 0; f < image.frameCount; ++f) {
         const unsigned char* frame = image.GetFrameBuffer(f);
-        if (!frame) Throw(kMngErrNew, "new failed");
+        if (!frame) ThrowMng(kMngErrNew, "new failed");
         Check(context, mng_putchunk_ihdr(context.handle, image.width, image.height, depth, colour ? 2 : 0, 0, 0, 0));
         if (depth == 16 && !colour) {
             mng_uint8 bits[4] = {16, 0, 0, 0};
@@ -453,7 +453,7 @@ void WriteMng(const std::string& name, CImage& image, int level)
         // A frame that cannot be compressed fails the save: no file is
         // written without all its frames.
         if (compress2(packed.data(), &packedLength, scan.data(), static_cast<uLong>(scanBytes), level) != Z_OK)
-            Throw(kMngErrNew, "new failed");
+            ThrowMng(kMngErrNew, "new failed");
         Check(context, mng_putchunk_idat(context.handle, static_cast<mng_uint32>(packedLength), packed.data()));
         Check(context, mng_putchunk_iend(context.handle));
     }
@@ -475,17 +475,17 @@ int GetMngCompressionLevel(const char* params)
 void SaveMngImage(const char* fileName, CImage* image, const char* params)
 {
     const std::string name = fileName ? fileName : "";
-    if (!image) Throw(kMngErrColour, "Color type not supported");
+    if (!image) ThrowMng(kMngErrColour, "Color type not supported");
     // A target that cannot be written is reported before anything is built.
     try {
         CheckFileAccess(name.c_str(), kFileAccessWrite | kFileAccessCreate);
     } catch (eFileAccessExcpt&) {
-        Throw(kMngErrOpen, "File open failed");
+        ThrowMng(kMngErrOpen, "File open failed");
     }
     try {
         WriteMng(name, *image, GetMngCompressionLevel(params));
     } catch (eFileAccessExcpt&) {
-        Throw(kMngErrOpen, "File open failed");
+        ThrowMng(kMngErrOpen, "File open failed");
     }
 }
 
@@ -495,14 +495,14 @@ CSafePtr<CImage> LoadMngImage(const char* fileName)
     try {
         return ReadMng(name);
     } catch (std::bad_alloc&) {
-        Throw(kMngErrNew, "new failed");
+        ThrowMng(kMngErrNew, "new failed");
     }
 }
 
 std::string LoadMngInfo(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    if (!ProbeMngFile(name.c_str())) Throw(kMngErrNotMng, "Not a MNG file");
+    if (!ProbeMngFile(name.c_str())) ThrowMng(kMngErrNotMng, "Not a MNG file");
     std::string file;
     if (!ReadFileContent(name, file)) return std::string();
     std::string text;
@@ -519,7 +519,7 @@ std::string LoadMngInfo(const char* fileName)
 bool ProbeMngFile(const char* fileName)
 {
     CStdFilePtr file(fileName ? platform::ToNativePath(fileName).c_str() : nullptr, "rb");
-    if (!file.Get()) Throw(kMngErrOpen, "Can't open file");
+    if (!file.Get()) ThrowMng(kMngErrOpen, "Can't open file");
     char head[8];
     return std::fread(head, 1, 8, file.Get()) == 8 && std::string(head, 8) == kMngSignature;
 }

@@ -100,7 +100,7 @@ struct CPngWritePtr {
     }
 };
 
-[[noreturn]] void ThrowLibrary(const sPngContext& context)
+[[noreturn]] void ThrowPngLibrary(const sPngContext& context)
 {
     ThrowPng(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", context.message);
 }
@@ -162,7 +162,7 @@ void Unpack16BitGreyRows(unsigned char* rows, std::size_t samples, unsigned shif
     }
 }
 
-bool ReadRowsStage(CPngReadPtr& h, png_bytep* rows, png_uint_32 count)
+bool PngReadRowsStage(CPngReadPtr& h, png_bytep* rows, png_uint_32 count)
 {
     if (setjmp(png_jmpbuf(h.png))) return false;
     png_read_rows(h.png, rows, nullptr, count);
@@ -366,7 +366,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     if (stage == eStage::NoStruct)
         ThrowPng(kPngErrReadStruct, "Failed to read file %1%. Png lib failed to create necessary structure for reading.",
               name);
-    if (stage == eStage::LibraryError) ThrowLibrary(h.context);
+    if (stage == eStage::LibraryError) ThrowPngLibrary(h.context);
 
     if (infoOnly) {
         CImage placeholder(1, 1, 1, 1, 1, CImage::TypeColour);
@@ -463,7 +463,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
                     !transparency && (!sigBit || (sigBit->gray >= 1 && sigBit->gray <= 16));
     const unsigned greyShift = job.rawGrey16 && sigBit ? 16u - sigBit->gray : 0u;
     bool rowsFit = false;
-    if (!ReadSetupStage(h, job, rowsFit)) ThrowLibrary(h.context);
+    if (!ReadSetupStage(h, job, rowsFit)) ThrowPngLibrary(h.context);
     if (!rowsFit) ThrowPng(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
 
     std::vector<png_bytep> rows(frameHeight);
@@ -472,7 +472,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
             unsigned char* frame = image->GetFrameBuffer(f);
             if (!job.rawGrey16) {
                 for (unsigned r = 0; r < frameHeight; ++r) rows[r] = frame + r * rowBytes;
-                if (!ReadRowsStage(h, rows.data(), frameHeight)) ThrowLibrary(h.context);
+                if (!PngReadRowsStage(h, rows.data(), frameHeight)) ThrowPngLibrary(h.context);
                 continue;
             }
             // A few rows at a time, so they are unpacked while still in cache.
@@ -481,7 +481,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
                 const unsigned count = std::min(kChunkRows, frameHeight - r);
                 unsigned char* first = frame + std::size_t{r} * rowBytes;
                 for (unsigned i = 0; i < count; ++i) rows[i] = first + i * rowBytes;
-                if (!ReadRowsStage(h, rows.data(), count)) ThrowLibrary(h.context);
+                if (!PngReadRowsStage(h, rows.data(), count)) ThrowPngLibrary(h.context);
                 Unpack16BitGreyRows(first, std::size_t{count} * width, greyShift);
             }
         }
@@ -490,11 +490,11 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         std::vector<unsigned char> whole(rowBytes * height);
         std::vector<png_bytep> all(height);
         for (unsigned r = 0; r < height; ++r) all[r] = whole.data() + r * rowBytes;
-        if (!ReadImageStage(h, all.data())) ThrowLibrary(h.context);
+        if (!ReadImageStage(h, all.data())) ThrowPngLibrary(h.context);
         for (unsigned f = 0; f < image->frameCount; ++f)
             std::memcpy(image->GetFrameBuffer(f), whole.data() + f * frameHeight * rowBytes, frameHeight * rowBytes);
     }
-    if (!ReadEndStage(h)) ThrowLibrary(h.context);
+    if (!ReadEndStage(h)) ThrowPngLibrary(h.context);
     result = image;
     return std::string();
 }
@@ -564,7 +564,7 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
         holder.context.output = &output;
         const eStage stage = WriteInfoStage(holder, job);
         if (stage == eStage::NoStruct) ThrowPng(kPngErrWriteStruct, "Png lib failed to create necessary structure for writing.");
-        if (stage == eStage::LibraryError) ThrowLibrary(holder.context);
+        if (stage == eStage::LibraryError) ThrowPngLibrary(holder.context);
         const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
         std::vector<png_bytep> rows(image->height);
         // Packed 16-bit rows go through a buffer of a few rows at a time.
@@ -576,7 +576,7 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
             if (!frame) ThrowPng(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "No pixel data");
             if (!job.packedRows) {
                 for (unsigned r = 0; r < image->height; ++r) rows[r] = frame + r * rowBytes;
-                if (!WriteRowsStage(holder, rows.data(), image->height)) ThrowLibrary(holder.context);
+                if (!WriteRowsStage(holder, rows.data(), image->height)) ThrowPngLibrary(holder.context);
                 continue;
             }
             for (unsigned r = 0; r < image->height; r += kPackedRows) {
@@ -584,10 +584,10 @@ void SavePngImage(const char* fileName, CImage* image, const char* /*params*/)
                 Pack16BitRows(frame + std::size_t{r} * rowBytes, packed.data(), std::size_t{count} * image->width,
                               channels, sig);
                 for (unsigned i = 0; i < count; ++i) rows[i] = packed.data() + i * rowBytes;
-                if (!WriteRowsStage(holder, rows.data(), count)) ThrowLibrary(holder.context);
+                if (!WriteRowsStage(holder, rows.data(), count)) ThrowPngLibrary(holder.context);
             }
         }
-        if (!WriteEndStage(holder)) ThrowLibrary(holder.context);
+        if (!WriteEndStage(holder)) ThrowPngLibrary(holder.context);
         WriteOutputFile<ePngFileExcpt>(PngModule(), name, output);
     });
 }

@@ -24,7 +24,7 @@ const sModuleDesc& TiffModule()
     return kTiffFileModuleDesc;
 }
 
-[[noreturn]] void Throw(const char* templ, const std::string& param = std::string())
+[[noreturn]] void ThrowTiff(const char* templ, const std::string& param = std::string())
 {
     throw eTiffFileExcpt(kTiffErrFormat, TiffModule().Id, TiffModule(), templ, param);
 }
@@ -139,7 +139,7 @@ public:
 // Throws the library's first error, if it reported one.
 void CheckLibrary(const sTiffStream& stream)
 {
-    if (stream.failed) Throw("Fatal libtiff error. Libtiff reports:\n%1%", stream.message);
+    if (stream.failed) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", stream.message);
 }
 
 // The library also reports some problems of a directory through its error
@@ -180,7 +180,7 @@ std::string GetText(TIFF* tif, ttag_t tag)
 void ReadTiffDescription(TIFF* tif, sTiffImage& d)
 {
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &d.photometric))
-        Throw("Photometric tag could not be retrieved from file %1%", d.fileName);
+        ThrowTiff("Photometric tag could not be retrieved from file %1%", d.fileName);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &d.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &d.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
@@ -226,7 +226,7 @@ void ReadTiffFrameLines(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CIm
 {
     const tmsize_t scanline = TIFFScanlineSize(tif);
     CheckLibrary(stream);
-    if (scanline <= 0) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid scanline size");
+    if (scanline <= 0) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid scanline size");
     const std::size_t sampleBytes = d.bits == 16 ? 2 : 1;
     const std::size_t rowBytes = std::size_t{image.width} * image.bytesPerPixel;
     const std::size_t planes = d.planar == 1 ? 1 : d.samples;
@@ -235,19 +235,19 @@ void ReadTiffFrameLines(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CIm
     // What one decoded row must hold for the copy below.
     const std::size_t needed = d.bits == 1 ? (std::size_t{d.width} + 7) / 8
                                            : std::size_t{d.width} * d.samples * sampleBytes;
-    if (row.size() < needed) Throw("Bad data read on line 0. Failed to read file %1%", d.fileName);
+    if (row.size() < needed) ThrowTiff("Bad data read on line 0. Failed to read file %1%", d.fileName);
     for (std::uint32_t r = 0; r < d.length; ++r) {
         if (d.planar == 1) {
             if (TIFFReadScanline(tif, row.data(), r, 0) < 0 || stream.failed) {
                 stream.failed = false;
-                Throw(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(), d.fileName);
+                ThrowTiff(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(), d.fileName);
             }
         } else {
             std::fill(row.begin(), row.end(), 0);
             for (std::uint16_t k = 0; k < d.samples; ++k) {
                 if (TIFFReadScanline(tif, plane.data(), r, k) < 0 || stream.failed) {
                     stream.failed = false;
-                    Throw(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(),
+                    ThrowTiff(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(),
                           d.fileName);
                 }
                 for (std::uint32_t j = 0; j < d.width && j < plane.size(); ++j) row[j * d.samples + k] = plane[j];
@@ -326,7 +326,7 @@ TIFF* OpenForReading(const std::string& name, sTiffStream& stream, CTiffPtr& tif
     stream.data = ReadInputFile<eTiffFileExcpt>(TiffModule(), name);
     TIFF* tif = tiff.Open(stream, "r");
     AcceptRecovered(stream, tif != nullptr);
-    if (!tif) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
+    if (!tif) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
     first.fileName = name;
     ReadTiffDescription(tif, first);
     CheckLibrary(stream);
@@ -345,26 +345,26 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         TIFF* tif = OpenForReading(name, stream, tiff, d);
         description = d.description;
         if (d.planar != 1 && d.bits != 8)
-            Throw("Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%", name);
+            ThrowTiff("Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%", name);
         if (d.bits != 1 && d.bits != 8 && d.bits != 16)
-            Throw("Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%", name);
-        if (d.tileWidth != 0) Throw("Tiled images not supported. Failed to read file %1%", name);
+            ThrowTiff("Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%", name);
+        if (d.tileWidth != 0) ThrowTiff("Tiled images not supported. Failed to read file %1%", name);
         if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_VOID &&
             !(d.sampleFormat == SAMPLEFORMAT_INT && d.bits != 1))
-            Throw("Only integer samples are currently supported. Failed to read file %1%", name);
+            ThrowTiff("Only integer samples are currently supported. Failed to read file %1%", name);
         unsigned type = 0;
         if (d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK)
             type = CImage::TypeGrey;
         else if (d.photometric == PHOTOMETRIC_RGB)
             type = CImage::TypeColour;
         else
-            Throw(PhotometricError(d.photometric), name);
+            ThrowTiff(PhotometricError(d.photometric), name);
         // Sample layouts that do not fit the image built for them.
         if ((type == CImage::TypeColour && (d.samples < 3 || d.bits == 1)) ||
             (type == CImage::TypeGrey && d.samples != 1))
-            Throw("Samples per pixel do not fit the photometric interpretation. Failed to read file %1%", name);
+            ThrowTiff("Samples per pixel do not fit the photometric interpretation. Failed to read file %1%", name);
         if (d.width == 0 || d.length == 0 || std::uint64_t{d.width} * d.length > kMaxDecodedPixels)
-            Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
+            ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
         const std::list<int> ids = CollectTiffFrameIds(tif, d, stream);
         // The depth is what the header declares, never what the samples of
         // this picture happen to reach: a dark 8-bit picture stays 8-bit.
@@ -373,7 +373,7 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         // one image may take, not by the file's size.
         const std::uint64_t bytesPerPixel = (type == CImage::TypeColour ? 3u : 1u) * (bits > 8 ? 2u : 1u);
         if (!DecodedImageFits(d.width, d.length, bytesPerPixel, ids.size()))
-            Throw(("Failed to read file %1%. Its " + std::to_string(ids.size()) + " pages of " +
+            ThrowTiff(("Failed to read file %1%. Its " + std::to_string(ids.size()) + " pages of " +
                    std::to_string(d.width) + " x " + std::to_string(d.length) + " pixels take more than the " +
                    std::to_string(kMaxDecodedImageBytes >> 20) + " MB an image may take.")
                       .c_str(),
@@ -384,7 +384,7 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         for (int id : ids) {
             const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
             AcceptRecovered(stream, selected);
-            if (!selected) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
+            if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
             ReadTiffFrameLines(tif, stream, d, *image, frame++);
         }
         tiff.Close();
@@ -417,7 +417,7 @@ void SaveTiffImage(const char* fileName, CImage* image, const char* /*params*/)
     try {
         if (!image || (image->type != CImage::TypeGrey && image->type != CImage::TypeColour) ||
             image->samplesPerPixel == 0)
-            Throw("Image type is not supported by this module. Only BW or RGB images can be saved");
+            ThrowTiff("Image type is not supported by this module. Only BW or RGB images can be saved");
         const bool colour = image->type == CImage::TypeColour;
         CheckFileAccess(name.c_str(), kFileAccessWrite | kFileAccessCreate);
         sTiffStream stream;
@@ -425,7 +425,7 @@ void SaveTiffImage(const char* fileName, CImage* image, const char* /*params*/)
         CTiffPtr tiff;
         TIFF* tif = tiff.Open(stream, "w");
         CheckLibrary(stream);
-        if (!tif) Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
+        if (!tif) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
         const unsigned bytesPerSample = image->bytesPerPixel / image->samplesPerPixel;
         const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
         for (unsigned t = 0; t < image->frameCount; ++t) {
@@ -481,12 +481,12 @@ void SaveTiffImage(const char* fileName, CImage* image, const char* /*params*/)
                 }
                 if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
                     CheckLibrary(stream);
-                    Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Write error");
+                    ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Write error");
                 }
             }
             if (!TIFFWriteDirectory(tif)) {
                 CheckLibrary(stream);
-                Throw("Fatal libtiff error. Libtiff reports:\n%1%", "Write error");
+                ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Write error");
             }
         }
         tiff.Close();

@@ -13,7 +13,7 @@ namespace {
 
 constexpr TCursor kContrastBrightnessCursor = 6668;
 
-TShiftState ShiftOf(const QMouseEvent* event)
+TShiftState LutShiftOf(const QMouseEvent* event)
 {
     TShiftState shift = 0;
     if (event->buttons() & Qt::LeftButton)
@@ -31,7 +31,7 @@ TShiftState ShiftOf(const QMouseEvent* event)
     return shift;
 }
 
-TMouseButton ButtonOf(Qt::MouseButton button)
+TMouseButton LutButtonOf(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::RightButton:
@@ -123,23 +123,23 @@ void TRQLutView::paintEvent(QPaintEvent*)
 void TRQLutView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    TShiftState shift = ShiftOf(event);
+    TShiftState shift = LutShiftOf(event);
     // The pressed button counts as held, whatever the button state reports.
     if (event->button() == Qt::LeftButton)
         shift |= ssLeft;
     else if (event->button() == Qt::RightButton)
         shift |= ssRight;
-    model_.MouseDown(ButtonOf(event->button()), shift, p.x(), p.y());
+    model_.MouseDown(LutButtonOf(event->button()), shift, p.x(), p.y());
 }
 
 void TRQLutView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    model_.MouseMove(ShiftOf(event), p.x(), p.y());
+    model_.MouseMove(LutShiftOf(event), p.x(), p.y());
 }
 
 void TRQLutView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    model_.MouseUp(ButtonOf(event->button()), ShiftOf(event), p.x(), p.y());
+    model_.MouseUp(LutButtonOf(event->button()), LutShiftOf(event), p.x(), p.y());
 }
