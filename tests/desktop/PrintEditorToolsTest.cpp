@@ -199,10 +199,21 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
     viewer.session.Key("p", {"ctrl"});
     editor = viewer.session.WaitForWindow(kEditor, 15000);
     ASSERT_TRUE(editor) << viewer.Output();
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    // The window manager may still move and size the editor after it showed:
+    // look at its left strip where the editor is now, until the list shows
+    // there (a generous deadline for a busy machine).
+    const unsigned long reopened = editor->id;
+    const bool onTheLeft = viewer.session.WaitUntil(
+        [&] {
+            const auto now = viewer.session.Geometry(reopened);
+            if (!now) return false;
+            viewer.session.WaitStable(*now, 300, 8000);
+            const Rect again{now->x + 5, now->y + now->h / 3, 120, now->h / 3};
+            return DarkShare(viewer.session.Grab(again)) < 0.5;
+        },
+        20000, 100);
     viewer.Save("editor-reopened");
-    const Rect again{editor->geometry.x + 5, editor->geometry.y + editor->geometry.h / 3, 120, editor->geometry.h / 3};
-    EXPECT_LT(DarkShare(viewer.session.Grab(again)), 0.5) << "the image list is not on the left the next time";
+    EXPECT_TRUE(onTheLeft) << "the image list is not on the left the next time";
     viewer.session.Key("Escape");
     EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
 }

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -664,7 +665,25 @@ std::optional<Window> Session::FindWindow(const std::string& title, Match match)
 std::optional<Window> Session::WaitForWindow(const std::string& title, int timeoutMs, Match match)
 {
     std::optional<Window> found;
-    WaitUntil([&] { return (found = FindWindow(title, match)).has_value(); }, timeoutMs, 50);
+    if (!WaitUntil([&] { return (found = FindWindow(title, match)).has_value(); }, timeoutMs, 50)) return found;
+    // The window manager may still place, size or maximize a window after it
+    // is mapped: hand out the geometry once it has stayed the same for a while.
+    const auto start = std::chrono::steady_clock::now();
+    const auto settleLimit = std::chrono::milliseconds(std::max(2000, std::min(timeoutMs, 10000)));
+    Rect last = found->geometry;
+    auto sameSince = start;
+    while (std::chrono::steady_clock::now() - start < settleLimit) {
+        Pause(50);
+        const auto now = Geometry(found->id);
+        if (!now) break;
+        if (!(now->x == last.x && now->y == last.y && now->w == last.w && now->h == last.h)) {
+            last = *now;
+            sameSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - sameSince >= std::chrono::milliseconds(400)) {
+            break;
+        }
+    }
+    found->geometry = last;
     return found;
 }
 
