@@ -221,10 +221,10 @@ TEST(ToothMapModel, AveragingSumsDoNotOverflowForAWholeChartInOnePixel)
 
 TEST(ToothMapModel, AveragingRunsAroundTwoHundredFiftySixPixelsKeepChannelsApart)
 {
-    // Runs of 255, 256 and 257 source columns per target column, with the
+    // Runs of 256, 257 and 258 source columns per target column, with the
     // largest blue and red beside a zero channel: a sum carrying from one
     // channel into its neighbour shows as a wrong channel value.
-    for (int run : {255, 256, 257}) {
+    for (int run : {256, 257, 258}) {
         for (std::uint32_t colour : {0xFF0000FFu, 0xFFFF00FFu, 0xFF00FF00u, 0xFFFFFFFFu, 0xFF0000FEu}) {
             TRQToothMapBitmap source(2 * run, 2, colour);
             source.At(0, 0) = 0xFF000000u;  // one black pixel in the first cell
