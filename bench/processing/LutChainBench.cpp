@@ -2,7 +2,9 @@
 // after one window change, and applying the chain to a 3000 x 1500 16-bit
 // image, beside a plain copy of the same buffer. Equal threads: the program
 // runs once on one thread and once on all (the apply follows
-// FILTRIX_THREADS, the copy is spread over as many threads).
+// FILTRIX_THREADS, the copy is spread over as many threads). The rebuild
+// has no threaded form, so its ratio to the apply is targeted in the
+// one-thread run only.
 #include <benchmark/benchmark.h>
 
 #include "../support/BenchReport.h"
@@ -149,8 +151,14 @@ int main(int argc, char** argv)
     const double apply = qlbench::MedianReporter::MedianOf(g_apply);
     const double copy = qlbench::MedianReporter::MedianOf(g_copy);
     const std::string suffix = threads == 1 ? ", 1 thread" : ", " + std::to_string(threads) + " threads";
+    // The rebuild runs on the calling thread only; the apply follows the
+    // thread count. Their ratio is a target only where both run on the same
+    // single thread; on more threads it is shown for information.
+    const std::string rebuildLabel = threads == 1 ? "LUT chain rebuild after a window move vs applying the chain" + suffix
+                                                  : "LUT chain rebuild after a window move (1 thread) vs applying the chain" +
+                                                        suffix + " (unequal threads: for information)";
     qlbench::Summarize({
-        {"LUT chain rebuild after a window move vs applying the chain" + suffix, rebuild, apply, 0.1},
+        {rebuildLabel, rebuild, apply, threads == 1 ? 0.1 : 0},
         {"LUT chain applied to 3000 x 1500 16-bit vs a copy of the buffer" + suffix, apply, copy, 2.0},
     });
     benchmark::Shutdown();

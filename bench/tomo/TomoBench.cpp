@@ -102,7 +102,7 @@ void OpenAndPaint(QImage& screen)
 }
 
 // The baseline: the frames split by memcpy, the table applied to every slice
-// (the four shown ones kept), the cells drawn.
+// (every burned slice kept), the cells drawn.
 struct Baseline {
     Baseline()
     {
@@ -117,17 +117,22 @@ struct Baseline {
             std::memcpy(slices[static_cast<std::size_t>(z)].get(), Source()->GetFrameBuffer(static_cast<unsigned>(z)),
                         SliceBytes);
         }
+        // Every burned slice is kept, as the view series keeps them: the
+        // shown ones as the images drawn, the others in buffers of their own.
         std::vector<QImage> shown;
-        std::vector<std::uint8_t> other(static_cast<std::size_t>(Size) * Size);
+        std::vector<std::unique_ptr<std::uint8_t[]>> others(Slices);
         for (int z = 0; z < Slices; ++z) {
-            std::uint8_t* out = other.data();
+            std::uint8_t* out = nullptr;
             if (z < 4) {
                 shown.emplace_back(Size, Size, QImage::Format_Grayscale8);
                 out = shown.back().bits();
+            } else {
+                others[static_cast<std::size_t>(z)] = std::make_unique_for_overwrite<std::uint8_t[]>(Size * Size);
+                out = others[static_cast<std::size_t>(z)].get();
             }
             Apply8BitLutTo16BitData(slices[static_cast<std::size_t>(z)].get(), out, Size * Size, lut, 0, 4095, 4095, 0);
         }
-        benchmark::DoNotOptimize(other.data());
+        benchmark::DoNotOptimize(others.data());
         QPainter painter(&screen);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const int cell = WindowSize / 2;

@@ -82,28 +82,38 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize)
 {
     if (!data || (sampleSize != 1 && sampleSize != 2 && sampleSize != 4 && sampleSize != 8)) return 0;
-    // Independent 64-byte accumulators keep the loop at the speed of the
+    // Independent 16-byte accumulators keep the loop at the speed of the
     // loads (the compiler's vector extension: plain SIMD on every target).
-    typedef std::uint64_t Vec __attribute__((vector_size(64)));
+    // 16 bytes is one register on every x86-64 processor: wider vector
+    // variables are split by the compiler through the stack where the
+    // registers are narrower, which made the loop several times slower.
+    typedef std::uint64_t Vec __attribute__((vector_size(16)));
     // Each load goes straight into its own vector variable: staged through
     // an array on the stack, every block would wait on store forwarding.
-    Vec a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    Vec a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
     const std::size_t words = bytes / 8;
     std::size_t i = 0;
-    for (; i + 32 <= words; i += 32) {
-        Vec w0, w1, w2, w3;
-        std::memcpy(&w0, data + i * 8, 64);
-        std::memcpy(&w1, data + i * 8 + 64, 64);
-        std::memcpy(&w2, data + i * 8 + 128, 64);
-        std::memcpy(&w3, data + i * 8 + 192, 64);
+    for (; i + 16 <= words; i += 16) {
+        Vec w0, w1, w2, w3, w4, w5, w6, w7;
+        std::memcpy(&w0, data + i * 8, 16);
+        std::memcpy(&w1, data + i * 8 + 16, 16);
+        std::memcpy(&w2, data + i * 8 + 32, 16);
+        std::memcpy(&w3, data + i * 8 + 48, 16);
+        std::memcpy(&w4, data + i * 8 + 64, 16);
+        std::memcpy(&w5, data + i * 8 + 80, 16);
+        std::memcpy(&w6, data + i * 8 + 96, 16);
+        std::memcpy(&w7, data + i * 8 + 112, 16);
         a0 |= w0;
         a1 |= w1;
         a2 |= w2;
         a3 |= w3;
+        a4 |= w4;
+        a5 |= w5;
+        a6 |= w6;
+        a7 |= w7;
     }
-    const Vec all = (a0 | a1) | (a2 | a3);
-    std::uint64_t acc = 0;
-    for (int k = 0; k < 8; ++k) acc |= all[k];
+    const Vec all = ((a0 | a1) | (a2 | a3)) | ((a4 | a5) | (a6 | a7));
+    std::uint64_t acc = all[0] | all[1];
     for (; i < words; ++i) {
         std::uint64_t w;
         std::memcpy(&w, data + i * 8, 8);

@@ -371,9 +371,49 @@ void TRQToothMapModel::ZoomBitmap(const TRQToothMapBitmap& source, TRQToothMapBi
             }
             starts[static_cast<std::size_t>(c)] = x;
         }
+        int longestRun = 0;
+        for (int c = 0; c < tw; ++c) {
+            longestRun = std::max(longestRun, starts[static_cast<std::size_t>(c) + 1] - starts[static_cast<std::size_t>(c)]);
+        }
+        // Up to 256 pixels per run, blue and red are summed side by side in
+        // the 16-bit halves of one word and green in another (8-bit values,
+        // so no half can carry into the next): two additions per pixel
+        // instead of unpacking three channels.
+        const bool packed = longestRun <= 256;
         for (int r = 0; r < sh; ++r) {
             TRGBA* row = buffer.data() + static_cast<std::size_t>(r * static_cast<long long>(th) / sh) * tw;
             const std::uint32_t* pixel = &source.At(0, r);
+            if (packed) {
+                // One pass along the row; a cell's sums go to the buffer
+                // when the next cell begins. Written as one loop over the
+                // pixels because the runs are short (two pixels for the usual
+                // half size), where a loop per run costs more than its work.
+                int c = 0;
+                int next = starts[1];
+                std::uint32_t blueRed = 0, green = 0;
+                for (int x = 0; x < sw; ++x) {
+                    if (x == next) {
+                        TRGBA& sum = row[c];
+                        sum.Blue += blueRed & 0xFFFFu;
+                        sum.Green += green;
+                        sum.Red += blueRed >> 16;
+                        sum.Count += static_cast<std::uint32_t>(next - starts[static_cast<std::size_t>(c)]);
+                        blueRed = 0;
+                        green = 0;
+                        ++c;
+                        next = starts[static_cast<std::size_t>(c) + 1];
+                    }
+                    const std::uint32_t p = pixel[x];
+                    blueRed += p & 0x00FF00FFu;
+                    green += (p >> 8) & 0xFFu;
+                }
+                TRGBA& sum = row[c];
+                sum.Blue += blueRed & 0xFFFFu;
+                sum.Green += green;
+                sum.Red += blueRed >> 16;
+                sum.Count += static_cast<std::uint32_t>(next - starts[static_cast<std::size_t>(c)]);
+                continue;
+            }
             for (int c = 0; c < tw; ++c) {
                 const int end = starts[static_cast<std::size_t>(c) + 1];
                 std::uint32_t blue = 0, green = 0, red = 0;

@@ -219,6 +219,30 @@ TEST(ToothMapModel, AveragingSumsDoNotOverflowForAWholeChartInOnePixel)
     EXPECT_EQ(target.At(0, 0), 0xFFFFFFFFu);
 }
 
+TEST(ToothMapModel, AveragingRunsAroundTwoHundredFiftySixPixelsKeepChannelsApart)
+{
+    // Runs of 256, 257 and 258 source columns per target column, with the
+    // largest blue and red beside a zero channel: a sum carrying from one
+    // channel into its neighbour shows as a wrong channel value.
+    for (int run : {256, 257, 258}) {
+        for (std::uint32_t colour : {0xFF0000FFu, 0xFFFF00FFu, 0xFF00FF00u, 0xFFFFFFFFu, 0xFF0000FEu}) {
+            TRQToothMapBitmap source(2 * run, 2, colour);
+            source.At(0, 0) = 0xFF000000u;  // one black pixel in the first cell
+            TRQToothMapBitmap target(2, 1);
+            std::vector<TRGBA> buffer;
+            TRQToothMapModel::ZoomBitmap(source, target, buffer);
+            for (int shift : {0, 8, 16}) {
+                const std::uint32_t value = colour >> shift & 0xFF;
+                const std::uint32_t cells = 2u * static_cast<std::uint32_t>(run);
+                EXPECT_EQ(target.At(0, 0) >> shift & 0xFF, value * (cells - 1) / cells)
+                    << "run " << run << " colour " << std::hex << colour << " shift " << std::dec << shift;
+                EXPECT_EQ(target.At(1, 0) >> shift & 0xFF, value)
+                    << "run " << run << " colour " << std::hex << colour << " shift " << std::dec << shift;
+            }
+        }
+    }
+}
+
 TEST(ToothMapModel, GridCellsOfTheAreas)
 {
     SmallChart chart;
