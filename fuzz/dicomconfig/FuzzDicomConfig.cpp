@@ -78,9 +78,9 @@ void ReadPages(const std::string& section)
     std::string title, host;
     int port = 0;
     (void)config.GetWorklistServiceInfo(title, host, port);
-    for (int page = dccGeneral; page <= dccStorageScp; ++page)
-        if (config.HasPage(static_cast<TDcmConfigComponent>(page)))
-            (void)config.GetLocalPort(static_cast<TDcmConfigComponent>(page));
+    // The two pages with a listener port.
+    (void)config.GetLocalPort(dccStorage);
+    (void)config.GetLocalPort(dccStorageScp);
     TDcmNetConfigPages& model = config.Pages();
     model.OnError = [](TRQError&) {};
     model.Change(dncGeneral, [](TDcmNetPageSettings&) {});
