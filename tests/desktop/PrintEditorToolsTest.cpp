@@ -188,9 +188,17 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
     titleY = below + 4;
     const Point from{box.x + dockX + 40, box.y + titleY};
     viewer.session.Drag(from, {box.x + 60, box.y + box.h / 2}, 1, 30);
-    // The list docks once the drop is handled and the editor laid out anew.
-    const bool docked =
-        viewer.session.WaitUntil([&] { return DarkShare(viewer.session.Grab(leftStrip)) < 0.5; }, 15000, 100);
+    // The list docks once the drop is handled and the editor laid out anew:
+    // then it fills the left side from just below the tool bar down (while
+    // the window still floats under the pointer, the top of the left side is
+    // page background).
+    const Rect leftTop{box.x + 5, box.y + below + 20, 120, 30};
+    const bool docked = viewer.session.WaitUntil(
+        [&] {
+            viewer.session.WaitStable(box, 300, 8000);
+            return DarkShare(viewer.session.Grab(leftStrip)) < 0.5 && DarkShare(viewer.session.Grab(leftTop)) < 0.5;
+        },
+        15000, 100);
     viewer.Save("images-dragged-left");
     EXPECT_TRUE(docked) << "the image list did not dock on the left";
     viewer.session.Key("Escape");
