@@ -193,12 +193,8 @@ TEST(PrintToPdf, AColourPhotographPrintsInTheColoursTheWindowShows)
 {
     ASSERT_TRUE(HavePdfToPpm()) << "pdftoppm (poppler-utils) is not installed";
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
     // The photograph is the last of the check-up's pictures.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Marchetti"));
     viewer.ParkPointer();
     const std::vector<Rect> tools = viewer.ToolWindowFrames();
     const Shot window = viewer.ImageShot();
@@ -235,12 +231,8 @@ TEST(PrintToPdf, AFullMouthSeriesPrintsItsSlotsNotAWhiteBox)
 {
     ASSERT_TRUE(HavePdfToPpm()) << "pdftoppm (poppler-utils) is not installed";
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Novak"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
     // The "Series" row is the last: the series window.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
     viewer.ParkPointer();
     const Shot window = viewer.ImageShot();
     viewer.Save("series-window");
