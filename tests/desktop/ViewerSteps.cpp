@@ -688,6 +688,20 @@ testing::AssertionResult Viewer::OpenPatientLastImage(const std::string& folder,
     return OpenThumbnail(count - 1);
 }
 
+testing::AssertionResult Viewer::TurnFitToViewOff()
+{
+    const std::optional<Rect> fit = ToolbarButton("Fit to view", {"Pan"});
+    if (!fit) {
+        return testing::AssertionFailure() << "the toolbar's buttons are not as expected";
+    }
+    session.Click(fit->Center());
+    ParkPointer();
+    if (!session.WaitUntil([&] { return ToolbarButton("Pan").has_value(); }, 5000)) {
+        return testing::AssertionFailure() << "fit to view did not turn off";
+    }
+    return testing::AssertionSuccess();
+}
+
 Rect Viewer::ImageRect() const
 {
     // Inside the document window's frame (3 pixels) and title bar (about 23).

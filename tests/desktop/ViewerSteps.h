@@ -93,6 +93,10 @@ public:
     // toolbar's actions but the ones named disabled now.
     std::optional<Rect> ToolbarButton(const std::string& caption, const std::vector<std::string>& disabledNow = {});
 
+    // Fit to view (on at the start) off by its toolbar button: waits until Pan,
+    // disabled while fit is on, is enabled.
+    testing::AssertionResult TurnFitToViewOff();
+
     // ---- menus, by keyboard ----
     // The open menus (override-redirect popups of the program).
     std::vector<Window> Menus();
