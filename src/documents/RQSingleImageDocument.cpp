@@ -161,7 +161,7 @@ bool TRQSingleImageDocument::Initialize(CSafePtr<CPatient> patient, CSafePtr<CSt
     UpdateCapabilities();
     ShowForm();
     if (ok)
-        ReportDamagedImage(Image, kComponent, "Initialize");
+        ReportDamagedImage(Image, kSingleImageComponent, "Initialize");
     return ok;
 }
 

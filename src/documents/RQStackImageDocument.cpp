@@ -137,7 +137,7 @@ bool TRQStackImageDocument::InitNewItem(IRQDocumentView* source, bool makeActive
     }
     if (!image.Get())
         return false;
-    ReportDamagedImage(image, kComponent, "InitNewItem");
+    ReportDamagedImage(image, kStackImageComponent, "InitNewItem");
     TRQImageStackItemInfo item;
     item.Study = study;
     item.Series = series;

@@ -140,6 +140,26 @@ LutAgreement AgreementWithLut(QWidget* view, TRQImageForm* document, TRQCustomIm
     return result;
 }
 
+// The main window with the tool windows, started on a folder of one
+// panorama, once its start has ended; its messages go to messages.
+void StartToolWindowsOnOnePanorama(CFakeMessages& messages, std::unique_ptr<TFormMain>& form)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = OnePanoramaFolder();
+    const fs::path program = apptest::ProgramFolder("ql-toolwindows-");
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillToolWindowCreators;
+    form = std::make_unique<TFormMain>(options);
+    ASSERT_FALSE(form->StartupFailed());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form->StartEnded());
+}
+
 }  // namespace
 
 TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
@@ -344,21 +364,9 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
 // display).
 TEST(ViewerToolWindows, TheProgramEndsWithAnImageOpenInTheToolWindows)
 {
-    qttest::EnsureQtApplication();
-    RegisterAllImageFormats();
-    const fs::path images = OnePanoramaFolder();
-    const fs::path program = apptest::ProgramFolder("ql-toolwindows-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillToolWindowCreators;
-    auto form = std::make_unique<TFormMain>(options);
-    ASSERT_FALSE(form->StartupFailed());
-    form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form->StartEnded());
+    std::unique_ptr<TFormMain> form;
+    ASSERT_NO_FATAL_FAILURE(StartToolWindowsOnOnePanorama(messages, form));
     TRQComponentContainer* container = form->GetContainer();
     CSafePtr<CImageSeries> series = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>&) { return true; });
     ASSERT_TRUE(series.Get());
@@ -378,21 +386,9 @@ TEST(ViewerToolWindows, TheProgramEndsWithAnImageOpenInTheToolWindows)
 // reaches the selector and their measurement unit the navigator.
 TEST(ViewerToolWindows, TheToolSelectorAndTheNavigatorFollowTheToolsAndTheOptions)
 {
-    qttest::EnsureQtApplication();
-    RegisterAllImageFormats();
-    const fs::path images = OnePanoramaFolder();
-    const fs::path program = apptest::ProgramFolder("ql-toolwindows-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillToolWindowCreators;
-    auto form = std::make_unique<TFormMain>(options);
-    ASSERT_FALSE(form->StartupFailed());
-    form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form->StartEnded());
+    std::unique_ptr<TFormMain> form;
+    ASSERT_NO_FATAL_FAILURE(StartToolWindowsOnOnePanorama(messages, form));
     TRQComponentContainer* container = form->GetContainer();
 
     auto* tools = dynamic_cast<TRQImageToolzComponent*>(container->GetImageToolz());

@@ -92,6 +92,18 @@ void WriteDicomFile(const std::string& path, const DicomFileSpec& spec)
     }
 }
 
+// The folder's files as the scan lists them (there must be expected of them)
+// and reads their headers with one read thread; the thread keeps its counts.
+void ListAndReadScannedFiles(TRQLiteDBInitThread& thread, const std::string& folder, std::size_t expected,
+                             TRQLiteDBFileVector& files)
+{
+    thread.Folder = folder;
+    thread.ReadThreads = 1;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), expected);
+    thread.ReadFileInfos(files);
+}
+
 // The image types of DICOM data come from the conversion service's export-type
 // mappings, which the application sets up at start.
 class FolderScanDicom : public ::testing::Test {
@@ -260,12 +272,8 @@ TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
     ASSERT_EQ(std::system(command.c_str()), 0) << "dcmmkdir (Debian package dcmtk) failed";
 
     TRQLiteDBInitThread thread;
-    thread.Folder = dir.Path();
-    thread.ReadThreads = 1;
     TRQLiteDBFileVector files;
-    ASSERT_TRUE(thread.ListFiles(files));
-    ASSERT_EQ(files.size(), 8u);
-    thread.ReadFileInfos(files);
+    ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 8u, files));
     std::vector<std::string> images;
     for (const TRQLiteDBFile& file : files)
         if (file.Valid)
@@ -369,12 +377,8 @@ TEST_P(FolderScanCompressedDicom, IsListedAndLoadsAsTheReferenceRendersIt)
     EXPECT_FALSE(content.directory);
 
     TRQLiteDBInitThread thread;
-    thread.Folder = dir.Path();
-    thread.ReadThreads = 1;
     TRQLiteDBFileVector files;
-    ASSERT_TRUE(thread.ListFiles(files));
-    ASSERT_EQ(files.size(), 1u);
-    thread.ReadFileInfos(files);
+    ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 1u, files));
     EXPECT_TRUE(files[0].Valid);
     EXPECT_EQ(thread.GetSkippedDicomFileCount(), 0u);
 
@@ -447,12 +451,8 @@ TEST_F(FolderScanDicom, DataSetWithoutMetaHeaderIsListedLikeTheFileWithIt)
     EXPECT_TRUE(content.pixelData);
 
     TRQLiteDBInitThread thread;
-    thread.Folder = dir.Path();
-    thread.ReadThreads = 1;
     TRQLiteDBFileVector files;
-    ASSERT_TRUE(thread.ListFiles(files));
-    ASSERT_EQ(files.size(), 2u);
-    thread.ReadFileInfos(files);
+    ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 2u, files));
     for (const TRQLiteDBFile& read : files) {
         EXPECT_TRUE(read.Valid) << read.Name;
     }

@@ -51,6 +51,20 @@ void WriteAll(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Opens the box's details and waits until they make it taller: the box's
+// place and size then (none when the box is gone).
+std::optional<Rect> DamagedFilesOpenDetails(Viewer& viewer, const Window& box)
+{
+    viewer.ShowMessageDetails(box);
+    viewer.session.WaitUntil(
+        [&] {
+            auto now = viewer.session.Geometry(box.id);
+            return now && now->h > box.geometry.h;
+        },
+        10000);
+    return viewer.session.Geometry(box.id);
+}
+
 }  // namespace
 
 TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
@@ -83,15 +97,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save("damaged-start-message");
-    viewer.ShowMessageDetails(*box);
-    // The details make the box taller.
-    viewer.session.WaitUntil(
-        [&] {
-            auto now = viewer.session.Geometry(box->id);
-            return now && now->h > box->geometry.h;
-        },
-        10000);
-    const std::optional<Rect> opened = viewer.session.Geometry(box->id);
+    const std::optional<Rect> opened = DamagedFilesOpenDetails(viewer, *box);
     ASSERT_TRUE(opened);
     EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
     viewer.Save("damaged-start-details");
@@ -120,14 +126,7 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
     ASSERT_TRUE(box) << "no message for the missing file" << viewer.Output();
     viewer.session.WaitStable(box->geometry);
     viewer.Save("missing-file-message");
-    viewer.ShowMessageDetails(*box);
-    viewer.session.WaitUntil(
-        [&] {
-            auto now = viewer.session.Geometry(box->id);
-            return now && now->h > box->geometry.h;
-        },
-        10000);
-    const std::optional<Rect> opened = viewer.session.Geometry(box->id);
+    const std::optional<Rect> opened = DamagedFilesOpenDetails(viewer, *box);
     ASSERT_TRUE(opened);
     EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
     viewer.Save("missing-file-details");

@@ -14,12 +14,7 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     Viewer viewer;
     // A picture of a device's size (a 2900 x 1400 panorama).
     ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
-    auto fit = viewer.ToolbarButton("Fit to view", {"Pan"});
-    ASSERT_TRUE(fit) << "the toolbar's buttons are not as expected";
-    viewer.session.Click(fit->Center());
-    viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.ToolbarButton("Pan").has_value(); }, 5000))
-        << "fit to view did not turn off";
+    ASSERT_TRUE(viewer.TurnFitToViewOff());
     const Rect area = viewer.documentArea;
     // The bottom row of the area: plain background, unless a window sticks
     // out sideways and the area shows its horizontal scroll bar there.
@@ -41,7 +36,7 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     viewer.Save("fit-tall-at-the-edge");
 
     // Fit to view on again.
-    fit = viewer.ToolbarButton("Fit to view");
+    const auto fit = viewer.ToolbarButton("Fit to view");
     ASSERT_TRUE(fit);
     viewer.session.Click(fit->Center());
     viewer.ParkPointer();

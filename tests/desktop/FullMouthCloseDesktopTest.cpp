@@ -6,54 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 
 using namespace desktop;
 
 namespace {
-
-bool IsSeriesBackgroundGrey(const std::uint8_t* p)
-{
-    return std::abs(p[0] - 192) <= 12 && std::abs(p[1] - 192) <= 12 && std::abs(p[2] - 192) <= 12;
-}
-
-// The middle of the first slot picture of the series window: on the rows of
-// its upper half, the first stretch of 40 or more pixels that are not the
-// template's grey and vary like a picture.
-std::optional<Point> FirstSlotPicture(const Shot& shot, const std::vector<Rect>& masks)
-{
-    for (int y = 0; y < shot.height / 2; y += 3) {
-        int start = -1;
-        for (int x = 0; x <= shot.width; ++x) {
-            const Point p{shot.area.x + x, shot.area.y + y};
-            const bool masked =
-                x == shot.width || std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); });
-            if (!masked && !IsSeriesBackgroundGrey(shot.Pixel(x, y))) {
-                if (start < 0) {
-                    start = x;
-                }
-                continue;
-            }
-            if (start >= 0 && x - start >= 40) {
-                double sum = 0, sum2 = 0;
-                for (int i = start; i < x; ++i) {
-                    const double g = shot.Pixel(i, y)[1];
-                    sum += g;
-                    sum2 += g * g;
-                }
-                const double n = x - start;
-                if (std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))) > 8.0) {
-                    return Point{shot.area.x + (start + x) / 2, shot.area.y + y};
-                }
-            }
-            start = -1;
-        }
-    }
-    return std::nullopt;
-}
 
 // A message box of the program: "Warning", "Confirmation", "Error" or "Information".
 std::optional<Window> QuestionBox(Viewer& viewer)
@@ -71,11 +28,8 @@ std::optional<Window> QuestionBox(Viewer& viewer)
 TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Novak"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    // The "Series" row is the last: its thumbnail opens the series window.
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
     viewer.ParkPointer();
     const Shot series = viewer.ImageShot();
     const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
@@ -160,11 +114,8 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
 TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientGo)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Novak"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    // The "Series" row is the last: its thumbnail opens the series window.
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
     viewer.ParkPointer();
     const Shot series = viewer.ImageShot();
     const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());

@@ -17,12 +17,6 @@ using namespace desktop;
 
 namespace {
 
-// The series window's background behind the slots (light grey).
-bool IsTemplateGrey(const std::uint8_t* p)
-{
-    return std::abs(p[0] - 192) <= 12 && std::abs(p[1] - 192) <= 12 && std::abs(p[2] - 192) <= 12;
-}
-
 // A stretch of one pixel row that shows a picture: at least 40 pixels that
 // are not the template's grey, with real variation in them (not a plain
 // slot fill).
@@ -57,7 +51,7 @@ std::vector<Run> PictureRuns(const Shot& shot, int y, const std::vector<Rect>& m
     for (int x = 0; x < shot.width; ++x) {
         const Point p{shot.area.x + x, shot.area.y + y};
         const bool masked = std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); });
-        if (masked || IsTemplateGrey(shot.Pixel(x, y))) {
+        if (masked || IsSeriesTemplateGrey(shot.Pixel(x, y))) {
             close(x);
         } else if (start < 0) {
             start = x;
@@ -91,12 +85,8 @@ int CountSlotPictures(const Shot& shot, const std::vector<Rect>& masks, Point& f
 TEST(FullMouth, NovakSeriesOpensWithItsTenSlotsAndASlotOpensInItsOwnWindow)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Novak"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
     // The "Series" row is the last: its thumbnail opens the series window.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
     EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up" << viewer.Output();
     // The series window fills the document area.
     EXPECT_GT(viewer.documentWindow.w, viewer.documentArea.w * 3 / 4) << viewer.Output();
@@ -132,11 +122,7 @@ TEST(FullMouth, BundledSampleSeriesOfFourteenSlotsOpens)
     // The bundled folder's fourth patient: one exported series of fourteen
     // intraoral images in two rows of seven.
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(SampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Virtanen"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(SampleFolder(), "Virtanen"));
     EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up" << viewer.Output();
     const std::vector<Rect> tools = viewer.ToolWindowFrames();
     const Shot window = viewer.ImageShot();

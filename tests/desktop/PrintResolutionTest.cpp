@@ -64,12 +64,8 @@ TEST(PrintResolutionDesktop, APrintedImageHasItsOwnPixelSizeInThePdf)
     ASSERT_TRUE(identified >> own.w >> own.h) << "identify (ImageMagick) could not read " << photo;
 
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 0);
     // The photograph's row is the last.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Marchetti", 0));
 
     viewer.session.Key("p", {"ctrl"});
     const auto editor = viewer.session.WaitForWindow("Print Editor", 15000);

@@ -185,6 +185,30 @@ Shot PdfPage(const std::string& pdf, const std::string& folder)
     return ReadPpm(prefix + ".ppm");
 }
 
+// Ctrl+P on the window shown opens the print editor; it prints to
+// <name>.pdf in the session's folder, whose first page comes back in page
+// (and is kept as PrintToPdf-<name>-page).
+testing::AssertionResult PrintShownToPdfPage(Viewer& viewer, const std::string& name, Shot& page)
+{
+    viewer.session.Key("p", {"ctrl"});
+    const auto editor = viewer.session.WaitForWindow(kPdfEditor, 15000);
+    if (!editor) {
+        return testing::AssertionFailure() << "no print editor" << viewer.Output();
+    }
+    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.Save(name + "-print-editor");
+    const std::string pdf = viewer.session.TempFolder() + "/" + name + ".pdf";
+    if (auto printed = PrintEditorToPdf(viewer, pdf); !printed) {
+        return printed;
+    }
+    page = PdfPage(pdf, viewer.session.TempFolder());
+    if (page.Empty()) {
+        return testing::AssertionFailure() << "pdftoppm could not read " << pdf;
+    }
+    SavePng(page, "PrintToPdf-" + name + "-page");
+    return testing::AssertionSuccess();
+}
+
 bool HavePdfToPpm() { return std::system("pdftoppm -v > /dev/null 2>&1") == 0; }
 
 }  // namespace
@@ -193,12 +217,8 @@ TEST(PrintToPdf, AColourPhotographPrintsInTheColoursTheWindowShows)
 {
     ASSERT_TRUE(HavePdfToPpm()) << "pdftoppm (poppler-utils) is not installed";
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
     // The photograph is the last of the check-up's pictures.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Marchetti"));
     viewer.ParkPointer();
     const std::vector<Rect> tools = viewer.ToolWindowFrames();
     const Shot window = viewer.ImageShot();
@@ -209,16 +229,8 @@ TEST(PrintToPdf, AColourPhotographPrintsInTheColoursTheWindowShows)
     ASSERT_GT(shown.n, 1000);
     ASSERT_GT(shown.r, shown.b + 30) << "the window does not show the photograph's warm colours";
 
-    viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kPdfEditor, 15000);
-    ASSERT_TRUE(editor) << "no print editor" << viewer.Output();
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
-    viewer.Save("photo-print-editor");
-    const std::string pdf = viewer.session.TempFolder() + "/photo.pdf";
-    ASSERT_TRUE(PrintEditorToPdf(viewer, pdf));
-    const Shot page = PdfPage(pdf, viewer.session.TempFolder());
-    ASSERT_FALSE(page.Empty()) << "pdftoppm could not read " << pdf;
-    SavePng(page, "PrintToPdf-photo-page");
+    Shot page;
+    ASSERT_TRUE(PrintShownToPdfPage(viewer, "photo", page));
     const Rect box = PrintedBox(page);
     ASSERT_GT(box.w, 50) << "nothing printed";
     ASSERT_GT(box.h, 50) << "nothing printed";
@@ -235,27 +247,15 @@ TEST(PrintToPdf, AFullMouthSeriesPrintsItsSlotsNotAWhiteBox)
 {
     ASSERT_TRUE(HavePdfToPpm()) << "pdftoppm (poppler-utils) is not installed";
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Novak"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
     // The "Series" row is the last: the series window.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
     viewer.ParkPointer();
     const Shot window = viewer.ImageShot();
     viewer.Save("series-window");
     ASSERT_GT(GreySpread(window), 15.0) << "the series window shows no pictures";
 
-    viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kPdfEditor, 15000);
-    ASSERT_TRUE(editor) << "no print editor" << viewer.Output();
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
-    viewer.Save("series-print-editor");
-    const std::string pdf = viewer.session.TempFolder() + "/series.pdf";
-    ASSERT_TRUE(PrintEditorToPdf(viewer, pdf));
-    const Shot page = PdfPage(pdf, viewer.session.TempFolder());
-    ASSERT_FALSE(page.Empty()) << "pdftoppm could not read " << pdf;
-    SavePng(page, "PrintToPdf-series-page");
+    Shot page;
+    ASSERT_TRUE(PrintShownToPdfPage(viewer, "series", page));
     const Rect box = PrintedBox(page);
     ASSERT_GT(box.w, 100) << "the series printed as a blank page";
     ASSERT_GT(box.h, 50) << "the series printed as a blank page";

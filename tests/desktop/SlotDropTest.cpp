@@ -6,62 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 
 using namespace desktop;
 
-namespace {
-
-bool SlotDropIsTemplateGrey(const std::uint8_t* p)
-{
-    return std::abs(p[0] - 192) <= 12 && std::abs(p[1] - 192) <= 12 && std::abs(p[2] - 192) <= 12;
-}
-
-// The middle of the first picture stretch (40 pixels or more that are not
-// the template's grey and vary) on the rows of the upper half of the window;
-// none when no row has one.
-std::optional<Point> SlotDropFirstSlotPicture(const Shot& shot)
-{
-    for (int y = shot.height / 8; y < shot.height / 2; y += 3) {
-        int start = -1;
-        for (int x = 0; x <= shot.width; ++x) {
-            const bool grey = x == shot.width || SlotDropIsTemplateGrey(shot.Pixel(x, y));
-            if (!grey && start < 0) {
-                start = x;
-            } else if (grey && start >= 0) {
-                if (x - start >= 40) {
-                    double sum = 0, sum2 = 0;
-                    for (int i = start; i < x; ++i) {
-                        const double g = shot.Pixel(i, y)[1];
-                        sum += g;
-                        sum2 += g * g;
-                    }
-                    const double n = x - start;
-                    if (std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))) > 8.0) {
-                        return Point{shot.area.x + (start + x) / 2, shot.area.y + y};
-                    }
-                }
-                start = -1;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 TEST(SlotDropDesktop, ASlotImageDroppedOnTheFreeAreaOpensThere)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
-    ASSERT_TRUE(viewer.OpenPatient("Novak"));
-    const int count = viewer.ThumbnailCount();
-    ASSERT_GT(count, 1);
     // The "Series" row is the last: its thumbnail opens the series window.
-    ASSERT_TRUE(viewer.OpenThumbnail(count - 1));
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
     ASSERT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up" << viewer.Output();
     const Rect area = viewer.documentArea;
     const Rect series = viewer.documentWindow;
@@ -97,7 +50,9 @@ TEST(SlotDropDesktop, ASlotImageDroppedOnTheFreeAreaOpensThere)
     ASSERT_TRUE(drop) << "no free place on the area" << viewer.Output();
     viewer.documentWindow = window;
     const Shot before = viewer.AreaShot();
-    const std::optional<Point> slot = SlotDropFirstSlotPicture(viewer.ImageShot());
+    // The slot pictures' rows, below the series window's top eighth.
+    const Shot shown = viewer.ImageShot();
+    const std::optional<Point> slot = FirstSlotPicture(shown, {}, shown.height / 8);
     ASSERT_TRUE(slot) << "no slot picture found" << viewer.Output();
     viewer.Save("slot-drop-before");
 

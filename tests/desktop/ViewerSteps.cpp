@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -53,6 +54,43 @@ std::string RealisticSampleFolder()
 {
     const char* env = std::getenv("QL_DESKTOP_REALISTIC_SAMPLES");
     return env && *env ? env : QL_REALISTIC_SAMPLE_FOLDER;
+}
+
+bool IsSeriesTemplateGrey(const std::uint8_t* p)
+{
+    return std::abs(p[0] - 192) <= 12 && std::abs(p[1] - 192) <= 12 && std::abs(p[2] - 192) <= 12;
+}
+
+std::optional<Point> FirstSlotPicture(const Shot& shot, const std::vector<Rect>& masks, int fromRow)
+{
+    for (int y = fromRow; y < shot.height / 2; y += 3) {
+        int start = -1;
+        for (int x = 0; x <= shot.width; ++x) {
+            const Point p{shot.area.x + x, shot.area.y + y};
+            const bool masked =
+                x == shot.width || std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(p); });
+            if (!masked && !IsSeriesTemplateGrey(shot.Pixel(x, y))) {
+                if (start < 0) {
+                    start = x;
+                }
+                continue;
+            }
+            if (start >= 0 && x - start >= 40) {
+                double sum = 0, sum2 = 0;
+                for (int i = start; i < x; ++i) {
+                    const double g = shot.Pixel(i, y)[1];
+                    sum += g;
+                    sum2 += g * g;
+                }
+                const double n = x - start;
+                if (std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))) > 8.0) {
+                    return Point{shot.area.x + (start + x) / 2, shot.area.y + y};
+                }
+            }
+            start = -1;
+        }
+    }
+    return std::nullopt;
 }
 
 Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
@@ -631,6 +669,37 @@ testing::AssertionResult Viewer::OpenPatientImage(const std::string& folder, con
         return testing::AssertionFailure() << "opening the patient did not bring up the image dialog" << Output();
     }
     return OpenThumbnail(thumbnail);
+}
+
+testing::AssertionResult Viewer::OpenPatientLastImage(const std::string& folder, const std::string& lastName,
+                                                      int moreThan)
+{
+    if (auto r = Start(folder); !r) {
+        return r;
+    }
+    if (auto r = OpenPatient(lastName); !r) {
+        return r;
+    }
+    const int count = ThumbnailCount();
+    if (count <= moreThan) {
+        return testing::AssertionFailure() << "the image dialog shows " << count << " thumbnails, not more than "
+                                           << moreThan << Output();
+    }
+    return OpenThumbnail(count - 1);
+}
+
+testing::AssertionResult Viewer::TurnFitToViewOff()
+{
+    const std::optional<Rect> fit = ToolbarButton("Fit to view", {"Pan"});
+    if (!fit) {
+        return testing::AssertionFailure() << "the toolbar's buttons are not as expected";
+    }
+    session.Click(fit->Center());
+    ParkPointer();
+    if (!session.WaitUntil([&] { return ToolbarButton("Pan").has_value(); }, 5000)) {
+        return testing::AssertionFailure() << "fit to view did not turn off";
+    }
+    return testing::AssertionSuccess();
 }
 
 Rect Viewer::ImageRect() const

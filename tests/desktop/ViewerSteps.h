@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ public:
     testing::AssertionResult OpenThumbnail(int index);
     // Start, patient, first image: the document window is up and drawn.
     testing::AssertionResult OpenPatientImage(const std::string& folder, const std::string& lastName, int thumbnail);
+    // Start, patient and the patient's last thumbnail (the "Series" row of a
+    // patient with a full-mouth series, the photograph of a check-up): fails
+    // unless the image dialog shows more than moreThan thumbnails; the
+    // document window is up and drawn.
+    testing::AssertionResult OpenPatientLastImage(const std::string& folder, const std::string& lastName,
+                                                  int moreThan = 1);
 
     // The document area of the main window (found when the patient opened)
     // and the document window of the opened image.
@@ -85,6 +92,10 @@ public:
     // The button of the action caption: found when the buttons found are the
     // toolbar's actions but the ones named disabled now.
     std::optional<Rect> ToolbarButton(const std::string& caption, const std::vector<std::string>& disabledNow = {});
+
+    // Fit to view (on at the start) off by its toolbar button: waits until Pan,
+    // disabled while fit is on, is enabled.
+    testing::AssertionResult TurnFitToViewOff();
 
     // ---- menus, by keyboard ----
     // The open menus (override-redirect popups of the program).
@@ -120,6 +131,14 @@ const std::vector<std::string>& DisabledInThisEdition();
 Rect ForeignBox(const Shot& area, const std::vector<Rect>& masks = {});
 // Share of the area that box covers.
 double ForeignShare(const Shot& area, const std::vector<Rect>& masks = {});
+
+// The light grey of a full-mouth series window behind its slots.
+bool IsSeriesTemplateGrey(const std::uint8_t* p);
+// The middle of the first slot picture of a series window's shot: on every
+// third row from fromRow down to the middle, the first stretch of 40 or more
+// pixels that are neither the template's grey nor inside a mask and that
+// vary like a picture (not a plain slot fill); none when no row has one.
+std::optional<Point> FirstSlotPicture(const Shot& shot, const std::vector<Rect>& masks = {}, int fromRow = 0);
 
 // Bounding box of the pixels that differ between two shots of one region
 // (empty when none does).

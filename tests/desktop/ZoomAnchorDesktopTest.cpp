@@ -93,12 +93,7 @@ TEST(ZoomAnchorDesktop, AZoomClickKeepsTheClickedPointInView)
     Viewer viewer;
     // A picture of a device's size (a 2900 x 1400 panorama), larger than its window.
     ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
-    auto fit = viewer.ToolbarButton("Fit to view", {"Pan"});
-    ASSERT_TRUE(fit) << "the toolbar's buttons are not as expected";
-    viewer.session.Click(fit->Center());
-    viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.ToolbarButton("Pan").has_value(); }, 5000))
-        << "fit to view did not turn off";
+    ASSERT_TRUE(viewer.TurnFitToViewOff());
     ASSERT_TRUE(viewer.Menu("d", {"z"}));
     const Rect image = viewer.ImageRect();
     // A click off the middle (right and low) of the whole picture: the

@@ -65,6 +65,18 @@ CSafePtr<CImage> ColourImage()
     return image;
 }
 
+// The receiving node of the queue tests, our own storage SCP: "QLPEER" on a
+// free loopback port, storing into inbox.
+TDcmNetSettings StorageQueueNodeSettings(const std::string& inbox)
+{
+    TDcmNetSettings settings;
+    settings.AETitle = "QLPEER";
+    settings.TimeoutSeconds = 5;
+    settings.StorageScpPort = peertest::FreePort();
+    settings.StorageScpFolder = inbox;
+    return settings;
+}
+
 struct ControlLog {
     std::vector<std::string> calls;
     std::vector<std::string> taskData;
@@ -484,11 +496,7 @@ TEST_P(StorageQueueRetry, FailedTasksReachTheCorrectedNodeWithoutARestart)
     const std::string inbox = folder.Path + "/inbox";
     const std::string queue = folder.Path + "/queue";
     fs::create_directories(inbox);
-    TDcmNetSettings scpConfig;
-    scpConfig.AETitle = "QLPEER";
-    scpConfig.TimeoutSeconds = 5;
-    scpConfig.StorageScpPort = peertest::FreePort();
-    scpConfig.StorageScpFolder = inbox;
+    const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
     TDcmtkStorageScp scp(scpConfig);
     std::string details;
     ASSERT_TRUE(scp.Start(details)) << details;
@@ -573,11 +581,7 @@ TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
     const std::string queue = folder.Path + "/queue";
     fs::create_directories(inbox);
     // The node refuses objects above 64 KB.
-    TDcmNetSettings scpConfig;
-    scpConfig.AETitle = "QLPEER";
-    scpConfig.TimeoutSeconds = 5;
-    scpConfig.StorageScpPort = peertest::FreePort();
-    scpConfig.StorageScpFolder = inbox;
+    TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
     scpConfig.StorageScpMaxObjectBytes = 64 * 1024;
     TDcmtkStorageScp scp(scpConfig);
     std::string details;

@@ -165,6 +165,16 @@ protected:
         return peertest::RunTool(argv, out);
     }
 
+    // A DCMTK association requester of the title, addressed to our SCP.
+    void AimAtOurScp(DcmSCU& scu, const char* callingTitle) const
+    {
+        scu.setAETitle(callingTitle);
+        scu.setPeerHostName("127.0.0.1");
+        scu.setPeerPort(static_cast<Uint16>(config.StorageScpPort));
+        scu.setPeerAETitle(config.AETitle.c_str());
+        scu.setACSETimeout(10);
+    }
+
     std::string Stored(const std::string& uid) const { return (fs::path(inbox.Path) / (uid + ".dcm")).string(); }
 
     bool NoPartFilesLeft() const
@@ -306,11 +316,7 @@ TEST_F(OurStorageScp, EachRefusedContextIsLoggedWithItsReason)
     StartScp();
     DcmtkQuiet();
     DcmSCU scu;
-    scu.setAETitle("PROPOSER");
-    scu.setPeerHostName("127.0.0.1");
-    scu.setPeerPort(static_cast<Uint16>(config.StorageScpPort));
-    scu.setPeerAETitle(config.AETitle.c_str());
-    scu.setACSETimeout(10);
+    AimAtOurScp(scu, "PROPOSER");
     OFList<OFString> plain;
     plain.push_back(UID_LittleEndianExplicitTransferSyntax);
     OFList<OFString> referenced;
@@ -468,11 +474,7 @@ TEST_F(OurStorageScp, AnAssociationEndsAtItsOverallBoundThoughThePeerKeepsTalkin
     StartScp();
     DcmtkQuiet();
     DcmSCU scu;
-    scu.setAETitle("CHATTY");
-    scu.setPeerHostName("127.0.0.1");
-    scu.setPeerPort(static_cast<Uint16>(config.StorageScpPort));
-    scu.setPeerAETitle(config.AETitle.c_str());
-    scu.setACSETimeout(10);
+    AimAtOurScp(scu, "CHATTY");
     scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
     scu.setDIMSETimeout(10);
     OFList<OFString> syntaxes;

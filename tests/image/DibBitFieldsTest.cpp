@@ -119,6 +119,20 @@ const BitFieldCase kBitFieldCases[] = {
 class DibBitFields : public ::testing::TestWithParam<BitFieldCase> {
 };
 
+// A bit-field bitmap of one pixel with the masks, written to path.
+void WriteOnePixelBitFieldBmp(const std::string& path, std::uint16_t bitCount, const std::vector<std::uint32_t>& masks,
+                              std::uint32_t pixel)
+{
+    BmpFixture f;
+    f.width = 1;
+    f.height = 1;
+    f.bitCount = bitCount;
+    f.compression = 3;
+    f.masks = masks;
+    f.rows = BitFieldPatternRows(1, 1, bitCount, [&](unsigned, unsigned) { return pixel; });
+    WriteFile(path, f.Build());
+}
+
 }  // namespace
 
 TEST_P(DibBitFields, LoadAsImageMagickReadsThem)
@@ -181,15 +195,8 @@ TEST(DibBitFieldScale, ChannelsSpanTheFullRange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.pixel);
-        BmpFixture f;
-        f.width = 1;
-        f.height = 1;
-        f.bitCount = c.bitCount;
-        f.compression = 3;
-        f.masks = c.masks;
-        f.rows = BitFieldPatternRows(1, 1, c.bitCount, [&](unsigned, unsigned) { return c.pixel; });
         const std::string path = folder.File("scale.bmp");
-        WriteFile(path, f.Build());
+        WriteOnePixelBitFieldBmp(path, c.bitCount, c.masks, c.pixel);
         CSafePtr<CImage> image = LoadBmpImage(path.c_str());
         ASSERT_TRUE(image.IsValid());
         EXPECT_EQ(Pixel(*image, 0, 0), c.bgr);
@@ -211,15 +218,8 @@ TEST(DibBitFieldScale, MasksThatAreNotOneRunAreRefused)
         {16, {0x1F0000, 0x07E0, 0x001F}, "Bit-field masks reach beyond the pixel's bits."},
     };
     for (const auto& c : cases) {
-        BmpFixture f;
-        f.width = 1;
-        f.height = 1;
-        f.bitCount = c.bitCount;
-        f.compression = 3;
-        f.masks = c.masks;
-        f.rows = BitFieldPatternRows(1, 1, c.bitCount, [](unsigned, unsigned) { return 0u; });
         const std::string path = folder.File("bad.bmp");
-        WriteFile(path, f.Build());
+        WriteOnePixelBitFieldBmp(path, c.bitCount, c.masks, 0u);
         std::string message;
         EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }, &message), Err(kDibModule, 0x200004));
         EXPECT_EQ(message, c.message);

@@ -63,6 +63,18 @@ public:
     std::map<std::string, std::string> Values;
 };
 
+// The image control's settings path in a settings store, still without tool
+// settings, written into the folder.
+std::string ImageControlInEmptySettingsStore(const QTemporaryDir& dir)
+{
+    const std::string file = QDir(dir.path()).filePath(QStringLiteral("settings.xml")).toStdString();
+    {
+        std::ofstream out(file);
+        out << "<Settings><Tools/></Settings>";
+    }
+    return file + "\\Settings\\Tools\\ImageControl\\";
+}
+
 }  // namespace
 
 TEST(ImageControlFormPlacement, LoadsDefaultsAndRoundTrips)
@@ -202,13 +214,8 @@ TEST(ImageController, FormPlacementSurvivesThroughTheSettingsStore)
     qttest::EnsureQtApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string file = QDir(dir.path()).filePath(QStringLiteral("settings.xml")).toStdString();
-    {
-        std::ofstream out(file);
-        out << "<Settings><Tools/></Settings>";
-    }
     TRQImageController controller;
-    controller.SettingsPath = file + "\\Settings\\Tools\\ImageControl\\";
+    controller.SettingsPath = ImageControlInEmptySettingsStore(dir);
     controller.SetVisible(true);
     ASSERT_NE(controller.GetForm(), nullptr);
     // No stored placement: 220 x 420 at the origin.
@@ -289,13 +296,8 @@ TEST(ImageController, AMovedFormComesBackWhereItWas)
     qttest::EnsureQtApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string file = QDir(dir.path()).filePath(QStringLiteral("settings.xml")).toStdString();
-    {
-        std::ofstream out(file);
-        out << "<Settings><Tools/></Settings>";
-    }
     TRQImageController controller;
-    controller.SettingsPath = file + "\\Settings\\Tools\\ImageControl\\";
+    controller.SettingsPath = ImageControlInEmptySettingsStore(dir);
     controller.SetVisible(true);
     ASSERT_NE(controller.GetForm(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.GetForm()));

@@ -51,6 +51,19 @@ struct Area : AppFirst {
     }
 };
 
+#ifdef QL_HAVE_VIEW_QT
+// A single image form in the area, its window of the size, with an intraoral
+// image of 400 x 300 pixels.
+void ShowIntraoralImageForm(Area& a, int width, int height, TRQImageForm*& form)
+{
+    form = new TRQImageForm();
+    form->AttachToMDIParent(&a.area);
+    form->WindowWidget()->resize(width, height);
+    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
+                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+}
+#endif
+
 // The window rectangle the form's sizing hook gives for a drag.
 struct SizingRow {
     const char* name;
@@ -432,11 +445,8 @@ TEST(ImageFormWidget, StayOnTopCopyOfTheWindow)
 TEST(ImageFormWidget, PrintsTheViewAtTheImagesOwnResolution)
 {
     Area a;
-    auto* form = new TRQImageForm();
-    form->AttachToMDIParent(&a.area);
-    form->WindowWidget()->resize(320, 260);
-    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
-                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    TRQImageForm* form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowIntraoralImageForm(a, 320, 260, form));
     QApplication::processEvents();
     auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
     ASSERT_NE(view, nullptr);
@@ -466,11 +476,8 @@ TEST(ImageFormWidget, PrintsTheViewAtTheImagesOwnResolution)
 TEST(ImageFormWidget, AViewThatCannotBeRenderedAsShownGivesTheFittedPicture)
 {
     Area a;
-    auto* form = new TRQImageForm();
-    form->AttachToMDIParent(&a.area);
-    form->WindowWidget()->resize(420, 330);
-    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
-                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    TRQImageForm* form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowIntraoralImageForm(a, 420, 330, form));
     QApplication::processEvents();
     // A view without an area to show: nothing as shown, so the whole image
     // fitted into a 1024 by 1024 picture (not a grab of the widget).
@@ -633,11 +640,8 @@ struct SelectedGraphics : TRQKeptOverlayGraphics {
 TEST(ImageFormWidget, SelectedImplantNamesComeFromTheImageView)
 {
     Area a;
-    auto* form = new TRQImageForm();
-    form->AttachToMDIParent(&a.area);
-    form->WindowWidget()->resize(420, 330);
-    ASSERT_TRUE(form->Initialize(docfix::MakePatient(), docfix::MakeStudy(),
-                                 SampleSeries(dbsample::MakeIntraoralImage(400, 300, 7), "intra")));
+    TRQImageForm* form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowIntraoralImageForm(a, 420, 330, form));
     auto* view = dynamic_cast<TRQUberImage*>(form->GetViewWidget());
     ASSERT_NE(view, nullptr);
     SelectedGraphics graphics;

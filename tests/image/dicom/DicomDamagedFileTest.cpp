@@ -63,6 +63,17 @@ std::string ValidFile(const TempFolder& folder)
     return path;
 }
 
+// The message the load of the file is refused with (empty when it loads).
+std::string DamagedFileLoadMessage(const std::string& path)
+{
+    try {
+        LoadDicomImage(path.c_str());
+    } catch (const eDcmFileExcpt& e) {
+        return e.GetMessage();
+    }
+    return std::string();
+}
+
 }  // namespace
 
 TEST(DicomDamagedFiles, TruncatedFiles)
@@ -175,12 +186,7 @@ TEST(DicomDamagedFiles, DeclaredPictureBeyondTheLimitsIsRefused)
         data->putAndInsertString(DCM_NumberOfFrames, c.frames);
         const std::string path = folder.File("huge.dcm");
         SaveFile(*file, path);
-        std::string message;
-        try {
-            LoadDicomImage(path.c_str());
-        } catch (const eDcmFileExcpt& e) {
-            message = e.GetMessage();
-        }
+        const std::string message = DamagedFileLoadMessage(path);
         EXPECT_NE(message.find("Image too large"), std::string::npos) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
@@ -204,11 +210,6 @@ TEST(DicomDamagedFiles, FramesBeyondThePixelDataAreRefused)
 
     file->getDataset()->putAndInsertString(DCM_NumberOfFrames, "500");
     SaveFile(*file, path);
-    std::string message;
-    try {
-        LoadDicomImage(path.c_str());
-    } catch (const eDcmFileExcpt& e) {
-        message = e.GetMessage();
-    }
+    const std::string message = DamagedFileLoadMessage(path);
     EXPECT_NE(message.find("damaged: it declares 500 frames, its pixel data hold 2"), std::string::npos) << message;
 }

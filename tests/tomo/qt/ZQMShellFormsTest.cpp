@@ -93,6 +93,22 @@ struct Area : ShellFormsApplicationFirst {
     TRQTomoFormFactory factory;
 };
 
+// A reconstruction of 64 x 64 x 6 voxels loaded into a reconstruction series
+// form, shown maximised in the area.
+void ShowSmallShellReconstruction(Area& a, IRQDocumentForm*& form, TRQShellRecoSeriesForm*& reco)
+{
+    CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
+    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(volume->info, rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
+    series->AddImage(volume);
+    form = a.factory.CreateForm(rqfkRecoSeries);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    a.Show(form);
+    reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
+    ASSERT_NE(reco, nullptr);
+}
+
 }  // namespace
 
 TEST(ZQMShellForms, TheFactoryMakesOnlyTheVTKinds)
@@ -432,16 +448,9 @@ TEST(ZQMShellForms, TheClipboardHoldsTheViewerOrTheSelectedImage)
 TEST(ZQMShellForms, ShellCommandsReachTheMatrixViewer)
 {
     Area a;
-    CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
-    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-    SetImageModality(volume->info, rqitReconstruction);
-    CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
-    series->AddImage(volume);
-    IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
-    ASSERT_TRUE(form->LoadSeries(series, true));
-    a.Show(form);
-    auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
-    ASSERT_NE(reco, nullptr);
+    IRQDocumentForm* form = nullptr;
+    TRQShellRecoSeriesForm* reco = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSmallShellReconstruction(a, form, reco));
     TZQMMatrixImageViewer* viewer = reco->GetMatrixViewer();
     const QImage before = GrabImage(viewer);
 
@@ -503,16 +512,9 @@ TEST(ZQMShellForms, AFailingFilterIsReportedByTheWindow)
     };
     for (const Row& row : rows) {
         Area a;
-        CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
-        volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-        SetImageModality(volume->info, rqitReconstruction);
-        CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
-        series->AddImage(volume);
-        IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
-        ASSERT_TRUE(form->LoadSeries(series, true));
-        a.Show(form);
-        auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
-        ASSERT_NE(reco, nullptr);
+        IRQDocumentForm* form = nullptr;
+        TRQShellRecoSeriesForm* reco = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ShowSmallShellReconstruction(a, form, reco));
         std::vector<TRQError> errors;
         reco->OnError = [&](TRQImageDocument*, const TRQError& error) { errors.push_back(error); };
         TZQMMatrixImageViewer* viewer = reco->GetMatrixViewer();
