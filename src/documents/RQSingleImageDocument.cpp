@@ -31,6 +31,8 @@
 namespace {
 
 const char* const kSingleImageComponent = "TRQImageForm";
+// Damaged pictures are reported in the name of the form base.
+const char* const kSingleDamagedImageReporter = "TRQCustomImageForm";
 
 CSafePtr<CXmlTreeNode> ImageXml(const CSafePtr<CImage>& image)
 {
@@ -161,7 +163,7 @@ bool TRQSingleImageDocument::Initialize(CSafePtr<CPatient> patient, CSafePtr<CSt
     UpdateCapabilities();
     ShowForm();
     if (ok)
-        ReportDamagedImage(Image, kComponent, "Initialize");
+        ReportDamagedImage(Image, kSingleDamagedImageReporter, "Initialize");
     return ok;
 }
 
@@ -350,6 +352,15 @@ void TRQSingleImageDocument::ViewMouseLeave()
     CursorValue = 0;
     if (Active)
         StateChanged(9);
+}
+
+void TRQSingleImageDocument::ViewImageModified()
+{
+    MarkSeriesChanged();
+    // The navigator's picture shows the display's greys: a new window/level
+    // (or any other change of the shown image) gives it a new picture.
+    if (Loaded && Active)
+        StateChanged(5);
 }
 
 void TRQSingleImageDocument::ViewToolChanged()

@@ -26,6 +26,8 @@
 namespace {
 
 const char* const kStackImageComponent = "TRQImageStackForm";
+// Damaged pictures are reported in the name of the form base.
+const char* const kStackDamagedImageReporter = "TRQCustomImageForm";
 
 CSafePtr<CXmlTreeNode> StackImageXml(const CSafePtr<CImage>& image)
 {
@@ -137,7 +139,7 @@ bool TRQStackImageDocument::InitNewItem(IRQDocumentView* source, bool makeActive
     }
     if (!image.Get())
         return false;
-    ReportDamagedImage(image, kComponent, "InitNewItem");
+    ReportDamagedImage(image, kStackDamagedImageReporter, "InitNewItem");
     TRQImageStackItemInfo item;
     item.Study = study;
     item.Series = series;
@@ -759,8 +761,12 @@ void TRQStackImageDocument::ViewImageModified(IRQDocumentView* view)
         if (Active && IsActiveView(view))
             StateChanged(12);
     }
-    if (IsActiveView(view))
+    if (IsActiveView(view)) {
         StateChanged(10);
+        // The navigator's picture follows the display's greys.
+        if (Active)
+            StateChanged(5);
+    }
 }
 
 void TRQStackImageDocument::ViewToolChanged(IRQDocumentView* view)
