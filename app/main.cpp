@@ -11,6 +11,7 @@
 #include "FormMain.h"
 #include "Screenshot.h"
 #include "ViewerComponents.h"
+#include "controls/qt/QtColors.h"
 #include "controls/qt/RQDialogs.h"
 #include "coretal/MessageSink.h"
 #include "formats/FormatCommon.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
+    // Disabled controls keep a readable text.
+    QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
     // Refusals and warnings of the code below the windows reach the user.
     TRQMessageDialogSink messageSink;
     CScopedMessageSink installedSink(&messageSink);

@@ -31,6 +31,7 @@
 namespace {
 
 const char* const kSingleImageComponent = "TRQImageForm";
+// Damaged pictures are reported in the name of the form base.
 
 CSafePtr<CXmlTreeNode> ImageXml(const CSafePtr<CImage>& image)
 {
@@ -350,6 +351,15 @@ void TRQSingleImageDocument::ViewMouseLeave()
     CursorValue = 0;
     if (Active)
         StateChanged(9);
+}
+
+void TRQSingleImageDocument::ViewImageModified()
+{
+    MarkSeriesChanged();
+    // The navigator's picture shows the display's greys: a new window/level
+    // (or any other change of the shown image) gives it a new picture.
+    if (Loaded && Active)
+        StateChanged(5);
 }
 
 void TRQSingleImageDocument::ViewToolChanged()

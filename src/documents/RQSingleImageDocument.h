@@ -49,7 +49,7 @@ public:
     void ViewToolChanged();
     void ViewZoomChanged();
     void ViewMouseMove(bool inside, int value, int x, int y);
-    void ViewImageModified() { MarkSeriesChanged(); }
+    void ViewImageModified();
     void ViewRoiDrop() { RequestActiveTool(rqtool::Point); }
     void ViewCalibrate();
     void ViewImageGeometryChanged();

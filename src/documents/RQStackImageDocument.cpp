@@ -26,6 +26,7 @@
 namespace {
 
 const char* const kStackImageComponent = "TRQImageStackForm";
+// Damaged pictures are reported in the name of the form base.
 
 CSafePtr<CXmlTreeNode> StackImageXml(const CSafePtr<CImage>& image)
 {
@@ -759,8 +760,12 @@ void TRQStackImageDocument::ViewImageModified(IRQDocumentView* view)
         if (Active && IsActiveView(view))
             StateChanged(12);
     }
-    if (IsActiveView(view))
+    if (IsActiveView(view)) {
         StateChanged(10);
+        // The navigator's picture follows the display's greys.
+        if (Active)
+            StateChanged(5);
+    }
 }
 
 void TRQStackImageDocument::ViewToolChanged(IRQDocumentView* view)

@@ -239,6 +239,73 @@ TEST_F(DocumentArea, WindowMenuListsTheOpenWindows)
     EXPECT_TRUE(messages.Errors.empty());
 }
 
+// The image actions follow the open windows: enabled while an image window
+// is open, disabled again once the last one is closed by its close button,
+// and again after the other ways of closing every window.
+TEST_F(DocumentArea, ImageActionsAreDisabledOnceTheLastWindowCloses)
+{
+    const std::vector<std::string> imageActions = {"ActionFilterNoiseReduction", "ActionUndo",
+                                                   "ActionRestoreOriginal", "ActionOLGMultiLineMeasureTool",
+                                                   "ActionZoomTool", "ActionCloseWindows", "ActionPrint"};
+    auto enabled = [&](const std::string& name) {
+        TRQAction* action = container->FindAction(name);
+        return action && action->GetEnabled();
+    };
+    auto anyEnabled = [&] {
+        for (const std::string& name : imageActions)
+            if (enabled(name))
+                return true;
+        return false;
+    };
+    // Nothing open after the set-up: nothing to act on.
+    for (const std::string& name : imageActions)
+        EXPECT_FALSE(enabled(name)) << name << " with no image open";
+
+    TRQMDIChild* first = Open(rqitIntra, 0);
+    TRQMDIChild* second = Open(rqitIntra, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Settle();
+    for (const char* name : {"ActionFilterNoiseReduction", "ActionOLGMultiLineMeasureTool", "ActionCloseWindows"})
+        EXPECT_TRUE(enabled(name)) << name << " with an image open";
+
+    // Closing the front window leaves the other one active: still enabled.
+    second->close();
+    Settle();
+    EXPECT_EQ(container->GetFormManager()->GetActiveImageForm(), dynamic_cast<IRQDocumentForm*>(first->widget()));
+    EXPECT_TRUE(enabled("ActionFilterNoiseReduction"));
+
+    // The last window closes as the user closes it.
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Settle();
+            return area->GetChildCount() == 0;
+        },
+        10000));
+    EXPECT_EQ(container->GetFormManager()->GetActiveImageForm(), nullptr);
+    for (const std::string& name : imageActions)
+        EXPECT_FALSE(enabled(name)) << name << " after the last window closed";
+
+    // Window > Close All closes the windows the same way.
+    ASSERT_NE(Open(rqitIntra, 0), nullptr);
+    ASSERT_NE(Open(rqitIntra, 1), nullptr);
+    Settle();
+    ASSERT_TRUE(enabled("ActionCloseWindows"));
+    ASSERT_TRUE(container->ExecuteActionByName("ActionCloseWindows", true));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Settle();
+            return area->GetChildCount() == 0;
+        },
+        10000));
+    EXPECT_FALSE(anyEnabled());
+    // What stays on with nothing open.
+    EXPECT_TRUE(enabled("ActionExit"));
+    EXPECT_TRUE(enabled("ActionShowAboutBox"));
+    EXPECT_TRUE(messages.Errors.empty());
+}
+
 // A maximised document window fills the area, stays listed and open, and
 // comes back to where it was; a minimised one stays open too.
 TEST_F(DocumentArea, MaximiseAndMinimiseKeepTheDocumentWindow)

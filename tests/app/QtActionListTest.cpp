@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -148,4 +149,44 @@ TEST(QtActionList, TheIconTableNamesExistingActionsAndDrawableSymbols)
     const TRendered program = Render(ProgramIcon(), 48);
     EXPECT_GT(program.Opaque, 300);
     EXPECT_GT(program.Colours, 2);
+}
+
+// A disabled toolbar symbol is drawn faint: far lighter than the enabled one
+// on the toolbar's face, so that a button the user cannot use does not look
+// usable; the enabled symbol is unchanged.
+TEST(QtActionList, DisabledSymbolsAreDrawnFaint)
+{
+    qttest::EnsureQtApplication();
+    const QColor face(0xEF, 0xEF, 0xEF);
+    auto meanOnFace = [&](const QIcon& icon, QIcon::Mode mode) {
+        QImage canvas(22, 22, QImage::Format_ARGB32);
+        canvas.fill(face);
+        QPainter painter(&canvas);
+        painter.drawPixmap(0, 0, icon.pixmap(QSize(22, 22), mode));
+        painter.end();
+        // The mean darkness of the symbol's own pixels (those of the
+        // normal picture that are not transparent).
+        const QImage normal = icon.pixmap(QSize(22, 22), QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < canvas.height() && y < normal.height(); ++y) {
+            for (int x = 0; x < canvas.width() && x < normal.width(); ++x) {
+                if (qAlpha(normal.pixel(x, y)) > 200) {
+                    sum += face.lightness() - qGray(canvas.pixel(x, y));
+                    ++count;
+                }
+            }
+        }
+        return count ? sum / count : 0.0;
+    };
+    for (const char* name : {"ActionUndo", "ActionRestoreOriginal", "ActionFilterNoiseReduction", "ActionPointTool",
+                             "ActionOLGMultiLineMeasureTool"}) {
+        const QIcon icon = ActionIcon(name);
+        ASSERT_FALSE(icon.isNull()) << name;
+        const double enabled = meanOnFace(icon, QIcon::Normal);
+        const double disabled = meanOnFace(icon, QIcon::Disabled);
+        EXPECT_GT(enabled, 120.0) << name;
+        EXPECT_LT(disabled, enabled * 0.45) << name;
+        EXPECT_GT(disabled, 8.0) << name << ": the disabled symbol should still show";
+    }
 }

@@ -160,6 +160,17 @@ void StartToolWindowsOnOnePanorama(CFakeMessages& messages, std::unique_ptr<TFor
     ASSERT_TRUE(form->StartEnded());
 }
 
+// The mean grey of the navigator's picture as the panel paints it.
+double NavigatorMeanGrey(TRQScout* navigator)
+{
+    const QImage shot = qttest::GrabImage(navigator->Panel());
+    double sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum += qGray(shot.pixel(x, y));
+    return shot.isNull() ? 0 : sum / (double(shot.width()) * shot.height());
+}
+
 }  // namespace
 
 TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
@@ -285,8 +296,24 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_EQ(container->GetState()->GetActiveTool(), rqatCB);
     EXPECT_TRUE(toolbars->GetActionCheck("ActionCBTool"));
     const int brightness = face->GetBrightness();
+    const double navigatorBefore = NavigatorMeanGrey(navigator);
     Drag(view, view->rect().center(), view->rect().center() - QPoint(60, 0));
     EXPECT_LT(face->GetBrightness(), brightness);
+    // The navigator's picture darkens with the image.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) < navigatorBefore - 3.0; }, 5000))
+        << navigatorBefore << " -> " << NavigatorMeanGrey(navigator);
+    {
+        // And back with the brightness raised again through the image control.
+        const double darkened = NavigatorMeanGrey(navigator);
+        const int lowered = face->GetBrightness();
+        face->SetBrightness(brightness);
+        face->Update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) > darkened + 3.0; }, 5000))
+            << darkened << " -> " << NavigatorMeanGrey(navigator);
+        face->SetBrightness(lowered);
+        face->Update();
+        QApplication::processEvents();
+    }
     const LutAgreement afterTool = AgreementWithLut(view, document, face);
     EXPECT_GE(afterTool.Share, 0.8);
     EXPECT_GT(MeanChange(afterTool, afterControl), 2.0);

@@ -1,13 +1,17 @@
 #include "controls/qt/ColumnPanel.h"
 #include "controls/qt/ComboBox.h"
 #include "controls/qt/ControlAlign.h"
+#include "controls/qt/QtColors.h"
 
 #include "support/qt/QtTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(ComboBox, ReadOnlyFieldUntilEditing)
 {
@@ -178,4 +182,49 @@ TEST(ComboBox, AdjustHeightCountsAutoSizeColumnsThatAreNotLeftAligned)
     EXPECT_EQ(top->height(), 70);
     panel.SetBounds(0, 0, 200, 40);
     EXPECT_EQ(panel.height(), 70 + 2);
+}
+
+// A disabled combo box painted with the program's palette: its text stands out
+// from its face (the style's light grey on grey could hardly be read), and it
+// still looks disabled next to an enabled one.
+TEST(ComboBox, DisabledTextStaysReadable)
+{
+    qttest::EnsureQtApplication();
+    const QPalette palette = WithReadableDisabledText(QApplication::palette());
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+        for (QPalette::ColorRole face : {QPalette::Button, QPalette::Base, QPalette::Window}) {
+            EXPECT_GE(ColourContrastRatio(palette.color(QPalette::Disabled, role), palette.color(QPalette::Disabled, face)),
+                      4.5)
+                << role << " on " << face;
+        }
+        EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
+    }
+    // Enabled colours stay as they were.
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText),
+              QApplication::palette().color(QPalette::Active, QPalette::ButtonText));
+
+    // Painted: the darkest pixel of the disabled box's text against its face.
+    auto paint = [&](bool enabled) {
+        QComboBox box;
+        box.setPalette(palette);
+        box.addItem("intraoral");
+        box.resize(160, 26);
+        box.setEnabled(enabled);
+        return qttest::GrabImage(&box);
+    };
+    const QImage disabled = paint(false);
+    const QImage enabled = paint(true);
+    ASSERT_FALSE(disabled.isNull());
+    const QColor face = qttest::ColorAt(disabled, {disabled.width() / 2 + 30, 4});
+    int darkest = 255;
+    int darkestEnabled = 255;
+    for (int y = 4; y < disabled.height() - 4; ++y) {
+        for (int x = 4; x < disabled.width() / 2; ++x) {
+            darkest = std::min(darkest, qGray(disabled.pixel(x, y)));
+            darkestEnabled = std::min(darkestEnabled, qGray(enabled.pixel(x, y)));
+        }
+    }
+    EXPECT_GE(ColourContrastRatio(QColor(darkest, darkest, darkest), face), 3.0)
+        << "text grey " << darkest << " on face " << face.name().toStdString();
+    EXPECT_GT(darkest, darkestEnabled + 20);
 }

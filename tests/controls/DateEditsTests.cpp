@@ -1,5 +1,6 @@
 #include "controls/DateTimeEditLogic.h"
 #include "controls/qt/DateEdits.h"
+#include "settings/DateTimeConv.h"
 
 #include "support/qt/QtTestSupport.h"
 
@@ -221,4 +222,55 @@ TEST(DateEdits, DroppedDownByAPostedClickAndHintWithTheFormat)
     date->SetDroppedDown(false);
     QApplication::processEvents();
     EXPECT_FALSE(date->IsDroppedDown());
+}
+
+// The edits write dates and times as every other date text of the program
+// does (the display conversions of the settings), whatever the Qt locale;
+// a text typed in that form reads back as the same date.
+TEST(DateEdits, EditsShowTheProgramsDisplayForm)
+{
+    qttest::EnsureQtApplication();
+    const TRQDateFormatSettings saved = GetDateFormatSettings();
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale::c());  // as the program runs: the C locale for Qt
+    struct Case {
+        char separator;
+        const char* shortDate;
+        const char* dayText;     // 1972-03-14 in that form
+        const char* singleDigit;  // 2024-05-02 in that form
+    };
+    const Case cases[] = {
+        {'/', "mm/dd/yyyy", "03/14/1972", "05/02/2024"},
+        {'.', "dd/mm/yyyy", "14.03.1972", "02.05.2024"},
+        {'-', "yyyy/mm/dd", "1972-03-14", "2024-05-02"},
+        {'/', "d/m/yyyy", "14/3/1972", "2/5/2024"},
+    };
+    for (const Case& c : cases) {
+        TRQDateFormatSettings settings;
+        settings.DateSeparator = c.separator;
+        settings.ShortDateFormat = c.shortDate;
+        SetDateFormatSettings(settings);
+        SCOPED_TRACE(c.shortDate);
+        ASSERT_EQ(IsoDateTextToDisplayText("1972-03-14"), c.dayText);
+
+        TDateEditPicker date;
+        date.SetDate(QDate(1972, 3, 14));
+        EXPECT_EQ(date.GetDateString(), c.dayText);
+        EXPECT_EQ(date.Edit()->text().toStdString(), c.dayText);
+        date.SetDate(QDate(2024, 5, 2));
+        EXPECT_EQ(date.GetDateString(), c.singleDigit);
+        EXPECT_EQ(date.GetDateString(), IsoDateTextToDisplayText("2024-05-02"));
+        // Typed in the display form: the same date.
+        date.Edit()->setText(QString::fromStdString(c.dayText));
+        EXPECT_TRUE(date.IsValid());
+        EXPECT_EQ(date.GetDate(), QDate(1972, 3, 14));
+
+        TTimeEdit time;
+        time.SetTimeString(IsoTimeTextToDisplayText("14:05:09"));
+        EXPECT_TRUE(time.IsValid());
+        EXPECT_EQ(time.GetTime(), QTime(14, 5, 9));
+        EXPECT_EQ(time.GetTimeString(), IsoTimeTextToDisplayText("14:05:09"));
+    }
+    SetDateFormatSettings(saved);
+    QLocale::setDefault(savedLocale);
 }

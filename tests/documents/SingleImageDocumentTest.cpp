@@ -174,8 +174,14 @@ TEST(SingleImageDocument, ImageModifiedMarksASavedSeriesChanged)
     r.states.clear();
     r.doc.ViewImageModified();
     EXPECT_EQ(GetSeriesSaveStatus(series->GetInfo()), rqsvChanged);
-    EXPECT_EQ(r.states, (std::vector<int>{12, 10}));
+    // 5: the navigator's picture follows the shown image.
+    EXPECT_EQ(r.states, (std::vector<int>{12, 10, 5}));
     EXPECT_TRUE(r.doc.HasCapability(fac_SaveImage));
+    r.states.clear();
+    r.doc.ViewImageModified();
+    EXPECT_EQ(r.states, (std::vector<int>{10, 5}));
+    // An inactive form leaves the navigator alone.
+    r.doc.SetFormActive(false);
     r.states.clear();
     r.doc.ViewImageModified();
     EXPECT_EQ(r.states, std::vector<int>{10});

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -220,6 +221,24 @@ TEST(StackImageDocument, ImageModifiedDuringSetUpIsIgnored)
     EXPECT_EQ(GetSeriesSaveStatus(series->GetInfo()), rqsvChanged);
     EXPECT_EQ(stack.GetSaveStatus(), rqsvChanged);
     EXPECT_TRUE(stack.HasCapability(fac_SaveImage));
+}
+
+// A change of the active layer's picture gives the navigator a new picture
+// (code 5) while the form is active; an inactive form reports only its state.
+TEST(StackImageDocument, ImageModifiedRefreshesTheNavigatorOfTheActiveForm)
+{
+    FakeStack stack;
+    auto series = Layer("", 0, 0, "0");
+    ASSERT_TRUE(stack.InitializeFromSeries(false, {}, docfix::MakeStudy(), series));
+    stack.SetFormActive(true);
+    stack.states.clear();
+    stack.ViewImageModified(stack.ViewAt(0));
+    EXPECT_NE(std::find(stack.states.begin(), stack.states.end(), 5), stack.states.end());
+    EXPECT_NE(std::find(stack.states.begin(), stack.states.end(), 10), stack.states.end());
+    stack.SetFormActive(false);
+    stack.states.clear();
+    stack.ViewImageModified(stack.ViewAt(0));
+    EXPECT_EQ(std::find(stack.states.begin(), stack.states.end(), 5), stack.states.end());
 }
 
 TEST(StackImageDocument, CaptionAsPanoramaWithLayerDistance)

@@ -17,6 +17,7 @@
 #include "thumbnails/ThumbnailFixtures.h"
 #include "thumbnails/qt/FormImageDialog.h"
 #include "thumbnails/qt/RQImageDialogComponent.h"
+#include "thumbnails/SlotGeometry.h"
 #include "thumbnails/qt/RQImageListView.h"
 #include "thumbnails/qt/RQImageSlot.h"
 #include "thumbnails/qt/RQImageSlotList.h"
@@ -257,6 +258,61 @@ TEST_F(FormTest, PlacementAndRowHeightsRoundTripThroughTheSettings)
         EXPECT_EQ(form.ListView()->GetRowHeight(0), form.ListView()->GetRowHeight(1));
         form.reject();
     }
+}
+
+// A dialog left maximised opens maximised with the rows as the user left
+// them there: the saved heights are those of the maximised window, and no row
+// (the photo row, the last one, least of all) is pressed to the minimum.
+TEST_F(FormTest, AMaximisedDialogKeepsItsRowHeightsAndTheLastRowFillsTheRest)
+{
+    dialog.SettingsPath = "ImageDialog";
+    dialog.SettingsStore = TRQIniWrapperPtr(new MemoryIni());
+    dialog.VisibleRows = ThumbnailTypeBit(rqttPanorama) | ThumbnailTypeBit(rqttCephalo) |
+                         ThumbnailTypeBit(rqttIntra) | ThumbnailTypeBit(rqttSeriesMount) |
+                         ThumbnailTypeBit(rqttPhoto);
+    int saved[rqttCount] = {};
+    {
+        // The user maximises the dialog and leaves it so.
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.show();
+        QApplication::processEvents();
+        form.setWindowState(form.windowState() | Qt::WindowMaximized);
+        ASSERT_TRUE(PumpUntil([&] { return form.isMaximized() && form.SizeInfo().Maximized; }));
+        QApplication::processEvents();
+        form.ListView()->EqualizeRowHeights();
+        form.reject();
+    }
+    TRQIniWrapper& store = *dialog.SettingsStore;
+    for (int t = 0; t <= rqttPhoto; ++t) {
+        store.ReadInteger("ImageDialog", "RowHeight" + std::to_string(t), saved[t], 0);
+        ASSERT_GT(saved[t], 0) << t;
+    }
+    int maximised = 0;
+    store.ReadInteger("ImageDialog", "DialogMaximized", maximised, 0);
+    ASSERT_EQ(maximised, 1);
+    // The saved heights fill far more than the dialog's normal size.
+    const int rows = 5;
+    int nonMaximisedHeight = 0;
+    store.ReadInteger("ImageDialog", "DialogHeight", nonMaximisedHeight, 0);
+    ASSERT_GT(saved[0] * (rows - 1), nonMaximisedHeight - 100);
+
+    TFormImageDialog form(&dialog, nullptr, &invoker);
+    form.show();
+    ASSERT_TRUE(PumpUntil([&] { return form.isMaximized(); }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    TRQImageListView* view = form.ListView();
+    ASSERT_EQ(view->GetListCount(), rows);
+    for (int i = 0; i + 1 < rows; ++i)
+        EXPECT_EQ(view->GetRowHeight(i), saved[i]) << "row " << i;
+    // The last row fills the rest of the view, as tall as the others.
+    EXPECT_GE(view->GetRowHeight(rows - 1), saved[0] - 20);
+    EXPECT_GT(view->GetRowHeight(rows - 1), 2 * kMinimumRowHeight);
+    int bottom = 0;
+    for (int i = 0; i < rows; ++i)
+        bottom += view->GetRowHeight(i);
+    EXPECT_LE(bottom, view->height());
+    form.reject();
 }
 
 TEST_F(FormTest, ComponentExecutesModallyThroughThePortEvents)

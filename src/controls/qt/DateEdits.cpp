@@ -2,6 +2,7 @@
 
 #include "controls/qt/QtColors.h"
 #include "controls/qt/RQErrorDialog.h"
+#include "settings/DateTimeConv.h"
 #include "settings/ValueConversions.h"
 
 #include <QCalendarWidget>
@@ -39,6 +40,38 @@ TRQDateTimeFormat DateTimeFormatOf(const QLocale& locale)
     return format;
 }
 
+TRQDateTimeFormat DisplayDateTimeFormat()
+{
+    const TRQDateFormatSettings& settings = GetDateFormatSettings();
+    TRQDateTimeFormat format;
+    // The display formats write the month as "m" and the minutes as "n",
+    // and "/" and ":" for the separators.
+    format.DateSeparator = settings.DateSeparator;
+    format.ShortDateFormat.clear();
+    for (char c : settings.ShortDateFormat) {
+        if (c == 'm' || c == 'M') {
+            format.ShortDateFormat += 'M';
+        } else if (c == '/') {
+            format.ShortDateFormat += settings.DateSeparator;
+        } else {
+            format.ShortDateFormat += static_cast<char>(c == 'D' ? 'd' : c == 'Y' ? 'y' : c);
+        }
+    }
+    format.TimeSeparator = settings.TimeSeparator;
+    std::string lower;
+    for (char c : settings.LongTimeFormat) {
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const bool twelveHour =
+        lower.find("am/pm") != std::string::npos || lower.find("ampm") != std::string::npos;
+    format.LongTimeFormat = std::string("hh") + settings.TimeSeparator + "mm" + settings.TimeSeparator + "ss";
+    if (twelveHour) {
+        format.LongTimeFormat += " AP";
+    }
+    format.CurrentYear = QDate::currentDate().year();
+    return format;
+}
+
 namespace {
 
 void SetBase(QWidget* widget, const QColor& colour)
@@ -50,7 +83,7 @@ void SetBase(QWidget* widget, const QColor& colour)
 
 }  // namespace
 
-TTimeEdit::TTimeEdit(QWidget* parent) : QLineEdit(parent), format_(DateTimeFormatOf(QLocale()))
+TTimeEdit::TTimeEdit(QWidget* parent) : QLineEdit(parent), format_(DisplayDateTimeFormat())
 {
     normal_ = palette();
     connect(this, &QLineEdit::textChanged, this, [this]() { CheckTimeEdit(); });
@@ -128,7 +161,7 @@ void TTimeEdit::focusOutEvent(QFocusEvent* event)
 }
 
 TDateEditPicker::TDateEditPicker(QWidget* parent)
-    : QWidget(parent), format_(DateTimeFormatOf(QLocale())), edit_(new QLineEdit(this)),
+    : QWidget(parent), format_(DisplayDateTimeFormat()), edit_(new QLineEdit(this)),
       button_(new QToolButton(this)), calendar_(new QCalendarWidget(this))
 {
     edit_->setMaxLength(12);

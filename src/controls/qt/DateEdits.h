@@ -3,7 +3,9 @@
 // on every change, colour themselves when it is no valid value, accept
 // shorthand input, write the full regional text back when the user leaves
 // them, and can keep the focus until the value is valid. The regional
-// formats come from a QLocale that callers may replace.
+// formats are the program's display formats (the same short date and long
+// time that every date text of the program uses); callers may replace them
+// with those of a QLocale.
 
 #include "controls/ControlTypes.h"
 #include "controls/DateTimeEditLogic.h"
@@ -23,6 +25,8 @@ class QToolButton;
 
 // The regional formats of a locale (short date, long time, separators, AM/PM).
 TRQDateTimeFormat DateTimeFormatOf(const QLocale& locale);
+// The program's display formats (GetDateFormatSettings) in the edits' terms.
+TRQDateTimeFormat DisplayDateTimeFormat();
 
 class TTimeEdit : public QLineEdit {
     Q_OBJECT

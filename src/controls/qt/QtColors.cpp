@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 QColor TColorToQColor(TColor color, const QPalette& palette)
 {
     if (color == clNone) {
@@ -84,4 +87,49 @@ QRect DrawEdgeRect(QPainter& painter, const QRect& rect, unsigned edge)
     }
     painter.restore();
     return r;
+}
+
+namespace {
+
+double QtColoursRelativeLuminance(const QColor& colour)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+}  // namespace
+
+double ColourContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = QtColoursRelativeLuminance(a);
+    const double lb = QtColoursRelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette WithReadableDisabledText(const QPalette& palette)
+{
+    QPalette result = palette;
+    const QColor faces[] = {palette.color(QPalette::Disabled, QPalette::Button),
+                            palette.color(QPalette::Disabled, QPalette::Base),
+                            palette.color(QPalette::Disabled, QPalette::Window)};
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+        QColor text = palette.color(QPalette::Disabled, role);
+        // Towards the enabled text's side of the faces, a step at a time,
+        // until every face is readable behind it.
+        const QColor enabled = palette.color(QPalette::Active, role);
+        for (int step = 0; step < 64; ++step) {
+            bool readable = true;
+            for (const QColor& face : faces)
+                readable = readable && ColourContrastRatio(text, face) >= 4.5;
+            if (readable)
+                break;
+            text = QColor((text.red() * 7 + enabled.red()) / 8, (text.green() * 7 + enabled.green()) / 8,
+                          (text.blue() * 7 + enabled.blue()) / 8);
+        }
+        result.setColor(QPalette::Disabled, role, text);
+    }
+    return result;
 }

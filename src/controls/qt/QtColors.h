@@ -24,6 +24,14 @@ inline QColor BgrToQColor(std::uint32_t bgr)
 // A QColor as plain TColor (0x00BBGGRR).
 TColor QColorToTColor(const QColor& color);
 
+// The palette with disabled texts that stay readable: the disabled text,
+// button text and window text are a mid grey that keeps a contrast of at
+// least 4.5:1 to the disabled button and base faces (the styles' own light
+// grey on the grey button face of a disabled combo box can hardly be read).
+QPalette WithReadableDisabledText(const QPalette& palette);
+// The contrast ratio of two colours (1 to 21, from their relative luminance).
+double ColourContrastRatio(const QColor& a, const QColor& b);
+
 // Edge parts, combinable as in the classic edge drawing.
 enum TRQEdge : unsigned {
     edRaisedOuter = 0x1,

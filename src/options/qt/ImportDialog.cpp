@@ -3,6 +3,7 @@
 #include "controls/qt/QtText.h"
 #include "controls/qt/RQDialogs.h"
 #include "image/Image.h"
+#include "settings/DateTimeConv.h"
 #include "settings/Translator.h"
 
 #include <QActionGroup>
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+
+#include "settings/DateTimeConv.h"
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -580,9 +583,9 @@ void TFormImportDialog::PreviewFile(const std::string& fileName)
     if (patient.Get()) {
         EditPatientName->setText(ToQString(patient->GetFullName(true)));
         EditPatientID->setText(ToQString(patient->GetPatientId()));
-        const QDate birth = QDate::fromString(ToQString(patient->GetValue("date_of_birth")), Qt::ISODate);
-        EditDateOfBirth->setText(birth.isValid() ? QLocale().toString(birth, QLocale::ShortFormat)
-                                                 : ToQString(patient->GetValue("date_of_birth")));
+        const std::string birth = patient->GetValue("date_of_birth");
+        const std::string shownBirth = IsoDateTextToDisplayText(birth);
+        EditDateOfBirth->setText(ToQString(shownBirth.empty() ? birth : shownBirth));
         EditGender->setText(ToQString(patient->GetValue("sex")));
     } else {
         for (QLineEdit* edit : {EditPatientName, EditPatientID, EditDateOfBirth, EditGender})

@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QIconEngine>
 #include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QVariant>
 #include <QWidget>
@@ -16,6 +19,60 @@ static void InitActionIconResources() { Q_INIT_RESOURCE(ActionIcons); }
 
 namespace {
 
+// The symbols are dark line drawings: the style's own disabled picture of
+// them stays a dark grey that reads as enabled. A disabled symbol is the
+// normal picture drawn faint instead.
+constexpr double kDisabledSymbolOpacity = 0.3;
+
+class TRQFadedDisabledIconEngine : public QIconEngine {
+public:
+    explicit TRQFadedDisabledIconEngine(const QIcon& normal) : Normal(normal) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode != QIcon::Disabled) {
+            Normal.paint(painter, rect, Qt::AlignCenter, mode, state);
+            return;
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * kDisabledSymbolOpacity);
+        Normal.paint(painter, rect, Qt::AlignCenter, QIcon::Normal, state);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode != QIcon::Disabled) {
+            return Normal.pixmap(size, mode, state);
+        }
+        const QPixmap normal = Normal.pixmap(size, QIcon::Normal, state);
+        QPixmap faded(normal.size());
+        faded.setDevicePixelRatio(normal.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(kDisabledSymbolOpacity);
+        painter.drawPixmap(0, 0, normal);
+        return faded;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Normal.actualSize(size, mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Normal.availableSizes(mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+    }
+
+    QIconEngine* clone() const override { return new TRQFadedDisabledIconEngine(Normal); }
+    QString key() const override { return QStringLiteral("TRQFadedDisabledIconEngine"); }
+    bool isNull() override { return Normal.isNull(); }
+
+private:
+    QIcon Normal;
+};
+
 QIcon ThemeIcon(const std::string& path)
 {
     static const bool registered = (InitActionIconResources(), true);
@@ -24,7 +81,7 @@ QIcon ThemeIcon(const std::string& path)
         return QIcon();
     }
     const QString file = QStringLiteral(":/theme/icons/%1.svg").arg(QString::fromStdString(path));
-    return QFile::exists(file) ? QIcon(file) : QIcon();
+    return QFile::exists(file) ? QIcon(new TRQFadedDisabledIconEngine(QIcon(file))) : QIcon();
 }
 
 }  // namespace

@@ -196,9 +196,28 @@ void TFormImageDialog::LoadSettings()
             setWindowState(windowState() | Qt::WindowMaximized);
         FSizeInfo = bounds;
         LayoutChildren();
-        // The row heights go in after the window has its size.
+        // The row heights go in after the window has its size. A maximised
+        // window gets its size from the window system later: its rows, saved
+        // at that size, are set again once it is maximised (set into the
+        // normal size they would press the last row to its minimum).
         FModel->LoadSettings(size.width(), size.height(), bounds);
+        PendingMaximizedRows = bounds.Maximized;
+        SizeBeforeMaximized = this->size();
+        ApplyPendingMaximizedRows();
     }
+}
+
+void TFormImageDialog::ApplyPendingMaximizedRows()
+{
+    // Waits for the window's maximised size, which differs from the normal
+    // size it was given first.
+    if (!PendingMaximizedRows || !isMaximized() || size() == SizeBeforeMaximized)
+        return;
+    PendingMaximizedRows = false;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    TRQSizeInfo bounds;
+    FModel->LoadSettings(size.width(), size.height(), bounds);
 }
 
 void TFormImageDialog::SaveSettings() { FModel->SaveSettings(FSizeInfo); }
@@ -244,12 +263,15 @@ void TFormImageDialog::done(int result)
 void TFormImageDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    if (!(windowState() & Qt::WindowMaximized))
+        PendingMaximizedRows = false;  // restored before the maximised size came
     if (!(windowState() & Qt::WindowMaximized)) {
         FSizeInfo.Width = width();
         FSizeInfo.Height = height();
     }
     FSizeInfo.Maximized = (windowState() & Qt::WindowMaximized) != 0;
     LayoutChildren();
+    ApplyPendingMaximizedRows();
 }
 
 void TFormImageDialog::moveEvent(QMoveEvent* event)

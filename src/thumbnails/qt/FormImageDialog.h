@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QSize>
 
 #include "settings/MainThreadInvoker.h"
 #include "settings/SizeInfo.h"
@@ -49,6 +50,7 @@ private:
     void ApplyButtons(const TRQImageDialogButtonState& state);
     void FormClose();
     void LayoutChildren();
+    void ApplyPendingMaximizedRows();
 
     TRQImageDialog* FDialog;
     TRQImageListView* FImageListView = nullptr;
@@ -57,6 +59,9 @@ private:
     TRQSizeInfo FSizeInfo{0, 0, 640, 480, true};
     bool Closed = false;
     bool Shown = false;
+    // Saved row heights wait for the maximised size.
+    bool PendingMaximizedRows = false;
+    QSize SizeBeforeMaximized;
 };
 
 // Creates the form, shows it modally and frees it (the component's RunForm).

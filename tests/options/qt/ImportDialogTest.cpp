@@ -7,7 +7,9 @@
 
 #include "options/qt/ImportDialog.h"
 
+#include "database/Patient.h"
 #include "image/Image.h"
+#include "settings/DateTimeConv.h"
 #include "support/qt/QDirImportBrowser.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -270,4 +272,40 @@ TEST_F(ImportDialogTest, AbortEndsTheDialogAndASecondExecuteWhileOpenIsRefused)
     EXPECT_FALSE(dialog.Execute());
     EXPECT_FALSE(second);
     EXPECT_EQ(dialog.Form(), nullptr);
+}
+
+// The patient read with a previewed file shows its date of birth in the
+// program's display form, as the other windows show dates.
+TEST_F(ImportDialogTest, PreviewedPatientsBirthDateIsInTheDisplayForm)
+{
+    const TRQDateFormatSettings saved = GetDateFormatSettings();
+    TRQDateFormatSettings dayFirst;
+    dayFirst.DateSeparator = '.';
+    dayFirst.ShortDateFormat = "dd/mm/yyyy";
+    SetDateFormatSettings(dayFirst);
+    dialog.ImportAsType = rqitPhoto;
+    dialog.ImportPatientData = true;
+    dialog.OnGetPreviewImageWithPatient = [](TRQImportDialog*, const std::string& name, CSafePtr<CImage>& image,
+                                             TPatientPtr& patient) {
+        image = CSafePtr<CImage>(new CImage(32, 20, 8, 1, CImage::TypeGrey));
+        patient = TPatientPtr(new CPatient());
+        patient->SetValue("last_name", "Almeida");
+        patient->SetValue("date_of_birth", name.find("a.png") != std::string::npos ? "1972-03-14" : "not a date");
+    };
+    QString shown, unreadable;
+    dialog.OnFormShown = [&](TFormImportDialog& form) {
+        form.ListView->setCurrentItem(Item(form, "a.png"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.EditDateOfBirth->text().isEmpty(); }, 5000));
+        shown = form.EditDateOfBirth->text();
+        form.ListView->setCurrentItem(Item(form, "b.png"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !form.EditDateOfBirth->text().isEmpty() && form.EditDateOfBirth->text() != shown; }, 5000));
+        unreadable = form.EditDateOfBirth->text();
+        form.ButtonCancel->click();
+    };
+    EXPECT_FALSE(dialog.Execute());
+    SetDateFormatSettings(saved);
+    EXPECT_EQ(shown.toStdString(), "14.03.1972");
+    // A text that is no date is shown as it stands.
+    EXPECT_EQ(unreadable.toStdString(), "not a date");
 }
