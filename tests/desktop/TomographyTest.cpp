@@ -355,27 +355,37 @@ TEST(Tomography, FilePrintPutsTheReconstructionWindowOnThePage)
     ASSERT_TRUE(viewer.Menu("f", {"p"}));
     const auto editor = viewer.session.WaitForWindow("Print Editor", 15000);
     ASSERT_TRUE(editor) << "File > Print opened no print editor" << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
-    viewer.Save("tomography-print-editor");
     // The page: the longest white run along the middle row, and the white
-    // column through its centre.
+    // column through its centre. The editor fits its page to its size once
+    // the window manager has placed it: wait for that, with a generous
+    // deadline for a busy machine.
+    Shot shot;
     auto white = [&shot](int x, int y) {
         const std::uint8_t* p = shot.Pixel(x, y);
         return p[0] > 245 && p[1] > 245 && p[2] > 245;
     };
     int left = 0;
     int width = 0;
-    for (int x = 0, y = shot.height / 2; x < shot.width;) {
-        int end = x;
-        while (end < shot.width && white(end, y)) {
-            ++end;
-        }
-        if (end - x > width) {
-            left = x;
-            width = end - x;
-        }
-        x = end + 1;
-    }
+    viewer.session.WaitUntil(
+        [&] {
+            shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+            left = 0;
+            width = 0;
+            for (int x = 0, y = shot.height / 2; x < shot.width;) {
+                int end = x;
+                while (end < shot.width && white(end, y)) {
+                    ++end;
+                }
+                if (end - x > width) {
+                    left = x;
+                    width = end - x;
+                }
+                x = end + 1;
+            }
+            return width > shot.width / 5;
+        },
+        30000, 100);
+    viewer.Save("tomography-print-editor");
     ASSERT_GT(width, shot.width / 5) << "no page in the editor" << viewer.Output();
     int top = shot.height / 2;
     int bottom = top;
