@@ -16,20 +16,32 @@ constexpr int kIntraoralThumbnail = 1;
 // control", "Point" (always offered) and the graphics drop-down.
 constexpr std::size_t kButtonsWithoutImage = 5;
 
+// Opens the sample patient's intraoral and waits until its image buttons are
+// enabled; withImage receives the number of enabled buttons.
+testing::AssertionResult OpenIntraoralWithItsButtons(Viewer& viewer, std::size_t& withImage)
+{
+    if (auto opened = viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kIntraoralThumbnail); !opened)
+        return opened;
+    withImage = 0;
+    const bool enabled = viewer.session.WaitUntil(
+        [&] {
+            withImage = viewer.ToolbarButtons().size();
+            return withImage > kButtonsWithoutImage + 4;
+        },
+        15000);
+    if (!enabled)
+        return testing::AssertionFailure()
+               << "the image buttons are not enabled with an image open: " << withImage << viewer.Output();
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(ToolbarWithoutImage, ImageButtonsAreDisabledOnceTheLastImageCloses)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kIntraoralThumbnail));
     std::size_t withImage = 0;
-    ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] {
-            withImage = viewer.ToolbarButtons().size();
-            return withImage > kButtonsWithoutImage + 4;
-        },
-        15000))
-        << "the image buttons are not enabled with an image open: " << withImage << viewer.Output();
+    ASSERT_TRUE(OpenIntraoralWithItsButtons(viewer, withImage));
     viewer.Save("toolbar-with-image");
 
     // Window > Close all (the third entry).
@@ -51,15 +63,8 @@ TEST(ToolbarWithoutImage, ImageButtonsAreDisabledOnceTheLastImageCloses)
 TEST(ToolbarWithoutImage, ImageButtonsAreDisabledOnceTheOnlyWindowIsClosedByItsButton)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kIntraoralThumbnail));
     std::size_t withImage = 0;
-    ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] {
-            withImage = viewer.ToolbarButtons().size();
-            return withImage > kButtonsWithoutImage + 4;
-        },
-        15000))
-        << withImage << viewer.Output();
+    ASSERT_TRUE(OpenIntraoralWithItsButtons(viewer, withImage));
     // The close button sits at the right end of the window's title bar.
     const Rect window = viewer.documentWindow;
     ASSERT_GT(window.w, 60);
