@@ -8,6 +8,7 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmnet/assoc.h"
 #include "dcmtk/dcmnet/diutil.h"
+#include "dcmtk/dcmnet/scu.h"
 
 namespace {
 
@@ -29,7 +30,33 @@ std::string RejectionOnOneLine(const OFString& text)
     return line;
 }
 
+// DcmSCU keeps its association parameters to itself, and after a rejection
+// they hold the peer's result, source and reason, which the class only
+// writes to its debug log. The pointer to that member is named in an
+// explicit instantiation, the one place where the language does not check
+// access; a changed member makes this fail to compile rather than misread.
+struct QlScuParametersKey {
+    using Member = T_ASC_Parameters* DcmSCU::*;
+    friend Member QlScuParametersOf(QlScuParametersKey);
+};
+template <typename Key, typename Key::Member Pointer>
+struct QlScuParametersGrant {
+    friend typename Key::Member QlScuParametersOf(Key) { return Pointer; }
+};
+template struct QlScuParametersGrant<QlScuParametersKey, &DcmSCU::m_params>;
+
+std::string PrintedRejection(T_ASC_Parameters* params)
+{
+    T_ASC_RejectParameters reject;
+    if (!params || ASC_getRejectParameters(params, &reject).bad())
+        return std::string();
+    OFString printed;
+    return RejectionOnOneLine(ASC_printRejectParameters(printed, &reject));
+}
+
 }  // namespace
+
+std::string DescribeScuRejection(DcmSCU& scu) { return PrintedRejection(scu.*QlScuParametersOf(QlScuParametersKey{})); }
 
 std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TDcmNetNode& node,
                                          const std::string& sopClass)
@@ -51,11 +78,7 @@ std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TD
         const OFCondition cond =
             ASC_requestAssociation(network, params, &association, nullptr, nullptr, DUL_NOBLOCK, timeout);
         if (cond == DUL_ASSOCIATIONREJECTED) {
-            T_ASC_RejectParameters reject;
-            if (ASC_getRejectParameters(params, &reject).good()) {
-                OFString printed;
-                text = RejectionOnOneLine(ASC_printRejectParameters(printed, &reject));
-            }
+            text = PrintedRejection(params);
         } else if (cond.good() && association) {
             ASC_abortAssociation(association);
         }

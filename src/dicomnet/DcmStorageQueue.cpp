@@ -251,10 +251,12 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
     if (pointers.empty())
         return;
     std::vector<int> statuses;
+    std::vector<std::string> refusals;
     // Each data set is freed once it is answered: its pixels were read from
     // the pixel file for the send, and the next object reuses the memory.
-    const TDcmNetStatus status = DcmtkStoreDatasets(Config(), tasks.front().Node, pointers, statuses, nullptr,
-                                                    [&datasets](std::size_t i) { datasets[i].reset(); });
+    const TDcmNetStatus status = DcmtkStoreDatasets(
+        Config(), tasks.front().Node, pointers, statuses, nullptr,
+        [&datasets](std::size_t i) { datasets[i].reset(); }, &refusals);
     if (!status.Ok && OnError)
         OnError("Images could not be stored.", status.Details);
     bool anyDelivered = false;
@@ -274,6 +276,11 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
             Failed.erase(sent[i]->BasePath);
         } else {
             MarkFailed(sent[i]->BasePath, sent[i]->Node, false);
+            // The peer answered and refused the object: its status, the
+            // meaning and its own comment say why.
+            if (code >= 0 && OnError)
+                OnError("The storage destination refused an image.",
+                        "C-STORE status " + refusals[i] + " (" + sent[i]->BasePath + ")");
         }
         if (OnTaskDone)
             OnTaskDone(sent[i]->BasePath, code, removed);

@@ -46,7 +46,9 @@ public:
     // Called on the worker thread after each task: its base path, the
     // response status (-1 none) and whether its files were removed.
     std::function<void(const std::string& basePath, int status, bool removed)> OnTaskDone;
-    // Called on the worker thread when a series could not be sent at all.
+    // Called on the worker thread when a series could not be sent at all,
+    // and for each object the destination refused (the details then give
+    // the response's status, its meaning and the peer's Error Comment).
     std::function<void(const std::string& message, const std::string& details)> OnError;
 
     // Waits until no task waits to be sent (failed ones waiting for their

@@ -137,18 +137,75 @@ OFList<OFString> DefaultSyntaxes()
 
 TDcmNetStatus Fail(const std::string& what, const OFCondition& cond) { return {false, what + ": " + cond.text()}; }
 
-// A rejected association says why: the peer's result, source and reason.
-TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
-                              const OFCondition& cond)
+// A rejected association says why: the peer's result, source and reason,
+// as the rejection of this very request carried them.
+TDcmNetStatus FailAssociation(DcmSCU& scu, const OFCondition& cond)
 {
     TDcmNetStatus status = Fail("Association", cond);
     if (cond == DUL_ASSOCIATIONREJECTED) {
-        const std::string why = DescribeAssociationRejection(config, node, sopClass);
+        const std::string why = DescribeScuRejection(scu);
         if (!why.empty())
             status.Details += " (" + why + ")";
     }
     return status;
 }
+
+// The SCU's C-STORE with the whole response: DcmSCU's own request hands back
+// the status alone and drops the status detail, where the peer says in its
+// Error Comment why it refused the object.
+class TDcmtkDetailedStoreScu : public DcmSCU {
+public:
+    // Sends the data set on the presentation context and waits for the
+    // response; status and detail as the peer sent them (the detail is
+    // "" when it sent none). A bad condition when the exchange failed.
+    OFCondition StoreWithDetail(T_ASC_PresentationContextID presId, DcmDataset& dataset, Uint16& status,
+                                std::string& detail)
+    {
+        status = 0xFFFF;
+        detail.clear();
+        if (!isConnected())
+            return DIMSE_ILLEGALASSOCIATION;
+        OFString sopClass, sopInstance;
+        OFString abstractSyntax, transferSyntax;
+        if (dataset.findAndGetOFString(DCM_SOPClassUID, sopClass).bad() || sopClass.empty() ||
+            dataset.findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() || sopInstance.empty())
+            return DIMSE_BADDATA;
+        findPresentationContext(presId, abstractSyntax, transferSyntax);
+        if (abstractSyntax.empty() || transferSyntax.empty() || abstractSyntax != sopClass)
+            return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+
+        T_DIMSE_Message request{};
+        request.CommandField = DIMSE_C_STORE_RQ;
+        T_DIMSE_C_StoreRQ& store = request.msg.CStoreRQ;
+        store.MessageID = ++MessageId;
+        OFStandard::strlcpy(store.AffectedSOPClassUID, sopClass.c_str(), sizeof store.AffectedSOPClassUID);
+        OFStandard::strlcpy(store.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof store.AffectedSOPInstanceUID);
+        store.DataSetType = DIMSE_DATASET_PRESENT;
+        store.Priority = DIMSE_PRIORITY_MEDIUM;
+        OFCondition cond = sendDIMSEMessage(presId, &request, &dataset);
+        if (cond.bad())
+            return cond;
+
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        DcmDataset* statusDetail = nullptr;
+        cond = receiveDIMSECommand(&responseId, &response, &statusDetail);
+        std::unique_ptr<DcmDataset> ownedDetail(statusDetail);
+        if (cond.bad())
+            return cond;
+        if (response.CommandField != DIMSE_C_STORE_RSP)
+            return DIMSE_BADCOMMANDTYPE;
+        if (response.msg.CStoreRSP.MessageIDBeingRespondedTo != store.MessageID)
+            return DIMSE_BADMESSAGE;
+        status = response.msg.CStoreRSP.DimseStatus;
+        if (status != STATUS_Success)
+            detail = DescribeDimseStatus("C-STORE", status, ownedDetail.get());
+        return EC_Normal;
+    }
+
+private:
+    Uint16 MessageId = 0;
+};
 
 bool Cancelled(const std::atomic<bool>* cancelled) { return cancelled && cancelled->load(); }
 
@@ -205,7 +262,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, UID_VerificationSOPClass, cond);
+        return FailAssociation(scu, cond);
     cond = scu.sendECHORequest(0);
     if (cond.bad()) {
         scu.abortAssociation();
@@ -218,13 +275,16 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
 TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
                                  const std::atomic<bool>* cancelled,
-                                 const std::function<void(std::size_t)>& answered)
+                                 const std::function<void(std::size_t)>& answered,
+                                 std::vector<std::string>* statusDetails)
 {
     statuses.assign(datasets.size(), -1);
+    if (statusDetails)
+        statusDetails->assign(datasets.size(), std::string());
     if (datasets.empty())
         return {true, ""};
     SetSocketTimeouts(config);
-    DcmSCU scu;
+    TDcmtkDetailedStoreScu scu;
     Configure(scu, config, node);
     std::vector<std::string> classes;
     for (DcmDataset* dataset : datasets) {
@@ -241,7 +301,7 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         return Fail("Network", cond);
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, classes.empty() ? std::string() : classes.front(), cond);
+        return FailAssociation(scu, cond);
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         if (Cancelled(cancelled)) {
             scu.abortAssociation();
@@ -255,12 +315,15 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
             return {false, std::string("No presentation context accepted for ") + sopClass.c_str()};
         }
         Uint16 status = 0;
-        cond = scu.sendSTORERequest(id, "", datasets[i], status);
+        std::string detail;
+        cond = scu.StoreWithDetail(id, *datasets[i], status, detail);
         if (cond.bad()) {
             scu.abortAssociation();
             return Fail("C-STORE", cond);
         }
         statuses[i] = status;
+        if (statusDetails)
+            (*statusDetails)[i] = detail;
         if (answered)
             answered(i);
     }
@@ -291,7 +354,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, sopClass, cond);
+        return FailAssociation(scu, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
@@ -334,7 +397,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, sopClass, cond);
+        return FailAssociation(scu, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();

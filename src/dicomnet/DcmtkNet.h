@@ -49,10 +49,14 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
 // arrived). Ok when the association worked; each data set's own outcome is
 // in statuses. answered(i), when given, is called once data set i has its
 // response; the data set is not touched after that, so the caller may free it.
+// statusDetails, when given, gets per data set the words of a response other
+// than success: the status, its meaning and the peer's Error Comment
+// (DescribeDimseStatus); "" for success or no response.
 TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
                                  const std::atomic<bool>* cancelled,
-                                 const std::function<void(std::size_t)>& answered = {});
+                                 const std::function<void(std::size_t)>& answered = {},
+                                 std::vector<std::string>* statusDetails = nullptr);
 
 // C-FIND with the identifier on the information model (the SOP class UID of
 // the find); every answer's identifier as data set XML. The identifier's

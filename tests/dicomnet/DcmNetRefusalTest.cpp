@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <vector>
+
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -23,22 +27,53 @@ TEST(DcmNetRefusal, DimseStatusCarriesItsMeaningAndThePeersComment)
     EXPECT_EQ(DescribeDimseStatus("N-ACTION", 0x0110, nullptr), "0x0110");
 }
 
-TEST(DcmNetRefusal, ARejectedAssociationSaysWhyThePeerRejectedIt)
+// The reasons are read from the rejected request itself: the peer sees one
+// association per attempt, not a second one asked only to learn why.
+TEST(DcmNetRefusal, ARejectedAssociationSaysWhyFromTheOneRequestItRejected)
 {
     const std::string tool = peertest::FindTool("storescp");
     if (tool.empty())
         GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
-    peertest::TempFolder folder;
-    peertest::PeerProcess peer;
-    const int port = peertest::FreePort();
-    ASSERT_TRUE(peer.Start({tool, "--refuse", std::to_string(port)}, folder.Path));
-    ASSERT_TRUE(peer.WaitForPort(port));
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
-    const TDcmNetStatus status = DcmtkEcho(config, {"PEER", "127.0.0.1", port}, nullptr);
-    EXPECT_FALSE(status.Ok);
-    EXPECT_NE(status.Details.find("Association"), std::string::npos) << status.Details;
-    EXPECT_NE(status.Details.find("Rejected Permanent"), std::string::npos) << status.Details;
-    EXPECT_NE(status.Details.find("Service User"), std::string::npos) << status.Details;
+    struct Attempt {
+        const char* what;
+        std::function<TDcmNetStatus(const TDcmNetSettings&, const TDcmNetNode&)> run;
+    };
+    DcmDataset image;
+    image.putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.7");
+    image.putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1125.44.1");
+    const std::vector<Attempt> attempts = {
+        {"C-ECHO", [](const TDcmNetSettings& c, const TDcmNetNode& n) { return DcmtkEcho(c, n, nullptr); }},
+        {"C-STORE",
+         [&image](const TDcmNetSettings& c, const TDcmNetNode& n) {
+             std::vector<int> statuses;
+             return DcmtkStoreDatasets(c, n, {&image}, statuses, nullptr);
+         }},
+    };
+    for (const Attempt& attempt : attempts) {
+        peertest::TempFolder folder;
+        peertest::PeerProcess peer;
+        const int port = peertest::FreePort();
+        ASSERT_TRUE(peer.Start({tool, "-v", "--refuse", std::to_string(port)}, folder.Path));
+        ASSERT_TRUE(peer.WaitForPort(port));
+        TDcmNetSettings config;
+        config.AETitle = "QLTEST";
+        config.TimeoutSeconds = 5;
+        const TDcmNetStatus status = attempt.run(config, {"PEER", "127.0.0.1", port});
+        EXPECT_FALSE(status.Ok) << attempt.what;
+        EXPECT_NE(status.Details.find("Association"), std::string::npos) << attempt.what << ": " << status.Details;
+        EXPECT_NE(status.Details.find("Rejected Permanent"), std::string::npos) << attempt.what << ": " << status.Details;
+        EXPECT_NE(status.Details.find("Service User"), std::string::npos) << attempt.what << ": " << status.Details;
+        // The peer logs each association it refuses; the connection that
+        // only probed its port carried no request and is logged as a failed
+        // rejection.
+        peer.Stop();
+        std::ifstream log(folder.Path + "/peer.log");
+        std::string line;
+        int refused = 0;
+        while (std::getline(log, line)) {
+            refused += line.find("Refusing Association") != std::string::npos;
+            refused -= line.find("Association Reject Failed") != std::string::npos;
+        }
+        EXPECT_EQ(refused, 1) << attempt.what << "\n" << std::ifstream(folder.Path + "/peer.log").rdbuf();
+    }
 }

@@ -599,6 +599,11 @@ TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
         std::lock_guard<std::mutex> lock(statusLock);
         statuses[base].push_back(status);
     };
+    std::vector<std::string> refusals;
+    control->OnError = [&](const std::string& message, const std::string& details) {
+        std::lock_guard<std::mutex> lock(statusLock);
+        refusals.push_back(message + " " + details);
+    };
     TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
     storage.QueueFolder = queue;
     auto big = GreyImage(300, 300);
@@ -636,6 +641,13 @@ TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
             if (codes.front() != 0) {
                 EXPECT_EQ(codes, (std::vector<int>{0xA700, 0xA700}));
             }
+        // Each refusal is reported with the node's status, its meaning and its comment.
+        ASSERT_EQ(refusals.size(), 2u);
+        for (const std::string& refusal : refusals) {
+            EXPECT_EQ(refusal.rfind("The storage destination refused an image. C-STORE status 0xA700 (", 0), 0u)
+                << refusal;
+            EXPECT_NE(refusal.find("Refused: OutOfResources): object larger than 65536 bytes"), std::string::npos) << refusal;
+        }
     }
     scp.Stop();
 }

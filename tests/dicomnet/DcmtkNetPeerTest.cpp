@@ -16,6 +16,7 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmnet/dimse.h"
 
 #include "dicomnet/DcmNetTask.h"
 #include "dicomnet/DcmtkNet.h"
@@ -205,6 +206,32 @@ TEST_F(StoreScpPeer, OurScpReceivesFromStoreScuIntoItsFolderByUidAndRefusesAWron
     EXPECT_TRUE(scp.IsRunning());
     scp.Stop();
     EXPECT_FALSE(scp.IsRunning());
+}
+
+// storescp answers "out of resources" when it cannot write the object: the
+// refusal reaches the sender as the peer's status with its meaning, and the
+// object after it is still answered on the same association.
+TEST_F(StoreScpPeer, ARefusedObjectGivesThePeersStatusAndItsMeaning)
+{
+    const std::string inbox = folder.Path + "/inbox";
+    fs::create_directories(inbox);
+    ASSERT_TRUE(StartPeer({"-od", inbox}));
+    fs::remove_all(inbox);
+    std::vector<Uint16> grey;
+    std::vector<Uint8> rgb;
+    auto first = PeerGreyImage("1.2.826.0.1.3680043.2.1125.7.20", grey);
+    auto second = RgbImage("1.2.826.0.1.3680043.2.1125.7.21", rgb);
+    std::vector<int> statuses;
+    std::vector<std::string> details;
+    const TDcmNetStatus status = DcmtkStoreDatasets(ShortConfig(), {"PEER", "127.0.0.1", port},
+                                                    {first.get(), second.get()}, statuses, nullptr, {}, &details);
+    ASSERT_TRUE(status.Ok) << status.Details;
+    EXPECT_EQ(statuses, (std::vector<int>{STATUS_STORE_Refused_OutOfResources, STATUS_STORE_Refused_OutOfResources}));
+    ASSERT_EQ(details.size(), 2u);
+    for (const std::string& detail : details) {
+        EXPECT_EQ(detail.rfind("0xA700 (", 0), 0u) << detail;
+        EXPECT_NE(detail.find("Refused: OutOfResources"), std::string::npos) << detail;
+    }
 }
 
 TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)

@@ -526,12 +526,20 @@ TEST_F(OurStorageScp, AnObjectAboveTheLimitIsRefusedAndTheAssociationGoesOn)
     sender.AETitle = "SENDER";
     sender.TimeoutSeconds = 10;
     std::vector<int> statuses;
-    const TDcmNetStatus status = DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
-                                                    {big.getDataset(), small.getDataset()}, statuses, nullptr);
+    std::vector<std::string> answers;
+    const TDcmNetStatus status =
+        DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
+                           {big.getDataset(), small.getDataset()}, statuses, nullptr, {}, &answers);
     ASSERT_TRUE(status.Ok) << status.Details;
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0], STATUS_STORE_Refused_OutOfResources);
     EXPECT_EQ(statuses[1], 0);
+    // The sender reads the status, its meaning and the comment the SCP sent.
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].rfind("0xA700 (", 0), 0u) << answers[0];
+    EXPECT_NE(answers[0].find("Refused: OutOfResources"), std::string::npos) << answers[0];
+    EXPECT_EQ(answers[0].substr(answers[0].size() - 32), ": object larger than 65536 bytes") << answers[0];
+    EXPECT_EQ(answers[1], "");
     EXPECT_FALSE(fs::exists(Stored("1.2.826.0.1.3680043.2.1125.41.11.1")));
     EXPECT_TRUE(fs::exists(Stored("1.2.826.0.1.3680043.2.1125.41.11.2")));
     EXPECT_TRUE(NoPartFilesLeft());
