@@ -128,8 +128,9 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
             return false;
         }
         TDcmDataUtils* utils = GetDefaultDcmDataUtils();
-        // The program keeps the patient's GUID as the second Other Patient ID.
-        patient = CSafePtr<CPatient>(utils->GetPatientGuid(modules, guid) && IsParsableGuidText(guid)
+        // The program keeps the patient's GUID in a private element of the
+        // whole data set (earlier versions: the second Other Patient ID).
+        patient = CSafePtr<CPatient>(utils->GetPatientGuid(dataSet, guid) && IsParsableGuidText(guid)
                                          ? new CPatient(CGuid(guid))
                                          : new CPatient());
         utils->SetPatientDicomData(modules, patient.Get());

@@ -490,6 +490,17 @@ bool TDcmXmlInfo::MarkPrivateTagDeleted(TDicomPrivateTag tag)
     return node.IsValid();
 }
 
+bool TDcmXmlInfo::DeletePrivateTag(TDicomPrivateTag tag)
+{
+    CXmlTreeNode* pItem = CurrentItem();
+    if (!pItem)
+        return false;
+    tXmlTreeNodePtr node = PrivateElement(pItem, tag, false);
+    if (node.IsValid())
+        pItem->RemoveNode(node);
+    return true;
+}
+
 // ---- Listing ----
 
 int TDcmXmlInfo::GetElementCount() const { return static_cast<int>(Current().Node->GetChildCount()); }

@@ -185,6 +185,9 @@ public:
     bool SetPrivateTagValue(const std::string& value, TDicomPrivateTag tag);
     bool SetPrivateTagVR(const std::string& vr, TDicomPrivateTag tag);
     bool MarkPrivateTagDeleted(TDicomPrivateTag tag);
+    // Removes the private element (its creator stays); true at an item, also
+    // when there was none.
+    bool DeletePrivateTag(TDicomPrivateTag tag);
 
     // ---- Listing the current level ----
     int GetElementCount() const;

@@ -55,6 +55,11 @@ bool TDcmDataUtils::GetPatientGuidFromDicomData(const std::string& xml, std::str
     guid.clear();
     try {
         TDcmXmlInfo info(xml);
+        // Written now as a private element; data sets of earlier versions
+        // carry it as the second Other Patient ID.
+        guid = ReadPatientGuidTag(info);
+        if (!guid.empty())
+            return true;
         const std::vector<std::string> ids = ReadDicomValues(info, kOtherPatientIds);
         tGuidBytes bytes;
         if (ids.size() >= 2 && CGuid::TextToBytes(ids[1], bytes)) {

@@ -10,6 +10,7 @@
 #include "dicom/DicomUid.h"
 #include "dicomconv/DcmAttributeWriters.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmValueAccess.h"
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -126,6 +127,12 @@ void EmptySequence(TDcmDataUtilsTaskInfo& task, TDicomTag sequence)
 void TDcmDataUtils::WritePatientModule(TDcmDataUtilsTaskInfo& task) const
 {
     CopyRecordModule(*this, task, task.Patient, true, "Patient Module");
+    // The patient's GUID goes along in its private element, so that the
+    // program reads the patient back as the same record; an anonymised
+    // export carries no key to the patient.
+    const bool anonymize = (task.Options & dcoAnonymize) != 0;
+    WritePatientGuidTag(Target(task), anonymize || !task.Patient ? std::string()
+                                                                  : task.Patient->GetDcmRecordGuidText());
     for (TDicomTag tag :
          {TDicomTag(0x0010, 0x0010), TDicomTag(0x0010, 0x0020), TDicomTag(0x0010, 0x0030), TDicomTag(0x0010, 0x0040)})
         EnsureTag(task, tag);

@@ -112,9 +112,13 @@ bool TDcmDataUtils::PatientToDicomData(TDcmRecordAccess* patient) const
                                                                           : "patient_id";
         patientId = TrimText(patient->GetValue(field));
     }
-    std::vector<std::string> otherIds = {
-        TrimText(patient->GetValue("patient_id")), TrimText(patient->GetDcmRecordGuidText()),
-        TrimText(patient->GetValue("social_security")), TrimText(patient->GetValue("third_party_sw_id"))};
+    // The GUID is the program's own key and no identifier of the patient: it
+    // goes into a private element, and its former place among the Other
+    // Patient IDs stays empty, so that the social security number and the
+    // practice-management identifier keep their places for every reader.
+    std::vector<std::string> otherIds = {TrimText(patient->GetValue("patient_id")), std::string(),
+                                         TrimText(patient->GetValue("social_security")),
+                                         TrimText(patient->GetValue("third_party_sw_id"))};
     while (otherIds.size() > 1 && otherIds.back().empty())
         otherIds.pop_back();
     std::string name;
@@ -134,6 +138,7 @@ bool TDcmDataUtils::PatientToDicomData(TDcmRecordAccess* patient) const
 
     WriteDicomValue(*info, kPatientId, patientId);
     WriteDicomValues(*info, kOtherPatientIds, otherIds);
+    WritePatientGuidTag(*info, TrimText(patient->GetDcmRecordGuidText()));
     info->SetTagValue(name, kPatientName);
     WriteDicomValue(*info, kBirthDate, patient->GetValue("date_of_birth"));
     WriteDicomValue(*info, kSex, TextToDicomSex(patient->GetValue("sex")));

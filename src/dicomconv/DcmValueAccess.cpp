@@ -2,6 +2,9 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
+#include "dicom/DicomTag.h"
+#include "image/Guid.h"
+#include "image/dicom/DicomConverter.h"
 
 void EnsureDcmConversionDictionary() { EnsureDefaultDcmDictionaryLoaded(); }
 
@@ -42,4 +45,45 @@ void WriteDicomValues(TDcmXmlInfo& info, TDicomTag tag, const std::vector<std::s
     std::string dicom;
     ConversionDictionary().ValuesToDicom(tag, &values, dicom);
     info.SetTagValue(dicom, tag);
+}
+
+namespace {
+constexpr std::uint16_t kPatientGuidGroup = 0x000D;
+constexpr std::uint8_t kPatientGuidElement = 0x01;
+
+std::string TrimmedGuidText(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+}  // namespace
+
+TDicomPrivateTag PatientGuidPrivateTag(const std::string& creator)
+{
+    return TDicomPrivateTag(kPatientGuidGroup, kPatientGuidElement, creator);
+}
+
+void WritePatientGuidTag(TDcmXmlInfo& info, const std::string& guid)
+{
+    info.DeletePrivateTag(PatientGuidPrivateTag(GetOtherPrivateCreatorCode()));
+    const TDicomPrivateTag own = PatientGuidPrivateTag(GetOwnPrivateCreatorCode());
+    if (guid.empty()) {
+        info.DeletePrivateTag(own);
+        return;
+    }
+    info.SetPrivateTagValue(guid, own);
+    info.SetPrivateTagVR("LO", own);
+}
+
+std::string ReadPatientGuidTag(TDcmXmlInfo& info)
+{
+    for (const std::string& creator : {GetOwnPrivateCreatorCode(), GetOtherPrivateCreatorCode()}) {
+        const std::string text = TrimmedGuidText(info.GetPrivateTagValue(PatientGuidPrivateTag(creator)));
+        tGuidBytes bytes;
+        if (!text.empty() && CGuid::TextToBytes(text, bytes))
+            return text;
+    }
+    return std::string();
 }

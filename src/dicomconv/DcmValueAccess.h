@@ -10,6 +10,7 @@
 #include "dicom/DicomTag.h"
 
 class TDcmXmlInfo;
+struct TDicomPrivateTag;
 class TDicomDictionary;
 
 // Creates the process-wide dictionary and fills it from the built-in text once.
@@ -26,3 +27,15 @@ std::vector<std::string> ReadDicomValues(TDcmXmlInfo& info, TDicomTag tag);
 // Sets the tag (created when missing) to the value converted to DICOM form.
 void WriteDicomValue(TDcmXmlInfo& info, TDicomTag tag, const std::string& value);
 void WriteDicomValues(TDcmXmlInfo& info, TDicomTag tag, const std::vector<std::string>& values);
+
+// The patient's GUID in the data sets the program writes: element 01 (VR LO)
+// of the private block of the given creator in group 000D, beside the
+// embedded image XML. Data sets of earlier versions carry it as the second
+// Other Patient ID instead, and are still read that way.
+TDicomPrivateTag PatientGuidPrivateTag(const std::string& creator);
+// Writes the GUID text under this edition's creator and drops the other
+// edition's copy; an empty text removes both.
+void WritePatientGuidTag(TDcmXmlInfo& info, const std::string& guid);
+// The GUID text of the current item: this edition's element, else the other
+// edition's; "" when neither holds a GUID text.
+std::string ReadPatientGuidTag(TDcmXmlInfo& info);

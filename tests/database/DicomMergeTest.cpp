@@ -94,8 +94,11 @@ TEST(PatientDicomMerge, BothDataSetsAreMergedAndTakeTheMergedRecordValues)
     const std::string name = PatientTag(destination, kPatientName);
     EXPECT_EQ(name.rfind("Berg", 0), 0u) << name;
     EXPECT_NE(name.find("Anne"), std::string::npos) << name;
-    EXPECT_NE(PatientTag(destination, kOtherPatientIds).find(destination->GetGuid().GetString()),
-              std::string::npos);
+    std::string layer, guid;
+    ASSERT_TRUE(GetDefaultDcmDataUtils()->GetPatientDicomData(destination.Get(), layer));
+    ASSERT_TRUE(GetDefaultDcmDataUtils()->GetPatientGuidFromDicomData(layer, guid));
+    EXPECT_EQ(guid, destination->GetGuid().GetString());
+    EXPECT_EQ(PatientTag(destination, kOtherPatientIds).find(destination->GetGuid().GetString()), std::string::npos);
 
     // The source is only read.
     EXPECT_EQ(PatientTag(source, kPatientId), "B2");

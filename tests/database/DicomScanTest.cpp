@@ -10,11 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
+#include "database/RecordXml.h"
+#include "image/Guid.h"
+#include "image/ImageSeries.h"
+#include "database/Study.h"
+#include "database/Patient.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
 #include "dicom/DcmXmlInfo.h"
@@ -191,6 +197,53 @@ TEST_F(FolderScanDicom, PatientGuidOnlyFromASecondOtherPatientIdThatIsAGuid)
         ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1) << c.otherIds;
         EXPECT_EQ(database->GetRoot()->GetPatients().front()->GetGuid() == kPatientGuid, c.takesGuid) << c.otherIds;
     }
+}
+
+// A file the program exported carries its patient's GUID in the program's
+// private block; a file of an earlier version as the second Other Patient ID.
+// The scan gives both patients back their GUIDs.
+TEST_F(FolderScanDicom, AFreshExportAndAFileOfTheEarlierLayoutBothKeepTheirPatientGuid)
+{
+    TempDir dir;
+    const char* const exportedGuid = "3c2b1a09-8f7e-4d6c-9b5a-4a3b2c1d0e9f";
+    CPatient patient{CGuid(std::string(exportedGuid))};
+    patient.SetValue("last_name", "Lind");
+    patient.SetValue("first_name", "Eva");
+    patient.SetValue("patient_id", "D-30");
+    CStudy study(patient.GetGuid());
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    CSafePtr<CImage> image(new CImage(4, 4, 8, 1, 1, CImage::TypeGrey));
+    image->samplesPerPixel = 1;
+    std::vector<unsigned char> pixels(16);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 15);
+    image->WriteFramePixels(0, pixels.data(), 16, 0);
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetNewImageGuid(image);
+    SetImageModality(image->info, rqitIntra);
+    SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
+    std::vector<CSafePtr<CImage>> images;
+    TDcmCreateImageFlags flags = 0;
+    ASSERT_TRUE(GetDefaultDcmDataUtils()->CreateDicomImages(images, 0, image, series, &study, &patient, flags));
+    ASSERT_NO_THROW(SaveDicomImage((dir.Path() + "/exported.dcm").c_str(), images.at(0).Get(), ""));
+
+    DicomFileSpec earlier = Spec(2);
+    earlier.patientName = "Berg^Anna";
+    earlier.otherPatientIds = std::string("D-17\\") + kPatientGuid;
+    WriteDicomFile(dir.Path() + "/earlier.dcm", earlier);
+
+    auto database = Scan(dir.Path());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 2);
+    std::set<std::string> guids;
+    for (const auto& node : root.GetPatients())
+        guids.insert(LowerTextAscii(node->GetGuid()));
+    EXPECT_EQ(guids, (std::set<std::string>{exportedGuid, kPatientGuid}));
+    for (const auto& node : root.GetPatients())
+        if (LowerTextAscii(node->GetGuid()) == exportedGuid) {
+            EXPECT_EQ(node->GetPatient()->GetLastName(), "Lind");
+            EXPECT_EQ(node->GetPatientId(), "D-30");
+        }
 }
 
 // Rebuilding keeps the override and original data and drops everything else

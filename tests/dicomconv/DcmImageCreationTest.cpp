@@ -31,6 +31,7 @@
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "image/dicom/DicomConverter.h"
 #include "image/dicom/ImageDcm.h"
 #include "metadata/DeviceData.h"
 #include "metadata/ImageExtraFields.h"
@@ -622,6 +623,72 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
     }
     if (std::getenv("QL_KEEP_DICOM_EXPORTS") == nullptr)
         std::filesystem::remove_all(folder);
+}
+
+// The patient's GUID is the program's own key: a written object carries it in
+// the program's private block, never among the identifiers of the patient that
+// a peer shows or matches (Other Patient IDs), and an anonymised one not at all.
+TEST_F(DcmImageCreationTest, ThePatientGuidTravelsInThePrivateBlockNotAsAnOtherPatientId)
+{
+    const char* const guidText = "3c2b1a09-8f7e-4d6c-9b5a-4a3b2c1d0e9f";
+    TTestRecord owner("patient", CGuid(std::string(guidText)));
+    owner.SetValue("last_name", "Doe");
+    owner.SetValue("patient_id", "PID-1");
+    owner.SetValue("social_security", "S-55");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ql-dcmguid-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* what;
+        TDcmCreateImageOptions options;
+        bool carriesGuid;
+    };
+    for (const Case& c : {Case{"plain export", 0, true}, Case{"anonymised export", dcoAnonymize, false}}) {
+        SCOPED_TRACE(c.what);
+        CSafePtr<CImage> image = MakeImage(8, 6, 1, 12, 2, CImage::TypeGrey, [](unsigned, unsigned i) { return int(i); });
+        SetImageModality(image->info, rqitCephalo);
+        SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
+        utils.SetImageTypeExportType(rqitCephalo, 1);
+        images.clear();
+        ASSERT_TRUE(utils.CreateDicomImages(images, c.options, image, series, &study, &owner, flags));
+        const std::string path = (folder / "GUID").string();
+        ASSERT_NO_THROW(SaveDicomImage(path.c_str(), images[0].Get(), ""));
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.c_str()).good());
+        DcmDataset& data = *file.getDataset();
+        OFString value;
+        data.findAndGetOFStringArray(DcmTagKey(0x0010, 0x1000), value);
+        EXPECT_EQ(std::string(value.c_str()).find(guidText), std::string::npos) << value;
+        if (!c.carriesGuid) {
+            // No element of the block holds the GUID.
+            for (Uint16 element = 0x1000; element < 0x1100; ++element)
+                if (data.findAndGetOFStringArray(DcmTagKey(0x000D, element), value).good())
+                    EXPECT_EQ(std::string(value.c_str()).find(guidText), std::string::npos);
+        } else {
+            EXPECT_EQ(std::string(value.c_str()), "PID-1\\\\S-55");
+            // Found the way any reader finds a private element: by its creator.
+            Uint16 block = 0;
+            for (Uint16 element = 0x0010; element <= 0x00FF && block == 0; ++element)
+                if (data.findAndGetOFString(DcmTagKey(0x000D, element), value).good() &&
+                    std::string(value.c_str()) == GetOwnPrivateCreatorCode())
+                    block = element;
+            ASSERT_NE(block, 0);
+            DcmElement* element = nullptr;
+            ASSERT_TRUE(data.findAndGetElement(DcmTagKey(0x000D, static_cast<Uint16>(block << 8 | 0x01)), element).good());
+            EXPECT_EQ(element->getVR(), EVR_LO);
+            element->getOFString(value, 0);
+            EXPECT_EQ(std::string(value.c_str()), guidText);
+        }
+        if (HasProgram("dciodvfy")) {
+            std::string report;
+            ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
+            std::istringstream lines(report);
+            std::string line;
+            while (std::getline(lines, line))
+                EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DcmImageCreationTest, NamesBeyondLatinOneAreWrittenAsUtf8UnderTheirDeclaration)

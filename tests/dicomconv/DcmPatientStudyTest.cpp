@@ -9,6 +9,8 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/ConversionTestHelpers.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmValueAccess.h"
+#include "image/dicom/DicomConverter.h"
 #include "dicomconv/TestRecord.h"
 #include "settings/ValueConversions.h"
 
@@ -97,7 +99,10 @@ TEST_F(DcmPatientTest, WritesEveryPatientTag)
     ASSERT_TRUE(utils.PatientToDicomData(&patient));
     CSafePtr<TDcmXmlInfo> info = RecordDataSet(utils, patient);
     EXPECT_EQ(Stored(*info, kPatientId), "X-9");
-    EXPECT_EQ(Stored(*info, kOtherIds), std::string("P1\\") + kGuidText + "\\S-55\\T-77");
+    // The GUID has a private element of its own; its former place among the
+    // Other Patient IDs stays empty, so the other values keep theirs.
+    EXPECT_EQ(Stored(*info, kOtherIds), "P1\\\\S-55\\T-77");
+    EXPECT_EQ(info->GetPrivateTagValue(PatientGuidPrivateTag(GetOwnPrivateCreatorCode())), kGuidText);
     EXPECT_EQ(Stored(*info, kPatientName), "Doe^John^Q^Dr^Jr");
     EXPECT_EQ(Stored(*info, kBirthDate), "19800131");
     EXPECT_EQ(Stored(*info, kSex), "F");
@@ -132,7 +137,7 @@ TEST_F(DcmPatientTest, RoundTripKeepsTheFieldsExceptStateAndZip)
         EXPECT_EQ(back.GetValue(field), value) << field;
     ASSERT_TRUE(back.ValueNode("comment").IsValid());
     EXPECT_TRUE(back.ValueNode("comment")->IsCData());
-    // The GUID is carried as the second Other Patient ID.
+    // The GUID is carried in its private element.
     std::string guid;
     EXPECT_TRUE(utils.GetPatientGuidFromDicomData(xml, guid));
     EXPECT_EQ(guid, kGuidText);
@@ -176,12 +181,12 @@ TEST_F(DcmPatientTest, OtherPatientIdsDropTrailingEmptyValuesButKeepTheFirst)
 {
     patient.SetValue("patient_id", "P1");
     utils.PatientToDicomData(&patient);
-    EXPECT_EQ(Stored(*RecordDataSet(utils, patient), kOtherIds), std::string("P1\\") + kGuidText);
+    EXPECT_EQ(Stored(*RecordDataSet(utils, patient), kOtherIds), "P1");
 
     TTestRecord other("patient", CGuid(std::string(kGuidText)));
     other.SetValue("social_security", "S");
     utils.PatientToDicomData(&other);
-    EXPECT_EQ(Stored(*RecordDataSet(utils, other), kOtherIds), std::string("\\") + kGuidText + "\\S");
+    EXPECT_EQ(Stored(*RecordDataSet(utils, other), kOtherIds), "\\\\S");
 }
 
 TEST_F(DcmPatientTest, PatientIdSourceStandsInForAnEmptyDicomPatientId)
@@ -346,6 +351,24 @@ TEST_F(DcmPatientTest, PatientGuidReader)
         std::string guid = "stale";
         EXPECT_EQ(utils.GetPatientGuidFromDicomData(info.GetXml(), guid), found) << ids;
         EXPECT_EQ(guid, expected);
+    }
+    // The private element of either edition is read first; data sets of
+    // earlier versions carry the GUID as the second Other Patient ID only.
+    const char* const otherGuid = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+    const std::tuple<const char*, std::string, std::string, const char*> layouts[] = {
+        {"own element", GetOwnPrivateCreatorCode(), kGuidText, kGuidText},
+        {"other edition's element", GetOtherPrivateCreatorCode(), kGuidText, kGuidText},
+        {"element before the old place", GetOwnPrivateCreatorCode(), otherGuid, otherGuid},
+        {"element that is no GUID: the old place", GetOwnPrivateCreatorCode(), "not-a-guid", kGuidText},
+    };
+    for (const auto& [what, creator, element, expected] : layouts) {
+        TDcmXmlInfo info;
+        info.SetTagValue(std::string("P1\\") + kGuidText, kOtherIds);
+        info.SetPrivateTagValue(element, PatientGuidPrivateTag(creator));
+        info.SetPrivateTagVR("LO", PatientGuidPrivateTag(creator));
+        std::string guid;
+        EXPECT_TRUE(utils.GetPatientGuidFromDicomData(info.GetXml(), guid)) << what;
+        EXPECT_EQ(guid, expected) << what;
     }
     std::string guid = "stale";
     EXPECT_FALSE(utils.GetPatientGuid("no xml at all", guid));
