@@ -428,22 +428,25 @@ void TDcmDataUtils::WriteAnatomicRegionSequence(TDcmDataUtilsTaskInfo& task) con
     const TDcmExportType type = task.ExportType;
     const bool coded = InRange(type, 1, 6) || type == 8 || type == 10;
     if (coded) {
-        region.CodingSchemeDesignator = modifier.CodingSchemeDesignator = "SNM3";
+        // Regions in SNOMED CT codes; the modifier has no SNOMED CT code at
+        // hand here and keeps its SNOMED 3 one.
+        region.CodingSchemeDesignator = "SCT";
+        modifier.CodingSchemeDesignator = "SNM3";
         std::string code, name, message, position;
         if (task.ImageType == rqitPanorama) {
             GetProgramData(ImageXml(task), code, name, message, position);
             if (name.find("TMJ") != std::string::npos) {
-                region.CodeValue = "T-15290";
+                region.CodeValue = "53620006";
                 region.CodeMeaning = "Temporomandibular joint";
             } else {
-                region.CodeValue = "T-D1213";
+                region.CodeValue = "661005";
                 region.CodeMeaning = "Jaw region";
             }
         } else if (task.ImageType == rqitCephalo) {
-            region.CodeValue = "T-11100";
+            region.CodeValue = "89546000";
             region.CodeMeaning = "Skull";
         } else {
-            region.CodeValue = "T-D1213";
+            region.CodeValue = "661005";
             region.CodeMeaning = "Jaw region";
         }
         if ((type == 5 || type == 6) && ImageTeeth(task).empty()) {

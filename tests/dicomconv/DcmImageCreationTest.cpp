@@ -604,6 +604,10 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         std::string line;
         while (std::getline(lines, line)) {
             EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+            // Regions are SNOMED CT codes; only the intra-oral modifier and
+            // teeth still have SNOMED 3 ones.
+            if (entry.imageType != rqitIntra)
+                EXPECT_EQ(line.find("is deprecated"), std::string::npos) << line;
         }
     }
     if (!HasProgram("dciodvfy"))
@@ -818,6 +822,51 @@ TEST(DcmAttributeWriters, ManufacturerByDeviceModel)
     TWriterTask none(1);
     utils.WriteDeviceSerialNumber(none.task);
     EXPECT_FALSE(none.Has(0x0018, 0x1000));
+}
+
+// Anatomic regions are written in SNOMED CT codes; the modifier of an
+// intra-oral image without teeth keeps its SNOMED 3 code.
+TEST(DcmAttributeWriters, AnatomicRegionsAreSnomedCtCodes)
+{
+    TDcmDataUtils utils;
+    struct {
+        const char* what;
+        TDcmExportType type;
+        TRQImageType imageType;
+        const char* program;
+        const char* code;
+        const char* meaning;
+        const char* modifier;  // "" for none
+    } cases[] = {
+        {"panoramic TMJ program", 3, rqitPanorama, "TMJ lateral", "53620006", "Temporomandibular joint", ""},
+        {"panoramic program", 3, rqitPanorama, "Standard", "661005", "Jaw region", ""},
+        {"cephalometric", 1, rqitCephalo, "", "89546000", "Skull", ""},
+        {"intra-oral without teeth", 5, rqitIntra, "", "661005", "Jaw region", "T-51005"},
+        {"enhanced CT", 8, rqitCBCTVolume, "", "661005", "Jaw region", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWriterTask w(c.type, Device("program_name", c.program));
+        w.task.ImageType = c.imageType;
+        utils.WriteAnatomicRegionSequence(w.task);
+        TDcmXmlInfo& ds = *w.task.TargetDataSet;
+        ASSERT_TRUE(ds.OpenSequence(false, TDicomTag(0x0008, 0x2218)));
+        ASSERT_TRUE(ds.OpenNextItem(false));
+        EXPECT_EQ(Tag(ds, 0x0008, 0x0100), c.code);
+        EXPECT_EQ(Tag(ds, 0x0008, 0x0102), "SCT");
+        EXPECT_EQ(Tag(ds, 0x0008, 0x0104), c.meaning);
+        const bool modified = ds.OpenSequence(false, TDicomTag(0x0008, 0x2220));
+        EXPECT_EQ(modified, *c.modifier != 0);
+        if (modified) {
+            ASSERT_TRUE(ds.OpenNextItem(false));
+            EXPECT_EQ(Tag(ds, 0x0008, 0x0100), c.modifier);
+            EXPECT_EQ(Tag(ds, 0x0008, 0x0102), "SNM3");
+            ds.CloseItem();
+            ds.CloseSequence();
+        }
+        ds.CloseItem();
+        ds.CloseSequence();
+    }
 }
 
 TEST(DcmAttributeWriters, ExposureValuesRoundAndRemove)
