@@ -18,10 +18,36 @@
 #include "dicomnet/DcmtkNet.h"
 
 namespace {
+// A text field of the film record: UTF-8, cut to the field's bytes; a
+// character that the cut split is left out whole.
 std::string FieldText(const TDcmFilmRecord& film, std::size_t at, std::size_t size)
 {
     const char* begin = reinterpret_cast<const char*>(film.data() + at);
-    return std::string(begin, strnlen(begin, size));
+    std::string text(begin, strnlen(begin, size));
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0xC0) {
+        const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (text.size() - (start - 1) < length)
+            text.resize(start - 1);
+    }
+    return text;
+}
+
+// The UTF-8 text with every character outside ASCII as "?".
+std::string PrintTextInAscii(const std::string& utf8)
+{
+    std::string ascii;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80)
+            ascii += static_cast<char>(c);
+        else if ((c & 0xC0) != 0x80)
+            ascii += '?';
+    }
+    return ascii;
 }
 
 std::int32_t FieldInt(const TDcmFilmRecord& film, std::size_t at)
@@ -35,6 +61,22 @@ void PutIfSet(DcmDataset& d, const DcmTagKey& key, const std::string& value)
 {
     if (!value.empty())
         d.putAndInsertString(key, value.c_str());
+}
+
+// The film session's attributes from the film record; its texts declared in
+// the set they need, or, for a printer that takes no Specific Character Set,
+// in ASCII.
+void FillFilmSession(DcmDataset& session, const TDcmFilmRecord& film, bool asciiOnly)
+{
+    session.clear();
+    auto text = [asciiOnly](const std::string& utf8) { return asciiOnly ? PrintTextInAscii(utf8) : utf8; };
+    session.putAndInsertString(DCM_NumberOfCopies, std::to_string(std::max(1, FieldInt(film, 4))).c_str());
+    PutIfSet(session, DCM_PrintPriority, text(FieldText(film, 8, 16)));
+    PutIfSet(session, DCM_MediumType, text(FieldText(film, 24, 16)));
+    PutIfSet(session, DCM_FilmDestination, text(FieldText(film, 40, 16)));
+    PutIfSet(session, DCM_FilmSessionLabel, text(FieldText(film, 56, 64)));
+    if (!asciiOnly && !EncodeDicomTexts(session))
+        FillFilmSession(session, film, true);
 }
 
 struct TJob {
@@ -75,18 +117,24 @@ bool RunJob(const TJob& job, std::string& error)
     };
     // Film session.
     DcmDataset session;
-    session.putAndInsertString(DCM_NumberOfCopies, std::to_string(std::max(1, FieldInt(job.Film, 4))).c_str());
-    PutIfSet(session, DCM_PrintPriority, FieldText(job.Film, 8, 16));
-    PutIfSet(session, DCM_MediumType, FieldText(job.Film, 24, 16));
-    PutIfSet(session, DCM_FilmDestination, FieldText(job.Film, 40, 16));
-    PutIfSet(session, DCM_FilmSessionLabel, FieldText(job.Film, 56, 64));
-    EncodeDicomTexts(session);
+    FillFilmSession(session, job.Film, false);
     OFString sessionUid;
     Uint16 status = 0;
     DcmDataset* out = nullptr;
     cond = printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
     delete out;
     out = nullptr;
+    if (cond.good() && (status == STATUS_N_NoSuchAttribute || status == STATUS_N_InvalidAttributeValue) &&
+        session.tagExists(DCM_SpecificCharacterSet)) {
+        // Printers may take no Specific Character Set in the film session
+        // (DCMTK's print SCP refuses it as an unknown attribute): the film
+        // is printed with the texts in ASCII rather than not at all.
+        FillFilmSession(session, job.Film, true);
+        sessionUid.clear();
+        cond = printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
+        delete out;
+        out = nullptr;
+    }
     if (cond.bad() || DICOM_FAILURE_STATUS(status))
         return fail("Film session", cond, status);
     // Film box.

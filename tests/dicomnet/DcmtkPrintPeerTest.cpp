@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -138,6 +139,120 @@ TEST(DcmtkPrintPeer, APagePrintedOnDcmprscpIsStoredWithItsFilmSettings)
     EXPECT_TRUE(storedPrint);
     EXPECT_EQ(filmSize, "14INX17IN");
     EXPECT_EQ(orientation, "LANDSCAPE");
+}
+
+// The N-CREATE requests of Basic Film Sessions in dcmprscp's dump of every
+// DIMSE message it received: the declared set and the label, as bytes.
+struct DumpedFilmSession {
+    std::string Declared;
+    std::string Label;
+};
+
+std::vector<DumpedFilmSession> FilmSessionsInDump(const std::string& path)
+{
+    std::vector<DumpedFilmSession> sessions;
+    std::ifstream log(path, std::ios::binary);
+    std::string line;
+    bool inCreate = false;
+    DumpedFilmSession current;
+    bool isSession = false;
+    const auto valueOf = [&line]() {
+        const auto open = line.find('[');
+        const auto close = line.rfind(']');
+        return open == std::string::npos || close == std::string::npos || close < open
+                   ? std::string()
+                   : line.substr(open + 1, close - open - 1);
+    };
+    while (std::getline(log, line)) {
+        if (line.find("Message Type") != std::string::npos) {
+            if (inCreate && isSession)
+                sessions.push_back(current);
+            inCreate = line.find("N-CREATE RQ") != std::string::npos;
+            current = DumpedFilmSession();
+            isSession = false;
+        } else if (inCreate && line.find("Affected SOP Class UID") != std::string::npos) {
+            isSession = line.find("BasicFilmSession") != std::string::npos ||
+                        line.find("1.2.840.10008.5.1.1.1") != std::string::npos;
+        } else if (inCreate && line.find("(0008,0005)") != std::string::npos) {
+            current.Declared = valueOf();
+        } else if (inCreate && line.find("(2000,0050)") != std::string::npos) {
+            current.Label = valueOf();
+        }
+    }
+    if (inCreate && isSession)
+        sessions.push_back(current);
+    return sessions;
+}
+
+// A non-ASCII film session label goes out in the set it declares (Latin-1
+// where it fits, else UTF-8). DCMTK's print SCP takes no Specific Character
+// Set in a film session and refuses the attribute: the film is printed with
+// the label in ASCII, each other character as "?". An ASCII label goes once,
+// as it is, without a declaration.
+TEST(DcmtkPrintPeer, AFilmSessionLabelOutsideAsciiGoesInItsSetAndInAsciiWhereThePrinterRefusesTheSet)
+{
+    const std::string tool = peertest::FindTool("dcmprscp");
+    if (tool.empty())
+        GTEST_SKIP() << "dcmprscp is not installed (Debian package dcmtk)";
+    struct Case {
+        std::string label;  // UTF-8
+        const char* declared;
+        std::string bytes;  // the label in the declared set
+        std::string ascii;  // the label the printer accepts
+    };
+    const Case cases[] = {
+        {"Praxis M\xc3\xbcller", "ISO_IR 100", "Praxis M\xfcller", "Praxis M?ller"},
+        {"\xce\x94\xce\xbf\xce\xba\xce\xb9\xce\xbc\xce\xae 7", "ISO_IR 192",
+         "\xce\x94\xce\xbf\xce\xba\xce\xb9\xce\xbc\xce\xae 7", "?????? 7"},
+        {"Praxis Berg", "", "Praxis Berg", "Praxis Berg"},
+        // The film record keeps 64 bytes: a character it splits is left out.
+        {std::string(63, 'A') + "\xc3\xbc", "", std::string(63, 'A'), std::string(63, 'A')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        peertest::TempFolder folder;
+        const int port = peertest::FreePort();
+        const std::string db = folder.Path + "/database";
+        fs::create_directories(db);
+        const std::string cfg = folder.Path + "/print.cfg";
+        std::ofstream(cfg) << "[[GENERAL]]\n[DATABASE]\nDirectory = " << db << "\n[PRINT]\nDump = false\n"
+                           << "[[COMMUNICATION]]\n[QLPRINTER]\nAetitle = QLPRINTER\nDescription = Test printer\n"
+                           << "Hostname = localhost\nPort = " << port << "\nType = LOCALPRINTER\n"
+                           << "DisplayFormat = 1,1\nFilmSizeID = 8INX10IN\nMediumType = PAPER\n"
+                           << "FilmDestination = MAGAZINE\nMaxDensity = 320\nMinDensity = 20\nMaxPDU = 32768\n"
+                           << "ImplicitOnly = false\nDisableNewVRs = false\nSupports12Bit = true\n"
+                           << "SupportsImageSize = true\nSupportsPresentationLUT = false\n"
+                           << "SupportsDecimateCrop = false\nSupportsTrim = false\nMagnificationType = REPLICATE\n"
+                           << "SmoothingType = NONE\nResolutionID = STANDARD\n"
+                           << "OmitSOPClassUIDFromCreateResponse = false\nPresentationLUTMatchRequired = false\n"
+                           << "PresentationLUTinFilmSession = false\n";
+        peertest::PeerProcess peer;
+        ASSERT_TRUE(peer.Start({tool, "+d", "-c", cfg, "-p", "QLPRINTER"}, folder.Path));
+        ASSERT_TRUE(peer.WaitForPort(port)) << "dcmprscp did not listen";
+        TDcmNetSettings config;
+        config.AETitle = "QLTEST";
+        config.TimeoutSeconds = 10;
+        config.PrintNode = {"QLPRINTER", "127.0.0.1", port};
+        auto* control = new TDcmtkPrintControl([config] { return config; });
+        TDcmPrint print{std::unique_ptr<IDcmPrintControl>(control)};
+        TDcmPageSetupInfo film;
+        film.FilmSizeID = "8INX10IN";
+        film.MediumType = "PAPER";
+        film.FilmSessionLabel = c.label;
+        print.SetPageSetup(film);
+        TDcmBitmapPtr bitmap(new TDcmBitmap);
+        bitmap->Bitmap = new TDcmBitmapPixels(16, 8);
+        ASSERT_TRUE(print.AddImage(bitmap));
+        EXPECT_TRUE(print.Execute()) << control->GetLastError();
+        peer.Stop();
+        const std::vector<DumpedFilmSession> sessions = FilmSessionsInDump(folder.Path + "/peer.log");
+        const bool ascii = *c.declared == 0;
+        ASSERT_EQ(sessions.size(), ascii ? 1u : 2u);
+        EXPECT_EQ(sessions.front().Declared, c.declared);
+        EXPECT_EQ(sessions.front().Label, c.bytes);
+        EXPECT_EQ(sessions.back().Declared, "");
+        EXPECT_EQ(sessions.back().Label, c.ascii);
+    }
 }
 
 }  // namespace
