@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -25,6 +22,7 @@
 
 #include "ConversionTestHelpers.h"
 #include "TestRecord.h"
+#include "support/process/ProgramRun.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomconv/DcmValueAccess.h"
@@ -40,8 +38,6 @@
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/ImageStorage.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,43 +68,6 @@ CSafePtr<CImage> MakeImage(unsigned width, unsigned height, unsigned frames, uns
     image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetNewImageGuid(image);
     return image;
-}
-
-// Runs a program (argument vector, no shell) and gives its output; false
-// when the program is not installed.
-bool RunProgram(const std::vector<std::string>& argv, std::string& output)
-{
-    const std::string outFile =
-        (std::filesystem::temp_directory_path() / ("ql-tool-" + std::to_string(::getpid()) + ".txt")).string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(outFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    output = text.str();
-    std::filesystem::remove(outFile);
-    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
-}
-
-bool HasProgram(const char* name)
-{
-    for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
-            return true;
-    return false;
 }
 
 int Sample(const CSafePtr<CImage>& image, unsigned frame, unsigned index)
@@ -596,30 +555,31 @@ TEST_F(DcmImageCreationTest, EveryExportTypeWritesAReadableDicomFile)
         }
 
         // The object checker finds no error in any export type.
-        if (!HasProgram("dciodvfy"))
+        if (!testprocess::HasProgram("dciodvfy"))
             continue;
         std::string report;
-        ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
+        ASSERT_TRUE(testprocess::RunProgram({"dciodvfy", path}, report));
         std::istringstream lines(report);
         std::string line;
         while (std::getline(lines, line)) {
             EXPECT_NE(line.rfind("Error", 0), 0u) << line;
             // Regions are SNOMED CT codes; only the intra-oral modifier and
             // teeth still have SNOMED 3 ones.
-            if (entry.imageType != rqitIntra)
+            if (entry.imageType != rqitIntra) {
                 EXPECT_EQ(line.find("is deprecated"), std::string::npos) << line;
+            }
         }
     }
-    if (!HasProgram("dciodvfy"))
+    if (!testprocess::HasProgram("dciodvfy"))
         std::cout << "[ SKIPPED ] dciodvfy (Debian package dicom3tools) is not installed: objects not checked\n";
     // DCMTK's DICOMDIR maker takes every export type under the general
     // purpose profile without being told to invent what is missing.
-    if (HasProgram("dcmmkdir")) {
+    if (testprocess::HasProgram("dcmmkdir")) {
         std::vector<std::string> argv = {"dcmmkdir", "+id", folder.string(), "+D", (folder / "DICOMDIR").string()};
         for (const auto& entry : cases)
             argv.push_back("TYPE" + std::to_string(entry.type));
         std::string report;
-        EXPECT_TRUE(RunProgram(argv, report));
+        EXPECT_TRUE(testprocess::RunProgram(argv, report));
         EXPECT_TRUE(std::filesystem::exists(folder / "DICOMDIR")) << report;
         EXPECT_EQ(report.find("E:"), std::string::npos) << report;
     } else {
@@ -665,9 +625,11 @@ TEST_F(DcmImageCreationTest, ThePatientGuidTravelsInThePrivateBlockNotAsAnOtherP
         EXPECT_EQ(std::string(value.c_str()).find(guidText), std::string::npos) << value;
         if (!c.carriesGuid) {
             // No element of the block holds the GUID.
-            for (Uint16 element = 0x1000; element < 0x1100; ++element)
-                if (data.findAndGetOFStringArray(DcmTagKey(0x000D, element), value).good())
+            for (Uint16 element = 0x1000; element < 0x1100; ++element) {
+                if (data.findAndGetOFStringArray(DcmTagKey(0x000D, element), value).good()) {
                     EXPECT_EQ(std::string(value.c_str()).find(guidText), std::string::npos);
+                }
+            }
         } else {
             EXPECT_EQ(std::string(value.c_str()), "PID-1\\\\S-55");
             // Found the way any reader finds a private element: by its creator.
@@ -683,9 +645,9 @@ TEST_F(DcmImageCreationTest, ThePatientGuidTravelsInThePrivateBlockNotAsAnOtherP
             element->getOFString(value, 0);
             EXPECT_EQ(std::string(value.c_str()), guidText);
         }
-        if (HasProgram("dciodvfy")) {
+        if (testprocess::HasProgram("dciodvfy")) {
             std::string report;
-            ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
+            ASSERT_TRUE(testprocess::RunProgram({"dciodvfy", path}, report));
             std::istringstream lines(report);
             std::string line;
             while (std::getline(lines, line))
@@ -725,13 +687,13 @@ TEST_F(DcmImageCreationTest, NamesBeyondLatinOneAreWrittenAsUtf8UnderTheirDeclar
         file.getDataset()->findAndGetOFStringArray(DCM_PatientName, value);
         EXPECT_EQ(std::string(value.c_str()), name);
         std::string report;
-        if (HasProgram("dciodvfy")) {
-            ASSERT_TRUE(RunProgram({"dciodvfy", path}, report));
+        if (testprocess::HasProgram("dciodvfy")) {
+            ASSERT_TRUE(testprocess::RunProgram({"dciodvfy", path}, report));
             EXPECT_EQ(report.find("Character"), std::string::npos) << report;
         }
-        if (HasProgram("dcmconv")) {
+        if (testprocess::HasProgram("dcmconv")) {
             const std::string converted = path + ".u8";
-            ASSERT_TRUE(RunProgram({"dcmconv", "+U8", path, converted}, report));
+            ASSERT_TRUE(testprocess::RunProgram({"dcmconv", "+U8", path, converted}, report));
             DcmFileFormat utf8;
             ASSERT_TRUE(utf8.loadFile(converted.c_str()).good()) << report;
             utf8.getDataset()->findAndGetOFStringArray(DCM_PatientName, value);

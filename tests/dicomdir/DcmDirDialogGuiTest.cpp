@@ -115,7 +115,7 @@ std::vector<std::string> DumpValues(const std::string& file, const std::string& 
     std::string output;
     int exitCode = -1;
     std::vector<std::string> values;
-    if (!RunTool({"dcmdump", "+P", tag, file}, output, exitCode) || exitCode != 0)
+    if (!testprocess::RunProgram({"dcmdump", "+P", tag, file}, output, exitCode) || exitCode != 0)
         return values;
     std::istringstream lines(output);
     std::string line;
@@ -164,8 +164,8 @@ void MakeMedium(const TTempFolder& folder)
     }
     std::string output;
     int exitCode = -1;
-    ASSERT_TRUE(RunTool({"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "MEDIA"},
-                        output, exitCode));
+    ASSERT_TRUE(testprocess::RunProgram(
+        {"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "MEDIA"}, output, exitCode));
     ASSERT_EQ(exitCode, 0) << output;
 }
 
@@ -214,7 +214,7 @@ struct TGuiFixture : ::testing::Test {
 
 TEST_F(TGuiFixture, ImportShowsTheMediumAndAddsTheCheckedRecords)
 {
-    if (!HasTool("dcmmkdir") || !HasTool("dcmdump"))
+    if (!testprocess::HasProgram("dcmmkdir") || !testprocess::HasProgram("dcmdump"))
         GTEST_SKIP() << "DCMTK's tools are not installed";
     MakeMedium(folder);
     std::vector<std::string> patientIds, studyUids, seriesModalities;
@@ -504,15 +504,15 @@ TEST_F(TExportGuiFixture, TwoPatientsGiveADicomDirThatDcmtkAccepts)
             for (const TDirItemPtr& r : s->Children)
                 images += static_cast<int>(r->Children.size());
     EXPECT_EQ(images, 4);
-    if (HasTool("dcmdump")) {
+    if (testprocess::HasProgram("dcmdump")) {
         const std::vector<std::string> ids = DumpValues(target, "0010,0020");
         EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"A-1", "B-2"}));
     }
-    if (HasTool("dciodvfy"))
+    if (testprocess::HasProgram("dciodvfy"))
         for (const std::string& file : files) {
             std::string output;
             int exitCode = -1;
-            ASSERT_TRUE(RunTool({"dciodvfy", file}, output, exitCode));
+            ASSERT_TRUE(testprocess::RunProgram({"dciodvfy", file}, output, exitCode));
             std::istringstream lines(output);
             std::string line;
             while (std::getline(lines, line))
@@ -751,7 +751,7 @@ TEST_F(TGuiFixture, ADamagedDicomDirIsReportedOnceAndLeavesTheDialogUsable)
     EXPECT_EQ(Form().GetDirText(), folder / "DICOMDIR");
     EXPECT_EQ(dir->Dialog().ImportFileName, folder.Path().string() + "/");
     // Still usable: a good medium reads afterwards.
-    if (HasTool("dcmmkdir")) {
+    if (testprocess::HasProgram("dcmmkdir")) {
         MakeMedium(folder);
         reported.clear();
         dir->Dialog().LoadDicomDir(folder / "DICOMDIR");

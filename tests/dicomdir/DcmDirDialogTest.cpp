@@ -426,7 +426,7 @@ struct TImportFixture : ::testing::Test {
 
 TEST_F(TImportFixture, DicomDirOfDcmtkImportsTreeEventsAndImages)
 {
-    if (!HasTool("dcmmkdir"))
+    if (!testprocess::HasProgram("dcmmkdir"))
         GTEST_SKIP() << "dcmmkdir (Debian package dcmtk) is not installed";
     for (int i = 0; i < 3; ++i) {
         TFileSpec spec;
@@ -438,8 +438,8 @@ TEST_F(TImportFixture, DicomDirOfDcmtkImportsTreeEventsAndImages)
     }
     std::string output;
     int exitCode = -1;
-    ASSERT_TRUE(RunTool({"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG"},
-                        output, exitCode));
+    ASSERT_TRUE(testprocess::RunProgram(
+        {"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG"}, output, exitCode));
     ASSERT_EQ(exitCode, 0) << output;
     dialog.SelectionXml = DicomDirXml();
     dialog.PerformImport();
@@ -592,7 +592,7 @@ TEST(DcmDirMedia, ExportTypesWithTheRealSaverMakeADicomDirThatDcmtkReads)
 
     std::string output;
     int exitCode = -1;
-    if (RunTool({"dcmdump", folder / "DICOMDIR"}, output, exitCode)) {
+    if (testprocess::RunProgram({"dcmdump", folder / "DICOMDIR"}, output, exitCode)) {
         EXPECT_EQ(exitCode, 0);
         EXPECT_NE(output.find("SR DOCUMENT"), std::string::npos);
         EXPECT_NE(output.find("PRESENTATION"), std::string::npos);
@@ -600,8 +600,9 @@ TEST(DcmDirMedia, ExportTypesWithTheRealSaverMakeADicomDirThatDcmtkReads)
     TFileSpec more;
     more.SopUid += ".77";
     ASSERT_TRUE(WriteDicomFile(folder / "MORE/IM000001", more));
-    if (RunTool({"dcmmkdir", "+A", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "MORE/IM000001"},
-                output, exitCode)) {
+    if (testprocess::RunProgram(
+            {"dcmmkdir", "+A", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "MORE/IM000001"}, output,
+            exitCode)) {
         EXPECT_EQ(exitCode, 0) << output;
     }
 }

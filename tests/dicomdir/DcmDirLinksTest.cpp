@@ -43,9 +43,9 @@ std::string MakeDicomDir(const TTempFolder& folder)
     EXPECT_TRUE(WriteDicomFile(folder / "IMG/IM3", other));
     std::string output;
     int exitCode = -1;
-    EXPECT_TRUE(RunTool({"dcmmkdir", "--quiet", "+I", "+D", folder / "DICOMDIR", "+id", folder.Path().string(),
-                         "IMG/IM1", "IMG/IM2", "IMG/IM3"},
-                        output, exitCode))
+    EXPECT_TRUE(testprocess::RunProgram({"dcmmkdir", "--quiet", "+I", "+D", folder / "DICOMDIR", "+id",
+                                         folder.Path().string(), "IMG/IM1", "IMG/IM2", "IMG/IM3"},
+                                        output, exitCode))
         << "dcmmkdir is missing";
     EXPECT_EQ(exitCode, 0) << output;
     return folder / "DICOMDIR";

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/process/ProgramRun.h"
+
 namespace dcmdirtest {
 
 struct TFileSpec {
@@ -92,9 +94,5 @@ public:
 private:
     std::filesystem::path m_Path;
 };
-
-// The output of a shell-free run of a program, or false when it is missing.
-bool RunTool(const std::vector<std::string>& argv, std::string& output, int& exitCode);
-bool HasTool(const std::string& name);
 
 }  // namespace dcmdirtest

@@ -212,7 +212,7 @@ TEST(DcmDirWriter, LeafTypesBySopClassAndUnreadableFilesReported)
 
 TEST(DcmDirWriter, DcmtkToolsReadAndExtendIt)
 {
-    if (!HasTool("dcmdump") || !HasTool("dcmmkdir"))
+    if (!testprocess::HasProgram("dcmdump") || !testprocess::HasProgram("dcmmkdir"))
         GTEST_SKIP() << "dcmdump or dcmmkdir (Debian package dcmtk) is not installed";
     TTempFolder folder;
     TFileSpec spec;
@@ -221,7 +221,7 @@ TEST(DcmDirWriter, DcmtkToolsReadAndExtendIt)
     ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "IMG/IM1"}), errors));
     std::string output;
     int exitCode = -1;
-    ASSERT_TRUE(RunTool({"dcmdump", folder / "DICOMDIR"}, output, exitCode));
+    ASSERT_TRUE(testprocess::RunProgram({"dcmdump", folder / "DICOMDIR"}, output, exitCode));
     EXPECT_EQ(exitCode, 0) << output;
     EXPECT_NE(output.find("OSTREL_DICOMDIR"), std::string::npos);
     EXPECT_NE(output.find("IMG\\IM1"), std::string::npos);
@@ -232,8 +232,9 @@ TEST(DcmDirWriter, DcmtkToolsReadAndExtendIt)
     more.InstanceNumber = "2";
     ASSERT_TRUE(WriteDicomFile(folder / "IMG/IM2", more));
     const std::string cwd = std::filesystem::current_path().string();
-    ASSERT_TRUE(RunTool({"dcmmkdir", "+A", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG/IM2"},
-                        output, exitCode));
+    ASSERT_TRUE(testprocess::RunProgram(
+        {"dcmmkdir", "+A", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG/IM2"}, output,
+        exitCode));
     EXPECT_EQ(exitCode, 0) << output;
     TWrittenDir dir(folder / "DICOMDIR");
     EXPECT_EQ(dir.Root().getSub(0)->getSub(0)->getSub(0)->cardSub(), 2u);
@@ -321,13 +322,13 @@ TEST(DcmDirWriter, RecordsKeepTheSetOfTheirFileAndReadBackAsUtf8)
     EXPECT_NE(xml.find("M\xc3\xbcller^Zo\xc3\xab"), std::string::npos) << xml;
     EXPECT_NE(xml.find("\xce\x94\xce\xb9\xce\xbf\xce\xbd\xcf\x85\xcf\x83\xce\xb9\xce\xbf\xcf\x82"), std::string::npos);
     // dicom3tools' checker finds nothing wrong with the records' texts.
-    if (!HasTool("dciodvfy")) {
+    if (!testprocess::HasProgram("dciodvfy")) {
         std::cout << "[ SKIPPED ] dciodvfy (Debian package dicom3tools) is not installed: DICOMDIR not checked\n";
         return;
     }
     std::string report;
     int exitCode = -1;
-    ASSERT_TRUE(RunTool({"dciodvfy", folder / "DICOMDIR"}, report, exitCode));
+    ASSERT_TRUE(testprocess::RunProgram({"dciodvfy", folder / "DICOMDIR"}, report, exitCode));
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);)
         EXPECT_NE(line.rfind("Error", 0), 0u) << line;

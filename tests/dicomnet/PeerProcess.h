@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/process/ProgramRun.h"
+
 namespace peertest {
 
 inline std::string FindTool(const std::string& name)
@@ -152,22 +154,11 @@ private:
     pid_t Pid = -1;
 };
 
-// Runs a program to its end; its output in out. Exit code, or -1.
+// Runs a program to its end (no shell); its output in out. Exit code, or -1.
 inline int RunTool(const std::vector<std::string>& argv, std::string& out)
 {
-    std::string command;
-    for (const auto& a : argv)
-        command += "'" + a + "' ";
-    command += "2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    out.clear();
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int exitCode = -1;
+    return testprocess::RunProgram(argv, out, exitCode) ? exitCode : -1;
 }
 
 }  // namespace peertest

@@ -7,20 +7,15 @@
 #include <fstream>
 #include <iostream>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
 #include "support/dicom/DicomFixtures.h"
+#include "support/process/ProgramRun.h"
 #include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomXmlLookup.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,37 +54,6 @@ const std::vector<TCharsetCase>& CharsetCases()
     return cases;
 }
 
-// Runs a program (argument vector, no shell); false when it could not be
-// started or did not end with 0.
-bool RunCharsetTool(const std::vector<std::string>& argv, std::string& output)
-{
-    dicomtest::TempFolder folder;
-    const std::string outFile = folder.File("tool.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(outFile);
-    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool HasCharsetTool(const char* name)
-{
-    return ::access((std::string("/usr/bin/") + name).c_str(), X_OK) == 0;
-}
-
 std::string RawValue(DcmItem& item, const DcmTagKey& tag)
 {
     OFString value;
@@ -117,7 +81,8 @@ std::string NameAfterDcmconvUtf8(const std::string& path, const dicomtest::TempF
 {
     const std::string converted = folder.File("u8.dcm");
     std::string output;
-    if (!RunCharsetTool({"dcmconv", "+U8", path, converted}, output) &&
+    int exitCode = -1;
+    if (!(testprocess::RunProgram({"dcmconv", "+U8", path, converted}, output, exitCode) && exitCode == 0) &&
         output.find("not supported by the utilized character set conversion library") != std::string::npos) {
         std::cout << "[   NOTE   ] dcmconv: " << output.substr(0, output.find('\n')) << "\n";
         return "unsupported";
@@ -133,7 +98,7 @@ std::string NameAfterDcmconvUtf8(const std::string& path, const dicomtest::TempF
 
 TEST(DicomCharacterSet, NamesOfEverySetReadAsDcmconvDecodesThem)
 {
-    const bool haveDcmconv = HasCharsetTool("dcmconv");
+    const bool haveDcmconv = testprocess::HasProgram("dcmconv");
     for (const TCharsetCase& entry : CharsetCases()) {
         SCOPED_TRACE(entry.name);
         dicomtest::TempFolder folder;
@@ -221,7 +186,7 @@ TEST(DicomCharacterSet, ChoiceOfTheSetToWrite)
 
 TEST(DicomCharacterSet, WrittenNamesHoldWhatTheyDeclareAsDcmconvReadsThem)
 {
-    const bool haveDcmconv = HasCharsetTool("dcmconv");
+    const bool haveDcmconv = testprocess::HasProgram("dcmconv");
     std::vector<std::string> names;
     for (const TCharsetCase& entry : CharsetCases())
         names.push_back(entry.utf8);
