@@ -15,6 +15,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
+#include "support/process/ProgramRun.h"
 #include "container/HandlerFixture.h"
 #include "database/ExportParams.h"
 #include "dicomconv/DcmDataUtils.h"
@@ -146,25 +147,12 @@ CSafePtr<CImage> Colour(unsigned width, unsigned height, unsigned seed)
     return image;
 }
 
-std::string RunTool(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
-
 // The lines of the verifier's report that name an error.
 std::vector<std::string> VerifierErrors(const fs::path& file)
 {
     std::vector<std::string> errors;
-    const std::string report = RunTool("dciodvfy '" + file.string() + "'");
+    std::string report;
+    testprocess::RunProgram({"dciodvfy", file.string()}, report);
     std::size_t start = 0;
     while (start < report.size()) {
         std::size_t end = report.find('\n', start);
@@ -435,10 +423,12 @@ TEST_P(DicomSeriesExport, EveryFilePassesTheVerifierAndKeepsItsPixels)
     std::vector<std::vector<unsigned char>> read;
     for (const fs::path& file : files) {
         EXPECT_EQ(VerifierErrors(file), std::vector<std::string>()) << file;
-        EXPECT_NE(RunTool("dcmdump '" + file.string() + "' >/dev/null; echo rc=$?").find("rc=0"), std::string::npos);
-        EXPECT_NE(RunTool("dcm2pnm '" + file.string() + "' '" + (root / "x.pnm").string() + "'; echo rc=$?").find("rc=0"),
-                  std::string::npos)
-            << file;
+        std::string output;
+        int exitCode = -1;
+        EXPECT_TRUE(testprocess::RunProgram({"dcmdump", file.string()}, output, exitCode) && exitCode == 0) << output;
+        EXPECT_TRUE(testprocess::RunProgram({"dcm2pnm", file.string(), (root / "x.pnm").string()}, output, exitCode) &&
+                    exitCode == 0)
+            << file << ": " << output;
         unsigned short bits = 0, samples = 0;
         long frames = 0;
         const std::vector<unsigned char> pixels = DicomPixels(file, bits, samples, frames);
