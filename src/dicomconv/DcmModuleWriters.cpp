@@ -131,8 +131,8 @@ void TDcmDataUtils::WritePatientModule(TDcmDataUtilsTaskInfo& task) const
     // program reads the patient back as the same record; an anonymised
     // export carries no key to the patient.
     const bool anonymize = (task.Options & dcoAnonymize) != 0;
-    WritePatientGuidTag(Target(task), anonymize || !task.Patient ? std::string()
-                                                                  : task.Patient->GetDcmRecordGuidText());
+    WritePatientGuidTag(Target(task),
+                        anonymize || !task.Patient ? std::string() : task.Patient->GetDcmRecordGuidText());
     for (TDicomTag tag :
          {TDicomTag(0x0010, 0x0010), TDicomTag(0x0010, 0x0020), TDicomTag(0x0010, 0x0030), TDicomTag(0x0010, 0x0040)})
         EnsureTag(task, tag);

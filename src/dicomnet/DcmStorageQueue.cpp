@@ -255,8 +255,8 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
     // Each data set is freed once it is answered: its pixels were read from
     // the pixel file for the send, and the next object reuses the memory.
     const TDcmNetStatus status = DcmtkStoreDatasets(
-        Config(), tasks.front().Node, pointers, statuses, nullptr,
-        [&datasets](std::size_t i) { datasets[i].reset(); }, &refusals);
+        Config(), tasks.front().Node, pointers, statuses, nullptr, [&datasets](std::size_t i) { datasets[i].reset(); },
+        &refusals);
     if (!status.Ok && OnError)
         OnError("Images could not be stored.", status.Details);
     bool anyDelivered = false;

@@ -274,8 +274,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
 
 TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNode& node,
                                  const std::vector<DcmDataset*>& datasets, std::vector<int>& statuses,
-                                 const std::atomic<bool>* cancelled,
-                                 const std::function<void(std::size_t)>& answered,
+                                 const std::atomic<bool>* cancelled, const std::function<void(std::size_t)>& answered,
                                  std::vector<std::string>* statusDetails)
 {
     statuses.assign(datasets.size(), -1);

@@ -609,7 +609,8 @@ TEST_F(DcmImageCreationTest, ThePatientGuidTravelsInThePrivateBlockNotAsAnOtherP
     };
     for (const Case& c : {Case{"plain export", 0, true}, Case{"anonymised export", dcoAnonymize, false}}) {
         SCOPED_TRACE(c.what);
-        CSafePtr<CImage> image = MakeImage(8, 6, 1, 12, 2, CImage::TypeGrey, [](unsigned, unsigned i) { return int(i); });
+        CSafePtr<CImage> image =
+            MakeImage(8, 6, 1, 12, 2, CImage::TypeGrey, [](unsigned, unsigned i) { return int(i); });
         SetImageModality(image->info, rqitCephalo);
         SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
         utils.SetImageTypeExportType(rqitCephalo, 1);
@@ -640,7 +641,8 @@ TEST_F(DcmImageCreationTest, ThePatientGuidTravelsInThePrivateBlockNotAsAnOtherP
                     block = element;
             ASSERT_NE(block, 0);
             DcmElement* element = nullptr;
-            ASSERT_TRUE(data.findAndGetElement(DcmTagKey(0x000D, static_cast<Uint16>(block << 8 | 0x01)), element).good());
+            ASSERT_TRUE(
+                data.findAndGetElement(DcmTagKey(0x000D, static_cast<Uint16>(block << 8 | 0x01)), element).good());
             EXPECT_EQ(element->getVR(), EVR_LO);
             element->getOFString(value, 0);
             EXPECT_EQ(std::string(value.c_str()), guidText);

@@ -61,7 +61,8 @@ TEST(DcmNetRefusal, ARejectedAssociationSaysWhyFromTheOneRequestItRejected)
         const TDcmNetStatus status = attempt.run(config, {"PEER", "127.0.0.1", port});
         EXPECT_FALSE(status.Ok) << attempt.what;
         EXPECT_NE(status.Details.find("Association"), std::string::npos) << attempt.what << ": " << status.Details;
-        EXPECT_NE(status.Details.find("Rejected Permanent"), std::string::npos) << attempt.what << ": " << status.Details;
+        EXPECT_NE(status.Details.find("Rejected Permanent"), std::string::npos)
+            << attempt.what << ": " << status.Details;
         EXPECT_NE(status.Details.find("Service User"), std::string::npos) << attempt.what << ": " << status.Details;
         // The peer logs each association it refuses; the connection that
         // only probed its port carried no request and is logged as a failed

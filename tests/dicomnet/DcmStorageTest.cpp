@@ -646,7 +646,8 @@ TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
         for (const std::string& refusal : refusals) {
             EXPECT_EQ(refusal.rfind("The storage destination refused an image. C-STORE status 0xA700 (", 0), 0u)
                 << refusal;
-            EXPECT_NE(refusal.find("Refused: OutOfResources): object larger than 65536 bytes"), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("Refused: OutOfResources): object larger than 65536 bytes"), std::string::npos)
+                << refusal;
         }
     }
     scp.Stop();

@@ -51,20 +51,31 @@ std::string EncodeFile(DcmFileFormat& file, OFCondition& status)
 
 // Puts the image XML (without saved_frames and dicom_data) into this
 // edition's private element of the working item; the other edition's block
-// goes.
+// goes, and the patient GUID it held (element 01) moves into this edition's
+// block, so that no element of the block is left without its creator.
 void EmbedImageXml(const tDicomNodePtr& item, CImage* image)
 {
     const std::string other = GetOtherPrivateCreatorCode();
     tDicomNodePtr otherElement = FindPrivateDicomTag(item, 0x000D, 0x00, other);
+    tDicomNodePtr otherGuid = FindPrivateDicomTag(item, 0x000D, 0x01, other);
     tDicomNodePtr otherCreator = FindPrivateCreatorTag(item, 0x000D, other);
+    const std::string carriedGuid = otherGuid.IsValid() ? otherGuid->GetValue() : std::string();
     if (otherElement.IsValid())
         item->RemoveNode(otherElement);
+    if (otherGuid.IsValid())
+        item->RemoveNode(otherGuid);
     if (otherCreator.IsValid())
         item->RemoveNode(otherCreator);
 
     const std::string own = GetOwnPrivateCreatorCode();
     if (!GetOrAddPrivateCreatorTag(item, 0x000D, own).IsValid())
         return;
+    if (!carriedGuid.empty() && !FindPrivateDicomTag(item, 0x000D, 0x01, own).IsValid()) {
+        tDicomNodePtr guid = GetOrAddPrivateDicomTag(item, 0x000D, 0x01, own);
+        guid->SetCDataText(carriedGuid);
+        guid->AttributeValueRef("vr") = "LO";
+        guid->SetModified(true);
+    }
     tDicomNodePtr element = GetOrAddPrivateDicomTag(item, 0x000D, 0x00, own);
     tDicomNodePtr xml(new CXmlTreeNode(*image->GetInfoForSave()));
     RemoveAttributeChild(GetOrAddElementChild(xml, "general"), "saved_frames");

@@ -479,8 +479,10 @@ TEST(DicomSave, OtherEditionsBlockIsReadAndReplaced)
 {
     TempFolder folder;
     const std::string xml = "<image><general><Attribute name=\"origin\">other</Attribute></general></image>";
+    const char* const guid = "3c2b1a09-8f7e-4d6c-9b5a-4a3b2c1d0e9f";
     const std::string path = Write(folder, "other.dcm", ImageSpec(), [&](DcmDataset& d) {
-        AddPrivateBlock(d, 0x000D, 0x10, "OSTREL_PRIVATE_IDENT_CODE", xml);
+        AddPrivateBlock(d, 0x000D, 0x11, "OSTREL_PRIVATE_IDENT_CODE", xml);
+        d.putAndInsertString(DcmTag(0x000D, 0x1101, EVR_LO), guid);  // the patient's GUID
     });
     EditionScope edition(true);
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
@@ -497,6 +499,11 @@ TEST(DicomSave, OtherEditionsBlockIsReadAndReplaced)
     EXPECT_EQ(std::string(creator.c_str()), "QUENTAR_PRIVATE_IDENT_CODE");
     EXPECT_FALSE(file->getDataset()->tagExists(DcmTagKey(0x000D, 0x0011)));
     EXPECT_EQ(LoadDicomImage(saved.c_str())->info->GetChild("general", 0)->GetAttributeChildValue("origin"), "other");
+    // The patient GUID stays with the block, under this edition's creator.
+    OFString carried;
+    EXPECT_TRUE(file->getDataset()->findAndGetOFString(DcmTagKey(0x000D, 0x1001), carried).good());
+    EXPECT_EQ(std::string(carried.c_str()), guid);
+    EXPECT_FALSE(file->getDataset()->tagExists(DcmTagKey(0x000D, 0x1101)));
 }
 
 TEST(DicomSave, Failures)
