@@ -8,7 +8,6 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmnet/assoc.h"
 #include "dcmtk/dcmnet/diutil.h"
-#include "dcmtk/dcmnet/scu.h"
 
 namespace {
 
@@ -30,21 +29,6 @@ std::string RejectionOnOneLine(const OFString& text)
     return line;
 }
 
-// DcmSCU keeps its association parameters to itself, and after a rejection
-// they hold the peer's result, source and reason, which the class only
-// writes to its debug log. The pointer to that member is named in an
-// explicit instantiation, the one place where the language does not check
-// access; a changed member makes this fail to compile rather than misread.
-struct QlScuParametersKey {
-    using Member = T_ASC_Parameters* DcmSCU::*;
-    friend Member QlScuParametersOf(QlScuParametersKey);
-};
-template <typename Key, typename Key::Member Pointer>
-struct QlScuParametersGrant {
-    friend typename Key::Member QlScuParametersOf(Key) { return Pointer; }
-};
-template struct QlScuParametersGrant<QlScuParametersKey, &DcmSCU::m_params>;
-
 std::string PrintedRejection(T_ASC_Parameters* params)
 {
     T_ASC_RejectParameters reject;
@@ -56,7 +40,6 @@ std::string PrintedRejection(T_ASC_Parameters* params)
 
 }  // namespace
 
-std::string DescribeScuRejection(DcmSCU& scu) { return PrintedRejection(scu.*QlScuParametersOf(QlScuParametersKey{})); }
 
 std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TDcmNetNode& node,
                                          const std::string& sopClass)

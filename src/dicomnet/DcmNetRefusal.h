@@ -9,18 +9,12 @@
 #include "dicomnet/DcmNetConfig.h"
 
 class DcmDataset;
-class DcmSCU;
-
-// The rejection that the SCU's last association request received, as one
-// line ("Rejected Permanent, Service User, Called AE Title Not Recognized");
-// "" when there is none to read. Read from the request's own parameters
-// right after negotiateAssociation failed with DUL_ASSOCIATIONREJECTED.
-std::string DescribeScuRejection(DcmSCU& scu);
 
 // Asks the node for an association for the SOP class once more and answers
-// the rejection it gives as one line (as above); "" when it accepts or cannot
-// be reached. Only for front ends whose toolkit class drops the rejected
-// request's parameters (the print SCU's message handler), to say why.
+// the rejection it gives as one line ("Rejected Permanent, Service User,
+// Called AE Title Not Recognized"); "" when it accepts or cannot be reached.
+// For the front ends whose toolkit class keeps the rejected request's
+// parameters to itself, to say why.
 std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TDcmNetNode& node,
                                          const std::string& sopClass);
 

@@ -137,13 +137,15 @@ OFList<OFString> DefaultSyntaxes()
 
 TDcmNetStatus Fail(const std::string& what, const OFCondition& cond) { return {false, what + ": " + cond.text()}; }
 
-// A rejected association says why: the peer's result, source and reason,
-// as the rejection of this very request carried them.
-TDcmNetStatus FailAssociation(DcmSCU& scu, const OFCondition& cond)
+// A rejected association says why: the peer's result, source and reason.
+// DcmSCU keeps the rejected request's parameters to itself, so one more
+// plain request to the node reads them (only on this error path).
+TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
+                              const OFCondition& cond)
 {
     TDcmNetStatus status = Fail("Association", cond);
     if (cond == DUL_ASSOCIATIONREJECTED) {
-        const std::string why = DescribeScuRejection(scu);
+        const std::string why = DescribeAssociationRejection(config, node, sopClass);
         if (!why.empty())
             status.Details += " (" + why + ")";
     }
@@ -262,7 +264,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(scu, cond);
+        return FailAssociation(config, node, UID_VerificationSOPClass, cond);
     cond = scu.sendECHORequest(0);
     if (cond.bad()) {
         scu.abortAssociation();
@@ -300,7 +302,7 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         return Fail("Network", cond);
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(scu, cond);
+        return FailAssociation(config, node, classes.empty() ? std::string() : classes.front(), cond);
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         if (Cancelled(cancelled)) {
             scu.abortAssociation();
@@ -353,7 +355,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(scu, cond);
+        return FailAssociation(config, node, sopClass, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
@@ -396,7 +398,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(scu, cond);
+        return FailAssociation(config, node, sopClass, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
