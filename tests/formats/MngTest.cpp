@@ -184,6 +184,17 @@ TEST(Mng, ForeignAndDamagedFiles)
     texts.insert(texts.begin() + 2, Chunk{"tEXt", std::string("Title\0x", 7)});
     WriteBytes(path, Serialise(texts));
     EXPECT_EQ(LoadMngInfo(path.c_str()), ChunksOf(ReadBytes(path))[3].data.substr(12));
+    // The last frame's IEND turned into a chunk of unknown type, after the
+    // TERM chunk the writer puts behind MHDR: refused cleanly (the library
+    // asked for a clock here, the file is read and never played).
+    auto unended = chunks;
+    for (auto c = unended.rbegin(); c != unended.rend(); ++c)
+        if (c->type == "IEND") {
+            c->type = std::string(4, '\xFF');
+            break;
+        }
+    WriteBytes(path, Serialise(unended));
+    EXPECT_NE(ErrorOf<eMngFileExcpt>([&] { LoadMngImage(path.c_str()); }), 0u);
     // Signature, missing file.
     WriteBytes(path, "not an mng");
     EXPECT_EQ(ErrorOf<eMngFileExcpt>([&] { LoadMngImage(path.c_str()); }, &message), Err(0, kMngErrNotMng));

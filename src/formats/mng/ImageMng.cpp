@@ -3,6 +3,9 @@
 // The chunk-level interface of the library: reading, writing, stored chunks.
 #define MNG_SUPPORT_READ
 #define MNG_SUPPORT_WRITE
+// The shared library is built with display support and calls its clock
+// callbacks while reading; their setters are declared with it.
+#define MNG_SUPPORT_DISPLAY
 #define MNG_ACCESS_CHUNKS
 #define MNG_STORE_CHUNKS
 #define MNG_USE_SO
@@ -153,6 +156,12 @@ void Check(sMngContext& context, mng_retcode result)
     if (result != MNG_NOERROR || context.failed) ThrowMngLibrary(context, result);
 }
 
+// The file is read, never played; but a TERM chunk makes the library ask
+// for the clock while it reads, and it calls the clock callbacks without
+// checking that they are set.
+extern "C" mng_uint32 MNG_DECL MngTickCount(mng_handle) { return 0; }
+extern "C" mng_bool MNG_DECL MngSetTimer(mng_handle, mng_uint32) { return MNG_TRUE; }
+
 void CreateHandle(sMngContext& context, bool reading)
 {
     context.handle = mng_initialize(&context, MngMemAlloc, MngMemFree, MNG_NULL);
@@ -162,6 +171,10 @@ void CreateHandle(sMngContext& context, bool reading)
     Check(context, mng_setcb_openstream(context.handle, MngOpenStream));
     Check(context, reading ? mng_setcb_readdata(context.handle, MngReadData)
                            : mng_setcb_writedata(context.handle, MngWriteData));
+    if (reading) {
+        Check(context, mng_setcb_gettickcount(context.handle, MngTickCount));
+        Check(context, mng_setcb_settimer(context.handle, MngSetTimer));
+    }
 }
 
 extern "C" mng_bool MNG_DECL CollectChunk(mng_handle handle, mng_handle chunk, mng_chunkid id, mng_uint32)
