@@ -413,6 +413,7 @@ const DepthFile kDepthFiles[] = {
     {"DarkSixteenBit", 16, SAMPLEFORMAT_UINT, 0, 100, 3, 16},
     {"TwelveInSixteenDeclared", 16, SAMPLEFORMAT_UINT, 4095, 100, 60, 12},
     {"MaximumThatIsNoDepth", 16, SAMPLEFORMAT_UINT, 1000, 100, 10, 16},
+    {"EightBitMaximumInSixteenBitSamples", 16, SAMPLEFORMAT_UINT, 255, 0, 3, 16},
     {"SignedEightBit", 8, SAMPLEFORMAT_INT, 0, -32, 1, 8},
     {"SignedSixteenBit", 16, SAMPLEFORMAT_INT, 0, -3000, 97, 16},
 };

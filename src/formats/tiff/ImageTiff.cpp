@@ -192,7 +192,9 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     if (TIFFGetField(tif, TIFFTAG_MAXSAMPLEVALUE, &maximum) && maximum != 0 && ((maximum + 1u) & maximum) == 0) {
         unsigned n = 0;
         while ((1u << n) - 1 < maximum) ++n;
-        if (n < d.bits) d.significantBits = static_cast<std::uint16_t>(n);
+        // Eight bits or fewer in 16-bit samples would change the size of a
+        // sample in the picture: the samples keep their 16-bit size then.
+        if (n < d.bits && (d.bits <= 8 || n > 8)) d.significantBits = static_cast<std::uint16_t>(n);
     }
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.length);
