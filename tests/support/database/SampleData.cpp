@@ -267,6 +267,13 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                               (spansSeries ? series[s].GroupIndex : 0) + static_cast<int>(k),
                               spansSeries ? series[s].GroupCount : static_cast<int>(series[s].Images.size()));
             }
+            if (!series[s].CenterLayerDistance.empty()) {
+                tXmlTreeNodePtr device = xml->GetChild("device_data");
+                if (!device.Get()) {
+                    device = xml->GetChildAt(xml->AppendChild("device_data"));
+                }
+                device->SetAttributeChildValue("center_layer_distance", series[s].CenterLayerDistance);
+            }
             SetExportTypeText(xml, "patient");
             for (std::size_t j = 0; j < series.size(); ++j) {
                 tXmlTreeNodePtr entry = AddExportedEntry(xml, j == s, ImageTypeToText(series[j].Modality),

@@ -35,6 +35,9 @@ struct ExportSeries {
     // series' own pictures alone).
     int GroupIndex = -1;
     int GroupCount = -1;
+    // The layer's centre-layer distance in millimetres (a multilayer
+    // panorama's layers each carry theirs); empty: none written.
+    std::string CenterLayerDistance;
     std::string Extension = ".d32";  // ".jpg" for colour pictures
 };
 ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<CImage>>& images,
