@@ -83,6 +83,12 @@ public:
                             const CSafePtr<CStudy>& study);
     // An image stack: one file per picture, each an entry of its own.
     void WriteImageStack(const std::string& baseName, ExportSeries& series);
+    // The layers of a multilayer panorama exported one file per layer, as
+    // the stack window writes their unchanged data: each file is named
+    // after its layer's distance (baseName_+3.d32), lists every layer in
+    // its "image_stack" index (its own as the current series, with its
+    // series record) and carries the group, its place in it and its depth.
+    void WriteLayerStackExport(const std::string& baseName, std::vector<ExportSeries>& layers);
     // A full-mouth-series export: one single-picture series per slot.
     void WriteFmsExport(const std::string& baseName, std::vector<ExportSeries>& series, const ExportFms& fms,
                         const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study);
