@@ -78,6 +78,12 @@ protected:
         const Rect& w = viewer.documentWindow;
         return {w.x + 20, w.y + 3, std::min(w.w - 90, 420), 17};
     }
+    // The picture once it differs from before (or the time is over) and is still.
+    Shot ImageAfterChange(const Shot& before)
+    {
+        viewer.session.WaitChange(before, 10000, 200);
+        return viewer.ImageShot();
+    }
     // One wheel notch over the picture; waits until the caption shows another layer.
     testing::AssertionResult WheelToNextLayer(int clicks, Shot& caption)
     {
@@ -132,7 +138,7 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     Shot caption;
     ASSERT_TRUE(WheelToNextLayer(-1, caption));
     captions.push_back(caption);
-    const Shot nextLayer = viewer.ImageShot();
+    const Shot nextLayer = ImageAfterChange(middle);
     viewer.Save("stack-next-layer");
     EXPECT_GT(StackShotChange(middle, nextLayer), 0.05) << "the next layer shows the same picture";
     ASSERT_TRUE(WheelToNextLayer(-1, caption));
@@ -149,7 +155,7 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
         ASSERT_TRUE(WheelToNextLayer(1, caption)) << "notch " << i;
         captions.push_back(caption);
         if (i == 2) {
-            secondLayerBefore = viewer.ImageShot();
+            secondLayerBefore = ImageAfterChange(middle);
         }
     }
     viewer.Save("stack-first-layer");
@@ -171,10 +177,10 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     auto control = viewer.ToolWindow("Image control");
     ASSERT_TRUE(control) << "no Image control window" << viewer.Output();
     const Rect g = control->geometry;
-    const Shot firstLayer = viewer.ImageShot();
+    const Shot firstLayer = ImageAfterChange(secondLayerBefore);
     viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
     viewer.ParkPointer();
-    const Shot brighter = viewer.ImageShot();
+    const Shot brighter = ImageAfterChange(firstLayer);
     viewer.Save("stack-windowed");
     EXPECT_GT(StackShotChange(firstLayer, brighter), 0.10) << "the Image control window did not reach the shown layer";
     EXPECT_GT(MeanGray(brighter), MeanGray(firstLayer) + 2.0) << "the shown layer did not get brighter";
@@ -182,7 +188,7 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     // The next layer down takes that windowing along: brighter than it was.
     ASSERT_TRUE(WheelToNextLayer(-1, caption));
     EXPECT_TRUE(Equal(caption, captions[5])) << "not the second layer";
-    const Shot secondLayer = viewer.ImageShot();
+    const Shot secondLayer = ImageAfterChange(brighter);
     EXPECT_GT(MeanGray(secondLayer), MeanGray(secondLayerBefore) + 2.0)
         << "the windowing stayed behind on the first layer";
 
@@ -190,7 +196,7 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     // its contrast.
     viewer.session.Drag({g.x + 85, g.y + 80}, {g.x + 85, g.y + 30}, 1, 16);
     viewer.ParkPointer();
-    const Shot contrast = viewer.ImageShot();
+    const Shot contrast = ImageAfterChange(secondLayer);
     viewer.Save("stack-second-layer-windowed");
     EXPECT_GT(StackShotChange(secondLayer, contrast), 0.05) << "the Image control window still windows the hidden layer";
 }
