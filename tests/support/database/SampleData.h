@@ -130,7 +130,8 @@ struct SampleFolderSummary {
 // "Marchetti, Elena" (a 2900 x 1400 12-bit panorama, four 1600 x 1200 12-bit
 // intraorals, a cephalometric picture and an RGB photograph), "Novak, Tomas"
 // (a full-mouth series of ten intraorals and a panorama) and "Okafor, Sara"
-// (a five-layer panorama stack and an intraoral).
+// (a five-layer panorama stack, each layer with its centre-layer distance,
+// and an intraoral).
 SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder);
 
 // A small folder of every export kind: three patients exported whole (with
