@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,6 +206,93 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     EXPECT_EQ(area->subWindowList().size(), 1);
     EXPECT_EQ(stack->GetItemCount(), 3);
     qttest::SaveScreenshot(&form, "panoramic_stack_end_to_end");
+}
+
+// The multilayer button of a gathered stack puts each layer into a window of
+// its own: one window per layer, each captioned with its depth and windowed
+// as the layer that showed; the button gathers them again.
+TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKeepTheWindowing)
+{
+    qttest::EnsureQtApplication();
+    RegisterAllImageFormats();
+    const fs::path images = MultilayerPatientFolder();
+    const fs::path program = apptest::ProgramFolder("ql-stack-");
+    CFakeMessages messages;
+    TRQMainFormOptions options;
+    options.ProgramFolder = program.string() + "/";
+    options.Parameters = {"-p" + images.string()};
+    options.Messages = &messages;
+    options.FillCreators = FillViewerCreators;
+    CModalWatcher watcher;
+    watcher.handlers.push_back(apptest::OpenPatientFromSearch());
+    watcher.handlers.push_back([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
+        if (!dialog) {
+            return false;
+        }
+        dialog->Button(rqbClose)->click();
+        return true;
+    });
+    TFormMain form(options);
+    ASSERT_FALSE(form.StartupFailed());
+    form.resize(1200, 800);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
+    ASSERT_TRUE(form.StartEnded());
+    TRQComponentContainer* container = form.GetContainer();
+    auto* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
+
+    CSafePtr<CImageSeries> middle = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>& one) {
+        std::string guid;
+        int index = -1, count = 0;
+        return one->GetImageCount() > 0 && GetImageGroup(one->GetImageInfo(0), guid, index, count) && index == 1;
+    });
+    ASSERT_TRUE(middle.Get());
+    IRQDocumentForm* opened = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(middle, &opened));
+    auto* stack = dynamic_cast<TRQImageStackForm*>(opened);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->GetItemCount(), 3);
+    TRQCustomImageInterface* shown = stack->GetCustomImageInterface();
+    ASSERT_NE(shown, nullptr);
+    shown->SetBrightness(shown->GetBrightness() + 20);
+    shown->Update();
+    const int brightness = shown->GetBrightness();
+
+    // Split: three windows of one layer each, under three captions.
+    ASSERT_TRUE(container->ExecuteActionByName("ActionToggleImageGroupViewMode", true));
+    QApplication::processEvents();
+    std::vector<TRQImageStackForm*> windows;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            windows = StackWindows(area);
+            return windows.size() == 3;
+        },
+        30000))
+        << windows.size() << " windows";
+    std::vector<std::string> captions;
+    for (TRQImageStackForm* window : windows) {
+        ASSERT_EQ(window->GetItemCount(), 1);
+        EXPECT_EQ(window->GetImageGroupViewMode(), 0);
+        captions.push_back(window->windowTitle().left(21).toStdString());
+        ASSERT_NE(window->GetCustomImageInterface(), nullptr);
+        EXPECT_EQ(window->GetCustomImageInterface()->GetBrightness(), brightness) << captions.back();
+    }
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Panoramic image (+0.0", "Panoramic image (+4.0",
+                                                  "Panoramic image (-4.0"}));
+    // The window that kept its layer is the active one.
+    ASSERT_EQ(dynamic_cast<TRQImageStackForm*>(container->GetFormManager()->GetActiveImageForm()), stack);
+
+    // Gathered again: the other windows' layers move into this one, and
+    // those windows close.
+    ASSERT_TRUE(container->ExecuteActionByName("ActionToggleImageGroupViewMode", true));
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StackWindows(area).size() == 1; }, 30000))
+        << StackWindows(area).size() << " windows";
+    EXPECT_EQ(stack->GetItemCount(), 3);
+    EXPECT_EQ(stack->GetImageGroupViewMode(), 1);
+    EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
 }
 
 #endif
