@@ -292,6 +292,12 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
         << StackWindows(area).size() << " windows";
     EXPECT_EQ(stack->GetItemCount(), 3);
     EXPECT_EQ(stack->GetImageGroupViewMode(), 1);
+    // The tool windows still serve the window, which is still the active one.
+    EXPECT_EQ(dynamic_cast<TRQImageStackForm*>(container->GetFormManager()->GetActiveImageForm()), stack);
+    auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == stack->GetCustomImageInterface(); },
+                                10000));
     EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
 }
 

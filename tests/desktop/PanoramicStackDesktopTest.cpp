@@ -200,3 +200,58 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     viewer.Save("stack-second-layer-windowed");
     EXPECT_GT(StackShotChange(secondLayer, contrast), 0.05) << "the Image control window still windows the hidden layer";
 }
+
+// The multilayer button of the stack window puts each layer into a window of
+// its own (the windows tile the area) and, pressed in one of them, gathers
+// the layers back into that one window.
+TEST_F(PanoramicStack, TheMultilayerButtonSplitsTheLayersIntoWindowsAndGathersThemAgain)
+{
+    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient(kStackPatient));
+    ASSERT_TRUE(viewer.OpenThumbnail(0));
+    const double oneWindow = viewer.DocumentShare();
+    viewer.Save("split-before");
+    // The multilayer button: the toolbar's last button while a stack shows
+    // (Pan is disabled while the image fits the view).
+    std::vector<Rect> buttons = viewer.ToolbarButtons();
+    ASSERT_EQ(buttons.size(), ToolbarActions().size() - DisabledInThisEdition().size()) << viewer.Output();
+    viewer.session.Click(buttons.back().Center());
+    viewer.ParkPointer();
+    double split = 0;
+    EXPECT_TRUE(viewer.session.WaitUntil(
+        [&] {
+            split = viewer.DocumentShare();
+            return split > oneWindow + 0.05;
+        },
+        20000, 300))
+        << "the windows cover " << split << " of the area, one window " << oneWindow;
+    viewer.Save("split-windows");
+
+    // Pressed again (in the window that kept its layer, the active one): one
+    // window again.
+    buttons = viewer.ToolbarButtons();
+    ASSERT_FALSE(buttons.empty());
+    viewer.session.Click(buttons.back().Center());
+    viewer.ParkPointer();
+    double gathered = 1;
+    EXPECT_TRUE(viewer.session.WaitUntil(
+        [&] {
+            gathered = viewer.DocumentShare();
+            return gathered < split - 0.05;
+        },
+        20000, 300))
+        << "the windows still cover " << gathered << " of the area";
+    viewer.Save("gathered-again");
+    // The navigator still shows the picture of the window.
+    auto navigator = viewer.ToolWindow("Navigator");
+    ASSERT_TRUE(navigator) << "no Navigator window" << viewer.Output();
+    double plain = 1;
+    EXPECT_TRUE(viewer.session.WaitUntil(
+        [&] {
+            plain = UniformShare(viewer.session.WaitStable(navigator->geometry, 300, 3000));
+            return plain < 0.8;
+        },
+        10000, 300))
+        << "the navigator shows no picture (" << plain << " of it one colour)" << viewer.Output();
+    EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up";
+}
