@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-using namespace desktop;
+namespace desktop {
 
 namespace {
 
@@ -255,3 +255,5 @@ TEST_F(PanoramicStack, TheMultilayerButtonSplitsTheLayersIntoWindowsAndGathersTh
         << "the navigator shows no picture (" << plain << " of it one colour)" << viewer.Output();
     EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up";
 }
+
+}  // namespace desktop
