@@ -302,3 +302,4 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
 }
 
 #endif
+#undef QL_STACK_END_TO_END
