@@ -325,6 +325,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     BindDocumentAreaEvents();
     if (Container->Components.OptionsDialog) {
         Container->Components.OptionsDialog->LoadSettings();
+        // The viewer shows an image group (the layers of a multilayer
+        // panorama) in one window (mode 1) and offers the button that
+        // switches to one window per image.
+        Container->Components.OptionsDialog->SetStackImageViewMode(1);
+        Container->Components.OptionsDialog->SetShowStackImageViewModeButton(true);
     }
     // The DICOM data dictionary is filled once, before any scan thread reads it.
     if (!EnsureDefaultDcmDictionaryLoaded()) {

@@ -976,6 +976,24 @@ void TRQStackImageDocument::SetTopLeftPixelPosition(int x, int y)
     SyncLayerViewAreas();
 }
 
+TRQCustomImageInterface* TRQStackImageDocument::GetCustomImageInterface()
+{
+    return ActiveView() ? ActiveView()->GetCustomImageInterface() : nullptr;
+}
+
+TRQImageStubInterface* TRQStackImageDocument::GetImageStubInterface()
+{
+    return ActiveView() ? ActiveView()->GetImageStubInterface() : nullptr;
+}
+
+TRQImageStubInterface* TRQStackImageDocument::GetPointedImageStubInterface()
+{
+    const int widest = FindWidestItem();
+    if (!IsValidIndex(widest) || !Items[static_cast<std::size_t>(widest)].View)
+        return nullptr;
+    return Items[static_cast<std::size_t>(widest)].View->GetImageStubInterface();
+}
+
 void TRQStackImageDocument::SetFitToView(bool on)
 {
     if (on == FitMode)

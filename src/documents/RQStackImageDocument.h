@@ -128,6 +128,12 @@ public:
     double GetZoomPercentage() override;
     TRQFormPoint GetTopLeftPixelPosition() override;
     void SetTopLeftPixelPosition(int x, int y) override;
+    // The windowing and tool interfaces are the shown layer's, so the image
+    // control and the mouse tools act on the layer that is seen.
+    TRQCustomImageInterface* GetCustomImageInterface() override;
+    TRQImageStubInterface* GetImageStubInterface() override;
+    // The layer with the widest image answers for the stack.
+    TRQImageStubInterface* GetPointedImageStubInterface() override;
     int GetOriginalFlag() override;
     bool IsGrayscaleImage() override { return true; }
     bool IsCalibrated() override;

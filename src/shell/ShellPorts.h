@@ -311,6 +311,11 @@ public:
     // 0 normal, 1 DICOM, 2 automatic.
     virtual int GetModeSelection() const = 0;
     virtual void SetModeSelection(int mode) = 0;
+    // How panoramic image groups show: 0 one window per image, 1 the
+    // group's images in one window; and whether the toolbar offers the
+    // button that switches between the two.
+    virtual void SetStackImageViewMode(int mode) { (void)mode; }
+    virtual void SetShowStackImageViewModeButton(bool show) { (void)show; }
     virtual bool GetHIPAAMode() const = 0;
     virtual bool GetShowImageFolder() const = 0;
     virtual int GetIgnoreImageBorderWidth() const = 0;

@@ -337,6 +337,11 @@ TEST(MainWindowOpening, ImageGroupInIndividualModeOpensItsOwnLayerAndGathersOnTo
     form.show();
     ASSERT_TRUE(WaitForStart(form));
     TRQComponentContainer* container = form.GetContainer();
+    // The viewer starts with groups in one window; the options switch it to
+    // one window per image.
+    ASSERT_EQ(container->GetFormManager()->StackImageViewMode, 1);
+    ASSERT_NE(container->Components.OptionsDialog, nullptr);
+    container->Components.OptionsDialog->SetStackImageViewMode(0);
     ASSERT_EQ(container->GetFormManager()->StackImageViewMode, 0);
 
     IRQDocumentForm* opened = nullptr;

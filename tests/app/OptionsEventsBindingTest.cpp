@@ -62,6 +62,33 @@ TEST(OptionsEventsBinding, AChangedOptionReachesTheSensorsThroughTheContainer)
     EXPECT_EQ(sensors->Log, (std::vector<std::string>{"AbortBatteryRefresh", "BatteryRefreshStatusQuery"}));
 }
 
+// The port through which the main window chooses how image groups show:
+// the two modes are taken (and announced once each), any other value is not.
+TEST(OptionsEventsBinding, TheStackViewModeOfThePortTakesOnlyItsTwoModes)
+{
+    TRQComponentContainer container;
+    container.SetState(std::make_unique<TRQState>());
+    std::unique_ptr<IRQOptionsDialog> component = CreateBoundOptionsComponent(container, "Settings\\General\\");
+    ASSERT_NE(component, nullptr);
+    TRQOptionsDialog& options = static_cast<TRQOptionsComponent*>(component.get())->Options();
+    int changes = 0;
+    container.OnSettingsChanged = [&changes](TRQComponentContainer*) { ++changes; };
+    const struct {
+        int mode;
+        TRQStackImageViewMode expected;
+        int changes;
+    } rows[] = {{1, rqsivmStack, 1}, {7, rqsivmStack, 1}, {-1, rqsivmStack, 1}, {0, rqsivmSingle, 2},
+                {0, rqsivmSingle, 2}, {2, rqsivmSingle, 2}};
+    for (const auto& row : rows) {
+        component->SetStackImageViewMode(row.mode);
+        EXPECT_EQ(options.GetStackImageViewMode(), row.expected) << row.mode;
+        EXPECT_EQ(changes, row.changes) << row.mode;
+    }
+    component->SetShowStackImageViewModeButton(true);
+    EXPECT_TRUE(options.GetShowStackImageViewModeButton());
+    EXPECT_EQ(changes, 3);
+}
+
 #endif
 
 #if __has_include("options/qt/OptionsForms.h")

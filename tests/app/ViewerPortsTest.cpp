@@ -68,14 +68,16 @@ TEST(ViewerPorts, TheStartedViewerBindsThePortsOfItsComponents)
         auto* store = dynamic_cast<TRQOptionsComponent*>(components.OptionsDialog);
         ASSERT_NE(store, nullptr);
 
-        // The built-in options reached the image dialog at the start; a
-        // changed option reaches it through the container.
+        // The built-in options reached the image dialog at the start (the
+        // viewer shows image groups as stacks); a changed option reaches it
+        // through the container.
         EXPECT_EQ(dialog->Dialog().ToothNumberSystem, rqtnEuro);
-        EXPECT_EQ(dialog->Dialog().StackImageViewMode, rqsivmSingle);
-        store->Options().SetAmericanTeethNumbers(true);
-        store->Options().SetStackImageViewMode(rqsivmStack);
-        EXPECT_EQ(dialog->Dialog().ToothNumberSystem, rqtnAmi);
         EXPECT_EQ(dialog->Dialog().StackImageViewMode, rqsivmStack);
+        EXPECT_TRUE(store->Options().GetShowStackImageViewModeButton());
+        store->Options().SetAmericanTeethNumbers(true);
+        store->Options().SetStackImageViewMode(rqsivmSingle);
+        EXPECT_EQ(dialog->Dialog().ToothNumberSystem, rqtnAmi);
+        EXPECT_EQ(dialog->Dialog().StackImageViewMode, rqsivmSingle);
 
         // The document windows' print options come from the store.
         int size = 0;

@@ -156,6 +156,32 @@ TEST_F(MDIArea, DeactivatingAnInactiveWindowStillChoosesTheFrontmost)
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(MDIArea, DeactivatingAnInactiveWindowBehindAnotherLeavesOneActiveWindow)
+{
+    // a is active but c lies in front of it (raised without activation, as a
+    // window placed after the activation is).
+    TRQMDIChild* a = Open("a");
+    TRQMDIChild* b = Open("b");
+    TRQMDIChild* c = Open("c");
+    area->ActivateChild(a);
+    c->raise();
+    ASSERT_EQ(area->GetChildForm(2)->objectName(), "c");
+    events.clear();
+    area->DeactivateChild(b);
+    // The frontmost other window (c) becomes active and a is no longer.
+    EXPECT_EQ(area->GetActiveChild(), c);
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate b", "deactivate a", "activate c"}));
+    EXPECT_FALSE(a->IsActiveChild());
+    EXPECT_FALSE(b->IsActiveChild());
+    EXPECT_TRUE(c->IsActiveChild());
+    // Deactivating c then hands the activation to a again, announced.
+    events.clear();
+    area->DeactivateChild(c);
+    EXPECT_EQ(area->GetActiveChild(), a);
+    EXPECT_TRUE(a->IsActiveChild());
+    EXPECT_FALSE(c->IsActiveChild());
+}
+
 TEST_F(MDIArea, MinimizeDeactivatesAndRestoreActivates)
 {
     TRQMDIChild* a = Open("a");

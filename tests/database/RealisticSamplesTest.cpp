@@ -182,6 +182,7 @@ TEST(RealisticSamples, TheBuildsFolderHoldsThreePatientsWithDeviceSizedPictures)
     // them as a stack.
     std::string group;
     std::set<int> indices;
+    std::set<std::string> distances;
     int layers = 0;
     for (const auto& node : okaforSeries) {
         if (node->GetModality() != rqitPanorama) {
@@ -197,7 +198,12 @@ TEST(RealisticSamples, TheBuildsFolderHoldsThreePatientsWithDeviceSizedPictures)
         EXPECT_TRUE(group.empty() || guid == group);
         group = guid;
         EXPECT_TRUE(IsGroupedPanorama(node->GetImage(0)->GetXml()));
+        // Each layer names its depth, which its window's caption shows.
+        std::string distance;
+        EXPECT_TRUE(GetCenterLayerDistanceDisplay(node->GetImage(0)->GetXml(), distance));
+        distances.insert(distance);
     }
     EXPECT_EQ(layers, 5);
     EXPECT_EQ(indices, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(distances, (std::set<std::string>{"-6.0", "-3.0", "+0.0", "+3.0", "+6.0"}));
 }

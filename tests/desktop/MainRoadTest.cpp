@@ -431,22 +431,21 @@ double ChromeShare(const Shot& shot)
 
 TEST(MainRoad, OpenStackSeriesAndScrollItsLayers)
 {
-    // The multilayer panorama of the device-sized samples: its layer opens as
-    // a stack window from the image dialog's panorama row.
+    // The multilayer panorama of the device-sized samples: it opens as one
+    // stack window from the image dialog's panorama row.
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Okafor", kPanorama));
     viewer.Save("stack-opened");
     const Shot opened = viewer.ImageShot();
     EXPECT_LT(UniformShare(opened), 0.9) << "the stack window shows no image";
-    // The toolbar shows the multilayer button for a stack window: its last
-    // button (Pan is disabled while the image fits the view).
+    // The toolbar shows the multilayer button for a stack window, pressed
+    // (the layers are gathered): its last button (Pan is disabled while the
+    // image fits the view).
     const std::vector<Rect> buttons = viewer.ToolbarButtons();
     ASSERT_EQ(buttons.size(), ToolbarActions().size() - DisabledInThisEdition().size())
         << "not the toolbar's buttons and the multilayer button" << viewer.Output();
-    viewer.session.Click(buttons.back().Center());
-    viewer.ParkPointer();
-    // The window gathers the group's layers: a vertical layer scroll bar
-    // shows at the right of the image (the window may grow by its width).
+    // The window holds the group's layers: a vertical layer scroll bar shows
+    // at the right of the image.
     const int bar = 14;
     auto barShot = [&] {
         const Rect image = viewer.ImageRect();
@@ -461,7 +460,7 @@ TEST(MainRoad, OpenStackSeriesAndScrollItsLayers)
         },
         8000, 200);
     viewer.Save("stack-multilayer");
-    ASSERT_TRUE(shown) << "the multilayer button brought no layer scroll bar" << viewer.Output();
+    ASSERT_TRUE(shown) << "the stack window shows no layer scroll bar" << viewer.Output();
     EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up";
     // An arrow of the scroll bar shows another layer: the picture left of the
     // bar changes. (Down first; at the last layer only Up moves.)

@@ -276,7 +276,15 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
     if (OnChildDeactivate)
         OnChildDeactivate(this, child->Form());
     if (successor) {
+        // One window is active at a time: a window that was active and is not
+        // the successor (the frontmost is not always the active one) loses it.
+        TRQMDIChild* previous = activeChild_;
         activeChild_ = successor;
+        if (previous && previous != successor) {
+            previous->SetActivation(false);
+            if (OnChildDeactivate)
+                OnChildDeactivate(this, previous->Form());
+        }
         successor->SetActivation(true);
         if (OnChildActivate)
             OnChildActivate(this, successor->Form());

@@ -4,8 +4,10 @@
 
 #if defined(QL_HAVE_SHELL_DOCUMENT_PORT)
 
+#include "documents/DocumentView.h"
 #include "documents/RQImageDocument.h"
 #include "documents/RQSingleImageDocument.h"
+#include "documents/RQStackImageDocument.h"
 #include "documents/qt/RQCustomImageForm.h"
 #include "shell/ExportPorts.h"
 #include "shell/FormStatePort.h"
@@ -160,6 +162,16 @@ private:
 };
 
 }  // namespace
+
+CSafePtr<CImageSeries> TRQDocumentViewSource::GetImageSeries() const
+{
+    return View ? View->GetImageSeries() : CSafePtr<CImageSeries>();
+}
+
+CSafePtr<CImage> TRQDocumentViewSource::GetViewImage() const
+{
+    return View ? View->GetCurrentImage() : CSafePtr<CImage>();
+}
 
 IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc, std::function<IRQDocumentView*()> shownView)
 {
@@ -534,6 +546,18 @@ void BindShellManagerRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQF
             (*manager)->FormCloseImageForm(self, seriesGuid, closed);
         return closed;
     };
+    // A layer of a split stack opens in a stack window of its own, made from
+    // its view.
+    doc.OnOpenImageStackForm = [manager](TRQImageDocument*, IRQDocumentView* view, bool,
+                                         const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study,
+                                         TRQImageDocument*& newForm) {
+        newForm = nullptr;
+        if (!*manager || !view)
+            return;
+        const TRQDocumentViewSource source(view);
+        if (IRQDocumentForm* made = (*manager)->CreateImageStackFormFromView(&source, study, patient))
+            newForm = DocumentOfForm(made);
+    };
     doc.OnRetrieveImages = [self, manager](TRQImageDocument*, const std::string& groupGuid, int index, CSafePtr<CStudy>& study,
                                   Series& series, CSafePtr<CImage>& image, IRQDocumentView*& view,
                                   TRQImageDocument*& form) {
@@ -542,10 +566,15 @@ void BindShellManagerRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQF
         int position = 0;
         if (*manager)
             (*manager)->FormFindGroupImage(self, groupGuid, found, shown, position, image, series, study, index);
-        // An image shown in another window answers that window and its view.
+        // An image shown in another window answers that window and its view:
+        // a single image's view, or the layer view of a stack window (a layer
+        // of a stack that was split into windows).
         auto* single = dynamic_cast<TRQSingleImageDocument*>(shown);
+        auto* stack = dynamic_cast<TRQStackImageDocument*>(shown);
         form = shown ? DocumentOfForm(shown) : nullptr;
         view = single ? single->GetView() : nullptr;
+        if (stack && stack->IsValidIndex(position))
+            view = stack->GetItem(position).View;
         return found;
     };
 }

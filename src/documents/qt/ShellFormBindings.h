@@ -19,6 +19,20 @@ class TRQCustomImageForm;
 class TRQFormManager;
 class TRQImageDocument;
 
+// A layer's image view as the form manager sees it when the layer opens in a
+// window of its own (a stack split into windows): the new window takes the
+// view's whole state, windowing included.
+class TRQDocumentViewSource : public IRQImageViewSource {
+public:
+    explicit TRQDocumentViewSource(IRQDocumentView* view) : View(view) {}
+    CSafePtr<CImageSeries> GetImageSeries() const override;
+    CSafePtr<CImage> GetViewImage() const override;
+    IRQDocumentView* GetView() const { return View; }
+
+private:
+    IRQDocumentView* View;
+};
+
 // The window's and the document's events, then both request groups below.
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,
                          TRQFormManager* const& manager);

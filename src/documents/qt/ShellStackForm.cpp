@@ -32,6 +32,16 @@ bool TRQShellStackForm::InitializeNewSeries(int viewMode, const CSafePtr<CImageS
     return series.Get() && InitializeFromSeries(viewMode == 1, patient, study, series);
 }
 
+bool TRQShellStackForm::InitializeFromView(const IRQImageViewSource* view, const CSafePtr<CStudy>& study,
+                                           const CSafePtr<CPatient>& patient)
+{
+    if (!view)
+        return false;
+    if (const auto* layer = dynamic_cast<const TRQDocumentViewSource*>(view); layer && layer->GetView())
+        return InitializeFromImageView(layer->GetView(), patient, study);
+    return InitializeNewSeries(0, view->GetImageSeries(), study, patient);
+}
+
 void TRQShellStackForm::SetZoom(double zoomPercent)
 {
     // As the single-image window: fitted layers take their zoom from the

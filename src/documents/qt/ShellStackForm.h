@@ -23,6 +23,11 @@ public:
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     bool InitializeNewSeries(int viewMode, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
                              const CSafePtr<CPatient>& patient) override;
+    // A window of its own for what another window's view shows: a layer of
+    // a stack takes over the layer view's state; any other view's series
+    // opens as a new series (one window per image).
+    bool InitializeFromView(const IRQImageViewSource* view, const CSafePtr<CStudy>& study,
+                            const CSafePtr<CPatient>& patient) override;
 
     // Layers that are not fitted all take the zoom.
     void SetZoom(double zoomPercent) override;

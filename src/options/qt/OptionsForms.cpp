@@ -86,4 +86,10 @@ void TRQOptionsComponent::SetModeSelection(int mode)
         Dialog.SetModeSelection(static_cast<TRQModeSelection>(mode));
 }
 
+void TRQOptionsComponent::SetStackImageViewMode(int mode)
+{
+    if (mode == rqsivmSingle || mode == rqsivmStack)
+        Dialog.SetStackImageViewMode(static_cast<TRQStackImageViewMode>(mode));
+}
+
 #endif

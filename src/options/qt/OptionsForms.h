@@ -38,6 +38,8 @@ public:
     bool Execute(int mode) override;
     int GetModeSelection() const override { return Dialog.GetModeSelection(); }
     void SetModeSelection(int mode) override;
+    void SetStackImageViewMode(int mode) override;
+    void SetShowStackImageViewModeButton(bool show) override { Dialog.SetShowStackImageViewModeButton(show); }
     bool GetHIPAAMode() const override { return Dialog.GetHIPAAMode(); }
     bool GetShowImageFolder() const override { return Dialog.GetShowImageFolder(); }
     int GetIgnoreImageBorderWidth() const override { return Dialog.GetIgnoreImageBorderWidth(); }

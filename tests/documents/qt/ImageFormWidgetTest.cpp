@@ -21,6 +21,7 @@
 
 #ifdef QL_HAVE_VIEW_QT
 #include "processing/Currency.h"
+#include "view/RQImageStubInterface.h"
 #include "view/qt/UberImage.h"
 
 // Implant graphics come from a file of their own (see there why).
@@ -344,6 +345,76 @@ TEST(ImageFormWidget, StackFormShowsOneLayerAtATime)
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(480, 240));
     delete stack->WindowWidget();
 }
+
+#ifdef QL_HAVE_VIEW_QT
+// The image control and the mouse tools reach a stack through the form's
+// interfaces: those of the shown layer, following it when the layer changes;
+// the pointed interface is the widest layer's.
+TEST(ImageFormWidget, StackFormWindowsTheShownLayerThroughItsInterfaces)
+{
+    if (!DocumentViewsAreFullViews())
+        GTEST_SKIP() << "built with the plain view";
+    Area a;
+    auto* stack = new TRQImageStackForm();
+    stack->AttachToMDIParent(&a.area);
+    stack->WindowWidget()->setGeometry(0, 0, 500, 300);
+    EXPECT_EQ(stack->GetCustomImageInterface(), nullptr);
+    EXPECT_EQ(stack->GetImageStubInterface(), nullptr);
+    EXPECT_EQ(stack->GetPointedImageStubInterface(), nullptr);
+    const int widths[] = {480, 520, 440};
+    const std::string group = "0b6c3d1e-2f40-4a51-8b62-7c83d94e0f15";
+    auto layer = [&](int index) {
+        auto series = SampleSeries(dbsample::MakePanoramicImage(static_cast<unsigned>(widths[index]), 240, 21), "panorama");
+        SetImageGroup(series->GetImage(0)->info, group, index, 3);
+        return series;
+    };
+    stack->OnRetrieveImages = [&](TRQImageDocument*, const std::string&, int index, CSafePtr<CStudy>& study,
+                                  CSafePtr<CImageSeries>& series, CSafePtr<CImage>&, IRQDocumentView*&,
+                                  TRQImageDocument*&) {
+        series = layer(index);
+        study = docfix::MakeStudy();
+        return true;
+    };
+    ASSERT_TRUE(stack->InitializeFromSeries(true, docfix::MakePatient(), docfix::MakeStudy(), layer(0)));
+    QApplication::processEvents();
+    ASSERT_EQ(stack->GetItemCount(), 3);
+    ASSERT_EQ(stack->GetActiveIndex(), 0);
+
+    TRQCustomImageInterface* first = stack->GetCustomImageInterface();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, stack->GetItem(0).View->GetCustomImageInterface());
+    EXPECT_EQ(stack->GetImageStubInterface(), stack->GetItem(0).View->GetImageStubInterface());
+    EXPECT_EQ(stack->GetPointedImageStubInterface(), stack->GetItem(1).View->GetImageStubInterface());
+
+    // Windowing through the interface changes the shown layer's picture.
+    first->SetWindowingPriority(wpKeepContrastBrightness);
+    const QImage before = qttest::GrabImage(stack->GetLayerWidget(0));
+    const int brightness = first->GetBrightness();
+    first->SetBrightness(brightness + 30);
+    first->Update();
+    QApplication::processEvents();
+    EXPECT_NE(qttest::GrabImage(stack->GetLayerWidget(0)), before);
+
+    // Another layer shown: the interfaces are its own, and it took the
+    // windowing along.
+    stack->GetLayerScrollBar()->setValue(2);
+    QApplication::processEvents();
+    ASSERT_EQ(stack->GetActiveIndex(), 2);
+    TRQCustomImageInterface* third = stack->GetCustomImageInterface();
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    EXPECT_EQ(third, stack->GetItem(2).View->GetCustomImageInterface());
+    EXPECT_EQ(stack->GetImageStubInterface(), stack->GetItem(2).View->GetImageStubInterface());
+    EXPECT_EQ(third->GetBrightness(), first->GetBrightness());
+    // Windowing it now leaves the hidden first layer as it was.
+    const int firstContrast = first->GetContrast();
+    third->SetContrast(third->GetContrast() + 25);
+    third->Update();
+    EXPECT_EQ(first->GetContrast(), firstContrast);
+    EXPECT_NE(third->GetContrast(), firstContrast);
+    delete stack->WindowWidget();
+}
+#endif
 
 TEST(ImageFormWidget, ImagePresetsReachTheShownImage)
 {

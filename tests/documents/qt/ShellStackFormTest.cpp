@@ -1,4 +1,5 @@
 #include "documents/qt/ShellStackForm.h"
+#include "documents/qt/ShellFormBindings.h"
 
 #ifdef QL_DOCUMENTS_HAVE_SHELL_PORT
 
@@ -10,6 +11,9 @@
 #include "image/ImageSeries.h"
 #include "metadata/ImageGeometry.h"
 #include "support/qt/QtTestSupport.h"
+#if __has_include("view/RQImageStubInterface.h")
+#include "view/RQImageStubInterface.h"
+#endif
 
 #include <QApplication>
 #include <QMdiArea>
@@ -78,6 +82,84 @@ TEST(ShellStackForm, TheFactoryMakesAStackWindowThatOpensAGroupedSeries)
     EXPECT_TRUE(form->CloseFormWithoutQuery());
     QApplication::processEvents();
     EXPECT_TRUE(area.subWindowList().isEmpty() || !area.subWindowList()[0]->isVisible());
+    SetGlobalMDIParent(nullptr);
+    for (QMdiSubWindow* sub : area.subWindowList())
+        delete sub;
+    docmsg::SetMessageFunction({});
+    docmsg::SetOptionsFunction({});
+}
+
+// What a full-mouth slot hands the manager: the series only.
+class CSeriesOnlySource : public IRQImageViewSource {
+public:
+    explicit CSeriesOnlySource(CSafePtr<CImageSeries> series) : Series(std::move(series)) {}
+    CSafePtr<CImageSeries> GetImageSeries() const override { return Series; }
+
+private:
+    CSafePtr<CImageSeries> Series;
+};
+
+// A stack window started from another window's view: from a layer view it
+// takes the view's state (here its turned image); from any other source it
+// opens the series, one window per image.
+TEST(ShellStackForm, AWindowStartedFromAViewTakesTheLayerOrOpensTheSeries)
+{
+    qttest::EnsureQtApplication();
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    SetGlobalMDIParent(&area);
+    auto patient = docfix::MakePatient();
+    auto study = docfix::MakeStudy();
+    TRQDocumentFormFactory factory;
+    const std::string group = CGuid().GetString();
+    auto image = docfix::MakeImage("panorama", 120, 60);
+    SetImageGroup(image->info, group, 0, 2);
+    auto series = docfix::MakeSeries(image);
+
+    IRQDocumentForm* first = factory.CreateForm(rqfkImageStack);
+    ASSERT_NE(first, nullptr);
+    const CSeriesOnlySource plain(series);
+    ASSERT_TRUE(first->InitializeFromView(&plain, study, patient));
+    factory.ShowForm(first);
+    auto* firstStack = dynamic_cast<TRQShellStackForm*>(first);
+    ASSERT_EQ(firstStack->GetItemCount(), 1);
+    EXPECT_EQ(first->GetViewMode(), 0);
+    EXPECT_TRUE(first->ShowsItem(series->GetGuid().GetString()));
+    first->Perform("RotateRight", 0);
+    ASSERT_EQ(first->GetImageSize().Width, 60);
+    // Its windowing changed (where the views are the full image views).
+    TRQCustomImageInterface* firstFace = firstStack->GetItem(0).View->GetCustomImageInterface();
+    int brightness = 0;
+    if (firstFace) {
+        firstFace->SetBrightness(firstFace->GetBrightness() + 25);
+        firstFace->Update();
+        brightness = firstFace->GetBrightness();
+    }
+
+    IRQDocumentForm* second = factory.CreateForm(rqfkImageStack);
+    ASSERT_NE(second, nullptr);
+    const TRQDocumentViewSource layer(firstStack->GetItem(0).View);
+    ASSERT_TRUE(second->InitializeFromView(&layer, study, patient));
+    factory.ShowForm(second);
+    auto* secondStack = dynamic_cast<TRQShellStackForm*>(second);
+    ASSERT_EQ(secondStack->GetItemCount(), 1);
+    EXPECT_EQ(second->GetViewMode(), 0);
+    EXPECT_EQ(secondStack->GetItem(0).Series.Get(), series.Get());
+    EXPECT_EQ(second->GetImageSize().Width, 60);
+    if (firstFace) {
+        // The layer view's windowing came along.
+        ASSERT_NE(secondStack->GetItem(0).View->GetCustomImageInterface(), nullptr);
+        EXPECT_NE(secondStack->GetItem(0).View->GetCustomImageInterface(), firstFace);
+        EXPECT_EQ(secondStack->GetItem(0).View->GetCustomImageInterface()->GetBrightness(), brightness);
+    }
+
+    IRQDocumentForm* third = factory.CreateForm(rqfkImageStack);
+    EXPECT_FALSE(third->InitializeFromView(nullptr, study, patient));
+    EXPECT_TRUE(third->CloseFormWithoutQuery());
+    EXPECT_TRUE(first->CloseFormWithoutQuery());
+    EXPECT_TRUE(second->CloseFormWithoutQuery());
+    QApplication::processEvents();
     SetGlobalMDIParent(nullptr);
     for (QMdiSubWindow* sub : area.subWindowList())
         delete sub;

@@ -88,12 +88,15 @@ SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder)
         std::vector<ExportSeries> series;
         const std::string group = CGuid(0).GetString();
         const double focuses[] = {0.9, 0.45, 0.0, 0.45, 0.9};
+        // Each layer lies 3 mm from the next, the middle one on the centre layer.
+        const char* const distances[] = {"-6", "-3", "0", "3", "6"};
         for (int layer = 0; layer < 5; ++layer) {
             ExportSeries stack =
                 MakeExportSeries(rqitPanorama, {MakeRealisticPanorama(kPanWidth, kPanHeight, 13, focuses[layer])}, date);
             stack.ImageGroupGuid = group;
             stack.GroupIndex = layer;
             stack.GroupCount = 5;
+            stack.CenterLayerDistance = distances[layer];
             series.push_back(stack);
         }
         series.push_back(

@@ -145,6 +145,32 @@ void CExportFolderWriter::WriteImageStack(const std::string& baseName, ExportSer
     }
 }
 
+void CExportFolderWriter::WriteLayerStackExport(const std::string& baseName, std::vector<ExportSeries>& layers)
+{
+    for (ExportSeries& layer : layers) {
+        const std::string& distance = layer.CenterLayerDistance;
+        const bool negative = !distance.empty() && distance[0] == '-';
+        layer.FileNames = {baseName + "_" + (negative ? "" : "+") + distance + layer.Extension};
+    }
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        ExportSeries& layer = layers[k];
+        tXmlTreeNodePtr xml = ImageXml(layer.Modality, "2024-04-01");
+        SetImageGroup(xml, layer.ImageGroupGuid, layer.GroupIndex, layer.GroupCount);
+        if (!layer.CenterLayerDistance.empty()) {
+            xml->GetChild("device_data")->SetAttributeChildValue("center_layer_distance", layer.CenterLayerDistance);
+        }
+        SetExportTypeText(xml, "image_stack");
+        for (std::size_t j = 0; j < layers.size(); ++j) {
+            tXmlTreeNodePtr entry =
+                AddExportedEntry(xml, j == k, ImageTypeToText(layers[j].Modality), -1, layers[j].FileNames);
+            if (j == k) {
+                AddExportedRecordCopy(entry, layer.Series->GetXml());
+            }
+        }
+        Save(layer.FileNames.front(), layer.Images.front(), xml);
+    }
+}
+
 namespace {
 
 std::string LayoutNumber(double value)
@@ -266,6 +292,13 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                 SetImageGroup(xml, series[s].ImageGroupGuid,
                               (spansSeries ? series[s].GroupIndex : 0) + static_cast<int>(k),
                               spansSeries ? series[s].GroupCount : static_cast<int>(series[s].Images.size()));
+            }
+            if (!series[s].CenterLayerDistance.empty()) {
+                tXmlTreeNodePtr device = xml->GetChild("device_data");
+                if (!device.Get()) {
+                    device = xml->GetChildAt(xml->AppendChild("device_data"));
+                }
+                device->SetAttributeChildValue("center_layer_distance", series[s].CenterLayerDistance);
             }
             SetExportTypeText(xml, "patient");
             for (std::size_t j = 0; j < series.size(); ++j) {

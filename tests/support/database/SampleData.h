@@ -35,6 +35,9 @@ struct ExportSeries {
     // series' own pictures alone).
     int GroupIndex = -1;
     int GroupCount = -1;
+    // The layer's centre-layer distance in millimetres (a multilayer
+    // panorama's layers each carry theirs); empty: none written.
+    std::string CenterLayerDistance;
     std::string Extension = ".d32";  // ".jpg" for colour pictures
 };
 ExportSeries MakeExportSeries(TRQImageType modality, const std::vector<CSafePtr<CImage>>& images,
@@ -80,6 +83,12 @@ public:
                             const CSafePtr<CStudy>& study);
     // An image stack: one file per picture, each an entry of its own.
     void WriteImageStack(const std::string& baseName, ExportSeries& series);
+    // The layers of a multilayer panorama exported one file per layer, as
+    // the stack window writes their unchanged data: each file is named
+    // after its layer's distance (baseName_+3.d32), lists every layer in
+    // its "image_stack" index (its own as the current series, with its
+    // series record) and carries the group, its place in it and its depth.
+    void WriteLayerStackExport(const std::string& baseName, std::vector<ExportSeries>& layers);
     // A full-mouth-series export: one single-picture series per slot.
     void WriteFmsExport(const std::string& baseName, std::vector<ExportSeries>& series, const ExportFms& fms,
                         const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study);
@@ -121,7 +130,8 @@ struct SampleFolderSummary {
 // "Marchetti, Elena" (a 2900 x 1400 12-bit panorama, four 1600 x 1200 12-bit
 // intraorals, a cephalometric picture and an RGB photograph), "Novak, Tomas"
 // (a full-mouth series of ten intraorals and a panorama) and "Okafor, Sara"
-// (a five-layer panorama stack and an intraoral).
+// (a five-layer panorama stack, each layer with its centre-layer distance,
+// and an intraoral).
 SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder);
 
 // A small folder of every export kind: three patients exported whole (with
