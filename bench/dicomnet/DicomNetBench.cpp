@@ -156,6 +156,8 @@ void BM_StoreImagesToStoreScp(benchmark::State& state)
             state.SkipWithError("StoreImages failed");
             break;
         }
+        state.counters["queued_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Every queued image answers once; a queue that stops answering ends the run.
         const auto limit = start + std::chrono::minutes(5);
         while (done.load() < kImages && std::chrono::steady_clock::now() < limit)
