@@ -187,10 +187,25 @@ void TDcmtkStorageControl::Clean()
             return;
         const TRemoval done = Removals.front();
         Removals.pop_front();
+        const auto own = Own.find(done.BasePath);
+        if (own != Own.end() && own->second.State == TOwnTask::Publishing) {
+            // Its files are being flushed: removed once they have their names.
+            own->second.Delivered = true;
+            own->second.DeliveredStatus = done.Status;
+            continue;
+        }
+        if (own != Own.end() && own->second.State == TOwnTask::Unpublished) {
+            // Delivered before its series ended: it is never published.
+            Unpublished.erase(std::remove(Unpublished.begin(), Unpublished.end(), done.BasePath), Unpublished.end());
+            if (own->second.Content)
+                ContentBytes -= own->second.Content->Pixels.size();
+            Own.erase(own);
+        }
         lock.unlock();
         // The task's own file first: a task is never seen without its files.
         std::error_code error;
         fs::remove(done.BasePath + ".task", error);
+        fs::remove(UnpublishedTaskPath(done.BasePath), error);
         fs::remove(done.BasePath + ".tmp", error);
         fs::remove(done.BasePath + ".pix", error);
         ForgetContent(done.BasePath, true);
@@ -257,8 +272,25 @@ void TDcmtkStorageControl::EndSeries()
     Wake.notify_all();
 }
 
-bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& basePaths, std::string& details)
+bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& allBasePaths, std::string& details,
+                                        bool ownTasks)
 {
+    // Tasks delivered meanwhile are gone already (or go now).
+    std::vector<std::string> basePaths;
+    if (!ownTasks) {
+        basePaths = allBasePaths;
+    } else {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (const std::string& base : allBasePaths) {
+            const auto own = Own.find(base);
+            if (own == Own.end())
+                continue;
+            own->second.State = TOwnTask::Publishing;
+            basePaths.push_back(base);
+        }
+    }
+    if (basePaths.empty())
+        return true;
     // Writeback of every file first, then the waits: the disk sees the whole
     // batch at once instead of one file per round trip.
     bool ok = true;
@@ -298,6 +330,18 @@ bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& basePath
     }
     if (dir >= 0)
         ::close(dir);
+    if (ownTasks) {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (const std::string& base : basePaths) {
+            const auto own = Own.find(base);
+            if (own == Own.end())
+                continue;
+            own->second.State = TOwnTask::Published;
+            if (own->second.Delivered)
+                Removals.push_back({base, own->second.DeliveredStatus});
+        }
+    }
+    CleanWake.notify_one();
     return ok;
 }
 
@@ -439,7 +483,7 @@ std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePa
     }
     if (single) {
         std::string details;
-        if (!PublishTasks({basePath}, details)) {
+        if (!PublishTasks({basePath}, details, false)) {
             std::error_code ignored;
             fs::remove(part, ignored);
             fs::remove(basePath + ".task", ignored);
@@ -449,14 +493,20 @@ std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePa
     }
     {
         std::lock_guard<std::mutex> lock(Lock);
+        own.State = single ? TOwnTask::Published : TOwnTask::Unpublished;
+        const bool live = !single && own.Content && series != LiveRefusedSeries;
         Own[basePath] = std::move(own);
-        if (single)
+        if (single) {
             Kicked = true;
-        else
+        } else {
             Unpublished.push_back(basePath);
+            if (live) {
+                Live.push_back(basePath);
+                LiveOwned.insert(basePath);
+            }
+        }
     }
-    if (single)
-        Wake.notify_all();
+    Wake.notify_all();
     return basePath;
 }
 
@@ -478,8 +528,8 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
             const auto failed = Failed.find(task.BasePath);
             if (failed != Failed.end() && (failed->second.Permanent || failed->second.Next > now))
                 continue;
-            if (Removing.count(task.BasePath))
-                continue;  // delivered; its files are being removed
+            if (Removing.count(task.BasePath) || LiveOwned.count(task.BasePath))
+                continue;  // delivered (its files are being removed), or going out live
             // A task queued in this run is known without reading its file.
             const auto own = Own.find(task.BasePath);
             if (own != Own.end()) {
@@ -631,6 +681,133 @@ TDcmNetNode TDcmtkStorageControl::ResolveTaskNode(const TDcmNetSettings& config,
     return stored;
 }
 
+void TDcmtkStorageControl::SendLive()
+{
+    const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
+    std::string series;
+    std::string firstBase;
+    TDcmNetNode node;
+    std::shared_ptr<const TDcmTaskContent> firstContent;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Live.empty())
+            return;
+        firstBase = Live.front();
+        Live.pop_front();
+        const auto own = Own.find(firstBase);
+        if (own == Own.end() || !own->second.Content) {
+            LiveOwned.erase(firstBase);
+            return;
+        }
+        series = own->second.Series;
+        firstContent = own->second.Content;
+        node = ResolveTaskNode(config, own->second.NodeName, own->second.Destination, own->second.Stored);
+    }
+    // Success, or a warning (0xB000, 0xB007, 0xB006, 0x0107, 0x0116).
+    const auto isDelivered = [](int code) {
+        return code == 0 || (code & 0xF000) == 0xB000 || code == 0x0107 || code == 0x0116;
+    };
+    // What goes out or is left: the regular rounds take what is handed back.
+    const auto handBack = [this](const std::string& base) {
+        std::lock_guard<std::mutex> lock(Lock);
+        LiveOwned.erase(base);
+    };
+    auto current = std::make_unique<DcmDataset>();
+    std::string details;
+    if (!LoadQueuedContent(*firstContent, *current, details)) {
+        handBack(firstBase);
+        return;
+    }
+    OFString sopClass;
+    current->findAndGetOFString(DCM_SOPClassUID, sopClass);
+    ForgetContent(firstBase, false);
+    firstContent.reset();
+    std::vector<std::string> sent{firstBase};
+    std::string pending = firstBase;  // taken, not yet answered
+    bool firstTaken = false;
+    const auto next = [&]() -> DcmDataset* {
+        if (!firstTaken) {
+            firstTaken = true;
+            return current.get();
+        }
+        while (true) {
+            std::string base;
+            std::shared_ptr<const TDcmTaskContent> content;
+            {
+                std::unique_lock<std::mutex> lock(Lock);
+                Wake.wait(lock, [&] { return Stopping || !Live.empty() || SeriesId != series; });
+                if (Stopping || Live.empty())
+                    return nullptr;
+                base = Live.front();
+                const auto own = Own.find(base);
+                if (own == Own.end() || !own->second.Content || own->second.Series != series ||
+                    !(ResolveTaskNode(config, own->second.NodeName, own->second.Destination, own->second.Stored) ==
+                      node))
+                    return nullptr;
+                Live.pop_front();
+                content = own->second.Content;
+            }
+            current = std::make_unique<DcmDataset>();
+            if (!LoadQueuedContent(*content, *current, details)) {
+                handBack(base);  // the regular round reports it
+                continue;
+            }
+            ForgetContent(base, false);
+            sent.push_back(base);
+            pending = base;
+            return current.get();
+        }
+    };
+    bool anyDelivered = false;
+    const auto answered = [&](std::size_t i, int status) {
+        current.reset();
+        pending.clear();
+        const std::string& base = sent[i];
+        if (isDelivered(status)) {
+            anyDelivered = true;
+            {
+                std::lock_guard<std::mutex> lock(Lock);
+                Removing.insert(base);
+                Removals.push_back({base, status});
+                LiveOwned.erase(base);
+            }
+            CleanWake.notify_one();
+            return;
+        }
+        MarkFailed(base, node, false);
+        handBack(base);
+        if (OnTaskDone)
+            OnTaskDone(base, status, false);
+    };
+    DcmDataset* refused = nullptr;
+    const TDcmNetStatus status =
+        DcmtkStoreDatasetsAsTheyCome(config, node, sopClass.c_str(), next, answered, refused);
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        // The one taken but not sent, and those still waiting, go the
+        // regular way; after a failed association not live again.
+        if (!pending.empty())
+            LiveOwned.erase(pending);
+        if (!status.Ok) {
+            LiveRefusedSeries = series;
+            for (const std::string& base : Live)
+                LiveOwned.erase(base);
+            Live.clear();
+        }
+        bool retryNow = false;
+        if (anyDelivered) {
+            // The node takes objects again: what failed for it before goes now.
+            for (auto& [path, retry] : Failed)
+                if (!retry.Permanent && retry.Node == node && !LiveOwned.count(path)) {
+                    retry.Next = std::chrono::steady_clock::now();
+                    retryNow = true;
+                }
+        }
+        Kicked = Kicked || retryNow || !status.Ok || refused != nullptr;
+    }
+    current.reset();
+}
+
 void TDcmtkStorageControl::Run()
 {
     while (true) {
@@ -641,9 +818,18 @@ void TDcmtkStorageControl::Run()
             for (const auto& entry : Failed)
                 if (!entry.second.Permanent)
                     until = std::min(until, entry.second.Next);
-            Wake.wait_until(lock, until, [this] { return Kicked || Stopping; });
+            Wake.wait_until(lock, until, [this] { return Kicked || Stopping || !Live.empty(); });
             if (Stopping)
                 return;
+            if (!Live.empty()) {
+                Working = true;
+                lock.unlock();
+                SendLive();
+                lock.lock();
+                Working = false;
+                Wake.notify_all();
+                continue;
+            }
             bool due = false;
             const auto now = std::chrono::steady_clock::now();
             for (const auto& entry : Failed)
@@ -683,5 +869,7 @@ void TDcmtkStorageControl::Run()
 bool TDcmtkStorageControl::WaitIdle(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(Lock);
-    return Wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !Kicked && !Working && Removals.empty() && Removing.empty(); });
+    return Wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return !Kicked && !Working && Removals.empty() && Removing.empty() && Live.empty() && LiveOwned.empty();
+    });
 }

@@ -17,7 +17,9 @@
 // writeback over all of them, then one wait per file) and renamed; a task
 // outside a series is flushed at once. What the front end has just written
 // is kept in memory (up to a bound) and sent from there, so that a series is
-// not read back from the disk it was written to.
+// not read back from the disk it was written to. The tasks of a series go
+// out while it is still being queued, over one association; what that
+// association cannot take is sent by the regular rounds once the series ends.
 
 #include <atomic>
 #include <chrono>
@@ -98,6 +100,9 @@ private:
         int Destination = 0;
         TDcmNetNode Stored;
         std::shared_ptr<const TDcmTaskContent> Content;
+        enum { Unpublished, Publishing, Published } State = Published;
+        bool Delivered = false;  // while unpublished or being published
+        int DeliveredStatus = 0;
     };
     struct TRetry {
         int Failures = 0;
@@ -108,7 +113,9 @@ private:
     void MarkFailed(const std::string& basePath, const TDcmNetNode& node, bool permanent);
     // Flushes the files of the tasks (written under their temporary task
     // name) and gives them their ".task" names; false when any step failed.
-    bool PublishTasks(const std::vector<std::string>& basePaths, std::string& details);
+    bool PublishTasks(const std::vector<std::string>& basePaths, std::string& details, bool ownTasks = true);
+    // Sends the open series' tasks over one association as they are queued.
+    void SendLive();
     void ForgetContent(const std::string& basePath, bool forgetTask);
     void Run();
     // Removes the files of delivered tasks while the worker sends on.
@@ -131,6 +138,11 @@ private:
     std::map<std::string, TOwnTask> Own;  // by base path
     std::map<std::string, std::shared_ptr<const TDcmTaskContent>> Offered;
     std::vector<std::string> Unpublished;  // the open series' tasks
+    // Tasks of the open series sent while it is queued: waiting, and all
+    // from there to their answer (the regular rounds leave those alone).
+    std::deque<std::string> Live;
+    std::set<std::string> LiveOwned;
+    std::string LiveRefusedSeries;  // no second try while it is queued
     std::size_t ContentBytes = 0;
     std::size_t ContentLimit = std::size_t(128) << 20;
     std::chrono::milliseconds FirstRetryDelay{5000};

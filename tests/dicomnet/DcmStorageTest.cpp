@@ -862,4 +862,85 @@ TEST(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
     }
 }
 
+// A series goes out while it is being queued: a task offered with its
+// content reaches the node, is reported and leaves no file before the series
+// ends; a task of another class goes over an association of its own; at the
+// end nothing stays in the queue folder.
+TEST(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssociation)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    fs::create_directories(queue);
+    const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
+    TDcmtkStorageScp scp(scpConfig);
+    std::string details;
+    ASSERT_TRUE(scp.Start(details)) << details;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+    std::mutex doneLock;
+    std::map<std::string, std::pair<int, bool>> done;
+    TDcmtkStorageControl control([&] { return config; }, queue);
+    control.OnTaskDone = [&](const std::string& base, int status, bool removed) {
+        std::lock_guard<std::mutex> lock(doneLock);
+        done[base] = {status, removed};
+    };
+    control.SetCurrentDestIndex(1);
+    auto grey = GreyImage(6, 4);
+    const auto queueOne = [&](const std::string& name, const std::string& sopClass, const std::string& uid) {
+        const std::string base = queue + "/" + name;
+        // The image attributes the front end adds from the image: 6 x 4, 12 of 16 bits.
+        std::string xml = ImageXml(sopClass, uid);
+        xml.insert(xml.rfind("</dicom_item>"),
+                   "<dicom_tag group=\"0x0028\" element=\"0x0002\" vr=\"US\">1</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0004\" vr=\"CS\">MONOCHROME2</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0010\" vr=\"US\">4</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0011\" vr=\"US\">6</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0100\" vr=\"US\">16</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0101\" vr=\"US\">12</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0102\" vr=\"US\">11</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0103\" vr=\"US\">0</dicom_tag>");
+        auto content = std::make_shared<TDcmTaskContent>();
+        ASSERT_TRUE(TDcmStorage::BuildTaskContent(xml, "STANDARD_SEC_CAPTURE", grey, *content));
+        bool streamWritten = false;
+        ASSERT_TRUE(TDcmStorage::WriteTaskFiles(base, *content, streamWritten));
+        ASSERT_TRUE(control.WantsTaskContent(content->Pixels.size()));
+        ASSERT_TRUE(control.OfferTaskContent(base, content));
+        ASSERT_EQ(control.SaveTaskWithFileName(base, "STANDARD_SEC_CAPTURE", "DX"), base);
+    };
+    const auto doneOf = [&](const std::string& name) {
+        std::lock_guard<std::mutex> lock(doneLock);
+        const auto it = done.find(queue + "/" + name);
+        return it == done.end() ? std::make_pair(-2, false) : it->second;
+    };
+    const auto waitFor = [&](const std::string& name) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (doneOf(name).first == -2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return doneOf(name);
+    };
+    control.StartSeries(3);
+    queueOne("a", "1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.80");
+    EXPECT_EQ(waitFor("a"), std::make_pair(0, true)) << "sent and reported while the series is open";
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.80.dcm"));
+    for (const char* suffix : {".tmp", ".pix", ".task"})
+        EXPECT_FALSE(fs::exists(queue + "/a" + suffix)) << suffix;
+    EXPECT_FALSE(fs::exists(UnpublishedTaskPath(queue + "/a")));
+    queueOne("b", "1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.81");
+    queueOne("c", "1.2.840.10008.5.1.4.1.1.1.1", "1.2.826.0.1.3680043.2.1125.9.82");
+    control.EndSeries();
+    ASSERT_TRUE(control.WaitIdle(30000));
+    EXPECT_EQ(doneOf("b"), std::make_pair(0, true));
+    EXPECT_EQ(doneOf("c"), std::make_pair(0, true));
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.81.dcm"));
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.82.dcm"));
+    EXPECT_TRUE(fs::is_empty(queue));
+    EXPECT_EQ(control.ContentInMemory(), 0u);
+    scp.Stop();
+}
+
 }  // namespace
