@@ -6,7 +6,8 @@
 // project sets it itself, storescu and storescp get it from the
 // environment), storescu's best case on loopback. The physical floor: the
 // same pixel bytes sent over one loopback TCP connection and read by the
-// other end.
+// other end. The project's row also shows how long StoreImages took to
+// queue the series (counter queued_ms); the sending overlaps it.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
