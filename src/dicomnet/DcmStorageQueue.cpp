@@ -201,6 +201,8 @@ void TDcmtkStorageControl::Clean()
                 ContentBytes -= own->second.Content->Pixels.size();
             Own.erase(own);
         }
+        // Delivered: no retry waits for it any more.
+        Failed.erase(done.BasePath);
         lock.unlock();
         // The task's own file first: a task is never seen without its files.
         std::error_code error;
@@ -212,7 +214,6 @@ void TDcmtkStorageControl::Clean()
         if (OnTaskDone)
             OnTaskDone(done.BasePath, done.Status, true);
         lock.lock();
-        Failed.erase(done.BasePath);
         Removing.erase(done.BasePath);
         if (Removals.empty())
             Wake.notify_all();

@@ -632,10 +632,14 @@ TEST_P(StorageQueueRetry, FailedTasksReachTheCorrectedNodeWithoutARestart)
     EXPECT_EQ(queued(), 0) << GetParam().what;
     EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.40.dcm"));
     EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.41.dcm"));
-    {
+    // A task's files go before it is reported: wait for both reports.
+    const auto delivered = [&] {
         std::lock_guard<std::mutex> lock(statusLock);
-        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 2);
-    }
+        return std::count(statuses.begin(), statuses.end(), 0);
+    };
+    while (delivered() < 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(delivered(), 2);
     EXPECT_EQ(control->WaitingRetries(), 0u);
     scp.Stop();
 }
