@@ -6,7 +6,8 @@
 // project sets it itself, storescu and storescp get it from the
 // environment), storescu's best case on loopback. The physical floor: the
 // same pixel bytes sent over one loopback TCP connection and read by the
-// other end.
+// other end. The project's row also shows how long StoreImages took to
+// queue the series (counter queued_ms); the sending overlaps it.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -156,6 +157,8 @@ void BM_StoreImagesToStoreScp(benchmark::State& state)
             state.SkipWithError("StoreImages failed");
             break;
         }
+        state.counters["queued_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Every queued image answers once; a queue that stops answering ends the run.
         const auto limit = start + std::chrono::minutes(5);
         while (done.load() < kImages && std::chrono::steady_clock::now() < limit)

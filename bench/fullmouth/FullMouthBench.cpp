@@ -6,6 +6,10 @@
 // chain follows); the baseline spreads its files over as many threads. Also
 // prints the 1024-pixel picture of the series (for printing and the
 // clipboard). Target: the window within 1.3x of the baseline.
+//
+// Equal threads: the window runs its GUI thread beside its workers, the
+// baseline only its pool, so each run keeps the whole process on as many
+// processors as it has threads; both sides get the same processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -207,6 +211,7 @@ int main(int argc, char** argv)
     g_threads = qlbench::ThreadCountOfThisRun();
     if (g_threads == 0)
         return qlbench::RunOnceForEachThreadCount(argv);
+    const int processors = qlbench::KeepToProcessors(g_threads);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     auto invoker = MakeQtMainThreadInvoker(&app);
@@ -231,7 +236,8 @@ int main(int argc, char** argv)
         ->UseManualTime();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? ")" : "s)");
+    const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? "" : "s") + " on " +
+                                std::to_string(processors) + " processor" + (processors == 1 ? ")" : "s)");
     qlbench::Summarize(
         {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone" + threads,
           reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 1.3},

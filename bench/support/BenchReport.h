@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <stdlib.h>
@@ -90,6 +91,29 @@ inline int RunOnceForEachThreadCount(char** argv)
         ok = started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     return ok ? 0 : 1;
+}
+
+// Keeps this process, and every thread it starts from now on, on `threads`
+// of the processors it may run on (all of them when it may run on fewer):
+// a side that runs more threads than the count, such as a window's GUI
+// thread beside its workers, then gets no more processor time than a
+// baseline that runs exactly that many. Call before any thread is started.
+// The processors kept, or 0 when the mask could not be read or set.
+inline int KeepToProcessors(int threads)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (threads < 1 || sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && count < threads; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            ++count;
+        }
+    return count > 0 && sched_setaffinity(0, sizeof kept, &kept) == 0 ? count : 0;
 }
 
 // A pool of threads kept for the whole run (as the library keeps its

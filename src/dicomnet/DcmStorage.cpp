@@ -1,5 +1,6 @@
 #include "dicomnet/DcmStorage.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -227,27 +228,59 @@ std::string TDcmStorage::GetServiceName(TDcmXmlInfo& dataSet)
     return DefaultServiceName;
 }
 
+namespace {
+// The data set XML as a C-STORE request stream in Explicit VR Little Endian.
+bool DcmStorageBuildStream(const std::string& dicomXml, const std::string& serviceName, TDcmGlobalBuffer& block)
+{
+    if (serviceName.empty())
+        return false;
+    TDcmStream stream;
+    return stream.OpenMessage(kExplicitLittleEndian, serviceName, kStoreRequestCommand) &&
+           stream.SetXml(dicomXml, nullptr) && stream.GetStream(block);
+}
+
+// The bytes as the whole new content of the file (its folder created).
+bool DcmStorageWriteBytes(const std::string& fileName, const std::uint8_t* data, std::size_t size)
+{
+    std::error_code error;
+    const std::filesystem::path path(fileName);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool DcmStorageIsSwappedColour(const CImage& image)
+{
+    return image.type == CImage::TypeColour && (image.bytesPerPixel == 3 || image.bytesPerPixel == 6);
+}
+
+// Red and blue exchanged in every pixel of the colour frame.
+void DcmStorageSwapRedBlue(unsigned char* pixels, std::size_t bytes, unsigned bytesPerPixel)
+{
+    const std::size_t sample = bytesPerPixel / 3;
+    for (std::size_t p = 0; p + bytesPerPixel <= bytes; p += bytesPerPixel)
+        for (std::size_t b = 0; b < sample; ++b)
+            std::swap(pixels[p + b], pixels[p + 2 * sample + b]);
+}
+}  // namespace
+
 bool TDcmStorage::CreateStreamFile(const std::string& dicomXml, const std::string& serviceName,
                                    const std::string& fileName)
 {
     if (fileName.empty() || serviceName.empty())
         return false;
     try {
-        TDcmStream stream;
         TDcmGlobalBuffer block;
-        if (!stream.OpenMessage(kExplicitLittleEndian, serviceName, kStoreRequestCommand) ||
-            !stream.SetXml(dicomXml, nullptr) || !stream.GetStream(block))
+        if (!DcmStorageBuildStream(dicomXml, serviceName, block))
             return false;
         // Written like the pixel file: the task's own file, written after
         // both, is what makes the task complete for the queue.
-        std::error_code error;
-        const std::filesystem::path path(fileName);
-        if (path.has_parent_path())
-            std::filesystem::create_directories(path.parent_path(), error);
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(block.Bytes().data()), static_cast<std::streamsize>(block.Size()));
-        out.close();
-        return static_cast<bool>(out);
+        return DcmStorageWriteBytes(fileName, block.Bytes().data(), block.Size());
     } catch (...) {
         return false;
     }
@@ -266,9 +299,7 @@ bool TDcmStorage::WritePixelFile(const std::string& fileName, const CSafePtr<CIm
         if (!out)
             return false;
         const std::size_t frameBytes = static_cast<std::size_t>(image->width) * image->height * image->bytesPerPixel;
-        const bool colour =
-            image->type == CImage::TypeColour && (image->bytesPerPixel == 3 || image->bytesPerPixel == 6);
-        const std::size_t sample = colour ? image->bytesPerPixel / 3 : 0;
+        const bool colour = DcmStorageIsSwappedColour(*image);
         std::vector<unsigned char> copy;
         for (unsigned f = 0; f < image->frameCount; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
@@ -276,15 +307,60 @@ bool TDcmStorage::WritePixelFile(const std::string& fileName, const CSafePtr<CIm
                 return false;
             if (colour) {
                 copy.assign(frame, frame + frameBytes);
-                for (std::size_t p = 0; p + image->bytesPerPixel <= copy.size(); p += image->bytesPerPixel)
-                    for (std::size_t b = 0; b < sample; ++b)
-                        std::swap(copy[p + b], copy[p + 2 * sample + b]);
+                DcmStorageSwapRedBlue(copy.data(), copy.size(), image->bytesPerPixel);
                 out.write(reinterpret_cast<const char*>(copy.data()), static_cast<std::streamsize>(copy.size()));
             } else {
                 out.write(reinterpret_cast<const char*>(frame), static_cast<std::streamsize>(frameBytes));
             }
         }
         return static_cast<bool>(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDcmStorage::BuildTaskContent(const std::string& dicomXml, const std::string& serviceName,
+                                   const CSafePtr<CImage>& image, TDcmTaskContent& content)
+{
+    content.Stream.clear();
+    content.Pixels.clear();
+    if (!image.Get())
+        return false;
+    try {
+        TDcmGlobalBuffer block;
+        if (!DcmStorageBuildStream(dicomXml, serviceName, block))
+            return false;
+        content.Stream = std::move(block.Bytes());
+        const std::size_t frameBytes = static_cast<std::size_t>(image->width) * image->height * image->bytesPerPixel;
+        content.Pixels.resize(frameBytes * image->frameCount);
+        const bool colour = DcmStorageIsSwappedColour(*image);
+        for (unsigned f = 0; f < image->frameCount; ++f) {
+            const unsigned char* frame = image->GetFrameBuffer(f);
+            if (!frame) {
+                content.Pixels.clear();
+                return false;
+            }
+            unsigned char* to = content.Pixels.data() + frameBytes * f;
+            std::copy(frame, frame + frameBytes, to);
+            if (colour)
+                DcmStorageSwapRedBlue(to, frameBytes, image->bytesPerPixel);
+        }
+        return true;
+    } catch (...) {
+        content.Stream.clear();
+        content.Pixels.clear();
+        return false;
+    }
+}
+
+bool TDcmStorage::WriteTaskFiles(const std::string& basePath, const TDcmTaskContent& content, bool& streamWritten)
+{
+    streamWritten = false;
+    if (basePath.empty() || content.Stream.empty())
+        return false;
+    try {
+        streamWritten = DcmStorageWriteBytes(basePath + ".tmp", content.Stream.data(), content.Stream.size());
+        return streamWritten && DcmStorageWriteBytes(basePath + ".pix", content.Pixels.data(), content.Pixels.size());
     } catch (...) {
         return false;
     }
@@ -340,7 +416,31 @@ bool TDcmStorage::StoreImage(const CSafePtr<CImage>& image)
                 Error("Cannot store image. DICOM stream could not be created.", "StoreImage", "no queue folder");
             } else {
                 basePath = (std::filesystem::path(QueueFolder) / CGuid().GetString()).string();
-                if (!CreateStreamFile(data.GetXml(), service, basePath + ".tmp")) {
+                const std::size_t pixelBytes = static_cast<std::size_t>(image->width) * image->height *
+                                               image->bytesPerPixel * image->frameCount;
+                // Where the control sends from memory, the content is built
+                // once, written, and handed over as it was written.
+                std::shared_ptr<TDcmTaskContent> content;
+                bool streamWritten = false;
+                if (Control->WantsTaskContent(pixelBytes)) {
+                    content = std::make_shared<TDcmTaskContent>();
+                    if (!BuildTaskContent(data.GetXml(), service, image, *content)) {
+                        const bool streamBuilt = !content->Stream.empty();
+                        Error(streamBuilt ? "Cannot store image. Pixel data could not be created."
+                                          : "Cannot store image. DICOM stream could not be created.",
+                              "StoreImage");
+                    } else if (!WriteTaskFiles(basePath, *content, streamWritten)) {
+                        Error(streamWritten ? "Cannot store image. Pixel data could not be created."
+                                            : "Cannot store image. DICOM stream could not be created.",
+                              "StoreImage");
+                    } else {
+                        Control->SetTaskData(name, id, description, dateTime);
+                        Control->OfferTaskContent(basePath, content);
+                        result = !Control->SaveTaskWithFileName(basePath, service, modality).empty();
+                    }
+                    if (!result)
+                        RemoveTaskFiles(basePath);
+                } else if (!CreateStreamFile(data.GetXml(), service, basePath + ".tmp")) {
                     Error("Cannot store image. DICOM stream could not be created.", "StoreImage");
                     RemoveTaskFiles(basePath);
                 } else if (!WritePixelFile(basePath + ".pix", image)) {

@@ -5,6 +5,7 @@
 // DCMTK control (DcmStorageQueue.h) sends the queued tasks with one
 // association per series; the tests use a recording fake.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,14 @@
 
 class CImage;
 class TDcmXmlInfo;
+
+// What the front end has just written for a task, kept in memory: the bytes
+// of "<base>.tmp" (the data set stream) and of "<base>.pix" (the frames as
+// written). A control that sends from memory need not read the files back.
+struct TDcmTaskContent {
+    std::vector<std::uint8_t> Stream;
+    std::vector<std::uint8_t> Pixels;
+};
 
 // The storage control's operations.
 class IDcmStorageControl {
@@ -34,6 +43,15 @@ public:
     // Queues the task of the files basePath + ".tmp" / ".pix"; non-empty on success.
     virtual std::string SaveTaskWithFileName(const std::string& basePath, const std::string& serviceName,
                                              const std::string& modality) = 0;
+    // The content of those two files as written, offered just before
+    // SaveTaskWithFileName; a control may keep it to send from. Answers
+    // whether it was kept (false: the front end need not build it).
+    virtual bool OfferTaskContent(const std::string& /*basePath*/, std::shared_ptr<const TDcmTaskContent> /*content*/)
+    {
+        return false;
+    }
+    // Whether the control would keep content of that many pixel bytes.
+    virtual bool WantsTaskContent(std::size_t /*pixelBytes*/) { return false; }
 };
 
 // The service name of a SOP Class UID; empty when the table has none.
@@ -72,6 +90,11 @@ public:
                                  const std::string& fileName);
     // All frames, red and blue exchanged for colour images.
     static bool WritePixelFile(const std::string& fileName, const CSafePtr<CImage>& image);
+    // The same two files from content built in memory (BuildTaskContent),
+    // which then is what a control sends from.
+    static bool BuildTaskContent(const std::string& dicomXml, const std::string& serviceName,
+                                 const CSafePtr<CImage>& image, TDcmTaskContent& content);
+    static bool WriteTaskFiles(const std::string& basePath, const TDcmTaskContent& content, bool& streamWritten);
     bool DumpDicomXml(const std::string& dicomXml);
 
 private:

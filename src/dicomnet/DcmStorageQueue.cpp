@@ -1,7 +1,12 @@
 #include "dicomnet/DcmStorageQueue.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,7 +15,9 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcistrmb.h"
 #include "dcmtk/dcmdata/dcistrmf.h"
+#include "dcmtk/dcmdata/dcswap.h"
 #include "dcmtk/dcmdata/dcpixel.h"
 
 #include "coretal/XmlTreeNode.h"
@@ -18,6 +25,37 @@
 #include "image/Guid.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// The pixel value's size and VR as the data set's image attributes give it;
+// 0 when they give none.
+std::size_t QueuedPixelBytes(DcmDataset& dataset, Uint16& allocated)
+{
+    Uint16 rows = 0, columns = 0, samples = 1;
+    allocated = 8;
+    Sint32 frames = 1;
+    dataset.findAndGetUint16(DCM_Rows, rows);
+    dataset.findAndGetUint16(DCM_Columns, columns);
+    dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset.findAndGetUint16(DCM_BitsAllocated, allocated);
+    if (dataset.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    return static_cast<std::size_t>(rows) * columns * samples * (allocated > 8 ? 2 : 1) *
+           static_cast<std::size_t>(frames);
+}
+
+bool InsertQueuedPixels(DcmDataset& dataset, std::unique_ptr<DcmPixelData> pixelData, OFCondition cond,
+                        std::string& details)
+{
+    if (cond.good())
+        cond = dataset.insert(pixelData.release(), true);
+    if (cond.bad()) {
+        details = std::string("pixel data: ") + cond.text();
+        return false;
+    }
+    return true;
+}
+}  // namespace
 
 bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::string& details)
 {
@@ -28,16 +66,8 @@ bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::st
         return false;
     }
     dataset.copyFrom(*file.getDataset());
-    Uint16 rows = 0, columns = 0, samples = 1, allocated = 8;
-    Sint32 frames = 1;
-    dataset.findAndGetUint16(DCM_Rows, rows);
-    dataset.findAndGetUint16(DCM_Columns, columns);
-    dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
-    dataset.findAndGetUint16(DCM_BitsAllocated, allocated);
-    if (dataset.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
-        frames = 1;
-    const std::size_t expected =
-        static_cast<std::size_t>(rows) * columns * samples * (allocated > 8 ? 2 : 1) * static_cast<std::size_t>(frames);
+    Uint16 allocated = 8;
+    const std::size_t expected = QueuedPixelBytes(dataset, allocated);
     const std::string pixelPath = basePath + ".pix";
     std::error_code sizeError;
     const std::uintmax_t pixelBytes = fs::file_size(pixelPath, sizeError);
@@ -68,19 +98,67 @@ bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::st
             cond = EC_MemoryExhausted;
         }
     }
-    if (cond.good())
-        cond = dataset.insert(pixelData.release(), true);
-    if (cond.bad()) {
-        details = std::string("pixel data: ") + cond.text();
+    return InsertQueuedPixels(dataset, std::move(pixelData), cond, details);
+}
+
+bool LoadQueuedContent(const TDcmTaskContent& content, DcmDataset& dataset, std::string& details)
+{
+    if (content.Stream.empty()) {
+        details = "stream: empty";
         return false;
     }
-    return true;
+    // The stream as the file reader takes it: a data set without meta
+    // information, its transfer syntax found from its first bytes.
+    DcmInputBufferStream stream;
+    stream.setBuffer(content.Stream.data(), static_cast<offile_off_t>(content.Stream.size()));
+    stream.setEos();
+    dataset.clear();
+    dataset.transferInit();
+    OFCondition cond = dataset.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    dataset.transferEnd();
+    if (cond.bad()) {
+        details = std::string("stream: ") + cond.text();
+        return false;
+    }
+    Uint16 allocated = 8;
+    const std::size_t expected = QueuedPixelBytes(dataset, allocated);
+    if (expected == 0 || expected > 0xFFFFFFFEu || content.Pixels.size() < expected) {
+        details = "pixel file shorter than the image";
+        return false;
+    }
+    auto pixelData = std::make_unique<DcmPixelData>(DCM_PixelData);
+    cond = pixelData->setVR(allocated > 8 ? EVR_OW : EVR_OB);
+    if (cond.good() && allocated > 8 && gLocalByteOrder == EBO_LittleEndian) {
+        // Words least significant byte first, as in the pixel file: the
+        // machine's own order, copied as they are.
+        cond = pixelData->putUint16Array(reinterpret_cast<const Uint16*>(content.Pixels.data()),
+                                         static_cast<unsigned long>(expected / 2));
+    } else if (cond.good() && allocated > 8) {
+        Uint16* words = nullptr;
+        cond = pixelData->createUint16Array(static_cast<Uint32>(expected / 2), words);
+        if (cond.good() && words) {
+            std::memcpy(words, content.Pixels.data(), expected);
+            swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, words, static_cast<Uint32>(expected), sizeof(Uint16));
+        } else if (cond.good()) {
+            cond = EC_MemoryExhausted;
+        }
+    } else if (cond.good()) {
+        cond = pixelData->putUint8Array(content.Pixels.data(), static_cast<unsigned long>(expected));
+    }
+    return InsertQueuedPixels(dataset, std::move(pixelData), cond, details);
+}
+
+std::string UnpublishedTaskPath(const std::string& basePath)
+{
+    const fs::path path(basePath);
+    return (path.parent_path() / ("." + path.filename().string() + ".task.part")).string();
 }
 
 TDcmtkStorageControl::TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder)
     : Config(std::move(config)), Folder(std::move(queueFolder))
 {
     Worker = std::thread([this] { Run(); });
+    Cleaner = std::thread([this] { Clean(); });
 }
 
 TDcmtkStorageControl::~TDcmtkStorageControl() { Stop(); }
@@ -94,6 +172,52 @@ void TDcmtkStorageControl::Stop()
     Wake.notify_all();
     if (Worker.joinable())
         Worker.join();
+    // What was delivered is removed before the queue goes.
+    CleanWake.notify_all();
+    if (Cleaner.joinable())
+        Cleaner.join();
+}
+
+void TDcmtkStorageControl::Clean()
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    while (true) {
+        CleanWake.wait(lock, [this] { return !Removals.empty() || (Stopping && !Worker.joinable()); });
+        if (Removals.empty())
+            return;
+        const TRemoval done = Removals.front();
+        Removals.pop_front();
+        const auto own = Own.find(done.BasePath);
+        if (own != Own.end() && own->second.State == TOwnTask::Publishing) {
+            // Its files are being flushed: removed once they have their names.
+            own->second.Delivered = true;
+            own->second.DeliveredStatus = done.Status;
+            continue;
+        }
+        if (own != Own.end() && own->second.State == TOwnTask::Unpublished) {
+            // Delivered before its series ended: it is never published.
+            Unpublished.erase(std::remove(Unpublished.begin(), Unpublished.end(), done.BasePath), Unpublished.end());
+            if (own->second.Content)
+                ContentBytes -= own->second.Content->Pixels.size();
+            Own.erase(own);
+        }
+        // Delivered: no retry waits for it any more.
+        Failed.erase(done.BasePath);
+        lock.unlock();
+        // The task's own file first: a task is never seen without its files.
+        std::error_code error;
+        fs::remove(done.BasePath + ".task", error);
+        fs::remove(UnpublishedTaskPath(done.BasePath), error);
+        fs::remove(done.BasePath + ".tmp", error);
+        fs::remove(done.BasePath + ".pix", error);
+        ForgetContent(done.BasePath, true);
+        if (OnTaskDone)
+            OnTaskDone(done.BasePath, done.Status, true);
+        lock.lock();
+        Removing.erase(done.BasePath);
+        if (Removals.empty())
+            Wake.notify_all();
+    }
 }
 
 int TDcmtkStorageControl::GetDestinationCount() { return Config ? static_cast<int>(Config().StorageNodes.size()) : 0; }
@@ -118,19 +242,156 @@ int TDcmtkStorageControl::CallDialogDest()
 
 void TDcmtkStorageControl::StartSeries(int)
 {
-    std::lock_guard<std::mutex> lock(Lock);
-    SeriesId = CGuid().GetString();
-    SeriesOrder = 0;
+    std::vector<std::string> left;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        SeriesId = CGuid().GetString();
+        SeriesOrder = 0;
+        left.swap(Unpublished);
+    }
+    // A series started before the last one ended: what it queued goes now.
+    std::string details;
+    if (!left.empty() && !PublishTasks(left, details) && OnError)
+        OnError("Images could not be queued.", details);
 }
 
 void TDcmtkStorageControl::EndSeries()
 {
+    std::vector<std::string> batch;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        batch.swap(Unpublished);
+    }
+    std::string details;
+    if (!batch.empty() && !PublishTasks(batch, details) && OnError)
+        OnError("Images could not be queued.", details);
     {
         std::lock_guard<std::mutex> lock(Lock);
         SeriesId.clear();
         Kicked = true;
     }
     Wake.notify_all();
+}
+
+bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& allBasePaths, std::string& details,
+                                        bool ownTasks)
+{
+    // Tasks delivered meanwhile are gone already (or go now).
+    std::vector<std::string> basePaths;
+    if (!ownTasks) {
+        basePaths = allBasePaths;
+    } else {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (const std::string& base : allBasePaths) {
+            const auto own = Own.find(base);
+            if (own == Own.end())
+                continue;
+            own->second.State = TOwnTask::Publishing;
+            basePaths.push_back(base);
+        }
+    }
+    if (basePaths.empty())
+        return true;
+    // Writeback of every file first, then the waits: the disk sees the whole
+    // batch at once instead of one file per round trip.
+    bool ok = true;
+    std::vector<int> files;
+    files.reserve(basePaths.size() * 3);
+    for (const std::string& base : basePaths)
+        for (const std::string& path : {base + ".tmp", base + ".pix", UnpublishedTaskPath(base)}) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (ok)
+                    details = path + ": " + std::strerror(errno);
+                ok = false;
+                continue;
+            }
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            files.push_back(fd);
+        }
+    for (const int fd : files) {
+        if (::fdatasync(fd) != 0 && ok) {
+            details = std::string("flush: ") + std::strerror(errno);
+            ok = false;
+        }
+        ::close(fd);
+    }
+    // The names last: a ".task" is only ever seen with its files complete.
+    for (const std::string& base : basePaths)
+        if (::rename(UnpublishedTaskPath(base).c_str(), (base + ".task").c_str()) != 0 && ok) {
+            details = base + ".task: " + std::strerror(errno);
+            ok = false;
+        }
+    const std::string folder = basePaths.empty() ? std::string() : fs::path(basePaths.front()).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0) {
+        if (ok)
+            details = folder + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (dir >= 0)
+        ::close(dir);
+    if (ownTasks) {
+        std::lock_guard<std::mutex> lock(Lock);
+        for (const std::string& base : basePaths) {
+            const auto own = Own.find(base);
+            if (own == Own.end())
+                continue;
+            own->second.State = TOwnTask::Published;
+            if (own->second.Delivered)
+                Removals.push_back({base, own->second.DeliveredStatus});
+        }
+    }
+    CleanWake.notify_one();
+    return ok;
+}
+
+bool TDcmtkStorageControl::WantsTaskContent(std::size_t pixelBytes)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return pixelBytes <= ContentLimit && ContentBytes + pixelBytes <= ContentLimit;
+}
+
+bool TDcmtkStorageControl::OfferTaskContent(const std::string& basePath,
+                                            std::shared_ptr<const TDcmTaskContent> content)
+{
+    if (!content || basePath.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(Lock);
+    if (ContentBytes + content->Pixels.size() > ContentLimit)
+        return false;
+    ContentBytes += content->Pixels.size();
+    auto& slot = Offered[basePath];
+    if (slot)
+        ContentBytes -= slot->Pixels.size();
+    slot = std::move(content);
+    return true;
+}
+
+void TDcmtkStorageControl::ForgetContent(const std::string& basePath, bool forgetTask)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    const auto own = Own.find(basePath);
+    if (own == Own.end())
+        return;
+    if (own->second.Content) {
+        ContentBytes -= own->second.Content->Pixels.size();
+        own->second.Content.reset();
+    }
+    if (forgetTask)
+        Own.erase(own);
+}
+
+void TDcmtkStorageControl::SetContentLimit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    ContentLimit = bytes;
+}
+
+std::size_t TDcmtkStorageControl::ContentInMemory()
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return ContentBytes;
 }
 
 void TDcmtkStorageControl::SetTaskData(const std::string& patientName, const std::string& patientId,
@@ -158,12 +419,31 @@ std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePa
         series = single ? CGuid().GetString() : SeriesId;
         order = SeriesOrder++;
     }
+    TOwnTask own;
+    own.Series = series;
+    own.Order = order;
+    own.NodeName = node.Name.empty() ? node.Title : node.Name;
+    own.Destination = Current;
+    own.Stored = node;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        const auto offered = Offered.find(basePath);
+        if (offered != Offered.end()) {
+            own.Content = std::move(offered->second);
+            Offered.erase(offered);
+        }
+    }
+    const auto dropContent = [&] {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (own.Content)
+            ContentBytes -= own.Content->Pixels.size();
+    };
     CXmlTreeNode task("store_task");
     task.AttributeValueRef("series") = series;
     task.SetAttributeInt("order", order);
     // The node by name and number; the address as it is now, for the record
     // and for a node that is gone by the time the task is sent.
-    task.AddChildWithValue("node", node.Name.empty() ? node.Title : node.Name);
+    task.AddChildWithValue("node", own.NodeName);
     task.AddChildWithValue("destination", std::to_string(Current));
     task.AddChildWithValue("title", node.Title);
     task.AddChildWithValue("host", node.Host);
@@ -174,18 +454,60 @@ std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePa
     task.AddChildWithValue("patient_id", TaskData[1]);
     task.AddChildWithValue("study_description", TaskData[2]);
     task.AddChildWithValue("date_time", TaskData[3]);
+    // Written under its temporary name; it gets its ".task" name once it and
+    // its files are on disk.
+    const std::string part = UnpublishedTaskPath(basePath);
+    bool written = false;
     try {
-        task.SaveXmlFile(basePath + ".task");
+        const std::string xml = task.GetXml();
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::size_t done = 0;
+            while (done < xml.size()) {
+                const ssize_t n = ::write(fd, xml.data() + done, xml.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            written = ::close(fd) == 0 && done == xml.size();
+        }
     } catch (...) {
+        written = false;
+    }
+    if (!written) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        dropContent();
         return {};
     }
     if (single) {
-        {
-            std::lock_guard<std::mutex> lock(Lock);
-            Kicked = true;
+        std::string details;
+        if (!PublishTasks({basePath}, details, false)) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            fs::remove(basePath + ".task", ignored);
+            dropContent();
+            return {};
         }
-        Wake.notify_all();
     }
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        own.State = single ? TOwnTask::Published : TOwnTask::Unpublished;
+        const bool live = !single && own.Content && series != LiveRefusedSeries;
+        Own[basePath] = std::move(own);
+        if (single) {
+            Kicked = true;
+        } else {
+            Unpublished.push_back(basePath);
+            if (live) {
+                Live.push_back(basePath);
+                LiveOwned.insert(basePath);
+            }
+        }
+    }
+    Wake.notify_all();
     return basePath;
 }
 
@@ -207,6 +529,18 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
             const auto failed = Failed.find(task.BasePath);
             if (failed != Failed.end() && (failed->second.Permanent || failed->second.Next > now))
                 continue;
+            if (Removing.count(task.BasePath) || LiveOwned.count(task.BasePath))
+                continue;  // delivered (its files are being removed), or going out live
+            // A task queued in this run is known without reading its file.
+            const auto own = Own.find(task.BasePath);
+            if (own != Own.end()) {
+                task.Series = own->second.Series;
+                task.Order = own->second.Order;
+                task.Node = ResolveTaskNode(config, own->second.NodeName, own->second.Destination, own->second.Stored);
+                task.Content = own->second.Content;
+                tasks.push_back(task);
+                continue;
+            }
         }
         CXmlTreeNode node;
         if (!node.LoadXmlFile(entry.path().string()))
@@ -228,21 +562,28 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
     return tasks;
 }
 
-void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
+void TDcmtkStorageControl::SendSeries(std::vector<TTask>& tasks)
 {
     std::vector<std::unique_ptr<DcmDataset>> datasets;
     std::vector<DcmDataset*> pointers;
     std::vector<const TTask*> sent;
-    for (const TTask& task : tasks) {
+    for (TTask& task : tasks) {
         auto dataset = std::make_unique<DcmDataset>();
         std::string details;
-        if (!LoadQueuedDataset(task.BasePath, *dataset, details)) {
+        if (!(task.Content ? LoadQueuedContent(*task.Content, *dataset, details)
+                           : LoadQueuedDataset(task.BasePath, *dataset, details))) {
+            ForgetContent(task.BasePath, false);
             MarkFailed(task.BasePath, task.Node, true);
             if (OnError)
                 OnError("A queued image could not be read.", details);
             if (OnTaskDone)
                 OnTaskDone(task.BasePath, -1, false);
             continue;
+        }
+        if (task.Content) {
+            // The data set holds its own copy now.
+            task.Content.reset();
+            ForgetContent(task.BasePath, false);
         }
         pointers.push_back(dataset.get());
         datasets.push_back(std::move(dataset));
@@ -251,39 +592,45 @@ void TDcmtkStorageControl::SendSeries(const std::vector<TTask>& tasks)
     if (pointers.empty())
         return;
     std::vector<int> statuses;
+    // Success, or a warning (0xB000, 0xB007, 0xB006, 0x0107, 0x0116).
+    const auto isDelivered = [](int code) {
+        return code == 0 || (code & 0xF000) == 0xB000 || code == 0x0107 || code == 0x0116;
+    };
+    bool anyDelivered = false;
+    // Each data set is freed once it is answered: the next object reuses the
+    // memory. A delivered task's files are removed (and the task reported)
+    // by the cleaner while this thread sends the next object.
+    const auto answered = [&](std::size_t i) {
+        datasets[i].reset();
+        if (!isDelivered(statuses[i]))
+            return;
+        anyDelivered = true;
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Removing.insert(sent[i]->BasePath);
+            Removals.push_back({sent[i]->BasePath, statuses[i]});
+        }
+        CleanWake.notify_one();
+    };
     std::vector<std::string> refusals;
-    // Each data set is freed once it is answered: its pixels were read from
-    // the pixel file for the send, and the next object reuses the memory.
-    const TDcmNetStatus status = DcmtkStoreDatasets(
-        Config(), tasks.front().Node, pointers, statuses, nullptr, [&datasets](std::size_t i) { datasets[i].reset(); },
-        &refusals);
+    const TDcmNetStatus status =
+        DcmtkStoreDatasets(Config(), tasks.front().Node, pointers, statuses, nullptr, answered, &refusals);
     if (!status.Ok && OnError)
         OnError("Images could not be stored.", status.Details);
-    bool anyDelivered = false;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const int code = statuses[i];
-        // Success, or a warning (0xB000, 0xB007, 0xB006, 0x0107, 0x0116).
-        const bool delivered = code == 0 || (code & 0xF000) == 0xB000 || code == 0x0107 || code == 0x0116;
-        bool removed = false;
-        if (delivered) {
-            std::error_code error;
-            fs::remove(sent[i]->BasePath + ".task", error);
-            fs::remove(sent[i]->BasePath + ".tmp", error);
-            fs::remove(sent[i]->BasePath + ".pix", error);
-            removed = true;
-            anyDelivered = true;
-            std::lock_guard<std::mutex> lock(Lock);
-            Failed.erase(sent[i]->BasePath);
-        } else {
-            MarkFailed(sent[i]->BasePath, sent[i]->Node, false);
-            // The peer answered and refused the object: its status, the
-            // meaning and its own comment say why.
-            if (code >= 0 && OnError)
-                OnError("The storage destination refused an image.",
-                        "C-STORE status " + refusals[i] + " (" + sent[i]->BasePath + ")");
-        }
+        if (isDelivered(code))
+            continue;
+        // Retries read the files: memory is for what goes out at once.
+        ForgetContent(sent[i]->BasePath, false);
+        MarkFailed(sent[i]->BasePath, sent[i]->Node, false);
+        // The peer answered and refused the object: its status, the meaning
+        // and its own comment say why.
+        if (code >= 0 && OnError)
+            OnError("The storage destination refused an image.",
+                    "C-STORE status " + refusals[i] + " (" + sent[i]->BasePath + ")");
         if (OnTaskDone)
-            OnTaskDone(sent[i]->BasePath, code, removed);
+            OnTaskDone(sent[i]->BasePath, code, false);
     }
     if (anyDelivered) {
         // The node takes objects again: what failed for it before goes now.
@@ -342,6 +689,135 @@ TDcmNetNode TDcmtkStorageControl::ResolveTaskNode(const TDcmNetSettings& config,
     return stored;
 }
 
+void TDcmtkStorageControl::SendLive()
+{
+    const TDcmNetSettings config = Config ? Config() : TDcmNetSettings();
+    std::string series;
+    std::string firstBase;
+    TDcmNetNode node;
+    std::shared_ptr<const TDcmTaskContent> firstContent;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Live.empty())
+            return;
+        firstBase = Live.front();
+        Live.pop_front();
+        const auto own = Own.find(firstBase);
+        if (own == Own.end() || !own->second.Content) {
+            LiveOwned.erase(firstBase);
+            return;
+        }
+        series = own->second.Series;
+        firstContent = own->second.Content;
+        node = ResolveTaskNode(config, own->second.NodeName, own->second.Destination, own->second.Stored);
+    }
+    // Success, or a warning (0xB000, 0xB007, 0xB006, 0x0107, 0x0116).
+    const auto isDelivered = [](int code) {
+        return code == 0 || (code & 0xF000) == 0xB000 || code == 0x0107 || code == 0x0116;
+    };
+    // What goes out or is left: the regular rounds take what is handed back.
+    const auto handBack = [this](const std::string& base) {
+        std::lock_guard<std::mutex> lock(Lock);
+        LiveOwned.erase(base);
+    };
+    auto current = std::make_unique<DcmDataset>();
+    std::string details;
+    if (!LoadQueuedContent(*firstContent, *current, details)) {
+        handBack(firstBase);
+        return;
+    }
+    OFString sopClass;
+    current->findAndGetOFString(DCM_SOPClassUID, sopClass);
+    ForgetContent(firstBase, false);
+    firstContent.reset();
+    std::vector<std::string> sent{firstBase};
+    std::string pending = firstBase;  // taken, not yet answered
+    bool firstTaken = false;
+    const auto next = [&]() -> DcmDataset* {
+        if (!firstTaken) {
+            firstTaken = true;
+            return current.get();
+        }
+        while (true) {
+            std::string base;
+            std::shared_ptr<const TDcmTaskContent> content;
+            {
+                std::unique_lock<std::mutex> lock(Lock);
+                Wake.wait(lock, [&] { return Stopping || !Live.empty() || SeriesId != series; });
+                if (Stopping || Live.empty())
+                    return nullptr;
+                base = Live.front();
+                const auto own = Own.find(base);
+                if (own == Own.end() || !own->second.Content || own->second.Series != series ||
+                    !(ResolveTaskNode(config, own->second.NodeName, own->second.Destination, own->second.Stored) ==
+                      node))
+                    return nullptr;
+                Live.pop_front();
+                content = own->second.Content;
+            }
+            current = std::make_unique<DcmDataset>();
+            if (!LoadQueuedContent(*content, *current, details)) {
+                handBack(base);  // the regular round reports it
+                continue;
+            }
+            ForgetContent(base, false);
+            sent.push_back(base);
+            pending = base;
+            return current.get();
+        }
+    };
+    bool anyDelivered = false;
+    const auto answered = [&](std::size_t i, int status, const std::string& refusal) {
+        current.reset();
+        pending.clear();
+        const std::string& base = sent[i];
+        if (isDelivered(status)) {
+            anyDelivered = true;
+            {
+                std::lock_guard<std::mutex> lock(Lock);
+                Removing.insert(base);
+                Removals.push_back({base, status});
+                LiveOwned.erase(base);
+            }
+            CleanWake.notify_one();
+            return;
+        }
+        MarkFailed(base, node, false);
+        handBack(base);
+        if (status >= 0 && OnError)
+            OnError("The storage destination refused an image.", "C-STORE status " + refusal + " (" + base + ")");
+        if (OnTaskDone)
+            OnTaskDone(base, status, false);
+    };
+    DcmDataset* refused = nullptr;
+    const TDcmNetStatus status =
+        DcmtkStoreDatasetsAsTheyCome(config, node, sopClass.c_str(), next, answered, refused);
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        // The one taken but not sent, and those still waiting, go the
+        // regular way; after a failed association not live again.
+        if (!pending.empty())
+            LiveOwned.erase(pending);
+        if (!status.Ok) {
+            LiveRefusedSeries = series;
+            for (const std::string& base : Live)
+                LiveOwned.erase(base);
+            Live.clear();
+        }
+        bool retryNow = false;
+        if (anyDelivered) {
+            // The node takes objects again: what failed for it before goes now.
+            for (auto& [path, retry] : Failed)
+                if (!retry.Permanent && retry.Node == node && !LiveOwned.count(path)) {
+                    retry.Next = std::chrono::steady_clock::now();
+                    retryNow = true;
+                }
+        }
+        Kicked = Kicked || retryNow || !status.Ok || refused != nullptr;
+    }
+    current.reset();
+}
+
 void TDcmtkStorageControl::Run()
 {
     while (true) {
@@ -352,9 +828,18 @@ void TDcmtkStorageControl::Run()
             for (const auto& entry : Failed)
                 if (!entry.second.Permanent)
                     until = std::min(until, entry.second.Next);
-            Wake.wait_until(lock, until, [this] { return Kicked || Stopping; });
+            Wake.wait_until(lock, until, [this] { return Kicked || Stopping || !Live.empty(); });
             if (Stopping)
                 return;
+            if (!Live.empty()) {
+                Working = true;
+                lock.unlock();
+                SendLive();
+                lock.lock();
+                Working = false;
+                Wake.notify_all();
+                continue;
+            }
             bool due = false;
             const auto now = std::chrono::steady_clock::now();
             for (const auto& entry : Failed)
@@ -394,5 +879,7 @@ void TDcmtkStorageControl::Run()
 bool TDcmtkStorageControl::WaitIdle(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(Lock);
-    return Wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !Kicked && !Working; });
+    return Wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return !Kicked && !Working && Removals.empty() && Removing.empty() && Live.empty() && LiveOwned.empty();
+    });
 }

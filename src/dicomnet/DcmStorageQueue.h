@@ -10,10 +10,23 @@
 // was queued for and goes to that node's settings at the time of sending, so
 // that a corrected title, host or port reaches the tasks already queued; a
 // task that carries only an address (as written by earlier versions) keeps it.
+//
+// A task acknowledged to the caller survives a crash: its three files are on
+// disk before its ".task" name appears. The tasks of a series are written
+// under a temporary name, flushed together when the series ends (one pass of
+// writeback over all of them, then one wait per file) and renamed; a task
+// outside a series is flushed at once. What the front end has just written
+// is kept in memory (up to a bound) and sent from there, so that a series is
+// not read back from the disk it was written to. The tasks of a series go
+// out while it is still being queued, over one association; what that
+// association cannot take is sent by the regular rounds once the series ends.
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <map>
+#include <memory>
+#include <set>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -40,11 +53,14 @@ public:
                      const std::string& dateTime) override;
     std::string SaveTaskWithFileName(const std::string& basePath, const std::string& serviceName,
                                      const std::string& modality) override;
+    bool WantsTaskContent(std::size_t pixelBytes) override;
+    bool OfferTaskContent(const std::string& basePath, std::shared_ptr<const TDcmTaskContent> content) override;
 
     // The destination dialog: (nodes, current) -> chosen (from 1), 0 on Cancel.
     std::function<int(const std::vector<TDcmNetNode>& nodes, int current)> DestinationDialog;
-    // Called on the worker thread after each task: its base path, the
-    // response status (-1 none) and whether its files were removed.
+    // Called on a thread of the queue after each task, in the order of the
+    // series: its base path, the response status (-1 none) and whether its
+    // files were removed.
     std::function<void(const std::string& basePath, int status, bool removed)> OnTaskDone;
     // Called on the worker thread when a series could not be sent at all,
     // and for each object the destination refused (the details then give
@@ -59,6 +75,10 @@ public:
     void SetRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
     // Tasks that failed and wait for their retry.
     std::size_t WaitingRetries();
+    // The bytes of pixel content kept in memory for sending at most (beyond
+    // it, tasks are read from their files), and the bytes kept now.
+    void SetContentLimit(std::size_t bytes);
+    std::size_t ContentInMemory();
 
     // The node a task is sent to: the configured node of that name (a node's
     // name, or its title when it has none), else the configured node of that
@@ -72,6 +92,19 @@ private:
         std::string Series;
         int Order = 0;
         TDcmNetNode Node;
+        std::shared_ptr<const TDcmTaskContent> Content;  // null: read from the files
+    };
+    // A task this control queued in this run, as its ".task" file says.
+    struct TOwnTask {
+        std::string Series;
+        int Order = 0;
+        std::string NodeName;
+        int Destination = 0;
+        TDcmNetNode Stored;
+        std::shared_ptr<const TDcmTaskContent> Content;
+        enum { Unpublished, Publishing, Published } State = Published;
+        bool Delivered = false;  // while unpublished or being published
+        int DeliveredStatus = 0;
     };
     struct TRetry {
         int Failures = 0;
@@ -80,9 +113,17 @@ private:
         TDcmNetNode Node;
     };
     void MarkFailed(const std::string& basePath, const TDcmNetNode& node, bool permanent);
+    // Flushes the files of the tasks (written under their temporary task
+    // name) and gives them their ".task" names; false when any step failed.
+    bool PublishTasks(const std::vector<std::string>& basePaths, std::string& details, bool ownTasks = true);
+    // Sends the open series' tasks over one association as they are queued.
+    void SendLive();
+    void ForgetContent(const std::string& basePath, bool forgetTask);
     void Run();
+    // Removes the files of delivered tasks while the worker sends on.
+    void Clean();
     std::vector<TTask> PendingTasks();
-    void SendSeries(const std::vector<TTask>& tasks);
+    void SendSeries(std::vector<TTask>& tasks);
 
     std::function<TDcmNetSettings()> Config;
     std::string Folder;
@@ -96,9 +137,27 @@ private:
     bool Stopping = false;
     bool Working = false;
     std::map<std::string, TRetry> Failed;
+    std::map<std::string, TOwnTask> Own;  // by base path
+    std::map<std::string, std::shared_ptr<const TDcmTaskContent>> Offered;
+    std::vector<std::string> Unpublished;  // the open series' tasks
+    // Tasks of the open series sent while it is queued: waiting, and all
+    // from there to their answer (the regular rounds leave those alone).
+    std::deque<std::string> Live;
+    std::set<std::string> LiveOwned;
+    std::string LiveRefusedSeries;  // no second try while it is queued
+    std::size_t ContentBytes = 0;
+    std::size_t ContentLimit = std::size_t(128) << 20;
     std::chrono::milliseconds FirstRetryDelay{5000};
     std::chrono::milliseconds LongestRetryDelay{600000};
+    struct TRemoval {
+        std::string BasePath;
+        int Status = 0;
+    };
+    std::deque<TRemoval> Removals;  // delivered, files still there
+    std::set<std::string> Removing;
+    std::condition_variable CleanWake;
     std::thread Worker;
+    std::thread Cleaner;
 };
 
 // The pixel data of a stored task: the data set of "<base>.tmp" with the
@@ -109,3 +168,7 @@ private:
 // so the file has to stay until then.
 class DcmDataset;
 bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::string& details);
+// The same data set from the content the front end wrote to those files.
+bool LoadQueuedContent(const TDcmTaskContent& content, DcmDataset& dataset, std::string& details);
+// The temporary name a task file has until its series is flushed.
+std::string UnpublishedTaskPath(const std::string& basePath);

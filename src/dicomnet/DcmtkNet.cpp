@@ -332,6 +332,50 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
     return {true, ""};
 }
 
+TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const TDcmNetNode& node,
+                                           const std::string& sopClass, const std::function<DcmDataset*()>& next,
+                                           const std::function<void(std::size_t, int, const std::string&)>& answered,
+                                           DcmDataset*& refused)
+{
+    refused = nullptr;
+    SetSocketTimeouts(config);
+    TDcmtkDetailedStoreScu scu;
+    Configure(scu, config, node);
+    scu.addPresentationContext(sopClass.c_str(), DefaultSyntaxes());
+    OFCondition cond = scu.initNetwork();
+    if (cond.bad())
+        return Fail("Network", cond);
+    cond = scu.negotiateAssociation();
+    if (cond.bad())
+        return FailAssociation(config, node, sopClass, cond);
+    const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
+    if (id == 0) {
+        scu.abortAssociation();
+        return {false, "No presentation context accepted for " + sopClass};
+    }
+    for (std::size_t i = 0;; ++i) {
+        DcmDataset* dataset = next();
+        if (!dataset)
+            break;
+        OFString itsClass;
+        if (dataset->findAndGetOFString(DCM_SOPClassUID, itsClass).bad() || sopClass != itsClass.c_str()) {
+            refused = dataset;
+            break;
+        }
+        Uint16 status = 0;
+        std::string detail;
+        cond = scu.StoreWithDetail(id, *dataset, status, detail);
+        if (cond.bad()) {
+            answered(i, -1, std::string());
+            scu.abortAssociation();
+            return Fail("C-STORE", cond);
+        }
+        answered(i, status, detail);
+    }
+    scu.releaseAssociation();
+    return {true, ""};
+}
+
 TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled)
 {

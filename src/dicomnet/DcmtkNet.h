@@ -58,6 +58,17 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
                                  const std::function<void(std::size_t)>& answered = {},
                                  std::vector<std::string>* statusDetails = nullptr);
 
+// C-STOREs over one association of data sets that come while it is open:
+// next() waits for the next one and answers null when there is none more.
+// The association offers sopClass; a data set of another class is not sent
+// but handed back in refused (and the association ends there). answered(i,
+// status, detail) is called for the i-th data set sent once its response is
+// there (-1: none came); detail as statusDetails above.
+TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const TDcmNetNode& node,
+                                           const std::string& sopClass, const std::function<DcmDataset*()>& next,
+                                           const std::function<void(std::size_t, int, const std::string&)>& answered,
+                                           DcmDataset*& refused);
+
 // C-FIND with the identifier on the information model (the SOP class UID of
 // the find); every answer's identifier as data set XML. The identifier's
 // texts are UTF-8; they are encoded and their set declared before they go

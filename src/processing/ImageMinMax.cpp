@@ -147,7 +147,8 @@ bool FrameMinMax(CImage& image, unsigned frame, const Region& r, int& lo, int& h
     if (bpp == 1) {
         std::uint8_t mn = 255;
         std::uint8_t mx = 0;
-        for (unsigned y = r.y0; y <= r.y1; ++y)
+        // Once both ends of the byte range are seen, no row can widen it.
+        for (unsigned y = r.y0; y <= r.y1 && !(mn == 0 && mx == 255); ++y)
             RowMinMax8(pixels + static_cast<std::size_t>(y) * rowBytes, r.x0, r.x1, mn, mx);
         lo = mn;
         hi = mx;
@@ -176,7 +177,15 @@ void GetImageListMinMax(int& minimum, int& maximum, bool ignoreBorders, int fram
     minimum = -1;
     maximum = -1;
     bool first = true;
+    // The highest value any of the images can hold: once the range runs
+    // from 0 to it, the images left cannot widen it.
+    int ceiling = 0;
+    for (const CSafePtr<CImage>& pointer : images)
+        if (const CImage* image = pointer.Get())
+            ceiling = std::max(ceiling, image->bytesPerPixel == 2 ? 65535 : 255);
     for (const CSafePtr<CImage>& pointer : images) {
+        if (!first && minimum == 0 && maximum >= ceiling)
+            break;
         CImage* image = pointer.Get();
         if (image == nullptr || frame < -1 || (frame >= 0 && static_cast<unsigned>(frame) >= image->frameCount))
             continue;
@@ -190,7 +199,7 @@ void GetImageListMinMax(int& minimum, int& maximum, bool ignoreBorders, int fram
         const Region r = BorderRegion(*image, ignoreBorders, borderWidth);
         const unsigned firstFrame = frame < 0 ? 0u : static_cast<unsigned>(frame);
         const unsigned lastFrame = frame < 0 ? image->frameCount : firstFrame + 1;
-        for (unsigned f = firstFrame; f < lastFrame; ++f) {
+        for (unsigned f = firstFrame; f < lastFrame && !(minimum == 0 && maximum >= ceiling); ++f) {
             int lo = 0;
             int hi = 0;
             if (FrameMinMax(*image, f, r, lo, hi)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 
+#include "coretal/XmlTreeNode.h"
 #include "dicom/DcmStream.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
@@ -81,6 +83,7 @@ struct ControlLog {
     std::vector<std::string> calls;
     std::vector<std::string> taskData;
     std::vector<std::string> bases;
+    std::map<std::string, std::shared_ptr<const TDcmTaskContent>> contents;
 };
 
 class FakeStorageControl : public IDcmStorageControl {
@@ -111,7 +114,14 @@ public:
         Log.bases.push_back(base);
         return base;
     }
+    bool WantsTaskContent(std::size_t) override { return WantContent; }
+    bool OfferTaskContent(const std::string& base, std::shared_ptr<const TDcmTaskContent> content) override
+    {
+        Log.contents[base] = content;
+        return true;
+    }
     ControlLog& Log;
+    bool WantContent = false;
     int Destinations = 1;
     int Current = 1;
     int DialogAnswer = 0;
@@ -324,6 +334,67 @@ TEST_F(StorageFront, QueuedPixelsBecomeWordsOrBytesAndAShortPixelFileIsRefused)
         EXPECT_FALSE(LoadQueuedDataset(log.bases[0], data, details));
         EXPECT_EQ(details, "pixel file shorter than the image");
     }
+}
+
+// A control that sends from memory gets the content exactly as written to
+// the two files, and the data set it builds from it equals the one read
+// from the files: header, VR and pixels, for words, colour and an odd
+// count of bytes; content shorter than the image is refused like a short file.
+TEST_F(StorageFront, ContentKeptForSendingEqualsTheFilesAndTheDataSetReadFromThem)
+{
+    control->WantContent = true;
+    auto grey = GreyImage(5, 3);
+    auto colour = ColourImage();
+    CSafePtr<CImage> odd(new CImage(3, 1, 8, 1, CImage::TypeGrey));
+    const unsigned char oddBytes[3] = {9, 200, 77};
+    std::copy(oddBytes, oddBytes + 3, odd->GetFrameBuffer(0));
+    xmlOf[grey.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.35");
+    xmlOf[colour.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.36");
+    xmlOf[odd.Get()] = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.37");
+    ASSERT_TRUE(storage->StoreImages({grey, colour, odd}));
+    ASSERT_EQ(log.bases.size(), 3u);
+    ASSERT_EQ(log.contents.size(), 3u);
+    auto readAll = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(log.contents[log.bases[1]]->Pixels, (std::vector<std::uint8_t>{3, 2, 1, 6, 5, 4}));
+    for (const std::string& base : log.bases) {
+        SCOPED_TRACE(base);
+        const TDcmTaskContent& content = *log.contents[base];
+        EXPECT_EQ(content.Stream, readAll(base + ".tmp"));
+        EXPECT_EQ(content.Pixels, readAll(base + ".pix"));
+        DcmDataset fromFiles, fromMemory;
+        std::string details;
+        ASSERT_TRUE(LoadQueuedDataset(base, fromFiles, details)) << details;
+        ASSERT_TRUE(LoadQueuedContent(content, fromMemory, details)) << details;
+        ASSERT_EQ(fromFiles.card(), fromMemory.card());
+        for (unsigned long i = 0; i < fromFiles.card(); ++i) {
+            DcmElement* a = fromFiles.getElement(i);
+            DcmElement* b = fromMemory.getElement(i);
+            EXPECT_EQ(a->getTag(), b->getTag());
+            EXPECT_EQ(a->getVR(), b->getVR()) << a->getTag().toString().c_str();
+            EXPECT_EQ(a->getLength(), b->getLength()) << a->getTag().toString().c_str();
+            Uint8* aBytes = nullptr;
+            Uint8* bBytes = nullptr;
+            if (a->getTag() == DCM_PixelData) {
+                ASSERT_TRUE(a->getUint8Array(aBytes).good());
+                ASSERT_TRUE(b->getUint8Array(bBytes).good());
+                EXPECT_TRUE(std::equal(aBytes, aBytes + content.Pixels.size(), bBytes));
+            } else {
+                OFString aText, bText;
+                a->getOFStringArray(aText);
+                b->getOFStringArray(bText);
+                EXPECT_EQ(std::string(aText.c_str()), std::string(bText.c_str()));
+            }
+        }
+    }
+    TDcmTaskContent shortContent = *log.contents[log.bases[0]];
+    shortContent.Pixels.pop_back();
+    DcmDataset data;
+    std::string details;
+    EXPECT_FALSE(LoadQueuedContent(shortContent, data, details));
+    EXPECT_EQ(details, "pixel file shorter than the image");
 }
 
 TEST_F(StorageFront, FailuresStopTheSeriesReportTheirMessageAndLeaveNoFiles)
@@ -561,10 +632,14 @@ TEST_P(StorageQueueRetry, FailedTasksReachTheCorrectedNodeWithoutARestart)
     EXPECT_EQ(queued(), 0) << GetParam().what;
     EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.40.dcm"));
     EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.41.dcm"));
-    {
+    // A task's files go before it is reported: wait for both reports.
+    const auto delivered = [&] {
         std::lock_guard<std::mutex> lock(statusLock);
-        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 2);
-    }
+        return std::count(statuses.begin(), statuses.end(), 0);
+    };
+    while (delivered() < 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(delivered(), 2);
     EXPECT_EQ(control->WaitingRetries(), 0u);
     scp.Stop();
 }
@@ -673,6 +748,216 @@ TEST(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TDcmtkStorageControl::ResolveTaskNode(config, c.name, c.destination, stored), c.expected) << c.what;
+}
+
+// A task acknowledged to the caller is on disk before it can be seen: the
+// tasks of a series keep a temporary name until the series ends and then
+// all get their ".task" names together; a task outside a series has its
+// name when SaveTaskWithFileName returns.
+TEST(StorageQueue, TasksOfASeriesAppearTogetherWhenItEndsAndASingleTaskAtOnce)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string queue = folder.Path + "/queue";
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 2;
+    config.StorageNodes = {{"NOBODY", "127.0.0.1", peertest::FreePort()}};  // nothing listens
+    TDcmtkStorageControl control([&] { return config; }, queue);
+    control.SetRetryDelays(std::chrono::minutes(10), std::chrono::minutes(10));
+    control.SetCurrentDestIndex(1);
+    auto grey = GreyImage(4, 4);
+    const std::string xml = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.60");
+    const auto writeFiles = [&](const std::string& base) {
+        ASSERT_TRUE(TDcmStorage::CreateStreamFile(xml, "STANDARD_SEC_CAPTURE", base + ".tmp"));
+        ASSERT_TRUE(TDcmStorage::WritePixelFile(base + ".pix", grey));
+    };
+    const auto names = [&](const std::string& extension) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(queue))
+            if (entry.path().extension() == extension)
+                found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    control.StartSeries(2);
+    for (const std::string name : {"a", "b"}) {
+        writeFiles(queue + "/" + name);
+        control.SetTaskData("STORE^ME", "S-1", "", "2024-03-15 10:11:12");
+        ASSERT_EQ(control.SaveTaskWithFileName(queue + "/" + name, "STANDARD_SEC_CAPTURE", "OT"), queue + "/" + name);
+    }
+    EXPECT_TRUE(names(".task").empty()) << "no task of an open series is visible";
+    EXPECT_EQ(names(".part"), (std::vector<std::string>{".a.task.part", ".b.task.part"}));
+    control.EndSeries();
+    EXPECT_EQ(names(".task"), (std::vector<std::string>{"a.task", "b.task"}));
+    EXPECT_TRUE(names(".part").empty());
+    // What the ".task" says is what the queue reads after a restart.
+    CXmlTreeNode task;
+    ASSERT_TRUE(task.LoadXmlFile(queue + "/b.task"));
+    EXPECT_EQ(task.AttributeValue("order"), "1");
+    EXPECT_EQ(task.GetChildValue("node"), "NOBODY");
+    EXPECT_EQ(task.GetChildValue("patient_name"), "STORE^ME");
+    // Outside a series.
+    writeFiles(queue + "/c");
+    ASSERT_EQ(control.SaveTaskWithFileName(queue + "/c", "STANDARD_SEC_CAPTURE", "OT"), queue + "/c");
+    EXPECT_EQ(names(".task"), (std::vector<std::string>{"a.task", "b.task", "c.task"}));
+    EXPECT_TRUE(names(".part").empty());
+}
+
+// Images stored while the node answers go out from the memory the front end
+// wrote them from (or, with no memory allowed, from their files) and arrive
+// with the pixels of the images: words, colour with its samples in DICOM's
+// order, an odd count of bytes. Nothing stays in the queue or in memory.
+TEST(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    for (const std::size_t limit : {std::size_t(128) << 20, std::size_t(0)}) {
+        SCOPED_TRACE(limit ? "from memory" : "from the files");
+        peertest::TempFolder folder;
+        const std::string inbox = folder.Path + "/inbox";
+        const std::string queue = folder.Path + "/queue";
+        fs::create_directories(inbox);
+        const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
+        TDcmtkStorageScp scp(scpConfig);
+        std::string details;
+        ASSERT_TRUE(scp.Start(details)) << details;
+        TDcmNetSettings config;
+        config.AETitle = "QLTEST";
+        config.TimeoutSeconds = 5;
+        config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+        std::mutex statusLock;
+        std::vector<int> statuses;
+        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+        control->SetContentLimit(limit);
+        control->OnTaskDone = [&](const std::string&, int status, bool removed) {
+            std::lock_guard<std::mutex> lock(statusLock);
+            statuses.push_back(removed ? status : -2);
+        };
+        TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+        storage.QueueFolder = queue;
+        auto grey = GreyImage(7, 5);
+        auto colour = ColourImage();
+        CSafePtr<CImage> odd(new CImage(3, 1, 8, 1, CImage::TypeGrey));
+        const unsigned char oddBytes[3] = {9, 200, 77};
+        std::copy(oddBytes, oddBytes + 3, odd->GetFrameBuffer(0));
+        std::map<const CImage*, std::string> xmlOf{
+            {grey.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.70")},
+            {colour.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.71")},
+            {odd.Get(), ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.72")}};
+        storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& xml) {
+            xml = xmlOf[image.Get()];
+            return true;
+        };
+        control->SetCurrentDestIndex(1);
+        ASSERT_TRUE(storage.StoreImages({grey, colour, odd}));
+        ASSERT_TRUE(control->WaitIdle(30000));
+        {
+            std::lock_guard<std::mutex> lock(statusLock);
+            EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0}));
+        }
+        EXPECT_TRUE(fs::is_empty(queue));
+        EXPECT_EQ(control->ContentInMemory(), 0u);
+        const auto pixels = [&](const std::string& uid) {
+            DcmFileFormat file;
+            EXPECT_TRUE(file.loadFile((inbox + "/" + uid + ".dcm").c_str()).good()) << uid;
+            DcmElement* element = nullptr;
+            Uint8* bytes = nullptr;
+            if (file.getDataset()->findAndGetElement(DCM_PixelData, element).bad() ||
+                element->getUint8Array(bytes).bad() || !bytes)
+                return std::vector<std::uint8_t>();
+            return std::vector<std::uint8_t>(bytes, bytes + element->getLength());
+        };
+        const auto greyBytes = pixels("1.2.826.0.1.3680043.2.1125.9.70");
+        ASSERT_EQ(greyBytes.size(), 70u);
+        EXPECT_TRUE(std::equal(greyBytes.begin(), greyBytes.end(), grey->GetFrameBuffer(0)));
+        EXPECT_EQ(pixels("1.2.826.0.1.3680043.2.1125.9.71"), (std::vector<std::uint8_t>{3, 2, 1, 6, 5, 4}));
+        const auto oddReceived = pixels("1.2.826.0.1.3680043.2.1125.9.72");
+        ASSERT_GE(oddReceived.size(), 3u);
+        EXPECT_EQ(std::vector<std::uint8_t>(oddReceived.begin(), oddReceived.begin() + 3),
+                  (std::vector<std::uint8_t>{9, 200, 77}));
+        scp.Stop();
+    }
+}
+
+// A series goes out while it is being queued: a task offered with its
+// content reaches the node, is reported and leaves no file before the series
+// ends; a task of another class goes over an association of its own; at the
+// end nothing stays in the queue folder.
+TEST(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssociation)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    fs::create_directories(queue);
+    const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
+    TDcmtkStorageScp scp(scpConfig);
+    std::string details;
+    ASSERT_TRUE(scp.Start(details)) << details;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+    std::mutex doneLock;
+    std::map<std::string, std::pair<int, bool>> done;
+    TDcmtkStorageControl control([&] { return config; }, queue);
+    control.OnTaskDone = [&](const std::string& base, int status, bool removed) {
+        std::lock_guard<std::mutex> lock(doneLock);
+        done[base] = {status, removed};
+    };
+    control.SetCurrentDestIndex(1);
+    auto grey = GreyImage(6, 4);
+    const auto queueOne = [&](const std::string& name, const std::string& sopClass, const std::string& uid) {
+        const std::string base = queue + "/" + name;
+        // The image attributes the front end adds from the image: 6 x 4, 12 of 16 bits.
+        std::string xml = ImageXml(sopClass, uid);
+        xml.insert(xml.rfind("</dicom_item>"),
+                   "<dicom_tag group=\"0x0028\" element=\"0x0002\" vr=\"US\">1</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0004\" vr=\"CS\">MONOCHROME2</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0010\" vr=\"US\">4</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0011\" vr=\"US\">6</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0100\" vr=\"US\">16</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0101\" vr=\"US\">12</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0102\" vr=\"US\">11</dicom_tag>"
+                   "<dicom_tag group=\"0x0028\" element=\"0x0103\" vr=\"US\">0</dicom_tag>");
+        auto content = std::make_shared<TDcmTaskContent>();
+        ASSERT_TRUE(TDcmStorage::BuildTaskContent(xml, "STANDARD_SEC_CAPTURE", grey, *content));
+        bool streamWritten = false;
+        ASSERT_TRUE(TDcmStorage::WriteTaskFiles(base, *content, streamWritten));
+        ASSERT_TRUE(control.WantsTaskContent(content->Pixels.size()));
+        ASSERT_TRUE(control.OfferTaskContent(base, content));
+        ASSERT_EQ(control.SaveTaskWithFileName(base, "STANDARD_SEC_CAPTURE", "DX"), base);
+    };
+    const auto doneOf = [&](const std::string& name) {
+        std::lock_guard<std::mutex> lock(doneLock);
+        const auto it = done.find(queue + "/" + name);
+        return it == done.end() ? std::make_pair(-2, false) : it->second;
+    };
+    const auto waitFor = [&](const std::string& name) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (doneOf(name).first == -2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return doneOf(name);
+    };
+    control.StartSeries(3);
+    queueOne("a", "1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.80");
+    EXPECT_EQ(waitFor("a"), std::make_pair(0, true)) << "sent and reported while the series is open";
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.80.dcm"));
+    for (const char* suffix : {".tmp", ".pix", ".task"})
+        EXPECT_FALSE(fs::exists(queue + "/a" + suffix)) << suffix;
+    EXPECT_FALSE(fs::exists(UnpublishedTaskPath(queue + "/a")));
+    queueOne("b", "1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.81");
+    queueOne("c", "1.2.840.10008.5.1.4.1.1.1.1", "1.2.826.0.1.3680043.2.1125.9.82");
+    control.EndSeries();
+    ASSERT_TRUE(control.WaitIdle(30000));
+    EXPECT_EQ(doneOf("b"), std::make_pair(0, true));
+    EXPECT_EQ(doneOf("c"), std::make_pair(0, true));
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.81.dcm"));
+    EXPECT_TRUE(fs::exists(fs::path(inbox) / "1.2.826.0.1.3680043.2.1125.9.82.dcm"));
+    EXPECT_TRUE(fs::is_empty(queue));
+    EXPECT_EQ(control.ContentInMemory(), 0u);
+    scp.Stop();
 }
 
 }  // namespace

@@ -82,6 +82,50 @@ TEST(ImageMinMax, SeveralImagesAndNone)
     EXPECT_EQ(hi, 4000);
 }
 
+// A scan that has seen both ends of what the images can hold stops; until
+// then every image and frame counts: a full byte range does not end a list
+// that holds wider samples, nor do 0 and 254 end one whose last byte image
+// reaches 255, nor a full range in one frame the scan of all frames.
+TEST(ImageMinMax, AFullRangeEndsTheScanOnlyWhenNothingCanWidenIt)
+{
+    const auto bytes = [](unsigned width, unsigned height, std::initializer_list<unsigned> values) {
+        CSafePtr<CImage> image(new CImage(width, height, 8, 1, 1, CImage::TypeGrey));
+        unsigned char* p = image->GetFrameBuffer(0);
+        std::memset(p, 100, static_cast<std::size_t>(width) * height);
+        std::size_t k = 0;
+        for (unsigned v : values)
+            p[k++] = static_cast<unsigned char>(v);
+        return image;
+    };
+    const CSafePtr<CImage> full = bytes(4, 3, {0, 255});
+    CSafePtr<CImage> twoFrames(new CImage(4, 3, 8, 1, 2, CImage::TypeGrey));
+    std::memset(twoFrames->GetFrameBuffer(0), 0, 12);
+    twoFrames->GetFrameBuffer(0)[5] = 255;
+    std::memset(twoFrames->GetFrameBuffer(1), 7, 12);
+    struct Case {
+        const char* what;
+        std::list<CSafePtr<CImage>> images;
+        int frame;
+        int min;
+        int max;
+    };
+    const Case cases[] = {
+        {"bytes, then words", {full, Frames(9, 7, 2, 1)}, 0, 0, 4000},
+        {"0 and 254, then 255", {bytes(4, 3, {0, 254}), bytes(4, 3, {255})}, 0, 0, 255},
+        {"full range first", {full, bytes(4, 3, {3})}, 0, 0, 255},
+        {"the last row holds the maximum", {bytes(4, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255})}, 0, 0, 255},
+        {"all frames", {twoFrames}, -1, 0, 255},
+        {"the second frame alone", {twoFrames}, 1, 7, 7},
+    };
+    for (const Case& c : cases) {
+        int lo = -2;
+        int hi = -2;
+        GetImageListMinMax(lo, hi, false, c.frame, 0, c.images);
+        EXPECT_EQ(lo, c.min) << c.what;
+        EXPECT_EQ(hi, c.max) << c.what;
+    }
+}
+
 // Both ranges read at once agree with the two separate scans: extremes in the
 // corners (top and bottom strips) and in the middle of the left and right
 // columns, borders of 0 .. 3 pixels (the widest too wide for the small

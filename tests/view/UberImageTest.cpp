@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <thread>
 #include <vector>
 
 #include "ViewTestPixels.h"
@@ -559,6 +560,64 @@ TEST_F(TUberFixture, OriginalThumbnailsFitAndKeepEverySideAtLeastOnePixel)
     EXPECT_EQ(thumbnail->height, 1u);
     View.SetCreateOriginalThumbnails(false);
     EXPECT_FALSE(View.GetOriginalThumbnail().Get());
+}
+
+// Work prepared ahead (on another thread) shows the image as the view would
+// have shown it by itself: the same thumbnail, a working copy of its own with
+// equal pixels and XML when the view keeps the original, the image itself
+// otherwise; work prepared from another image is not taken.
+TEST_F(TUberFixture, PreparedWorkShowsTheImageAsTheViewWouldByItself)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height *
+                                                     image->bytesPerPixel);
+    };
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keeps the original" : "works on the original");
+        CSafePtr<CImageSeries> series = MakeRampSeries();
+        TImagePtr original = series->GetImage(0);
+        // The same image in a series of its own, shown by a view alone.
+        TRQUberImage alone;
+        alone.resize(320, 240);
+        alone.SetKeepOriginalImage(keep);
+        alone.SetCreateOriginalThumbnails(true);
+        alone.SetImageSeries(MakeRampSeries(), 0);
+
+        TRQUberImage::TPrepared prepared;
+        std::thread worker([&] { prepared = TRQUberImage::PrepareImage(original, keep, true); });
+        worker.join();
+        ASSERT_TRUE(prepared.Thumbnail.Get());
+        EXPECT_EQ(prepared.Working.Get() != nullptr, keep);
+        TRQUberImage view;
+        view.resize(320, 240);
+        view.SetKeepOriginalImage(keep);
+        view.SetCreateOriginalThumbnails(true);
+        view.SetImageSeries(series, 0, prepared);
+        EXPECT_EQ(view.GetOriginalThumbnail().Get(), prepared.Thumbnail.Get());
+        EXPECT_EQ(bytesOf(view.GetOriginalThumbnail()), bytesOf(alone.GetOriginalThumbnail()));
+        EXPECT_EQ(view.GetOriginalThumbnail()->orientation, alone.GetOriginalThumbnail()->orientation);
+        if (keep) {
+            EXPECT_EQ(view.GetWorkingImage().Get(), prepared.Working.Get());
+            EXPECT_NE(view.GetWorkingImage().Get(), original.Get());
+        } else {
+            EXPECT_EQ(view.GetWorkingImage().Get(), original.Get());
+        }
+        EXPECT_EQ(bytesOf(view.GetWorkingImage()), bytesOf(alone.GetWorkingImage()));
+        EXPECT_EQ(view.GetWorkingImage()->info->GetXml(), alone.GetWorkingImage()->info->GetXml());
+        EXPECT_EQ(view.GetWorkingImage()->orientation, alone.GetWorkingImage()->orientation);
+
+        // Prepared from another image: the view does the work itself.
+        CSafePtr<CImageSeries> other = MakeRampSeries();
+        TRQUberImage third;
+        third.resize(320, 240);
+        third.SetKeepOriginalImage(keep);
+        third.SetCreateOriginalThumbnails(true);
+        third.SetImageSeries(other, 0, prepared);
+        EXPECT_NE(third.GetOriginalThumbnail().Get(), prepared.Thumbnail.Get());
+        EXPECT_NE(third.GetWorkingImage().Get(), prepared.Working.Get());
+        EXPECT_EQ(third.GetOriginalImage().Get(), other->GetImage(0).Get());
+    }
 }
 
 TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)

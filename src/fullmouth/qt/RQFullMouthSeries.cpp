@@ -8,7 +8,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "controls/qt/BitmapHelpers.h"
 #include "documents/DocumentMessages.h"
@@ -40,6 +49,81 @@ QSize DrawnImageSize(TRQUberImage* view)
     const int h = static_cast<int>(display.GetOriginalHeight() * zoom);
     return QSize(std::min(w, view->width()), std::min(h, view->height()));
 }
+
+// Whether a slot's view works on a copy of its image (an unsaved series).
+bool FmsSlotKeepsOriginal(const CSafePtr<CImageSeries>& series)
+{
+    return series.Get() && GetSeriesSaveStatus(series->GetInfo()) == rqsvUnsaved;
+}
+
+// Worker threads for the slots' preparation: as many as the pixel library
+// uses (FILTRIX_THREADS when set, else the processor's threads up to eight).
+unsigned FmsPrepareThreadLimit()
+{
+    if (const char* text = std::getenv("FILTRIX_THREADS")) {
+        const int wanted = std::atoi(text);
+        if (wanted >= 1)
+            return static_cast<unsigned>(std::min(wanted, 64));
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// Prepares the slots' images (TRQUberImage::PrepareImage) on worker threads
+// while the GUI thread loads the next slots; the GUI thread then only hands
+// the finished work to the views. The workers start as jobs come, up to the
+// limit, and stay for the program's life (waiting, they cost nothing): a
+// worker that went with each series would take the memory of the next
+// series' pictures fresh from the system again.
+class TFmsSlotPreparer {
+public:
+    static TFmsSlotPreparer& Shared()
+    {
+        static TFmsSlotPreparer* pool = new TFmsSlotPreparer();  // never ends: its threads wait forever
+        return *pool;
+    }
+
+    std::future<TRQUberImage::TPrepared> Submit(const TImagePtr& image, bool keepOriginal, bool createThumbnail)
+    {
+        std::packaged_task<TRQUberImage::TPrepared()> job(
+            [image, keepOriginal, createThumbnail] { return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail); });
+        std::future<TRQUberImage::TPrepared> result = job.get_future();
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Jobs.push_back(std::move(job));
+            if (Workers < FmsPrepareThreadLimit() && Workers < Jobs.size() + Busy) {
+                std::thread([this] { Serve(); }).detach();
+                ++Workers;
+            }
+        }
+        Wake.notify_one();
+        return result;
+    }
+
+private:
+    TFmsSlotPreparer() = default;
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        while (true) {
+            Wake.wait(lock, [this] { return !Jobs.empty(); });
+            std::packaged_task<TRQUberImage::TPrepared()> job = std::move(Jobs.front());
+            Jobs.pop_front();
+            ++Busy;
+            lock.unlock();
+            job();
+            job = {};  // its copy of the image goes here, not under the lock
+            lock.lock();
+            --Busy;
+        }
+    }
+
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::deque<std::packaged_task<TRQUberImage::TPrepared()>> Jobs;
+    std::size_t Busy = 0;
+    std::size_t Workers = 0;
+};
 
 }  // namespace
 
@@ -267,26 +351,31 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             OnSlotSeriesAhead(this, guids);
         }
     }
-    for (int i = 1; i <= count; ++i) {
-        tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
-        if (!slotNode.Get()) {
-            continue;
-        }
-        const std::string guid = slotNode->GetAttributeChildValue("guid");
-        if (guid.empty()) {
-            continue;
-        }
-        bool success = false;
-        CSafePtr<CImageSeries> slotSeries;
-        if (OnLoadSlotSeries) {
-            OnLoadSlotSeries(this, guid, slotSeries, success);
-        }
-        if (success && slotSeries.Get()) {
+    // The slots' series are loaded in order; each image's preparation starts
+    // on a worker as soon as its series is there, and the views are made in
+    // slot order as their preparation is done.
+    struct TLoadedSlot {
+        int Index = 0;
+        bool Success = false;
+        CSafePtr<CImageSeries> Series;
+        std::future<TRQUberImage::TPrepared> Prepared;
+    };
+    std::deque<TLoadedSlot> loaded;
+    TFmsSlotPreparer& preparer = TFmsSlotPreparer::Shared();
+    std::set<const CImage*> submitted;
+    const auto finish = [&](TLoadedSlot& entry) {
+        const int i = entry.Index;
+        bool success = entry.Success;
+        if (success && entry.Series.Get()) {
             TRQTemplateSlot* slot = TemplateControl->GetSlot(i);
             TRQUberImage* view = nullptr;
             try {
-                view = CreateSlotImage(slot, slotSeries);
-                view->SetImageSeries(slotSeries, 0);
+                view = CreateSlotImage(slot, entry.Series);
+                if (entry.Prepared.valid()) {
+                    view->SetImageSeries(entry.Series, 0, entry.Prepared.get());
+                } else {
+                    view->SetImageSeries(entry.Series, 0);
+                }
                 Images.Add(view, slot, i);
                 slot->AttachControl(view);
                 if (OnImageAddedToSlot) {
@@ -309,7 +398,56 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         if (OnImageLoadProgress) {
             OnImageLoadProgress(this, static_cast<int>(std::trunc(i * 100.0 / count)));
         }
+    };
+    // Slots whose work is done are shown while later ones load, in order,
+    // so each image is used again while it is still in the caches.
+    std::size_t shown = 0;
+    const auto showReady = [&](bool wait) {
+        while (shown < loaded.size()) {
+            TLoadedSlot& next = loaded[shown];
+            if (!wait && next.Prepared.valid() &&
+                next.Prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return;
+            finish(next);
+            ++shown;
+        }
+    };
+    for (int i = 1; i <= count; ++i) {
+        tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
+        if (!slotNode.Get()) {
+            continue;
+        }
+        const std::string guid = slotNode->GetAttributeChildValue("guid");
+        if (guid.empty()) {
+            continue;
+        }
+        TLoadedSlot entry;
+        entry.Index = i;
+        if (OnLoadSlotSeries) {
+            OnLoadSlotSeries(this, guid, entry.Series, entry.Success);
+        }
+        try {
+            // An image in a second slot is not prepared again: its view is
+            // made after the first one's, whose preparation it waits for.
+            TImagePtr image = entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0
+                                  ? entry.Series->GetImage(0)
+                                  : TImagePtr();
+            // With a single worker nothing would run beside the GUI thread:
+            // the views then do the work themselves, each image while it is
+            // fresh from its file.
+            if (image.Get() && FmsPrepareThreadLimit() > 1 && submitted.insert(image.Get()).second) {
+                // The working copy is left to the view: a whole image's memory
+                // comes from the GUI thread's heap, which has it from the last
+                // one, and not fresh from the system as in a worker's.
+                entry.Prepared = preparer.Submit(image, false, true);
+            }
+        } catch (...) {
+            // Shown without preparation.
+        }
+        loaded.push_back(std::move(entry));
+        showReady(false);
     }
+    showReady(true);
     if (failures > 0) {
         docmsg::Show(Translate("Some images could not be opened."), docmsg::Error, docmsg::Ok);
     }
@@ -329,7 +467,7 @@ TRQUberImage* TRQFullMouthSeries::CreateSlotImage(TRQTemplateSlot* slot, const C
     view->installEventFilter(this);
     view->SetBackgroundColor(ToTColor(TemplateColor));
     view->SetForceToGrayscale(modality != rqitPhoto);
-    view->SetKeepOriginalImage(series.Get() && GetSeriesSaveStatus(series->GetInfo()) == rqsvUnsaved);
+    view->SetKeepOriginalImage(FmsSlotKeepsOriginal(series));
     view->SetCreateOriginalThumbnails(true);
     view->SetCalcBrightnessFromContrast(CalcBrightnessFromContrast);
     view->SetFitToView(true);

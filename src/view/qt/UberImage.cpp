@@ -1015,13 +1015,17 @@ bool TRQUberImage::ChooseImageObjects()
             return true; // the series has no image there: nothing is shown
         // Keeping the original image means working on a copy of it (with
         // its own copy of the XML); otherwise the series' image is processed.
-        WorkingImage = KeepOriginalImage ? OriginalImage->Clone() : OriginalImage;
-        if (!WorkingImage.Get()) {
-            ReportMessage("Cannot create copy of image.", "UpdateImagePtr", "index=" + std::to_string(ImageIndex));
-            return false;
+        if (KeepOriginalImage && Prepared && Prepared->Source == OriginalImage.Get() && Prepared->Working.Get()) {
+            WorkingImage = Prepared->Working;
+        } else {
+            WorkingImage = KeepOriginalImage ? OriginalImage->Clone() : OriginalImage;
+            if (!WorkingImage.Get()) {
+                ReportMessage("Cannot create copy of image.", "UpdateImagePtr", "index=" + std::to_string(ImageIndex));
+                return false;
+            }
+            if (WorkingImage.Get() != OriginalImage.Get())
+                WorkingImage->info->ParseXml(OriginalImage->info->GetXml(), true);
         }
-        if (WorkingImage.Get() != OriginalImage.Get())
-            WorkingImage->info->ParseXml(OriginalImage->info->GetXml(), true);
         FiltersPending = FilteringEnabled;
         if (OnImageRecreated)
             OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
@@ -1370,49 +1374,97 @@ bool TRQUberImage::CreateOriginalThumbnail()
         if (!source.Get() && ImageSeries.Get() && ImageIndex >= 0 &&
             ImageIndex < static_cast<int>(ImageSeries->GetImageCount()))
             source = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
-        if (!source.Get() || source->width == 0 || source->height == 0)
-            return false;
-        const double s = std::min(200.0 / source->height, 320.0 / source->width);
-        // Each side at least one pixel, also for very long thin images.
-        const unsigned w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->width * s)));
-        const unsigned h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->height * s)));
-        TImagePtr thumbnail;
-        if (source->type == CImage::TypeColour || source->bytesPerPixel == 1) {
-            thumbnail = TImagePtr(new CImage(w, h, source->bits, source->bytesPerPixel, source->type));
-            ResampleImageToFit(source.Get(), nullptr, thumbnail.Get());
-        } else {
-            int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
-            GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
-            const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
-            thumbnail = TImagePtr(new CImage(w, h, 8, 1, 1));
-            CLut lut;
-            const unsigned char* frame = source->GetFrameBuffer(0);
-            if (source->bytesPerPixel == 2)
-                lut.BuildHistogram2DWord(reinterpret_cast<const std::uint16_t*>(frame), static_cast<int>(source->width),
-                                         static_cast<int>(source->height), true, 3);
-            else
-                lut.BuildHistogram2DByt3(frame, static_cast<int>(source->width), static_cast<int>(source->height),
-                                         true, 3);
-            lut.Cumulate();
-            lut.ScaleToRange(255);
-            const int n = depth <= 8 ? 256 : depth <= 12 ? 4096 : 65536;
-            const int length = n > m2 ? n : m2 + 1;
-            std::vector<unsigned char> table(static_cast<std::size_t>(length), 255);
-            for (int i = 0; i < n && i < length; ++i)
-                table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
-            ResampleImageToFit(source.Get(), table.data(), thumbnail.Get());
-        }
-        thumbnail->orientation = source->orientation < 8 ? source->orientation : 5;
-        OriginalThumbnail = thumbnail;
-        return true;
+        if (Prepared && source.Get() && Prepared->Source == source.Get() && Prepared->Thumbnail.Get())
+            OriginalThumbnail = Prepared->Thumbnail;
+        else
+            OriginalThumbnail = MakeOriginalThumbnail(source);
+        return OriginalThumbnail.Get() != nullptr;
     } catch (...) {
         OriginalThumbnail.Reset();
         return false;
     }
 }
 
-void TRQUberImage::SetImageSeries(TSeriesPtr series, int index)
+TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail)
 {
+    TPrepared prepared;
+    if (!image.Get())
+        return prepared;
+    prepared.Source = image.Get();
+    try {
+        if (keepOriginal) {
+            prepared.Working = image->Clone();
+            if (prepared.Working.Get())
+                prepared.Working->info->ParseXml(image->info->GetXml(), true);
+        }
+    } catch (...) {
+        prepared.Working.Reset();  // made again, with its error, when shown
+    }
+    try {
+        if (createThumbnail)
+            prepared.Thumbnail = MakeOriginalThumbnail(image);
+    } catch (...) {
+        prepared.Thumbnail.Reset();
+    }
+    return prepared;
+}
+
+TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source)
+{
+    if (!source.Get() || source->width == 0 || source->height == 0)
+        return TImagePtr();
+    const double s = std::min(200.0 / source->height, 320.0 / source->width);
+    // Each side at least one pixel, also for very long thin images.
+    const unsigned w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->width * s)));
+    const unsigned h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->height * s)));
+    TImagePtr thumbnail;
+    if (source->type == CImage::TypeColour || source->bytesPerPixel == 1) {
+        thumbnail = TImagePtr(new CImage(w, h, source->bits, source->bytesPerPixel, source->type));
+        // The resampling may leave the last column or row undrawn: black,
+        // not whatever the memory held.
+        thumbnail->Fill(0);
+        ResampleImageToFit(source.Get(), nullptr, thumbnail.Get());
+    } else {
+        int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
+        GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
+        const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
+        thumbnail = TImagePtr(new CImage(w, h, 8, 1, 1));
+        thumbnail->Fill(0);
+        CLut lut;
+        const unsigned char* frame = source->GetFrameBuffer(0);
+        if (source->bytesPerPixel == 2)
+            lut.BuildHistogram2DWord(reinterpret_cast<const std::uint16_t*>(frame), static_cast<int>(source->width),
+                                     static_cast<int>(source->height), true, 3);
+        else
+            lut.BuildHistogram2DByt3(frame, static_cast<int>(source->width), static_cast<int>(source->height),
+                                     true, 3);
+        lut.Cumulate();
+        lut.ScaleToRange(255);
+        const int n = depth <= 8 ? 256 : depth <= 12 ? 4096 : 65536;
+        const int length = n > m2 ? n : m2 + 1;
+        std::vector<unsigned char> table(static_cast<std::size_t>(length), 255);
+        for (int i = 0; i < n && i < length; ++i)
+            table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
+        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get());
+    }
+    thumbnail->orientation = source->orientation < 8 ? source->orientation : 5;
+    return thumbnail;
+}
+
+void TRQUberImage::SetImageSeries(TSeriesPtr series, int index) { SetImageSeriesFrom(series, index, nullptr); }
+
+void TRQUberImage::SetImageSeries(TSeriesPtr series, int index, const TPrepared& prepared)
+{
+    SetImageSeriesFrom(series, index, &prepared);
+}
+
+void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepared* prepared)
+{
+    struct TPreparedEnd {
+        const TPrepared*& Slot;
+        ~TPreparedEnd() { Slot = nullptr; }
+    } preparedEnd{Prepared};
+    Prepared = prepared;
     SettingImage = true;
     const bool hadImage = WorkingImage.Get() != nullptr;
     ImageSeries = series;

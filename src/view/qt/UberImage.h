@@ -64,6 +64,19 @@ public:
 
     // ---- the shown image ----
     void SetImageSeries(TSeriesPtr series, int index = 0);
+    // The part of showing an image that needs no widget, done ahead on any
+    // thread by PrepareImage: the working copy a view that keeps the original
+    // works on, and the original's thumbnail. The image must not change, nor
+    // be used by another thread, while it is prepared.
+    struct TPrepared {
+        const CImage* Source = nullptr;  // what it was prepared from
+        TImagePtr Working;                // set when made with keepOriginal
+        TImagePtr Thumbnail;              // set when made with createThumbnail
+    };
+    static TPrepared PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail);
+    // SetImageSeries with that work taken from prepared where it was done
+    // for the image shown and the view's settings; the rest as usual.
+    void SetImageSeries(TSeriesPtr series, int index, const TPrepared& prepared);
     bool ClearImage();
     TSeriesPtr GetImageSeries() const { return ImageSeries; }
     int GetImageIndex() const { return ImageIndex; }
@@ -304,6 +317,8 @@ private:
     bool ChooseImageObjects();
     void ResetView();
     bool CreateOriginalThumbnail();
+    static TImagePtr MakeOriginalThumbnail(const TImagePtr& source);
+    void SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepared* prepared);
     void ReloadImage();
     // Hands the working image (or the whole series) to the grey display.
     void FillGrayDisplay();
@@ -359,6 +374,7 @@ private:
     bool UseTempImages = false;
     bool CreateOriginalThumbnails = false;
     TImagePtr OriginalThumbnail;
+    const TPrepared* Prepared = nullptr;  // while SetImageSeries takes it
     bool UseDeviceSuggestions = true;
     bool UseWholeSeriesForLutCreation = false;
     bool CalcBrightnessFromContrast = false;

@@ -17,6 +17,7 @@
 #include "documents/DocumentMessages.h"
 #include "image/Guid.h"
 #include "image/Image.h"
+#include "metadata/TempData.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
@@ -132,6 +133,53 @@ TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
         }
     }
     qttest::SaveScreenshot(&control, "fullmouth-series-control");
+}
+
+// Each slot's view gets the thumbnail and working image it would have made
+// itself, whether its image was prepared on a worker or, for a series shown
+// in two slots, by the view: an unsaved series is worked on in a copy of its
+// own per view, a stored one as it is.
+TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
+{
+    CSafePtr<CImageSeries> stored = MakeFullMouthSeries(1);
+    CSafePtr<CImageSeries> unsaved = MakeFullMouthSeries(2);
+    CSafePtr<CImageSeries> twice = MakeFullMouthSeries(3);
+    SetSeriesSaveStatus(stored->GetInfo(), rqsvSaved);
+    SetSeriesSaveStatus(unsaved->GetInfo(), rqsvUnsaved);
+    SetSeriesSaveStatus(twice->GetInfo(), rqsvUnsaved);
+    for (const auto& s : {stored, unsaved, twice})
+        known[s->GetGuid().GetString()] = s;
+    TRQFullMouthSeries control;
+    control.resize(800, 200);
+    Bind(control);
+    control.SetFullMouthSeries(MakeFms({stored->GetGuid().GetString(), unsaved->GetGuid().GetString(),
+                                        twice->GetGuid().GetString(), twice->GetGuid().GetString()}));
+    ASSERT_EQ(control.GetImageCount(), 4);
+    EXPECT_TRUE(messages.empty());
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height *
+                                                     image->bytesPerPixel);
+    };
+    std::set<const CImage*> working;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        TRQUberImage* view = control.GetImage(k);
+        ASSERT_TRUE(view);
+        const TImagePtr original = view->GetImageSeries()->GetImage(0);
+        // What a view makes by itself from the same image in a series of its own.
+        TRQUberImage alone;
+        alone.SetKeepOriginalImage(view->GetKeepOriginalImage());
+        alone.SetCreateOriginalThumbnails(true);
+        alone.SetImageSeries(MakeFullMouthSeries(k == 0 ? 1 : k == 1 ? 2 : 3), 0);
+        ASSERT_TRUE(view->GetOriginalThumbnail().Get());
+        EXPECT_EQ(bytesOf(view->GetOriginalThumbnail()), bytesOf(alone.GetOriginalThumbnail()));
+        EXPECT_EQ(bytesOf(view->GetWorkingImage()), bytesOf(alone.GetWorkingImage()));
+        EXPECT_EQ(view->GetKeepOriginalImage(), k > 0);
+        EXPECT_EQ(view->GetWorkingImage().Get() == original.Get(), k == 0);
+        working.insert(view->GetWorkingImage().Get());
+    }
+    EXPECT_EQ(working.size(), 4u) << "every view works on an image of its own";
 }
 
 TEST_F(FullMouthSeries, NoHandlerCountsEverySlotWithASeriesAsFailed)
