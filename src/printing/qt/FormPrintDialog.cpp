@@ -376,7 +376,11 @@ void TFormPrintDialog::BuildWindow()
     ImagesDock = new QDockWidget(TranslatedText("Images"), Main);
     ImagesDock->setObjectName("TBToolWindowImageList");
     ImagesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    ImagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    // Closable: the user can hide the tool windows (View > Show/Hide ...
+    // brings them back); a dock window that is not closable would leave its
+    // View entry disabled.
+    ImagesDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
     auto* panel = new QWidget;
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(2, 2, 2, 2);
@@ -403,7 +407,8 @@ void TFormPrintDialog::BuildWindow()
     QDockWidget* infoDock = InfoDock = new QDockWidget(TranslatedText("Image Information"), Main);
     infoDock->setObjectName("TBToolWindowImageInfoList");
     infoDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    infoDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    infoDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
     InfoTree = new QTreeWidget;
     InfoTree->setObjectName("ImageInformation");
     InfoTree->setColumnCount(1);

@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -323,6 +325,79 @@ TEST_F(PrintEditorTools, ToolWindowAndToolBarPlacementsComeBack)
         qttest::SaveScreenshot(&form, "print_editor_restored_placements");
         form.reject();
     }
+}
+
+// The View menu's two entries show and hide the tool windows, for a panorama
+// as for any image, and their check marks follow the windows also when a
+// window is closed by its own title button.
+TEST_F(PrintEditorTools, ViewEntriesShowAndHideTheToolWindows)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 100, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    const std::pair<const char*, QDockWidget*> entries[] = {{"ActionToggleImageList", form.ImagesWindow()},
+                                                            {"ActionToggleImageInfo", form.InformationWindow()}};
+    for (const auto& [name, window] : entries) {
+        SCOPED_TRACE(name);
+        QAction* action = form.Action(name);
+        ASSERT_NE(action, nullptr);
+        // In the View menu, enabled and checked while the window shows.
+        auto* main = form.findChild<QMainWindow*>();
+        ASSERT_NE(main, nullptr);
+        bool inViewMenu = false;
+        for (QAction* menu : main->menuBar()->actions())
+            if (menu->menu() && menu->text().remove('&') == "View")
+                inViewMenu = menu->menu()->actions().contains(action);
+        EXPECT_TRUE(inViewMenu);
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_TRUE(window->isVisible());
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(action->isChecked());
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(action->isChecked());
+        // The window's own close button hides it; the entry's mark follows.
+        EXPECT_TRUE(window->features().testFlag(QDockWidget::DockWidgetClosable));
+        window->close();
+        QApplication::processEvents();
+        EXPECT_FALSE(action->isChecked());
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+    }
+    form.reject();
+}
+
+// A panorama wider than the printable width: the page holds one page only,
+// so Original Size and the larger scales bring it to the printable width and
+// the scale box shows the scale it really got; a smaller scale shrinks it.
+TEST_F(PrintEditorTools, AWidePanoramaStaysOnThePageAndTheScaleBoxTellsItsScale)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    // 3000 pixels of 0.1 mm: 300 mm wide, wider than any A4 page.
+    ASSERT_TRUE(form.AddImage(Picture(3000, 1000, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    TPreviewDocument* page = form.Document();
+    const double printable = page->PrintableWidth();
+    form.OriginalSize();
+    const double heldScale = form.GetSelectedImageScale();
+    EXPECT_NEAR(heldScale, printable / 300.0, 0.01);
+    EXPECT_NEAR(form.ScaleBox()->currentText().toDouble(), heldScale, 0.001);
+    TypeScale(form, "2");
+    EXPECT_NEAR(form.GetSelectedImageScale(), heldScale, 0.001);
+    EXPECT_NEAR(form.ScaleBox()->currentText().toDouble(), heldScale, 0.001);
+    TypeScale(form, "0.5");
+    EXPECT_NEAR(form.GetSelectedImageScale(), 0.5, 0.001);
+    EXPECT_EQ(form.ScaleBox()->currentText(), "0.5");
+    form.reject();
 }
 
 TEST_F(PrintEditorTools, GridPickerSetsTheFilmGridInTheGridLayoutOnly)
