@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,79 @@ TEST_F(PrintEditorTools, AWidePanoramaStaysOnThePageAndTheScaleBoxTellsItsScale)
     TypeScale(form, "0.5");
     EXPECT_NEAR(form.GetSelectedImageScale(), 0.5, 0.001);
     EXPECT_EQ(form.ScaleBox()->currentText(), "0.5");
+    form.reject();
+}
+
+// An image list that floated when the editor closed (let go over the page, or
+// still under the pointer while it was dragged) comes back the next time
+// where it floated, shown, and in the editor's layer: the modal editor stays
+// above the program's windows, so a list of the normal layer would lie
+// behind it, out of reach. A list floated during the run goes there too.
+TEST_F(PrintEditorTools, AFloatingImageListComesBackAboveTheEditor)
+{
+    InMemorySettings settings;
+    TRQPrintDialog component;
+    component.SettingsPath = kPath;
+    QPoint floatedAt;
+    {
+        TFormPrintDialog form(component);
+        ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+        // As the modal run shows it.
+        form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        form.show();
+        QApplication::processEvents();
+        QDockWidget* list = form.ImagesWindow();
+        list->setFloating(true);
+        const QRect screen = list->screen()->availableGeometry();
+        list->setGeometry(screen.x() + 30, screen.y() + 40, 240, 300);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            << "a list floated during the run lies behind the editor";
+        floatedAt = list->pos();
+        form.reject();
+    }
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ImagesToolBarDocking"), "0");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ImagesToolBarVisible"), "1");
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    form.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QDockWidget* list = form.ImagesWindow();
+    EXPECT_TRUE(list->isFloating());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->pos(), floatedAt);
+    EXPECT_TRUE(list->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the list comes back behind the editor";
+    ASSERT_NE(list->windowHandle(), nullptr);
+    EXPECT_EQ(list->windowHandle()->transientParent(), form.windowHandle());
+    EXPECT_TRUE(form.Action("ActionToggleImageList")->isChecked());
+    // Left partly beyond the screen's edge, it comes back inside it.
+    const QRect screen = list->screen()->availableGeometry();
+    list->move(screen.right() - 40, screen.bottom() - 30);
+    QApplication::processEvents();
+    form.reject();
+    {
+        TFormPrintDialog again(component);
+        ASSERT_TRUE(again.AddImage(Picture(300, 200, Modality("panorama"))));
+        again.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(again.ImagesWindow()->isFloating());
+        EXPECT_TRUE(screen.contains(again.ImagesWindow()->geometry()))
+            << again.ImagesWindow()->geometry().x() << "," << again.ImagesWindow()->geometry().y();
+        again.reject();
+    }
+    form.show();
+    QApplication::processEvents();
+    // Docked again, it is part of the editor's window.
+    auto* main = form.findChild<QMainWindow*>();
+    main->addDockWidget(Qt::RightDockWidgetArea, list);
+    list->setFloating(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isWindow());
+    EXPECT_TRUE(list->isVisible());
     form.reject();
 }
 
