@@ -199,8 +199,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
         Messages = OwnMessages.get();
     }
 
-    // Settings live in memory and start from the built-in document.
+    // Settings live in memory and start from the built-in document. A
+    // settings wrapper made before (without these hooks) is let go, so that
+    // the settings are read through them.
     Placement = TRQSizeInfo(0, 0, 640, 480, true);
+    ReleaseIniWrapper();
     SetIniWrapperHooks(
         [this](TRQIniWrapper*, const std::string&, bool& handled, const std::string& xml) {
             SettingsDocument = xml;

@@ -216,6 +216,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_TRUE(controller->GetVisible());
     ASSERT_NE(controller->Controller().GetForm(), nullptr);
     EXPECT_TRUE(controller->Controller().GetForm()->isVisible());
+    ASSERT_NE(navigator->Window(), nullptr);
     EXPECT_TRUE(navigator->Window()->isVisible());
 
     // The toggles hide and show the windows, with their check marks.
