@@ -12,24 +12,24 @@
 
 namespace {
 
-TRQPlaceRect FrameAround(const TRQPlaceRect& client, const TRQFrameAllowance& f)
+TRQPlaceRect FirstPlaceFrameAround(const TRQPlaceRect& client, const TRQFrameAllowance& f)
 {
     return TRQPlaceRect{client.Left - f.Left, client.Top - f.Top, client.Width + f.Left + f.Right,
                         client.Height + f.Top + f.Bottom};
 }
 
-std::string Text(const TRQPlaceRect& r)
+std::string PlaceText(const TRQPlaceRect& r)
 {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width) + "x" +
            std::to_string(r.Height);
 }
 
-struct AreaCase {
+struct FirstPlaceAreaCase {
     const char* name;
     TRQPlaceRect area;  // the document area (between toolbar and status bar)
 };
 
-class ToolWindowFirstPlaces : public testing::TestWithParam<AreaCase> {};
+class ToolWindowFirstPlaces : public testing::TestWithParam<FirstPlaceAreaCase> {};
 
 }  // namespace
 
@@ -40,21 +40,21 @@ TEST_P(ToolWindowFirstPlaces, EveryNavigatorSlotAndTheImageControlLieApartInside
     const TRQSizeInfo builtIn = BuiltInImageControlPlace();
     const TRQPlaceRect control = FirstToolWindowPlace(TRQToolWindowLane::ImageControl, builtIn.Width,
                                                       builtIn.Height, area, frame);
-    const TRQPlaceRect controlFrame = FrameAround(control, frame);
+    const TRQPlaceRect controlFrame = FirstPlaceFrameAround(control, frame);
     EXPECT_EQ(control.Width, builtIn.Width);
     EXPECT_EQ(control.Height, builtIn.Height);
-    EXPECT_TRUE(area.Contains(controlFrame)) << Text(controlFrame) << " in " << Text(area);
+    EXPECT_TRUE(area.Contains(controlFrame)) << PlaceText(controlFrame) << " in " << PlaceText(area);
     for (int slot = 0; slot < 8; ++slot) {
         const TRQSizeInfo slotPlace = BuiltInNavigatorPlace(slot);
         const TRQPlaceRect navigator =
             FirstToolWindowPlace(TRQToolWindowLane::Navigator, slotPlace.Width, slotPlace.Height, area, frame);
-        const TRQPlaceRect navigatorFrame = FrameAround(navigator, frame);
+        const TRQPlaceRect navigatorFrame = FirstPlaceFrameAround(navigator, frame);
         EXPECT_EQ(navigator.Width, slotPlace.Width) << "slot " << slot;
         EXPECT_EQ(navigator.Height, slotPlace.Height) << "slot " << slot;
-        EXPECT_TRUE(area.Contains(navigatorFrame)) << "slot " << slot << ": " << Text(navigatorFrame) << " in "
-                                                   << Text(area);
+        EXPECT_TRUE(area.Contains(navigatorFrame)) << "slot " << slot << ": " << PlaceText(navigatorFrame) << " in "
+                                                   << PlaceText(area);
         EXPECT_FALSE(navigatorFrame.Intersects(controlFrame))
-            << "slot " << slot << ": " << Text(navigatorFrame) << " covers " << Text(controlFrame);
+            << "slot " << slot << ": " << PlaceText(navigatorFrame) << " covers " << PlaceText(controlFrame);
     }
 }
 
@@ -62,13 +62,13 @@ TEST_P(ToolWindowFirstPlaces, EveryNavigatorSlotAndTheImageControlLieApartInside
 // pixels), above the status bar (about 20), some on a second screen.
 INSTANTIATE_TEST_SUITE_P(
     Screens, ToolWindowFirstPlaces,
-    testing::Values(AreaCase{"S1024x768", {0, 85, 1024, 663}}, AreaCase{"S800x600", {0, 85, 800, 495}},
-                    AreaCase{"S1280x800", {0, 85, 1280, 695}}, AreaCase{"S1366x768", {0, 85, 1366, 663}},
-                    AreaCase{"S1600x1000", {0, 85, 1600, 895}}, AreaCase{"S1920x1080", {0, 85, 1920, 975}},
-                    AreaCase{"S2560x1440", {0, 85, 2560, 1335}},
-                    AreaCase{"SecondScreenLeft", {-1280, 85, 1280, 919}},
-                    AreaCase{"PortraitScreen", {1920, 85, 600, 900}}),
-    [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+    testing::Values(FirstPlaceAreaCase{"S1024x768", {0, 85, 1024, 663}}, FirstPlaceAreaCase{"S800x600", {0, 85, 800, 495}},
+                    FirstPlaceAreaCase{"S1280x800", {0, 85, 1280, 695}}, FirstPlaceAreaCase{"S1366x768", {0, 85, 1366, 663}},
+                    FirstPlaceAreaCase{"S1600x1000", {0, 85, 1600, 895}}, FirstPlaceAreaCase{"S1920x1080", {0, 85, 1920, 975}},
+                    FirstPlaceAreaCase{"S2560x1440", {0, 85, 2560, 1335}},
+                    FirstPlaceAreaCase{"SecondScreenLeft", {-1280, 85, 1280, 919}},
+                    FirstPlaceAreaCase{"PortraitScreen", {1920, 85, 600, 900}}),
+    [](const testing::TestParamInfo<FirstPlaceAreaCase>& info) { return std::string(info.param.name); });
 
 TEST(ToolWindowFirstPlace, ANarrowAreaPutsTheNavigatorAboveTheImageControl)
 {
@@ -77,7 +77,7 @@ TEST(ToolWindowFirstPlace, ANarrowAreaPutsTheNavigatorAboveTheImageControl)
     const TRQPlaceRect control = FirstToolWindowPlace(TRQToolWindowLane::ImageControl, 203, 207, area, frame);
     const TRQPlaceRect navigator = FirstToolWindowPlace(TRQToolWindowLane::Navigator, 238, 174, area, frame);
     EXPECT_LT(navigator.Bottom() + frame.Bottom, control.Top - frame.Top);
-    EXPECT_TRUE(area.Contains(FrameAround(navigator, frame)));
+    EXPECT_TRUE(area.Contains(FirstPlaceFrameAround(navigator, frame)));
 }
 
 TEST(ToolWindowFirstPlace, AWindowLargerThanTheAreaKeepsItsCornerInside)

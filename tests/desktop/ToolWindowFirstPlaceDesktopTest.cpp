@@ -13,31 +13,31 @@ using namespace desktop;
 
 namespace {
 
-struct ScreenSize {
+struct FirstPlaceScreenSize {
     int width;
     int height;
 };
 
-std::string Describe(const Rect& r)
+std::string DescribeFirstPlace(const Rect& r)
 {
     std::ostringstream text;
     text << r.x << "," << r.y << " " << r.w << "x" << r.h;
     return text.str();
 }
 
-bool Inside(const Rect& inner, const Rect& outer, int tolerance)
+bool FirstPlaceInside(const Rect& inner, const Rect& outer, int tolerance)
 {
     return inner.x >= outer.x - tolerance && inner.y >= outer.y - tolerance &&
            inner.x + inner.w <= outer.x + outer.w + tolerance && inner.y + inner.h <= outer.y + outer.h + tolerance;
 }
 
-class ToolWindowFirstPlaceDesktop : public testing::TestWithParam<ScreenSize> {};
+class ToolWindowFirstPlaceDesktop : public testing::TestWithParam<FirstPlaceScreenSize> {};
 
 }  // namespace
 
 TEST_P(ToolWindowFirstPlaceDesktop, ToolWindowsOpenApartInsideTheDocumentArea)
 {
-    const ScreenSize size = GetParam();
+    const FirstPlaceScreenSize size = GetParam();
     Viewer viewer(size.width, size.height);
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
@@ -56,7 +56,7 @@ TEST_P(ToolWindowFirstPlaceDesktop, ToolWindowsOpenApartInsideTheDocumentArea)
             }
             control = viewer.session.FrameGeometry(c->id).value_or(c->geometry);
             navigator = viewer.session.FrameGeometry(n->id).value_or(n->geometry);
-            return Inside(*control, area, 2) && Inside(*navigator, area, 2) &&
+            return FirstPlaceInside(*control, area, 2) && FirstPlaceInside(*navigator, area, 2) &&
                    control->Intersect(*navigator).Empty();
         },
         10000);
@@ -65,18 +65,18 @@ TEST_P(ToolWindowFirstPlaceDesktop, ToolWindowsOpenApartInsideTheDocumentArea)
     ASSERT_TRUE(control && navigator) << "the tool windows did not show" << viewer.Output();
     const Rect screen{0, 0, size.width, size.height};
     for (const auto& [name, frame] : {std::pair{"Image control", *control}, std::pair{"Navigator", *navigator}}) {
-        EXPECT_TRUE(Inside(frame, area, 2))
-            << name << " at " << Describe(frame) << " reaches out of the document area " << Describe(area)
+        EXPECT_TRUE(FirstPlaceInside(frame, area, 2))
+            << name << " at " << DescribeFirstPlace(frame) << " reaches out of the document area " << DescribeFirstPlace(area)
             << " (over the status bar or the toolbar)" << viewer.Output();
-        EXPECT_TRUE(Inside(frame, screen, 0)) << name << " at " << Describe(frame) << " is partly off the screen";
+        EXPECT_TRUE(FirstPlaceInside(frame, screen, 0)) << name << " at " << DescribeFirstPlace(frame) << " is partly off the screen";
     }
     EXPECT_TRUE(control->Intersect(*navigator).Empty())
-        << "the Image control window " << Describe(*control) << " covers the Navigator " << Describe(*navigator);
+        << "the Image control window " << DescribeFirstPlace(*control) << " covers the Navigator " << DescribeFirstPlace(*navigator);
     EXPECT_TRUE(both);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ToolWindowFirstPlaceDesktop,
-                         testing::Values(ScreenSize{1024, 768}, ScreenSize{1280, 800}, ScreenSize{1600, 1000}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) {
+                         testing::Values(FirstPlaceScreenSize{1024, 768}, FirstPlaceScreenSize{1280, 800}, FirstPlaceScreenSize{1600, 1000}),
+                         [](const testing::TestParamInfo<FirstPlaceScreenSize>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

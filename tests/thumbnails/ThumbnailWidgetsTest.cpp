@@ -323,7 +323,7 @@ TEST(ImageListView, ClicksReportTheComingStateAndWideRowsScroll)
 
 // The right-most column of the slot shot that holds dark (text) pixels
 // inside the info column; -1 without any.
-int RightmostTextColumn(const QImage& shot, const TRQSlotLayout& layout)
+static int RightmostTextColumn(const QImage& shot, const TRQSlotLayout& layout)
 {
     int right = -1;
     for (int y = layout.InfoTop; y < layout.InfoTop + layout.InfoHeight && y < shot.height(); ++y)
