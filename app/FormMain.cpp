@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "AboutBox.h"
 #include "ViewerFormFactory.h"
 #include "ControlsToolbarAdapter.h"
+#include "controls/qt/ToolWindowWorkArea.h"
 #include "DetailedMessages.h"
 #include "FMSThumbnailBinding.h"
 #include "LanguageChangeBinding.h"
@@ -177,6 +179,14 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     layout->addWidget(MDIParent, 1);
     layout->addWidget(StatusBar, 0);
     setCentralWidget(client);
+    // The tool windows are first placed inside the document area, above the
+    // status bar.
+    SetToolWindowWorkArea([area = QPointer<QWidget>(MDIParent)]() -> QRect {
+        if (!area || !area->isVisible()) {
+            return {};
+        }
+        return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    });
     TimerPatientDialog.setInterval(100);
     TimerPatientDialog.setSingleShot(false);
     connect(&TimerPatientDialog, &QTimer::timeout, this, [this] { TimerPatientDialogTimer(); });
@@ -189,8 +199,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
         Messages = OwnMessages.get();
     }
 
-    // Settings live in memory and start from the built-in document.
+    // Settings live in memory and start from the built-in document. A
+    // settings wrapper made before (without these hooks) is let go, so that
+    // the settings are read through them.
     Placement = TRQSizeInfo(0, 0, 640, 480, true);
+    ReleaseIniWrapper();
     SetIniWrapperHooks(
         [this](TRQIniWrapper*, const std::string&, bool& handled, const std::string& xml) {
             SettingsDocument = xml;
@@ -424,6 +437,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 
 TFormMain::~TFormMain()
 {
+    SetToolWindowWorkArea(nullptr);
     if (RoutinePorts && Container) {
         RoutinePorts->Unbind(Container->Components.Routines);
     }

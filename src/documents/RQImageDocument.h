@@ -225,6 +225,9 @@ public:
     bool CloseQuery(bool inheritedAccepted = true);
     // Closes without any question (the GUI form closes its window).
     virtual bool CloseWithoutQuery();
+    // A close without the question that did not happen (the window stayed):
+    // the next close asks again.
+    void KeepCloseQuery() { CloseWithoutQueryFlag = false; }
 
     // ---- capability set ----
     void SetCapability(int code, bool on);

@@ -236,6 +236,16 @@ void TRQTranslator::SetCharset(std::uint8_t charset)
     FontCharset = charset == 0 ? 1 : charset;
 }
 
+void TRQTranslator::Close()
+{
+    std::lock_guard<std::recursive_mutex> lock(Synchronizer);
+    Loaded = false;
+    FileName.clear();
+    Languages.clear();
+    Translations.clear();
+    LanguageIndex = -1;
+}
+
 bool TRQTranslator::Open()
 {
     if (Loaded) {

@@ -45,6 +45,9 @@ public:
     // Reads the whole dictionary; false (and nothing loaded) when the file is
     // missing, unreadable or damaged. True at once when already loaded.
     bool Open();
+    // Forgets the dictionary read (and its file name): the next SetFileName
+    // and Open start afresh. The language chosen stays.
+    void Close();
     void SetLanguage(std::uint16_t languageId);
     // 0 is stored as 1 (the default character set).
     void SetCharset(std::uint8_t charset);

@@ -12,6 +12,8 @@
 
 #include <dcmtk/dcmdata/dctag.h>
 
+#include "controls/ToolWindowPlaces.h"
+
 namespace {
 
 std::string Escape(const std::string& text)
@@ -68,6 +70,10 @@ public:
         for (const auto& [key, value] : keys) {
             Leaf(key, value);
         }
+    }
+    void Placement(const std::string& prefix, const TRQSizeInfo& place)
+    {
+        Placement(prefix, place.Left, place.Top, place.Width, place.Height, place.Maximized ? 1 : 0);
     }
     void Placement(const std::string& prefix, int left, int top, int width, int height, int maximized)
     {
@@ -511,7 +517,7 @@ std::string DefaultSettingsXml(bool quentar)
     x.Placement("", 31, 450, 217, 254, 0);
     x.Close("PatientList");
     x.Open("ImageController");
-    x.Placement("", 813, 489, 203, 207, 0);
+    x.Placement("", BuiltInImageControlPlace());
     x.Keys({{"LargeForm", "1"}, {"Visible", "1"}});
     x.Close("ImageController");
     x.Open("ImportDialog");
@@ -785,14 +791,17 @@ std::string DefaultSettingsXml(bool quentar)
     x.Leaf("Visible", "0");
     x.Close("Notifier");
     x.Open("Scout");
-    x.Placement("DialogEmpty", 576, 489, 236, 213, 0);
-    x.Placement("DialogNavigator", 710, 510, 238, 174, 0);
-    x.Placement("DialogNavigator_panorama", 573, 489, 238, 174, 0);
-    x.Placement("DialogNavigator_cephalo", 710, 510, 180, 180, 0);
-    x.Placement("DialogNavigator_intra", 710, 510, 180, 180, 0);
-    x.Placement("DialogNavigator_photo", 710, 510, 180, 180, 0);
-    x.Placement("DialogProjection", 335, 390, 305, 265, 0);
-    x.Placement("DialogSlice", 335, 390, 272, 308, 0);
+    {
+        // The navigator's slots in their order (empty, navigator by image
+        // kind, projections, slices).
+        static const char* const kSlotPrefixes[8] = {"DialogEmpty",          "DialogNavigator",
+                                                      "DialogNavigator_panorama", "DialogNavigator_cephalo",
+                                                      "DialogNavigator_intra",    "DialogNavigator_photo",
+                                                      "DialogProjection",     "DialogSlice"};
+        for (int slot = 0; slot < 8; ++slot) {
+            x.Placement(kSlotPrefixes[slot], BuiltInNavigatorPlace(slot));
+        }
+    }
     x.Close("Scout");
     Dialog(x, "FiducialEditor", 64, 295, 960, 445, 0);
     Dialog(x, "ZQMCalibrationDialog", 524, 340, 500, 400, 0);

@@ -246,6 +246,10 @@ bool TRQProjSeriesDocument::QuerySaveOnClose()
     if (Capturing) {
         return false;
     }
+    // Closed without the question (its study is removed, its images moved).
+    if (IsClosingWithoutQuery()) {
+        return true;
+    }
     if (!Series.Get()) {
         return true;
     }

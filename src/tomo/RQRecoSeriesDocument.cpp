@@ -246,6 +246,10 @@ TRQFormPoint TRQRecoSeriesDocument::GetFormSizeForZoom(int viewMode, int columns
 
 bool TRQRecoSeriesDocument::QuerySaveOnClose()
 {
+    // Closed without the question (its study is removed, its images moved).
+    if (IsClosingWithoutQuery()) {
+        return true;
+    }
     if (!SourceSeries.Get()) {
         return true;
     }

@@ -139,27 +139,40 @@ TPoint TRQImageInfoOverlay::ForcePointToClientArea(TPoint point) const
 
 int TRQImageInfoOverlay::GetMinWidth(const IRQTextMeasurer& measurer) const
 {
+    return GetMinWidth(measurer, CornerInfoFont, ShadowOffset);
+}
+
+int TRQImageInfoOverlay::GetMinWidth(const IRQTextMeasurer& measurer, const TRQFont& cornerFont,
+                                     int shadowOffset) const
+{
     auto widest = [&](TRQOverlayPlace a, TRQOverlayPlace b) {
         int w = 0;
         for (auto place : {a, b})
             for (const auto& line : Lines[place])
-                w = std::max(w, measurer.TextWidth(CornerInfoFont, line));
+                w = std::max(w, measurer.TextWidth(cornerFont, line));
         return w;
     };
     return widest(opTopLeft, opBottomLeft) + widest(opTopRight, opBottomRight) + MarginLeft + MarginRight +
-           ShadowOffset;
+           shadowOffset;
 }
 
-void TRQImageInfoOverlay::ForceVisibilityByHeight(int minimumLineHeight)
+int TRQImageInfoOverlay::VisibleFontHeight(int overlayHeight, int shadowOffset, int fontHeight,
+                                           int minimumLineHeight) const
 {
     const int n = static_cast<int>(std::max(Lines[opTopLeft].size(), Lines[opTopRight].size()) +
                                    std::max(Lines[opBottomLeft].size(), Lines[opBottomRight].size()));
     if (n > 0) {
-        const int available = (Height - MarginTop - MarginBottom - ShadowOffset - (n - 1) * Spacing) / n;
+        const int available = (overlayHeight - MarginTop - MarginBottom - shadowOffset - (n - 1) * Spacing) / n;
         const int allowed = std::max(available, minimumLineHeight);
-        if (std::abs(CornerInfoFont.Height) >= allowed)
-            CornerInfoFont.Height = allowed;
+        if (std::abs(fontHeight) >= allowed)
+            return allowed;
     }
+    return fontHeight;
+}
+
+void TRQImageInfoOverlay::ForceVisibilityByHeight(int minimumLineHeight)
+{
+    CornerInfoFont.Height = VisibleFontHeight(Height, ShadowOffset, CornerInfoFont.Height, minimumLineHeight);
     Invalidate();
 }
 

@@ -172,7 +172,13 @@ public:
 
     TPoint ForcePointToClientArea(TPoint point) const;
     int GetMinWidth(const IRQTextMeasurer& measurer) const;
+    // The same for the texts in another corner-info font and shadow offset
+    // (what a layout at another height will give them).
+    int GetMinWidth(const IRQTextMeasurer& measurer, const TRQFont& cornerFont, int shadowOffset) const;
     void ForceVisibilityByHeight(int minimumLineHeight);
+    // The corner-info font height ForceVisibilityByHeight gives an overlay of
+    // the given height and shadow offset whose font is fontHeight high.
+    int VisibleFontHeight(int overlayHeight, int shadowOffset, int fontHeight, int minimumLineHeight) const;
 
     // The drawing of the overlay with its top-left corner at (x, y).
     std::vector<TRQOverlayPrimitive> Draw(const IRQTextMeasurer& measurer, int x, int y) const;

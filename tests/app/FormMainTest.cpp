@@ -17,6 +17,7 @@
 #include "image/ImageSeries.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/MouseButtonSwapper.h"
+#include "settings/Translator.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
 #include "tools/MldWriter.h"
@@ -84,10 +85,39 @@ bool Executed(const TFormMain& form, const std::string& name)
 }  // namespace
 
 // The translator is shared by the whole program and keeps the first
-// dictionary it loads, so the damaged-dictionary case runs first.
+// dictionary it loads: the damaged-dictionary case starts on a translator
+// that has none (whatever ran before in this process) and leaves it with
+// the dictionary it had.
+namespace {
+
+class CFreshTranslator {
+public:
+    CFreshTranslator()
+        : Before(GetRQTranslator().IsLoaded() ? GetRQTranslator().GetFileName() : std::string())
+    {
+        GetRQTranslator().Close();
+    }
+    ~CFreshTranslator()
+    {
+        GetRQTranslator().Close();
+        if (!Before.empty()) {
+            GetRQTranslator().SetFileName(Before);
+            GetRQTranslator().Open();
+        }
+    }
+    CFreshTranslator(const CFreshTranslator&) = delete;
+    CFreshTranslator& operator=(const CFreshTranslator&) = delete;
+
+private:
+    std::string Before;
+};
+
+}  // namespace
+
 TEST(FormMain, DamagedOrMissingDictionaryStopsTheStart)
 {
     Prepare();
+    CFreshTranslator fresh;
     fs::path program = FreshFolder("damaged");
     {
         std::ofstream out(program / "Translations.mld", std::ios::binary);
@@ -100,7 +130,7 @@ TEST(FormMain, DamagedOrMissingDictionaryStopsTheStart)
         EXPECT_TRUE(form.TerminationRequested());
         EXPECT_EQ(form.GetContainer(), nullptr);
     }
-    EXPECT_EQ(Texts(messages),
+    ASSERT_EQ(Texts(messages),
               std::vector<std::string>{"Application cannot be started. Translator could not be initialized."});
     EXPECT_EQ(messages.Messages[0].second, rqmtError);
 

@@ -20,6 +20,7 @@
 #if defined(QL_APP_WITH_TOMO_FORMS)
 #include "database/Patient.h"
 #include "database/Study.h"
+#include "documents/DocumentMessages.h"
 #include "documents/RQImageDocument.h"
 #include "documents/qt/RQCustomImageForm.h"
 #include "image/Guid.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #endif
 
 namespace {
@@ -157,6 +159,17 @@ TEST(StudyDragSource, ForeignDataAndGoneViewsCarryNothing)
 TEST(StudyDragSource, ACellDraggedOutOfTheSliceMatrixMovesTheSeries)
 {
     qttest::EnsureQtApplication();
+    // The document questions of this test, whatever a main window of an
+    // earlier test installed (its message boxes would wait for a user): none
+    // is expected, each is counted and cancelled.
+    std::vector<std::string> questions;
+    docmsg::SetMessageFunction([&questions](const std::string& text, int, int) {
+        questions.push_back(text);
+        return docmsg::ResultCancel;
+    });
+    struct QuestionsOff {
+        ~QuestionsOff() { docmsg::SetMessageFunction(nullptr); }
+    } questionsOff;
     QMdiArea area;
     area.resize(900, 700);
     area.show();
@@ -247,9 +260,13 @@ TEST(StudyDragSource, ACellDraggedOutOfTheSliceMatrixMovesTheSeries)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(updated, expected);
 
+    // Both windows close without the save question (their series are unsaved).
+    QPointer<QWidget> draggedWindow = dynamic_cast<QWidget*>(static_cast<IRQDocumentForm*>(dragged));
     EXPECT_TRUE(dragged->CloseFormWithoutQuery());
     EXPECT_TRUE(bystander->CloseFormWithoutQuery());
     QApplication::processEvents();
+    EXPECT_TRUE(questions.empty()) << "asked: " << (questions.empty() ? std::string() : questions.front());
+    EXPECT_TRUE(!draggedWindow || !draggedWindow->isVisible()) << "the window did not close";
     SetGlobalMDIParent(nullptr);
 }
 

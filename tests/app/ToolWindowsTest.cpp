@@ -216,6 +216,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_TRUE(controller->GetVisible());
     ASSERT_NE(controller->Controller().GetForm(), nullptr);
     EXPECT_TRUE(controller->Controller().GetForm()->isVisible());
+    ASSERT_NE(navigator->Window(), nullptr);
     EXPECT_TRUE(navigator->Window()->isVisible());
 
     // The toggles hide and show the windows, with their check marks.
@@ -404,6 +405,52 @@ TEST(ViewerToolWindows, TheProgramEndsWithAnImageOpenInTheToolWindows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 30000));
     ASSERT_NE(controller->Controller().GetForm(), nullptr);
     // Before the fix this use of the freed display ended the run.
+    form.reset();
+}
+
+// The tool windows' first places in the main window: with the settings'
+// built-in places both windows show inside the document area (above the
+// status bar), the navigator beside the Image control window, not over it.
+TEST(ViewerToolWindows, TheToolWindowsFirstShowApartInsideTheDocumentArea)
+{
+    CFakeMessages messages;
+    std::unique_ptr<TFormMain> form;
+    ASSERT_NO_FATAL_FAILURE(StartToolWindowsOnOnePanorama(messages, form));
+    TRQComponentContainer* container = form->GetContainer();
+    CSafePtr<CImageSeries> series = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>& one) {
+        return GetSeriesModality(one->GetInfo()) == rqitPanorama;
+    });
+    ASSERT_TRUE(series.Get());
+    IRQDocumentForm* opened = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
+    auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
+    auto* navigator = dynamic_cast<TRQScout*>(container->GetNavigator());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(navigator, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->GetMode() == IRQNavigator::smNavigator; }, 30000));
+    QApplication::processEvents();
+    TRQImageControlForm* control = controller->Controller().GetForm();
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    ASSERT_TRUE(navigator->Window()->isVisible());
+
+    auto* area = reinterpret_cast<QMdiArea*>(form->GetMDIParent());
+    const QRect document(area->mapToGlobal(QPoint(0, 0)), area->size());
+    const QRect controlPlace = control->geometry();
+    const QRect navigatorPlace = navigator->Window()->geometry();
+    EXPECT_TRUE(document.contains(controlPlace)) << "Image control at " << controlPlace.x() << ","
+                                                 << controlPlace.y() << " outside the document area";
+    EXPECT_TRUE(document.contains(navigatorPlace)) << "Navigator at " << navigatorPlace.x() << ","
+                                                   << navigatorPlace.y() << " outside the document area";
+    EXPECT_FALSE(controlPlace.intersects(navigatorPlace))
+        << "Image control " << controlPlace.x() << "," << controlPlace.y() << " " << controlPlace.width() << "x"
+        << controlPlace.height() << ", Navigator " << navigatorPlace.x() << "," << navigatorPlace.y() << " "
+        << navigatorPlace.width() << "x" << navigatorPlace.height();
+    // Both near the area's bottom right corner.
+    EXPECT_GT(controlPlace.right(), document.right() - 40);
+    EXPECT_GT(controlPlace.bottom(), document.bottom() - 40);
+    EXPECT_GT(navigatorPlace.bottom(), document.bottom() - 40);
     form.reset();
 }
 

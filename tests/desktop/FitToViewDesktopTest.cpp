@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace desktop;
 
 TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
@@ -17,8 +19,17 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     ASSERT_TRUE(viewer.TurnFitToViewOff());
     const Rect area = viewer.documentArea;
     // The bottom row of the area: plain background, unless a window sticks
-    // out sideways and the area shows its horizontal scroll bar there.
-    const Rect bottomRow{area.x + 4, area.y + area.h - 8, area.w - 40, 2};
+    // out sideways and the area shows its horizontal scroll bar there. The
+    // tool windows stand in the area's lower right corner: the row ends
+    // before them (the scroll bar runs along the whole area).
+    int rowRight = area.x + area.w - 36;
+    for (const Rect& tool : viewer.ToolWindowFrames()) {
+        if (tool.y + tool.h >= area.y + area.h - 12) {
+            rowRight = std::min(rowRight, tool.x - 4);
+        }
+    }
+    ASSERT_GT(rowRight - area.x, area.w / 3) << "the tool windows cover the area's bottom row";
+    const Rect bottomRow{area.x + 4, area.y + area.h - 8, rowRight - area.x - 4, 2};
     auto scrollBarShows = [&] { return UniformShare(viewer.session.Grab(bottomRow)) < 0.9; };
     ASSERT_FALSE(scrollBarShows()) << "the area scrolls before anything happened";
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace desktop;
 
 namespace {
@@ -44,7 +47,7 @@ std::vector<Rect> ToolbarFields(const Shot& editor)
 
 // Share of the pixels of the shot that differ clearly from the other shot
 // of the same size.
-double ChangedShare(const Shot& a, const Shot& b)
+double ChangedShare(const Shot& a, const Shot& b, int tolerance = 60)
 {
     if (a.Empty() || a.width != b.width || a.height != b.height) return 1.0;
     long changed = 0;
@@ -52,7 +55,7 @@ double ChangedShare(const Shot& a, const Shot& b)
         for (int x = 0; x < a.width; ++x) {
             const std::uint8_t* p = a.Pixel(x, y);
             const std::uint8_t* q = b.Pixel(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > tolerance;
         }
     return static_cast<double>(changed) / (static_cast<double>(a.width) * a.height);
 }
@@ -106,9 +109,10 @@ TEST(PrintEditorToolsDesktop, EditorCoversTheImageControlAndTypedScalesJoinTheLi
     // Where the image control window was, the editor is shown now.
     const Rect overlap = control->geometry.Intersect(editor->geometry);
     ASSERT_FALSE(overlap.Empty()) << "the editor does not lie over the image control window";
-    EXPECT_GT(ChangedShare(controlBefore.Crop(overlap),
-                           viewer.session.Grab(overlap)),
-              0.5)
+    // The window opens in the area's corner, where the editor shows its
+    // light information list: pixels count as changed from a small
+    // difference on (the list's white against the window's light face).
+    EXPECT_GT(ChangedShare(controlBefore.Crop(overlap), viewer.session.Grab(overlap), 20), 0.5)
         << "the image control window stays above the print editor";
 
     const std::vector<Rect> fields = ToolbarFields(shot);
@@ -224,4 +228,79 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
     EXPECT_TRUE(onTheLeft) << "the image list is not on the left the next time";
     viewer.session.Key("Escape");
     EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+}
+
+namespace {
+
+// Share of the strip's pixels in the light grey of a window's own face (not
+// the white page, not the dark page background).
+double WindowFaceShare(const Shot& strip)
+{
+    if (strip.Empty()) return 0.0;
+    long face = 0;
+    for (int y = 0; y < strip.height; ++y)
+        for (int x = 0; x < strip.width; ++x) {
+            const std::uint8_t* p = strip.Pixel(x, y);
+            const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+            face += lo >= 200 && hi <= 246 && hi - lo <= 8;
+        }
+    return static_cast<double>(face) / (static_cast<double>(strip.width) * strip.height);
+}
+
+}  // namespace
+
+// The image list dragged out of its dock and the editor closed (Escape) while
+// the list still floats under the pointer: the next time the editor opens,
+// the list floats where it was, shown above the editor and not behind it.
+TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    viewer.session.Key("p", {"ctrl"});
+    auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    ASSERT_TRUE(editor) << viewer.Output();
+    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    const Rect box = editor->geometry;
+    const std::vector<Rect> fields = ToolbarFields(shot);
+    ASSERT_FALSE(fields.empty());
+    const int below = fields[0].y - box.y + 30;
+    int dockX = -1;
+    for (int x = shot.width - 1; x > shot.width / 2 && dockX < 0; --x)
+        if (DarkShare(shot.Crop({box.x + x, box.y + below + 40, 1, 200})) > 0.9) dockX = x + 1;
+    ASSERT_GT(dockX, 0) << "no dock on the right";
+    // The list's title at the top of the right dock, held and carried over
+    // the page.
+    const Point from{box.x + dockX + 40, box.y + below + 4};
+    const Point to{box.x + box.w / 2, box.y + box.h / 3};
+    viewer.session.Move(from);
+    viewer.session.Press(1);
+    for (int step = 1; step <= 20; ++step)
+        viewer.session.Move({from.x + (to.x - from.x) * step / 20, from.y + (to.y - from.y) * step / 20});
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.FindWindow("Images").has_value(); }, 5000))
+        << "the image list did not come out of its dock";
+    viewer.Save("image-list-dragged");
+    viewer.session.Key("Escape");
+    viewer.session.Release(1);
+    ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << "Escape did not close the editor";
+
+    viewer.session.Key("p", {"ctrl"});
+    editor = viewer.session.WaitForWindow(kEditor, 15000);
+    ASSERT_TRUE(editor) << viewer.Output();
+    std::optional<Window> list;
+    const bool above = viewer.session.WaitUntil(
+        [&] {
+            list = viewer.session.FindWindow("Images");
+            if (!list) return false;
+            const Rect title{list->geometry.x + 4, list->geometry.y + 2, std::min(list->geometry.w - 8, 200), 12};
+            return WindowFaceShare(viewer.session.Grab(title)) > 0.6;
+        },
+        15000, 100);
+    viewer.Save("image-list-back");
+    ASSERT_TRUE(list) << "the image list is not there the next time";
+    EXPECT_TRUE(above) << "the image list lies behind the editor at " << list->geometry.x << "," << list->geometry.y;
+    const Rect screen{0, 0, viewer.session.ScreenWidth(), viewer.session.ScreenHeight()};
+    EXPECT_TRUE(list->geometry.Intersect(screen).w == list->geometry.w &&
+                list->geometry.Intersect(screen).h == list->geometry.h)
+        << "the image list lies partly beyond the screen";
+    viewer.session.Key("Escape");
 }

@@ -759,7 +759,7 @@ testing::AssertionResult Viewer::Menu(const std::string& top, const std::vector<
 void Viewer::ParkPointer()
 {
     // The bottom-left corner of the screen: the status bar's empty left end.
-    session.Move({1, Session::kScreenHeight - 1});
+    session.Move({1, session.ScreenHeight() - 1});
 }
 
 void Viewer::Save(const std::string& name)

@@ -29,6 +29,10 @@ std::string RealisticSampleFolder();
 
 class Viewer {
 public:
+    Viewer() = default;
+    // On a screen of the given size.
+    Viewer(int screenWidth, int screenHeight) : session(screenWidth, screenHeight) {}
+
     Session session;
 
     // ---- message boxes ----

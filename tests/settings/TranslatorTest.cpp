@@ -150,6 +150,27 @@ TEST_F(Translator, OpenTwiceAndFileNameLockedAfterLoad)
     EXPECT_TRUE(translator.Open());
 }
 
+// Closed, the translator forgets its dictionary: texts come back untranslated
+// and the next file is read, a damaged one failing as on a fresh translator.
+TEST_F(Translator, CloseForgetsTheDictionaryAndTheNextFileIsRead)
+{
+    TRQTranslator translator;
+    ASSERT_TRUE(Load(translator, MakeDictionary().Build()));
+    translator.SetLanguage(1031);
+    ASSERT_EQ(translator.Translate("Open"), "\xC3\x96" "ffnen");
+    translator.Close();
+    EXPECT_FALSE(translator.IsLoaded());
+    EXPECT_EQ(translator.GetFileName(), "");
+    EXPECT_EQ(translator.GetTranslationCount(), 0u);
+    EXPECT_EQ(translator.Translate("Open"), "Open");
+    EXPECT_EQ(translator.GetLanguageId(), 1031);
+    EXPECT_FALSE(Load(translator, "MLD this is no dictionary"));
+    EXPECT_FALSE(translator.IsLoaded());
+    // A good file again: the language chosen before applies.
+    ASSERT_TRUE(Load(translator, MakeDictionary().Build()));
+    EXPECT_EQ(translator.Translate("Open"), "\xC3\x96" "ffnen");
+}
+
 TEST_F(Translator, CharsetAndDefaults)
 {
     TRQTranslator translator;

@@ -320,3 +320,85 @@ TEST(ImageListView, ClicksReportTheComingStateAndWideRowsScroll)
     QApplication::processEvents();
     EXPECT_EQ(view.TitleLabel(0)->x(), titleX);
 }
+
+// The right-most column of the slot shot that holds dark (text) pixels
+// inside the info column; -1 without any.
+static int RightmostTextColumn(const QImage& shot, const TRQSlotLayout& layout)
+{
+    int right = -1;
+    for (int y = layout.InfoTop; y < layout.InfoTop + layout.InfoHeight && y < shot.height(); ++y)
+        for (int x = layout.InfoLeft; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 110)
+                right = std::max(right, x);
+    return right;
+}
+
+// The date and time beside the picture stay whole whatever heights the slot
+// had before: the width a strip asks for is the width the slot takes, the
+// text size follows the present height (back to the full size once the slot
+// is tall again), and the text ends inside the slot, before its margin.
+TEST(ImageSlot, TheDateBesideThePictureIsWholeAtEveryHeightInAnyOrder)
+{
+    qttest::EnsureQtApplication();
+    const std::vector<std::vector<int>> sequences = {
+        {150}, {40, 150}, {150, 40}, {30, 150, 60}, {104, 54, 104}, {200, 25, 200}};
+    for (const auto& heights : sequences) {
+        QWidget parent;
+        parent.resize(700, 300);
+        TRQImageSlot slot(&parent, rqscmGrayscale);
+        slot.SetInfoLocation(rqilRight);
+        slot.SetBorderColor(clBtnFace);
+        slot.SetImageWidth(100);
+        slot.SetImageHeight(100);
+        slot.SetInfoText("28/12\n2024\n23:59");
+        slot.SetImage(GreyImage(100, 100, 200));
+        parent.show();
+        for (int h : heights) {
+            SCOPED_TRACE("height " + std::to_string(h));
+            const int asked = slot.WidthForHeight(h);
+            slot.PlaceSlot(0, 0, h);
+            QApplication::processEvents();
+            EXPECT_EQ(slot.width(), asked) << "the strip placed the slot for another width";
+            const QImage shot = qttest::GrabImage(&slot);
+            const int right = RightmostTextColumn(shot, slot.Layout());
+            ASSERT_GE(right, 0) << "no text drawn";
+            EXPECT_LT(right, slot.Layout().InfoLeft + slot.Layout().InfoWidth) << "the text runs past its column";
+        }
+        // The same slot made fresh at the last height has the same text column.
+        QWidget other;
+        TRQImageSlot fresh(&other, rqscmGrayscale);
+        fresh.SetInfoLocation(rqilRight);
+        fresh.SetImageWidth(100);
+        fresh.SetImageHeight(100);
+        fresh.SetInfoText("28/12\n2024\n23:59");
+        fresh.PlaceSlot(0, 0, heights.back());
+        EXPECT_EQ(slot.Layout().InfoWidth, fresh.Layout().InfoWidth);
+    }
+}
+
+// In a strip whose rows change height, the slots stay side by side without
+// covering each other's dates, and the strip is as wide as its last slot.
+TEST(ImageSlotList, SlotsOfAStripThatChangesHeightNeverCoverEachOther)
+{
+    qttest::EnsureQtApplication();
+    QWidget parent;
+    parent.resize(900, 300);
+    TRQImageSlotList strip(&parent);
+    strip.SetInfoLocation(rqilRight);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(strip.AddSlot(120, 80), i);
+        strip.SetInfoText(i, "28/12\n2024\n23:59");
+    }
+    parent.show();
+    for (int h : {160, 50, 200, 70, 160}) {
+        SCOPED_TRACE("height " + std::to_string(h));
+        strip.resize(strip.width(), h);
+        QApplication::processEvents();
+        for (int i = 0; i + 1 < strip.GetSlotCount(); ++i) {
+            const QRect a = strip.Slot(i)->geometry(), b = strip.Slot(i + 1)->geometry();
+            EXPECT_LE(a.right(), b.left()) << "slot " << i << " runs under slot " << i + 1;
+        }
+        const QRect last = strip.Slot(strip.GetSlotCount() - 1)->geometry();
+        EXPECT_GE(strip.ContentWidth(), last.right() + 1);
+    }
+}

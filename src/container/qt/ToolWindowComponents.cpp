@@ -20,6 +20,7 @@
 #include "settings/Translator.h"
 #include "view/qt/ImageControlForm.h"
 #include "controls/MovableControls.h"
+#include "controls/qt/ToolWindowWorkArea.h"
 #include "shell/DocumentFormPort.h"
 #include "view/RQImageToolSelector.h"
 #include "view/qt/ImageController.h"
@@ -435,7 +436,11 @@ void TRQNavigatorWindow::ApplyPlacement()
     if (!Frame) {
         return;
     }
-    const TRQSizeInfo& p = Placements[static_cast<std::size_t>(PlacementSlot())];
+    // A slot still at its built-in place goes beside the Image control window
+    // in the document area (clear of it and of the status bar).
+    TRQSizeInfo& p = Placements[static_cast<std::size_t>(PlacementSlot())];
+    p = ToolWindowPlaceFor(TRQToolWindowLane::Navigator, p, BuiltInNavigatorPlace(PlacementSlot()),
+                           ToolWindowWorkArea());
     const bool changing = ChangingVisibility;
     ChangingVisibility = true;
     Frame->setGeometry(p.Left, p.Top, std::max(p.Width, 40), std::max(p.Height, 40));

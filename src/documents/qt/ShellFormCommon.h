@@ -65,6 +65,8 @@ public:
     void RepaintForm() override { FormBase::RepaintForm(); }
     bool QuerySave() override;
     void CloseForm() override { FormBase::CloseForm(); }
+    // Closes the window without the save question: the document skips it.
+    bool CloseFormWithoutQuery() override;
 
     // The form manager answers this window's events from now on: closing
     // asks it first and reports the close (unlocking what only this window

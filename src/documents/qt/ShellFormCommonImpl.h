@@ -413,6 +413,17 @@ CSafePtr<CImageSeries> TRQShellFormCommon<F, D>::GetQuickExportSeries(const std:
 }
 
 template <class F, class D>
+bool TRQShellFormCommon<F, D>::CloseFormWithoutQuery()
+{
+    Doc().CloseWithoutQuery();
+    if (!this->WindowWidget()->close()) {
+        // Kept open (the program refused the close): later closes ask.
+        Doc().KeepCloseQuery();
+    }
+    return true;
+}
+
+template <class F, class D>
 void TRQShellFormCommon<F, D>::closeEvent(QCloseEvent* event)
 {
     bool canClose = true;

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -376,7 +377,11 @@ void TFormPrintDialog::BuildWindow()
     ImagesDock = new QDockWidget(TranslatedText("Images"), Main);
     ImagesDock->setObjectName("TBToolWindowImageList");
     ImagesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    ImagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    // Closable: the user can hide the tool windows (View > Show/Hide ...
+    // brings them back); a dock window that is not closable would leave its
+    // View entry disabled.
+    ImagesDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
     auto* panel = new QWidget;
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(2, 2, 2, 2);
@@ -403,7 +408,8 @@ void TFormPrintDialog::BuildWindow()
     QDockWidget* infoDock = InfoDock = new QDockWidget(TranslatedText("Image Information"), Main);
     infoDock->setObjectName("TBToolWindowImageInfoList");
     infoDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    infoDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    infoDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
     InfoTree = new QTreeWidget;
     InfoTree->setObjectName("ImageInformation");
     InfoTree->setColumnCount(1);
@@ -416,6 +422,10 @@ void TFormPrintDialog::BuildWindow()
     toggleInfo->setText(TranslatedText("Show/Hide Image Info"));
     toggleInfo->setObjectName("ActionToggleImageInfo");
     view->addAction(toggleInfo);
+    // A tool window let go outside the docks (or floating when the editor
+    // opens) shows as a window of its own: keep it in the editor's layer.
+    ImagesDock->installEventFilter(this);
+    infoDock->installEventFilter(this);
     InfoTree->viewport()->installEventFilter(this);
     ImageTree->viewport()->installEventFilter(this);
     connect(InfoTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnInfoItemChanged(item); });
@@ -564,6 +574,27 @@ void TFormPrintDialog::LoadWindowPositions()
             TEditorToolWindow window(Main, InfoDock);
             SetToolbarSizeInfo(&window, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
         }
+        // A tool window that floated comes back inside what the screen shows
+        // (a window closed while it was dragged may lie partly beyond it).
+        for (QDockWidget* window : {ImagesDock, InfoDock}) {
+            if (!window->isFloating())
+                continue;
+            const QScreen* on = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+            if (!on)
+                continue;
+            const QRect visible = on->availableGeometry();
+            QRect place(window->geometry().topLeft(), window->geometry().size().boundedTo(visible.size()));
+            if (place.right() > visible.right())
+                place.moveRight(visible.right());
+            if (place.bottom() > visible.bottom())
+                place.moveBottom(visible.bottom());
+            if (place.left() < visible.left())
+                place.moveLeft(visible.left());
+            if (place.top() < visible.top())
+                place.moveTop(visible.top());
+            if (place != window->geometry())
+                window->setGeometry(place);
+        }
         if (ini->ReadToolbarSizeInfo(Component.SettingsPath, "ToolsToolBar", info, toolBar)) {
             TEditorToolBar bar(Main, ToolsBar);
             SetToolbarSizeInfo(&bar, info, kTopDock, kLeftDock, kRightDock, kBottomDock);
@@ -579,6 +610,20 @@ void TFormPrintDialog::LoadWindowPositions()
     move(std::clamp(area.left() + placement.Left, area.left(), std::max(area.left(), area.right() - width())),
          std::clamp(area.top() + placement.Top, area.top(), std::max(area.top(), area.bottom() - height())));
     if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormPrintDialog::KeepFloatingToolWindowAbove(QDockWidget* window)
+{
+    if (!window->isFloating() || window->isHidden() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const bool above = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == above)
+        return;
+    // New window flags hide the window: show it again where it was.
+    const QRect place = window->geometry();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, above);
+    window->setGeometry(place);
+    window->show();
 }
 
 void TFormPrintDialog::setVisible(bool visible)
@@ -1041,6 +1086,15 @@ QString TFormPrintDialog::InfoTip(int row) const
 
 bool TFormPrintDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == ImagesDock || watched == InfoDock) && event->type() == QEvent::Show) {
+        // After the window shows (a drag ends with a show of the floating
+        // window, with the window flags made anew); not while it is dragged.
+        QPointer<QDockWidget> window = static_cast<QDockWidget*>(watched);
+        QTimer::singleShot(0, this, [this, window] {
+            if (window)
+                KeepFloatingToolWindowAbove(window);
+        });
+    }
     // A press below the last image selects the last one: the list always
     // keeps a selected image.
     if (ImageTree && watched == ImageTree->viewport() && event->type() == QEvent::MouseButtonPress) {

@@ -143,6 +143,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A tool window that floats stays in the editor's layer: above the
+    // editor while the editor stays above the program's windows.
+    void KeepFloatingToolWindowAbove(QDockWidget* window);
+
     TRQPrintDialog& Component;
     TRQPrintMode Mode;
     unsigned PageColor;

@@ -191,11 +191,31 @@ void TRQImageSlot::SetImage(const CSafePtr<CImage>& image)
     update();
 }
 
-int TRQImageSlot::InfoMinWidth() const
+TRQFont TRQImageSlot::InfoFontForHeight(int height) const
 {
-    if (InfoWidthCache < 0) {
+    const TRQImageInfoOverlay& info = Overlay->Overlay();
+    TRQFont font = info.GetCornerInfoFont();
+    font.Height = -TextMaxSize;
+    font.Color = InfoLocation == rqilRight ? clBlack : clWhite;
+    if (parentWidget()) {
+        // The info area is as high as the slot inside its border.
+        const int infoHeight = ComputeSlotLayout(height, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio,
+                                                 InfoLocation, 0)
+                                   .InfoHeight;
+        font.Height = info.VisibleFontHeight(infoHeight, InfoLocation == rqilRight ? 0 : 1, font.Height, TextMinSize);
+    }
+    return font;
+}
+
+int TRQImageSlot::InfoMinWidth(int height) const
+{
+    if (InfoLocation != rqilRight)
+        return 0;
+    const TRQFont font = InfoFontForHeight(height);
+    if (InfoWidthCache < 0 || InfoWidthFontHeight != font.Height) {
         TRQQtTextMeasurer measurer;
-        InfoWidthCache = Overlay->Overlay().GetMinWidth(measurer);
+        InfoWidthCache = Overlay->Overlay().GetMinWidth(measurer, font, 0);
+        InfoWidthFontHeight = font.Height;
     }
     return InfoWidthCache;
 }
@@ -203,7 +223,7 @@ int TRQImageSlot::InfoMinWidth() const
 int TRQImageSlot::WidthForHeight(int height) const
 {
     return ComputeSlotLayout(height, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio, InfoLocation,
-                             InfoLocation == rqilRight ? InfoMinWidth() : 0)
+                             InfoMinWidth(height))
         .SlotWidth;
 }
 
@@ -229,18 +249,14 @@ void TRQImageSlot::LayoutSlot()
 {
     const int h = height();
     TRQImageInfoOverlay& info = Overlay->Overlay();
-    TRQFont font = info.GetCornerInfoFont();
-    font.Height = -TextMaxSize;
-    font.Color = InfoLocation == rqilRight ? clBlack : clWhite;
-    if (!(font == info.GetCornerInfoFont())) {
-        info.SetCornerInfoFont(font);
-        InfoWidthCache = -1;
-    }
     info.SetShadowOffset(InfoLocation == rqilRight ? 0 : 1);
-    if (parentWidget())
-        info.ForceVisibilityByHeight(TextMinSize);
+    // The font for this height (the text size shrinks where the lines would
+    // not fit), and the text column as wide as the text in that font.
+    const TRQFont font = InfoFontForHeight(h);
+    if (!(font == info.GetCornerInfoFont()))
+        info.SetCornerInfoFont(font);
     CurrentLayout = ComputeSlotLayout(h, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio, InfoLocation,
-                                      InfoLocation == rqilRight ? InfoMinWidth() : 0);
+                                      InfoMinWidth(h));
     const TRQSlotLayout& l = CurrentLayout;
     if (TRQImageStub* control = ImageControl())
         control->SetBounds(l.ImageLeft, l.ImageTop, l.ImageWidth, l.ImageHeight);

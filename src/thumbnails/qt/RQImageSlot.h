@@ -16,6 +16,7 @@
 #include "settings/RQError.h"
 #include "thumbnails/SlotGeometry.h"
 #include "thumbnails/ThumbnailTypes.h"
+#include "view/ImageInfoOverlay.h"
 #include "view/qt/ControlHostWidget.h"
 
 class CImage;
@@ -100,7 +101,12 @@ private:
     friend class TRQSlotFrameLayer;
     friend class TRQSlotDrawingLayer;
     void RedrawLayer();
-    int InfoMinWidth() const;
+    // The info text's font at a slot height: the largest text size, made
+    // smaller where the lines would not fit the height (the same for the
+    // width a strip asks for and for the layout, so that the text column is
+    // as wide as its text is drawn).
+    TRQFont InfoFontForHeight(int height) const;
+    int InfoMinWidth(int height) const;
 
     CSafePtr<CImage> Image;
     int BorderWidth = 2;
@@ -122,7 +128,9 @@ private:
     TRQSlotColorMode ColorMode;
     TRQSlotLayout CurrentLayout;
     int Redraws = 0;
+    // The text column's width for the font height it was measured with.
     mutable int InfoWidthCache = -1;
+    mutable int InfoWidthFontHeight = 0;
     bool InLayout = false;
 
     std::unique_ptr<TRQSlotFrameLayer> Frame;

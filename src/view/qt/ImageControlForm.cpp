@@ -1,6 +1,7 @@
 #include "view/qt/ImageControlForm.h"
 
 #include "controls/qt/QtText.h"
+#include "controls/qt/ToolWindowWorkArea.h"
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -410,10 +411,19 @@ void TRQImageControlForm::LoadSettings(TRQIniWrapperType store, const std::strin
     if (!settings.Get())
         return;
     model_.LoadSettings(*settings, section);
-    const TRQSizeInfo info = model_.SizeInfo;
+    TRQSizeInfo info = model_.SizeInfo;
     setWindowState(Qt::WindowNoState);
     arranging_ = true;
     setGeometry(info.Left, info.Top, info.Width, info.Height);
+    if (IsBuiltInPlace(info, BuiltInImageControlPlace())) {
+        // No place chosen yet: the corner of the document area, clear of the
+        // other tool windows and the status bar (the size as the form took it).
+        const TRQPlaceRect place =
+            FirstToolWindowPlace(TRQToolWindowLane::ImageControl, width(), height(), ToolWindowWorkArea());
+        setGeometry(place.Left, place.Top, width(), height());
+        info.Left = place.Left;
+        info.Top = place.Top;
+    }
     arranging_ = false;
     model_.SizeInfo = info;
 }

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "controls/qt/ToolWindowWorkArea.h"
 #include "image/Image.h"
 #include "image/paint/DrawImage.h"
 #include "settings/Translator.h"
@@ -52,6 +56,14 @@ private:
 };
 
 namespace {
+
+// Whether a window's frame corner and size are where the program put them
+// (the window manager may settle them a pixel or two apart).
+bool PlaceIsNear(const QRect& now, const QRect& placed)
+{
+    return std::abs(now.x() - placed.x()) <= 2 && std::abs(now.y() - placed.y()) <= 2 &&
+           std::abs(now.width() - placed.width()) <= 2 && std::abs(now.height() - placed.height()) <= 2;
+}
 
 QRect AvailableScreen()
 {
@@ -221,9 +233,61 @@ void TRQScoutForm::StoreModePlacement()
 void TRQScoutForm::ApplyModePlacement()
 {
     applying_ = true;
+    // A slot still at its built-in place is placed beside the Image control
+    // window in the document area (clear of it and of the status bar).
+    int slot = 0;
+    switch (layout_.Mode) {
+    case smNavigator:
+    case smStackNavigator:
+        slot = 1 + std::clamp(layout_.NavigatorKind, 0, 4);
+        break;
+    case smProjection:
+        slot = 6;
+        break;
+    case smSlice:
+        slot = 7;
+        break;
+    default:
+        break;
+    }
+    // A slot that took over the window's first place (an image of another
+    // type while the user had not moved the window) stays there too.
+    const TRQSizeInfo stored = layout_.Current();
+    const TRQFrameAllowance frame;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+    const bool tookFirstPlace =
+        firstPlaced_ && ((near(stored.Left, firstPlace_.x()) && near(stored.Top, firstPlace_.y())) ||
+                         (near(stored.Left, firstPlace_.x() + frame.Left) && near(stored.Top, firstPlace_.y() + frame.Top)));
+    const bool firstPlace = tookFirstPlace || IsBuiltInPlace(stored, BuiltInNavigatorPlace(slot));
+    const TRQPlaceRect area = ToolWindowWorkArea();
+    layout_.Current() =
+        ToolWindowPlaceFor(TRQToolWindowLane::Navigator, layout_.Current(), BuiltInNavigatorPlace(slot), area);
     const TRQSizeInfo info = layout_.Current();
     SetSizeInfo(info);
+    firstPlaced_ = firstPlace;
+    KeepFirstPlace();
     applying_ = false;
+}
+
+void TRQScoutForm::KeepFirstPlace()
+{
+    if (!firstPlaced_) {
+        return;
+    }
+    const bool wasApplying = applying_;
+    applying_ = true;
+    const QSize sized = size();
+    const TRQFrameAllowance frame;
+    const TRQPlaceRect place =
+        FirstToolWindowPlace(TRQToolWindowLane::Navigator, sized.width(), sized.height(), ToolWindowWorkArea(), frame);
+    // By the frame's corner: a shown window is moved with its frame.
+    const QPoint corner(place.Left - frame.Left, place.Top - frame.Top);
+    if (pos() != corner) {
+        move(corner);
+    }
+    firstPlace_ = QRect(corner, sized);
+    layout_.Current() = TRQSizeInfo(place.Left, place.Top, sized.width(), sized.height(), false);
+    applying_ = wasApplying;
 }
 
 void TRQScoutForm::SetPlacements(const TRQScoutPlacements& placements) { layout_.Placements = placements; }
@@ -272,12 +336,15 @@ void TRQScoutForm::UpdateConstraints()
     }
     sizes.ShowAngleViewer = layout_.ShowAngleViewer;
     const TRQScoutConstraints c = ScoutConstraints(layout_.Mode, updateCount_ > 0, sizes);
+    constraining_ = true;
     SetKeepAspectRatio(false);
     SetMinimumSize(0, 0);
     SetAspectMargins(c.MarginLeft, c.MarginTop, c.MarginRight, c.MarginBottom);
     SetAspectRatio(c.AspectWidth, c.AspectHeight);
     SetMinimumSize(c.MinWidth, c.MinHeight);
     SetKeepAspectRatio(c.KeepAspect);
+    constraining_ = false;
+    KeepFirstPlace();
 }
 
 void TRQScoutForm::SetMode(TRQScoutMode mode)
@@ -406,6 +473,10 @@ void TRQScoutForm::PlacementReport()
 {
     if (applying_ || !shown_) {
         return;
+    }
+    if (firstPlaced_ && updateCount_ == 0 && !constraining_ && !PlaceIsNear(QRect(pos(), size()), firstPlace_)) {
+        // Moved or sized from outside: the user's place from now on.
+        firstPlaced_ = false;
     }
     StoreModePlacement();
     if (updateCount_ == 0) {

@@ -100,6 +100,10 @@ private:
     void UpdateCaption();
     void StoreModePlacement();
     void PlacementReport();
+    // While the window stands at the first place the program chose (the user
+    // has not moved or sized it), a size its content makes keeps it in its
+    // lane: the window is placed again as large as it became.
+    void KeepFirstPlace();
 
     TRQScoutPlacementModel layout_;
     std::string navigationTitle_;
@@ -110,6 +114,9 @@ private:
     bool shown_ = false;
     int updateCount_ = 0;
     bool applying_ = false;
+    bool firstPlaced_ = false;
+    bool constraining_ = false;  // the content's constraints resize the window
+    QRect firstPlace_;
     TRQScoutNavigatorHolder* navigatorHolder_ = nullptr;
     TProjectionScoutPanel* projection_ = nullptr;
     TZQMAngleViewer* angleViewer_ = nullptr;

@@ -338,6 +338,56 @@ TEST_F(ShellImageFormBinding, TheWindowIsTheSenderOfItsRequests)
     EXPECT_EQ(sender, static_cast<IRQDocumentForm*>(Form));
 }
 
+
+// Closing without the question (the window's study is removed, its images
+// moved) asks nothing, also for an unsaved image; the window's own close
+// still asks, and the window stays when the answer is Cancel.
+TEST(ShellImageFormClose, WithoutTheQuestionAsksNothingAndTheOwnCloseStillAsks)
+{
+    qttest::EnsureQtApplication();
+    QMdiArea area;
+    area.resize(800, 600);
+    SetGlobalMDIParent(&area);
+    TRQDocumentFormFactory factory;
+    std::vector<std::string> questions;
+    docmsg::SetMessageFunction([&questions](const std::string& text, int, int) {
+        questions.push_back(text);
+        return docmsg::ResultCancel;
+    });
+    auto open = [&](TRQShellImageForm*& form) {
+        form = dynamic_cast<TRQShellImageForm*>(factory.CreateForm(rqfkImage));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->LoadSeries(docfix::MakeSeries(docfix::MakeImage("intra", 60, 40), "unsaved"), false));
+        form->ShowForm();
+        QApplication::processEvents();
+    };
+    TRQShellImageForm* asked = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open(asked));
+    asked->CloseForm();
+    QApplication::processEvents();
+    EXPECT_EQ(questions.size(), 1u) << "the unsaved image closed without the save question";
+    EXPECT_EQ(area.subWindowList().size(), 1);
+
+    questions.clear();
+    TRQShellImageForm* quiet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open(quiet));
+    ASSERT_EQ(area.subWindowList().size(), 2);
+    EXPECT_TRUE(quiet->CloseFormWithoutQuery());
+    QApplication::processEvents();
+    EXPECT_TRUE(questions.empty()) << "asked: " << (questions.empty() ? std::string() : questions.front());
+    int shown = 0;
+    for (QMdiSubWindow* sub : area.subWindowList())
+        shown += sub->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 1);
+
+    asked->CloseFormWithoutQuery();
+    QApplication::processEvents();
+    SetGlobalMDIParent(nullptr);
+    for (QMdiSubWindow* sub : area.subWindowList())
+        delete sub;
+    docmsg::SetMessageFunction({});
+}
+
 }  // namespace
 
 #endif

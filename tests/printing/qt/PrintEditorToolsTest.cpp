@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -18,6 +20,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +326,152 @@ TEST_F(PrintEditorTools, ToolWindowAndToolBarPlacementsComeBack)
         qttest::SaveScreenshot(&form, "print_editor_restored_placements");
         form.reject();
     }
+}
+
+// The View menu's two entries show and hide the tool windows, for a panorama
+// as for any image, and their check marks follow the windows also when a
+// window is closed by its own title button.
+TEST_F(PrintEditorTools, ViewEntriesShowAndHideTheToolWindows)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 100, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    const std::pair<const char*, QDockWidget*> entries[] = {{"ActionToggleImageList", form.ImagesWindow()},
+                                                            {"ActionToggleImageInfo", form.InformationWindow()}};
+    for (const auto& [name, window] : entries) {
+        SCOPED_TRACE(name);
+        QAction* action = form.Action(name);
+        ASSERT_NE(action, nullptr);
+        // In the View menu, enabled and checked while the window shows.
+        auto* main = form.findChild<QMainWindow*>();
+        ASSERT_NE(main, nullptr);
+        bool inViewMenu = false;
+        for (QAction* menu : main->menuBar()->actions())
+            if (menu->menu() && menu->text().remove('&') == "View")
+                inViewMenu = menu->menu()->actions().contains(action);
+        EXPECT_TRUE(inViewMenu);
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_TRUE(window->isVisible());
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(action->isChecked());
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(action->isChecked());
+        // The window's own close button hides it; the entry's mark follows.
+        EXPECT_TRUE(window->features().testFlag(QDockWidget::DockWidgetClosable));
+        window->close();
+        QApplication::processEvents();
+        EXPECT_FALSE(action->isChecked());
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+    }
+    form.reject();
+}
+
+// A panorama wider than the printable width: the page holds one page only,
+// so Original Size and the larger scales bring it to the printable width and
+// the scale box shows the scale it really got; a smaller scale shrinks it.
+TEST_F(PrintEditorTools, AWidePanoramaStaysOnThePageAndTheScaleBoxTellsItsScale)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    // 3000 pixels of 0.1 mm: 300 mm wide, wider than any A4 page.
+    ASSERT_TRUE(form.AddImage(Picture(3000, 1000, Modality("panorama"))));
+    form.show();
+    QApplication::processEvents();
+    TPreviewDocument* page = form.Document();
+    const double printable = page->PrintableWidth();
+    form.OriginalSize();
+    const double heldScale = form.GetSelectedImageScale();
+    EXPECT_NEAR(heldScale, printable / 300.0, 0.01);
+    EXPECT_NEAR(form.ScaleBox()->currentText().toDouble(), heldScale, 0.001);
+    TypeScale(form, "2");
+    EXPECT_NEAR(form.GetSelectedImageScale(), heldScale, 0.001);
+    EXPECT_NEAR(form.ScaleBox()->currentText().toDouble(), heldScale, 0.001);
+    TypeScale(form, "0.5");
+    EXPECT_NEAR(form.GetSelectedImageScale(), 0.5, 0.001);
+    EXPECT_EQ(form.ScaleBox()->currentText(), "0.5");
+    form.reject();
+}
+
+// An image list that floated when the editor closed (let go over the page, or
+// still under the pointer while it was dragged) comes back the next time
+// where it floated, shown, and in the editor's layer: the modal editor stays
+// above the program's windows, so a list of the normal layer would lie
+// behind it, out of reach. A list floated during the run goes there too.
+TEST_F(PrintEditorTools, AFloatingImageListComesBackAboveTheEditor)
+{
+    InMemorySettings settings;
+    TRQPrintDialog component;
+    component.SettingsPath = kPath;
+    QPoint floatedAt;
+    {
+        TFormPrintDialog form(component);
+        ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+        // As the modal run shows it.
+        form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        form.show();
+        QApplication::processEvents();
+        QDockWidget* list = form.ImagesWindow();
+        list->setFloating(true);
+        const QRect screen = list->screen()->availableGeometry();
+        list->setGeometry(screen.x() + 30, screen.y() + 40, 240, 300);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            << "a list floated during the run lies behind the editor";
+        floatedAt = list->pos();
+        form.reject();
+    }
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ImagesToolBarDocking"), "0");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "ImagesToolBarVisible"), "1");
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("panorama"))));
+    form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    form.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QDockWidget* list = form.ImagesWindow();
+    EXPECT_TRUE(list->isFloating());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->pos(), floatedAt);
+    EXPECT_TRUE(list->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the list comes back behind the editor";
+    ASSERT_NE(list->windowHandle(), nullptr);
+    EXPECT_EQ(list->windowHandle()->transientParent(), form.windowHandle());
+    EXPECT_TRUE(form.Action("ActionToggleImageList")->isChecked());
+    // Left partly beyond the screen's edge, it comes back inside it.
+    const QRect screen = list->screen()->availableGeometry();
+    list->move(screen.right() - 40, screen.bottom() - 30);
+    QApplication::processEvents();
+    form.reject();
+    {
+        TFormPrintDialog again(component);
+        ASSERT_TRUE(again.AddImage(Picture(300, 200, Modality("panorama"))));
+        again.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(again.ImagesWindow()->isFloating());
+        EXPECT_TRUE(screen.contains(again.ImagesWindow()->geometry()))
+            << again.ImagesWindow()->geometry().x() << "," << again.ImagesWindow()->geometry().y();
+        again.reject();
+    }
+    form.show();
+    QApplication::processEvents();
+    // Docked again, it is part of the editor's window.
+    auto* main = form.findChild<QMainWindow*>();
+    main->addDockWidget(Qt::RightDockWidgetArea, list);
+    list->setFloating(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isWindow());
+    EXPECT_TRUE(list->isVisible());
+    form.reject();
 }
 
 TEST_F(PrintEditorTools, GridPickerSetsTheFilmGridInTheGridLayoutOnly)

@@ -242,7 +242,9 @@ std::string SavePng(const Shot& shot, const std::string& name)
 
 // ---- the session ----
 
-Session::Session()
+Session::Session() : Session(kScreenWidth, kScreenHeight) {}
+
+Session::Session(int screenWidth, int screenHeight) : screenWidth_(screenWidth), screenHeight_(screenHeight)
 {
     char pattern[] = "/tmp/ql-desktop-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -379,7 +381,7 @@ bool Session::StartServer()
     }
     // -displayfd: the server picks a free display itself and writes its number.
     server_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp",
+                     std::to_string(screenWidth_) + "x" + std::to_string(screenHeight_) + "x24", "-nolisten", "tcp",
                      "-noreset", "+extension", "XTEST"},
                     {}, temp_ + "/xvfb.log", fds[1]);
     close(fds[1]);
@@ -911,7 +913,7 @@ void Session::Type(const std::string& text)
 Shot Session::Grab(const Rect& wanted)
 {
     Shot shot;
-    const Rect area = wanted.Intersect({0, 0, kScreenWidth, kScreenHeight});
+    const Rect area = wanted.Intersect({0, 0, screenWidth_, screenHeight_});
     if (area.Empty()) {
         return shot;
     }
@@ -948,7 +950,7 @@ Shot Session::Grab(const Rect& wanted)
     return shot;
 }
 
-Shot Session::GrabScreen() { return Grab({0, 0, kScreenWidth, kScreenHeight}); }
+Shot Session::GrabScreen() { return Grab({0, 0, screenWidth_, screenHeight_}); }
 
 Shot Session::GrabWindow(unsigned long window)
 {

@@ -77,11 +77,15 @@ public:
 
     // Starts Xvfb and openbox; Ready() tells whether both run, Error() why not.
     Session();
+    // The same on a screen of the given size.
+    Session(int screenWidth, int screenHeight);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     bool Ready() const { return ready_; }
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
     const std::string& Error() const { return error_; }
     int DisplayNumber() const { return display_; }
     // A private temporary folder of this session (removed at its end).
@@ -150,6 +154,8 @@ public:
     bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0);
 
 private:
+    int screenWidth_ = kScreenWidth;
+    int screenHeight_ = kScreenHeight;
     bool StartServer();
     bool StartWindowManager();
     bool WindowManagerRunning();

@@ -1,0 +1,93 @@
+#include "controls/ToolWindowPlaces.h"
+
+#include <algorithm>
+
+namespace {
+
+// Space between the area's edges and the frames, and between two frames.
+constexpr int kToolPlaceMargin = 8;
+constexpr int kToolPlaceGap = 8;
+
+const TRQSizeInfo kBuiltInImageControl(813, 489, 203, 207, false);
+
+const TRQSizeInfo kBuiltInNavigatorSlots[8] = {
+    TRQSizeInfo(576, 489, 236, 213, false),  // empty
+    TRQSizeInfo(710, 510, 238, 174, false),  // navigator, any other image
+    TRQSizeInfo(573, 489, 238, 174, false),  // panorama
+    TRQSizeInfo(710, 510, 180, 180, false),  // cephalo
+    TRQSizeInfo(710, 510, 180, 180, false),  // intraoral
+    TRQSizeInfo(710, 510, 180, 180, false),  // photograph
+    TRQSizeInfo(335, 390, 305, 265, false),  // projections
+    TRQSizeInfo(335, 390, 272, 308, false),  // slices
+};
+
+// Moves the frame into the area: back from the right and bottom edges first,
+// then off the left and top edges (so the top left corner wins).
+TRQPlaceRect KeepFrameInArea(TRQPlaceRect f, const TRQPlaceRect& area)
+{
+    if (f.Right() > area.Right()) {
+        f.Left = area.Right() - f.Width;
+    }
+    if (f.Bottom() > area.Bottom()) {
+        f.Top = area.Bottom() - f.Height;
+    }
+    f.Left = std::max(f.Left, area.Left);
+    f.Top = std::max(f.Top, area.Top);
+    return f;
+}
+
+}  // namespace
+
+TRQSizeInfo BuiltInImageControlPlace() { return kBuiltInImageControl; }
+
+TRQSizeInfo BuiltInNavigatorPlace(int slot)
+{
+    if (slot < 0 || slot >= 8) {
+        slot = 0;
+    }
+    return kBuiltInNavigatorSlots[slot];
+}
+
+bool IsBuiltInPlace(const TRQSizeInfo& stored, const TRQSizeInfo& builtIn)
+{
+    return !stored.Maximized && stored.Left == builtIn.Left && stored.Top == builtIn.Top &&
+           stored.Width == builtIn.Width && stored.Height == builtIn.Height;
+}
+
+TRQPlaceRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height, const TRQPlaceRect& workArea,
+                                  const TRQFrameAllowance& frame)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const int frameWidth = width + frame.Left + frame.Right;
+    const int frameHeight = height + frame.Top + frame.Bottom;
+    // The corner lane: the Image control window's, as large as its built-in size.
+    const int cornerWidth = kBuiltInImageControl.Width + frame.Left + frame.Right;
+    const int cornerHeight = kBuiltInImageControl.Height + frame.Top + frame.Bottom;
+    const int right = workArea.Right() - kToolPlaceMargin;
+    const int bottom = workArea.Bottom() - kToolPlaceMargin;
+
+    TRQPlaceRect f{right - frameWidth, bottom - frameHeight, frameWidth, frameHeight};
+    if (lane == TRQToolWindowLane::Navigator) {
+        const int besideRight = right - std::max(cornerWidth, 0) - kToolPlaceGap;
+        if (besideRight - frameWidth >= workArea.Left + kToolPlaceMargin) {
+            // Beside the corner lane, on the same bottom line.
+            f.Left = besideRight - frameWidth;
+        } else {
+            // Too narrow: above the corner lane.
+            f.Top = bottom - cornerHeight - kToolPlaceGap - frameHeight;
+        }
+    }
+    f = KeepFrameInArea(f, workArea);
+    return TRQPlaceRect{f.Left + frame.Left, f.Top + frame.Top, width, height};
+}
+
+TRQSizeInfo ToolWindowPlaceFor(TRQToolWindowLane lane, const TRQSizeInfo& stored, const TRQSizeInfo& builtIn,
+                               const TRQPlaceRect& workArea, const TRQFrameAllowance& frame)
+{
+    if (!IsBuiltInPlace(stored, builtIn) || workArea.Width <= 0 || workArea.Height <= 0) {
+        return stored;
+    }
+    const TRQPlaceRect place = FirstToolWindowPlace(lane, stored.Width, stored.Height, workArea, frame);
+    return TRQSizeInfo(place.Left, place.Top, place.Width, place.Height, false);
+}
