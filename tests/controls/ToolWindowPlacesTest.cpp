@@ -4,6 +4,7 @@
 
 #include "controls/ToolWindowPlaces.h"
 #include "controls/qt/ToolWindowWorkArea.h"
+#include "support/qt/QtTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST(ToolWindowFirstPlace, BuiltInPlacesAreTheSettingsDocumentsOnes)
 
 TEST(ToolWindowWorkArea, TheRegisteredDocumentAreaWithinTheScreenElseTheScreen)
 {
+    qttest::EnsureQtApplication();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect available = screen->availableGeometry();
