@@ -494,7 +494,8 @@ public:
         return !Terminated;
     }
 
-    // Stops the helpers after the runs they are reading and waits for them.
+    // Stops the helpers after the runs they are reading and waits for them;
+    // what is left to free is freed on the calling thread.
     void Stop()
     {
         {
@@ -506,6 +507,18 @@ public:
             helper.join();
         }
         Helpers.clear();
+        FreeDiscarded();
+    }
+
+    bool HasHelpers() const { return !Helpers.empty(); }
+
+    // Takes a node that nothing reads any more, for a helper to free between
+    // its runs. Nodes shared with files still being placed are freed through
+    // their ring like any copy.
+    void Discard(tXmlTreeNodePtr& node)
+    {
+        std::lock_guard<std::mutex> guard(DiscardLock);
+        Discarded.push_back(std::move(node));
     }
 
 private:
@@ -543,18 +556,34 @@ private:
         Arrived.notify_all();
     }
 
+    void FreeDiscarded()
+    {
+        std::vector<tXmlTreeNodePtr> nodes;
+        {
+            std::lock_guard<std::mutex> guard(DiscardLock);
+            nodes.swap(Discarded);
+        }
+    }
+
     void Help()
     {
         try {
             for (;;) {
+                FreeDiscarded();
                 std::size_t run = 0;
                 if (Claim(run)) {
                     ReadRun(run);
                     continue;
                 }
                 std::unique_lock<std::mutex> guard(Lock);
-                if (NextRun.load() >= RunCount || Stopping || Terminated) {
+                if (Stopping || Terminated) {
                     return;
+                }
+                if (NextRun.load() >= RunCount) {
+                    // Every run is read: the helper frees what the placing
+                    // leaves until the scan thread is done.
+                    Moved.wait_for(guard, std::chrono::milliseconds(2), [&] { return Stopping || Terminated; });
+                    continue;
                 }
                 Moved.wait_for(guard, std::chrono::milliseconds(50), [&] {
                     const std::size_t next = NextRun.load();
@@ -586,6 +615,8 @@ private:
     std::condition_variable Arrived;
     std::condition_variable Moved;
     std::vector<std::thread> Helpers;
+    std::mutex DiscardLock;
+    std::vector<tXmlTreeNodePtr> Discarded;
 };
 
 }  // namespace
@@ -658,9 +689,13 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
                 PrepareFile(file);
             },
             threads > 1, Terminated);
+        std::function<void(tXmlTreeNodePtr&)> discard;
+        if (reader.HasHelpers()) {
+            discard = [&reader](tXmlTreeNodePtr& node) { reader.Discard(node); };
+        }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
-            [this, count](std::size_t index) { ReportProgress(index + 1, count); });
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard);
     }
     CollectFileProblems(files);
 }

@@ -148,9 +148,12 @@ public:
     void BuildTree(TRQLiteDBFileVector& files);
     // Builds while the files are still being read: `ready` waits until a file
     // has been read and answers false when the scan stops; `taken` hears of
-    // every file in list order as it comes to be placed.
+    // every file in list order as it comes to be placed; `discard` (when
+    // given) takes the blocks of the files' XML that the tree does not keep,
+    // for another thread to free.
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
-                   const std::function<void(std::size_t)>& taken);
+                   const std::function<void(std::size_t)>& taken,
+                   const std::function<void(tXmlTreeNodePtr&)>& discard = std::function<void(tXmlTreeNodePtr&)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

@@ -33,8 +33,10 @@ public:
     // `ready` waits until a file has been read (false when the scan stops);
     // `taken` hears of every file in list order as the builder comes to it.
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
-                 const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken)
-        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken)
+                 const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
+                 const std::function<void(tXmlTreeNodePtr&)>& discard)
+        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
+          Discard(discard)
     {
     }
 
@@ -113,7 +115,7 @@ private:
     // image record never holds them). A file is placed once and its XML is not
     // read after that, so the parsed nodes move into the tree instead of being
     // copied, and the blocks are freed as soon as nothing reads them.
-    static tXmlTreeNodePtr TakeWithoutExportBlocks(TRQLiteDBFile& file)
+    tXmlTreeNodePtr TakeWithoutExportBlocks(TRQLiteDBFile& file)
     {
         tXmlTreeNodePtr xml = std::move(file.Xml);
         file.Xml.Reset();
@@ -124,6 +126,11 @@ private:
         }
         if (tXmlTreeNodeList* children = xml->GetChildren()) {
             for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
+                if (Discard) {
+                    // Freed on another thread.
+                    tXmlTreeNodePtr block = std::move((*children)[pos]);
+                    Discard(block);
+                }
                 children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
             }
         }
@@ -598,6 +605,7 @@ private:
     TRQLiteFileLookup Lookup;
     std::function<bool(std::size_t)> Ready;
     std::function<void(std::size_t)> Taken;
+    std::function<void(tXmlTreeNodePtr&)> Discard;
 };
 
 }  // namespace
@@ -636,7 +644,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 }
 
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
-                                    const std::function<void(std::size_t)>& taken)
+                                    const std::function<void(std::size_t)>& taken,
+                                    const std::function<void(tXmlTreeNodePtr&)>& discard)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -654,5 +663,5 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard).Run();
 }
