@@ -1,13 +1,21 @@
 // Time of the folder scan over 10,000 small exported images, from the start
-// to the finished tree, beside a baseline that opens every file and parses its
-// embedded image XML with expat alone (each file read with one read()).
-// Both sides on equal threads: the scan's own reader count (the processor
-// count, at most four) with the baseline's files handed out one by one to as
-// many threads, as the scan's readers take them; and both on one thread (the
-// scan's worker with one reader, the tree built as in the program). Prints
-// the medians of the repetitions and their ratios (target: the scan within
-// 2x of the baseline on both rows). The finished tree is freed outside the
-// timing, as the baseline keeps nothing. The folder is a private temporary one,
+// to the finished tree, beside a baseline that lists the folder, opens every
+// file and parses its embedded image XML with expat alone (each file read
+// with one read()).
+// Both sides on equal threads in all:
+// - "N readers each": the scan with N read threads in all (the processor
+//   count, at most four), its own scan thread among them (it reads runs of
+//   files and places the files read into the tree); the baseline hands its
+//   files out one by one to N threads, the calling thread among them. The
+//   main thread only sleeps until the scan's end (and takes its percentage
+//   hand-offs, at most 100), as the baseline's caller waits for its threads.
+// - "one thread each": the scan's thread reads and builds alone; the baseline
+//   reads and parses on the calling thread.
+// The scan produces and keeps the whole record tree (patients, studies,
+// series, image XML); the baseline keeps nothing, which is the cost the
+// target allows for. Prints the medians of the repetitions and their ratios
+// (target: the scan within 2x of the baseline on both rows). The finished
+// tree is freed outside the timing. The folder is a private temporary one,
 // removed at the end.
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,14 @@
 // Opening a DICOMDIR of 2,000 images (made by dcmmkdir here) in the DICOMDIR
 // dialog until the browser lists every patient and the first patient's row
 // of thumbnails is shown, beside DCMTK's DcmDicomDir walking the same records
-// and decoding the same images, one thread each. Real time.
+// and decoding the same images. Real time.
+// Both sides on two threads: the dialog reads the DICOMDIR and sets up its
+// lists and slots on the GUI thread while its thumbnail thread decodes the
+// row's images; the baseline walks the records on the calling thread and,
+// as soon as the first patient's files are known, decodes them on a second
+// thread while the walk goes on. The dialog keeps its patient, study and
+// series records and the shown pictures; the baseline keeps the walked
+// DICOMDIR and the decoded data sets until both threads are done.
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -16,6 +23,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +142,10 @@ void BM_DcmtkDicomDirWalkAndDecode(benchmark::State& state)
         DcmDirectoryRecord& root = dicomDir.getRootRecord();
         int patients = 0;
         std::vector<std::string> firstFiles;
+        // The first row is decoded on the second thread while the walk goes on.
+        std::vector<std::unique_ptr<DcmFileFormat>> decoded;
+        bool decodeFailed = false;
+        std::thread decoder;
         for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient)) {
             ++patients;
             for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
@@ -145,18 +159,27 @@ void BM_DcmtkDicomDirWalkAndDecode(benchmark::State& state)
                             firstFiles.push_back((medium.folder.Path() / path).string());
                         }
                     }
+            if (patients == 1) {
+                decoder = std::thread([&firstFiles, &decoded, &decodeFailed] {
+                    for (const std::string& file : firstFiles) {
+                        auto format = std::make_unique<DcmFileFormat>();
+                        const Uint16* pixels = nullptr;
+                        unsigned long count = 0;
+                        if (format->loadFile(file.c_str()).bad() ||
+                            format->getDataset()->findAndGetUint16Array(DCM_PixelData, pixels, &count).bad())
+                            decodeFailed = true;
+                        benchmark::DoNotOptimize(pixels);
+                        decoded.push_back(std::move(format));
+                    }
+                });
+            }
         }
-        // The same first row decoded.
-        for (const std::string& file : firstFiles) {
-            DcmFileFormat format;
-            const Uint16* pixels = nullptr;
-            unsigned long count = 0;
-            if (format.loadFile(file.c_str()).bad() ||
-                format.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels, &count).bad())
-                state.SkipWithError("decode failed");
-            benchmark::DoNotOptimize(pixels);
-        }
-        if (patients != kPatients || firstFiles.size() != static_cast<std::size_t>(kPerPatient))
+        if (decoder.joinable())
+            decoder.join();
+        if (decodeFailed)
+            state.SkipWithError("decode failed");
+        if (patients != kPatients || firstFiles.size() != static_cast<std::size_t>(kPerPatient) ||
+            decoded.size() != firstFiles.size())
             state.SkipWithError("walk incomplete");
         state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
     }

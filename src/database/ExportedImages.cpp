@@ -17,18 +17,27 @@ tXmlTreeNodePtr CopyNode(const tXmlTreeNodePtr& source)
 
 tXmlTreeNodePtr GetChildPath(const tXmlTreeNodePtr& node, const std::string& path)
 {
-    tXmlTreeNodePtr current = node;
+    // The way down goes through the nodes themselves; only the node found is
+    // handed out as a pointer (each copy joins the node's ring under its lock).
+    const CXmlTreeNode* current = node.Get();
+    const tXmlTreeNodePtr* found = &node;
+    std::string step;
     std::size_t begin = 0;
-    while (current.Get() && begin <= path.size()) {
+    while (current && begin <= path.size()) {
         std::size_t end = path.find('/', begin);
         if (end == std::string::npos) {
             end = path.size();
         }
-        tXmlTreeNodePtr next = current->GetChild(path.substr(begin, end - begin));
-        current = next;
+        step.assign(path, begin, end - begin);
+        std::size_t pos = 0;
+        if (!current->FindChildBySpecifier(step, 0, pos)) {
+            return tXmlTreeNodePtr();
+        }
+        found = &(*current->GetChildren())[pos];
+        current = found->Get();
         begin = end + 1;
     }
-    return current;
+    return current ? *found : tXmlTreeNodePtr();
 }
 
 namespace {

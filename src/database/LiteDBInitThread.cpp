@@ -294,8 +294,8 @@ void TRQLiteDBInitThread::Execute()
     try {
         Root = std::make_unique<TRQLiteDBRoot>();
         TRQLiteDBFileVector files;
-        if (ListFiles(files) && ReadFileInfos(files)) {
-            BuildTree(files);
+        if (ListFiles(files)) {
+            ReadAndBuild(files);
         }
     } catch (...) {
         // The owner still gets the tree built so far and one end notice.
@@ -423,132 +423,223 @@ unsigned TRQLiteDBInitThread::GetReadThreadCount(std::size_t fileCount) const
     return std::clamp(cores, 1u, 4u);
 }
 
-bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
-{
-    // Blocks are shared among the files of this list only.
-    BlockSharer = TRQLiteBlockSharer();
-    SkippedDicomFiles = 0;
-    bool result = false;
-    const std::size_t count = files.size();
+namespace {
 
-    // Files are read and parsed by a few readers at once (each file on its
-    // own); this thread then takes them in list order, so block sharing and
-    // progress are the same as for a single reader. Readers stay at most a
-    // window ahead of it, which bounds the XML held before it is shared.
-    const unsigned readerCount = GetReadThreadCount(count);
-    constexpr std::size_t kWindow = 256;
-    constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
-    // This thread sleeps on `arrived` for the file it takes next, readers a
-    // window ahead sleep on `moved`; a reader or this thread only makes the
-    // wake-up call when the other side sleeps for what it changed, so a file
-    // costs no call while nobody waits. The counters are sequentially
-    // consistent: of a store and the other side's load, one sees the other.
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::condition_variable moved;
-    std::vector<std::atomic<bool>> ready(readerCount > 1 ? count : 0);
-    std::atomic<std::size_t> taken{0};
-    std::atomic<std::size_t> waitingFor{kNobody};
-    std::atomic<int> readersWaiting{0};
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> readers;
-    auto read = [&] {
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count) {
-                return;
-            }
-            if (i >= taken.load() + kWindow) {
-                std::unique_lock<std::mutex> guard(lock);
-                ++readersWaiting;
-                moved.wait(guard, [&] { return i < taken.load() + kWindow || stop || Terminated; });
-                --readersWaiting;
-            }
-            if (stop || Terminated) {
-                return;
-            }
-            ReadFileInfo(files[i]);
-            ready[i].store(true);
-            if (waitingFor.load() == i) {
-                // Taking the lock waits until the taker sleeps (or has seen
-                // the file itself).
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                }
-                arrived.notify_one();
-            }
+// Reads the listed files in runs of consecutive files: the scan thread and
+// helpers each take the next run, read its files one after another and, when
+// asked to, share the export blocks of each file with the previous file of
+// the run (the files of an export stand together in the list). A run is
+// handed over whole, once its reader no longer points into its files. The scan thread
+// waits for the file it needs next by reading the next runs itself; readers
+// stay at most a window ahead of the files it needs, which bounds the XML
+// held before it is placed.
+class CLiteScanRunReader {
+public:
+    static constexpr std::size_t kRun = 32;
+    static constexpr std::size_t kWindow = 16 * kRun;
+
+    // Starts threads - 1 helpers; the calling thread is the last reader.
+    // `shareBlocks` shares the export blocks of consecutive files of a run.
+    CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads, std::function<void(TRQLiteDBFile&)> read,
+                       bool shareBlocks, const std::atomic<bool>& terminated)
+        : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
+          RunCount((files.size() + kRun - 1) / kRun), Done(new std::atomic<bool>[RunCount])
+    {
+        for (std::size_t r = 0; r < RunCount; ++r) {
+            Done[r].store(false);
         }
-    };
-    auto stopReaders = [&] {
+        try {
+            for (unsigned t = 1; t < threads && t < RunCount; ++t) {
+                Helpers.emplace_back([this] { Help(); });
+            }
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~CLiteScanRunReader() { Stop(); }
+    CLiteScanRunReader(const CLiteScanRunReader&) = delete;
+    CLiteScanRunReader& operator=(const CLiteScanRunReader&) = delete;
+
+    // Waits until the file has been read, reading runs meanwhile; false when
+    // the scan was cancelled first.
+    bool Await(std::size_t index)
+    {
+        const std::size_t run = index / kRun;
+        std::size_t needed = Needed.load();
+        while (index > needed && !Needed.compare_exchange_weak(needed, index)) {
+        }
+        if (index > needed && index / kRun != needed / kRun) {
+            // The window moved: readers that wait for it may go on.
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+            }
+            Moved.notify_all();
+        }
+        while (!Done[run].load()) {
+            if (Terminated || Stopping || Failed) {
+                return false;
+            }
+            std::size_t claimed = 0;
+            if (Claim(claimed)) {
+                ReadRun(claimed);
+                continue;
+            }
+            std::unique_lock<std::mutex> guard(Lock);
+            // With a time-out, so that a cancel is seen even when no reader
+            // is left to signal it.
+            Arrived.wait_for(guard, std::chrono::milliseconds(50),
+                             [&] { return Done[run].load() || Terminated || Stopping || Failed; });
+        }
+        return !Terminated;
+    }
+
+    // Stops the helpers after the runs they are reading and waits for them;
+    // what is left to free is freed on the calling thread.
+    void Stop()
+    {
         {
-            std::lock_guard<std::mutex> guard(lock);
-            stop = true;
+            std::lock_guard<std::mutex> guard(Lock);
+            Stopping = true;
         }
-        moved.notify_all();
-        for (std::thread& reader : readers) {
-            reader.join();
+        Moved.notify_all();
+        for (std::thread& helper : Helpers) {
+            helper.join();
         }
-        readers.clear();
-    };
-    try {
-        for (unsigned r = 0; readerCount > 1 && r < readerCount; ++r) {
-            readers.emplace_back(read);
+        Helpers.clear();
+        FreeDiscarded();
+    }
+
+    bool HasHelpers() const { return !Helpers.empty(); }
+
+    // Takes a node that nothing reads any more, for a helper to free between
+    // its runs. Nodes shared with files still being placed are freed through
+    // their ring like any copy.
+    void Discard(tXmlTreeNodePtr& node)
+    {
+        std::lock_guard<std::mutex> guard(DiscardLock);
+        Discarded.push_back(std::move(node));
+    }
+
+private:
+    // Takes the next run when it lies within the window.
+    bool Claim(std::size_t& run)
+    {
+        std::size_t next = NextRun.load();
+        while (next < RunCount && next * kRun < Needed.load() + kWindow) {
+            if (NextRun.compare_exchange_weak(next, next + 1)) {
+                run = next;
+                return true;
+            }
         }
-        for (std::size_t i = 0; i < count && !Terminated; ++i) {
-            TRQLiteDBFile& file = files[i];
-            if (readers.empty()) {
-                ReadFileInfo(file);
-            } else if (!ready[i].load()) {
-                std::unique_lock<std::mutex> guard(lock);
-                waitingFor = i;
-                // Waits with a time-out so that a cancel is seen even when
-                // no reader is left to signal it.
-                while (!ready[i].load() && !Terminated) {
-                    arrived.wait_for(guard, std::chrono::milliseconds(50));
-                }
-                waitingFor = kNobody;
-                if (!ready[i].load()) {
-                    break;
-                }
+        return false;
+    }
+
+    void ReadRun(std::size_t run)
+    {
+        TRQLiteBlockSharer sharer;
+        const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
+        for (std::size_t i = run * kRun; i < end; ++i) {
+            if (Terminated) {
+                return;  // the run is never handed over; the scan stops
             }
-            if (file.Valid) {
-                // The sharer keeps the places of this file's blocks until the
-                // next file is taken.
-                BlockSharer.ShareBlocks(*file.Xml);
-                result = true;
+            TRQLiteDBFile& file = Files[i];
+            Read(file);
+            if (ShareBlocks && file.Valid && file.Xml.Get()) {
+                sharer.ShareBlocks(*file.Xml);
             }
-            if (!readers.empty()) {
-                taken = i + 1;
-                if (readersWaiting.load() > 0) {
-                    {
-                        std::lock_guard<std::mutex> guard(lock);
-                    }
-                    moved.notify_all();
+        }
+        Done[run].store(true);
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+        }
+        Arrived.notify_all();
+    }
+
+    void FreeDiscarded()
+    {
+        std::vector<tXmlTreeNodePtr> nodes;
+        {
+            std::lock_guard<std::mutex> guard(DiscardLock);
+            nodes.swap(Discarded);
+        }
+    }
+
+    void Help()
+    {
+        try {
+            for (;;) {
+                FreeDiscarded();
+                std::size_t run = 0;
+                if (Claim(run)) {
+                    ReadRun(run);
+                    continue;
                 }
-            }
-            const int progress =
-                static_cast<int>(std::floor(100.0 * static_cast<double>(i + 1) / static_cast<double>(count) + 0.5));
-            // The percentage is handed over without waiting for the main thread,
-            // and only when it changes: a large folder costs at most 100 hand-offs.
-            if (progress != Progress || i == 0) {
-                Progress = progress;
-                std::weak_ptr<bool> alive = Alive;
-                Invoker->Post([this, alive, progress] {
-                    if (auto flag = alive.lock(); flag && *flag && OnProgress) {
-                        OnProgress(this, progress);
-                    }
+                std::unique_lock<std::mutex> guard(Lock);
+                if (Stopping || Terminated) {
+                    return;
+                }
+                if (NextRun.load() >= RunCount) {
+                    // Every run is read: the helper frees what the placing
+                    // leaves until the scan thread is done.
+                    Moved.wait_for(guard, std::chrono::milliseconds(2), [&] { return Stopping || Terminated; });
+                    continue;
+                }
+                Moved.wait_for(guard, std::chrono::milliseconds(50), [&] {
+                    const std::size_t next = NextRun.load();
+                    return Stopping || Terminated || next >= RunCount || next * kRun < Needed.load() + kWindow;
                 });
             }
+        } catch (...) {
+            // ReadFileInfo keeps its failures to the file; anything else
+            // (out of memory) leaves a run unread: the scan ends there.
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                Failed = true;
+            }
+            Arrived.notify_all();
         }
-    } catch (...) {
-        stopReaders();
-        BlockSharer = TRQLiteBlockSharer();
-        throw;
     }
-    stopReaders();
-    // The sharer only points into the files' XML.
-    BlockSharer = TRQLiteBlockSharer();
+
+    TRQLiteDBFileVector& Files;
+    std::function<void(TRQLiteDBFile&)> Read;
+    const bool ShareBlocks;
+    const std::atomic<bool>& Terminated;
+    const std::size_t RunCount;
+    std::unique_ptr<std::atomic<bool>[]> Done;
+    std::atomic<std::size_t> NextRun{0};
+    std::atomic<std::size_t> Needed{0};
+    std::atomic<bool> Stopping{false};
+    std::atomic<bool> Failed{false};
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    std::condition_variable Moved;
+    std::vector<std::thread> Helpers;
+    std::mutex DiscardLock;
+    std::vector<tXmlTreeNodePtr> Discarded;
+};
+
+}  // namespace
+
+void TRQLiteDBInitThread::ReportProgress(std::size_t taken, std::size_t count)
+{
+    const int progress =
+        static_cast<int>(std::floor(100.0 * static_cast<double>(taken) / static_cast<double>(count) + 0.5));
+    // The percentage is handed over without waiting for the main thread, and
+    // only when it changes: a large folder costs at most 100 hand-offs.
+    if (progress != Progress || taken == 1) {
+        Progress = progress;
+        std::weak_ptr<bool> alive = Alive;
+        Invoker->Post([this, alive, progress] {
+            if (auto flag = alive.lock(); flag && *flag && OnProgress) {
+                OnProgress(this, progress);
+            }
+        });
+    }
+}
+
+void TRQLiteDBInitThread::CollectFileProblems(const TRQLiteDBFileVector& files)
+{
     for (const TRQLiteDBFile& file : files) {
         if (!file.Problem.empty()) {
             Problems.push_back({file.GetFileName(), file.Problem});
@@ -557,7 +648,56 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
     if (gScanTrace.IsEnabled())
         gScanTrace << Folder << ": " << static_cast<unsigned long>(SkippedDicomFiles.load())
                    << " DICOM files without pixel data or DICOMDIRs passed over\n";
+}
+
+bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
+{
+    SkippedDicomFiles = 0;
+    bool result = false;
+    const std::size_t count = files.size();
+    {
+        // The window bounds what is held before it is placed, so sharing
+        // blocks saves no memory worth its time here; with helpers it still
+        // pays, as the scan thread then frees a shared block once per export
+        // instead of once per file.
+        const unsigned threads = GetReadThreadCount(count);
+        CLiteScanRunReader reader(
+            files, threads, [this](TRQLiteDBFile& file) { ReadFileInfo(file); }, true, Terminated);
+        for (std::size_t i = 0; i < count && reader.Await(i); ++i) {
+            result = result || files[i].Valid;
+            ReportProgress(i + 1, count);
+        }
+    }
+    CollectFileProblems(files);
     return result;
+}
+
+void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
+{
+    SkippedDicomFiles = 0;
+    const std::size_t count = files.size();
+    {
+        // The window bounds what is held before it is placed, so sharing
+        // blocks saves no memory worth its time here; with helpers it still
+        // pays, as the scan thread then frees a shared block once per export
+        // instead of once per file.
+        const unsigned threads = GetReadThreadCount(count);
+        CLiteScanRunReader reader(
+            files, threads,
+            [this](TRQLiteDBFile& file) {
+                ReadFileInfo(file);
+                PrepareFile(file);
+            },
+            threads > 1, Terminated);
+        std::function<void(tXmlTreeNodePtr&)> discard;
+        if (reader.HasHelpers()) {
+            discard = [&reader](tXmlTreeNodePtr& node) { reader.Discard(node); };
+        }
+        BuildTree(
+            files, [&reader](std::size_t index) { return reader.Await(index); },
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard);
+    }
+    CollectFileProblems(files);
 }
 
 void TRQLiteDBInitThread::ClassifyFile(TRQLiteDBFile& file)

@@ -3,6 +3,8 @@
 // every file that can hold an image (no pixels), and builds a private tree
 // from it; then reports its end once on the main thread, where the owner
 // takes the tree. Progress is reported on the main thread after each file.
+// Files are read in runs of consecutive files by the scan thread and a few
+// helpers while the scan thread places the files already read into the tree.
 
 #include <atomic>
 #include <functional>
@@ -31,6 +33,12 @@ struct TRQLiteDBFile {
     // Why the file could not be read, or could be read only in part (its
     // image description); empty when it was read whole.
     std::string Problem;
+    // Set by PrepareFile on the read thread: the image XML already carries
+    // what placing it writes into its own part (file format, image GUID, no
+    // saved orientation), and the series record its export carries for it
+    // is made, still without its study.
+    bool Prepared = false;
+    CSafePtr<CImageSeries> PreparedSeries;
 
     std::string GetFileName() const;
 };
@@ -102,7 +110,8 @@ public:
     bool Recursive = false;
     std::function<void(TRQLiteDBInitThread* sender, int progress)> OnProgress;
     std::function<void(TRQLiteDBInitThread* sender)> OnFinished;
-    // How many files are read at once; 0 picks it from the processor count.
+    // How many threads read files at once, the scan thread included; 0 picks
+    // it from the processor count.
     unsigned ReadThreads = 0;
 
     // Starts the run on a worker thread (once).
@@ -127,11 +136,27 @@ public:
     // The steps of a run; public so that tests can drive them on one thread.
     void Execute();
     bool ListFiles(TRQLiteDBFileVector& files);
+    // Reads every listed file (on the read threads) without building.
     bool ReadFileInfos(TRQLiteDBFileVector& files);
     // Reads, parses and classifies one file; touches nothing but the file.
     void ReadFileInfo(TRQLiteDBFile& file);
     void ClassifyFile(TRQLiteDBFile& file);
+    // The part of placing a read file that needs nothing from the tree, done
+    // ahead on the read thread (files that are no DICOM files only); touches
+    // nothing but the file.
+    void PrepareFile(TRQLiteDBFile& file);
     void BuildTree(TRQLiteDBFileVector& files);
+    // Builds while the files are still being read: `ready` waits until a file
+    // has been read and answers false when the scan stops; `taken` hears of
+    // every file in list order as it comes to be placed; `discard` (when
+    // given) takes the blocks of the files' XML that the tree does not keep,
+    // for another thread to free.
+    void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
+                   const std::function<void(std::size_t)>& taken,
+                   const std::function<void(tXmlTreeNodePtr&)>& discard = std::function<void(tXmlTreeNodePtr&)>());
+    // Reads the files and builds the tree from them at once (the run's own
+    // read and build step).
+    void ReadAndBuild(TRQLiteDBFileVector& files);
     TRQLiteGuidMapper& GetGuidMapper() { return GuidMapper; }
     TRQLiteDBRoot* GetRoot() { return Root.get(); }
     void SetRoot(std::unique_ptr<TRQLiteDBRoot> root) { Root = std::move(root); }
@@ -139,6 +164,8 @@ public:
 private:
     unsigned GetReadThreadCount(std::size_t fileCount) const;
     void Synchronize(const std::function<void()>& call);
+    void ReportProgress(std::size_t taken, std::size_t count);
+    void CollectFileProblems(const TRQLiteDBFileVector& files);
 
     std::shared_ptr<IRQMainThreadInvoker> Invoker;
     // Tells progress calls still queued for the main thread whether the
@@ -150,7 +177,6 @@ private:
     std::atomic<int> Progress{0};
     std::atomic<std::size_t> SkippedDicomFiles{0};
     TRQLiteGuidMapper GuidMapper;
-    TRQLiteBlockSharer BlockSharer;
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector Problems;
     std::thread Worker;

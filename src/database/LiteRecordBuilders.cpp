@@ -88,12 +88,12 @@ private:
 
 }  // namespace
 
-TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files)
+TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::function<bool(std::size_t)> ready)
+    : Ready(std::move(ready))
 {
+    Index.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].Valid) {
-            Index[LowerTextAscii(files[i].GetFileName())].push_back(static_cast<int>(i));
-        }
+        Index[LowerTextAscii(files[i].GetFileName())].push_back(static_cast<int>(i));
     }
 }
 
@@ -112,7 +112,11 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
         return -1;
     }
     for (int index : found->second) {
-        if (!files[static_cast<std::size_t>(index)].Used) {
+        if (Ready && !Ready(static_cast<std::size_t>(index))) {
+            return -1;
+        }
+        const TRQLiteDBFile& file = files[static_cast<std::size_t>(index)];
+        if (file.Valid && !file.Used) {
             return index;
         }
     }
@@ -184,7 +188,24 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
     return true;
 }
 
-bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
+namespace {
+
+// Writes the series' study; without one given, only makes sure that the value
+// has its place among the series' values (an existing value stays as read).
+void WriteScanSeriesStudy(CImageSeries& series, const std::string* studyGuid)
+{
+    if (studyGuid) {
+        series.SetInfoValue("study_guid", *studyGuid);
+        return;
+    }
+    std::size_t pos = 0;
+    const tXmlTreeNodePtr& info = series.GetInfo();
+    if (!info.Get() || !info->FindChild("study_guid", true, nullptr, 0, pos)) {
+        series.SetInfoValue("study_guid", std::string());
+    }
+}
+
+bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<CImageSeries>& series)
 {
     TRQImageType modality = GetImageModality(file.Xml);
     if (modality == rqitUnknown) {
@@ -199,7 +220,7 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
         series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0), tXmlTreeNodePtr()));
         utils->SetSeriesDicomData(modules, series->GetInfo());
         utils->DicomDataToSeries(series);
-        series->SetInfoValue("study_guid", studyGuid);
+        WriteScanSeriesStudy(*series, studyGuid);
         if (TrimBlanks(series->GetInfoValue("DICOM_uid")).empty()) {
             series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         }
@@ -228,13 +249,13 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
         current->RemoveNode(block);
         series = CSafePtr<CImageSeries>(
             new CScanSeriesRecord(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0), block));
-        series->SetInfoValue("study_guid", studyGuid);
+        WriteScanSeriesStudy(*series, studyGuid);
         if (TrimBlanks(series->GetInfoValue("DICOM_uid")).empty()) {
             series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         }
     } else {
         series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0), tXmlTreeNodePtr()));
-        series->SetInfoValue("study_guid", studyGuid);
+        WriteScanSeriesStudy(*series, studyGuid);
         series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         // The image's own date and time, copied as stored (ISO text).
         std::string date, time, type;
@@ -245,6 +266,18 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
     SetSeriesClosingAccepted(series->GetInfo(), true);
     CompactChildLists(*series->GetInfo());
     return true;
+}
+
+}  // namespace
+
+bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
+{
+    return ReadScanSeries(file, &studyGuid, series);
+}
+
+bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
+{
+    return ReadScanSeries(file, nullptr, series);
 }
 
 TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid)

@@ -38,13 +38,18 @@ struct TRQLitePatientFMSInfo {
 // Finds the listed file that an export index names: same folder, name
 // compared without letter case, readable and not placed yet. Names that are
 // not plain file names are refused.
+// Every listed file is indexed, so that the lookup can be made while the files
+// are still being read: `ready` (when given) waits until a candidate has been
+// read and answers false when the scan stops.
 class TRQLiteFileLookup {
 public:
-    explicit TRQLiteFileLookup(const TRQLiteDBFileVector& files);
+    explicit TRQLiteFileLookup(const TRQLiteDBFileVector& files,
+                               std::function<bool(std::size_t)> ready = std::function<bool(std::size_t)>());
     int Find(const TRQLiteDBFileVector& files, const std::string& folder, const std::string& name) const;
 
 private:
     std::unordered_map<std::string, std::vector<int>> Index;
+    std::function<bool(std::size_t)> Ready;
 };
 
 // Records of a file: a DICOM file's come from the modules of its DICOM data
@@ -54,6 +59,9 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
 // The series record of the file's exported series; its "image_series" block
 // moves into the record, so it is read once per file.
 bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series);
+// The same record before its study is known: writing "study_guid" to it
+// afterwards gives the record ReadSeries gives.
+bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series);
 // The patient's study that the record ReadStudy would make from the file
 // matches, found without making the record (every file of an export carries
 // the same study); null when the record has to be made.

@@ -16,16 +16,39 @@
 
 namespace {
 
+// What placing writes into the image's own part of its XML: no saved
+// orientation or frame count, an image GUID, the file's format.
+void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
+{
+    RemoveSavedOrientationAndFrames(xml, true, true);
+    EnsureImageGuid(xml);
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot != std::string::npos) {
+        SetImageFileFormat(xml, fileName.substr(dot));
+    }
+}
+
 class CTreeBuilder {
 public:
-    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files)
-        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files)
+    // `ready` waits until a file has been read (false when the scan stops);
+    // `taken` hears of every file in list order as the builder comes to it.
+    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
+                 const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
+                 const std::function<void(tXmlTreeNodePtr&)>& discard)
+        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
+          Discard(discard)
     {
     }
 
     void Run()
     {
         for (std::size_t i = 0; i < Files.size() && !Stopped(); ++i) {
+            if (Ready && !Ready(i)) {
+                break;
+            }
+            if (Taken) {
+                Taken(i);
+            }
             TRQLiteDBFile& file = Files[i];
             if (file.Valid && !file.Used) {
                 switch (file.Kind) {
@@ -92,15 +115,22 @@ private:
     // image record never holds them). A file is placed once and its XML is not
     // read after that, so the parsed nodes move into the tree instead of being
     // copied, and the blocks are freed as soon as nothing reads them.
-    static tXmlTreeNodePtr TakeWithoutExportBlocks(TRQLiteDBFile& file)
+    tXmlTreeNodePtr TakeWithoutExportBlocks(TRQLiteDBFile& file)
     {
         tXmlTreeNodePtr xml = std::move(file.Xml);
         file.Xml.Reset();
+        file.Prepared = false;
+        file.PreparedSeries.Reset();
         if (!xml.Get()) {
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
         }
         if (tXmlTreeNodeList* children = xml->GetChildren()) {
             for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
+                if (Discard) {
+                    // Freed on another thread.
+                    tXmlTreeNodePtr block = std::move((*children)[pos]);
+                    Discard(block);
+                }
                 children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
             }
         }
@@ -116,15 +146,13 @@ private:
         if (takeScout) {
             GetExportedSliceScoutFile(file.Xml, scout);
         }
+        const bool prepared = file.Prepared;
         tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
-        if (file.Kind == 1) {
-            RebuildDicomParts(copy);
-        }
-        RemoveSavedOrientationAndFrames(copy, true, true);
-        EnsureImageGuid(copy);
-        const std::size_t dot = file.Name.find_last_of('.');
-        if (dot != std::string::npos) {
-            SetImageFileFormat(copy, file.Name.substr(dot));
+        if (!prepared) {
+            if (file.Kind == 1) {
+                RebuildDicomParts(copy);
+            }
+            PrepareImagePart(copy, file.Name);
         }
         TRQImageType modality = GetImageModality(copy);
         if (modalityStep && modality == rqitUnknown) {
@@ -195,7 +223,15 @@ private:
     TRQLiteDBSeries* SeriesOf(TRQLiteDBStudy* study, int index, const std::string& thumbFile)
     {
         CSafePtr<CImageSeries> series;
-        ReadSeries(File(index), study->GetGuid(), series);
+        TRQLiteDBFile& file = File(index);
+        if (file.PreparedSeries.Get()) {
+            // Made ahead on the read thread: only its study is written now.
+            series = std::move(file.PreparedSeries);
+            file.PreparedSeries.Reset();
+            series->SetInfoValue("study_guid", study->GetGuid());
+        } else {
+            ReadSeries(file, study->GetGuid(), series);
+        }
         TRQLiteDBSeries* node = nullptr;
         study->FindOrAddSeries(thumbFile, true, series, node);
         return node;
@@ -567,20 +603,65 @@ private:
     TRQLiteDBFileVector& Files;
     TRQLiteDBRoot& Root;
     TRQLiteFileLookup Lookup;
+    std::function<bool(std::size_t)> Ready;
+    std::function<void(std::size_t)> Taken;
+    std::function<void(tXmlTreeNodePtr&)> Discard;
 };
 
 }  // namespace
 
+void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
+{
+    // DICOM files are rebuilt from their data set when placed, through the
+    // DICOM services of the building thread.
+    if (!file.Valid || !file.Xml.Get() || file.Kind == 1 || file.Prepared) {
+        return;
+    }
+    try {
+        // The image part gets its writes while the export blocks still stand
+        // in the XML: it only appends to and edits the image's own groups,
+        // and the blocks are taken out whole when the file is placed, so the
+        // placed XML is the same. Nothing read before placing looks at these
+        // values.
+        PrepareImagePart(file.Xml, file.Name);
+        // The series record as the builder would make it, its study written
+        // when it is placed.
+        CSafePtr<CImageSeries> series;
+        ReadSeriesWithoutStudy(file, series);
+        CompactChildLists(*file.Xml);
+        file.PreparedSeries = std::move(series);
+        file.Prepared = true;
+    } catch (...) {
+        // Placing does the whole work itself.
+        file.Prepared = false;
+        file.PreparedSeries.Reset();
+    }
+}
+
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
+{
+    BuildTree(files, std::function<bool(std::size_t)>(), std::function<void(std::size_t)>());
+}
+
+void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
+                                    const std::function<void(std::size_t)>& taken,
+                                    const std::function<void(tXmlTreeNodePtr&)>& discard)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
     }
-    for (const TRQLiteDBFile& file : files) {
-        if (file.Valid && file.Kind == 1) {
-            EnsureLiteScanDicomServices();
-            break;
+    // The DICOM services are set up before the first DICOM file is placed.
+    bool dicomReady = false;
+    auto readyWithServices = [&](std::size_t index) {
+        if (ready && !ready(index)) {
+            return false;
         }
-    }
-    CTreeBuilder(*this, files).Run();
+        const TRQLiteDBFile& file = files[index];
+        if (!dicomReady && file.Valid && file.Kind == 1) {
+            EnsureLiteScanDicomServices();
+            dicomReady = true;
+        }
+        return true;
+    };
+    CTreeBuilder(*this, files, readyWithServices, taken, discard).Run();
 }

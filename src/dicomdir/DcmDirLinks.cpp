@@ -40,14 +40,21 @@ bool OrderDirectoryRecordsByLinks(DcmDataset& data, std::uint64_t fileSize, std:
     if (root == 0)
         return Fail(reason, "no root link");
 
-    // Where each record starts in the file, as the library read it.
+    // Where each record starts in the file, as the library read it. The
+    // records are walked one after the other: the library's access by number
+    // walks its list from the start each time.
     std::unordered_map<Uint32, unsigned long> indexAt;
-    for (unsigned long i = 0; i < count; ++i) {
-        auto* record = dynamic_cast<DcmDirectoryRecord*>(sequence->getItem(i));
+    std::vector<DcmItem*> records;
+    records.reserve(count);
+    for (DcmObject* object = sequence->nextInContainer(nullptr); object; object = sequence->nextInContainer(object)) {
+        auto* record = dynamic_cast<DcmDirectoryRecord*>(object);
         if (!record || record->getFileOffset() == 0)
             return Fail(reason, "record without a file position");
-        indexAt.emplace(record->getFileOffset(), i);
+        indexAt.emplace(record->getFileOffset(), records.size());
+        records.push_back(record);
     }
+    if (records.size() != count)
+        return Fail(reason, "record without a file position");
 
     // Depth first: a record, the level below it, then its next record. The
     // next link waits on the stack below the lower-level link.
@@ -73,7 +80,7 @@ bool OrderDirectoryRecordsByLinks(DcmDataset& data, std::uint64_t fileSize, std:
         if (link.depth >= kMaxDirectoryDepth)
             return Fail(reason, "records nest deeper than " + std::to_string(kMaxDirectoryDepth) + " levels");
         order.push_back(found->second);
-        DcmItem& item = *sequence->getItem(found->second);
+        DcmItem& item = *records[found->second];
         pending.push_back({LinkValue(item, DCM_OffsetOfTheNextDirectoryRecord), link.depth});
         pending.push_back({LinkValue(item, DCM_OffsetOfReferencedLowerLevelDirectoryEntity), link.depth + 1});
     }

@@ -239,8 +239,10 @@ bool MayHaveInactiveRecords(DcmDataset& dataset)
     DcmSequenceOfItems* records = nullptr;
     if (dataset.findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || !records)
         return false;
-    for (unsigned long i = 0; i < records->card(); ++i) {
-        DcmItem* record = records->getItem(i);
+    // One walk over the records (access by number would walk the list from
+    // its start for every record).
+    for (DcmObject* object = records->nextInContainer(nullptr); object; object = records->nextInContainer(object)) {
+        auto* record = dynamic_cast<DcmItem*>(object);
         DcmElement* flag = nullptr;
         if (!record || record->findAndGetElement(DCM_RecordInUseFlag, flag).bad() || !flag)
             continue;

@@ -274,8 +274,22 @@ std::string LoadD32Info(const char* fileName)
         const D32Layout layout = ReadLayout(file.Get(), name);
         if (layout.header.magic != kD32MagicNative) return std::string();
         const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
-        if (std::fseek(file.Get(), static_cast<long>(textStart), SEEK_SET) != 0)
+        // A short way ahead (the pixels of a small image) is read over in the
+        // stream's buffer: a seek would drop the buffer and read the file again.
+        // ReadLayout reads only the header unless it checks where the texts of
+        // several frames end; then the place is asked for.
+        const bool headerRead = !(layout.header.frameCount > 1 && layout.frameBytes != 0);
+        const long here = headerRead ? static_cast<long>(sizeof(tD32Header)) : std::ftell(file.Get());
+        constexpr std::uint64_t kSkipLimit = sizeof buffer;
+        if (here >= 0 && static_cast<std::uint64_t>(here) <= textStart &&
+            textStart - static_cast<std::uint64_t>(here) <= kSkipLimit) {
+            char skipped[sizeof buffer];
+            const std::size_t gap = static_cast<std::size_t>(textStart - static_cast<std::uint64_t>(here));
+            if (std::fread(skipped, 1, gap, file.Get()) != gap)
+                return std::string();  // the file ends before its text, as past a seek
+        } else if (std::fseek(file.Get(), static_cast<long>(textStart), SEEK_SET) != 0) {
             Throw(kErrCorrupted, "Image data seek failed. File %1% is corrupted", name);
+        }
         std::string text;
         ReadD32String(text, file.Get());
         return text;

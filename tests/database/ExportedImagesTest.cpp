@@ -123,4 +123,47 @@ TEST(ExportFileName, InvalidDateGivesTheCurrentDate)
     EXPECT_NE(name.substr(4, 4), "2008");
 }
 
+// A path finds what asking child by child finds: plain names, attribute
+// children and conditions in a step, the first of several equal names, and
+// nothing for a missing step, an empty step or no node.
+TEST(ExportedImagesPath, PathFindsWhatChildByChildFinds)
+{
+    tXmlTreeNodePtr xml(new CXmlTreeNode());
+    ASSERT_TRUE(xml->ParseXml("<image><exported_images export_type=\"patient\"><series modality=\"intra\"><file>a</file>"
+                              "</series><series modality=\"pano\"><file>b</file></series><current_series>"
+                              "<study><Attribute name=\"guid\">g</Attribute></study></current_series>"
+                              "</exported_images></image>",
+                              false));
+    auto stepByStep = [&](const std::vector<std::string>& steps) {
+        tXmlTreeNodePtr node = xml;
+        for (const std::string& step : steps) {
+            node = node.Get() ? node->GetChild(step) : tXmlTreeNodePtr();
+        }
+        return node.Get();
+    };
+    const struct {
+        std::string path;
+        std::vector<std::string> steps;
+        bool found;
+    } cases[] = {
+        {"exported_images/current_series/study", {"exported_images", "current_series", "study"}, true},
+        {"exported_images/current_series/study/Attribute name=\"guid\"",
+         {"exported_images", "current_series", "study", "Attribute name=\"guid\""}, true},
+        {"exported_images/series", {"exported_images", "series"}, true},
+        {"exported_images/series modality=\"pano\"/file", {"exported_images", "series modality=\"pano\"", "file"}, true},
+        {"exported_images/missing/study", {"exported_images", "missing", "study"}, false},
+        {"exported_images/", {"exported_images", ""}, false},
+        {"", {""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const tXmlTreeNodePtr found = GetChildPath(xml, c.path);
+        EXPECT_EQ(found.Get(), stepByStep(c.steps));
+        EXPECT_EQ(found.Get() != nullptr, c.found);
+    }
+    EXPECT_EQ(GetChildPath(GetChildPath(xml, "exported_images/series modality=\"pano\"/file"), "").Get(), nullptr);
+    EXPECT_EQ(GetChildPath(tXmlTreeNodePtr(), "exported_images").Get(), nullptr);
+    EXPECT_EQ(GetChildPath(xml, "exported_images/series modality=\"pano\"/file")->GetValue(), "b");
+}
+
 }  // namespace

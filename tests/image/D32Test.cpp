@@ -320,3 +320,32 @@ TEST(D32, UsedBitsAndRowsOverSeveralReadBatches)
         }
     }
 }
+
+// The image XML behind the pixels is found whether the way to it is read over
+// in the stream's buffer (small images, a gap after the header) or sought
+// (pixels beyond the buffer), up to the edge between the two.
+TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
+{
+    TempFolder folder;
+    struct Case {
+        std::uint32_t width, height, gapBytes;
+    } cases[] = {{3, 2, 0}, {3, 2, 20}, {32, 63, 0}, {32, 64, 0}, {2048, 1, 0}, {2049, 1, 0}, {2048, 1, 2}, {60, 60, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " gap " + std::to_string(c.gapBytes));
+        D32Fixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.dataOffset = 44 + c.gapBytes;
+        f.gap = Bytes(c.gapBytes, '\x7f');
+        for (std::uint32_t i = 0; i < c.width * c.height; ++i) f.samples.push_back(static_cast<std::uint16_t>(i * 7));
+        f.text1 = "<image><general><Attribute name=\"k\">" + std::to_string(c.width) + "</Attribute></general></image>";
+        f.text2 = "extra";
+        const std::string path = WriteInto(folder, "s.d32", f.Build());
+        EXPECT_EQ(LoadD32Info(path.c_str()), f.text1);
+        // A file that ends right behind its pixels gives no text.
+        Bytes cut = f.Build();
+        cut.resize(44 + c.gapBytes + 2 * c.width * c.height);
+        const std::string cutPath = WriteInto(folder, "cut.d32", cut);
+        EXPECT_EQ(LoadD32Info(cutPath.c_str()), "");
+    }
+}

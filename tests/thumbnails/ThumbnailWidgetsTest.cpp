@@ -401,4 +401,65 @@ TEST(ImageSlotList, SlotsOfAStripThatChangesHeightNeverCoverEachOther)
         const QRect last = strip.Slot(strip.GetSlotCount() - 1)->geometry();
         EXPECT_GE(strip.ContentWidth(), last.right() + 1);
     }
+
+// A long row in a narrow scroll box: the slots in view set their displays up
+// at once, the ones scrolled out of view when they are first painted, and
+// then show the same picture; a slot emptied before it came into view shows
+// its empty colour.
+TEST(ImageSlotList, SlotsOutOfViewSetTheirDisplayUpWhenTheyComeIntoView)
+{
+    qttest::EnsureQtApplication();
+    QScrollArea box;
+    box.resize(200, 120);
+    auto* panel = new TRQImageSlotList();
+    panel->ColorMode = rqscmGrayscale;
+    panel->resize(200, 100);
+    box.setWidget(panel);
+    box.show();
+    QApplication::processEvents();
+    constexpr int kSlots = 30;
+    for (int i = 0; i < kSlots; ++i)
+        ASSERT_EQ(panel->AddSlot(1, 1), i);
+    QApplication::processEvents();
+    for (int i = 0; i < kSlots; ++i) {
+        int index = i;
+        ASSERT_TRUE(panel->SetImage(index, GreyImage(40, 40, 230)));
+    }
+    ASSERT_GT(panel->width(), box.viewport()->width());
+    int pending = 0;
+    for (int i = 0; i < kSlots; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(panel->Slot(i)->IsEmpty());
+        const bool inView = !panel->Slot(i)->visibleRegion().isEmpty();
+        EXPECT_EQ(panel->Slot(i)->IsDisplayPending(), !inView);
+        pending += panel->Slot(i)->IsDisplayPending() ? 1 : 0;
+    }
+    EXPECT_GT(pending, kSlots / 2);
+    EXPECT_FALSE(panel->Slot(0)->IsDisplayPending());
+    const QImage first = qttest::GrabImage(panel->Slot(0));
+
+    // The last slot comes into view and is painted with its picture.
+    TRQImageSlot* last = panel->Slot(kSlots - 1);
+    ASSERT_TRUE(last->IsDisplayPending());
+    box.ensureWidgetVisible(last);
+    QApplication::processEvents();
+    EXPECT_FALSE(last->IsDisplayPending());
+    const QImage shot = qttest::GrabImage(last);
+    const QPoint middle(shot.width() / 2, shot.height() / 2);
+    EXPECT_GT(qGray(qttest::ColorAt(shot, middle).rgb()), 200);
+    EXPECT_EQ(shot, first);
+
+    // A slot out of view that is emptied shows the empty colour when it comes
+    // into view.
+    panel->Slot(0)->SetEmptySlotColor(0x0000FF00);
+    TRQImageSlot* second = panel->Slot(1);
+    second->SetEmptySlotColor(0x0000FF00);
+    int index = 1;
+    ASSERT_TRUE(panel->SetImage(index, CSafePtr<CImage>()));
+    EXPECT_FALSE(second->IsDisplayPending());
+    box.ensureWidgetVisible(second);
+    QApplication::processEvents();
+    const QImage emptied = qttest::GrabImage(second);
+    EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(emptied, {emptied.width() / 2, emptied.height() / 2}),
+                                  QColor(0, 255, 0)));
 }

@@ -150,17 +150,20 @@ std::size_t NextCodePoint(const std::string& text, std::size_t pos, unsigned lon
     return length;
 }
 
+// Elements and items are walked one after the other: the library's access by
+// number walks its list from the start each time, which a DICOMDIR of
+// thousands of records makes slow.
 template <class Visit>
 void VisitTextElements(DcmItem& item, const Visit& visit)
 {
-    for (unsigned long i = 0; i < item.card(); ++i) {
-        DcmElement* element = item.getElement(i);
+    for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+        auto* element = dynamic_cast<DcmElement*>(object);
         if (!element)
             continue;
         if (element->ident() == EVR_SQ) {
             auto* sequence = static_cast<DcmSequenceOfItems*>(element);
-            for (unsigned long k = 0; k < sequence->card(); ++k)
-                if (DcmItem* child = sequence->getItem(k))
+            for (DcmObject* entry = sequence->nextInContainer(nullptr); entry; entry = sequence->nextInContainer(entry))
+                if (auto* child = dynamic_cast<DcmItem*>(entry))
                     VisitTextElements(*child, visit);
         } else if (IsDicomCharacterSetVR(element->ident())) {
             visit(*element);
@@ -170,13 +173,13 @@ void VisitTextElements(DcmItem& item, const Visit& visit)
 
 void DeclareInItems(DcmItem& item, const std::string& charset)
 {
-    for (unsigned long i = 0; i < item.card(); ++i) {
-        DcmElement* element = item.getElement(i);
+    for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+        auto* element = dynamic_cast<DcmElement*>(object);
         if (!element || element->ident() != EVR_SQ)
             continue;
         auto* sequence = static_cast<DcmSequenceOfItems*>(element);
-        for (unsigned long k = 0; k < sequence->card(); ++k) {
-            DcmItem* child = sequence->getItem(k);
+        for (DcmObject* entry = sequence->nextInContainer(nullptr); entry; entry = sequence->nextInContainer(entry)) {
+            auto* child = dynamic_cast<DcmItem*>(entry);
             if (!child)
                 continue;
             if (child->tagExists(DCM_SpecificCharacterSet, OFFalse))

@@ -181,14 +181,38 @@ void TRQImageSlot::SetImage(const CSafePtr<CImage>& image)
         ImageHeight = static_cast<int>(image->height);
         LayoutSlot();
     }
-    if (ColorMode == rqscmGrayscale) {
-        GrayImage->SetImage(image);
-    } else if (image.Get()) {
-        ColorImage->SetImageData(image);
+    // A slot on screen but scrolled out of its view sets its display up when
+    // it comes into view; a slot not shown at all (and an empty picture) sets
+    // it up at once.
+    DisplayPending = image.Get() && isVisible() && visibleRegion().isEmpty();
+    if (!DisplayPending) {
+        SetUpDisplay();
     }
     // An empty slot shows its empty colour, whatever the display held last.
     ImageControl()->SetVisible(!IsEmpty());
     update();
+}
+
+void TRQImageSlot::SetUpDisplay()
+{
+    DisplayPending = false;
+    if (ColorMode == rqscmGrayscale) {
+        // A display that holds nothing is not emptied again.
+        if (Image.Get() || DisplayHolds) {
+            GrayImage->SetImage(Image);
+        }
+        DisplayHolds = Image.Get() != nullptr;
+    } else if (Image.Get()) {
+        ColorImage->SetImageData(Image);
+    }
+}
+
+void TRQImageSlot::paintEvent(QPaintEvent* event)
+{
+    if (DisplayPending) {
+        SetUpDisplay();
+    }
+    TRQControlHostWidget::paintEvent(event);
 }
 
 TRQFont TRQImageSlot::InfoFontForHeight(int height) const
@@ -453,16 +477,20 @@ void TRQImageSlot::SetColorMode(TRQSlotColorMode mode)
             GrayImage = std::make_unique<TRQImage>();
         GrayImage->Assign(old);
         GrayImage->SetImage(Image);
+        DisplayHolds = Image.Get() != nullptr;
+        DisplayPending = false;
         Surface().RemoveControl(ColorImage.get());
         Surface().AddControl(GrayImage.get());
     } else {
         if (!ColorImage)
             ColorImage = std::make_unique<TRQColorImage>();
         ColorImage->Assign(old);
+        DisplayPending = false;
         if (Image.Get())
             ColorImage->SetImageData(Image);
         if (GrayImage)
             GrayImage->SetImage(CSafePtr<CImage>());
+        DisplayHolds = false;
         Surface().RemoveControl(GrayImage.get());
         Surface().AddControl(ColorImage.get());
     }

@@ -93,9 +93,14 @@ public:
     std::function<void(TRQImageSlot*)> OnDblClick;
     std::function<void(void*, TRQError&)> OnError;
 
+    // Whether the picture waits for the slot to come into view before its
+    // display is set up.
+    bool IsDisplayPending() const { return DisplayPending; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class TRQSlotFrameLayer;
@@ -107,8 +112,16 @@ private:
     // as wide as its text is drawn).
     TRQFont InfoFontForHeight(int height) const;
     int InfoMinWidth(int height) const;
+    // Hands the picture to the display of the colour mode.
+    void SetUpDisplay();
 
     CSafePtr<CImage> Image;
+    // A shown slot scrolled out of view sets its display up when it is first
+    // painted: a long row of thumbnails costs the set-up of the visible ones.
+    bool DisplayPending = false;
+    // Whether the display holds a picture (an empty display is not emptied
+    // again).
+    bool DisplayHolds = false;
     int BorderWidth = 2;
     TColor BorderColor = 0x00FF0000;
     int ImageWidth = 50;

@@ -1,0 +1,254 @@
+// The scan builds its tree while its read threads are still reading, with
+// part of the placing done ahead on the read threads. The tree must be the
+// one that reading every file first and then building gives.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "ScanHelpers.h"
+#include "database/LiteDBInitThread.h"
+#include "database/LiteRecordBuilders.h"
+#include "settings/MainThreadInvoker.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+namespace {
+
+using namespace dbtest;
+using namespace dbsample;
+
+// Every node with its flags, attributes, value and children.
+void DumpPipelineNode(const CXmlTreeNode& node, std::string& out, int depth)
+{
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += node.GetName();
+    out += node.IsAttributeChild() ? " [a]" : "";
+    out += node.IsCData() ? " [c]" : "";
+    out += node.IsModified() ? " [m]" : "";
+    if (const tXmlNodeAttributes* attributes = node.GetAttributes()) {
+        for (const tXmlNodeAttribute& attribute : *attributes) {
+            out += " " + attribute.Name + "=" + attribute.Value;
+        }
+    }
+    out += " = " + node.GetOwnValue() + "\n";
+    if (const tXmlTreeNodeList* children = node.GetChildren()) {
+        for (const tXmlTreeNodePtr& child : *children) {
+            DumpPipelineNode(*child, out, depth + 1);
+        }
+    }
+}
+
+std::string DumpPipelineXml(const CXmlTreeNode* node)
+{
+    std::string out;
+    if (node) {
+        DumpPipelineNode(*node, out, 2);
+    } else {
+        out = "    (none)\n";
+    }
+    return out;
+}
+
+std::string DumpPipelineXml(const tXmlTreeNodePtr& node) { return DumpPipelineXml(node.Get()); }
+
+// The whole tree as text. GUIDs and UIDs the scan makes anew differ from run
+// to run: each is replaced by the place of its first use, so that links
+// between records still have to agree.
+std::string DumpPipelineTree(TRQLiteDBRoot& root)
+{
+    std::string out;
+    for (const auto& patient : root.GetPatients()) {
+        out += "patient\n" + DumpPipelineXml(&patient->GetPatient()->GetXmlNode());
+        for (const auto& study : patient->GetStudyNodes()) {
+            out += " study\n" + DumpPipelineXml(&study->GetStudy()->GetXmlNode());
+            for (const auto& series : study->GetSeriesNodes()) {
+                out += "  series thumb=" + series->GetThumbFile() + "\n" + DumpPipelineXml(series->GetSeries()->GetInfo());
+                for (int i = 0; i < series->GetImageCount(); ++i) {
+                    TRQLiteDBImage* image = series->GetImage(i);
+                    out += "   image " + image->GetFileName() + " format " + std::to_string(image->GetFormat()) + "\n" +
+                           DumpPipelineXml(image->GetSharedXml());
+                }
+            }
+            for (const auto& fms : study->GetFMSNodes()) {
+                out += "  fms thumb=" + fms->GetThumbFile() + "\n" + DumpPipelineXml(fms->GetFms()->GetXmlNode());
+            }
+        }
+    }
+    for (const auto& vt : root.GetVTStudies()) {
+        out += "vt " + vt->GetGuid();
+        for (const TRQLiteDBSeries* series : vt->GetSeriesList()) {
+            out += " " + series->GetGuid();
+        }
+        out += "\n";
+    }
+    const std::regex made(
+        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|1\\.2\\.999\\.[0-9.]+");
+    std::map<std::string, std::string> places;
+    std::string result;
+    auto last = out.cbegin();
+    for (std::sregex_iterator it(out.begin(), out.end(), made), end; it != end; ++it) {
+        result.append(last, out.cbegin() + it->position());
+        auto found = places.emplace(it->str(), "#" + std::to_string(places.size())).first;
+        result += found->second;
+        last = out.cbegin() + it->position() + it->length();
+    }
+    result.append(last, out.cend());
+    // Patients made without an ID get one from the clock.
+    return std::regex_replace(result, std::regex("patient_id \\[a\\] \\[m\\] = [0-9]{17}"), "patient_id (from the clock)");
+}
+
+// A folder of the sample exports (patients, full-mouth series, tomography
+// studies, single images) three times over, with files that cannot be read
+// among them: enough files for several runs of every read thread.
+void WritePipelineFolder(const std::string& folder)
+{
+    for (const char* sub : {"a", "b", "c"}) {
+        const std::string path = folder + "/" + sub;
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        WriteSampleFolder(path);
+        std::ofstream(path + "/README") << "not a DICOM file";
+        std::ofstream(path + "/broken.d32") << "not an image";
+    }
+    // Plain images in many runs after the exports.
+    CExportFolderWriter writer(folder + "/c");
+    for (int i = 0; i < 120; ++i) {
+        writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
+                          rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
+    }
+}
+
+std::string ScanThenBuild(const std::string& folder)
+{
+    TRQLiteDBInitThread thread;
+    thread.Folder = folder;
+    thread.Recursive = true;
+    thread.ReadThreads = 1;
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector files;
+    EXPECT_TRUE(thread.ListFiles(files));
+    EXPECT_TRUE(thread.ReadFileInfos(files));
+    thread.BuildTree(files);
+    GetMainThreadInvoker().ProcessPending();
+    return DumpPipelineTree(*thread.GetRoot());
+}
+
+std::string ScanWhileBuilding(const std::string& folder, unsigned threads, std::size_t* problems = nullptr)
+{
+    TRQLiteDBInitThread thread;
+    thread.Folder = folder;
+    thread.Recursive = true;
+    thread.ReadThreads = threads;
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector files;
+    EXPECT_TRUE(thread.ListFiles(files));
+    thread.ReadAndBuild(files);
+    GetMainThreadInvoker().ProcessPending();
+    if (problems) {
+        *problems = thread.GetProblems().size();
+    }
+    return DumpPipelineTree(*thread.GetRoot());
+}
+
+TEST(FolderScanPipeline, BuildingWhileReadingGivesTheTreeOfReadingFirst)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    const std::string expected = ScanThenBuild(dir.Path());
+    ASSERT_NE(expected.find("fms"), std::string::npos);
+    ASSERT_NE(expected.find("vt "), std::string::npos);
+    for (unsigned threads : {1u, 2u, 4u, 7u}) {
+        SCOPED_TRACE(threads);
+        std::size_t problems = 0;
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads, &problems), expected);
+        EXPECT_EQ(problems, 3u);  // the damaged images, one per folder
+    }
+}
+
+// The series record made ahead without its study, with the study written
+// afterwards, equals the record made with its study: same values in the same
+// order, same modified marks, whether the carried block names the same
+// study, another one or none.
+TEST(FolderScanPipeline, SeriesMadeAheadEqualsSeriesMadeWithItsStudy)
+{
+    const std::string studyGuid = "11111111-2222-4333-8444-555555555555";
+    const struct {
+        const char* name;
+        std::string block;
+    } cases[] = {
+        {"no study", "<image_series><Attribute name=\"guid\">6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b</Attribute>"
+                     "<Attribute name=\"modality\">intra</Attribute></image_series>"},
+        {"same study", "<image_series><Attribute name=\"study_guid\">" + studyGuid +
+                           "</Attribute><Attribute name=\"DICOM_uid\">1.2.3</Attribute></image_series>"},
+        {"other study", "<image_series><Attribute name=\"DICOM_uid\">1.2.3</Attribute><Attribute "
+                        "name=\"study_guid\">0f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b</Attribute></image_series>"},
+        {"no block", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto makeFile = [&] {
+            TRQLiteDBFile file;
+            file.Name = "a.d32";
+            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
+            EXPECT_TRUE(file.Xml->ParseXml(
+                "<image><general><Attribute name=\"modality\">intra</Attribute><Attribute "
+                "name=\"date_of_image\">2024-05-02</Attribute></general><exported_images export_type=\"patient\">"
+                "<current_series><file index=\"0\">a.d32</file>" +
+                    c.block + "</current_series></exported_images></image>",
+                true));
+            return file;
+        };
+        TRQLiteDBFile direct = makeFile();
+        CSafePtr<CImageSeries> withStudy;
+        ASSERT_TRUE(ReadSeries(direct, studyGuid, withStudy));
+        TRQLiteDBFile ahead = makeFile();
+        CSafePtr<CImageSeries> later;
+        ASSERT_TRUE(ReadSeriesWithoutStudy(ahead, later));
+        later->SetInfoValue("study_guid", studyGuid);
+        // The series GUID and UID are made anew when the block has none.
+        const std::regex made("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|1\\.2\\.999\\.[0-9.]+");
+        auto masked = [&](const CSafePtr<CImageSeries>& series) {
+            std::string text = DumpPipelineXml(series->GetInfo());
+            return std::regex_replace(text, made, "#");
+        };
+        EXPECT_EQ(masked(later), masked(withStudy));
+        EXPECT_EQ(later->GetInfoValue("study_guid"), studyGuid);
+        // Both take the block out of the file alike.
+        EXPECT_EQ(ahead.Xml->GetXml(), direct.Xml->GetXml());
+    }
+}
+
+// A scan cancelled while its readers are ahead of the building ends, and a
+// second scan of the same folder is whole.
+TEST(FolderScanPipeline, CancelWhileReadingAheadEndsAndLeavesNoReaderBehind)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    for (int round = 0; round < 3; ++round) {
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = 4;
+        int calls = 0;
+        thread.OnProgress = [&](TRQLiteDBInitThread* sender, int) {
+            if (++calls == 1 + round) {
+                sender->Terminate();
+            }
+        };
+        bool finished = false;
+        thread.OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
+        thread.Resume();
+        ASSERT_TRUE(ServeUntil([&] { return finished; }));
+        thread.WaitFor();
+        EXPECT_FALSE(thread.IsRunning());
+    }
+    GetMainThreadInvoker().ProcessPending();
+    const std::string whole = ScanWhileBuilding(dir.Path(), 4);
+    EXPECT_EQ(whole, ScanThenBuild(dir.Path()));
+}
+
+}  // namespace
