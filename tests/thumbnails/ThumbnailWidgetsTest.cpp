@@ -401,6 +401,7 @@ TEST(ImageSlotList, SlotsOfAStripThatChangesHeightNeverCoverEachOther)
         const QRect last = strip.Slot(strip.GetSlotCount() - 1)->geometry();
         EXPECT_GE(strip.ContentWidth(), last.right() + 1);
     }
+}
 
 // A long row in a narrow scroll box: the slots in view set their displays up
 // at once, the ones scrolled out of view when they are first painted, and
