@@ -674,12 +674,11 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
     ZoomFactorAtShow = TPreviewScreen::FZoomFactor;
     ApplyInitialZoom();
     // A maximized editor gets its size from the window manager after it
-    // showed: the first zoom is taken again for that size.
+    // showed, sooner or later on a busy desktop: the first zoom is taken again
+    // for that size, unless the user has chosen a zoom before it came.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (isMaximized() && screen && height() < screen->availableGeometry().height() * 3 / 4) {
+    if (isMaximized() && screen && height() < screen->availableGeometry().height() * 3 / 4)
         AwaitMaximizedSize = true;
-        QTimer::singleShot(2000, this, [this] { AwaitMaximizedSize = false; });
-    }
     PreviewDocument->SetPreviewUnits(Component.MeasurementUnit == "1" ? INCHES : CENTIMETERS);
     if (Mode == PM_WINDOWS_PRINT_MODE) {
         UpdateHeaderFooter();
@@ -1144,6 +1143,7 @@ void TFormPrintDialog::GridSizeSelected(int columns, int rows)
 
 void TFormPrintDialog::ApplyZoomText(const QString& text)
 {
+    AwaitMaximizedSize = false;
     const double zoom = preview::ZoomBoxFactor(text.toStdString());
     if (zoom < 0.1 || zoom > 5.0) {
         QMessageBox::information(this, TranslatedText("Information"), TranslatedText("The number must be between 10 and 500."));
@@ -1163,6 +1163,7 @@ void TFormPrintDialog::ApplyZoomText(const QString& text)
 
 void TFormPrintDialog::ZoomStep(bool up)
 {
+    AwaitMaximizedSize = false;
     if (up)
         PreviewView->SetZoomFactorUp(ComboBoxZoom->currentIndex(), LastZoomValue);
     else
@@ -1452,6 +1453,7 @@ void TFormPrintDialog::FitPage()
 
 void TFormPrintDialog::ToggleZoomMode()
 {
+    AwaitMaximizedSize = false;
     QAction* zoom = Action("ActionZoom");
     const bool on = zoom && zoom->isChecked();
     PreviewView->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
