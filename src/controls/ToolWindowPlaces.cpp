@@ -23,7 +23,7 @@ const TRQSizeInfo kBuiltInNavigatorSlots[8] = {
 
 // Moves the frame into the area: back from the right and bottom edges first,
 // then off the left and top edges (so the top left corner wins).
-TRQPlaceRect KeepFrameInArea(TRQPlaceRect f, const TRQPlaceRect& area)
+TRQSizedRect KeepFrameInArea(TRQSizedRect f, const TRQSizedRect& area)
 {
     if (f.Right() > area.Right()) {
         f.Left = area.Right() - f.Width;
@@ -54,7 +54,7 @@ bool IsBuiltInPlace(const TRQSizeInfo& stored, const TRQSizeInfo& builtIn)
            stored.Width == builtIn.Width && stored.Height == builtIn.Height;
 }
 
-TRQPlaceRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height, const TRQPlaceRect& workArea,
+TRQSizedRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height, const TRQSizedRect& workArea,
                                   const TRQFrameAllowance& frame)
 {
     width = std::max(width, 1);
@@ -67,7 +67,7 @@ TRQPlaceRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height,
     const int right = workArea.Right() - kToolPlaceMargin;
     const int bottom = workArea.Bottom() - kToolPlaceMargin;
 
-    TRQPlaceRect f{right - frameWidth, bottom - frameHeight, frameWidth, frameHeight};
+    TRQSizedRect f{right - frameWidth, bottom - frameHeight, frameWidth, frameHeight};
     if (lane == TRQToolWindowLane::Navigator) {
         const int besideRight = right - std::max(cornerWidth, 0) - kToolPlaceGap;
         if (besideRight - frameWidth >= workArea.Left + kToolPlaceMargin) {
@@ -79,15 +79,15 @@ TRQPlaceRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height,
         }
     }
     f = KeepFrameInArea(f, workArea);
-    return TRQPlaceRect{f.Left + frame.Left, f.Top + frame.Top, width, height};
+    return TRQSizedRect{f.Left + frame.Left, f.Top + frame.Top, width, height};
 }
 
 TRQSizeInfo ToolWindowPlaceFor(TRQToolWindowLane lane, const TRQSizeInfo& stored, const TRQSizeInfo& builtIn,
-                               const TRQPlaceRect& workArea, const TRQFrameAllowance& frame)
+                               const TRQSizedRect& workArea, const TRQFrameAllowance& frame)
 {
     if (!IsBuiltInPlace(stored, builtIn) || workArea.Width <= 0 || workArea.Height <= 0) {
         return stored;
     }
-    const TRQPlaceRect place = FirstToolWindowPlace(lane, stored.Width, stored.Height, workArea, frame);
+    const TRQSizedRect place = FirstToolWindowPlace(lane, stored.Width, stored.Height, workArea, frame);
     return TRQSizeInfo(place.Left, place.Top, place.Width, place.Height, false);
 }

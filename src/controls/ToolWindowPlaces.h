@@ -9,24 +9,6 @@
 
 #include "settings/SizeInfo.h"
 
-// A rectangle in screen coordinates.
-struct TRQPlaceRect {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    int Right() const { return Left + Width; }
-    int Bottom() const { return Top + Height; }
-    bool Intersects(const TRQPlaceRect& other) const
-    {
-        return Left < other.Right() && other.Left < Right() && Top < other.Bottom() && other.Top < Bottom();
-    }
-    bool Contains(const TRQPlaceRect& other) const
-    {
-        return other.Left >= Left && other.Top >= Top && other.Right() <= Right() && other.Bottom() <= Bottom();
-    }
-    bool operator==(const TRQPlaceRect&) const = default;
-};
 
 // The window manager's decoration around a tool window's client area (title
 // bar and borders); the places below keep the whole frame in the area.
@@ -57,11 +39,11 @@ bool IsBuiltInPlace(const TRQSizeInfo& stored, const TRQSizeInfo& builtIn);
 // over). The frame of every lane stays inside the area with a small margin
 // where the area is large enough; a window larger than the area keeps its
 // top left corner inside it.
-TRQPlaceRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height, const TRQPlaceRect& workArea,
+TRQSizedRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height, const TRQSizedRect& workArea,
                                   const TRQFrameAllowance& frame = {});
 
 // The place to use for a window whose stored place is given: the stored one
 // when the user chose it; the lane's first place (the stored size kept) while
 // it is the built-in one.
 TRQSizeInfo ToolWindowPlaceFor(TRQToolWindowLane lane, const TRQSizeInfo& stored, const TRQSizeInfo& builtIn,
-                               const TRQPlaceRect& workArea, const TRQFrameAllowance& frame = {});
+                               const TRQSizedRect& workArea, const TRQFrameAllowance& frame = {});

@@ -8,6 +8,7 @@
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
+#include "settings/SizeInfo.h"
 
 #include <string>
 #include <vector>
@@ -56,14 +57,7 @@ struct TRQArrangeInput {
     // The left of the notes "Edit" button on the notes page.
     int EditNotesLeft = 0;
 };
-struct TRQFramePlace {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    int Right() const { return Left + Width; }
-    int Bottom() const { return Top + Height; }
-};
+using TRQFramePlace = TRQSizedRect;
 struct TRQArrangeResult {
     TRQFramePlace General, ImageProperties, Series, Exposure, Tooth;
     TRQFramePlace PageControl;

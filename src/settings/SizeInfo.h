@@ -41,6 +41,26 @@ struct TRQToolbarSizeInfo {
     bool operator==(const TRQToolbarSizeInfo&) const = default;
 };
 
+// A rectangle by its corner and size (screen, window or client
+// coordinates, as its user says).
+struct TRQSizedRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+    bool Intersects(const TRQSizedRect& other) const
+    {
+        return Left < other.Right() && other.Left < Right() && Top < other.Bottom() && other.Top < Bottom();
+    }
+    bool Contains(const TRQSizedRect& other) const
+    {
+        return other.Left >= Left && other.Top >= Top && other.Right() <= Right() && other.Bottom() <= Bottom();
+    }
+    bool operator==(const TRQSizedRect&) const = default;
+};
+
 struct TRQRect {
     int Left = 0;
     int Top = 0;

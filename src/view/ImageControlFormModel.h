@@ -112,15 +112,7 @@ private:
 void ForceRectToWorkArea(int& left, int& top, int width, int height, const TRQRect& workArea);
 
 // Where the adjustment form's bars, buttons and views lie in its top panel.
-struct TRQControlRect
-{
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    int Right() const { return Left + Width; }
-    int Bottom() const { return Top + Height; }
-};
+using TRQControlRect = TRQSizedRect;
 struct TImageControlLayout
 {
     TRQControlRect Contrast{170, 24, 22, 85};

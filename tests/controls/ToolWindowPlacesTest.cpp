@@ -13,13 +13,13 @@
 
 namespace {
 
-TRQPlaceRect FirstPlaceFrameAround(const TRQPlaceRect& client, const TRQFrameAllowance& f)
+TRQSizedRect FirstPlaceFrameAround(const TRQSizedRect& client, const TRQFrameAllowance& f)
 {
-    return TRQPlaceRect{client.Left - f.Left, client.Top - f.Top, client.Width + f.Left + f.Right,
+    return TRQSizedRect{client.Left - f.Left, client.Top - f.Top, client.Width + f.Left + f.Right,
                         client.Height + f.Top + f.Bottom};
 }
 
-std::string PlaceText(const TRQPlaceRect& r)
+std::string PlaceText(const TRQSizedRect& r)
 {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width) + "x" +
            std::to_string(r.Height);
@@ -27,7 +27,7 @@ std::string PlaceText(const TRQPlaceRect& r)
 
 struct FirstPlaceAreaCase {
     const char* name;
-    TRQPlaceRect area;  // the document area (between toolbar and status bar)
+    TRQSizedRect area;  // the document area (between toolbar and status bar)
 };
 
 class ToolWindowFirstPlaces : public testing::TestWithParam<FirstPlaceAreaCase> {};
@@ -36,20 +36,20 @@ class ToolWindowFirstPlaces : public testing::TestWithParam<FirstPlaceAreaCase> 
 
 TEST_P(ToolWindowFirstPlaces, EveryNavigatorSlotAndTheImageControlLieApartInsideTheArea)
 {
-    const TRQPlaceRect area = GetParam().area;
+    const TRQSizedRect area = GetParam().area;
     const TRQFrameAllowance frame;
     const TRQSizeInfo builtIn = BuiltInImageControlPlace();
-    const TRQPlaceRect control = FirstToolWindowPlace(TRQToolWindowLane::ImageControl, builtIn.Width,
+    const TRQSizedRect control = FirstToolWindowPlace(TRQToolWindowLane::ImageControl, builtIn.Width,
                                                       builtIn.Height, area, frame);
-    const TRQPlaceRect controlFrame = FirstPlaceFrameAround(control, frame);
+    const TRQSizedRect controlFrame = FirstPlaceFrameAround(control, frame);
     EXPECT_EQ(control.Width, builtIn.Width);
     EXPECT_EQ(control.Height, builtIn.Height);
     EXPECT_TRUE(area.Contains(controlFrame)) << PlaceText(controlFrame) << " in " << PlaceText(area);
     for (int slot = 0; slot < 8; ++slot) {
         const TRQSizeInfo slotPlace = BuiltInNavigatorPlace(slot);
-        const TRQPlaceRect navigator =
+        const TRQSizedRect navigator =
             FirstToolWindowPlace(TRQToolWindowLane::Navigator, slotPlace.Width, slotPlace.Height, area, frame);
-        const TRQPlaceRect navigatorFrame = FirstPlaceFrameAround(navigator, frame);
+        const TRQSizedRect navigatorFrame = FirstPlaceFrameAround(navigator, frame);
         EXPECT_EQ(navigator.Width, slotPlace.Width) << "slot " << slot;
         EXPECT_EQ(navigator.Height, slotPlace.Height) << "slot " << slot;
         EXPECT_TRUE(area.Contains(navigatorFrame)) << "slot " << slot << ": " << PlaceText(navigatorFrame) << " in "
@@ -73,26 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ToolWindowFirstPlace, ANarrowAreaPutsTheNavigatorAboveTheImageControl)
 {
-    const TRQPlaceRect area{0, 0, 400, 900};
+    const TRQSizedRect area{0, 0, 400, 900};
     const TRQFrameAllowance frame;
-    const TRQPlaceRect control = FirstToolWindowPlace(TRQToolWindowLane::ImageControl, 203, 207, area, frame);
-    const TRQPlaceRect navigator = FirstToolWindowPlace(TRQToolWindowLane::Navigator, 238, 174, area, frame);
+    const TRQSizedRect control = FirstToolWindowPlace(TRQToolWindowLane::ImageControl, 203, 207, area, frame);
+    const TRQSizedRect navigator = FirstToolWindowPlace(TRQToolWindowLane::Navigator, 238, 174, area, frame);
     EXPECT_LT(navigator.Bottom() + frame.Bottom, control.Top - frame.Top);
     EXPECT_TRUE(area.Contains(FirstPlaceFrameAround(navigator, frame)));
 }
 
 TEST(ToolWindowFirstPlace, AWindowLargerThanTheAreaKeepsItsCornerInside)
 {
-    const TRQPlaceRect area{100, 50, 300, 200};
+    const TRQSizedRect area{100, 50, 300, 200};
     const TRQFrameAllowance frame;
-    const TRQPlaceRect place = FirstToolWindowPlace(TRQToolWindowLane::Navigator, 500, 400, area, frame);
+    const TRQSizedRect place = FirstToolWindowPlace(TRQToolWindowLane::Navigator, 500, 400, area, frame);
     EXPECT_EQ(place.Left - frame.Left, area.Left);
     EXPECT_EQ(place.Top - frame.Top, area.Top);
 }
 
 TEST(ToolWindowFirstPlace, OnlyTheBuiltInPlaceIsReplaced)
 {
-    const TRQPlaceRect area{0, 85, 1600, 895};
+    const TRQSizedRect area{0, 85, 1600, 895};
     const TRQSizeInfo builtIn = BuiltInNavigatorPlace(2);
     // The built-in place (the settings document's) moves into the lane.
     const TRQSizeInfo first = ToolWindowPlaceFor(TRQToolWindowLane::Navigator, builtIn, builtIn, area);
@@ -107,7 +107,7 @@ TEST(ToolWindowFirstPlace, OnlyTheBuiltInPlaceIsReplaced)
         EXPECT_EQ(ToolWindowPlaceFor(TRQToolWindowLane::Navigator, chosen, builtIn, area), chosen);
     }
     // Without a work area nothing moves.
-    EXPECT_EQ(ToolWindowPlaceFor(TRQToolWindowLane::Navigator, builtIn, builtIn, TRQPlaceRect{}), builtIn);
+    EXPECT_EQ(ToolWindowPlaceFor(TRQToolWindowLane::Navigator, builtIn, builtIn, TRQSizedRect{}), builtIn);
 }
 
 TEST(ToolWindowFirstPlace, BuiltInPlacesAreTheSettingsDocumentsOnes)
@@ -127,12 +127,12 @@ TEST(ToolWindowWorkArea, TheRegisteredDocumentAreaWithinTheScreenElseTheScreen)
     const QRect available = screen->availableGeometry();
     SetToolWindowWorkArea(nullptr);
     EXPECT_EQ(ToolWindowWorkArea(),
-              (TRQPlaceRect{available.x(), available.y(), available.width(), available.height()}));
+              (TRQSizedRect{available.x(), available.y(), available.width(), available.height()}));
     SetToolWindowWorkArea([&] { return QRect(available.x() + 10, available.y() + 40, 300, 200); });
-    EXPECT_EQ(ToolWindowWorkArea(), (TRQPlaceRect{available.x() + 10, available.y() + 40, 300, 200}));
+    EXPECT_EQ(ToolWindowWorkArea(), (TRQSizedRect{available.x() + 10, available.y() + 40, 300, 200}));
     // Only what the screen shows of an area reaching beyond it.
     SetToolWindowWorkArea([&] { return QRect(available.x() + 10, available.y() + 40, 100000, 100000); });
-    const TRQPlaceRect clipped = ToolWindowWorkArea();
+    const TRQSizedRect clipped = ToolWindowWorkArea();
     EXPECT_EQ(clipped.Right(), available.x() + available.width());
     EXPECT_EQ(clipped.Bottom(), available.y() + available.height());
     // A hidden main window answers nothing: the screen.

@@ -15,7 +15,7 @@ std::function<QRect()>& ToolAreaProvider()
 
 void SetToolWindowWorkArea(std::function<QRect()> provider) { ToolAreaProvider() = std::move(provider); }
 
-TRQPlaceRect ToolWindowWorkArea()
+TRQSizedRect ToolWindowWorkArea()
 {
     QRect screen(0, 0, 1024, 768);
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
@@ -30,5 +30,5 @@ TRQPlaceRect ToolWindowWorkArea()
             area = visible.isEmpty() ? document : visible;
         }
     }
-    return TRQPlaceRect{area.x(), area.y(), area.width(), area.height()};
+    return TRQSizedRect{area.x(), area.y(), area.width(), area.height()};
 }

@@ -12,4 +12,4 @@
 // The main window's document area in screen coordinates; an empty provider
 // (or one answering an empty rectangle) falls back to the screen.
 void SetToolWindowWorkArea(std::function<QRect()> provider);
-TRQPlaceRect ToolWindowWorkArea();
+TRQSizedRect ToolWindowWorkArea();

@@ -418,7 +418,7 @@ void TRQImageControlForm::LoadSettings(TRQIniWrapperType store, const std::strin
     if (IsBuiltInPlace(info, BuiltInImageControlPlace())) {
         // No place chosen yet: the corner of the document area, clear of the
         // other tool windows and the status bar (the size as the form took it).
-        const TRQPlaceRect place =
+        const TRQSizedRect place =
             FirstToolWindowPlace(TRQToolWindowLane::ImageControl, width(), height(), ToolWindowWorkArea());
         setGeometry(place.Left, place.Top, width(), height());
         info.Left = place.Left;

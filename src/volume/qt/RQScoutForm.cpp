@@ -259,7 +259,7 @@ void TRQScoutForm::ApplyModePlacement()
         firstPlaced_ && ((near(stored.Left, firstPlace_.x()) && near(stored.Top, firstPlace_.y())) ||
                          (near(stored.Left, firstPlace_.x() + frame.Left) && near(stored.Top, firstPlace_.y() + frame.Top)));
     const bool firstPlace = tookFirstPlace || IsBuiltInPlace(stored, BuiltInNavigatorPlace(slot));
-    const TRQPlaceRect area = ToolWindowWorkArea();
+    const TRQSizedRect area = ToolWindowWorkArea();
     layout_.Current() =
         ToolWindowPlaceFor(TRQToolWindowLane::Navigator, layout_.Current(), BuiltInNavigatorPlace(slot), area);
     const TRQSizeInfo info = layout_.Current();
@@ -278,7 +278,7 @@ void TRQScoutForm::KeepFirstPlace()
     applying_ = true;
     const QSize sized = size();
     const TRQFrameAllowance frame;
-    const TRQPlaceRect place =
+    const TRQSizedRect place =
         FirstToolWindowPlace(TRQToolWindowLane::Navigator, sized.width(), sized.height(), ToolWindowWorkArea(), frame);
     // By the frame's corner: a shown window is moved with its frame.
     const QPoint corner(place.Left - frame.Left, place.Top - frame.Top);
