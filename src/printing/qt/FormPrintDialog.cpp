@@ -273,6 +273,7 @@ void TFormPrintDialog::BuildWindow()
     // The page.
     Scroll = new QScrollArea(Main);
     Scroll->setObjectName("ScrollBoxEditor");
+    Scroll->installEventFilter(this);
     Scroll->setToolTip(TranslatedText("Print"));
     Scroll->setAlignment(Qt::AlignCenter);
     Scroll->setBackgroundRole(QPalette::Dark);
@@ -673,12 +674,11 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
     PreviewDocument->OnError = [this](TRQError& error) { Component.HandleErrorMessage(error); };
     ZoomFactorAtShow = TPreviewScreen::FZoomFactor;
     ApplyInitialZoom();
-    // A maximized editor gets its size from the window manager after it
-    // showed, sooner or later on a busy desktop: the first zoom is taken again
-    // for that size, unless the user has chosen a zoom before it came.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (isMaximized() && screen && height() < screen->availableGeometry().height() * 3 / 4)
-        AwaitMaximizedSize = true;
+    // The window manager may give the editor its size (maximized, or a place
+    // of its own) after it showed, sooner or later on a busy desktop: until
+    // the user chooses a zoom, the first zoom is taken again when the editor
+    // grows.
+    AwaitMaximizedSize = true;
     PreviewDocument->SetPreviewUnits(Component.MeasurementUnit == "1" ? INCHES : CENTIMETERS);
     if (Mode == PM_WINDOWS_PRINT_MODE) {
         UpdateHeaderFooter();
@@ -1085,6 +1085,17 @@ QString TFormPrintDialog::InfoTip(int row) const
 
 bool TFormPrintDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // The page area grows once the editor has its size from the window
+    // manager and its docks are laid out: until the user chooses a zoom, the
+    // first zoom is taken again for the area's new height.
+    if (watched == Scroll && event->type() == QEvent::Resize && AwaitMaximizedSize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().height() > resize->oldSize().height() && resize->oldSize().height() > 0)
+            QTimer::singleShot(0, this, [this] {
+                if (AwaitMaximizedSize)
+                    ApplyInitialZoom();
+            });
+    }
     if ((watched == ImagesDock || watched == InfoDock) && event->type() == QEvent::Show) {
         // After the window shows (a drag ends with a show of the floating
         // window, with the window flags made anew); not while it is dragged.
