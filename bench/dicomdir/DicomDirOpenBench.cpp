@@ -69,7 +69,7 @@ struct TBenchMedium {
         }
         std::string output;
         int exitCode = -1;
-        ok = RunTool({"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG"}, output,
+        ok = testprocess::RunProgram({"dcmmkdir", "+r", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "IMG"}, output,
                      exitCode) &&
              exitCode == 0;
     }
