@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "capture/SaneDsm.h"
@@ -84,23 +85,25 @@ void SaneReadAlone(benchmark::State& state)
         }
         SANE_Parameters p;
         sane_get_parameters(device, &p);
-        std::vector<unsigned char> frame(static_cast<std::size_t>(p.bytes_per_line) * p.lines);
+        // Uninitialised, as the frame the TWAIN path reads into.
+        const std::size_t size = static_cast<std::size_t>(p.bytes_per_line) * p.lines;
+        const std::unique_ptr<unsigned char[]> frame(new unsigned char[size]);
         std::size_t got = 0;
         for (;;) {
             SANE_Int length = 0;
-            if (sane_read(device, frame.data() + got, static_cast<SANE_Int>(frame.size() - got), &length) !=
+            if (sane_read(device, frame.get() + got, static_cast<SANE_Int>(size - got), &length) !=
                     SANE_STATUS_GOOD ||
-                got + static_cast<std::size_t>(length) >= frame.size()) {
+                got + static_cast<std::size_t>(length) >= size) {
                 got += static_cast<std::size_t>(length);
                 break;
             }
             got += static_cast<std::size_t>(length);
         }
-        benchmark::DoNotOptimize(frame.data());
+        benchmark::DoNotOptimize(frame.get());
         sane_cancel(device);
         sane_close(device);
         sane_exit();
-        if (p.pixels_per_line != 2000 || p.lines != 2000 || got != frame.size()) {
+        if (p.pixels_per_line != 2000 || p.lines != 2000 || got != size) {
             state.SkipWithError("no 2000 x 2000 frame");
             return;
         }
@@ -115,7 +118,11 @@ BENCHMARK(SaneReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
-    qlbench::Initialize(&argc, argv);
+    // The test device hands its frame over from a reader thread through a
+    // pipe: the same transfer takes from 5 to 25 ms depending on how soon
+    // each side is woken, on both sides alike, so the medians are taken over
+    // more repetitions than elsewhere.
+    qlbench::Initialize(&argc, argv, 21);
     if (!Folder().Valid()) {
         std::fprintf(stderr, "capture_bench: no temporary folder\n");
         return 1;

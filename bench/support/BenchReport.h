@@ -31,12 +31,12 @@
 
 namespace qlbench {
 
-// benchmark::Initialize with five repetitions added when the command line
-// names no repetition count of its own, and the runs of all benchmarks
+// benchmark::Initialize with five repetitions (or the program's own count)
+// added when the command line names no repetition count of its own, and the runs of all benchmarks
 // interleaved in random order unless the command line says otherwise, so
 // that a change in the machine's load during the run weighs on every side
 // alike.
-inline void Initialize(int* argc, char** argv)
+inline void Initialize(int* argc, char** argv, int repetitions = 5)
 {
     static std::vector<std::string> texts;
     static std::vector<char*> args;
@@ -47,7 +47,7 @@ inline void Initialize(int* argc, char** argv)
     }
     texts.assign(argv, argv + *argc);
     if (!hasRepetitions)
-        texts.emplace_back("--benchmark_repetitions=5");
+        texts.emplace_back("--benchmark_repetitions=" + std::to_string(repetitions));
     if (!hasInterleaving)
         texts.emplace_back("--benchmark_enable_random_interleaving=true");
     args.clear();
