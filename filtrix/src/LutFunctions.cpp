@@ -201,6 +201,14 @@ void FillByteTable(uint8_t* table, int64_t values, const uint32_t* lut, int32_t 
 // Eight outputs through a byte table, written as one 64-bit word
 // (little-endian layout). Each pixel is read by its own load, which keeps the
 // work on the load units instead of shifting pixels out of wider words.
+// Measured on AMD Zen 5 (3000 x 1500 pixels, one thread), none of these did
+// better, so the loop stays scalar on every vector level: one byte store per
+// pixel (about 15 % slower), pixels split out of 64-bit loads by shifts (about
+// 25 % slower), pairs of outputs merged through the high byte registers (the
+// same), 512-bit gathers of dwords from the byte table (1.5 to 1.8 times
+// slower), 256-bit gathers (about twice as slow), and tables held in
+// registers through two-table byte permutes (about twice as slow for a 12-bit
+// table; ahead only for tables of about 1024 entries or fewer).
 template <class Pixel> inline void Lookup8(const Pixel* source, uint8_t* destination, const uint8_t* table)
 {
     uint64_t r = 0;

@@ -3,7 +3,11 @@
 // count, the run length, the LUT's range or the alignment of the buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,94 @@ std::string CompareAllCases()
     return {};
 }
 
+// Short and long runs at every edge of the lookup: counts around the
+// unrolled step and the vector widths and around the length from which the
+// table of all inputs is built, starts at each alignment, LUT ranges that
+// begin below 0, at 0 or at the data's top and end at 12 bits, at 65535 or
+// below their start, each kind of pixel, plain and inverted. Returns a
+// description of the first difference from the per-pixel rule, or empty.
+std::string CompareEdgeCases()
+{
+    struct EdgeCase
+    {
+        const char* name;
+        int32_t first, last;
+        uint32_t clamp;
+        bool nullLut;
+    };
+    const EdgeCase cases[] = {
+        {"12-bit range", 0, 4095, 0x1FF, false},      {"ends at 65535", 300, 65535, 0x42, false},
+        {"starts below 0", -100, 300, 0x3C5, false},  {"one entry at the top", 65535, 65535, 0x10, false},
+        {"one entry", 7, 7, 0xFE, false},             {"last below first", 900, 899, 0x81, false},
+        {"null table", 10, 20, 0x99, true},           {"8-bit range", 1, 254, 0x2AB, false},
+    };
+    const int32_t counts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 16383, 16384, 16385, 40003};
+    constexpr int32_t kLongest = 40003;
+    constexpr int kAlignments = 4;
+    std::vector<uint8_t> out(kLongest + 2 * kAlignments);
+    for (const auto& c : cases)
+    {
+        const auto entries = Entries(static_cast<size_t>(std::max(c.last - c.first + 1, 1)));
+        const uint32_t* lut = c.nullLut ? nullptr : entries.data();
+        // The values at and around the range's ends and the ends of the
+        // pixel kinds, between pseudo-random ones.
+        const int64_t edges[] = {0, 1, 254, 255, 256, 4095, 4096, 65534, 65535, int64_t{c.first} - 1, c.first,
+                                 int64_t{c.first} + 1, int64_t{c.last} - 1, c.last, int64_t{c.last} + 1};
+        std::vector<uint16_t> words(kLongest + kAlignments);
+        std::vector<uint8_t> bytes(kLongest + kAlignments), triples(3 * (kLongest + kAlignments));
+        uint32_t s = 5;
+        for (size_t i = 0; i < words.size(); ++i)
+        {
+            s = s * 1664525u + 1013904223u;
+            const int64_t e = edges[i % std::size(edges)];
+            const auto v = i % 3 == 0 ? static_cast<uint16_t>(s >> 16) : static_cast<uint16_t>(std::clamp<int64_t>(e, 0, 65535));
+            words[i] = v;
+            bytes[i] = static_cast<uint8_t>(i % 3 == 0 ? s >> 24 : std::clamp<int64_t>(e, 0, 255));
+            triples[3 * i] = bytes[i];
+            triples[3 * i + 1] = static_cast<uint8_t>(s >> 8);
+            triples[3 * i + 2] = static_cast<uint8_t>(s);
+        }
+        for (const bool invert : {false, true})
+            for (const int32_t count : counts)
+                for (int from = 0; from < kAlignments; ++from)
+                {
+                    const int to = (from + 1) % kAlignments;
+                    const std::string where = std::string(c.name) + (invert ? ", inverted" : "") + ", count " +
+                                              std::to_string(count) + ", offsets " + std::to_string(from) + "/" +
+                                              std::to_string(to);
+                    auto check = [&](const char* kind, auto read, uint32_t clamp) -> std::string {
+                        for (int32_t i = 0; i < count; ++i)
+                            if (out[to + i] != Rule(read(i), lut, c.first, c.last, clamp, invert))
+                                return where + ", " + kind + ": pixel " + std::to_string(i);
+                        // Nothing written beyond the run.
+                        if (out[to + count] != 0x5A)
+                            return where + ", " + kind + ": wrote past the run";
+                        return {};
+                    };
+                    std::string fault;
+                    std::fill(out.begin(), out.end(), uint8_t{0x5A});
+                    Apply8BitLutTo16BitData(words.data() + from, out.data() + to, count, lut, c.first, c.last,
+                                            static_cast<uint16_t>(c.clamp), invert);
+                    if (!(fault = check("16-bit", [&](int32_t i) { return words[from + i]; }, c.clamp & 0xFFFF)).empty())
+                        return fault;
+                    std::fill(out.begin(), out.end(), uint8_t{0x5A});
+                    Apply8BitLutTo8BitData(bytes.data() + from, out.data() + to, count, lut, c.first, c.last,
+                                           static_cast<uint8_t>(c.clamp), invert);
+                    if (!(fault = check("8-bit", [&](int32_t i) { return uint16_t{bytes[from + i]}; }, c.clamp & 0xFF))
+                             .empty())
+                        return fault;
+                    std::fill(out.begin(), out.end(), uint8_t{0x5A});
+                    Apply8BitLutTo24BitData(triples.data() + 3 * from, out.data() + to, count, lut, c.first, c.last,
+                                            static_cast<uint8_t>(c.clamp), invert);
+                    if (!(fault = check("24-bit", [&](int32_t i) { return uint16_t{triples[3 * (from + i)]}; },
+                                        c.clamp & 0xFF))
+                             .empty())
+                        return fault;
+                }
+    }
+    return {};
+}
+
 TEST(LutApplicationOnImages, WholeImagesFollowTheLookupRule)
 {
     EXPECT_EQ(CompareAllCases(), "");
@@ -174,6 +266,27 @@ TEST(LutApplicationOnImages, RowByRowEqualsWholeImage)
                                     static_cast<uint16_t>(c.clamp), c.invert);
         EXPECT_EQ(whole, rows);
     }
+}
+
+// The edge cases on the widest vector form the processor has (this process)
+// and, in fresh processes, on each narrower one (the library chooses once).
+TEST(LutApplicationOnImages, EdgeCasesFollowTheLookupRuleOnEveryForm)
+{
+    EXPECT_EQ(CompareEdgeCases(), "");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* form : {"plain", "avx2"})
+    {
+        SCOPED_TRACE(std::string("FILTRIX_VECTORS=") + form);
+        setenv("FILTRIX_VECTORS", form, 1);
+        EXPECT_EXIT(
+            {
+                const std::string fault = CompareEdgeCases();
+                std::fprintf(stderr, "edge cases %s\n", fault.empty() ? "kept" : ("broken: " + fault).c_str());
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "edge cases kept");
+    }
+    unsetenv("FILTRIX_VECTORS");
 }
 
 }  // namespace
