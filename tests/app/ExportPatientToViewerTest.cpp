@@ -8,6 +8,7 @@
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -175,23 +176,12 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     WritePatient(images);
     const fs::path program = apptest::ProgramFolder("ql-export-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
 
     bool folderAsked = false, progressSeen = false, midShot = false;
     apptest::CModalWatcher watcher;
     watcher.handlers.push_back(apptest::OpenPatientFromSearch());
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-        if (!dialog) {
-            return false;
-        }
-        dialog->Button(rqbClose)->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::CloseImageDialog());
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {
@@ -329,11 +319,7 @@ TEST(ExportPatientToViewer, CancelInTheProgressWindowLeavesOnlyWholeFilesAndRepo
     WritePatient(images);
     const fs::path program = apptest::ProgramFolder("ql-export-cancel-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
 
     bool cancelled = false;
     apptest::CModalWatcher watcher;

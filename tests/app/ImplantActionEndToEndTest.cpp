@@ -6,6 +6,7 @@
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -54,19 +55,6 @@ fs::path ImplantProgramFolder() { return apptest::ProgramFolder("ql-implant-"); 
 
 using apptest::CModalWatcher;
 
-void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mousePress(widget, button, Qt::NoModifier, at);
-    QTest::mouseRelease(widget, button, Qt::NoModifier, at);
-}
-
-void MoveTo(QWidget* widget, QPoint at)
-{
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
 }  // namespace
 
 TEST(ImplantActionEndToEnd, TheFolderDatabaseRefusesTheLibraryAndNoDialogOpens)
@@ -76,94 +64,31 @@ TEST(ImplantActionEndToEnd, TheFolderDatabaseRefusesTheLibraryAndNoDialogOpens)
     const fs::path images = apptest::SampleCopy("ql-implant-");
     const fs::path program = ImplantProgramFolder();
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
 
     CModalWatcher watcher;
     watcher.handlers.push_back(apptest::OpenPatientFromSearch("Almeida"));
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-        if (!dialog) {
-            return false;
-        }
-        TRQImageListView* rows = dialog->ListView();
-        int listIndex = -1;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < rows->GetListCount() && listIndex < 0; ++i) {
-                    if (rows->GetSlotCount(i) > 0) {
-                        listIndex = i;
-                    }
-                }
-                return listIndex >= 0;
-            },
-            20000);
-        if (listIndex < 0) {
-            dialog->Button(rqbClose)->click();
-            return true;
-        }
-        rows->SetSelected(listIndex, 0, true);
-        dialog->ButtonOpenClick();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::OpenFirstImage());
     int calibrations = 0;
-    watcher.handlers.push_back([&](QWidget* modal) {
-        if (modal->objectName() != "OVGCalibrate") {
-            return false;
-        }
-        ++calibrations;
-        auto* edit = modal->findChild<QLineEdit*>("LenghtEdit");
-        auto* unit = modal->findChild<QComboBox*>("CBUnit");
-        auto* ok = modal->findChild<QPushButton*>("BtnOK");
-        if (!edit || !unit || !ok) {
-            ADD_FAILURE() << "calibration dialog without its controls";
-            return false;
-        }
-        edit->clear();
-        QTest::keyClicks(edit, "10");
-        unit->setCurrentIndex(0);
-        ok->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::CalibrateToTenMillimetres(calibrations));
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1100, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    ASSERT_TRUE(apptest::Started(form, {1100, 800}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     QMdiArea* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
     ASSERT_NE(area, nullptr);
-    TRQImageForm* imageForm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QMdiSubWindow* sub : area->subWindowList()) {
-                if (sub->isVisible() && !imageForm) {
-                    imageForm = dynamic_cast<TRQImageForm*>(sub->widget());
-                }
-            }
-            return imageForm != nullptr;
-        },
-        30000));
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        sub->showMaximized();
-    }
-    auto* view = dynamic_cast<TRQUberImage*>(imageForm->GetViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > 400; }, 30000));
-    QApplication::processEvents();
+    TRQImageForm* imageForm = apptest::ShownImageForm(area);
+    ASSERT_NE(imageForm, nullptr);
+    TRQUberImage* view = nullptr;
+    ASSERT_TRUE(apptest::MaximizedView(area, imageForm, view));
 
     // A measured line calibrated to 10 mm: implants need a calibrated image.
     const QPoint c(view->width() / 2, 250);
     const QPoint a = c + QPoint(-150, 0), b = c + QPoint(50, 0);
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGMultiLineMeasureTool", true));
-    Click(view, a);
-    MoveTo(view, b);
-    Click(view, b);
+    apptest::Click(view, a);
+    apptest::MoveTo(view, b);
+    apptest::Click(view, b);
     QApplication::processEvents();
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGCalibrateTool", true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return calibrations == 1; }, 10000));

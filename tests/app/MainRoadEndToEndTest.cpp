@@ -6,6 +6,7 @@
 
 #include "AppModalWatcher.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -73,11 +74,7 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     const fs::path images = apptest::SampleCopy("ql-endtoend-");
     const fs::path program = EndToEndProgramFolder();
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
 
     // The patient search: more than one patient listed; the user picks
     // Almeida and presses Open. The image dialog: the first thumbnail of the
@@ -110,41 +107,10 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
         search->ButtonOpen()->click();
         return true;
     });
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-        if (!dialog) {
-            return false;
-        }
-        imageDialogSeen = true;
-        TRQImageListView* rows = dialog->ListView();
-        int listIndex = -1;
-        QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < rows->GetListCount() && listIndex < 0; ++i) {
-                    if (rows->GetSlotCount(i) > 0) {
-                        listIndex = i;
-                    }
-                }
-                return listIndex >= 0;
-            },
-            20000);
-        if (listIndex < 0) {
-            ADD_FAILURE() << "the image dialog shows no thumbnails";
-            dialog->Button(rqbClose)->click();
-            return true;
-        }
-        imageSlots = rows->GetSlotCount(listIndex);
-        rows->SetSelected(listIndex, 0, true);
-        dialog->ButtonOpenClick();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::OpenFirstImage(&imageDialogSeen, &imageSlots));
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1100, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded()) << (messages.Messages.empty() ? "" : messages.Messages[0].first);
+    ASSERT_TRUE(apptest::Started(form, {1100, 800}, &messages));
     TRQComponentContainer* container = form.GetContainer();
 
     // The search came up by itself and the chosen patient is the active one.
@@ -164,17 +130,8 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     EXPECT_GT(imageSlots, 0);
     QMdiArea* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
     ASSERT_NE(area, nullptr);
-    TRQImageForm* imageForm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QMdiSubWindow* sub : area->subWindowList()) {
-                if (sub->isVisible() && !imageForm) {
-                    imageForm = dynamic_cast<TRQImageForm*>(sub->widget());
-                }
-            }
-            return imageForm != nullptr;
-        },
-        30000));
+    TRQImageForm* imageForm = apptest::ShownImageForm(area);
+    ASSERT_NE(imageForm, nullptr);
     EXPECT_EQ(area->subWindowList().size(), 1);
     QWidget* viewWidget = imageForm->GetViewWidget();
     ASSERT_NE(viewWidget, nullptr);

@@ -6,6 +6,7 @@
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -75,19 +76,6 @@ int BluePixelsAlong(const QImage& image, QPoint a, QPoint b)
     return found;
 }
 
-void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mousePress(widget, button, Qt::NoModifier, at);
-    QTest::mouseRelease(widget, button, Qt::NoModifier, at);
-}
-
-void MoveTo(QWidget* widget, QPoint at)
-{
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
 }  // namespace
 
 TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
@@ -97,60 +85,14 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     const fs::path images = apptest::SampleCopy("ql-overlay-");
     const fs::path program = ProgramFolder();
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
 
     CModalWatcher watcher(/*actAgainOnReshow=*/true);
     watcher.handlers.push_back(apptest::OpenPatientFromSearch("Almeida"));
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-        if (!dialog) {
-            return false;
-        }
-        TRQImageListView* rows = dialog->ListView();
-        int listIndex = -1;
-        QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < rows->GetListCount() && listIndex < 0; ++i) {
-                    if (rows->GetSlotCount(i) > 0) {
-                        listIndex = i;
-                    }
-                }
-                return listIndex >= 0;
-            },
-            20000);
-        if (listIndex < 0) {
-            dialog->Button(rqbClose)->click();
-            return true;
-        }
-        rows->SetSelected(listIndex, 0, true);
-        dialog->ButtonOpenClick();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::OpenFirstImage());
     // The calibration dialog: 10 mm.
     int calibrations = 0;
-    watcher.handlers.push_back([&](QWidget* modal) {
-        if (modal->objectName() != "OVGCalibrate") {
-            return false;
-        }
-        ++calibrations;
-        auto* edit = modal->findChild<QLineEdit*>("LenghtEdit");
-        auto* unit = modal->findChild<QComboBox*>("CBUnit");
-        auto* ok = modal->findChild<QPushButton*>("BtnOK");
-        if (!edit || !unit || !ok) {
-            ADD_FAILURE() << "calibration dialog without its controls";
-            return false;
-        }
-        qttest::SaveScreenshot(modal, "overlay-calibration-dialog-program");
-        edit->clear();
-        QTest::keyClicks(edit, "10");
-        unit->setCurrentIndex(0);
-        ok->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::CalibrateToTenMillimetres(calibrations, "overlay-calibration-dialog-program"));
     // The text dialog: the words "Apex".
     int texts = 0;
     watcher.handlers.push_back([&](QWidget* modal) {
@@ -177,33 +119,15 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     });
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1100, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    ASSERT_TRUE(apptest::Started(form, {1100, 800}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     QMdiArea* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
     ASSERT_NE(area, nullptr);
-    TRQImageForm* imageForm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QMdiSubWindow* sub : area->subWindowList()) {
-                if (sub->isVisible() && !imageForm) {
-                    imageForm = dynamic_cast<TRQImageForm*>(sub->widget());
-                }
-            }
-            return imageForm != nullptr;
-        },
-        30000));
+    TRQImageForm* imageForm = apptest::ShownImageForm(area);
+    ASSERT_NE(imageForm, nullptr);
     // A large window, so that the measurement lies well inside the image.
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        sub->showMaximized();
-    }
-    auto* view = dynamic_cast<TRQUberImage*>(imageForm->GetViewWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > 400; }, 30000));
-    QApplication::processEvents();
+    TRQUberImage* view = nullptr;
+    ASSERT_TRUE(apptest::MaximizedView(area, imageForm, view));
     const QImage before = qttest::GrabImage(view);
     // Points on the image (the picture fills the window's width from its top).
     const QPoint c(view->width() / 2, 250);
@@ -212,19 +136,19 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     // Length: "Measure" > "Length" (the toolbar's "Length"), a left click at
     // the start, a right click at the bend, a left click at the end.
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGMultiLineMeasureTool", true));
-    Click(view, a);
-    MoveTo(view, c + QPoint(0, -100));
-    MoveTo(view, b);
-    Click(view, b, Qt::RightButton);
-    MoveTo(view, c + QPoint(100, 0));
+    apptest::Click(view, a);
+    apptest::MoveTo(view, c + QPoint(0, -100));
+    apptest::MoveTo(view, b);
+    apptest::Click(view, b, Qt::RightButton);
+    apptest::MoveTo(view, c + QPoint(100, 0));
     QApplication::processEvents();
     const QImage band = qttest::GrabImage(view);
     // The band runs from the bend to the mouse; none is left from a to the
     // earlier mouse position.
     EXPECT_GT(BluePixelsAlong(band, a, b), 150);
     EXPECT_LT(BluePixelsAlong(band, a, c + QPoint(0, -100)), 30);
-    MoveTo(view, d);
-    Click(view, d);
+    apptest::MoveTo(view, d);
+    apptest::Click(view, d);
     QApplication::processEvents();
     const QImage measured = qttest::GrabImage(view);
     EXPECT_GT(BluePixelsAlong(measured, a, b), 180);
@@ -245,16 +169,16 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     // Angle: three clicks.
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGAngleTool", true));
     const QPoint p1 = c + QPoint(-300, -150), p2 = c + QPoint(-200, -150), p3 = c + QPoint(-200, -60);
-    Click(view, p1);
-    MoveTo(view, p2);
-    Click(view, p2);
-    MoveTo(view, p3);
-    Click(view, p3);
+    apptest::Click(view, p1);
+    apptest::MoveTo(view, p2);
+    apptest::Click(view, p2);
+    apptest::MoveTo(view, p3);
+    apptest::Click(view, p3);
     QApplication::processEvents();
     EXPECT_NE(graphics.GetXml()->GetXml().find("Angle"), std::string::npos);
     // Text: a click opens the text dialog.
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGTextTool", true));
-    Click(view, c + QPoint(150, -180));
+    apptest::Click(view, c + QPoint(150, -180));
     ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 1; }, 10000));
     QApplication::processEvents();
     EXPECT_NE(graphics.GetXml()->GetXml().find("Apex"), std::string::npos);

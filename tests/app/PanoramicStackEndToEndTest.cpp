@@ -9,6 +9,7 @@
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 #include "container/RQComponentContainer.h"
@@ -91,6 +92,22 @@ std::vector<TRQImageStackForm*> StackWindows(QMdiArea* area)
     return found;
 }
 
+// The series of the panorama's layer `index` (the first of its group is 0).
+CSafePtr<CImageSeries> LayerSeries(TRQComponentContainer* container, int index)
+{
+    return apptest::FirstSeries(container, [index](const CSafePtr<CImageSeries>& one) {
+        std::string guid;
+        int layer = -1, count = 0;
+        return one->GetImageCount() > 0 && GetImageGroup(one->GetImageInfo(0), guid, layer, count) && layer == index;
+    });
+}
+
+// The Image control window, once it windows `shown` (10 s).
+bool ImageControlServes(TRQImageControllerComponent* controller, TRQCustomImageInterface* shown)
+{
+    return QTest::qWaitFor([&] { return controller->GetImageInterface() == shown; }, 10000);
+}
+
 }  // namespace
 
 TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThatTheImageControlWindows)
@@ -100,11 +117,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     const fs::path images = MultilayerPatientFolder();
     const fs::path program = apptest::ProgramFolder("ql-stack-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
 
     // The image dialog: the thumbnails of each row once they are there; the
     // panorama row's one thumbnail is opened.
@@ -136,11 +149,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     });
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1200, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    ASSERT_TRUE(apptest::Started(form, {1200, 800}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     if (!dialogSeen) {
         container->ExecuteActionByName("ActionOpenImage", true);
@@ -178,8 +187,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(stack->GetCustomImageInterface(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == stack->GetCustomImageInterface(); },
-                                10000));
+    EXPECT_TRUE(ImageControlServes(controller, stack->GetCustomImageInterface()));
     EXPECT_EQ(controller->GetImageInterface(), stack->GetItem(1).View->GetCustomImageInterface());
 
     // Another layer shown (the wheel's way, through the form manager): the
@@ -187,17 +195,12 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     stack->ScrollImages(-1);
     QApplication::processEvents();
     ASSERT_EQ(stack->GetActiveIndex(), 2);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return controller->GetImageInterface() == stack->GetItem(2).View->GetCustomImageInterface(); }, 10000));
+    EXPECT_TRUE(ImageControlServes(controller, stack->GetItem(2).View->GetCustomImageInterface()));
     EXPECT_EQ(stack->windowTitle().left(21), "Panoramic image (+4.0") << stack->windowTitle().toStdString();
 
     // Opening the group's first layer from the database brings the same
     // window back: still one window.
-    CSafePtr<CImageSeries> firstLayer = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>& one) {
-        std::string guid;
-        int index = -1, count = 0;
-        return one->GetImageCount() > 0 && GetImageGroup(one->GetImageInfo(0), guid, index, count) && index == 0;
-    });
+    CSafePtr<CImageSeries> firstLayer = LayerSeries(container, 0);
     ASSERT_TRUE(firstLayer.Get());
     IRQDocumentForm* opened = nullptr;
     EXPECT_TRUE(container->OpenDatabaseSeriesToForm(firstLayer, &opened));
@@ -218,35 +221,16 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
     const fs::path images = MultilayerPatientFolder();
     const fs::path program = apptest::ProgramFolder("ql-stack-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = FillViewerCreators;
+    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
     CModalWatcher watcher;
     watcher.handlers.push_back(apptest::OpenPatientFromSearch());
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-        if (!dialog) {
-            return false;
-        }
-        dialog->Button(rqbClose)->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::CloseImageDialog());
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1200, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    ASSERT_TRUE(apptest::Started(form, {1200, 800}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     auto* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
 
-    CSafePtr<CImageSeries> middle = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>& one) {
-        std::string guid;
-        int index = -1, count = 0;
-        return one->GetImageCount() > 0 && GetImageGroup(one->GetImageInfo(0), guid, index, count) && index == 1;
-    });
+    CSafePtr<CImageSeries> middle = LayerSeries(container, 1);
     ASSERT_TRUE(middle.Get());
     IRQDocumentForm* opened = nullptr;
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(middle, &opened));
@@ -296,8 +280,7 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
     EXPECT_EQ(dynamic_cast<TRQImageStackForm*>(container->GetFormManager()->GetActiveImageForm()), stack);
     auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
     ASSERT_NE(controller, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == stack->GetCustomImageInterface(); },
-                                10000));
+    EXPECT_TRUE(ImageControlServes(controller, stack->GetCustomImageInterface()));
     EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
 }
 

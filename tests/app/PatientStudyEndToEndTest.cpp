@@ -5,7 +5,9 @@
 // the folder database's refusal and leaves the study as it was.
 
 #include "AppModalWatcher.h"
+#include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -56,47 +58,14 @@ struct MainWindowWithPatient {
     MainWindowWithPatient()
     {
         RegisterAllImageFormats();
-        watcher.handlers.push_back([](QWidget* modal) {
-            auto* search = qobject_cast<TFormPatientSearch*>(modal);
-            if (!search) {
-                return false;
-            }
-            QTreeWidget* list = search->ListView();
-            QTest::qWaitFor([&] { return list->topLevelItemCount() > 1; }, 20000);
-            auto found = list->findItems("Almeida", Qt::MatchExactly, 0);
-            if (found.isEmpty()) {
-                ADD_FAILURE() << "Almeida is not listed";
-                search->ButtonClose()->click();
-                return true;
-            }
-            list->clearSelection();
-            found.front()->setSelected(true);
-            search->ButtonOpen()->click();
-            return true;
-        });
-        watcher.handlers.push_back([](QWidget* modal) {
-            auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-            if (!dialog) {
-                return false;
-            }
-            dialog->Button(rqbClose)->click();
-            return true;
-        });
+        watcher.handlers.push_back(apptest::OpenPatientFromSearch("Almeida"));
+        watcher.handlers.push_back(apptest::CloseImageDialog());
     }
 
     void Start()
     {
-        TRQMainFormOptions options;
-        options.ProgramFolder = program.string() + "/";
-        options.Parameters = {"-p" + images.string()};
-        options.Messages = &messages;
-        options.FillCreators = FillViewerCreators;
-        form = std::make_unique<TFormMain>(options);
-        ASSERT_FALSE(form->StartupFailed());
-        form->resize(1100, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000));
-        ASSERT_TRUE(form->StartEnded());
+        form = std::make_unique<TFormMain>(apptest::MainFormOptions(program, images, messages));
+        ASSERT_TRUE(apptest::Started(*form, {1100, 800}, &messages));
         container = form->GetContainer();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -3,6 +3,7 @@
 // save dialog on the image's data, on the "Image" and on the "Notes" page.
 
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -60,23 +61,16 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
     const fs::path images = OnePatientFolder();
     const fs::path program = apptest::ProgramFolder("ql-savedialog-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = [](TRQComponentCreators& creators) {
-        TRQComponentCreators viewer;
-        FillViewerCreators(viewer);
-        ASSERT_TRUE(viewer.SaveDialog);
-        creators.SaveDialog = viewer.SaveDialog;
-    };
+    const TRQMainFormOptions options =
+        apptest::MainFormOptions(program, images, messages, [](TRQComponentCreators& creators) {
+            TRQComponentCreators viewer;
+            FillViewerCreators(viewer);
+            ASSERT_TRUE(viewer.SaveDialog);
+            creators.SaveDialog = viewer.SaveDialog;
+        });
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1000, 700);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    ASSERT_TRUE(apptest::Started(form, {1000, 700}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     ASSERT_NE(container->GetSaveDialog(), nullptr);
 
@@ -166,21 +160,15 @@ TEST(OptionsDialogEndToEnd, TheActionOpensTheSettingsFormAndCancelWritesNothing)
     const fs::path images = OnePatientFolder();
     const fs::path program = apptest::ProgramFolder("ql-optionsdialog-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
-    options.FillCreators = [](TRQComponentCreators& creators) {
-        TRQComponentCreators viewer;
-        FillViewerCreators(viewer);
-        ASSERT_TRUE(viewer.OptionsDialog);
-        creators.OptionsDialog = viewer.OptionsDialog;
-    };
+    const TRQMainFormOptions options =
+        apptest::MainFormOptions(program, images, messages, [](TRQComponentCreators& creators) {
+            TRQComponentCreators viewer;
+            FillViewerCreators(viewer);
+            ASSERT_TRUE(viewer.OptionsDialog);
+            creators.OptionsDialog = viewer.OptionsDialog;
+        });
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    ASSERT_TRUE(apptest::Started(form, {}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     auto* component = dynamic_cast<TRQOptionsComponent*>(container->Components.OptionsDialog);
     ASSERT_NE(component, nullptr);

@@ -7,6 +7,7 @@
 
 #include "AppModalWatcher.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -69,23 +70,13 @@ TEST(StatusViewEndToEnd, TheContainerDrivesAnInstalledStatusView)
     const fs::path images = apptest::SampleCopy("ql-statusview-");
     const fs::path program = apptest::ProgramFolder("ql-statusview-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
     // The viewer's components without the patient search, so that the start
     // opens no patient by itself; the test activates one.
-    options.FillCreators = [](TRQComponentCreators& creators) {
+    TFormMain form(apptest::MainFormOptions(program, images, messages, [](TRQComponentCreators& creators) {
         FillViewerCreators(creators);
         creators.PatientSearch = nullptr;
-    };
-
-    TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1000, 700);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded() || form.TerminationRequested(); }, 60000));
-    ASSERT_TRUE(form.StartEnded());
+    }));
+    ASSERT_TRUE(apptest::Started(form, {1000, 700}, &messages));
     TRQComponentContainer* container = form.GetContainer();
     ASSERT_NE(container->Components.PatientList, nullptr);
     EXPECT_EQ(container->Components.StatusView, nullptr);  // not created by this edition

@@ -12,6 +12,7 @@
 #include "AppModalWatcher.h"
 #include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "ViewerComponents.h"
 
@@ -116,29 +117,19 @@ TEST(VTExportEndToEnd, EachWindowExportsItsStudyIntoTheChosenFolder)
     WriteVTPatient(images, projectionGuid, reconstructionGuid);
     const fs::path program = apptest::ProgramFolder("ql-vtexport-");
     CFakeMessages messages;
-    TRQMainFormOptions options;
-    options.ProgramFolder = program.string() + "/";
-    options.Parameters = {"-p" + images.string()};
-    options.Messages = &messages;
     // The viewer writes no files; the file manager of the workstation joins
     // it here, with its Qt export dialog.
-    options.FillCreators = [](TRQComponentCreators& creators) {
-        FillViewerCreators(creators);
-        apptest::AddQtFileManager(creators);
-    };
+    const TRQMainFormOptions options =
+        apptest::MainFormOptions(program, images, messages, [](TRQComponentCreators& creators) {
+            FillViewerCreators(creators);
+            apptest::AddQtFileManager(creators);
+        });
 
     int dialogsSeen = 0;
     // The export dialog is one window shown twice.
     apptest::CModalWatcher watcher(true);
     watcher.handlers.push_back(apptest::OpenPatientFromSearch());
-    watcher.handlers.push_back([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TFormImageDialog*>(modal);
-        if (!dialog) {
-            return false;
-        }
-        dialog->Button(rqbClose)->click();
-        return true;
-    });
+    watcher.handlers.push_back(apptest::CloseImageDialog());
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* dialog = qobject_cast<TRQExportDialog*>(modal);
         if (!dialog) {
