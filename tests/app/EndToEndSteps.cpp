@@ -1,5 +1,6 @@
 #include "EndToEndSteps.h"
 
+#include "container/RQComponentContainer.h"
 #include "shell/ShellFakes.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -51,6 +52,41 @@ testing::AssertionResult Started(TFormMain& form, QSize size, const CFakeMessage
                << (messages && !messages->Messages.empty() ? ": " + messages->Messages[0].first : std::string());
     }
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ShownWithActivePatient(TFormMain& form, QSize size)
+{
+    if (form.StartupFailed()) {
+        return testing::AssertionFailure() << "the start-up failed";
+    }
+    if (size.isValid()) {
+        form.resize(size);
+    }
+    form.show();
+    TRQComponentContainer* container = form.GetContainer();
+    if (!QTest::qWaitFor(
+            [&] {
+                return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get();
+            },
+            30000)) {
+        return testing::AssertionFailure() << "no patient became active";
+    }
+    QTest::qWait(300);
+    return testing::AssertionSuccess();
+}
+
+bool DocumentWindowShows(QMdiArea* area, IRQDocumentForm* opened)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (QMdiSubWindow* sub : area->subWindowList()) {
+                if (sub->isVisible() && dynamic_cast<IRQDocumentForm*>(sub->widget()) == opened) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000);
 }
 
 #if defined(QL_APP_WITH_THUMBNAILS)

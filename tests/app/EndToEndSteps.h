@@ -16,6 +16,7 @@
 #include "ViewerComponents.h"
 
 class CFakeMessages;
+class IRQDocumentForm;
 class QMdiArea;
 class QWidget;
 class TRQImageForm;
@@ -34,6 +35,13 @@ TRQMainFormOptions MainFormOptions(const std::filesystem::path& program, const s
 // opening) ended within 60 s; a failure names the step that failed and, with
 // `messages`, the first message the start showed.
 testing::AssertionResult Started(TFormMain& form, QSize size, const CFakeMessages* messages = nullptr);
+
+// The window shown (at `size` when it is valid) and a patient active within
+// 30 s, the events of the next 300 ms handled.
+testing::AssertionResult ShownWithActivePatient(TFormMain& form, QSize size);
+
+// The window of `opened` shows in the area within 30 s.
+bool DocumentWindowShows(QMdiArea* area, IRQDocumentForm* opened);
 
 #if defined(QL_APP_WITH_THUMBNAILS)
 // Image-dialog handlers for the modal watcher.

@@ -218,14 +218,8 @@ TEST(ExportPatientToViewer, TheMainWindowExportsTheOpenPatientIntoTheChosenFolde
     });
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1000, 700);
-    form.show();
+    ASSERT_TRUE(apptest::ShownWithActivePatient(form, {1000, 700}));
     TRQComponentContainer* container = form.GetContainer();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get(); },
-        30000));
-    QTest::qWait(300);
     const std::size_t messagesBefore = messages.Messages.size();
     container->ExecuteActionByName("ActionExportPatientToViewer", true);
     EXPECT_TRUE(folderAsked);
@@ -366,13 +360,8 @@ TEST(ExportPatientToViewer, CancelInTheProgressWindowLeavesOnlyWholeFilesAndRepo
     });
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.show();
+    ASSERT_TRUE(apptest::ShownWithActivePatient(form, {}));
     TRQComponentContainer* container = form.GetContainer();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get(); },
-        30000));
-    QTest::qWait(300);
     container->ExecuteActionByName("ActionExportPatientToViewer", true);
     EXPECT_TRUE(cancelled);
     ASSERT_FALSE(messages.Messages.empty());

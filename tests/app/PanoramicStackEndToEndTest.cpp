@@ -80,6 +80,16 @@ fs::path MultilayerPatientFolder()
     return folder;
 }
 
+// The Qt application, the multilayer patient's folder, a program folder and
+// the main window's options on them.
+struct MultilayerRun {
+    bool applicationReady = (qttest::EnsureQtApplication(), RegisterAllImageFormats(), true);
+    fs::path images = MultilayerPatientFolder();
+    fs::path program = apptest::ProgramFolder("ql-stack-");
+    CFakeMessages messages;
+    TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
+};
+
 // The visible stack windows of the area.
 std::vector<TRQImageStackForm*> StackWindows(QMdiArea* area)
 {
@@ -112,12 +122,7 @@ bool ImageControlServes(TRQImageControllerComponent* controller, TRQCustomImageI
 
 TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThatTheImageControlWindows)
 {
-    qttest::EnsureQtApplication();
-    RegisterAllImageFormats();
-    const fs::path images = MultilayerPatientFolder();
-    const fs::path program = apptest::ProgramFolder("ql-stack-");
-    CFakeMessages messages;
-    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
+    MultilayerRun run;
 
     // The image dialog: the thumbnails of each row once they are there; the
     // panorama row's one thumbnail is opened.
@@ -148,8 +153,8 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
         return true;
     });
 
-    TFormMain form(options);
-    ASSERT_TRUE(apptest::Started(form, {1200, 800}, &messages));
+    TFormMain form(run.options);
+    ASSERT_TRUE(apptest::Started(form, {1200, 800}, &run.messages));
     TRQComponentContainer* container = form.GetContainer();
     if (!dialogSeen) {
         container->ExecuteActionByName("ActionOpenImage", true);
@@ -216,17 +221,12 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
 // as the layer that showed; the button gathers them again.
 TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKeepTheWindowing)
 {
-    qttest::EnsureQtApplication();
-    RegisterAllImageFormats();
-    const fs::path images = MultilayerPatientFolder();
-    const fs::path program = apptest::ProgramFolder("ql-stack-");
-    CFakeMessages messages;
-    const TRQMainFormOptions options = apptest::MainFormOptions(program, images, messages);
+    MultilayerRun run;
     CModalWatcher watcher;
     watcher.handlers.push_back(apptest::OpenPatientFromSearch());
     watcher.handlers.push_back(apptest::CloseImageDialog());
-    TFormMain form(options);
-    ASSERT_TRUE(apptest::Started(form, {1200, 800}, &messages));
+    TFormMain form(run.options);
+    ASSERT_TRUE(apptest::Started(form, {1200, 800}, &run.messages));
     TRQComponentContainer* container = form.GetContainer();
     auto* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
 
@@ -281,7 +281,7 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
     auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(ImageControlServes(controller, stack->GetCustomImageInterface()));
-    EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
+    EXPECT_TRUE(run.messages.Errors.empty()) << (run.messages.Errors.empty() ? "" : run.messages.Errors[0]);
 }
 
 #endif

@@ -52,6 +52,16 @@ fs::path OnePatientFolder()
 
 TRQSaveDialogForm* FormIn(QWidget* modal) { return modal ? modal->findChild<TRQSaveDialogForm*>() : nullptr; }
 
+// Of the viewer's components only the one `Creator` names.
+template <auto Creator>
+void OnlyViewerCreator(TRQComponentCreators& creators)
+{
+    TRQComponentCreators viewer;
+    FillViewerCreators(viewer);
+    ASSERT_TRUE(viewer.*Creator);
+    creators.*Creator = viewer.*Creator;
+}
+
 }  // namespace
 
 TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
@@ -62,12 +72,7 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
     const fs::path program = apptest::ProgramFolder("ql-savedialog-");
     CFakeMessages messages;
     const TRQMainFormOptions options =
-        apptest::MainFormOptions(program, images, messages, [](TRQComponentCreators& creators) {
-            TRQComponentCreators viewer;
-            FillViewerCreators(viewer);
-            ASSERT_TRUE(viewer.SaveDialog);
-            creators.SaveDialog = viewer.SaveDialog;
-        });
+        apptest::MainFormOptions(program, images, messages, OnlyViewerCreator<&TRQComponentCreators::SaveDialog>);
 
     TFormMain form(options);
     ASSERT_TRUE(apptest::Started(form, {1000, 700}, &messages));
@@ -79,15 +84,7 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
     IRQDocumentForm* opened = nullptr;
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
     ASSERT_NE(opened, nullptr);
-    auto* area = reinterpret_cast<QMdiArea*>(form.GetMDIParent());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QMdiSubWindow* sub : area->subWindowList())
-                if (sub->isVisible() && dynamic_cast<IRQDocumentForm*>(sub->widget()) == opened)
-                    return true;
-            return false;
-        },
-        30000));
+    ASSERT_TRUE(apptest::DocumentWindowShows(reinterpret_cast<QMdiArea*>(form.GetMDIParent()), opened));
     for (const char* name : {"ActionEditImageInfo", "ActionEditImageNotes"}) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return container->FindAction(name)->GetEnabled(); }, 5000)) << name;
     }
@@ -161,12 +158,7 @@ TEST(OptionsDialogEndToEnd, TheActionOpensTheSettingsFormAndCancelWritesNothing)
     const fs::path program = apptest::ProgramFolder("ql-optionsdialog-");
     CFakeMessages messages;
     const TRQMainFormOptions options =
-        apptest::MainFormOptions(program, images, messages, [](TRQComponentCreators& creators) {
-            TRQComponentCreators viewer;
-            FillViewerCreators(viewer);
-            ASSERT_TRUE(viewer.OptionsDialog);
-            creators.OptionsDialog = viewer.OptionsDialog;
-        });
+        apptest::MainFormOptions(program, images, messages, OnlyViewerCreator<&TRQComponentCreators::OptionsDialog>);
     TFormMain form(options);
     ASSERT_TRUE(apptest::Started(form, {}, &messages));
     TRQComponentContainer* container = form.GetContainer();

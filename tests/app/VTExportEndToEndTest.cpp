@@ -159,14 +159,8 @@ TEST(VTExportEndToEnd, EachWindowExportsItsStudyIntoTheChosenFolder)
     });
 
     TFormMain form(options);
-    ASSERT_FALSE(form.StartupFailed());
-    form.resize(1000, 700);
-    form.show();
+    ASSERT_TRUE(apptest::ShownWithActivePatient(form, {1000, 700}));
     TRQComponentContainer* container = form.GetContainer();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get(); },
-        30000));
-    QTest::qWait(300);
 
     // The projection series in its window.
     TRQDatabaseInterface* database = container->GetDatabase();

@@ -6,6 +6,7 @@
 // answers false and nothing opens.
 
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "WorkstationDialogCreators.h"
 
@@ -66,16 +67,13 @@ struct Program {
         RegisterAllImageFormats();
         images = OnePatientFolder();
         program = apptest::ProgramFolder("ql-workstation-");
-        options.ProgramFolder = program.string() + "/";
-        options.Parameters = {"-p" + images.string()};
-        options.Messages = &messages;
         // The viewer's own dialogs stay out (the patient search and the
         // image dialog would open at the start).
-        options.FillCreators = [workstation](TRQComponentCreators& creators) {
-            if (workstation)
-                FillWorkstationDialogCreators(creators, {"Call us: 555-0100\r\nMon-Fri", "Legal text", "/tmp"});
-        };
-        form = std::make_unique<TFormMain>(options);
+        form = std::make_unique<TFormMain>(
+            apptest::MainFormOptions(program, images, messages, [workstation](TRQComponentCreators& creators) {
+                if (workstation)
+                    FillWorkstationDialogCreators(creators, {"Call us: 555-0100\r\nMon-Fri", "Legal text", "/tmp"});
+            }));
     }
     ~Program()
     {
@@ -87,32 +85,20 @@ struct Program {
     }
     testing::AssertionResult OpenImage()
     {
-        form->resize(1000, 700);
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->StartEnded() || form->TerminationRequested(); }, 60000) ||
-            !form->StartEnded())
-            return testing::AssertionFailure() << "the program did not start";
+        if (testing::AssertionResult started = apptest::Started(*form, {1000, 700}, &messages); !started)
+            return started;
         container = form->GetContainer();
         CSafePtr<CImageSeries> series = apptest::FirstSeries(container);
         IRQDocumentForm* opened = nullptr;
         if (!series.Get() || !container->OpenDatabaseSeriesToForm(series, &opened) || !opened)
             return testing::AssertionFailure() << "the image did not open";
-        auto* area = reinterpret_cast<QMdiArea*>(form->GetMDIParent());
-        if (!QTest::qWaitFor(
-                [&] {
-                    for (QMdiSubWindow* sub : area->subWindowList())
-                        if (sub->isVisible() && dynamic_cast<IRQDocumentForm*>(sub->widget()) == opened)
-                            return true;
-                    return false;
-                },
-                30000))
+        if (!apptest::DocumentWindowShows(reinterpret_cast<QMdiArea*>(form->GetMDIParent()), opened))
             return testing::AssertionFailure() << "the document window did not show";
         QTest::qWait(200);
         return testing::AssertionSuccess();
     }
     fs::path images, program;
     CFakeMessages messages;
-    TRQMainFormOptions options;
     std::unique_ptr<TFormMain> form;
     TRQComponentContainer* container = nullptr;
 };
