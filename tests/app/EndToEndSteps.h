@@ -1,7 +1,8 @@
 #pragma once
 // The steps the end-to-end main-window tests take alike: the window's
 // options on an image folder, its start, the image dialog answered, the
-// opened image window waited for and the mouse on a view.
+// opened image window waited for, the mouse on a view and the view's pixels
+// compared.
 
 #include <QPoint>
 #include <QSize>
@@ -16,6 +17,7 @@
 #include "ViewerComponents.h"
 
 class CFakeMessages;
+class QImage;
 class IRQDocumentForm;
 class QMdiArea;
 class QWidget;
@@ -73,5 +75,11 @@ testing::AssertionResult MaximizedView(QMdiArea* area, TRQImageForm* form, TRQUb
 void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 // The mouse moved to `at` with no button held.
 void MoveTo(QWidget* widget, QPoint at);
+// A drag with the left button held from `from` to `to` in ten even moves,
+// the events that follow handled.
+void Drag(QWidget* widget, QPoint from, QPoint to);
+
+// How many pixels of two pictures differ; all of them when the sizes differ.
+int DifferentPixels(const QImage& a, const QImage& b);
 
 }  // namespace apptest

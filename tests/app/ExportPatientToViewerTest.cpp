@@ -317,22 +317,8 @@ TEST(ExportPatientToViewer, CancelInTheProgressWindowLeavesOnlyWholeFilesAndRepo
 
     bool cancelled = false;
     apptest::CModalWatcher watcher;
-    watcher.handlers.push_back([&](QWidget* modal) {
-        if (auto* search = qobject_cast<TFormPatientSearch*>(modal)) {
-            QTreeWidget* list = search->ListView();
-            QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 20000);
-            if (list->topLevelItemCount() > 0) {
-                list->topLevelItem(0)->setSelected(true);
-            }
-            search->ButtonOpen()->click();
-            return true;
-        }
-        if (auto* dialog = qobject_cast<TFormImageDialog*>(modal)) {
-            dialog->Button(rqbClose)->click();
-            return true;
-        }
-        return false;
-    });
+    watcher.handlers.push_back(apptest::OpenPatientFromSearch());
+    watcher.handlers.push_back(apptest::CloseImageDialog());
     watcher.handlers.push_back([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {

@@ -51,20 +51,6 @@ fs::path EndToEndProgramFolder() { return apptest::ProgramFolder("ql-endtoend-")
 
 using apptest::CModalWatcher;
 
-int DifferentPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) {
-        return a.width() * a.height();
-    }
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            count += a.pixel(x, y) != b.pixel(x, y);
-        }
-    }
-    return count;
-}
-
 }  // namespace
 
 TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
@@ -150,19 +136,11 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     // Window level: the contrast/brightness tool dragged up and to the left.
     ASSERT_TRUE(container->ExecuteActionByName("ActionCBTool", true));
     const QPoint start = viewWidget->rect().center();
-    QTest::mousePress(viewWidget, Qt::LeftButton, Qt::NoModifier, start);
-    for (int step = 1; step <= 10; ++step) {
-        const QPoint at = start - QPoint(4 * step, 6 * step);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewWidget->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewWidget, &move);
-    }
-    QTest::mouseRelease(viewWidget, Qt::LeftButton, Qt::NoModifier, start - QPoint(40, 60));
-    QApplication::processEvents();
+    apptest::Drag(viewWidget, start, start - QPoint(40, 60));
     EXPECT_GT(windowing->GetContrast(), contrastBefore);
     EXPECT_LT(windowing->GetBrightness(), brightnessBefore);
     const QImage levelled = qttest::GrabImage(viewWidget);
-    EXPECT_GT(DifferentPixels(before, levelled), before.width() * before.height() / 10);
+    EXPECT_GT(apptest::DifferentPixels(before, levelled), before.width() * before.height() / 10);
 
     // Zoom: the window is zoomed to twice its opening zoom through the
     // document-form port the shell drives; the view follows exactly once it
@@ -179,7 +157,7 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     QApplication::processEvents();
     EXPECT_NEAR(view->GetZoomPercentage(), zoomBefore * 2, 0.01);
     const QImage zoomed = qttest::GrabImage(viewWidget);
-    EXPECT_GT(DifferentPixels(levelled, zoomed), levelled.width() * levelled.height() / 10);
+    EXPECT_GT(apptest::DifferentPixels(levelled, zoomed), levelled.width() * levelled.height() / 10);
 
     QApplication::processEvents();
     EXPECT_FALSE(qttest::SaveScreenshot(&form, "main-road").empty());

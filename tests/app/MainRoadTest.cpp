@@ -4,6 +4,7 @@
 // tool by dragging the mouse over the image.
 
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 
 #include "container/RQComponentContainer.h"
@@ -64,23 +65,6 @@ CSafePtr<CImageSeries> FirstSeriesOfModality(TRQComponentContainer* container, T
     return apptest::FirstSeries(container, [modality](const CSafePtr<CImageSeries>& one) {
         return GetSeriesModality(one->GetInfo()) == modality;
     });
-}
-
-// How many pixels of the two equally sized pictures differ.
-int ChangedPixelCount(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) {
-        return a.width() * a.height();
-    }
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                ++count;
-            }
-        }
-    }
-    return count;
 }
 
 }  // namespace
@@ -158,21 +142,13 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
 
     // ...and drags over the image: up and to the left.
     const QPoint start = viewWidget->rect().center();
-    QTest::mousePress(viewWidget, Qt::LeftButton, Qt::NoModifier, start);
-    for (int step = 1; step <= 10; ++step) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(6 * step, 8 * step)),
-                         viewWidget->mapToGlobal(QPointF(start - QPoint(6 * step, 8 * step))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewWidget, &move);
-    }
-    QTest::mouseRelease(viewWidget, Qt::LeftButton, Qt::NoModifier, start - QPoint(60, 80));
-    QApplication::processEvents();
+    apptest::Drag(viewWidget, start, start - QPoint(60, 80));
 
     // Up raises the contrast, to the left lowers the brightness.
     EXPECT_GT(windowing->GetContrast(), contrastBefore);
     EXPECT_LT(windowing->GetBrightness(), brightnessBefore);
     const QImage after = qttest::GrabImage(viewWidget);
-    EXPECT_GT(ChangedPixelCount(before, after), before.width() * before.height() / 10);
+    EXPECT_GT(apptest::DifferentPixels(before, after), before.width() * before.height() / 10);
     EXPECT_FALSE(qttest::IsUniform(after, after.rect(), nullptr, 8));
 
     qttest::SaveScreenshot(&form, "main_road_window_level");

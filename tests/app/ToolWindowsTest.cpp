@@ -6,6 +6,7 @@
 // active image and moves its view.
 
 #include "AppTestFolders.h"
+#include "EndToEndSteps.h"
 #include "FormMain.h"
 #include "OptionsEventsBinding.h"
 #include "ToolWindowCreators.h"
@@ -65,19 +66,6 @@ fs::path OnePanoramaFolder()
         dbsample::MakeExportSeries(rqitPanorama, {dbsample::MakePanoramicImage(1600, 800, 3)}, "2024-06-12");
     writer.WriteSingle("Costa_panorama.d32", series, patient, study);
     return folder;
-}
-
-void Drag(QWidget* widget, QPoint from, QPoint to)
-{
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= 10; ++step) {
-        const QPoint p = from + (to - from) * step / 10;
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), widget->mapToGlobal(QPointF(p)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &move);
-    }
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
-    QApplication::processEvents();
 }
 
 // How well the shown greys follow the look-up table: at points spread over
@@ -285,7 +273,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     // the image shows the new LUT's greys.
     const int contrast = face->GetContrast();
     QWidget* lut = &controlForm->LutView();
-    Drag(lut, lut->rect().center(), lut->rect().center() + QPoint(0, -40));
+    apptest::Drag(lut, lut->rect().center(), lut->rect().center() + QPoint(0, -40));
     EXPECT_GT(face->GetContrast(), contrast);
     const LutAgreement afterControl = AgreementWithLut(view, document, face);
     EXPECT_GE(afterControl.Share, 0.8);
@@ -298,7 +286,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     EXPECT_TRUE(toolbars->GetActionCheck("ActionCBTool"));
     const int brightness = face->GetBrightness();
     const double navigatorBefore = NavigatorMeanGrey(navigator);
-    Drag(view, view->rect().center(), view->rect().center() - QPoint(60, 0));
+    apptest::Drag(view, view->rect().center(), view->rect().center() - QPoint(60, 0));
     EXPECT_LT(face->GetBrightness(), brightness);
     // The navigator's picture darkens with the image.
     EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) < navigatorBefore - 3.0; }, 5000))
@@ -365,7 +353,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     ASSERT_GT(before.Right - before.Left, 0);
     const TRect r = navigator->Panel()->Model().ImageRectToPanel(before);
     const QPoint grab((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    Drag(navigator->Panel(), grab, grab + QPoint(15, 8));
+    apptest::Drag(navigator->Panel(), grab, grab + QPoint(15, 8));
     const TRect moved = navigator->Panel()->GetViewArea();
     EXPECT_NE(moved.Left, before.Left);
     const TRQFormPoint topLeft = document->GetView()->GetTopLeftPixelPosition();
