@@ -17,8 +17,8 @@
 #include "ViewerComponents.h"
 
 class CFakeMessages;
-class QImage;
 class IRQDocumentForm;
+class QImage;
 class QMdiArea;
 class QWidget;
 class TRQImageForm;
@@ -66,8 +66,7 @@ std::function<bool(QWidget*)> CalibrateToTenMillimetres(int& calibrations, const
 TRQImageForm* ShownImageForm(QMdiArea* area);
 
 // Every window of the area maximised and `form`'s image view, once it shows
-// wider than 400 pixels (30 s), in `view`, the events
-// that follow handled.
+// wider than 400 pixels (30 s), in `view`; the events that follow handled.
 testing::AssertionResult MaximizedView(QMdiArea* area, TRQImageForm* form, TRQUberImage*& view);
 #endif
 
