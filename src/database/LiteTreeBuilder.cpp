@@ -34,7 +34,7 @@ public:
     // `taken` hears of every file in list order as the builder comes to it.
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
                  const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
-                 const std::function<void(tXmlTreeNodePtr&)>& discard)
+                 const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
           Discard(discard)
     {
@@ -129,7 +129,7 @@ private:
                 if (Discard) {
                     // Freed on another thread.
                     tXmlTreeNodePtr block = std::move((*children)[pos]);
-                    Discard(block);
+                    Discard(block, static_cast<std::size_t>(&file - Files.data()));
                 }
                 children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
             }
@@ -605,7 +605,7 @@ private:
     TRQLiteFileLookup Lookup;
     std::function<bool(std::size_t)> Ready;
     std::function<void(std::size_t)> Taken;
-    std::function<void(tXmlTreeNodePtr&)> Discard;
+    std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
 };
 
 }  // namespace
@@ -645,7 +645,7 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
-                                    const std::function<void(tXmlTreeNodePtr&)>& discard)
+                                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
