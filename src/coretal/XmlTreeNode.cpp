@@ -227,6 +227,13 @@ void CXmlTreeNode::EnsureChildList()
     }
 }
 
+void CXmlTreeNode::ReserveChildren(std::size_t count)
+{
+    if (!m_pChildren)
+        m_pChildren = std::make_unique<tXmlTreeNodeList>();
+    m_pChildren->reserve(count);
+}
+
 std::size_t CXmlTreeNode::AppendChild(const std::string& name, bool bAttributeChild, tXmlNodeAttributesPtr pAttributes)
 {
     m_bModified = true;

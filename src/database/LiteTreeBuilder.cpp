@@ -24,6 +24,7 @@ void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
     EnsureImageGuid(xml);
     const std::size_t dot = fileName.find_last_of('.');
     if (dot != std::string::npos) {
+        AddElementWithRoom(*xml, "temp_data", 1);
         SetImageFileFormat(xml, fileName.substr(dot));
     }
 }
@@ -101,6 +102,12 @@ private:
                 }
             }
             if (!newest.empty()) {
+                // Room for the one value, not for many.
+                CXmlTreeNode& node = patient->GetXmlNode();
+                std::size_t pos = 0;
+                if (!node.FindChild("NewestImage", true, nullptr, 0, pos)) {
+                    node.ReserveChildren(node.GetChildCount() + 1);
+                }
                 patient->SetValue("NewestImage", newest);
             }
         }
