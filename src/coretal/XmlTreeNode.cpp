@@ -170,6 +170,10 @@ bool CXmlTreeNode::FindChild(const std::string& name, bool bAttributeChild, cons
 
 bool CXmlTreeNode::FindChildBySpecifier(const std::string& specifier, int index, std::size_t& pos) const
 {
+    // A plain name (no blank, so no conditions) names an element child:
+    // looked up without splitting it.
+    if (specifier.find_first_of(" \t") == std::string::npos)
+        return FindChild(specifier, false, nullptr, index, pos);
     std::string name;
     bool bAttributeChild = false;
     tXmlNodeAttributesPtr pConditions;
