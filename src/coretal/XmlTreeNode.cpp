@@ -172,7 +172,7 @@ bool CXmlTreeNode::FindChildBySpecifier(const std::string& specifier, int index,
 {
     // A plain name (no blank, so no conditions) names an element child:
     // looked up without splitting it.
-    if (specifier.find_first_of(" \t") == std::string::npos)
+    if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
         return FindChild(specifier, false, nullptr, index, pos);
     std::string name;
     bool bAttributeChild = false;
