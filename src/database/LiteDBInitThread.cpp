@@ -532,7 +532,7 @@ public:
     void Discard(tXmlTreeNodePtr& node, std::size_t fileIndex)
     {
         const std::size_t run = fileIndex / kRun;
-        const unsigned char reader = run < RunCount ? RunReader[run] : 0;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
         if (reader == 0) {
             node.Reset();
             return;
@@ -560,7 +560,7 @@ private:
     {
         // Read before the run is handed over (Done), so the placing thread
         // sees it.
-        RunReader[run] = static_cast<unsigned char>(reader);
+        RunReader[run] = reader;
         TRQLiteBlockSharer sharer;
         const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
         for (std::size_t i = run * kRun; i < end; ++i) {
@@ -643,7 +643,7 @@ private:
     std::condition_variable Moved;
     std::vector<std::thread> Helpers;
     // Which reader read each run (0 the calling thread, helpers from 1).
-    std::vector<unsigned char> RunReader;
+    std::vector<unsigned> RunReader;
     // What the placing thread discarded, per reader; Spare is the reader's
     // own list, swapped in to be freed.
     struct TBin {
