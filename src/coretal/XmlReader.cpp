@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include <cstring>
+#include <random>
 
 #include "coretal/TextConversions.h"
 #include "coretal/XmlTreeNode.h"
@@ -290,6 +291,19 @@ private:
     bool m_bBusy = false;
 };
 
+// Salt for the parser's hash tables, drawn from a generator seeded once per
+// thread: without one, expat asks the system for random bytes on every
+// document, a system call per parse.
+unsigned long NextHashSalt()
+{
+    thread_local std::mt19937_64 generator([] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }());
+    return static_cast<unsigned long>(generator());
+}
+
 // The thread's reusable parser for the encoding; null for encodings other
 // than the default and ISO-8859-1.
 CReusableParser* ThreadParser(const char* pszEncoding)
@@ -316,6 +330,8 @@ public:
             m_pReusable = nullptr;
             m_Parser = XML_ParserCreate(pszEncoding);
         }
+        if (m_Parser)
+            XML_SetHashSalt(m_Parser, NextHashSalt());
     }
     CParserLease(const CParserLease&) = delete;
     CParserLease& operator=(const CParserLease&) = delete;

@@ -170,6 +170,10 @@ bool CXmlTreeNode::FindChild(const std::string& name, bool bAttributeChild, cons
 
 bool CXmlTreeNode::FindChildBySpecifier(const std::string& specifier, int index, std::size_t& pos) const
 {
+    // A plain name (no blank, so no conditions) names an element child:
+    // looked up without splitting it.
+    if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
+        return FindChild(specifier, false, nullptr, index, pos);
     std::string name;
     bool bAttributeChild = false;
     tXmlNodeAttributesPtr pConditions;
@@ -225,6 +229,13 @@ void CXmlTreeNode::EnsureChildList()
         m_pChildren = std::make_unique<tXmlTreeNodeList>();
         m_pChildren->reserve(kChildRoom);
     }
+}
+
+void CXmlTreeNode::ReserveChildren(std::size_t count)
+{
+    if (!m_pChildren)
+        m_pChildren = std::make_unique<tXmlTreeNodeList>();
+    m_pChildren->reserve(count);
 }
 
 std::size_t CXmlTreeNode::AppendChild(const std::string& name, bool bAttributeChild, tXmlNodeAttributesPtr pAttributes)

@@ -86,6 +86,10 @@ public:
 
     // ---- Insertion and removal ----
     void EnsureChildList();
+    // Makes room for `count` children in all, creating the list when there is
+    // none (EnsureChildList and AppendChild give a new list room for many), so
+    // that appends up to that count take no new room.
+    void ReserveChildren(std::size_t count);
     // Appends a new child; the tag-attribute list passes to it. Returns its position.
     std::size_t AppendChild(const std::string& name, bool bAttributeChild = false,
                             tXmlNodeAttributesPtr pAttributes = nullptr);

@@ -362,6 +362,11 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
 
 void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
 {
+    ReadFileInfo(file, true);
+}
+
+void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
+{
     std::string text;
     try {
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
@@ -403,7 +408,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
             }
         }
         ClassifyFile(file);
-        CompactChildLists(*file.Xml);
+        if (compact) {
+            CompactChildLists(*file.Xml);
+        }
     } catch (...) {
         file.Xml.Reset();
         file.Valid = false;
@@ -443,14 +450,15 @@ public:
     CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads, std::function<void(TRQLiteDBFile&)> read,
                        bool shareBlocks, const std::atomic<bool>& terminated)
         : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
-          RunCount((files.size() + kRun - 1) / kRun), Done(new std::atomic<bool>[RunCount])
+          RunCount((files.size() + kRun - 1) / kRun), Done(new std::atomic<bool>[RunCount]),
+          RunReader(RunCount, 0), Bins(std::max(1u, threads))
     {
         for (std::size_t r = 0; r < RunCount; ++r) {
             Done[r].store(false);
         }
         try {
             for (unsigned t = 1; t < threads && t < RunCount; ++t) {
-                Helpers.emplace_back([this] { Help(); });
+                Helpers.emplace_back([this, t] { Help(t); });
             }
         } catch (...) {
             Stop();
@@ -482,7 +490,7 @@ public:
             }
             std::size_t claimed = 0;
             if (Claim(claimed)) {
-                ReadRun(claimed);
+                ReadRun(claimed, 0);
                 continue;
             }
             std::unique_lock<std::mutex> guard(Lock);
@@ -507,18 +515,31 @@ public:
             helper.join();
         }
         Helpers.clear();
-        FreeDiscarded();
+        for (std::size_t reader = 0; reader < Bins.size(); ++reader) {
+            FreeDiscarded(reader);
+        }
     }
 
     bool HasHelpers() const { return !Helpers.empty(); }
 
-    // Takes a node that nothing reads any more, for a helper to free between
-    // its runs. Nodes shared with files still being placed are freed through
-    // their ring like any copy.
-    void Discard(tXmlTreeNodePtr& node)
+    // Takes a node of the file's XML that nothing reads any more. It is
+    // freed by the thread that read the file, between its runs (the calling
+    // thread frees what it read at once): a node freed on another thread than
+    // the one that allocated it locks that thread's allocator arena against
+    // it. Nodes shared with files still being placed are freed through their
+    // ring like any copy (the files of a run share blocks among themselves only,
+    // so they were read by the same thread).
+    void Discard(tXmlTreeNodePtr& node, std::size_t fileIndex)
     {
-        std::lock_guard<std::mutex> guard(DiscardLock);
-        Discarded.push_back(std::move(node));
+        const std::size_t run = fileIndex / kRun;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
+        if (reader == 0) {
+            node.Reset();
+            return;
+        }
+        TBin& bin = Bins[reader];
+        std::lock_guard<std::mutex> guard(bin.Lock);
+        bin.Nodes.push_back(std::move(node));
     }
 
 private:
@@ -535,8 +556,11 @@ private:
         return false;
     }
 
-    void ReadRun(std::size_t run)
+    void ReadRun(std::size_t run, unsigned reader)
     {
+        // Read before the run is handed over (Done), so the placing thread
+        // sees it.
+        RunReader[run] = reader;
         TRQLiteBlockSharer sharer;
         const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
         for (std::size_t i = run * kRun; i < end; ++i) {
@@ -556,23 +580,26 @@ private:
         Arrived.notify_all();
     }
 
-    void FreeDiscarded()
+    // Frees the nodes the reader read and the placing thread discarded.
+    void FreeDiscarded(std::size_t reader)
     {
-        std::vector<tXmlTreeNodePtr> nodes;
+        TBin& bin = Bins[reader];
         {
-            std::lock_guard<std::mutex> guard(DiscardLock);
-            nodes.swap(Discarded);
+            std::lock_guard<std::mutex> guard(bin.Lock);
+            bin.Spare.swap(bin.Nodes);
         }
+        // The list keeps its room for the next swap.
+        bin.Spare.clear();
     }
 
-    void Help()
+    void Help(unsigned reader)
     {
         try {
             for (;;) {
-                FreeDiscarded();
+                FreeDiscarded(reader);
                 std::size_t run = 0;
                 if (Claim(run)) {
-                    ReadRun(run);
+                    ReadRun(run, reader);
                     continue;
                 }
                 std::unique_lock<std::mutex> guard(Lock);
@@ -615,8 +642,16 @@ private:
     std::condition_variable Arrived;
     std::condition_variable Moved;
     std::vector<std::thread> Helpers;
-    std::mutex DiscardLock;
-    std::vector<tXmlTreeNodePtr> Discarded;
+    // Which reader read each run (0 the calling thread, helpers from 1).
+    std::vector<unsigned> RunReader;
+    // What the placing thread discarded, per reader; Spare is the reader's
+    // own list, swapped in to be freed.
+    struct TBin {
+        std::mutex Lock;
+        std::vector<tXmlTreeNodePtr> Nodes;
+        std::vector<tXmlTreeNodePtr> Spare;
+    };
+    std::vector<TBin> Bins;
 };
 
 }  // namespace
@@ -685,13 +720,19 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
         CLiteScanRunReader reader(
             files, threads,
             [this](TRQLiteDBFile& file) {
-                ReadFileInfo(file);
+                // The lists are compacted once, after the preparation has
+                // written to them (PrepareFile compacts what it prepared): the
+                // reader's lists still have room for its writes.
+                ReadFileInfo(file, false);
                 PrepareFile(file);
+                if (!file.Prepared && file.Valid && file.Xml.Get()) {
+                    CompactChildLists(*file.Xml);
+                }
             },
             threads > 1, Terminated);
-        std::function<void(tXmlTreeNodePtr&)> discard;
+        std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
         if (reader.HasHelpers()) {
-            discard = [&reader](tXmlTreeNodePtr& node) { reader.Discard(node); };
+            discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
         }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },

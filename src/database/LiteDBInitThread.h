@@ -140,6 +140,9 @@ public:
     bool ReadFileInfos(TRQLiteDBFileVector& files);
     // Reads, parses and classifies one file; touches nothing but the file.
     void ReadFileInfo(TRQLiteDBFile& file);
+    // The same, leaving the child lists of the XML uncompacted when `compact`
+    // is false (the caller writes to them and compacts them afterwards).
+    void ReadFileInfo(TRQLiteDBFile& file, bool compact);
     void ClassifyFile(TRQLiteDBFile& file);
     // The part of placing a read file that needs nothing from the tree, done
     // ahead on the read thread (files that are no DICOM files only); touches
@@ -149,11 +152,12 @@ public:
     // Builds while the files are still being read: `ready` waits until a file
     // has been read and answers false when the scan stops; `taken` hears of
     // every file in list order as it comes to be placed; `discard` (when
-    // given) takes the blocks of the files' XML that the tree does not keep,
-    // for another thread to free.
+    // given) takes the blocks of a file's XML that the tree does not keep,
+    // with the file's index, for another thread to free.
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,
-                   const std::function<void(tXmlTreeNodePtr&)>& discard = std::function<void(tXmlTreeNodePtr&)>());
+                   const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
+                       std::function<void(tXmlTreeNodePtr&, std::size_t)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

@@ -263,6 +263,7 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<
         SetSeriesDateTime(series->GetInfo(), date, time, type);
     }
     SetSeriesModality(series->GetInfo(), modality);
+    AddElementWithRoom(*series->GetInfo(), "temp_data", 1);
     SetSeriesClosingAccepted(series->GetInfo(), true);
     CompactChildLists(*series->GetInfo());
     return true;
@@ -385,6 +386,17 @@ void RebuildDicomParts(const tXmlTreeNodePtr& imageXml)
     }
     utils->SetImageDicomOriginalData(hasOriginal ? originalData : dataSet, imageXml);
     utils->DicomDataToImageXml(imageXml);
+}
+
+void AddElementWithRoom(CXmlTreeNode& node, const std::string& name, std::size_t room)
+{
+    std::size_t pos = 0;
+    if (!node.FindChild(name, false, nullptr, 0, pos)) {
+        node.ReserveChildren(node.GetChildCount() + 1);
+        pos = node.AppendChild(name, false);
+    }
+    CXmlTreeNode& child = *(*node.GetChildren())[pos];
+    child.ReserveChildren(child.GetChildCount() + room);
 }
 
 void CompactChildLists(CXmlTreeNode& node)

@@ -93,6 +93,11 @@ void RebuildDicomParts(const tXmlTreeNodePtr& imageXml);
 // lists that node calls make keep room for many children; the tree holds the
 // XML of every image of a folder, so it keeps none.
 void CompactChildLists(CXmlTreeNode& node);
+// Adds the element child `name` to the node when it has none, with room for
+// `room` children of its own: the writes of the scan that follow fill it
+// without the room a new list gets for many children (freed again when the
+// lists are compacted).
+void AddElementWithRoom(CXmlTreeNode& node, const std::string& name, std::size_t room);
 
 
 #include "database/RecordXml.h"

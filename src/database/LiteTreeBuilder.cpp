@@ -24,6 +24,7 @@ void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
     EnsureImageGuid(xml);
     const std::size_t dot = fileName.find_last_of('.');
     if (dot != std::string::npos) {
+        AddElementWithRoom(*xml, "temp_data", 1);
         SetImageFileFormat(xml, fileName.substr(dot));
     }
 }
@@ -34,7 +35,7 @@ public:
     // `taken` hears of every file in list order as the builder comes to it.
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
                  const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
-                 const std::function<void(tXmlTreeNodePtr&)>& discard)
+                 const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
           Discard(discard)
     {
@@ -101,6 +102,12 @@ private:
                 }
             }
             if (!newest.empty()) {
+                // Room for the one value, not for many.
+                CXmlTreeNode& node = patient->GetXmlNode();
+                std::size_t pos = 0;
+                if (!node.FindChild("NewestImage", true, nullptr, 0, pos)) {
+                    node.ReserveChildren(node.GetChildCount() + 1);
+                }
                 patient->SetValue("NewestImage", newest);
             }
         }
@@ -129,7 +136,7 @@ private:
                 if (Discard) {
                     // Freed on another thread.
                     tXmlTreeNodePtr block = std::move((*children)[pos]);
-                    Discard(block);
+                    Discard(block, static_cast<std::size_t>(&file - Files.data()));
                 }
                 children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
             }
@@ -605,7 +612,7 @@ private:
     TRQLiteFileLookup Lookup;
     std::function<bool(std::size_t)> Ready;
     std::function<void(std::size_t)> Taken;
-    std::function<void(tXmlTreeNodePtr&)> Discard;
+    std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
 };
 
 }  // namespace
@@ -645,7 +652,7 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
-                                    const std::function<void(tXmlTreeNodePtr&)>& discard)
+                                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();

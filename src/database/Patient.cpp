@@ -2,9 +2,20 @@
 
 #include "database/RecordXml.h"
 
-CPatient::CPatient() : guid(0), node("patient") { WriteGuidNode(); }
+// A new record's node gets room for its identity alone: the folder scan
+// replaces the node by the carried one right away, and a list for many
+// children is a large request each time.
+CPatient::CPatient() : guid(0), node("patient")
+{
+    node.ReserveChildren(1);
+    WriteGuidNode();
+}
 
-CPatient::CPatient(const CGuid& g) : guid(g), node("patient") { WriteGuidNode(); }
+CPatient::CPatient(const CGuid& g) : guid(g), node("patient")
+{
+    node.ReserveChildren(1);
+    WriteGuidNode();
+}
 
 CPatient::CPatient(const CPatient& other) : guid(other.guid), node(other.node) {}
 

@@ -1,6 +1,8 @@
 #include "coretal/XmlTreeNode.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 
 namespace {
 struct SpecCase
@@ -266,4 +268,34 @@ TEST(XmlTreeNodeTreeTest, ClearContentKeepsNameAndAttributes)
     EXPECT_TRUE(n.IsAttributeChild());
     EXPECT_EQ("1", n.AttributeValue("a"));
     EXPECT_EQ("", n.GetValue());
+}
+
+// Room made ahead: the children stay as they were, and appends up to the
+// count keep the list where it is. A node without children gets an empty list.
+TEST(XmlTreeNodeTreeTest, ReserveChildrenMakesRoomAndKeepsTheChildren)
+{
+    const struct {
+        std::size_t children;
+        std::size_t count;
+    } cases[] = {{0, 0}, {0, 1}, {0, 3}, {2, 1}, {2, 2}, {2, 5}, {60, 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.children) + " children, room for " + std::to_string(c.count));
+        CXmlTreeNode node("n");
+        for (std::size_t i = 0; i < c.children; ++i)
+            node.AppendChild("c" + std::to_string(i));
+        node.SetModified(false);
+        node.ReserveChildren(c.count);
+        ASSERT_NE(nullptr, node.GetChildren());
+        EXPECT_FALSE(node.IsModified());
+        ASSERT_EQ(c.children, node.GetChildCount());
+        for (std::size_t i = 0; i < c.children; ++i)
+            EXPECT_EQ("c" + std::to_string(i), (*node.GetChildren())[i]->GetName());
+        EXPECT_GE(node.GetChildren()->capacity(), c.count);
+        const tXmlTreeNodePtr* storage = node.GetChildren()->data();
+        for (std::size_t i = c.children; i < c.count; ++i)
+            node.AppendChild("d" + std::to_string(i));
+        if (c.count > c.children)
+            EXPECT_EQ(storage, node.GetChildren()->data());
+        EXPECT_EQ(std::max(c.children, c.count), node.GetChildCount());
+    }
 }

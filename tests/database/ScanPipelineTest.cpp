@@ -13,6 +13,7 @@
 #include "ScanHelpers.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
+#include "image/XmlChildren.h"
 #include "settings/MainThreadInvoker.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
@@ -219,6 +220,39 @@ TEST(FolderScanPipeline, SeriesMadeAheadEqualsSeriesMadeWithItsStudy)
         EXPECT_EQ(later->GetInfoValue("study_guid"), studyGuid);
         // Both take the block out of the file alike.
         EXPECT_EQ(ahead.Xml->GetXml(), direct.Xml->GetXml());
+    }
+}
+
+// The element the scan adds with room ahead of its writes is the one the
+// general call adds: same place, flags and values, whether the node has such
+// an element already, only a value of that name, or neither; and the room is
+// there.
+TEST(FolderScanPipeline, ElementAddedWithRoomEqualsTheGeneralOne)
+{
+    const char* const cases[] = {
+        "<image><general><Attribute name=\"modality\">intra</Attribute></general></image>",
+        "<image><temp_data><load_damage>x</load_damage></temp_data><general/></image>",
+        "<image><Attribute name=\"temp_data\">1</Attribute></image>",
+        "<image/>",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        auto parse = [&] {
+            tXmlTreeNodePtr xml(new CXmlTreeNode());
+            EXPECT_TRUE(xml->ParseXml(text, true));
+            return xml;
+        };
+        const tXmlTreeNodePtr general = parse();
+        GetOrAddElementChild(GetOrAddElementChild(general, "temp_data"), "file_format")->SetText(".d32");
+        const tXmlTreeNodePtr roomy = parse();
+        AddElementWithRoom(*roomy, "temp_data", 1);
+        std::size_t pos = 0;
+        ASSERT_TRUE(roomy->FindChild("temp_data", false, nullptr, 0, pos));
+        const tXmlTreeNodePtr temp = roomy->GetChildAt(pos);
+        ASSERT_NE(nullptr, temp->GetChildren());
+        EXPECT_GE(temp->GetChildren()->capacity(), temp->GetChildCount() + 1);
+        GetOrAddElementChild(GetOrAddElementChild(roomy, "temp_data"), "file_format")->SetText(".d32");
+        EXPECT_EQ(DumpPipelineXml(roomy), DumpPipelineXml(general));
     }
 }
 
