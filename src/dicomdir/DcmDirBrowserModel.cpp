@@ -80,6 +80,17 @@ bool TDcmDirBrowserModel::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree, const T
     return true;
 }
 
+bool TDcmDirBrowserModel::SetDicomDirRecords(const TDicomDirRecordsPtr& records, const TRQErrorEvent& onError,
+                                             void* sender)
+{
+    Clear();
+    TDirItemList patients;
+    if (!FillPatientList(records, patients, BreakUpSeriesesWithMultipleImages, onError, sender))
+        return false;
+    Patients = patients;
+    return true;
+}
+
 bool TDcmDirBrowserModel::AddPatient(const std::string& xml, const TRQErrorEvent& onError, void* sender)
 {
     TDirItemList patients;
@@ -101,7 +112,7 @@ TDcmDirPatientRow TDcmDirBrowserModel::GetPatientRow(int patient) const
     TDcmDirPatientRow row;
     if (patient < 0 || patient >= static_cast<int>(Patients.size()))
         return row;
-    const std::string& xml = Patients[static_cast<std::size_t>(patient)]->Xml;
+    const std::string& xml = Patients[static_cast<std::size_t>(patient)]->GetXml();
     if (!xml.empty()) {
         std::string data = xml;
         row.Name = GetDefaultDcmDataUtils()->GetPatientNameFromDicomData(data);
@@ -141,10 +152,10 @@ TDcmDirStudyRow TDcmDirBrowserModel::GetStudyRow(int row) const
         result.Modalities += (result.Modalities.empty() ? "" : "/") + modality;
     if (result.Modalities.empty())
         result.Modalities = Translate("N/A");
-    result.Date = DcmDirDisplayDate(FirstRecordValue(study.Xml, {0x00080020, 0x00080023, 0x00080022}));
-    result.Time = DcmDirDisplayTime(FirstRecordValue(study.Xml, {0x00080030, 0x00080033, 0x00080032}));
-    result.Description = Value(study.Xml, TDicomTag(0x0008, 0x1030));
-    result.Physician = Value(study.Xml, TDicomTag(0x0032, 0x1032));
+    result.Date = DcmDirDisplayDate(FirstRecordValue(study.GetXml(), {0x00080020, 0x00080023, 0x00080022}));
+    result.Time = DcmDirDisplayTime(FirstRecordValue(study.GetXml(), {0x00080030, 0x00080033, 0x00080032}));
+    result.Description = Value(study.GetXml(), TDicomTag(0x0008, 0x1030));
+    result.Physician = Value(study.GetXml(), TDicomTag(0x0032, 0x1032));
     return result;
 }
 
@@ -182,9 +193,9 @@ std::vector<std::string> TDcmDirBrowserModel::GetSlotImageRecords() const
     std::vector<std::string> records;
     for (const TDirItemPtr& series : ShownSeries) {
         if (!series->Children.empty())
-            records.push_back(series->Children[series->Children.size() / 2]->Xml);
+            records.push_back(series->Children[series->Children.size() / 2]->GetXml());
         else
-            records.push_back(series->Xml);
+            records.push_back(series->GetXml());
     }
     return records;
 }

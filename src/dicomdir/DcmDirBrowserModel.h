@@ -36,6 +36,9 @@ public:
     bool SetXml(const std::string& xml, const TRQErrorEvent& onError, void* sender = nullptr);
     // SetXml over the data set tree the text would be written from.
     bool SetXmlTree(const CSafePtr<CXmlTreeNode>& tree, const TRQErrorEvent& onError, void* sender = nullptr);
+    // SetXmlTree over the read records the tree would be written from.
+    bool SetDicomDirRecords(const TDicomDirRecordsPtr& records, const TRQErrorEvent& onError,
+                            void* sender = nullptr);
     // Appends one patient; false (nothing added) after an error.
     bool AddPatient(const std::string& xml, const TRQErrorEvent& onError, void* sender = nullptr);
     void Clear();

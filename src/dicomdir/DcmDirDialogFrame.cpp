@@ -174,10 +174,12 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
     DumpProgressCount = 0;
     try {
         std::string errorText;
-        CSafePtr<CXmlTreeNode> tree;
+        // The records as read: the browser is filled from them, and the data
+        // set's XML is written only where inactive records must be removed.
+        TDicomDirRecordsPtr records;
         bool mayHaveInactive = true;
-        const bool ok = LoadDicomDirTree(
-            fileName, tree, errorText,
+        const bool ok = LoadDicomDirRecords(
+            fileName, records, errorText,
             [this](double) {
                 ++DumpProgressCount;
                 if (Form) {
@@ -203,9 +205,9 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
             } else if (!mayHaveInactive) {
                 // A file whose records are all in use is shown as read.
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());
-                Form->SetXmlTree(tree);
+                Form->SetDicomDirRecords(records);
             } else {
-                std::string xml = tree->GetXml(), active;
+                std::string xml = records->MakeXmlTree()->GetXml(), active;
                 if (TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
                     xml = active;
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());

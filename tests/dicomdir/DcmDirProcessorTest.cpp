@@ -18,6 +18,7 @@
 #include "dicomdir/DcmDirFileIds.h"
 #include "dicomdir/DcmDirProcessor.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomdir/DcmDirBrowserModel.h"
 #include "dicomdir/DcmDirTree.h"
 
 using namespace dcmdirtest;
@@ -202,7 +203,7 @@ TEST(DcmDirReading, TreeAndTextOfADicomDirFillTheSameRecordTree)
                                                                                  const TDirItemList& b) {
             ASSERT_EQ(a.size(), b.size());
             for (std::size_t i = 0; i < a.size(); ++i) {
-                EXPECT_EQ(a[i]->Xml, b[i]->Xml);
+                EXPECT_EQ(a[i]->GetXml(), b[i]->GetXml());
                 EXPECT_EQ(a[i]->Modality, b[i]->Modality);
                 same(a[i]->Children, b[i]->Children);
             }
@@ -267,6 +268,96 @@ TEST(DcmDirReading, MissingTooLargeAndDamagedFilesFailCleanly)
     errors.clear();
     EXPECT_FALSE(LoadDicomDirXml(folder / "BIG", xml, errors));
     EXPECT_NE(errors.find("Error when reading file:"), std::string::npos);
+}
+
+// Reading the records without the data set's XML: the same answers, errors,
+// progress calls and browser model as reading the data set tree, for a
+// medium of two patients (one with a CT series), and for files that cannot
+// be read.
+TEST(DcmDirReading, RecordsReadAsTheTreeIsRead)
+{
+    TTempFolder folder;
+    std::string list;
+    for (int i = 0; i < 7; ++i) {
+        TFileSpec spec;
+        spec.PatientId = "P" + std::to_string(i % 2);
+        spec.PatientName = i % 2 ? "Roe^Rick" : "Doe^Jane";
+        spec.SopUid += "." + std::to_string(i + 1);
+        spec.SeriesUid += "." + std::to_string(i % 3);
+        spec.InstanceNumber = std::to_string(i + 1);
+        spec.SeriesDate = "2024010" + std::to_string(1 + i % 3);
+        if (i % 3 == 2) {
+            spec.SopClass = UID_CTImageStorage;
+            spec.Modality = "CT";
+        }
+        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i + 1)), spec));
+        list += (folder / ("IM" + std::to_string(i + 1))) + "\n";
+    }
+    std::string errors;
+    TDcmDirIdCounters counters;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", list, errors, nullptr, counters)) << errors;
+    {
+        std::ofstream junk(folder / "JUNK", std::ios::binary);
+        junk << "not a DICOMDIR";
+    }
+
+    for (const std::string name : {"DICOMDIR", "JUNK", "NONE"}) {
+        const std::string path = folder / name;
+        CSafePtr<CXmlTreeNode> tree;
+        TDicomDirRecordsPtr records;
+        std::string treeErrors, recordErrors;
+        int treeSteps = 0, recordSteps = 0;
+        bool treeInactive = false, recordInactive = false;
+        const bool treeOk =
+            LoadDicomDirTree(path, tree, treeErrors, [&](double) { ++treeSteps; }, &treeInactive);
+        const bool recordsOk =
+            LoadDicomDirRecords(path, records, recordErrors, [&](double) { ++recordSteps; }, &recordInactive);
+        EXPECT_EQ(treeOk, name == "DICOMDIR") << name;
+        EXPECT_EQ(recordsOk, treeOk) << name;
+        EXPECT_EQ(recordErrors, treeErrors) << name;
+        EXPECT_EQ(recordSteps, treeSteps) << name;
+        EXPECT_EQ(recordInactive, treeInactive) << name;
+        EXPECT_EQ(records != nullptr, recordsOk) << name;
+        if (!treeOk)
+            continue;
+        EXPECT_EQ(treeSteps, 2 + 2 + 2 * 3 + 7);
+        EXPECT_EQ(records->MakeXmlTree()->GetXml(), tree->GetXml());
+
+        for (bool breakUp : {false, true}) {
+            TDcmDirBrowserModel fromTree, fromRecords;
+            fromTree.BreakUpSeriesesWithMultipleImages = fromRecords.BreakUpSeriesesWithMultipleImages = breakUp;
+            ASSERT_TRUE(fromTree.SetXmlTree(tree, nullptr));
+            ASSERT_TRUE(fromRecords.SetDicomDirRecords(records, nullptr));
+            ASSERT_EQ(fromTree.Patients.size(), 2u);
+            ASSERT_EQ(fromRecords.Patients.size(), 2u);
+            EXPECT_EQ(fromRecords.GetActiveModalities(), fromTree.GetActiveModalities());
+            for (int p = 0; p < 2; ++p) {
+                EXPECT_EQ(fromRecords.GetPatientRow(p).Name, fromTree.GetPatientRow(p).Name);
+                EXPECT_EQ(fromRecords.GetPatientRow(p).Id, fromTree.GetPatientRow(p).Id);
+                fromTree.FillStudyRows(p);
+                fromRecords.FillStudyRows(p);
+                ASSERT_EQ(fromRecords.StudyRows.size(), fromTree.StudyRows.size());
+                for (int r = 0; r < static_cast<int>(fromTree.StudyRows.size()); ++r) {
+                    EXPECT_EQ(fromRecords.GetStudyRow(r).Modalities, fromTree.GetStudyRow(r).Modalities);
+                    EXPECT_EQ(fromRecords.GetStudyRow(r).Date, fromTree.GetStudyRow(r).Date);
+                    EXPECT_EQ(fromRecords.GetStudyRow(r).Description, fromTree.GetStudyRow(r).Description);
+                }
+                // The slots: the same series in the same (newest first) order.
+                EXPECT_EQ(fromRecords.GetSlotImageRecords(), fromTree.GetSlotImageRecords()) << p << breakUp;
+            }
+            // The second patient's three images are in three series.
+            EXPECT_EQ(fromTree.GetSlotImageRecords().size(), 3u);
+            // A tick of the second patient's first slot and all of the
+            // first patient give the same selection.
+            for (TDcmDirBrowserModel* model : {&fromTree, &fromRecords}) {
+                model->TogglePatient(0);
+                model->FillStudyRows(1);
+                model->ToggleSlot(0);
+            }
+            EXPECT_EQ(fromRecords.GetResultXml(), fromTree.GetResultXml());
+            EXPECT_NE(fromTree.GetResultXml().find("IMAGE"), std::string::npos);
+        }
+    }
 }
 
 TEST(DcmDirFileIds, RefusedIdsAndCaseInsensitiveMatchesInsideTheFolder)

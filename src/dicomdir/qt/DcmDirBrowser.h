@@ -63,6 +63,8 @@ public:
     void SetXml(const std::string& xml);
     // SetXml over the data set tree the text would be written from.
     void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree);
+    // SetXmlTree over the read records the tree would be written from.
+    void SetDicomDirRecords(const TDicomDirRecordsPtr& records);
     bool AddPatient(const std::string& xml);
     void ClearGui();
     std::string GetResultXml() const { return Model.GetResultXml(); }

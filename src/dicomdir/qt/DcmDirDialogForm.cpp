@@ -230,6 +230,12 @@ void TDcmDirDialogForm::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree)
     UpdateModalities();
 }
 
+void TDcmDirDialogForm::SetDicomDirRecords(const TDicomDirRecordsPtr& records)
+{
+    Browser->SetDicomDirRecords(records);
+    UpdateModalities();
+}
+
 bool TDcmDirDialogForm::AddPatientXml(const std::string& xml)
 {
     const bool result = Browser->AddPatient(xml);

@@ -38,6 +38,7 @@ public:
     // ---- IDcmDirForm ----
     void SetXml(const std::string& xml) override;
     void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree) override;
+    void SetDicomDirRecords(const TDicomDirRecordsPtr& records) override;
     void AddPatient(const std::string& xml) override { AddPatientXml(xml); }
     void UpdatePatientCheckBoxes() override;
     std::vector<std::string> GetModalityNames() const override { return ModalityNames; }
