@@ -374,13 +374,23 @@ TEST(DcmDirFileIds, RefusedIdsAndCaseInsensitiveMatchesInsideTheFolder)
     }
     std::filesystem::create_symlink(outer.Path() / "canary", media / "LINK");
 
+    // Links inside the folder, to the file and to its folder.
+    std::filesystem::create_symlink(media / "Images" / "P1" / "Im0001", media / "FILELINK");
+    std::filesystem::create_symlink(media / "Images", media / "DIRLINK");
+
     std::string path;
-    ASSERT_TRUE(ResolveDicomFileId(media.string(), "IMAGES\\P1\\IM0001", path));
-    EXPECT_EQ(path, std::filesystem::canonical(media / "Images" / "P1" / "Im0001").string());
-    EXPECT_TRUE(ResolveDicomFileId(media.string(), "images/p1/im0001 ", path));
+    const std::string target = std::filesystem::canonical(media / "Images" / "P1" / "Im0001").string();
+    // Found without letter case, by exact names, and through links that stay
+    // inside: always the file itself.
+    for (const char* accepted : {"IMAGES\\P1\\IM0001", "images/p1/im0001 ", "Images\\P1\\Im0001", "Images/P1/Im0001",
+                                 "FILELINK", "filelink", "DIRLINK\\P1\\Im0001", "dirlink\\p1\\IM0001"}) {
+        EXPECT_TRUE(ResolveDicomFileId(media.string(), accepted, path)) << accepted;
+        EXPECT_EQ(path, target) << accepted;
+    }
     for (const char* refused :
          {"..\\canary", "IMAGES\\..\\..\\canary", "\\etc\\passwd", "/etc/passwd", "C:\\x", "IMAGES\\\\P1\\IM0001", "",
-          "IMAGES\\.\\P1\\IM0001", "LINK", "IMAGES\\P1", "IMAGES\\P1\\IM0002"}) {
+          "IMAGES\\.\\P1\\IM0001", "LINK", "IMAGES\\P1", "IMAGES\\P1\\IM0002", "Images\\P1", "Images\\P1\\Im0001\\x",
+          "DIRLINK\\P1"}) {
         EXPECT_FALSE(ResolveDicomFileId(media.string(), refused, path)) << refused;
         EXPECT_EQ(path, "") << refused;
     }
