@@ -158,8 +158,14 @@ std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std
             continue;
         if (tag == DCM_PixelData || object->ident() == EVR_SQ)
             return std::string();
-        std::uint8_t vr = 0;
-        return ElementText(static_cast<DcmElement*>(object), DicomItemCharacterSet(item, inheritedCharset), vr);
+        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
+        if (!IsStandardVrCode(vr))
+            vr = EVR_UN;
+        // Only texts of the character set's VRs are decoded by it.
+        const std::string charset = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr))
+                                        ? DicomItemCharacterSet(item, inheritedCharset)
+                                        : std::string();
+        return ElementText(static_cast<DcmElement*>(object), charset, vr);
     }
     return std::string();
 }
