@@ -14,8 +14,11 @@
 //
 // The import uses the same thread on a list of image files.
 //
-// Stop marks the pass unwanted: the series in hand is not reported, and a
-// Start right after it begins a new pass at index 0 of the list then set.
+// Stop marks the pass unwanted: the series in hand is not reported, nor is
+// any report of the pass still queued for the main thread, and a Start right
+// after it begins a new pass at index 0 of the list then set. (The reports
+// of a pass that ended by itself arrive even after a later Start: an owner
+// that sets a new list stops the thread first.)
 // Destruction stops the thread and waits for it while serving the invoker;
 // no report reaches the owner afterwards. Everything the pass throws is
 // caught and reported through OnError on the main thread.
