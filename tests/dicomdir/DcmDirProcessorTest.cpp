@@ -279,18 +279,18 @@ TEST(DcmDirReading, RecordsReadAsTheTreeIsRead)
     TTempFolder folder;
     std::string list;
     for (int i = 0; i < 7; ++i) {
-        TFileSpec spec;
-        spec.PatientId = "P" + std::to_string(i % 2);
-        spec.PatientName = i % 2 ? "Roe^Rick" : "Doe^Jane";
-        spec.SopUid += "." + std::to_string(i + 1);
-        spec.SeriesUid += "." + std::to_string(i % 3);
-        spec.InstanceNumber = std::to_string(i + 1);
-        spec.SeriesDate = "2024010" + std::to_string(1 + i % 3);
+        TFileSpec image;
+        image.PatientId = "P" + std::to_string(i % 2);
+        image.PatientName = i % 2 ? "Roe^Rick" : "Doe^Jane";
+        image.SopUid += "." + std::to_string(i + 1);
+        image.SeriesUid += "." + std::to_string(i % 3);
+        image.InstanceNumber = std::to_string(i + 1);
+        image.SeriesDate = "2024010" + std::to_string(1 + i % 3);
         if (i % 3 == 2) {
-            spec.SopClass = UID_CTImageStorage;
-            spec.Modality = "CT";
+            image.SopClass = UID_CTImageStorage;
+            image.Modality = "CT";
         }
-        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i + 1)), spec));
+        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i + 1)), image));
         list += (folder / ("IM" + std::to_string(i + 1))) + "\n";
     }
     std::string errors;

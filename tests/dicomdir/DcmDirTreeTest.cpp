@@ -281,14 +281,14 @@ TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)
 
 namespace {
 
-struct TRecordSpec {
+struct TRecordValues {
     const char* Type;  // nullptr: an item without a record type
     std::vector<std::pair<DcmTagKey, std::string>> Values;
 };
 
 // A DICOMDIR data set in memory: the records in the Directory Record
 // Sequence in the order given, with the data set's own values.
-TDicomDirRecordsPtr MakeRecords(const std::vector<TRecordSpec>& records,
+TDicomDirRecordsPtr MakeRecords(const std::vector<TRecordValues>& records,
                                 const std::vector<std::pair<DcmTagKey, std::string>>& dataSetValues = {},
                                 bool withSequence = true)
 {
@@ -298,12 +298,12 @@ TDicomDirRecordsPtr MakeRecords(const std::vector<TRecordSpec>& records,
         dataset->putAndInsertString(tag, value.c_str());
     if (withSequence) {
         auto* sequence = new DcmSequenceOfItems(DCM_DirectoryRecordSequence);
-        for (const TRecordSpec& spec : records) {
+        for (const TRecordValues& values : records) {
             auto* item = new DcmItem();
             item->putAndInsertUint16(DCM_RecordInUseFlag, 0xFFFF);
-            if (spec.Type)
-                item->putAndInsertString(DCM_DirectoryRecordType, spec.Type);
-            for (const auto& [tag, value] : spec.Values)
+            if (values.Type)
+                item->putAndInsertString(DCM_DirectoryRecordType, values.Type);
+            for (const auto& [tag, value] : values.Values)
                 item->putAndInsertString(tag, value.c_str());
             sequence->append(item);
         }
@@ -332,17 +332,17 @@ void ExpectSameItems(const TDirItemList& fromTree, const TDirItemList& fromRecor
 TEST(DcmDirTree, RecordsFillTheSameItemsAsTheirDataSetTree)
 {
     const std::string dx = UID_DigitalXRayImageStorageForPresentation;
-    const TRecordSpec patient{"PATIENT", {{DCM_PatientID, "P1"}, {DCM_PatientName, "Doe^Jane"}}};
-    const TRecordSpec study{"STUDY", {{DCM_StudyDate, "20240102"}, {DCM_StudyDescription, "Bitewings"}}};
+    const TRecordValues patient{"PATIENT", {{DCM_PatientID, "P1"}, {DCM_PatientName, "Doe^Jane"}}};
+    const TRecordValues study{"STUDY", {{DCM_StudyDate, "20240102"}, {DCM_StudyDescription, "Bitewings"}}};
     auto series = [](const std::string& modality, const std::string& date) {
-        return TRecordSpec{"SERIES", {{DCM_Modality, modality}, {DCM_SeriesDate, date}}};
+        return TRecordValues{"SERIES", {{DCM_Modality, modality}, {DCM_SeriesDate, date}}};
     };
     auto image = [](const std::string& sopClass, const std::string& file) {
-        return TRecordSpec{"IMAGE", {{DCM_ReferencedSOPClassUIDInFile, sopClass}, {DCM_ReferencedFileID, file}}};
+        return TRecordValues{"IMAGE", {{DCM_ReferencedSOPClassUIDInFile, sopClass}, {DCM_ReferencedFileID, file}}};
     };
     struct TCase {
         const char* Name;
-        std::vector<TRecordSpec> Records;
+        std::vector<TRecordValues> Records;
         std::vector<std::pair<DcmTagKey, std::string>> DataSetValues;
         bool WithSequence = true;
         // Whether both fillings report a fault.
@@ -352,16 +352,16 @@ TEST(DcmDirTree, RecordsFillTheSameItemsAsTheirDataSetTree)
         {"two patients, split and kept series",
          {patient, study, series("DX", "20240102"), image(dx, "A\\1"), image(dx, "A\\2"), image(dx, "A\\3"),
           series("CT", "20240103"), image(kCTImageStorageUid, "B\\1"), image(kCTImageStorageUid, "B\\2"),
-          TRecordSpec{"PATIENT", {{DCM_PatientID, "P2"}}}, study, series("", ""),
-          TRecordSpec{"IMAGE", {{DCM_Modality, "IO"}, {DCM_ReferencedFileID, "C\\1"}}}}},
+          TRecordValues{"PATIENT", {{DCM_PatientID, "P2"}}}, study, series("", ""),
+          TRecordValues{"IMAGE", {{DCM_Modality, "IO"}, {DCM_ReferencedFileID, "C\\1"}}}}},
         {"values as stored: padded modality, empty study, a series without images",
-         {patient, TRecordSpec{"STUDY", {}}, TRecordSpec{"SERIES", {{DCM_Modality, " PX "}}}, image(dx, "D\\1"),
-          series("DX", "20230101"), TRecordSpec{"PRIVATE", {}}, TRecordSpec{nullptr, {{DCM_PatientID, "none"}}}}},
+         {patient, TRecordValues{"STUDY", {}}, TRecordValues{"SERIES", {{DCM_Modality, " PX "}}}, image(dx, "D\\1"),
+          series("DX", "20230101"), TRecordValues{"PRIVATE", {}}, TRecordValues{nullptr, {{DCM_PatientID, "none"}}}}},
         {"texts decoded by the data set's character set",
-         {TRecordSpec{"PATIENT", {{DCM_PatientName, "M\xFCller^J\xF6rg"}}}, study, series("DX", ""), image(dx, "E")},
+         {TRecordValues{"PATIENT", {{DCM_PatientName, "M\xFCller^J\xF6rg"}}}, study, series("DX", ""), image(dx, "E")},
          {{DCM_SpecificCharacterSet, "ISO_IR 100"}}},
         {"a record with a character set of its own",
-         {TRecordSpec{"PATIENT",
+         {TRecordValues{"PATIENT",
                       {{DCM_SpecificCharacterSet, "ISO_IR 100"}, {DCM_PatientName, "\xC5ngstr\xF6m"}}},
           study, series("DX", ""), image(dx, "F")},
          {{DCM_SpecificCharacterSet, "ISO_IR 192"}}},
