@@ -5,6 +5,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomTag.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmLayerXml.h"
 #include "settings/DateTimeConv.h"
 #include "settings/Translator.h"
 
@@ -58,6 +59,17 @@ std::string DcmDirDisplayTime(const std::string& dicomTime)
 std::string DcmDirImageDateText(const std::string& dicomXml)
 {
     return TrimWhiteSpace(DcmDirDisplayDate(TDcmDataUtils::GetDicomSeriesDate(dicomXml)));
+}
+
+bool DcmDirImageDateOfImage(const CXmlTreeNode* imageXml, std::string& date)
+{
+    date.clear();
+    const tXmlTreeNodePtr item = FindDicomLayerItem(imageXml, "dicom_data");
+    if (!item.IsValid())
+        return false;
+    // Read in place: the image's own item, not a parsed copy of its text.
+    date = TrimWhiteSpace(DcmDirDisplayDate(TDcmDataUtils::GetDicomSeriesDate(CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(item)))));
+    return true;
 }
 
 bool TDcmDirBrowserModel::SetXml(const std::string& xml, const TRQErrorEvent& onError, void* sender)

@@ -77,3 +77,6 @@ std::string DcmDirDisplayTime(const std::string& dicomTime);
 std::string FirstRecordValue(const std::string& recordXml, const std::vector<unsigned>& tags);
 // The image date of a thumbnail: series, study, content, acquisition date.
 std::string DcmDirImageDateText(const std::string& dicomXml);
+// The same date read straight from an image's XML (its dicom_data layer);
+// false when the image has no such layer.
+bool DcmDirImageDateOfImage(const CXmlTreeNode* imageXml, std::string& date);

@@ -430,3 +430,52 @@ TEST(DcmDirReading, OffsetsOutsideOrLoopingAreNeverFollowed)
     EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 2u);
     EXPECT_EQ(TDcmDataUtils::CountDicomDirRecords(xml, ddlImage, false), 2);
 }
+
+// A thumbnail's date read in place from the image's XML equals the date read
+// from the text of its dicom_data layer, for every order of fallbacks, padded
+// and blank values, and images without the layer.
+TEST(DcmDirThumbnailDate, ReadInPlaceEqualsReadFromTheLayerText)
+{
+    auto tag = [](const char* element, const char* value) {
+        return std::string("<dicom_tag group=\"0x0008\" element=\"") + element + "\" vr=\"DA\">" + value +
+               "</dicom_tag>";
+    };
+    struct TCase {
+        std::string Item;  // the dicom_item XML; empty for an image without the layer
+        std::string Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"", ""},
+        {"<dicom_item />", ""},
+        {"<dicom_item>" + tag("0x0021", "20240131") + tag("0x0020", "20230101") + "</dicom_item>",
+         DcmDirDisplayDate("20240131")},
+        {"<dicom_item>" + tag("0x0020", "20230101") + tag("0x0021", "  ") + "</dicom_item>",
+         DcmDirDisplayDate("20230101")},
+        {"<dicom_item>" + tag("0x0023", " 20220202 ") + "</dicom_item>", DcmDirDisplayDate("20220202")},
+        {"<dicom_item>" + tag("0x0022", "20210303") + tag("0x0023", "") + "</dicom_item>",
+         DcmDirDisplayDate("20210303")},
+        {"<dicom_item>" + tag("0x0022", "not a date") + "</dicom_item>", "not a date"},
+        {"<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0020\">P-1</dicom_tag></dicom_item>", ""},
+    };
+    TDcmDataUtils& utils = *GetDefaultDcmDataUtils();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Item);
+        CSafePtr<CXmlTreeNode> image(new CXmlTreeNode("image"));
+        if (!c.Item.empty())
+            utils.SetImageDicomData(c.Item, image);
+        std::string text;
+        const bool hasLayer = utils.GetImageDicomData(text, image);
+        EXPECT_EQ(hasLayer, !c.Item.empty());
+        std::string date = "stale";
+        EXPECT_EQ(DcmDirImageDateOfImage(image.Get(), date), hasLayer);
+        EXPECT_EQ(date, hasLayer ? DcmDirImageDateText(text) : std::string());
+        EXPECT_EQ(date, c.Expected);
+        // Reading leaves the image's XML as it was.
+        std::string after;
+        utils.GetImageDicomData(after, image);
+        EXPECT_EQ(after, text);
+    }
+    std::string date = "stale";
+    EXPECT_FALSE(DcmDirImageDateOfImage(nullptr, date));
+    EXPECT_EQ(date, "");
+}

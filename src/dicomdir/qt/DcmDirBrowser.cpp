@@ -503,12 +503,9 @@ bool TDcmDirBrowser::InsertLoadedImage(const CSafePtr<CImage>& image, int slot)
     int index = slot;
     slotList->SetImage(index, image);
     slotList->SetMessage(slot, "");
-    std::string data;
-    if (image->info.Get() && GetDefaultDcmDataUtils()->GetImageDicomData(data, image->info)) {
-        const std::string date = DcmDirImageDateText(data);
-        if (!date.empty())
-            slotList->SetInfoText(slot, date);
-    }
+    std::string date;
+    if (DcmDirImageDateOfImage(image->info.Get(), date) && !date.empty())
+        slotList->SetInfoText(slot, date);
     return true;
 }
 
