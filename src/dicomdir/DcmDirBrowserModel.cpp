@@ -200,15 +200,19 @@ bool TDcmDirBrowserModel::IsSlotSelected(int slot) const
     return ShownSeries[static_cast<std::size_t>(slot)]->Checked;
 }
 
+TDirItemList TDcmDirBrowserModel::GetSlotImageItems() const
+{
+    TDirItemList items;
+    for (const TDirItemPtr& series : ShownSeries)
+        items.push_back(series->Children.empty() ? series : series->Children[series->Children.size() / 2]);
+    return items;
+}
+
 std::vector<std::string> TDcmDirBrowserModel::GetSlotImageRecords() const
 {
     std::vector<std::string> records;
-    for (const TDirItemPtr& series : ShownSeries) {
-        if (!series->Children.empty())
-            records.push_back(series->Children[series->Children.size() / 2]->GetXml());
-        else
-            records.push_back(series->GetXml());
-    }
+    for (const TDirItemPtr& item : GetSlotImageItems())
+        records.push_back(item->GetXml());
     return records;
 }
 

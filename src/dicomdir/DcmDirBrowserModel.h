@@ -58,6 +58,8 @@ public:
     // One image record XML per slot: the series' middle image (count / 2),
     // or the series record itself when it has no image.
     std::vector<std::string> GetSlotImageRecords() const;
+    // The items whose XML GetSlotImageRecords gives, in slot order.
+    TDirItemList GetSlotImageItems() const;
 
     // Presses: the check box of a patient or study row ticks it unless it is
     // ticked, then unticks it; a slot ticks its series unless selected.

@@ -281,8 +281,8 @@ public:
     void OnDcmDirDialogSelectDirClick();
     void OnDcmDirSelectDirChange();
     void OnDcmDirPerformClick();
-    // One image record XML (dicom_item) per thumbnail slot, in slot order.
-    void OnDcmDirStartLoadingImages(const std::vector<std::string>& imageRecords);
+    // One image record per thumbnail slot, in slot order.
+    void OnDcmDirStartLoadingImages(const TDirItemList& imageRecords);
     void OnDcmDirStopLoadingImages() { StopThreads(); }
     void OnDcmDirDialogFormClose();
     // The progress dialog's events.

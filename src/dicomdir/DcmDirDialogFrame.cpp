@@ -480,20 +480,19 @@ void TDcmDirDialog::ClearFileSaverAndThumbLoader()
     ImportLoader->SetFileList({});
 }
 
-void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& imageRecords)
+void TDcmDirDialog::OnDcmDirStartLoadingImages(const TDirItemList& imageRecords)
 {
     if (Mode == dddmImport) {
         const std::string folder = ExtractFilePath(ImportFileName);
         if (!FolderExists(folder))
             return;
         std::vector<std::string> files;
-        for (const std::string& record : imageRecords) {
+        for (const TDirItemPtr& record : imageRecords) {
             std::string path;
             try {
-                TDcmXmlInfo info(record);
                 // Only files inside the DICOMDIR's folder; a refused ID keeps
                 // its line (empty) so that line i stays the file of slot i.
-                ResolveDicomFileId(NativePath(folder), TrimWhiteSpace(info.GetTagValue(TDicomTag(0x0004, 0x1500))), path);
+                ResolveDicomFileId(NativePath(folder), TrimWhiteSpace(record->GetValue(0x0004, 0x1500)), path);
             } catch (...) {
                 path.clear();
             }
@@ -507,8 +506,8 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
     // series GUID), so a series without images never shifts the others.
     std::vector<std::string> slotGuids;
     std::string guids;
-    for (const std::string& record : imageRecords) {
-        slotGuids.push_back(TrimWhiteSpace(ItemGuidOf(record)));
+    for (const TDirItemPtr& record : imageRecords) {
+        slotGuids.push_back(TrimWhiteSpace(ItemGuidOf(record->GetXml())));
         guids += slotGuids.back() + "\n";
     }
     std::map<std::string, TSeriesPtr> byGuid;

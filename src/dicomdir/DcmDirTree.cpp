@@ -14,6 +14,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "settings/DateTimeConv.h"
 #include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomDatasetXml.h"
 
@@ -359,6 +360,13 @@ const std::string& TDirItem::GetXml() const
     return Xml;
 }
 
+std::string TDirItem::GetValue(unsigned group, unsigned element) const
+{
+    if (Record)
+        return Records->RecordValue(*Record, group, element);
+    return RecordValue(Xml, TDicomTag(static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(element)));
+}
+
 void TDirItem::SetXml(std::string xml)
 {
     Xml = std::move(xml);
@@ -473,10 +481,30 @@ struct TSeriesKey {
     std::string time;
 };
 
+// The first of the elements with a value once blanks and line ends are
+// trimmed, as the data utilities read a series' date and time.
+std::string FirstTrimmedValue(const TDirItem& item, std::initializer_list<unsigned> elements)
+{
+    for (unsigned element : elements) {
+        const std::string text = item.GetValue(0x0008, element);
+        const std::size_t begin = text.find_first_not_of(" \t\r\n");
+        if (begin != std::string::npos)
+            return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+    }
+    return std::string();
+}
+
+// TDcmDataUtils::GetDicomSeriesSortKey of the series' XML, read from the
+// record itself.
 TSeriesKey SeriesKey(const TDirItem& series)
 {
     TSeriesKey key;
-    TDcmDataUtils::GetDicomSeriesSortKey(series.GetXml(), key.date, key.time);
+    const std::string date = FirstTrimmedValue(series, {0x0021, 0x0020, 0x0023, 0x0022});
+    const std::string time = FirstTrimmedValue(series, {0x0031, 0x0030, 0x0033, 0x0032});
+    if (date.empty() || !DicomDateToIsoText(date, key.date))
+        key.date.clear();
+    if (time.empty() || !DicomTimeToIsoText(time, key.time))
+        key.time.clear();
     return key;
 }
 

@@ -56,6 +56,10 @@ public:
     // call when the item was filled from a read DICOMDIR). Main thread.
     const std::string& GetXml() const;
     void SetXml(std::string xml);
+    // The value of a top-level element of the record as GetXml holds it,
+    // read from the record when the item was filled from one (no XML is
+    // written for it). Main thread.
+    std::string GetValue(unsigned group, unsigned element) const;
     // The record this item was filled from; its XML is written from it.
     void SetRecord(TDicomDirRecordsPtr records, DcmItem* record);
     // The XML (or the record it is written from) of another item.

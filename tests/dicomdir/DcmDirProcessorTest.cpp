@@ -347,6 +347,26 @@ TEST(DcmDirReading, RecordsReadAsTheTreeIsRead)
             }
             // The second patient's three images are in three series.
             EXPECT_EQ(fromTree.GetSlotImageRecords().size(), 3u);
+            // Every record's values, read from the record or from its XML,
+            // are the values its XML holds.
+            const std::vector<std::pair<unsigned, unsigned>> tags = {
+                {0x0004, 0x1500}, {0x0004, 0x1430}, {0x0008, 0x0020}, {0x0008, 0x0021}, {0x0008, 0x0022},
+                {0x0008, 0x0023}, {0x0008, 0x0030}, {0x0008, 0x0031}, {0x0008, 0x0060}, {0x0010, 0x0010},
+                {0x0010, 0x0020}, {0x0020, 0x000E}, {0x0020, 0x0013}, {0x0008, 0x1030}, {0x7777, 0x0001}};
+            std::function<void(const TDirItemList&)> expectValues = [&](const TDirItemList& items) {
+                for (const TDirItemPtr& item : items) {
+                    TDcmXmlInfo info(item->GetXml());
+                    for (const auto& [group, element] : tags)
+                        EXPECT_EQ(item->GetValue(group, element),
+                                  info.GetTagValue(TDicomTag(static_cast<std::uint16_t>(group),
+                                                             static_cast<std::uint16_t>(element))))
+                            << std::hex << group << "," << element;
+                    expectValues(item->Children);
+                }
+            };
+            expectValues(fromTree.Patients);
+            expectValues(fromRecords.Patients);
+            EXPECT_EQ(fromRecords.GetSlotImageItems().size(), fromRecords.GetSlotImageRecords().size());
             // A tick of the second patient's first slot and all of the
             // first patient give the same selection.
             for (TDcmDirBrowserModel* model : {&fromTree, &fromRecords}) {

@@ -339,7 +339,7 @@ void TDcmDirBrowser::FillImageList()
     // The owner starts reading the images before the slots are built: its
     // thumbnails reach InsertLoadedImage through the event loop, so none
     // arrives before the slots below exist.
-    const std::vector<std::string> records = Model.GetSlotImageRecords();
+    const TDirItemList records = Model.GetSlotImageItems();
     if (!records.empty() && OnStartLoadingImages)
         OnStartLoadingImages(this, records);
     const int height = std::max(20, Frame->ImageScrollBox->viewport()->height() - 2);

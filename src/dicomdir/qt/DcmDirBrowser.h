@@ -97,8 +97,8 @@ public:
 
     bool BreakUpSeriesesWithMultipleImages = false;
     std::function<void(void* sender, TRQError& error)> OnError;
-    // One image record XML per slot, in slot order.
-    std::function<void(TDcmDirBrowser* sender, const std::vector<std::string>& images)> OnStartLoadingImages;
+    // One image record per slot, in slot order.
+    std::function<void(TDcmDirBrowser* sender, const TDirItemList& images)> OnStartLoadingImages;
     std::function<void(TDcmDirBrowser* sender)> OnStopLoadingImages;
 
     TDcmDirBrowserFrame* Frame;

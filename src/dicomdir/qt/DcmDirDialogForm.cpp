@@ -102,7 +102,7 @@ TDcmDirDialogForm::TDcmDirDialogForm(QWidget* parent) : QDialog(parent)
 
     SizeGrip = new TRQSizeGrip(this);
     Browser = new TDcmDirBrowser(Panel);
-    Browser->OnStartLoadingImages = [this](TDcmDirBrowser*, const std::vector<std::string>& images) {
+    Browser->OnStartLoadingImages = [this](TDcmDirBrowser*, const TDirItemList& images) {
         if (OnStartLoadingImages)
             OnStartLoadingImages(this, images);
     };

@@ -85,7 +85,7 @@ public:
     std::function<void(TDcmDirDialogForm* sender)> OnDirChange;
     std::function<void(TDcmDirDialogForm* sender)> OnPerformClick;
     std::function<void(TDcmDirDialogForm* sender)> OnAddPatientsClick;
-    std::function<void(TDcmDirDialogForm* sender, const std::vector<std::string>& images)> OnStartLoadingImages;
+    std::function<void(TDcmDirDialogForm* sender, const TDirItemList& images)> OnStartLoadingImages;
     std::function<void(TDcmDirDialogForm* sender)> OnStopLoadingImages;
     std::function<void(TDcmDirDialogForm* sender, TRQError& error)> OnError;
     std::function<void(TDcmDirDialogForm* sender)> OnClose;
