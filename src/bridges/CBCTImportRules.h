@@ -7,14 +7,13 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
+#include "dicomdir/DcmDirTree.h"  // kCTImageStorageUid
 #include "exchange/ImportTypes.h"
 
 #include <string>
 
 class CImage;
 class TDcmXmlInfo;
-
-inline constexpr const char* kCTImageStorageUid = "1.2.840.10008.5.1.4.1.1.2";
 
 // The slice records of the folder in listing order. False with the message
 // and its details when the folder has too few slices or one cannot be read.

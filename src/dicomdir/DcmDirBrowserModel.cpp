@@ -5,6 +5,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomTag.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmLayerXml.h"
 #include "settings/DateTimeConv.h"
 #include "settings/Translator.h"
 
@@ -60,6 +61,17 @@ std::string DcmDirImageDateText(const std::string& dicomXml)
     return TrimWhiteSpace(DcmDirDisplayDate(TDcmDataUtils::GetDicomSeriesDate(dicomXml)));
 }
 
+bool DcmDirImageDateOfImage(const CXmlTreeNode* imageXml, std::string& date)
+{
+    date.clear();
+    const tXmlTreeNodePtr item = FindDicomLayerItem(imageXml, "dicom_data");
+    if (!item.IsValid())
+        return false;
+    // Read in place: the image's own item, not a parsed copy of its text.
+    date = TrimWhiteSpace(DcmDirDisplayDate(TDcmDataUtils::GetDicomSeriesDate(CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(item)))));
+    return true;
+}
+
 bool TDcmDirBrowserModel::SetXml(const std::string& xml, const TRQErrorEvent& onError, void* sender)
 {
     Clear();
@@ -75,6 +87,17 @@ bool TDcmDirBrowserModel::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree, const T
     Clear();
     TDirItemList patients;
     if (!FillPatientList(tree, patients, BreakUpSeriesesWithMultipleImages, onError, sender))
+        return false;
+    Patients = patients;
+    return true;
+}
+
+bool TDcmDirBrowserModel::SetDicomDirRecords(const TDicomDirRecordsPtr& records, const TRQErrorEvent& onError,
+                                             void* sender)
+{
+    Clear();
+    TDirItemList patients;
+    if (!FillPatientList(records, patients, BreakUpSeriesesWithMultipleImages, onError, sender))
         return false;
     Patients = patients;
     return true;
@@ -101,7 +124,7 @@ TDcmDirPatientRow TDcmDirBrowserModel::GetPatientRow(int patient) const
     TDcmDirPatientRow row;
     if (patient < 0 || patient >= static_cast<int>(Patients.size()))
         return row;
-    const std::string& xml = Patients[static_cast<std::size_t>(patient)]->Xml;
+    const std::string& xml = Patients[static_cast<std::size_t>(patient)]->GetXml();
     if (!xml.empty()) {
         std::string data = xml;
         row.Name = GetDefaultDcmDataUtils()->GetPatientNameFromDicomData(data);
@@ -141,10 +164,10 @@ TDcmDirStudyRow TDcmDirBrowserModel::GetStudyRow(int row) const
         result.Modalities += (result.Modalities.empty() ? "" : "/") + modality;
     if (result.Modalities.empty())
         result.Modalities = Translate("N/A");
-    result.Date = DcmDirDisplayDate(FirstRecordValue(study.Xml, {0x00080020, 0x00080023, 0x00080022}));
-    result.Time = DcmDirDisplayTime(FirstRecordValue(study.Xml, {0x00080030, 0x00080033, 0x00080032}));
-    result.Description = Value(study.Xml, TDicomTag(0x0008, 0x1030));
-    result.Physician = Value(study.Xml, TDicomTag(0x0032, 0x1032));
+    result.Date = DcmDirDisplayDate(FirstRecordValue(study.GetXml(), {0x00080020, 0x00080023, 0x00080022}));
+    result.Time = DcmDirDisplayTime(FirstRecordValue(study.GetXml(), {0x00080030, 0x00080033, 0x00080032}));
+    result.Description = Value(study.GetXml(), TDicomTag(0x0008, 0x1030));
+    result.Physician = Value(study.GetXml(), TDicomTag(0x0032, 0x1032));
     return result;
 }
 
@@ -177,15 +200,19 @@ bool TDcmDirBrowserModel::IsSlotSelected(int slot) const
     return ShownSeries[static_cast<std::size_t>(slot)]->Checked;
 }
 
+TDirItemList TDcmDirBrowserModel::GetSlotImageItems() const
+{
+    TDirItemList items;
+    for (const TDirItemPtr& series : ShownSeries)
+        items.push_back(series->Children.empty() ? series : series->Children[series->Children.size() / 2]);
+    return items;
+}
+
 std::vector<std::string> TDcmDirBrowserModel::GetSlotImageRecords() const
 {
     std::vector<std::string> records;
-    for (const TDirItemPtr& series : ShownSeries) {
-        if (!series->Children.empty())
-            records.push_back(series->Children[series->Children.size() / 2]->Xml);
-        else
-            records.push_back(series->Xml);
-    }
+    for (const TDirItemPtr& item : GetSlotImageItems())
+        records.push_back(item->GetXml());
     return records;
 }
 

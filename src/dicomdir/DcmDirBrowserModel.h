@@ -36,6 +36,9 @@ public:
     bool SetXml(const std::string& xml, const TRQErrorEvent& onError, void* sender = nullptr);
     // SetXml over the data set tree the text would be written from.
     bool SetXmlTree(const CSafePtr<CXmlTreeNode>& tree, const TRQErrorEvent& onError, void* sender = nullptr);
+    // SetXmlTree over the read records the tree would be written from.
+    bool SetDicomDirRecords(const TDicomDirRecordsPtr& records, const TRQErrorEvent& onError,
+                            void* sender = nullptr);
     // Appends one patient; false (nothing added) after an error.
     bool AddPatient(const std::string& xml, const TRQErrorEvent& onError, void* sender = nullptr);
     void Clear();
@@ -55,6 +58,8 @@ public:
     // One image record XML per slot: the series' middle image (count / 2),
     // or the series record itself when it has no image.
     std::vector<std::string> GetSlotImageRecords() const;
+    // The items whose XML GetSlotImageRecords gives, in slot order.
+    TDirItemList GetSlotImageItems() const;
 
     // Presses: the check box of a patient or study row ticks it unless it is
     // ticked, then unticks it; a slot ticks its series unless selected.
@@ -74,3 +79,6 @@ std::string DcmDirDisplayTime(const std::string& dicomTime);
 std::string FirstRecordValue(const std::string& recordXml, const std::vector<unsigned>& tags);
 // The image date of a thumbnail: series, study, content, acquisition date.
 std::string DcmDirImageDateText(const std::string& dicomXml);
+// The same date read straight from an image's XML (its dicom_data layer);
+// false when the image has no such layer.
+bool DcmDirImageDateOfImage(const CXmlTreeNode* imageXml, std::string& date);

@@ -18,6 +18,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicomconv/DcmImageTask.h"
 #include "dicomdir/DcmDirEntries.h"
+#include "dicomdir/DcmDirTree.h"
 #include "settings/IniWrapper.h"
 #include "settings/RQError.h"
 
@@ -78,6 +79,12 @@ public:
     // The data set tree of a read DICOMDIR; a form may show it without its
     // text.
     virtual void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree) { SetXml(tree.IsValid() ? tree->GetXml() : ""); }
+    // The records of a read DICOMDIR whose records are all in use; a form
+    // may fill its browser from them without their data set tree.
+    virtual void SetDicomDirRecords(const TDicomDirRecordsPtr& records)
+    {
+        SetXmlTree(records ? records->MakeXmlTree() : CSafePtr<CXmlTreeNode>());
+    }
     virtual void AddPatient(const std::string& xml) = 0;
     virtual void UpdatePatientCheckBoxes() = 0;
     virtual std::vector<std::string> GetModalityNames() const = 0;
@@ -274,8 +281,8 @@ public:
     void OnDcmDirDialogSelectDirClick();
     void OnDcmDirSelectDirChange();
     void OnDcmDirPerformClick();
-    // One image record XML (dicom_item) per thumbnail slot, in slot order.
-    void OnDcmDirStartLoadingImages(const std::vector<std::string>& imageRecords);
+    // One image record per thumbnail slot, in slot order.
+    void OnDcmDirStartLoadingImages(const TDirItemList& imageRecords);
     void OnDcmDirStopLoadingImages() { StopThreads(); }
     void OnDcmDirDialogFormClose();
     // The progress dialog's events.

@@ -174,10 +174,12 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
     DumpProgressCount = 0;
     try {
         std::string errorText;
-        CSafePtr<CXmlTreeNode> tree;
+        // The records as read: the browser is filled from them, and the data
+        // set's XML is written only where inactive records must be removed.
+        TDicomDirRecordsPtr records;
         bool mayHaveInactive = true;
-        const bool ok = LoadDicomDirTree(
-            fileName, tree, errorText,
+        const bool ok = LoadDicomDirRecords(
+            fileName, records, errorText,
             [this](double) {
                 ++DumpProgressCount;
                 if (Form) {
@@ -203,9 +205,9 @@ void TDcmDirDialog::LoadDicomDir(const std::string& fileName)
             } else if (!mayHaveInactive) {
                 // A file whose records are all in use is shown as read.
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());
-                Form->SetXmlTree(tree);
+                Form->SetDicomDirRecords(records);
             } else {
-                std::string xml = tree->GetXml(), active;
+                std::string xml = records->MakeXmlTree()->GetXml(), active;
                 if (TDcmDataUtils::RemoveInactiveDicomDirRecords(xml, active))
                     xml = active;
                 Form->SetReadingHintPosition(Form->GetReadingHintMax());
@@ -478,20 +480,19 @@ void TDcmDirDialog::ClearFileSaverAndThumbLoader()
     ImportLoader->SetFileList({});
 }
 
-void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& imageRecords)
+void TDcmDirDialog::OnDcmDirStartLoadingImages(const TDirItemList& imageRecords)
 {
     if (Mode == dddmImport) {
         const std::string folder = ExtractFilePath(ImportFileName);
         if (!FolderExists(folder))
             return;
         std::vector<std::string> files;
-        for (const std::string& record : imageRecords) {
+        for (const TDirItemPtr& record : imageRecords) {
             std::string path;
             try {
-                TDcmXmlInfo info(record);
                 // Only files inside the DICOMDIR's folder; a refused ID keeps
                 // its line (empty) so that line i stays the file of slot i.
-                ResolveDicomFileId(NativePath(folder), TrimWhiteSpace(info.GetTagValue(TDicomTag(0x0004, 0x1500))), path);
+                ResolveDicomFileId(NativePath(folder), TrimWhiteSpace(record->GetValue(0x0004, 0x1500)), path);
             } catch (...) {
                 path.clear();
             }
@@ -505,8 +506,8 @@ void TDcmDirDialog::OnDcmDirStartLoadingImages(const std::vector<std::string>& i
     // series GUID), so a series without images never shifts the others.
     std::vector<std::string> slotGuids;
     std::string guids;
-    for (const std::string& record : imageRecords) {
-        slotGuids.push_back(TrimWhiteSpace(ItemGuidOf(record)));
+    for (const TDirItemPtr& record : imageRecords) {
+        slotGuids.push_back(TrimWhiteSpace(ItemGuidOf(record->GetXml())));
         guids += slotGuids.back() + "\n";
     }
     std::map<std::string, TSeriesPtr> byGuid;

@@ -16,13 +16,18 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 }
 
 // The entry of folder whose name equals the component, exactly first, then
-// without letter case (the first in name order).
-bool FindEntry(const fs::path& folder, const std::string& component, fs::path& found)
+// without letter case (the first in name order). exactType: the entry's own
+// type (a link is not followed) when it was found by its exact name, else
+// fs::file_type::unknown.
+bool FindEntry(const fs::path& folder, const std::string& component, fs::path& found, fs::file_type& exactType)
 {
     std::error_code ec;
     fs::path exact = folder / component;
-    if (fs::exists(fs::symlink_status(exact, ec))) {
+    exactType = fs::file_type::unknown;
+    const fs::file_status status = fs::symlink_status(exact, ec);
+    if (fs::exists(status)) {
         found = exact;
+        exactType = status.type();
         return true;
     }
     std::string best;
@@ -75,15 +80,27 @@ bool ResolveDicomFileId(const std::string& folder, const std::string& fileId, st
     if (ec)
         return false;
     fs::path current = base;
+    // Whether every component was found by its exact name and is no link:
+    // the path below the canonical folder is then canonical itself.
+    bool plain = true;
+    fs::file_type type = fs::file_type::unknown;
     for (int i = 0; i < count; ++i) {
         fs::path next;
-        if (!FindEntry(current, components[i], next))
+        if (!FindEntry(current, components[i], next, type))
             return false;
+        plain = plain && type != fs::file_type::unknown && type != fs::file_type::symlink;
         current = next;
     }
-    const fs::path real = fs::canonical(current, ec);
-    if (ec || !fs::is_regular_file(real, ec))
-        return false;
+    fs::path real;
+    if (plain) {
+        real = current;
+        if (type != fs::file_type::regular)
+            return false;
+    } else {
+        real = fs::canonical(current, ec);
+        if (ec || !fs::is_regular_file(real, ec))
+            return false;
+    }
     // The file (after links) must lie inside the folder.
     const fs::path relative = real.lexically_relative(base);
     if (relative.empty() || *relative.begin() == "..")

@@ -261,6 +261,62 @@ void LoadProgressStep()
 
 }  // namespace
 
+namespace {
+
+// Reads the file and puts its records in document order; errorText as
+// LoadDicomDirXml gives it.
+std::unique_ptr<DcmFileFormat> ReadDicomDirFile(const std::string& fileName, std::string& errorText)
+{
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        errorText = Translate("Error: data dictionary is not loaded");
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(fileName, ec)) {
+        errorText = Translate("File doesn't exists:") + " " + fileName;
+        return nullptr;
+    }
+    // A DICOMDIR is a small index; a huge file is refused before it is read.
+    if (fs::file_size(fileName, ec) > kMaxDicomDirFileSize || ec) {
+        errorText = Translate("Error when reading file:") + " " + fileName;
+        return nullptr;
+    }
+    auto file = std::make_unique<DcmFileFormat>();
+    EnsureDictionaryVrForUnknownElements();
+    OFCondition cond = file->loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+    if (cond.bad()) {
+        errorText = Translate("Error when reading file:") + " " + fileName;
+        return nullptr;
+    }
+    file->loadAllDataIntoMemory();
+    // Records stored out of document order are put in it by their links;
+    // where the links are unusable the stored order stands.
+    std::string linkFault;
+    if (!OrderDirectoryRecordsByLinks(*file->getDataset(), fs::file_size(fileName, ec), &linkFault))
+        TraceDicomDirLinks(fileName, linkFault);
+    return file;
+}
+
+// Calls progress once per sequence item at every depth, in the order (and
+// as often) as the conversion into the data set tree does.
+void StepPerSequenceItem(DcmItem& item, const std::function<void(double)>& progress, double& count)
+{
+    for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+        if (object->ident() != EVR_SQ || object->getTag() == DCM_PixelData)
+            continue;
+        auto* sequence = static_cast<DcmSequenceOfItems*>(object);
+        for (DcmObject* child = sequence->nextInContainer(nullptr); child; child = sequence->nextInContainer(child)) {
+            try {
+                progress(++count);
+            } catch (...) {
+            }
+            StepPerSequenceItem(*static_cast<DcmItem*>(child), progress, count);
+        }
+    }
+}
+
+}  // namespace
+
 bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree, std::string& errorText,
                       const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
 {
@@ -275,41 +331,42 @@ bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree,
     } clear;
     tree = CSafePtr<CXmlTreeNode>();
     try {
-        if (!dcmDataDict.isDictionaryLoaded()) {
-            errorText = Translate("Error: data dictionary is not loaded");
+        std::unique_ptr<DcmFileFormat> file = ReadDicomDirFile(fileName, errorText);
+        if (!file)
             return false;
-        }
-        std::error_code ec;
-        if (!fs::is_regular_file(fileName, ec)) {
-            errorText = Translate("File doesn't exists:") + " " + fileName;
-            return false;
-        }
-        // A DICOMDIR is a small index; a huge file is refused before it is read.
-        if (fs::file_size(fileName, ec) > kMaxDicomDirFileSize || ec) {
-            errorText = Translate("Error when reading file:") + " " + fileName;
-            return false;
-        }
-        DcmFileFormat file;
-        EnsureDictionaryVrForUnknownElements();
-        OFCondition cond =
-            file.loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
-        if (cond.bad()) {
-            errorText = Translate("Error when reading file:") + " " + fileName;
-            return false;
-        }
-        file.loadAllDataIntoMemory();
-        // Records stored out of document order are put in it by their links;
-        // where the links are unusable the stored order stands.
-        std::string linkFault;
-        if (!OrderDirectoryRecordsByLinks(*file.getDataset(), fs::file_size(fileName, ec), &linkFault))
-            TraceDicomDirLinks(fileName, linkFault);
-        if (!DatasetToDicomXmlTree(file.getDataset(), &LoadProgressStep, tree) && !tree.IsValid())
+        if (!DatasetToDicomXmlTree(file->getDataset(), &LoadProgressStep, tree) && !tree.IsValid())
             tree = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("dicom_item"));
         if (mayHaveInactiveRecords)
-            *mayHaveInactiveRecords = MayHaveInactiveRecords(*file.getDataset());
+            *mayHaveInactiveRecords = MayHaveInactiveRecords(*file->getDataset());
         return true;
     } catch (...) {
         tree = CSafePtr<CXmlTreeNode>();
+        if (errorText.empty())
+            errorText = Translate("Error when reading file:") + " " + fileName;
+        return false;
+    }
+}
+
+bool LoadDicomDirRecords(const std::string& fileName, TDicomDirRecordsPtr& records, std::string& errorText,
+                         const std::function<void(double)>& progress, bool* mayHaveInactiveRecords)
+{
+    if (mayHaveInactiveRecords)
+        *mayHaveInactiveRecords = true;
+    records.reset();
+    try {
+        std::unique_ptr<DcmFileFormat> file = ReadDicomDirFile(fileName, errorText);
+        if (!file)
+            return false;
+        if (progress) {
+            double count = 0;
+            StepPerSequenceItem(*file->getDataset(), progress, count);
+        }
+        if (mayHaveInactiveRecords)
+            *mayHaveInactiveRecords = MayHaveInactiveRecords(*file->getDataset());
+        records = std::make_shared<const TDicomDirRecords>(std::move(file));
+        return true;
+    } catch (...) {
+        records.reset();
         if (errorText.empty())
             errorText = Translate("Error when reading file:") + " " + fileName;
         return false;

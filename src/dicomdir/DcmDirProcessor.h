@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "coretal/XmlTreeNode.h"
+#include "dicomdir/DcmDirTree.h"
 #include "dicomdir/DcmDirWriter.h"
 #include "settings/MainThreadInvoker.h"
 
@@ -95,6 +96,13 @@ private:
 // removing the inactive records would keep every record.
 bool LoadDicomDirXml(const std::string& fileName, std::string& xml, std::string& errorText,
                      const std::function<void(double)>& progress = nullptr, bool* mayHaveInactiveRecords = nullptr);
+
+// LoadDicomDirXml's DICOMDIR as read, its records in document order, for
+// FillPatientList without the data set's XML. progress is called as often as
+// LoadDicomDirXml calls it.
+bool LoadDicomDirRecords(const std::string& fileName, TDicomDirRecordsPtr& records, std::string& errorText,
+                         const std::function<void(double)>& progress = nullptr,
+                         bool* mayHaveInactiveRecords = nullptr);
 
 // LoadDicomDirXml's data set as the tree its text is written from.
 bool LoadDicomDirTree(const std::string& fileName, CSafePtr<CXmlTreeNode>& tree, std::string& errorText,

@@ -6,9 +6,17 @@
 #include <cctype>
 #include <functional>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "settings/DateTimeConv.h"
+#include "image/dicom/DicomCharacterSet.h"
+#include "image/dicom/DicomDatasetXml.h"
 
 namespace {
 
@@ -105,7 +113,7 @@ void SetModality(TDirItem& item, const std::string& value)
 TDirItemPtr NewItem(const std::string& xml)
 {
     TDirItemPtr item(new TDirItem());
-    item->Xml = xml;
+    item->SetXml(xml);
     item->Checked = ReadCheckedAttribute(xml);
     item->Archived = ReadArchivedAttribute(xml);
     return item;
@@ -121,7 +129,7 @@ std::string RecordValue(const std::string& recordXml, TDicomTag tag)
 // The record's modality, read from its XML unless the filling has read it.
 std::string ModalityOf(const TDirItem& item)
 {
-    return item.ModalityRead ? item.Modality : TrimWhiteSpace(RecordValue(item.Xml, kModality));
+    return item.ModalityRead ? item.Modality : TrimWhiteSpace(RecordValue(item.GetXml(), kModality));
 }
 
 struct TFillState {
@@ -137,7 +145,8 @@ void FinishSeries(TFillState& state, bool breakUp)
     if (!state.series.Get() || state.series->Children.empty())
         return;
     if (breakUp) {
-        std::string sopClass = TrimWhiteSpace(RecordValue(state.series->Children.front()->Xml, kReferencedSopClassInFile));
+        std::string sopClass =
+            TrimWhiteSpace(RecordValue(state.series->Children.front()->GetXml(), kReferencedSopClassInFile));
         if (sopClass != kCTImageStorageUid)
             return;
     }
@@ -154,11 +163,70 @@ bool ReadArchivedAttribute(const std::string& recordXml) { return ReadFlagAttrib
 
 namespace {
 
+// The records of a data set tree in document order.
+class TXmlRecordCursor {
+public:
+    explicit TXmlRecordCursor(TDcmXmlInfo& info) : Info(info) {}
+    bool Open() { return Info.OpenSequence(false, kDirectoryRecordSequence); }
+    bool Next(bool first) { return Info.OpenNextItem(!first); }
+    std::string Value(TDicomTag tag) const { return Info.GetTagValue(tag); }
+    TDirItemPtr MakeItem() const { return NewItem(Info.GetCurrentItemXml()); }
+    // A copy of an item (the records of a split series).
+    static TDirItemPtr CopyItem(const TDirItem& item) { return NewItem(item.GetXml()); }
+    void Close() { Info.CloseItem(); }
+
+private:
+    TDcmXmlInfo& Info;
+};
+
+// The read records themselves, in document order; the items write their XML
+// when asked for it. A record's XML holds no Checked or Archived attribute,
+// so its item starts unchecked and not archived.
+class TDcmRecordCursor {
+public:
+    explicit TDcmRecordCursor(const TDicomDirRecordsPtr& records) : Records(records) {}
+    bool Open()
+    {
+        DcmDataset* dataset = Records->File().getDataset();
+        return dataset && dataset->findAndGetSequence(DCM_DirectoryRecordSequence, Sequence).good() && Sequence;
+    }
+    bool Next(bool first)
+    {
+        DcmObject* next = Sequence->nextInContainer(first ? nullptr : Current);
+        Current = next;
+        Record = dynamic_cast<DcmItem*>(next);
+        // Anything but an item ends the walk as the tree's walk would end
+        // at a node that is no dicom_item.
+        return Record != nullptr;
+    }
+    std::string Value(TDicomTag tag) const { return Records->RecordValue(*Record, tag.group, tag.element); }
+    TDirItemPtr MakeItem() const
+    {
+        TDirItemPtr item(new TDirItem());
+        item->SetRecord(Records, Record);
+        return item;
+    }
+    static TDirItemPtr CopyItem(const TDirItem& item)
+    {
+        TDirItemPtr copy(new TDirItem());
+        copy->ShareRecordOf(item);
+        return copy;
+    }
+    void Close() {}
+
+private:
+    TDicomDirRecordsPtr Records;
+    DcmSequenceOfItems* Sequence = nullptr;
+    DcmObject* Current = nullptr;
+    DcmItem* Record = nullptr;
+};
+
 // xmlText gives the whole text for the report of a fault.
-bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& xmlText, TDirItemList& patients,
+template <class TCursor>
+bool FillPatientListFrom(TCursor& info, const std::function<std::string()>& xmlText, TDirItemList& patients,
                          bool breakUp, const TRQErrorEvent& onError, void* sender)
 {
-    if (!info.OpenSequence(false, kDirectoryRecordSequence)) {
+    if (!info.Open()) {
         TRQError error("Couldn't find directory record sequence.", 2, "uDcmDirBrowser", "FillPatientList", "", false);
         if (onError)
             onError(sender, error);
@@ -166,11 +234,11 @@ bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& 
     }
     TFillState state;
     try {
-        for (bool first = true; info.OpenNextItem(!first); first = false) {
-            const std::string type = TrimWhiteSpace(info.GetTagValue(kDirectoryRecordType));
+        for (bool first = true; info.Next(first); first = false) {
+            const std::string type = TrimWhiteSpace(info.Value(kDirectoryRecordType));
             if (type == "PATIENT") {
                 FinishSeries(state, breakUp);
-                state.patient = NewItem(info.GetCurrentItemXml());
+                state.patient = info.MakeItem();
                 patients.push_back(state.patient);
                 // A new patient has no study yet: a SERIES that follows
                 // without its STUDY must not land in the former patient's.
@@ -180,23 +248,23 @@ bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& 
                 FinishSeries(state, breakUp);
                 if (!state.patient.Get())
                     throw EErroneousXml();
-                state.study = NewItem(info.GetCurrentItemXml());
+                state.study = info.MakeItem();
                 AddChildItem(*state.patient, state.study);
             } else if (type == "SERIES") {
                 FinishSeries(state, breakUp);
                 if (!state.study.Get())
                     throw EErroneousXml();
-                state.series = NewItem(info.GetCurrentItemXml());
-                SetModality(*state.series, info.GetTagValue(kModality));
+                state.series = info.MakeItem();
+                SetModality(*state.series, info.Value(kModality));
             } else if (type == "IMAGE") {
                 if (!state.series.Get())
                     throw EErroneousXml();
-                TDirItemPtr image = NewItem(info.GetCurrentItemXml());
-                SetModality(*image, info.GetTagValue(kModality));
-                if (breakUp && info.GetTagValue(kReferencedSopClassInFile) != kCTImageStorageUid) {
+                TDirItemPtr image = info.MakeItem();
+                SetModality(*image, info.Value(kModality));
+                if (breakUp && info.Value(kReferencedSopClassInFile) != kCTImageStorageUid) {
                     if (!state.study.Get())
                         throw EErroneousXml();
-                    TDirItemPtr copy = NewItem(state.series->Xml);
+                    TDirItemPtr copy = TCursor::CopyItem(*state.series);
                     SetModality(*copy, state.series->Modality);
                     AddChildItem(*state.study, copy);
                     AddChildItem(*copy, image);
@@ -204,7 +272,7 @@ bool FillPatientListFrom(TDcmXmlInfo& info, const std::function<std::string()>& 
                     AddChildItem(*state.series, image);
                 }
             }
-            info.CloseItem();
+            info.Close();
         }
         FinishSeries(state, breakUp);
         return true;
@@ -222,14 +290,105 @@ bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakU
                      void* sender)
 {
     TDcmXmlInfo info(xml);
-    return FillPatientListFrom(info, [&xml] { return xml; }, patients, breakUp, onError, sender);
+    TXmlRecordCursor cursor(info);
+    return FillPatientListFrom(cursor, [&xml] { return xml; }, patients, breakUp, onError, sender);
 }
 
 bool FillPatientList(const CSafePtr<CXmlTreeNode>& tree, TDirItemList& patients, bool breakUp,
                      const TRQErrorEvent& onError, void* sender)
 {
     TDcmXmlInfo info(tree);
-    return FillPatientListFrom(info, [&info] { return info.GetXml(); }, patients, breakUp, onError, sender);
+    TXmlRecordCursor cursor(info);
+    return FillPatientListFrom(cursor, [&info] { return info.GetXml(); }, patients, breakUp, onError, sender);
+}
+
+bool FillPatientList(const TDicomDirRecordsPtr& records, TDirItemList& patients, bool breakUp,
+                     const TRQErrorEvent& onError, void* sender)
+{
+    if (!records) {
+        TRQError error("Couldn't find directory record sequence.", 2, "uDcmDirBrowser", "FillPatientList", "", false);
+        if (onError)
+            onError(sender, error);
+        return false;
+    }
+    TDcmRecordCursor cursor(records);
+    // The report of a fault carries the data set's text, as over its tree.
+    return FillPatientListFrom(
+        cursor, [&records] { return TDcmXmlInfo(records->MakeXmlTree()).GetXml(); }, patients, breakUp, onError,
+        sender);
+}
+
+// ---- The read records ----
+
+TDicomDirRecords::TDicomDirRecords(std::unique_ptr<DcmFileFormat> file) : FileFormat(std::move(file))
+{
+    if (FileFormat && FileFormat->getDataset())
+        Charset = DicomItemCharacterSet(*FileFormat->getDataset(), std::string());
+}
+
+TDicomDirRecords::~TDicomDirRecords() = default;
+
+CSafePtr<CXmlTreeNode> TDicomDirRecords::MakeXmlTree() const
+{
+    CSafePtr<CXmlTreeNode> tree;
+    if (!DatasetToDicomXmlTree(FileFormat->getDataset(), nullptr, tree) && !tree.IsValid())
+        tree = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("dicom_item"));
+    return tree;
+}
+
+std::string TDicomDirRecords::RecordXml(DcmItem& record) const
+{
+    CSafePtr<CXmlTreeNode> node;
+    SequenceItemToDicomXmlTree(&record, Charset, node);
+    return node->GetXml();
+}
+
+std::string TDicomDirRecords::RecordValue(DcmItem& record, unsigned group, unsigned element) const
+{
+    return SequenceItemValueText(record, DcmTagKey(static_cast<Uint16>(group), static_cast<Uint16>(element)),
+                                 Charset);
+}
+
+// ---- TDirItem ----
+
+const std::string& TDirItem::GetXml() const
+{
+    if (!XmlWritten) {
+        Xml = Records->RecordXml(*Record);
+        XmlWritten = true;
+    }
+    return Xml;
+}
+
+std::string TDirItem::GetValue(unsigned group, unsigned element) const
+{
+    if (Record)
+        return Records->RecordValue(*Record, group, element);
+    return RecordValue(Xml, TDicomTag(static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(element)));
+}
+
+void TDirItem::SetXml(std::string xml)
+{
+    Xml = std::move(xml);
+    XmlWritten = true;
+    Records.reset();
+    Record = nullptr;
+}
+
+void TDirItem::SetRecord(TDicomDirRecordsPtr records, DcmItem* record)
+{
+    Xml.clear();
+    Records = std::move(records);
+    Record = Records ? record : nullptr;
+    XmlWritten = Record == nullptr;
+}
+
+void TDirItem::ShareRecordOf(const TDirItem& item)
+{
+    Xml = item.Xml;
+    XmlWritten = item.XmlWritten;
+    Records = item.Records;
+    Record = item.Record;
 }
 
 void AddChildItem(TDirItem& parent, const TDirItemPtr& child)
@@ -286,7 +445,7 @@ std::string GetCheckedItemXml(const TDirItem& item)
 {
     if (!item.Checked && !HasCheckedDescendant(item))
         return std::string();
-    std::string text = item.Xml;
+    std::string text = item.GetXml();
     for (const TDirItemPtr& child : item.Children)
         text += GetCheckedItemXml(*child);
     return text;
@@ -322,10 +481,30 @@ struct TSeriesKey {
     std::string time;
 };
 
+// The first of the elements with a value once blanks and line ends are
+// trimmed, as the data utilities read a series' date and time.
+std::string FirstTrimmedValue(const TDirItem& item, std::initializer_list<unsigned> elements)
+{
+    for (unsigned element : elements) {
+        const std::string text = item.GetValue(0x0008, element);
+        const std::size_t begin = text.find_first_not_of(" \t\r\n");
+        if (begin != std::string::npos)
+            return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+    }
+    return std::string();
+}
+
+// TDcmDataUtils::GetDicomSeriesSortKey of the series' XML, read from the
+// record itself.
 TSeriesKey SeriesKey(const TDirItem& series)
 {
     TSeriesKey key;
-    TDcmDataUtils::GetDicomSeriesSortKey(series.Xml, key.date, key.time);
+    const std::string date = FirstTrimmedValue(series, {0x0021, 0x0020, 0x0023, 0x0022});
+    const std::string time = FirstTrimmedValue(series, {0x0031, 0x0030, 0x0033, 0x0032});
+    if (date.empty() || !DicomDateToIsoText(date, key.date))
+        key.date.clear();
+    if (time.empty() || !DicomTimeToIsoText(time, key.time))
+        key.time.clear();
     return key;
 }
 

@@ -6,6 +6,7 @@
 // check rules, the result XML of the checked records, the modalities of a
 // study and the order of series.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,36 @@
 #include "settings/RQError.h"
 
 class CXmlTreeNode;
+class DcmFileFormat;
+class DcmItem;
 class TDirItem;
 using TDirItemPtr = CSafePtr<TDirItem>;
 using TDirItemList = std::vector<TDirItemPtr>;
+
+// A read DICOMDIR whose records are kept as read (in document order): the
+// record tree is filled from them without the data set's XML, and a
+// record's XML is written when it is first asked for.
+class TDicomDirRecords {
+public:
+    explicit TDicomDirRecords(std::unique_ptr<DcmFileFormat> file);
+    ~TDicomDirRecords();
+    TDicomDirRecords(const TDicomDirRecords&) = delete;
+    TDicomDirRecords& operator=(const TDicomDirRecords&) = delete;
+    DcmFileFormat& File() const { return *FileFormat; }
+    // The Specific Character Set the data set hands down to its records.
+    const std::string& InheritedCharset() const { return Charset; }
+    // The data set tree (LoadDicomDirTree's tree), written anew at each call.
+    CSafePtr<CXmlTreeNode> MakeXmlTree() const;
+    // The record's dicom_item XML as the data set tree holds it.
+    std::string RecordXml(DcmItem& record) const;
+    // A value of the record as the data set tree holds it.
+    std::string RecordValue(DcmItem& record, unsigned group, unsigned element) const;
+
+private:
+    std::unique_ptr<DcmFileFormat> FileFormat;
+    std::string Charset;
+};
+using TDicomDirRecordsPtr = std::shared_ptr<const TDicomDirRecords>;
 
 class TDirItem {
 public:
@@ -24,13 +52,29 @@ public:
     // The record above; not owning (null for a patient).
     TDirItem* Parent = nullptr;
     TDirItemList Children;
-    // The record's dicom_item XML as read.
-    std::string Xml;
+    // The record's dicom_item XML as read (written from Record at the first
+    // call when the item was filled from a read DICOMDIR). Main thread.
+    const std::string& GetXml() const;
+    void SetXml(std::string xml);
+    // The value of a top-level element of the record as GetXml holds it,
+    // read from the record when the item was filled from one (no XML is
+    // written for it). Main thread.
+    std::string GetValue(unsigned group, unsigned element) const;
+    // The record this item was filled from; its XML is written from it.
+    void SetRecord(TDicomDirRecordsPtr records, DcmItem* record);
+    // The XML (or the record it is written from) of another item.
+    void ShareRecordOf(const TDirItem& item);
     // The Modality (0008,0060) of Xml, trimmed, when ModalityRead: the
     // tree's filling sets it while it reads the record; otherwise it is read
     // from Xml when asked for.
     bool ModalityRead = false;
     std::string Modality;
+
+private:
+    mutable std::string Xml;
+    mutable bool XmlWritten = true;
+    TDicomDirRecordsPtr Records;
+    DcmItem* Record = nullptr;
 };
 
 inline constexpr const char* kCTImageStorageUid = "1.2.840.10008.5.1.4.1.1.2";
@@ -43,6 +87,10 @@ bool FillPatientList(const std::string& xml, TDirItemList& patients, bool breakU
                      void* sender = nullptr);
 // The same over the data set tree itself (walked, not changed).
 bool FillPatientList(const CSafePtr<CXmlTreeNode>& tree, TDirItemList& patients, bool breakUp,
+                     const TRQErrorEvent& onError, void* sender = nullptr);
+// The same over the read records themselves: the same items, values and
+// reports as over their data set tree, without writing the tree.
+bool FillPatientList(const TDicomDirRecordsPtr& records, TDirItemList& patients, bool breakUp,
                      const TRQErrorEvent& onError, void* sender = nullptr);
 
 // The record attributes Checked and Archived: a decimal integer above 0.

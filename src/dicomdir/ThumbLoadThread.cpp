@@ -33,6 +33,8 @@ TThumbLoadThread::TThumbLoadThread(std::shared_ptr<IRQMainThreadInvoker> invoker
 TThumbLoadThread::~TThumbLoadThread()
 {
     Stop();
+    // Reports still queued for the main thread find the thread gone.
+    *Alive = false;
     {
         std::lock_guard<std::mutex> guard(Lock);
         Terminated = true;
@@ -185,9 +187,15 @@ void TThumbLoadThread::RunPass()
             const TSeriesPtr series = items[i].Original;
             const std::string fileName = items[i].FileName;
             const int index = static_cast<int>(i);
-            Invoker->Invoke([this, wanted, image, index, fileName, series] {
-                // A stopped pass reports nothing, not even the item in hand.
-                if (wanted() && OnFileReady)
+            // Posted, not waited for: the next item is made while the main
+            // thread shows this one. The report checks on the main thread
+            // that its pass was not stopped meanwhile.
+            Invoker->Post([this, alive = Alive, pass, image, index, fileName, series] {
+                // A stopped pass reports nothing, not even the item in hand,
+                // and a destroyed thread nothing at all.
+                if (!alive->load() || Terminated.load() || StopCount.load() != pass)
+                    return;
+                if (OnFileReady)
                     OnFileReady(this, image, index, fileName, series);
             });
         }

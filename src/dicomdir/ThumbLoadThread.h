@@ -3,8 +3,9 @@
 // the DICOMDIR dialog's browser in export mode. The dialog hands it the
 // series of the slots in slot order and starts it; for each series the
 // thread makes a thumbnail, gives it the series' DICOM values and reports it
-// on the main thread (through the main-thread invoker), where the dialog puts
-// it into slot i.
+// on the main thread (posted through the main-thread invoker, in order; the
+// thread goes on with the next item meanwhile), where the dialog puts it into
+// slot i.
 //
 // The thread works on its own copies: SetSeriesList copies each series with
 // its XML (the images are shared and only read), and the reported image is a
@@ -13,8 +14,11 @@
 //
 // The import uses the same thread on a list of image files.
 //
-// Stop marks the pass unwanted: the series in hand is not reported, and a
-// Start right after it begins a new pass at index 0 of the list then set.
+// Stop marks the pass unwanted: the series in hand is not reported, nor is
+// any report of the pass still queued for the main thread, and a Start right
+// after it begins a new pass at index 0 of the list then set. (The reports
+// of a pass that ended by itself arrive even after a later Start: an owner
+// that sets a new list stops the thread first.)
 // Destruction stops the thread and waits for it while serving the invoker;
 // no report reaches the owner afterwards. Everything the pass throws is
 // caught and reported through OnError on the main thread.
@@ -88,5 +92,8 @@ private:
     // Raised by Stop; a pass whose number changed is unwanted.
     std::atomic<unsigned> StopCount{0};
     std::atomic<int> CurrentIndex{0};
+    // Main thread: false once the thread is destroyed; the queued reports
+    // hold it.
+    std::shared_ptr<std::atomic<bool>> Alive = std::make_shared<std::atomic<bool>>(true);
     std::thread Worker;
 };

@@ -155,12 +155,12 @@ std::string TreeText(const TDirItemList& patients)
 {
     std::string text;
     for (const TDirItemPtr& patient : patients) {
-        text += "[" + TDcmXmlInfo(patient->Xml).GetTagValue(TDicomTag(0x0010, 0x0020));
+        text += "[" + TDcmXmlInfo(patient->GetXml()).GetTagValue(TDicomTag(0x0010, 0x0020));
         for (const TDirItemPtr& study : patient->Children)
             for (const TDirItemPtr& series : study->Children) {
                 text += " series:";
                 for (const TDirItemPtr& image : series->Children)
-                    text += " " + TDcmXmlInfo(image->Xml).GetTagValue(TDicomTag(0x0004, 0x1500));
+                    text += " " + TDcmXmlInfo(image->GetXml()).GetTagValue(TDicomTag(0x0004, 0x1500));
             }
         text += "]";
     }

@@ -18,6 +18,7 @@
 #include "dicomdir/DcmDirFileIds.h"
 #include "dicomdir/DcmDirProcessor.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomdir/DcmDirBrowserModel.h"
 #include "dicomdir/DcmDirTree.h"
 
 using namespace dcmdirtest;
@@ -202,7 +203,7 @@ TEST(DcmDirReading, TreeAndTextOfADicomDirFillTheSameRecordTree)
                                                                                  const TDirItemList& b) {
             ASSERT_EQ(a.size(), b.size());
             for (std::size_t i = 0; i < a.size(); ++i) {
-                EXPECT_EQ(a[i]->Xml, b[i]->Xml);
+                EXPECT_EQ(a[i]->GetXml(), b[i]->GetXml());
                 EXPECT_EQ(a[i]->Modality, b[i]->Modality);
                 same(a[i]->Children, b[i]->Children);
             }
@@ -269,6 +270,116 @@ TEST(DcmDirReading, MissingTooLargeAndDamagedFilesFailCleanly)
     EXPECT_NE(errors.find("Error when reading file:"), std::string::npos);
 }
 
+// Reading the records without the data set's XML: the same answers, errors,
+// progress calls and browser model as reading the data set tree, for a
+// medium of two patients (one with a CT series), and for files that cannot
+// be read.
+TEST(DcmDirReading, RecordsReadAsTheTreeIsRead)
+{
+    TTempFolder folder;
+    std::string list;
+    for (int i = 0; i < 7; ++i) {
+        TFileSpec image;
+        image.PatientId = "P" + std::to_string(i % 2);
+        image.PatientName = i % 2 ? "Roe^Rick" : "Doe^Jane";
+        image.SopUid += "." + std::to_string(i + 1);
+        image.SeriesUid += "." + std::to_string(i % 3);
+        image.InstanceNumber = std::to_string(i + 1);
+        image.SeriesDate = "2024010" + std::to_string(1 + i % 3);
+        if (i % 3 == 2) {
+            image.SopClass = UID_CTImageStorage;
+            image.Modality = "CT";
+        }
+        ASSERT_TRUE(WriteDicomFile(folder / ("IM" + std::to_string(i + 1)), image));
+        list += (folder / ("IM" + std::to_string(i + 1))) + "\n";
+    }
+    std::string errors;
+    TDcmDirIdCounters counters;
+    ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", list, errors, nullptr, counters)) << errors;
+    {
+        std::ofstream junk(folder / "JUNK", std::ios::binary);
+        junk << "not a DICOMDIR";
+    }
+
+    for (const std::string name : {"DICOMDIR", "JUNK", "NONE"}) {
+        const std::string path = folder / name;
+        CSafePtr<CXmlTreeNode> tree;
+        TDicomDirRecordsPtr records;
+        std::string treeErrors, recordErrors;
+        int treeSteps = 0, recordSteps = 0;
+        bool treeInactive = false, recordInactive = false;
+        const bool treeOk =
+            LoadDicomDirTree(path, tree, treeErrors, [&](double) { ++treeSteps; }, &treeInactive);
+        const bool recordsOk =
+            LoadDicomDirRecords(path, records, recordErrors, [&](double) { ++recordSteps; }, &recordInactive);
+        EXPECT_EQ(treeOk, name == "DICOMDIR") << name;
+        EXPECT_EQ(recordsOk, treeOk) << name;
+        EXPECT_EQ(recordErrors, treeErrors) << name;
+        EXPECT_EQ(recordSteps, treeSteps) << name;
+        EXPECT_EQ(recordInactive, treeInactive) << name;
+        EXPECT_EQ(records != nullptr, recordsOk) << name;
+        if (!treeOk)
+            continue;
+        EXPECT_EQ(treeSteps, 2 + 2 + 2 * 3 + 7);
+        EXPECT_EQ(records->MakeXmlTree()->GetXml(), tree->GetXml());
+
+        for (bool breakUp : {false, true}) {
+            TDcmDirBrowserModel fromTree, fromRecords;
+            fromTree.BreakUpSeriesesWithMultipleImages = fromRecords.BreakUpSeriesesWithMultipleImages = breakUp;
+            ASSERT_TRUE(fromTree.SetXmlTree(tree, nullptr));
+            ASSERT_TRUE(fromRecords.SetDicomDirRecords(records, nullptr));
+            ASSERT_EQ(fromTree.Patients.size(), 2u);
+            ASSERT_EQ(fromRecords.Patients.size(), 2u);
+            EXPECT_EQ(fromRecords.GetActiveModalities(), fromTree.GetActiveModalities());
+            for (int p = 0; p < 2; ++p) {
+                EXPECT_EQ(fromRecords.GetPatientRow(p).Name, fromTree.GetPatientRow(p).Name);
+                EXPECT_EQ(fromRecords.GetPatientRow(p).Id, fromTree.GetPatientRow(p).Id);
+                fromTree.FillStudyRows(p);
+                fromRecords.FillStudyRows(p);
+                ASSERT_EQ(fromRecords.StudyRows.size(), fromTree.StudyRows.size());
+                for (int r = 0; r < static_cast<int>(fromTree.StudyRows.size()); ++r) {
+                    EXPECT_EQ(fromRecords.GetStudyRow(r).Modalities, fromTree.GetStudyRow(r).Modalities);
+                    EXPECT_EQ(fromRecords.GetStudyRow(r).Date, fromTree.GetStudyRow(r).Date);
+                    EXPECT_EQ(fromRecords.GetStudyRow(r).Description, fromTree.GetStudyRow(r).Description);
+                }
+                // The slots: the same series in the same (newest first) order.
+                EXPECT_EQ(fromRecords.GetSlotImageRecords(), fromTree.GetSlotImageRecords()) << p << breakUp;
+            }
+            // The second patient's three images are in three series.
+            EXPECT_EQ(fromTree.GetSlotImageRecords().size(), 3u);
+            // Every record's values, read from the record or from its XML,
+            // are the values its XML holds.
+            const std::vector<std::pair<unsigned, unsigned>> tags = {
+                {0x0004, 0x1500}, {0x0004, 0x1430}, {0x0008, 0x0020}, {0x0008, 0x0021}, {0x0008, 0x0022},
+                {0x0008, 0x0023}, {0x0008, 0x0030}, {0x0008, 0x0031}, {0x0008, 0x0060}, {0x0010, 0x0010},
+                {0x0010, 0x0020}, {0x0020, 0x000E}, {0x0020, 0x0013}, {0x0008, 0x1030}, {0x7777, 0x0001}};
+            std::function<void(const TDirItemList&)> expectValues = [&](const TDirItemList& items) {
+                for (const TDirItemPtr& item : items) {
+                    TDcmXmlInfo info(item->GetXml());
+                    for (const auto& [group, element] : tags)
+                        EXPECT_EQ(item->GetValue(group, element),
+                                  info.GetTagValue(TDicomTag(static_cast<std::uint16_t>(group),
+                                                             static_cast<std::uint16_t>(element))))
+                            << std::hex << group << "," << element;
+                    expectValues(item->Children);
+                }
+            };
+            expectValues(fromTree.Patients);
+            expectValues(fromRecords.Patients);
+            EXPECT_EQ(fromRecords.GetSlotImageItems().size(), fromRecords.GetSlotImageRecords().size());
+            // A tick of the second patient's first slot and all of the
+            // first patient give the same selection.
+            for (TDcmDirBrowserModel* model : {&fromTree, &fromRecords}) {
+                model->TogglePatient(0);
+                model->FillStudyRows(1);
+                model->ToggleSlot(0);
+            }
+            EXPECT_EQ(fromRecords.GetResultXml(), fromTree.GetResultXml());
+            EXPECT_NE(fromTree.GetResultXml().find("IMAGE"), std::string::npos);
+        }
+    }
+}
+
 TEST(DcmDirFileIds, RefusedIdsAndCaseInsensitiveMatchesInsideTheFolder)
 {
     TTempFolder outer;
@@ -283,13 +394,23 @@ TEST(DcmDirFileIds, RefusedIdsAndCaseInsensitiveMatchesInsideTheFolder)
     }
     std::filesystem::create_symlink(outer.Path() / "canary", media / "LINK");
 
+    // Links inside the folder, to the file and to its folder.
+    std::filesystem::create_symlink(media / "Images" / "P1" / "Im0001", media / "FILELINK");
+    std::filesystem::create_symlink(media / "Images", media / "DIRLINK");
+
     std::string path;
-    ASSERT_TRUE(ResolveDicomFileId(media.string(), "IMAGES\\P1\\IM0001", path));
-    EXPECT_EQ(path, std::filesystem::canonical(media / "Images" / "P1" / "Im0001").string());
-    EXPECT_TRUE(ResolveDicomFileId(media.string(), "images/p1/im0001 ", path));
+    const std::string target = std::filesystem::canonical(media / "Images" / "P1" / "Im0001").string();
+    // Found without letter case, by exact names, and through links that stay
+    // inside: always the file itself.
+    for (const char* accepted : {"IMAGES\\P1\\IM0001", "images/p1/im0001 ", "Images\\P1\\Im0001", "Images/P1/Im0001",
+                                 "FILELINK", "filelink", "DIRLINK\\P1\\Im0001", "dirlink\\p1\\IM0001"}) {
+        EXPECT_TRUE(ResolveDicomFileId(media.string(), accepted, path)) << accepted;
+        EXPECT_EQ(path, target) << accepted;
+    }
     for (const char* refused :
          {"..\\canary", "IMAGES\\..\\..\\canary", "\\etc\\passwd", "/etc/passwd", "C:\\x", "IMAGES\\\\P1\\IM0001", "",
-          "IMAGES\\.\\P1\\IM0001", "LINK", "IMAGES\\P1", "IMAGES\\P1\\IM0002"}) {
+          "IMAGES\\.\\P1\\IM0001", "LINK", "IMAGES\\P1", "IMAGES\\P1\\IM0002", "Images\\P1", "Images\\P1\\Im0001\\x",
+          "DIRLINK\\P1"}) {
         EXPECT_FALSE(ResolveDicomFileId(media.string(), refused, path)) << refused;
         EXPECT_EQ(path, "") << refused;
     }
@@ -328,4 +449,53 @@ TEST(DcmDirReading, OffsetsOutsideOrLoopingAreNeverFollowed)
     ASSERT_EQ(patients.size(), 1u);
     EXPECT_EQ(patients[0]->Children[0]->Children[0]->Children.size(), 2u);
     EXPECT_EQ(TDcmDataUtils::CountDicomDirRecords(xml, ddlImage, false), 2);
+}
+
+// A thumbnail's date read in place from the image's XML equals the date read
+// from the text of its dicom_data layer, for every order of fallbacks, padded
+// and blank values, and images without the layer.
+TEST(DcmDirThumbnailDate, ReadInPlaceEqualsReadFromTheLayerText)
+{
+    auto tag = [](const char* element, const char* value) {
+        return std::string("<dicom_tag group=\"0x0008\" element=\"") + element + "\" vr=\"DA\">" + value +
+               "</dicom_tag>";
+    };
+    struct TCase {
+        std::string Item;  // the dicom_item XML; empty for an image without the layer
+        std::string Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"", ""},
+        {"<dicom_item />", ""},
+        {"<dicom_item>" + tag("0x0021", "20240131") + tag("0x0020", "20230101") + "</dicom_item>",
+         DcmDirDisplayDate("20240131")},
+        {"<dicom_item>" + tag("0x0020", "20230101") + tag("0x0021", "  ") + "</dicom_item>",
+         DcmDirDisplayDate("20230101")},
+        {"<dicom_item>" + tag("0x0023", " 20220202 ") + "</dicom_item>", DcmDirDisplayDate("20220202")},
+        {"<dicom_item>" + tag("0x0022", "20210303") + tag("0x0023", "") + "</dicom_item>",
+         DcmDirDisplayDate("20210303")},
+        {"<dicom_item>" + tag("0x0022", "not a date") + "</dicom_item>", "not a date"},
+        {"<dicom_item><dicom_tag group=\"0x0010\" element=\"0x0020\">P-1</dicom_tag></dicom_item>", ""},
+    };
+    TDcmDataUtils& utils = *GetDefaultDcmDataUtils();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Item);
+        CSafePtr<CXmlTreeNode> image(new CXmlTreeNode("image"));
+        if (!c.Item.empty())
+            utils.SetImageDicomData(c.Item, image);
+        std::string text;
+        const bool hasLayer = utils.GetImageDicomData(text, image);
+        EXPECT_EQ(hasLayer, !c.Item.empty());
+        std::string date = "stale";
+        EXPECT_EQ(DcmDirImageDateOfImage(image.Get(), date), hasLayer);
+        EXPECT_EQ(date, hasLayer ? DcmDirImageDateText(text) : std::string());
+        EXPECT_EQ(date, c.Expected);
+        // Reading leaves the image's XML as it was.
+        std::string after;
+        utils.GetImageDicomData(after, image);
+        EXPECT_EQ(after, text);
+    }
+    std::string date = "stale";
+    EXPECT_FALSE(DcmDirImageDateOfImage(nullptr, date));
+    EXPECT_EQ(date, "");
 }

@@ -1,8 +1,15 @@
 // The DICOMDIR browser XML and its record tree.
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicomdir/DcmDirTree.h"
@@ -121,7 +128,7 @@ TEST(DcmDirTree, BreakUpSplitsNonCtSeries)
     // The DX image's copy comes first; the CT series follows when it ends.
     EXPECT_EQ(study.Children[3]->Children.size(), 1u);
     EXPECT_EQ(study.Children[4]->Children.size(), 2u);
-    EXPECT_NE(study.Children[4]->Xml.find("S2"), std::string::npos);
+    EXPECT_NE(study.Children[4]->GetXml().find("S2"), std::string::npos);
     EXPECT_EQ(off[0]->Children[0]->Children.size(), 2u);
     EXPECT_EQ(off[0]->Children[0]->Children[0]->Children.size(), 3u);
 }
@@ -200,7 +207,7 @@ TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
             more += Tag("0x0008", "0x0021", date);
         if (!time.empty())
             more += Tag("0x0008", "0x0031", time);
-        item->Xml = TreeSeries(more);
+        item->SetXml(TreeSeries(more));
         return item;
     };
     TDirItemList list = {
@@ -214,7 +221,7 @@ TEST(DcmDirTree, SeriesOrderNewestFirstUndatedLastStable)
     SortSeriesNewestFirst(list);
     std::vector<std::string> order;
     for (const TDirItemPtr& item : list) {
-        TDcmXmlInfo info(item->Xml);
+        TDcmXmlInfo info(item->GetXml());
         order.push_back(info.GetTagValue(TDicomTag(0x0020, 0x000E)));
     }
     EXPECT_EQ(order,
@@ -267,4 +274,157 @@ TEST(DcmDirTree, InactiveRecordsGoWithTheirLowerRecords)
 
     const std::string allOff = Doc(TreeRecord("PATIENT", off) + TreeRecord("STUDY", off));
     EXPECT_EQ(TreeRecordCount(RemoveInactiveRecords(allOff)), 0);
+}
+
+// ---- The record tree filled from read records equals the one filled from
+// their data set tree ----
+
+namespace {
+
+struct TRecordValues {
+    const char* Type;  // nullptr: an item without a record type
+    std::vector<std::pair<DcmTagKey, std::string>> Values;
+};
+
+// A DICOMDIR data set in memory: the records in the Directory Record
+// Sequence in the order given, with the data set's own values.
+TDicomDirRecordsPtr MakeRecords(const std::vector<TRecordValues>& records,
+                                const std::vector<std::pair<DcmTagKey, std::string>>& dataSetValues = {},
+                                bool withSequence = true)
+{
+    auto file = std::make_unique<DcmFileFormat>();
+    DcmDataset* dataset = file->getDataset();
+    for (const auto& [tag, value] : dataSetValues)
+        dataset->putAndInsertString(tag, value.c_str());
+    if (withSequence) {
+        auto* sequence = new DcmSequenceOfItems(DCM_DirectoryRecordSequence);
+        for (const TRecordValues& values : records) {
+            auto* item = new DcmItem();
+            item->putAndInsertUint16(DCM_RecordInUseFlag, 0xFFFF);
+            if (values.Type)
+                item->putAndInsertString(DCM_DirectoryRecordType, values.Type);
+            for (const auto& [tag, value] : values.Values)
+                item->putAndInsertString(tag, value.c_str());
+            sequence->append(item);
+        }
+        dataset->insert(sequence);
+    }
+    return std::make_shared<const TDicomDirRecords>(std::move(file));
+}
+
+void ExpectSameItems(const TDirItemList& fromTree, const TDirItemList& fromRecords, const std::string& where)
+{
+    ASSERT_EQ(fromTree.size(), fromRecords.size()) << where;
+    for (std::size_t i = 0; i < fromTree.size(); ++i) {
+        const std::string at = where + "/" + std::to_string(i);
+        EXPECT_EQ(fromTree[i]->GetXml(), fromRecords[i]->GetXml()) << at;
+        EXPECT_EQ(fromTree[i]->Modality, fromRecords[i]->Modality) << at;
+        EXPECT_EQ(fromTree[i]->ModalityRead, fromRecords[i]->ModalityRead) << at;
+        EXPECT_EQ(fromTree[i]->Checked, fromRecords[i]->Checked) << at;
+        EXPECT_EQ(fromTree[i]->Archived, fromRecords[i]->Archived) << at;
+        EXPECT_EQ(fromTree[i]->Parent == nullptr, fromRecords[i]->Parent == nullptr) << at;
+        ExpectSameItems(fromTree[i]->Children, fromRecords[i]->Children, at);
+    }
+}
+
+}  // namespace
+
+TEST(DcmDirTree, RecordsFillTheSameItemsAsTheirDataSetTree)
+{
+    const std::string dx = UID_DigitalXRayImageStorageForPresentation;
+    const TRecordValues patient{"PATIENT", {{DCM_PatientID, "P1"}, {DCM_PatientName, "Doe^Jane"}}};
+    const TRecordValues study{"STUDY", {{DCM_StudyDate, "20240102"}, {DCM_StudyDescription, "Bitewings"}}};
+    auto series = [](const std::string& modality, const std::string& date) {
+        return TRecordValues{"SERIES", {{DCM_Modality, modality}, {DCM_SeriesDate, date}}};
+    };
+    auto image = [](const std::string& sopClass, const std::string& file) {
+        return TRecordValues{"IMAGE", {{DCM_ReferencedSOPClassUIDInFile, sopClass}, {DCM_ReferencedFileID, file}}};
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TRecordValues> Records;
+        std::vector<std::pair<DcmTagKey, std::string>> DataSetValues;
+        bool WithSequence = true;
+        // Whether both fillings report a fault.
+        bool Fault = false;
+    };
+    const std::vector<TCase> cases = {
+        {"two patients, split and kept series",
+         {patient, study, series("DX", "20240102"), image(dx, "A\\1"), image(dx, "A\\2"), image(dx, "A\\3"),
+          series("CT", "20240103"), image(kCTImageStorageUid, "B\\1"), image(kCTImageStorageUid, "B\\2"),
+          TRecordValues{"PATIENT", {{DCM_PatientID, "P2"}}}, study, series("", ""),
+          TRecordValues{"IMAGE", {{DCM_Modality, "IO"}, {DCM_ReferencedFileID, "C\\1"}}}}},
+        {"values as stored: padded modality, empty study, a series without images",
+         {patient, TRecordValues{"STUDY", {}}, TRecordValues{"SERIES", {{DCM_Modality, " PX "}}}, image(dx, "D\\1"),
+          series("DX", "20230101"), TRecordValues{"PRIVATE", {}}, TRecordValues{nullptr, {{DCM_PatientID, "none"}}}}},
+        {"texts decoded by the data set's character set",
+         {TRecordValues{"PATIENT", {{DCM_PatientName, "M\xFCller^J\xF6rg"}}}, study, series("DX", ""), image(dx, "E")},
+         {{DCM_SpecificCharacterSet, "ISO_IR 100"}}},
+        {"a record with a character set of its own",
+         {TRecordValues{"PATIENT",
+                      {{DCM_SpecificCharacterSet, "ISO_IR 100"}, {DCM_PatientName, "\xC5ngstr\xF6m"}}},
+          study, series("DX", ""), image(dx, "F")},
+         {{DCM_SpecificCharacterSet, "ISO_IR 192"}}},
+        {"a series before any study", {patient, series("DX", ""), image(dx, "G")}, {}, true, true},
+        {"a study before any patient", {study, series("DX", ""), image(dx, "H")}, {}, true, true},
+        {"an image before any series", {patient, study, image(dx, "I")}, {}, true, true},
+        {"no record", {}},
+        {"no record sequence", {}, {}, false, true},
+    };
+    for (const TCase& c : cases) {
+        const TDicomDirRecordsPtr records = MakeRecords(c.Records, c.DataSetValues, c.WithSequence);
+        for (bool breakUp : {false, true}) {
+            const std::string where = std::string(c.Name) + (breakUp ? " (split)" : "");
+            std::vector<std::string> treeErrors, recordErrors;
+            auto collect = [](std::vector<std::string>& into) -> TRQErrorEvent {
+                return [&into](void*, TRQError& error) {
+                    into.push_back(error.ErrorMessage.Message + "|" + error.ErrorMessage.Component + "|" +
+                                   error.ErrorMessage.Function + "|" + error.ErrorMessage.Details);
+                };
+            };
+            TDirItemList fromTree, fromRecords;
+            const bool treeOk = FillPatientList(records->MakeXmlTree(), fromTree, breakUp, collect(treeErrors));
+            const bool recordsOk = FillPatientList(records, fromRecords, breakUp, collect(recordErrors));
+            EXPECT_EQ(treeOk, !c.Fault) << where;
+            EXPECT_EQ(treeErrors.size(), c.Fault ? 1u : 0u) << where;
+            EXPECT_EQ(treeOk, recordsOk) << where;
+            EXPECT_EQ(treeErrors, recordErrors) << where;
+            ExpectSameItems(fromTree, fromRecords, where);
+        }
+    }
+}
+
+TEST(DcmDirTree, RecordsGiveUtf8TextsAndOneSeriesPerSplitImage)
+{
+    // What the filling gives, beyond being equal to the tree's filling.
+    const std::string dx = UID_DigitalXRayImageStorageForPresentation;
+    const TDicomDirRecordsPtr records = MakeRecords(
+        {{"PATIENT", {{DCM_PatientName, "M\xFCller^J\xF6rg"}}},
+         {"STUDY", {}},
+         {"SERIES", {{DCM_Modality, " DX "}}},
+         {"IMAGE", {{DCM_ReferencedSOPClassUIDInFile, dx}, {DCM_ReferencedFileID, "A\\1"}}},
+         {"IMAGE", {{DCM_ReferencedSOPClassUIDInFile, dx}, {DCM_ReferencedFileID, "A\\2"}}}},
+        {{DCM_SpecificCharacterSet, "ISO_IR 100"}});
+    TErrors errors;
+    TDirItemList patients;
+    ASSERT_TRUE(FillPatientList(records, patients, true, errors.Handler()));
+    EXPECT_TRUE(errors.messages.empty());
+    ASSERT_EQ(patients.size(), 1u);
+    EXPECT_EQ(TDcmXmlInfo(patients[0]->GetXml()).GetTagValue(TDicomTag(0x0010, 0x0010)), "M\xC3\xBCller^J\xC3\xB6rg");
+    ASSERT_EQ(patients[0]->Children.size(), 1u);
+    const TDirItem& study = *patients[0]->Children[0];
+    // Split: one series per image, each a copy of the series record.
+    ASSERT_EQ(study.Children.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TDirItem& split = *study.Children[i];
+        EXPECT_EQ(split.Modality, "DX");
+        EXPECT_EQ(split.Parent, &study);
+        ASSERT_EQ(split.Children.size(), 1u);
+        EXPECT_EQ(TDcmXmlInfo(split.Children[0]->GetXml()).GetTagValue(TDicomTag(0x0004, 0x1500)),
+                  "A\\" + std::to_string(i + 1));
+    }
+    // An item set to a text keeps the text, not its record.
+    TDirItem item = *study.Children[0];
+    item.SetXml(Doc(""));
+    EXPECT_EQ(item.GetXml(), Doc(""));
 }

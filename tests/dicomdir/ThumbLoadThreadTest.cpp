@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
@@ -238,4 +239,43 @@ TEST_F(TThumbThreadFixture, DestructionDuringAPassWaitsAndReportsNothing)
     opener.join();
     invoker->ProcessPending();
     EXPECT_TRUE(reports.empty());
+}
+
+// The worker does not wait for the main thread: a pass ends while its
+// reports are still queued, they arrive in order when the main thread runs
+// them, and a Stop (or the thread's end) before that drops them.
+TEST_F(TThumbThreadFixture, APassRunsAheadOfItsQueuedReports)
+{
+    thread->LoadFile = [](const std::string& name) -> TImagePtr { return Grey(name == "b" ? 2 : 1); };
+    auto endedWithoutServing = [this] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(thread->IsIdle() && thread->IsResting()))
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    for (const char* end : {"delivered", "stopped", "destroyed"}) {
+        reports.clear();
+        thread->SetFileList({"a", "b", "c"});
+        ASSERT_TRUE(thread->Start()) << end;
+        ASSERT_TRUE(endedWithoutServing()) << end;
+        EXPECT_TRUE(reports.empty()) << end;
+        if (std::string(end) == "stopped")
+            thread->Stop();
+        if (std::string(end) == "destroyed")
+            thread.reset();
+        invoker->ProcessPending();
+        if (std::string(end) != "delivered") {
+            EXPECT_TRUE(reports.empty()) << end;
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(reports[static_cast<std::size_t>(i)].Index, i);
+            ASSERT_TRUE(reports[static_cast<std::size_t>(i)].Image.Get());
+        }
+        EXPECT_EQ(reports[1].FileName, "b");
+    }
 }

@@ -13,6 +13,7 @@
 #include "thumbnails/qt/RQImageListView.h"
 #include "thumbnails/qt/RQImageSlot.h"
 #include "thumbnails/qt/RQImageSlotList.h"
+#include "view/RQImage.h"
 
 namespace {
 
@@ -400,6 +401,53 @@ TEST(ImageSlotList, SlotsOfAStripThatChangesHeightNeverCoverEachOther)
         }
         const QRect last = strip.Slot(strip.GetSlotCount() - 1)->geometry();
         EXPECT_GE(strip.ContentWidth(), last.right() + 1);
+    }
+}
+
+// A slot makes its image display only when a picture needs it: an empty
+// slot (and one whose picture waits out of view) has none, a shown picture
+// gets the display of the slot's colour mode, and a change of mode before
+// that leaves the new mode's display to be made. With or without a display,
+// an empty slot shows its empty colour and a picture shows the same.
+TEST(ImageSlotList, TheImageDisplayIsMadeWhenAPictureNeedsIt)
+{
+    qttest::EnsureQtApplication();
+    struct TCase {
+        TRQSlotColorMode Created;
+        TRQSlotColorMode Shown;  // the mode set before the picture
+    };
+    for (const TCase& c : {TCase{rqscmGrayscale, rqscmGrayscale}, TCase{rqscmGrayscale, rqscmColor},
+                           TCase{rqscmColor, rqscmColor}, TCase{rqscmColor, rqscmGrayscale}}) {
+        SCOPED_TRACE(std::to_string(c.Created) + "->" + std::to_string(c.Shown));
+        TRQImageSlotList panel;
+        panel.ColorMode = c.Created;
+        panel.resize(300, 100);
+        panel.show();
+        ASSERT_EQ(panel.AddSlot(1, 1), 0);
+        TRQImageSlot* slot = panel.Slot(0);
+        slot->SetEmptySlotColor(0x0000FF00);
+        QApplication::processEvents();
+        EXPECT_EQ(slot->ImageControl(), nullptr);
+        const QImage empty = qttest::GrabImage(slot);
+        EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(empty, {empty.width() / 2, empty.height() / 2}),
+                                      QColor(0, 255, 0)));
+        int index = 0;
+        ASSERT_TRUE(panel.SetImage(index, CSafePtr<CImage>()));
+        EXPECT_EQ(slot->ImageControl(), nullptr);
+        slot->SetColorMode(c.Shown);
+        EXPECT_EQ(slot->ImageControl(), nullptr);
+        ASSERT_TRUE(panel.SetImage(index, GreyImage(40, 40, 230)));
+        ASSERT_NE(slot->ImageControl(), nullptr);
+        EXPECT_EQ(dynamic_cast<TRQImage*>(slot->ImageControl()) != nullptr, c.Shown == rqscmGrayscale);
+        QApplication::processEvents();
+        const QImage shot = qttest::GrabImage(slot);
+        EXPECT_GT(qGray(qttest::ColorAt(shot, {shot.width() / 2, shot.height() / 2}).rgb()), 200);
+        // Emptied again: the display stays, hidden, and the empty colour shows.
+        ASSERT_TRUE(panel.SetImage(index, CSafePtr<CImage>()));
+        QApplication::processEvents();
+        const QImage emptied = qttest::GrabImage(slot);
+        EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(emptied, {emptied.width() / 2, emptied.height() / 2}),
+                                      QColor(0, 255, 0)));
     }
 }
 

@@ -223,6 +223,19 @@ void TDcmDirBrowser::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree)
             AddPatientRow(i);
 }
 
+void TDcmDirBrowser::SetDicomDirRecords(const TDicomDirRecordsPtr& records)
+{
+    StopLoading();
+    ClearGui();
+    if (!records)
+        return;
+    Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;
+    if (Model.SetDicomDirRecords(
+            records, [this](void* sender, TRQError& error) { HandleErrorMessage(sender, error); }, this))
+        for (int i = 0; i < static_cast<int>(Model.Patients.size()); ++i)
+            AddPatientRow(i);
+}
+
 bool TDcmDirBrowser::AddPatient(const std::string& xml)
 {
     Model.BreakUpSeriesesWithMultipleImages = BreakUpSeriesesWithMultipleImages;
@@ -323,6 +336,12 @@ void TDcmDirBrowser::FillImageList()
 {
     TRQImageSlotList* slotList = Frame->ImageSlotList;
     slotList->Clear();
+    // The owner starts reading the images before the slots are built: its
+    // thumbnails reach InsertLoadedImage through the event loop, so none
+    // arrives before the slots below exist.
+    const TDirItemList records = Model.GetSlotImageItems();
+    if (!records.empty() && OnStartLoadingImages)
+        OnStartLoadingImages(this, records);
     const int height = std::max(20, Frame->ImageScrollBox->viewport()->height() - 2);
     slotList->resize(slotList->width(), height);
     for (std::size_t i = 0; i < Model.ShownSeries.size(); ++i) {
@@ -335,9 +354,6 @@ void TDcmDirBrowser::FillImageList()
     }
     // The empty slots show at once, before the first image is read.
     slotList->repaint();
-    const std::vector<std::string> records = Model.GetSlotImageRecords();
-    if (!records.empty() && OnStartLoadingImages)
-        OnStartLoadingImages(this, records);
 }
 
 void TDcmDirBrowser::UpdateCheckStatusesInGui()
@@ -487,12 +503,9 @@ bool TDcmDirBrowser::InsertLoadedImage(const CSafePtr<CImage>& image, int slot)
     int index = slot;
     slotList->SetImage(index, image);
     slotList->SetMessage(slot, "");
-    std::string data;
-    if (image->info.Get() && GetDefaultDcmDataUtils()->GetImageDicomData(data, image->info)) {
-        const std::string date = DcmDirImageDateText(data);
-        if (!date.empty())
-            slotList->SetInfoText(slot, date);
-    }
+    std::string date;
+    if (DcmDirImageDateOfImage(image->info.Get(), date) && !date.empty())
+        slotList->SetInfoText(slot, date);
     return true;
 }
 

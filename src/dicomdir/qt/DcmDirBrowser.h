@@ -63,6 +63,8 @@ public:
     void SetXml(const std::string& xml);
     // SetXml over the data set tree the text would be written from.
     void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree);
+    // SetXmlTree over the read records the tree would be written from.
+    void SetDicomDirRecords(const TDicomDirRecordsPtr& records);
     bool AddPatient(const std::string& xml);
     void ClearGui();
     std::string GetResultXml() const { return Model.GetResultXml(); }
@@ -95,8 +97,8 @@ public:
 
     bool BreakUpSeriesesWithMultipleImages = false;
     std::function<void(void* sender, TRQError& error)> OnError;
-    // One image record XML per slot, in slot order.
-    std::function<void(TDcmDirBrowser* sender, const std::vector<std::string>& images)> OnStartLoadingImages;
+    // One image record per slot, in slot order.
+    std::function<void(TDcmDirBrowser* sender, const TDirItemList& images)> OnStartLoadingImages;
     std::function<void(TDcmDirBrowser* sender)> OnStopLoadingImages;
 
     TDcmDirBrowserFrame* Frame;

@@ -102,7 +102,7 @@ TDcmDirDialogForm::TDcmDirDialogForm(QWidget* parent) : QDialog(parent)
 
     SizeGrip = new TRQSizeGrip(this);
     Browser = new TDcmDirBrowser(Panel);
-    Browser->OnStartLoadingImages = [this](TDcmDirBrowser*, const std::vector<std::string>& images) {
+    Browser->OnStartLoadingImages = [this](TDcmDirBrowser*, const TDirItemList& images) {
         if (OnStartLoadingImages)
             OnStartLoadingImages(this, images);
     };
@@ -227,6 +227,12 @@ void TDcmDirDialogForm::SetXml(const std::string& xml)
 void TDcmDirDialogForm::SetXmlTree(const CSafePtr<CXmlTreeNode>& tree)
 {
     Browser->SetXmlTree(tree);
+    UpdateModalities();
+}
+
+void TDcmDirDialogForm::SetDicomDirRecords(const TDicomDirRecordsPtr& records)
+{
+    Browser->SetDicomDirRecords(records);
     UpdateModalities();
 }
 

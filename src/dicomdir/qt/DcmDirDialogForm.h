@@ -38,6 +38,7 @@ public:
     // ---- IDcmDirForm ----
     void SetXml(const std::string& xml) override;
     void SetXmlTree(const CSafePtr<CXmlTreeNode>& tree) override;
+    void SetDicomDirRecords(const TDicomDirRecordsPtr& records) override;
     void AddPatient(const std::string& xml) override { AddPatientXml(xml); }
     void UpdatePatientCheckBoxes() override;
     std::vector<std::string> GetModalityNames() const override { return ModalityNames; }
@@ -84,7 +85,7 @@ public:
     std::function<void(TDcmDirDialogForm* sender)> OnDirChange;
     std::function<void(TDcmDirDialogForm* sender)> OnPerformClick;
     std::function<void(TDcmDirDialogForm* sender)> OnAddPatientsClick;
-    std::function<void(TDcmDirDialogForm* sender, const std::vector<std::string>& images)> OnStartLoadingImages;
+    std::function<void(TDcmDirDialogForm* sender, const TDirItemList& images)> OnStartLoadingImages;
     std::function<void(TDcmDirDialogForm* sender)> OnStopLoadingImages;
     std::function<void(TDcmDirDialogForm* sender, TRQError& error)> OnError;
     std::function<void(TDcmDirDialogForm* sender)> OnClose;

@@ -42,7 +42,7 @@ TDcmDirDialogGui::TDcmDirDialogGui(TDcmDir& dir, QWidget* parent)
     form->OnDirChange = [&dialog](TDcmDirDialogForm*) { dialog.OnDcmDirSelectDirChange(); };
     form->OnPerformClick = [&dialog](TDcmDirDialogForm*) { dialog.OnDcmDirPerformClick(); };
     form->OnAddPatientsClick = [&dialog](TDcmDirDialogForm*) { dialog.OnDcmDirAddExportPatientClick(); };
-    form->OnStartLoadingImages = [&dialog](TDcmDirDialogForm*, const std::vector<std::string>& images) {
+    form->OnStartLoadingImages = [&dialog](TDcmDirDialogForm*, const TDirItemList& images) {
         dialog.OnDcmDirStartLoadingImages(images);
     };
     form->OnStopLoadingImages = [&dialog](TDcmDirDialogForm*) { dialog.OnDcmDirStopLoadingImages(); };

@@ -53,20 +53,24 @@ std::string GetDicomConverterFolder()
 
 std::string DicomConverterProgramPath()
 {
-    std::string folder = GetModuleFileNameText(nullptr);
-    const std::size_t slash = folder.find_last_of("/\\");
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    return folder + "Kestrum.exe";
+    // The running program's place does not change while it runs.
+    static const std::string path = [] {
+        std::string folder = GetModuleFileNameText(nullptr);
+        const std::size_t slash = folder.find_last_of("/\\");
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+        return folder + "Kestrum.exe";
+    }();
+    return path;
 }
 
 bool UseConverterForLoad(const char* fileName, std::string converterPath)
 {
-    const bool folderReady = FolderReady();
-    const bool converterPresent = PathExists(converterPath);
+    // Without a working folder (the usual case) nothing else is looked at.
+    if (GetDicomConverterFolder().empty() || !FolderReady() || !PathExists(converterPath))
+        return false;
     struct stat info {};
-    const bool large = fileName && ::stat(fileName, &info) == 0 &&
-                       static_cast<std::uint64_t>(info.st_size) > kDicomConverterSizeLimit;
-    return folderReady && converterPresent && large;
+    return fileName && ::stat(fileName, &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_size) > kDicomConverterSizeLimit;
 }
 
 bool UseConverterForSave(CImage* image, std::string converterPath)

@@ -49,6 +49,20 @@ bool IsPaletteLutTag(const DcmTagKey& tag)
     return (element >= 0x1101 && element <= 0x1103) || (element >= 0x1201 && element <= 0x1203);
 }
 
+// The value text of an element that is no sequence, and its VR as written.
+std::string ElementText(DcmElement* element, const std::string& charset, std::uint8_t& vr)
+{
+    vr = static_cast<std::uint8_t>(element->getTag().getEVR());
+    if (!IsStandardVrCode(vr))
+        vr = EVR_UN;
+    std::string text = DicomElementValueText(*element, vr);
+    // Decoded before control bytes are blanked: ISO 2022 escapes are
+    // control bytes.
+    text = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr)) ? DicomTextToUtf8(text, charset, static_cast<DcmEVR>(vr))
+                                                           : AnsiToUtf8(text);
+    return BlankXmlControlBytes(text);
+}
+
 // Appends the item's elements to the node: a dicom_sequence with its
 // dicom_items for a sequence, a dicom_tag for any other element except the
 // pixel data (and, when asked, the palette lookup tables that are not
@@ -88,16 +102,8 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
             result = true;
             continue;
         }
-        auto* element = static_cast<DcmElement*>(object);
-        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
-        if (!IsStandardVrCode(vr))
-            vr = EVR_UN;
-        std::string text = DicomElementValueText(*element, vr);
-        // Decoded before control bytes are blanked: ISO 2022 escapes are
-        // control bytes.
-        text = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr)) ? DicomTextToUtf8(text, charset, static_cast<DcmEVR>(vr))
-                                                               : AnsiToUtf8(text);
-        text = BlankXmlControlBytes(text);
+        std::uint8_t vr = 0;
+        std::string text = ElementText(static_cast<DcmElement*>(object), charset, vr);
         const tDicomNodePtr& tagNode = AppendTagChild(node, "dicom_tag", tag, vr, IsStandardVrCode(vr));
         tagNode->SetCDataText(text);
         result = true;
@@ -136,4 +142,30 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
         return ok;
     }
     return AppendItemNodes(item, progress, node, false, std::string());
+}
+
+bool SequenceItemToDicomXmlTree(DcmItem* item, const std::string& inheritedCharset, CSafePtr<CXmlTreeNode>& result)
+{
+    result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
+    return AppendItemNodes(item, nullptr, result, false, inheritedCharset);
+}
+
+std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std::string& inheritedCharset)
+{
+    // The first element of the tag, as the XML's first dicom_tag of it.
+    for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+        if (object->getTag() != tag)
+            continue;
+        if (tag == DCM_PixelData || object->ident() == EVR_SQ)
+            return std::string();
+        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
+        if (!IsStandardVrCode(vr))
+            vr = EVR_UN;
+        // Only texts of the character set's VRs are decoded by it.
+        const std::string charset = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr))
+                                        ? DicomItemCharacterSet(item, inheritedCharset)
+                                        : std::string();
+        return ElementText(static_cast<DcmElement*>(object), charset, vr);
+    }
+    return std::string();
 }

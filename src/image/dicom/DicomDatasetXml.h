@@ -13,6 +13,7 @@
 #include "coretal/XmlTreeNode.h"
 
 class DcmItem;
+class DcmTagKey;
 
 using tDicomProgress = void (*)();
 
@@ -28,6 +29,15 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
 // The tree whose XML text DatasetToDicomXml writes for an empty node: a new
 // dicom_item in result. Saves the loaders writing and parsing the text again.
 bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXmlTreeNode>& result);
+
+// One item of a sequence of a data set as DatasetToDicomXmlTree writes it
+// there: a new dicom_item in result, its texts decoded by the item's own
+// Specific Character Set or else by the one the data set hands down
+// (DicomItemCharacterSet of the data set).
+bool SequenceItemToDicomXmlTree(DcmItem* item, const std::string& inheritedCharset, CSafePtr<CXmlTreeNode>& result);
+// The text of the item's element of the tag in that dicom_item (its first
+// dicom_tag of the tag); empty without one.
+std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std::string& inheritedCharset);
 
 // Replaces each byte that XML 1.0 cannot carry (controls other than tab, line
 // feed and carriage return) with a blank.

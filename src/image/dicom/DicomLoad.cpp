@@ -1,3 +1,4 @@
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -54,10 +55,56 @@ template <class F> auto UnderReadHandlers(const std::string& path, F work) -> de
     }
 }
 
+// A data set that knows which overlay groups (60xx) its top level holds.
+// The picture library looks for sixteen overlay planes of about ten elements
+// each in every picture it opens, one walk over all elements per element;
+// while armed, a look at the top level only for an element of an overlay
+// group that holds no element at all answers "not found" at once, which is
+// the answer the walk would give. Files with overlays are searched as ever.
+class TOverlayGroupDataset : public DcmDataset
+{
+public:
+    // Records the overlay groups present now; searches use them until Disarm.
+    void Arm()
+    {
+        Present.fill(false);
+        for (DcmObject* element = nextInContainer(nullptr); element; element = nextInContainer(element))
+            if (IsOverlayGroup(element->getGTag()))
+                Present[element->getGTag() & 0xFF] = true;
+        Armed = true;
+    }
+    void Disarm() { Armed = false; }
+
+    OFCondition search(const DcmTagKey& tag, DcmStack& resultStack, E_SearchMode mode = ESM_fromHere,
+                       OFBool searchIntoSub = OFTrue) override
+    {
+        if (Armed && mode == ESM_fromHere && !searchIntoSub && IsOverlayGroup(tag.getGroup()) &&
+            !Present[tag.getGroup() & 0xFF]) {
+            resultStack.clear();
+            return EC_TagNotFound;
+        }
+        return DcmDataset::search(tag, resultStack, mode, searchIntoSub);
+    }
+
+    // An element put into an overlay group while armed ends the short cut.
+    OFCondition insert(DcmElement* elem, OFBool replaceOld = OFFalse, OFBool checkInsertOrder = OFFalse) override
+    {
+        if (elem && IsOverlayGroup(elem->getGTag()))
+            Armed = false;
+        return DcmDataset::insert(elem, replaceOld, checkInsertOrder);
+    }
+
+private:
+    static bool IsOverlayGroup(Uint16 group) { return (group & 0xFF00) == 0x6000; }
+
+    bool Armed = false;
+    std::array<bool, 256> Present{};
+};
+
 // The file and its data set as a dicom_data node (one dicom_item).
 struct LoadedDicom
 {
-    DcmFileFormat file;
+    DcmFileFormat file{new TOverlayGroupDataset, OFFalse};
     tDicomNodePtr dicomData;
     tDicomNodePtr dicomItem;
 };
@@ -294,8 +341,14 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
                                     path);
         }
     }
+    // The picture library reads every overlay while it opens the picture.
+    auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
+    if (overlayGroups)
+        overlayGroups->Arm();
     CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
                                                  CIF_MayDetachPixelData, 0, 0));
+    if (overlayGroups)
+        overlayGroups->Disarm();
     const unsigned long frameCount = rendered->getFrameCount();
     // Palette, YBR and the other colour models are converted to RGB by the
     // library's colour module; a colour file it could not render (an unknown

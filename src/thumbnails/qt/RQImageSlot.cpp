@@ -136,18 +136,9 @@ TRQImageSlot::TRQImageSlot(QWidget* parent, TRQSlotColorMode colorMode)
     Surface().SetColor(BackgroundColor);
     Frame = std::make_unique<TRQSlotFrameLayer>(*this);
     Surface().AddControl(Frame.get());
-    if (ColorMode == rqscmGrayscale) {
-        GrayImage = std::make_unique<TRQImage>();
-        GrayImage->SetFitToView(true);
-        GrayImage->SetBackGroundColor(EmptySlotColor);
-        Surface().AddControl(GrayImage.get());
-    } else {
-        ColorImage = std::make_unique<TRQColorImage>();
-        ColorImage->SetFitToView(true);
-        ColorImage->SetBackGroundColor(EmptySlotColor);
-        Surface().AddControl(ColorImage.get());
-    }
-    ImageControl()->SetVisible(false);
+    // The image display is made when a picture first needs it: its colour
+    // tables are large, and a long row of thumbnails sets up the displays of
+    // the visible slots only.
     Overlay = std::make_unique<TRQInfoOverlayLayer>();
     Surface().AddControl(Overlay.get());
     Drawing = std::make_unique<TRQSlotDrawingLayer>(*this);
@@ -173,6 +164,32 @@ TRQImageStub* TRQImageSlot::ImageControl() const
     return ColorImage.get();
 }
 
+TRQImageStub* TRQImageSlot::EnsureImageControl()
+{
+    if (TRQImageStub* control = ImageControl())
+        return control;
+    TRQImageStub* control = nullptr;
+    if (ColorMode == rqscmGrayscale) {
+        GrayImage = std::make_unique<TRQImage>();
+        GrayImage->SetFitToView(true);
+        GrayImage->SetBackGroundColor(EmptySlotColor);
+        control = GrayImage.get();
+    } else {
+        ColorImage = std::make_unique<TRQColorImage>();
+        ColorImage->SetFitToView(true);
+        ColorImage->SetBackGroundColor(EmptySlotColor);
+        control = ColorImage.get();
+    }
+    control->SetVisible(false);
+    Surface().AddControl(control);
+    // Behind the overlay and the drawing layer, above the frame.
+    Surface().SendToBack(control);
+    Surface().SendToBack(Frame.get());
+    const TRQSlotLayout& l = CurrentLayout;
+    control->SetBounds(l.ImageLeft, l.ImageTop, l.ImageWidth, l.ImageHeight);
+    return control;
+}
+
 void TRQImageSlot::SetImage(const CSafePtr<CImage>& image)
 {
     Image = image;
@@ -188,14 +205,24 @@ void TRQImageSlot::SetImage(const CSafePtr<CImage>& image)
     if (!DisplayPending) {
         SetUpDisplay();
     }
-    // An empty slot shows its empty colour, whatever the display held last.
-    ImageControl()->SetVisible(!IsEmpty());
+    // An empty slot shows its empty colour, whatever the display held last
+    // (a slot without a display shows it anyway).
+    if (TRQImageStub* control = ImageControl())
+        control->SetVisible(!IsEmpty());
     update();
 }
 
 void TRQImageSlot::SetUpDisplay()
 {
     DisplayPending = false;
+    // An empty picture needs no display: without one the slot shows its
+    // empty colour as a hidden display lets it.
+    if (!Image.Get() && !ImageControl()) {
+        DisplayHolds = false;
+        return;
+    }
+    TRQImageStub* control = EnsureImageControl();
+    control->SetVisible(!IsEmpty());
     if (ColorMode == rqscmGrayscale) {
         // A display that holds nothing is not emptied again.
         if (Image.Get() || DisplayHolds) {
@@ -472,6 +499,15 @@ void TRQImageSlot::SetColorMode(TRQSlotColorMode mode)
         return;
     TRQImageStub* old = ImageControl();
     ColorMode = mode;
+    if (!old) {
+        // No display yet (nor one of the new mode: a change of mode always
+        // makes it): the picture goes to the new mode's display when it
+        // needs one, as it would have in the old mode.
+        if (!DisplayPending)
+            SetUpDisplay();
+        RedrawLayer();
+        return;
+    }
     if (mode == rqscmGrayscale) {
         if (!GrayImage)
             GrayImage = std::make_unique<TRQImage>();

@@ -86,6 +86,7 @@ public:
     const TRQSlotLayout& Layout() const { return CurrentLayout; }
     // Times the drawing layer was redrawn (a repeated message does not).
     int DrawingLayerRedraws() const { return Redraws; }
+    // The image display of the colour mode; none until a picture needed one.
     TRQImageStub* ImageControl() const;
 
     std::function<void(TRQImageSlot*)> OnMouseDown;
@@ -114,6 +115,8 @@ private:
     int InfoMinWidth(int height) const;
     // Hands the picture to the display of the colour mode.
     void SetUpDisplay();
+    // The display of the colour mode, made (hidden) when there is none.
+    TRQImageStub* EnsureImageControl();
 
     CSafePtr<CImage> Image;
     // A shown slot scrolled out of view sets its display up when it is first

@@ -251,6 +251,67 @@ TEST(DicomLoad, WindowAndOverlaysAreNotApplied)
     EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
 }
 
+// Overlay planes anywhere a file may hold them, and none: the picture is the
+// stored samples whatever the overlays, and every overlay element reaches the
+// image's XML as it is in the file.
+TEST(DicomLoad, OverlayGroupsAnywhereOrNoneGiveTheStoredPicture)
+{
+    auto plane = [](Uint16 group) {
+        return [group](DcmDataset& d) {
+            d.putAndInsertUint16(DcmTagKey(group, 0x0010), 3);
+            d.putAndInsertUint16(DcmTagKey(group, 0x0011), 4);
+            d.putAndInsertString(DcmTagKey(group, 0x0040), "G");
+            d.putAndInsertString(DcmTagKey(group, 0x0050), "1\\1");
+            d.putAndInsertUint16(DcmTagKey(group, 0x0100), 1);
+            d.putAndInsertUint16(DcmTagKey(group, 0x0102), 0);
+            const Uint16 ones[] = {0xFFFF};
+            d.putAndInsertUint16Array(DcmTagKey(group, 0x3000), ones, 1);
+        };
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(DcmDataset&)> Edit;
+        std::vector<Uint16> Groups;  // top-level overlay groups whose rows must reach the XML
+    };
+    const std::vector<TCase> cases = {
+        {"none", nullptr, {}},
+        {"first plane", plane(0x6000), {0x6000}},
+        {"last plane", plane(0x601E), {0x601E}},
+        {"two planes", [&](DcmDataset& d) { plane(0x6002)(d); plane(0x6010)(d); }, {0x6002, 0x6010}},
+        {"overlay rows only", [](DcmDataset& d) { d.putAndInsertUint16(DcmTagKey(0x6004, 0x0010), 3); }, {0x6004}},
+        {"private odd group", [](DcmDataset& d) { d.putAndInsertString(DcmTagKey(0x6001, 0x0010), "OWN"); }, {}},
+        {"plane inside a sequence item only",
+         [&](DcmDataset& d) {
+             DcmItem* item = nullptr;
+             d.findOrCreateSequenceItem(DCM_ReferencedImageSequence, item, -2);
+             if (item)
+                 item->putAndInsertUint16(DcmTagKey(0x6000, 0x0010), 3);
+         },
+         {}},
+    };
+    TempFolder folder;
+    ImageSpec spec;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    const std::vector<std::int32_t> expected = SpecSamples(spec);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write(folder, std::string(c.Name) + ".dcm", spec, c.Edit);
+        // Twice: one load leaves nothing behind that changes the next.
+        for (int round = 0; round < 2; ++round) {
+            CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+            ASSERT_TRUE(image.Get());
+            EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+            const tDicomNodePtr item = DicomItem(*image);
+            for (Uint16 group : c.Groups)
+                EXPECT_EQ(TagText(item, group, 0x0010), "3");
+            if (c.Groups.empty()) {
+                EXPECT_FALSE(FindDicomTag(item, 0x6000, 0x0010).IsValid());
+            }
+        }
+    }
+}
+
 TEST(DicomLoad, CompressedFilesOpen)
 {
     TempFolder folder;

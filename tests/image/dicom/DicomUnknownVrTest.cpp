@@ -117,7 +117,10 @@ TEST(DicomUnknownVr, HeaderLoadAndFormatTableGiveTheTexts)
     ASSERT_TRUE(node->ParseXml(LoadDicomInfo(path.c_str()), true));
     ExpectTexts(ItemOf(node));
 
-    RegisterDicomFormat(false, true);
+    // The first registration of a process is the one kept, so this one is the
+    // program's own (saving and loading), as every other test of this binary
+    // that shares the format table expects.
+    RegisterDicomFormat(true, true);
     CImageFormatContainer formats;
     CSafePtr<CImage> image = formats.Load(path.c_str(), true);
     ASSERT_TRUE(image.Get());
