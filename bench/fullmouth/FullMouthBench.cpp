@@ -157,10 +157,13 @@ void DecodeAndDraw(const std::string& file, QImage& slot)
         return;
     QImage grey(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
     std::vector<std::uint16_t> row(image->width);
+    // The width read once: a call per pixel would keep the loop from
+    // running on vectors and spend most of the baseline's time.
+    const int width = grey.width();
     for (int y = 0; y < grey.height(); ++y) {
         image->ReadRowPixels(0, static_cast<unsigned>(y), row.data(), static_cast<unsigned>(row.size() * 2));
         uchar* line = grey.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
+        for (int x = 0; x < width; ++x)
             line[x] = static_cast<uchar>(std::min<unsigned>(255, row[static_cast<std::size_t>(x)] >> 4));
     }
     QPainter painter(&slot);
