@@ -637,8 +637,20 @@ void CLutGenerator::ReleaseLuts()
     BaseCurveLut = TLutPtr();
 }
 
+void CLutGenerator::OfferOriginalHistogram(const CImage* image, bool ignoreBorders, int borderWidth, TLutPtr histogram)
+{
+    OfferedHistogram = image ? histogram : TLutPtr();
+    OfferedHistogramImage = OfferedHistogram.IsValid() ? image : nullptr;
+    OfferedIgnoreBorders = ignoreBorders;
+    OfferedBorderWidth = borderWidth;
+}
+
 CLutGenerator::TLutPtr CLutGenerator::GetOriginalHistogram()
 {
+    // The border width counts only where borders are left out.
+    if (OfferedHistogram.IsValid() && Images.size() == 1 && Images.front().Get() == OfferedHistogramImage &&
+        OfferedIgnoreBorders == IgnoreBorders && (!IgnoreBorders || OfferedBorderWidth == IgnoreBorderWidth))
+        return CopyOf(OfferedHistogram);
     TLutPtr cached = FindOptimizedHistogram(Images);
     if (cached.IsValid())
         return CopyOf(cached);

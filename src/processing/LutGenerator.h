@@ -109,6 +109,13 @@ public:
     void ReleaseLuts();
     TLutPtr GetOriginalHistogram();
     TLutPtr GetHistogramAfterBaseOp();
+    // A histogram of an image counted ahead, as BuildImageListHistogram
+    // counts that image alone with the given border settings (on another
+    // thread, say): GetOriginalHistogram takes a copy of it instead of
+    // counting while this generator works on that image alone with the same
+    // settings. An empty histogram withdraws it; whoever offers it withdraws
+    // it before the image's pixel values change.
+    void OfferOriginalHistogram(const CImage* image, bool ignoreBorders, int borderWidth, TLutPtr histogram);
 
     static bool BuildImageListHistogram(const TImageList& images, TLutPtr histogram, bool ignoreBorders,
                                         int borderWidth, bool allFrames);
@@ -187,6 +194,10 @@ private:
     int LastKneeState = -1;
     TLutPtr ImageListHistogram;
     const CImage* ImageListHistogramImage = nullptr;
+    TLutPtr OfferedHistogram;
+    const CImage* OfferedHistogramImage = nullptr;
+    bool OfferedIgnoreBorders = false;
+    int OfferedBorderWidth = 0;
     int AutoWindowBaseOperation = -1;
     const CImage* AutoWindowImage = nullptr;
     int AutoWindowLogarithmOffset = -1;

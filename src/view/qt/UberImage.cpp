@@ -1124,6 +1124,7 @@ void TRQUberImage::ReloadImage()
             if (auto set = FindElement(*filters, "filter_operation_set"); set.Get())
                 ReadFilterCount(*set, count);
         if (count > 0) {
+            ImageControl.GetGenerator().OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
             Filter.ApplyXmlFilters();
             const int size = Filter.GetUndoBufferMaxSize();
             Filter.SetUndoBufferMaxSize(0);
@@ -1406,6 +1407,13 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     } catch (...) {
         prepared.Thumbnail.Reset();
     }
+    try {
+        CSafePtr<CLut> histogram(new CLut());
+        if (CLutGenerator::BuildImageListHistogram(CLutGenerator::TImageList{image}, histogram, false, 0, false))
+            prepared.Histogram = histogram;
+    } catch (...) {
+        prepared.Histogram.Reset();  // counted by the view when needed
+    }
     return prepared;
 }
 
@@ -1462,8 +1470,13 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
 {
     struct TPreparedEnd {
         const TPrepared*& Slot;
-        ~TPreparedEnd() { Slot = nullptr; }
-    } preparedEnd{Prepared};
+        CLutGenerator& Generator;
+        ~TPreparedEnd()
+        {
+            Slot = nullptr;
+            Generator.OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
+        }
+    } preparedEnd{Prepared, ImageControl.GetGenerator()};
     Prepared = prepared;
     SettingImage = true;
     const bool hadImage = WorkingImage.Get() != nullptr;
@@ -1475,8 +1488,15 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
     ImageInitialized = false;
     if (CreateOriginalThumbnails)
         CreateOriginalThumbnail();
-    if (UpdateImagePtr())
+    if (UpdateImagePtr()) {
+        // The working image holds the prepared image's pixels (itself or a
+        // copy) until filters run: the histogram counted ahead stands for its
+        // own until then (withdrawn before filters and when this ends).
+        if (prepared && prepared->Histogram.Get() && OriginalImage.Get() &&
+            OriginalImage.Get() == prepared->Source && WorkingImage.Get())
+            ImageControl.GetGenerator().OfferOriginalHistogram(WorkingImage.Get(), false, 0, prepared->Histogram);
         UpdateFromImageXml();
+    }
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();
@@ -1790,6 +1810,7 @@ void TRQUberImage::SetFilterXml(const std::string& xml)
     doc.ParseXml(xml);
     int count = 0;
     ReadFilterCount(doc, count);
+    ImageControl.GetGenerator().OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
     Filter.RemoveFilters();
     Filter.AppliedFiltersXml = doc.GetXml();
     if (count > 0)
