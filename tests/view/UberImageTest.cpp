@@ -620,6 +620,94 @@ TEST_F(TUberFixture, PreparedWorkShowsTheImageAsTheViewWouldByItself)
     }
 }
 
+// The histogram counted ahead is the one the grey display's generator counts
+// with borders counted, and a view shown with it looks as a view alone: the
+// same working pixels, LUT and painted pixels, also when the image's filters
+// change its pixels after it was prepared. Once shown, the generator counts
+// the working image again (nothing counted ahead outlives the showing).
+TEST_F(TUberFixture, PreparedHistogramShowsTheImageAsTheViewWouldByItself)
+{
+    const auto counts = [](const CLut& lut) {
+        std::vector<std::uint32_t> entries(lut.Table, lut.Table + (lut.Last - lut.First + 1));
+        entries.push_back(static_cast<std::uint32_t>(lut.First));
+        entries.push_back(static_cast<std::uint32_t>(lut.Last));
+        return entries;
+    };
+    const auto lutValues = [](TRQUberImage& view) {
+        std::vector<std::uint16_t> values;
+        const CSafePtr<CLut> lut = view.GrayDisplay().GetGenerator().GetLut();
+        for (int v = 0; v < 4096; ++v)
+            values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
+        return values;
+    };
+    const auto makeImage = [](bool filtered) {
+        CSafePtr<CImage> image = MakeRampImage();
+        if (filtered) {
+            TRQUberImage helper;
+            helper.ImageFilter().AddFilterToImageXml(ftEmboss, image);
+        }
+        return image;
+    };
+    const auto series = [](const CSafePtr<CImage>& image) {
+        CSafePtr<CImageSeries> one(new CImageSeries(CGuid()));
+        one->AddImage(image);
+        return one;
+    };
+    struct TCase {
+        bool Keep;
+        bool Filtered;
+        bool Equalised;
+    };
+    for (const TCase c : {TCase{true, false, false}, TCase{false, false, false}, TCase{true, true, false},
+                          TCase{false, true, false}, TCase{true, false, true}, TCase{false, false, true},
+                          TCase{true, true, true}, TCase{false, true, true}}) {
+        SCOPED_TRACE(std::string(c.Keep ? "keeps the original" : "works on the original") +
+                     (c.Filtered ? ", filtered" : "") + (c.Equalised ? ", equalised" : ""));
+        CSafePtr<CImage> original = makeImage(c.Filtered);
+        TRQUberImage::TPrepared prepared;
+        std::thread worker([&] { prepared = TRQUberImage::PrepareImage(original, c.Keep, true); });
+        worker.join();
+        ASSERT_TRUE(prepared.Histogram.Get());
+        CSafePtr<CLut> counted(new CLut());
+        ASSERT_TRUE(CLutGenerator::BuildImageListHistogram({original}, counted, false, 0, false));
+        EXPECT_EQ(counts(*prepared.Histogram), counts(*counted));
+
+        TRQUberImage alone;
+        TRQUberImage view;
+        for (TRQUberImage* v : {&alone, &view}) {
+            v->resize(320, 240);
+            v->SetKeepOriginalImage(c.Keep);
+            v->SetFilteringEnabled(true);
+            v->SetCreateOriginalThumbnails(true);
+            // Settings whose LUT follows the histogram.
+            v->OnGetDefaultImageSettings = [c](TImagePtr, bool, TBaseOperation& baseOp, TWindowingPriority& priority,
+                                               int&, int&, double&, double&, bool&) {
+                baseOp = c.Equalised ? boEqualisation : baseOp;
+                priority = wpKeepAutoWindowing;
+            };
+        }
+        alone.SetImageSeries(series(makeImage(c.Filtered)), 0);
+        view.SetImageSeries(series(original), 0, prepared);
+        EXPECT_EQ(viewtest::FramePixels16(view.GetWorkingImage()), viewtest::FramePixels16(alone.GetWorkingImage()));
+        // The filter changed the pixels the histogram was counted from.
+        EXPECT_EQ(viewtest::FramePixels16(view.GetWorkingImage()) != viewtest::FramePixels16(MakeRampImage()),
+                  c.Filtered);
+        EXPECT_EQ(lutValues(view), lutValues(alone));
+        QApplication::processEvents();
+        EXPECT_EQ(qttest::GrabImage(&view), qttest::GrabImage(&alone));
+
+        // Counted again from the working image as it is now.
+        TImagePtr working = view.GetWorkingImage();
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(working->width) * working->height, 1234);
+        working->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+        CSafePtr<CLut> now(new CLut());
+        ASSERT_TRUE(CLutGenerator::BuildImageListHistogram({working}, now, false, 0, false));
+        const CSafePtr<CLut> taken = view.GrayDisplay().GetGenerator().GetOriginalHistogram();
+        ASSERT_TRUE(taken.Get());
+        EXPECT_EQ(counts(*taken), counts(*now));
+    }
+}
+
 TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)
 {
     View.GetCustomImageInterface()->SetWindowingPriority(wpKeepContrastBrightness);
