@@ -153,6 +153,13 @@ void CLutGenerator::UpdatePixelRange()
     bool provided = false;
     if (OnGetPixelRange)
         provided = OnGetPixelRange(MinPixelValue, MaxPixelValue);
+    if (!provided && OfferedHistogramFits() && !IgnoreBorders && (!AllFrames || current->frameCount == 1) &&
+        current->bytesPerPixel <= 2) {
+        // Counted over the whole of frame 0, from its smallest to its largest value.
+        MinPixelValue = OfferedHistogram->First;
+        MaxPixelValue = OfferedHistogram->Last;
+        provided = true;
+    }
     if (!provided)
         GetCachedImageListMinMax(MinPixelValue, MaxPixelValue, IgnoreBorders, AllFrames ? -1 : 0,
                                  IgnoreBorderWidth, Images);
@@ -645,11 +652,16 @@ void CLutGenerator::OfferOriginalHistogram(const CImage* image, bool ignoreBorde
     OfferedBorderWidth = borderWidth;
 }
 
-CLutGenerator::TLutPtr CLutGenerator::GetOriginalHistogram()
+bool CLutGenerator::OfferedHistogramFits() const
 {
     // The border width counts only where borders are left out.
-    if (OfferedHistogram.IsValid() && Images.size() == 1 && Images.front().Get() == OfferedHistogramImage &&
-        OfferedIgnoreBorders == IgnoreBorders && (!IgnoreBorders || OfferedBorderWidth == IgnoreBorderWidth))
+    return OfferedHistogram.IsValid() && Images.size() == 1 && Images.front().Get() == OfferedHistogramImage &&
+           OfferedIgnoreBorders == IgnoreBorders && (!IgnoreBorders || OfferedBorderWidth == IgnoreBorderWidth);
+}
+
+CLutGenerator::TLutPtr CLutGenerator::GetOriginalHistogram()
+{
+    if (OfferedHistogramFits())
         return CopyOf(OfferedHistogram);
     TLutPtr cached = FindOptimizedHistogram(Images);
     if (cached.IsValid())

@@ -778,7 +778,8 @@ TEST_F(LutGeneratorTest, AnEditThatChangesTheRangeKeepsContrastAndBrightness)
 // A histogram counted ahead for an image stands for the generator's own count
 // only while the generator works on that image alone with the border settings
 // it was counted with (the width matters only where borders are left out);
-// it is handed out as a copy, and withdrawn it is counted again.
+// it is handed out as a copy, and withdrawn it is counted again. Counted with
+// borders, its first and last value are the pixel range instead of a scan.
 TEST_F(LutGeneratorTest, OfferedHistogramIsTakenOnlyForItsImageAndBorderSettings)
 {
     const auto counts = [](const CLut& lut) {
@@ -820,13 +821,20 @@ TEST_F(LutGeneratorTest, OfferedHistogramIsTakenOnlyForItsImageAndBorderSettings
         CLutGenerator g;
         g.SetIgnoreBorders(c.ignore);
         g.SetIgnoreBorderWidth(c.width);
+        g.OfferOriginalHistogram(c.forShown ? shown.Get() : other.Get(), c.offerIgnore, c.offerWidth, offered);
+        if (c.withdraw)
+            g.OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
         if (c.twoImages)
             g.SetImages({shown, other}, 0, true);
         else
             g.SetImage(shown, true);
-        g.OfferOriginalHistogram(c.forShown ? shown.Get() : other.Get(), c.offerIgnore, c.offerWidth, offered);
-        if (c.withdraw)
-            g.OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
+        int minimum = 0;
+        int maximum = 0;
+        GetImageListMinMax(minimum, maximum, c.ignore, 0, c.width,
+                           c.twoImages ? std::list<CSafePtr<CImage>>{shown, other} : std::list<CSafePtr<CImage>>{shown});
+        const bool rangeTaken = c.taken && !c.ignore;
+        EXPECT_EQ(g.MinPixelValue, rangeTaken ? offered->First : minimum);
+        EXPECT_EQ(g.MaxPixelValue, rangeTaken ? offered->Last : maximum);
         CSafePtr<CLut> own(new CLut());
         ASSERT_TRUE(CLutGenerator::BuildImageListHistogram(c.twoImages ? std::list<CSafePtr<CImage>>{shown, other}
                                                                         : std::list<CSafePtr<CImage>>{shown},
