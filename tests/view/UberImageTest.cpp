@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "view/RQRoiTool.h"
 #include "view/RoiPreparations.h"
 #include "view/qt/UberImage.h"
+#include "filtrix/Lut.h"
+#include "image/ImageResample.h"
+#include "processing/ImageMinMax.h"
 
 namespace {
 
@@ -560,6 +564,69 @@ TEST_F(TUberFixture, OriginalThumbnailsFitAndKeepEverySideAtLeastOnePixel)
     EXPECT_EQ(thumbnail->height, 1u);
     View.SetCreateOriginalThumbnails(false);
     EXPECT_FALSE(View.GetOriginalThumbnail().Get());
+}
+
+// A 16-bit image's thumbnail takes the inner region's largest value from its
+// histogram and the frame's from a scan of the border alone: it is the
+// thumbnail the full scans of the inner region and of the frame give, also
+// where the largest value lies in the border, above the inner region's bit
+// depth, or where the image is too small to have a border.
+TEST_F(TUberFixture, ThumbnailRangeFromTheHistogramAndTheBorderEqualsTheFullScans)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height);
+    };
+    // The thumbnail as made from the two full scans.
+    const auto scanned = [&bytesOf](const TImagePtr& source, unsigned width, unsigned height) {
+        int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
+        GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
+        const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
+        TImagePtr thumbnail(new CImage(width, height, 8, 1, 1));
+        thumbnail->Fill(0);
+        CLut lut;
+        lut.BuildHistogram2DWord(reinterpret_cast<const std::uint16_t*>(source->GetFrameBuffer(0)),
+                                 static_cast<int>(source->width), static_cast<int>(source->height), true, 3);
+        lut.Cumulate();
+        lut.ScaleToRange(255);
+        const int n = depth <= 8 ? 256 : depth <= 12 ? 4096 : 65536;
+        std::vector<unsigned char> table(static_cast<std::size_t>(std::max(n, m2 + 1)), 255);
+        for (int i = 0; i < n; ++i)
+            table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
+        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get());
+        return bytesOf(thumbnail);
+    };
+    struct TCase {
+        const char* Name;
+        unsigned Width;
+        unsigned Height;
+        std::function<unsigned(unsigned, unsigned)> Value;
+    };
+    const TCase cases[] = {
+        {"ramp", 160, 120, [](unsigned x, unsigned y) { return (x * 25 + y * 3) % 4096; }},
+        {"largest in the top rows, above 12 bits", 90, 60,
+         [](unsigned x, unsigned y) { return y < 3 && x == 40 ? 60000u : (x * 17 + y) % 3000; }},
+        {"largest in the right columns", 90, 60,
+         [](unsigned x, unsigned y) { return x >= 87 && y == 30 ? 5000u : (x + y * 7) % 2000; }},
+        {"8-bit inner region, 12-bit border", 64, 48,
+         [](unsigned x, unsigned y) { return x < 3 || y >= 45 ? 4000u : (x * y) % 200; }},
+        {"largest on the inner region's edge", 64, 48,
+         [](unsigned x, unsigned y) { return x == 3 && y == 3 ? 4095u : (x + y) % 100; }},
+        {"too narrow for a border", 6, 40, [](unsigned x, unsigned y) { return x * 700 + y; }},
+        {"one pixel", 1, 1, [](unsigned, unsigned) { return 1234u; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImagePtr source(new CImage(c.Width, c.Height, 12, 2, 1));
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(c.Width) * c.Height);
+        for (unsigned y = 0; y < c.Height; ++y)
+            for (unsigned x = 0; x < c.Width; ++x)
+                pixels[static_cast<std::size_t>(y) * c.Width + x] = static_cast<std::uint16_t>(c.Value(x, y));
+        source->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+        const TImagePtr thumbnail = TRQUberImage::PrepareImage(source, false, true).Thumbnail;
+        ASSERT_TRUE(thumbnail.Get());
+        EXPECT_EQ(bytesOf(thumbnail), scanned(source, thumbnail->width, thumbnail->height));
+    }
 }
 
 // Work prepared ahead (on another thread) shows the image as the view would
