@@ -10,12 +10,15 @@
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
 // processors as it has threads; both sides get the same processor time.
+// Both sides also keep freed memory in the heap (see main).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,10 +160,13 @@ void DecodeAndDraw(const std::string& file, QImage& slot)
         return;
     QImage grey(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
     std::vector<std::uint16_t> row(image->width);
+    // The width read once: a call per pixel would keep the loop from
+    // running on vectors and spend most of the baseline's time.
+    const int width = grey.width();
     for (int y = 0; y < grey.height(); ++y) {
         image->ReadRowPixels(0, static_cast<unsigned>(y), row.data(), static_cast<unsigned>(row.size() * 2));
         uchar* line = grey.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
+        for (int x = 0; x < width; ++x)
             line[x] = static_cast<uchar>(std::min<unsigned>(255, row[static_cast<std::size_t>(x)] >> 4));
     }
     QPainter painter(&slot);
@@ -212,6 +218,13 @@ int main(int argc, char** argv)
     if (g_threads == 0)
         return qlbench::RunOnceForEachThreadCount(argv);
     const int processors = qlbench::KeepToProcessors(g_threads);
+    // Pictures come from the heap on both sides and freed pictures stay there
+    // for the next opening: otherwise the allocator's moving mmap and trim
+    // thresholds, set by whatever size was freed last, decide per run whether
+    // a side takes its 4 MB pictures fresh from the system on every opening
+    // (a page fault per 4 kB, costly on this kind of virtual machine).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     auto invoker = MakeQtMainThreadInvoker(&app);

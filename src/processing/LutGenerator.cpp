@@ -153,6 +153,13 @@ void CLutGenerator::UpdatePixelRange()
     bool provided = false;
     if (OnGetPixelRange)
         provided = OnGetPixelRange(MinPixelValue, MaxPixelValue);
+    if (!provided && OfferedHistogramFits() && !IgnoreBorders && (!AllFrames || current->frameCount == 1) &&
+        current->bytesPerPixel <= 2) {
+        // Counted over the whole of frame 0, from its smallest to its largest value.
+        MinPixelValue = OfferedHistogram->First;
+        MaxPixelValue = OfferedHistogram->Last;
+        provided = true;
+    }
     if (!provided)
         GetCachedImageListMinMax(MinPixelValue, MaxPixelValue, IgnoreBorders, AllFrames ? -1 : 0,
                                  IgnoreBorderWidth, Images);
@@ -637,8 +644,25 @@ void CLutGenerator::ReleaseLuts()
     BaseCurveLut = TLutPtr();
 }
 
+void CLutGenerator::OfferOriginalHistogram(const CImage* image, bool ignoreBorders, int borderWidth, TLutPtr histogram)
+{
+    OfferedHistogram = image ? histogram : TLutPtr();
+    OfferedHistogramImage = OfferedHistogram.IsValid() ? image : nullptr;
+    OfferedIgnoreBorders = ignoreBorders;
+    OfferedBorderWidth = borderWidth;
+}
+
+bool CLutGenerator::OfferedHistogramFits() const
+{
+    // The border width counts only where borders are left out.
+    return OfferedHistogram.IsValid() && Images.size() == 1 && Images.front().Get() == OfferedHistogramImage &&
+           OfferedIgnoreBorders == IgnoreBorders && (!IgnoreBorders || OfferedBorderWidth == IgnoreBorderWidth);
+}
+
 CLutGenerator::TLutPtr CLutGenerator::GetOriginalHistogram()
 {
+    if (OfferedHistogramFits())
+        return CopyOf(OfferedHistogram);
     TLutPtr cached = FindOptimizedHistogram(Images);
     if (cached.IsValid())
         return CopyOf(cached);

@@ -109,6 +109,15 @@ public:
     void ReleaseLuts();
     TLutPtr GetOriginalHistogram();
     TLutPtr GetHistogramAfterBaseOp();
+    // A histogram of an image counted ahead, as BuildImageListHistogram
+    // counts that image alone with the given border settings (on another
+    // thread, say): GetOriginalHistogram takes a copy of it instead of
+    // counting while this generator works on that image alone with the same
+    // settings, and with borders counted the pixel range is its first and
+    // last value instead of a scan of frame 0. An empty histogram withdraws
+    // it; whoever offers it withdraws it before the image's pixel values
+    // change.
+    void OfferOriginalHistogram(const CImage* image, bool ignoreBorders, int borderWidth, TLutPtr histogram);
 
     static bool BuildImageListHistogram(const TImageList& images, TLutPtr histogram, bool ignoreBorders,
                                         int borderWidth, bool allFrames);
@@ -164,6 +173,7 @@ public:
     std::function<bool(int& minimum, int& maximum)> OnGetPixelRange;
 
 private:
+    bool OfferedHistogramFits() const;
     void ContrastToWindow(int contrast);
     void BrightnessToWindowOffset(int brightness);
     void CalculateAutoWindow(int percent);
@@ -187,6 +197,10 @@ private:
     int LastKneeState = -1;
     TLutPtr ImageListHistogram;
     const CImage* ImageListHistogramImage = nullptr;
+    TLutPtr OfferedHistogram;
+    const CImage* OfferedHistogramImage = nullptr;
+    bool OfferedIgnoreBorders = false;
+    int OfferedBorderWidth = 0;
     int AutoWindowBaseOperation = -1;
     const CImage* AutoWindowImage = nullptr;
     int AutoWindowLogarithmOffset = -1;

@@ -774,3 +774,74 @@ TEST_F(LutGeneratorTest, AnEditThatChangesTheRangeKeepsContrastAndBrightness)
     EXPECT_EQ(CurrencyToInt(g.WindowOffset), 500);
     EXPECT_EQ(CurrencyToInt(g.WindowWidth), 2000);
 }
+
+// A histogram counted ahead for an image stands for the generator's own count
+// only while the generator works on that image alone with the border settings
+// it was counted with (the width matters only where borders are left out);
+// it is handed out as a copy, and withdrawn it is counted again. Counted with
+// borders, its first and last value are the pixel range instead of a scan.
+TEST_F(LutGeneratorTest, OfferedHistogramIsTakenOnlyForItsImageAndBorderSettings)
+{
+    const auto counts = [](const CLut& lut) {
+        std::vector<std::uint32_t> entries(lut.Table, lut.Table + (lut.Last - lut.First + 1));
+        entries.push_back(static_cast<std::uint32_t>(lut.First));
+        entries.push_back(static_cast<std::uint32_t>(lut.Last));
+        return entries;
+    };
+    CSafePtr<CImage> shown = MakeImage(64, 48, 2, 12, [](unsigned x, unsigned y) { return (x * 37 + y * 11) % 4096; });
+    CSafePtr<CImage> other = MakeImage(64, 48, 2, 12, [](unsigned x, unsigned y) { return 100 + (x + y) % 50; });
+    // Counted from another image, so that taking it shows.
+    CSafePtr<CLut> offered(new CLut());
+    ASSERT_TRUE(CLutGenerator::BuildImageListHistogram({other}, offered, false, 0, false));
+    struct Case {
+        const char* name;
+        bool forShown;       // offered for the image the generator shows
+        bool offerIgnore;
+        int offerWidth;
+        bool ignore;         // the generator's settings
+        int width;
+        bool twoImages;      // the generator works on a list of two
+        bool withdraw;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"borders counted on both sides", true, false, 0, false, 3, false, false, true},
+        {"width irrelevant when borders count", true, false, 9, false, 3, false, false, true},
+        {"same borders left out", true, true, 3, true, 3, false, false, true},
+        {"other border width", true, true, 3, true, 5, false, false, false},
+        {"borders left out by the generator only", true, false, 0, true, 3, false, false, false},
+        {"borders left out by the offer only", true, true, 3, false, 3, false, false, false},
+        {"offered for another image", false, false, 0, false, 3, false, false, false},
+        {"a list of two images", true, false, 0, false, 3, true, false, false},
+        {"withdrawn", true, false, 0, false, 3, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLutGenerator::ClearOptimizedHistograms();
+        CLutGenerator g;
+        g.SetIgnoreBorders(c.ignore);
+        g.SetIgnoreBorderWidth(c.width);
+        g.OfferOriginalHistogram(c.forShown ? shown.Get() : other.Get(), c.offerIgnore, c.offerWidth, offered);
+        if (c.withdraw)
+            g.OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
+        if (c.twoImages)
+            g.SetImages({shown, other}, 0, true);
+        else
+            g.SetImage(shown, true);
+        int minimum = 0;
+        int maximum = 0;
+        GetImageListMinMax(minimum, maximum, c.ignore, 0, c.width,
+                           c.twoImages ? std::list<CSafePtr<CImage>>{shown, other} : std::list<CSafePtr<CImage>>{shown});
+        const bool rangeTaken = c.taken && !c.ignore;
+        EXPECT_EQ(g.MinPixelValue, rangeTaken ? offered->First : minimum);
+        EXPECT_EQ(g.MaxPixelValue, rangeTaken ? offered->Last : maximum);
+        CSafePtr<CLut> own(new CLut());
+        ASSERT_TRUE(CLutGenerator::BuildImageListHistogram(c.twoImages ? std::list<CSafePtr<CImage>>{shown, other}
+                                                                        : std::list<CSafePtr<CImage>>{shown},
+                                                           own, c.ignore, c.width, false));
+        const CSafePtr<CLut> histogram = g.GetOriginalHistogram();
+        ASSERT_TRUE(histogram.IsValid());
+        EXPECT_NE(histogram.Get(), offered.Get());
+        EXPECT_EQ(counts(*histogram), c.taken ? counts(*offered) : counts(*own));
+    }
+}

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "view/RQRoiTool.h"
 #include "view/RoiPreparations.h"
 #include "view/qt/UberImage.h"
+#include "filtrix/Lut.h"
+#include "image/ImageResample.h"
+#include "processing/ImageMinMax.h"
 
 namespace {
 
@@ -562,6 +566,69 @@ TEST_F(TUberFixture, OriginalThumbnailsFitAndKeepEverySideAtLeastOnePixel)
     EXPECT_FALSE(View.GetOriginalThumbnail().Get());
 }
 
+// A 16-bit image's thumbnail takes the inner region's largest value from its
+// histogram and the frame's from a scan of the border alone: it is the
+// thumbnail the full scans of the inner region and of the frame give, also
+// where the largest value lies in the border, above the inner region's bit
+// depth, or where the image is too small to have a border.
+TEST_F(TUberFixture, ThumbnailRangeFromTheHistogramAndTheBorderEqualsTheFullScans)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height);
+    };
+    // The thumbnail as made from the two full scans.
+    const auto scanned = [&bytesOf](const TImagePtr& source, unsigned width, unsigned height) {
+        int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
+        GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
+        const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
+        TImagePtr thumbnail(new CImage(width, height, 8, 1, 1));
+        thumbnail->Fill(0);
+        CLut lut;
+        lut.BuildHistogram2DWord(reinterpret_cast<const std::uint16_t*>(source->GetFrameBuffer(0)),
+                                 static_cast<int>(source->width), static_cast<int>(source->height), true, 3);
+        lut.Cumulate();
+        lut.ScaleToRange(255);
+        const int n = depth <= 8 ? 256 : depth <= 12 ? 4096 : 65536;
+        std::vector<unsigned char> table(static_cast<std::size_t>(std::max(n, m2 + 1)), 255);
+        for (int i = 0; i < n; ++i)
+            table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
+        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get());
+        return bytesOf(thumbnail);
+    };
+    struct TCase {
+        const char* Name;
+        unsigned Width;
+        unsigned Height;
+        std::function<unsigned(unsigned, unsigned)> Value;
+    };
+    const TCase cases[] = {
+        {"ramp", 160, 120, [](unsigned x, unsigned y) { return (x * 25 + y * 3) % 4096; }},
+        {"largest in the top rows, above 12 bits", 90, 60,
+         [](unsigned x, unsigned y) { return y < 3 && x == 40 ? 60000u : (x * 17 + y) % 3000; }},
+        {"largest in the right columns", 90, 60,
+         [](unsigned x, unsigned y) { return x >= 87 && y == 30 ? 5000u : (x + y * 7) % 2000; }},
+        {"8-bit inner region, 12-bit border", 64, 48,
+         [](unsigned x, unsigned y) { return x < 3 || y >= 45 ? 4000u : (x * y) % 200; }},
+        {"largest on the inner region's edge", 64, 48,
+         [](unsigned x, unsigned y) { return x == 3 && y == 3 ? 4095u : (x + y) % 100; }},
+        {"too narrow for a border", 6, 40, [](unsigned x, unsigned y) { return x * 700 + y; }},
+        {"one pixel", 1, 1, [](unsigned, unsigned) { return 1234u; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImagePtr source(new CImage(c.Width, c.Height, 12, 2, 1));
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(c.Width) * c.Height);
+        for (unsigned y = 0; y < c.Height; ++y)
+            for (unsigned x = 0; x < c.Width; ++x)
+                pixels[static_cast<std::size_t>(y) * c.Width + x] = static_cast<std::uint16_t>(c.Value(x, y));
+        source->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+        const TImagePtr thumbnail = TRQUberImage::PrepareImage(source, false, true).Thumbnail;
+        ASSERT_TRUE(thumbnail.Get());
+        EXPECT_EQ(bytesOf(thumbnail), scanned(source, thumbnail->width, thumbnail->height));
+    }
+}
+
 // Work prepared ahead (on another thread) shows the image as the view would
 // have shown it by itself: the same thumbnail, a working copy of its own with
 // equal pixels and XML when the view keeps the original, the image itself
@@ -617,6 +684,94 @@ TEST_F(TUberFixture, PreparedWorkShowsTheImageAsTheViewWouldByItself)
         EXPECT_NE(third.GetOriginalThumbnail().Get(), prepared.Thumbnail.Get());
         EXPECT_NE(third.GetWorkingImage().Get(), prepared.Working.Get());
         EXPECT_EQ(third.GetOriginalImage().Get(), other->GetImage(0).Get());
+    }
+}
+
+// The histogram counted ahead is the one the grey display's generator counts
+// with borders counted, and a view shown with it looks as a view alone: the
+// same working pixels, LUT and painted pixels, also when the image's filters
+// change its pixels after it was prepared. Once shown, the generator counts
+// the working image again (nothing counted ahead outlives the showing).
+TEST_F(TUberFixture, PreparedHistogramShowsTheImageAsTheViewWouldByItself)
+{
+    const auto counts = [](const CLut& lut) {
+        std::vector<std::uint32_t> entries(lut.Table, lut.Table + (lut.Last - lut.First + 1));
+        entries.push_back(static_cast<std::uint32_t>(lut.First));
+        entries.push_back(static_cast<std::uint32_t>(lut.Last));
+        return entries;
+    };
+    const auto lutValues = [](TRQUberImage& view) {
+        std::vector<std::uint16_t> values;
+        const CSafePtr<CLut> lut = view.GrayDisplay().GetGenerator().GetLut();
+        for (int v = 0; v < 4096; ++v)
+            values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
+        return values;
+    };
+    const auto makeImage = [](bool filtered) {
+        CSafePtr<CImage> image = MakeRampImage();
+        if (filtered) {
+            TRQUberImage helper;
+            helper.ImageFilter().AddFilterToImageXml(ftEmboss, image);
+        }
+        return image;
+    };
+    const auto series = [](const CSafePtr<CImage>& image) {
+        CSafePtr<CImageSeries> one(new CImageSeries(CGuid()));
+        one->AddImage(image);
+        return one;
+    };
+    struct TCase {
+        bool Keep;
+        bool Filtered;
+        bool Equalised;
+    };
+    for (const TCase c : {TCase{true, false, false}, TCase{false, false, false}, TCase{true, true, false},
+                          TCase{false, true, false}, TCase{true, false, true}, TCase{false, false, true},
+                          TCase{true, true, true}, TCase{false, true, true}}) {
+        SCOPED_TRACE(std::string(c.Keep ? "keeps the original" : "works on the original") +
+                     (c.Filtered ? ", filtered" : "") + (c.Equalised ? ", equalised" : ""));
+        CSafePtr<CImage> original = makeImage(c.Filtered);
+        TRQUberImage::TPrepared prepared;
+        std::thread worker([&] { prepared = TRQUberImage::PrepareImage(original, c.Keep, true); });
+        worker.join();
+        ASSERT_TRUE(prepared.Histogram.Get());
+        CSafePtr<CLut> counted(new CLut());
+        ASSERT_TRUE(CLutGenerator::BuildImageListHistogram({original}, counted, false, 0, false));
+        EXPECT_EQ(counts(*prepared.Histogram), counts(*counted));
+
+        TRQUberImage alone;
+        TRQUberImage view;
+        for (TRQUberImage* v : {&alone, &view}) {
+            v->resize(320, 240);
+            v->SetKeepOriginalImage(c.Keep);
+            v->SetFilteringEnabled(true);
+            v->SetCreateOriginalThumbnails(true);
+            // Settings whose LUT follows the histogram.
+            v->OnGetDefaultImageSettings = [c](TImagePtr, bool, TBaseOperation& baseOp, TWindowingPriority& priority,
+                                               int&, int&, double&, double&, bool&) {
+                baseOp = c.Equalised ? boEqualisation : baseOp;
+                priority = wpKeepAutoWindowing;
+            };
+        }
+        alone.SetImageSeries(series(makeImage(c.Filtered)), 0);
+        view.SetImageSeries(series(original), 0, prepared);
+        EXPECT_EQ(viewtest::FramePixels16(view.GetWorkingImage()), viewtest::FramePixels16(alone.GetWorkingImage()));
+        // The filter changed the pixels the histogram was counted from.
+        EXPECT_EQ(viewtest::FramePixels16(view.GetWorkingImage()) != viewtest::FramePixels16(MakeRampImage()),
+                  c.Filtered);
+        EXPECT_EQ(lutValues(view), lutValues(alone));
+        QApplication::processEvents();
+        EXPECT_EQ(qttest::GrabImage(&view), qttest::GrabImage(&alone));
+
+        // Counted again from the working image as it is now.
+        TImagePtr working = view.GetWorkingImage();
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(working->width) * working->height, 1234);
+        working->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+        CSafePtr<CLut> now(new CLut());
+        ASSERT_TRUE(CLutGenerator::BuildImageListHistogram({working}, now, false, 0, false));
+        const CSafePtr<CLut> taken = view.GrayDisplay().GetGenerator().GetOriginalHistogram();
+        ASSERT_TRUE(taken.Get());
+        EXPECT_EQ(counts(*taken), counts(*now));
     }
 }
 

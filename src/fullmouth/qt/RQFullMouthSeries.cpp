@@ -436,10 +436,11 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             // the views then do the work themselves, each image while it is
             // fresh from its file.
             if (image.Get() && FmsPrepareThreadLimit() > 1 && submitted.insert(image.Get()).second) {
-                // The working copy is left to the view: a whole image's memory
-                // comes from the GUI thread's heap, which has it from the last
-                // one, and not fresh from the system as in a worker's.
-                entry.Prepared = preparer.Submit(image, false, true);
+                // The worker also makes the working copy of a view that keeps
+                // the original: the copy is the GUI thread's largest piece of
+                // work per slot after the histogram, which the worker counts
+                // as well.
+                entry.Prepared = preparer.Submit(image, FmsSlotKeepsOriginal(entry.Series), true);
             }
         } catch (...) {
             // Shown without preparation.

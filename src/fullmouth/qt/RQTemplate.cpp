@@ -58,16 +58,31 @@ QImage MakeSensorDesignImage(int set, unsigned orientation)
     return ImageToQImage(&image).copy();
 }
 
-TRQTemplate::TRQTemplate(QWidget* parent) : QWidget(parent)
+namespace {
+
+// The sensor pictures of both sets in every orientation, drawn once: every
+// template shows the same ones (the pictures share their pixels).
+const std::array<TRQSensorImageSet, 2>& SensorDesignImages()
+{
+    static const std::array<TRQSensorImageSet, 2> images = [] {
+        std::array<TRQSensorImageSet, 2> made;
+        for (int set = 0; set < 2; ++set) {
+            for (int code = 7; code >= 0; --code) {
+                made[static_cast<std::size_t>(set)][static_cast<std::size_t>(code)] =
+                    MakeSensorDesignImage(set, static_cast<unsigned>(code));
+            }
+        }
+        return made;
+    }();
+    return images;
+}
+
+}  // namespace
+
+TRQTemplate::TRQTemplate(QWidget* parent) : QWidget(parent), SensorImages(SensorDesignImages())
 {
     Background = new TRQTemplateBackGround(this);
     Background->SetBackGroundColor(BackGroundColor);
-    for (int set = 0; set < 2; ++set) {
-        for (int code = 7; code >= 0; --code) {
-            SensorImages[static_cast<std::size_t>(set)][static_cast<std::size_t>(code)] =
-                MakeSensorDesignImage(set, static_cast<unsigned>(code));
-        }
-    }
 }
 
 TRQTemplate::~TRQTemplate()

@@ -15,6 +15,7 @@
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageProcessing.h"
 #include "processing/ColorMap.h"
+#include "filtrix/Filtrix.h"
 #include "processing/ImageMinMax.h"
 #include "image/ImageResample.h"
 #include "processing/WindowConversions.h"
@@ -100,6 +101,29 @@ bool ReadSliceInAcceptableRange(const CXmlTreeNode& xml)
 } // namespace
 
 namespace {
+
+// The largest 16-bit value of a frame outside its inner region (the region
+// CLut::GetBorderBox leaves when borderWidth is left out on every side); 0
+// when there is no such pixel.
+int BorderMaximum16(const std::uint16_t* pixels, int width, int height, int borderWidth)
+{
+    std::int32_t left = 0, right = 0, top = 0, bottom = 0;
+    CLut::GetBorderBox(width, height, true, borderWidth, left, right, top, bottom);
+    int maximum = 0;
+    const auto take = [&](std::int32_t l, std::int32_t r, std::int32_t t, std::int32_t b) {
+        if (l > r || t > b)
+            return;
+        std::uint16_t lo = 0, hi = 0;
+        FindMinimumAndMaximumValuesWithBorder2DWord(pixels, width, height, l, r, t, b, &lo, &hi);
+        maximum = std::max(maximum, static_cast<int>(hi));
+    };
+    take(0, width - 1, 0, top - 1);               // rows above
+    take(0, width - 1, bottom + 1, height - 1);   // rows below
+    take(0, left - 1, top, bottom);               // left of the region
+    take(right + 1, width - 1, top, bottom);      // right of it
+    return maximum;
+}
+
 TRQOverlayGraphicsFactory& GraphicsFactory()
 {
     static TRQOverlayGraphicsFactory factory;
@@ -1124,6 +1148,7 @@ void TRQUberImage::ReloadImage()
             if (auto set = FindElement(*filters, "filter_operation_set"); set.Get())
                 ReadFilterCount(*set, count);
         if (count > 0) {
+            ImageControl.GetGenerator().OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
             Filter.ApplyXmlFilters();
             const int size = Filter.GetUndoBufferMaxSize();
             Filter.SetUndoBufferMaxSize(0);
@@ -1406,6 +1431,13 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     } catch (...) {
         prepared.Thumbnail.Reset();
     }
+    try {
+        CSafePtr<CLut> histogram(new CLut());
+        if (CLutGenerator::BuildImageListHistogram(CLutGenerator::TImageList{image}, histogram, false, 0, false))
+            prepared.Histogram = histogram;
+    } catch (...) {
+        prepared.Histogram.Reset();  // counted by the view when needed
+    }
     return prepared;
 }
 
@@ -1425,19 +1457,27 @@ TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source)
         thumbnail->Fill(0);
         ResampleImageToFit(source.Get(), nullptr, thumbnail.Get());
     } else {
-        int m1min = 0, m1 = 0, m2min = 0, m2 = 0;
-        GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
+        int m1 = 0, m2 = 0;
+        CLut lut;
+        const unsigned char* frame = source->GetFrameBuffer(0);
+        if (source->bytesPerPixel == 2 && frame) {
+            const auto* words = reinterpret_cast<const std::uint16_t*>(frame);
+            const int width = static_cast<int>(source->width);
+            const int height = static_cast<int>(source->height);
+            lut.BuildHistogram2DWord(words, width, height, true, 3);
+            // The histogram runs from the inner region's smallest value to
+            // its largest: only the border is left to scan for the frame's.
+            m1 = lut.Last;
+            m2 = std::max(m1, BorderMaximum16(words, width, height, 3));
+        } else {
+            int m1min = 0, m2min = 0;
+            GetImageMinMaxInnerAndWhole(m1min, m1, m2min, m2, source, 3, 0);
+            lut.BuildHistogram2DByt3(frame, static_cast<int>(source->width), static_cast<int>(source->height),
+                                     true, 3);
+        }
         const int depth = GetEffectiveBitDepth(m1, static_cast<int>(source->bits));
         thumbnail = TImagePtr(new CImage(w, h, 8, 1, 1));
         thumbnail->Fill(0);
-        CLut lut;
-        const unsigned char* frame = source->GetFrameBuffer(0);
-        if (source->bytesPerPixel == 2)
-            lut.BuildHistogram2DWord(reinterpret_cast<const std::uint16_t*>(frame), static_cast<int>(source->width),
-                                     static_cast<int>(source->height), true, 3);
-        else
-            lut.BuildHistogram2DByt3(frame, static_cast<int>(source->width), static_cast<int>(source->height),
-                                     true, 3);
         lut.Cumulate();
         lut.ScaleToRange(255);
         const int n = depth <= 8 ? 256 : depth <= 12 ? 4096 : 65536;
@@ -1462,8 +1502,13 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
 {
     struct TPreparedEnd {
         const TPrepared*& Slot;
-        ~TPreparedEnd() { Slot = nullptr; }
-    } preparedEnd{Prepared};
+        CLutGenerator& Generator;
+        ~TPreparedEnd()
+        {
+            Slot = nullptr;
+            Generator.OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
+        }
+    } preparedEnd{Prepared, ImageControl.GetGenerator()};
     Prepared = prepared;
     SettingImage = true;
     const bool hadImage = WorkingImage.Get() != nullptr;
@@ -1475,8 +1520,15 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
     ImageInitialized = false;
     if (CreateOriginalThumbnails)
         CreateOriginalThumbnail();
-    if (UpdateImagePtr())
+    if (UpdateImagePtr()) {
+        // The working image holds the prepared image's pixels (itself or a
+        // copy) until filters run: the histogram counted ahead stands for its
+        // own until then (withdrawn before filters and when this ends).
+        if (prepared && prepared->Histogram.Get() && OriginalImage.Get() &&
+            OriginalImage.Get() == prepared->Source && WorkingImage.Get())
+            ImageControl.GetGenerator().OfferOriginalHistogram(WorkingImage.Get(), false, 0, prepared->Histogram);
         UpdateFromImageXml();
+    }
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();
@@ -1790,6 +1842,7 @@ void TRQUberImage::SetFilterXml(const std::string& xml)
     doc.ParseXml(xml);
     int count = 0;
     ReadFilterCount(doc, count);
+    ImageControl.GetGenerator().OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
     Filter.RemoveFilters();
     Filter.AppliedFiltersXml = doc.GetXml();
     if (count > 0)

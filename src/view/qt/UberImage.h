@@ -66,12 +66,15 @@ public:
     void SetImageSeries(TSeriesPtr series, int index = 0);
     // The part of showing an image that needs no widget, done ahead on any
     // thread by PrepareImage: the working copy a view that keeps the original
-    // works on, and the original's thumbnail. The image must not change, nor
-    // be used by another thread, while it is prepared.
+    // works on, the original's thumbnail, and the image's histogram as the
+    // grey display's LUT generator counts it with borders counted (for the
+    // first automatic window). The image must not change, nor be used by
+    // another thread, while it is prepared.
     struct TPrepared {
         const CImage* Source = nullptr;  // what it was prepared from
         TImagePtr Working;                // set when made with keepOriginal
         TImagePtr Thumbnail;              // set when made with createThumbnail
+        CSafePtr<CLut> Histogram;         // of frame 0, every pixel counted
     };
     static TPrepared PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail);
     // SetImageSeries with that work taken from prepared where it was done

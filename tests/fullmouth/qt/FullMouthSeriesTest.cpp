@@ -149,9 +149,27 @@ TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
     SetSeriesSaveStatus(twice->GetInfo(), rqsvUnsaved);
     for (const auto& s : {stored, unsaved, twice})
         known[s->GetGuid().GetString()] = s;
+    // Settings whose LUT follows the image's histogram.
+    const auto equalised = [](TImagePtr, bool, TBaseOperation& baseOp, TWindowingPriority& priority, int&, int&,
+                              double&, double&, bool&) {
+        baseOp = boEqualisation;
+        priority = wpKeepAutoWindowing;
+    };
+    const auto lutValues = [](TRQUberImage& view) {
+        std::vector<std::uint16_t> values;
+        const CSafePtr<CLut> lut = view.GrayDisplay().GetGenerator().GetLut();
+        for (int v = 0; v < 4096; ++v)
+            values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
+        return values;
+    };
     TRQFullMouthSeries control;
     control.resize(800, 200);
     Bind(control);
+    control.OnGetDefaultImageSettings = [&](TRQUberImage*, TImagePtr image, bool initializing, TBaseOperation& baseOp,
+                                            TWindowingPriority& priority, int& brightness, int& contrast,
+                                            double& squeeze, double& gamma, bool& qa) {
+        equalised(image, initializing, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
+    };
     control.SetFullMouthSeries(MakeFms({stored->GetGuid().GetString(), unsaved->GetGuid().GetString(),
                                         twice->GetGuid().GetString(), twice->GetGuid().GetString()}));
     ASSERT_EQ(control.GetImageCount(), 4);
@@ -171,7 +189,9 @@ TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
         TRQUberImage alone;
         alone.SetKeepOriginalImage(view->GetKeepOriginalImage());
         alone.SetCreateOriginalThumbnails(true);
+        alone.OnGetDefaultImageSettings = equalised;
         alone.SetImageSeries(MakeFullMouthSeries(k == 0 ? 1 : k == 1 ? 2 : 3), 0);
+        EXPECT_EQ(lutValues(*view), lutValues(alone));
         ASSERT_TRUE(view->GetOriginalThumbnail().Get());
         EXPECT_EQ(bytesOf(view->GetOriginalThumbnail()), bytesOf(alone.GetOriginalThumbnail()));
         EXPECT_EQ(bytesOf(view->GetWorkingImage()), bytesOf(alone.GetWorkingImage()));

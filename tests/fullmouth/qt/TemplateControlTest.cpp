@@ -217,6 +217,26 @@ TEST_F(TemplateControl, ActiveSlotShowsTheBlueFrameAndEachOrientationItsPicture)
     EXPECT_EQ(Render(*slot), pictures[7]);
 }
 
+// Every template, the first and any later one, holds for each sensor set and
+// orientation the picture drawn for it, and switches between the sets.
+TEST_F(TemplateControl, EachTemplateHoldsTheDrawnSensorPicturesOfBothSets)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TRQTemplate t;
+        for (const auto& [name, set] : {std::pair<std::string, int>{"Zenta", 0}, {"Vistrel", 1}}) {
+            SCOPED_TRACE(name);
+            t.SetSensorImageSetName(name);
+            const TRQSensorImageSet* pictures = t.GetActiveSensorImageSet();
+            ASSERT_TRUE(pictures);
+            for (unsigned code = 0; code < 8; ++code) {
+                EXPECT_FALSE((*pictures)[code].isNull());
+                EXPECT_EQ((*pictures)[code], MakeSensorDesignImage(set, code)) << code;
+            }
+        }
+    }
+}
+
 namespace {
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
