@@ -121,11 +121,13 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
     return layout;
 }
 
+// A 16-bit sample with this bit set uses all 16 bits.
+constexpr std::uint64_t kTopSampleBit = 0x8000;
+
 // Reads one frame's rows straight into the frame buffer, bottom row first
 // unless topDown, in one scattered read per batch of rows. With sampleBits,
 // the bits the samples use are combined into it batch by batch, right after
-// each batch's read, while its rows are still in the processor's cache: the
-// scan costs no second pass over the frame in memory.
+// each batch's read, until a sample uses the top bit.
 bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
                    bool topDown, std::uint64_t* sampleBits)
 {
@@ -159,7 +161,11 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
             if (got <= 0) return false;
             done += static_cast<std::size_t>(got);
         }
-        if (sampleBits) {
+        // Once a sample with the top bit has been seen, the count is 16
+        // whatever the other samples hold, and the rest are not combined:
+        // the kernel's copy leaves most of a batch out of the processor's
+        // cache, so combining it costs about as much as reading it again.
+        if (sampleBits && *sampleBits < kTopSampleBit) {
             // The batch's rows lie together in the frame.
             const unsigned firstRow = topDown ? r : height - r - n;
             *sampleBits |= CombineSampleBits(frame + static_cast<std::size_t>(firstRow) * row, wanted, 2);

@@ -321,6 +321,75 @@ TEST(D32, UsedBitsAndRowsOverSeveralReadBatches)
     }
 }
 
+// Once a sample using the top bit has been read the used-bit scan stops, but
+// the read goes on: every row of every frame still lands in its place, the
+// count is 16 wherever that sample lies (first or last batch, first or later
+// frame, bottom-up or top-down, odd widths), a file without it still counts
+// the bits of its largest sample, and a file that ends after it is still
+// corrupted.
+TEST(D32, TopBitSampleEndsTheBitScanButNotTheRead)
+{
+    TempFolder folder;
+    constexpr unsigned kHeight = 600; // 256 rows of 2 KB per read batch: three batches
+    struct Case {
+        const char* name;
+        bool topDown;
+        unsigned width;
+        unsigned frames;
+        unsigned highFrame;   // where the largest sample lies
+        unsigned highRow;     // its file row
+        std::uint16_t high;
+        unsigned bits;        // expected; 0: the file is truncated
+    };
+    const Case cases[] = {
+        {"top bit in the first batch", false, 1024, 1, 0, 0, 0x8001, 16},
+        {"top bit in the last batch", false, 1024, 1, 0, kHeight - 1, 0xFFFF, 16},
+        {"top bit in the last row, top-down", true, 1024, 1, 0, kHeight - 1, 0x8000, 16},
+        {"top bit, odd width", false, 1023, 1, 0, kHeight / 2, 0x9000, 16},
+        {"top bit in the first frame", false, 1024, 2, 0, 0, 0x8000, 16},
+        {"top bit only in the second frame", false, 1023, 2, 1, kHeight - 1, 0xC000, 16},
+        {"no top bit", false, 1023, 2, 1, kHeight - 1, 0x7FFF, 15},
+        {"no top bit, top-down", true, 1024, 1, 0, kHeight / 2, 0x4000, 15},
+        {"top bit, then the file ends", false, 1024, 1, 0, 0, 0x8000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D32Fixture f;
+        if (c.topDown) f.magic = "D120";
+        f.width = c.width;
+        f.height = kHeight;
+        f.frameCount = c.frames;
+        f.bits = c.topDown ? 20 : 16; // recomputed from the samples
+        const std::size_t frameSamples = std::size_t{c.width} * kHeight;
+        f.samples.resize(frameSamples * c.frames);
+        for (std::size_t i = 0; i < f.samples.size(); ++i) f.samples[i] = static_cast<std::uint16_t>((i * 37) & 0x3FF);
+        f.samples[c.highFrame * frameSamples + std::size_t{c.highRow} * c.width + c.width / 3] = c.high;
+        // A later sample that uses fewer bits than the largest does not lower the count.
+        f.samples.back() = 0x1234;
+        if (c.bits == 0) {
+            f.samples.resize(f.samples.size() - c.width / 2);
+            f.withTexts = false;
+            EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(WriteInto(folder, "top.d32", f.Build()).c_str()); }),
+                      Err(kD32, 0x200003));
+            continue;
+        }
+        auto image = LoadD32Image(WriteInto(folder, "top.d32", f.Build()).c_str());
+        ASSERT_TRUE(image.Get());
+        ASSERT_EQ(image->frameCount, c.frames);
+        EXPECT_EQ(image->bits, c.bits);
+        for (unsigned frame = 0; frame < c.frames; ++frame) {
+            std::size_t wrong = 0;
+            for (unsigned r = 0; r < kHeight; ++r) {
+                const unsigned held = c.topDown ? r : kHeight - 1 - r;
+                for (unsigned x = 0; x < c.width; ++x)
+                    wrong += Sample16(*image, std::size_t{held} * c.width + x, frame) !=
+                             f.samples[frame * frameSamples + std::size_t{r} * c.width + x];
+            }
+            EXPECT_EQ(wrong, 0u) << "frame " << frame;
+        }
+    }
+}
+
 // The image XML behind the pixels is found whether the way to it is read over
 // in the stream's buffer (small images, a gap after the header) or sought
 // (pixels beyond the buffer), up to the edge between the two.
