@@ -14,11 +14,13 @@
 #include "controls/qt/QtColors.h"
 #include "controls/qt/RQDialogs.h"
 #include "coretal/MessageSink.h"
+#include "coretal/PictureMemory.h"
 #include "formats/FormatCommon.h"
 #include "shell/qt/QtActionList.h"
 
 int main(int argc, char** argv)
 {
+    KeepFreedPictureMemory();
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
     // Disabled controls keep a readable text.

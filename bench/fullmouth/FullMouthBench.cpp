@@ -10,15 +10,13 @@
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
 // processors as it has threads; both sides get the same processor time.
-// Both sides also keep freed memory in the heap (see main).
+// Both sides run under the program's allocator settings (KeepFreedPictureMemory).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -218,13 +216,9 @@ int main(int argc, char** argv)
     if (g_threads == 0)
         return qlbench::RunOnceForEachThreadCount(argv);
     const int processors = qlbench::KeepToProcessors(g_threads);
-    // Pictures come from the heap on both sides and freed pictures stay there
-    // for the next opening: otherwise the allocator's moving mmap and trim
-    // thresholds, set by whatever size was freed last, decide per run whether
-    // a side takes its 4 MB pictures fresh from the system on every opening
-    // (a page fault per 4 kB, costly on this kind of virtual machine).
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // The program's allocator settings from the start, before the folder
+    // and the application are made (qlbench::Initialize sets them too).
+    KeepFreedPictureMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     auto invoker = MakeQtMainThreadInvoker(&app);

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "coretal/PictureMemory.h"
+
 namespace qlbench {
 
 // benchmark::Initialize with five repetitions (or the program's own count)
@@ -38,6 +40,8 @@ namespace qlbench {
 // alike.
 inline void Initialize(int* argc, char** argv, int repetitions = 5)
 {
+    // Both sides run under the allocator settings of the program's process.
+    KeepFreedPictureMemory();
     static std::vector<std::string> texts;
     static std::vector<char*> args;
     bool hasRepetitions = false, hasInterleaving = false;

@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -220,12 +219,9 @@ int main(int argc, char** argv)
     const int threads = qlbench::ThreadCountOfThisRun();
     if (threads < 1)
         return qlbench::RunOnceForEachThreadCount(argv);
-    // Slices come from the heap on both sides and freed slices stay there
-    // for the next run: otherwise the allocator's moving mmap threshold, set
-    // by whatever size was freed last, decides which side pays for fresh
-    // pages.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // The program's allocator settings from the start, before the
+    // application is made (qlbench::Initialize sets them too).
+    KeepFreedPictureMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("window and baseline on %d thread%s\n", threads, threads == 1 ? "" : "s");
