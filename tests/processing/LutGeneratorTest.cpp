@@ -9,6 +9,7 @@
 #include "image/Image.h"
 #include "processing/LutGenerator.h"
 #include "processing/ImageMinMax.h"
+#include "support/processing/LutValues.h"
 
 namespace {
 
@@ -782,12 +783,7 @@ TEST_F(LutGeneratorTest, AnEditThatChangesTheRangeKeepsContrastAndBrightness)
 // borders, its first and last value are the pixel range instead of a scan.
 TEST_F(LutGeneratorTest, OfferedHistogramIsTakenOnlyForItsImageAndBorderSettings)
 {
-    const auto counts = [](const CLut& lut) {
-        std::vector<std::uint32_t> entries(lut.Table, lut.Table + (lut.Last - lut.First + 1));
-        entries.push_back(static_cast<std::uint32_t>(lut.First));
-        entries.push_back(static_cast<std::uint32_t>(lut.Last));
-        return entries;
-    };
+    const auto counts = [](const CLut& lut) { return LutEntriesAndRange(lut); };
     CSafePtr<CImage> shown = MakeImage(64, 48, 2, 12, [](unsigned x, unsigned y) { return (x * 37 + y * 11) % 4096; });
     CSafePtr<CImage> other = MakeImage(64, 48, 2, 12, [](unsigned x, unsigned y) { return 100 + (x + y) % 50; });
     // Counted from another image, so that taking it shows.

@@ -21,6 +21,7 @@
 #include "filtrix/Lut.h"
 #include "image/ImageResample.h"
 #include "processing/ImageMinMax.h"
+#include "support/processing/LutValues.h"
 
 namespace {
 
@@ -694,19 +695,8 @@ TEST_F(TUberFixture, PreparedWorkShowsTheImageAsTheViewWouldByItself)
 // the working image again (nothing counted ahead outlives the showing).
 TEST_F(TUberFixture, PreparedHistogramShowsTheImageAsTheViewWouldByItself)
 {
-    const auto counts = [](const CLut& lut) {
-        std::vector<std::uint32_t> entries(lut.Table, lut.Table + (lut.Last - lut.First + 1));
-        entries.push_back(static_cast<std::uint32_t>(lut.First));
-        entries.push_back(static_cast<std::uint32_t>(lut.Last));
-        return entries;
-    };
-    const auto lutValues = [](TRQUberImage& view) {
-        std::vector<std::uint16_t> values;
-        const CSafePtr<CLut> lut = view.GrayDisplay().GetGenerator().GetLut();
-        for (int v = 0; v < 4096; ++v)
-            values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
-        return values;
-    };
+    const auto counts = [](const CLut& lut) { return LutEntriesAndRange(lut); };
+    const auto lutValues = [](TRQUberImage& view) { return LutOutputs(*view.GrayDisplay().GetGenerator().GetLut(), 4096); };
     const auto makeImage = [](bool filtered) {
         CSafePtr<CImage> image = MakeRampImage();
         if (filtered) {

@@ -20,6 +20,7 @@
 #include "metadata/TempData.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
+#include "support/processing/LutValues.h"
 
 namespace {
 
@@ -155,13 +156,7 @@ TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
         baseOp = boEqualisation;
         priority = wpKeepAutoWindowing;
     };
-    const auto lutValues = [](TRQUberImage& view) {
-        std::vector<std::uint16_t> values;
-        const CSafePtr<CLut> lut = view.GrayDisplay().GetGenerator().GetLut();
-        for (int v = 0; v < 4096; ++v)
-            values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
-        return values;
-    };
+    const auto lutValues = [](TRQUberImage& view) { return LutOutputs(*view.GrayDisplay().GetGenerator().GetLut(), 4096); };
     TRQFullMouthSeries control;
     control.resize(800, 200);
     Bind(control);
