@@ -331,12 +331,71 @@ __attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const Foc
   return c.AlongZPlain(s, x, y, z, n, out, marked);
 }
 
+// SmearContext::AlongZPlain eight voxels at a time, as AlongZAvx2 does four;
+// the samples of the hits are read one by one.
+__attribute__((target("avx512f,avx512vl,avx512dq"))) bool AlongZAvx512(const SmearContext& c, const FocusState& s,
+                                                                      int x, int y, float* out, uint8_t* marked) {
+  const int n = c.n;
+  const size_t yi = static_cast<size_t>(y) * 3, xi = static_cast<size_t>(x);
+  const __m512d f0 = _mm512_set1_pd(s.f[0]), f1 = _mm512_set1_pd(s.f[1]), f2 = _mm512_set1_pd(s.f[2]);
+  const __m512d y0 = _mm512_set1_pd(c.ey[yi]), y1 = _mm512_set1_pd(c.ey[yi + 1]), y2 = _mm512_set1_pd(c.ey[yi + 2]);
+  const __m512d x0 = _mm512_set1_pd(c.ex[0][xi]), x1 = _mm512_set1_pd(c.ex[1][xi]), x2 = _mm512_set1_pd(c.ex[2][xi]);
+  const __m512d uv0 = _mm512_set1_pd(c.uv[0]), uv1 = _mm512_set1_pd(c.uv[1]), uv2 = _mm512_set1_pd(c.uv[2]);
+  const __m512d wv0 = _mm512_set1_pd(s.wv[0]), wv1 = _mm512_set1_pd(s.wv[1]), wv2 = _mm512_set1_pd(s.wv[2]);
+  const __m512d uw0 = _mm512_set1_pd(s.uw[0]), uw1 = _mm512_set1_pd(s.uw[1]), uw2 = _mm512_set1_pd(s.uw[2]);
+  const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd(), milli = _mm512_set1_pd(0.001);
+  const __m512d wmax = _mm512_set1_pd(static_cast<double>(c.width));
+  const __m512d hmax = _mm512_set1_pd(static_cast<double>(c.height));
+  const __m256i width = _mm256_set1_epi32(c.width), threshold = _mm256_set1_epi32(c.threshold);
+  const uint16_t* pixels = c.image;
+  const double *oz0 = c.oz[0].data(), *oz1 = c.oz[1].data(), *oz2 = c.oz[2].data();
+  int z = 0;
+  for (; z + 8 <= n; z += 8) {
+    const __m512d p0 = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(oz0 + z), y0), x0)));
+    const __m512d p1 = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(oz1 + z), y1), x1)));
+    const __m512d p2 = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(oz2 + z), y2), x2)));
+    const __m512d d0 = _mm512_sub_pd(f0, p0), d1 = _mm512_sub_pd(f1, p1), d2 = _mm512_sub_pd(f2, p2);
+    const __m512d D =
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(d0, uv0), _mm512_mul_pd(d1, uv1)), _mm512_mul_pd(d2, uv2));
+    if (_mm512_cmp_pd_mask(D, zero, _CMP_EQ_OQ)) return false;
+    const __m512d inv = _mm512_div_pd(one, D);
+    const __m512d cf = _mm512_mul_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(d0, wv0), _mm512_mul_pd(d1, wv1)), _mm512_mul_pd(d2, wv2)), inv);
+    const __m512d rf = _mm512_mul_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(d0, uw0), _mm512_mul_pd(d1, uw1)), _mm512_mul_pd(d2, uw2)), inv);
+    const __mmask8 hit = _mm512_cmp_pd_mask(cf, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(cf, wmax, _CMP_LT_OQ) &
+                         _mm512_cmp_pd_mask(rf, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(rf, hmax, _CMP_LT_OQ);
+    __m256i sample = _mm256_setzero_si256();
+    if (hit) {
+      // Misses read pixel 0 and are cleared after.
+      const __m256i index = _mm256_maskz_add_epi32(hit, _mm256_mullo_epi32(_mm512_cvttpd_epi32(rf), width),
+                                                   _mm512_cvttpd_epi32(cf));
+      alignas(32) int at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+      sample = _mm256_maskz_mov_epi32(
+          hit, _mm256_setr_epi32(pixels[at[0]], pixels[at[1]], pixels[at[2]], pixels[at[3]], pixels[at[4]],
+                                 pixels[at[5]], pixels[at[6]], pixels[at[7]]));
+    }
+    _mm256_storeu_ps(out + z, _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtepi32_pd(sample), milli)));
+    if (marked) {
+      // Misses mark their cell, hits when the sample lies above the threshold.
+      const unsigned bits =
+          static_cast<unsigned>(static_cast<__mmask8>(~hit) | _mm256_cmpgt_epi32_mask(sample, threshold));
+      for (int k = 0; k < 8; ++k) marked[z + k] = static_cast<uint8_t>((bits >> k) & 1);
+    }
+  }
+  return c.AlongZPlain(s, x, y, z, n, out, marked);
+}
+
 }  // namespace
 #endif
 
 bool SmearContext::AlongZ(const FocusState& s, int x, int y, float* out, uint8_t* marked) const {
 #if defined(__x86_64__)
-  if (HasAvx2() && static_cast<int64_t>(width) * height <= INT32_MAX) return AlongZAvx2(*this, s, x, y, out, marked);
+  if (HasAvx2() && static_cast<int64_t>(width) * height <= INT32_MAX) {
+    if (filtrix::Vectors() == filtrix::VectorLevel::Avx512) return AlongZAvx512(*this, s, x, y, out, marked);
+    return AlongZAvx2(*this, s, x, y, out, marked);
+  }
 #endif
   return AlongZPlain(s, x, y, 0, n, out, marked);
 }

@@ -176,6 +176,34 @@ class VectorForms : public ReconTest {
       add(words.data(), words.size() * sizeof(uint16_t));
       FartCalcFinalize();
     }
+    // A detector that sees only part of the cube: misses, and hits above and
+    // below the mask's threshold; an edge of four voxels is shorter than the
+    // widest vectors.
+    for (int n : {4, 16}) {
+      std::vector<float> geom;
+      // A focus close to the cube: a column's shadow crosses the detector's
+      // edge, so that some voxels of a vector hit and the others miss.
+      AppendRecord(geom, {0.31, 0.17, 60}, {-22.3, -25.1, -40}, {1, 0, 0}, {0, 1, 0}, 44, 100, 0.5, 0.5);
+      const int size[3] = {44, 100, 1};
+      std::vector<uint16_t> image(44 * 100);
+      for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>(((i + 1) * 2654435761u) >> 16);
+      if (!Init() || FartCalcSetGeometry(size, geom.data(), nullptr, -1) != 1 || !(Grid{n, 32.0}.Set()) ||
+          FartCalcCreateBlackMask(30000) != 1 || FartCalcCalcATMF(0, image.data()) != 1)
+        return "partial detector failed";
+      char name[32];
+      std::snprintf(name, sizeof name, "ATMF%03d_000.raw", n);
+      const auto file = ReadFloats(name);
+      add(file.data(), file.size() * sizeof(float));
+      std::vector<uint16_t> words(static_cast<size_t>(n) * n * n);
+      FartThresholdValues t{};
+      if (FartCalcCreateFrequencyMask(1.0f) != 1 || FartCalcRunFART(0.7f, 1, 0.0f) != 1 ||
+          FartCalcScaleVolumeData(60000.0f, 0.0f) != 1 || FartCalcGetThresholdValues(&t) != 1 ||
+          FartCalcGetVolumeDataWORD(words.data()) != 1)
+        return "partial detector failed";
+      add(&t, sizeof t);
+      add(words.data(), words.size() * sizeof(uint16_t));
+      FartCalcFinalize();
+    }
     return all;
   }
 };
