@@ -449,14 +449,21 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
 {
     sDicomFileContent content;
     DcmDataset* data = file.getDataset();
-    for (const DcmTagKey& tag : {DCM_PixelData, DCM_FloatPixelData, DCM_DoubleFloatPixelData}) {
-        DcmElement* element = nullptr;
-        if (data->findAndGetElement(tag, element).good() && element && HasDeclaredPixelValue(*element))
-            content.pixelData = true;
+    // One walk over the top level finds the pixel elements and the record
+    // sequence (each tag occurs there once at most).
+    bool records = false;
+    for (DcmObject* object = data->nextInContainer(nullptr); object; object = data->nextInContainer(object)) {
+        const DcmTagKey tag = object->getTag();
+        if (tag == DCM_PixelData || tag == DCM_FloatPixelData || tag == DCM_DoubleFloatPixelData) {
+            if (HasDeclaredPixelValue(*static_cast<DcmElement*>(object)))
+                content.pixelData = true;
+        } else if (tag == DCM_DirectoryRecordSequence) {
+            records = true;
+        }
     }
     OFString sopClass;
     file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
-    content.directory = sopClass == UID_MediaStorageDirectoryStorage || data->tagExists(DCM_DirectoryRecordSequence);
+    content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
     return content;
 }
 

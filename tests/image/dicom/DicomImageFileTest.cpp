@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -646,4 +647,72 @@ TEST(DicomIdentity, SopClassOfTheDataSetGoesIntoTheMetaHeader)
     file->getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPInstanceUID, value);
     EXPECT_EQ(std::string(value.c_str()), ImageSpec().sopInstanceUid);
     EXPECT_TRUE(ProbeDicomFile(saved.c_str(), true));
+}
+
+// The header load tells whether a file holds a picture by the pixel element
+// as the file declares it (any of the three pixel tags, a length of zero is
+// none) and whether it is a directory (by its SOP class or a record sequence
+// at the top level; one inside an item does not count).
+TEST(DicomHeaderLoad, ContentByPixelElementsAndDirectoryRecords)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        std::function<void(DcmDataset&)> edit;
+        bool pixelData, directory;
+    };
+    const auto withoutPixels = [](DcmDataset& d) { d.findAndDeleteElement(DCM_PixelData); };
+    const Case cases[] = {
+        {"pixel data", nullptr, true, false},
+        {"no pixel element", withoutPixels, false, false},
+        {"pixel data of length zero",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             d.putAndInsertUint16Array(DCM_PixelData, nullptr, 0);
+         },
+         false, false},
+        {"float pixel data",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             const Float32 values[] = {1.5f, 2.5f};
+             d.putAndInsertFloat32Array(DCM_FloatPixelData, values, 2);
+         },
+         true, false},
+        {"double float pixel data",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             const Float64 values[] = {1.5, 2.5};
+             d.putAndInsertFloat64Array(DCM_DoubleFloatPixelData, values, 2);
+         },
+         true, false},
+        {"record sequence",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             d.insertEmptyElement(DCM_DirectoryRecordSequence);
+         },
+         false, true},
+        {"record sequence and pixels", [](DcmDataset& d) { d.insertEmptyElement(DCM_DirectoryRecordSequence); },
+         true, true},
+        {"record sequence inside an item",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             auto* sequence = new DcmSequenceOfItems(DcmTagKey(0x0040, 0x0275));
+             auto* item = new DcmItem();
+             item->insertEmptyElement(DCM_DirectoryRecordSequence);
+             item->putAndInsertString(DcmTagKey(0x0040, 0x0009), "SPS");
+             sequence->append(item);
+             d.insert(sequence);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(folder, "content.dcm", ImageSpec(), c.edit);
+        sDicomFileContent content;
+        const std::string xml = LoadDicomInfo(path.c_str(), content);
+        EXPECT_EQ(content.pixelData, c.pixelData);
+        EXPECT_EQ(content.directory, c.directory);
+        EXPECT_NE(xml.find("Doe^Jane"), std::string::npos);
+    }
 }
