@@ -133,6 +133,102 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
     return result;
 }
 
+// Appends a dicom_item node as GetXml writes the one AppendItemNodes fills
+// (see there): its opening tag where the output has reached, its children
+// each on a line of their own two blanks deeper than indent, its closing tag
+// on a line at indent; closed at once without children. A dicom_tag holds
+// its text as a CDATA section and is closed at once when that is empty, as is
+// a sequence without items.
+bool AppendItemNodeText(DcmItem* item, std::string& output, std::string& indent, bool skipPaletteLuts,
+                        const std::string& inheritedCharset, const DcmElement* replaced,
+                        const std::string* replacement)
+{
+    bool result = false;
+    bool anyChild = false;
+    const std::string charset = item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
+    output += "<dicom_item>";
+    indent.append(2, ' ');
+    const auto openTag = [&](const char* name, const DcmTagKey& tag) {
+        output += '\n';
+        output += indent;
+        output += '<';
+        output += name;
+        output += " group=\"";
+        output += TagNumberAttributeText(tag.getGroup());
+        output += "\" element=\"";
+        output += TagNumberAttributeText(tag.getElement());
+        output += '"';
+        anyChild = true;
+    };
+    for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
+         object = item->nextInContainer(object)) {
+        const DcmTagKey tag = object->getTag();
+        if (tag == DCM_PixelData) {
+            result = true;
+            continue;
+        }
+        if (object->ident() == EVR_SQ) {
+            auto* sequence = static_cast<DcmSequenceOfItems*>(object);
+            openTag("dicom_sequence", tag);
+            output += '>';
+            bool anyItem = false;
+            indent.append(2, ' ');
+            for (DcmObject* child = sequence->nextInContainer(nullptr); child;
+                 child = sequence->nextInContainer(child)) {
+                anyItem = true;
+                output += '\n';
+                output += indent;
+                result = AppendItemNodeText(static_cast<DcmItem*>(child), output, indent, false, charset, nullptr,
+                                            nullptr);
+            }
+            indent.resize(indent.size() - 2);
+            if (anyItem) {
+                output += '\n';
+                output += indent;
+                output += "</dicom_sequence>";
+            } else {
+                output.back() = '/';
+                output += '>';
+            }
+            continue;
+        }
+        if (skipPaletteLuts && IsPaletteLutTag(tag)) {
+            result = true;
+            continue;
+        }
+        std::uint8_t vr = 0;
+        std::string text = ElementText(static_cast<DcmElement*>(object), charset, vr);
+        if (replacement && object == replaced)
+            text = *replacement;
+        openTag("dicom_tag", tag);
+        if (IsStandardVrCode(vr)) {
+            output += " vr=\"";
+            output += VrCodeToName(vr);
+            output += '"';
+        }
+        if (text.empty()) {
+            output += "/>";
+        } else {
+            output += "><![CDATA[";
+            AppendEscapedXmlText(output, text);
+            output += "]]>\n";
+            output += indent;
+            output += "</dicom_tag>";
+        }
+        result = true;
+    }
+    indent.resize(indent.size() - 2);
+    if (anyChild) {
+        output += '\n';
+        output += indent;
+        output += "</dicom_item>";
+    } else {
+        output.back() = '/';
+        output += '>';
+    }
+    return result;
+}
+
 }  // namespace
 
 std::string BlankXmlControlBytes(std::string text)
@@ -170,6 +266,19 @@ bool SequenceItemToDicomXmlTree(DcmItem* item, const std::string& inheritedChars
 {
     result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
     return AppendItemNodes(item, nullptr, result, false, inheritedCharset);
+}
+
+bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent, const DcmElement* replaced,
+                        const std::string* replacement)
+{
+    std::string level = indent;
+    return AppendItemNodeText(item, output, level, true, std::string(), replaced, replacement);
+}
+
+std::string DicomElementXmlText(DcmElement* element, const std::string& charset)
+{
+    std::uint8_t vr = 0;
+    return ElementText(element, charset, vr);
 }
 
 std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std::string& inheritedCharset)
