@@ -308,9 +308,13 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
         // the kernel's copy leaves most of a batch out of the processor's
         // cache, so combining it costs about as much as reading it again.
         if (scan) {
-            // The batch's rows lie together in the frame.
+            // The batch's rows lie together in the frame. They are combined in
+            // pieces, so that a top-bit sample early in the batch spares the rest.
             const unsigned firstRow = topDown ? r : height - r - n;
-            *sampleBits |= CombineSampleBits(frame + static_cast<std::size_t>(firstRow) * row, wanted, 2);
+            const unsigned char* rows = frame + static_cast<std::size_t>(firstRow) * row;
+            constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+            for (std::size_t at = 0; at < wanted && *sampleBits < kTopSampleBit; at += kPieceBytes)
+                *sampleBits |= CombineSampleBits(rows + at, std::min(kPieceBytes, wanted - at), 2);
         }
         offset += wanted;
         r += n;
