@@ -246,7 +246,8 @@ std::size_t CXmlTreeNode::AppendChild(const std::string& name, bool bAttributeCh
         m_pChildren->reserve(m_pChildren->capacity() + kChildRoom);
     tXmlTreeNodePtr pChild(new CXmlTreeNode(name, bAttributeChild));
     pChild->m_pAttributes = std::move(pAttributes);
-    m_pChildren->push_back(pChild);
+    // Moved in: a node held by its parent alone is released without a lock.
+    m_pChildren->push_back(std::move(pChild));
     return m_pChildren->size() - 1;
 }
 

@@ -176,3 +176,5 @@ void WriteAttribute(std::string& output, const std::string& name, const std::str
 // UTF-8 text with the five special characters as entities; characters that
 // XML cannot hold (controls other than tab and line ends) are left out.
 std::string EscapeXmlText(const std::string& text);
+// EscapeXmlText appended to the output.
+void AppendEscapedXmlText(std::string& output, const std::string& text);

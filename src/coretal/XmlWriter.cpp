@@ -225,6 +225,11 @@ std::string EscapeXmlText(const std::string& text)
     return out;
 }
 
+void AppendEscapedXmlText(std::string& output, const std::string& text)
+{
+    AppendEscaped(output, text, false);
+}
+
 void WriteAttribute(std::string& output, const std::string& name, const std::string& value, bool bEscape)
 {
     AppendAttribute(output, name, value, bEscape);

@@ -11,10 +11,15 @@
 #include "coretal/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,15 +69,54 @@ bool IsD32Magic(std::uint32_t magic)
     return magic == kD32MagicNative || magic == kD32MagicArgd || magic == kD32MagicD120;
 }
 
+// Up to n bytes at offset, continuing short reads; the count read (less at
+// the end of the file or on an error).
+std::size_t D32ReadAt(int fd, void* to, std::size_t n, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(to) + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// The size of the regular file behind a descriptor, -1 for anything else.
+long long D32FileSize(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+// A stream's file read at given offsets.
+struct D32StreamSource {
+    std::FILE* file;
+    bool LengthAt(std::uint64_t offset, std::uint32_t& length) const
+    {
+        return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(&length, 1, 4, file) == 4;
+    }
+};
+
+// A file descriptor read at given offsets, leaving no position behind.
+struct D32DescriptorSource {
+    int fd;
+    bool LengthAt(std::uint64_t offset, std::uint32_t& length) const
+    {
+        return D32ReadAt(fd, &length, 4, offset) == 4;
+    }
+};
+
 // True when two texts (length, bytes) starting at offset end exactly at the
 // end of the file.
-bool TextsEndAt(std::FILE* file, std::uint64_t offset, std::uint64_t fileSize)
+template <typename Source>
+bool TextsEndAt(const Source& source, std::uint64_t offset, std::uint64_t fileSize)
 {
     for (int i = 0; i < 2; ++i) {
         std::uint32_t length = 0;
-        if (offset + 4 > fileSize || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
-            std::fread(&length, 1, 4, file) != 4)
-            return false;
+        if (offset + 4 > fileSize || !source.LengthAt(offset, length)) return false;
         offset += 4 + static_cast<std::uint64_t>(length);
     }
     return offset == fileSize;
@@ -83,23 +127,25 @@ struct D32Layout {
     tD32Header header;
     std::uint64_t dataStart = 44;
     std::uint64_t frameBytes = 0;
+    std::uint64_t fileSize = 0;
     unsigned frames = 1;
 };
 
-D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
+// Checks a header read whole (headerRead) against the file it came from.
+template <typename Source>
+D32Layout CheckLayout(D32Layout layout, bool headerRead, long long fileSize, const Source& source,
+                      const std::string& fileName)
 {
-    D32Layout layout;
     tD32Header& h = layout.header;
-    if (std::fread(&h, 1, sizeof h, file) != sizeof h || !IsD32Magic(h.magic))
-        Throw(kErrNotD32, "File %1% is not d32 format", fileName);
+    if (!headerRead || !IsD32Magic(h.magic)) Throw(kErrNotD32, "File %1% is not d32 format", fileName);
     if (h.magic == kD32MagicArgd) {
         std::memset(h.reserved, 0, sizeof h.reserved);
         h.tag = 0;
     }
-    const long long fileSize = StreamSize(file);
     layout.dataStart = h.dataOffset > 44 ? h.dataOffset : 44;
     if (fileSize < 0 || layout.dataStart > static_cast<std::uint64_t>(fileSize))
         Throw(kErrCorrupted, "Image data seek failed. File %1% is corrupted", fileName);
+    layout.fileSize = static_cast<std::uint64_t>(fileSize);
     // Sizes in 64 bits, checked against the file before anything is allocated.
     const std::uint64_t available = static_cast<std::uint64_t>(fileSize) - layout.dataStart;
     if (__builtin_mul_overflow(static_cast<std::uint64_t>(h.width) * 2, static_cast<std::uint64_t>(h.height),
@@ -113,13 +159,101 @@ D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
     if (h.magic == kD32MagicNative && h.frameCount > 1 && layout.frameBytes != 0) {
         const auto size = static_cast<std::uint64_t>(fileSize);
         const bool allFit = h.frameCount <= available / layout.frameBytes;
-        const bool allEnd = allFit && TextsEndAt(file, layout.dataStart + layout.frameBytes * h.frameCount, size);
-        const bool oneEnds = TextsEndAt(file, layout.dataStart + layout.frameBytes, size);
+        const bool allEnd = allFit && TextsEndAt(source, layout.dataStart + layout.frameBytes * h.frameCount, size);
+        const bool oneEnds = TextsEndAt(source, layout.dataStart + layout.frameBytes, size);
         if (allEnd || (allFit && !oneEnds)) layout.frames = h.frameCount;
         else if (!oneEnds) Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", fileName);
     }
     return layout;
 }
+
+D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
+{
+    D32Layout layout;
+    const bool headerRead = std::fread(&layout.header, 1, sizeof layout.header, file) == sizeof layout.header;
+    return CheckLayout(layout, headerRead, headerRead ? StreamSize(file) : -1, D32StreamSource{file}, fileName);
+}
+
+D32Layout ReadLayout(int fd, const std::string& fileName)
+{
+    D32Layout layout;
+    const bool headerRead = D32ReadAt(fd, &layout.header, sizeof layout.header, 0) == sizeof layout.header;
+    return CheckLayout(layout, headerRead, headerRead ? D32FileSize(fd) : -1, D32DescriptorSource{fd}, fileName);
+}
+
+// One text (length, bytes) from a reader of the file's next bytes
+// (read(to, n): the count read, less only at the end of the file).
+template <typename Read>
+bool ReadD32Text(std::string& target, Read&& read)
+{
+    target.clear();
+    std::uint32_t length = 0;
+    if (read(&length, 4) != 4) return false;
+    // The bytes are read in large blocks straight into the text, so a length
+    // beyond the end of the file costs no more than the bytes that are there.
+    constexpr std::size_t kBlock = 1 << 16;
+    std::size_t remaining = length;
+    while (remaining > 0) {
+        const std::size_t old = target.size();
+        const std::size_t want = std::min(remaining, kBlock);
+        target.resize(old + want);
+        const std::size_t got = read(target.data() + old, want);
+        target.resize(old + got);
+        if (got == 0) break;
+        remaining -= got;
+    }
+    // The text ends at its first zero byte. Every byte of its length is still
+    // consumed, so the next text is read from its own place; nothing behind
+    // the zero is spliced onto what comes before it.
+    const std::size_t zero = target.find('\0');
+    if (zero != std::string::npos) target.resize(zero);
+    return true;
+}
+
+// The bytes behind the pixels, read in order: the first few kilobytes (all
+// the texts hold, as a rule) with one read, the rest straight from the file.
+class D32TailReader
+{
+public:
+    D32TailReader(int fd, std::uint64_t start, std::uint64_t fileSize) : m_fd(fd), m_next(start)
+    {
+        const std::uint64_t tail = fileSize > start ? fileSize - start : 0;
+        m_size = D32ReadAt(fd, m_buffer, static_cast<std::size_t>(std::min<std::uint64_t>(tail, sizeof m_buffer)), start);
+    }
+    std::size_t operator()(void* to, std::size_t n)
+    {
+        std::size_t done = 0;
+        if (m_used < m_size) {
+            done = std::min(n, m_size - m_used);
+            std::memcpy(to, m_buffer + m_used, done);
+            m_used += done;
+            m_next += done;
+        }
+        // Past the buffer only when it held everything up to its end.
+        if (done < n && m_size == sizeof m_buffer) {
+            const std::size_t got = D32ReadAt(m_fd, static_cast<char*>(to) + done, n - done, m_next);
+            m_next += got;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_next;
+    std::size_t m_size = 0;
+    std::size_t m_used = 0;
+    char m_buffer[16384];
+};
+
+// Closes the descriptor it holds.
+struct D32Descriptor {
+    int fd = -1;
+    ~D32Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // A 16-bit sample with this bit set uses all 16 bits.
 constexpr std::uint64_t kTopSampleBit = 0x8000;
@@ -128,18 +262,25 @@ constexpr std::uint64_t kTopSampleBit = 0x8000;
 // unless topDown, in one scattered read per batch of rows. With sampleBits,
 // the bits the samples use are combined into it batch by batch, right after
 // each batch's read, until a sample uses the top bit.
+//
+// While the samples are combined, a batch is half a megabyte: within the
+// per-core cache of current processors. Once they are not (or no longer),
+// a batch is as many rows as one call takes: each call costs microseconds,
+// more than the copy of its bytes saves by being split.
 bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
                    bool topDown, std::uint64_t* sampleBits)
 {
     const std::size_t row = static_cast<std::size_t>(width) * 2;
     if (row == 0 || height == 0) return true;
-    // Half a megabyte: within the per-core cache of current processors, and
-    // few enough system calls (each costs microseconds) for a large frame.
-    constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
-    const unsigned kBatch = static_cast<unsigned>(std::clamp<std::size_t>(kBatchBytes / row, 1, IOV_MAX));
-    std::vector<iovec> iov(std::min(height, kBatch));
+    constexpr std::size_t kScanBatchBytes = std::size_t{512} << 10;
+    const unsigned kScanBatch = static_cast<unsigned>(std::clamp<std::size_t>(kScanBatchBytes / row, 1, IOV_MAX));
+    constexpr unsigned kFullBatch = IOV_MAX;
+    const auto scanning = [&] { return sampleBits && *sampleBits < kTopSampleBit; };
+    std::vector<iovec> iov(std::min(height, scanning() ? kScanBatch : kFullBatch));
     for (unsigned r = 0; r < height;) {
-        const unsigned n = std::min(kBatch, height - r);
+        const bool scan = scanning();
+        const unsigned n = std::min({scan ? kScanBatch : kFullBatch, height - r});
+        if (iov.size() < n) iov.resize(n);
         for (unsigned k = 0; k < n; ++k) {
             const unsigned fileRow = r + k;
             const unsigned target = topDown ? fileRow : height - 1 - fileRow;
@@ -158,6 +299,7 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
             const ssize_t got = ::preadv(fd, iov.data() + first, static_cast<int>(n - first),
                                          static_cast<off_t>(offset + done));
             iov[first] = saved;
+            if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;
             done += static_cast<std::size_t>(got);
         }
@@ -165,10 +307,14 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
         // whatever the other samples hold, and the rest are not combined:
         // the kernel's copy leaves most of a batch out of the processor's
         // cache, so combining it costs about as much as reading it again.
-        if (sampleBits && *sampleBits < kTopSampleBit) {
-            // The batch's rows lie together in the frame.
+        if (scan) {
+            // The batch's rows lie together in the frame. They are combined in
+            // pieces, so that a top-bit sample early in the batch spares the rest.
             const unsigned firstRow = topDown ? r : height - r - n;
-            *sampleBits |= CombineSampleBits(frame + static_cast<std::size_t>(firstRow) * row, wanted, 2);
+            const unsigned char* rows = frame + static_cast<std::size_t>(firstRow) * row;
+            constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+            for (std::size_t at = 0; at < wanted && *sampleBits < kTopSampleBit; at += kPieceBytes)
+                *sampleBits |= CombineSampleBits(rows + at, std::min(kPieceBytes, wanted - at), 2);
         }
         offset += wanted;
         r += n;
@@ -180,28 +326,7 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
 
 bool ReadD32String(std::string& target, std::FILE* file)
 {
-    target.clear();
-    std::uint32_t length = 0;
-    if (std::fread(&length, 1, 4, file) != 4) return false;
-    // The bytes are read in large blocks straight into the text, so a length
-    // beyond the end of the file costs no more than the bytes that are there.
-    constexpr std::size_t kBlock = 1 << 16;
-    std::size_t remaining = length;
-    while (remaining > 0) {
-        const std::size_t old = target.size();
-        const std::size_t want = std::min(remaining, kBlock);
-        target.resize(old + want);
-        const std::size_t got = std::fread(target.data() + old, 1, want, file);
-        target.resize(old + got);
-        if (got == 0) break;
-        remaining -= got;
-    }
-    // The text ends at its first zero byte. Every byte of its length is still
-    // consumed, so the next text is read from its own place; nothing behind
-    // the zero is spliced onto what comes before it.
-    const std::size_t zero = target.find('\0');
-    if (zero != std::string::npos) target.resize(zero);
-    return true;
+    return ReadD32Text(target, [file](void* to, std::size_t n) { return std::fread(to, 1, n, file); });
 }
 
 void AppendD32String(std::string& content, const std::string& text)
@@ -222,9 +347,13 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
-        CStdFilePtr file;
-        if (!file.Reopen(platform::ToNativePath(name).c_str(), "rb")) ThrowAccessError(name, false);
-        const D32Layout layout = ReadLayout(file.Get(), name);
+        // The file is read with a few positioned reads on its descriptor: the
+        // header, the rows in large batches, the texts behind them. A buffered
+        // stream would add a call for its buffer and for every seek.
+        D32Descriptor file;
+        file.fd = ::open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (file.fd < 0) ThrowAccessError(name, false);
+        const D32Layout layout = ReadLayout(file.fd, name);
         const tD32Header& h = layout.header;
         unsigned bits = h.bits;
         bool recompute = false;
@@ -241,24 +370,22 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
         }
         CSafePtr<CImage> image(new CImage(h.width, h.height, bits, 2, layout.frames, CImage::TypeGrey));
         image->orientation = 7;
-        const int fd = fileno(file.Get());
         // The bits the samples use are gathered while the rows are read.
         std::uint64_t sampleBits = 0;
         for (unsigned f = 0; f < layout.frames && layout.frameBytes; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
-            if (!frame || !ReadFrameRows(fd, layout.dataStart + layout.frameBytes * f, frame, h.width, h.height,
+            if (!frame || !ReadFrameRows(file.fd, layout.dataStart + layout.frameBytes * f, frame, h.width, h.height,
                                          h.magic == kD32MagicD120, recompute ? &sampleBits : nullptr))
                 Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", name);
         }
         image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;
         if (h.magic == kD32MagicNative) {
             const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
+            D32TailReader tail(file.fd, textStart, layout.fileSize);
             std::string text;
-            if (std::fseek(file.Get(), static_cast<long>(textStart), SEEK_SET) == 0) {
-                ReadD32String(text, file.Get());
-                if (!text.empty()) image->SetInfoXmlText(text);
-                ReadD32String(image->extraText, file.Get());
-            }
+            ReadD32Text(text, tail);
+            if (!text.empty()) image->SetInfoXmlText(text);
+            ReadD32Text(image->extraText, tail);
         }
         if (recompute) image->bits = BitLength(sampleBits);
         image->SetModified(false);

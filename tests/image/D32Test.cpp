@@ -7,6 +7,7 @@
 #include "ImageTestUtil.h"
 #include "support/image/ImageFixtures.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace imagetest;
@@ -416,5 +417,117 @@ TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
         cut.resize(44 + c.gapBytes + 2 * c.width * c.height);
         const std::string cutPath = WriteInto(folder, "cut.d32", cut);
         EXPECT_EQ(LoadD32Info(cutPath.c_str()), "");
+    }
+}
+
+// The texts behind the pixels are read like a stream reads them, whatever
+// their lengths: both whole, across the first block the loader reads in one
+// piece, or cut short by the end of the file (the extra text then is empty).
+// The stream reader of the texts gives the expected values.
+TEST(D32, TextsOfAnyLengthReadLikeAStream)
+{
+    TempFolder folder;
+    const auto xmlOfSize = [](std::size_t size) {
+        const std::string head = "<image><general><Attribute name=\"k\">", tail = "</Attribute></general></image>";
+        return head + std::string(size > head.size() + tail.size() ? size - head.size() - tail.size() : 0, 'v') + tail;
+    };
+    struct Case {
+        std::size_t text1, text2;
+        std::size_t cut; // bytes dropped from the end of the file
+    };
+    const Case cases[] = {
+        {0, 0, 0},          {70, 5, 0},         {16376, 7, 0},      {16380, 3, 0},      {16384, 9, 0},
+        {16385, 16384, 0},  {40000, 70000, 0},  {70, 20000, 0},     {70, 5, 2},         {70, 5, 9},
+        {16380, 10, 4},     {16380, 10, 12},    {40000, 30, 31},    {40000, 30, 100},   {100000, 100000, 50000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.text1) + " + " + std::to_string(c.text2) + ", cut " + std::to_string(c.cut));
+        D32Fixture f = Fixture3x2();
+        f.bits = 16;
+        f.text1 = c.text1 ? xmlOfSize(c.text1) : std::string();
+        f.text2 = std::string(c.text2, 'x');
+        for (std::size_t i = 0; i < f.text2.size(); ++i) f.text2[i] = static_cast<char>('a' + i % 26);
+        Bytes bytes = f.Build();
+        bytes.resize(bytes.size() - c.cut);
+        const std::string path = WriteInto(folder, "texts.d32", bytes);
+        std::string expected1, expected2;
+        {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            std::fseek(file, 44 + 2 * 6, SEEK_SET);
+            ReadD32String(expected1, file);
+            ReadD32String(expected2, file);
+            std::fclose(file);
+        }
+        auto image = LoadD32Image(path.c_str());
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->extraText, expected2);
+        EXPECT_EQ(Sample16(*image, 3), 1);
+        // A whole text is the image XML; a cut one is no XML and gives none.
+        const bool whole = expected1 == f.text1 && !expected1.empty();
+        EXPECT_EQ(image->info->GetChild("general", 0).Get() != nullptr, whole);
+        if (whole) {
+            // Its value holds every filler byte of the text.
+            const std::size_t filler = std::count(f.text1.begin(), f.text1.end(), 'v');
+            const std::string xml = image->GetInfoXmlText();
+            EXPECT_NE(xml.find(std::string(filler, 'v')), std::string::npos);
+            EXPECT_EQ(xml.find(std::string(filler + 1, 'v')), std::string::npos);
+        }
+    }
+}
+
+// Tall frames of short rows take several reads whatever the batch: while the
+// used bits are gathered, then (once a sample uses the top bit, or when they
+// are not gathered at all) in as many rows as one call takes. Every row of
+// every frame lands in its place and the bits come out as the samples say.
+TEST(D32, TallFramesOverScanAndFullBatches)
+{
+    TempFolder folder;
+    constexpr unsigned kWidth = 9; // 18-byte rows: over a thousand rows per call
+    struct Case {
+        const char* name;
+        const char* magic;
+        unsigned height, frames, fileBits;
+        long long highSample; // index into all frames' samples, -1: none
+        std::uint16_t high;
+        unsigned bits;
+    };
+    const Case cases[] = {
+        {"top bit first, then full batches", "\x49\x49\x00\x01", 5000, 1, 16, 0, 0x8000, 16},
+        {"top bit after the first scan batch", "\x49\x49\x00\x01", 5000, 1, 16, 9 * 2000 + 4, 0xFFFF, 16},
+        {"no top bit over all rows", "\x49\x49\x00\x01", 5000, 1, 16, 9 * 4999 + 8, 0x4001, 15},
+        {"top bit in the second frame", "\x49\x49\x00\x01", 3000, 2, 16, 9 * 3000 + 9 * 2500, 0x8000, 16},
+        {"top bit in the first frame of two", "\x49\x49\x00\x01", 3000, 2, 16, 5, 0x8000, 16},
+        {"bits not gathered (12-bit header)", "\x49\x49\x00\x01", 5000, 1, 12, 17, 0x0FFF, 12},
+        {"top-down, top bit in the last row", "D120", 4100, 1, 20, 9 * 4099, 0x8000, 16},
+        {"top-down, bits not gathered", "D120", 4100, 1, 16, -1, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D32Fixture f;
+        f.magic = std::string(c.magic, 4);
+        f.width = kWidth;
+        f.height = c.height;
+        f.frameCount = c.frames;
+        f.bits = c.fileBits;
+        const std::size_t frameSamples = std::size_t{kWidth} * c.height;
+        f.samples.resize(frameSamples * c.frames);
+        for (std::size_t i = 0; i < f.samples.size(); ++i) f.samples[i] = static_cast<std::uint16_t>((i * 13) & 0x7FF);
+        if (c.highSample >= 0) f.samples[static_cast<std::size_t>(c.highSample)] = c.high;
+        auto image = LoadD32Image(WriteInto(folder, "tall.d32", f.Build()).c_str());
+        ASSERT_TRUE(image.Get());
+        ASSERT_EQ(image->frameCount, c.frames);
+        EXPECT_EQ(image->bits, c.bits);
+        const bool topDown = c.magic[0] == 'D';
+        for (unsigned frame = 0; frame < c.frames; ++frame) {
+            std::size_t wrong = 0;
+            for (unsigned r = 0; r < c.height; ++r) {
+                const unsigned held = topDown ? r : c.height - 1 - r;
+                for (unsigned x = 0; x < kWidth; ++x)
+                    wrong += Sample16(*image, std::size_t{held} * kWidth + x, frame) !=
+                             f.samples[frame * frameSamples + std::size_t{r} * kWidth + x];
+            }
+            EXPECT_EQ(wrong, 0u) << "frame " << frame;
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
 
+class DcmElement;
 class DcmItem;
 class DcmTagKey;
 
@@ -29,6 +30,19 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
 // The tree whose XML text DatasetToDicomXml writes for an empty node: a new
 // dicom_item in result. Saves the loaders writing and parsing the text again.
 bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXmlTreeNode>& result);
+
+// Appends the XML text that GetXml writes for the tree DatasetToDicomXmlTree
+// builds, without building it: the dicom_item opens at the place the output
+// has reached, and indent is its own indentation (its lines start with it).
+// A replacement, when given, stands for the text of the element `replaced`
+// of the item's top level. The result is DatasetToDicomXmlTree's.
+bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent,
+                        const DcmElement* replaced = nullptr, const std::string* replacement = nullptr);
+
+// The text of an element that is no sequence as its dicom_tag holds it: the
+// value decoded by the character set (for the VRs it applies to), control
+// bytes blanked.
+std::string DicomElementXmlText(DcmElement* element, const std::string& charset);
 
 // One item of a sequence of a data set as DatasetToDicomXmlTree writes it
 // there: a new dicom_item in result, its texts decoded by the item's own

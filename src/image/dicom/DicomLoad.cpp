@@ -23,6 +23,7 @@
 #include "image/Image.h"
 #include "image/PixelUtils.h"
 #include "image/XmlChildren.h"
+#include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomConverter.h"
 #include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomHex.h"
@@ -109,7 +110,8 @@ struct LoadedDicom
     tDicomNodePtr dicomItem;
 };
 
-void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
+// Reads the file (meta information and data set) into the file object.
+void LoadDicomDataSet(const std::string& path, DcmFileFormat& file)
 {
     if (!dcmDataDict.isDictionaryLoaded())
         ThrowDicomFileError(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", path);
@@ -118,13 +120,23 @@ void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
     // gets the reason from the access check; a readable one is not opened
     // an extra time for it.
     EnsureDictionaryVrForUnknownElements();
-    const OFCondition status = LoadDicomFileOrDataset(loaded.file, path);
+    const OFCondition status = LoadDicomFileOrDataset(file, path);
     if (status.bad()) {
         CheckFileAccess(path.c_str(), kFileAccessRead);
         ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", path);
     }
+}
+
+[[noreturn]] void ThrowNoDicomXml(const std::string& path)
+{
+    ThrowDicomFileError(kDcmErrNoDicomXml, "Trying to open %1%. Could not create dicom xml.", path);
+}
+
+void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
+{
+    LoadDicomDataSet(path, loaded.file);
     if (!DatasetToDicomXmlTree(loaded.file.getDataset(), nullptr, loaded.dicomItem))
-        ThrowDicomFileError(kDcmErrNoDicomXml, "Trying to open %1%. Could not create dicom xml.", path);
+        ThrowNoDicomXml(path);
     loaded.dicomData = tDicomNodePtr(new CXmlTreeNode("dicom_data"));
     AppendDicomNode(loaded.dicomData, loaded.dicomItem);
 }
@@ -143,15 +155,14 @@ tDicomNodePtr FindEmbeddedXmlTag(const tDicomNodePtr& item)
     return FindDicomTag(item, 0x000D, block * 256);
 }
 
-// The embedded image XML parsed, without general/saved_frames; empty when the
-// element is missing or empty, or its bytes are not XML.
-tDicomNodePtr ParseEmbeddedXml(const tDicomNodePtr& element)
+// The embedded image XML parsed from the text of its element, without
+// general/saved_frames; empty when the element is missing or empty, or its
+// bytes are not XML.
+tDicomNodePtr ParseEmbeddedXmlText(const std::string& value)
 {
-    if (!element.IsValid())
-        return tDicomNodePtr();
     std::uint8_t* bytes = nullptr;
     int count = 0;
-    DicomBytesFromHex(element->GetValue(), &bytes, &count);
+    DicomBytesFromHex(value, &bytes, &count);
     std::string text;
     if (bytes && count > 0)
         text.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), count));
@@ -165,6 +176,51 @@ tDicomNodePtr ParseEmbeddedXml(const tDicomNodePtr& element)
     if (general.IsValid())
         RemoveAttributeChild(general, "saved_frames");
     return node;
+}
+
+tDicomNodePtr ParseEmbeddedXml(const tDicomNodePtr& element)
+{
+    if (!element.IsValid())
+        return tDicomNodePtr();
+    return ParseEmbeddedXmlText(element->GetValue());
+}
+
+// The top-level element of a private creator (group, elements 0x10-0xFF)
+// whose text, blanks trimmed, is the code: the one FindPrivateCreatorTag
+// finds in the data set's XML.
+DcmElement* FindPrivateCreatorElement(DcmItem& data, const std::string& charset, Uint16 group, std::string code)
+{
+    TrimBlanksLeft(code);
+    TrimBlanksRight(code);
+    for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object)) {
+        const DcmTagKey tag = object->getTag();
+        if (tag.getGroup() != group || tag.getElement() < 0x10 || tag.getElement() > 0xFF ||
+            object->ident() == EVR_SQ)
+            continue;
+        auto* element = static_cast<DcmElement*>(object);
+        std::string text = DicomElementXmlText(element, charset);
+        TrimBlanksLeft(text);
+        TrimBlanksRight(text);
+        if (text == code)
+            return element;
+    }
+    return nullptr;
+}
+
+// The element FindEmbeddedXmlTag finds as a dicom_tag, looked up in the data
+// set itself.
+DcmElement* FindEmbeddedXmlElement(DcmItem& data, const std::string& charset)
+{
+    DcmElement* creator = FindPrivateCreatorElement(data, charset, 0x000D, GetOwnPrivateCreatorCode());
+    if (!creator)
+        creator = FindPrivateCreatorElement(data, charset, 0x000D, GetOtherPrivateCreatorCode());
+    if (!creator)
+        return nullptr;
+    const DcmTagKey wanted(0x000D, static_cast<Uint16>((creator->getTag().getElement() & 0xFF) * 256));
+    for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object))
+        if (object->getTag() == wanted && object->ident() != EVR_SQ)
+            return static_cast<DcmElement*>(object);
+    return nullptr;
 }
 
 std::string HexOfXml(const tDicomNodePtr& node)
@@ -449,14 +505,21 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
 {
     sDicomFileContent content;
     DcmDataset* data = file.getDataset();
-    for (const DcmTagKey& tag : {DCM_PixelData, DCM_FloatPixelData, DCM_DoubleFloatPixelData}) {
-        DcmElement* element = nullptr;
-        if (data->findAndGetElement(tag, element).good() && element && HasDeclaredPixelValue(*element))
-            content.pixelData = true;
+    // One walk over the top level finds the pixel elements and the record
+    // sequence (each tag occurs there once at most).
+    bool records = false;
+    for (DcmObject* object = data->nextInContainer(nullptr); object; object = data->nextInContainer(object)) {
+        const DcmTagKey tag = object->getTag();
+        if (tag == DCM_PixelData || tag == DCM_FloatPixelData || tag == DCM_DoubleFloatPixelData) {
+            if (HasDeclaredPixelValue(*static_cast<DcmElement*>(object)))
+                content.pixelData = true;
+        } else if (tag == DCM_DirectoryRecordSequence) {
+            records = true;
+        }
     }
     OFString sopClass;
     file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
-    content.directory = sopClass == UID_MediaStorageDirectoryStorage || data->tagExists(DCM_DirectoryRecordSequence);
+    content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
     return content;
 }
 
@@ -490,24 +553,38 @@ std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
 {
     const std::string path = fileName ? fileName : "";
     return UnderReadHandlers(path, [&] {
-        tDicomNodePtr result(new CXmlTreeNode("image"));
-        LoadedDicom loaded;
-        LoadDicomFile(path, loaded);
-        content = DescribeContent(loaded.file);
-        AppendDicomNode(result, loaded.dicomData);
+        // The text is what GetXml writes for the image XML with the data set's
+        // dicom_data appended: the image XML as a tree, the dicom_data written
+        // straight from the data set into the place the tree's writer leaves
+        // for it (no tree of the data set is built, searched and dropped).
+        DcmFileFormat file{new TOverlayGroupDataset, OFFalse};
+        LoadDicomDataSet(path, file);
+        DcmDataset* data = file.getDataset();
+        const std::string charset = DicomItemCharacterSet(*data, std::string());
+        DcmElement* embeddedElement = FindEmbeddedXmlElement(*data, charset);
+        const tDicomNodePtr embedded =
+            embeddedElement ? ParseEmbeddedXmlText(DicomElementXmlText(embeddedElement, charset)) : tDicomNodePtr();
+        // The embedded element then holds the XML it gave, as hexadecimal text.
+        const tDicomNodePtr result = embedded.IsValid() ? embedded : tDicomNodePtr(new CXmlTreeNode("image"));
+        const std::string hex = embedded.IsValid() ? HexOfXml(result) : std::string();
+        static const std::string kItemIndent = "    ";
+        std::string dicomData = "<dicom_data>\n" + kItemIndent;
+        if (!AppendDicomItemXml(data, dicomData, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr))
+            ThrowNoDicomXml(path);
+        dicomData += "\n  </dicom_data>";
+        content = DescribeContent(file);
 
-        const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(loaded.dicomItem);
-        const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
-        if (embedded.IsValid()) {
-            result = embedded;
-            embeddedTag->SetCDataText(HexOfXml(result));
-            AppendDicomNode(result, loaded.dicomData);
-        }
         tDicomNodePtr general = result->GetChild("general", 0);
         if (general.IsValid()) {
             RemoveAttributeChild(general, "saved_orientation");
             RemoveAttributeChild(general, "saved_frames");
         }
-        return result->GetXml();
+        // The last child of the root: its empty element is the last one in
+        // the text (anything after it closes the root).
+        static const std::string kPlace = "<dicom_data/>";
+        result->AppendChild("dicom_data");
+        std::string xml = result->GetXml();
+        xml.replace(xml.rfind(kPlace), kPlace.size(), dicomData);
+        return xml;
     });
 }

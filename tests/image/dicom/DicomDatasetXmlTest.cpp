@@ -1,5 +1,7 @@
 // Data sets to dicom_data XML and back.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <dcmtk/config/osconfig.h>
@@ -359,4 +361,73 @@ TEST(DicomXmlRoundTrip, ValuesOfEveryKindSurvive)
     DcmElement* element = nullptr;
     ASSERT_TRUE(c.file->getDataset()->findAndGetElement(DcmTagKey(0x0011, 0x1003), element).good());
     EXPECT_EQ(element->getVR(), EVR_OD);
+}
+
+// The XML text of a table of data sets, as the header load writes it: tag
+// numbers in upper-case hexadecimal, VR names of standard VRs only, texts as
+// UTF-8 (ASCII and valid UTF-8 as they are, other bytes as Latin-1 unless a
+// character set says otherwise), control bytes blanked, nested items.
+TEST(DatasetToDicomXml, TextOfATableOfDataSets)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DcmItem&)> fill;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"empty", [](DcmItem&) {}, "<dicom_item/>"},
+        {"ASCII and numbers",
+         [](DcmItem& d) {
+             d.putAndInsertString(DCM_PatientName, "Doe^Jane");
+             d.putAndInsertUint16(DCM_Rows, 0xABCD);
+         },
+         "<dicom_item>\n"
+         "  <dicom_tag group=\"0x0010\" element=\"0x0010\" vr=\"PN\"><![CDATA[Doe^Jane]]>\n  </dicom_tag>\n"
+         "  <dicom_tag group=\"0x0028\" element=\"0x0010\" vr=\"US\"><![CDATA[43981]]>\n  </dicom_tag>\n"
+         "</dicom_item>"},
+        {"high bytes",
+         [](DcmItem& d) {
+             d.putAndInsertString(DCM_StudyDescription, "Gr\xFC\xDF" "e");
+             d.putAndInsertString(DCM_SeriesDescription, "\xC3\xA9t\xC3\xA9");
+             d.putAndInsertString(DCM_InstitutionName, "a\x01" "b\tc");
+         },
+         "<dicom_item>\n"
+         "  <dicom_tag group=\"0x0008\" element=\"0x0080\" vr=\"LO\"><![CDATA[a b\tc]]>\n  </dicom_tag>\n"
+         "  <dicom_tag group=\"0x0008\" element=\"0x1030\" vr=\"LO\"><![CDATA[Gr\xC3\xBC\xC3\x9F" "e]]>\n"
+         "  </dicom_tag>\n"
+         "  <dicom_tag group=\"0x0008\" element=\"0x103E\" vr=\"LO\"><![CDATA[\xC3\xA9t\xC3\xA9]]>\n"
+         "  </dicom_tag>\n"
+         "</dicom_item>"},
+        {"character set and a sequence",
+         [](DcmItem& d) {
+             d.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+             d.putAndInsertString(DCM_PatientName, "M\xFCller");
+             auto* sequence = new DcmSequenceOfItems(DcmTagKey(0x0040, 0x0275));
+             auto* child = new DcmItem();
+             child->putAndInsertString(DcmTagKey(0x0040, 0x0009), "SPS<1>");
+             sequence->append(child);
+             sequence->append(new DcmItem());
+             d.insert(sequence);
+         },
+         "<dicom_item>\n"
+         "  <dicom_tag group=\"0x0008\" element=\"0x0005\" vr=\"CS\"><![CDATA[ISO_IR 100]]>\n  </dicom_tag>\n"
+         "  <dicom_tag group=\"0x0010\" element=\"0x0010\" vr=\"PN\"><![CDATA[M\xC3\xBCller]]>\n  </dicom_tag>\n"
+         "  <dicom_sequence group=\"0x0040\" element=\"0x0275\">\n"
+         "    <dicom_item>\n"
+         "      <dicom_tag group=\"0x0040\" element=\"0x0009\" vr=\"SH\"><![CDATA[SPS&lt;1&gt;]]>\n"
+         "      </dicom_tag>\n"
+         "    </dicom_item>\n"
+         "    <dicom_item/>\n"
+         "  </dicom_sequence>\n"
+         "</dicom_item>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DcmDataset data;
+        c.fill(data);
+        std::string text;
+        DatasetToDicomXml(&data, text, nullptr, tDicomNodePtr());
+        EXPECT_EQ(text, c.xml);
+    }
 }

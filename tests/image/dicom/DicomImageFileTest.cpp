@@ -2,8 +2,10 @@
 // program writes, and round trips.
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "image/Image.h"
 #include "image/XmlChildren.h"
 #include "image/dicom/DicomConverter.h"
+#include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomHex.h"
 #include "image/dicom/DicomIdentity.h"
 #include "image/dicom/DicomProbe.h"
@@ -646,4 +649,216 @@ TEST(DicomIdentity, SopClassOfTheDataSetGoesIntoTheMetaHeader)
     file->getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPInstanceUID, value);
     EXPECT_EQ(std::string(value.c_str()), ImageSpec().sopInstanceUid);
     EXPECT_TRUE(ProbeDicomFile(saved.c_str(), true));
+}
+
+// The header load tells whether a file holds a picture by the pixel element
+// as the file declares it (any of the three pixel tags, a length of zero is
+// none) and whether it is a directory (by its SOP class or a record sequence
+// at the top level; one inside an item does not count).
+TEST(DicomHeaderLoad, ContentByPixelElementsAndDirectoryRecords)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        std::function<void(DcmDataset&)> edit;
+        bool pixelData, directory;
+    };
+    const auto withoutPixels = [](DcmDataset& d) { d.findAndDeleteElement(DCM_PixelData); };
+    const Case cases[] = {
+        {"pixel data", nullptr, true, false},
+        {"no pixel element", withoutPixels, false, false},
+        {"pixel data of length zero",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             d.putAndInsertUint16Array(DCM_PixelData, nullptr, 0);
+         },
+         false, false},
+        {"float pixel data",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             const Float32 values[] = {1.5f, 2.5f};
+             d.putAndInsertFloat32Array(DCM_FloatPixelData, values, 2);
+         },
+         true, false},
+        {"double float pixel data",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             const Float64 values[] = {1.5, 2.5};
+             d.putAndInsertFloat64Array(DCM_DoubleFloatPixelData, values, 2);
+         },
+         true, false},
+        {"record sequence",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             d.insertEmptyElement(DCM_DirectoryRecordSequence);
+         },
+         false, true},
+        {"record sequence and pixels", [](DcmDataset& d) { d.insertEmptyElement(DCM_DirectoryRecordSequence); },
+         true, true},
+        {"record sequence inside an item",
+         [&](DcmDataset& d) {
+             withoutPixels(d);
+             auto* sequence = new DcmSequenceOfItems(DcmTagKey(0x0040, 0x0275));
+             auto* item = new DcmItem();
+             item->insertEmptyElement(DCM_DirectoryRecordSequence);
+             item->putAndInsertString(DcmTagKey(0x0040, 0x0009), "SPS");
+             sequence->append(item);
+             d.insert(sequence);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(folder, "content.dcm", ImageSpec(), c.edit);
+        sDicomFileContent content;
+        const std::string xml = LoadDicomInfo(path.c_str(), content);
+        EXPECT_EQ(content.pixelData, c.pixelData);
+        EXPECT_EQ(content.directory, c.directory);
+        EXPECT_NE(xml.find("Doe^Jane"), std::string::npos);
+    }
+}
+
+namespace {
+
+// The header load's text as the image XML with the data set's dicom_data
+// tree appended: the program's private element looked up in that tree, its
+// XML parsed (saved_frames dropped) and put back as hexadecimal text, then
+// saved_orientation and saved_frames removed; "NO XML" when the tree cannot
+// be built.
+std::string HeaderTextFromTree(const std::string& path)
+{
+    DcmFileFormat file;
+    if (file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_autoDetect).bad())
+        return "NOT LOADED";
+    tDicomNodePtr item;
+    if (!DatasetToDicomXmlTree(file.getDataset(), nullptr, item))
+        return "NO XML";
+    tDicomNodePtr dicomData(new CXmlTreeNode("dicom_data"));
+    AppendDicomNode(dicomData, item);
+    tDicomNodePtr result(new CXmlTreeNode("image"));
+    AppendDicomNode(result, dicomData);
+    tDicomNodePtr creator = FindPrivateCreatorTag(item, 0x000D, GetOwnPrivateCreatorCode());
+    if (!creator.IsValid())
+        creator = FindPrivateCreatorTag(item, 0x000D, GetOtherPrivateCreatorCode());
+    const tDicomNodePtr element =
+        creator.IsValid()
+            ? FindDicomTag(item, 0x000D, static_cast<int>(DicomTagNodeNumber(creator, "element") & 0xFF) * 256)
+            : tDicomNodePtr();
+    if (element.IsValid()) {
+        std::uint8_t* bytes = nullptr;
+        int count = 0;
+        DicomBytesFromHex(element->GetValue(), &bytes, &count);
+        const std::string text =
+            bytes && count > 0 ? std::string(reinterpret_cast<const char*>(bytes),
+                                              strnlen(reinterpret_cast<const char*>(bytes), count))
+                               : std::string();
+        std::free(bytes);
+        tDicomNodePtr embedded(new CXmlTreeNode());
+        if (!text.empty() && embedded->ParseXml(text, false) && !embedded->GetName().empty()) {
+            if (tDicomNodePtr general = embedded->GetChild("general", 0); general.IsValid())
+                RemoveAttributeChild(general, "saved_frames");
+            result = embedded;
+            const std::string xml = result->GetXml();
+            std::string hex;
+            DicomBytesToHex(reinterpret_cast<const std::uint8_t*>(xml.data()), hex, static_cast<int>(xml.size()));
+            element->SetCDataText(hex);
+            AppendDicomNode(result, dicomData);
+        }
+    }
+    if (tDicomNodePtr general = result->GetChild("general", 0); general.IsValid()) {
+        RemoveAttributeChild(general, "saved_orientation");
+        RemoveAttributeChild(general, "saved_frames");
+    }
+    return result->GetXml();
+}
+
+}  // namespace
+
+// The header load writes the data set's XML straight from the data set; the
+// text is the same as from its tree for a table of headers: with and without
+// the program's private block (this edition's and the other's code, padded,
+// under another block, damaged or not XML), sequences (empty, nested, holding
+// pixel data or palette tables), texts in a character set and with control
+// bytes, empty values, an image XML with text of its own or its own
+// dicom_data, and a data set whose XML cannot be built.
+TEST(DicomHeaderLoad, SameTextAsFromTheDataSetTree)
+{
+    TempFolder folder;
+    const std::string xml = "<image><general><Attribute name=\"comment\">c &amp; d</Attribute>"
+                            "<Attribute name=\"saved_orientation\">7</Attribute>"
+                            "<Attribute name=\"saved_frames\">2</Attribute></general><view/></image>";
+    struct Case
+    {
+        const char* name;
+        std::function<void(DcmDataset&)> edit;
+    };
+    const Case cases[] = {
+        {"no private block", nullptr},
+        {"own block", [&](DcmDataset& d) { AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml); }},
+        {"other edition's block",
+         [&](DcmDataset& d) { AddPrivateBlock(d, 0x000D, 0x10, GetOtherPrivateCreatorCode(), xml); }},
+        {"own block further on, padded code",
+         [&](DcmDataset& d) {
+             AddPrivateBlock(d, 0x000D, 0x10, "SOMEONE ELSE", "<x/>");
+             AddPrivateBlock(d, 0x000D, 0x11, " " + GetOwnPrivateCreatorCode() + "  ", xml);
+         }},
+        {"both editions' blocks",
+         [&](DcmDataset& d) {
+             AddPrivateBlock(d, 0x000D, 0x10, GetOtherPrivateCreatorCode(), "<image><other/></image>");
+             AddPrivateBlock(d, 0x000D, 0x12, GetOwnPrivateCreatorCode(), xml);
+         }},
+        {"block that is no XML", [&](DcmDataset& d) { AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), "no <xml"); }},
+        {"empty block", [&](DcmDataset& d) { AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), ""); }},
+        {"creator without its element",
+         [&](DcmDataset& d) { d.putAndInsertString(DcmTagKey(0x000D, 0x0010), GetOwnPrivateCreatorCode().c_str()); }},
+        {"image XML with text and its own dicom_data",
+         [&](DcmDataset& d) {
+             AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(),
+                             "<image>text<dicom_data/><general/>tail</image>");
+         }},
+        {"sequences and texts",
+         [&](DcmDataset& d) {
+             d.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+             d.putAndInsertString(DCM_PatientName, "M\xFCller^\x01Hans");
+             d.putAndInsertString(DCM_StudyDescription, "");
+             d.putAndInsertString(DCM_InstitutionName, "A & B <]]>");
+             d.insertEmptyElement(DCM_ReferencedStudySequence);
+             AddSequence(d, DcmTagKey(0x0040, 0x0275), 2, [](DcmItem& item, int n) {
+                 item.putAndInsertString(DcmTagKey(0x0040, 0x0009), n ? "SPS2" : "SPS1");
+                 const Uint8 pixels[] = {1, 2};
+                 item.putAndInsertUint8Array(DCM_PixelData, pixels, 2);
+                 const Uint16 lut[] = {1, 2, 3};
+                 item.putAndInsertUint16Array(DcmTagKey(0x0028, 0x1201), lut, 3);
+                 AddSequence(item, DcmTagKey(0x0008, 0x1115), 1, [](DcmItem& inner, int) {
+                     inner.putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3");
+                 });
+             });
+             AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml);
+         }},
+        {"palette tables at the top level",
+         [&](DcmDataset& d) {
+             const Uint16 lut[] = {1, 2, 3};
+             d.putAndInsertUint16Array(DcmTagKey(0x0028, 0x1201), lut, 3);
+             d.putAndInsertUint16Array(DcmTagKey(0x0028, 0x1101), lut, 3);
+         }},
+        {"last element an empty sequence",
+         [&](DcmDataset& d) {
+             d.findAndDeleteElement(DCM_PixelData);
+             d.insertEmptyElement(DcmTagKey(0x7FE1, 0x0010));
+             auto* sequence = new DcmSequenceOfItems(DcmTagKey(0xFFFA, 0xFFFA));
+             sequence->append(new DcmItem());
+             d.insert(sequence);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(folder, "header.dcm", ImageSpec(), c.edit);
+        const std::string expected = HeaderTextFromTree(path);
+        if (expected == "NO XML") {
+            EXPECT_EQ(ErrorNumberOf([&] { LoadDicomInfo(path.c_str()); }), kDcmErrNoDicomXml);
+            continue;
+        }
+        EXPECT_EQ(LoadDicomInfo(path.c_str()), expected);
+    }
 }
