@@ -365,8 +365,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
     ReadFileInfo(file, true);
 }
 
-void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
+void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport)
 {
+    file.Export.Clear();
     std::string text;
     try {
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
@@ -399,7 +400,12 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
     }
     try {
         file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
-        if (!file.Xml->ParseXml(text, false) || file.Xml->GetName() != "image") {
+        static const std::string exportBlock("exported_images");
+        const bool parsed = flatExport && file.Format != kLiteFormatDicom
+                                ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
+                                : file.Xml->ParseXml(text, false);
+        if (!parsed || file.Xml->GetName() != "image") {
+            file.Export.Clear();
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
             // dates; an empty description is an older file without one.
@@ -413,6 +419,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
         }
     } catch (...) {
         file.Xml.Reset();
+        file.Export.Clear();
         file.Valid = false;
     }
 }
@@ -723,7 +730,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
                 // The lists are compacted once, after the preparation has
                 // written to them (PrepareFile compacts what it prepared): the
                 // reader's lists still have room for its writes.
-                ReadFileInfo(file, false);
+                ReadFileInfo(file, false, true);
                 PrepareFile(file);
                 if (!file.Prepared && file.Valid && file.Xml.Get()) {
                     CompactChildLists(*file.Xml);
@@ -748,9 +755,7 @@ void TRQLiteDBInitThread::ClassifyFile(TRQLiteDBFile& file)
         return;
     }
     file.Kind = 0;
-    TRQExportType type = rqetNone;
-    GetExportType(file.Xml, type);
-    switch (type) {
+    switch (GetFileExportType(file)) {
     case rqetFMS:
         file.Kind = 2;
         break;
