@@ -37,7 +37,7 @@ std::string_view CXmlFlatBlock::GetOwnValue(int element) const
 std::string CXmlFlatBlock::GetValue(int element) const
 {
     const tElement& e = m_Elements[static_cast<std::size_t>(element)];
-    if (e.FirstChild == kNone)
+    if (GetChildCount(element) == 0)
         return std::string(Text(e.Value, e.ValueLength));
     // The text form of the children is the writer's.
     return Materialize(element)->GetValue();
@@ -123,7 +123,15 @@ tXmlTreeNodePtr CXmlFlatBlock::Materialize(int element) const
     return node;
 }
 
-void CXmlFlatBlock::Take(int element) { m_Elements[static_cast<std::size_t>(element)].bTaken = true; }
+void CXmlFlatBlock::Take(int element)
+{
+    tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    if (e.bTaken || e.Parent == kNone)
+        return;
+    e.bTaken = true;
+    // As removing the node marks its parent.
+    m_Elements[static_cast<std::size_t>(e.Parent)].bModified = true;
+}
 
 int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
 {

@@ -55,7 +55,8 @@ public:
     // left out).
     tXmlTreeNodePtr Materialize(int element) const;
     // Takes the element out of its parent: the lookups and Materialize no
-    // longer see it (as a node removed from the tree).
+    // longer see it, and the parent is marked modified (as a node removed
+    // from the tree). The block's own element stays.
     void Take(int element);
 
     // ---- Filling (the reader's) ----

@@ -206,10 +206,22 @@ public:
     {
         if (len < 1)
             return;
-        if (data.bInCData)
+        if (data.bInCData) {
             data.PendingCData.append(s, static_cast<std::size_t>(len));
-        else
-            data.PendingText.append(s, static_cast<std::size_t>(len));
+            return;
+        }
+        if (data.PendingText.empty()) {
+            // Blanks that start a run are trimmed when it is flushed: the
+            // indentation between elements is not gathered at all.
+            int first = 0;
+            while (first < len && static_cast<unsigned char>(s[first]) <= 0x20)
+                ++first;
+            s += first;
+            len -= first;
+            if (len == 0)
+                return;
+        }
+        data.PendingText.append(s, static_cast<std::size_t>(len));
     }
 
     static void StartCData(tSplitData& data)
@@ -563,9 +575,10 @@ void CXmlFlatBlock::BuildInto(CXmlTreeNode& node, int element) const
                 tXmlNodeAttribute{std::string(Text(a.Name, a.NameLength)), std::string(Text(a.Value, a.ValueLength))});
         }
     }
-    if (e.FirstChild != kNone) {
-        // A node whose children were all taken out keeps its empty list.
-        tXmlTreeNodeList& children = CXmlReader::ChildList(node, GetChildCount(element));
+    // A node whose children were all taken out has no list, as after removing
+    // the last of them.
+    if (const std::size_t count = GetChildCount(element); count > 0) {
+        tXmlTreeNodeList& children = CXmlReader::ChildList(node, count);
         for (int child = e.FirstChild; child != kNone; child = m_Elements[static_cast<std::size_t>(child)].Next) {
             if (m_Elements[static_cast<std::size_t>(child)].bTaken)
                 continue;
