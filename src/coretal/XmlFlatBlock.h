@@ -54,6 +54,8 @@ public:
     // The nodes the reader would have built for the element (taken children
     // left out).
     tXmlTreeNodePtr Materialize(int element) const;
+    // The same nodes made in place of the node's whole content.
+    void MaterializeInto(CXmlTreeNode& node, int element) const { BuildInto(node, element); }
     // Takes the element out of its parent: the lookups and Materialize no
     // longer see it, and the parent is marked modified (as a node removed
     // from the tree). The block's own element stays.

@@ -263,6 +263,8 @@ public:
         node.m_Value.assign(value);
         node.m_bCData = bCData;
         node.m_bModified = bModified;
+        node.m_pAttributes.reset();
+        node.m_pChildren.reset();
     }
     static tXmlNodeAttributes& AttributeList(CXmlTreeNode& node, std::size_t room)
     {

@@ -146,6 +146,18 @@ tXmlTreeNodePtr TRQLiteExportElement::GetNode() const
     return Node;
 }
 
+void TRQLiteExportElement::CopyRecordBlockTo(CXmlTreeNode& target) const
+{
+    if (Block) {
+        // Made in place: the nodes reading the text makes, the block's own
+        // node marked modified.
+        Block->MaterializeInto(target, Element);
+        target.SetModified(true);
+    } else if (Node.Get()) {
+        TakeRecordBlock(target, *Node);
+    }
+}
+
 void TRQLiteExportElement::RemoveChild(TRQLiteDBFile& file, const TRQLiteExportElement& child) const
 {
     if (child.Block) {
@@ -307,15 +319,15 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
         utils->DicomDataToPatient(patient.Get());
         return true;
     }
-    // Read in place: the block is only read and turned into text here.
-    const tXmlTreeNodePtr copy = GetExportElement(file, "current_series/patient").GetNode();
-    if (!copy.Get()) {
+    // Read in place: the block is only read and copied here.
+    const TRQLiteExportElement copy = GetExportElement(file, "current_series/patient");
+    if (!copy.IsValid()) {
         return false;
     }
-    const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
+    const std::string guid = TrimBlanks(copy.GetAttributeChildValue("guid"));
     patient = CSafePtr<CPatient>(IsParsableGuidText(guid) ? new CPatient(CGuid(guid)) : new CPatient());
     // The carried XML with the record's own identity.
-    TakeRecordBlock(patient->GetXmlNode(), *copy);
+    copy.CopyRecordBlockTo(patient->GetXmlNode());
     WriteGuidNode(patient->GetXmlNode(), patient->GetGuid());
     return true;
 }
@@ -335,16 +347,16 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
         utils->SetStudyDicomData(modules, study.Get());
         utils->DicomDataToStudy(study.Get());
     } else {
-        const tXmlTreeNodePtr copy = GetExportElement(file, "current_series/study").GetNode();
-        if (!copy.Get()) {
+        const TRQLiteExportElement copy = GetExportElement(file, "current_series/study");
+        if (!copy.IsValid()) {
             return false;
         }
-        const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
+        const std::string guid = TrimBlanks(copy.GetAttributeChildValue("guid"));
         study = CSafePtr<CStudy>(IsParsableGuidText(guid) ? new CStudy(patientGuid, CGuid(guid))
                                                           : new CStudy(patientGuid));
         // The carried XML with the record's identities: its own GUID and the
         // patient given by the caller, whatever the copy said.
-        TakeRecordBlock(study->GetXmlNode(), *copy);
+        copy.CopyRecordBlockTo(study->GetXmlNode());
         WriteGuidNode(study->GetXmlNode(), study->GetGuid());
         WriteValueChild(study->GetXmlNode(), "patient_guid", study->GetPatientGuid().GetString());
     }
@@ -449,7 +461,7 @@ bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
     return ReadScanSeries(file, nullptr, series);
 }
 
-TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid)
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& /*patientGuid*/)
 {
     const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
     if (!block.IsValid()) {
@@ -460,14 +472,14 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
         return nullptr;  // the record would get a new identity
     }
     // The lookup the patient makes for the record: identity first, then the
-    // instance UID (a blank one is replaced by a new UID, which matches nothing).
-    CSafePtr<CStudy> probe(new CStudy(patientGuid, CGuid(guid)));
-    TRQLiteDBStudy* node = nullptr;
-    if (!patient.FindOrAddStudy(false, node, probe)) {
+    // instance UID (a blank one is replaced by a new UID, which matches
+    // nothing; the record starts without one).
+    const std::string identity = CGuid(guid).GetString();
+    TRQLiteDBStudy* node = patient.FindStudy(identity, std::string());
+    if (!node) {
         const std::string uid = block.GetAttributeChildValue("DICOM_instance_uid");
         if (!TrimBlanks(uid).empty()) {
-            probe->SetValue("DICOM_instance_uid", uid);
-            patient.FindOrAddStudy(false, node, probe);
+            node = patient.FindStudy(identity, uid);
         }
     }
     return node;

@@ -60,6 +60,10 @@ public:
     // The node itself, or nodes made from the flat element (as reading the
     // text would have made them).
     tXmlTreeNodePtr GetNode() const;
+    // Fills a record's node from the element as parsing its text would (the
+    // same content, every node marked as the reading marked it, the block's
+    // own node marked modified).
+    void CopyRecordBlockTo(CXmlTreeNode& target) const;
     // Takes the child out (as removing its node).
     void RemoveChild(TRQLiteDBFile& file, const TRQLiteExportElement& child) const;
 

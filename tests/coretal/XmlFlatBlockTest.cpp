@@ -192,6 +192,13 @@ TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
                 std::size_t pos = 0;
                 ASSERT_TRUE(plain.FindChild("exported_images", false, nullptr, 0, pos));
                 ExpectSameAsNode(block, block.GetRoot(), *(*plain.GetChildren())[pos]);
+                // Made in place of a node's content, nothing of it is left.
+                CXmlTreeNode into("old", true);
+                into.SetCDataText("text");
+                into.AppendChild("child");
+                into.SetAttributeInt("a", 1);
+                block.MaterializeInto(into, block.GetRoot());
+                EXPECT_EQ(DumpFlatTest(into), DumpFlatTest(*(*plain.GetChildren())[pos]));
             }
             EXPECT_EQ(DumpFlatTest(kept), DumpFlatTest(plain));
         }
