@@ -389,7 +389,9 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
         {"full-mouth series in the export",
          Replaced(a, ownFile,
                   ownFile + "<full_mouth_series><Attribute name=\"guid\">5d6e7f80-0000-4000-8000-000000000003"
-                            "</Attribute><full_mouth_series_template><Attribute name=\"slot_count\">2</Attribute>"
+                            "</Attribute><Attribute name=\"date\">2024-01-01</Attribute><Attribute "
+                            "name=\"time\">09:30:00</Attribute><full_mouth_series_template>"
+                            "<Attribute name=\"slot_count\">2</Attribute>"
                             "<slot index=\"1\"><Attribute name=\"guid\">a.d32</Attribute></slot>"
                             "<slot index=\"2\"><Attribute name=\"guid\">b.d32</Attribute></slot>"
                             "</full_mouth_series_template><thumb_file>f.png</thumb_file></full_mouth_series>"),
