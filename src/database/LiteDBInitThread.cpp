@@ -549,6 +549,21 @@ public:
         bin.Nodes.push_back(std::move(node));
     }
 
+    // The same for a placed file's flat export description (left empty).
+    void Discard(CXmlFlatBlock& block, std::size_t fileIndex)
+    {
+        const std::size_t run = fileIndex / kRun;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
+        if (reader == 0) {
+            block.Clear();
+            return;
+        }
+        TBin& bin = Bins[reader];
+        std::lock_guard<std::mutex> guard(bin.Lock);
+        bin.Blocks.emplace_back();
+        std::swap(bin.Blocks.back(), block);
+    }
+
 private:
     // Takes the next run when it lies within the window.
     bool Claim(std::size_t& run)
@@ -594,9 +609,11 @@ private:
         {
             std::lock_guard<std::mutex> guard(bin.Lock);
             bin.Spare.swap(bin.Nodes);
+            bin.SpareBlocks.swap(bin.Blocks);
         }
-        // The list keeps its room for the next swap.
+        // The lists keep their room for the next swap.
         bin.Spare.clear();
+        bin.SpareBlocks.clear();
     }
 
     void Help(unsigned reader)
@@ -657,6 +674,8 @@ private:
         std::mutex Lock;
         std::vector<tXmlTreeNodePtr> Nodes;
         std::vector<tXmlTreeNodePtr> Spare;
+        std::vector<CXmlFlatBlock> Blocks;
+        std::vector<CXmlFlatBlock> SpareBlocks;
     };
     std::vector<TBin> Bins;
 };
@@ -738,12 +757,16 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
             },
             threads > 1, Terminated);
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
+        std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
         if (reader.HasHelpers()) {
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
+            discardDescription = [&reader](CXmlFlatBlock& block, std::size_t fileIndex) {
+                reader.Discard(block, fileIndex);
+            };
         }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
-            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard);
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription);
     }
     CollectFileProblems(files);
 }

@@ -35,9 +35,10 @@ public:
     // `taken` hears of every file in list order as the builder comes to it.
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
                  const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
-                 const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
+                 const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
+                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard)
+          Discard(discard), DiscardDescription(discardDescription)
     {
     }
 
@@ -72,6 +73,10 @@ public:
             }
             file.Used = true;
             for (std::size_t placed : Placed) {
+                if (DiscardDescription) {
+                    // Freed by the thread that read it.
+                    DiscardDescription(Files[placed].Export, placed);
+                }
                 Files[placed].Export.Clear();
             }
             Placed.clear();
@@ -626,6 +631,7 @@ private:
     std::function<bool(std::size_t)> Ready;
     std::function<void(std::size_t)> Taken;
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
+    std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
 };
@@ -667,7 +673,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
-                                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
+                                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
+                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -685,5 +692,5 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription).Run();
 }
