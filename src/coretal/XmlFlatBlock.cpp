@@ -96,8 +96,7 @@ int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeC
     return kNone;
 }
 
-std::string CXmlFlatBlock::GetAttributeChildValue(int element, std::string_view name,
-                                                  const std::string& fallback) const
+std::string CXmlFlatBlock::GetAttributeChildValue(int element, std::string_view name, const std::string& fallback) const
 {
     const int child = FindChild(element, name, true);
     return child == kNone ? fallback : GetValue(child);

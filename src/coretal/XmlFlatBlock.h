@@ -17,8 +17,7 @@
 
 #include "coretal/XmlTreeNode.h"
 
-class CXmlFlatBlock
-{
+class CXmlFlatBlock {
 public:
     static constexpr int kNone = -1;
 
@@ -43,7 +42,8 @@ public:
     // As CXmlTreeNode::FindChild: the index-th child of that name and kind,
     // with the tag attribute attrName equal to attrValue when attrName is given.
     int FindChild(int element, std::string_view name, bool attributeChild, int index = 0,
-                  std::string_view attrName = std::string_view(), std::string_view attrValue = std::string_view()) const;
+                  std::string_view attrName = std::string_view(),
+                  std::string_view attrValue = std::string_view()) const;
     // As CXmlTreeNode::GetAttributeChildValue.
     std::string GetAttributeChildValue(int element, std::string_view name,
                                        const std::string& fallback = std::string()) const;
@@ -79,8 +79,7 @@ public:
     bool IsIrregular() const { return m_bIrregular; }
 
 private:
-    struct tElement
-    {
+    struct tElement {
         std::uint32_t Name = 0;
         std::uint32_t NameLength = 0;
         std::uint32_t Value = 0;
@@ -96,8 +95,7 @@ private:
         bool bModified = false;
         bool bTaken = false;
     };
-    struct tAttribute
-    {
+    struct tAttribute {
         std::uint32_t Name = 0;
         std::uint32_t NameLength = 0;
         std::uint32_t Value = 0;

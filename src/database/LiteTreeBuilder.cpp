@@ -33,8 +33,8 @@ class CTreeBuilder {
 public:
     // `ready` waits until a file has been read (false when the scan stops);
     // `taken` hears of every file in list order as the builder comes to it.
-    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
-                 const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
+    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
+                 const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
                  const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
@@ -605,8 +605,7 @@ private:
                     return nullptr;
                 }
                 current = GetExportElement(File(fileIndex), "current_series");
-                const std::string thumb =
-                    current.IsValid() ? ThumbPath(File(fileIndex).Path, current) : std::string();
+                const std::string thumb = current.IsValid() ? ThumbPath(File(fileIndex).Path, current) : std::string();
                 TRQLiteDBSeries* made = SeriesOf(study, fileIndex, thumb);
                 if (made) {
                     info.SeriesGuid = made->GetGuid();

@@ -349,12 +349,14 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
     const std::string lastName = "<Attribute name=\"last_name\">Last</Attribute>";
     const std::string exportStart = "  <exported_images export_type=\"patient\">\n";
     const std::string exportEnd = "  </exported_images>\n";
-    const std::string studyBlock = a.substr(a.find("      <study>"), a.find("      <patient>") - a.find("      <study>"));
+    const std::string studyBlock =
+        a.substr(a.find("      <study>"), a.find("      <patient>") - a.find("      <study>"));
     const std::string patientBlock =
         a.substr(a.find("      <patient>"), a.find("    </current_series>") - a.find("      <patient>"));
     const std::string seriesBlock =
         a.substr(a.find("      <image_series>"), a.find("      <study>") - a.find("      <image_series>"));
-    const std::string exportBlock = a.substr(a.find(exportStart), a.find(exportEnd) + exportEnd.size() - a.find(exportStart));
+    const std::string exportBlock =
+        a.substr(a.find(exportStart), a.find(exportEnd) + exportEnd.size() - a.find(exportStart));
     const struct {
         const char* name;
         std::string first;
