@@ -12,6 +12,7 @@
 #include <random>
 
 #include "coretal/TextConversions.h"
+#include "coretal/XmlFlatBlock.h"
 #include "coretal/XmlTreeNode.h"
 
 struct tSplitData
@@ -30,12 +31,21 @@ struct tSplitData
     // then ask for the walk.
     bool bMark = true;
     bool bNeedsResetWalk = false;
+    // The element kept flat instead of as nodes (ParseXmlKeepingBlock): the
+    // document element's first element child of that name.
+    CXmlFlatBlock* pBlock = nullptr;
+    const std::string* pBlockName = nullptr;
+    // Open elements of the block (0 outside it).
+    int BlockDepth = 0;
+    // After the block, a text of the document element starts a text node of
+    // its own, as it would have after the block's node.
+    bool bTextAfterBlock = false;
 };
 
 class CXmlReader
 {
 public:
-    static void AppendText(CXmlTreeNode& node, const std::string& text)
+    static void AppendText(CXmlTreeNode& node, const std::string& text, bool bJoin = true)
     {
         node.m_bModified = true;
         if (node.m_Value.empty() && !node.m_pChildren) {
@@ -43,11 +53,11 @@ public:
         } else if (!node.m_pChildren && !node.m_bCData) {
             node.m_Value += text;
         } else {
-            AppendToTextNode(node, text, false);
+            AppendToTextNode(node, text, false, bJoin);
         }
     }
 
-    static void AppendCData(CXmlTreeNode& node, const std::string& text)
+    static void AppendCData(CXmlTreeNode& node, const std::string& text, bool bJoin = true)
     {
         node.m_bModified = true;
         if (node.m_Value.empty() && !node.m_pChildren) {
@@ -55,14 +65,28 @@ public:
         } else if (!node.m_pChildren && node.m_bCData) {
             node.m_Value += text;
         } else {
-            AppendToTextNode(node, text, true);
+            AppendToTextNode(node, text, true, bJoin);
         }
+    }
+
+    // Whether a text of the node may join the text node before it.
+    static bool JoinsText(tSplitData& data, const CXmlTreeNode& node)
+    {
+        if (data.bTextAfterBlock && &node == data.pTarget) {
+            data.bTextAfterBlock = false;
+            return false;
+        }
+        return true;
     }
 
     static void FlushText(tSplitData& data)
     {
         if (data.PendingText.empty())
             return;
+        if (data.BlockDepth > 0) {
+            FlushBlockText(data);
+            return;
+        }
         const std::string& pending = data.PendingText;
         std::size_t first = 0;
         while (first < pending.size() && static_cast<unsigned char>(pending[first]) <= 0x20)
@@ -78,7 +102,8 @@ public:
                 node.m_bCData = false;
                 node.m_bModified = data.bMark;
             } else {
-                AppendText(node, DecodeXmlText(pending.substr(first, last - first), false));
+                const bool bJoin = JoinsText(data, node);
+                AppendText(node, DecodeXmlText(pending.substr(first, last - first), false), bJoin);
                 data.bNeedsResetWalk = true;
             }
         }
@@ -88,7 +113,7 @@ public:
     static void StartElement(tSplitData& data, const XML_Char* pszName, const XML_Char** ppAttributes)
     {
         FlushText(data);
-        std::size_t depth = data.pCurrent ? data.Stack.size() + 2 : 1;
+        std::size_t depth = data.pCurrent ? data.Stack.size() + 2 + static_cast<std::size_t>(data.BlockDepth) : 1;
         if (depth > static_cast<std::size_t>(kMaxXmlDepth)) {
             data.bTooDeep = true;
             XML_StopParser(data.Parser, XML_FALSE);
@@ -107,6 +132,11 @@ public:
                 }
             }
         }
+        if (data.BlockDepth > 0 ||
+            (data.pBlock && data.pCurrent == data.pTarget && !bAttributeChild && *data.pBlockName == pszNodeName)) {
+            StartBlockElement(data, pszNodeName, bAttributeChild, pszNameAttribute, ppAttributes);
+            return;
+        }
         if (!data.pCurrent) {
             CXmlTreeNode& target = *data.pTarget;
             target.ClearContent();
@@ -119,6 +149,8 @@ public:
         } else {
             data.Stack.push_back(data.pCurrent);
             CXmlTreeNode& parent = *data.pCurrent;
+            if (&parent == data.pTarget)
+                data.bTextAfterBlock = false;
             parent.m_bModified = data.bMark;
             // The reader's lists start with room for 8 and grow as the vector
             // grows; a document of many small elements would otherwise
@@ -156,6 +188,12 @@ public:
     static void EndElement(tSplitData& data)
     {
         FlushText(data);
+        if (data.BlockDepth > 0) {
+            data.pBlock->Close();
+            if (--data.BlockDepth == 0)
+                data.bTextAfterBlock = true;
+            return;
+        }
         if (data.Stack.empty()) {
             data.pCurrent = nullptr;
         } else {
@@ -168,10 +206,22 @@ public:
     {
         if (len < 1)
             return;
-        if (data.bInCData)
+        if (data.bInCData) {
             data.PendingCData.append(s, static_cast<std::size_t>(len));
-        else
-            data.PendingText.append(s, static_cast<std::size_t>(len));
+            return;
+        }
+        if (data.PendingText.empty()) {
+            // Blanks that start a run are trimmed when it is flushed: the
+            // indentation between elements is not gathered at all.
+            int first = 0;
+            while (first < len && static_cast<unsigned char>(s[first]) <= 0x20)
+                ++first;
+            s += first;
+            len -= first;
+            if (len == 0)
+                return;
+        }
+        data.PendingText.append(s, static_cast<std::size_t>(len));
     }
 
     static void StartCData(tSplitData& data)
@@ -184,6 +234,10 @@ public:
     static void EndCData(tSplitData& data)
     {
         data.bInCData = false;
+        if (data.BlockDepth > 0) {
+            EndBlockCData(data);
+            return;
+        }
         if (!data.PendingCData.empty() && data.pCurrent) {
             CXmlTreeNode& node = *data.pCurrent;
             if (node.m_Value.empty() && !node.m_pChildren) {
@@ -192,17 +246,115 @@ public:
                 node.m_bCData = true;
                 node.m_bModified = data.bMark;
             } else {
-                AppendCData(node, DecodeXmlText(data.PendingCData, true));
+                const bool bJoin = JoinsText(data, node);
+                AppendCData(node, DecodeXmlText(data.PendingCData, true), bJoin);
                 data.bNeedsResetWalk = true;
             }
         }
         data.PendingCData.clear();
     }
 
-private:
-    static void AppendToTextNode(CXmlTreeNode& node, const std::string& text, bool bCData)
+    // The nodes the reader builds for an element of a flat block.
+    static void FillNode(CXmlTreeNode& node, std::string_view name, bool bAttributeChild, std::string_view value,
+                         bool bCData, bool bModified)
     {
-        if (node.m_pChildren && !node.m_pChildren->empty()) {
+        node.m_Name.assign(name);
+        node.m_bAttributeChild = bAttributeChild;
+        node.m_Value.assign(value);
+        node.m_bCData = bCData;
+        node.m_bModified = bModified;
+        node.m_pAttributes.reset();
+        node.m_pChildren.reset();
+    }
+    static tXmlNodeAttributes& AttributeList(CXmlTreeNode& node, std::size_t room)
+    {
+        node.m_pAttributes = std::make_unique<tXmlNodeAttributes>();
+        node.m_pAttributes->reserve(room);
+        return *node.m_pAttributes;
+    }
+    static tXmlTreeNodeList& ChildList(CXmlTreeNode& node, std::size_t room)
+    {
+        node.m_pChildren = std::make_unique<tXmlTreeNodeList>();
+        node.m_pChildren->reserve(room);
+        return *node.m_pChildren;
+    }
+
+private:
+    // An element of the block: the same steps as for a node, written to the block.
+    static void StartBlockElement(tSplitData& data, const XML_Char* pszNodeName, bool bAttributeChild,
+                                  const XML_Char* pszNameAttribute, const XML_Char** ppAttributes)
+    {
+        CXmlFlatBlock& block = *data.pBlock;
+        if (data.BlockDepth == 0) {
+            if (!block.IsEmpty()) {
+                // A second one: the document is read as nodes.
+                block.SetIrregular();
+                XML_StopParser(data.Parser, XML_FALSE);
+                return;
+            }
+            // The document element gets its child list as for the node.
+            CXmlTreeNode& parent = *data.pCurrent;
+            parent.m_bModified = data.bMark;
+            if (!parent.m_pChildren) {
+                parent.m_pChildren = std::make_unique<tXmlTreeNodeList>();
+                parent.m_pChildren->reserve(8);
+            }
+            block.SetPosition(parent.m_pChildren->size());
+            data.bTextAfterBlock = false;
+        } else {
+            block.SetModified(block.GetOpen(), data.bMark);
+        }
+        const int element = block.Open(pszNodeName, bAttributeChild);
+        ++data.BlockDepth;
+        for (const XML_Char** p = ppAttributes; *p; p += 2) {
+            if (p[0] == pszNameAttribute)
+                continue;
+            block.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
+            block.SetModified(element, data.bMark);
+        }
+    }
+
+    static void FlushBlockText(tSplitData& data)
+    {
+        const std::string& pending = data.PendingText;
+        std::size_t first = 0;
+        while (first < pending.size() && static_cast<unsigned char>(pending[first]) <= 0x20)
+            ++first;
+        std::size_t last = pending.size();
+        while (last > first && static_cast<unsigned char>(pending[last - 1]) <= 0x20)
+            --last;
+        if (first < last) {
+            CXmlFlatBlock& block = *data.pBlock;
+            const int element = block.GetOpen();
+            if (block.HasTextOrChildren(element)) {
+                // Mixed content: not kept flat.
+                block.SetIrregular();
+                XML_StopParser(data.Parser, XML_FALSE);
+            } else {
+                block.SetText(element, pending.substr(first, last - first), false, data.bMark);
+            }
+        }
+        data.PendingText.clear();
+    }
+
+    static void EndBlockCData(tSplitData& data)
+    {
+        if (!data.PendingCData.empty()) {
+            CXmlFlatBlock& block = *data.pBlock;
+            const int element = block.GetOpen();
+            if (block.HasTextOrChildren(element)) {
+                block.SetIrregular();
+                XML_StopParser(data.Parser, XML_FALSE);
+            } else {
+                block.SetText(element, DecodeXmlText(data.PendingCData, true), true, data.bMark);
+            }
+        }
+        data.PendingCData.clear();
+    }
+
+    static void AppendToTextNode(CXmlTreeNode& node, const std::string& text, bool bCData, bool bJoin)
+    {
+        if (bJoin && node.m_pChildren && !node.m_pChildren->empty()) {
             CXmlTreeNode& last = *node.m_pChildren->back();
             if (last.m_Name.empty() && !last.m_bAttributeChild && last.m_bCData == bCData) {
                 last.m_Value += text;
@@ -352,11 +504,15 @@ private:
 };
 }  // namespace
 
-bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bResetModified, const char* pszEncoding)
+namespace {
+bool ParseXmlInto(CXmlTreeNode& node, const std::string& text, bool bResetModified, const char* pszEncoding,
+                  CXmlFlatBlock* pBlock, const std::string* pBlockName)
 {
     tSplitData data;
     data.pTarget = &node;
     data.bMark = !bResetModified;
+    data.pBlock = pBlock;
+    data.pBlockName = pBlockName;
     CParserLease lease(pszEncoding, text.size());
     XML_Parser parser = lease.Get();
     if (!parser) {
@@ -382,6 +538,57 @@ bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bRes
             node.SetModified(false);
     }
     return bOk;
+}
+}  // namespace
+
+bool ParseXmlWithEncoding(CXmlTreeNode& node, const std::string& text, bool bResetModified, const char* pszEncoding)
+{
+    return ParseXmlInto(node, text, bResetModified, pszEncoding, nullptr, nullptr);
+}
+
+bool ParseXmlKeepingBlock(CXmlTreeNode& node, const std::string& text, bool bResetModified,
+                          const std::string& blockName, CXmlFlatBlock& block)
+{
+    // The encodings ParseXml tries, in its order.
+    for (const char* pszEncoding : {static_cast<const char*>(nullptr), "ISO-8859-1"}) {
+        block.Clear();
+        const bool bOk = ParseXmlInto(node, text, bResetModified, pszEncoding, &block, &blockName);
+        if (block.IsIrregular()) {
+            block.Clear();
+            return ::ParseXml(node, text, bResetModified);
+        }
+        if (bOk)
+            return true;
+    }
+    block.Clear();
+    return false;
+}
+
+void CXmlFlatBlock::BuildInto(CXmlTreeNode& node, int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    CXmlReader::FillNode(node, Text(e.Name, e.NameLength), e.bAttributeChild, Text(e.Value, e.ValueLength), e.bCData,
+                         e.bModified);
+    if (e.AttributeCount > 0) {
+        tXmlNodeAttributes& attributes = CXmlReader::AttributeList(node, e.AttributeCount);
+        for (std::uint32_t i = 0; i < e.AttributeCount; ++i) {
+            const tAttribute& a = m_Attributes[e.FirstAttribute + i];
+            attributes.push_back(
+                tXmlNodeAttribute{std::string(Text(a.Name, a.NameLength)), std::string(Text(a.Value, a.ValueLength))});
+        }
+    }
+    // A node whose children were all taken out has no list, as after removing
+    // the last of them.
+    if (const std::size_t count = GetChildCount(element); count > 0) {
+        tXmlTreeNodeList& children = CXmlReader::ChildList(node, count);
+        for (int child = e.FirstChild; child != kNone; child = m_Elements[static_cast<std::size_t>(child)].Next) {
+            if (m_Elements[static_cast<std::size_t>(child)].bTaken)
+                continue;
+            auto* pChild = new CXmlTreeNode();
+            children.emplace_back(pChild);
+            BuildInto(*pChild, child);
+        }
+    }
 }
 
 bool ParseXml(CXmlTreeNode& node, const std::string& text, bool bResetModified)

@@ -365,8 +365,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
     ReadFileInfo(file, true);
 }
 
-void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
+void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport)
 {
+    file.Export.Clear();
     std::string text;
     try {
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
@@ -399,7 +400,12 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
     }
     try {
         file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
-        if (!file.Xml->ParseXml(text, false) || file.Xml->GetName() != "image") {
+        static const std::string exportBlock("exported_images");
+        const bool parsed = flatExport && file.Format != kLiteFormatDicom
+                                ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
+                                : file.Xml->ParseXml(text, false);
+        if (!parsed || file.Xml->GetName() != "image") {
+            file.Export.Clear();
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
             // dates; an empty description is an older file without one.
@@ -413,6 +419,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact)
         }
     } catch (...) {
         file.Xml.Reset();
+        file.Export.Clear();
         file.Valid = false;
     }
 }
@@ -542,6 +549,21 @@ public:
         bin.Nodes.push_back(std::move(node));
     }
 
+    // The same for a placed file's flat export description (left empty).
+    void Discard(CXmlFlatBlock& block, std::size_t fileIndex)
+    {
+        const std::size_t run = fileIndex / kRun;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
+        if (reader == 0) {
+            block.Clear();
+            return;
+        }
+        TBin& bin = Bins[reader];
+        std::lock_guard<std::mutex> guard(bin.Lock);
+        bin.Blocks.emplace_back();
+        std::swap(bin.Blocks.back(), block);
+    }
+
 private:
     // Takes the next run when it lies within the window.
     bool Claim(std::size_t& run)
@@ -587,9 +609,11 @@ private:
         {
             std::lock_guard<std::mutex> guard(bin.Lock);
             bin.Spare.swap(bin.Nodes);
+            bin.SpareBlocks.swap(bin.Blocks);
         }
-        // The list keeps its room for the next swap.
+        // The lists keep their room for the next swap.
         bin.Spare.clear();
+        bin.SpareBlocks.clear();
     }
 
     void Help(unsigned reader)
@@ -650,6 +674,8 @@ private:
         std::mutex Lock;
         std::vector<tXmlTreeNodePtr> Nodes;
         std::vector<tXmlTreeNodePtr> Spare;
+        std::vector<CXmlFlatBlock> Blocks;
+        std::vector<CXmlFlatBlock> SpareBlocks;
     };
     std::vector<TBin> Bins;
 };
@@ -723,7 +749,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
                 // The lists are compacted once, after the preparation has
                 // written to them (PrepareFile compacts what it prepared): the
                 // reader's lists still have room for its writes.
-                ReadFileInfo(file, false);
+                ReadFileInfo(file, false, true);
                 PrepareFile(file);
                 if (!file.Prepared && file.Valid && file.Xml.Get()) {
                     CompactChildLists(*file.Xml);
@@ -731,12 +757,16 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
             },
             threads > 1, Terminated);
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
+        std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
         if (reader.HasHelpers()) {
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
+            discardDescription = [&reader](CXmlFlatBlock& block, std::size_t fileIndex) {
+                reader.Discard(block, fileIndex);
+            };
         }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
-            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard);
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription);
     }
     CollectFileProblems(files);
 }
@@ -748,9 +778,7 @@ void TRQLiteDBInitThread::ClassifyFile(TRQLiteDBFile& file)
         return;
     }
     file.Kind = 0;
-    TRQExportType type = rqetNone;
-    GetExportType(file.Xml, type);
-    switch (type) {
+    switch (GetFileExportType(file)) {
     case rqetFMS:
         file.Kind = 2;
         break;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coretal/SafePtr.h"
+#include "coretal/XmlFlatBlock.h"
 #include "coretal/XmlTreeNode.h"
 #include "database/FMSeries.h"
 #include "database/LiteDatabaseTypes.h"
@@ -29,6 +30,11 @@ struct TRQLiteDBFile {
     bool Valid = true;
     bool Used = false;
     tXmlTreeNodePtr Xml;
+    // The export description ("exported_images") when the scan reads it flat:
+    // Xml then holds the image's own part alone. The description is only
+    // read (its series block, patient and study are copied into records), and
+    // the image record never holds it.
+    CXmlFlatBlock Export;
     char Kind = 0;  // 0 single, 1 DICOM, 2 full-mouth series, 3 VT study, 4 patient export
     // Why the file could not be read, or could be read only in part (its
     // image description); empty when it was read whole.
@@ -141,8 +147,10 @@ public:
     // Reads, parses and classifies one file; touches nothing but the file.
     void ReadFileInfo(TRQLiteDBFile& file);
     // The same, leaving the child lists of the XML uncompacted when `compact`
-    // is false (the caller writes to them and compacts them afterwards).
-    void ReadFileInfo(TRQLiteDBFile& file, bool compact);
+    // is false (the caller writes to them and compacts them afterwards), and
+    // keeping the export description flat in the file's Export when
+    // `flatExport` is set (files that are no DICOM files).
+    void ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport = false);
     void ClassifyFile(TRQLiteDBFile& file);
     // The part of placing a read file that needs nothing from the tree, done
     // ahead on the read thread (files that are no DICOM files only); touches
@@ -153,11 +161,14 @@ public:
     // has been read and answers false when the scan stops; `taken` hears of
     // every file in list order as it comes to be placed; `discard` (when
     // given) takes the blocks of a file's XML that the tree does not keep,
-    // with the file's index, for another thread to free.
+    // with the file's index, for another thread to free, and
+    // `discardDescription` a placed file's flat export description.
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,
                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
-                       std::function<void(tXmlTreeNodePtr&, std::size_t)>());
+                       std::function<void(tXmlTreeNodePtr&, std::size_t)>(),
+                   const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription =
+                       std::function<void(CXmlFlatBlock&, std::size_t)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

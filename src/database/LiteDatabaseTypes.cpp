@@ -575,6 +575,16 @@ bool TRQLiteDBPatient::FindOrAddStudy(bool create, TRQLiteDBStudy*& node, const 
     return node != nullptr;
 }
 
+TRQLiteDBStudy* TRQLiteDBPatient::FindStudy(const std::string& guid, const std::string& instanceUid) const
+{
+    auto byGuid = StudyByGuid.find(Key(guid));
+    if (byGuid != StudyByGuid.end()) {
+        return byGuid->second;
+    }
+    auto byUid = StudyByUid.find(Key(instanceUid));
+    return byUid != StudyByUid.end() ? byUid->second : nullptr;
+}
+
 bool TRQLiteDBPatient::CreateRecord(CSafePtr<CPatient>& result)
 {
     result = CSafePtr<CPatient>(new CRQLiteDBPatient(this));

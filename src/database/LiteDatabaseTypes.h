@@ -170,6 +170,10 @@ public:
     int GetSeriesCount() const;
     int GetFMSCount() const;
     bool FindOrAddStudy(bool create, TRQLiteDBStudy*& node, const CSafePtr<CStudy>& study);
+    // The study FindOrAddStudy finds (without creating) for a record with
+    // this GUID text (as the record writes it) and instance UID; null when
+    // there is none.
+    TRQLiteDBStudy* FindStudy(const std::string& guid, const std::string& instanceUid) const;
     bool CreateRecord(CSafePtr<CPatient>& result);
     bool GetStudies(std::list<CSafePtr<CStudy>>& result) const;
     bool GetSeries(std::list<CSafePtr<CImageSeries>>& result) const;

@@ -88,6 +88,184 @@ private:
 
 }  // namespace
 
+TRQLiteExportElement TRQLiteExportElement::GetChild(const std::string& name, int index) const
+{
+    if (Block) {
+        return TRQLiteExportElement(*Block, Block->FindChild(Element, name, false, index));
+    }
+    return Node.Get() ? TRQLiteExportElement(Node->GetChild(name, index)) : TRQLiteExportElement();
+}
+
+TRQLiteExportElement TRQLiteExportElement::GetChildByAttribute(const std::string& name, const std::string& attrName,
+                                                               const std::string& attrValue) const
+{
+    if (Block) {
+        return TRQLiteExportElement(*Block, Block->FindChild(Element, name, false, 0, attrName, attrValue));
+    }
+    return Node.Get() ? TRQLiteExportElement(Node->GetChildByAttribute(name, attrName, attrValue))
+                      : TRQLiteExportElement();
+}
+
+std::size_t TRQLiteExportElement::GetChildCount() const
+{
+    if (Block) {
+        return Block->GetChildCount(Element);
+    }
+    return Node.Get() ? Node->GetChildCount() : 0;
+}
+
+std::string TRQLiteExportElement::GetValue() const
+{
+    if (Block) {
+        return Block->GetValue(Element);
+    }
+    return Node.Get() ? Node->GetValue() : std::string();
+}
+
+std::string TRQLiteExportElement::AttributeValue(const std::string& name) const
+{
+    if (Block) {
+        return Block->GetAttribute(Element, name);
+    }
+    return Node.Get() ? Node->AttributeValue(name) : std::string();
+}
+
+std::string TRQLiteExportElement::GetAttributeChildValue(const std::string& name) const
+{
+    if (Block) {
+        return Block->GetAttributeChildValue(Element, name);
+    }
+    return Node.Get() ? Node->GetAttributeChildValue(name) : std::string();
+}
+
+tXmlTreeNodePtr TRQLiteExportElement::GetNode() const
+{
+    if (Block) {
+        return Block->Materialize(Element);
+    }
+    return Node;
+}
+
+void TRQLiteExportElement::CopyRecordBlockTo(CXmlTreeNode& target) const
+{
+    if (Block) {
+        // Made in place: the nodes reading the text makes, the block's own
+        // node marked modified.
+        Block->MaterializeInto(target, Element);
+        target.SetModified(true);
+    } else if (Node.Get()) {
+        TakeRecordBlock(target, *Node);
+    }
+}
+
+void TRQLiteExportElement::RemoveChild(TRQLiteDBFile& file, const TRQLiteExportElement& child) const
+{
+    if (child.Block) {
+        // The file's own description, reached through a const lookup.
+        if (child.Block == &file.Export) {
+            file.Export.Take(child.Element);
+        }
+    } else if (Node.Get() && child.Node.Get()) {
+        Node->RemoveNode(child.Node);
+    }
+}
+
+TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::string& path)
+{
+    // A placed file has no XML left, and no description.
+    if (!file.Export.IsEmpty() && file.Xml.Get()) {
+        const int root = file.Export.GetRoot();
+        return TRQLiteExportElement(file.Export, path.empty() ? root : file.Export.FindPath(root, path));
+    }
+    return TRQLiteExportElement(
+        GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + path));
+}
+
+TRQExportType GetFileExportType(const TRQLiteDBFile& file)
+{
+    TRQExportType type = rqetNone;
+    if (file.Export.IsEmpty()) {
+        GetExportType(file.Xml, type);
+        return type;
+    }
+    // The steps of GetExportType on the flat description.
+    const TRQLiteExportElement exported = GetExportElement(file, std::string());
+    const std::string text = TrimBlanks(exported.AttributeValue("export_type"));
+    static const char* const names[] = {"single", "fms", "vt", "image_stack", "patient"};
+    for (int i = 0; i < 5; ++i) {
+        if (SameTextNoCase(text, names[i])) {
+            return static_cast<TRQExportType>(i + 1);
+        }
+    }
+    if (text.empty()) {
+        if (exported.GetChild("vt_study_guid").IsValid()) {
+            type = rqetVT;
+        } else if (exported.GetChild("series").IsValid()) {
+            type = rqetFMS;
+        } else {
+            type = rqetSingle;
+        }
+    }
+    return type;
+}
+
+std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly)
+{
+    std::vector<std::string> files;
+    const std::size_t count = entry.GetChildCount();
+    for (int index = 0;; ++index) {
+        // An entry cannot name more files than it has children; this bounds a
+        // damaged index however its numbers run.
+        if (static_cast<std::size_t>(index) >= count) {
+            break;
+        }
+        const TRQLiteExportElement file = entry.GetChildByAttribute("file", "index", std::to_string(index));
+        if (!file.IsValid()) {
+            break;
+        }
+        files.push_back(file.GetValue());
+        if (firstOnly) {
+            break;
+        }
+    }
+    return files;
+}
+
+std::string GetExportSliceScoutFile(const TRQLiteDBFile& file)
+{
+    std::string result;
+    const TRQLiteExportElement current = GetExportElement(file, "current_series");
+    if (!current.IsValid()) {
+        return result;
+    }
+    for (int i = 0; result.empty(); ++i) {
+        const TRQLiteExportElement temp = current.GetChild("temp_image", i);
+        if (!temp.IsValid()) {
+            break;
+        }
+        if (SameTextNoCase(temp.AttributeValue("modality"), "VT_slicescout")) {
+            const TRQLiteExportElement scout = temp.GetChild("file");
+            if (scout.IsValid()) {
+                result = TrimBlanks(scout.GetValue());
+            }
+        }
+    }
+    return result;
+}
+
+void ExpandExportBlock(TRQLiteDBFile& file)
+{
+    if (file.Export.IsEmpty() || !file.Xml.Get()) {
+        return;
+    }
+    tXmlTreeNodePtr block = file.Export.Materialize(file.Export.GetRoot());
+    file.Xml->EnsureChildList();
+    tXmlTreeNodeList& children = *file.Xml->GetChildren();
+    const std::size_t pos = std::min(file.Export.GetPosition(), children.size());
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), std::move(block));
+    file.Export.Clear();
+}
+
 TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::function<bool(std::size_t)> ready)
     : Ready(std::move(ready))
 {
@@ -141,15 +319,15 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
         utils->DicomDataToPatient(patient.Get());
         return true;
     }
-    // Read in place: the block is only read and turned into text here.
-    const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/patient");
-    if (!copy.Get()) {
+    // Read in place: the block is only read and copied here.
+    const TRQLiteExportElement copy = GetExportElement(file, "current_series/patient");
+    if (!copy.IsValid()) {
         return false;
     }
-    const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
+    const std::string guid = TrimBlanks(copy.GetAttributeChildValue("guid"));
     patient = CSafePtr<CPatient>(IsParsableGuidText(guid) ? new CPatient(CGuid(guid)) : new CPatient());
     // The carried XML with the record's own identity.
-    TakeRecordBlock(patient->GetXmlNode(), *copy);
+    copy.CopyRecordBlockTo(patient->GetXmlNode());
     WriteGuidNode(patient->GetXmlNode(), patient->GetGuid());
     return true;
 }
@@ -169,16 +347,16 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
         utils->SetStudyDicomData(modules, study.Get());
         utils->DicomDataToStudy(study.Get());
     } else {
-        const tXmlTreeNodePtr copy = GetChildPath(file.Xml, "exported_images/current_series/study");
-        if (!copy.Get()) {
+        const TRQLiteExportElement copy = GetExportElement(file, "current_series/study");
+        if (!copy.IsValid()) {
             return false;
         }
-        const std::string guid = TrimBlanks(copy->GetAttributeChildValue("guid"));
+        const std::string guid = TrimBlanks(copy.GetAttributeChildValue("guid"));
         study = CSafePtr<CStudy>(IsParsableGuidText(guid) ? new CStudy(patientGuid, CGuid(guid))
                                                           : new CStudy(patientGuid));
         // The carried XML with the record's identities: its own GUID and the
         // patient given by the caller, whatever the copy said.
-        TakeRecordBlock(study->GetXmlNode(), *copy);
+        copy.CopyRecordBlockTo(study->GetXmlNode());
         WriteGuidNode(study->GetXmlNode(), study->GetGuid());
         WriteValueChild(study->GetXmlNode(), "patient_guid", study->GetPatientGuid().GetString());
     }
@@ -212,9 +390,11 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<
         modality = rqitPhoto;
     }
     std::string dataSet, modules;
-    const tXmlTreeNodePtr current =
-        IsDicomFile(file) ? tXmlTreeNodePtr() : GetChildPath(file.Xml, "exported_images/current_series");
-    const tXmlTreeNodePtr block = current.Get() ? current->GetChild("image_series") : tXmlTreeNodePtr();
+    const TRQLiteExportElement current =
+        IsDicomFile(file) ? TRQLiteExportElement() : GetExportElement(file, "current_series");
+    const TRQLiteExportElement blockElement =
+        current.IsValid() ? current.GetChild("image_series") : TRQLiteExportElement();
+    const tXmlTreeNodePtr block = blockElement.GetNode();
     if (IsDicomFile(file) && ReadDicomModules(file, kSeriesModules, dataSet, modules)) {
         TDcmDataUtils* utils = GetDefaultDcmDataUtils();
         series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0), tXmlTreeNodePtr()));
@@ -246,7 +426,7 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<
         const std::string guid = GetSeriesGuid(block);
         // The block becomes the record's info node: a file's series is read
         // once, so the block moves out of the file's XML instead of being copied.
-        current->RemoveNode(block);
+        current.RemoveChild(file, blockElement);
         series = CSafePtr<CImageSeries>(
             new CScanSeriesRecord(IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0), block));
         WriteScanSeriesStudy(*series, studyGuid);
@@ -281,25 +461,25 @@ bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
     return ReadScanSeries(file, nullptr, series);
 }
 
-TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid)
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& /*patientGuid*/)
 {
-    const tXmlTreeNodePtr block = GetChildPath(file.Xml, "exported_images/current_series/study");
-    if (!block.Get()) {
+    const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
+    if (!block.IsValid()) {
         return nullptr;
     }
-    const std::string guid = TrimBlanks(block->GetAttributeChildValue("guid"));
+    const std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
     if (!IsParsableGuidText(guid)) {
         return nullptr;  // the record would get a new identity
     }
     // The lookup the patient makes for the record: identity first, then the
-    // instance UID (a blank one is replaced by a new UID, which matches nothing).
-    CSafePtr<CStudy> probe(new CStudy(patientGuid, CGuid(guid)));
-    TRQLiteDBStudy* node = nullptr;
-    if (!patient.FindOrAddStudy(false, node, probe)) {
-        const std::string uid = block->GetAttributeChildValue("DICOM_instance_uid");
+    // instance UID (a blank one is replaced by a new UID, which matches
+    // nothing; the record starts without one).
+    const std::string identity = CGuid(guid).GetString();
+    TRQLiteDBStudy* node = patient.FindStudy(identity, std::string());
+    if (!node) {
+        const std::string uid = block.GetAttributeChildValue("DICOM_instance_uid");
         if (!TrimBlanks(uid).empty()) {
-            probe->SetValue("DICOM_instance_uid", uid);
-            patient.FindOrAddStudy(false, node, probe);
+            node = patient.FindStudy(identity, uid);
         }
     }
     return node;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/VTImageInfo.h"
@@ -34,6 +35,56 @@ struct TRQLitePatientFMSInfo {
     TRQLiteDBStudy* Study = nullptr;
     std::string ThumbFile;
 };
+
+// An element of a file's export description: a node of its XML, or an
+// element of the description the scan keeps flat. The lookups are those of
+// the XML nodes (plain element names).
+class TRQLiteExportElement {
+public:
+    TRQLiteExportElement() = default;
+    explicit TRQLiteExportElement(const tXmlTreeNodePtr& node) : Node(node) {}
+    TRQLiteExportElement(const CXmlFlatBlock& block, int element)
+        : Block(element == CXmlFlatBlock::kNone ? nullptr : &block), Element(element)
+    {
+    }
+
+    bool IsValid() const { return Block != nullptr || Node.Get() != nullptr; }
+    TRQLiteExportElement GetChild(const std::string& name, int index = 0) const;
+    // The first element child of that name whose tag attribute has the value.
+    TRQLiteExportElement GetChildByAttribute(const std::string& name, const std::string& attrName,
+                                             const std::string& attrValue) const;
+    std::size_t GetChildCount() const;
+    std::string GetValue() const;
+    std::string AttributeValue(const std::string& name) const;
+    std::string GetAttributeChildValue(const std::string& name) const;
+    // The node itself, or nodes made from the flat element (as reading the
+    // text would have made them).
+    tXmlTreeNodePtr GetNode() const;
+    // Fills a record's node from the element as parsing its text would (the
+    // same content, every node marked as the reading marked it, the block's
+    // own node marked modified).
+    void CopyRecordBlockTo(CXmlTreeNode& target) const;
+    // Takes the child out (as removing its node).
+    void RemoveChild(TRQLiteDBFile& file, const TRQLiteExportElement& child) const;
+
+private:
+    tXmlTreeNodePtr Node;
+    const CXmlFlatBlock* Block = nullptr;
+    int Element = CXmlFlatBlock::kNone;
+};
+
+// The element at the path below the file's export description (the
+// description itself for an empty path); invalid when a step is missing.
+TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::string& path);
+// The export type the file's description names (GetExportType).
+TRQExportType GetFileExportType(const TRQLiteDBFile& file);
+// The file names of an entry of the export index (GetExportedEntryFiles).
+std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly);
+// The slice scout file the file's own series names (GetExportedSliceScoutFile).
+std::string GetExportSliceScoutFile(const TRQLiteDBFile& file);
+// Puts a description kept flat back into the file's XML as nodes, where it
+// stood, for the readers that take the XML itself.
+void ExpandExportBlock(TRQLiteDBFile& file);
 
 // Finds the listed file that an export index names: same folder, name
 // compared without letter case, readable and not placed yet. Names that are

@@ -33,11 +33,12 @@ class CTreeBuilder {
 public:
     // `ready` waits until a file has been read (false when the scan stops);
     // `taken` hears of every file in list order as the builder comes to it.
-    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files,
-                 const std::function<bool(std::size_t)>& ready, const std::function<void(std::size_t)>& taken,
-                 const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
+    CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
+                 const std::function<void(std::size_t)>& taken,
+                 const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
+                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard)
+          Discard(discard), DiscardDescription(discardDescription)
     {
     }
 
@@ -71,6 +72,14 @@ public:
                 }
             }
             file.Used = true;
+            for (std::size_t placed : Placed) {
+                if (DiscardDescription) {
+                    // Freed by the thread that read it.
+                    DiscardDescription(Files[placed].Export, placed);
+                }
+                Files[placed].Export.Clear();
+            }
+            Placed.clear();
         }
         if (!Stopped()) {
             FillNewestImageDates();
@@ -126,6 +135,11 @@ private:
     {
         tXmlTreeNodePtr xml = std::move(file.Xml);
         file.Xml.Reset();
+        // A flat description is freed once the export has been placed: the
+        // placing still reads the file's own series from it.
+        if (!file.Export.IsEmpty()) {
+            Placed.push_back(static_cast<std::size_t>(&file - Files.data()));
+        }
         file.Prepared = false;
         file.PreparedSeries.Reset();
         if (!xml.Get()) {
@@ -151,7 +165,7 @@ private:
         TRQLiteDBFile& file = File(index);
         scout.clear();
         if (takeScout) {
-            GetExportedSliceScoutFile(file.Xml, scout);
+            scout = GetExportSliceScoutFile(file);
         }
         const bool prepared = file.Prepared;
         tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
@@ -267,19 +281,20 @@ private:
         }
     }
 
-    // The entries of the export index: current_series first, then series.
-    static std::vector<tXmlTreeNodePtr> Entries(const tXmlTreeNodePtr& exported)
+    // The entries of the file's export index: current_series first, then series.
+    std::vector<TRQLiteExportElement> Entries(int index)
     {
-        std::vector<tXmlTreeNodePtr> entries;
-        if (!exported.Get()) {
+        std::vector<TRQLiteExportElement> entries;
+        const TRQLiteExportElement exported = GetExportElement(File(index), std::string());
+        if (!exported.IsValid()) {
             return entries;
         }
-        if (tXmlTreeNodePtr current = exported->GetChild("current_series"); current.Get()) {
+        if (TRQLiteExportElement current = exported.GetChild("current_series"); current.IsValid()) {
             entries.push_back(current);
         }
         for (int i = 0;; ++i) {
-            tXmlTreeNodePtr entry = exported->GetChild("series", i);
-            if (!entry.Get()) {
+            TRQLiteExportElement entry = exported.GetChild("series", i);
+            if (!entry.IsValid()) {
                 break;
             }
             entries.push_back(entry);
@@ -289,10 +304,12 @@ private:
 
     void PlaceFMSExport(int index)
     {
+        // The full-mouth series is read from the XML itself.
+        ExpandExportBlock(File(index));
         const std::string folder = File(index).Path;
         std::vector<TRQLiteFMSImageInfo> infos;
-        for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
-            const std::vector<std::string> files = GetExportedEntryFiles(*entry, true);
+        for (const TRQLiteExportElement& entry : Entries(index)) {
+            const std::vector<std::string> files = GetExportEntryFiles(entry, true);
             if (files.empty()) {
                 continue;
             }
@@ -301,7 +318,7 @@ private:
                 continue;
             }
             TRQLiteFMSImageInfo info;
-            info.Modality = TextToImageType(entry->AttributeValue("modality"));
+            info.Modality = TextToImageType(entry.AttributeValue("modality"));
             info.FileIndex = found;
             info.FileName = files[0];
             infos.push_back(info);
@@ -346,10 +363,10 @@ private:
     }
 
     // File indices of an entry (-1 for a file that is not there) and names.
-    void EntryFiles(const CXmlTreeNode& entry, const std::string& folder, std::vector<int>& indices,
+    void EntryFiles(const TRQLiteExportElement& entry, const std::string& folder, std::vector<int>& indices,
                     std::vector<std::string>& names)
     {
-        names = GetExportedEntryFiles(entry, false);
+        names = GetExportEntryFiles(entry, false);
         indices.clear();
         for (const std::string& name : names) {
             int found = Lookup.Find(Files, folder, name);
@@ -371,10 +388,10 @@ private:
     {
         const std::string folder = File(index).Path;
         std::vector<TInfo> infos;
-        for (const tXmlTreeNodePtr& entry : Entries(File(index).Xml->GetChild("exported_images"))) {
+        for (const TRQLiteExportElement& entry : Entries(index)) {
             TInfo info;
-            EntryFiles(*entry, folder, info.FileIndices, namesOf(info));
-            info.Modality = TextToImageType(entry->AttributeValue("modality"));
+            EntryFiles(entry, folder, info.FileIndices, namesOf(info));
+            info.Modality = TextToImageType(entry.AttributeValue("modality"));
             if (!info.FileIndices.empty()) {
                 infos.push_back(info);
             }
@@ -457,10 +474,10 @@ private:
         return series;
     }
 
-    std::string ThumbPath(const std::string& folder, const tXmlTreeNodePtr& holder)
+    std::string ThumbPath(const std::string& folder, const TRQLiteExportElement& holder)
     {
-        tXmlTreeNodePtr thumb = holder.Get() ? holder->GetChild("thumb_file") : tXmlTreeNodePtr();
-        const std::string name = thumb.Get() ? TrimBlanks(thumb->GetValue()) : std::string();
+        const TRQLiteExportElement thumb = holder.IsValid() ? holder.GetChild("thumb_file") : TRQLiteExportElement();
+        const std::string name = thumb.IsValid() ? TrimBlanks(thumb.GetValue()) : std::string();
         if (name.empty()) {
             return std::string();
         }
@@ -468,14 +485,14 @@ private:
         return SafeJoinPath(folder, name);
     }
 
-    void LinkVTStudies(TRQLiteDBSeries* series, const tXmlTreeNodePtr& current)
+    void LinkVTStudies(TRQLiteDBSeries* series, const TRQLiteExportElement& current)
     {
         for (int i = 0;; ++i) {
-            tXmlTreeNodePtr link = current->GetChild("vt_study_guid", i);
-            if (!link.Get()) {
+            const TRQLiteExportElement link = current.GetChild("vt_study_guid", i);
+            if (!link.IsValid()) {
                 break;
             }
-            const std::string mapped = Thread.GetGuidMapper().GetMappedGuid(0, TrimBlanks(link->GetValue()));
+            const std::string mapped = Thread.GetGuidMapper().GetMappedGuid(0, TrimBlanks(link.GetValue()));
             if (!mapped.empty()) {
                 TRQLiteDBVTStudy* vt = nullptr;
                 Root.FindOrAddVTStudy(mapped, true, vt);
@@ -536,12 +553,12 @@ private:
             return;
         }
         const std::string folder = File(fileIndex).Path;
-        tXmlTreeNodePtr current = GetChildPath(File(fileIndex).Xml, "exported_images/current_series");
+        const TRQLiteExportElement current = GetExportElement(File(fileIndex), "current_series");
         TRQLiteDBStudy* study = StudyOf(patient, fileIndex);
         if (!study) {
             return;
         }
-        const std::string thumb = current.Get() ? ThumbPath(folder, current) : std::string();
+        const std::string thumb = current.IsValid() ? ThumbPath(folder, current) : std::string();
         if (TRQLiteDBSeries* series = SeriesOf(study, fileIndex, thumb)) {
             info.SeriesGuid = series->GetGuid();
             std::string scout;
@@ -549,20 +566,20 @@ private:
             if (modality == rqitReconstruction) {
                 SliceScoutStep(series, fileIndex, scout);
             }
-            if (current.Get()) {
+            if (current.IsValid()) {
                 LinkVTStudies(series, current);
             }
         }
-        if (current.Get()) {
+        if (current.IsValid()) {
             for (int i = 0;; ++i) {
-                tXmlTreeNodePtr element = current->GetChild("full_mouth_series", i);
-                if (!element.Get()) {
+                const TRQLiteExportElement element = current.GetChild("full_mouth_series", i);
+                if (!element.IsValid()) {
                     break;
                 }
                 TRQLitePatientFMSInfo fmsInfo;
                 fmsInfo.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
-                fmsInfo.Xml->ParseXml(element->GetXml(), false);
-                fmsInfo.ThumbFile = ThumbPath(folder, fmsInfo.Xml);
+                fmsInfo.Xml->ParseXml(element.GetNode()->GetXml(), false);
+                fmsInfo.ThumbFile = ThumbPath(folder, TRQLiteExportElement(fmsInfo.Xml));
                 for (;;) {
                     tXmlTreeNodePtr thumb = fmsInfo.Xml->GetChild("thumb_file");
                     if (!thumb.Get()) {
@@ -579,7 +596,7 @@ private:
 
     void PlacePatientMulti(TRQLiteDBPatient* patient, TRQLitePatientImageInfo& info)
     {
-        tXmlTreeNodePtr current;
+        TRQLiteExportElement current;
         TRQLiteDBSeries* series = PlaceSeriesFiles(
             info.FileIndices,
             [&](int fileIndex) -> TRQLiteDBSeries* {
@@ -587,13 +604,13 @@ private:
                 if (!study) {
                     return nullptr;
                 }
-                current = GetChildPath(File(fileIndex).Xml, "exported_images/current_series");
-                const std::string thumb = current.Get() ? ThumbPath(File(fileIndex).Path, current) : std::string();
+                current = GetExportElement(File(fileIndex), "current_series");
+                const std::string thumb = current.IsValid() ? ThumbPath(File(fileIndex).Path, current) : std::string();
                 TRQLiteDBSeries* made = SeriesOf(study, fileIndex, thumb);
                 if (made) {
                     info.SeriesGuid = made->GetGuid();
                 } else {
-                    current.Reset();
+                    current = TRQLiteExportElement();
                 }
                 return made;
             },
@@ -601,7 +618,7 @@ private:
                 std::string scout;
                 Place(target, fileIndex, false, false, scout);
             });
-        if (series && current.Get()) {
+        if (series && current.IsValid()) {
             LinkVTStudies(series, current);
         }
     }
@@ -613,6 +630,9 @@ private:
     std::function<bool(std::size_t)> Ready;
     std::function<void(std::size_t)> Taken;
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
+    std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
+    // Files placed in the current step whose flat description is still to free.
+    std::vector<std::size_t> Placed;
 };
 
 }  // namespace
@@ -652,7 +672,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
-                                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard)
+                                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
+                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -670,5 +691,5 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription).Run();
 }

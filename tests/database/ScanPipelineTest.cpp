@@ -13,6 +13,7 @@
 #include "ScanHelpers.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
+#include "image/ImageD32.h"
 #include "image/XmlChildren.h"
 #include "settings/MainThreadInvoker.h"
 #include "support/database/SampleData.h"
@@ -253,6 +254,192 @@ TEST(FolderScanPipeline, ElementAddedWithRoomEqualsTheGeneralOne)
         EXPECT_GE(temp->GetChildren()->capacity(), temp->GetChildCount() + 1);
         GetOrAddElementChild(GetOrAddElementChild(roomy, "temp_data"), "file_format")->SetText(".d32");
         EXPECT_EQ(DumpPipelineXml(roomy), DumpPipelineXml(general));
+    }
+}
+
+// Writes a d32 image whose image XML is the given text, byte for byte.
+void WriteD32WithXmlText(const std::string& path, const std::string& xmlText)
+{
+    CSafePtr<CImage> image = MakeIntraoralImage(8, 6, 3);
+    image->SetInfoXmlText("<image><general><Attribute name=\"modality\">intra</Attribute></general></image>");
+    const std::string written = image->GetInfoXmlText();
+    SaveD32Image(path.c_str(), image.Get(), nullptr);
+    std::string content;
+    {
+        std::ifstream in(path, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The text follows its length (four bytes, low byte first).
+    const std::size_t at = content.find(written);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, 4u);
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) {
+        length = length << 8 | static_cast<unsigned char>(content[at - 4 + static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(length, written.size());
+    std::string prefix(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) {
+        prefix[i] = static_cast<char>((xmlText.size() >> (8 * i)) & 0xFF);
+    }
+    content.replace(at - 4, 4 + written.size(), prefix + xmlText);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// The image XML of one file of a two-file patient export, as the exporters
+// write it.
+std::string ExportXmlText(const std::string& self, const std::string& other, const std::string& seriesGuid)
+{
+    return "<image>\n"
+           "  <general>\n"
+           "    <Attribute name=\"modality\">intra</Attribute>\n"
+           "    <Attribute name=\"date_of_image\">2024-05-02</Attribute>\n"
+           "    <Attribute name=\"time_of_image\">09:45:00</Attribute>\n"
+           "    <Attribute name=\"saved_orientation\">5</Attribute>\n"
+           "  </general>\n"
+           "  <exported_images export_type=\"patient\">\n"
+           "    <current_series modality=\"intra\" single_image=\"1\">\n"
+           "      <file index=\"0\">" + self + "</file>\n"
+           "      <image_series>\n"
+           "        <Attribute name=\"guid\">" + seriesGuid + "</Attribute>\n"
+           "        <Attribute name=\"modality\">intra</Attribute>\n"
+           "        <Attribute name=\"date_of_series\">2024-01-01</Attribute>\n"
+           "      </image_series>\n"
+           "      <study>\n"
+           "        <Attribute name=\"guid\">cca205a5-66bc-43cd-a3fe-b97cafd0930d</Attribute>\n"
+           "        <Attribute name=\"patient_guid\">3bfd7c2e-48da-4e0e-8274-02ec0951119f</Attribute>\n"
+           "        <Attribute name=\"date\">2024-01-01</Attribute>\n"
+           "        <Attribute name=\"DICOM_instance_uid\">2.25.8451384423477362051</Attribute>\n"
+           "      </study>\n"
+           "      <patient>\n"
+           "        <Attribute name=\"guid\">3bfd7c2e-48da-4e0e-8274-02ec0951119f</Attribute>\n"
+           "        <Attribute name=\"first_name\">First</Attribute>\n"
+           "        <Attribute name=\"last_name\">Last</Attribute>\n"
+           "        <Attribute name=\"patient_id\">ID0</Attribute>\n"
+           "      </patient>\n"
+           "    </current_series>\n"
+           "    <series modality=\"intra\" single_image=\"1\">\n"
+           "      <file index=\"0\">" + other + "</file>\n"
+           "    </series>\n"
+           "  </exported_images>\n"
+           "</image>\n";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The scan that reads export descriptions flat builds the tree that reading
+// them as nodes builds, for descriptions as exporters write them, damaged,
+// with parts missing or added, and in other encodings; descriptions that
+// cannot be kept flat are read as nodes.
+TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
+{
+    const std::string a = ExportXmlText("a.d32", "b.d32", "aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb");
+    const std::string b = ExportXmlText("b.d32", "a.d32", "bbbbbbbb-899b-4d4c-b1f8-7398c8c2d3fb");
+    const std::string current = "    <current_series modality=\"intra\" single_image=\"1\">\n";
+    const std::string ownFile = "<file index=\"0\">a.d32</file>\n";
+    const std::string patientEnd = "      </patient>\n";
+    const std::string lastName = "<Attribute name=\"last_name\">Last</Attribute>";
+    const std::string exportStart = "  <exported_images export_type=\"patient\">\n";
+    const std::string exportEnd = "  </exported_images>\n";
+    const std::string studyBlock =
+        a.substr(a.find("      <study>"), a.find("      <patient>") - a.find("      <study>"));
+    const std::string patientBlock =
+        a.substr(a.find("      <patient>"), a.find("    </current_series>") - a.find("      <patient>"));
+    const std::string seriesBlock =
+        a.substr(a.find("      <image_series>"), a.find("      <study>") - a.find("      <image_series>"));
+    const std::string exportBlock =
+        a.substr(a.find(exportStart), a.find(exportEnd) + exportEnd.size() - a.find(exportStart));
+    const struct {
+        const char* name;
+        std::string first;
+        std::string second;
+        bool flat;  // the first file's description is kept flat
+    } cases[] = {
+        {"as exported", a, b, true},
+        {"mixed content", Replaced(a, ownFile, ownFile + "note\n"), b, false},
+        {"mixed content in the series block",
+         Replaced(a, "      <image_series>\n", "      <image_series>x<y/>z\n"), b, false},
+        {"CDATA values", Replaced(a, lastName, "<Attribute name=\"last_name\"><![CDATA[Last & <Co>]]></Attribute>"),
+         b, true},
+        {"entities", Replaced(a, lastName, "<Attribute name=\"last_name\">L &amp; &lt;C&gt;&#13;</Attribute>"), b,
+         true},
+        {"no patient", Replaced(a, patientBlock, ""), Replaced(b, patientBlock, ""), true},
+        {"no study", Replaced(a, studyBlock, ""), b, true},
+        {"no series block", Replaced(a, seriesBlock, ""), b, true},
+        {"no own entry", Replaced(a, ownFile, ""), b, true},
+        {"extra elements and attributes",
+         Replaced(Replaced(Replaced(a, current,
+                                    "    <current_series modality=\"intra\" single_image=\"1\" extra=\"1\">\n"
+                                    "      <unknown a=\"b\"><deep><deeper>x</deeper></deep></unknown>\n"),
+                           patientEnd, "        <Attribute name=\"remark\">r</Attribute>\n" + patientEnd),
+                  exportEnd, "    <note>n</note>\n" + exportEnd),
+         b, true},
+        {"thumbnail, links and slice scout",
+         Replaced(a, ownFile,
+                  ownFile + "<thumb_file> a.png </thumb_file><vt_study_guid>1c2d3e4f-0000-4000-8000-000000000001"
+                            "</vt_study_guid><vt_study_guid>1c2d3e4f-0000-4000-8000-000000000002</vt_study_guid>"
+                            "<temp_image modality=\"VT_slicescout\"><file> s.d32 </file></temp_image>"),
+         b, true},
+        {"full-mouth series in the export",
+         Replaced(a, ownFile,
+                  ownFile + "<full_mouth_series><Attribute name=\"guid\">5d6e7f80-0000-4000-8000-000000000003"
+                            "</Attribute><Attribute name=\"date\">2024-01-01</Attribute><Attribute "
+                            "name=\"time\">09:30:00</Attribute><full_mouth_series_template>"
+                            "<Attribute name=\"slot_count\">2</Attribute>"
+                            "<slot index=\"1\"><Attribute name=\"guid\">a.d32</Attribute></slot>"
+                            "<slot index=\"2\"><Attribute name=\"guid\">b.d32</Attribute></slot>"
+                            "</full_mouth_series_template><thumb_file>f.png</thumb_file></full_mouth_series>"),
+         b, true},
+        {"no export type: full-mouth export", Replaced(a, " export_type=\"patient\"", ""),
+         Replaced(b, " export_type=\"patient\"", ""), true},
+        {"no export type: tomography export",
+         Replaced(Replaced(a, " export_type=\"patient\"", ""), exportEnd,
+                  "    <vt_study_guid>1c2d3e4f-0000-4000-8000-000000000009</vt_study_guid>\n" + exportEnd),
+         b, true},
+        {"unknown export type", Replaced(a, "export_type=\"patient\"", "export_type=\"other\""), b, true},
+        {"files named twice and out of order",
+         Replaced(a, "      <file index=\"0\">b.d32</file>\n",
+                  "<file index=\"1\">x.d32</file><file index=\"0\">b.d32</file><file index=\"0\">a.d32</file>"
+                  "<file index=\"2\">b.d32</file>"),
+         b, true},
+        {"file name with an element", Replaced(a, ownFile, "<file index=\"0\">a.d32<sub/></file>\n"), b, true},
+        {"two descriptions", Replaced(a, exportEnd, exportEnd + Replaced(exportBlock, "Last", "Other")), b, false},
+        {"damaged", Replaced(a, exportEnd, ""), b, false},
+        {"ISO-8859-1 bytes", Replaced(a, lastName, "<Attribute name=\"last_name\">M\xFCller</Attribute>"), b, true},
+        {"ISO-8859-1 declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+             Replaced(a, lastName, "<Attribute name=\"last_name\">\xC9t\xE9</Attribute>"),
+         b, true},
+        {"UTF-8", Replaced(a, lastName, "<Attribute name=\"last_name\">M\xC3\xBCller</Attribute>"), b, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteD32WithXmlText(dir.Path() + "/a.d32", c.first);
+        WriteD32WithXmlText(dir.Path() + "/b.d32", c.second);
+        const std::string expected = ScanThenBuild(dir.Path());
+        EXPECT_NE(expected.find("image "), std::string::npos) << expected;
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), 1), expected);
+
+        TRQLiteDBInitThread thread;
+        TRQLiteDBFile file;
+        file.Path = dir.Path() + "/";
+        file.Name = "a.d32";
+        file.Format = LiteFormatOfExtension(".d32");
+        thread.ReadFileInfo(file, true, true);
+        ASSERT_TRUE(file.Valid);
+        EXPECT_EQ(!file.Export.IsEmpty(), c.flat);
+        if (!file.Export.IsEmpty()) {
+            EXPECT_FALSE(file.Xml->GetChild("exported_images").Get());
+        }
     }
 }
 

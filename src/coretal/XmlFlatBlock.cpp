@@ -1,0 +1,199 @@
+#include "coretal/XmlFlatBlock.h"
+
+void CXmlFlatBlock::Clear()
+{
+    std::string().swap(m_Text);
+    std::vector<tElement>().swap(m_Elements);
+    std::vector<tAttribute>().swap(m_Attributes);
+    m_Position = 0;
+    m_Open = kNone;
+    m_bIrregular = false;
+}
+
+std::uint32_t CXmlFlatBlock::Store(std::string_view text)
+{
+    const auto offset = static_cast<std::uint32_t>(m_Text.size());
+    m_Text.append(text);
+    return offset;
+}
+
+std::string_view CXmlFlatBlock::GetName(int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    return Text(e.Name, e.NameLength);
+}
+
+bool CXmlFlatBlock::IsAttributeChild(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].bAttributeChild;
+}
+
+std::string_view CXmlFlatBlock::GetOwnValue(int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    return Text(e.Value, e.ValueLength);
+}
+
+std::string CXmlFlatBlock::GetValue(int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    if (GetChildCount(element) == 0)
+        return std::string(Text(e.Value, e.ValueLength));
+    // The text form of the children is the writer's.
+    return Materialize(element)->GetValue();
+}
+
+std::string CXmlFlatBlock::GetAttribute(int element, std::string_view name) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    for (std::uint32_t i = 0; i < e.AttributeCount; ++i) {
+        const tAttribute& a = m_Attributes[e.FirstAttribute + i];
+        if (Text(a.Name, a.NameLength) == name)
+            return std::string(Text(a.Value, a.ValueLength));
+    }
+    return std::string();
+}
+
+bool CXmlFlatBlock::HasAttribute(const tElement& element, std::string_view name, std::string_view value) const
+{
+    for (std::uint32_t i = 0; i < element.AttributeCount; ++i) {
+        const tAttribute& a = m_Attributes[element.FirstAttribute + i];
+        if (Text(a.Name, a.NameLength) == name)
+            return Text(a.Value, a.ValueLength) == value;
+    }
+    return false;
+}
+
+std::size_t CXmlFlatBlock::GetChildCount(int element) const
+{
+    std::size_t count = 0;
+    for (int child = m_Elements[static_cast<std::size_t>(element)].FirstChild; child != kNone;
+         child = m_Elements[static_cast<std::size_t>(child)].Next) {
+        if (!m_Elements[static_cast<std::size_t>(child)].bTaken)
+            ++count;
+    }
+    return count;
+}
+
+int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeChild, int index,
+                             std::string_view attrName, std::string_view attrValue) const
+{
+    if (element == kNone || index < 0)
+        return kNone;
+    // An attribute child is looked up by its name alone, as the tree does.
+    int remaining = attributeChild ? 0 : index;
+    for (int child = m_Elements[static_cast<std::size_t>(element)].FirstChild; child != kNone;
+         child = m_Elements[static_cast<std::size_t>(child)].Next) {
+        const tElement& e = m_Elements[static_cast<std::size_t>(child)];
+        if (e.bTaken || e.bAttributeChild != attributeChild || Text(e.Name, e.NameLength) != name)
+            continue;
+        if (!attrName.empty() && !HasAttribute(e, attrName, attrValue))
+            continue;
+        if (remaining == 0)
+            return child;
+        --remaining;
+    }
+    return kNone;
+}
+
+std::string CXmlFlatBlock::GetAttributeChildValue(int element, std::string_view name, const std::string& fallback) const
+{
+    const int child = FindChild(element, name, true);
+    return child == kNone ? fallback : GetValue(child);
+}
+
+int CXmlFlatBlock::FindPath(int element, std::string_view path) const
+{
+    std::size_t begin = 0;
+    while (element != kNone && begin <= path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string_view::npos)
+            end = path.size();
+        element = FindChild(element, path.substr(begin, end - begin), false);
+        begin = end + 1;
+    }
+    return element;
+}
+
+tXmlTreeNodePtr CXmlFlatBlock::Materialize(int element) const
+{
+    tXmlTreeNodePtr node(new CXmlTreeNode());
+    BuildInto(*node, element);
+    return node;
+}
+
+void CXmlFlatBlock::Take(int element)
+{
+    tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    if (e.bTaken || e.Parent == kNone)
+        return;
+    e.bTaken = true;
+    // As removing the node marks its parent.
+    m_Elements[static_cast<std::size_t>(e.Parent)].bModified = true;
+}
+
+int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
+{
+    if (m_Elements.empty()) {
+        // Room for a typical export description at once.
+        m_Elements.reserve(64);
+        m_Attributes.reserve(32);
+        m_Text.reserve(2048);
+    }
+    tElement e;
+    e.NameLength = static_cast<std::uint32_t>(name.size());
+    e.Name = Store(name);
+    e.bAttributeChild = attributeChild;
+    e.Parent = m_Open;
+    e.FirstAttribute = static_cast<std::uint32_t>(m_Attributes.size());
+    const int index = static_cast<int>(m_Elements.size());
+    m_Elements.push_back(e);
+    if (m_Open != kNone) {
+        tElement& parent = m_Elements[static_cast<std::size_t>(m_Open)];
+        if (parent.LastChild == kNone)
+            parent.FirstChild = index;
+        else
+            m_Elements[static_cast<std::size_t>(parent.LastChild)].Next = index;
+        parent.LastChild = index;
+    }
+    m_Open = index;
+    return index;
+}
+
+void CXmlFlatBlock::AddAttribute(int element, std::string_view name, const std::string& value)
+{
+    tAttribute a;
+    a.NameLength = static_cast<std::uint32_t>(name.size());
+    a.Name = Store(name);
+    a.ValueLength = static_cast<std::uint32_t>(value.size());
+    a.Value = Store(value);
+    m_Attributes.push_back(a);
+    ++m_Elements[static_cast<std::size_t>(element)].AttributeCount;
+}
+
+void CXmlFlatBlock::SetText(int element, const std::string& text, bool cdata, bool modified)
+{
+    tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    e.ValueLength = static_cast<std::uint32_t>(text.size());
+    e.Value = Store(text);
+    e.bCData = cdata;
+    e.bModified = modified;
+}
+
+void CXmlFlatBlock::SetModified(int element, bool modified)
+{
+    m_Elements[static_cast<std::size_t>(element)].bModified = modified;
+}
+
+bool CXmlFlatBlock::HasTextOrChildren(int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    return e.ValueLength != 0 || e.FirstChild != kNone;
+}
+
+int CXmlFlatBlock::Close()
+{
+    if (m_Open != kNone)
+        m_Open = m_Elements[static_cast<std::size_t>(m_Open)].Parent;
+    return m_Open;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// One element of a document, with everything below it, kept flat for reading:
+// elements and attributes in two tables and their texts in one buffer, a few
+// allocations for the whole block instead of several for every node. The
+// reader fills it in place of the element's nodes (ParseXmlKeepingBlock);
+// Materialize gives the nodes the reader would have built, so the block can
+// always be turned back into the tree.
+//
+// It holds regular content only: every element has at most one run of text of
+// its own (before its children, if it has any). A block with mixed content is
+// not kept flat: the reader builds it as nodes instead.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "coretal/XmlTreeNode.h"
+
+class CXmlFlatBlock {
+public:
+    static constexpr int kNone = -1;
+
+    bool IsEmpty() const { return m_Elements.empty(); }
+    // Frees everything.
+    void Clear();
+    // Position of the block among its parent's children when it was read.
+    std::size_t GetPosition() const { return m_Position; }
+
+    // ---- Reading (element indices; 0 is the block's own element) ----
+    int GetRoot() const { return m_Elements.empty() ? kNone : 0; }
+    std::string_view GetName(int element) const;
+    bool IsAttributeChild(int element) const;
+    // The element's own text.
+    std::string_view GetOwnValue(int element) const;
+    // As CXmlTreeNode::GetValue: the own text and the text form of the children.
+    std::string GetValue(int element) const;
+    // The tag attribute's value, empty when there is none.
+    std::string GetAttribute(int element, std::string_view name) const;
+    // Children that have not been taken out.
+    std::size_t GetChildCount(int element) const;
+    // As CXmlTreeNode::FindChild: the index-th child of that name and kind,
+    // with the tag attribute attrName equal to attrValue when attrName is given.
+    int FindChild(int element, std::string_view name, bool attributeChild, int index = 0,
+                  std::string_view attrName = std::string_view(),
+                  std::string_view attrValue = std::string_view()) const;
+    // As CXmlTreeNode::GetAttributeChildValue.
+    std::string GetAttributeChildValue(int element, std::string_view name,
+                                       const std::string& fallback = std::string()) const;
+    // The element found by a path of plain element names ("a/b"); kNone when
+    // a step is missing.
+    int FindPath(int element, std::string_view path) const;
+
+    // The nodes the reader would have built for the element (taken children
+    // left out).
+    tXmlTreeNodePtr Materialize(int element) const;
+    // The same nodes made in place of the node's whole content.
+    void MaterializeInto(CXmlTreeNode& node, int element) const { BuildInto(node, element); }
+    // Takes the element out of its parent: the lookups and Materialize no
+    // longer see it, and the parent is marked modified (as a node removed
+    // from the tree). The block's own element stays.
+    void Take(int element);
+
+    // ---- Filling (the reader's) ----
+    // Starts an element below the open one (the first one is the block's own
+    // element); returns its index.
+    int Open(std::string_view name, bool attributeChild);
+    void AddAttribute(int element, std::string_view name, const std::string& value);
+    void SetText(int element, const std::string& text, bool cdata, bool modified);
+    void SetModified(int element, bool modified);
+    bool HasTextOrChildren(int element) const;
+    // Closes the open element; returns its parent (kNone after the block's own).
+    int Close();
+    int GetOpen() const { return m_Open; }
+    void SetPosition(std::size_t position) { m_Position = position; }
+    // Set when the content is not regular or the document holds the block's
+    // element twice: the block is then read as nodes.
+    void SetIrregular() { m_bIrregular = true; }
+    bool IsIrregular() const { return m_bIrregular; }
+
+private:
+    struct tElement {
+        std::uint32_t Name = 0;
+        std::uint32_t NameLength = 0;
+        std::uint32_t Value = 0;
+        std::uint32_t ValueLength = 0;
+        std::uint32_t FirstAttribute = 0;
+        std::uint32_t AttributeCount = 0;
+        int Parent = kNone;
+        int FirstChild = kNone;
+        int LastChild = kNone;
+        int Next = kNone;
+        bool bAttributeChild = false;
+        bool bCData = false;
+        bool bModified = false;
+        bool bTaken = false;
+    };
+    struct tAttribute {
+        std::uint32_t Name = 0;
+        std::uint32_t NameLength = 0;
+        std::uint32_t Value = 0;
+        std::uint32_t ValueLength = 0;
+    };
+
+    std::uint32_t Store(std::string_view text);
+    std::string_view Text(std::uint32_t offset, std::uint32_t length) const
+    {
+        return std::string_view(m_Text).substr(offset, length);
+    }
+    bool HasAttribute(const tElement& element, std::string_view name, std::string_view value) const;
+    void BuildInto(CXmlTreeNode& node, int element) const;
+
+    std::string m_Text;
+    std::vector<tElement> m_Elements;
+    std::vector<tAttribute> m_Attributes;
+    std::size_t m_Position = 0;
+    int m_Open = kNone;
+    bool m_bIrregular = false;
+};
+
+// Parses the document as ParseXml does, except that the first element child
+// of the document element with the given name is kept in `block` instead of
+// being built as nodes (the rest of the tree is the one ParseXml gives without
+// that child). When the block cannot be kept flat, the whole document is read
+// as ParseXml reads it and `block` stays empty. On failure `block` is empty.
+bool ParseXmlKeepingBlock(CXmlTreeNode& node, const std::string& text, bool bResetModified,
+                          const std::string& blockName, CXmlFlatBlock& block);

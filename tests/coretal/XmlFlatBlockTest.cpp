@@ -1,0 +1,236 @@
+// A document read with one element kept flat gives the tree of the plain
+// reading once the block's nodes are put back where it stood, and the block's
+// lookups answer as the nodes' do.
+
+#include "coretal/XmlFlatBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every node with its flags, attributes, value and children (and whether the
+// lists exist).
+void DumpFlatTestNode(const CXmlTreeNode& node, std::string& out, int depth)
+{
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += "[" + node.GetName() + "]";
+    out += node.IsAttributeChild() ? " attr" : "";
+    out += node.IsCData() ? " cdata" : "";
+    out += node.IsModified() ? " mod" : "";
+    if (const tXmlNodeAttributes* attributes = node.GetAttributes()) {
+        out += " {";
+        for (const tXmlNodeAttribute& a : *attributes)
+            out += a.Name + "=" + a.Value + ";";
+        out += "}";
+    }
+    out += " '" + node.GetOwnValue() + "'";
+    if (const tXmlTreeNodeList* children = node.GetChildren()) {
+        out += " (" + std::to_string(children->size()) + ")\n";
+        for (const tXmlTreeNodePtr& child : *children)
+            DumpFlatTestNode(*child, out, depth + 1);
+    } else {
+        out += "\n";
+    }
+}
+
+std::string DumpFlatTest(const CXmlTreeNode& node)
+{
+    std::string out;
+    DumpFlatTestNode(node, out, 0);
+    return out;
+}
+
+// The flat element answers every lookup as the node does.
+void ExpectSameAsNode(const CXmlFlatBlock& block, int element, const CXmlTreeNode& node)
+{
+    SCOPED_TRACE(node.GetName());
+    ASSERT_NE(element, CXmlFlatBlock::kNone);
+    EXPECT_EQ(std::string(block.GetName(element)), node.GetName());
+    EXPECT_EQ(block.IsAttributeChild(element), node.IsAttributeChild());
+    EXPECT_EQ(std::string(block.GetOwnValue(element)), node.GetOwnValue());
+    EXPECT_EQ(block.GetValue(element), node.GetValue());
+    EXPECT_EQ(block.GetChildCount(element), node.GetChildCount());
+    if (const tXmlNodeAttributes* attributes = node.GetAttributes()) {
+        for (const tXmlNodeAttribute& a : *attributes)
+            EXPECT_EQ(block.GetAttribute(element, a.Name), node.AttributeValue(a.Name));
+    }
+    EXPECT_EQ(block.GetAttribute(element, "missing"), "");
+    EXPECT_EQ(block.FindChild(element, "missing", false), CXmlFlatBlock::kNone);
+    if (!node.GetChildren())
+        return;
+    for (const tXmlTreeNodePtr& child : *node.GetChildren()) {
+        // The child as its name and kind find it: the n-th of its name.
+        int nth = 0;
+        for (const tXmlTreeNodePtr& other : *node.GetChildren()) {
+            if (other.Get() == child.Get())
+                break;
+            if (other->GetName() == child->GetName() && other->IsAttributeChild() == child->IsAttributeChild())
+                ++nth;
+        }
+        if (child->IsAttributeChild()) {
+            EXPECT_EQ(block.GetAttributeChildValue(element, child->GetName()),
+                      node.GetAttributeChildValue(child->GetName()));
+            if (nth > 0)
+                continue;  // an attribute child is found by its name alone
+        }
+        const int found = block.FindChild(element, child->GetName(), child->IsAttributeChild(), nth);
+        ExpectSameAsNode(block, found, *child);
+        if (const tXmlNodeAttributes* attributes = child->GetAttributes(); attributes && !child->IsAttributeChild()) {
+            for (const tXmlNodeAttribute& a : *attributes) {
+                tXmlTreeNodePtr byAttribute = node.GetChildByAttribute(child->GetName(), a.Name, a.Value);
+                const int flat = block.FindChild(element, child->GetName(), false, 0, a.Name, a.Value);
+                ASSERT_NE(flat, CXmlFlatBlock::kNone);
+                EXPECT_EQ(block.Materialize(flat)->GetXml(), byAttribute->GetXml());
+            }
+        }
+    }
+}
+
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
+{
+    const std::string deep = [] {
+        std::string text = "<image><exported_images>";
+        for (int i = 0; i < kMaxXmlDepth; ++i)
+            text += "<d>";
+        for (int i = 0; i < kMaxXmlDepth; ++i)
+            text += "</d>";
+        return text + "</exported_images></image>";
+    }();
+    const struct {
+        const char* name;
+        std::string text;
+        bool ok;
+        bool flat;  // the block is kept flat
+    } cases[] = {
+        {"export description",
+         "<image>\n  <general>\n    <Attribute name=\"modality\">intra</Attribute>\n  </general>\n"
+         "  <exported_images export_type=\"patient\">\n    <current_series modality=\"intra\" single_image=\"1\">\n"
+         "      <file index=\"0\">a.d32</file>\n      <image_series>\n"
+         "        <Attribute name=\"guid\">ecc13fc0-899b-4d4c-b1f8-7398c8c2d3fb</Attribute>\n"
+         "      </image_series>\n      <patient><Attribute name=\"last_name\">  Last  </Attribute></patient>\n"
+         "    </current_series>\n    <series modality=\"intra\"><file index=\"0\">b.d32</file></series>\n"
+         "  </exported_images>\n  <after/>\n</image>",
+         true, true},
+        {"no block", "<image><general/></image>", true, false},
+        {"empty block", "<image><exported_images/></image>", true, true},
+        {"only the block", "<image><exported_images a=\"1\"/></image>", true, true},
+        {"text around the block", "<image>before<exported_images><x>1</x></exported_images>after</image>", true, true},
+        {"text and a child around the block", "<image>a<b/>c<exported_images/>d<![CDATA[e]]><f/>g</image>", true, true},
+        {"cdata values",
+         "<image><exported_images><x><![CDATA[a<b>&amp;]]></x><y><![CDATA[]]></y><z>t</z></exported_images></image>",
+         true, true},
+        {"entities and character references",
+         "<image><exported_images k=\"&lt;&amp;&quot;\"><x>a &amp; b&#13;&#10;c</x>"
+         "<Attribute name=\"n\">&#233;</Attribute></exported_images></image>",
+         true, true},
+        {"text before children",
+         "<image><exported_images><file index=\"0\">a.d32<sub>s</sub></file></exported_images></image>", true, true},
+        {"element named Attribute without a name",
+         "<image><exported_images><Attribute other=\"1\">v</Attribute><Attribute name=\"\">e</Attribute>"
+         "</exported_images></image>",
+         true, true},
+        {"repeated names and attribute children",
+         "<image><exported_images><s i=\"1\"/><s i=\"2\">x</s><Attribute name=\"s\">a</Attribute>"
+         "<Attribute name=\"s\">b</Attribute></exported_images></image>",
+         true, true},
+        {"mixed content", "<image><exported_images><x>a<y/>b</x></exported_images></image>", true, false},
+        {"mixed cdata", "<image><exported_images><x>a<![CDATA[b]]></x></exported_images></image>", true, false},
+        {"text after the children", "<image><exported_images>x<y/>z</exported_images></image>", true, false},
+        {"two blocks", "<image><exported_images><a/></exported_images><exported_images/></image>", true, false},
+        {"attribute child of that name",
+         "<image><Attribute name=\"exported_images\">v</Attribute><exported_images><x/></exported_images></image>",
+         true, true},
+        {"block further down", "<image><general><exported_images><x/></exported_images></general></image>", true,
+         false},
+        {"other document element", "<other><exported_images><x>1</x></exported_images></other>", true, true},
+        {"block as the document element", "<exported_images><x/></exported_images>", true, false},
+        {"damaged", "<image><exported_images><x></exported_images></image>", false, false},
+        {"damaged after the block", "<image><exported_images><x/></exported_images><y></image>", false, false},
+        {"too deep", deep, false, false},
+        {"ISO-8859-1 without declaration",
+         "<image><exported_images><x>caf\xE9</x><y a=\"\xE9\"/></exported_images></image>", true, true},
+        {"ISO-8859-1 declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><image><exported_images><x>\xE9t\xE9</x></exported_images>"
+         "</image>",
+         true, true},
+        {"UTF-8", "<image><exported_images><x>caf\xC3\xA9</x></exported_images></image>", true, true},
+        {"UTF-16", Utf16Le("<image><exported_images><x>v</x></exported_images><g/></image>"), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool reset : {false, true}) {
+            SCOPED_TRACE(reset);
+            CXmlTreeNode plain;
+            ASSERT_EQ(plain.ParseXml(c.text, reset), c.ok);
+            CXmlTreeNode kept;
+            CXmlFlatBlock block;
+            ASSERT_EQ(ParseXmlKeepingBlock(kept, c.text, reset, "exported_images", block), c.ok);
+            EXPECT_EQ(!block.IsEmpty(), c.flat);
+            if (!block.IsEmpty()) {
+                ASSERT_NE(kept.GetChildren(), nullptr);
+                ASSERT_LE(block.GetPosition(), kept.GetChildCount());
+                tXmlTreeNodeList& children = *kept.GetChildren();
+                children.insert(children.begin() + static_cast<std::ptrdiff_t>(block.GetPosition()),
+                                block.Materialize(block.GetRoot()));
+                std::size_t pos = 0;
+                ASSERT_TRUE(plain.FindChild("exported_images", false, nullptr, 0, pos));
+                ExpectSameAsNode(block, block.GetRoot(), *(*plain.GetChildren())[pos]);
+                // Made in place of a node's content, nothing of it is left.
+                CXmlTreeNode into("old", true);
+                into.SetCDataText("text");
+                into.AppendChild("child");
+                into.SetAttributeInt("a", 1);
+                block.MaterializeInto(into, block.GetRoot());
+                EXPECT_EQ(DumpFlatTest(into), DumpFlatTest(*(*plain.GetChildren())[pos]));
+            }
+            EXPECT_EQ(DumpFlatTest(kept), DumpFlatTest(plain));
+        }
+    }
+}
+
+// A child taken out is gone for the lookups and the nodes made, as a node
+// removed from the tree: its parent is marked modified and loses its child
+// list with its last child.
+TEST(XmlFlatBlockTest, TakenChildIsGoneAsARemovedNode)
+{
+    const std::string text =
+        "<image><exported_images><c><a>1</a><s><x/></s><b>2</b></c><d><s/></d></exported_images></image>";
+    CXmlTreeNode node;
+    CXmlFlatBlock block;
+    ASSERT_TRUE(ParseXmlKeepingBlock(node, text, true, "exported_images", block));
+    CXmlTreeNode plain;
+    ASSERT_TRUE(plain.ParseXml(text, true));
+    tXmlTreeNodePtr exported = plain.GetChild("exported_images");
+
+    const int c = block.FindPath(block.GetRoot(), "c");
+    block.Take(block.FindChild(c, "s", false));
+    tXmlTreeNodePtr plainC = exported->GetChild("c");
+    plainC->RemoveNode(plainC->GetChild("s"));
+    EXPECT_EQ(block.FindPath(block.GetRoot(), "c/s"), CXmlFlatBlock::kNone);
+    EXPECT_NE(block.FindPath(block.GetRoot(), "d/s"), CXmlFlatBlock::kNone);
+    ExpectSameAsNode(block, block.GetRoot(), *exported);
+    EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())), DumpFlatTest(*exported));
+
+    const int d = block.FindPath(block.GetRoot(), "d");
+    block.Take(block.FindChild(d, "s", false));
+    tXmlTreeNodePtr plainD = exported->GetChild("d");
+    plainD->RemoveNode(plainD->GetChild("s"));
+    EXPECT_EQ(block.GetChildCount(d), 0u);
+    EXPECT_EQ(block.GetValue(d), plainD->GetValue());
+    EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())), DumpFlatTest(*exported));
+}
