@@ -76,10 +76,21 @@ void BlendColumns(const typename K::Pixel* row, size_t below, const int32_t* col
 }
 
 #if defined(__x86_64__)
+// The pixel row[c[i]] and its right-hand neighbour as one 32-bit number (the
+// pixel in the low half) for i = 0 .. 3. Four plain loads: a gather
+// instruction takes several times longer for the same on this hardware.
+__attribute__((target("avx2"))) inline __m128i PixelPairs(const uint16_t* row, const int32_t* c)
+{
+    uint32_t p[4];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&p[i], row + c[i], sizeof(uint32_t));
+    return _mm_setr_epi32(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2]),
+                          static_cast<int>(p[3]));
+}
+
 // The columns between source pixels of a 16-bit row on a source row:
 // out[xs[k]] = row[c[k]] x u[k] + row[c[k] + 1] x t[k], clamped to 0 .. top
-// and truncated, four columns at a time. Each 32-bit gather fetches a pixel
-// and its right-hand neighbour together; the products and the sum are the
+// and truncated, four columns at a time. The products and the sum are the
 // same double operations as one column at a time. Returns the columns done.
 __attribute__((target("avx2"))) size_t BlendBetween16Avx2(const uint16_t* row, const int32_t* c, const double* u,
                                                            const double* t, const int32_t* xs, size_t n, uint16_t* out,
@@ -90,8 +101,7 @@ __attribute__((target("avx2"))) size_t BlendBetween16Avx2(const uint16_t* row, c
     size_t k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
-        const __m128i pairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(row), index, 2);
+        const __m128i pairs = PixelPairs(row, c + k);
         const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(pairs, low));
         const __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(pairs, 16));
         const __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(u + k)), _mm256_mul_pd(b, _mm256_loadu_pd(t + k)));
@@ -118,9 +128,8 @@ __attribute__((target("avx2"))) size_t BlendBetweenRows16Avx2(const uint16_t* ro
     size_t k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
-        const __m128i upperPairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(row), index, 2);
-        const __m128i lowerPairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(lower), index, 2);
+        const __m128i upperPairs = PixelPairs(row, c + k);
+        const __m128i lowerPairs = PixelPairs(lower, c + k);
         const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(upperPairs, low));
         const __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(upperPairs, 16));
         const __m256d cc = _mm256_cvtepi32_pd(_mm_and_si128(lowerPairs, low));
@@ -214,11 +223,15 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) inline __m512d WordsToDoubl
 // with one, a u uy + b t uy + c u ty + d t ty with c and d from the lower
 // row, summed left to right: the same double operations as one column at a
 // time, then clamped to 0 .. top and truncated.
+// With onColumns every column is taken as falling on its floor column
+// (t = 0, u = 1), where the right-hand terms add exactly +0: without a
+// lower row the pixel itself, with one a uy + c ty. The columns between
+// source pixels are then wrong, and the caller writes them afterwards.
 // The rows the next output row reads (null: none) are fetched into the
 // cache meanwhile, block by block.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const ZoomBlocks& z, const uint16_t* upper,
                                                                          const uint16_t* lower, double uy, double ty,
-                                                                         uint16_t* out, double top,
+                                                                         bool onColumns, uint16_t* out, double top,
                                                                          const uint16_t* nextUpper,
                                                                          const uint16_t* nextLower)
 {
@@ -255,6 +268,28 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
         const __m512i u0 = _mm512_maskz_loadu_epi16(lowMask, upper + first);
         const __m512i u1 = _mm512_maskz_loadu_epi16(highMask, upper + first + 32);
         const __m512i a = _mm512_permutex2var_epi16(u0, offsets, u1);
+        const uint32_t n = counts[k];
+        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+        if (onColumns)
+        {
+            if (!lower)
+            {
+                _mm512_mask_storeu_epi16(out + x0, store, a);
+                continue;
+            }
+            const __m512i l0 = _mm512_maskz_loadu_epi16(lowMask, lower + first);
+            const __m512i l1 = _mm512_maskz_loadu_epi16(highMask, lower + first + 32);
+            const __m512i c = _mm512_permutex2var_epi16(l0, offsets, l1);
+            for (int q = 0; q < 4; ++q)
+            {
+                __m512d v =
+                    _mm512_add_pd(_mm512_mul_pd(WordsToDoubles(a, q), vuy), _mm512_mul_pd(WordsToDoubles(c, q), vty));
+                v = _mm512_min_pd(_mm512_max_pd(v, zero), limit);
+                const __m128i words = _mm256_cvtepi32_epi16(_mm512_cvttpd_epi32(v));
+                _mm_mask_storeu_epi16(out + x0 + 8 * q, static_cast<__mmask8>(store >> (8 * q)), words);
+            }
+            continue;
+        }
         const __m512i b = _mm512_permutex2var_epi16(u0, neighbours, u1);
         __m512i c = a, d = b;
         if (lower)
@@ -264,8 +299,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
             c = _mm512_permutex2var_epi16(l0, offsets, l1);
             d = _mm512_permutex2var_epi16(l0, neighbours, l1);
         }
-        const uint32_t n = counts[k];
-        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
         for (int q = 0; q < 4; ++q)
         {
             const __m512d u = _mm512_loadu_pd(left + x0 + 8 * q);
@@ -322,8 +355,8 @@ __attribute__((target("avx2"))) inline void LoadWords16(const uint16_t* p, uint6
 }
 
 __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, const uint16_t* upper,
-                                                          const uint16_t* lower, double uy, double ty, uint16_t* out,
-                                                          double top, const uint16_t* nextUpper,
+                                                          const uint16_t* lower, double uy, double ty, bool onColumns,
+                                                          uint16_t* out, double top, const uint16_t* nextUpper,
                                                           const uint16_t* nextLower)
 {
     const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
@@ -350,36 +383,61 @@ __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, co
         const __m256i neighbours = _mm256_add_epi32(offsets, one);
         __m256i w0, w1;
         LoadWords16(upper + first, loads[k], w0, w1);
-        const __m256i a = PickWords(w0, w1, offsets), b = PickWords(w0, w1, neighbours);
-        __m256i c = a, d = b;
-        if (lower)
+        const __m256i a = PickWords(w0, w1, offsets);
+        __m128i results[2];
+        if (onColumns && !lower)
+        {
+            results[0] = _mm256_castsi256_si128(a);
+            results[1] = _mm256_extracti128_si256(a, 1);
+        }
+        else if (onColumns)
         {
             LoadWords16(lower + first, loads[k], w0, w1);
-            c = PickWords(w0, w1, offsets);
-            d = PickWords(w0, w1, neighbours);
+            const __m256i c = PickWords(w0, w1, offsets);
+            for (int q = 0; q < 2; ++q)
+            {
+                const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+                const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+                __m256d v = _mm256_add_pd(_mm256_mul_pd(pa, vuy), _mm256_mul_pd(pc, vty));
+                v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+                results[q] = _mm256_cvttpd_epi32(v);
+            }
         }
-        __m128i results[2];
-        for (int q = 0; q < 2; ++q)
+        else
         {
-            const __m256d u = _mm256_loadu_pd(left + x0 + 4 * q);
-            const __m256d t = _mm256_loadu_pd(right + x0 + 4 * q);
-            const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
-            const __m256d pb = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
-            __m256d v;
+            const __m256i b = PickWords(w0, w1, neighbours);
+            __m256i c = a, d = b;
             if (lower)
             {
-                const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
-                const __m256d pd = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d));
-                v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(pa, u), vuy), _mm256_mul_pd(_mm256_mul_pd(pb, t), vuy));
-                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pc, u), vty));
-                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pd, t), vty));
+                LoadWords16(lower + first, loads[k], w0, w1);
+                c = PickWords(w0, w1, offsets);
+                d = PickWords(w0, w1, neighbours);
             }
-            else
+            for (int q = 0; q < 2; ++q)
             {
-                v = _mm256_add_pd(_mm256_mul_pd(pa, u), _mm256_mul_pd(pb, t));
+                const __m256d u = _mm256_loadu_pd(left + x0 + 4 * q);
+                const __m256d t = _mm256_loadu_pd(right + x0 + 4 * q);
+                const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+                const __m256d pb = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
+                __m256d v;
+                if (lower)
+                {
+                    const __m256d pc =
+                        _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+                    const __m256d pd =
+                        _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d));
+                    v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(pa, u), vuy),
+                                      _mm256_mul_pd(_mm256_mul_pd(pb, t), vuy));
+                    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pc, u), vty));
+                    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pd, t), vty));
+                }
+                else
+                {
+                    v = _mm256_add_pd(_mm256_mul_pd(pa, u), _mm256_mul_pd(pb, t));
+                }
+                v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+                results[q] = _mm256_cvttpd_epi32(v);
             }
-            v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
-            results[q] = _mm256_cvttpd_epi32(v);
         }
         // The results lie in 0 .. 65535: the unsigned pack keeps them.
         const __m128i words = _mm_packus_epi32(results[0], results[1]);
@@ -396,7 +454,71 @@ __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, co
         }
     }
 }
+
+// out[x] = row[2 x] for x = 0 .. width - 1: the low words of 32-bit lanes,
+// packed sixteen at a time.
+__attribute__((target("avx2"))) void CopyEverySecond16(const uint16_t* row, uint16_t* out, int32_t width)
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    int32_t x = 0;
+    // A load ends at row[2 x + 31], before row[2 (width - 1)], the last
+    // pixel read.
+    for (; x + 16 <= width - 1; x += 16)
+    {
+        const __m256i p0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * x)), low);
+        const __m256i p1 =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * x + 16)), low);
+        // The pack interleaves the two inputs' halves; the permutation
+        // restores the order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(p0, p1), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), words);
+    }
+    for (; x < width; ++x)
+        out[x] = row[2 * static_cast<size_t>(x)];
+}
 #endif
+
+// The interpolating columns that do not fall on a source column (t != 0),
+// with their floor columns and weights side by side.
+struct BetweenColumns
+{
+    std::vector<int32_t> x, column;
+    std::vector<double> left, right;  // 1 - t and t
+};
+
+// Writes those columns of an output row whose upper source row starts at
+// pixel r0: on a source row (onRow) a u + b t, else the four-term sum with
+// the row below, as the plain loop sums them; 16-bit rows four columns at a
+// time with gathers when gather.
+template <class K>
+void WriteBetween(const BetweenColumns& b, const typename K::Pixel* source, size_t r0, int32_t sw, bool onRow,
+                  double uy, double ty, bool gather, uint16_t* out)
+{
+    const double top = K::Top;
+    const auto clampOut = [top](double v) { return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v)); };
+    const size_t n = b.x.size();
+    size_t k = 0;
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<K, Kind16>)
+        if (gather)
+            k = onRow ? BlendBetween16Avx2(source + r0, b.column.data(), b.left.data(), b.right.data(), b.x.data(), n,
+                                           out, top)
+                      : BlendBetweenRows16Avx2(source + r0, static_cast<size_t>(sw), b.column.data(), b.left.data(),
+                                               b.right.data(), b.x.data(), n, uy, ty, out, top);
+#else
+    (void)gather;
+#endif
+    for (; k < n; ++k)
+    {
+        const size_t c = r0 + b.column[k];
+        const double t = b.right[k], u = b.left[k];
+        if (onRow)
+            out[b.x[k]] = clampOut(K::Mean(source, c) * u + K::Mean(source, c + 1) * t);
+        else
+            out[b.x[k]] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
+                                   K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
+    }
+}
 
 // True when columns[x] is 2 x for every x (those marked in skip aside) and
 // 2 x stays inside a row of sourceWidth.
@@ -447,7 +569,25 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         int32_t interpolateEnd = 0;
         while (interpolateEnd < dw && ix[interpolateEnd] < sw - 1)
             ++interpolateEnd;
+        // Interpolating columns that fall exactly on a source column (t is 0,
+        // as for most columns of a zoom by a whole factor) and the others.
+        // With t = 0 the right-hand terms are exactly +0 and the factor
+        // u = 1 changes nothing, so the shorter sums below give the same
+        // doubles as the full four-term sum.
+        BetweenColumns between;
+        for (int32_t x = 0; x < interpolateEnd; ++x)
+            if (tx[x] != 0.0)
+            {
+                between.x.push_back(x);
+                between.column.push_back(ix[x]);
+                between.right.push_back(tx[x]);
+                between.left.push_back(1.0 - tx[x]);
+            }
+        // The whole-row passes below are overwritten in the between columns,
+        // so only the others need to follow the stride.
+        const bool copyEverySecond = EverySecondColumn(ix, between.x, sw);
 #if defined(__x86_64__)
+        const bool gather = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
         if constexpr (std::is_same_v<K, Kind16>)
         {
             const VectorLevel level = Vectors();
@@ -458,6 +598,12 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     wide ? MakeZoomBlocks(ix, tx, interpolateEnd, sw, 32, 64) : MakeZoomBlocks(ix, tx, interpolateEnd, sw, 8, 16);
                 if (blocks.usable)
                 {
+                    // With few columns between source pixels (a reduction by
+                    // a whole factor, where the rounding of x / dw moves only
+                    // some columns off their source column) the blocks take
+                    // every column as on its floor column, and the between
+                    // columns are written afterwards, four at a time.
+                    const bool onColumns = between.x.size() * 4 <= static_cast<size_t>(interpolateEnd);
                     // The source row of output row y and the one below it
                     // when the row interpolates (null when it falls on a
                     // source row or copies the last one).
@@ -493,46 +639,36 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                 CopyColumns<K>(row, ix.data(), false, out, dw);
                                 continue;
                             }
-                            const bool more = y + 1 < y1;
-                            if (wide)
-                                ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
-                                                more ? next.upper : nullptr, more ? next.lower : nullptr);
+                            if (onColumns && !rows.lower && copyEverySecond)
+                            {
+                                // A source row, read every second pixel.
+                                CopyEverySecond16(row, out, dw);
+                            }
                             else
-                                ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
-                                                    more ? next.upper : nullptr, more ? next.lower : nullptr);
-                            for (int32_t x = interpolateEnd; x < dw; ++x)
-                                out[x] = row[ix[x]];
+                            {
+                                const bool more = y + 1 < y1;
+                                if (wide)
+                                    ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, onColumns, out,
+                                                    top, more ? next.upper : nullptr, more ? next.lower : nullptr);
+                                else
+                                    ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, onColumns,
+                                                        out, top, more ? next.upper : nullptr,
+                                                        more ? next.lower : nullptr);
+                                for (int32_t x = interpolateEnd; x < dw; ++x)
+                                    out[x] = row[ix[x]];
+                            }
+                            if (onColumns)
+                                WriteBetween<K>(between, source, static_cast<size_t>(row - source), sw, !rows.lower,
+                                                1.0 - rows.ty, rows.ty, true, out);
                         }
                     });
                     return;
                 }
             }
         }
+#else
+        const bool gather = false;
 #endif
-        // Interpolating columns that fall exactly on a source column (t is 0,
-        // as for most columns of a zoom by a whole factor) and the others.
-        // With t = 0 the right-hand terms are exactly +0 and the factor
-        // u = 1 changes nothing, so the shorter sums below give the same
-        // doubles as the full four-term sum.
-        std::vector<int32_t> between;
-        for (int32_t x = 0; x < interpolateEnd; ++x)
-            if (tx[x] != 0.0)
-                between.push_back(x);
-        // Their floor columns and weights side by side, for the 16-bit rows.
-        std::vector<int32_t> betweenColumn(between.size());
-        std::vector<double> betweenLeft(between.size()), betweenRight(between.size());
-        for (size_t k = 0; k < between.size(); ++k)
-        {
-            betweenColumn[k] = ix[between[k]];
-            betweenRight[k] = tx[between[k]];
-            betweenLeft[k] = 1.0 - tx[between[k]];
-        }
-#if defined(__x86_64__)
-        const bool gather = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
-#endif
-        // The whole-row passes below are overwritten in the between columns,
-        // so only the others need to follow the stride.
-        const bool copyEverySecond = EverySecondColumn(ix, between, sw);
         // Zoom runs on every redraw: the pooled workers avoid starting
         // threads per call. Each row is computed by exactly one band, so the
         // result does not depend on the number of threads.
@@ -550,9 +686,6 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // column is not the last one) unless this is the last source
                 // row; the rest copy.
                 const bool lastRow = iy >= sh - 1;
-                const auto clampOut = [top](double v) {
-                    return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v));
-                };
                 if (lastRow || ty == 0.0)
                 {
                     // On a source row (or the last one, which copies): on a
@@ -565,22 +698,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond && !lastRow, out, dw);
                     // uy = 1 and ty = 0, so the lower terms add exactly +0.
                     if (!lastRow)
-                    {
-                        size_t k = 0;
-#if defined(__x86_64__)
-                        if constexpr (std::is_same_v<K, Kind16>)
-                            if (gather)
-                                k = BlendBetween16Avx2(source + r0, betweenColumn.data(), betweenLeft.data(),
-                                                       betweenRight.data(), between.data(), between.size(), out, top);
-#endif
-                        for (; k < between.size(); ++k)
-                        {
-                            const int32_t x = between[k];
-                            const size_t c = r0 + ix[x];
-                            const double t = tx[x];
-                            out[x] = clampOut(K::Mean(source, c) * (1.0 - t) + K::Mean(source, c + 1) * t);
-                        }
-                    }
+                        WriteBetween<K>(between, source, r0, sw, true, uy, ty, gather, out);
                     continue;
                 }
                 // On a source column t = 0 and u = 1: the right-hand terms
@@ -588,23 +706,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // interpolated part first; the between columns then get
                 // the full one.
                 BlendColumns<K>(source + r0 * K::Elements, sw, ix.data(), copyEverySecond, uy, ty, out, interpolateEnd);
-                size_t k = 0;
-#if defined(__x86_64__)
-                if constexpr (std::is_same_v<K, Kind16>)
-                    if (gather)
-                        k = BlendBetweenRows16Avx2(source + r0, static_cast<size_t>(sw), betweenColumn.data(),
-                                                   betweenLeft.data(), betweenRight.data(), between.data(),
-                                                   between.size(), uy, ty, out, top);
-#endif
-                for (; k < between.size(); ++k)
-                {
-                    const int32_t x = between[k];
-                    const size_t c = r0 + ix[x];
-                    const double t = tx[x];
-                    const double u = 1.0 - t;
-                    out[x] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
-                                      K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
-                }
+                WriteBetween<K>(between, source, r0, sw, false, uy, ty, gather, out);
                 for (int32_t x = interpolateEnd; x < dw; ++x)
                     out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
             }
