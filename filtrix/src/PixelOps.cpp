@@ -223,15 +223,11 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) inline __m512d WordsToDoubl
 // with one, a u uy + b t uy + c u ty + d t ty with c and d from the lower
 // row, summed left to right: the same double operations as one column at a
 // time, then clamped to 0 .. top and truncated.
-// With onColumns every column is taken as falling on its floor column
-// (t = 0, u = 1), where the right-hand terms add exactly +0: without a
-// lower row the pixel itself, with one a uy + c ty. The columns between
-// source pixels are then wrong, and the caller writes them afterwards.
 // The rows the next output row reads (null: none) are fetched into the
 // cache meanwhile, block by block.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const ZoomBlocks& z, const uint16_t* upper,
                                                                          const uint16_t* lower, double uy, double ty,
-                                                                         bool onColumns, uint16_t* out, double top,
+                                                                         uint16_t* out, double top,
                                                                          const uint16_t* nextUpper,
                                                                          const uint16_t* nextLower)
 {
@@ -268,28 +264,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
         const __m512i u0 = _mm512_maskz_loadu_epi16(lowMask, upper + first);
         const __m512i u1 = _mm512_maskz_loadu_epi16(highMask, upper + first + 32);
         const __m512i a = _mm512_permutex2var_epi16(u0, offsets, u1);
-        const uint32_t n = counts[k];
-        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-        if (onColumns)
-        {
-            if (!lower)
-            {
-                _mm512_mask_storeu_epi16(out + x0, store, a);
-                continue;
-            }
-            const __m512i l0 = _mm512_maskz_loadu_epi16(lowMask, lower + first);
-            const __m512i l1 = _mm512_maskz_loadu_epi16(highMask, lower + first + 32);
-            const __m512i c = _mm512_permutex2var_epi16(l0, offsets, l1);
-            for (int q = 0; q < 4; ++q)
-            {
-                __m512d v =
-                    _mm512_add_pd(_mm512_mul_pd(WordsToDoubles(a, q), vuy), _mm512_mul_pd(WordsToDoubles(c, q), vty));
-                v = _mm512_min_pd(_mm512_max_pd(v, zero), limit);
-                const __m128i words = _mm256_cvtepi32_epi16(_mm512_cvttpd_epi32(v));
-                _mm_mask_storeu_epi16(out + x0 + 8 * q, static_cast<__mmask8>(store >> (8 * q)), words);
-            }
-            continue;
-        }
         const __m512i b = _mm512_permutex2var_epi16(u0, neighbours, u1);
         __m512i c = a, d = b;
         if (lower)
@@ -299,6 +273,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
             c = _mm512_permutex2var_epi16(l0, offsets, l1);
             d = _mm512_permutex2var_epi16(l0, neighbours, l1);
         }
+        const uint32_t n = counts[k];
+        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
         for (int q = 0; q < 4; ++q)
         {
             const __m512d u = _mm512_loadu_pd(left + x0 + 8 * q);
@@ -355,8 +331,8 @@ __attribute__((target("avx2"))) inline void LoadWords16(const uint16_t* p, uint6
 }
 
 __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, const uint16_t* upper,
-                                                          const uint16_t* lower, double uy, double ty, bool onColumns,
-                                                          uint16_t* out, double top, const uint16_t* nextUpper,
+                                                          const uint16_t* lower, double uy, double ty, uint16_t* out,
+                                                          double top, const uint16_t* nextUpper,
                                                           const uint16_t* nextLower)
 {
     const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
@@ -383,65 +359,128 @@ __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, co
         const __m256i neighbours = _mm256_add_epi32(offsets, one);
         __m256i w0, w1;
         LoadWords16(upper + first, loads[k], w0, w1);
-        const __m256i a = PickWords(w0, w1, offsets);
-        __m128i results[2];
-        if (onColumns && !lower)
-        {
-            results[0] = _mm256_castsi256_si128(a);
-            results[1] = _mm256_extracti128_si256(a, 1);
-        }
-        else if (onColumns)
+        const __m256i a = PickWords(w0, w1, offsets), b = PickWords(w0, w1, neighbours);
+        __m256i c = a, d = b;
+        if (lower)
         {
             LoadWords16(lower + first, loads[k], w0, w1);
+            c = PickWords(w0, w1, offsets);
+            d = PickWords(w0, w1, neighbours);
+        }
+        __m128i results[2];
+        for (int q = 0; q < 2; ++q)
+        {
+            const __m256d u = _mm256_loadu_pd(left + x0 + 4 * q);
+            const __m256d t = _mm256_loadu_pd(right + x0 + 4 * q);
+            const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+            const __m256d pb = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
+            __m256d v;
+            if (lower)
+            {
+                const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+                const __m256d pd = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d));
+                v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(pa, u), vuy), _mm256_mul_pd(_mm256_mul_pd(pb, t), vuy));
+                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pc, u), vty));
+                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pd, t), vty));
+            }
+            else
+            {
+                v = _mm256_add_pd(_mm256_mul_pd(pa, u), _mm256_mul_pd(pb, t));
+            }
+            v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+            results[q] = _mm256_cvttpd_epi32(v);
+        }
+        // The results lie in 0 .. 65535: the unsigned pack keeps them.
+        const __m128i words = _mm_packus_epi32(results[0], results[1]);
+        const uint32_t n = counts[k];
+        if (n == 8)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), words);
+        }
+        else
+        {
+            alignas(16) uint16_t kept[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(kept), words);
+            std::memcpy(out + x0, kept, n * sizeof(uint16_t));
+        }
+    }
+}
+
+// One output row's interpolating columns as if each fell on its floor
+// column (t = 0, u = 1), where the right-hand terms of the sums above add
+// exactly +0: without a lower row the pixel itself, with one a uy + c ty,
+// clamped and truncated. The columns between source pixels come out wrong;
+// the caller writes them afterwards.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowOnColumns16(const ZoomBlocks& z, const uint16_t* upper,
+                                                                            const uint16_t* lower, double uy,
+                                                                            double ty, uint16_t* out, double top)
+{
+    const __m512d zero = _mm512_setzero_pd(), limit = _mm512_set1_pd(top);
+    const __m512d vuy = _mm512_set1_pd(uy), vty = _mm512_set1_pd(ty);
+    const size_t blocks = z.base.size();
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x0 = static_cast<size_t>(z.start[k]);
+        const int32_t first = z.base[k];
+        const uint64_t loadMask = z.loads[k] >= 64 ? ~uint64_t{0} : (uint64_t{1} << z.loads[k]) - 1;
+        const auto lowMask = static_cast<__mmask32>(loadMask), highMask = static_cast<__mmask32>(loadMask >> 32);
+        const __m512i offsets = _mm512_loadu_si512(z.offsets.data() + 32 * k);
+        const __m512i a = _mm512_permutex2var_epi16(_mm512_maskz_loadu_epi16(lowMask, upper + first), offsets,
+                                                    _mm512_maskz_loadu_epi16(highMask, upper + first + 32));
+        const uint32_t n = z.columns[k];
+        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+        if (!lower)
+        {
+            _mm512_mask_storeu_epi16(out + x0, store, a);
+            continue;
+        }
+        const __m512i c = _mm512_permutex2var_epi16(_mm512_maskz_loadu_epi16(lowMask, lower + first), offsets,
+                                                    _mm512_maskz_loadu_epi16(highMask, lower + first + 32));
+        for (int q = 0; q < 4; ++q)
+        {
+            __m512d v =
+                _mm512_add_pd(_mm512_mul_pd(WordsToDoubles(a, q), vuy), _mm512_mul_pd(WordsToDoubles(c, q), vty));
+            v = _mm512_min_pd(_mm512_max_pd(v, zero), limit);
+            const __m128i words = _mm256_cvtepi32_epi16(_mm512_cvttpd_epi32(v));
+            _mm_mask_storeu_epi16(out + x0 + 8 * q, static_cast<__mmask8>(store >> (8 * q)), words);
+        }
+    }
+}
+
+// The same with AVX2 only.
+__attribute__((target("avx2"))) void ZoomRowOnColumns16Avx2(const ZoomBlocks& z, const uint16_t* upper,
+                                                             const uint16_t* lower, double uy, double ty,
+                                                             uint16_t* out, double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const size_t blocks = z.base.size();
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x0 = static_cast<size_t>(z.start[k]);
+        const int32_t first = z.base[k];
+        const __m256i offsets =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z.offsets.data() + 8 * k)));
+        __m256i w0, w1;
+        LoadWords16(upper + first, z.loads[k], w0, w1);
+        const __m256i a = PickWords(w0, w1, offsets);
+        __m128i results[2] = {_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)};
+        if (lower)
+        {
+            LoadWords16(lower + first, z.loads[k], w0, w1);
             const __m256i c = PickWords(w0, w1, offsets);
             for (int q = 0; q < 2; ++q)
             {
-                const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+                const __m256d pa = _mm256_cvtepi32_pd(results[q]);
                 const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
                 __m256d v = _mm256_add_pd(_mm256_mul_pd(pa, vuy), _mm256_mul_pd(pc, vty));
                 v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
                 results[q] = _mm256_cvttpd_epi32(v);
             }
         }
-        else
-        {
-            const __m256i b = PickWords(w0, w1, neighbours);
-            __m256i c = a, d = b;
-            if (lower)
-            {
-                LoadWords16(lower + first, loads[k], w0, w1);
-                c = PickWords(w0, w1, offsets);
-                d = PickWords(w0, w1, neighbours);
-            }
-            for (int q = 0; q < 2; ++q)
-            {
-                const __m256d u = _mm256_loadu_pd(left + x0 + 4 * q);
-                const __m256d t = _mm256_loadu_pd(right + x0 + 4 * q);
-                const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
-                const __m256d pb = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
-                __m256d v;
-                if (lower)
-                {
-                    const __m256d pc =
-                        _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
-                    const __m256d pd =
-                        _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d));
-                    v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(pa, u), vuy),
-                                      _mm256_mul_pd(_mm256_mul_pd(pb, t), vuy));
-                    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pc, u), vty));
-                    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pd, t), vty));
-                }
-                else
-                {
-                    v = _mm256_add_pd(_mm256_mul_pd(pa, u), _mm256_mul_pd(pb, t));
-                }
-                v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
-                results[q] = _mm256_cvttpd_epi32(v);
-            }
-        }
         // The results lie in 0 .. 65535: the unsigned pack keeps them.
         const __m128i words = _mm_packus_epi32(results[0], results[1]);
-        const uint32_t n = counts[k];
+        const uint32_t n = z.columns[k];
         if (n == 8)
         {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), words);
@@ -647,13 +686,16 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                             else
                             {
                                 const bool more = y + 1 < y1;
-                                if (wide)
-                                    ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, onColumns, out,
-                                                    top, more ? next.upper : nullptr, more ? next.lower : nullptr);
+                                if (onColumns && wide)
+                                    ZoomRowOnColumns16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top);
+                                else if (onColumns)
+                                    ZoomRowOnColumns16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top);
+                                else if (wide)
+                                    ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                                                    more ? next.upper : nullptr, more ? next.lower : nullptr);
                                 else
-                                    ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, onColumns,
-                                                        out, top, more ? next.upper : nullptr,
-                                                        more ? next.lower : nullptr);
+                                    ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                                                        more ? next.upper : nullptr, more ? next.lower : nullptr);
                                 for (int32_t x = interpolateEnd; x < dw; ++x)
                                     out[x] = row[ix[x]];
                             }
