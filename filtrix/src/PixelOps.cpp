@@ -641,8 +641,16 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     // a whole factor, where the rounding of x / dw moves only
                     // some columns off their source column) the blocks take
                     // every column as on its floor column, and the between
-                    // columns are written afterwards, four at a time.
-                    const bool onColumns = between.x.size() * 4 <= static_cast<size_t>(interpolateEnd);
+                    // columns are written afterwards, four at a time. Those
+                    // cost several times a column of the blocks: on a 3000 x
+                    // 1500 source, halving (17% between) took 0.26 instead of
+                    // 0.41 ms with AVX-512 and 0.30 instead of 1.0 with AVX2,
+                    // a 2400 wide one (36%) the same with AVX-512 and 0.42
+                    // instead of 0.71 ms with AVX2; two thirds (50%) took
+                    // twice as long with AVX-512 and a quarter longer with
+                    // AVX2.
+                    const size_t betweenCount = between.x.size(), count = static_cast<size_t>(interpolateEnd);
+                    const bool onColumns = wide ? betweenCount * 4 <= count : betweenCount * 5 <= count * 2;
                     // The source row of output row y and the one below it
                     // when the row interpolates (null when it falls on a
                     // source row or copies the last one).
