@@ -191,7 +191,7 @@ ZoomBlocks MakeZoomBlocks(const std::vector<int32_t>& ix, const std::vector<doub
             b.offsets.push_back(static_cast<uint16_t>(i < n ? ix[x0 + i] - first : 0));
         x0 += n;
     }
-    // Strong reductions leave only a few columns per block: the gathers do better.
+    // Strong reductions leave only a few columns per block: the columns four at a time do better.
     b.usable = static_cast<int64_t>(b.start.size()) * (width / 2) <= int64_t{count} + width / 2;
     return b;
 }
@@ -528,10 +528,10 @@ struct BetweenColumns
 // Writes those columns of an output row whose upper source row starts at
 // pixel r0: on a source row (onRow) a u + b t, else the four-term sum with
 // the row below, as the plain loop sums them; 16-bit rows four columns at a
-// time with gathers when gather.
+// time when fourAtATime.
 template <class K>
 void WriteBetween(const BetweenColumns& b, const typename K::Pixel* source, size_t r0, int32_t sw, bool onRow,
-                  double uy, double ty, bool gather, uint16_t* out)
+                  double uy, double ty, bool fourAtATime, uint16_t* out)
 {
     const double top = K::Top;
     const auto clampOut = [top](double v) { return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v)); };
@@ -539,13 +539,13 @@ void WriteBetween(const BetweenColumns& b, const typename K::Pixel* source, size
     size_t k = 0;
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<K, Kind16>)
-        if (gather)
+        if (fourAtATime)
             k = onRow ? BlendBetween16Avx2(source + r0, b.column.data(), b.left.data(), b.right.data(), b.x.data(), n,
                                            out, top)
                       : BlendBetweenRows16Avx2(source + r0, static_cast<size_t>(sw), b.column.data(), b.left.data(),
                                                b.right.data(), b.x.data(), n, uy, ty, out, top);
 #else
-    (void)gather;
+    (void)fourAtATime;
 #endif
     for (; k < n; ++k)
     {
@@ -626,7 +626,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         // so only the others need to follow the stride.
         const bool copyEverySecond = EverySecondColumn(ix, between.x, sw);
 #if defined(__x86_64__)
-        const bool gather = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
+        const bool fourAtATime = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
         if constexpr (std::is_same_v<K, Kind16>)
         {
             const VectorLevel level = Vectors();
@@ -717,7 +717,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
             }
         }
 #else
-        const bool gather = false;
+        const bool fourAtATime = false;
 #endif
         // Zoom runs on every redraw: the pooled workers avoid starting
         // threads per call. Each row is computed by exactly one band, so the
@@ -748,7 +748,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond && !lastRow, out, dw);
                     // uy = 1 and ty = 0, so the lower terms add exactly +0.
                     if (!lastRow)
-                        WriteBetween<K>(between, source, r0, sw, true, uy, ty, gather, out);
+                        WriteBetween<K>(between, source, r0, sw, true, uy, ty, fourAtATime, out);
                     continue;
                 }
                 // On a source column t = 0 and u = 1: the right-hand terms
@@ -756,7 +756,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // interpolated part first; the between columns then get
                 // the full one.
                 BlendColumns<K>(source + r0 * K::Elements, sw, ix.data(), copyEverySecond, uy, ty, out, interpolateEnd);
-                WriteBetween<K>(between, source, r0, sw, false, uy, ty, gather, out);
+                WriteBetween<K>(between, source, r0, sw, false, uy, ty, fourAtATime, out);
                 for (int32_t x = interpolateEnd; x < dw; ++x)
                     out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
             }
