@@ -515,6 +515,36 @@ __attribute__((target("avx2"))) void CopyEverySecond16(const uint16_t* row, uint
     for (; x < width; ++x)
         out[x] = row[2 * static_cast<size_t>(x)];
 }
+
+// out[x] = upper[2 x] uy + lower[2 x] ty, clamped to 0 .. top and truncated,
+// for x = 0 .. width - 1, eight at a time: a row between source rows whose
+// columns all fall on every second source column. Returns the columns done.
+__attribute__((target("avx2"))) int32_t BlendEverySecond16(const uint16_t* upper, const uint16_t* lower, double uy,
+                                                            double ty, uint16_t* out, int32_t width, double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    int32_t x = 0;
+    // A load ends at upper[2 x + 15], before upper[2 (width - 1)].
+    for (; x + 9 <= width; x += 8)
+    {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 2 * x)), low);
+        const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 2 * x)), low);
+        __m128i results[2];
+        for (int q = 0; q < 2; ++q)
+        {
+            const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+            const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+            __m256d v = _mm256_add_pd(_mm256_mul_pd(pa, vuy), _mm256_mul_pd(pc, vty));
+            v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+            results[q] = _mm256_cvttpd_epi32(v);
+        }
+        // The results lie in 0 .. 65535: the unsigned pack keeps them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi32(results[0], results[1]));
+    }
+    return x;
+}
 #endif
 
 // The interpolating columns that do not fall on a source column (t != 0),
@@ -686,10 +716,21 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                 CopyColumns<K>(row, ix.data(), false, out, dw);
                                 continue;
                             }
-                            if (onColumns && !rows.lower && copyEverySecond)
+                            if (onColumns && copyEverySecond && !rows.lower)
                             {
                                 // A source row, read every second pixel.
                                 CopyEverySecond16(row, out, dw);
+                            }
+                            else if (onColumns && copyEverySecond)
+                            {
+                                const double uy = 1.0 - rows.ty;
+                                // A row between source rows, the same way.
+                                const int32_t x =
+                                    BlendEverySecond16(row, rows.lower, uy, rows.ty, out, interpolateEnd, top);
+                                BlendColumns<K>(row + 2 * static_cast<size_t>(x), sw, nullptr, true, uy, rows.ty,
+                                                out + x, interpolateEnd - x);
+                                for (int32_t c = interpolateEnd; c < dw; ++c)
+                                    out[c] = row[ix[c]];
                             }
                             else
                             {
