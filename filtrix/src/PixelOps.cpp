@@ -76,10 +76,21 @@ void BlendColumns(const typename K::Pixel* row, size_t below, const int32_t* col
 }
 
 #if defined(__x86_64__)
+// The pixel row[c[i]] and its right-hand neighbour as one 32-bit number (the
+// pixel in the low half) for i = 0 .. 3. Four plain loads: a gather
+// instruction takes several times longer for the same on this hardware.
+__attribute__((target("avx2"))) inline __m128i PixelPairs(const uint16_t* row, const int32_t* c)
+{
+    uint32_t p[4];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&p[i], row + c[i], sizeof(uint32_t));
+    return _mm_setr_epi32(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2]),
+                          static_cast<int>(p[3]));
+}
+
 // The columns between source pixels of a 16-bit row on a source row:
 // out[xs[k]] = row[c[k]] x u[k] + row[c[k] + 1] x t[k], clamped to 0 .. top
-// and truncated, four columns at a time. Each 32-bit gather fetches a pixel
-// and its right-hand neighbour together; the products and the sum are the
+// and truncated, four columns at a time. The products and the sum are the
 // same double operations as one column at a time. Returns the columns done.
 __attribute__((target("avx2"))) size_t BlendBetween16Avx2(const uint16_t* row, const int32_t* c, const double* u,
                                                            const double* t, const int32_t* xs, size_t n, uint16_t* out,
@@ -90,8 +101,7 @@ __attribute__((target("avx2"))) size_t BlendBetween16Avx2(const uint16_t* row, c
     size_t k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
-        const __m128i pairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(row), index, 2);
+        const __m128i pairs = PixelPairs(row, c + k);
         const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(pairs, low));
         const __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(pairs, 16));
         const __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(u + k)), _mm256_mul_pd(b, _mm256_loadu_pd(t + k)));
@@ -118,9 +128,8 @@ __attribute__((target("avx2"))) size_t BlendBetweenRows16Avx2(const uint16_t* ro
     size_t k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
-        const __m128i upperPairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(row), index, 2);
-        const __m128i lowerPairs = _mm_i32gather_epi32(reinterpret_cast<const int*>(lower), index, 2);
+        const __m128i upperPairs = PixelPairs(row, c + k);
+        const __m128i lowerPairs = PixelPairs(lower, c + k);
         const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(upperPairs, low));
         const __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(upperPairs, 16));
         const __m256d cc = _mm256_cvtepi32_pd(_mm_and_si128(lowerPairs, low));
@@ -182,7 +191,7 @@ ZoomBlocks MakeZoomBlocks(const std::vector<int32_t>& ix, const std::vector<doub
             b.offsets.push_back(static_cast<uint16_t>(i < n ? ix[x0 + i] - first : 0));
         x0 += n;
     }
-    // Strong reductions leave only a few columns per block: the gathers do better.
+    // Strong reductions leave only a few columns per block: the columns four at a time do better.
     b.usable = static_cast<int64_t>(b.start.size()) * (width / 2) <= int64_t{count} + width / 2;
     return b;
 }
@@ -396,7 +405,189 @@ __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, co
         }
     }
 }
+
+// One output row's interpolating columns as if each fell on its floor
+// column (t = 0, u = 1), where the right-hand terms of the sums above add
+// exactly +0: without a lower row the pixel itself, with one a uy + c ty,
+// clamped and truncated. The columns between source pixels come out wrong;
+// the caller writes them afterwards.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowOnColumns16(const ZoomBlocks& z, const uint16_t* upper,
+                                                                            const uint16_t* lower, double uy,
+                                                                            double ty, uint16_t* out, double top)
+{
+    const __m512d zero = _mm512_setzero_pd(), limit = _mm512_set1_pd(top);
+    const __m512d vuy = _mm512_set1_pd(uy), vty = _mm512_set1_pd(ty);
+    const size_t blocks = z.base.size();
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x0 = static_cast<size_t>(z.start[k]);
+        const int32_t first = z.base[k];
+        const uint64_t loadMask = z.loads[k] >= 64 ? ~uint64_t{0} : (uint64_t{1} << z.loads[k]) - 1;
+        const auto lowMask = static_cast<__mmask32>(loadMask), highMask = static_cast<__mmask32>(loadMask >> 32);
+        const __m512i offsets = _mm512_loadu_si512(z.offsets.data() + 32 * k);
+        const __m512i a = _mm512_permutex2var_epi16(_mm512_maskz_loadu_epi16(lowMask, upper + first), offsets,
+                                                    _mm512_maskz_loadu_epi16(highMask, upper + first + 32));
+        const uint32_t n = z.columns[k];
+        const uint32_t store = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+        if (!lower)
+        {
+            _mm512_mask_storeu_epi16(out + x0, store, a);
+            continue;
+        }
+        const __m512i c = _mm512_permutex2var_epi16(_mm512_maskz_loadu_epi16(lowMask, lower + first), offsets,
+                                                    _mm512_maskz_loadu_epi16(highMask, lower + first + 32));
+        for (int q = 0; q < 4; ++q)
+        {
+            __m512d v =
+                _mm512_add_pd(_mm512_mul_pd(WordsToDoubles(a, q), vuy), _mm512_mul_pd(WordsToDoubles(c, q), vty));
+            v = _mm512_min_pd(_mm512_max_pd(v, zero), limit);
+            const __m128i words = _mm256_cvtepi32_epi16(_mm512_cvttpd_epi32(v));
+            _mm_mask_storeu_epi16(out + x0 + 8 * q, static_cast<__mmask8>(store >> (8 * q)), words);
+        }
+    }
+}
+
+// The same with AVX2 only.
+__attribute__((target("avx2"))) void ZoomRowOnColumns16Avx2(const ZoomBlocks& z, const uint16_t* upper,
+                                                             const uint16_t* lower, double uy, double ty,
+                                                             uint16_t* out, double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const size_t blocks = z.base.size();
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x0 = static_cast<size_t>(z.start[k]);
+        const int32_t first = z.base[k];
+        const __m256i offsets =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z.offsets.data() + 8 * k)));
+        __m256i w0, w1;
+        LoadWords16(upper + first, z.loads[k], w0, w1);
+        const __m256i a = PickWords(w0, w1, offsets);
+        __m128i results[2] = {_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)};
+        if (lower)
+        {
+            LoadWords16(lower + first, z.loads[k], w0, w1);
+            const __m256i c = PickWords(w0, w1, offsets);
+            for (int q = 0; q < 2; ++q)
+            {
+                const __m256d pa = _mm256_cvtepi32_pd(results[q]);
+                const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+                __m256d v = _mm256_add_pd(_mm256_mul_pd(pa, vuy), _mm256_mul_pd(pc, vty));
+                v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+                results[q] = _mm256_cvttpd_epi32(v);
+            }
+        }
+        // The results lie in 0 .. 65535: the unsigned pack keeps them.
+        const __m128i words = _mm_packus_epi32(results[0], results[1]);
+        const uint32_t n = z.columns[k];
+        if (n == 8)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), words);
+        }
+        else
+        {
+            alignas(16) uint16_t kept[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(kept), words);
+            std::memcpy(out + x0, kept, n * sizeof(uint16_t));
+        }
+    }
+}
+
+// out[x] = row[2 x] for x = 0 .. width - 1: the low words of 32-bit lanes,
+// packed sixteen at a time.
+__attribute__((target("avx2"))) void CopyEverySecond16(const uint16_t* row, uint16_t* out, int32_t width)
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    int32_t x = 0;
+    // A load ends at row[2 x + 31], before row[2 (width - 1)], the last
+    // pixel read.
+    for (; x + 16 <= width - 1; x += 16)
+    {
+        const __m256i p0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * x)), low);
+        const __m256i p1 =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * x + 16)), low);
+        // The pack interleaves the two inputs' halves; the permutation
+        // restores the order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(p0, p1), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), words);
+    }
+    for (; x < width; ++x)
+        out[x] = row[2 * static_cast<size_t>(x)];
+}
+
+// out[x] = upper[2 x] uy + lower[2 x] ty, clamped to 0 .. top and truncated,
+// for x = 0 .. width - 1, eight at a time: a row between source rows whose
+// columns all fall on every second source column. Returns the columns done.
+__attribute__((target("avx2"))) int32_t BlendEverySecond16(const uint16_t* upper, const uint16_t* lower, double uy,
+                                                            double ty, uint16_t* out, int32_t width, double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    int32_t x = 0;
+    // A load ends at upper[2 x + 15], before upper[2 (width - 1)].
+    for (; x + 9 <= width; x += 8)
+    {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 2 * x)), low);
+        const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 2 * x)), low);
+        __m128i results[2];
+        for (int q = 0; q < 2; ++q)
+        {
+            const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
+            const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
+            __m256d v = _mm256_add_pd(_mm256_mul_pd(pa, vuy), _mm256_mul_pd(pc, vty));
+            v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
+            results[q] = _mm256_cvttpd_epi32(v);
+        }
+        // The results lie in 0 .. 65535: the unsigned pack keeps them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi32(results[0], results[1]));
+    }
+    return x;
+}
 #endif
+
+// The interpolating columns that do not fall on a source column (t != 0),
+// with their floor columns and weights side by side.
+struct BetweenColumns
+{
+    std::vector<int32_t> x, column;
+    std::vector<double> left, right;  // 1 - t and t
+};
+
+// Writes those columns of an output row whose upper source row starts at
+// pixel r0: on a source row (onRow) a u + b t, else the four-term sum with
+// the row below, as the plain loop sums them; 16-bit rows four columns at a
+// time when fourAtATime.
+template <class K>
+void WriteBetween(const BetweenColumns& b, const typename K::Pixel* source, size_t r0, int32_t sw, bool onRow,
+                  double uy, double ty, bool fourAtATime, uint16_t* out)
+{
+    const double top = K::Top;
+    const auto clampOut = [top](double v) { return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v)); };
+    const size_t n = b.x.size();
+    size_t k = 0;
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<K, Kind16>)
+        if (fourAtATime)
+            k = onRow ? BlendBetween16Avx2(source + r0, b.column.data(), b.left.data(), b.right.data(), b.x.data(), n,
+                                           out, top)
+                      : BlendBetweenRows16Avx2(source + r0, static_cast<size_t>(sw), b.column.data(), b.left.data(),
+                                               b.right.data(), b.x.data(), n, uy, ty, out, top);
+#else
+    (void)fourAtATime;
+#endif
+    for (; k < n; ++k)
+    {
+        const size_t c = r0 + b.column[k];
+        const double t = b.right[k], u = b.left[k];
+        if (onRow)
+            out[b.x[k]] = clampOut(K::Mean(source, c) * u + K::Mean(source, c + 1) * t);
+        else
+            out[b.x[k]] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
+                                   K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
+    }
+}
 
 // True when columns[x] is 2 x for every x (those marked in skip aside) and
 // 2 x stays inside a row of sourceWidth.
@@ -447,7 +638,25 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
         int32_t interpolateEnd = 0;
         while (interpolateEnd < dw && ix[interpolateEnd] < sw - 1)
             ++interpolateEnd;
+        // Interpolating columns that fall exactly on a source column (t is 0,
+        // as for most columns of a zoom by a whole factor) and the others.
+        // With t = 0 the right-hand terms are exactly +0 and the factor
+        // u = 1 changes nothing, so the shorter sums below give the same
+        // doubles as the full four-term sum.
+        BetweenColumns between;
+        for (int32_t x = 0; x < interpolateEnd; ++x)
+            if (tx[x] != 0.0)
+            {
+                between.x.push_back(x);
+                between.column.push_back(ix[x]);
+                between.right.push_back(tx[x]);
+                between.left.push_back(1.0 - tx[x]);
+            }
+        // The whole-row passes below are overwritten in the between columns,
+        // so only the others need to follow the stride.
+        const bool copyEverySecond = EverySecondColumn(ix, between.x, sw);
 #if defined(__x86_64__)
+        const bool fourAtATime = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
         if constexpr (std::is_same_v<K, Kind16>)
         {
             const VectorLevel level = Vectors();
@@ -458,6 +667,20 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     wide ? MakeZoomBlocks(ix, tx, interpolateEnd, sw, 32, 64) : MakeZoomBlocks(ix, tx, interpolateEnd, sw, 8, 16);
                 if (blocks.usable)
                 {
+                    // With few columns between source pixels (a reduction by
+                    // a whole factor, where the rounding of x / dw moves only
+                    // some columns off their source column) the blocks take
+                    // every column as on its floor column, and the between
+                    // columns are written afterwards, four at a time. Those
+                    // cost several times a column of the blocks: on a 3000 x
+                    // 1500 source, halving (17% between) took 0.26 instead of
+                    // 0.41 ms with AVX-512 and 0.30 instead of 1.0 with AVX2,
+                    // a 2400 wide one (36%) the same with AVX-512 and 0.42
+                    // instead of 0.71 ms with AVX2; two thirds (50%) took
+                    // twice as long with AVX-512 and a quarter longer with
+                    // AVX2.
+                    const size_t betweenCount = between.x.size(), count = static_cast<size_t>(interpolateEnd);
+                    const bool onColumns = wide ? betweenCount * 4 <= count : betweenCount * 5 <= count * 2;
                     // The source row of output row y and the one below it
                     // when the row interpolates (null when it falls on a
                     // source row or copies the last one).
@@ -493,46 +716,50 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                 CopyColumns<K>(row, ix.data(), false, out, dw);
                                 continue;
                             }
-                            const bool more = y + 1 < y1;
-                            if (wide)
-                                ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
-                                                more ? next.upper : nullptr, more ? next.lower : nullptr);
+                            if (onColumns && copyEverySecond && !rows.lower)
+                            {
+                                // A source row, read every second pixel.
+                                CopyEverySecond16(row, out, dw);
+                            }
+                            else if (onColumns && copyEverySecond)
+                            {
+                                const double uy = 1.0 - rows.ty;
+                                // A row between source rows, the same way.
+                                const int32_t x =
+                                    BlendEverySecond16(row, rows.lower, uy, rows.ty, out, interpolateEnd, top);
+                                BlendColumns<K>(row + 2 * static_cast<size_t>(x), sw, nullptr, true, uy, rows.ty,
+                                                out + x, interpolateEnd - x);
+                                for (int32_t c = interpolateEnd; c < dw; ++c)
+                                    out[c] = row[ix[c]];
+                            }
                             else
-                                ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                            {
+                                const bool more = y + 1 < y1;
+                                if (onColumns && wide)
+                                    ZoomRowOnColumns16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top);
+                                else if (onColumns)
+                                    ZoomRowOnColumns16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top);
+                                else if (wide)
+                                    ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
                                                     more ? next.upper : nullptr, more ? next.lower : nullptr);
-                            for (int32_t x = interpolateEnd; x < dw; ++x)
-                                out[x] = row[ix[x]];
+                                else
+                                    ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
+                                                        more ? next.upper : nullptr, more ? next.lower : nullptr);
+                                for (int32_t x = interpolateEnd; x < dw; ++x)
+                                    out[x] = row[ix[x]];
+                            }
+                            if (onColumns)
+                                WriteBetween<K>(between, source, static_cast<size_t>(row - source), sw, !rows.lower,
+                                                1.0 - rows.ty, rows.ty, true, out);
                         }
                     });
                     return;
                 }
             }
         }
+#else
+        const bool fourAtATime = false;
 #endif
-        // Interpolating columns that fall exactly on a source column (t is 0,
-        // as for most columns of a zoom by a whole factor) and the others.
-        // With t = 0 the right-hand terms are exactly +0 and the factor
-        // u = 1 changes nothing, so the shorter sums below give the same
-        // doubles as the full four-term sum.
-        std::vector<int32_t> between;
-        for (int32_t x = 0; x < interpolateEnd; ++x)
-            if (tx[x] != 0.0)
-                between.push_back(x);
-        // Their floor columns and weights side by side, for the 16-bit rows.
-        std::vector<int32_t> betweenColumn(between.size());
-        std::vector<double> betweenLeft(between.size()), betweenRight(between.size());
-        for (size_t k = 0; k < between.size(); ++k)
-        {
-            betweenColumn[k] = ix[between[k]];
-            betweenRight[k] = tx[between[k]];
-            betweenLeft[k] = 1.0 - tx[between[k]];
-        }
-#if defined(__x86_64__)
-        const bool gather = std::is_same_v<K, Kind16> && Vectors() != VectorLevel::Plain;
-#endif
-        // The whole-row passes below are overwritten in the between columns,
-        // so only the others need to follow the stride.
-        const bool copyEverySecond = EverySecondColumn(ix, between, sw);
         // Zoom runs on every redraw: the pooled workers avoid starting
         // threads per call. Each row is computed by exactly one band, so the
         // result does not depend on the number of threads.
@@ -550,9 +777,6 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // column is not the last one) unless this is the last source
                 // row; the rest copy.
                 const bool lastRow = iy >= sh - 1;
-                const auto clampOut = [top](double v) {
-                    return static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > top ? top : v));
-                };
                 if (lastRow || ty == 0.0)
                 {
                     // On a source row (or the last one, which copies): on a
@@ -565,22 +789,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     CopyColumns<K>(source + r0 * K::Elements, ix.data(), copyEverySecond && !lastRow, out, dw);
                     // uy = 1 and ty = 0, so the lower terms add exactly +0.
                     if (!lastRow)
-                    {
-                        size_t k = 0;
-#if defined(__x86_64__)
-                        if constexpr (std::is_same_v<K, Kind16>)
-                            if (gather)
-                                k = BlendBetween16Avx2(source + r0, betweenColumn.data(), betweenLeft.data(),
-                                                       betweenRight.data(), between.data(), between.size(), out, top);
-#endif
-                        for (; k < between.size(); ++k)
-                        {
-                            const int32_t x = between[k];
-                            const size_t c = r0 + ix[x];
-                            const double t = tx[x];
-                            out[x] = clampOut(K::Mean(source, c) * (1.0 - t) + K::Mean(source, c + 1) * t);
-                        }
-                    }
+                        WriteBetween<K>(between, source, r0, sw, true, uy, ty, fourAtATime, out);
                     continue;
                 }
                 // On a source column t = 0 and u = 1: the right-hand terms
@@ -588,23 +797,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 // interpolated part first; the between columns then get
                 // the full one.
                 BlendColumns<K>(source + r0 * K::Elements, sw, ix.data(), copyEverySecond, uy, ty, out, interpolateEnd);
-                size_t k = 0;
-#if defined(__x86_64__)
-                if constexpr (std::is_same_v<K, Kind16>)
-                    if (gather)
-                        k = BlendBetweenRows16Avx2(source + r0, static_cast<size_t>(sw), betweenColumn.data(),
-                                                   betweenLeft.data(), betweenRight.data(), between.data(),
-                                                   between.size(), uy, ty, out, top);
-#endif
-                for (; k < between.size(); ++k)
-                {
-                    const int32_t x = between[k];
-                    const size_t c = r0 + ix[x];
-                    const double t = tx[x];
-                    const double u = 1.0 - t;
-                    out[x] = clampOut(K::Mean(source, c) * u * uy + K::Mean(source, c + 1) * t * uy +
-                                      K::Mean(source, c + sw) * u * ty + K::Mean(source, c + sw + 1) * t * ty);
-                }
+                WriteBetween<K>(between, source, r0, sw, false, uy, ty, fourAtATime, out);
                 for (int32_t x = interpolateEnd; x < dw; ++x)
                     out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
             }

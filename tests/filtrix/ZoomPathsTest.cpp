@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FiltrixTestSupport.h"
@@ -125,6 +129,95 @@ TEST(ZoomPaths, SaturatedSixteenBitHalfMatchesTheFormula)
     std::vector<uint16_t> out(static_cast<size_t>(s.dw) * s.dh);
     Zoom16BitTo16Bit(words.data(), s.sw, s.sh, out.data(), s.dw, s.dh, nullptr, -1, -1);
     EXPECT_EQ(Differences(out, BilinearReference(words, 1, 65535.0, s)), 0u);
+}
+
+// Sizes for the shortcuts of the vector forms (output rows on source rows,
+// columns on source columns, every second column read directly) and their
+// edges: exact halves whose rounding of x / dw moves some columns or rows
+// off their source pixel, halves of odd sizes and of sizes that are not
+// quite twice the result, thirds, single rows and columns, enlargements
+// (most columns between source pixels), and halves around the blocks of 8
+// and 32 columns and the 16 columns of one copy step.
+std::vector<Size> FormSizes()
+{
+    std::vector<Size> sizes = {
+        {3000, 1500, 1500, 750}, {2400, 1800, 1200, 900}, {1998, 999, 999, 499}, {3000, 1500, 1000, 500},
+        {601, 301, 300, 150},    {599, 299, 300, 150},    {1366, 40, 683, 20},   {130, 10, 65, 5},
+        {2000, 1, 1000, 1},      {1, 2000, 1, 1000},      {3000, 2, 1500, 1},    {2, 3000, 1, 1500},
+        {1, 1, 1, 1},            {2, 2, 1, 1},            {3, 3, 1, 1},          {300, 150, 600, 300},
+        {100, 70, 37, 29},       {3000, 3, 1500, 7},
+    };
+    for (int dw : {7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65})
+        for (int sw : {2 * dw - 1, 2 * dw, 2 * dw + 1})
+            sizes.push_back({sw, 9, dw, 4});
+    return sizes;
+}
+
+// One 64-bit FNV-1a digest of every output, as hexadecimal text.
+std::string ZoomDigest(const std::vector<uint16_t>& out)
+{
+    uint64_t h = 14695981039346656037ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(out.data());
+    for (size_t i = 0; i < out.size() * sizeof(uint16_t); ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+// The bilinear zooms of every form size on 16-bit noise, 16-bit values at
+// the top of the range and 8-bit noise: the digests joined, and, when
+// checked, the number of pixels that differ from the per-pixel formula.
+std::string DigestsOfFormSizes(bool check, size_t& differences)
+{
+    std::string all;
+    differences = 0;
+    for (const Size& s : FormSizes())
+    {
+        const size_t pixels = static_cast<size_t>(s.sw) * s.sh;
+        const auto words = filtrix_test::Noise<uint16_t>(pixels, 65535, 11);
+        std::vector<uint16_t> top(pixels, 65535);
+        for (size_t i = 0; i < top.size(); i += 7)
+            top[i] = 65534;
+        const auto bytes = filtrix_test::Noise<uint8_t>(pixels, 255, 13);
+        std::vector<uint16_t> out(static_cast<size_t>(s.dw) * s.dh);
+        for (const std::vector<uint16_t>* image : {&words, &std::as_const(top)})
+        {
+            Zoom16BitTo16Bit(image->data(), s.sw, s.sh, out.data(), s.dw, s.dh, nullptr, -1, -1);
+            all += ZoomDigest(out) + " ";
+            if (check)
+                differences += Differences(out, BilinearReference(*image, 1, 65535.0, s));
+        }
+        Zoom8BitTo16Bit(bytes.data(), s.sw, s.sh, out.data(), s.dw, s.dh, nullptr, -1, -1);
+        all += ZoomDigest(out) + " ";
+        if (check)
+            differences += Differences(out, BilinearReference(bytes, 1, 255.0, s));
+    }
+    return all;
+}
+
+// The widest form the processor has (this process) must give the per-pixel
+// formula; fresh processes on the plain loops and on AVX2 must give the same
+// bytes.
+TEST(ZoomPaths, EveryVectorFormGivesTheFormulaBitForBit)
+{
+    size_t differences = 0;
+    const std::string expected = DigestsOfFormSizes(true, differences);
+    EXPECT_EQ(differences, 0u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* form : {"plain", "avx2"})
+    {
+        SCOPED_TRACE(std::string("FILTRIX_VECTORS=") + form);
+        setenv("FILTRIX_VECTORS", form, 1);
+        EXPECT_EXIT(
+            {
+                size_t unused = 0;
+                std::fprintf(stderr, "digests %s\n", DigestsOfFormSizes(false, unused).c_str());
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "digests " + expected);
+    }
+    unsetenv("FILTRIX_VECTORS");
 }
 
 }  // namespace
