@@ -1425,16 +1425,15 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     prepared.Source = image.Get();
     try {
         if (keepOriginal) {
-            prepared.Working = image->Clone();
-            if (prepared.Working.Get())
-                prepared.Working->info->ParseXml(image->info->GetXml(), true);
-            // Turned only where its sides stay: the view tells its size
-            // before the display turns it.
+            // Turned only where its sides stay (bit 4 of an orientation: the
+            // axes swapped): the view tells its size before the display
+            // turns it.
             const unsigned shown = TRQImage::kSingleImageOrientation;
-            if (turnForGreyDisplay && prepared.Working.Get() && prepared.Working->orientation <= 7 &&
-                ((prepared.Working->orientation ^ shown) & 4u) == 0) {
-                prepared.Working->SetOrientation(shown);
-                prepared.WorkingTurned = true;
+            const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
+            prepared.Working = turn ? image->CloneTurned(shown) : image->Clone();
+            if (prepared.Working.Get()) {
+                prepared.Working->info->ParseXml(image->info->GetXml(), true);
+                prepared.WorkingTurned = turn;
             }
         }
     } catch (...) {
