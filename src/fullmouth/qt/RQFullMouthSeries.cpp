@@ -10,13 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <future>
-#include <mutex>
+#include <memory>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "controls/qt/BitmapHelpers.h"
@@ -406,15 +404,12 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                                   : TImagePtr();
             if (image.Get() && submitted.insert(image.Get()).second) {
                 if (FmsPrepareThreadLimit() > 1) {
-                    // The worker also makes the working copy of a view that
-                    // keeps the original: the copy is the GUI thread's largest
-                    // piece of work per slot after the histogram, which the
-                    // worker counts as well.
-                    // The copy is also turned there as the grey display
-                    // shows it, which took the GUI thread another pass over
-                    // the pixels.
+                    // The worker also counts the histogram and makes the
+                    // working copy of a view that keeps the original, turned
+                    // as the grey display shows it: each of them was a pass
+                    // over the pixels on the GUI thread.
                     entry.Prepared = SubmitFmsSlotPreparation(image, FmsSlotKeepsOriginal(entry.Series), true,
-                                                     FmsSlotShowsGrey(entry.Series));
+                                                              FmsSlotShowsGrey(entry.Series));
                 } else {
                     // With a single worker nothing would run beside the GUI
                     // thread: it prepares the image itself, while it is fresh
