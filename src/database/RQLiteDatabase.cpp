@@ -70,7 +70,7 @@ void TRQLiteDatabase::ReadAheadSeries(const std::vector<std::string>& SeriesGuid
     if (images.empty()) {
         return;
     }
-    const unsigned threads = ReadAheadThreads > 0 ? ReadAheadThreads : TWorkerPool::Shared().Size();
+    const unsigned threads = ReadAheadThreads > 0 ? ReadAheadThreads : std::min(8u, TWorkerPool::Shared().Size());
     ReadAhead = std::make_unique<TRQLiteReadAhead>(std::move(images), threads);
 }
 

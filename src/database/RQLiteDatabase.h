@@ -211,7 +211,8 @@ public:
     // read-ahead of the previous one.
     void ReadAheadSeries(const std::vector<std::string>& SeriesGuids) override;
     // Files a read-ahead reads at once on the program's workers; 0 (the
-    // default) for as many as it has (the processors the process may use).
+    // default) for as many as it has (the processors the process may use),
+    // at most eight.
     void SetReadAheadThreads(unsigned threads) { ReadAheadThreads = threads; }
 
 private:
