@@ -7,6 +7,11 @@
 // prints the 1024-pixel picture of the series (for printing and the
 // clipboard). Target: the window within 1.3x of the baseline.
 //
+// For information, the floor of the widget work: a bare window of the
+// form's size with fourteen child widgets that each paint a ready
+// slot-sized picture, made and grabbed on the same processors; what of the
+// window's time no preparation of pixels can take away.
+//
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
 // processors as it has threads; both sides get the same processor time.
@@ -17,6 +22,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -190,6 +196,60 @@ void BM_DecodeAndDrawAlone(benchmark::State& state)
     }
 }
 
+// A child widget that only paints its ready picture.
+class TReadyPicture : public QWidget {
+public:
+    TReadyPicture(QWidget* parent, const QImage& picture) : QWidget(parent), Picture(picture) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), Picture);
+    }
+
+private:
+    QImage Picture;
+};
+
+void BM_BareWindowOfReadyPictures(benchmark::State& state)
+{
+    // Slot-sized pictures with content, made before the clock starts.
+    std::vector<QImage> pictures;
+    for (int i = 0; i < kSlots; ++i) {
+        QImage picture(g_slotSize, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                const int grey = (x * 7 + y * 3 + i * 11) & 255;
+                line[x] = qRgb(grey, grey, grey);
+            }
+        }
+        pictures.push_back(picture);
+    }
+    const int columns = (kSlots + 1) / 2;
+    const int gapX = std::max(0, (kFormWidth - columns * g_slotSize.width()) / (columns + 1));
+    const int gapY = std::max(0, (kFormHeight - 2 * g_slotSize.height()) / 3);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto window = std::make_unique<QWidget>();
+        window->resize(kFormWidth, kFormHeight);
+        for (int i = 0; i < kSlots; ++i) {
+            auto* child = new TReadyPicture(window.get(), pictures[static_cast<std::size_t>(i)]);
+            const int column = i % columns;
+            const int row = i / columns;
+            child->setGeometry(gapX + column * (g_slotSize.width() + gapX), gapY + row * (g_slotSize.height() + gapY),
+                               g_slotSize.width(), g_slotSize.height());
+        }
+        const QPixmap painted = window->grab();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(painted.cacheKey());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_SeriesPicture1024(benchmark::State& state)
 {
     Scanned scanned = Scan();
@@ -229,11 +289,24 @@ int main(int argc, char** argv)
         return 1;
     }
     qlbench::Initialize(&argc, argv);
+    {
+        // The slots' size once before any run, so that every benchmark
+        // draws into slot-sized pictures whatever order they run in.
+        Scanned scanned = Scan();
+        std::unique_ptr<TRQFMSForm> form = OpenForm(scanned);
+        benchmark::DoNotOptimize(form->grab().cacheKey());  // laid out as shown
+        if (TRQTemplateSlot* slot = form->SeriesView()->GetSlot(1))
+            g_slotSize = slot->size();
+    }
     benchmark::RegisterBenchmark("OpenSeriesWindow", BM_OpenSeriesWindow)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RegisterBenchmark("DecodeAndDrawAlone", BM_DecodeAndDrawAlone)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("BareWindowOfReadyPictures", BM_BareWindowOfReadyPictures)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -248,6 +321,8 @@ int main(int argc, char** argv)
     qlbench::Summarize(
         {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone" + threads,
           reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 1.3},
+         {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
+          reporter.Median("BareWindowOfReadyPictures"), -1, 0},
          {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});
     benchmark::Shutdown();
     g_temp.reset();

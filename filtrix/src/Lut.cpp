@@ -293,6 +293,82 @@ bool CLut::BuildHistogram2DByt3(const uint8_t* pixels, int32_t width, int32_t he
     return BuildHistogram3DByt3(&pixels, 1, width, height, ignoreBorder, borderWidth);
 }
 
+namespace {
+
+// Adds the counts of the 16-bit values of columns left .. right of rows
+// top .. bottom into counts, through a second table for odd columns so that
+// runs of one value do not wait on each other.
+void CountBox16(const uint16_t* pixels, int32_t width, int32_t left, int32_t right, int32_t top, int32_t bottom,
+                uint32_t* __restrict counts, uint32_t* __restrict odd)
+{
+    for (int32_t y = top; y <= bottom; ++y)
+    {
+        const uint16_t* row = pixels + static_cast<size_t>(y) * width;
+        int32_t x = left;
+        for (; x + 1 <= right; x += 2)
+        {
+            ++counts[row[x]];
+            ++odd[row[x + 1]];
+        }
+        if (x <= right)
+            ++counts[row[x]];
+    }
+}
+
+}  // namespace
+
+void CLut::TakeCounts16(const uint32_t* counts)
+{
+    int32_t lo = 0;
+    while (counts[lo] == 0)
+        ++lo;
+    int32_t hi = 65535;
+    while (counts[hi] == 0)
+        --hi;
+    IsHistogram = true;
+    First = lo;
+    Last = hi;
+    EnsureCapacity();
+    ClearEntries();
+    uint32_t peak = 0;
+    for (int32_t v = lo; v <= hi; ++v)
+    {
+        Table[v - lo] = counts[v];
+        peak = counts[v] > peak ? counts[v] : peak;
+    }
+    MaxValue = peak;
+}
+
+bool CLut::BuildHistogramAndInner2DWord(const uint16_t* pixels, int32_t width, int32_t height, int32_t borderWidth,
+                                        CLut& inner)
+{
+    if (!pixels || width < 1 || height < 1)
+        return false;
+    int32_t left, right, top, bottom;
+    GetBorderBox(width, height, true, borderWidth, left, right, top, bottom);
+    constexpr size_t kValues = 65536;
+    // The inner box's counts, then the border's added for the whole frame.
+    std::vector<uint32_t> tables(kValues * 3, 0u);
+    uint32_t* innerCounts = tables.data();
+    uint32_t* innerOdd = innerCounts + kValues;
+    uint32_t* border = innerOdd + kValues;
+    CountBox16(pixels, width, left, right, top, bottom, innerCounts, innerOdd);
+    for (size_t v = 0; v < kValues; ++v)
+        innerCounts[v] += innerOdd[v];
+    inner.TakeCounts16(innerCounts);
+    // The border: whole rows above and below the box, the columns beside it.
+    uint32_t* borderOdd = innerOdd;
+    std::memset(borderOdd, 0, sizeof(uint32_t) * kValues);
+    CountBox16(pixels, width, 0, width - 1, 0, top - 1, border, borderOdd);
+    CountBox16(pixels, width, 0, width - 1, bottom + 1, height - 1, border, borderOdd);
+    CountBox16(pixels, width, 0, left - 1, top, bottom, border, borderOdd);
+    CountBox16(pixels, width, right + 1, width - 1, top, bottom, border, borderOdd);
+    for (size_t v = 0; v < kValues; ++v)
+        innerCounts[v] += border[v] + borderOdd[v];
+    TakeCounts16(innerCounts);
+    return true;
+}
+
 bool CLut::BuildScaledHistogram2DWord(const uint16_t* pixels, int32_t width, int32_t height, bool ignoreBorder,
                                       int32_t borderWidth, double scale)
 {

@@ -1,35 +1,50 @@
 #pragma once
-// Reads image files of the folder database on worker threads ahead of their
-// use: each image node gets the pending read, which its LoadImage takes.
+// Reads image files of the folder database on the program's workers
+// (TWorkerPool::Shared) ahead of their use: each image node gets the pending
+// read, which its LoadImage takes.
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
-#include <thread>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "coretal/SafePtr.h"
 #include "image/Image.h"
 
 class TRQLiteDBImage;
+class TWorkerPool;
 
 class TRQLiteReadAhead {
 public:
-    // Starts reading the files of the images, in list order, on at most
-    // `threads` workers (at least one).
+    // Starts reading the files of the images, in list order, at most
+    // `threads` at a time (at least one) on the shared workers.
     TRQLiteReadAhead(std::vector<TRQLiteDBImage*> images, unsigned threads);
-    // Stops the workers after the files they are reading and waits for them;
-    // reads not taken are dropped from their nodes (call on the thread that
-    // loads the images).
+    // The same on the given workers.
+    TRQLiteReadAhead(std::vector<TRQLiteDBImage*> images, unsigned threads, TWorkerPool& pool);
+    // Stops the reads after the files being read and waits for those; reads
+    // not taken are dropped from their nodes (call on the thread that loads
+    // the images).
     ~TRQLiteReadAhead();
     TRQLiteReadAhead(const TRQLiteReadAhead&) = delete;
     TRQLiteReadAhead& operator=(const TRQLiteReadAhead&) = delete;
 
 private:
-    void Work();
+    // What the reads share with the jobs on the workers, which may outlive
+    // this object in the pool's queue (they then do nothing).
+    struct TState {
+        std::vector<TRQLiteDBImage*> Images;
+        std::vector<std::promise<CSafePtr<CImage>>> Results;
+        std::atomic<std::size_t> Next{0};
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Stop = false;
+        std::size_t Reading = 0;  // jobs reading a file now
+    };
+    // Reads the next file, then hands the rest of the work on to a job queued
+    // behind the others, so that urgent work of the pool comes in between.
+    static void ReadNext(const std::shared_ptr<TState>& state, TWorkerPool& pool);
 
-    std::vector<TRQLiteDBImage*> Images;
-    std::vector<std::promise<CSafePtr<CImage>>> Results;
-    std::atomic<std::size_t> Next{0};
-    std::atomic<bool> Stop{false};
-    std::vector<std::thread> Workers;
+    std::shared_ptr<TState> State;
 };

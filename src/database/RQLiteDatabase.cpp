@@ -1,5 +1,7 @@
 #include "database/RQLiteDatabase.h"
 
+#include "coretal/WorkerPool.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -68,8 +70,7 @@ void TRQLiteDatabase::ReadAheadSeries(const std::vector<std::string>& SeriesGuid
     if (images.empty()) {
         return;
     }
-    const unsigned threads =
-        ReadAheadThreads > 0 ? ReadAheadThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = ReadAheadThreads > 0 ? ReadAheadThreads : std::min(8u, TWorkerPool::Shared().Size());
     ReadAhead = std::make_unique<TRQLiteReadAhead>(std::move(images), threads);
 }
 

@@ -210,7 +210,8 @@ public:
     // later read of the same images takes what was read. A new call ends the
     // read-ahead of the previous one.
     void ReadAheadSeries(const std::vector<std::string>& SeriesGuids) override;
-    // Workers of a read-ahead; 0 (the default) for the processor's threads,
+    // Files a read-ahead reads at once on the program's workers; 0 (the
+    // default) for as many as it has (the processors the process may use),
     // at most eight.
     void SetReadAheadThreads(unsigned threads) { ReadAheadThreads = threads; }
 

@@ -48,6 +48,9 @@ public:
     virtual void Invert();
     virtual CSafePtr<CImage> CloneInverted();
     virtual void SetOrientation(unsigned target);
+    // Clone() turned by SetOrientation(target); a vertical flip is made while
+    // copying (one pass over the pixels instead of two).
+    CSafePtr<CImage> CloneTurned(unsigned target);
     virtual void FlipHorizontal();
     virtual void FlipVertical();
     virtual void ReverseFrames();

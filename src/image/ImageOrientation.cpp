@@ -209,6 +209,35 @@ void CImage::SetOrientation(unsigned target)
     SetModified(true);
 }
 
+CSafePtr<CImage> CImage::CloneTurned(unsigned target)
+{
+    const std::size_t row = static_cast<std::size_t>(width) * bytesPerPixel;
+    const std::size_t rows = row * height;
+    if (framePaging || target > 7 || orientation > 7 || (orientation ^ target) != kMirrorV || rows > frameSize) {
+        CSafePtr<CImage> copy = Clone();
+        if (copy.Get()) copy->SetOrientation(target);
+        return copy;
+    }
+    CSafePtr<CImage> copy(new CImage(width, height, bits, bytesPerPixel, frameCount, type));
+    copy->samplesPerPixel = samplesPerPixel;
+    for (unsigned i = 0; i < frames.size() && i < copy->frames.size(); ++i) {
+        const unsigned char* from = GetFrameBuffer(i);
+        unsigned char* to = copy->GetFrameBuffer(i);
+        if (!from || !to) continue;
+        for (unsigned j = 0; j < height; ++j)
+            std::memcpy(to + row * j, from + row * (height - 1 - j), row);
+        // What a frame holds behind its rows is not turned.
+        std::memcpy(to + rows, from + rows, frameSize - rows);
+    }
+    copy->fileTag = fileTag;
+    copy->SetInfoXmlText(UpdateInfoXmlText());
+    copy->extraText = extraText;
+    copy->orientation = target;
+    copy->SetModified(false);
+    copy->SetModified(true);  // as a clone turned afterwards
+    return copy;
+}
+
 unsigned CImage::ReadOrientedRow(unsigned frameIndex, unsigned row, void* destination, unsigned byteCount)
 {
     if (frameCount == 0 || bytesPerPixel == 0 || !destination) return 0;

@@ -29,7 +29,7 @@ void TRQImage::SetImageData(const std::list<CSafePtr<CImage>>& images, int index
     CSafePtr<CImage> chosen;
     if (index >= 0 && index < static_cast<int>(images.size())) chosen = *std::next(images.begin(), index);
     if (images.size() == 1 && chosen.IsValid())
-        chosen->SetOrientation(7);
+        chosen->SetOrientation(kSingleImageOrientation);
     else
         ResetOptimizationVariables();
     UpdateMinimizedData(true);

@@ -12,6 +12,8 @@ class TRQImage : public TRQCustomImage
 public:
     TRQImage();
 
+    // The orientation a single image is turned to when it is handed over.
+    static constexpr unsigned kSingleImageOrientation = 7;
     void SetImageData(const std::list<CSafePtr<CImage>>& images, int index);
     void SetImage(CSafePtr<CImage> image);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FiltrixTestSupport.h"
@@ -125,6 +126,64 @@ TEST(CLut, HistogramCoversTheValueRangeOfTheBox)
     EXPECT_EQ(lut.First, 0);
     EXPECT_EQ(lut.Last, 9);
     EXPECT_EQ(lut.MaxValue, 10u);
+}
+
+// The whole frame's histogram and the inner region's from one pass are the
+// ones the two separate builds give: range, entries and peak, for borders
+// that leave an inner region or not, boxes counted pixel by pixel or through
+// the large-box tables, and values at both ends of the 16-bit range.
+TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, border;
+        uint16_t (*value)(int32_t x, int32_t y);
+    };
+    const Case cases[] = {
+        {"12-bit ramp", 64, 48, 3, [](int32_t x, int32_t y) { return static_cast<uint16_t>((x * 25 + y * 3) % 4096); }},
+        {"extremes in the border", 31, 20, 3,
+         [](int32_t x, int32_t y) {
+             return static_cast<uint16_t>(x == 0 ? 65535 : y == 19 ? 0 : 1000 + (x * y) % 700);
+         }},
+        {"extremes inside", 31, 20, 2,
+         [](int32_t x, int32_t y) {
+             return static_cast<uint16_t>(x == 5 && y == 5 ? 65535 : x == 6 && y == 7 ? 0 : 300 + x + y);
+         }},
+        {"one value", 17, 9, 3, [](int32_t, int32_t) { return uint16_t{777}; }},
+        {"too narrow for a border", 6, 40, 3, [](int32_t x, int32_t y) { return static_cast<uint16_t>(x * 700 + y); }},
+        {"too low for a border", 40, 5, 3, [](int32_t x, int32_t y) { return static_cast<uint16_t>(x + y * 900); }},
+        {"one pixel", 1, 1, 3, [](int32_t, int32_t) { return uint16_t{1234}; }},
+        {"no border", 9, 7, 0, [](int32_t x, int32_t y) { return static_cast<uint16_t>(x * 3 + y * 50); }},
+        {"large box, 16 bits", 640, 480, 3,
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>((x * 131 + y * 977) ^ (x * y)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> pixels(static_cast<size_t>(c.width) * c.height);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                pixels[static_cast<size_t>(y) * c.width + x] = c.value(x, y);
+        CLut wholeAlone, innerAlone, whole, inner;
+        ASSERT_TRUE(wholeAlone.BuildHistogram2DWord(pixels.data(), c.width, c.height, false, 0));
+        ASSERT_TRUE(innerAlone.BuildHistogram2DWord(pixels.data(), c.width, c.height, true, c.border));
+        ASSERT_TRUE(whole.BuildHistogramAndInner2DWord(pixels.data(), c.width, c.height, c.border, inner));
+        for (const auto& [made, alone] : {std::pair<CLut*, CLut*>{&whole, &wholeAlone}, {&inner, &innerAlone}})
+        {
+            EXPECT_TRUE(made->IsHistogram);
+            EXPECT_EQ(made->First, alone->First);
+            EXPECT_EQ(made->Last, alone->Last);
+            EXPECT_EQ(made->MaxValue, alone->MaxValue);
+            EXPECT_EQ(LutEntries(*made), LutEntries(*alone));
+        }
+    }
+    CLut whole, inner;
+    EXPECT_FALSE(whole.BuildHistogramAndInner2DWord(nullptr, 4, 4, 1, inner));
+    const std::vector<uint16_t> one{5};
+    EXPECT_FALSE(whole.BuildHistogramAndInner2DWord(one.data(), 0, 1, 1, inner));
+    EXPECT_FALSE(whole.IsHistogram);
+    EXPECT_FALSE(inner.IsHistogram);
 }
 
 TEST(CLut, StackHistogramsCountEveryFrame)

@@ -4,6 +4,8 @@
 #include "ImageTestUtil.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace imagetest;
 
@@ -87,6 +89,53 @@ TEST_P(OrientationTable, EveryStepReachesItsTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelSizes, OrientationTable, ::testing::Values(1u, 2u, 3u, 4u, 6u, 12u));
+
+// A copy turned while it is made is the clone turned afterwards: every
+// frame's bytes, sides, orientation, modified state and XML, for every pair
+// of orientations (the vertical flips made in one pass, the rest by the
+// clone's own turn) and a target the table does not list; the original
+// stays as it was.
+TEST_P(OrientationTable, CloneTurnedEqualsTheCloneTurnedAfterwards)
+{
+    const unsigned bpp = GetParam();
+    const auto frameBytes = [](CImage& image) {
+        std::vector<std::vector<unsigned char>> all;
+        for (unsigned f = 0; f < image.frameCount; ++f) {
+            const unsigned char* p = image.GetFrameBuffer(f);
+            all.emplace_back(p, p + image.frameSize);
+        }
+        return all;
+    };
+    for (unsigned from = 0; from < 8; ++from) {
+        for (unsigned to = 0; to < 9; ++to) {
+            SCOPED_TRACE(std::to_string(from) + "->" + std::to_string(to));
+            CSafePtr<CImage> image(new CImage(3, 2, 8, bpp, 2, CImage::TypeGrey));
+            for (unsigned f = 0; f < 2; ++f) {
+                unsigned char* p = image->GetFrameBuffer(f);
+                for (std::size_t i = 0; i < image->frameSize; ++i) p[i] = static_cast<unsigned char>(i * 7 + f * 31 + 1);
+            }
+            image->orientation = from;
+            image->info->GetOrAddChild("general")->SetAttributeChildValue("mark", "kept");
+            image->SetModified(true);
+            const auto before = frameBytes(*image);
+
+            CSafePtr<CImage> expected = image->Clone();
+            expected->SetOrientation(to);
+            CSafePtr<CImage> turned = image->CloneTurned(to);
+            ASSERT_TRUE(turned.Get());
+            EXPECT_NE(turned.Get(), image.Get());
+            EXPECT_EQ(turned->width, expected->width);
+            EXPECT_EQ(turned->height, expected->height);
+            EXPECT_EQ(turned->frameCount, expected->frameCount);
+            EXPECT_EQ(turned->orientation, expected->orientation);
+            EXPECT_EQ(turned->IsModified(), expected->IsModified());
+            EXPECT_EQ(turned->info->GetXml(), expected->info->GetXml());
+            EXPECT_EQ(frameBytes(*turned), frameBytes(*expected));
+            EXPECT_EQ(frameBytes(*image), before);
+            EXPECT_EQ(image->orientation, from);
+        }
+    }
+}
 
 TEST(Orientation, TargetAboveSevenIsIgnored)
 {

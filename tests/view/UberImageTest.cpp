@@ -765,6 +765,90 @@ TEST_F(TUberFixture, PreparedHistogramShowsTheImageAsTheViewWouldByItself)
     }
 }
 
+// A working copy turned ahead (on another thread) as the grey display turns
+// a single image is shown as a view alone shows the image: the same pixels,
+// sides, orientation, modified state, LUT and painting, also with filters
+// that run after the turn. It is not turned where the turn would swap its
+// sides, and a view that shows the whole series makes its own copy.
+TEST_F(TUberFixture, WorkingCopyTurnedAheadShowsTheImageAsTheViewWouldByItself)
+{
+    struct TCase {
+        const char* Name;
+        unsigned Orientation;
+        bool Filtered;
+        bool WholeSeries;
+        bool Turned;  // the copy turned ahead
+        bool Taken;   // and taken by the view
+    };
+    const TCase cases[] = {
+        {"stored bottom-up", 5, false, false, true, true},
+        {"stored bottom-up, filtered", 5, true, false, true, true},
+        {"stored mirrored", 6, false, false, true, true},
+        {"already as shown", 7, false, false, true, true},
+        {"sides would swap", 0, false, false, false, true},
+        {"whole series for the LUT", 5, false, true, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto makeImage = [&c] {
+            CSafePtr<CImage> image = MakeRampImage();
+            image->orientation = c.Orientation;
+            if (c.Filtered) {
+                TRQUberImage helper;
+                helper.ImageFilter().AddFilterToImageXml(ftEmboss, image);
+            }
+            return image;
+        };
+        const auto series = [](const CSafePtr<CImage>& image) {
+            CSafePtr<CImageSeries> one(new CImageSeries(CGuid()));
+            one->AddImage(image);
+            return one;
+        };
+        CSafePtr<CImage> original = makeImage();
+        const CSafePtr<CImageSeries> shownSeries = series(original);  // prepared as it lies in its series
+        TRQUberImage::TPrepared prepared;
+        std::thread worker([&] { prepared = TRQUberImage::PrepareImage(original, true, true, true); });
+        worker.join();
+        ASSERT_TRUE(prepared.Working.Get());
+        EXPECT_EQ(prepared.WorkingTurned, c.Turned);
+        EXPECT_EQ(original->orientation, c.Orientation);  // the original stays as it is
+
+        TRQUberImage alone;
+        TRQUberImage view;
+        for (TRQUberImage* v : {&alone, &view}) {
+            v->resize(320, 240);
+            v->SetKeepOriginalImage(true);
+            v->SetFilteringEnabled(true);
+            v->SetForceToGrayscale(true);
+            v->SetCreateOriginalThumbnails(true);
+            v->SetUseWholeSeriesForLutCreation(c.WholeSeries);
+        }
+        alone.SetImageSeries(series(makeImage()), 0);
+        view.SetImageSeries(shownSeries, 0, prepared);
+        EXPECT_EQ(view.GetWorkingImage().Get() == prepared.Working.Get(), c.Taken);
+        const TImagePtr shown = view.GetWorkingImage();
+        const TImagePtr expected = alone.GetWorkingImage();
+        ASSERT_TRUE(shown.Get() && expected.Get());
+        EXPECT_EQ(shown->width, expected->width);
+        EXPECT_EQ(shown->height, expected->height);
+        EXPECT_EQ(shown->orientation, expected->orientation);
+        EXPECT_EQ(shown->IsModified(), expected->IsModified());
+        EXPECT_EQ(viewtest::FramePixels16(shown), viewtest::FramePixels16(expected));
+        EXPECT_EQ(shown->info->GetXml(), expected->info->GetXml());
+        EXPECT_EQ(LutOutputs(*view.GrayDisplay().GetGenerator().GetLut(), 4096),
+                  LutOutputs(*alone.GrayDisplay().GetGenerator().GetLut(), 4096));
+        ASSERT_TRUE(view.GetOriginalThumbnail().Get() && alone.GetOriginalThumbnail().Get());
+        const auto thumbnailBytes = [](const TImagePtr& thumbnail) {
+            const unsigned char* p = thumbnail->GetFrameBuffer(0);
+            return std::vector<unsigned char>(p, p + static_cast<std::size_t>(thumbnail->width) * thumbnail->height);
+        };
+        EXPECT_EQ(thumbnailBytes(view.GetOriginalThumbnail()), thumbnailBytes(alone.GetOriginalThumbnail()));
+        EXPECT_EQ(view.GetOriginalThumbnail()->orientation, alone.GetOriginalThumbnail()->orientation);
+        QApplication::processEvents();
+        EXPECT_EQ(qttest::GrabImage(&view), qttest::GrabImage(&alone));
+    }
+}
+
 TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)
 {
     View.GetCustomImageInterface()->SetWindowingPriority(wpKeepContrastBrightness);

@@ -42,6 +42,12 @@ public:
                               bool ignoreBorder, int32_t borderWidth);
     bool BuildHistogram3DByt3(const uint8_t* const* frames, int32_t frameCount, int32_t width, int32_t height,
                               bool ignoreBorder, int32_t borderWidth);
+    // The histogram of a whole 16-bit frame (as BuildHistogram2DWord without
+    // a border) and, in `inner`, that of the frame less its border (as
+    // BuildHistogram2DWord ignoring borderWidth), both from one pass over
+    // the pixels and without a separate scan for their ranges.
+    bool BuildHistogramAndInner2DWord(const uint16_t* pixels, int32_t width, int32_t height, int32_t borderWidth,
+                                      CLut& inner);
     // Histogram of trunc(value / scale).
     bool BuildScaledHistogram2DWord(const uint16_t* pixels, int32_t width, int32_t height, bool ignoreBorder,
                                     int32_t borderWidth, double scale);
@@ -98,6 +104,9 @@ private:
     uint16_t LookupClamp() const { return IsHistogram ? 0 : ClampValue; }
     void ScaleEntries(uint32_t newTop);
     void ClearEntries();
+    // This becomes the histogram of the counts of every 16-bit value (65536
+    // entries), of which at least one is not zero.
+    void TakeCounts16(const uint32_t* counts);
     void SetCurveRange(int32_t bits);
     template <class MinMaxFn, class CountFn>
     bool BuildFromBox(int32_t frameCount, int32_t width, int32_t height, bool ignoreBorder, int32_t borderWidth,

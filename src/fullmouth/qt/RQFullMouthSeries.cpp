@@ -10,16 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <future>
-#include <mutex>
+#include <memory>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "controls/qt/BitmapHelpers.h"
+#include "coretal/WorkerPool.h"
 #include "documents/DocumentMessages.h"
 #include "image/Image.h"
 #include "metadata/ImageInfo.h"
@@ -56,8 +55,20 @@ bool FmsSlotKeepsOriginal(const CSafePtr<CImageSeries>& series)
     return series.Get() && GetSeriesSaveStatus(series->GetInfo()) == rqsvUnsaved;
 }
 
-// Worker threads for the slots' preparation: as many as the pixel library
-// uses (FILTRIX_THREADS when set, else the processor's threads up to eight).
+// Whether a slot's view shows its image in grey (all but photographs); a
+// series that cannot tell counts as not grey.
+bool FmsSlotShowsGrey(const CSafePtr<CImageSeries>& series)
+{
+    try {
+        return series.Get() && series->GetImageCount() > 0 && GetImageModality(series->GetImageInfo(0)) != rqitPhoto;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Threads for the slots' preparation: as many as the pixel library uses
+// (FILTRIX_THREADS when set), else the program's workers (as many as the
+// processors the process may use).
 unsigned FmsPrepareThreadLimit()
 {
     if (const char* text = std::getenv("FILTRIX_THREADS")) {
@@ -65,65 +76,25 @@ unsigned FmsPrepareThreadLimit()
         if (wanted >= 1)
             return static_cast<unsigned>(std::min(wanted, 64));
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return TWorkerPool::Shared().Size();
 }
 
-// Prepares the slots' images (TRQUberImage::PrepareImage) on worker threads
-// while the GUI thread loads the next slots; the GUI thread then only hands
-// the finished work to the views. The workers start as jobs come, up to the
-// limit, and stay for the program's life (waiting, they cost nothing): a
-// worker that went with each series would take the memory of the next
-// series' pictures fresh from the system again.
-class TFmsSlotPreparer {
-public:
-    static TFmsSlotPreparer& Shared()
-    {
-        static TFmsSlotPreparer* pool = new TFmsSlotPreparer();  // never ends: its threads wait forever
-        return *pool;
-    }
-
-    std::future<TRQUberImage::TPrepared> Submit(const TImagePtr& image, bool keepOriginal, bool createThumbnail)
-    {
-        std::packaged_task<TRQUberImage::TPrepared()> job(
-            [image, keepOriginal, createThumbnail] { return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail); });
-        std::future<TRQUberImage::TPrepared> result = job.get_future();
-        {
-            std::lock_guard<std::mutex> lock(Lock);
-            Jobs.push_back(std::move(job));
-            if (Workers < FmsPrepareThreadLimit() && Workers < Jobs.size() + Busy) {
-                std::thread([this] { Serve(); }).detach();
-                ++Workers;
-            }
-        }
-        Wake.notify_one();
-        return result;
-    }
-
-private:
-    TFmsSlotPreparer() = default;
-
-    void Serve()
-    {
-        std::unique_lock<std::mutex> lock(Lock);
-        while (true) {
-            Wake.wait(lock, [this] { return !Jobs.empty(); });
-            std::packaged_task<TRQUberImage::TPrepared()> job = std::move(Jobs.front());
-            Jobs.pop_front();
-            ++Busy;
-            lock.unlock();
-            job();
-            job = {};  // its copy of the image goes here, not under the lock
-            lock.lock();
-            --Busy;
-        }
-    }
-
-    std::mutex Lock;
-    std::condition_variable Wake;
-    std::deque<std::packaged_task<TRQUberImage::TPrepared()>> Jobs;
-    std::size_t Busy = 0;
-    std::size_t Workers = 0;
-};
+// Prepares the slots' images (TRQUberImage::PrepareImage) on the program's
+// workers while the GUI thread loads the next slots; the GUI thread then only
+// hands the finished work to the views. The workers are those that read the
+// slots' files ahead: a preparation goes before the reads still waiting, so
+// that each slot is ready while later files are read.
+std::future<TRQUberImage::TPrepared> SubmitFmsSlotPreparation(const TImagePtr& image, bool keepOriginal,
+                                                              bool createThumbnail, bool turnForGreyDisplay)
+{
+    auto job = std::make_shared<std::packaged_task<TRQUberImage::TPrepared()>>(
+        [image, keepOriginal, createThumbnail, turnForGreyDisplay] {
+            return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay);
+        });
+    std::future<TRQUberImage::TPrepared> result = job->get_future();
+    TWorkerPool::Shared().Submit([job] { (*job)(); }, true);
+    return result;
+}
 
 }  // namespace
 
@@ -361,7 +332,6 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         std::future<TRQUberImage::TPrepared> Prepared;
     };
     std::deque<TLoadedSlot> loaded;
-    TFmsSlotPreparer& preparer = TFmsSlotPreparer::Shared();
     std::set<const CImage*> submitted;
     const auto finish = [&](TLoadedSlot& entry) {
         const int i = entry.Index;
@@ -432,15 +402,24 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             TImagePtr image = entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0
                                   ? entry.Series->GetImage(0)
                                   : TImagePtr();
-            // With a single worker nothing would run beside the GUI thread:
-            // the views then do the work themselves, each image while it is
-            // fresh from its file.
-            if (image.Get() && FmsPrepareThreadLimit() > 1 && submitted.insert(image.Get()).second) {
-                // The worker also makes the working copy of a view that keeps
-                // the original: the copy is the GUI thread's largest piece of
-                // work per slot after the histogram, which the worker counts
-                // as well.
-                entry.Prepared = preparer.Submit(image, FmsSlotKeepsOriginal(entry.Series), true);
+            if (image.Get() && submitted.insert(image.Get()).second) {
+                if (FmsPrepareThreadLimit() > 1) {
+                    // The worker also counts the histogram and makes the
+                    // working copy of a view that keeps the original, turned
+                    // as the grey display shows it: each of them was a pass
+                    // over the pixels on the GUI thread.
+                    entry.Prepared = SubmitFmsSlotPreparation(image, FmsSlotKeepsOriginal(entry.Series), true,
+                                                              FmsSlotShowsGrey(entry.Series));
+                } else {
+                    // With a single worker nothing would run beside the GUI
+                    // thread: it prepares the image itself, while it is fresh
+                    // from its file, so that the histogram is counted once for
+                    // the thumbnail and the display.
+                    std::promise<TRQUberImage::TPrepared> here;
+                    here.set_value(TRQUberImage::PrepareImage(image, FmsSlotKeepsOriginal(entry.Series), true,
+                                                              FmsSlotShowsGrey(entry.Series)));
+                    entry.Prepared = here.get_future();
+                }
             }
         } catch (...) {
             // Shown without preparation.

@@ -1039,7 +1039,13 @@ bool TRQUberImage::ChooseImageObjects()
             return true; // the series has no image there: nothing is shown
         // Keeping the original image means working on a copy of it (with
         // its own copy of the XML); otherwise the series' image is processed.
-        if (KeepOriginalImage && Prepared && Prepared->Source == OriginalImage.Get() && Prepared->Working.Get()) {
+        // A copy turned ahead is taken only where the grey display turns it
+        // so anyway: where it shows this one image.
+        const bool turnedAsShown = Prepared && Prepared->Working.Get() &&
+                                   (!Prepared->WorkingTurned ||
+                                    (!UseWholeSeriesForLutCreation &&
+                                     !(Prepared->Working->type == CImage::TypeColour && !ForceToGrayscale)));
+        if (KeepOriginalImage && Prepared && Prepared->Source == OriginalImage.Get() && turnedAsShown) {
             WorkingImage = Prepared->Working;
         } else {
             WorkingImage = KeepOriginalImage ? OriginalImage->Clone() : OriginalImage;
@@ -1410,7 +1416,8 @@ bool TRQUberImage::CreateOriginalThumbnail()
     }
 }
 
-TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail)
+TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
+                                                   bool turnForGreyDisplay)
 {
     TPrepared prepared;
     if (!image.Get())
@@ -1418,30 +1425,53 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     prepared.Source = image.Get();
     try {
         if (keepOriginal) {
-            prepared.Working = image->Clone();
-            if (prepared.Working.Get())
+            // Turned only where its sides stay (bit 4 of an orientation: the
+            // axes swapped): the view tells its size before the display
+            // turns it.
+            const unsigned shown = TRQImage::kSingleImageOrientation;
+            const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
+            prepared.Working = turn ? image->CloneTurned(shown) : image->Clone();
+            if (prepared.Working.Get()) {
                 prepared.Working->info->ParseXml(image->info->GetXml(), true);
+                prepared.WorkingTurned = turn;
+            }
         }
     } catch (...) {
         prepared.Working.Reset();  // made again, with its error, when shown
+        prepared.WorkingTurned = false;
+    }
+    // A 16-bit grey frame is counted once for both the display's histogram
+    // (every pixel) and the thumbnail's (the region inside the border).
+    CLut inner;
+    bool innerCounted = false;
+    try {
+        CSafePtr<CLut> histogram(new CLut());
+        const unsigned char* frame = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
+        if (image->type != CImage::TypeColour && image->bytesPerPixel == 2 && frame) {
+            innerCounted = histogram->BuildHistogramAndInner2DWord(reinterpret_cast<const std::uint16_t*>(frame),
+                                                                   static_cast<int>(image->width),
+                                                                   static_cast<int>(image->height), 3, inner);
+            if (innerCounted)
+                prepared.Histogram = histogram;
+        } else if (CLutGenerator::BuildImageListHistogram(CLutGenerator::TImageList{image}, histogram, false, 0,
+                                                          false)) {
+            prepared.Histogram = histogram;
+        }
+    } catch (...) {
+        prepared.Histogram.Reset();  // counted by the view when needed
+        innerCounted = false;
     }
     try {
         if (createThumbnail)
-            prepared.Thumbnail = MakeOriginalThumbnail(image);
+            prepared.Thumbnail = innerCounted ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner)
+                                              : MakeOriginalThumbnail(image);
     } catch (...) {
         prepared.Thumbnail.Reset();
-    }
-    try {
-        CSafePtr<CLut> histogram(new CLut());
-        if (CLutGenerator::BuildImageListHistogram(CLutGenerator::TImageList{image}, histogram, false, 0, false))
-            prepared.Histogram = histogram;
-    } catch (...) {
-        prepared.Histogram.Reset();  // counted by the view when needed
     }
     return prepared;
 }
 
-TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source)
+TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole, const CLut* inner)
 {
     if (!source.Get() || source->width == 0 || source->height == 0)
         return TImagePtr();
@@ -1460,7 +1490,13 @@ TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source)
         int m1 = 0, m2 = 0;
         CLut lut;
         const unsigned char* frame = source->GetFrameBuffer(0);
-        if (source->bytesPerPixel == 2 && frame) {
+        if (source->bytesPerPixel == 2 && frame && whole && inner && whole->Table && inner->Table) {
+            // Counted already: the inner region's histogram and largest
+            // value, the frame's largest value.
+            lut.AssignFrom(*inner);
+            m1 = lut.Last;
+            m2 = std::max(m1, whole->Last);
+        } else if (source->bytesPerPixel == 2 && frame) {
             const auto* words = reinterpret_cast<const std::uint16_t*>(frame);
             const int width = static_cast<int>(source->width);
             const int height = static_cast<int>(source->height);

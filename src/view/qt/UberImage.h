@@ -68,15 +68,20 @@ public:
     // thread by PrepareImage: the working copy a view that keeps the original
     // works on, the original's thumbnail, and the image's histogram as the
     // grey display's LUT generator counts it with borders counted (for the
-    // first automatic window). The image must not change, nor be used by
-    // another thread, while it is prepared.
+    // first automatic window). With turnForGreyDisplay the working copy is
+    // also turned as the grey display turns a single image it is handed
+    // (where that keeps its sides), which the view then need not do; a view
+    // that shows its image otherwise makes its own copy. The image must not
+    // change, nor be used by another thread, while it is prepared.
     struct TPrepared {
         const CImage* Source = nullptr;  // what it was prepared from
         TImagePtr Working;                // set when made with keepOriginal
+        bool WorkingTurned = false;       // Working lies as the grey display shows it
         TImagePtr Thumbnail;              // set when made with createThumbnail
         CSafePtr<CLut> Histogram;         // of frame 0, every pixel counted
     };
-    static TPrepared PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail);
+    static TPrepared PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
+                                  bool turnForGreyDisplay = false);
     // SetImageSeries with that work taken from prepared where it was done
     // for the image shown and the view's settings; the rest as usual.
     void SetImageSeries(TSeriesPtr series, int index, const TPrepared& prepared);
@@ -320,7 +325,11 @@ private:
     bool ChooseImageObjects();
     void ResetView();
     bool CreateOriginalThumbnail();
-    static TImagePtr MakeOriginalThumbnail(const TImagePtr& source);
+    // With the histograms of a 16-bit frame counted already (the whole
+    // frame's and that of its region inside the 3-pixel border), the
+    // thumbnail is made from them instead of counting the region again.
+    static TImagePtr MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole = nullptr,
+                                           const CLut* inner = nullptr);
     void SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepared* prepared);
     void ReloadImage();
     // Hands the working image (or the whole series) to the grey display.

@@ -1,0 +1,86 @@
+#include "coretal/WorkerPool.h"
+
+#include <algorithm>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+unsigned UsableProcessorCount()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+TWorkerPool::TWorkerPool(unsigned threads) : Limit(std::max(1u, threads)) {}
+
+TWorkerPool::~TWorkerPool()
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    Ending = true;
+    Wake.notify_all();
+    Idle.wait(lock, [this] { return Running == 0; });
+}
+
+TWorkerPool& TWorkerPool::Shared()
+{
+    static TWorkerPool* pool = new TWorkerPool(UsableProcessorCount());  // never ends: its threads wait forever
+    return *pool;
+}
+
+void TWorkerPool::Submit(std::function<void()> job, bool urgent)
+{
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (urgent)
+            Jobs.push_front(std::move(job));
+        else
+            Jobs.push_back(std::move(job));
+        if (Workers < Limit && Workers < Jobs.size() + Busy) {
+            ++Workers;
+            ++Running;
+            std::thread([this] { Serve(); }).detach();
+        }
+    }
+    Wake.notify_one();
+}
+
+std::size_t TWorkerPool::Started() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Workers;
+}
+
+void TWorkerPool::Serve()
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    while (true) {
+        Wake.wait(lock, [this] { return !Jobs.empty() || Ending; });
+        if (Jobs.empty()) {
+            --Running;
+            Idle.notify_all();
+            return;
+        }
+        std::function<void()> job = std::move(Jobs.front());
+        Jobs.pop_front();
+        ++Busy;
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            // A job reports its own failures; the worker goes on.
+        }
+        job = nullptr;  // what it holds goes here, not under the lock
+        lock.lock();
+        --Busy;
+    }
+}

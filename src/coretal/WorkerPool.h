@@ -1,0 +1,49 @@
+#pragma once
+// The program's pool of worker threads for work that runs beside the GUI
+// thread (reading files ahead, preparing images for their views): started
+// as jobs come, up to as many threads as processors the process may use,
+// and kept for the program's life (waiting, they cost nothing), so that no
+// window starts threads of its own whenever it opens.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// The processors this process may run on (its affinity), at least one.
+unsigned UsableProcessorCount();
+
+class TWorkerPool {
+public:
+    // At most `threads` workers (at least one).
+    explicit TWorkerPool(unsigned threads);
+    // Waits for the jobs given to it and for its workers to end (the shared
+    // pool never ends).
+    ~TWorkerPool();
+    TWorkerPool(const TWorkerPool&) = delete;
+    TWorkerPool& operator=(const TWorkerPool&) = delete;
+
+    // The program's pool, sized by the processors it may use when first asked.
+    static TWorkerPool& Shared();
+
+    // Runs the job on a worker; an urgent job goes before those waiting.
+    // A job must not wait for a job submitted after it.
+    void Submit(std::function<void()> job, bool urgent = false);
+    unsigned Size() const { return Limit; }
+    // Workers started so far.
+    std::size_t Started() const;
+
+private:
+    void Serve();
+
+    const unsigned Limit;
+    mutable std::mutex Lock;
+    std::condition_variable Wake;
+    std::condition_variable Idle;
+    std::deque<std::function<void()>> Jobs;
+    std::size_t Busy = 0;
+    std::size_t Workers = 0;
+    std::size_t Running = 0;  // workers not yet ended
+    bool Ending = false;
+};

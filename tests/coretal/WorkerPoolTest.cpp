@@ -1,0 +1,108 @@
+// The program's worker pool: sized by the processors the process may use,
+// jobs run on at most as many workers, urgent ones before those waiting, and
+// a pool of one's own ends after the jobs given to it.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coretal/WorkerPool.h"
+
+namespace {
+
+// The processors the calling thread may use, in order.
+std::vector<int> AllowedProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> list;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                list.push_back(cpu);
+    return list;
+}
+
+}  // namespace
+
+TEST(WorkerPoolTest, UsableProcessorsFollowTheAffinityNotTheMachine)
+{
+    const std::vector<int> allowed = AllowedProcessors();
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(UsableProcessorCount(), allowed.size());
+    // A thread kept to fewer processors counts those (its mask is what a
+    // process started from it, or the pool's threads, would have).
+    for (std::size_t kept : {std::size_t{1}, std::size_t{2}}) {
+        if (kept > allowed.size())
+            continue;
+        SCOPED_TRACE(kept);
+        unsigned counted = 0;
+        std::thread probe([&] {
+            cpu_set_t mask;
+            CPU_ZERO(&mask);
+            for (std::size_t k = 0; k < kept; ++k)
+                CPU_SET(allowed[k], &mask);
+            if (sched_setaffinity(0, sizeof mask, &mask) == 0)
+                counted = UsableProcessorCount();
+        });
+        probe.join();
+        EXPECT_EQ(counted, kept);
+    }
+}
+
+TEST(WorkerPoolTest, JobsRunOnAtMostItsWorkersAndUrgentOnesFirst)
+{
+    std::mutex lock;
+    std::vector<std::string> order;
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    {
+        TWorkerPool pool(1);
+        EXPECT_EQ(pool.Size(), 1u);
+        // The one worker is held while the others queue.
+        pool.Submit([gate] { gate.wait(); });
+        for (const char* name : {"first", "second"})
+            pool.Submit([&, name] {
+                std::lock_guard<std::mutex> guard(lock);
+                order.push_back(name);
+            });
+        pool.Submit(
+            [&] {
+                std::lock_guard<std::mutex> guard(lock);
+                order.push_back("urgent");
+            },
+            true);
+        EXPECT_EQ(pool.Started(), 1u);
+        open.set_value();
+    }  // the pool ends after its jobs
+    EXPECT_EQ(order, (std::vector<std::string>{"urgent", "first", "second"}));
+
+    // Three workers at most, however many jobs wait; all of them run.
+    std::atomic<int> running{0}, most{0}, done{0};
+    {
+        TWorkerPool pool(3);
+        for (int k = 0; k < 12; ++k)
+            pool.Submit([&] {
+                const int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                --running;
+                ++done;
+            });
+        EXPECT_LE(pool.Started(), 3u);
+    }
+    EXPECT_EQ(done.load(), 12);
+    EXPECT_LE(most.load(), 3);
+    EXPECT_GE(most.load(), 1);
+    EXPECT_GE(TWorkerPool::Shared().Size(), 1u);
+    EXPECT_EQ(TWorkerPool::Shared().Size(), UsableProcessorCount());
+}
