@@ -1,6 +1,7 @@
 #include "image/dicom/DicomDatasetXml.h"
 
 #include <memory>
+#include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -83,17 +84,19 @@ std::string ElementText(DcmElement* element, const std::string& charset, std::ui
     return BlankXmlControlBytes(std::move(text));
 }
 
-// Appends the item's elements to the node: a dicom_sequence with its
-// dicom_items for a sequence, a dicom_tag for any other element except the
-// pixel data (and, when asked, the palette lookup tables that are not
-// sequences). Texts are decoded by the item's Specific Character Set, or by
-// the one its enclosing data set hands down.
-bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr& node, bool skipPaletteLuts,
-                     const std::string& inheritedCharset)
+// Hands the item's elements to the sink in order: a sequence with its items
+// (each walked in turn), any other element except the pixel data (and, when
+// asked, the palette lookup tables that are not sequences) with its value
+// text. Texts are decoded by the item's Specific Character Set, or by the one
+// its enclosing data set hands down. The result: true when the last element
+// visited was the pixel data or an element other than a sequence; for a
+// sequence, the result of its last item, or the result before it when it
+// has none; false for an item without elements.
+template <class Sink>
+bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset)
 {
     bool result = false;
     const std::string charset = item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
-
     for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
          object = item->nextInContainer(object)) {
         const DcmTagKey tag = object->getTag();
@@ -103,20 +106,14 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
         }
         if (object->ident() == EVR_SQ) {
             auto* sequence = static_cast<DcmSequenceOfItems*>(object);
-            static const std::string kSequenceName = "dicom_sequence", kItemName = "dicom_item";
-            const tDicomNodePtr sequenceNode = AppendTagChild(node, kSequenceName, tag);
+            sink.OpenSequence(tag);
             for (DcmObject* child = sequence->nextInContainer(nullptr); child;
                  child = sequence->nextInContainer(child)) {
-                if (progress) {
-                    try {
-                        progress();
-                    } catch (...) {
-                    }
-                }
-                const std::size_t pos = sequenceNode->AppendChild(kItemName);
-                const tDicomNodePtr itemNode = (*sequenceNode->GetChildren())[pos];
-                result = AppendItemNodes(static_cast<DcmItem*>(child), progress, itemNode, false, charset);
+                sink.OpenItem();
+                result = WalkItem(static_cast<DcmItem*>(child), sink, false, charset);
+                sink.CloseItem();
             }
+            sink.CloseSequence();
             continue;
         }
         if (skipPaletteLuts && IsPaletteLutTag(tag)) {
@@ -125,108 +122,152 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
         }
         std::uint8_t vr = 0;
         std::string text = ElementText(static_cast<DcmElement*>(object), charset, vr);
-        static const std::string kTagName = "dicom_tag";
-        const tDicomNodePtr& tagNode = AppendTagChild(node, kTagName, tag, vr, IsStandardVrCode(vr));
-        tagNode->SetCDataText(text);
+        sink.Element(object, tag, vr, std::move(text));
         result = true;
     }
     return result;
 }
 
-// Appends a dicom_item node as GetXml writes the one AppendItemNodes fills
-// (see there): its opening tag where the output has reached, its children
-// each on a line of their own two blanks deeper than indent, its closing tag
-// on a line at indent; closed at once without children. A dicom_tag holds
-// its text as a CDATA section and is closed at once when that is empty, as is
-// a sequence without items.
-bool AppendItemNodeText(DcmItem* item, std::string& output, std::string& indent, bool skipPaletteLuts,
-                        const std::string& inheritedCharset, const DcmElement* replaced,
-                        const std::string* replacement)
-{
-    bool result = false;
-    bool anyChild = false;
-    const std::string charset = item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
-    output += "<dicom_item>";
-    indent.append(2, ' ');
-    const auto openTag = [&](const char* name, const DcmTagKey& tag) {
-        output += '\n';
-        output += indent;
-        output += '<';
-        output += name;
-        output += " group=\"";
-        output += TagNumberAttributeText(tag.getGroup());
-        output += "\" element=\"";
-        output += TagNumberAttributeText(tag.getElement());
-        output += '"';
-        anyChild = true;
-    };
-    for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
-         object = item->nextInContainer(object)) {
-        const DcmTagKey tag = object->getTag();
-        if (tag == DCM_PixelData) {
-            result = true;
-            continue;
-        }
-        if (object->ident() == EVR_SQ) {
-            auto* sequence = static_cast<DcmSequenceOfItems*>(object);
-            openTag("dicom_sequence", tag);
-            output += '>';
-            bool anyItem = false;
-            indent.append(2, ' ');
-            for (DcmObject* child = sequence->nextInContainer(nullptr); child;
-                 child = sequence->nextInContainer(child)) {
-                anyItem = true;
-                output += '\n';
-                output += indent;
-                result = AppendItemNodeText(static_cast<DcmItem*>(child), output, indent, false, charset, nullptr,
-                                            nullptr);
+// Builds the nodes: a dicom_sequence with its dicom_items for a sequence, a
+// dicom_tag for any other element, below the node the walk starts in.
+class NodeSink {
+public:
+    NodeSink(const tDicomNodePtr& node, tDicomProgress progress) : Progress(std::move(progress)) { Nodes.push_back(node); }
+
+    void OpenSequence(const DcmTagKey& tag)
+    {
+        static const std::string kSequenceName = "dicom_sequence";
+        Nodes.push_back(AppendTagChild(Nodes.back(), kSequenceName, tag));
+    }
+    void OpenItem()
+    {
+        if (Progress) {
+            try {
+                Progress();
+            } catch (...) {
             }
-            indent.resize(indent.size() - 2);
-            if (anyItem) {
-                output += '\n';
-                output += indent;
-                output += "</dicom_sequence>";
-            } else {
-                output.back() = '/';
-                output += '>';
-            }
-            continue;
         }
-        if (skipPaletteLuts && IsPaletteLutTag(tag)) {
-            result = true;
-            continue;
+        static const std::string kItemName = "dicom_item";
+        const tDicomNodePtr& sequence = Nodes.back();
+        const std::size_t pos = sequence->AppendChild(kItemName);
+        Nodes.push_back((*sequence->GetChildren())[pos]);
+    }
+    void CloseItem() { Nodes.pop_back(); }
+    void CloseSequence() { Nodes.pop_back(); }
+    void Element(const DcmObject*, const DcmTagKey& tag, std::uint8_t vr, std::string text)
+    {
+        static const std::string kTagName = "dicom_tag";
+        const tDicomNodePtr& tagNode = AppendTagChild(Nodes.back(), kTagName, tag, vr, IsStandardVrCode(vr));
+        tagNode->SetCDataText(text);
+    }
+
+private:
+    tDicomProgress Progress;
+    std::vector<tDicomNodePtr> Nodes;
+};
+
+// Writes the text GetXml gives for the nodes NodeSink builds: each child on a
+// line of its own two blanks deeper than its parent, closing tags on a line
+// at the parent's depth; an element without children closed at once. A
+// dicom_tag holds its text as a CDATA section and is closed at once when
+// that is empty. One element's text can be given in place of its own.
+class TextSink {
+public:
+    TextSink(std::string& output, std::string indent, const DcmElement* replaced, const std::string* replacement)
+        : Output(output), Indent(std::move(indent)), Replaced(replaced), Replacement(replacement)
+    {
+    }
+
+    // A dicom_item's opening tag where the output has reached.
+    void OpenItem()
+    {
+        if (!Open.empty() && Open.back().sequence) {
+            Open.back().anyChild = true;
+            NewLine();
         }
-        std::uint8_t vr = 0;
-        std::string text = ElementText(static_cast<DcmElement*>(object), charset, vr);
-        if (replacement && object == replaced)
-            text = *replacement;
-        openTag("dicom_tag", tag);
+        Output += "<dicom_item>";
+        Indent.append(2, ' ');
+        Open.push_back(Level{false, false});
+    }
+    void CloseItem() { Close("</dicom_item>"); }
+    void OpenSequence(const DcmTagKey& tag)
+    {
+        OpenTag("dicom_sequence", tag);
+        Output += '>';
+        Indent.append(2, ' ');
+        Open.push_back(Level{true, false});
+    }
+    void CloseSequence() { Close("</dicom_sequence>"); }
+    void Element(const DcmObject* object, const DcmTagKey& tag, std::uint8_t vr, std::string text)
+    {
+        if (Replacement && object == Replaced)
+            text = *Replacement;
+        OpenTag("dicom_tag", tag);
         if (IsStandardVrCode(vr)) {
-            output += " vr=\"";
-            output += VrCodeToName(vr);
-            output += '"';
+            Output += " vr=\"";
+            Output += VrCodeToName(vr);
+            Output += '"';
         }
         if (text.empty()) {
-            output += "/>";
-        } else {
-            output += "><![CDATA[";
-            AppendEscapedXmlText(output, text);
-            output += "]]>\n";
-            output += indent;
-            output += "</dicom_tag>";
+            Output += "/>";
+            return;
         }
-        result = true;
+        Output += "><![CDATA[";
+        AppendEscapedXmlText(Output, text);
+        Output += "]]>\n";
+        Output += Indent;
+        Output += "</dicom_tag>";
     }
-    indent.resize(indent.size() - 2);
-    if (anyChild) {
-        output += '\n';
-        output += indent;
-        output += "</dicom_item>";
-    } else {
-        output.back() = '/';
-        output += '>';
+
+private:
+    struct Level {
+        bool sequence;
+        bool anyChild;
+    };
+
+    void NewLine()
+    {
+        Output += '\n';
+        Output += Indent;
     }
-    return result;
+    void OpenTag(const char* name, const DcmTagKey& tag)
+    {
+        Open.back().anyChild = true;
+        NewLine();
+        Output += '<';
+        Output += name;
+        Output += " group=\"";
+        Output += TagNumberAttributeText(tag.getGroup());
+        Output += "\" element=\"";
+        Output += TagNumberAttributeText(tag.getElement());
+        Output += '"';
+    }
+    void Close(const char* closing)
+    {
+        Indent.resize(Indent.size() - 2);
+        const bool anyChild = Open.back().anyChild;
+        Open.pop_back();
+        if (anyChild) {
+            NewLine();
+            Output += closing;
+        } else {
+            Output.back() = '/';
+            Output += '>';
+        }
+    }
+
+    std::string& Output;
+    std::string Indent;
+    const DcmElement* Replaced;
+    const std::string* Replacement;
+    std::vector<Level> Open;
+};
+
+bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr& node, bool skipPaletteLuts,
+                     const std::string& inheritedCharset)
+{
+    NodeSink sink(node, std::move(progress));
+    return WalkItem(item, sink, skipPaletteLuts, inheritedCharset);
 }
 
 }  // namespace
@@ -271,8 +312,11 @@ bool SequenceItemToDicomXmlTree(DcmItem* item, const std::string& inheritedChars
 bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent, const DcmElement* replaced,
                         const std::string* replacement)
 {
-    std::string level = indent;
-    return AppendItemNodeText(item, output, level, true, std::string(), replaced, replacement);
+    TextSink sink(output, indent, replaced, replacement);
+    sink.OpenItem();
+    const bool result = WalkItem(item, sink, true, std::string());
+    sink.CloseItem();
+    return result;
 }
 
 std::string DicomElementXmlText(DcmElement* element, const std::string& charset)
