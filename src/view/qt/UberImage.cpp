@@ -976,6 +976,7 @@ void TRQUberImage::ResetView()
     WorkingImage.Reset();
     OriginalImage.Reset();
     OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     ActiveTool = rqatPoint;
     PixelWidth = 0.07;
     PixelHeight = 0.07;
@@ -1384,31 +1385,48 @@ void TRQUberImage::SetCreateOriginalThumbnails(bool value)
     if (value == CreateOriginalThumbnails)
         return;
     CreateOriginalThumbnails = value;
-    if (value && ImageSeries.Get())
+    if (value && ImageSeries.Get()) {
         CreateOriginalThumbnail();
-    else
+    } else {
         OriginalThumbnail.Reset();
+        LateThumbnailSource.Reset();
+    }
 }
 
 TImagePtr TRQUberImage::GetOriginalThumbnail()
 {
+    if (LateThumbnailSource.Get()) {
+        // Made from the image the view kept unchanged since it was shown.
+        const TImagePtr source = LateThumbnailSource;
+        LateThumbnailSource.Reset();
+        try {
+            OriginalThumbnail = MakeOriginalThumbnail(source);
+        } catch (...) {
+            OriginalThumbnail.Reset();
+        }
+    }
     if (OriginalThumbnail.Get() && WorkingImage.Get() && WorkingImage->orientation <= 7)
         OriginalThumbnail->SetOrientation(WorkingImage->orientation);
     return OriginalThumbnail;
 }
 
-bool TRQUberImage::CreateOriginalThumbnail()
+bool TRQUberImage::CreateOriginalThumbnail(bool late)
 {
     OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     try {
         TImagePtr source = WorkingImage;
         if (!source.Get() && ImageSeries.Get() && ImageIndex >= 0 &&
             ImageIndex < static_cast<int>(ImageSeries->GetImageCount()))
             source = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
-        if (Prepared && source.Get() && Prepared->Source == source.Get() && Prepared->Thumbnail.Get())
+        if (Prepared && source.Get() && Prepared->Source == source.Get() && Prepared->Thumbnail.Get()) {
             OriginalThumbnail = Prepared->Thumbnail;
-        else
+        } else if (late && source.Get()) {
+            LateThumbnailSource = source;
+            return true;
+        } else {
             OriginalThumbnail = MakeOriginalThumbnail(source);
+        }
         return OriginalThumbnail.Get() != nullptr;
     } catch (...) {
         OriginalThumbnail.Reset();
@@ -1553,9 +1571,13 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
     WorkingImage.Reset();
     OriginalImage.Reset();
     OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     ImageInitialized = false;
+    // A view that keeps the original works on a copy: the series' image
+    // stays as it is, and its thumbnail is made from the same pixels when it
+    // is first asked for.
     if (CreateOriginalThumbnails)
-        CreateOriginalThumbnail();
+        CreateOriginalThumbnail(KeepOriginalImage);
     if (UpdateImagePtr()) {
         // The working image holds the prepared image's pixels (itself or a
         // copy) until filters run: the histogram counted ahead stands for its
@@ -1589,7 +1611,11 @@ bool TRQUberImage::CopyFrom(TRQUberImage* source)
     ImageIndex = source->ImageIndex;
     WorkingImage = source->WorkingImage;
     OriginalImage = source->OriginalImage;
+    // Both views share one thumbnail, made now if it was left for later.
+    if (source->LateThumbnailSource.Get())
+        source->GetOriginalThumbnail();
     OriginalThumbnail = source->OriginalThumbnail;
+    LateThumbnailSource.Reset();
     if (OnImageRecreated && WorkingImage.Get())
         OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
     // The shared pixels already carry their filters.
