@@ -852,7 +852,7 @@ TEST_F(TUberFixture, WorkingCopyTurnedAheadShowsTheImageAsTheViewWouldByItself)
 // A view that keeps the original makes its thumbnail when first asked for:
 // from the series' image, which it leaves as it is, so that the thumbnail has
 // the bytes it had when made at once, whatever the view did meanwhile.
-TEST(UberThumbnails, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
+TEST_F(TUberFixture, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
 {
     const auto bytesOf = [](const TImagePtr& image) {
         const unsigned char* p = image->GetFrameBuffer(0);
@@ -869,8 +869,8 @@ TEST(UberThumbnails, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
     ASSERT_TRUE(atOnce.GetOriginalThumbnail().Get());
     const std::vector<unsigned char> expected = bytesOf(atOnce.GetOriginalThumbnail());
 
-    enum TMeanwhile { Nothing, Filtered, Copied, Cleared, TurnedOff };
-    for (const TMeanwhile meanwhile : {Nothing, Filtered, Copied, Cleared, TurnedOff}) {
+    enum TMeanwhile { Nothing, Filtered, Copied, Cleared, TurnedOff, WholeSeries };
+    for (const TMeanwhile meanwhile : {Nothing, Filtered, Copied, Cleared, TurnedOff, WholeSeries}) {
         SCOPED_TRACE(static_cast<int>(meanwhile));
         CSafePtr<CImageSeries> series = MakeRampSeries();
         const std::vector<unsigned char> seriesPixels = bytesOf(series->GetImage(0));
@@ -894,6 +894,10 @@ TEST(UberThumbnails, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
         case Cleared:
             view.ClearImage();
             break;
+        case WholeSeries:
+            // The grey display is then given the series' image, which it turns.
+            view.SetUseWholeSeriesForLutCreation(true);
+            break;
         case TurnedOff:
             view.SetCreateOriginalThumbnails(false);
             EXPECT_FALSE(view.GetOriginalThumbnail().Get());
@@ -907,7 +911,8 @@ TEST(UberThumbnails, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
         EXPECT_EQ(thumbnail->width, atOnce.GetOriginalThumbnail()->width);
         EXPECT_EQ(thumbnail->height, atOnce.GetOriginalThumbnail()->height);
         EXPECT_EQ(view.GetOriginalThumbnail().Get(), thumbnail.Get());  // made once
-        EXPECT_EQ(bytesOf(series->GetImage(0)), seriesPixels);
+        if (meanwhile != WholeSeries)
+            EXPECT_EQ(bytesOf(series->GetImage(0)), seriesPixels);
     }
 }
 

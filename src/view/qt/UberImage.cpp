@@ -1194,6 +1194,9 @@ void TRQUberImage::SetUseWholeSeriesForLutCreation(bool value)
     if (value == UseWholeSeriesForLutCreation)
         return;
     UseWholeSeriesForLutCreation = value;
+    // The display is about to be given the series' images.
+    if (value)
+        MakeLateThumbnail();
     if (WorkingImage.Get() && ShowingGrayscale) {
         ImageControl.SetLoading(true);
         const std::string settings = ImageControl.GetXml();
@@ -1393,18 +1396,23 @@ void TRQUberImage::SetCreateOriginalThumbnails(bool value)
     }
 }
 
+void TRQUberImage::MakeLateThumbnail()
+{
+    if (!LateThumbnailSource.Get())
+        return;
+    // Made from the image the view left unchanged since it was shown.
+    const TImagePtr source = LateThumbnailSource;
+    LateThumbnailSource.Reset();
+    try {
+        OriginalThumbnail = MakeOriginalThumbnail(source);
+    } catch (...) {
+        OriginalThumbnail.Reset();
+    }
+}
+
 TImagePtr TRQUberImage::GetOriginalThumbnail()
 {
-    if (LateThumbnailSource.Get()) {
-        // Made from the image the view kept unchanged since it was shown.
-        const TImagePtr source = LateThumbnailSource;
-        LateThumbnailSource.Reset();
-        try {
-            OriginalThumbnail = MakeOriginalThumbnail(source);
-        } catch (...) {
-            OriginalThumbnail.Reset();
-        }
-    }
+    MakeLateThumbnail();
     if (OriginalThumbnail.Get() && WorkingImage.Get() && WorkingImage->orientation <= 7)
         OriginalThumbnail->SetOrientation(WorkingImage->orientation);
     return OriginalThumbnail;
@@ -1575,9 +1583,10 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
     ImageInitialized = false;
     // A view that keeps the original works on a copy: the series' image
     // stays as it is, and its thumbnail is made from the same pixels when it
-    // is first asked for.
+    // is first asked for. (Not where the grey display is given the series'
+    // images, which it turns, nor with temporary images.)
     if (CreateOriginalThumbnails)
-        CreateOriginalThumbnail(KeepOriginalImage);
+        CreateOriginalThumbnail(KeepOriginalImage && !UseWholeSeriesForLutCreation && !UseTempImages);
     if (UpdateImagePtr()) {
         // The working image holds the prepared image's pixels (itself or a
         // copy) until filters run: the histogram counted ahead stands for its
@@ -1612,8 +1621,7 @@ bool TRQUberImage::CopyFrom(TRQUberImage* source)
     WorkingImage = source->WorkingImage;
     OriginalImage = source->OriginalImage;
     // Both views share one thumbnail, made now if it was left for later.
-    if (source->LateThumbnailSource.Get())
-        source->GetOriginalThumbnail();
+    source->MakeLateThumbnail();
     OriginalThumbnail = source->OriginalThumbnail;
     LateThumbnailSource.Reset();
     if (OnImageRecreated && WorkingImage.Get())

@@ -327,6 +327,7 @@ private:
     // With late, the thumbnail not prepared ahead is left to be made from
     // its source when first asked for.
     bool CreateOriginalThumbnail(bool late = false);
+    void MakeLateThumbnail();
     // With the histograms of a 16-bit frame counted already (the whole
     // frame's and that of its region inside the 3-pixel border), the
     // thumbnail is made from them instead of counting the region again.
