@@ -552,10 +552,7 @@ void CLutGenerator::UpdateBaseOpLut()
         OnBaseOpLutChanged();
 }
 
-void CLutGenerator::GenerateLuts()
-{
-    Refresh(true);
-}
+void CLutGenerator::GenerateLuts() { Refresh(true); }
 
 void CLutGenerator::NoteParameterChanges()
 {
@@ -577,8 +574,7 @@ void CLutGenerator::Refresh(bool build)
         GammaTablePending = true;
         windowChanged = true;
     }
-    const bool parametersChanged = Gamma != LastGamma || Brightness != LastBrightness ||
-                                   Contrast != LastContrast ||
+    const bool parametersChanged = Gamma != LastGamma || Brightness != LastBrightness || Contrast != LastContrast ||
                                    LastSetWindowingPriority != LastReportedWindowingPriority;
 
     if (build) {

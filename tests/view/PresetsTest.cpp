@@ -187,12 +187,15 @@ namespace {
 std::vector<int> PresetLutValues(const CSafePtr<CLut>& lut)
 {
     std::vector<int> values;
-    if (!lut.IsValid()) return values;
+    if (!lut.IsValid())
+        return values;
     values.push_back(lut->First);
     values.push_back(lut->Last);
     values.push_back(lut->ClampValue);
-    if (lut->Table == nullptr) return values;
-    for (int v = 0; v < 65536; ++v) values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
+    if (lut->Table == nullptr)
+        return values;
+    for (int v = 0; v < 65536; ++v)
+        values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
     return values;
 }
 
@@ -215,8 +218,7 @@ void RecordPresetEvents(TRQImage& d, std::vector<std::string>& log)
     d.OnDisplaySettingsModified = hook("modified");
 }
 
-struct TFreePresetCase
-{
+struct TFreePresetCase {
     TBaseOperation Base;
     TWindowingPriority Priority;
     int Brightness, Contrast, LogarithmOffset;
@@ -252,7 +254,7 @@ std::vector<std::string> Distinct(std::vector<std::string> names)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DisplayPresets, FreePresetBuildsTablesOnceWithTheSameResultAndEvents)
 {
@@ -274,12 +276,12 @@ TEST(DisplayPresets, FreePresetBuildsTablesOnceWithTheSameResultAndEvents)
     for (int bytes : {2, 1, 0}) {
         for (bool pseudo : {false, true}) {
             for (std::size_t i = 0; i < std::size(cases); ++i) {
-                const TFreePresetCase* runs[] = {&cases[i], &cases[(i + 3) % std::size(cases)], &cases[i],
-                                                 &cases[i]};
+                const TFreePresetCase* runs[] = {&cases[i], &cases[(i + 3) % std::size(cases)], &cases[i], &cases[i]};
                 TRQImage batched;
                 TRQImage stepped;
                 for (TRQImage* d : {&batched, &stepped}) {
-                    if (bytes != 0) d->SetImage(Ramp(bytes));
+                    if (bytes != 0)
+                        d->SetImage(Ramp(bytes));
                     if (pseudo) {
                         d->SetPseudoColorWindow(TPoint{400, 900});
                         d->SetPseudoColorsVisible(true);
@@ -287,16 +289,14 @@ TEST(DisplayPresets, FreePresetBuildsTablesOnceWithTheSameResultAndEvents)
                 }
                 for (std::size_t r = 0; r < std::size(runs); ++r) {
                     const TFreePresetCase& k = *runs[r];
-                    const std::string label = "bytes " + std::to_string(bytes) + " pseudo " +
-                                              std::to_string(pseudo) + " case " + std::to_string(i) + " run " +
-                                              std::to_string(r);
+                    const std::string label = "bytes " + std::to_string(bytes) + " pseudo " + std::to_string(pseudo) +
+                                              " case " + std::to_string(i) + " run " + std::to_string(r);
                     std::vector<std::string> batchedEvents;
                     std::vector<std::string> steppedEvents;
                     RecordPresetEvents(batched, batchedEvents);
                     RecordPresetEvents(stepped, steppedEvents);
                     ASSERT_TRUE(batched.SetFreeLUTPresets(k.Base, k.Priority, k.Brightness, k.Contrast,
-                                                          k.LogarithmOffset, k.Gamma, k.Squeeze, k.Inverted,
-                                                          k.Skip));
+                                                          k.LogarithmOffset, k.Gamma, k.Squeeze, k.Inverted, k.Skip));
                     FreePresetStepByStep(stepped, k);
 
                     CLutGenerator& a = batched.GetGenerator();
@@ -305,11 +305,9 @@ TEST(DisplayPresets, FreePresetBuildsTablesOnceWithTheSameResultAndEvents)
                     EXPECT_EQ(PresetLutValues(a.BaseLut), PresetLutValues(b.BaseLut)) << label;
                     EXPECT_EQ(PresetLutValues(a.WindowLut), PresetLutValues(b.WindowLut)) << label;
                     EXPECT_EQ(PresetLutValues(a.WindowGammaLut), PresetLutValues(b.WindowGammaLut)) << label;
-                    EXPECT_TRUE(std::equal(batched.GetGrayLut(), batched.GetGrayLut() + 65536,
-                                           stepped.GetGrayLut()))
+                    EXPECT_TRUE(std::equal(batched.GetGrayLut(), batched.GetGrayLut() + 65536, stepped.GetGrayLut()))
                         << label;
-                    EXPECT_TRUE(std::equal(batched.GetColorLut(), batched.GetColorLut() + 65536,
-                                           stepped.GetColorLut()))
+                    EXPECT_TRUE(std::equal(batched.GetColorLut(), batched.GetColorLut() + 65536, stepped.GetColorLut()))
                         << label;
                     EXPECT_EQ(a.WindowOffset, b.WindowOffset) << label;
                     EXPECT_EQ(a.WindowWidth, b.WindowWidth) << label;

@@ -418,8 +418,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                     // from its file, so that the histogram is counted once for
                     // the thumbnail and the display.
                     std::promise<TRQUberImage::TPrepared> here;
-                    here.set_value(
-                        TRQUberImage::PrepareImage(image, keeps, !keeps, FmsSlotShowsGrey(entry.Series)));
+                    here.set_value(TRQUberImage::PrepareImage(image, keeps, !keeps, FmsSlotShowsGrey(entry.Series)));
                     entry.Prepared = here.get_future();
                 }
             }
