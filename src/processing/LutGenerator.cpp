@@ -552,45 +552,64 @@ void CLutGenerator::UpdateBaseOpLut()
         OnBaseOpLutChanged();
 }
 
-void CLutGenerator::GenerateLuts()
+void CLutGenerator::GenerateLuts() { Refresh(true); }
+
+void CLutGenerator::NoteParameterChanges()
+{
+    // Tables that are released after each generation cannot wait: their
+    // change detection starts over with every build.
+    Refresh(ReleaseLutsAfterGeneration);
+}
+
+void CLutGenerator::Refresh(bool build)
 {
     UpdateBaseOpLut();
 
     bool windowChanged = false;
     if (WindowOffset != LastWindowOffset || WindowWidth != LastWindowWidth) {
-        if (!WindowLut.IsValid())
-            WindowLut = NewLut();
-        WindowLut->FillLinear(RoundToInt(CurrencyToDouble(WindowOffset)), RoundToInt(CurrencyToDouble(WindowWidth)));
+        WindowTablePending = true;
         windowChanged = true;
     }
     if (Gamma != LastGamma) {
-        if (!GammaLut.IsValid())
-            GammaLut = NewLut();
-        FillGammaCurve(*GammaLut.Get(), CurrencyToDouble(Gamma));
+        GammaTablePending = true;
         windowChanged = true;
     }
-    const bool parametersChanged = Gamma != LastGamma || Brightness != LastBrightness ||
-                                   Contrast != LastContrast ||
+    const bool parametersChanged = Gamma != LastGamma || Brightness != LastBrightness || Contrast != LastContrast ||
                                    LastSetWindowingPriority != LastReportedWindowingPriority;
 
-    if (!ReleaseLutsAfterGeneration) {
-        if (!WindowGammaLut.IsValid())
-            WindowGammaLut = NewLut();
-        WindowGammaLut->Assign(WindowLut);
-        WindowGammaLut->ScaleToRange(4095);
-        WindowGammaLut->Chain(GammaLut);
-        WindowGammaLut->ScaleToRange(65535);
-        if (!Lut.IsValid())
-            Lut = NewLut();
-        Lut->Assign(BaseLut);
-        Lut->Chain(WindowGammaLut);
-    } else {
-        WindowLut->ScaleToRange(4095);
-        WindowLut->Chain(GammaLut);
-        WindowLut->ScaleToRange(65535);
-        Lut = BaseLut.IsValid() ? BaseLut : NewLut();
-        BaseLut = TLutPtr();
-        Lut->Chain(WindowLut);
+    if (build) {
+        if (WindowTablePending) {
+            if (!WindowLut.IsValid())
+                WindowLut = NewLut();
+            WindowLut->FillLinear(RoundToInt(CurrencyToDouble(WindowOffset)),
+                                  RoundToInt(CurrencyToDouble(WindowWidth)));
+        }
+        if (GammaTablePending) {
+            if (!GammaLut.IsValid())
+                GammaLut = NewLut();
+            FillGammaCurve(*GammaLut.Get(), CurrencyToDouble(Gamma));
+        }
+        WindowTablePending = false;
+        GammaTablePending = false;
+        if (!ReleaseLutsAfterGeneration) {
+            if (!WindowGammaLut.IsValid())
+                WindowGammaLut = NewLut();
+            WindowGammaLut->Assign(WindowLut);
+            WindowGammaLut->ScaleToRange(4095);
+            WindowGammaLut->Chain(GammaLut);
+            WindowGammaLut->ScaleToRange(65535);
+            if (!Lut.IsValid())
+                Lut = NewLut();
+            Lut->Assign(BaseLut);
+            Lut->Chain(WindowGammaLut);
+        } else {
+            WindowLut->ScaleToRange(4095);
+            WindowLut->Chain(GammaLut);
+            WindowLut->ScaleToRange(65535);
+            Lut = BaseLut.IsValid() ? BaseLut : NewLut();
+            BaseLut = TLutPtr();
+            Lut->Chain(WindowLut);
+        }
     }
 
     LastWindowOffset = WindowOffset;
@@ -606,7 +625,7 @@ void CLutGenerator::GenerateLuts()
     if (parametersChanged && OnWindowLutParametersChanged)
         OnWindowLutParametersChanged();
 
-    if (ReleaseLutsAfterGeneration)
+    if (build && ReleaseLutsAfterGeneration)
         ReleaseLuts();
 }
 

@@ -103,6 +103,12 @@ public:
 
     // ---- LUT chain ----
     void GenerateLuts();
+    // What GenerateLuts does short of building the window, gamma and
+    // complete tables: the base table is brought up to date, the change
+    // events fire as GenerateLuts would fire them, and the tables whose
+    // parameters changed are built by the next GenerateLuts. For a run of
+    // parameter changes that needs the tables only after the last one.
+    void NoteParameterChanges();
     TLutPtr GetLut() const { return Lut; }
     void UpdateBaseOpLut();
     void ResetOptimizationVariables();
@@ -173,6 +179,7 @@ public:
     std::function<bool(int& minimum, int& maximum)> OnGetPixelRange;
 
 private:
+    void Refresh(bool build);
     bool OfferedHistogramFits() const;
     void ContrastToWindow(int contrast);
     void BrightnessToWindowOffset(int brightness);
@@ -209,4 +216,7 @@ private:
     // The logarithmic or equalisation curve without the knee, so that the
     // knee is applied once on every rebuild.
     TLutPtr BaseCurveLut;
+    // Window or gamma parameters changed since their table was last built.
+    bool WindowTablePending = false;
+    bool GammaTablePending = false;
 };

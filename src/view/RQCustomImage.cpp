@@ -320,6 +320,12 @@ bool TRQCustomImage::UsesColorLut() const
 
 void TRQCustomImage::UpdateLuts()
 {
+    if (LutsDeferred) {
+        // Within a run of setters: the change events wait for its end, the
+        // tables are built once there.
+        Generator.NoteParameterChanges();
+        return;
+    }
     Generator.GenerateLuts();
     if (WindowLutChangedFlag) {
         Fire(OnWindowingLutChanged);

@@ -166,6 +166,9 @@ protected:
     bool BaseOpLutChangedFlag = false;
     bool WindowLutChangedFlag = false;
     bool WindowParametersChangedFlag = false;
+    // Set while a run of setters changes the display parameters: UpdateLuts
+    // only notes what changed, and the run builds the tables once at its end.
+    bool LutsDeferred = false;
     TColor PseudoColor = clYellow;
     std::string SettingsXml;
     std::unique_ptr<TRQImageCustomIFImpl> Interface;

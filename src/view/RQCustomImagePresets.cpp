@@ -81,6 +81,11 @@ bool TRQCustomImage::SetFreeLUTPresets(TBaseOperation baseOperation, TWindowingP
 {
     TNotifyEvent saved = OnWindowingPriorityChanged;
     OnWindowingPriorityChanged = nullptr;
+    // The setters below change the parameters one after another; the tables
+    // are built once after the last of them, and each change event fires
+    // once there if any step changed what it reports.
+    const bool wasDeferred = LutsDeferred;
+    LutsDeferred = true;
     InitializeWindowingPriority(wpKeepAutoWindowing);
     SetBaseOperation(baseOperation);
     SetGamma(CurrencyFromDouble(gamma));
@@ -92,7 +97,11 @@ bool TRQCustomImage::SetFreeLUTPresets(TBaseOperation baseOperation, TWindowingP
         SetContrast(contrast);
         SetBrightness(brightness);
     }
+    LutsDeferred = wasDeferred;
     OnWindowingPriorityChanged = saved;
+    // SetInverted builds the tables where there is an image; without one
+    // they are built here, as every setter above would have.
+    if (!Generator.GetCurrentImage().IsValid()) UpdateLuts();
     SetInverted(inverted);
     return true;
 }

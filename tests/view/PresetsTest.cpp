@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "image/Image.h"
 #include "view/RQImage.h"
 #include "view/RQImageCustomIFImpl.h"
@@ -175,4 +179,177 @@ TEST(DisplayColours, UpdateAutoWindowWidthFromContrast)
     d.SetContrast(30);
     d.GetCustomImageInterface()->UpdateAutoWindowWidthFromContrast();
     EXPECT_EQ(d.GetGenerator().AutoWindowWidthPercent, 100 - d.GetContrast());
+}
+
+namespace {
+
+// Every value of a table, as GetValue reads it, and its bounds.
+std::vector<int> PresetLutValues(const CSafePtr<CLut>& lut)
+{
+    std::vector<int> values;
+    if (!lut.IsValid())
+        return values;
+    values.push_back(lut->First);
+    values.push_back(lut->Last);
+    values.push_back(lut->ClampValue);
+    if (lut->Table == nullptr)
+        return values;
+    for (int v = 0; v < 65536; ++v)
+        values.push_back(lut->GetValue(static_cast<std::uint16_t>(v)));
+    return values;
+}
+
+// The names of the change events a display fires, in order.
+void RecordPresetEvents(TRQImage& d, std::vector<std::string>& log)
+{
+    const auto hook = [&log](const char* name) { return [&log, name](TObject*) { log.emplace_back(name); }; };
+    d.OnImageDataChanged = hook("data");
+    d.OnBaseOperationLutChanged = hook("base");
+    d.OnBaseOperationLutChanged2 = hook("base2");
+    d.OnBaseOperationLutChanged3 = hook("base3");
+    d.OnBaseOperationLutChanged4 = hook("base4");
+    d.OnBaseOperationLutChanged5 = hook("base5");
+    d.OnWindowingLutChanged = hook("window");
+    d.OnWindowingLutChanged2 = hook("window2");
+    d.OnWindowingLutChanged3 = hook("window3");
+    d.OnWindowingLutChanged4 = hook("window4");
+    d.OnWindowingLutChanged5 = hook("window5");
+    d.OnWindowingPriorityChanged = hook("priority");
+    d.OnDisplaySettingsModified = hook("modified");
+}
+
+struct TFreePresetCase {
+    TBaseOperation Base;
+    TWindowingPriority Priority;
+    int Brightness, Contrast, LogarithmOffset;
+    double Gamma, Squeeze;
+    bool Inverted, Skip;
+};
+
+// What a free preset did before it built its tables once: every setter
+// built them and fired its events.
+void FreePresetStepByStep(TRQImage& d, const TFreePresetCase& k)
+{
+    TNotifyEvent saved = d.OnWindowingPriorityChanged;
+    d.OnWindowingPriorityChanged = nullptr;
+    d.InitializeWindowingPriority(wpKeepAutoWindowing);
+    d.SetBaseOperation(k.Base);
+    d.SetGamma(CurrencyFromDouble(k.Gamma));
+    d.SetSqueeze(CurrencyFromDouble(k.Squeeze));
+    d.SetLogarithmOffset(k.LogarithmOffset);
+    d.SetAutoWindowWidthPercent(100 - k.Contrast);
+    d.SetWindowingPriority(k.Priority);
+    if (k.Priority != wpKeepAutoWindowing && k.Priority != wpKeepAutoWindowingRightEnd && !k.Skip) {
+        d.SetContrast(k.Contrast);
+        d.SetBrightness(k.Brightness);
+    }
+    d.OnWindowingPriorityChanged = saved;
+    d.SetInverted(k.Inverted);
+}
+
+std::vector<std::string> Distinct(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(DisplayPresets, FreePresetBuildsTablesOnceWithTheSameResultAndEvents)
+{
+    const TFreePresetCase cases[] = {
+        {boLinear, wpKeepContrastBrightness, 40, 20, 0, 1.0, 0.0, false, false},
+        {boLinear, wpKeepContrastBrightness, 70, 35, 0, 0.6, 0.2, true, false},
+        {boLinear, wpKeepContrastBrightness, 40, 20, 0, 1.0, 0.0, false, true},
+        {boLogarithmic, wpKeepContrastBrightness, 55, 10, 12, 1.4, 0.0, false, false},
+        {boEqualisation, wpKeepContrastBrightness, 50, 0, 0, 1.0, 0.3, false, false},
+        {boEqualisation, wpKeepAutoWindowing, 50, 25, 0, 2.0, -0.2, true, false},
+        {boLogarithmic, wpKeepAutoWindowingRightEnd, 50, 40, 3, 1.0, 0.0, false, false},
+        {boLinear, wpKeepWidthOffset, 30, 60, 0, 0.8, 0.0, false, false},
+        {boLinear, wpKeepAutoWindowing, 50, 0, 0, 0.0, 0.0, false, false},
+    };
+    // Each case from a fresh display, from the display another case left,
+    // and the same case twice (nothing left to change the second time);
+    // with a 12-bit and an 8-bit image, with pseudo colours, and without an
+    // image.
+    for (int bytes : {2, 1, 0}) {
+        for (bool pseudo : {false, true}) {
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                const TFreePresetCase* runs[] = {&cases[i], &cases[(i + 3) % std::size(cases)], &cases[i], &cases[i]};
+                TRQImage batched;
+                TRQImage stepped;
+                for (TRQImage* d : {&batched, &stepped}) {
+                    if (bytes != 0)
+                        d->SetImage(Ramp(bytes));
+                    if (pseudo) {
+                        d->SetPseudoColorWindow(TPoint{400, 900});
+                        d->SetPseudoColorsVisible(true);
+                    }
+                }
+                for (std::size_t r = 0; r < std::size(runs); ++r) {
+                    const TFreePresetCase& k = *runs[r];
+                    const std::string label = "bytes " + std::to_string(bytes) + " pseudo " + std::to_string(pseudo) +
+                                              " case " + std::to_string(i) + " run " + std::to_string(r);
+                    std::vector<std::string> batchedEvents;
+                    std::vector<std::string> steppedEvents;
+                    RecordPresetEvents(batched, batchedEvents);
+                    RecordPresetEvents(stepped, steppedEvents);
+                    ASSERT_TRUE(batched.SetFreeLUTPresets(k.Base, k.Priority, k.Brightness, k.Contrast,
+                                                          k.LogarithmOffset, k.Gamma, k.Squeeze, k.Inverted, k.Skip));
+                    FreePresetStepByStep(stepped, k);
+
+                    CLutGenerator& a = batched.GetGenerator();
+                    CLutGenerator& b = stepped.GetGenerator();
+                    EXPECT_EQ(PresetLutValues(a.GetLut()), PresetLutValues(b.GetLut())) << label;
+                    EXPECT_EQ(PresetLutValues(a.BaseLut), PresetLutValues(b.BaseLut)) << label;
+                    EXPECT_EQ(PresetLutValues(a.WindowLut), PresetLutValues(b.WindowLut)) << label;
+                    EXPECT_EQ(PresetLutValues(a.WindowGammaLut), PresetLutValues(b.WindowGammaLut)) << label;
+                    EXPECT_TRUE(std::equal(batched.GetGrayLut(), batched.GetGrayLut() + 65536, stepped.GetGrayLut()))
+                        << label;
+                    EXPECT_TRUE(std::equal(batched.GetColorLut(), batched.GetColorLut() + 65536, stepped.GetColorLut()))
+                        << label;
+                    EXPECT_EQ(a.WindowOffset, b.WindowOffset) << label;
+                    EXPECT_EQ(a.WindowWidth, b.WindowWidth) << label;
+                    EXPECT_EQ(a.WindowingPriority, b.WindowingPriority) << label;
+                    EXPECT_EQ(batched.GetContrast(), stepped.GetContrast()) << label;
+                    EXPECT_EQ(batched.GetBrightness(), stepped.GetBrightness()) << label;
+                    EXPECT_EQ(batched.GetInverted(), stepped.GetInverted()) << label;
+
+                    // Every event the setters fired one by one fires here too,
+                    // as one build fires it: once, and the settings event
+                    // once for the window and once for the base table.
+                    EXPECT_EQ(Distinct(batchedEvents), Distinct(steppedEvents)) << label;
+                    for (const std::string& name : Distinct(batchedEvents))
+                        EXPECT_LE(std::count(batchedEvents.begin(), batchedEvents.end(), name),
+                                  name == "modified" ? 2 : 1)
+                            << label << " " << name;
+                }
+            }
+        }
+    }
+}
+
+TEST(DisplayPresets, FreePresetListenersReadTheFinishedTables)
+{
+    TRQImage d;
+    d.SetImage(Ramp(2));
+    TRQImage reference;
+    reference.SetImage(Ramp(2));
+    reference.SetFreeLUTPresets(boLogarithmic, wpKeepContrastBrightness, 60, 30, 5, 1.5, 0.1, true, false);
+    // The listeners read the generator's tables (the display's own 8-bit
+    // table follows the events, as after any setter).
+    int calls = 0;
+    const auto check = [&](TObject*) {
+        ++calls;
+        EXPECT_EQ(PresetLutValues(d.GetGenerator().WindowGammaLut),
+                  PresetLutValues(reference.GetGenerator().WindowGammaLut));
+        EXPECT_EQ(PresetLutValues(d.GetGenerator().GetLut()), PresetLutValues(reference.GetGenerator().GetLut()));
+    };
+    d.OnWindowingLutChanged = check;
+    d.OnBaseOperationLutChanged = check;
+    d.OnDisplaySettingsModified = check;
+    d.SetFreeLUTPresets(boLogarithmic, wpKeepContrastBrightness, 60, 30, 5, 1.5, 0.1, true, false);
+    // The window and base events, and the settings event after each.
+    EXPECT_EQ(calls, 4);
 }

@@ -849,6 +849,73 @@ TEST_F(TUberFixture, WorkingCopyTurnedAheadShowsTheImageAsTheViewWouldByItself)
     }
 }
 
+// A view that keeps the original makes its thumbnail when first asked for:
+// from the series' image, which it leaves as it is, so that the thumbnail has
+// the bytes it had when made at once, whatever the view did meanwhile.
+TEST_F(TUberFixture, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height *
+                                                     image->bytesPerPixel);
+    };
+    // Made at once: a view working on the series' image itself.
+    TRQUberImage atOnce;
+    atOnce.resize(320, 240);
+    atOnce.SetFilteringEnabled(true);
+    atOnce.SetKeepOriginalImage(false);
+    atOnce.SetCreateOriginalThumbnails(true);
+    atOnce.SetImageSeries(MakeRampSeries(), 0);
+    ASSERT_TRUE(atOnce.GetOriginalThumbnail().Get());
+    const std::vector<unsigned char> expected = bytesOf(atOnce.GetOriginalThumbnail());
+
+    enum TMeanwhile { Nothing, Filtered, Copied, Cleared, TurnedOff, WholeSeries };
+    for (const TMeanwhile meanwhile : {Nothing, Filtered, Copied, Cleared, TurnedOff, WholeSeries}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
+        CSafePtr<CImageSeries> series = MakeRampSeries();
+        const std::vector<unsigned char> seriesPixels = bytesOf(series->GetImage(0));
+        TRQUberImage view;
+        view.resize(320, 240);
+        view.SetFilteringEnabled(true);
+        view.SetKeepOriginalImage(true);
+        view.SetCreateOriginalThumbnails(true);
+        view.SetImageSeries(series, 0);
+        TRQUberImage copy;
+        switch (meanwhile) {
+        case Filtered:
+            ASSERT_TRUE(view.ApplyFilter(ftSharpen5x5));
+            ASSERT_NE(bytesOf(view.GetWorkingImage()), seriesPixels);
+            break;
+        case Copied:
+            ASSERT_TRUE(copy.CopyFrom(&view));
+            ASSERT_TRUE(copy.GetOriginalThumbnail().Get());
+            EXPECT_EQ(copy.GetOriginalThumbnail().Get(), view.GetOriginalThumbnail().Get());
+            break;
+        case Cleared:
+            view.ClearImage();
+            break;
+        case WholeSeries:
+            // The grey display is then given the series' image, which it turns.
+            view.SetUseWholeSeriesForLutCreation(true);
+            break;
+        case TurnedOff:
+            view.SetCreateOriginalThumbnails(false);
+            EXPECT_FALSE(view.GetOriginalThumbnail().Get());
+            continue;
+        default:
+            break;
+        }
+        const TImagePtr thumbnail = view.GetOriginalThumbnail();
+        ASSERT_TRUE(thumbnail.Get());
+        EXPECT_EQ(bytesOf(thumbnail), expected);
+        EXPECT_EQ(thumbnail->width, atOnce.GetOriginalThumbnail()->width);
+        EXPECT_EQ(thumbnail->height, atOnce.GetOriginalThumbnail()->height);
+        EXPECT_EQ(view.GetOriginalThumbnail().Get(), thumbnail.Get());  // made once
+        if (meanwhile != WholeSeries)
+            EXPECT_EQ(bytesOf(series->GetImage(0)), seriesPixels);
+    }
+}
+
 TEST_F(TUberFixture, DefaultSettingsEventStartsFromTheCurrentSettings)
 {
     View.GetCustomImageInterface()->SetWindowingPriority(wpKeepContrastBrightness);

@@ -403,21 +403,22 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                                   ? entry.Series->GetImage(0)
                                   : TImagePtr();
             if (image.Get() && submitted.insert(image.Get()).second) {
+                // A view that keeps the original makes its thumbnail when it
+                // is asked for (the image stays as it is): none is made here.
+                const bool keeps = FmsSlotKeepsOriginal(entry.Series);
                 if (FmsPrepareThreadLimit() > 1) {
                     // The worker also counts the histogram and makes the
                     // working copy of a view that keeps the original, turned
                     // as the grey display shows it: each of them was a pass
                     // over the pixels on the GUI thread.
-                    entry.Prepared = SubmitFmsSlotPreparation(image, FmsSlotKeepsOriginal(entry.Series), true,
-                                                              FmsSlotShowsGrey(entry.Series));
+                    entry.Prepared = SubmitFmsSlotPreparation(image, keeps, !keeps, FmsSlotShowsGrey(entry.Series));
                 } else {
                     // With a single worker nothing would run beside the GUI
                     // thread: it prepares the image itself, while it is fresh
                     // from its file, so that the histogram is counted once for
                     // the thumbnail and the display.
                     std::promise<TRQUberImage::TPrepared> here;
-                    here.set_value(TRQUberImage::PrepareImage(image, FmsSlotKeepsOriginal(entry.Series), true,
-                                                              FmsSlotShowsGrey(entry.Series)));
+                    here.set_value(TRQUberImage::PrepareImage(image, keeps, !keeps, FmsSlotShowsGrey(entry.Series)));
                     entry.Prepared = here.get_future();
                 }
             }

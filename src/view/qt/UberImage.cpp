@@ -976,6 +976,7 @@ void TRQUberImage::ResetView()
     WorkingImage.Reset();
     OriginalImage.Reset();
     OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     ActiveTool = rqatPoint;
     PixelWidth = 0.07;
     PixelHeight = 0.07;
@@ -1193,6 +1194,9 @@ void TRQUberImage::SetUseWholeSeriesForLutCreation(bool value)
     if (value == UseWholeSeriesForLutCreation)
         return;
     UseWholeSeriesForLutCreation = value;
+    // The display is about to be given the series' images.
+    if (value)
+        MakeLateThumbnail();
     if (WorkingImage.Get() && ShowingGrayscale) {
         ImageControl.SetLoading(true);
         const std::string settings = ImageControl.GetXml();
@@ -1384,31 +1388,53 @@ void TRQUberImage::SetCreateOriginalThumbnails(bool value)
     if (value == CreateOriginalThumbnails)
         return;
     CreateOriginalThumbnails = value;
-    if (value && ImageSeries.Get())
+    if (value && ImageSeries.Get()) {
         CreateOriginalThumbnail();
-    else
+    } else {
         OriginalThumbnail.Reset();
+        LateThumbnailSource.Reset();
+    }
+}
+
+void TRQUberImage::MakeLateThumbnail()
+{
+    if (!LateThumbnailSource.Get())
+        return;
+    // Made from the image the view left unchanged since it was shown.
+    const TImagePtr source = LateThumbnailSource;
+    LateThumbnailSource.Reset();
+    try {
+        OriginalThumbnail = MakeOriginalThumbnail(source);
+    } catch (...) {
+        OriginalThumbnail.Reset();
+    }
 }
 
 TImagePtr TRQUberImage::GetOriginalThumbnail()
 {
+    MakeLateThumbnail();
     if (OriginalThumbnail.Get() && WorkingImage.Get() && WorkingImage->orientation <= 7)
         OriginalThumbnail->SetOrientation(WorkingImage->orientation);
     return OriginalThumbnail;
 }
 
-bool TRQUberImage::CreateOriginalThumbnail()
+bool TRQUberImage::CreateOriginalThumbnail(bool late)
 {
     OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     try {
         TImagePtr source = WorkingImage;
         if (!source.Get() && ImageSeries.Get() && ImageIndex >= 0 &&
             ImageIndex < static_cast<int>(ImageSeries->GetImageCount()))
             source = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
-        if (Prepared && source.Get() && Prepared->Source == source.Get() && Prepared->Thumbnail.Get())
+        if (Prepared && source.Get() && Prepared->Source == source.Get() && Prepared->Thumbnail.Get()) {
             OriginalThumbnail = Prepared->Thumbnail;
-        else
+        } else if (late && source.Get()) {
+            LateThumbnailSource = source;
+            return true;
+        } else {
             OriginalThumbnail = MakeOriginalThumbnail(source);
+        }
         return OriginalThumbnail.Get() != nullptr;
     } catch (...) {
         OriginalThumbnail.Reset();
@@ -1553,9 +1579,14 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
     WorkingImage.Reset();
     OriginalImage.Reset();
     OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     ImageInitialized = false;
+    // A view that keeps the original works on a copy: the series' image
+    // stays as it is, and its thumbnail is made from the same pixels when it
+    // is first asked for. (Not where the grey display is given the series'
+    // images, which it turns, nor with temporary images.)
     if (CreateOriginalThumbnails)
-        CreateOriginalThumbnail();
+        CreateOriginalThumbnail(KeepOriginalImage && !UseWholeSeriesForLutCreation && !UseTempImages);
     if (UpdateImagePtr()) {
         // The working image holds the prepared image's pixels (itself or a
         // copy) until filters run: the histogram counted ahead stands for its
@@ -1589,7 +1620,10 @@ bool TRQUberImage::CopyFrom(TRQUberImage* source)
     ImageIndex = source->ImageIndex;
     WorkingImage = source->WorkingImage;
     OriginalImage = source->OriginalImage;
+    // Both views share one thumbnail, made now if it was left for later.
+    source->MakeLateThumbnail();
     OriginalThumbnail = source->OriginalThumbnail;
+    LateThumbnailSource.Reset();
     if (OnImageRecreated && WorkingImage.Get())
         OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
     // The shared pixels already carry their filters.

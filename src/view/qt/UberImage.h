@@ -324,7 +324,10 @@ private:
     bool UpdateImagePtr();
     bool ChooseImageObjects();
     void ResetView();
-    bool CreateOriginalThumbnail();
+    // With late, the thumbnail not prepared ahead is left to be made from
+    // its source when first asked for.
+    bool CreateOriginalThumbnail(bool late = false);
+    void MakeLateThumbnail();
     // With the histograms of a 16-bit frame counted already (the whole
     // frame's and that of its region inside the 3-pixel border), the
     // thumbnail is made from them instead of counting the region again.
@@ -386,6 +389,9 @@ private:
     bool UseTempImages = false;
     bool CreateOriginalThumbnails = false;
     TImagePtr OriginalThumbnail;
+    // The image the thumbnail is to be made from, where it was left for
+    // later: one whose pixels the view does not change.
+    TImagePtr LateThumbnailSource;
     const TPrepared* Prepared = nullptr;  // while SetImageSeries takes it
     bool UseDeviceSuggestions = true;
     bool UseWholeSeriesForLutCreation = false;
