@@ -42,6 +42,18 @@ struct tSplitData
     bool bTextAfterBlock = false;
 };
 
+// The part of a gathered text run without the blanks and control bytes
+// around it: first .. last - 1 (first == last when nothing is left).
+static void TrimmedRange(const std::string& text, std::size_t& first, std::size_t& last)
+{
+    first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20)
+        ++first;
+    last = text.size();
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
+        --last;
+}
+
 class CXmlReader
 {
 public:
@@ -88,12 +100,8 @@ public:
             return;
         }
         const std::string& pending = data.PendingText;
-        std::size_t first = 0;
-        while (first < pending.size() && static_cast<unsigned char>(pending[first]) <= 0x20)
-            ++first;
-        std::size_t last = pending.size();
-        while (last > first && static_cast<unsigned char>(pending[last - 1]) <= 0x20)
-            --last;
+        std::size_t first = 0, last = 0;
+        TrimmedRange(pending, first, last);
         if (first < last && data.pCurrent) {
             CXmlTreeNode& node = *data.pCurrent;
             if (node.m_Value.empty() && !node.m_pChildren) {
@@ -317,12 +325,8 @@ private:
     static void FlushBlockText(tSplitData& data)
     {
         const std::string& pending = data.PendingText;
-        std::size_t first = 0;
-        while (first < pending.size() && static_cast<unsigned char>(pending[first]) <= 0x20)
-            ++first;
-        std::size_t last = pending.size();
-        while (last > first && static_cast<unsigned char>(pending[last - 1]) <= 0x20)
-            --last;
+        std::size_t first = 0, last = 0;
+        TrimmedRange(pending, first, last);
         if (first < last) {
             CXmlFlatBlock& block = *data.pBlock;
             const int element = block.GetOpen();

@@ -38,6 +38,27 @@ CSafePtr<CImage> MakeRampImage(unsigned width = 160, unsigned height = 120)
     return image;
 }
 
+// The ramp image turned as given, with an emboss filter noted in its XML when
+// asked (a view then filters it as it is shown).
+CSafePtr<CImage> RampImageWithFilterXml(bool filtered, unsigned orientation = 7)
+{
+    CSafePtr<CImage> image = MakeRampImage();
+    image->orientation = orientation;
+    if (filtered) {
+        TRQUberImage helper;
+        helper.ImageFilter().AddFilterToImageXml(ftEmboss, image);
+    }
+    return image;
+}
+
+// A series holding just the image.
+CSafePtr<CImageSeries> SeriesOfOne(const CSafePtr<CImage>& image)
+{
+    CSafePtr<CImageSeries> one(new CImageSeries(CGuid()));
+    one->AddImage(image);
+    return one;
+}
+
 CSafePtr<CImageSeries> MakeRampSeries()
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
@@ -697,19 +718,8 @@ TEST_F(TUberFixture, PreparedHistogramShowsTheImageAsTheViewWouldByItself)
 {
     const auto counts = [](const CLut& lut) { return LutEntriesAndRange(lut); };
     const auto lutValues = [](TRQUberImage& view) { return LutOutputs(*view.GrayDisplay().GetGenerator().GetLut(), 4096); };
-    const auto makeImage = [](bool filtered) {
-        CSafePtr<CImage> image = MakeRampImage();
-        if (filtered) {
-            TRQUberImage helper;
-            helper.ImageFilter().AddFilterToImageXml(ftEmboss, image);
-        }
-        return image;
-    };
-    const auto series = [](const CSafePtr<CImage>& image) {
-        CSafePtr<CImageSeries> one(new CImageSeries(CGuid()));
-        one->AddImage(image);
-        return one;
-    };
+    const auto makeImage = [](bool filtered) { return RampImageWithFilterXml(filtered); };
+    const auto series = SeriesOfOne;
     struct TCase {
         bool Keep;
         bool Filtered;
@@ -790,20 +800,8 @@ TEST_F(TUberFixture, WorkingCopyTurnedAheadShowsTheImageAsTheViewWouldByItself)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const auto makeImage = [&c] {
-            CSafePtr<CImage> image = MakeRampImage();
-            image->orientation = c.Orientation;
-            if (c.Filtered) {
-                TRQUberImage helper;
-                helper.ImageFilter().AddFilterToImageXml(ftEmboss, image);
-            }
-            return image;
-        };
-        const auto series = [](const CSafePtr<CImage>& image) {
-            CSafePtr<CImageSeries> one(new CImageSeries(CGuid()));
-            one->AddImage(image);
-            return one;
-        };
+        const auto makeImage = [&c] { return RampImageWithFilterXml(c.Filtered, c.Orientation); };
+        const auto series = SeriesOfOne;
         CSafePtr<CImage> original = makeImage();
         const CSafePtr<CImageSeries> shownSeries = series(original);  // prepared as it lies in its series
         TRQUberImage::TPrepared prepared;
