@@ -377,14 +377,22 @@ void CLutGenerator::CalculateAutoWindow(int percent)
 
     const CImage* current = GetCurrentImage().Get();
     if (BaseOperation != AutoWindowBaseOperation || current != AutoWindowImage ||
-        LogarithmOffset != AutoWindowLogarithmOffset || Squeeze != AutoWindowSqueeze)
+        LogarithmOffset != AutoWindowLogarithmOffset || Squeeze != AutoWindowSqueeze) {
         AutoWindowHistogram = GetHistogramAfterBaseOp();
+        AutoWindowDensestWidth = -1;
+    }
 
     switch (WindowingPriority) {
     case wpKeepAutoWindowing:
         if (AutoWindowHistogram.IsValid()) {
+            // The densest window of a width in the same histogram is found
+            // once: a run of setters asks for it again and again.
             const int width = RoundToInt(CurrencyToDouble(WindowWidth));
-            WindowOffset = CurrencyFromInt(AutoWindowHistogram->FindDensestWindow(width, true));
+            if (width != AutoWindowDensestWidth) {
+                AutoWindowDensestOffset = AutoWindowHistogram->FindDensestWindow(width, true);
+                AutoWindowDensestWidth = width;
+            }
+            WindowOffset = CurrencyFromInt(AutoWindowDensestOffset);
         }
         break;
     case wpKeepAutoWindowingRightEnd:
@@ -649,6 +657,7 @@ void CLutGenerator::ResetOptimizationVariables()
     AutoWindowLogarithmOffset = -1;
     AutoWindowSqueeze = CurrencyFromInt(-1);
     AutoWindowHistogram = TLutPtr();
+    AutoWindowDensestWidth = -1;
 }
 
 void CLutGenerator::ReleaseLuts()

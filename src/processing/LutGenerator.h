@@ -213,6 +213,10 @@ private:
     int AutoWindowLogarithmOffset = -1;
     Currency AutoWindowSqueeze = 0;
     TLutPtr AutoWindowHistogram;
+    // The last densest window found in AutoWindowHistogram: its width (-1
+    // for none) and offset.
+    int AutoWindowDensestWidth = -1;
+    int AutoWindowDensestOffset = 0;
     // The logarithmic or equalisation curve without the knee, so that the
     // knee is applied once on every rebuild.
     TLutPtr BaseCurveLut;

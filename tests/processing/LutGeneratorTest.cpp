@@ -841,3 +841,61 @@ TEST_F(LutGeneratorTest, OfferedHistogramIsTakenOnlyForItsImageAndBorderSettings
         EXPECT_EQ(counts(*histogram), c.taken ? counts(*offered) : counts(*own));
     }
 }
+
+// The automatic window's offset is the densest window of the histogram after
+// the base operation, whatever ran before: widths asked for again, another
+// base operation, another image, pixels edited in place.
+TEST_F(LutGeneratorTest, AutomaticWindowFollowsTheHistogramThroughEverySetter)
+{
+    // Most pixels in a band around dense, a few at 0 and 4095.
+    const auto banded = [](unsigned dense) {
+        return MakeImage(64, 64, 2, 12, [dense](unsigned x, unsigned y) {
+            if (x == 0 && y == 0)
+                return 0u;
+            if (x == 1 && y == 0)
+                return 4095u;
+            return dense + (x * 3 + y) % 40;
+        });
+    };
+    CSafePtr<CImage> first = banded(1000);
+    CSafePtr<CImage> second = banded(3000);
+    CLutGenerator g;
+    g.SetImage(first, true);
+    g.SetWindowingPriority(wpKeepAutoWindowing);
+    const auto densest = [&g] {
+        const int width = static_cast<int>(std::lround(Width(g)));
+        return static_cast<double>(g.GetHistogramAfterBaseOp()->FindDensestWindow(width, true));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"width 5 %", [&] { g.SetAutoWindowWidthPercent(5); }},
+        {"width 5 % again", [&] { g.SetAutoWindowWidthPercent(5); }},
+        {"width 20 %", [&] { g.SetAutoWindowWidthPercent(20); }},
+        {"width 5 % once more", [&] { g.SetAutoWindowWidthPercent(5); }},
+        {"equalised", [&] { g.SetBaseOperation(boEqualisation); }},
+        {"linear again", [&] { g.SetBaseOperation(boLinear); }},
+        {"priority set again", [&] { g.SetWindowingPriority(wpKeepAutoWindowing); }},
+        {"another image", [&] { g.SetImage(second, true); g.SetAutoWindowWidthPercent(5); }},
+        {"pixels edited in place",
+         [&] {
+             auto* p = reinterpret_cast<std::uint16_t*>(second->GetFrameBuffer(0));
+             for (int i = 2; i < 64 * 64; ++i)
+                 p[i] = static_cast<std::uint16_t>(2000 + i % 40);
+             g.UpdateAfterEditingImageData(CLutGenerator::KeepValue, CLutGenerator::KeepValue, 5);
+         }},
+    };
+    double previous = -1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(Offset(g), densest());
+        EXPECT_GT(Width(g), 0);
+        previous = Offset(g);
+    }
+    // The window moved with the image and the edit: it holds the edited band 2000 .. 2039.
+    EXPECT_LE(previous, 2000);
+    EXPECT_GE(previous + Width(g), 2040);
+}
