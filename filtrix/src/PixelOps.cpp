@@ -303,6 +303,21 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ZoomRowBlocks16(const 
 // The same for processors with AVX2 only, in blocks of up to 8 columns whose
 // pixel pairs lie within 16 words: the words widened to 32 bits are picked
 // by two 8-lane permutations. The double operations are those above.
+// Eight results of a block (0 .. 65535 each, which the unsigned pack keeps)
+// stored as words, only the block's n columns.
+__attribute__((target("avx2"))) inline void StoreBlockWords(uint16_t* out, __m128i low, __m128i high, uint32_t n)
+{
+    const __m128i words = _mm_packus_epi32(low, high);
+    if (n == 8)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+        return;
+    }
+    alignas(16) uint16_t kept[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(kept), words);
+    std::memcpy(out, kept, n * sizeof(uint16_t));
+}
+
 __attribute__((target("avx2"))) inline __m256i PickWords(__m256i w0, __m256i w1, __m256i index)
 {
     const __m256i seven = _mm256_set1_epi32(7);
@@ -390,19 +405,7 @@ __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, co
             v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
             results[q] = _mm256_cvttpd_epi32(v);
         }
-        // The results lie in 0 .. 65535: the unsigned pack keeps them.
-        const __m128i words = _mm_packus_epi32(results[0], results[1]);
-        const uint32_t n = counts[k];
-        if (n == 8)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), words);
-        }
-        else
-        {
-            alignas(16) uint16_t kept[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(kept), words);
-            std::memcpy(out + x0, kept, n * sizeof(uint16_t));
-        }
+        StoreBlockWords(out + x0, results[0], results[1], counts[k]);
     }
 }
 
@@ -478,19 +481,7 @@ __attribute__((target("avx2"))) void ZoomRowOnColumns16Avx2(const ZoomBlocks& z,
                 results[q] = _mm256_cvttpd_epi32(v);
             }
         }
-        // The results lie in 0 .. 65535: the unsigned pack keeps them.
-        const __m128i words = _mm_packus_epi32(results[0], results[1]);
-        const uint32_t n = z.columns[k];
-        if (n == 8)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), words);
-        }
-        else
-        {
-            alignas(16) uint16_t kept[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(kept), words);
-            std::memcpy(out + x0, kept, n * sizeof(uint16_t));
-        }
+        StoreBlockWords(out + x0, results[0], results[1], z.columns[k]);
     }
 }
 
