@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "PixelKinds.h"
 #include "filtrix/Filtrix.h"
@@ -295,34 +298,65 @@ bool CLut::BuildHistogram2DByt3(const uint8_t* pixels, int32_t width, int32_t he
 
 namespace {
 
-// Adds the counts of the 16-bit values of columns left .. right of rows
-// top .. bottom into counts, through a second table for odd columns so that
-// runs of one value do not wait on each other.
-void CountBox16(const uint16_t* pixels, int32_t width, int32_t left, int32_t right, int32_t top, int32_t bottom,
-                uint32_t* __restrict counts, uint32_t* __restrict odd)
+// Adds the counts of the 16-bit values of row[left .. right] into even and
+// odd tables by column, so that runs of one value do not wait on each other.
+// With nextFrom / nextTo, the lines of those rows at the same columns are
+// fetched as the counting goes (one line per 32 values): fetched at once,
+// the lines of a whole row would hold up the counting.
+void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __restrict even,
+                 uint32_t* __restrict odd, const char* nextFrom, char* nextTo)
 {
-    for (int32_t y = top; y <= bottom; ++y)
+    constexpr int32_t kLine = 32;  // 16-bit values in a 64-byte line
+    for (int32_t x = left; x <= right; x += kLine)
     {
-        const uint16_t* row = pixels + static_cast<size_t>(y) * width;
-        int32_t x = left;
-        for (; x + 1 <= right; x += 2)
+#if defined(__GNUC__)
+        if (nextFrom)
+            __builtin_prefetch(nextFrom + 2 * static_cast<size_t>(x), 0, 3);
+        if (nextTo)
+            __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
+#endif
+        const int32_t end = std::min(right, x + kLine - 1);
+        int32_t k = x;
+        for (; k + 1 <= end; k += 2)
         {
-            ++counts[row[x]];
-            ++odd[row[x + 1]];
+            ++even[row[k]];
+            ++odd[row[k + 1]];
         }
-        if (x <= right)
-            ++counts[row[x]];
+        if (k <= end)
+            ++even[row[k]];
     }
+}
+
+uint16_t RowMaximum16(const uint16_t* row, int32_t count)
+{
+    int32_t x = 0;
+    uint16_t largest = 0;
+#if defined(__SSE2__)
+    // max(a, b) = (a - b, saturated at 0) + b: SSE2 has no unsigned 16-bit max.
+    __m128i top = _mm_setzero_si128();
+    for (; x + 8 <= count; x += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        top = _mm_adds_epu16(_mm_subs_epu16(v, top), top);
+    }
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), top);
+    for (uint16_t lane : lanes)
+        largest = std::max(largest, lane);
+#endif
+    for (; x < count; ++x)
+        largest = std::max(largest, row[x]);
+    return largest;
 }
 
 }  // namespace
 
-void CLut::TakeCounts16(const uint32_t* counts)
+void CLut::TakeCounts16(const uint32_t* counts, int32_t size)
 {
     int32_t lo = 0;
     while (counts[lo] == 0)
         ++lo;
-    int32_t hi = 65535;
+    int32_t hi = size - 1;
     while (counts[hi] == 0)
         --hi;
     IsHistogram = true;
@@ -344,28 +378,95 @@ bool CLut::BuildHistogramAndInner2DWord(const uint16_t* pixels, int32_t width, i
 {
     if (!pixels || width < 1 || height < 1)
         return false;
-    int32_t left, right, top, bottom;
-    GetBorderBox(width, height, true, borderWidth, left, right, top, bottom);
-    constexpr size_t kValues = 65536;
-    // The inner box's counts, then the border's added for the whole frame.
-    std::vector<uint32_t> tables(kValues * 3, 0u);
-    uint32_t* innerCounts = tables.data();
-    uint32_t* innerOdd = innerCounts + kValues;
-    uint32_t* border = innerOdd + kValues;
-    CountBox16(pixels, width, left, right, top, bottom, innerCounts, innerOdd);
-    for (size_t v = 0; v < kValues; ++v)
-        innerCounts[v] += innerOdd[v];
-    inner.TakeCounts16(innerCounts);
-    // The border: whole rows above and below the box, the columns beside it.
-    uint32_t* borderOdd = innerOdd;
-    std::memset(borderOdd, 0, sizeof(uint32_t) * kValues);
-    CountBox16(pixels, width, 0, width - 1, 0, top - 1, border, borderOdd);
-    CountBox16(pixels, width, 0, width - 1, bottom + 1, height - 1, border, borderOdd);
-    CountBox16(pixels, width, 0, left - 1, top, bottom, border, borderOdd);
-    CountBox16(pixels, width, right + 1, width - 1, top, bottom, border, borderOdd);
-    for (size_t v = 0; v < kValues; ++v)
-        innerCounts[v] += border[v] + borderOdd[v];
-    TakeCounts16(innerCounts);
+    CWordFrameCounter counter(width, height, borderWidth);
+    for (int32_t y = 0; y < height; ++y)
+        counter.AddRow(pixels + static_cast<size_t>(y) * width, y);
+    return counter.Finish(*this, inner);
+}
+
+CWordFrameCounter::CWordFrameCounter(int32_t width, int32_t height, int32_t borderWidth)
+    : Width(width), Height(height)
+{
+    if (width < 1 || height < 1)
+    {
+        Valid = false;
+        return;
+    }
+    CLut::GetBorderBox(width, height, true, borderWidth, Left, Right, Top, Bottom);
+    Counted.assign(static_cast<size_t>(height), false);
+    // Enough for 12-bit images; grown when a row holds a larger value.
+    Size = 4096;
+    Tables.assign(static_cast<size_t>(Size) * 4, 0u);
+}
+
+void CWordFrameCounter::Fit(uint16_t largest)
+{
+    if (largest < Size)
+        return;
+    int32_t size = Size;
+    while (size <= largest)
+        size *= 2;
+    std::vector<uint32_t> grown(static_cast<size_t>(size) * 4, 0u);
+    for (size_t t = 0; t < 4; ++t)
+        std::memcpy(grown.data() + t * size, Tables.data() + t * Size, sizeof(uint32_t) * static_cast<size_t>(Size));
+    Tables.swap(grown);
+    Size = size;
+}
+
+void CWordFrameCounter::Count(const uint16_t* row, int32_t y, const char* nextFrom, char* nextTo)
+{
+    if (!Valid || !row || y < 0 || y >= Height || Counted[static_cast<size_t>(y)])
+    {
+        Valid = false;
+        return;
+    }
+    Counted[static_cast<size_t>(y)] = true;
+    Fit(RowMaximum16(row, Width));
+    uint32_t* innerEven = Tables.data();
+    uint32_t* innerOdd = innerEven + Size;
+    uint32_t* borderEven = innerOdd + Size;
+    uint32_t* borderOdd = borderEven + Size;
+    if (y < Top || y > Bottom)
+    {
+        CountSpan16(row, 0, Width - 1, borderEven, borderOdd, nextFrom, nextTo);
+        return;
+    }
+    CountSpan16(row, 0, Left - 1, borderEven, borderOdd, nextFrom, nextTo);
+    CountSpan16(row, Left, Right, innerEven, innerOdd, nextFrom, nextTo);
+    CountSpan16(row, Right + 1, Width - 1, borderEven, borderOdd, nextFrom, nextTo);
+}
+
+void CWordFrameCounter::AddRow(const uint16_t* row, int32_t y) { Count(row, y, nullptr, nullptr); }
+
+void CWordFrameCounter::CopyAndAddRow(const uint16_t* from, uint16_t* to, int32_t y, const void* nextFrom,
+                                      void* nextTo)
+{
+    if (!from || !to)
+    {
+        Valid = false;
+        return;
+    }
+    std::memcpy(to, from, sizeof(uint16_t) * static_cast<size_t>(Width));
+    // Counted from the source row the copy has just read.
+    Count(from, y, static_cast<const char*>(nextFrom), static_cast<char*>(nextTo));
+}
+
+bool CWordFrameCounter::Finish(CLut& whole, CLut& inner)
+{
+    if (!Valid || std::find(Counted.begin(), Counted.end(), false) != Counted.end())
+        return false;
+    uint32_t* counts = Tables.data();
+    const uint32_t* innerOdd = counts + Size;
+    const uint32_t* borderEven = innerOdd + Size;
+    const uint32_t* borderOdd = borderEven + Size;
+    for (int32_t v = 0; v < Size; ++v)
+        counts[v] += innerOdd[v];
+    inner.TakeCounts16(counts, Size);
+    for (int32_t v = 0; v < Size; ++v)
+        counts[v] += borderEven[v] + borderOdd[v];
+    whole.TakeCounts16(counts, Size);
+    // Counted once: a second Finish has nothing to give.
+    Valid = false;
     return true;
 }
 

@@ -48,9 +48,22 @@ public:
     virtual void Invert();
     virtual CSafePtr<CImage> CloneInverted();
     virtual void SetOrientation(unsigned target);
+    // Copies the rows of the first frame for CloneTurned, and may look at
+    // each row while it is in the caches.
+    class CRowCopier {
+    public:
+        virtual ~CRowCopier() = default;
+        // Copies row `row` of the copy (`bytes` long) from `from` to `to`;
+        // nextFrom and nextTo are those of the row copied after it, null
+        // after the last.
+        virtual void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
+                             const unsigned char* nextFrom, unsigned char* nextTo) = 0;
+    };
     // Clone() turned by SetOrientation(target); a vertical flip is made while
-    // copying (one pass over the pixels instead of two).
-    CSafePtr<CImage> CloneTurned(unsigned target);
+    // copying (one pass over the pixels instead of two). The rows of the
+    // first frame of a copy flipped so go through firstFrameRows when given
+    // (copied otherwise; none go through it on the other paths).
+    CSafePtr<CImage> CloneTurned(unsigned target, CRowCopier* firstFrameRows = nullptr);
     virtual void FlipHorizontal();
     virtual void FlipVertical();
     virtual void ReverseFrames();

@@ -209,7 +209,7 @@ void CImage::SetOrientation(unsigned target)
     SetModified(true);
 }
 
-CSafePtr<CImage> CImage::CloneTurned(unsigned target)
+CSafePtr<CImage> CImage::CloneTurned(unsigned target, CRowCopier* firstFrameRows)
 {
     const std::size_t row = static_cast<std::size_t>(width) * bytesPerPixel;
     const std::size_t rows = row * height;
@@ -224,8 +224,17 @@ CSafePtr<CImage> CImage::CloneTurned(unsigned target)
         const unsigned char* from = GetFrameBuffer(i);
         unsigned char* to = copy->GetFrameBuffer(i);
         if (!from || !to) continue;
-        for (unsigned j = 0; j < height; ++j)
-            std::memcpy(to + row * j, from + row * (height - 1 - j), row);
+        if (i == 0 && firstFrameRows) {
+            for (unsigned j = 0; j < height; ++j) {
+                const bool last = j + 1 == height;
+                firstFrameRows->CopyRow(from + row * (height - 1 - j), to + row * j, row, j,
+                                        last ? nullptr : from + row * (height - 2 - j),
+                                        last ? nullptr : to + row * (j + 1));
+            }
+        } else {
+            for (unsigned j = 0; j < height; ++j)
+                std::memcpy(to + row * j, from + row * (height - 1 - j), row);
+        }
         // What a frame holds behind its rows is not turned.
         std::memcpy(to + rows, from + rows, frameSize - rows);
     }

@@ -2,6 +2,7 @@
 // histograms, window searches, combinations and curve fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -131,7 +132,11 @@ TEST(CLut, HistogramCoversTheValueRangeOfTheBox)
 // The whole frame's histogram and the inner region's from one pass are the
 // ones the two separate builds give: range, entries and peak, for borders
 // that leave an inner region or not, boxes counted pixel by pixel or through
-// the large-box tables, and values at both ends of the 16-bit range.
+// the large-box tables, and values at both ends of the 16-bit range. So are
+// those of a frame counted row by row, in any order: rows copied bottom row
+// first (the copy a vertical flip; each copied row the source row) and rows
+// added alternately from both ends, with values above 12 bits first met
+// after rows were counted.
 TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
 {
     struct Case
@@ -157,6 +162,12 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
         {"no border", 9, 7, 0, [](int32_t x, int32_t y) { return static_cast<uint16_t>(x * 3 + y * 50); }},
         {"large box, 16 bits", 640, 480, 3,
          [](int32_t x, int32_t y) { return static_cast<uint16_t>((x * 131 + y * 977) ^ (x * y)); }},
+        {"13 bits in the last row only", 70, 30, 3,
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>(y == 29 && x == 40 ? 8191 : (x * 57 + y) % 4096); }},
+        {"16 bits in a middle row only", 70, 30, 3,
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>(y == 14 && x == 3 ? 65535 : 2000 + x - y); }},
+        {"odd width, 4095 and 4096", 33, 11, 1,
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>(x == 32 ? 4096 : x == 31 ? 4095 : x + y); }},
     };
     for (const Case& c : cases)
     {
@@ -169,12 +180,44 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
         ASSERT_TRUE(wholeAlone.BuildHistogram2DWord(pixels.data(), c.width, c.height, false, 0));
         ASSERT_TRUE(innerAlone.BuildHistogram2DWord(pixels.data(), c.width, c.height, true, c.border));
         ASSERT_TRUE(whole.BuildHistogramAndInner2DWord(pixels.data(), c.width, c.height, c.border, inner));
-        for (const auto& [made, alone] : {std::pair<CLut*, CLut*>{&whole, &wholeAlone}, {&inner, &innerAlone}})
+        const size_t w = static_cast<size_t>(c.width);
+        CLut wholeCopied, innerCopied, wholeMixed, innerMixed;
+        {
+            CWordFrameCounter counter(c.width, c.height, c.border);
+            std::vector<uint16_t> copy(pixels.size(), 1);
+            for (int32_t j = 0; j < c.height; ++j)
+            {
+                const bool last = j + 1 == c.height;
+                const uint16_t* from = pixels.data() + (c.height - 1 - j) * w;
+                counter.CopyAndAddRow(from, copy.data() + j * w, j, last ? nullptr : from - w,
+                                      last ? nullptr : copy.data() + (j + 1) * w);
+            }
+            ASSERT_TRUE(counter.Finish(wholeCopied, innerCopied));
+            for (int32_t j = 0; j < c.height; ++j)
+                ASSERT_TRUE(std::equal(copy.begin() + j * w, copy.begin() + (j + 1) * w,
+                                       pixels.begin() + (c.height - 1 - j) * w));
+        }
+        {
+            CWordFrameCounter counter(c.width, c.height, c.border);
+            for (int32_t k = 0; k < c.height; ++k)
+            {
+                const int32_t y = k % 2 == 0 ? k / 2 : c.height - 1 - k / 2;
+                counter.AddRow(pixels.data() + y * w, y);
+            }
+            ASSERT_TRUE(counter.Finish(wholeMixed, innerMixed));
+        }
+        for (const auto& [made, alone] : {std::pair<CLut*, CLut*>{&whole, &wholeAlone},
+                                          {&inner, &innerAlone},
+                                          {&wholeCopied, &wholeAlone},
+                                          {&innerCopied, &innerAlone},
+                                          {&wholeMixed, &wholeAlone},
+                                          {&innerMixed, &innerAlone}})
         {
             EXPECT_TRUE(made->IsHistogram);
             EXPECT_EQ(made->First, alone->First);
             EXPECT_EQ(made->Last, alone->Last);
             EXPECT_EQ(made->MaxValue, alone->MaxValue);
+            EXPECT_EQ(made->Capacity, alone->Capacity);
             EXPECT_EQ(LutEntries(*made), LutEntries(*alone));
         }
     }
@@ -184,6 +227,60 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
     EXPECT_FALSE(whole.BuildHistogramAndInner2DWord(one.data(), 0, 1, 1, inner));
     EXPECT_FALSE(whole.IsHistogram);
     EXPECT_FALSE(inner.IsHistogram);
+}
+
+// A frame counted row by row gives its histograms only when every row was
+// counted exactly once: a row missing, counted twice, outside the frame or
+// absent, or an empty frame, give none and leave both as they were; once
+// given, they are not given again.
+TEST(CWordFrameCounter, GivesHistogramsOnlyForEveryRowCountedOnce)
+{
+    const std::vector<uint16_t> pixels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
+    const auto rowOf = [&pixels](int32_t y) { return pixels.data() + static_cast<size_t>(y) * 4; };
+    struct Case
+    {
+        const char* name;
+        int32_t width, height;
+        std::vector<int32_t> rows;  // -2: a missing row pointer
+        bool given;
+    };
+    const Case cases[] = {
+        {"every row", 4, 3, {2, 0, 1}, true},
+        {"a row missing", 4, 3, {0, 2}, false},
+        {"a row twice", 4, 3, {0, 1, 1, 2}, false},
+        {"a row below the frame", 4, 3, {0, 1, 2, 3}, false},
+        {"a row above the frame", 4, 3, {-1, 0, 1, 2}, false},
+        {"no pixels for a row", 4, 3, {0, -2, 1, 2}, false},
+        {"no rows", 4, 0, {}, false},
+        {"no columns", 0, 3, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CWordFrameCounter counter(c.width, c.height, 1);
+        for (int32_t y : c.rows)
+            counter.AddRow(y == -2 ? nullptr : y >= 0 && y < 3 ? rowOf(y) : pixels.data(), y == -2 ? 1 : y);
+        CLut whole, inner;
+        whole.First = inner.First = 7;
+        EXPECT_EQ(counter.Finish(whole, inner), c.given);
+        if (c.given)
+        {
+            EXPECT_EQ(whole.First, 1);
+            EXPECT_EQ(whole.Last, 12);
+            EXPECT_EQ(LutEntries(whole), std::vector<uint32_t>(12, 1u));
+            EXPECT_EQ(inner.First, 6);
+            EXPECT_EQ(inner.Last, 7);
+            EXPECT_EQ(LutEntries(inner), (std::vector<uint32_t>{1, 1}));
+            EXPECT_FALSE(counter.Finish(whole, inner));
+        }
+        else
+        {
+            EXPECT_FALSE(whole.IsHistogram);
+            EXPECT_FALSE(inner.IsHistogram);
+            EXPECT_EQ(whole.First, 7);
+            EXPECT_EQ(inner.First, 7);
+        }
+    }
 }
 
 TEST(CLut, StackHistogramsCountEveryFrame)

@@ -137,6 +137,67 @@ TEST_P(OrientationTable, CloneTurnedEqualsTheCloneTurnedAfterwards)
     }
 }
 
+// A copy flipped while it is made hands each row of its first frame to the
+// row copier, top row of the copy first, with the rows that follow; what it
+// copies is what the copy holds (the same bytes as without a copier). The
+// other frames, and the copies the clone turns afterwards, do not use it.
+TEST(Orientation, CloneTurnedHandsTheFirstFrameRowsToTheRowCopier)
+{
+    struct TCall {
+        const unsigned char* From;
+        unsigned char* To;
+        std::size_t Bytes;
+        unsigned Row;
+        const unsigned char* NextFrom;
+        unsigned char* NextTo;
+    };
+    struct TRecorder : CImage::CRowCopier {
+        std::vector<TCall> Calls;
+        void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
+                     const unsigned char* nextFrom, unsigned char* nextTo) override
+        {
+            Calls.push_back({from, to, bytes, row, nextFrom, nextTo});
+            for (std::size_t k = 0; k < bytes; ++k) to[k] = from[k];
+        }
+    };
+    for (unsigned from = 0; from < 8; ++from) {
+        for (unsigned to = 0; to < 9; ++to) {
+            SCOPED_TRACE(std::to_string(from) + "->" + std::to_string(to));
+            CSafePtr<CImage> image(new CImage(3, 4, 16, 2, 2, CImage::TypeGrey));
+            for (unsigned f = 0; f < 2; ++f) {
+                unsigned char* p = image->GetFrameBuffer(f);
+                for (std::size_t i = 0; i < image->frameSize; ++i) p[i] = static_cast<unsigned char>(i * 5 + f * 17 + 3);
+            }
+            image->orientation = from;
+            TRecorder recorder;
+            CSafePtr<CImage> plain = image->CloneTurned(to);
+            CSafePtr<CImage> turned = image->CloneTurned(to, &recorder);
+            ASSERT_TRUE(plain.Get() && turned.Get());
+            for (unsigned f = 0; f < 2; ++f)
+                EXPECT_EQ(std::vector<unsigned char>(turned->GetFrameBuffer(f), turned->GetFrameBuffer(f) + turned->frameSize),
+                          std::vector<unsigned char>(plain->GetFrameBuffer(f), plain->GetFrameBuffer(f) + plain->frameSize));
+            EXPECT_EQ(turned->orientation, plain->orientation);
+            if (to > 7 || (from ^ to) != 2u) {
+                EXPECT_TRUE(recorder.Calls.empty());
+                continue;
+            }
+            const std::size_t row = 3 * 2;
+            const unsigned char* source = image->GetFrameBuffer(0);
+            unsigned char* copy = turned->GetFrameBuffer(0);
+            ASSERT_EQ(recorder.Calls.size(), 4u);
+            for (unsigned j = 0; j < 4; ++j) {
+                const TCall& call = recorder.Calls[j];
+                EXPECT_EQ(call.Row, j);
+                EXPECT_EQ(call.Bytes, row);
+                EXPECT_EQ(call.From, source + row * (3 - j));
+                EXPECT_EQ(call.To, copy + row * j);
+                EXPECT_EQ(call.NextFrom, j == 3 ? nullptr : source + row * (2 - j));
+                EXPECT_EQ(call.NextTo, j == 3 ? nullptr : copy + row * (j + 1));
+            }
+        }
+    }
+}
+
 TEST(Orientation, TargetAboveSevenIsIgnored)
 {
     auto image = InOrientation(5, 1);

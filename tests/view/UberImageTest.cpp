@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -810,6 +811,17 @@ TEST_F(TUberFixture, WorkingCopyTurnedAheadShowsTheImageAsTheViewWouldByItself)
         ASSERT_TRUE(prepared.Working.Get());
         EXPECT_EQ(prepared.WorkingTurned, c.Turned);
         EXPECT_EQ(original->orientation, c.Orientation);  // the original stays as it is
+        // The histogram counted as the copy was made (or apart) is the frame's.
+        CLut frameHistogram;
+        ASSERT_TRUE(frameHistogram.BuildHistogram2DWord(
+            reinterpret_cast<const std::uint16_t*>(original->GetFrameBuffer(0)), static_cast<int>(original->width),
+            static_cast<int>(original->height), false, 0));
+        ASSERT_TRUE(prepared.Histogram.Get());
+        EXPECT_EQ(prepared.Histogram->First, frameHistogram.First);
+        EXPECT_EQ(prepared.Histogram->Last, frameHistogram.Last);
+        EXPECT_EQ(prepared.Histogram->MaxValue, frameHistogram.MaxValue);
+        EXPECT_TRUE(std::equal(frameHistogram.Table, frameHistogram.Table + (frameHistogram.Last - frameHistogram.First + 1),
+                               prepared.Histogram->Table));
 
         TRQUberImage alone;
         TRQUberImage view;

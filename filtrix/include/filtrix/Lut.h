@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CLut
 {
@@ -104,11 +105,54 @@ private:
     uint16_t LookupClamp() const { return IsHistogram ? 0 : ClampValue; }
     void ScaleEntries(uint32_t newTop);
     void ClearEntries();
-    // This becomes the histogram of the counts of every 16-bit value (65536
-    // entries), of which at least one is not zero.
-    void TakeCounts16(const uint32_t* counts);
+    // This becomes the histogram of the counts of the values 0 .. size - 1
+    // (size at most 65536), of which at least one is not zero.
+    void TakeCounts16(const uint32_t* counts, int32_t size = 65536);
     void SetCurveRange(int32_t bits);
     template <class MinMaxFn, class CountFn>
     bool BuildFromBox(int32_t frameCount, int32_t width, int32_t height, bool ignoreBorder, int32_t borderWidth,
                       MinMaxFn minMax, CountFn count);
+
+    friend class CWordFrameCounter;
+};
+
+// Counts a 16-bit frame row by row into the two histograms of
+// CLut::BuildHistogramAndInner2DWord (the whole frame, and the frame less
+// its border), so that a pass that goes over the rows anyway, such as a
+// copy, counts each row while it is in the caches. Rows may come in any
+// order, each once.
+class CWordFrameCounter
+{
+public:
+    CWordFrameCounter(int32_t width, int32_t height, int32_t borderWidth);
+    CWordFrameCounter(const CWordFrameCounter&) = delete;
+    CWordFrameCounter& operator=(const CWordFrameCounter&) = delete;
+
+    // Counts row y (width values).
+    void AddRow(const uint16_t* row, int32_t y);
+    // Copies row y (width values) to `to` and counts it. nextFrom and nextTo
+    // (either may be null) are the rows copied next: they are brought into
+    // the caches meanwhile, so that the next copy waits neither for its
+    // values nor for its destination.
+    void CopyAndAddRow(const uint16_t* from, uint16_t* to, int32_t y, const void* nextFrom, void* nextTo);
+    // Every row counted exactly once: whole becomes the histogram of every
+    // pixel and inner that of the pixels inside the border; else false, and
+    // neither is changed.
+    bool Finish(CLut& whole, CLut& inner);
+
+private:
+    void Count(const uint16_t* row, int32_t y, const char* nextFrom, char* nextTo);
+    // Sizes the tables for values up to largest.
+    void Fit(uint16_t largest);
+
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    int32_t Size = 0;  // values each table counts
+    bool Valid = true;
+    std::vector<bool> Counted;  // per row
+    // Four tables of Size entries: the inner box's even and odd columns, the
+    // border's even and odd columns (two tables so that runs of one value do
+    // not wait on each other).
+    std::vector<uint32_t> Tables;
 };

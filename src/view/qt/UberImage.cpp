@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
@@ -16,6 +18,7 @@
 #include "metadata/ImageProcessing.h"
 #include "processing/ColorMap.h"
 #include "filtrix/Filtrix.h"
+#include "filtrix/Lut.h"
 #include "processing/ImageMinMax.h"
 #include "image/ImageResample.h"
 #include "processing/WindowConversions.h"
@@ -1449,6 +1452,29 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     if (!image.Get())
         return prepared;
     prepared.Source = image.Get();
+    // A 16-bit grey frame is counted once for both the display's histogram
+    // (every pixel) and the thumbnail's (the region inside the border): while
+    // the working copy is turned, row by row as each row is in the caches,
+    // else in a pass of its own.
+    const bool words = image->type != CImage::TypeColour && image->bytesPerPixel == 2 && image->frameCount > 0;
+    std::unique_ptr<CWordFrameCounter> counter;
+    struct TCountingCopier : CImage::CRowCopier {
+        CWordFrameCounter& Counter;
+        const std::size_t RowBytes;
+        TCountingCopier(CWordFrameCounter& counter, std::size_t rowBytes) : Counter(counter), RowBytes(rowBytes) {}
+        void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
+                     const unsigned char* nextFrom, unsigned char* nextTo) override
+        {
+            if (bytes != RowBytes) {
+                // Not rows of the counter's width: copied only, and the
+                // frame counted apart.
+                std::memcpy(to, from, bytes);
+                return;
+            }
+            Counter.CopyAndAddRow(reinterpret_cast<const std::uint16_t*>(from), reinterpret_cast<std::uint16_t*>(to),
+                                  static_cast<std::int32_t>(row), nextFrom, nextTo);
+        }
+    };
     try {
         if (keepOriginal) {
             // Turned only where its sides stay (bit 4 of an orientation: the
@@ -1456,7 +1482,16 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
             // turns it.
             const unsigned shown = TRQImage::kSingleImageOrientation;
             const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
-            prepared.Working = turn ? image->CloneTurned(shown) : image->Clone();
+            if (turn && words) {
+                // The rows of the copy are those of the frame, flipped: the
+                // border region is the same, so are both histograms.
+                counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
+                                                              static_cast<std::int32_t>(image->height), 3);
+                TCountingCopier copier(*counter, std::size_t{image->width} * 2);
+                prepared.Working = image->CloneTurned(shown, &copier);
+            } else {
+                prepared.Working = turn ? image->CloneTurned(shown) : image->Clone();
+            }
             if (prepared.Working.Get()) {
                 prepared.Working->info->ParseXml(image->info->GetXml(), true);
                 prepared.WorkingTurned = turn;
@@ -1466,17 +1501,19 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
         prepared.Working.Reset();  // made again, with its error, when shown
         prepared.WorkingTurned = false;
     }
-    // A 16-bit grey frame is counted once for both the display's histogram
-    // (every pixel) and the thumbnail's (the region inside the border).
     CLut inner;
     bool innerCounted = false;
     try {
         CSafePtr<CLut> histogram(new CLut());
         const unsigned char* frame = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
-        if (image->type != CImage::TypeColour && image->bytesPerPixel == 2 && frame) {
-            innerCounted = histogram->BuildHistogramAndInner2DWord(reinterpret_cast<const std::uint16_t*>(frame),
-                                                                   static_cast<int>(image->width),
-                                                                   static_cast<int>(image->height), 3, inner);
+        if (words && frame) {
+            // Counted while copied where every row went through the copy.
+            innerCounted = counter && counter->Finish(*histogram, inner);
+            counter.reset();
+            if (!innerCounted)
+                innerCounted = histogram->BuildHistogramAndInner2DWord(reinterpret_cast<const std::uint16_t*>(frame),
+                                                                       static_cast<int>(image->width),
+                                                                       static_cast<int>(image->height), 3, inner);
             if (innerCounted)
                 prepared.Histogram = histogram;
         } else if (CLutGenerator::BuildImageListHistogram(CLutGenerator::TImageList{image}, histogram, false, 0,
