@@ -300,20 +300,18 @@ namespace {
 
 // Adds the counts of the 16-bit values of row[left .. right] into even and
 // odd tables by column, so that runs of one value do not wait on each other.
-// With nextFrom / nextTo, the lines of those rows at the same columns are
+// The lines of the rows at nextFrom and nextTo at the same columns are
 // fetched as the counting goes (one line per 32 values): fetched at once,
 // the lines of a whole row would hold up the counting.
 void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __restrict even,
-                 uint32_t* __restrict odd, const char* nextFrom, char* nextTo)
+                 uint32_t* __restrict odd, const char* nextFrom, const char* nextTo)
 {
     constexpr int32_t kLine = 32;  // 16-bit values in a 64-byte line
     for (int32_t x = left; x <= right; x += kLine)
     {
 #if defined(__GNUC__)
-        if (nextFrom)
-            __builtin_prefetch(nextFrom + 2 * static_cast<size_t>(x), 0, 3);
-        if (nextTo)
-            __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
+        __builtin_prefetch(nextFrom + 2 * static_cast<size_t>(x), 0, 3);
+        __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
 #endif
         const int32_t end = std::min(right, x + kLine - 1);
         int32_t k = x;
@@ -327,25 +325,40 @@ void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __r
     }
 }
 
-uint16_t RowMaximum16(const uint16_t* row, int32_t count)
+// The largest of row[0 .. count - 1], copied to `to` on the way when given.
+uint16_t RowMaximum16(const uint16_t* row, int32_t count, uint16_t* to)
 {
     int32_t x = 0;
     uint16_t largest = 0;
 #if defined(__SSE2__)
-    // max(a, b) = (a - b, saturated at 0) + b: SSE2 has no unsigned 16-bit max.
-    __m128i top = _mm_setzero_si128();
-    for (; x + 8 <= count; x += 8)
+    // max(a, b) = (a - b, saturated at 0) + b: SSE2 has no unsigned 16-bit
+    // max. Two running maxima, so that each waits only on every other step.
+    __m128i top0 = _mm_setzero_si128();
+    __m128i top1 = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16)
     {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        top = _mm_adds_epu16(_mm_subs_epu16(v, top), top);
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8));
+        if (to)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), v1);
+        }
+        top0 = _mm_adds_epu16(_mm_subs_epu16(v0, top0), top0);
+        top1 = _mm_adds_epu16(_mm_subs_epu16(v1, top1), top1);
     }
+    const __m128i top = _mm_adds_epu16(_mm_subs_epu16(top0, top1), top1);
     alignas(16) uint16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), top);
     for (uint16_t lane : lanes)
         largest = std::max(largest, lane);
 #endif
     for (; x < count; ++x)
+    {
+        if (to)
+            to[x] = row[x];
         largest = std::max(largest, row[x]);
+    }
     return largest;
 }
 
@@ -413,30 +426,45 @@ void CWordFrameCounter::Fit(uint16_t largest)
     Size = size;
 }
 
-void CWordFrameCounter::Count(const uint16_t* row, int32_t y, const char* nextFrom, char* nextTo)
+void CWordFrameCounter::Count(const uint16_t* row, int32_t y, uint16_t* copy, const char* nextFrom, char* nextTo)
 {
-    if (!Valid || !row || y < 0 || y >= Height || Counted[static_cast<size_t>(y)])
+    if (!row)
+    {
+        Valid = false;
+        return;
+    }
+    // The largest value first (a row is copied in the same pass, also one
+    // that is not counted), so that the tables hold every value of the row.
+    const uint16_t largest = RowMaximum16(row, Width, copy);
+    if (!Valid || y < 0 || y >= Height || Counted[static_cast<size_t>(y)])
     {
         Valid = false;
         return;
     }
     Counted[static_cast<size_t>(y)] = true;
-    Fit(RowMaximum16(row, Width));
+    Fit(largest);
+    // Without rows to come, the row itself (in the caches) is fetched.
+    const char* fetchFrom = nextFrom ? nextFrom : reinterpret_cast<const char*>(row);
+    const char* fetchTo = nextTo ? nextTo : reinterpret_cast<const char*>(row);
     uint32_t* innerEven = Tables.data();
     uint32_t* innerOdd = innerEven + Size;
     uint32_t* borderEven = innerOdd + Size;
     uint32_t* borderOdd = borderEven + Size;
     if (y < Top || y > Bottom)
     {
-        CountSpan16(row, 0, Width - 1, borderEven, borderOdd, nextFrom, nextTo);
+        CountSpan16(row, 0, Width - 1, borderEven, borderOdd, fetchFrom, fetchTo);
         return;
     }
-    CountSpan16(row, 0, Left - 1, borderEven, borderOdd, nextFrom, nextTo);
-    CountSpan16(row, Left, Right, innerEven, innerOdd, nextFrom, nextTo);
-    CountSpan16(row, Right + 1, Width - 1, borderEven, borderOdd, nextFrom, nextTo);
+    // The few border values beside the box one by one; the box fetches the
+    // lines of the rows to come.
+    for (int32_t x = 0; x < Left; ++x)
+        ++borderEven[row[x]];
+    CountSpan16(row, Left, Right, innerEven, innerOdd, fetchFrom, fetchTo);
+    for (int32_t x = Right + 1; x < Width; ++x)
+        ++borderEven[row[x]];
 }
 
-void CWordFrameCounter::AddRow(const uint16_t* row, int32_t y) { Count(row, y, nullptr, nullptr); }
+void CWordFrameCounter::AddRow(const uint16_t* row, int32_t y) { Count(row, y, nullptr, nullptr, nullptr); }
 
 void CWordFrameCounter::CopyAndAddRow(const uint16_t* from, uint16_t* to, int32_t y, const void* nextFrom,
                                       void* nextTo)
@@ -446,9 +474,8 @@ void CWordFrameCounter::CopyAndAddRow(const uint16_t* from, uint16_t* to, int32_
         Valid = false;
         return;
     }
-    std::memcpy(to, from, sizeof(uint16_t) * static_cast<size_t>(Width));
     // Counted from the source row the copy has just read.
-    Count(from, y, static_cast<const char*>(nextFrom), static_cast<char*>(nextTo));
+    Count(from, y, to, static_cast<const char*>(nextFrom), static_cast<char*>(nextTo));
 }
 
 bool CWordFrameCounter::Finish(CLut& whole, CLut& inner)

@@ -141,7 +141,8 @@ public:
     bool Finish(CLut& whole, CLut& inner);
 
 private:
-    void Count(const uint16_t* row, int32_t y, const char* nextFrom, char* nextTo);
+    // Counts row y, copied to `copy` on the way when given.
+    void Count(const uint16_t* row, int32_t y, uint16_t* copy, const char* nextFrom, char* nextTo);
     // Sizes the tables for values up to largest.
     void Fit(uint16_t largest);
 
