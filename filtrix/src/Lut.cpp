@@ -300,18 +300,20 @@ namespace {
 
 // Adds the counts of the 16-bit values of row[left .. right] into even and
 // odd tables by column, so that runs of one value do not wait on each other.
-// The lines of the rows at nextFrom and nextTo at the same columns are
-// fetched as the counting goes (one line per 32 values): fetched at once,
-// the lines of a whole row would hold up the counting.
+// The lines of the rows at nextFrom and nextTo (to be written; may be null)
+// at the same columns are fetched as the counting goes (one line per 32
+// values): fetched at once, the lines of a whole row would hold up the
+// counting.
 void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __restrict even,
-                 uint32_t* __restrict odd, const char* nextFrom, const char* nextTo)
+                 uint32_t* __restrict odd, const char* nextFrom, char* nextTo)
 {
     constexpr int32_t kLine = 32;  // 16-bit values in a 64-byte line
     for (int32_t x = left; x <= right; x += kLine)
     {
 #if defined(__GNUC__)
         __builtin_prefetch(nextFrom + 2 * static_cast<size_t>(x), 0, 3);
-        __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
+        if (nextTo)
+            __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
 #endif
         const int32_t end = std::min(right, x + kLine - 1);
         int32_t k = x;
@@ -443,9 +445,10 @@ void CWordFrameCounter::Count(const uint16_t* row, int32_t y, uint16_t* copy, co
     }
     Counted[static_cast<size_t>(y)] = true;
     Fit(largest);
-    // Without rows to come, the row itself (in the caches) is fetched.
+    // Without a row to come, the row itself (in the caches) is fetched; a
+    // row that is only read is never fetched for writing.
     const char* fetchFrom = nextFrom ? nextFrom : reinterpret_cast<const char*>(row);
-    const char* fetchTo = nextTo ? nextTo : reinterpret_cast<const char*>(row);
+    char* fetchTo = nextTo;
     uint32_t* innerEven = Tables.data();
     uint32_t* innerOdd = innerEven + Size;
     uint32_t* borderEven = innerOdd + Size;
