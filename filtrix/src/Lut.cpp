@@ -315,14 +315,27 @@ void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __r
         if (nextTo)
             __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
 #endif
-        const int32_t end = std::min(right, x + kLine - 1);
+        if (x + kLine - 1 <= right)
+        {
+            // A whole line: a loop of known length, unrolled.
+            const uint16_t* line = row + x;
+#if defined(__GNUC__)
+#pragma GCC unroll 16
+#endif
+            for (int32_t k = 0; k < kLine; k += 2)
+            {
+                ++even[line[k]];
+                ++odd[line[k + 1]];
+            }
+            continue;
+        }
         int32_t k = x;
-        for (; k + 1 <= end; k += 2)
+        for (; k + 1 <= right; k += 2)
         {
             ++even[row[k]];
             ++odd[row[k + 1]];
         }
-        if (k <= end)
+        if (k <= right)
             ++even[row[k]];
     }
 }
