@@ -157,7 +157,8 @@ TEST(Orientation, CloneTurnedHandsTheFirstFrameRowsToTheRowCopier)
                      const unsigned char* nextFrom, unsigned char* nextTo) override
         {
             Calls.push_back({from, to, bytes, row, nextFrom, nextTo});
-            for (std::size_t k = 0; k < bytes; ++k) to[k] = from[k];
+            for (std::size_t k = 0; k < bytes; ++k)
+                to[k] = from[k];
         }
     };
     for (unsigned from = 0; from < 8; ++from) {
@@ -166,7 +167,8 @@ TEST(Orientation, CloneTurnedHandsTheFirstFrameRowsToTheRowCopier)
             CSafePtr<CImage> image(new CImage(3, 4, 16, 2, 2, CImage::TypeGrey));
             for (unsigned f = 0; f < 2; ++f) {
                 unsigned char* p = image->GetFrameBuffer(f);
-                for (std::size_t i = 0; i < image->frameSize; ++i) p[i] = static_cast<unsigned char>(i * 5 + f * 17 + 3);
+                for (std::size_t i = 0; i < image->frameSize; ++i)
+                    p[i] = static_cast<unsigned char>(i * 5 + f * 17 + 3);
             }
             image->orientation = from;
             TRecorder recorder;
@@ -174,8 +176,10 @@ TEST(Orientation, CloneTurnedHandsTheFirstFrameRowsToTheRowCopier)
             CSafePtr<CImage> turned = image->CloneTurned(to, &recorder);
             ASSERT_TRUE(plain.Get() && turned.Get());
             for (unsigned f = 0; f < 2; ++f)
-                EXPECT_EQ(std::vector<unsigned char>(turned->GetFrameBuffer(f), turned->GetFrameBuffer(f) + turned->frameSize),
-                          std::vector<unsigned char>(plain->GetFrameBuffer(f), plain->GetFrameBuffer(f) + plain->frameSize));
+                EXPECT_EQ(
+                    std::vector<unsigned char>(turned->GetFrameBuffer(f),
+                                               turned->GetFrameBuffer(f) + turned->frameSize),
+                    std::vector<unsigned char>(plain->GetFrameBuffer(f), plain->GetFrameBuffer(f) + plain->frameSize));
             EXPECT_EQ(turned->orientation, plain->orientation);
             if (to > 7 || (from ^ to) != 2u) {
                 EXPECT_TRUE(recorder.Calls.empty());

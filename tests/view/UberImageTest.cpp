@@ -820,7 +820,8 @@ TEST_F(TUberFixture, WorkingCopyTurnedAheadShowsTheImageAsTheViewWouldByItself)
         EXPECT_EQ(prepared.Histogram->First, frameHistogram.First);
         EXPECT_EQ(prepared.Histogram->Last, frameHistogram.Last);
         EXPECT_EQ(prepared.Histogram->MaxValue, frameHistogram.MaxValue);
-        EXPECT_TRUE(std::equal(frameHistogram.Table, frameHistogram.Table + (frameHistogram.Last - frameHistogram.First + 1),
+        EXPECT_TRUE(std::equal(frameHistogram.Table,
+                               frameHistogram.Table + (frameHistogram.Last - frameHistogram.First + 1),
                                prepared.Histogram->Table));
 
         TRQUberImage alone;
