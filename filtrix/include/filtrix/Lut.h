@@ -153,7 +153,8 @@ private:
     bool Valid = true;
     std::vector<bool> Counted;  // per row
     // Four tables of Size entries: the inner box's even and odd columns, the
-    // border's even and odd columns (two tables so that runs of one value do
-    // not wait on each other).
+    // border rows' even and odd columns (two tables so that runs of one value
+    // do not wait on each other); the values beside the box go to the first
+    // border table.
     std::vector<uint32_t> Tables;
 };
