@@ -488,24 +488,17 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
             RegionMode = copyPixels > 2 * shown && copyPixels > (1LL << 20) && CanSampleZoomRegion(*image, method);
             ZoomedCopy.clear();
             CopyRegion = TRect{};
+            CopyPending = false;
+            CopySource = CSafePtr<CImage>();
             if (!RegionMode) {
-                ZoomedCopy.assign(static_cast<std::size_t>(copyPixels), 0);
                 CopyRegion = TRect{0, 0, std::max(0, cw), std::max(0, ch)};
                 const unsigned char* pixels = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
                 if (pixels && cw > 0 && ch > 0 && iw > 0 && ih > 0) {
-                    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
-                    const double* k = method == 2 ? kernel : nullptr;
-                    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
-                    const int kh = kw;
-                    switch (image->bytesPerPixel) {
-                    case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-                    case 2:
-                        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(),
-                                         cw, ch, k, kw, kh);
-                        break;
-                    case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-                    default: break;
-                    }
+                    // Made from these pixels when first used.
+                    CopyPending = true;
+                    CopySource = image;
+                } else {
+                    ZoomedCopy.assign(static_cast<std::size_t>(copyPixels), 0);
                 }
             }
             LastCopyWidth = cw;
@@ -514,6 +507,37 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
     }
     if (GetFitToView()) ZoomPercentageField = GetZoomPercentage();
     Fire(OnZoomPercentageChange);
+}
+
+void TRQCustomImage::MakePendingCopy()
+{
+    if (!CopyPending)
+        return;
+    CopyPending = false;
+    const CSafePtr<CImage> image = CopySource;
+    CopySource = CSafePtr<CImage>();
+    const int cw = CopyWidth;
+    const int ch = CopyHeight;
+    ZoomedCopy.assign(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch), 0);
+    const unsigned char* pixels = image.IsValid() && image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
+    const int iw = image.IsValid() ? static_cast<int>(image->width) : 0;
+    const int ih = image.IsValid() ? static_cast<int>(image->height) : 0;
+    if (!pixels || iw <= 0 || ih <= 0)
+        return;
+    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+    const int method = CopyMethod;
+    const double* k = method == 2 ? kernel : nullptr;
+    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+    const int kh = kw;
+    switch (image->bytesPerPixel) {
+    case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
+    case 2:
+        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw, ch, k, kw,
+                         kh);
+        break;
+    case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
+    default: break;
+    }
 }
 
 // ---- parts of a large copy ----
@@ -541,6 +565,7 @@ void TRQCustomImage::EnsureCopyRegion(const TRect& rect)
 std::uint16_t TRQCustomImage::CopyValueAt(int x, int y)
 {
     if (x < 0 || y < 0 || x >= CopyWidth || y >= CopyHeight) return 0;
+    MakePendingCopy();
     if (CopyRegion.Contains(x, y) && !ZoomedCopy.empty())
         return ZoomedCopy[static_cast<std::size_t>(y - CopyRegion.Top) * CopyRegion.Width() + (x - CopyRegion.Left)];
     std::uint16_t value = 0;
@@ -553,6 +578,7 @@ void TRQCustomImage::ReadCopy(const TRect& rect, std::uint16_t* out)
     const int w = rect.Width();
     const int h = rect.Height();
     if (w <= 0 || h <= 0) return;
+    MakePendingCopy();
     std::fill(out, out + static_cast<std::size_t>(w) * h, std::uint16_t{0});
     const TRect inside = IntersectRect(rect, TRect{0, 0, CopyWidth, CopyHeight});
     if (inside.IsEmpty()) return;

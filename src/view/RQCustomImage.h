@@ -124,7 +124,10 @@ public:
     // margin (the same values as the whole copy has there).
     int GetCopyWidth() const { return CopyWidth; }
     int GetCopyHeight() const { return CopyHeight; }
-    bool HasCopy() const { return CopyWidth > 0 && CopyHeight > 0 && (RegionMode || !ZoomedCopy.empty()); }
+    bool HasCopy() const
+    {
+        return CopyWidth > 0 && CopyHeight > 0 && (RegionMode || CopyPending || !ZoomedCopy.empty());
+    }
     bool IsCopyHeldInPart() const { return RegionMode; }
     TRect GetHeldCopyRect() const { return CopyRegion; }
     std::uint16_t CopyValueAt(int x, int y);
@@ -133,6 +136,10 @@ public:
     void ReadCopy(const TRect& rect, std::uint16_t* out);
     // Makes sure the held part covers rect (copy coordinates).
     void EnsureCopyRegion(const TRect& rect);
+    // Makes the whole copy whose making was left for its first use (see
+    // CopyPending). Whoever changes the pixels of the shown image in place
+    // before it makes the copy again calls this first.
+    void MakePendingCopy();
     CLutGenerator& GetGenerator() { return Generator; }
 
     bool DisplayColorInformationInImage = false;
@@ -180,6 +187,11 @@ protected:
     // RegionMode), and the smoothing it was made with.
     TRect CopyRegion;
     bool RegionMode = false;
+    // The whole copy is to be made from CopySource when it is first used: a
+    // view is often given its image at one size and painted first at
+    // another, and the copy at the first size would never be shown.
+    bool CopyPending = false;
+    CSafePtr<CImage> CopySource;
     int CopyMethod = 1;
     int MinimizedWidth = 0;
     int MinimizedHeight = 0;

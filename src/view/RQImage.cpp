@@ -335,6 +335,8 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     UpdateMinimizedData(false);
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     if (!image.IsValid() || !HasCopy()) return;
+    // The rows outside the slice keep what the copy had.
+    MakePendingCopy();
     if (RegionMode) {
         // A part is held: it is made again from the edited pixels when shown.
         ZoomedCopy.clear();
@@ -455,6 +457,7 @@ void TRQImage::Draw(TRQCanvas& canvas)
         dst = TRect{0, 0, MinimizedWidth, MinimizedHeight};
     }
     if (copy && !src.IsEmpty() && !dst.IsEmpty() && HasCopy()) {
+        MakePendingCopy();
         EnsureCopyRegion(TRect{src.Left - 1, src.Top - 1, src.Right + 1, src.Bottom + 1});
     }
     if (copy && !src.IsEmpty() && !dst.IsEmpty() && !ZoomedCopy.empty()) {

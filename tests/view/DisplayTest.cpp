@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ViewTestPixels.h"
 #include "image/Image.h"
 #include "view/RQImage.h"
 #include "view/RQImageCustomIFImpl.h"
@@ -327,4 +328,68 @@ TEST(ImageDisplay, OutOfAcceptableRangeShowsOnlyBackground)
     d.SetInAcceptableRange(true);
     surface.PaintDirty();
     EXPECT_NE(surface.Buffer().Pixel(40, 4), 0xFF00FF00u);
+}
+
+using viewtest::WholeCopy;
+using viewtest::ZoomedAsTheDisplayMakesIt;
+
+// The copy is made when it is first used, from the pixels the display was
+// given: the values are those of a copy made at once, whether it is first
+// used at the size the image was given at or only after a change of size.
+TEST(ImageDisplay, ZoomedCopyMadeOnFirstUseHoldsTheValuesOfOneMadeAtOnce)
+{
+    struct TCase
+    {
+        int Bytes, ImageWidth, ImageHeight, FirstWidth, FirstHeight, ShownWidth, ShownHeight;
+    };
+    const TCase cases[] = {
+        {2, 160, 120, 100, 100, 45, 34},  // given large, shown small (a slot)
+        {2, 160, 120, 30, 30, 90, 70},    // given small, shown larger
+        {1, 90, 130, 50, 50, 50, 50},     // same size: the first copy is the one shown
+        {2, 64, 48, 64, 48, 128, 96},     // 100 %, then enlarged
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Bytes << " bytes " << c.ImageWidth << "x" << c.ImageHeight << ", "
+                                        << c.FirstWidth << "x" << c.FirstHeight << " -> " << c.ShownWidth << "x"
+                                        << c.ShownHeight);
+        CSafePtr<CImage> image = MakeImage(c.ImageWidth, c.ImageHeight, c.Bytes, [&](int x, int y) {
+            return c.Bytes == 1 ? (x * 7 + y * 3) & 255 : (x * 41 + y * y * 5) % 4096;
+        });
+        TRQImage late;
+        TRQImage atOnce;
+        for (TRQImage* d : {&late, &atOnce}) {
+            d->SetFitToView(true);
+            d->SetBounds(0, 0, c.FirstWidth, c.FirstHeight);
+            d->SetImage(image);
+        }
+        ASSERT_TRUE(late.HasCopy());
+        EXPECT_EQ(WholeCopy(atOnce), ZoomedAsTheDisplayMakesIt(image, atOnce.GetCopyWidth(), atOnce.GetCopyHeight()));
+        for (TRQImage* d : {&late, &atOnce}) {
+            d->SetBounds(0, 0, c.ShownWidth, c.ShownHeight);
+            d->UpdateMinimizedData(false);
+        }
+        EXPECT_EQ(late.GetCopyWidth(), atOnce.GetCopyWidth());
+        EXPECT_EQ(late.GetCopyHeight(), atOnce.GetCopyHeight());
+        EXPECT_EQ(late.CopyValueAt(late.GetCopyWidth() / 2, late.GetCopyHeight() / 2),
+                  atOnce.CopyValueAt(atOnce.GetCopyWidth() / 2, atOnce.GetCopyHeight() / 2));
+        EXPECT_EQ(WholeCopy(late), WholeCopy(atOnce));
+        EXPECT_EQ(WholeCopy(late), ZoomedAsTheDisplayMakesIt(image, late.GetCopyWidth(), late.GetCopyHeight()));
+    }
+}
+
+// Pixels changed in place and announced (as filters and turns announce
+// them) are what a copy not made yet is made from.
+TEST(ImageDisplay, ZoomedCopyNotMadeYetFollowsAnnouncedPixelChanges)
+{
+    CSafePtr<CImage> image = Ramp16(80, 60);
+    TRQImage d;
+    d.SetFitToView(true);
+    d.SetBounds(0, 0, 40, 30);
+    d.SetImage(image);
+    auto* pixels = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int i = 0; i < 80 * 60; ++i)
+        pixels[i] = static_cast<std::uint16_t>(4095 - pixels[i]);
+    d.UpdateAfterEditingImageData();
+    EXPECT_EQ(WholeCopy(d), ZoomedAsTheDisplayMakesIt(image, d.GetCopyWidth(), d.GetCopyHeight()));
+    EXPECT_EQ(d.CopyValueAt(0, 0), 4095);
 }

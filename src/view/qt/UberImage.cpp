@@ -1372,7 +1372,10 @@ bool TRQUberImage::UpdateFromImageXml()
         Filter.AppliedFiltersXml = set.Get() ? set->GetXml() : std::string();
     }
     ImageControl.SetLoading(true);
-    const std::string settings = ImageControl.GetXml();
+    // The settings read are put back after the image is handed over (which
+    // resets them); without stored settings the defaults follow instead, and
+    // the settings need not be written out.
+    const std::string settings = settingsFound ? ImageControl.GetXml() : std::string();
     ReloadImage();
     if (settingsFound)
         ImageControl.SetXml(settings);
