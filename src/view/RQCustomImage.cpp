@@ -199,6 +199,7 @@ int TRQCustomImage::GetWindowOffset() const { return static_cast<int>(CurrencyTo
 
 void TRQCustomImage::SetIgnoreBorders(bool ignore)
 {
+    MakePendingTablesBeforeChange();
     Generator.SetIgnoreBorders(ignore);
     UpdateMinimizedData(true);
     UpdateLuts();
@@ -207,6 +208,7 @@ void TRQCustomImage::SetIgnoreBorders(bool ignore)
 
 void TRQCustomImage::SetIgnoreBorderWidth(int width)
 {
+    MakePendingTablesBeforeChange();
     Generator.SetIgnoreBorderWidth(width);
     UpdateMinimizedData(true);
     UpdateLuts();
@@ -326,7 +328,11 @@ void TRQCustomImage::UpdateLuts()
         Generator.NoteParameterChanges();
         return;
     }
-    Generator.GenerateLuts();
+    const bool later = LazyTables && !UsesColorLut() && !Generator.ReleaseLutsAfterGeneration;
+    if (later)
+        Generator.NoteParameterChanges();
+    else
+        Generator.GenerateLuts();
     if (WindowLutChangedFlag) {
         Fire(OnWindowingLutChanged);
         Fire(OnWindowingLutChanged2);
@@ -346,9 +352,31 @@ void TRQCustomImage::UpdateLuts()
         Fire(OnDisplaySettingsModified);
         BaseOpLutChangedFlag = false;
     }
-    if (!(PseudoColorsVisible && !TransparentPseudoColors)) UpdateGrayScaleLut();
+    if (later) {
+        TablesPending = true;
+        return;
+    }
+    // A grey table left for later is the one of the settings now (the last
+    // UpdateLuts changed none since).
+    const bool pending = TablesPending;
+    TablesPending = false;
+    if (pending || !(PseudoColorsVisible && !TransparentPseudoColors)) UpdateGrayScaleLut();
     if (UsesColorLut()) UpdateColorLut();
     if (PseudoColorsVisible) AddIsodensityToColorLut();
+}
+
+void TRQCustomImage::MakePendingTables()
+{
+    if (!TablesPending) return;
+    TablesPending = false;
+    Generator.GenerateLuts();
+    UpdateGrayScaleLut();
+}
+
+void TRQCustomImage::MakePendingTablesBeforeChange()
+{
+    if (TablesPending && (OnImageDataChanged || (OnZoomPercentageChange && !ZoomHandlerReadsNoTables)))
+        MakePendingTables();
 }
 
 void TRQCustomImage::UpdateGrayScaleLut()
@@ -363,6 +391,7 @@ void TRQCustomImage::UpdateGrayScaleLut()
 
 const std::uint32_t* TRQCustomImage::GetColorLut() const
 {
+    const_cast<TRQCustomImage*>(this)->MakePendingTables();
     static const std::vector<std::uint32_t> zeros(65536, 0u);
     return ColorLut.empty() ? zeros.data() : ColorLut.data();
 }
@@ -440,6 +469,7 @@ void TRQCustomImage::AddIsodensityToColorLut()
 std::uint8_t TRQCustomImage::Get8BitIsodensityOffset()
 {
     UpdateLuts();
+    MakePendingTables();
     UpdateGrayScaleLut();
     std::vector<std::uint32_t> scratch(65536);
     std::uint8_t o = 0;
@@ -451,6 +481,7 @@ std::uint8_t TRQCustomImage::Get8BitIsodensityOffset()
 std::uint8_t TRQCustomImage::Get8BitIsodensityWidth()
 {
     UpdateLuts();
+    MakePendingTables();
     UpdateGrayScaleLut();
     std::vector<std::uint32_t> scratch(65536);
     std::uint8_t o = 0;

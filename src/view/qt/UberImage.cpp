@@ -124,6 +124,22 @@ int BorderMaximum16(const std::uint16_t* pixels, int width, int height, int bord
     return maximum;
 }
 
+// The view's handler of the grey display's zoom changes does nothing while
+// the view sets up an image or shows none: the display is told so for the
+// calls that hand it an image meanwhile, and need not build tables for it.
+struct TZoomHandlerQuiet
+{
+    TZoomHandlerQuiet(TRQImageEx& display, bool quiet) : Display(display), Before(display.ZoomHandlerReadsNoTables)
+    {
+        Display.ZoomHandlerReadsNoTables = Before || quiet;
+    }
+    ~TZoomHandlerQuiet() { Display.ZoomHandlerReadsNoTables = Before; }
+    TZoomHandlerQuiet(const TZoomHandlerQuiet&) = delete;
+    TZoomHandlerQuiet& operator=(const TZoomHandlerQuiet&) = delete;
+    TRQImageEx& Display;
+    bool Before;
+};
+
 TRQOverlayGraphicsFactory& GraphicsFactory()
 {
     static TRQOverlayGraphicsFactory factory;
@@ -1113,6 +1129,7 @@ void TRQUberImage::ReloadImage()
 {
     UpdateGraphicsScale();
     if (!WorkingImage.Get()) {
+        const TZoomHandlerQuiet quiet(ImageControl, true);
         ImageControl.SetImage(TImagePtr());
         if (OnImageChanged)
             OnImageChanged();
@@ -1139,13 +1156,17 @@ void TRQUberImage::ReloadImage()
     }
     const bool runFilters = FiltersPending && FilteringEnabled;
     ImageControl.SetLoading(true);
-    FillGrayDisplay();
+    {
+        const TZoomHandlerQuiet quiet(ImageControl, SettingImage);
+        FillGrayDisplay();
+    }
     SliceInAcceptableRange = ReadSliceInAcceptableRange(*WorkingImage->info);
     ImageControl.SetInAcceptableRange(SliceInAcceptableRange);
     // The display shows the image as it lies; the stored orientation turns it.
     int orientation = StoredOrientation(*WorkingImage->info);
     if (orientation >= 0 && orientation <= 7 && static_cast<unsigned>(orientation) != WorkingImage->orientation) {
         WorkingImage->SetOrientation(static_cast<unsigned>(orientation));
+        const TZoomHandlerQuiet quiet(ImageControl, SettingImage);
         ImageControl.UpdateAfterEditingImageData();
     }
     ImageControl.SetLoading(false);
