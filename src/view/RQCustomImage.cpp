@@ -360,14 +360,16 @@ void TRQCustomImage::UpdateLuts()
     // UpdateLuts changed none since).
     const bool pending = TablesPending;
     TablesPending = false;
-    if (pending || !(PseudoColorsVisible && !TransparentPseudoColors)) UpdateGrayScaleLut();
+    if (pending || !(PseudoColorsVisible && !TransparentPseudoColors))
+        UpdateGrayScaleLut();
     if (UsesColorLut()) UpdateColorLut();
     if (PseudoColorsVisible) AddIsodensityToColorLut();
 }
 
 void TRQCustomImage::MakePendingTables()
 {
-    if (!TablesPending) return;
+    if (!TablesPending)
+        return;
     TablesPending = false;
     Generator.GenerateLuts();
     UpdateGrayScaleLut();
@@ -561,13 +563,17 @@ void TRQCustomImage::MakePendingCopy()
     const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
     const int kh = kw;
     switch (image->bytesPerPixel) {
-    case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-    case 2:
-        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw, ch, k, kw,
-                         kh);
+    case 1:
+        Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
         break;
-    case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-    default: break;
+    case 2:
+        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        break;
+    case 3:
+        Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        break;
+    default:
+        break;
     }
 }
 

@@ -98,25 +98,29 @@ FORWARD_GET(GetPseudoColor, TColor, clNone)
 FORWARD_GET(GetPseudoColorPhase, TPseudoColorPhase, pcpBeforeBaseOperation)
 TLutPtr TRQImageCustomIFImpl::GetBaseOperationLut()
 {
-    if (!Image) return TLutPtr();
+    if (!Image)
+        return TLutPtr();
     Image->MakePendingTables();
     return Image->GetGenerator().BaseLut;
 }
 TLutPtr TRQImageCustomIFImpl::GetCompleteLut()
 {
-    if (!Image) return TLutPtr();
+    if (!Image)
+        return TLutPtr();
     Image->MakePendingTables();
     return Image->GetGenerator().GetLut();
 }
 TLutPtr TRQImageCustomIFImpl::GetWindowingGammaLut()
 {
-    if (!Image) return TLutPtr();
+    if (!Image)
+        return TLutPtr();
     Image->MakePendingTables();
     return Image->GetGenerator().WindowGammaLut;
 }
 TLutPtr TRQImageCustomIFImpl::GetWindowingLut()
 {
-    if (!Image) return TLutPtr();
+    if (!Image)
+        return TLutPtr();
     Image->MakePendingTables();
     return Image->GetGenerator().WindowLut;
 }

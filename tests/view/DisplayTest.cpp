@@ -342,8 +342,7 @@ using viewtest::ZoomedAsTheDisplayMakesIt;
 // used at the size the image was given at or only after a change of size.
 TEST(ImageDisplay, ZoomedCopyMadeOnFirstUseHoldsTheValuesOfOneMadeAtOnce)
 {
-    struct TCase
-    {
+    struct TCase {
         int Bytes, ImageWidth, ImageHeight, FirstWidth, FirstHeight, ShownWidth, ShownHeight;
     };
     const TCase cases[] = {
@@ -402,8 +401,7 @@ namespace {
 
 // A display that builds its tables in every UpdateLuts, as displays did
 // before the grey tables were left for their first reading.
-class TEagerDisplay : public TRQImage
-{
+class TEagerDisplay : public TRQImage {
 public:
     TEagerDisplay()
     {
@@ -412,8 +410,7 @@ public:
     }
 };
 
-struct TLutEntries
-{
+struct TLutEntries {
     bool Valid = false;
     int First = 0, Last = 0, Clamp = 0;
     std::vector<std::uint32_t> Entries;
@@ -434,8 +431,7 @@ TLutEntries Entries(const TLutPtr& lut)
 }
 
 // Every table a reader of the display can see.
-struct TDisplayTables
-{
+struct TDisplayTables {
     std::vector<std::uint8_t> Grey;
     std::vector<std::uint32_t> Colour;
     TLutEntries Complete, Window, WindowGamma, Base;
@@ -527,7 +523,7 @@ std::vector<std::pair<std::string, std::vector<TStep>>> TableSequences()
     };
 }
 
-} // namespace
+}  // namespace
 
 // The grey tables left for their first reading are those a display that
 // builds them at once holds, read after each step or only at the end, and

@@ -298,8 +298,8 @@ TEST_F(TFilterFixture, ProgressiveCopyIsTheSameWhetherMadeBeforeTheFilterOrNot)
         filter.FilterType = ftMedian;
         filter.ExecuteFilter();
         seen[made].push_back(viewtest::WholeCopy(display));
-        EXPECT_EQ(seen[made].back(), viewtest::ZoomedAsTheDisplayMakesIt(images[made], display.GetCopyWidth(),
-                                                                         display.GetCopyHeight()));
+        EXPECT_EQ(seen[made].back(),
+                  viewtest::ZoomedAsTheDisplayMakesIt(images[made], display.GetCopyWidth(), display.GetCopyHeight()));
     }
     EXPECT_GT(seen[0].size(), 3u);
     EXPECT_EQ(seen[0], seen[1]);

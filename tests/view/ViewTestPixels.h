@@ -31,8 +31,8 @@ inline std::vector<std::uint16_t> ZoomedAsTheDisplayMakesIt(const CSafePtr<CImag
     if (image->bytesPerPixel == 1)
         Zoom8BitTo16Bit(image->GetFrameBuffer(0), w, h, out.data(), cw, ch, k, kw, kw);
     else
-        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)), w, h, out.data(), cw, ch,
-                         k, kw, kw);
+        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)), w, h, out.data(), cw, ch, k,
+                         kw, kw);
     return out;
 }
 

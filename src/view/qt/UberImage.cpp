@@ -127,8 +127,7 @@ int BorderMaximum16(const std::uint16_t* pixels, int width, int height, int bord
 // The view's handler of the grey display's zoom changes does nothing while
 // the view sets up an image or shows none: the display is told so for the
 // calls that hand it an image meanwhile, and need not build tables for it.
-struct TZoomHandlerQuiet
-{
+struct TZoomHandlerQuiet {
     TZoomHandlerQuiet(TRQImageEx& display, bool quiet) : Display(display), Before(display.ZoomHandlerReadsNoTables)
     {
         Display.ZoomHandlerReadsNoTables = Before || quiet;
