@@ -497,6 +497,10 @@ std::uint8_t TRQCustomImage::Get8BitIsodensityWidth()
 void TRQCustomImage::UpdateMinimizedData(bool force)
 {
     CSafePtr<CImage> image = Generator.GetCurrentImage();
+    // Without an image the copy stays as it was: one left for later is made
+    // now, and the image it is made from is let go.
+    if (!image.IsValid())
+        MakePendingCopy();
     if (image.IsValid()) {
         int mw = 0;
         int mh = 0;

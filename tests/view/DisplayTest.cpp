@@ -380,6 +380,32 @@ TEST(ImageDisplay, ZoomedCopyMadeOnFirstUseHoldsTheValuesOfOneMadeAtOnce)
     }
 }
 
+// A display that loses its image keeps the copy it held, as it always did,
+// and lets the image go: a copy not made yet is made then.
+TEST(ImageDisplay, ZoomedCopyNotMadeYetOutlivesNoImageOfTheDisplay)
+{
+    struct TWatchedImage : CImage {
+        TWatchedImage(bool& gone) : CImage(60, 40, 16, 2, 1), Gone(gone) {}
+        ~TWatchedImage() override { Gone = true; }
+        bool& Gone;
+    };
+    bool gone = false;
+    CSafePtr<CImage> image(new TWatchedImage(gone));
+    auto* pixels = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int i = 0; i < 60 * 40; ++i)
+        pixels[i] = static_cast<std::uint16_t>((i * 13) % 4096);
+    TRQImage d;
+    d.SetFitToView(true);
+    d.SetBounds(0, 0, 30, 20);
+    d.SetImage(image);
+    const std::vector<std::uint16_t> expected = ZoomedAsTheDisplayMakesIt(image, d.GetCopyWidth(), d.GetCopyHeight());
+    d.SetImage(CSafePtr<CImage>());
+    image = CSafePtr<CImage>();
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(d.HasCopy());
+    EXPECT_EQ(WholeCopy(d), expected);
+}
+
 // Pixels changed in place and announced (as filters and turns announce
 // them) are what a copy not made yet is made from.
 TEST(ImageDisplay, ZoomedCopyNotMadeYetFollowsAnnouncedPixelChanges)
