@@ -1619,6 +1619,10 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
             ImageControl.GetGenerator().OfferOriginalHistogram(WorkingImage.Get(), false, 0, prepared->Histogram);
         UpdateFromImageXml();
     }
+    // The grey tables of the settings the image is shown with: built once
+    // here, not for each setting on the way (a picture of the view may be
+    // made before the view is first painted).
+    ImageControl.MakePendingTables();
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();
