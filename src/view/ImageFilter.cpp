@@ -153,6 +153,10 @@ void TRQImageFilter::ExecuteFilterOperation(bool execute)
 
 void TRQImageFilter::ApplyFilterToImageData(CSafePtr<TRQFilter> filter, bool useOrientedKernel, bool reportProgress)
 {
+    // The display's copy shows the pixels before the filter until the
+    // filter's progress replaces its slices: made now if it was left for later.
+    if (ImageData)
+        ImageData->MakePendingCopy();
     if (BusyStart)
         BusyStart(this);
     TImagePtr image = CurrentImage();

@@ -199,6 +199,7 @@ int TRQCustomImage::GetWindowOffset() const { return static_cast<int>(CurrencyTo
 
 void TRQCustomImage::SetIgnoreBorders(bool ignore)
 {
+    MakePendingTablesBeforeChange();
     Generator.SetIgnoreBorders(ignore);
     UpdateMinimizedData(true);
     UpdateLuts();
@@ -207,6 +208,7 @@ void TRQCustomImage::SetIgnoreBorders(bool ignore)
 
 void TRQCustomImage::SetIgnoreBorderWidth(int width)
 {
+    MakePendingTablesBeforeChange();
     Generator.SetIgnoreBorderWidth(width);
     UpdateMinimizedData(true);
     UpdateLuts();
@@ -326,7 +328,11 @@ void TRQCustomImage::UpdateLuts()
         Generator.NoteParameterChanges();
         return;
     }
-    Generator.GenerateLuts();
+    const bool later = LazyTables && !UsesColorLut() && !Generator.ReleaseLutsAfterGeneration;
+    if (later)
+        Generator.NoteParameterChanges();
+    else
+        Generator.GenerateLuts();
     if (WindowLutChangedFlag) {
         Fire(OnWindowingLutChanged);
         Fire(OnWindowingLutChanged2);
@@ -346,9 +352,33 @@ void TRQCustomImage::UpdateLuts()
         Fire(OnDisplaySettingsModified);
         BaseOpLutChangedFlag = false;
     }
-    if (!(PseudoColorsVisible && !TransparentPseudoColors)) UpdateGrayScaleLut();
+    if (later) {
+        TablesPending = true;
+        return;
+    }
+    // A grey table left for later is the one of the settings now (the last
+    // UpdateLuts changed none since).
+    const bool pending = TablesPending;
+    TablesPending = false;
+    if (pending || !(PseudoColorsVisible && !TransparentPseudoColors))
+        UpdateGrayScaleLut();
     if (UsesColorLut()) UpdateColorLut();
     if (PseudoColorsVisible) AddIsodensityToColorLut();
+}
+
+void TRQCustomImage::MakePendingTables()
+{
+    if (!TablesPending)
+        return;
+    TablesPending = false;
+    Generator.GenerateLuts();
+    UpdateGrayScaleLut();
+}
+
+void TRQCustomImage::MakePendingTablesBeforeChange()
+{
+    if (TablesPending && (OnImageDataChanged || (OnZoomPercentageChange && !ZoomHandlerReadsNoTables)))
+        MakePendingTables();
 }
 
 void TRQCustomImage::UpdateGrayScaleLut()
@@ -363,6 +393,7 @@ void TRQCustomImage::UpdateGrayScaleLut()
 
 const std::uint32_t* TRQCustomImage::GetColorLut() const
 {
+    const_cast<TRQCustomImage*>(this)->MakePendingTables();
     static const std::vector<std::uint32_t> zeros(65536, 0u);
     return ColorLut.empty() ? zeros.data() : ColorLut.data();
 }
@@ -440,6 +471,7 @@ void TRQCustomImage::AddIsodensityToColorLut()
 std::uint8_t TRQCustomImage::Get8BitIsodensityOffset()
 {
     UpdateLuts();
+    MakePendingTables();
     UpdateGrayScaleLut();
     std::vector<std::uint32_t> scratch(65536);
     std::uint8_t o = 0;
@@ -451,6 +483,7 @@ std::uint8_t TRQCustomImage::Get8BitIsodensityOffset()
 std::uint8_t TRQCustomImage::Get8BitIsodensityWidth()
 {
     UpdateLuts();
+    MakePendingTables();
     UpdateGrayScaleLut();
     std::vector<std::uint32_t> scratch(65536);
     std::uint8_t o = 0;
@@ -464,6 +497,10 @@ std::uint8_t TRQCustomImage::Get8BitIsodensityWidth()
 void TRQCustomImage::UpdateMinimizedData(bool force)
 {
     CSafePtr<CImage> image = Generator.GetCurrentImage();
+    // Without an image the copy stays as it was: one left for later is made
+    // now, and the image it is made from is let go.
+    if (!image.IsValid())
+        MakePendingCopy();
     if (image.IsValid()) {
         int mw = 0;
         int mh = 0;
@@ -488,24 +525,17 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
             RegionMode = copyPixels > 2 * shown && copyPixels > (1LL << 20) && CanSampleZoomRegion(*image, method);
             ZoomedCopy.clear();
             CopyRegion = TRect{};
+            CopyPending = false;
+            CopySource = CSafePtr<CImage>();
             if (!RegionMode) {
-                ZoomedCopy.assign(static_cast<std::size_t>(copyPixels), 0);
                 CopyRegion = TRect{0, 0, std::max(0, cw), std::max(0, ch)};
                 const unsigned char* pixels = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
                 if (pixels && cw > 0 && ch > 0 && iw > 0 && ih > 0) {
-                    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
-                    const double* k = method == 2 ? kernel : nullptr;
-                    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
-                    const int kh = kw;
-                    switch (image->bytesPerPixel) {
-                    case 1: Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-                    case 2:
-                        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(),
-                                         cw, ch, k, kw, kh);
-                        break;
-                    case 3: Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh); break;
-                    default: break;
-                    }
+                    // Made from these pixels when first used.
+                    CopyPending = true;
+                    CopySource = image;
+                } else {
+                    ZoomedCopy.assign(static_cast<std::size_t>(copyPixels), 0);
                 }
             }
             LastCopyWidth = cw;
@@ -514,6 +544,41 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
     }
     if (GetFitToView()) ZoomPercentageField = GetZoomPercentage();
     Fire(OnZoomPercentageChange);
+}
+
+void TRQCustomImage::MakePendingCopy()
+{
+    if (!CopyPending)
+        return;
+    CopyPending = false;
+    const CSafePtr<CImage> image = CopySource;
+    CopySource = CSafePtr<CImage>();
+    const int cw = CopyWidth;
+    const int ch = CopyHeight;
+    ZoomedCopy.assign(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch), 0);
+    const unsigned char* pixels = image.IsValid() && image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
+    const int iw = image.IsValid() ? static_cast<int>(image->width) : 0;
+    const int ih = image.IsValid() ? static_cast<int>(image->height) : 0;
+    if (!pixels || iw <= 0 || ih <= 0)
+        return;
+    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+    const int method = CopyMethod;
+    const double* k = method == 2 ? kernel : nullptr;
+    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+    const int kh = kw;
+    switch (image->bytesPerPixel) {
+    case 1:
+        Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        break;
+    case 2:
+        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        break;
+    case 3:
+        Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- parts of a large copy ----
@@ -541,6 +606,7 @@ void TRQCustomImage::EnsureCopyRegion(const TRect& rect)
 std::uint16_t TRQCustomImage::CopyValueAt(int x, int y)
 {
     if (x < 0 || y < 0 || x >= CopyWidth || y >= CopyHeight) return 0;
+    MakePendingCopy();
     if (CopyRegion.Contains(x, y) && !ZoomedCopy.empty())
         return ZoomedCopy[static_cast<std::size_t>(y - CopyRegion.Top) * CopyRegion.Width() + (x - CopyRegion.Left)];
     std::uint16_t value = 0;
@@ -553,6 +619,7 @@ void TRQCustomImage::ReadCopy(const TRect& rect, std::uint16_t* out)
     const int w = rect.Width();
     const int h = rect.Height();
     if (w <= 0 || h <= 0) return;
+    MakePendingCopy();
     std::fill(out, out + static_cast<std::size_t>(w) * h, std::uint16_t{0});
     const TRect inside = IntersectRect(rect, TRect{0, 0, CopyWidth, CopyHeight});
     if (inside.IsEmpty()) return;

@@ -116,15 +116,32 @@ public:
                                               bool skipContrastBrightness);
 
     // Tables for painting: grey level and 0x00RRGGBB colour of each pixel value.
-    const std::uint8_t* GetGrayLut() const { return GrayLut.data(); }
+    const std::uint8_t* GetGrayLut() const
+    {
+        const_cast<TRQCustomImage*>(this)->MakePendingTables();
+        return GrayLut.data();
+    }
     // The colour table; all zero until a colour table was first made.
     const std::uint32_t* GetColorLut() const;
+    // Builds the grey tables whose building UpdateLuts left for their first
+    // reading (see TablesPending): the generator's window, gamma and complete
+    // tables and the grey table, as UpdateLuts would have built them. Every
+    // reader of those tables (the getters here and of the interface, the
+    // painting) calls it first.
+    void MakePendingTables();
+    // Set by the owner while the handler of OnZoomPercentageChange reads no
+    // tables (it does nothing at that time): handing over an image then
+    // leaves tables not built yet as they are.
+    bool ZoomHandlerReadsNoTables = false;
     // The zoomed copy: its size, whether it exists, and its values. A copy
     // much larger than the control is held only for the part shown plus a
     // margin (the same values as the whole copy has there).
     int GetCopyWidth() const { return CopyWidth; }
     int GetCopyHeight() const { return CopyHeight; }
-    bool HasCopy() const { return CopyWidth > 0 && CopyHeight > 0 && (RegionMode || !ZoomedCopy.empty()); }
+    bool HasCopy() const
+    {
+        return CopyWidth > 0 && CopyHeight > 0 && (RegionMode || CopyPending || !ZoomedCopy.empty());
+    }
     bool IsCopyHeldInPart() const { return RegionMode; }
     TRect GetHeldCopyRect() const { return CopyRegion; }
     std::uint16_t CopyValueAt(int x, int y);
@@ -133,6 +150,10 @@ public:
     void ReadCopy(const TRect& rect, std::uint16_t* out);
     // Makes sure the held part covers rect (copy coordinates).
     void EnsureCopyRegion(const TRect& rect);
+    // Makes the whole copy whose making was left for its first use (see
+    // CopyPending). Whoever changes the pixels of the shown image in place
+    // before it makes the copy again calls this first.
+    void MakePendingCopy();
     CLutGenerator& GetGenerator() { return Generator; }
 
     bool DisplayColorInformationInImage = false;
@@ -169,6 +190,19 @@ protected:
     // Set while a run of setters changes the display parameters: UpdateLuts
     // only notes what changed, and the run builds the tables once at its end.
     bool LutsDeferred = false;
+    // Plain grey tables (no colour map, no pseudo colours) are built when
+    // they are first read rather than by every UpdateLuts: a view is set up
+    // through several settings before it is first painted, and only the
+    // tables of the last are shown. The change events still fire in
+    // UpdateLuts as they did. TablesPending: UpdateLuts has left them.
+    // LazyTables: this display leaves them (a display whose grey table is
+    // written from elsewhere builds its own at once).
+    bool TablesPending = false;
+    bool LazyTables = true;
+    // Before the generator is changed where a handler called on the way
+    // could read the tables (handing over an image, borders): tables not
+    // built yet are built first, from the settings they stand for.
+    void MakePendingTablesBeforeChange();
     TColor PseudoColor = clYellow;
     std::string SettingsXml;
     std::unique_ptr<TRQImageCustomIFImpl> Interface;
@@ -180,6 +214,11 @@ protected:
     // RegionMode), and the smoothing it was made with.
     TRect CopyRegion;
     bool RegionMode = false;
+    // The whole copy is to be made from CopySource when it is first used: a
+    // view is often given its image at one size and painted first at
+    // another, and the copy at the first size would never be shown.
+    bool CopyPending = false;
+    CSafePtr<CImage> CopySource;
     int CopyMethod = 1;
     int MinimizedWidth = 0;
     int MinimizedHeight = 0;

@@ -25,6 +25,7 @@ TRQImage::TRQImage() { ZoomPercentageField = CurrencyFromInt(100); }
 
 void TRQImage::SetImageData(const std::list<CSafePtr<CImage>>& images, int index)
 {
+    MakePendingTablesBeforeChange();
     Generator.SetImages(images, index, true);
     CSafePtr<CImage> chosen;
     if (index >= 0 && index < static_cast<int>(images.size())) chosen = *std::next(images.begin(), index);
@@ -45,6 +46,7 @@ void TRQImage::SetImage(CSafePtr<CImage> image) { SetImageData(std::list<CSafePt
 
 void TRQImage::UpdateAfterEditingImageData(int contrast, int brightness)
 {
+    MakePendingTablesBeforeChange();
     Generator.UpdateAfterEditingImageData(contrast, brightness, Generator.AutoWindowWidthPercent);
     UpdateMinimizedData(true);
     UpdateLuts();
@@ -303,6 +305,7 @@ int TRQImage::GetNewPseudoColorWindowOffset(int x, int y)
     if (!GetPixelPositionInMinimizedImage(x, y, mx, my)) return 0;
     if (mx >= CopyWidth || my >= CopyHeight) return 0;
     int v = CopyValueAt(mx, my);
+    MakePendingTables();
     if (PseudoColorPhase == pcpAfterBaseOperation && Generator.BaseOperation != boLinear && Generator.BaseLut.IsValid() &&
         Generator.BaseLut->Table)
         v = Generator.BaseLut->GetValue(static_cast<std::uint16_t>(v));
@@ -335,6 +338,8 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     UpdateMinimizedData(false);
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     if (!image.IsValid() || !HasCopy()) return;
+    // The rows outside the slice keep what the copy had.
+    MakePendingCopy();
     if (RegionMode) {
         // A part is held: it is made again from the edited pixels when shown.
         ZoomedCopy.clear();
@@ -392,6 +397,7 @@ void TRQImage::ApplyLut()
 {
     PaintWithImageColours = false;
     if (!HasCopy()) return;
+    MakePendingTables();
     EnsurePaintTable();
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | (GrayLut[v] * 0x010101u);
 }
@@ -455,6 +461,7 @@ void TRQImage::Draw(TRQCanvas& canvas)
         dst = TRect{0, 0, MinimizedWidth, MinimizedHeight};
     }
     if (copy && !src.IsEmpty() && !dst.IsEmpty() && HasCopy()) {
+        MakePendingCopy();
         EnsureCopyRegion(TRect{src.Left - 1, src.Top - 1, src.Right + 1, src.Bottom + 1});
     }
     if (copy && !src.IsEmpty() && !dst.IsEmpty() && !ZoomedCopy.empty()) {

@@ -96,10 +96,34 @@ TWindowingPriority TRQImageCustomIFImpl::GetWindowingPriority()
 }
 FORWARD_GET(GetPseudoColor, TColor, clNone)
 FORWARD_GET(GetPseudoColorPhase, TPseudoColorPhase, pcpBeforeBaseOperation)
-TLutPtr TRQImageCustomIFImpl::GetBaseOperationLut() { return Image ? Image->GetGenerator().BaseLut : TLutPtr(); }
-TLutPtr TRQImageCustomIFImpl::GetCompleteLut() { return Image ? Image->GetGenerator().GetLut() : TLutPtr(); }
-TLutPtr TRQImageCustomIFImpl::GetWindowingGammaLut() { return Image ? Image->GetGenerator().WindowGammaLut : TLutPtr(); }
-TLutPtr TRQImageCustomIFImpl::GetWindowingLut() { return Image ? Image->GetGenerator().WindowLut : TLutPtr(); }
+TLutPtr TRQImageCustomIFImpl::GetBaseOperationLut()
+{
+    if (!Image)
+        return TLutPtr();
+    Image->MakePendingTables();
+    return Image->GetGenerator().BaseLut;
+}
+TLutPtr TRQImageCustomIFImpl::GetCompleteLut()
+{
+    if (!Image)
+        return TLutPtr();
+    Image->MakePendingTables();
+    return Image->GetGenerator().GetLut();
+}
+TLutPtr TRQImageCustomIFImpl::GetWindowingGammaLut()
+{
+    if (!Image)
+        return TLutPtr();
+    Image->MakePendingTables();
+    return Image->GetGenerator().WindowGammaLut;
+}
+TLutPtr TRQImageCustomIFImpl::GetWindowingLut()
+{
+    if (!Image)
+        return TLutPtr();
+    Image->MakePendingTables();
+    return Image->GetGenerator().WindowLut;
+}
 FORWARD_GET(GetOriginalHistogram, TLutPtr, TLutPtr())
 FORWARD_GET(GetHistogramAfterBaseOp, TLutPtr, TLutPtr())
 FORWARD_GET(GetColorMap, TColorMapPtr, TColorMapPtr())

@@ -31,7 +31,13 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, float t)
 
 } // namespace
 
-TRQRoiTool::TRQRoiTool() : PaintTable(65536, 0xFF000000u) {}
+TRQRoiTool::TRQRoiTool() : PaintTable(65536, 0xFF000000u)
+{
+    // The lens's grey table may be copied from the image it shows: its own
+    // are built at once.
+    MakePendingTables();
+    LazyTables = false;
+}
 
 TRQRoiTool::~TRQRoiTool() { SetRQImageData(nullptr); }
 

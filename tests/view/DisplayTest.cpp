@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "ViewTestPixels.h"
+#include "controls/MovableControls.h"
 #include "image/Image.h"
+#include "processing/ColorMap.h"
 #include "view/RQImage.h"
 #include "view/RQImageCustomIFImpl.h"
 
@@ -327,4 +332,299 @@ TEST(ImageDisplay, OutOfAcceptableRangeShowsOnlyBackground)
     d.SetInAcceptableRange(true);
     surface.PaintDirty();
     EXPECT_NE(surface.Buffer().Pixel(40, 4), 0xFF00FF00u);
+}
+
+using viewtest::WholeCopy;
+using viewtest::ZoomedAsTheDisplayMakesIt;
+
+// The copy is made when it is first used, from the pixels the display was
+// given: the values are those of a copy made at once, whether it is first
+// used at the size the image was given at or only after a change of size.
+TEST(ImageDisplay, ZoomedCopyMadeOnFirstUseHoldsTheValuesOfOneMadeAtOnce)
+{
+    struct TCase {
+        int Bytes, ImageWidth, ImageHeight, FirstWidth, FirstHeight, ShownWidth, ShownHeight;
+    };
+    const TCase cases[] = {
+        {2, 160, 120, 100, 100, 45, 34},  // given large, shown small (a slot)
+        {2, 160, 120, 30, 30, 90, 70},    // given small, shown larger
+        {1, 90, 130, 50, 50, 50, 50},     // same size: the first copy is the one shown
+        {2, 64, 48, 64, 48, 128, 96},     // 100 %, then enlarged
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Bytes << " bytes " << c.ImageWidth << "x" << c.ImageHeight << ", "
+                                        << c.FirstWidth << "x" << c.FirstHeight << " -> " << c.ShownWidth << "x"
+                                        << c.ShownHeight);
+        CSafePtr<CImage> image = MakeImage(c.ImageWidth, c.ImageHeight, c.Bytes, [&](int x, int y) {
+            return c.Bytes == 1 ? (x * 7 + y * 3) & 255 : (x * 41 + y * y * 5) % 4096;
+        });
+        TRQImage late;
+        TRQImage atOnce;
+        for (TRQImage* d : {&late, &atOnce}) {
+            d->SetFitToView(true);
+            d->SetBounds(0, 0, c.FirstWidth, c.FirstHeight);
+            d->SetImage(image);
+        }
+        ASSERT_TRUE(late.HasCopy());
+        EXPECT_EQ(WholeCopy(atOnce), ZoomedAsTheDisplayMakesIt(image, atOnce.GetCopyWidth(), atOnce.GetCopyHeight()));
+        for (TRQImage* d : {&late, &atOnce}) {
+            d->SetBounds(0, 0, c.ShownWidth, c.ShownHeight);
+            d->UpdateMinimizedData(false);
+        }
+        EXPECT_EQ(late.GetCopyWidth(), atOnce.GetCopyWidth());
+        EXPECT_EQ(late.GetCopyHeight(), atOnce.GetCopyHeight());
+        EXPECT_EQ(late.CopyValueAt(late.GetCopyWidth() / 2, late.GetCopyHeight() / 2),
+                  atOnce.CopyValueAt(atOnce.GetCopyWidth() / 2, atOnce.GetCopyHeight() / 2));
+        EXPECT_EQ(WholeCopy(late), WholeCopy(atOnce));
+        EXPECT_EQ(WholeCopy(late), ZoomedAsTheDisplayMakesIt(image, late.GetCopyWidth(), late.GetCopyHeight()));
+    }
+}
+
+// A display that loses its image keeps the copy it held, as it always did,
+// and lets the image go: a copy not made yet is made then.
+TEST(ImageDisplay, ZoomedCopyNotMadeYetOutlivesNoImageOfTheDisplay)
+{
+    struct TWatchedImage : CImage {
+        TWatchedImage(bool& gone) : CImage(60, 40, 16, 2, 1), Gone(gone) {}
+        ~TWatchedImage() override { Gone = true; }
+        bool& Gone;
+    };
+    bool gone = false;
+    CSafePtr<CImage> image(new TWatchedImage(gone));
+    auto* pixels = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int i = 0; i < 60 * 40; ++i)
+        pixels[i] = static_cast<std::uint16_t>((i * 13) % 4096);
+    TRQImage d;
+    d.SetFitToView(true);
+    d.SetBounds(0, 0, 30, 20);
+    d.SetImage(image);
+    const std::vector<std::uint16_t> expected = ZoomedAsTheDisplayMakesIt(image, d.GetCopyWidth(), d.GetCopyHeight());
+    d.SetImage(CSafePtr<CImage>());
+    image = CSafePtr<CImage>();
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(d.HasCopy());
+    EXPECT_EQ(WholeCopy(d), expected);
+}
+
+// Pixels changed in place and announced (as filters and turns announce
+// them) are what a copy not made yet is made from.
+TEST(ImageDisplay, ZoomedCopyNotMadeYetFollowsAnnouncedPixelChanges)
+{
+    CSafePtr<CImage> image = Ramp16(80, 60);
+    TRQImage d;
+    d.SetFitToView(true);
+    d.SetBounds(0, 0, 40, 30);
+    d.SetImage(image);
+    auto* pixels = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int i = 0; i < 80 * 60; ++i)
+        pixels[i] = static_cast<std::uint16_t>(4095 - pixels[i]);
+    d.UpdateAfterEditingImageData();
+    EXPECT_EQ(WholeCopy(d), ZoomedAsTheDisplayMakesIt(image, d.GetCopyWidth(), d.GetCopyHeight()));
+    EXPECT_EQ(d.CopyValueAt(0, 0), 4095);
+}
+
+namespace {
+
+// A display that builds its tables in every UpdateLuts, as displays did
+// before the grey tables were left for their first reading.
+class TEagerDisplay : public TRQImage {
+public:
+    TEagerDisplay()
+    {
+        MakePendingTables();
+        LazyTables = false;
+    }
+};
+
+struct TLutEntries {
+    bool Valid = false;
+    int First = 0, Last = 0, Clamp = 0;
+    std::vector<std::uint32_t> Entries;
+    bool operator==(const TLutEntries&) const = default;
+};
+
+TLutEntries Entries(const TLutPtr& lut)
+{
+    TLutEntries e;
+    if (!lut.IsValid() || !lut->Table)
+        return e;
+    e.Valid = true;
+    e.First = lut->First;
+    e.Last = lut->Last;
+    e.Clamp = lut->ClampValue;
+    e.Entries.assign(lut->Table, lut->Table + (lut->Last - lut->First + 1));
+    return e;
+}
+
+// Every table a reader of the display can see.
+struct TDisplayTables {
+    std::vector<std::uint8_t> Grey;
+    std::vector<std::uint32_t> Colour;
+    TLutEntries Complete, Window, WindowGamma, Base;
+    bool operator==(const TDisplayTables&) const = default;
+};
+
+TDisplayTables Tables(TRQImage& d)
+{
+    TDisplayTables t;
+    t.Grey.assign(d.GetGrayLut(), d.GetGrayLut() + 65536);
+    t.Colour.assign(d.GetColorLut(), d.GetColorLut() + 65536);
+    TRQCustomImageInterface* face = d.GetCustomImageInterface();
+    t.Complete = Entries(face->GetCompleteLut());
+    t.Window = Entries(face->GetWindowingLut());
+    t.WindowGamma = Entries(face->GetWindowingGammaLut());
+    t.Base = Entries(face->GetBaseOperationLut());
+    return t;
+}
+
+// The table change events of a display, in the order they fire.
+void LogTableEvents(TRQImage& d, std::vector<std::string>& log)
+{
+    d.OnWindowingLutChanged = [&log](TObject*) { log.push_back("window"); };
+    d.OnBaseOperationLutChanged = [&log](TObject*) { log.push_back("base"); };
+    d.OnDisplaySettingsModified = [&log](TObject*) { log.push_back("settings"); };
+    d.OnColorLutChanged = [&log](TObject*) { log.push_back("colour"); };
+}
+
+CSafePtr<CImage> Bumps16(int w, int h)
+{
+    return MakeImage(w, h, 2, [](int x, int y) { return (x * x + 3 * y) % 3000 + (x > y ? 900 : 0); });
+}
+
+using TStep = std::function<void(TRQImage&)>;
+
+// Set-up sequences of views: settings before the image, the image, stored
+// or default settings and presets, pseudo colours and a colour map between
+// them, an edit of the pixels.
+std::vector<std::pair<std::string, std::vector<TStep>>> TableSequences()
+{
+    const TStep image = [](TRQImage& d) { d.SetImage(Bumps16(64, 48)); };
+    const TStep defaults = [](TRQImage& d) { d.GetCustomImageInterface()->SetDefaultLUTPresets(); };
+    const TStep equalised = [](TRQImage& d) {
+        d.SetFreeLUTPresets(boEqualisation, wpKeepAutoWindowing, 50, 10, 0, 1.0, 0.2, false, true);
+    };
+    const TStep logarithmic = [](TRQImage& d) {
+        d.SetFreeLUTPresets(boLogarithmic, wpKeepContrastBrightness, 40, 20, 30, 1.5, 0.0, true, false);
+    };
+    const TStep gamma = [](TRQImage& d) { d.SetGamma(CurrencyFromDouble(0.7)); };
+    const TStep opaquePseudo = [](TRQImage& d) {
+        d.SetPseudoColorWindowOffset(500);
+        d.SetPseudoColorWindowWidth(800);
+        d.SetTransparentPseudoColors(false);
+        d.SetPseudoColorsVisible(true);
+    };
+    const TStep noPseudo = [](TRQImage& d) { d.SetPseudoColorsVisible(false); };
+    const TStep colourMap = [](TRQImage& d) {
+        TColorMapPtr map(new CColorMap());
+        map->Type = cmtRGB;
+        for (int i = 0; i < 256; ++i) {
+            map->Red[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+            map->Blue[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i / 2);
+        }
+        d.SetColorMap(map);
+    };
+    const TStep grey = [](TRQImage& d) { d.SetColorMap(TColorMapPtr(new CColorMap())); };
+    const TStep edit = [](TRQImage& d) {
+        auto* p = reinterpret_cast<std::uint16_t*>(d.GetCurrentImage()->GetFrameBuffer(0));
+        for (int i = 0; i < 64 * 48; i += 7)
+            p[i] = static_cast<std::uint16_t>(4000 - p[i] / 2);
+        d.UpdateAfterEditingImageData();
+    };
+    const TStep borders = [](TRQImage& d) { d.SetIgnoreBorders(true); };
+    const TStep stored = [](TRQImage& d) {
+        TEagerDisplay source;
+        source.SetImage(Bumps16(64, 48));
+        source.SetFreeLUTPresets(boEqualisation, wpKeepContrastBrightness, 60, 30, 0, 2.0, -0.1, true, false);
+        d.SetXml(source.GetXml());
+    };
+    return {
+        {"view set-up", {defaults, image, equalised}},
+        {"preset, then another", {image, defaults, equalised, logarithmic, gamma}},
+        {"pseudo colours between", {image, equalised, opaquePseudo, gamma, noPseudo, logarithmic}},
+        {"pseudo colours last", {image, equalised, gamma, opaquePseudo}},
+        {"colour map between", {image, colourMap, equalised, grey, gamma}},
+        {"edit and borders", {image, equalised, edit, borders, gamma}},
+        {"stored settings", {defaults, image, stored, edit}},
+        {"settings without image", {equalised, gamma, opaquePseudo, noPseudo, image}},
+    };
+}
+
+}  // namespace
+
+// The grey tables left for their first reading are those a display that
+// builds them at once holds, read after each step or only at the end, and
+// the change events fire as they do there.
+TEST(ImageDisplay, TablesBuiltOnFirstReadingAreThoseBuiltAtOnce)
+{
+    for (const auto& [name, steps] : TableSequences()) {
+        SCOPED_TRACE(name);
+        TEagerDisplay eager;
+        TRQImage readEachStep;
+        TRQImage readAtEnd;
+        std::vector<std::string> eagerLog, eachLog, endLog;
+        LogTableEvents(eager, eagerLog);
+        LogTableEvents(readEachStep, eachLog);
+        LogTableEvents(readAtEnd, endLog);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            steps[i](eager);
+            steps[i](readEachStep);
+            steps[i](readAtEnd);
+            EXPECT_EQ(Tables(readEachStep), Tables(eager));
+            EXPECT_EQ(eachLog, eagerLog);
+        }
+        EXPECT_EQ(Tables(readAtEnd), Tables(eager));
+        EXPECT_EQ(endLog, eagerLog);
+        EXPECT_FALSE(eagerLog.empty());
+    }
+}
+
+// Painting shows the tables of the last settings: the same pixels as a
+// display that built every table at once.
+TEST(ImageDisplay, PaintingWithTablesLeftForLaterShowsTheSamePixels)
+{
+    for (const auto& [name, steps] : TableSequences()) {
+        SCOPED_TRACE(name);
+        TRQControlSurface surfaces[2];
+        TEagerDisplay eager;
+        TRQImage lazy;
+        TRQImage* displays[2] = {&eager, &lazy};
+        for (int k = 0; k < 2; ++k) {
+            surfaces[k].Resize(80, 60);
+            surfaces[k].AddControl(displays[k]);
+            displays[k]->SetBounds(0, 0, 80, 60);
+            displays[k]->SetFitToView(true);
+            for (const TStep& step : steps)
+                step(*displays[k]);
+            surfaces[k].PaintDirty();
+        }
+        int differing = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                differing += surfaces[0].Buffer().Pixel(x, y) != surfaces[1].Buffer().Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        surfaces[0].RemoveControl(&eager);
+        surfaces[1].RemoveControl(&lazy);
+    }
+}
+
+// A handler called while an image is handed over reads the tables the
+// display held before, as it did when every table was built at once.
+TEST(ImageDisplay, HandlerDuringAHandOverReadsTheTablesHeldBefore)
+{
+    TEagerDisplay eager;
+    TRQImage lazy;
+    std::vector<TDisplayTables> seen[2];
+    TRQImage* displays[2] = {&eager, &lazy};
+    for (int k = 0; k < 2; ++k) {
+        TRQImage& d = *displays[k];
+        d.SetImage(Bumps16(64, 48));
+        d.SetFreeLUTPresets(boEqualisation, wpKeepAutoWindowing, 50, 10, 0, 1.0, 0.2, false, true);
+        d.OnImageDataChanged = [&seen, &d, k](TObject*) { seen[k].push_back(Tables(d)); };
+        d.OnZoomPercentageChange = [&seen, &d, k](TObject*) { seen[k].push_back(Tables(d)); };
+        d.SetImage(Ramp16(30, 20));
+    }
+    ASSERT_EQ(seen[0].size(), 2u);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(Tables(lazy), Tables(eager));
 }

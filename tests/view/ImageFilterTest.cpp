@@ -270,3 +270,39 @@ TEST_F(TFilterFixture, ProgressIsReportedWhileAFilterRuns)
     EXPECT_EQ(reports.front(), 0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
+
+// While a filter runs with progressive display, the display's copy goes
+// through the same values whether it was made before the filter started or
+// was still to be made from the pixels the display was given; afterwards it
+// holds the filtered pixels.
+TEST_F(TFilterFixture, ProgressiveCopyIsTheSameWhetherMadeBeforeTheFilterOrNot)
+{
+    std::vector<std::vector<std::uint16_t>> seen[2];
+    CSafePtr<CImage> images[2];
+    for (int made = 0; made < 2; ++made) {
+        TRQImage display;
+        images[made] = MakePatternImage(40, 30, 5);
+        display.SetFitToView(true);
+        display.SetBounds(0, 0, 20, 15);
+        display.SetImage(images[made]);
+        if (made)
+            seen[made].push_back(viewtest::WholeCopy(display));
+        else
+            seen[made].push_back(
+                viewtest::ZoomedAsTheDisplayMakesIt(images[made], display.GetCopyWidth(), display.GetCopyHeight()));
+        TRQImageFilter filter([](const std::string&) { return 0; });
+        filter.ImageData = &display;
+        filter.UpdateWhileProcessing = true;
+        filter.SetUpdateThreshold(10);
+        filter.OnFilterProgress = [&](TRQImageFilter*, int) { seen[made].push_back(viewtest::WholeCopy(display)); };
+        filter.FilterType = ftMedian;
+        filter.ExecuteFilter();
+        seen[made].push_back(viewtest::WholeCopy(display));
+        EXPECT_EQ(seen[made].back(),
+                  viewtest::ZoomedAsTheDisplayMakesIt(images[made], display.GetCopyWidth(), display.GetCopyHeight()));
+    }
+    EXPECT_GT(seen[0].size(), 3u);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(viewtest::FramePixels16(images[0]), viewtest::FramePixels16(images[1]));
+    EXPECT_NE(viewtest::FramePixels16(images[0]), viewtest::FramePixels16(MakePatternImage(40, 30, 5)));
+}

@@ -127,6 +127,21 @@ int BorderMaximum16(const std::uint16_t* pixels, int width, int height, int bord
     return maximum;
 }
 
+// The view's handler of the grey display's zoom changes does nothing while
+// the view sets up an image or shows none: the display is told so for the
+// calls that hand it an image meanwhile, and need not build tables for it.
+struct TZoomHandlerQuiet {
+    TZoomHandlerQuiet(TRQImageEx& display, bool quiet) : Display(display), Before(display.ZoomHandlerReadsNoTables)
+    {
+        Display.ZoomHandlerReadsNoTables = Before || quiet;
+    }
+    ~TZoomHandlerQuiet() { Display.ZoomHandlerReadsNoTables = Before; }
+    TZoomHandlerQuiet(const TZoomHandlerQuiet&) = delete;
+    TZoomHandlerQuiet& operator=(const TZoomHandlerQuiet&) = delete;
+    TRQImageEx& Display;
+    bool Before;
+};
+
 TRQOverlayGraphicsFactory& GraphicsFactory()
 {
     static TRQOverlayGraphicsFactory factory;
@@ -1116,6 +1131,7 @@ void TRQUberImage::ReloadImage()
 {
     UpdateGraphicsScale();
     if (!WorkingImage.Get()) {
+        const TZoomHandlerQuiet quiet(ImageControl, true);
         ImageControl.SetImage(TImagePtr());
         if (OnImageChanged)
             OnImageChanged();
@@ -1142,13 +1158,17 @@ void TRQUberImage::ReloadImage()
     }
     const bool runFilters = FiltersPending && FilteringEnabled;
     ImageControl.SetLoading(true);
-    FillGrayDisplay();
+    {
+        const TZoomHandlerQuiet quiet(ImageControl, SettingImage);
+        FillGrayDisplay();
+    }
     SliceInAcceptableRange = ReadSliceInAcceptableRange(*WorkingImage->info);
     ImageControl.SetInAcceptableRange(SliceInAcceptableRange);
     // The display shows the image as it lies; the stored orientation turns it.
     int orientation = StoredOrientation(*WorkingImage->info);
     if (orientation >= 0 && orientation <= 7 && static_cast<unsigned>(orientation) != WorkingImage->orientation) {
         WorkingImage->SetOrientation(static_cast<unsigned>(orientation));
+        const TZoomHandlerQuiet quiet(ImageControl, SettingImage);
         ImageControl.UpdateAfterEditingImageData();
     }
     ImageControl.SetLoading(false);
@@ -1375,7 +1395,10 @@ bool TRQUberImage::UpdateFromImageXml()
         Filter.AppliedFiltersXml = set.Get() ? set->GetXml() : std::string();
     }
     ImageControl.SetLoading(true);
-    const std::string settings = ImageControl.GetXml();
+    // The settings read are put back after the image is handed over (which
+    // resets them); without stored settings the defaults follow instead, and
+    // the settings need not be written out.
+    const std::string settings = settingsFound ? ImageControl.GetXml() : std::string();
     ReloadImage();
     if (settingsFound)
         ImageControl.SetXml(settings);
@@ -1633,6 +1656,10 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
             ImageControl.GetGenerator().OfferOriginalHistogram(WorkingImage.Get(), false, 0, prepared->Histogram);
         UpdateFromImageXml();
     }
+    // The grey tables of the settings the image is shown with: built once
+    // here, not for each setting on the way (a picture of the view may be
+    // made before the view is first painted).
+    ImageControl.MakePendingTables();
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();
