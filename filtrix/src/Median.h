@@ -266,8 +266,23 @@ private:
                     if (HasAvx2())
                     {
                         columns.resize(static_cast<size_t>(width) * 3);
-                        x = Median3x3Avx2<Pixel>(starts[1], starts[4], starts[7], out, from, to, columns.data(),
-                                                 columns.data() + width, columns.data() + 2 * static_cast<size_t>(width));
+                        Pixel* low = columns.data();
+                        Pixel* mid = low + width;
+                        Pixel* high = mid + width;
+                        // A few hundred columns at a time, so that the source
+                        // rows, the sorted columns and the output stay in the
+                        // first-level cache between the two steps.
+                        constexpr int32_t chunk = 512;
+                        while (x < to)
+                        {
+                            const int32_t end = std::min(to, x + chunk);
+                            const int32_t next =
+                                Median3x3Avx2<Pixel>(starts[1], starts[4], starts[7], out, x, end, low, mid, high);
+                            const bool whole = next == end;
+                            x = next;
+                            if (!whole)
+                                break;  // fewer columns left than a vector
+                        }
                     }
                     RunFixed<FixedNetwork<9, 4>, Pixel, lanes>(starts.data(), out, x, to);
                     return;
@@ -346,6 +361,8 @@ private:
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + c));
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
+            // The row the next output row brings in, fetched ahead.
+            _mm_prefetch(reinterpret_cast<const char*>(bottom + c + (bottom - middle)), _MM_HINT_T0);
             const __m256i lo1 = MinAvx2<Pixel>(a, b), hi1 = MaxAvx2<Pixel>(a, b);
             const __m256i t = MaxAvx2<Pixel>(lo1, d);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c), MinAvx2<Pixel>(lo1, d));
@@ -444,6 +461,21 @@ private:
     }
 #endif
 
+    // The wanted sample of Network::kSamples values, without branches.
+    template <class Network>
+    static uint32_t FixedMedian(const uint32_t* values)
+    {
+        uint32_t wires[Network::Wires];
+        for (int i = 0; i < Network::Wires; ++i)
+            wires[i] = i < Network::kSamples ? values[i] : UINT32_MAX;
+        Network::Run(wires, [](uint32_t& a, uint32_t& b) {
+            const uint32_t lo = std::min(a, b);
+            b = std::max(a, b);
+            a = lo;
+        });
+        return wires[Network::kIndex];
+    }
+
     // Columns x0 .. x1 - 1 of rows y0 .. y1 - 1, one pixel at a time.
     template <class K>
     void RowsScalar(const typename K::Pixel* source, typename K::Pixel* destination, int32_t width, int32_t height, int32_t y0,
@@ -482,8 +514,17 @@ private:
                 {
                     for (size_t e = 0; e < k; ++e)
                         values[e] = K::Read(source, offsets[e] + columns[x - x0 + columnOf[e]]);
-                    std::nth_element(values.begin(), values.begin() + m_index, values.end());
-                    result = values[m_index];
+                    // The plain 3 x 3 and 5 x 5 windows through their fixed
+                    // networks (the border columns of every row come here).
+                    if (k == 9 && m_index == 4)
+                        result = FixedMedian<FixedNetwork<9, 4>>(values.data());
+                    else if (k == 25 && m_index == 12)
+                        result = FixedMedian<FixedNetwork<25, 12>>(values.data());
+                    else
+                    {
+                        std::nth_element(values.begin(), values.begin() + m_index, values.end());
+                        result = values[m_index];
+                    }
                 }
                 else
                 {

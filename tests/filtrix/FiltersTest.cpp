@@ -317,14 +317,16 @@ TEST(ApplyMedianFilter, LargeImagesMatchASortedWindow)
 
 // Every pixel of the plain 3 x 3 median against its sorted window, on widths
 // around the vector sizes (so that rows end inside, at and past a full
-// vector) and on value ranges from many ties to the full range.
+// vector, and around the runs of columns the rows are taken in) and on
+// value ranges from many ties to the full range.
 TEST(ApplyMedianFilter, ThreeByThreeMatchesTheSortedWindowAtEveryPixel)
 {
     struct Case
     {
         int width, height, top;
     };
-    const Case cases[] = {{17, 5, 65535}, {18, 4, 3}, {33, 6, 65535}, {35, 7, 1}, {50, 9, 40}, {129, 5, 65535}};
+    const Case cases[] = {{17, 5, 65535}, {18, 4, 3}, {33, 6, 65535}, {35, 7, 1}, {50, 9, 40}, {129, 5, 65535},
+                          {513, 3, 65535}, {514, 4, 40}, {530, 3, 65535}, {1043, 3, 255}};
     const std::vector<double> ones(9, 1.0);
     auto mirror = [](int i, int n) { return i < 0 ? -1 - i : (i >= n ? 2 * n - 1 - i : i); };
     auto check = [&](auto sample, const Case& c) {
