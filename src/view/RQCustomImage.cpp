@@ -329,9 +329,12 @@ void TRQCustomImage::UpdateLuts()
         return;
     }
     const bool later = LazyTables && !UsesColorLut() && !Generator.ReleaseLutsAfterGeneration;
-    if (later)
+    if (later) {
+        // Pending before the change events fire: a handler that reads the
+        // tables (the navigator's picture) builds them from these settings.
+        TablesPending = true;
         Generator.NoteParameterChanges();
-    else
+    } else
         Generator.GenerateLuts();
     if (WindowLutChangedFlag) {
         Fire(OnWindowingLutChanged);
@@ -352,10 +355,8 @@ void TRQCustomImage::UpdateLuts()
         Fire(OnDisplaySettingsModified);
         BaseOpLutChangedFlag = false;
     }
-    if (later) {
-        TablesPending = true;
+    if (later)
         return;
-    }
     // A grey table left for later is the one of the settings now (the last
     // UpdateLuts changed none since).
     const bool pending = TablesPending;

@@ -628,3 +628,36 @@ TEST(ImageDisplay, HandlerDuringAHandOverReadsTheTablesHeldBefore)
     EXPECT_EQ(seen[1], seen[0]);
     EXPECT_EQ(Tables(lazy), Tables(eager));
 }
+
+// A handler of the change events that reads the generator's tables (as the
+// navigator's picture does) finds those of the settings that fired the
+// event, as with tables built at once.
+TEST(ImageDisplay, ChangeEventHandlersReadTheTablesOfTheNewSettings)
+{
+    struct TSeen {
+        TLutEntries Complete, Window, WindowGamma, Base;
+        bool operator==(const TSeen&) const = default;
+    };
+    for (const auto& [name, steps] : TableSequences()) {
+        SCOPED_TRACE(name);
+        TEagerDisplay eager;
+        TRQImage lazy;
+        std::vector<TSeen> seen[2];
+        TRQImage* displays[2] = {&eager, &lazy};
+        for (int k = 0; k < 2; ++k) {
+            TRQImage& d = *displays[k];
+            const auto read = [&seen, &d, k](TObject*) {
+                TRQCustomImageInterface* face = d.GetCustomImageInterface();
+                seen[k].push_back({Entries(face->GetCompleteLut()), Entries(face->GetWindowingLut()),
+                                   Entries(face->GetWindowingGammaLut()), Entries(face->GetBaseOperationLut())});
+            };
+            d.OnWindowingLutChanged = read;
+            d.OnBaseOperationLutChanged = read;
+            d.OnDisplaySettingsModified = read;
+            for (const TStep& step : steps)
+                step(d);
+        }
+        EXPECT_FALSE(seen[0].empty());
+        EXPECT_EQ(seen[1], seen[0]);
+    }
+}
