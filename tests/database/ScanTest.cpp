@@ -363,6 +363,70 @@ TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
     }
 }
 
+// What a tree holds, patient by patient in order: names, studies, series
+// and images.
+std::string TreeSummary(TRQLiteDBRoot& root)
+{
+    std::string text;
+    for (const auto& patient : root.GetPatients()) {
+        text += patient->GetPatient()->GetLastName() + ":";
+        for (const auto& study : patient->GetStudyNodes()) {
+            text += " " + std::to_string(study->GetSeriesCount()) + "/" + std::to_string(ImageCount(*study));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(FolderScan, ScansAtOnceAndOneAfterAnotherEachGiveTheWholeTree)
+{
+    TempDir dir;
+    WriteSampleFolder(dir.Path());
+    const std::string expected = TreeSummary(*Scan(dir.Path())->GetRoot());
+    ASSERT_FALSE(expected.empty());
+    // Scans run on threads kept from one scan to the next: more at once than
+    // a machine has processors, and one after another, each ends once with
+    // the whole tree, and its object can go right after its end.
+    for (int atOnce : {12, 1, 1, 3}) {
+        SCOPED_TRACE(atOnce);
+        std::vector<std::unique_ptr<TRQLiteDatabase>> databases;
+        std::vector<int> ends(static_cast<std::size_t>(atOnce), 0);
+        for (int i = 0; i < atOnce; ++i) {
+            databases.push_back(std::make_unique<TRQLiteDatabase>());
+            databases.back()->SetDatabaseFolder(dir.Path());
+            databases.back()->OnInitialized = [&ends, i](void*) { ++ends[static_cast<std::size_t>(i)]; };
+            ASSERT_TRUE(databases.back()->StartInit());
+        }
+        ASSERT_TRUE(ServeUntil([&] {
+            return std::all_of(databases.begin(), databases.end(),
+                               [](const auto& database) { return database->IsInitialized(); });
+        }));
+        GetMainThreadInvoker().ProcessPending();
+        for (int i = 0; i < atOnce; ++i) {
+            EXPECT_EQ(ends[static_cast<std::size_t>(i)], 1);
+            EXPECT_EQ(TreeSummary(*databases[static_cast<std::size_t>(i)]->GetRoot()), expected);
+            databases[static_cast<std::size_t>(i)].reset();
+        }
+    }
+    // A scan thread object alone: its end notice, then its tree, and it can
+    // be destroyed at once.
+    for (int round = 0; round < 3; ++round) {
+        auto thread = std::make_unique<TRQLiteDBInitThread>();
+        thread->Folder = dir.Path();
+        bool finished = false;
+        thread->OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
+        thread->Resume();
+        thread->Resume();  // once only
+        ASSERT_TRUE(ServeUntil([&] { return finished; }));
+        thread->WaitFor();
+        EXPECT_FALSE(thread->IsRunning());
+        std::unique_ptr<TRQLiteDBRoot> root;
+        ASSERT_TRUE(thread->TakeRoot(root));
+        EXPECT_EQ(TreeSummary(*root), expected);
+        thread.reset();
+    }
+}
+
 TEST(FolderScan, SettersAreIgnoredOnceTheScanStarted)
 {
     TRQLiteDatabase database;
