@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -424,6 +425,76 @@ TEST(FolderScan, ScansAtOnceAndOneAfterAnotherEachGiveTheWholeTree)
         ASSERT_TRUE(thread->TakeRoot(root));
         EXPECT_EQ(TreeSummary(*root), expected);
         thread.reset();
+    }
+}
+
+TEST(FolderScan, ScanStartedAheadReportsFromStartInitAsAScanStartedThere)
+{
+    TempDir dir;
+    const std::string sample = dir.Path() + "/sample";
+    const std::string other = dir.Path() + "/other";
+    ASSERT_EQ(mkdir(sample.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    WriteSampleFolder(sample);
+    CExportFolderWriter(other).WritePlain("one.d32", MakeIntraoralImage(24, 16, 3), rqitIntra, "2024-01-01");
+    const std::string sampleTree = TreeSummary(*Scan(sample)->GetRoot());
+    const std::string otherTree = TreeSummary(*Scan(other)->GetRoot());
+    ASSERT_NE(sampleTree, otherTree);
+
+    enum class TWhen { AfterItsEnd, MidScan, AfterAnotherFolderWasSet, Never };
+    for (TWhen when : {TWhen::AfterItsEnd, TWhen::MidScan, TWhen::AfterAnotherFolderWasSet, TWhen::Never}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        std::vector<std::string> events;
+        {
+            TRQLiteDatabase database;
+            database.SetDatabaseFolder(sample);
+            database.OnInitStart = [&](void*) { events.push_back("start"); };
+            database.SetOnProgress([&](void*, int percent) { events.push_back(std::to_string(percent)); });
+            database.OnInitialized = [&](void*) { events.push_back("end"); };
+            database.StartInitAhead();
+            database.StartInitAhead();  // once only
+            EXPECT_FALSE(database.IsInitializing());
+            if (when == TWhen::AfterItsEnd || when == TWhen::Never) {
+                // Long enough for the small folder's scan to end: nothing is
+                // reported meanwhile.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+                ServeUntil([&] { return std::chrono::steady_clock::now() > until; });
+                EXPECT_TRUE(events.empty());
+                EXPECT_FALSE(database.IsInitialized());
+            }
+            if (when == TWhen::AfterAnotherFolderWasSet) {
+                database.SetDatabaseFolder(other);
+            }
+            if (when == TWhen::Never) {
+                continue;  // destroyed with its scan held: no report, no hang
+            }
+            ASSERT_TRUE(database.StartInit());
+            EXPECT_FALSE(database.StartInit());
+            EXPECT_TRUE(database.IsInitializing());
+            ASSERT_TRUE(ServeUntil([&] { return database.IsInitialized(); }));
+            GetMainThreadInvoker().ProcessPending();
+            EXPECT_EQ(TreeSummary(*database.GetRoot()),
+                      when == TWhen::AfterAnotherFolderWasSet ? otherTree : sampleTree);
+        }
+        GetMainThreadInvoker().ProcessPending();
+        if (when == TWhen::Never) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        // The start notice, rising percentages up to 100, the end once.
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events.front(), "start");
+        EXPECT_EQ(events.back(), "end");
+        EXPECT_EQ(events[events.size() - 2], "100");
+        int last = -1;
+        for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+            const int percent = std::stoi(events[i]);
+            EXPECT_GE(percent, last);
+            last = percent;
+        }
+        if (when == TWhen::AfterItsEnd) {
+            EXPECT_EQ(events, (std::vector<std::string>{"start", "100", "end"}));
+        }
     }
 }
 
