@@ -334,8 +334,12 @@ void TRQLiteDBInitThread::Execute()
         if (ListFiles(files)) {
             // The scan threads are kept: a thread's heap is readied once
             // for the largest tree it has been asked to build so far.
+            // With helpers, this thread makes the records and reads only a
+            // share of the files: the XML of the others (about half of the
+            // tree) comes from the helpers' heaps.
             thread_local std::size_t prepared = 0;
-            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile;
+            const std::size_t share = GetReadThreadCount(files.size()) > 1 ? 2 : 1;
+            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile / share;
             if (bytes > prepared) {
                 PrepareThreadHeap(bytes);
                 prepared = bytes;
