@@ -349,6 +349,12 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
         TRQError error("The DICOM data dictionary could not be loaded.", 2, "TFormMain", "TFormMain", "", false);
         ErrorOccurred(error);
     }
+    // The scan of the image folder begins here, beside the rest of the start
+    // (the window's first show and paint); its window, progress and end come
+    // once the start asks for the scan, as without the head start.
+    if (TRQLiteDatabase* database = Container->GetDatabase()) {
+        database->StartInitAhead();
+    }
 
     ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
     ActionHandler->OnExit = [this](TRQActionHandler*) { CloseMainForm(); };

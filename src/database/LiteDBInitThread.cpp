@@ -14,7 +14,9 @@
 
 #include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
+#include "coretal/PictureMemory.h"
 #include "coretal/Trace.h"
+#include "coretal/WorkerPool.h"
 #include "database/ExportedImages.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
@@ -251,22 +253,50 @@ TRQLiteDBInitThread::~TRQLiteDBInitThread()
     *Alive = false;
 }
 
+namespace {
+
+// The threads that run scans; more than a few scans at once are not to be
+// expected, so a scan practically never waits for a thread.
+TWorkerPool& ScanThreads()
+{
+    static TWorkerPool* pool = new TWorkerPool(64);  // never ends: its threads wait forever
+    return *pool;
+}
+
+}  // namespace
+
 void TRQLiteDBInitThread::Resume()
 {
-    if (Worker.joinable() || Done) {
+    if (RunEnd || Done) {
         return;
     }
     Running = true;
-    Worker = std::thread([this] { Execute(); });
+    auto end = std::make_shared<TRunEnd>();
+    RunEnd = end;
+    try {
+        ScanThreads().Submit([this, end] {
+            Execute();
+            std::lock_guard<std::mutex> guard(end->Lock);
+            end->Left = true;
+            end->Ended.notify_all();
+        });
+    } catch (...) {
+        RunEnd.reset();
+        Running = false;
+        throw;
+    }
 }
 
 void TRQLiteDBInitThread::WaitFor()
 {
-    if (!Worker.joinable()) {
+    if (!RunEnd) {
         return;
     }
     Invoker->WaitServing([this] { return Done.load(); });
-    Worker.join();
+    std::unique_lock<std::mutex> guard(RunEnd->Lock);
+    RunEnd->Ended.wait(guard, [this] { return RunEnd->Left; });
+    guard.unlock();
+    RunEnd.reset();
 }
 
 bool TRQLiteDBInitThread::TakeRoot(std::unique_ptr<TRQLiteDBRoot>& root)
@@ -288,6 +318,13 @@ void TRQLiteDBInitThread::Synchronize(const std::function<void()>& call)
     }
 }
 
+namespace {
+
+// About what one exported image's records and XML take in the tree.
+constexpr std::size_t kLiteTreeBytesPerFile = 4608;
+
+}  // namespace
+
 void TRQLiteDBInitThread::Execute()
 {
     Running = true;
@@ -295,6 +332,18 @@ void TRQLiteDBInitThread::Execute()
         Root = std::make_unique<TRQLiteDBRoot>();
         TRQLiteDBFileVector files;
         if (ListFiles(files)) {
+            // The scan threads are kept: a thread's heap is readied once
+            // for the largest tree it has been asked to build so far.
+            // With helpers, this thread makes the records and reads only a
+            // share of the files: the XML of the others (about half of the
+            // tree) comes from the helpers' heaps.
+            thread_local std::size_t prepared = 0;
+            const std::size_t share = GetReadThreadCount(files.size()) > 1 ? 2 : 1;
+            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile / share;
+            if (bytes > prepared) {
+                PrepareThreadHeap(bytes);
+                prepared = bytes;
+            }
             ReadAndBuild(files);
         }
     } catch (...) {

@@ -7,8 +7,10 @@
 // helpers while the scan thread places the files already read into the tree.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -120,7 +122,9 @@ public:
     // it from the processor count.
     unsigned ReadThreads = 0;
 
-    // Starts the run on a worker thread (once).
+    // Starts the run on a scan thread (once). The scan threads are kept for
+    // the process's life and run the next scans: a thread's heap keeps the
+    // room that the trees it built took, for the next tree.
     void Resume();
     void Terminate() { Terminated = true; }
     bool IsTerminated() const { return Terminated; }
@@ -194,5 +198,12 @@ private:
     TRQLiteGuidMapper GuidMapper;
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector Problems;
-    std::thread Worker;
+    // Tells WaitFor when the scan thread has left the run (set after
+    // Execute, which is the last that touches the object).
+    struct TRunEnd {
+        std::mutex Lock;
+        std::condition_variable Ended;
+        bool Left = false;
+    };
+    std::shared_ptr<TRunEnd> RunEnd;
 };

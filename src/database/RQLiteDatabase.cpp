@@ -97,35 +97,96 @@ void TRQLiteDatabase::SetRecursive(bool recursive)
 
 int TRQLiteDatabase::GetPatientCount() const { return Initialized && Root ? Root->GetPatientCount() : 0; }
 
-bool TRQLiteDatabase::StartInit()
+void TRQLiteDatabase::MakeInitThread()
 {
-    if (InitThread) {
-        return false;
-    }
-    Initializing = true;
     InitThread = std::make_unique<TRQLiteDBInitThread>();
     InitThread->Folder = DatabaseFolder;
     InitThread->Mask = FileMask;
     InitThread->Recursive = Recursive;
     InitThread->OnProgress = [this](TRQLiteDBInitThread*, int percent) {
+        if (Ahead) {
+            AheadProgress = percent;
+            return;
+        }
         if (OnProgress) {
             OnProgress(this, percent);
         }
     };
-    std::weak_ptr<bool> alive = Alive;
-    InitThread->OnFinished = [this, alive](TRQLiteDBInitThread*) {
-        // Runs while the worker waits in its hand-off: only arm the tick,
-        // which takes the tree once the worker has left.
-        TimerEnabled = true;
-        GetMainThreadInvoker().Post([this, alive] {
-            if (auto flag = alive.lock(); flag && *flag && TimerEnabled) {
-                TimerTick();
-            }
-        });
+    InitThread->OnFinished = [this](TRQLiteDBInitThread*) {
+        if (Ahead) {
+            AheadFinished = true;
+            return;
+        }
+        ArmTimerTick();
     };
     InitThread->Resume();
+}
+
+void TRQLiteDatabase::ArmTimerTick()
+{
+    // Runs while the worker waits in its hand-off: only arm the tick, which
+    // takes the tree once the worker has left.
+    TimerEnabled = true;
+    std::weak_ptr<bool> alive = Alive;
+    GetMainThreadInvoker().Post([this, alive] {
+        if (auto flag = alive.lock(); flag && *flag && TimerEnabled) {
+            TimerTick();
+        }
+    });
+}
+
+void TRQLiteDatabase::StartInitAhead()
+{
+    if (InitThread || Initializing || Initialized) {
+        return;
+    }
+    Ahead = true;
+    AheadProgress = -1;
+    AheadFinished = false;
+    try {
+        MakeInitThread();
+    } catch (...) {
+        // StartInit tries again.
+        InitThread.reset();
+        Ahead = false;
+    }
+}
+
+bool TRQLiteDatabase::StartInit()
+{
+    if (InitThread && Ahead &&
+        (InitThread->Folder != DatabaseFolder || InitThread->Mask != FileMask || InitThread->Recursive != Recursive)) {
+        // Started ahead for what is no longer asked for.
+        InitThread->Terminate();
+        InitThread->WaitFor();
+        InitThread.reset();
+        Ahead = false;
+        AheadProgress = -1;
+        AheadFinished = false;
+    }
+    if (InitThread && !Ahead) {
+        return false;
+    }
+    Initializing = true;
+    if (InitThread) {
+        Ahead = false;
+    } else {
+        MakeInitThread();
+    }
     if (OnInitStart) {
         OnInitStart(this);
+    }
+    // What the scan reported before, in its order: its progress, then its end.
+    if (AheadProgress >= 0) {
+        const int percent = AheadProgress;
+        AheadProgress = -1;
+        if (OnProgress) {
+            OnProgress(this, percent);
+        }
+    }
+    if (AheadFinished) {
+        AheadFinished = false;
+        ArmTimerTick();
     }
     return true;
 }

@@ -26,6 +26,13 @@ public:
     bool GetRecursive() const { return Recursive; }
     int GetPatientCount() const;
     bool StartInit();
+    // Starts the scan's thread ahead of StartInit, for the folder, mask and
+    // recursion set now, while the caller has other work to do first (the
+    // program's start). The scan reports nothing until StartInit, which then
+    // goes on with it as if it had started it there: the start notice, the
+    // last percentage reached meanwhile, and the end if it has come. A
+    // StartInit after a setter changed what to scan starts afresh.
+    void StartInitAhead();
     void TerminateInit();
     void WaitForInitThread();
     void DoError(TRQError& error);
@@ -216,6 +223,8 @@ public:
     void SetReadAheadThreads(unsigned threads) { ReadAheadThreads = threads; }
 
 private:
+    void MakeInitThread();
+    void ArmTimerTick();
     void Refuse(const char* operation);
     template <class TWork>
     bool Guarded(const char* operation, TWork work);
@@ -230,6 +239,10 @@ private:
     bool Initializing = false;
     bool Initialized = false;
     bool TimerEnabled = false;
+    // InitThread runs ahead of StartInit; what it reported meanwhile.
+    bool Ahead = false;
+    int AheadProgress = -1;
+    bool AheadFinished = false;
     std::unique_ptr<TRQLiteDBInitThread> InitThread;
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector ScanProblems;

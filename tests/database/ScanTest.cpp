@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -360,6 +361,140 @@ TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
         database.reset();  // must stop and wait for the worker without a deadlock
     }
     GetMainThreadInvoker().ProcessPending();
+    }
+}
+
+// What a tree holds, patient by patient in order: names, studies, series
+// and images.
+std::string TreeSummary(TRQLiteDBRoot& root)
+{
+    std::string text;
+    for (const auto& patient : root.GetPatients()) {
+        text += patient->GetPatient()->GetLastName() + ":";
+        for (const auto& study : patient->GetStudyNodes()) {
+            text += " " + std::to_string(study->GetSeriesCount()) + "/" + std::to_string(ImageCount(*study));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(FolderScan, ScansAtOnceAndOneAfterAnotherEachGiveTheWholeTree)
+{
+    TempDir dir;
+    WriteSampleFolder(dir.Path());
+    const std::string expected = TreeSummary(*Scan(dir.Path())->GetRoot());
+    ASSERT_FALSE(expected.empty());
+    // Scans run on threads kept from one scan to the next: more at once than
+    // a machine has processors, and one after another, each ends once with
+    // the whole tree, and its object can go right after its end.
+    for (int atOnce : {12, 1, 1, 3}) {
+        SCOPED_TRACE(atOnce);
+        std::vector<std::unique_ptr<TRQLiteDatabase>> databases;
+        std::vector<int> ends(static_cast<std::size_t>(atOnce), 0);
+        for (int i = 0; i < atOnce; ++i) {
+            databases.push_back(std::make_unique<TRQLiteDatabase>());
+            databases.back()->SetDatabaseFolder(dir.Path());
+            databases.back()->OnInitialized = [&ends, i](void*) { ++ends[static_cast<std::size_t>(i)]; };
+            ASSERT_TRUE(databases.back()->StartInit());
+        }
+        ASSERT_TRUE(ServeUntil([&] {
+            return std::all_of(databases.begin(), databases.end(),
+                               [](const auto& database) { return database->IsInitialized(); });
+        }));
+        GetMainThreadInvoker().ProcessPending();
+        for (int i = 0; i < atOnce; ++i) {
+            EXPECT_EQ(ends[static_cast<std::size_t>(i)], 1);
+            EXPECT_EQ(TreeSummary(*databases[static_cast<std::size_t>(i)]->GetRoot()), expected);
+            databases[static_cast<std::size_t>(i)].reset();
+        }
+    }
+    // A scan thread object alone: its end notice, then its tree, and it can
+    // be destroyed at once.
+    for (int round = 0; round < 3; ++round) {
+        auto thread = std::make_unique<TRQLiteDBInitThread>();
+        thread->Folder = dir.Path();
+        bool finished = false;
+        thread->OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
+        thread->Resume();
+        thread->Resume();  // once only
+        ASSERT_TRUE(ServeUntil([&] { return finished; }));
+        thread->WaitFor();
+        EXPECT_FALSE(thread->IsRunning());
+        std::unique_ptr<TRQLiteDBRoot> root;
+        ASSERT_TRUE(thread->TakeRoot(root));
+        EXPECT_EQ(TreeSummary(*root), expected);
+        thread.reset();
+    }
+}
+
+TEST(FolderScan, ScanStartedAheadReportsFromStartInitAsAScanStartedThere)
+{
+    TempDir dir;
+    const std::string sample = dir.Path() + "/sample";
+    const std::string other = dir.Path() + "/other";
+    ASSERT_EQ(mkdir(sample.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    WriteSampleFolder(sample);
+    CExportFolderWriter(other).WritePlain("one.d32", MakeIntraoralImage(24, 16, 3), rqitIntra, "2024-01-01");
+    const std::string sampleTree = TreeSummary(*Scan(sample)->GetRoot());
+    const std::string otherTree = TreeSummary(*Scan(other)->GetRoot());
+    ASSERT_NE(sampleTree, otherTree);
+
+    enum class TWhen { AfterItsEnd, MidScan, AfterAnotherFolderWasSet, Never };
+    for (TWhen when : {TWhen::AfterItsEnd, TWhen::MidScan, TWhen::AfterAnotherFolderWasSet, TWhen::Never}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        std::vector<std::string> events;
+        {
+            TRQLiteDatabase database;
+            database.SetDatabaseFolder(sample);
+            database.OnInitStart = [&](void*) { events.push_back("start"); };
+            database.SetOnProgress([&](void*, int percent) { events.push_back(std::to_string(percent)); });
+            database.OnInitialized = [&](void*) { events.push_back("end"); };
+            database.StartInitAhead();
+            database.StartInitAhead();  // once only
+            EXPECT_FALSE(database.IsInitializing());
+            if (when == TWhen::AfterItsEnd || when == TWhen::Never) {
+                // Long enough for the small folder's scan to end: nothing is
+                // reported meanwhile.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+                ServeUntil([&] { return std::chrono::steady_clock::now() > until; });
+                EXPECT_TRUE(events.empty());
+                EXPECT_FALSE(database.IsInitialized());
+            }
+            if (when == TWhen::AfterAnotherFolderWasSet) {
+                database.SetDatabaseFolder(other);
+            }
+            if (when == TWhen::Never) {
+                continue;  // destroyed with its scan held: no report, no hang
+            }
+            ASSERT_TRUE(database.StartInit());
+            EXPECT_FALSE(database.StartInit());
+            EXPECT_TRUE(database.IsInitializing());
+            ASSERT_TRUE(ServeUntil([&] { return database.IsInitialized(); }));
+            GetMainThreadInvoker().ProcessPending();
+            EXPECT_EQ(TreeSummary(*database.GetRoot()),
+                      when == TWhen::AfterAnotherFolderWasSet ? otherTree : sampleTree);
+        }
+        GetMainThreadInvoker().ProcessPending();
+        if (when == TWhen::Never) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        // The start notice, rising percentages up to 100, the end once.
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events.front(), "start");
+        EXPECT_EQ(events.back(), "end");
+        EXPECT_EQ(events[events.size() - 2], "100");
+        int last = -1;
+        for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+            const int percent = std::stoi(events[i]);
+            EXPECT_GE(percent, last);
+            last = percent;
+        }
+        if (when == TWhen::AfterItsEnd) {
+            EXPECT_EQ(events, (std::vector<std::string>{"start", "100", "end"}));
+        }
     }
 }
 

@@ -1,0 +1,89 @@
+// The allocator settings of the program: a thread's heap readied for a tree
+// of small blocks takes them without fresh pages of their own.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "coretal/PictureMemory.h"
+
+namespace {
+
+// Minor page faults of the calling thread so far.
+long ThreadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Whether the system makes pages present on request.
+bool CanPopulatePages()
+{
+#if defined(MADV_POPULATE_WRITE)
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        return false;
+    }
+    const bool ok = madvise(page, 4096, MADV_POPULATE_WRITE) == 0;
+    munmap(page, 4096);
+    return ok;
+#else
+    return false;
+#endif
+}
+
+TEST(PictureMemory, ReadiedThreadHeapTakesSmallBlocksWithoutFreshPages)
+{
+    if (!CanPopulatePages()) {
+        GTEST_SKIP() << "pages cannot be made present on request here";
+    }
+    KeepFreedPictureMemory();
+    constexpr std::size_t kBlocks = 60000;
+    constexpr std::size_t kBlockSize = 100;  // about 7 MB with the heap's own words
+    long readiedFaults = -1;
+    long freshFaults = -1;
+    bool filled = true;
+    std::thread([&] {
+        // A thread's first blocks may come from a heap another thread left:
+        // use up what it holds, so that what follows starts from fresh pages.
+        std::vector<void*> blocks;
+        blocks.reserve(5 * kBlocks + 300000);
+        for (int i = 0; i < 300000; ++i) {
+            blocks.push_back(std::malloc(kBlockSize));
+        }
+        auto fill = [&] {
+            const long start = ThreadPageFaults();
+            for (std::size_t i = 0; i < kBlocks; ++i) {
+                void* block = std::malloc(kBlockSize);
+                std::memset(block, 0x5a, kBlockSize);
+                blocks.push_back(block);
+            }
+            return ThreadPageFaults() - start;
+        };
+        PrepareThreadHeap(8u << 20);
+        // The readied room takes the first seven megabytes; the next seven
+        // lie mostly beyond it.
+        readiedFaults = fill();
+        freshFaults = fill();
+        for (std::size_t i = 300000; i < blocks.size(); ++i) {
+            filled = filled && static_cast<unsigned char*>(blocks[i])[kBlockSize - 1] == 0x5a;
+        }
+        for (void* block : blocks) {
+            std::free(block);
+        }
+    }).join();
+    EXPECT_TRUE(filled);
+    // Six fresh megabytes are some 1,500 pages; the readied room leaves a
+    // few pages at the ends of its blocks.
+    EXPECT_GT(freshFaults, 1000);
+    EXPECT_LT(readiedFaults * 8, freshFaults);
+}
+
+}  // namespace
