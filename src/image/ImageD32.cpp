@@ -263,12 +263,12 @@ constexpr std::uint64_t kTopSampleBit = 0x8000;
 // it while the rows are read, until a sample uses the top bit.
 //
 // While the samples are combined, the rows come in bands of kD32ScanBandBytes
-// (whole rows, at least one): each band is read with one call into the part
-// of the frame its rows fill, as the file holds them, and its rows are then
-// put in their order in one pass that also combines their samples, while the
-// band is still in the processor's cache. Rows read straight into their
-// places in reverse order (one piece per row) would leave the samples out of
-// the cache and take a second pass from memory to combine them.
+// (whole rows, at least one; about the per-core cache of current processors):
+// each band is read with one call into the part of the frame its rows fill,
+// as the file holds them, and its rows are then put in their order in one
+// pass that also combines their samples. Combining rows read straight into
+// their places in reverse order (one piece per row) took a pass of its own
+// after the read, 0.1-0.2 ms on a 9 MB frame, which the exchange spares.
 //
 // Once they are not combined (or no longer), a batch is as many rows as one
 // scattered read takes, each row read into its place: each call costs
