@@ -1,5 +1,6 @@
 // Loading a 3000 x 1500 16-bit d32 file against reading its bytes with one
-// read() into a fresh buffer, and making its 200-pixel thumbnail against one
+// read() into a fresh buffer (also for a file of 12-bit samples, reported
+// without a target), and making its 200-pixel thumbnail against one
 // pass over the source pixels. The ratios of the medians are printed after
 // the runs; targets: load within 1.5x of the read, thumbnail within 2x of the
 // pass. The file lives in a private temporary folder, removed at the end.
@@ -25,27 +26,38 @@ namespace {
 constexpr unsigned kWidth = 3000;
 constexpr unsigned kHeight = 1500;
 
+// A 16-bit header over samples of sampleMask's bits (the loader counts the
+// bits the samples use).
+std::string MakeBenchFile(const char* name, std::uint16_t sampleMask)
+{
+    static const qlbench::TempFolder folder;
+    const std::string file = folder.File(name);
+    CImage image(kWidth, kHeight, 16, 2, CImage::TypeGrey);
+    unsigned char* p = image.GetFrameBuffer(0);
+    for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+        const auto v = static_cast<std::uint16_t>(((i * 2654435761u) >> 20) & sampleMask);
+        std::memcpy(p + 2 * i, &v, 2);
+    }
+    image.SetInfoXmlText("<image><general><Attribute name=\"device\">bench</Attribute></general></image>");
+    SaveD32Image(file.c_str(), &image, nullptr);
+    return file;
+}
+
 const std::string& BenchFile()
 {
-    static const std::string path = [] {
-        static const qlbench::TempFolder folder;
-        const std::string file = folder.File("bench.d32");
-        CImage image(kWidth, kHeight, 16, 2, CImage::TypeGrey);
-        unsigned char* p = image.GetFrameBuffer(0);
-        for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
-            const auto v = static_cast<std::uint16_t>((i * 2654435761u) >> 20);
-            std::memcpy(p + 2 * i, &v, 2);
-        }
-        image.SetInfoXmlText("<image><general><Attribute name=\"device\">bench</Attribute></general></image>");
-        SaveD32Image(file.c_str(), &image, nullptr);
-        return file;
-    }();
+    static const std::string path = MakeBenchFile("bench.d32", 0xFFFF);
     return path;
 }
 
-void ReadFileBytes(benchmark::State& state)
+// Samples of a 12-bit sensor: every sample is combined into the bit count.
+const std::string& BenchFile12()
 {
-    const std::string& path = BenchFile();
+    static const std::string path = MakeBenchFile("bench12.d32", 0x0FFF);
+    return path;
+}
+
+void ReadBytesOf(benchmark::State& state, const std::string& path)
+{
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         const qlbench::FileBytes bytes = qlbench::ReadWholeFile(path);
@@ -54,14 +66,19 @@ void ReadFileBytes(benchmark::State& state)
     }
 }
 
-void LoadD32(benchmark::State& state)
+void LoadD32Of(benchmark::State& state, const std::string& path, unsigned bits)
 {
-    const std::string& path = BenchFile();
     for (auto _ : state) {
         CSafePtr<CImage> image = LoadD32Image(path.c_str());
         benchmark::DoNotOptimize(image.Get());
+        if (image->bits != bits) state.SkipWithError("unexpected bit count");
     }
 }
+
+void ReadFileBytes(benchmark::State& state) { ReadBytesOf(state, BenchFile()); }
+void LoadD32(benchmark::State& state) { LoadD32Of(state, BenchFile(), 16); }
+void ReadFileBytes12(benchmark::State& state) { ReadBytesOf(state, BenchFile12()); }
+void LoadD32Twelve(benchmark::State& state) { LoadD32Of(state, BenchFile12(), 12); }
 
 void PassOverPixels(benchmark::State& state)
 {
@@ -91,6 +108,8 @@ void Thumbnail(benchmark::State& state)
 
 BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadD32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadFileBytes12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadD32Twelve)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PassOverPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Thumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -104,6 +123,8 @@ int main(int argc, char** argv)
     qlbench::Summarize({
         {"d32 load (3000 x 1500, 16-bit) vs one read of the file", reporter.Median("LoadD32"),
          reporter.Median("ReadFileBytes"), 1.5},
+        {"d32 load of 12-bit samples (3000 x 1500) vs one read of the file", reporter.Median("LoadD32Twelve"),
+         reporter.Median("ReadFileBytes12"), 0},
         {"200-pixel thumbnail vs one pass over the pixels", reporter.Median("Thumbnail"),
          reporter.Median("PassOverPixels"), 2.0},
     });

@@ -259,28 +259,58 @@ struct D32Descriptor {
 constexpr std::uint64_t kTopSampleBit = 0x8000;
 
 // Reads one frame's rows straight into the frame buffer, bottom row first
-// unless topDown, in one scattered read per batch of rows. With sampleBits,
-// the bits the samples use are combined into it batch by batch, right after
-// each batch's read, until a sample uses the top bit.
+// unless topDown. With sampleBits, the bits the samples use are combined into
+// it while the rows are read, until a sample uses the top bit.
 //
-// While the samples are combined, a batch is half a megabyte: within the
-// per-core cache of current processors. Once they are not (or no longer),
-// a batch is as many rows as one call takes: each call costs microseconds,
-// more than the copy of its bytes saves by being split.
+// While the samples are combined, the rows come in bands of kD32ScanBandBytes
+// (whole rows, at least one; about the per-core cache of current processors):
+// each band is read with one call into the part of the frame its rows fill,
+// as the file holds them, and its rows are then put in their order in one
+// pass that also combines their samples. Combining rows read straight into
+// their places in reverse order (one piece per row) took a pass of its own
+// after the read, 0.1-0.2 ms on a 9 MB frame, which the exchange spares.
+//
+// Once they are not combined (or no longer), a batch is as many rows as one
+// scattered read takes, each row read into its place: each call costs
+// microseconds, more than the copy of its bytes saves by being split.
 bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
                    bool topDown, std::uint64_t* sampleBits)
 {
     const std::size_t row = static_cast<std::size_t>(width) * 2;
     if (row == 0 || height == 0) return true;
-    constexpr std::size_t kScanBatchBytes = std::size_t{512} << 10;
-    const unsigned kScanBatch = static_cast<unsigned>(std::clamp<std::size_t>(kScanBatchBytes / row, 1, IOV_MAX));
-    constexpr unsigned kFullBatch = IOV_MAX;
-    const auto scanning = [&] { return sampleBits && *sampleBits < kTopSampleBit; };
-    std::vector<iovec> iov(std::min(height, scanning() ? kScanBatch : kFullBatch));
-    for (unsigned r = 0; r < height;) {
-        const bool scan = scanning();
-        const unsigned n = std::min({scan ? kScanBatch : kFullBatch, height - r});
-        if (iov.size() < n) iov.resize(n);
+    unsigned r = 0;
+    const unsigned bandRows = static_cast<unsigned>(std::clamp<std::size_t>(kD32ScanBandBytes / row, 1, height));
+    while (r < height && sampleBits && *sampleBits < kTopSampleBit) {
+        const unsigned n = std::min(bandRows, height - r);
+        const std::size_t bytes = row * n;
+        unsigned char* band = frame + static_cast<std::size_t>(topDown ? r : height - r - n) * row;
+        if (D32ReadAt(fd, band, bytes, offset) != bytes) return false;
+        if (topDown) {
+            // Already in order. Combined in pieces, so that a top-bit sample
+            // early in the band spares the rest.
+            constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+            for (std::size_t at = 0; at < bytes && *sampleBits < kTopSampleBit; at += kPieceBytes)
+                *sampleBits |= CombineSampleBits(band + at, std::min(kPieceBytes, bytes - at), 2);
+        } else {
+            // File row r + k lies in the band's row k and belongs in its row
+            // n - 1 - k: the rows are exchanged pairwise from both ends.
+            std::uint64_t bits = 0;
+            for (unsigned i = 0, j = n - 1; i < j; ++i, --j)
+                bits |= SwapAndCombineSamples16(band + static_cast<std::size_t>(i) * row,
+                                                band + static_cast<std::size_t>(j) * row, row);
+            if (n % 2) bits |= CombineSampleBits(band + static_cast<std::size_t>(n / 2) * row, row, 2);
+            *sampleBits |= bits;
+        }
+        offset += bytes;
+        r += n;
+    }
+    if (r == height) return true;
+    // Once a sample with the top bit has been seen, the count is 16 whatever
+    // the other samples hold: the rest are not combined.
+    constexpr unsigned kBatch = IOV_MAX;
+    std::vector<iovec> iov(std::min(height - r, kBatch));
+    while (r < height) {
+        const unsigned n = std::min(kBatch, height - r);
         for (unsigned k = 0; k < n; ++k) {
             const unsigned fileRow = r + k;
             const unsigned target = topDown ? fileRow : height - 1 - fileRow;
@@ -302,19 +332,6 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;
             done += static_cast<std::size_t>(got);
-        }
-        // Once a sample with the top bit has been seen, the count is 16
-        // whatever the other samples hold, and the rest are not combined:
-        // the kernel's copy leaves most of a batch out of the processor's
-        // cache, so combining it costs about as much as reading it again.
-        if (scan) {
-            // The batch's rows lie together in the frame. They are combined in
-            // pieces, so that a top-bit sample early in the batch spares the rest.
-            const unsigned firstRow = topDown ? r : height - r - n;
-            const unsigned char* rows = frame + static_cast<std::size_t>(firstRow) * row;
-            constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
-            for (std::size_t at = 0; at < wanted && *sampleBits < kTopSampleBit; at += kPieceBytes)
-                *sampleBits |= CombineSampleBits(rows + at, std::min(kPieceBytes, wanted - at), 2);
         }
         offset += wanted;
         r += n;

@@ -28,6 +28,10 @@ constexpr std::uint32_t kD32MagicNative = 0x01004949; // 49 49 00 01
 constexpr std::uint32_t kD32MagicArgd = 0x44475241;   // "ARGD"
 constexpr std::uint32_t kD32MagicD120 = 0x30323144;   // "D120"
 
+// While the loader gathers the bits the samples use, it reads the rows in
+// bands of this many bytes (whole rows, at least one row).
+constexpr std::size_t kD32ScanBandBytes = std::size_t{1} << 20;
+
 int RegisterD32Format(bool canSave, bool canLoad);
 CSafePtr<CImage> LoadD32Image(const char* fileName);
 std::string LoadD32Info(const char* fileName);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 void SwapRedBlue(unsigned char* pixels, int kind, unsigned pixelCount)
 {
@@ -130,6 +131,63 @@ std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, un
     std::uint64_t folded = 0;
     for (unsigned shift = 0; shift < 64; shift += laneBits) folded |= (acc >> shift) & mask;
     return folded;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+std::uint64_t SwapAndCombineSamples16(unsigned char* a, unsigned char* b, std::size_t bytes)
+{
+    // Four blocks of 16 bytes from each side per step, each in its own
+    // variable (see CombineSampleBits), written back crosswise.
+    typedef std::uint64_t Vec __attribute__((vector_size(16)));
+    Vec acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    std::size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        Vec x0, x1, x2, x3, y0, y1, y2, y3;
+        std::memcpy(&x0, a + i, 16);
+        std::memcpy(&x1, a + i + 16, 16);
+        std::memcpy(&x2, a + i + 32, 16);
+        std::memcpy(&x3, a + i + 48, 16);
+        std::memcpy(&y0, b + i, 16);
+        std::memcpy(&y1, b + i + 16, 16);
+        std::memcpy(&y2, b + i + 32, 16);
+        std::memcpy(&y3, b + i + 48, 16);
+        acc0 |= x0 | y0;
+        acc1 |= x1 | y1;
+        acc2 |= x2 | y2;
+        acc3 |= x3 | y3;
+        std::memcpy(a + i, &y0, 16);
+        std::memcpy(a + i + 16, &y1, 16);
+        std::memcpy(a + i + 32, &y2, 16);
+        std::memcpy(a + i + 48, &y3, 16);
+        std::memcpy(b + i, &x0, 16);
+        std::memcpy(b + i + 16, &x1, 16);
+        std::memcpy(b + i + 32, &x2, 16);
+        std::memcpy(b + i + 48, &x3, 16);
+    }
+    for (; i + 16 <= bytes; i += 16) {
+        Vec x, y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        acc0 |= x | y;
+        std::memcpy(a + i, &y, 16);
+        std::memcpy(b + i, &x, 16);
+    }
+    const Vec all = (acc0 | acc1) | (acc2 | acc3);
+    std::uint64_t acc = all[0] | all[1];
+    for (; i + 2 <= bytes; i += 2) {
+        std::uint16_t x, y;
+        std::memcpy(&x, a + i, 2);
+        std::memcpy(&y, b + i, 2);
+        acc |= x | y;
+        std::memcpy(a + i, &y, 2);
+        std::memcpy(b + i, &x, 2);
+    }
+    // A last odd byte is exchanged; as in CombineSampleBits it is no sample.
+    if (i < bytes) std::swap(a[i], b[i]);
+    // The blocks start on sample boundaries: fold the word's four lanes.
+    return (acc | (acc >> 16) | (acc >> 32) | (acc >> 48)) & 0xFFFF;
 }
 
 unsigned BitLength(std::uint64_t value)

@@ -26,5 +26,8 @@ unsigned CopyChannel16To16(unsigned short* target, unsigned targetCount, const u
 // folded onto one sample: its highest set bit is that of the largest sample.
 // Blocks that start on a sample boundary can be combined with |.
 std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, unsigned sampleSize);
+// Exchanges two blocks of bytes 16-bit samples each (two rows of a picture;
+// they must not overlap) and returns CombineSampleBits of both, in one pass.
+std::uint64_t SwapAndCombineSamples16(unsigned char* a, unsigned char* b, std::size_t bytes);
 // Number of bits up to the highest set bit (0 for 0).
 unsigned BitLength(std::uint64_t value);

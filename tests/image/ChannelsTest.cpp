@@ -102,3 +102,36 @@ TEST(PixelUtils, CombineSampleBitsFindsTheHighestBitAnywhere)
     EXPECT_EQ(BitLength(CombineSampleBits(words.data(), words.size(), 4)), 32u);
     EXPECT_EQ(CombineSampleBits(words.data(), words.size(), 3), 0u);
 }
+
+// Two blocks exchanged whole, and the same combined bits as CombineSampleBits
+// gives for the two blocks apart: lengths around the vector steps (16 and 64
+// bytes), the largest sample in either block at the start, inside or at the
+// end, and a last odd byte that is exchanged but is no sample.
+TEST(PixelUtils, SwapAndCombineSamples16ExchangesBlocksAndCombinesBoth)
+{
+    for (std::size_t bytes : {2u, 14u, 16u, 18u, 62u, 64u, 66u, 126u, 128u, 130u, 1000u, 4098u, 6000u, 7u, 65u}) {
+        for (int side = 0; side < 2; ++side) {
+            for (std::size_t at : {std::size_t{0}, bytes / 2 & ~std::size_t{1}, (bytes & ~std::size_t{1}) - 2}) {
+                if (bytes < 2) continue;
+                std::vector<unsigned char> a(bytes), b(bytes);
+                // Samples below 0x800 (the high byte of each below 8).
+                for (std::size_t i = 0; i < bytes; ++i) {
+                    a[i] = static_cast<unsigned char>((i * 7 + 1) & (i % 2 ? 0x07 : 0xFF));
+                    b[i] = static_cast<unsigned char>((i * 13 + 2) & (i % 2 ? 0x07 : 0xFF));
+                }
+                (side ? b : a)[at + 1] = 0x0A; // a sample of 12 bits
+                if (bytes % 2) (side ? a : b)[bytes - 1] = 0xFF; // not a sample
+                const std::vector<unsigned char> oldA = a, oldB = b;
+                const std::uint64_t expected =
+                    CombineSampleBits(oldA.data(), bytes, 2) | CombineSampleBits(oldB.data(), bytes, 2);
+                const std::uint64_t got = SwapAndCombineSamples16(a.data(), b.data(), bytes);
+                SCOPED_TRACE(std::to_string(bytes) + " bytes, side " + std::to_string(side) + ", at " +
+                             std::to_string(at));
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(BitLength(got), 12u);
+                EXPECT_EQ(a, oldB);
+                EXPECT_EQ(b, oldA);
+            }
+        }
+    }
+}

@@ -3,11 +3,13 @@
 #include "image/Image.h"
 #include "image/ImageD32.h"
 #include "image/ImageFormatContainer.h"
+#include "image/PixelUtils.h"
 #include "FormatTestUtil.h"
 #include "ImageTestUtil.h"
 #include "support/image/ImageFixtures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 using namespace imagetest;
@@ -528,6 +530,102 @@ TEST(D32, TallFramesOverScanAndFullBatches)
                              f.samples[frame * frameSamples + std::size_t{r} * kWidth + x];
             }
             EXPECT_EQ(wrong, 0u) << "frame " << frame;
+        }
+    }
+}
+
+// While the used bits are gathered, a frame is read in bands of
+// kD32ScanBandBytes, each band's rows put in order in place. Every row of
+// every frame lands where a row-by-row read puts it and the bits are those of
+// the largest sample, wherever the frame's height ends against the bands
+// (one row short of a band, exactly one, one row over, an odd last band with
+// a middle row, rows wider than a band), wherever the largest sample lies
+// (the last row of a band, the first of the next, a middle row, the last
+// file row, a later frame), for bottom-up and top-down files; once a sample
+// uses the top bit the rest is read in full batches. A file that ends inside
+// a band or at a band's edge is corrupted.
+TEST(D32, RowsAndBitsAcrossScanBands)
+{
+    TempFolder folder;
+    const auto bandRows = [](unsigned width) {
+        return static_cast<unsigned>(std::max<std::size_t>(1, kD32ScanBandBytes / (std::size_t{width} * 2)));
+    };
+    enum Where { kBandLast, kNextFirst, kMiddleOfLast, kLastRow };
+    struct Case {
+        const char* name;
+        bool topDown;
+        unsigned width;
+        int heightOverBands; // height: bands * band rows + this
+        unsigned bands;
+        unsigned frames;
+        unsigned highFrame;
+        Where where;
+        std::uint16_t high;
+        std::size_t cutSamples; // samples dropped from the end (then corrupted)
+    };
+    const Case cases[] = {
+        {"one row short of a band", false, 1024, -1, 1, 1, 0, kLastRow, 0x0ABC, 0},
+        {"exactly one band", false, 1024, 0, 1, 1, 0, kBandLast, 0x0ABC, 0},
+        {"one row over a band", false, 1024, 1, 1, 1, 0, kNextFirst, 0x1234, 0},
+        {"odd last band, middle row", false, 1023, 3, 2, 1, 0, kMiddleOfLast, 0x2001, 0},
+        {"odd last band, top-down", true, 1023, 3, 2, 1, 0, kMiddleOfLast, 0x2001, 0},
+        {"band edge, top-down", true, 1024, 1, 1, 1, 0, kBandLast, 0x4000, 0},
+        {"short rows, many per band", false, 9, 5, 1, 1, 0, kNextFirst, 0x7FFF, 0},
+        {"rows wider than a band", false, 600000, 3, 0, 1, 0, kMiddleOfLast, 0x0FFF, 0},
+        {"second frame, after a band edge", false, 1024, 7, 1, 2, 1, kNextFirst, 0x3000, 0},
+        {"top bit in the first band, the rest in full batches", false, 9, 5, 1, 1, 0, kBandLast, 0x8000, 0},
+        {"top bit after the first band, top-down", true, 1023, 3, 2, 1, 0, kNextFirst, 0xFFFF, 0},
+        {"ends inside the second band", false, 1024, 7, 1, 1, 0, kLastRow, 0x0ABC, 1024 * 3 + 5},
+        {"ends at a band edge", false, 1024, 7, 1, 1, 0, kLastRow, 0x0ABC, 1024 * 7},
+        {"second frame ends inside its first band", false, 1024, 7, 1, 2, 1, kLastRow, 0x0ABC, 1024 * 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned band = bandRows(c.width);
+        const unsigned height = static_cast<unsigned>(static_cast<int>(band * c.bands) + c.heightOverBands);
+        const unsigned lastBandStart = height / band * band == height ? height - band : height / band * band;
+        unsigned highRow = 0;
+        switch (c.where) {
+        case kBandLast: highRow = band - 1; break;
+        case kNextFirst: highRow = band; break;
+        case kMiddleOfLast: highRow = lastBandStart + (height - lastBandStart) / 2; break;
+        case kLastRow: highRow = height - 1; break;
+        }
+        ASSERT_LT(highRow, height);
+        D32Fixture f;
+        if (c.topDown) f.magic = "D120";
+        f.width = c.width;
+        f.height = height;
+        f.frameCount = c.frames;
+        f.bits = c.topDown ? 20 : 16; // recomputed from the samples
+        const std::size_t frameSamples = std::size_t{c.width} * height;
+        f.samples.resize(frameSamples * c.frames);
+        for (std::size_t i = 0; i < f.samples.size(); ++i)
+            f.samples[i] = static_cast<std::uint16_t>((i * 2654435761u >> 7) & 0x7FF);
+        f.samples[c.highFrame * frameSamples + std::size_t{highRow} * c.width + c.width / 2] = c.high;
+        if (c.cutSamples) {
+            f.samples.resize(f.samples.size() - c.cutSamples);
+            f.withTexts = false;
+            EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(WriteInto(folder, "band.d32", f.Build()).c_str()); }),
+                      Err(kD32, 0x200003));
+            continue;
+        }
+        auto image = LoadD32Image(WriteInto(folder, "band.d32", f.Build()).c_str());
+        ASSERT_TRUE(image.Get());
+        ASSERT_EQ(image->frameCount, c.frames);
+        ASSERT_EQ(image->height, height);
+        std::uint64_t all = 0;
+        for (std::uint16_t v : f.samples) all |= v;
+        EXPECT_EQ(image->bits, BitLength(all));
+        for (unsigned frame = 0; frame < c.frames; ++frame) {
+            std::size_t wrong = 0;
+            for (unsigned r = 0; r < height; ++r) {
+                const unsigned held = c.topDown ? r : height - 1 - r;
+                const unsigned char* rowBytes = image->GetFrameBuffer(frame) + std::size_t{held} * c.width * 2;
+                wrong += std::memcmp(rowBytes, f.samples.data() + frame * frameSamples + std::size_t{r} * c.width,
+                                     std::size_t{c.width} * 2) != 0;
+            }
+            EXPECT_EQ(wrong, 0u) << "rows out of place in frame " << frame;
         }
     }
 }
