@@ -96,33 +96,33 @@ TWindowingPriority TRQImageCustomIFImpl::GetWindowingPriority()
 }
 FORWARD_GET(GetPseudoColor, TColor, clNone)
 FORWARD_GET(GetPseudoColorPhase, TPseudoColorPhase, pcpBeforeBaseOperation)
+// A table of the display's generator, built first if the display left it
+// for its first reading.
+namespace {
+template <class TTable>
+TLutPtr BuiltTable(TRQCustomImage* image, TTable table)
+{
+    if (!image)
+        return TLutPtr();
+    image->MakePendingTables();
+    return table(image->GetGenerator());
+}
+}  // namespace
 TLutPtr TRQImageCustomIFImpl::GetBaseOperationLut()
 {
-    if (!Image)
-        return TLutPtr();
-    Image->MakePendingTables();
-    return Image->GetGenerator().BaseLut;
+    return BuiltTable(Image, [](CLutGenerator& g) { return g.BaseLut; });
 }
 TLutPtr TRQImageCustomIFImpl::GetCompleteLut()
 {
-    if (!Image)
-        return TLutPtr();
-    Image->MakePendingTables();
-    return Image->GetGenerator().GetLut();
+    return BuiltTable(Image, [](CLutGenerator& g) { return g.GetLut(); });
 }
 TLutPtr TRQImageCustomIFImpl::GetWindowingGammaLut()
 {
-    if (!Image)
-        return TLutPtr();
-    Image->MakePendingTables();
-    return Image->GetGenerator().WindowGammaLut;
+    return BuiltTable(Image, [](CLutGenerator& g) { return g.WindowGammaLut; });
 }
 TLutPtr TRQImageCustomIFImpl::GetWindowingLut()
 {
-    if (!Image)
-        return TLutPtr();
-    Image->MakePendingTables();
-    return Image->GetGenerator().WindowLut;
+    return BuiltTable(Image, [](CLutGenerator& g) { return g.WindowLut; });
 }
 FORWARD_GET(GetOriginalHistogram, TLutPtr, TLutPtr())
 FORWARD_GET(GetHistogramAfterBaseOp, TLutPtr, TLutPtr())
