@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -352,8 +353,14 @@ private:
 
 // The whole file in one buffer, read with one read() call (repeated only when
 // the kernel returns less). Empty on failure.
+// A file's bytes in a fresh buffer on a 64-byte boundary, as the program's
+// frames are: the kernel copies into a cache-line-aligned buffer faster, so
+// a baseline reading into one is the fastest honest form of the job.
+struct AlignedBytesDelete {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{64}); }
+};
 struct FileBytes {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], AlignedBytesDelete> data;
     size_t size = 0;
 };
 
@@ -366,7 +373,7 @@ inline FileBytes ReadWholeFile(const std::string& path)
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         const size_t size = static_cast<size_t>(st.st_size);
-        out.data.reset(new char[size]);
+        out.data.reset(static_cast<char*>(::operator new[](size, std::align_val_t{64})));
         size_t got = 0;
         while (got < size) {
             const ssize_t n = ::read(fd, out.data.get() + got, size - got);

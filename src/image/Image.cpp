@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 std::string CImage::swapRoot;
@@ -55,9 +56,23 @@ CImage::~CImage()
     FreeFrames();
 }
 
+namespace {
+constexpr std::align_val_t kFrameAlignment{64};
+}  // namespace
+
+unsigned char* CImage::NewFrameBuffer(std::size_t bytes)
+{
+    return static_cast<unsigned char*>(::operator new[](bytes ? bytes : 1, kFrameAlignment));
+}
+
+void CImage::DeleteFrameBuffer(unsigned char* buffer)
+{
+    if (buffer) ::operator delete[](buffer, kFrameAlignment);
+}
+
 void CImage::FreeFrames()
 {
-    for (unsigned char* frame : frames) delete[] frame;
+    for (unsigned char* frame : frames) DeleteFrameBuffer(frame);
     frames.clear();
 }
 
@@ -93,10 +108,10 @@ void CImage::Initialize(unsigned w, unsigned h, unsigned b, unsigned bpp, unsign
         throw std::length_error("image frame size exceeds the supported limit");
     frameSize = static_cast<unsigned>(size);
     if (framePaging) {
-        frames.push_back(new unsigned char[frameSize ? frameSize : 1]);
+        frames.push_back(NewFrameBuffer(frameSize));
     } else if (frameSize != 0) {
         frames.reserve(frameCount);
-        for (unsigned i = 0; i < frameCount; ++i) frames.push_back(new unsigned char[frameSize]);
+        for (unsigned i = 0; i < frameCount; ++i) frames.push_back(NewFrameBuffer(frameSize));
     }
 }
 

@@ -105,6 +105,13 @@ public:
     // Number of frame buffers held in memory.
     std::size_t BufferCount() const { return frames.size(); }
 
+    // A frame buffer of `bytes` (at least one) on a 64-byte boundary, and its
+    // release: every buffer in frames comes from here. The kernel copies a
+    // file's bytes into a buffer faster when it starts on a cache line, and
+    // the pixel kernels' first vectors do not straddle two lines.
+    static unsigned char* NewFrameBuffer(std::size_t bytes);
+    static void DeleteFrameBuffer(unsigned char* buffer);
+
     // Fields.
     unsigned width = 0;
     unsigned height = 0;

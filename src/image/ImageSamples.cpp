@@ -151,7 +151,7 @@ unsigned CImage::AppendCaptionImage(CSafePtr<CImage> caption, unsigned char lowT
             if (pixels * capSamples > caption->frameSize) continue;
             const std::uint64_t newSize = frameSize + pixels * bytesPerPixel;
             if (newSize > MaxFrameBytes) continue;
-            auto* buffer = new unsigned char[newSize];
+            unsigned char* buffer = NewFrameBuffer(newSize);
             std::memcpy(buffer, frames[i], frameSize);
             unsigned char* out = buffer + frameSize;
             for (std::uint64_t p = 0; p < pixels; ++p) {
@@ -170,7 +170,7 @@ unsigned CImage::AppendCaptionImage(CSafePtr<CImage> caption, unsigned char lowT
                 }
                 out += bytesPerPixel - sampleSize * samplesPerPixel;
             }
-            delete[] frames[i];
+            DeleteFrameBuffer(frames[i]);
             frames[i] = buffer;
             captionHeight = caption->height;
             ++extended;

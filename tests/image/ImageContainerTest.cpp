@@ -6,6 +6,7 @@
 #include "ImageTestUtil.h"
 #include "support/image/ImageFixtures.h"
 
+#include <cstdint>
 #include <filesystem>
 
 using namespace imagetest;
@@ -246,4 +247,25 @@ TEST(XmlChildren, WritingTheSameTextMarksNothing)
     EXPECT_FALSE(node->GetChildAt(0)->IsModified());
     SetAttributeChildText(node, "v", "8");
     EXPECT_TRUE(node->GetChildAt(0)->IsModified());
+}
+
+// Every frame buffer starts on a cache line, whatever its size, and stays so
+// when a caption is appended (the buffer is made again) or the frames are
+// loaded from a file.
+TEST(ImageContainer, FrameBuffersStartOnACacheLine)
+{
+    auto aligned = [](const unsigned char* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; };
+    const struct {
+        unsigned w, h, bits, bpp, frames;
+    } cases[] = {{1, 1, 8, 1, 1}, {3, 5, 8, 1, 3}, {333, 7, 16, 2, 2}, {17, 9, 24, 3, 1}, {3000, 1500, 16, 2, 1}};
+    for (const auto& c : cases) {
+        CImage image(c.w, c.h, c.bits, c.bpp, c.frames, c.bpp == 3 ? CImage::TypeColour : CImage::TypeGrey);
+        for (unsigned f = 0; f < c.frames; ++f)
+            EXPECT_TRUE(aligned(image.GetFrameBuffer(f))) << c.w << "x" << c.h << " frame " << f;
+    }
+    CImage image(401, 300, 16, 2, CImage::TypeGrey);
+    CSafePtr<CImage> caption(new CImage(401, 20, 8, 1, CImage::TypeGrey));
+    caption->Fill(128);
+    ASSERT_EQ(image.AppendCaptionImage(caption, 10, 240, 0, 4095), 1u);
+    EXPECT_TRUE(aligned(image.GetFrameBuffer(0)));
 }
