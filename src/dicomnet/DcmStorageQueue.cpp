@@ -543,8 +543,15 @@ std::vector<TDcmtkStorageControl::TTask> TDcmtkStorageControl::PendingTasks()
             }
         }
         CXmlTreeNode node;
-        if (!node.LoadXmlFile(entry.path().string()))
+        try {
+            if (!node.LoadXmlFile(entry.path().string()))
+                continue;
+        } catch (const std::exception&) {
+            // Gone or unreadable since the listing (delivered and removed by
+            // the cleaner, or taken away from outside): nothing to send now;
+            // a task that is still there is read again on the next round.
             continue;
+        }
         task.Series = node.AttributeValue("series");
         task.Order = std::atoi(node.AttributeValue("order").c_str());
         TDcmNetNode stored;

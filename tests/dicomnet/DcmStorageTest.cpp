@@ -750,6 +750,42 @@ TEST(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
         EXPECT_EQ(TDcmtkStorageControl::ResolveTaskNode(config, c.name, c.destination, stored), c.expected) << c.what;
 }
 
+// A task listed in the queue folder but gone when its file is read (the
+// cleaner removed it after delivery, or it was taken away from outside) is
+// passed over: the worker goes on, and a task still there is sent.
+TEST(StorageQueue, ATaskGoneBetweenTheListingAndItsReadingIsPassedOver)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(queue);
+    // Listed as a task, but reading it finds no file.
+    fs::create_symlink(folder.Path + "/nowhere", queue + "/gone.task");
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 2;
+    config.StorageNodes = {{"PEER", "127.0.0.1", peertest::FreePort()}};
+    std::vector<int> statuses;
+    {
+        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+        control->OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); };
+        TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+        storage.QueueFolder = queue;
+        storage.GetImageDataSet = [](const CSafePtr<CImage>&, std::string& xml) {
+            xml = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.40");
+            return true;
+        };
+        control->SetCurrentDestIndex(1);
+        ASSERT_TRUE(control->WaitIdle(20000));
+        // The worker is still there for what comes next (no peer: it fails
+        // and stays queued).
+        ASSERT_TRUE(storage.StoreImages({GreyImage(5, 4)}));
+        ASSERT_TRUE(control->WaitIdle(20000));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{-1}));
+    EXPECT_TRUE(fs::is_symlink(queue + "/gone.task"));
+}
+
 // A task acknowledged to the caller is on disk before it can be seen: the
 // tasks of a series keep a temporary name until the series ends and then
 // all get their ".task" names together; a task outside a series has its
