@@ -1,6 +1,9 @@
 #include "image/dicom/DicomDatasetXml.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
@@ -16,13 +19,30 @@
 
 namespace {
 
-// "0x%04X" of a tag number.
-std::string TagNumberAttributeText(Uint16 number)
+// "0x%04X" of a tag number, written at out; the end of the six characters.
+char* WriteTagNumber(char* out, Uint16 number)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const char text[6] = {'0', 'x', digits[(number >> 12) & 0xF], digits[(number >> 8) & 0xF],
-                          digits[(number >> 4) & 0xF], digits[number & 0xF]};
+    out[0] = '0';
+    out[1] = 'x';
+    out[2] = digits[(number >> 12) & 0xF];
+    out[3] = digits[(number >> 8) & 0xF];
+    out[4] = digits[(number >> 4) & 0xF];
+    out[5] = digits[number & 0xF];
+    return out + 6;
+}
+
+std::string TagNumberAttributeText(Uint16 number)
+{
+    char text[6];
+    WriteTagNumber(text, number);
     return std::string(text, sizeof text);
+}
+
+char* WriteText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 // The tag's group and element attributes ("0x%04X"), and the VR name when
@@ -69,11 +89,16 @@ bool HasBytesAbove7F(const std::string& text)
 }
 
 // The value text of an element that is no sequence, and its VR as written.
+// The VR an element that is no sequence is written with.
+std::uint8_t ElementVr(DcmElement* element)
+{
+    const auto vr = static_cast<std::uint8_t>(element->getTag().getEVR());
+    return IsStandardVrCode(vr) ? vr : static_cast<std::uint8_t>(EVR_UN);
+}
+
 std::string ElementText(DcmElement* element, const std::string& charset, std::uint8_t& vr)
 {
-    vr = static_cast<std::uint8_t>(element->getTag().getEVR());
-    if (!IsStandardVrCode(vr))
-        vr = EVR_UN;
+    vr = ElementVr(element);
     std::string text = DicomElementValueText(*element, vr);
     // Decoded before control bytes are blanked: ISO 2022 escapes are
     // control bytes. ASCII text is UTF-8 as it is.
@@ -91,12 +116,17 @@ std::string ElementText(DcmElement* element, const std::string& charset, std::ui
 // its enclosing data set hands down. The result: true when the last element
 // visited was the pixel data or an element other than a sequence; for a
 // sequence, the result of its last item, or the result before it when it
-// has none; false for an item without elements.
+// has none; false for an item without elements. A sink that gives its own
+// text for an element (Replaces) is handed that element without its text.
+// ownCharset, when given, is the item's character set as
+// DicomItemCharacterSet gives it.
 template <class Sink>
-bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset)
+bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset,
+              const std::string* ownCharset = nullptr)
 {
     bool result = false;
-    const std::string charset = item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
+    const std::string charset =
+        ownCharset ? *ownCharset : item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
     for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
          object = item->nextInContainer(object)) {
         const DcmTagKey tag = object->getTag();
@@ -121,7 +151,11 @@ bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string
             continue;
         }
         std::uint8_t vr = 0;
-        std::string text = ElementText(static_cast<DcmElement*>(object), charset, vr);
+        std::string text;
+        if (sink.Replaces(object))
+            vr = ElementVr(static_cast<DcmElement*>(object));
+        else
+            text = ElementText(static_cast<DcmElement*>(object), charset, vr);
         sink.Element(object, tag, vr, std::move(text));
         result = true;
     }
@@ -154,6 +188,7 @@ public:
     }
     void CloseItem() { Nodes.pop_back(); }
     void CloseSequence() { Nodes.pop_back(); }
+    bool Replaces(const DcmObject*) const { return false; }
     void Element(const DcmObject*, const DcmTagKey& tag, std::uint8_t vr, std::string text)
     {
         static const std::string kTagName = "dicom_tag";
@@ -192,31 +227,40 @@ public:
     void CloseItem() { Close("</dicom_item>"); }
     void OpenSequence(const DcmTagKey& tag)
     {
-        OpenTag("dicom_sequence", tag);
-        Output += '>';
+        char head[96];
+        char* end = WriteTagHead(head, "dicom_sequence", tag);
+        *end++ = '>';
+        NewLine();
+        Output.append(head, end);
         Indent.append(2, ' ');
         Open.push_back(Level{true, false});
     }
     void CloseSequence() { Close("</dicom_sequence>"); }
+    bool Replaces(const DcmObject* object) const { return Replacement && object == Replaced; }
     void Element(const DcmObject* object, const DcmTagKey& tag, std::uint8_t vr, std::string text)
     {
-        if (Replacement && object == Replaced)
-            text = *Replacement;
-        OpenTag("dicom_tag", tag);
+        const std::string& value = Replaces(object) ? *Replacement : text;
+        // The opening tag with its attributes in one piece.
+        char head[96];
+        char* end = WriteTagHead(head, "dicom_tag", tag);
         if (IsStandardVrCode(vr)) {
-            Output += " vr=\"";
-            Output += VrCodeToName(vr);
-            Output += '"';
+            end = WriteText(end, " vr=\"");
+            end = WriteText(end, VrCodeName(vr));
+            *end++ = '"';
         }
-        if (text.empty()) {
-            Output += "/>";
+        if (value.empty()) {
+            end = WriteText(end, "/>");
+            NewLine();
+            Output.append(head, end);
             return;
         }
-        Output += "><![CDATA[";
-        AppendEscapedXmlText(Output, text);
-        Output += "]]>\n";
+        end = WriteText(end, "><![CDATA[");
+        NewLine();
+        Output.append(head, end);
+        AppendEscapedXmlText(Output, value);
+        Output.append("]]>\n", 4);
         Output += Indent;
-        Output += "</dicom_tag>";
+        Output.append("</dicom_tag>", 12);
     }
 
 private:
@@ -230,17 +274,19 @@ private:
         Output += '\n';
         Output += Indent;
     }
-    void OpenTag(const char* name, const DcmTagKey& tag)
+    // '<', the name and the tag's attributes at out (room for 40 characters
+    // beyond the name); the end of them. The parent has a child now.
+    char* WriteTagHead(char* out, std::string_view name, const DcmTagKey& tag)
     {
         Open.back().anyChild = true;
-        NewLine();
-        Output += '<';
-        Output += name;
-        Output += " group=\"";
-        Output += TagNumberAttributeText(tag.getGroup());
-        Output += "\" element=\"";
-        Output += TagNumberAttributeText(tag.getElement());
-        Output += '"';
+        *out++ = '<';
+        out = WriteText(out, name);
+        out = WriteText(out, " group=\"");
+        out = WriteTagNumber(out, tag.getGroup());
+        out = WriteText(out, "\" element=\"");
+        out = WriteTagNumber(out, tag.getElement());
+        *out++ = '"';
+        return out;
     }
     void Close(const char* closing)
     {
@@ -274,11 +320,30 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
 
 std::string BlankXmlControlBytes(std::string text)
 {
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-            c = ' ';
+    // Values seldom hold control bytes: eight bytes at a time are checked for
+    // any below 0x20 (tab and line ends included), and only such a block is
+    // looked at byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    char* const begin = text.data();
+    char* const end = begin + text.size();
+    char* block = begin;
+    const auto blank = [](char* from, char* to) {
+        for (char* p = from; p < to; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+                *p = ' ';
+        }
+    };
+    for (; end - block >= 8; block += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, block, sizeof word);
+        // A high bit for each byte below 0x20 (and maybe for bytes above
+        // 0x7F, which the byte loop then passes over).
+        if (((word - kOnes * 0x20) & ~word & kHighs) != 0)
+            blank(block, block + 8);
     }
+    blank(block, end);
     return text;
 }
 
@@ -310,11 +375,11 @@ bool SequenceItemToDicomXmlTree(DcmItem* item, const std::string& inheritedChars
 }
 
 bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent, const DcmElement* replaced,
-                        const std::string* replacement)
+                        const std::string* replacement, const std::string* charset)
 {
     TextSink sink(output, indent, replaced, replacement);
     sink.OpenItem();
-    const bool result = WalkItem(item, sink, true, std::string());
+    const bool result = WalkItem(item, sink, true, std::string(), charset);
     sink.CloseItem();
     return result;
 }
@@ -333,9 +398,7 @@ std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std
             continue;
         if (tag == DCM_PixelData || object->ident() == EVR_SQ)
             return std::string();
-        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
-        if (!IsStandardVrCode(vr))
-            vr = EVR_UN;
+        std::uint8_t vr = ElementVr(static_cast<DcmElement*>(object));
         // Only texts of the character set's VRs are decoded by it.
         const std::string charset = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr))
                                         ? DicomItemCharacterSet(item, inheritedCharset)

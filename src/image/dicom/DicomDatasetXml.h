@@ -35,9 +35,12 @@ bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXml
 // builds, without building it: the dicom_item opens at the place the output
 // has reached, and indent is its own indentation (its lines start with it).
 // A replacement, when given, stands for the text of the element `replaced`
-// of the item's top level. The result is DatasetToDicomXmlTree's.
+// of the item's top level (its own text is not made). charset, when given,
+// is the item's DicomItemCharacterSet with nothing inherited, which the
+// caller has already. The result is DatasetToDicomXmlTree's.
 bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent,
-                        const DcmElement* replaced = nullptr, const std::string* replacement = nullptr);
+                        const DcmElement* replaced = nullptr, const std::string* replacement = nullptr,
+                        const std::string* charset = nullptr);
 
 // The text of an element that is no sequence as its dicom_tag holds it: the
 // value decoded by the character set (for the VRs it applies to), control

@@ -568,8 +568,13 @@ std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
         const tDicomNodePtr result = embedded.IsValid() ? embedded : tDicomNodePtr(new CXmlTreeNode("image"));
         const std::string hex = embedded.IsValid() ? HexOfXml(result) : std::string();
         static const std::string kItemIndent = "    ";
-        std::string dicomData = "<dicom_data>\n" + kItemIndent;
-        if (!AppendDicomItemXml(data, dicomData, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr))
+        std::string dicomData;
+        // Room for a header of some size at once rather than growing in steps.
+        dicomData.reserve(4096);
+        dicomData += "<dicom_data>\n";
+        dicomData += kItemIndent;
+        if (!AppendDicomItemXml(data, dicomData, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr,
+                                &charset))
             ThrowNoDicomXml(path);
         dicomData += "\n  </dicom_data>";
         content = DescribeContent(file);

@@ -149,10 +149,12 @@ template <class I> std::string IntegerText(I value)
 
 }  // namespace
 
-std::string VrCodeToName(int code)
+std::string VrCodeToName(int code) { return std::string(VrCodeName(code)); }
+
+std::string_view VrCodeName(int code)
 {
     const VrName* vr = FindVr(code);
-    return vr ? vr->name : "";
+    return vr ? std::string_view(vr->name) : std::string_view();
 }
 
 std::uint8_t VrNameToCode(std::string name)

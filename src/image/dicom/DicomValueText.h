@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcvr.h>
@@ -18,6 +19,8 @@ constexpr std::uint8_t kDicomVrUnknown = EVR_UNKNOWN;
 // Two-letter name of a code; "" for codes without a name (OF, the library's
 // internal kinds, kDicomVrUnknown and anything out of range).
 std::string VrCodeToName(int code);
+// The same name without a copy.
+std::string_view VrCodeName(int code);
 
 // Code of a name, ignoring blanks and tabs at both ends and letter case;
 // kDicomVrUnknown when no name matches.

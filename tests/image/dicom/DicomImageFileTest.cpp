@@ -836,6 +836,14 @@ TEST(DicomHeaderLoad, SameTextAsFromTheDataSetTree)
              });
              AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml);
          }},
+        {"long texts with control and high bytes around the private block",
+         [&](DcmDataset& d) {
+             d.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+             d.putAndInsertString(DCM_StudyDescription, "0123456789abcde\x02" "fghijklmnopqrs\x1Ftuv\xE9");
+             d.putAndInsertString(DCM_ImageComments, "line one\r\nline\ttwo \x7F\x0B and <&> ]]> more text");
+             AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml);
+             d.putAndInsertString(DcmTagKey(0x000D, 0x1001), "after\x01the block");
+         }},
         {"palette tables at the top level",
          [&](DcmDataset& d) {
              const Uint16 lut[] = {1, 2, 3};
