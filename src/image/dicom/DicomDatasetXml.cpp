@@ -390,6 +390,13 @@ std::string DicomElementXmlText(DcmElement* element, const std::string& charset)
     return ElementText(element, charset, vr);
 }
 
+bool DicomElementXmlHexBytes(DcmElement* element, const std::uint8_t*& bytes, unsigned long& count)
+{
+    // Hexadecimal digits are ASCII without control bytes: the text is the
+    // value text as it stands.
+    return DicomElementHexBytes(*element, ElementVr(element), bytes, count);
+}
+
 std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std::string& inheritedCharset)
 {
     // The first element of the tag, as the XML's first dicom_tag of it.

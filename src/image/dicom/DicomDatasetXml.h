@@ -7,6 +7,7 @@
 // Specific Character Set of their item or of the enclosing data set
 // (DicomCharacterSet.h).
 
+#include <cstdint>
 #include <string>
 
 #include "coretal/SafePtr.h"
@@ -46,6 +47,11 @@ bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& i
 // value decoded by the character set (for the VRs it applies to), control
 // bytes blanked.
 std::string DicomElementXmlText(DcmElement* element, const std::string& charset);
+
+// True when DicomElementXmlText of the element is the hexadecimal text of
+// bytes (an element of VR OB or UN, or of a VR without a name, holding
+// bytes), which are then given without the text being made.
+bool DicomElementXmlHexBytes(DcmElement* element, const std::uint8_t*& bytes, unsigned long& count);
 
 // One item of a sequence of a data set as DatasetToDicomXmlTree writes it
 // there: a new dicom_item in result, its texts decoded by the item's own

@@ -297,6 +297,28 @@ std::string DicomElementValueText(DcmElement& element, std::uint8_t vr)
     return "";
 }
 
+bool DicomElementHexBytes(DcmElement& element, std::uint8_t vr, const std::uint8_t*& bytes, unsigned long& count)
+{
+    // The accessors DicomElementValueText tries before the 8-bit array must
+    // yield nothing.
+    if (vr != EVR_OB && vr != EVR_UN)
+        return false;
+    char* chars = nullptr;
+    Uint32 charCount = 0;
+    if (element.getString(chars, charCount).good() && chars)
+        return false;
+    DcmTagKey tag;
+    if (element.getTagVal(tag, 0).good())
+        return false;
+    const Uint8* values = nullptr;
+    unsigned long found = 0;
+    if (!TryArray<Uint8>(element, &DcmElement::getUint8Array, &DcmElement::getUint8, values, found))
+        return false;
+    bytes = values;
+    count = found;
+    return true;
+}
+
 OFCondition PutDicomElementValue(DcmElement& element, std::uint8_t vr, const char* value)
 {
     if (!value)

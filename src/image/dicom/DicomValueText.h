@@ -52,6 +52,11 @@ unsigned long ReadCNumber(const std::string& text);
 // 64-bit arrays.
 std::string DicomElementValueText(DcmElement& element, std::uint8_t vr);
 
+// The bytes of an element of VR OB or UN whose value text is their
+// hexadecimal text (the 8-bit array is the first accessor that yields data);
+// false for any other element or VR, leaving bytes and count alone.
+bool DicomElementHexBytes(DcmElement& element, std::uint8_t vr, const std::uint8_t*& bytes, unsigned long& count);
+
 // Stores a value text into a freshly made element by the VR chosen for it:
 // hexadecimal bytes for OB and UN, hexadecimal words for OW, "gggg,eeee"
 // pieces for AT, the library's string setter for every other VR. Returns the
