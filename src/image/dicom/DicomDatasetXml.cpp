@@ -103,7 +103,7 @@ std::string ElementText(DcmElement* element, const std::string& charset, std::ui
     // Decoded before control bytes are blanked: ISO 2022 escapes are
     // control bytes. ASCII text is UTF-8 as it is.
     if (IsDicomCharacterSetVR(static_cast<DcmEVR>(vr)))
-        text = DicomTextToUtf8(text, charset, static_cast<DcmEVR>(vr));
+        text = DicomTextToUtf8(std::move(text), charset, static_cast<DcmEVR>(vr));
     else if (HasBytesAbove7F(text))
         text = AnsiToUtf8(text);
     return BlankXmlControlBytes(std::move(text));
@@ -231,7 +231,7 @@ public:
         char* end = WriteTagHead(head, "dicom_sequence", tag);
         *end++ = '>';
         NewLine();
-        Output.append(head, end);
+        Output.append(head, static_cast<std::size_t>(end - head));
         Indent.append(2, ' ');
         Open.push_back(Level{true, false});
     }
@@ -251,12 +251,12 @@ public:
         if (value.empty()) {
             end = WriteText(end, "/>");
             NewLine();
-            Output.append(head, end);
+            Output.append(head, static_cast<std::size_t>(end - head));
             return;
         }
         end = WriteText(end, "><![CDATA[");
         NewLine();
-        Output.append(head, end);
+        Output.append(head, static_cast<std::size_t>(end - head));
         AppendEscapedXmlText(Output, value);
         Output.append("]]>\n", 4);
         Output += Indent;
