@@ -209,8 +209,9 @@ private:
 class TextSink {
 public:
     TextSink(std::string& output, std::string indent, const DcmElement* replaced, const std::string* replacement)
-        : Output(output), Indent(std::move(indent)), Replaced(replaced), Replacement(replacement)
+        : Output(output), Line("\n" + indent), Replaced(replaced), Replacement(replacement)
     {
+        SetTagEnd();
     }
 
     // A dicom_item's opening tag where the output has reached.
@@ -221,7 +222,7 @@ public:
             NewLine();
         }
         Output += "<dicom_item>";
-        Indent.append(2, ' ');
+        Deeper();
         Open.push_back(Level{false, false});
     }
     void CloseItem() { Close("</dicom_item>"); }
@@ -232,7 +233,7 @@ public:
         *end++ = '>';
         NewLine();
         Output.append(head, static_cast<std::size_t>(end - head));
-        Indent.append(2, ' ');
+        Deeper();
         Open.push_back(Level{true, false});
     }
     void CloseSequence() { Close("</dicom_sequence>"); }
@@ -258,9 +259,7 @@ public:
         NewLine();
         Output.append(head, static_cast<std::size_t>(end - head));
         AppendEscapedXmlText(Output, value);
-        Output.append("]]>\n", 4);
-        Output += Indent;
-        Output.append("</dicom_tag>", 12);
+        Output += TagEnd;
     }
 
 private:
@@ -269,10 +268,23 @@ private:
         bool anyChild;
     };
 
-    void NewLine()
+    void NewLine() { Output += Line; }
+    // The indentation two blanks deeper or shallower.
+    void Deeper()
     {
-        Output += '\n';
-        Output += Indent;
+        Line.append(2, ' ');
+        SetTagEnd();
+    }
+    void Shallower()
+    {
+        Line.resize(Line.size() - 2);
+        SetTagEnd();
+    }
+    void SetTagEnd()
+    {
+        TagEnd.assign("]]>");
+        TagEnd += Line;
+        TagEnd += "</dicom_tag>";
     }
     // '<', the name and the tag's attributes at out (room for 40 characters
     // beyond the name); the end of them. The parent has a child now.
@@ -290,7 +302,7 @@ private:
     }
     void Close(const char* closing)
     {
-        Indent.resize(Indent.size() - 2);
+        Shallower();
         const bool anyChild = Open.back().anyChild;
         Open.pop_back();
         if (anyChild) {
@@ -303,7 +315,10 @@ private:
     }
 
     std::string& Output;
-    std::string Indent;
+    // A line end and the indentation of the current depth, and what closes a
+    // dicom_tag with text there.
+    std::string Line;
+    std::string TagEnd;
     const DcmElement* Replaced;
     const std::string* Replacement;
     std::vector<Level> Open;
