@@ -115,12 +115,10 @@ bool TryArray(DcmElement& element, OFCondition (DcmElement::*getArray)(T*&), Get
     return count > 0;
 }
 
-std::string CutAtNul(std::string text)
+// The characters up to the first NUL.
+std::string TextBeforeNul(const char* chars, std::size_t count)
 {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    return text;
+    return std::string(chars, strnlen(chars, count));
 }
 
 template <class F> std::string ShortestFloatText(F value)
@@ -232,7 +230,7 @@ std::string DicomElementValueText(DcmElement& element, std::uint8_t vr)
     char* chars = nullptr;
     Uint32 charCount = 0;
     if (element.getString(chars, charCount).good() && chars)
-        return CutAtNul(std::string(chars, charCount));
+        return TextBeforeNul(chars, charCount);
 
     DcmTagKey tag;
     if (element.getTagVal(tag, 0).good()) {
@@ -254,7 +252,7 @@ std::string DicomElementValueText(DcmElement& element, std::uint8_t vr)
             return text;
         }
         if (IsCharacterVr(vr))
-            return CutAtNul(std::string(reinterpret_cast<const char*>(bytes), count));
+            return TextBeforeNul(reinterpret_cast<const char*>(bytes), count);
         return JoinValues(bytes, count, [](Uint8 v) { return ValueToText(static_cast<unsigned long>(v)); });
     }
     const Uint16* words = nullptr;
