@@ -595,29 +595,29 @@ std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
         // The embedded element then holds the XML it gave, as hexadecimal text.
         const tDicomNodePtr result = embedded.IsValid() ? embedded : tDicomNodePtr(new CXmlTreeNode("image"));
         const std::string hex = embedded.IsValid() ? HexOfXml(result) : std::string();
-        static const std::string kItemIndent = "    ";
-        std::string dicomData;
-        // Room for a header of some size at once rather than growing in steps.
-        dicomData.reserve(4096);
-        dicomData += "<dicom_data>\n";
-        dicomData += kItemIndent;
-        if (!AppendDicomItemXml(data, dicomData, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr,
-                                &charset))
-            ThrowNoDicomXml(path);
-        dicomData += "\n  </dicom_data>";
-        content = DescribeContent(file);
-
         tDicomNodePtr general = result->GetChild("general", 0);
         if (general.IsValid()) {
             RemoveAttributeChild(general, "saved_orientation");
             RemoveAttributeChild(general, "saved_frames");
         }
         // The last child of the root: its empty element is the last one in
-        // the text (anything after it closes the root).
+        // the text (anything after it closes the root). The dicom_data is
+        // written there into the tree's own text.
         static const std::string kPlace = "<dicom_data/>";
+        static const std::string kItemIndent = "    ";
         result->AppendChild("dicom_data");
         std::string xml = result->GetXml();
-        xml.replace(xml.rfind(kPlace), kPlace.size(), dicomData);
+        const std::size_t place = xml.rfind(kPlace);
+        const std::string closing = xml.substr(place + kPlace.size());
+        xml.resize(place);
+        xml += "<dicom_data>\n";
+        xml += kItemIndent;
+        if (!AppendDicomItemXml(data, xml, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr,
+                                &charset))
+            ThrowNoDicomXml(path);
+        xml += "\n  </dicom_data>";
+        xml += closing;
+        content = DescribeContent(file);
         return xml;
     });
 }
