@@ -1,8 +1,11 @@
 #include "coretal/TextConversions.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <system_error>
 
@@ -17,6 +20,26 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+// HexValue of every byte.
+constexpr std::array<signed char, 256> MakeHexValues()
+{
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<signed char>(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+    return table;
+}
+constexpr std::array<signed char, 256> kHexValues = MakeHexValues();
+
+// The two digits of every byte.
+constexpr std::array<std::array<char, 2>, 256> MakeHexPairs()
+{
+    std::array<std::array<char, 2>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+    return table;
+}
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = MakeHexPairs();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -93,22 +116,24 @@ std::string BytesToHexText(std::size_t count, const std::uint8_t* pBytes)
 {
     std::string s(count * 2, '0');
     char* out = s.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = kHexDigits[pBytes[i] >> 4];
-        out[2 * i + 1] = kHexDigits[pBytes[i] & 0x0F];
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(out + 2 * i, kHexPairs[pBytes[i]].data(), 2);
     return s;
 }
 
 std::uint8_t* HexTextToBytes(const std::string& text, std::size_t maxCount, std::uint8_t* pBytes)
 {
-    for (std::size_t i = 0; 2 * i < text.size() && i < maxCount; ++i) {
-        int first = HexValue(text[2 * i]);
-        if (first < 0)
-            first = 0;
-        int second = 2 * i + 1 < text.size() ? HexValue(text[2 * i + 1]) : -1;
+    // A digit that is none counts as 0 in the first place; a second one that
+    // is none (or missing at the end) leaves the first digit as the byte.
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t pairs = std::min(text.size() / 2, maxCount);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const int first = std::max<int>(kHexValues[in[2 * i]], 0);
+        const int second = kHexValues[in[2 * i + 1]];
         pBytes[i] = static_cast<std::uint8_t>(second >= 0 ? (first * 16 + second) & 0xFF : first);
     }
+    if (pairs < maxCount && 2 * pairs < text.size())
+        pBytes[pairs] = static_cast<std::uint8_t>(std::max(HexValue(text[2 * pairs]), 0));
     return pBytes;
 }
 

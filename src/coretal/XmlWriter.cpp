@@ -7,6 +7,9 @@
 
 #include <array>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "coretal/AtomicFile.h"
 #include "coretal/CheckFileAccess.h"
@@ -28,6 +31,35 @@ constexpr std::array<bool, 256> MakeStopTable()
 }
 constexpr std::array<bool, 256> kStop = MakeStopTable();
 
+// The first byte from p on that ends a plain run; end when there is none.
+// Sixteen bytes are looked at together where the processor allows.
+const char* SkipPlainRun(const char* p, const char* const end)
+{
+#if defined(__SSE2__)
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i apos = _mm_set1_epi8('\'');
+    const __m128i quot = _mm_set1_epi8('"');
+    const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Bytes up to 0x1F are those the unsigned minimum with 0x1F leaves.
+        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, apos)));
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, ef)));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && !kStop[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 bool HasHighBytes(std::string_view text)
 {
     unsigned char any = 0;
@@ -46,10 +78,8 @@ void AppendEscapedUtf8(std::string& out, std::string_view utf8, bool bAttribute)
 {
     const char* run = utf8.data();
     const char* const end = run + utf8.size();
-    for (const char* p = run; p < end; ++p) {
+    for (const char* p = SkipPlainRun(run, end); p < end; p = SkipPlainRun(p + 1, end)) {
         const auto c = static_cast<unsigned char>(*p);
-        if (!kStop[c])
-            continue;
         const char* entity = nullptr;
         switch (c) {
         case '<':

@@ -450,7 +450,7 @@ bool TDcmStream::MessageToXml(TDcmXmlInfo* xml, int id, TDcmLog* log, bool skipP
             if (GetValueText(id, tag, valueVR, text, log)) {
                 const DcmEVR textVR = DcmVR(ToolkitVRToName(valueVR).c_str()).getEVR();
                 if (IsDicomCharacterSetVR(textVR))
-                    text = DicomTextToUtf8(text, charset, textVR);
+                    text = DicomTextToUtf8(std::move(text), charset, textVR);
                 xml->SetTagValue(text, TDicomTag(tag));
                 xml->SetTagVR(ToolkitVRToName(valueVR), TDicomTag(tag));
             } else {

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+#include <algorithm>
 
 TEST(HexTextTest, BytesAndWords)
 {
@@ -49,6 +51,56 @@ TEST(HexTextTest, BytesAndWords)
     EXPECT_EQ(0xABCD, back[1]);
     HexTextToWords("12", 1, back, true);  // missing digits add nothing
     EXPECT_EQ(0x1200, back[0]);
+}
+
+// The bytes of hexadecimal text as the digit-by-digit reading gives them:
+// upper-case digits only, anything else 0 in the first place and ending the
+// byte at its first digit in the second, an odd last digit a byte of its
+// own, nothing written beyond maxCount or the text.
+TEST(HexTextTest, BytesOfEveryKindOfText)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    const auto digitByDigit = [&](const std::string& text, std::size_t maxCount, std::uint8_t* out) {
+        for (std::size_t i = 0; 2 * i < text.size() && i < maxCount; ++i) {
+            int first = digit(text[2 * i]);
+            if (first < 0)
+                first = 0;
+            const int second = 2 * i + 1 < text.size() ? digit(text[2 * i + 1]) : -1;
+            out[i] = static_cast<std::uint8_t>(second >= 0 ? (first * 16 + second) & 0xFF : first);
+        }
+    };
+    struct Case
+    {
+        std::string text;
+        std::size_t maxCount;
+        std::vector<int> bytes;  // the first ten bytes after the call
+    };
+    const int u = 0x55;  // untouched
+    const Case cases[] = {
+        {"", 10, {u, u, u, u, u, u, u, u, u, u}},
+        {"0123456789ABCDEF", 10, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, u, u}},
+        {"0123456789ABCDEF", 3, {0x01, 0x23, 0x45, u, u, u, u, u, u, u}},
+        {"abcdef", 10, {0, 0, 0, u, u, u, u, u, u, u}},
+        {"1G2x", 10, {1, 2, u, u, u, u, u, u, u, u}},
+        {"G1xA", 10, {1, 10, u, u, u, u, u, u, u, u}},
+        {"12345", 10, {0x12, 0x34, 5, u, u, u, u, u, u, u}},
+        {"12345", 2, {0x12, 0x34, u, u, u, u, u, u, u, u}},
+        {"1234Z", 10, {0x12, 0x34, 0, u, u, u, u, u, u, u}},
+        {std::string("\xFF\x80 9\x00A", 6), 10, {0, 9, 0, u, u, u, u, u, u, u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint8_t out[10];
+        std::uint8_t reference[10];
+        std::fill(out, out + 10, u);
+        std::fill(reference, reference + 10, u);
+        HexTextToBytes(c.text, c.maxCount, out);
+        digitByDigit(c.text, c.maxCount, reference);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(out[i], c.bytes[i]) << i;
+            EXPECT_EQ(out[i], reference[i]) << i;
+        }
+    }
 }
 
 TEST(BlanksTest, TrimAndSkip)

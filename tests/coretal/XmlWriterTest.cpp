@@ -185,3 +185,25 @@ TEST(XmlWriterTest, EscapingMatchesByteRulesAtRunEdges)
         EXPECT_EQ(expected, node.GetXml()) << text;
     }
 }
+
+// Long values are looked through sixteen bytes at a time: every byte that
+// ends a run, in every place of a text of three such blocks and a bit, and
+// U+FFFE/U+FFFF across the border of two blocks, give what the byte rules do.
+TEST(XmlWriterTest, EscapingMatchesByteRulesInEveryPlaceOfLongTexts)
+{
+    const std::string base = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN\xC3\xA9~";
+    std::vector<std::string> stops = {"<", ">", "&", "'", "\"", "\r", "\n", "\t", "\x01", "\x1F",
+                                      "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xEF\xBF\xBD", "\xEF\xBB\xBF"};
+    stops.push_back(std::string(1, '\0'));
+    for (const std::string& stop : stops)
+        for (std::size_t at = 0; at + stop.size() <= base.size() - 3; ++at) {
+            std::string text = base;
+            text.replace(at, stop.size(), stop);
+            SCOPED_TRACE(testing::Message() << "stop " << static_cast<int>(static_cast<unsigned char>(stop[0]))
+                                            << " at " << at);
+            EXPECT_EQ(EscapeOneByOne(text, false), EscapeXmlText(text));
+            std::string appended = "kept";
+            AppendEscapedXmlText(appended, text);
+            EXPECT_EQ("kept" + EscapeOneByOne(text, false), appended);
+        }
+}

@@ -193,7 +193,7 @@ void DeclareInItems(DcmItem& item, const std::string& charset)
 
 bool IsDicomCharacterSetVR(DcmEVR vr) { return DcmVR(vr).isAffectedBySpecificCharacterSet(); }
 
-std::string DicomTextToUtf8(const std::string& bytes, const std::string& specificCharacterSet, DcmEVR vr)
+std::string DicomTextToUtf8(std::string bytes, const std::string& specificCharacterSet, DcmEVR vr)
 {
     if (IsPlainAsciiText(bytes))
         return bytes;
@@ -234,10 +234,13 @@ bool Utf8ToDicomText(const std::string& utf8, const std::string& targetCharacter
 
 std::string DicomItemCharacterSet(DcmItem& item, const std::string& inherited)
 {
-    OFString value;
-    if (!item.tagExists(DCM_SpecificCharacterSet, OFFalse))
+    // One search: an element of the tag that gives no text is an empty set.
+    DcmElement* element = nullptr;
+    if (item.findAndGetElement(DCM_SpecificCharacterSet, element, OFFalse).bad() || !element)
         return inherited;
-    item.findAndGetOFStringArray(DCM_SpecificCharacterSet, value, OFFalse);
+    OFString value;
+    if (element->getOFStringArray(value).bad())
+        return std::string();
     return std::string(value.c_str(), value.length());
 }
 

@@ -32,7 +32,8 @@ bool IsDicomCharacterSetVR(DcmEVR vr);
 // The whole value (every value with its backslashes) in UTF-8, decoded from
 // the set(s) named by specificCharacterSet (the text of (0008,0005), values
 // separated by backslashes).
-std::string DicomTextToUtf8(const std::string& bytes, const std::string& specificCharacterSet, DcmEVR vr);
+// Plain ASCII comes back as it was given, without a copy when moved in.
+std::string DicomTextToUtf8(std::string bytes, const std::string& specificCharacterSet, DcmEVR vr);
 
 // The UTF-8 text in the named single set (no code extensions); false when a
 // character does not exist there or the text is not UTF-8 (out is then the

@@ -1,6 +1,9 @@
 #include "image/dicom/DicomDatasetXml.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
@@ -16,13 +19,30 @@
 
 namespace {
 
-// "0x%04X" of a tag number.
-std::string TagNumberAttributeText(Uint16 number)
+// "0x%04X" of a tag number, written at out; the end of the six characters.
+char* WriteTagNumber(char* out, Uint16 number)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const char text[6] = {'0', 'x', digits[(number >> 12) & 0xF], digits[(number >> 8) & 0xF],
-                          digits[(number >> 4) & 0xF], digits[number & 0xF]};
+    out[0] = '0';
+    out[1] = 'x';
+    out[2] = digits[(number >> 12) & 0xF];
+    out[3] = digits[(number >> 8) & 0xF];
+    out[4] = digits[(number >> 4) & 0xF];
+    out[5] = digits[number & 0xF];
+    return out + 6;
+}
+
+std::string TagNumberAttributeText(Uint16 number)
+{
+    char text[6];
+    WriteTagNumber(text, number);
     return std::string(text, sizeof text);
+}
+
+char* WriteText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 // The tag's group and element attributes ("0x%04X"), and the VR name when
@@ -69,16 +89,21 @@ bool HasBytesAbove7F(const std::string& text)
 }
 
 // The value text of an element that is no sequence, and its VR as written.
+// The VR an element that is no sequence is written with.
+std::uint8_t ElementVr(DcmElement* element)
+{
+    const auto vr = static_cast<std::uint8_t>(element->getTag().getEVR());
+    return IsStandardVrCode(vr) ? vr : static_cast<std::uint8_t>(EVR_UN);
+}
+
 std::string ElementText(DcmElement* element, const std::string& charset, std::uint8_t& vr)
 {
-    vr = static_cast<std::uint8_t>(element->getTag().getEVR());
-    if (!IsStandardVrCode(vr))
-        vr = EVR_UN;
+    vr = ElementVr(element);
     std::string text = DicomElementValueText(*element, vr);
     // Decoded before control bytes are blanked: ISO 2022 escapes are
     // control bytes. ASCII text is UTF-8 as it is.
     if (IsDicomCharacterSetVR(static_cast<DcmEVR>(vr)))
-        text = DicomTextToUtf8(text, charset, static_cast<DcmEVR>(vr));
+        text = DicomTextToUtf8(std::move(text), charset, static_cast<DcmEVR>(vr));
     else if (HasBytesAbove7F(text))
         text = AnsiToUtf8(text);
     return BlankXmlControlBytes(std::move(text));
@@ -91,12 +116,17 @@ std::string ElementText(DcmElement* element, const std::string& charset, std::ui
 // its enclosing data set hands down. The result: true when the last element
 // visited was the pixel data or an element other than a sequence; for a
 // sequence, the result of its last item, or the result before it when it
-// has none; false for an item without elements.
+// has none; false for an item without elements. A sink that gives its own
+// text for an element (Replaces) is handed that element without its text.
+// ownCharset, when given, is the item's character set as
+// DicomItemCharacterSet gives it.
 template <class Sink>
-bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset)
+bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset,
+              const std::string* ownCharset = nullptr)
 {
     bool result = false;
-    const std::string charset = item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
+    const std::string charset =
+        ownCharset ? *ownCharset : item ? DicomItemCharacterSet(*item, inheritedCharset) : inheritedCharset;
     for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
          object = item->nextInContainer(object)) {
         const DcmTagKey tag = object->getTag();
@@ -121,7 +151,11 @@ bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string
             continue;
         }
         std::uint8_t vr = 0;
-        std::string text = ElementText(static_cast<DcmElement*>(object), charset, vr);
+        std::string text;
+        if (sink.Replaces(object))
+            vr = ElementVr(static_cast<DcmElement*>(object));
+        else
+            text = ElementText(static_cast<DcmElement*>(object), charset, vr);
         sink.Element(object, tag, vr, std::move(text));
         result = true;
     }
@@ -154,6 +188,7 @@ public:
     }
     void CloseItem() { Nodes.pop_back(); }
     void CloseSequence() { Nodes.pop_back(); }
+    bool Replaces(const DcmObject*) const { return false; }
     void Element(const DcmObject*, const DcmTagKey& tag, std::uint8_t vr, std::string text)
     {
         static const std::string kTagName = "dicom_tag";
@@ -174,8 +209,9 @@ private:
 class TextSink {
 public:
     TextSink(std::string& output, std::string indent, const DcmElement* replaced, const std::string* replacement)
-        : Output(output), Indent(std::move(indent)), Replaced(replaced), Replacement(replacement)
+        : Output(output), Line("\n" + indent), Replaced(replaced), Replacement(replacement)
     {
+        SetTagEnd();
     }
 
     // A dicom_item's opening tag where the output has reached.
@@ -186,37 +222,44 @@ public:
             NewLine();
         }
         Output += "<dicom_item>";
-        Indent.append(2, ' ');
+        Deeper();
         Open.push_back(Level{false, false});
     }
     void CloseItem() { Close("</dicom_item>"); }
     void OpenSequence(const DcmTagKey& tag)
     {
-        OpenTag("dicom_sequence", tag);
-        Output += '>';
-        Indent.append(2, ' ');
+        char head[96];
+        char* end = WriteTagHead(head, "dicom_sequence", tag);
+        *end++ = '>';
+        NewLine();
+        Output.append(head, static_cast<std::size_t>(end - head));
+        Deeper();
         Open.push_back(Level{true, false});
     }
     void CloseSequence() { Close("</dicom_sequence>"); }
+    bool Replaces(const DcmObject* object) const { return Replacement && object == Replaced; }
     void Element(const DcmObject* object, const DcmTagKey& tag, std::uint8_t vr, std::string text)
     {
-        if (Replacement && object == Replaced)
-            text = *Replacement;
-        OpenTag("dicom_tag", tag);
+        const std::string& value = Replaces(object) ? *Replacement : text;
+        // The opening tag with its attributes in one piece.
+        char head[96];
+        char* end = WriteTagHead(head, "dicom_tag", tag);
         if (IsStandardVrCode(vr)) {
-            Output += " vr=\"";
-            Output += VrCodeToName(vr);
-            Output += '"';
+            end = WriteText(end, " vr=\"");
+            end = WriteText(end, VrCodeName(vr));
+            *end++ = '"';
         }
-        if (text.empty()) {
-            Output += "/>";
+        if (value.empty()) {
+            end = WriteText(end, "/>");
+            NewLine();
+            Output.append(head, static_cast<std::size_t>(end - head));
             return;
         }
-        Output += "><![CDATA[";
-        AppendEscapedXmlText(Output, text);
-        Output += "]]>\n";
-        Output += Indent;
-        Output += "</dicom_tag>";
+        end = WriteText(end, "><![CDATA[");
+        NewLine();
+        Output.append(head, static_cast<std::size_t>(end - head));
+        AppendEscapedXmlText(Output, value);
+        Output += TagEnd;
     }
 
 private:
@@ -225,26 +268,41 @@ private:
         bool anyChild;
     };
 
-    void NewLine()
+    void NewLine() { Output += Line; }
+    // The indentation two blanks deeper or shallower.
+    void Deeper()
     {
-        Output += '\n';
-        Output += Indent;
+        Line.append(2, ' ');
+        SetTagEnd();
     }
-    void OpenTag(const char* name, const DcmTagKey& tag)
+    void Shallower()
+    {
+        Line.resize(Line.size() - 2);
+        SetTagEnd();
+    }
+    void SetTagEnd()
+    {
+        TagEnd.assign("]]>");
+        TagEnd += Line;
+        TagEnd += "</dicom_tag>";
+    }
+    // '<', the name and the tag's attributes at out (room for 40 characters
+    // beyond the name); the end of them. The parent has a child now.
+    char* WriteTagHead(char* out, std::string_view name, const DcmTagKey& tag)
     {
         Open.back().anyChild = true;
-        NewLine();
-        Output += '<';
-        Output += name;
-        Output += " group=\"";
-        Output += TagNumberAttributeText(tag.getGroup());
-        Output += "\" element=\"";
-        Output += TagNumberAttributeText(tag.getElement());
-        Output += '"';
+        *out++ = '<';
+        out = WriteText(out, name);
+        out = WriteText(out, " group=\"");
+        out = WriteTagNumber(out, tag.getGroup());
+        out = WriteText(out, "\" element=\"");
+        out = WriteTagNumber(out, tag.getElement());
+        *out++ = '"';
+        return out;
     }
     void Close(const char* closing)
     {
-        Indent.resize(Indent.size() - 2);
+        Shallower();
         const bool anyChild = Open.back().anyChild;
         Open.pop_back();
         if (anyChild) {
@@ -257,7 +315,10 @@ private:
     }
 
     std::string& Output;
-    std::string Indent;
+    // A line end and the indentation of the current depth, and what closes a
+    // dicom_tag with text there.
+    std::string Line;
+    std::string TagEnd;
     const DcmElement* Replaced;
     const std::string* Replacement;
     std::vector<Level> Open;
@@ -274,11 +335,30 @@ bool AppendItemNodes(DcmItem* item, tDicomProgress progress, const tDicomNodePtr
 
 std::string BlankXmlControlBytes(std::string text)
 {
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-            c = ' ';
+    // Values seldom hold control bytes: eight bytes at a time are checked for
+    // any below 0x20 (tab and line ends included), and only such a block is
+    // looked at byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    char* const begin = text.data();
+    char* const end = begin + text.size();
+    char* block = begin;
+    const auto blank = [](char* from, char* to) {
+        for (char* p = from; p < to; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+                *p = ' ';
+        }
+    };
+    for (; end - block >= 8; block += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, block, sizeof word);
+        // A high bit for each byte below 0x20 (and maybe for bytes above
+        // 0x7F, which the byte loop then passes over).
+        if (((word - kOnes * 0x20) & ~word & kHighs) != 0)
+            blank(block, block + 8);
     }
+    blank(block, end);
     return text;
 }
 
@@ -310,11 +390,11 @@ bool SequenceItemToDicomXmlTree(DcmItem* item, const std::string& inheritedChars
 }
 
 bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent, const DcmElement* replaced,
-                        const std::string* replacement)
+                        const std::string* replacement, const std::string* charset)
 {
     TextSink sink(output, indent, replaced, replacement);
     sink.OpenItem();
-    const bool result = WalkItem(item, sink, true, std::string());
+    const bool result = WalkItem(item, sink, true, std::string(), charset);
     sink.CloseItem();
     return result;
 }
@@ -325,6 +405,13 @@ std::string DicomElementXmlText(DcmElement* element, const std::string& charset)
     return ElementText(element, charset, vr);
 }
 
+bool DicomElementXmlHexBytes(DcmElement* element, const std::uint8_t*& bytes, unsigned long& count)
+{
+    // Hexadecimal digits are ASCII without control bytes: the text is the
+    // value text as it stands.
+    return DicomElementHexBytes(*element, ElementVr(element), bytes, count);
+}
+
 std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std::string& inheritedCharset)
 {
     // The first element of the tag, as the XML's first dicom_tag of it.
@@ -333,9 +420,7 @@ std::string SequenceItemValueText(DcmItem& item, const DcmTagKey& tag, const std
             continue;
         if (tag == DCM_PixelData || object->ident() == EVR_SQ)
             return std::string();
-        std::uint8_t vr = static_cast<std::uint8_t>(object->getTag().getEVR());
-        if (!IsStandardVrCode(vr))
-            vr = EVR_UN;
+        std::uint8_t vr = ElementVr(static_cast<DcmElement*>(object));
         // Only texts of the character set's VRs are decoded by it.
         const std::string charset = IsDicomCharacterSetVR(static_cast<DcmEVR>(vr))
                                         ? DicomItemCharacterSet(item, inheritedCharset)

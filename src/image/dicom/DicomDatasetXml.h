@@ -7,6 +7,7 @@
 // Specific Character Set of their item or of the enclosing data set
 // (DicomCharacterSet.h).
 
+#include <cstdint>
 #include <string>
 
 #include "coretal/SafePtr.h"
@@ -35,14 +36,22 @@ bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXml
 // builds, without building it: the dicom_item opens at the place the output
 // has reached, and indent is its own indentation (its lines start with it).
 // A replacement, when given, stands for the text of the element `replaced`
-// of the item's top level. The result is DatasetToDicomXmlTree's.
+// of the item's top level (its own text is not made). charset, when given,
+// is the item's DicomItemCharacterSet with nothing inherited, which the
+// caller has already. The result is DatasetToDicomXmlTree's.
 bool AppendDicomItemXml(DcmItem* item, std::string& output, const std::string& indent,
-                        const DcmElement* replaced = nullptr, const std::string* replacement = nullptr);
+                        const DcmElement* replaced = nullptr, const std::string* replacement = nullptr,
+                        const std::string* charset = nullptr);
 
 // The text of an element that is no sequence as its dicom_tag holds it: the
 // value decoded by the character set (for the VRs it applies to), control
 // bytes blanked.
 std::string DicomElementXmlText(DcmElement* element, const std::string& charset);
+
+// True when DicomElementXmlText of the element is the hexadecimal text of
+// bytes (an element of VR OB or UN, or of a VR without a name, holding
+// bytes), which are then given without the text being made.
+bool DicomElementXmlHexBytes(DcmElement* element, const std::uint8_t*& bytes, unsigned long& count);
 
 // One item of a sequence of a data set as DatasetToDicomXmlTree writes it
 // there: a new dicom_item in result, its texts decoded by the item's own

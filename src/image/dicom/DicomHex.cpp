@@ -4,7 +4,7 @@
 
 #include "coretal/TextConversions.h"
 
-bool DicomBytesFromHex(std::string text, std::uint8_t** bytes, int* count)
+bool DicomBytesFromHex(const std::string& text, std::uint8_t** bytes, int* count)
 {
     *bytes = nullptr;
     *count = 0;

@@ -8,7 +8,7 @@
 // Reads two digits per byte into a buffer from malloc (the caller frees it).
 // A text of odd length gives false, no buffer and a count of 0. An odd number
 // of bytes gets one zero byte appended so that the value has even length.
-bool DicomBytesFromHex(std::string text, std::uint8_t** bytes, int* count);
+bool DicomBytesFromHex(const std::string& text, std::uint8_t** bytes, int* count);
 
 // Reads four digits per word into a buffer from malloc (the caller frees it);
 // the digit order follows mostSignificantFirst (see WordsToHexText). A text

@@ -158,15 +158,13 @@ tDicomNodePtr FindEmbeddedXmlTag(const tDicomNodePtr& item)
 // The embedded image XML parsed from the text of its element, without
 // general/saved_frames; empty when the element is missing or empty, or its
 // bytes are not XML.
-tDicomNodePtr ParseEmbeddedXmlText(const std::string& value)
+// The same for the bytes the text stands for (up to the first NUL).
+tDicomNodePtr ParseEmbeddedXmlBytes(const std::uint8_t* bytes, std::size_t count)
 {
-    std::uint8_t* bytes = nullptr;
-    int count = 0;
-    DicomBytesFromHex(value, &bytes, &count);
-    std::string text;
-    if (bytes && count > 0)
-        text.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), count));
-    std::free(bytes);
+    const std::string text =
+        bytes && count > 0 ? std::string(reinterpret_cast<const char*>(bytes),
+                                          strnlen(reinterpret_cast<const char*>(bytes), count))
+                           : std::string();
     if (text.empty())
         return tDicomNodePtr();
     tDicomNodePtr node(new CXmlTreeNode());
@@ -176,6 +174,27 @@ tDicomNodePtr ParseEmbeddedXmlText(const std::string& value)
     if (general.IsValid())
         RemoveAttributeChild(general, "saved_frames");
     return node;
+}
+
+tDicomNodePtr ParseEmbeddedXmlText(const std::string& value)
+{
+    std::uint8_t* bytes = nullptr;
+    int count = 0;
+    DicomBytesFromHex(value, &bytes, &count);
+    tDicomNodePtr node = ParseEmbeddedXmlBytes(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::free(bytes);
+    return node;
+}
+
+// The same for the element FindEmbeddedXmlElement found: its bytes are read
+// as they are when its text is their hexadecimal text.
+tDicomNodePtr ParseEmbeddedXmlElement(DcmElement* element, const std::string& charset)
+{
+    const std::uint8_t* bytes = nullptr;
+    unsigned long count = 0;
+    if (DicomElementXmlHexBytes(element, bytes, count))
+        return ParseEmbeddedXmlBytes(bytes, count);
+    return ParseEmbeddedXmlText(DicomElementXmlText(element, charset));
 }
 
 tDicomNodePtr ParseEmbeddedXml(const tDicomNodePtr& element)
@@ -517,8 +536,17 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
             records = true;
         }
     }
+    // The SOP class as findAndGetOFString gives it, from a walk over the few
+    // elements of the meta information.
     OFString sopClass;
-    file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
+    DcmMetaInfo* meta = file.getMetaInfo();
+    for (DcmObject* object = meta ? meta->nextInContainer(nullptr) : nullptr; object;
+         object = meta->nextInContainer(object))
+        if (object->getTag() == DCM_MediaStorageSOPClassUID) {
+            if (static_cast<DcmElement*>(object)->getOFString(sopClass, 0).bad())
+                sopClass.clear();
+            break;
+        }
     content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
     return content;
 }
@@ -563,28 +591,33 @@ std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
         const std::string charset = DicomItemCharacterSet(*data, std::string());
         DcmElement* embeddedElement = FindEmbeddedXmlElement(*data, charset);
         const tDicomNodePtr embedded =
-            embeddedElement ? ParseEmbeddedXmlText(DicomElementXmlText(embeddedElement, charset)) : tDicomNodePtr();
+            embeddedElement ? ParseEmbeddedXmlElement(embeddedElement, charset) : tDicomNodePtr();
         // The embedded element then holds the XML it gave, as hexadecimal text.
         const tDicomNodePtr result = embedded.IsValid() ? embedded : tDicomNodePtr(new CXmlTreeNode("image"));
         const std::string hex = embedded.IsValid() ? HexOfXml(result) : std::string();
-        static const std::string kItemIndent = "    ";
-        std::string dicomData = "<dicom_data>\n" + kItemIndent;
-        if (!AppendDicomItemXml(data, dicomData, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr))
-            ThrowNoDicomXml(path);
-        dicomData += "\n  </dicom_data>";
-        content = DescribeContent(file);
-
         tDicomNodePtr general = result->GetChild("general", 0);
         if (general.IsValid()) {
             RemoveAttributeChild(general, "saved_orientation");
             RemoveAttributeChild(general, "saved_frames");
         }
         // The last child of the root: its empty element is the last one in
-        // the text (anything after it closes the root).
+        // the text (anything after it closes the root). The dicom_data is
+        // written there into the tree's own text.
         static const std::string kPlace = "<dicom_data/>";
+        static const std::string kItemIndent = "    ";
         result->AppendChild("dicom_data");
         std::string xml = result->GetXml();
-        xml.replace(xml.rfind(kPlace), kPlace.size(), dicomData);
+        const std::size_t place = xml.rfind(kPlace);
+        const std::string closing = xml.substr(place + kPlace.size());
+        xml.resize(place);
+        xml += "<dicom_data>\n";
+        xml += kItemIndent;
+        if (!AppendDicomItemXml(data, xml, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr,
+                                &charset))
+            ThrowNoDicomXml(path);
+        xml += "\n  </dicom_data>";
+        xml += closing;
+        content = DescribeContent(file);
         return xml;
     });
 }

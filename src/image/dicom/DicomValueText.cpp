@@ -115,12 +115,10 @@ bool TryArray(DcmElement& element, OFCondition (DcmElement::*getArray)(T*&), Get
     return count > 0;
 }
 
-std::string CutAtNul(std::string text)
+// The characters up to the first NUL.
+std::string TextBeforeNul(const char* chars, std::size_t count)
 {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    return text;
+    return std::string(chars, strnlen(chars, count));
 }
 
 template <class F> std::string ShortestFloatText(F value)
@@ -149,10 +147,12 @@ template <class I> std::string IntegerText(I value)
 
 }  // namespace
 
-std::string VrCodeToName(int code)
+std::string VrCodeToName(int code) { return std::string(VrCodeName(code)); }
+
+std::string_view VrCodeName(int code)
 {
     const VrName* vr = FindVr(code);
-    return vr ? vr->name : "";
+    return vr ? std::string_view(vr->name) : std::string_view();
 }
 
 std::uint8_t VrNameToCode(std::string name)
@@ -230,7 +230,7 @@ std::string DicomElementValueText(DcmElement& element, std::uint8_t vr)
     char* chars = nullptr;
     Uint32 charCount = 0;
     if (element.getString(chars, charCount).good() && chars)
-        return CutAtNul(std::string(chars, charCount));
+        return TextBeforeNul(chars, charCount);
 
     DcmTagKey tag;
     if (element.getTagVal(tag, 0).good()) {
@@ -252,7 +252,7 @@ std::string DicomElementValueText(DcmElement& element, std::uint8_t vr)
             return text;
         }
         if (IsCharacterVr(vr))
-            return CutAtNul(std::string(reinterpret_cast<const char*>(bytes), count));
+            return TextBeforeNul(reinterpret_cast<const char*>(bytes), count);
         return JoinValues(bytes, count, [](Uint8 v) { return ValueToText(static_cast<unsigned long>(v)); });
     }
     const Uint16* words = nullptr;
@@ -293,6 +293,28 @@ std::string DicomElementValueText(DcmElement& element, std::uint8_t vr)
     if (TryArray<Sint64>(element, &DcmElement::getSint64Array, &DcmElement::getSint64, signedVeryLongs, count))
         return JoinValues(signedVeryLongs, count, [](Sint64 v) { return ValueToText(static_cast<long long>(v)); });
     return "";
+}
+
+bool DicomElementHexBytes(DcmElement& element, std::uint8_t vr, const std::uint8_t*& bytes, unsigned long& count)
+{
+    // The accessors DicomElementValueText tries before the 8-bit array must
+    // yield nothing.
+    if (vr != EVR_OB && vr != EVR_UN)
+        return false;
+    char* chars = nullptr;
+    Uint32 charCount = 0;
+    if (element.getString(chars, charCount).good() && chars)
+        return false;
+    DcmTagKey tag;
+    if (element.getTagVal(tag, 0).good())
+        return false;
+    const Uint8* values = nullptr;
+    unsigned long found = 0;
+    if (!TryArray<Uint8>(element, &DcmElement::getUint8Array, &DcmElement::getUint8, values, found))
+        return false;
+    bytes = values;
+    count = found;
+    return true;
 }
 
 OFCondition PutDicomElementValue(DcmElement& element, std::uint8_t vr, const char* value)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcvr.h>
@@ -18,6 +19,8 @@ constexpr std::uint8_t kDicomVrUnknown = EVR_UNKNOWN;
 // Two-letter name of a code; "" for codes without a name (OF, the library's
 // internal kinds, kDicomVrUnknown and anything out of range).
 std::string VrCodeToName(int code);
+// The same name without a copy.
+std::string_view VrCodeName(int code);
 
 // Code of a name, ignoring blanks and tabs at both ends and letter case;
 // kDicomVrUnknown when no name matches.
@@ -48,6 +51,11 @@ unsigned long ReadCNumber(const std::string& text);
 // decides: characters, attribute tags, then 8-bit, 16-bit, 32-bit, float and
 // 64-bit arrays.
 std::string DicomElementValueText(DcmElement& element, std::uint8_t vr);
+
+// The bytes of an element of VR OB or UN whose value text is their
+// hexadecimal text (the 8-bit array is the first accessor that yields data);
+// false for any other element or VR, leaving bytes and count alone.
+bool DicomElementHexBytes(DcmElement& element, std::uint8_t vr, const std::uint8_t*& bytes, unsigned long& count);
 
 // Stores a value text into a freshly made element by the VR chosen for it:
 // hexadecimal bytes for OB and UN, hexadecimal words for OW, "gggg,eeee"

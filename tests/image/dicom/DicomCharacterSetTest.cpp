@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 
@@ -244,4 +245,39 @@ TEST(DicomCharacterSet, AsciiDataSetsKeepWhatTheyDeclare)
     plain.putAndInsertString(DCM_PatientName, "Doe^Jane");
     ASSERT_TRUE(EncodeDicomTexts(plain));
     EXPECT_FALSE(plain.tagExists(DCM_SpecificCharacterSet));
+}
+
+// An item's character set: its own Specific Character Set with every value
+// (an element of the tag without text is an empty set), else the one handed
+// down; one in a sequence item below does not count.
+TEST(DicomItemCharacterSet, OwnValuesElseInherited)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DcmItem&)> fill;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"none", [](DcmItem&) {}, "INHERITED"},
+        {"one value", [](DcmItem& d) { d.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100"); }, "ISO_IR 100"},
+        {"values with an empty first",
+         [](DcmItem& d) { d.putAndInsertString(DCM_SpecificCharacterSet, "\\ISO 2022 IR 87"); }, "\\ISO 2022 IR 87"},
+        {"empty element", [](DcmItem& d) { d.insertEmptyElement(DCM_SpecificCharacterSet); }, ""},
+        {"only in an item below",
+         [](DcmItem& d) {
+             d.putAndInsertString(DCM_PatientName, "Doe^Jane");
+             AddSequence(d, DcmTagKey(0x0040, 0x0275), 1, [](DcmItem& item, int) {
+                 item.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+             });
+         },
+         "INHERITED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DcmDataset data;
+        c.fill(data);
+        EXPECT_EQ(DicomItemCharacterSet(data, "INHERITED"), c.expected);
+        EXPECT_EQ(DicomItemCharacterSet(data, ""), c.expected == "INHERITED" ? "" : c.expected);
+    }
 }

@@ -431,3 +431,33 @@ TEST(DatasetToDicomXml, TextOfATableOfDataSets)
         EXPECT_EQ(text, c.xml);
     }
 }
+
+// Control bytes other than tab and line ends become blanks wherever they
+// stand: in every place of texts shorter and longer than a block of eight,
+// next to bytes above 0x7F, which stay, as do tab, line feed and return.
+TEST(BlankXmlControlBytes, EveryControlByteAtEveryPlace)
+{
+    const auto byteByByte = [](std::string text) {
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                c = ' ';
+        return text;
+    };
+    EXPECT_EQ(BlankXmlControlBytes(""), "");
+    const char mixed[] = "a\x01\tb\nc\rd\x1F\x7F\x80\xFF" "efghij\x00k";
+    EXPECT_EQ(BlankXmlControlBytes(std::string(mixed, sizeof mixed - 1)),
+              std::string("a \tb\nc\rd \x7F\x80\xFF" "efghij k"));
+    const std::string bases[] = {"abcdefg", "abcdefgh", "0123456789ABCDEFGHIJKLMNOPQRSTU",
+                                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xFE\xFF\x80\x9F\xA0 ~!"};
+    for (const std::string& base : bases)
+        for (int control = 0; control < 0x20; ++control)
+            for (std::size_t at = 0; at < base.size(); ++at) {
+                std::string text = base;
+                text[at] = static_cast<char>(control);
+                SCOPED_TRACE(testing::Message() << base << " control " << control << " at " << at);
+                const std::string blanked = BlankXmlControlBytes(text);
+                EXPECT_EQ(blanked, byteByByte(text));
+                const bool kept = control == '\t' || control == '\n' || control == '\r';
+                EXPECT_EQ(blanked[at], kept ? static_cast<char>(control) : ' ');
+            }
+}

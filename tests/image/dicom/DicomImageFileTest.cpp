@@ -11,6 +11,7 @@
 
 #include "coretal/EditionMarker.h"
 #include "coretal/Exceptions.h"
+#include "coretal/TextConversions.h"
 #include "image/Image.h"
 #include "image/XmlChildren.h"
 #include "image/dicom/DicomConverter.h"
@@ -696,6 +697,8 @@ TEST(DicomHeaderLoad, ContentByPixelElementsAndDirectoryRecords)
          false, true},
         {"record sequence and pixels", [](DcmDataset& d) { d.insertEmptyElement(DCM_DirectoryRecordSequence); },
          true, true},
+        {"directory SOP class in the meta information",
+         [](DcmDataset& d) { d.putAndInsertString(DCM_SOPClassUID, UID_MediaStorageDirectoryStorage); }, true, true},
         {"record sequence inside an item",
          [&](DcmDataset& d) {
              withoutPixels(d);
@@ -835,6 +838,25 @@ TEST(DicomHeaderLoad, SameTextAsFromTheDataSetTree)
                  });
              });
              AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml);
+         }},
+        {"long texts with control and high bytes around the private block",
+         [&](DcmDataset& d) {
+             d.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+             d.putAndInsertString(DCM_StudyDescription, "0123456789abcde\x02" "fghijklmnopqrs\x1Ftuv\xE9");
+             d.putAndInsertString(DCM_ImageComments, "line one\r\nline\ttwo \x7F\x0B and <&> ]]> more text");
+             AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml);
+             d.putAndInsertString(DcmTagKey(0x000D, 0x1001), "after\x01the block");
+         }},
+        {"block whose XML ends at a zero byte",
+         [&](DcmDataset& d) {
+             AddPrivateBlock(d, 0x000D, 0x10, GetOwnPrivateCreatorCode(), xml + std::string("\0<junk/>", 8));
+         }},
+        {"block element with a text VR holding hexadecimal text",
+         [&](DcmDataset& d) {
+             d.putAndInsertString(DcmTag(0x000D, 0x0010, EVR_LO), GetOwnPrivateCreatorCode().c_str());
+             const std::string hex =
+                 BytesToHexText(xml.size(), reinterpret_cast<const std::uint8_t*>(xml.data()));
+             d.putAndInsertString(DcmTag(0x000D, 0x1000, EVR_LT), hex.c_str());
          }},
         {"palette tables at the top level",
          [&](DcmDataset& d) {

@@ -9,6 +9,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include "coretal/TextConversions.h"
 #include "image/dicom/DicomHex.h"
 #include "image/dicom/DicomValueText.h"
 
@@ -169,6 +170,28 @@ TEST_P(DicomValueRoundTrip, TextSurvivesAnElement)
     auto element = NewElement(c.tag, c.vr);
     ASSERT_TRUE(PutDicomElementValue(*element, c.vr, c.text).good());
     EXPECT_EQ(DicomElementValueText(*element, c.vr), c.expected ? c.expected : c.text);
+}
+
+// The bytes of an element are given only where its value text under the VR
+// asked for is their hexadecimal text: OB and UN elements holding bytes,
+// asked for as OB or UN.
+TEST_P(DicomValueRoundTrip, BytesGivenOnlyForHexadecimalText)
+{
+    const ValueCase& c = GetParam();
+    auto element = NewElement(c.tag, c.vr);
+    ASSERT_TRUE(PutDicomElementValue(*element, c.vr, c.text).good());
+    const bool holdsBytes = (c.vr == EVR_OB || c.vr == EVR_UN) && !DicomElementValueText(*element, c.vr).empty();
+    for (const DcmEVR asked : {c.vr, EVR_OB, EVR_UN, EVR_LO, EVR_OW}) {
+        SCOPED_TRACE(static_cast<int>(asked));
+        const std::uint8_t* bytes = nullptr;
+        unsigned long count = 0;
+        const bool given = DicomElementHexBytes(*element, asked, bytes, count);
+        EXPECT_EQ(given, holdsBytes && (asked == EVR_OB || asked == EVR_UN));
+        if (given)
+            EXPECT_EQ(BytesToHexText(count, bytes), DicomElementValueText(*element, asked));
+        else
+            EXPECT_EQ(bytes, nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
