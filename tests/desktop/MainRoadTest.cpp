@@ -139,6 +139,11 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
     // The histogram and curve fill the window's top left (about 170 x 88).
     const Shot before = viewer.ImageShot();
     const Shot curveBefore = viewer.session.WaitStable(g);
+    // The navigator's picture follows the display's greys.
+    auto navigator = viewer.ToolWindow("Navigator");
+    ASSERT_TRUE(navigator) << "no Navigator window" << viewer.Output();
+    const Rect n = navigator->geometry;
+    const double navigatorBefore = MeanGray(viewer.session.WaitStable(n));
     // Dragging left raises the brightness.
     viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
     viewer.ParkPointer();
@@ -147,12 +152,39 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
     EXPECT_GT(ChangedShare(before, brighter), 0.10) << "the drag changed no pixel of the document window";
     EXPECT_GT(MeanGray(brighter), MeanGray(before) + 2.0) << "the image did not get brighter";
     EXPECT_GT(CountDifferent(curveBefore, viewer.session.WaitStable(g), 8), 20) << "the curve did not follow";
+    const double navigatorBrighter = MeanGray(viewer.session.WaitStable(n));
+    EXPECT_GT(navigatorBrighter, navigatorBefore + 2.0) << "the navigator's picture did not get brighter";
+    // Dragging back to the right lowers it again, in the navigator too.
+    viewer.session.Drag({g.x + 40, g.y + 44}, {g.x + 150, g.y + 44}, 1, 16);
+    viewer.ParkPointer();
+    viewer.Save("brightness-back");
+    EXPECT_LT(MeanGray(viewer.session.WaitStable(n)), navigatorBrighter - 2.0)
+        << "the navigator's picture did not follow the image back";
+    viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
+    viewer.ParkPointer();
+    const Shot brighterAgain = viewer.ImageShot();
+    EXPECT_LT(CountDifferent(brighter, brighterAgain, 8), brighter.width * brighter.height / 20)
+        << "the image did not come back to its brighter greys";
+    // The brightness slider at the window's right, down and up again: the
+    // navigator's picture follows both ways.
+    const double navigatorRaised = MeanGray(viewer.session.WaitStable(n));
+    viewer.session.Drag({g.x + g.w - 20, g.y + 71}, {g.x + g.w - 20, g.y + 100}, 1, 16);
+    viewer.ParkPointer();
+    viewer.Save("brightness-slider-down");
+    const double navigatorLowered = MeanGray(viewer.session.WaitStable(n));
+    EXPECT_LT(navigatorLowered, navigatorRaised - 2.0) << "the navigator did not darken with the slider";
+    viewer.session.Drag({g.x + g.w - 20, g.y + 100}, {g.x + g.w - 20, g.y + 71}, 1, 16);
+    viewer.ParkPointer();
+    viewer.Save("brightness-slider-up");
+    EXPECT_GT(MeanGray(viewer.session.WaitStable(n)), navigatorLowered + 2.0)
+        << "the navigator's picture stayed dark when the slider raised the brightness again";
+    const Shot afterSlider = viewer.ImageShot();
     // Dragging up raises the contrast.
     viewer.session.Drag({g.x + 85, g.y + 80}, {g.x + 85, g.y + 30}, 1, 16);
     viewer.ParkPointer();
     const Shot contrast = viewer.ImageShot();
     viewer.Save("contrast");
-    EXPECT_GT(ChangedShare(brighter, contrast), 0.05) << "the upward drag changed no pixel of the document window";
+    EXPECT_GT(ChangedShare(afterSlider, contrast), 0.05) << "the upward drag changed no pixel of the document window";
     // The drag of the point tool on the image selects or moves graphics: the
     // window/level stays. (A click on the document's title bar gives the
     // main window the keyboard back from the tool window.)
