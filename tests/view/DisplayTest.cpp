@@ -456,11 +456,24 @@ TLutEntries Entries(const TLutPtr& lut)
     return e;
 }
 
+// The generator's tables, as the display's interface gives them.
+struct TGeneratorTables {
+    TLutEntries Complete, Window, WindowGamma, Base;
+    bool operator==(const TGeneratorTables&) const = default;
+};
+
+TGeneratorTables GeneratorTables(TRQImage& d)
+{
+    TRQCustomImageInterface* face = d.GetCustomImageInterface();
+    return {Entries(face->GetCompleteLut()), Entries(face->GetWindowingLut()), Entries(face->GetWindowingGammaLut()),
+            Entries(face->GetBaseOperationLut())};
+}
+
 // Every table a reader of the display can see.
 struct TDisplayTables {
     std::vector<std::uint8_t> Grey;
     std::vector<std::uint32_t> Colour;
-    TLutEntries Complete, Window, WindowGamma, Base;
+    TGeneratorTables Generator;
     bool operator==(const TDisplayTables&) const = default;
 };
 
@@ -469,11 +482,7 @@ TDisplayTables Tables(TRQImage& d)
     TDisplayTables t;
     t.Grey.assign(d.GetGrayLut(), d.GetGrayLut() + 65536);
     t.Colour.assign(d.GetColorLut(), d.GetColorLut() + 65536);
-    TRQCustomImageInterface* face = d.GetCustomImageInterface();
-    t.Complete = Entries(face->GetCompleteLut());
-    t.Window = Entries(face->GetWindowingLut());
-    t.WindowGamma = Entries(face->GetWindowingGammaLut());
-    t.Base = Entries(face->GetBaseOperationLut());
+    t.Generator = GeneratorTables(d);
     return t;
 }
 
@@ -634,23 +643,15 @@ TEST(ImageDisplay, HandlerDuringAHandOverReadsTheTablesHeldBefore)
 // event, as with tables built at once.
 TEST(ImageDisplay, ChangeEventHandlersReadTheTablesOfTheNewSettings)
 {
-    struct TSeen {
-        TLutEntries Complete, Window, WindowGamma, Base;
-        bool operator==(const TSeen&) const = default;
-    };
     for (const auto& [name, steps] : TableSequences()) {
         SCOPED_TRACE(name);
         TEagerDisplay eager;
         TRQImage lazy;
-        std::vector<TSeen> seen[2];
+        std::vector<TGeneratorTables> seen[2];
         TRQImage* displays[2] = {&eager, &lazy};
         for (int k = 0; k < 2; ++k) {
             TRQImage& d = *displays[k];
-            const auto read = [&seen, &d, k](TObject*) {
-                TRQCustomImageInterface* face = d.GetCustomImageInterface();
-                seen[k].push_back({Entries(face->GetCompleteLut()), Entries(face->GetWindowingLut()),
-                                   Entries(face->GetWindowingGammaLut()), Entries(face->GetBaseOperationLut())});
-            };
+            const auto read = [&seen, &d, k](TObject*) { seen[k].push_back(GeneratorTables(d)); };
             d.OnWindowingLutChanged = read;
             d.OnBaseOperationLutChanged = read;
             d.OnDisplaySettingsModified = read;
