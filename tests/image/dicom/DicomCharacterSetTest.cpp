@@ -17,6 +17,7 @@
 #include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomXmlLookup.h"
+#include "image/dicom/ImageDcm.h"
 
 namespace {
 
@@ -114,6 +115,19 @@ TEST(DicomCharacterSet, NamesOfEverySetReadAsDcmconvDecodesThem)
         EXPECT_EQ(FindDicomTag(tree, 0x0008, 0x1030)->GetValue(), entry.utf8);
         // The XML keeps what the file declares.
         EXPECT_EQ(FindDicomTag(tree, 0x0008, 0x0005)->GetValue(), entry.charset);
+        // The header load (the folder scan's reading, its XML written
+        // straight from the data set) gives the same names.
+        tDicomNodePtr header(new CXmlTreeNode());
+        ASSERT_TRUE(header->ParseXml(LoadDicomInfo(path.c_str()), true));
+        tDicomNodePtr data = header->GetChild("dicom_data", 0);
+        ASSERT_TRUE(data.IsValid());
+        data = data->GetChild("dicom_item", 0);
+        ASSERT_TRUE(data.IsValid());
+        for (const unsigned element : {0x00100010u, 0x00081030u}) {
+            tDicomNodePtr tag = FindDicomTag(data, element >> 16, element & 0xFFFF);
+            ASSERT_TRUE(tag.IsValid()) << std::hex << element;
+            EXPECT_EQ(tag->GetValue(), entry.utf8) << std::hex << element;
+        }
         if (haveDcmconv) {
             const std::string reference = NameAfterDcmconvUtf8(path, folder);
             if (reference != "unsupported")
