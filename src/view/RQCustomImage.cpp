@@ -1,8 +1,13 @@
 #include "view/RQCustomImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
+#include "coretal/WorkerPool.h"
 #include "filtrix/Filtrix.h"
 #include "image/Image.h"
 #include "settings/RQRegistry.h"
@@ -547,39 +552,119 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
     Fire(OnZoomPercentageChange);
 }
 
-void TRQCustomImage::MakePendingCopy()
+bool TRQCustomImage::TakePendingCopy(TCopyJob& job)
 {
     if (!CopyPending)
-        return;
+        return false;
     CopyPending = false;
-    const CSafePtr<CImage> image = CopySource;
+    job = TCopyJob{};
+    job.Source = CopySource;
     CopySource = CSafePtr<CImage>();
-    const int cw = CopyWidth;
-    const int ch = CopyHeight;
-    ZoomedCopy.assign(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch), 0);
-    const unsigned char* pixels = image.IsValid() && image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
-    const int iw = image.IsValid() ? static_cast<int>(image->width) : 0;
-    const int ih = image.IsValid() ? static_cast<int>(image->height) : 0;
+    job.Width = CopyWidth;
+    job.Height = CopyHeight;
+    job.Method = CopyMethod;
+    ZoomedCopy.assign(static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height), 0);
+    job.Out = ZoomedCopy.data();
+    return true;
+}
+
+void TRQCustomImage::RunCopyJob(const TCopyJob& job)
+{
+    CImage* image = job.Source.Get();
+    const unsigned char* pixels = image && image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
+    const int iw = image ? static_cast<int>(image->width) : 0;
+    const int ih = image ? static_cast<int>(image->height) : 0;
     if (!pixels || iw <= 0 || ih <= 0)
         return;
     static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
-    const int method = CopyMethod;
+    const int method = job.Method;
     const double* k = method == 2 ? kernel : nullptr;
     const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
     const int kh = kw;
+    const int cw = job.Width;
+    const int ch = job.Height;
     switch (image->bytesPerPixel) {
     case 1:
-        Zoom8BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        Zoom8BitTo16Bit(pixels, iw, ih, job.Out, cw, ch, k, kw, kh);
         break;
     case 2:
-        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, job.Out, cw, ch, k, kw, kh);
         break;
     case 3:
-        Zoom24BitTo16Bit(pixels, iw, ih, ZoomedCopy.data(), cw, ch, k, kw, kh);
+        Zoom24BitTo16Bit(pixels, iw, ih, job.Out, cw, ch, k, kw, kh);
         break;
     default:
         break;
     }
+}
+
+void TRQCustomImage::FollowControlSize()
+{
+    if (!Generator.GetCurrentImage().IsValid())
+        return;
+    int w = 0;
+    int h = 0;
+    if (GetImageDimensionsForMinimizing(w, h) && (w != MinimizedWidth || h != MinimizedHeight))
+        UpdateMinimizedData(false);
+}
+
+void TRQCustomImage::MakePendingCopy()
+{
+    TCopyJob job;
+    if (TakePendingCopy(job))
+        RunCopyJob(job);
+}
+
+void TRQCustomImage::MakePendingCopies(const std::vector<TRQCustomImage*>& displays, unsigned threads)
+{
+    // The jobs are taken on the calling thread: the displays, their images
+    // and the references to them are touched only here. The workers only
+    // zoom, each into its own copy, from images the jobs hold.
+    struct TShared {
+        std::vector<TCopyJob> Jobs;
+        std::atomic<std::size_t> Next{0};
+        std::mutex Lock;
+        std::condition_variable AllDone;
+        std::size_t Finished = 0;
+        // Zooms jobs until none is left. A helper that starts after the
+        // last job was taken finds none and touches nothing.
+        void Work()
+        {
+            for (;;) {
+                const std::size_t i = Next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= Jobs.size())
+                    return;
+                RunCopyJob(Jobs[i]);
+                std::lock_guard<std::mutex> hold(Lock);
+                if (++Finished == Jobs.size())
+                    AllDone.notify_all();
+            }
+        }
+    };
+    auto shared = std::make_shared<TShared>();
+    for (TRQCustomImage* display : displays) {
+        TCopyJob job;
+        if (display)
+            display->FollowControlSize();
+        if (display && display->TakePendingCopy(job))
+            shared->Jobs.push_back(std::move(job));
+    }
+    if (shared->Jobs.empty())
+        return;
+    TWorkerPool& pool = TWorkerPool::Shared();
+    const unsigned limit = std::max(1u, std::min(threads, pool.Size()));
+    const std::size_t helpers = std::min<std::size_t>(shared->Jobs.size() - 1, limit - 1);
+    for (std::size_t h = 0; h < helpers; ++h)
+        pool.Submit([shared] { shared->Work(); }, true);
+    // The calling thread zooms too, and then waits only for jobs that
+    // helpers have begun.
+    shared->Work();
+    std::unique_lock<std::mutex> hold(shared->Lock);
+    shared->AllDone.wait(hold, [&] { return shared->Finished == shared->Jobs.size(); });
+    // The images are let go here, on the calling thread.
+    hold.unlock();
+    for (TCopyJob& job : shared->Jobs)
+        job.Source = CSafePtr<CImage>();
 }
 
 // ---- parts of a large copy ----

@@ -154,6 +154,15 @@ public:
     // CopyPending). Whoever changes the pixels of the shown image in place
     // before it makes the copy again calls this first.
     void MakePendingCopy();
+    // The zoomed size made to follow the control's size where it changed
+    // (painting does it first).
+    void FollowControlSize();
+    // Makes the pending copies of these displays, as MakePendingCopy does,
+    // with the zooms spread over up to `threads` threads: the calling one
+    // and the program's workers. A window about to paint many views at
+    // once (a full-mouth series) calls it before they paint; a display
+    // without a pending copy is left as it is.
+    static void MakePendingCopies(const std::vector<TRQCustomImage*>& displays, unsigned threads);
     CLutGenerator& GetGenerator() { return Generator; }
 
     bool DisplayColorInformationInImage = false;
@@ -219,6 +228,20 @@ protected:
     // another, and the copy at the first size would never be shown.
     bool CopyPending = false;
     CSafePtr<CImage> CopySource;
+    // A copy to be made: the image it is made from, its size and smoothing,
+    // and where its values go (the display's ZoomedCopy).
+    struct TCopyJob {
+        CSafePtr<CImage> Source;
+        int Width = 0;
+        int Height = 0;
+        int Method = 1;
+        std::uint16_t* Out = nullptr;
+    };
+    // Takes the pending copy: sized and cleared, no longer pending; false
+    // without one.
+    bool TakePendingCopy(TCopyJob& job);
+    // Zooms the job's image into its copy; touches nothing else.
+    static void RunCopyJob(const TCopyJob& job);
     int CopyMethod = 1;
     int MinimizedWidth = 0;
     int MinimizedHeight = 0;

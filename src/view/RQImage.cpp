@@ -417,10 +417,7 @@ void TRQImage::Paint(TRQCanvas& canvas)
     try {
         CSafePtr<CImage> image = Generator.GetCurrentImage();
         if (image.IsValid()) {
-            int w = 0;
-            int h = 0;
-            if (GetImageDimensionsForMinimizing(w, h) && (w != MinimizedWidth || h != MinimizedHeight))
-                UpdateMinimizedData(false);
+            FollowControlSize();
             AdjustPanPositionToValidValues();
             if (UsesColorLut())
                 ApplyColorLut();

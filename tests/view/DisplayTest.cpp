@@ -380,6 +380,72 @@ TEST(ImageDisplay, ZoomedCopyMadeOnFirstUseHoldsTheValuesOfOneMadeAtOnce)
     }
 }
 
+// Copies made together (a window about to paint many views) are those each
+// display makes itself when it paints: at the size its control has now, a
+// display sharing another's image included. A display whose copy is made
+// already keeps it, and a missing one is passed over.
+TEST(ImageDisplay, PendingCopiesMadeTogetherAreThoseEachDisplayMakesItself)
+{
+    const auto pattern = [](int w, int h, int seed) {
+        return MakeImage(w, h, 2, [&](int x, int y) { return (x * 13 + seed * 7 + y * y) % 4096; });
+    };
+    struct TCase {
+        int ImageWidth, ImageHeight, GivenWidth, GivenHeight, ShownWidth, ShownHeight;
+    };
+    const TCase cases[] = {
+        {160, 120, 100, 100, 45, 34},  // given at one size, resized before painting (a slot)
+        {160, 120, 100, 100, 45, 34},  // the same image as the one before
+        {90, 130, 50, 50, 50, 50},     // shown at the size it was given at
+        {64, 48, 64, 48, 128, 96},     // enlarged
+        {300, 40, 20, 20, 150, 20},    // long and thin
+    };
+    std::vector<CSafePtr<CImage>> images;
+    std::vector<std::unique_ptr<TRQImage>> together;
+    std::vector<std::unique_ptr<TRQImage>> alone;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        images.push_back(i == 1 ? images[0] : pattern(c.ImageWidth, c.ImageHeight, static_cast<int>(i)));
+        for (auto* list : {&together, &alone}) {
+            auto d = std::make_unique<TRQImage>();
+            d->SetFitToView(true);
+            d->SetBounds(0, 0, c.GivenWidth, c.GivenHeight);
+            d->SetImage(images.back());
+            // Resized as a layout does: the copy follows when it is painted.
+            d->SetBounds(0, 0, c.ShownWidth, c.ShownHeight);
+            list->push_back(std::move(d));
+        }
+    }
+    // One display whose copy is in use already, at its size.
+    TRQImage used;
+    used.SetFitToView(true);
+    used.SetBounds(0, 0, 40, 30);
+    used.SetImage(Ramp16(80, 60));
+    const std::vector<std::uint16_t> usedCopy = WholeCopy(used);
+    std::vector<TRQCustomImage*> displays;
+    for (auto& d : together)
+        displays.push_back(d.get());
+    displays.push_back(nullptr);
+    displays.push_back(&used);
+    TRQCustomImage::MakePendingCopies(displays, 4);
+    for (auto& d : together)
+        EXPECT_TRUE(d->HasCopy());
+    // Each of the others makes its copy as painting does.
+    for (auto& d : alone) {
+        d->FollowControlSize();
+        d->MakePendingCopy();
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        TRQImage& a = *together[i];
+        TRQImage& b = *alone[i];
+        EXPECT_EQ(a.GetCopyWidth(), b.GetCopyWidth());
+        EXPECT_EQ(a.GetCopyHeight(), b.GetCopyHeight());
+        EXPECT_GT(a.GetCopyWidth() * a.GetCopyHeight(), 0);
+        EXPECT_EQ(WholeCopy(a), WholeCopy(b));
+    }
+    EXPECT_EQ(WholeCopy(used), usedCopy);
+}
+
 // A display that loses its image keeps the copy it held, as it always did,
 // and lets the image go: a copy not made yet is made then.
 TEST(ImageDisplay, ZoomedCopyNotMadeYetOutlivesNoImageOfTheDisplay)

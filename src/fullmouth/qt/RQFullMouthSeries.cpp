@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +48,23 @@ QSize DrawnImageSize(TRQUberImage* view)
     const int w = static_cast<int>(display.GetOriginalWidth() * zoom);
     const int h = static_cast<int>(display.GetOriginalHeight() * zoom);
     return QSize(std::min(w, view->width()), std::min(h, view->height()));
+}
+
+// Delivers the resize events that a hidden widget and those inside it hold
+// until they are drawn, each widget's before those of its children (whose
+// sizes its own event may set).
+void SendPendingResizeEvents(QWidget* widget)
+{
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent event(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    const QObjectList children = widget->children();
+    for (QObject* child : children) {
+        if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
+            SendPendingResizeEvents(inner);
+    }
 }
 
 // Whether a slot's view works on a copy of its image (an unsaved series).
@@ -500,6 +518,28 @@ bool TRQFullMouthSeries::eventFilter(QObject* watched, QEvent* event)
     (void)watched;
     (void)event;
     return false;
+}
+
+void TRQFullMouthSeries::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The slots paint after this widget, one after another. The zoomed
+    // copies they have not made yet are made here together, spread over the
+    // workers, instead of each on the GUI thread as its slot paints.
+    const unsigned threads = FmsPrepareThreadLimit();
+    if (threads <= 1 || Images.GetCount() < 2)
+        return;
+    // Drawn while hidden (grabbed, printed, put on the clipboard), the
+    // template, its slots and their views hold the resize events of the
+    // layout until each is drawn: they are delivered here first, in the same
+    // order, so that each view sizes its copy as it will paint it.
+    SendPendingResizeEvents(TemplateControl);
+    std::vector<TRQCustomImage*> displays;
+    for (int i = 0; i < Images.GetCount(); ++i) {
+        if (TRQUberImage* view = Images.GetImage(i))
+            displays.push_back(dynamic_cast<TRQCustomImage*>(&view->ShownDisplay()));
+    }
+    TRQCustomImage::MakePendingCopies(displays, threads);
 }
 
 int TRQFullMouthSeries::GetImageSaveStatus(int index) const

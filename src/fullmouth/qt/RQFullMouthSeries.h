@@ -159,6 +159,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     TRQUberImage* CreateSlotImage(TRQTemplateSlot* slot, const CSafePtr<CImageSeries>& series);

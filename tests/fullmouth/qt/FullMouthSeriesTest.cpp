@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <set>
@@ -378,4 +379,50 @@ TEST_F(FullMouthSeries, RenderedBitmapsShowTheSlotPictures)
     EXPECT_GT(distinctGreys(forPrint), 20u) << "the print render shows no picture";
     // The control on the screen is as it was.
     EXPECT_TRUE(control.updatesEnabled());
+}
+
+// With several threads the slots' zoomed copies are made together before
+// the slots paint: the window looks exactly as when each slot makes its own
+// as it paints (one thread), drawn hidden (grabbed) or shown.
+TEST_F(FullMouthSeries, SlotCopiesMadeTogetherPaintAsThoseEachSlotMakes)
+{
+    std::vector<std::string> guids;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        CSafePtr<CImageSeries> s = MakeFullMouthSeries(seed);
+        known[s->GetGuid().GetString()] = s;
+        guids.push_back(s->GetGuid().GetString());
+    }
+    guids.push_back(guids[1]);  // one image in two slots
+    const char* before = std::getenv("FILTRIX_THREADS");
+    const std::string kept = before ? before : "";
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        std::vector<QImage> painted;
+        for (const char* threads : {"1", "4"}) {
+            setenv("FILTRIX_THREADS", threads, 1);
+            TRQFullMouthSeries control;
+            control.resize(900, 260);
+            Bind(control);
+            control.SetFullMouthSeries(MakeFms(guids));
+            ASSERT_EQ(control.GetImageCount(), 6);
+            if (shown) {
+                control.show();
+                QApplication::processEvents();
+            }
+            painted.push_back(control.grab().toImage());
+            // Each slot shows its picture at the slot's size.
+            for (int k = 0; k < control.GetImageCount(); ++k) {
+                TRQUberImage* view = control.GetImage(k);
+                EXPECT_LE(view->GrayDisplay().GetCopyWidth(), view->width());
+                EXPECT_LE(view->GrayDisplay().GetCopyHeight(), view->height());
+            }
+        }
+        ASSERT_EQ(painted.size(), 2u);
+        EXPECT_FALSE(painted[0].isNull());
+        EXPECT_EQ(painted[0], painted[1]);
+    }
+    if (before)
+        setenv("FILTRIX_THREADS", kept.c_str(), 1);
+    else
+        unsetenv("FILTRIX_THREADS");
 }
