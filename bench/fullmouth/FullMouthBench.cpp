@@ -39,6 +39,7 @@
 #include "image/Image.h"
 #include "image/ImageD32.h"
 #include "image/ImageSeries.h"
+#include "metadata/TempData.h"
 #include "settings/MainThreadInvoker.h"
 #include "settings/qt/QtMainThreadInvoker.h"
 #include "support/database/SampleData.h"
@@ -109,16 +110,26 @@ Scanned Scan()
 }
 
 // The window as the program opens a stored series: slot series read from
-// the folder database with their images, which it reads ahead.
-std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned)
+// the folder database with their images, which it reads ahead, and marked
+// as the program's form manager marks a series it hands from the database
+// (received from it, saved, locked where asked). Unmarked, a slot series
+// counts as not saved yet (a capture's): its view then works on a copy of
+// the image, as the information row measures.
+std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned, bool markedStored = true)
 {
     auto form = std::make_unique<TRQFMSForm>();
     TRQLiteDatabase* database = scanned.Database.get();
-    form->OnLoadSeriesByGuid = [database](TRQImageDocument*, const std::string& guid, CSafePtr<CImageSeries>& series,
-                                          bool) {
+    form->OnLoadSeriesByGuid = [database, markedStored](TRQImageDocument*, const std::string& guid,
+                                                        CSafePtr<CImageSeries>& series, bool lock) {
         if (!database->GetSeriesByGuid(guid, series) || !series.Get())
             return false;
+        if (markedStored) {
+            SetSeriesReceivedFrom(series->GetInfo(), rqcsDatabase);
+            SetSeriesSaveStatus(series->GetInfo(), rqsvSaved);
+        }
         database->RefreshSeries(series);
+        if (markedStored)
+            SetSeriesReadOnly(series->GetInfo(), !lock);
         return true;
     };
     form->OnReadAheadSeries = [database](TRQImageDocument*, const std::vector<std::string>& guids) {
@@ -129,14 +140,14 @@ std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned)
     return form;
 }
 
-void BM_OpenSeriesWindow(benchmark::State& state)
+void OpenSeriesWindow(benchmark::State& state, bool markedStored)
 {
     for (auto _ : state) {
         state.PauseTiming();
         Scanned scanned = Scan();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<TRQFMSForm> form = OpenForm(scanned);
+        std::unique_ptr<TRQFMSForm> form = OpenForm(scanned, markedStored);
         // Every slot painted: the window rendered once, as it is shown.
         const QPixmap painted = form->grab();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -155,6 +166,9 @@ void BM_OpenSeriesWindow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_OpenSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, true); }
+void BM_OpenUnsavedSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, false); }
 
 // One file decoded and drawn, scaled, into a slot-sized picture.
 void DecodeAndDraw(const std::string& file, QImage& slot)
@@ -302,6 +316,10 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("OpenUnsavedSeriesWindow", BM_OpenUnsavedSeriesWindow)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("DecodeAndDrawAlone", BM_DecodeAndDrawAlone)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
@@ -321,6 +339,8 @@ int main(int argc, char** argv)
     qlbench::Summarize(
         {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone" + threads,
           reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 1.3},
+         {"full-mouth window, slot series not saved yet (working copies; information)" + threads,
+          reporter.Median("OpenUnsavedSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 0},
          {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
           reporter.Median("BareWindowOfReadyPictures"), -1, 0},
          {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});

@@ -1554,6 +1554,20 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     } catch (...) {
         prepared.Thumbnail.Reset();
     }
+    // A view that works on the image itself gives it to its grey display,
+    // which turns it in place to the orientation it shows: a pass over the
+    // pixels on the GUI thread. It is turned here instead, in the same way
+    // (only where its sides stay, as for the working copy above), after the
+    // thumbnail was made from the pixels as they came; the display then
+    // finds it turned.
+    try {
+        const unsigned shown = TRQImage::kSingleImageOrientation;
+        if (!keepOriginal && turnForGreyDisplay && image->orientation <= 7 && image->orientation != shown &&
+            ((image->orientation ^ shown) & 4u) == 0)
+            image->SetOrientation(shown);
+    } catch (...) {
+        // Turned by the display as before.
+    }
     return prepared;
 }
 

@@ -71,8 +71,11 @@ public:
     // first automatic window). With turnForGreyDisplay the working copy is
     // also turned as the grey display turns a single image it is handed
     // (where that keeps its sides), which the view then need not do; a view
-    // that shows its image otherwise makes its own copy. The image must not
-    // change, nor be used by another thread, while it is prepared.
+    // that shows its image otherwise makes its own copy. Without
+    // keepOriginal, turnForGreyDisplay turns the image itself so, after its
+    // thumbnail is made from it as it came (the view's display would turn it
+    // when handed it). The image must not change, nor be used by another
+    // thread, while it is prepared.
     struct TPrepared {
         const CImage* Source = nullptr;  // what it was prepared from
         TImagePtr Working;                // set when made with keepOriginal

@@ -25,15 +25,16 @@
 
 namespace {
 
-CSafePtr<CImageSeries> MakeFullMouthSeries(unsigned seed)
+CSafePtr<CImageSeries> MakeFullMouthSeries(unsigned seed, unsigned orientation = 7, unsigned width = 160,
+                                           unsigned height = 120)
 {
-    CSafePtr<CImage> image(new CImage(160, 120, 12, 2, 1));
-    std::vector<std::uint16_t> pixels(160 * 120);
-    for (unsigned y = 0; y < 120; ++y)
-        for (unsigned x = 0; x < 160; ++x)
-            pixels[y * 160 + x] = static_cast<std::uint16_t>((x * 20 + y * seed * 7) % 4096);
-    image->WriteFramePixels(0, pixels.data(), 160 * 120, 0);
-    image->orientation = 7;
+    CSafePtr<CImage> image(new CImage(width, height, 12, 2, 1));
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            pixels[y * width + x] = static_cast<std::uint16_t>((x * 20 + y * seed * 7 + x * y / 9) % 4096);
+    image->WriteFramePixels(0, pixels.data(), width * height, 0);
+    image->orientation = orientation;
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));
     series->AddImage(image);
     return series;
@@ -141,11 +142,22 @@ TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
 // itself, whether its image was prepared on a worker or, for a series shown
 // in two slots, by the view: an unsaved series is worked on in a copy of its
 // own per view, a stored one as it is.
+// Also for images that come in another orientation than the one the grey
+// display shows (turned, where that keeps their sides, ahead of their views;
+// or by the display), at a size whose thumbnail is not the same turned.
 TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
 {
-    CSafePtr<CImageSeries> stored = MakeFullMouthSeries(1);
-    CSafePtr<CImageSeries> unsaved = MakeFullMouthSeries(2);
-    CSafePtr<CImageSeries> twice = MakeFullMouthSeries(3);
+  struct TCase {
+    unsigned Orientation, Width, Height;
+  };
+  for (const TCase& c : {TCase{7, 160, 120}, TCase{5, 700, 450}, TCase{6, 700, 450}, TCase{3, 300, 200}}) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.Orientation << ", " << c.Width << "x" << c.Height);
+    known.clear();
+    messages.clear();
+    const auto make = [&](unsigned seed) { return MakeFullMouthSeries(seed, c.Orientation, c.Width, c.Height); };
+    CSafePtr<CImageSeries> stored = make(1);
+    CSafePtr<CImageSeries> unsaved = make(2);
+    CSafePtr<CImageSeries> twice = make(3);
     SetSeriesSaveStatus(stored->GetInfo(), rqsvSaved);
     SetSeriesSaveStatus(unsaved->GetInfo(), rqsvUnsaved);
     SetSeriesSaveStatus(twice->GetInfo(), rqsvUnsaved);
@@ -186,16 +198,19 @@ TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
         alone.SetKeepOriginalImage(view->GetKeepOriginalImage());
         alone.SetCreateOriginalThumbnails(true);
         alone.OnGetDefaultImageSettings = equalised;
-        alone.SetImageSeries(MakeFullMouthSeries(k == 0 ? 1 : k == 1 ? 2 : 3), 0);
+        alone.SetImageSeries(make(k == 0 ? 1 : k == 1 ? 2 : 3), 0);
         EXPECT_EQ(lutValues(*view), lutValues(alone));
         ASSERT_TRUE(view->GetOriginalThumbnail().Get());
         EXPECT_EQ(bytesOf(view->GetOriginalThumbnail()), bytesOf(alone.GetOriginalThumbnail()));
         EXPECT_EQ(bytesOf(view->GetWorkingImage()), bytesOf(alone.GetWorkingImage()));
+        EXPECT_EQ(view->GetWorkingImage()->orientation, alone.GetWorkingImage()->orientation);
+        EXPECT_EQ(view->GetOriginalThumbnail()->orientation, alone.GetOriginalThumbnail()->orientation);
         EXPECT_EQ(view->GetKeepOriginalImage(), k > 0);
         EXPECT_EQ(view->GetWorkingImage().Get() == original.Get(), k == 0);
         working.insert(view->GetWorkingImage().Get());
     }
     EXPECT_EQ(working.size(), 4u) << "every view works on an image of its own";
+  }
 }
 
 TEST_F(FullMouthSeries, NoHandlerCountsEverySlotWithASeriesAsFailed)
