@@ -482,6 +482,11 @@ void CWordFrameCounter::Count(const uint16_t* row, int32_t y, uint16_t* copy, co
 
 void CWordFrameCounter::AddRow(const uint16_t* row, int32_t y) { Count(row, y, nullptr, nullptr, nullptr); }
 
+void CWordFrameCounter::AddRow(const uint16_t* row, int32_t y, const void* next)
+{
+    Count(row, y, nullptr, static_cast<const char*>(next), nullptr);
+}
+
 void CWordFrameCounter::CopyAndAddRow(const uint16_t* from, uint16_t* to, int32_t y, const void* nextFrom,
                                       void* nextTo)
 {

@@ -64,6 +64,20 @@ public:
     // first frame of a copy flipped so go through firstFrameRows when given
     // (copied otherwise; none go through it on the other paths).
     CSafePtr<CImage> CloneTurned(unsigned target, CRowCopier* firstFrameRows = nullptr);
+    // Looks at rows of the first frame while they are in the caches.
+    class CRowVisitor {
+    public:
+        virtual ~CRowVisitor() = default;
+        // `row` (`bytes` long) holds what row `index` held before the turn;
+        // `next` is the row looked at after it (null after the last).
+        virtual void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
+                              const unsigned char* next) = 0;
+    };
+    // SetOrientation(target) where that flips the rows (the vertical flip
+    // CloneTurned makes while copying): each row of the first frame goes
+    // through firstFrameRows once, as it is swapped. False, with nothing
+    // changed, for other turns.
+    bool FlipRowsTo(unsigned target, CRowVisitor& firstFrameRows);
     virtual void FlipHorizontal();
     virtual void FlipVertical();
     virtual void ReverseFrames();

@@ -209,6 +209,39 @@ void CImage::SetOrientation(unsigned target)
     SetModified(true);
 }
 
+bool CImage::FlipRowsTo(unsigned target, CRowVisitor& firstFrameRows)
+{
+    const std::size_t row = static_cast<std::size_t>(width) * bytesPerPixel;
+    if (framePaging || target > 7 || orientation > 7 || (orientation ^ target) != kMirrorV || row == 0 ||
+        row * height > frameSize)
+        return false;
+    std::vector<unsigned char> buffer(row);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        unsigned char* frame = frames[i];
+        if (!frame) continue;
+        for (unsigned j = 0; j < height / 2; ++j) {
+            unsigned char* a = frame + row * j;
+            unsigned char* b = frame + row * (height - 1 - j);
+            if (i == 0) {
+                // Pairs from the outside in; the middle row of an odd height last.
+                const bool last = j + 1 == height / 2;
+                const unsigned char* after = !last ? a + row : height % 2 == 1 ? frame + row * (height / 2) : nullptr;
+                firstFrameRows.VisitRow(a, row, j, b);
+                firstFrameRows.VisitRow(b, row, height - 1 - j, after);
+            }
+            std::memcpy(buffer.data(), a, row);
+            std::memcpy(a, b, row);
+            std::memcpy(b, buffer.data(), row);
+        }
+        if (i == 0 && height % 2 == 1)
+            firstFrameRows.VisitRow(frame + row * (height / 2), row, height / 2, nullptr);
+    }
+    // As SetOrientation after FlipVertical.
+    orientation = target;
+    SetModified(true);
+    return true;
+}
+
 CSafePtr<CImage> CImage::CloneTurned(unsigned target, CRowCopier* firstFrameRows)
 {
     const std::size_t row = static_cast<std::size_t>(width) * bytesPerPixel;

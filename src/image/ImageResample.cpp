@@ -39,14 +39,15 @@ struct Colour48 {
 // Mean of `channels` samples over the box [x0, x1) x [y0, y1), every stride-th
 // pixel; falls back to the previous value when the box holds no sample.
 template <typename Layout, unsigned Channels>
-void BoxMean(const unsigned char* frame, unsigned srcWidth, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
-             unsigned stride, unsigned (&value)[3])
+void BoxMean(const unsigned char* frame, unsigned srcWidth, unsigned srcHeight, bool reversed, unsigned x0,
+             unsigned y0, unsigned x1, unsigned y1, unsigned stride, unsigned (&value)[3])
 {
     std::uint32_t sum[Channels] = {};
     std::uint32_t n = 0;
     for (unsigned y = y0; y < y1; y += stride) {
+        const unsigned stored = reversed ? srcHeight - 1 - y : y;
         for (unsigned x = x0; x < x1; x += stride) {
-            const std::size_t index = x + static_cast<std::size_t>(y) * srcWidth;
+            const std::size_t index = x + static_cast<std::size_t>(stored) * srcWidth;
             for (unsigned c = 0; c < Channels; ++c) sum[c] += Layout::Read(frame, index, c);
             ++n;
         }
@@ -63,7 +64,8 @@ enum class Output { Grey, ColourFromGrey, Colour };
 template <typename Layout, unsigned Channels>
 unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned srcHeight, unsigned shift,
                        const unsigned char* lut, unsigned centreX, unsigned centreY, double stepX, double stepY,
-                       unsigned stride, CImage* target, unsigned frameIndex, Output output, unsigned mask)
+                       unsigned stride, CImage* target, unsigned frameIndex, Output output, unsigned mask,
+                       bool reversed)
 {
     if (!src || !target) return 0;
     unsigned char* dst = target->GetFrameBuffer(frameIndex);
@@ -128,7 +130,8 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                 for (unsigned x = from; x < to; ++x) acc[x] = 0;
                 unsigned sampledRows = 0;
                 for (unsigned y = y0; y < y1; y += stride, ++sampledRows) {
-                    const unsigned char* row = src + static_cast<std::size_t>(y) * srcWidth * 2;
+                    const unsigned stored = reversed ? srcHeight - 1 - y : y;
+                    const unsigned char* row = src + static_cast<std::size_t>(stored) * srcWidth * 2;
                     for (unsigned x = from; x < to; ++x) {
                         std::uint16_t sample;
                         std::memcpy(&sample, row + 2 * static_cast<std::size_t>(x), 2);
@@ -172,7 +175,7 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                 unsigned x1 = static_cast<unsigned>(sx + stepX + 0.5);
                 if (x1 == x0) x1 = x0 + 1;
                 x1 = std::min(x1, srcWidth);
-                BoxMean<Layout, Channels>(src, srcWidth, x0, y0, x1, y1, stride, value);
+                BoxMean<Layout, Channels>(src, srcWidth, srcHeight, reversed, x0, y0, x1, y1, stride, value);
                 if ((pos + 1) * targetBpp > frameSize) continue;
                 unsigned char* out = dst + pos * targetBpp;
                 if (output == Output::Colour) {
@@ -196,7 +199,8 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
 } // namespace
 
 void ResampleFrames(CImage* source, int frame, const unsigned char* lut, double zoom, unsigned centreX,
-                    unsigned centreY, CImage* target, unsigned& drawnWidth, unsigned& drawnHeight)
+                    unsigned centreY, CImage* target, unsigned& drawnWidth, unsigned& drawnHeight,
+                    bool rowsReversed)
 {
     if (!source || !target || zoom == 0.0) return;
     const unsigned frameTotal = source->frameCount;
@@ -235,32 +239,32 @@ void ResampleFrames(CImage* source, int frame, const unsigned char* lut, double 
         if (!src) continue;
         if (source->type == CImage::TypeGrey && source->bytesPerPixel == 1) {
             ResampleFrame<Grey8, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target, i,
-                                    greyTarget ? Output::Grey : Output::ColourFromGrey, 0xFFFFFFFFu);
+                                    greyTarget ? Output::Grey : Output::ColourFromGrey, 0xFFFFFFFFu, rowsReversed);
         } else if (source->type == CImage::TypeGrey && source->bytesPerPixel == 2) {
             ResampleFrame<Grey16, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target, i,
                                      greyTarget ? Output::Grey : Output::ColourFromGrey,
-                                     greyTarget ? 0xFFFFFFFFu : 0xFFFu);
+                                     greyTarget ? 0xFFFFFFFFu : 0xFFFu, rowsReversed);
         } else if (source->type == CImage::TypeColour && source->bytesPerPixel == 3) {
             if (greyTarget)
                 ResampleFrame<Colour24, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target,
-                                           i, Output::Grey, 0xFFFFFFFFu);
+                                           i, Output::Grey, 0xFFFFFFFFu, rowsReversed);
             else
                 ResampleFrame<Colour24, 3>(src, sw, sh, shift, nullptr, centreX, centreY, step, step, stride,
-                                           target, i, Output::Colour, 0xFFFFFFFFu);
+                                           target, i, Output::Colour, 0xFFFFFFFFu, rowsReversed);
         } else if (source->type == CImage::TypeColour && source->bytesPerPixel == 6) {
             if (greyTarget)
                 ResampleFrame<Colour48, 1>(src, sw, sh, shift, lut, centreX, centreY, step, step, stride, target,
-                                           i, Output::Grey, 0xFFFFFFFFu);
+                                           i, Output::Grey, 0xFFFFFFFFu, rowsReversed);
             else
                 ResampleFrame<Colour48, 3>(src, sw, sh, shift, nullptr, centreX, centreY, step, step, stride,
-                                           target, i, Output::Colour, 0xFFFFFFFFu);
+                                           target, i, Output::Colour, 0xFFFFFFFFu, rowsReversed);
         }
     }
 }
 
-void ResampleImageToFit(CImage* source, const unsigned char* lut, CImage* target)
+void ResampleImageToFit(CImage* source, const unsigned char* lut, CImage* target, bool rowsReversed)
 {
     if (!source || !target) return;
     unsigned w = 0, h = 0;
-    ResampleFrames(source, -1, lut, 1.0, source->width / 2, source->height / 2, target, w, h);
+    ResampleFrames(source, -1, lut, 1.0, source->width / 2, source->height / 2, target, w, h, rowsReversed);
 }

@@ -198,11 +198,14 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
                                        pixels.begin() + (c.height - 1 - j) * w));
         }
         {
+            // Pairs from the outside in (as rows flipped in place come), each
+            // row naming the one counted after it.
             CWordFrameCounter counter(c.width, c.height, c.border);
+            const auto rowAt = [&](int32_t k) { return k % 2 == 0 ? k / 2 : c.height - 1 - k / 2; };
             for (int32_t k = 0; k < c.height; ++k)
             {
-                const int32_t y = k % 2 == 0 ? k / 2 : c.height - 1 - k / 2;
-                counter.AddRow(pixels.data() + y * w, y);
+                const int32_t y = rowAt(k);
+                counter.AddRow(pixels.data() + y * w, y, k + 1 < c.height ? pixels.data() + rowAt(k + 1) * w : nullptr);
             }
             ASSERT_TRUE(counter.Finish(wholeMixed, innerMixed));
         }

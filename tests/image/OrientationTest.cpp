@@ -324,3 +324,74 @@ TEST(Orientation, TwoStepsEqualOne)
         }
     }
 }
+
+// Rows flipped in place while looked at: the image afterwards is the image
+// turned by SetOrientation (every frame's bytes, orientation, modified
+// state); each row of the first frame is looked at once, holding what that
+// row held before, for even and odd heights. Other turns change nothing and
+// look at nothing.
+TEST(Orientation, FlipRowsToIsTheVerticalFlipShowingEachRowOnce)
+{
+    struct TRecorder : CImage::CRowVisitor {
+        std::vector<std::pair<unsigned, std::vector<unsigned char>>> Rows;
+        std::vector<const unsigned char*> Seen, Next;
+        void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index, const unsigned char* next) override
+        {
+            Rows.emplace_back(index, std::vector<unsigned char>(row, row + bytes));
+            Seen.push_back(row);
+            Next.push_back(next);
+        }
+    };
+    for (unsigned height : {4u, 5u, 1u}) {
+        for (unsigned from = 0; from < 8; ++from) {
+            for (unsigned to = 0; to < 9; ++to) {
+                SCOPED_TRACE(std::to_string(height) + " rows, " + std::to_string(from) + "->" + std::to_string(to));
+                CSafePtr<CImage> image(new CImage(3, height, 16, 2, 2, CImage::TypeGrey));
+                for (unsigned f = 0; f < 2; ++f) {
+                    unsigned char* p = image->GetFrameBuffer(f);
+                    for (std::size_t i = 0; i < image->frameSize; ++i)
+                        p[i] = static_cast<unsigned char>(i * 5 + f * 17 + 3);
+                }
+                image->orientation = from;
+                image->SetModified(false);
+                const std::vector<unsigned char> before(image->GetFrameBuffer(0),
+                                                        image->GetFrameBuffer(0) + image->frameSize);
+                CSafePtr<CImage> expected = image->Clone();
+                expected->SetModified(false);
+                expected->SetOrientation(to);
+                TRecorder recorder;
+                const bool flipped = image->FlipRowsTo(to, recorder);
+                EXPECT_EQ(flipped, to <= 7 && (from ^ to) == 2u);
+                if (!flipped) {
+                    EXPECT_TRUE(recorder.Rows.empty());
+                    EXPECT_EQ(image->orientation, from);
+                    EXPECT_FALSE(image->IsModified());
+                    EXPECT_EQ(std::vector<unsigned char>(image->GetFrameBuffer(0),
+                                                         image->GetFrameBuffer(0) + image->frameSize),
+                              before);
+                    continue;
+                }
+                EXPECT_EQ(image->orientation, expected->orientation);
+                EXPECT_EQ(image->IsModified(), expected->IsModified());
+                for (unsigned f = 0; f < 2; ++f)
+                    EXPECT_EQ(std::vector<unsigned char>(image->GetFrameBuffer(f),
+                                                         image->GetFrameBuffer(f) + image->frameSize),
+                              std::vector<unsigned char>(expected->GetFrameBuffer(f),
+                                                         expected->GetFrameBuffer(f) + expected->frameSize));
+                const std::size_t row = 3 * 2;
+                ASSERT_EQ(recorder.Rows.size(), height);
+                std::vector<bool> seen(height, false);
+                for (const auto& [index, bytes] : recorder.Rows) {
+                    ASSERT_LT(index, height);
+                    EXPECT_FALSE(seen[index]) << "row " << index << " twice";
+                    seen[index] = true;
+                    EXPECT_EQ(bytes, std::vector<unsigned char>(before.begin() + row * index,
+                                                                before.begin() + row * (index + 1)));
+                }
+                // Each names the row looked at after it.
+                for (std::size_t k = 0; k < recorder.Seen.size(); ++k)
+                    EXPECT_EQ(recorder.Next[k], k + 1 < recorder.Seen.size() ? recorder.Seen[k + 1] : nullptr) << k;
+            }
+        }
+    }
+}

@@ -184,3 +184,33 @@ TEST(Resample, Grey16MeansAreThoseOfTheSameSamplesInAnyLayout)
         }
     }
 }
+
+// Rows read bottom up draw the image as it was before its rows were
+// flipped: the same picture as from the unflipped source, 16-bit grey and
+// 8-bit.
+TEST(Resample, RowsReversedDrawTheImageAsBeforeItsRowsWereFlipped)
+{
+    for (unsigned bytes : {2u, 1u}) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes");
+        CImage source(700, 451, bytes == 2 ? 12 : 8, bytes, CImage::TypeGrey);
+        CImage flipped(700, 451, bytes == 2 ? 12 : 8, bytes, CImage::TypeGrey);
+        unsigned char* p = source.GetFrameBuffer(0);
+        for (std::size_t i = 0; i < source.frameSize; ++i) p[i] = static_cast<unsigned char>((i * 7 + i / 1400) % 13);
+        std::copy(p, p + source.frameSize, flipped.GetFrameBuffer(0));
+        flipped.FlipVertical();
+        std::vector<unsigned char> table(4096);
+        for (unsigned i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(i * 3 % 256);
+        CImage a(311, 200, 8, 1, CImage::TypeGrey);
+        CImage b(311, 200, 8, 1, CImage::TypeGrey);
+        CImage c(311, 200, 8, 1, CImage::TypeGrey);
+        for (CImage* t : {&a, &b, &c}) t->Fill(0);
+        ResampleImageToFit(&source, table.data(), &a);
+        ResampleImageToFit(&flipped, table.data(), &b, true);
+        ResampleImageToFit(&flipped, table.data(), &c);
+        const auto pixels = [](CImage& t) {
+            return std::vector<unsigned char>(t.GetFrameBuffer(0), t.GetFrameBuffer(0) + 311 * 200);
+        };
+        EXPECT_EQ(pixels(a), pixels(b));
+        EXPECT_NE(pixels(a), pixels(c)) << "the fixture does not tell the row order";
+    }
+}

@@ -130,6 +130,9 @@ public:
 
     // Counts row y (width values).
     void AddRow(const uint16_t* row, int32_t y);
+    // The same, with the row counted next (may be null) brought into the
+    // caches meanwhile.
+    void AddRow(const uint16_t* row, int32_t y, const void* next);
     // Copies row y (width values) to `to` and counts it. nextFrom and nextTo
     // (either may be null) are the rows copied next: they are brought into
     // the caches meanwhile, so that the next copy waits neither for its

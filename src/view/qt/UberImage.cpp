@@ -1524,6 +1524,42 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
         prepared.Working.Reset();  // made again, with its error, when shown
         prepared.WorkingTurned = false;
     }
+    // A view that works on the image itself has its grey display turn it in
+    // place to the orientation it shows (below). Where that flips the rows,
+    // they are counted as they are swapped, and the thumbnail is made from
+    // the flipped rows read bottom up.
+    bool rowsReversed = false;
+    try {
+        const unsigned shown = TRQImage::kSingleImageOrientation;
+        if (!keepOriginal && turnForGreyDisplay && words && image->orientation <= 7 &&
+            (image->orientation ^ shown) == 2u) {
+            struct TCountingVisitor : CImage::CRowVisitor {
+                CWordFrameCounter& Counter;
+                const std::size_t RowBytes;
+                TCountingVisitor(CWordFrameCounter& counter, std::size_t rowBytes)
+                    : Counter(counter), RowBytes(rowBytes)
+                {
+                }
+                void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
+                              const unsigned char* next) override
+                {
+                    // Rows of another width leave the counter incomplete: the
+                    // frame is then counted apart.
+                    if (bytes == RowBytes)
+                        Counter.AddRow(reinterpret_cast<const std::uint16_t*>(row), static_cast<std::int32_t>(index),
+                                       next);
+                }
+            };
+            counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
+                                                          static_cast<std::int32_t>(image->height), 3);
+            TCountingVisitor visitor(*counter, std::size_t{image->width} * 2);
+            rowsReversed = image->FlipRowsTo(shown, visitor);
+            if (!rowsReversed)
+                counter.reset();
+        }
+    } catch (...) {
+        counter.reset();
+    }
     CLut inner;
     bool innerCounted = false;
     try {
@@ -1549,15 +1585,16 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     }
     try {
         if (createThumbnail)
-            prepared.Thumbnail = innerCounted ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner)
-                                              : MakeOriginalThumbnail(image);
+            prepared.Thumbnail = innerCounted
+                                     ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner, rowsReversed)
+                                     : MakeOriginalThumbnail(image, nullptr, nullptr, rowsReversed);
     } catch (...) {
         prepared.Thumbnail.Reset();
     }
-    // A view that works on the image itself gives it to its grey display,
-    // which turns it in place to the orientation it shows: a pass over the
-    // pixels on the GUI thread. It is turned here instead, in the same way
-    // (only where its sides stay, as for the working copy above), after the
+    // The other turns of an image the view works on itself: its grey
+    // display would turn it in place when handed it, a pass over the pixels
+    // on the GUI thread. It is turned here instead, in the same way (only
+    // where its sides stay, as for the working copy above), after the
     // thumbnail was made from the pixels as they came; the display then
     // finds it turned.
     try {
@@ -1571,7 +1608,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     return prepared;
 }
 
-TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole, const CLut* inner)
+TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole, const CLut* inner,
+                                              bool rowsReversed)
 {
     if (!source.Get() || source->width == 0 || source->height == 0)
         return TImagePtr();
@@ -1585,7 +1623,7 @@ TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLu
         // The resampling may leave the last column or row undrawn: black,
         // not whatever the memory held.
         thumbnail->Fill(0);
-        ResampleImageToFit(source.Get(), nullptr, thumbnail.Get());
+        ResampleImageToFit(source.Get(), nullptr, thumbnail.Get(), rowsReversed);
     } else {
         int m1 = 0, m2 = 0;
         CLut lut;
@@ -1621,9 +1659,12 @@ TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLu
         std::vector<unsigned char> table(static_cast<std::size_t>(length), 255);
         for (int i = 0; i < n && i < length; ++i)
             table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
-        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get());
+        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get(), rowsReversed);
     }
-    thumbnail->orientation = source->orientation < 8 ? source->orientation : 5;
+    // The orientation of the pixels as the thumbnail shows them (the
+    // vertical mirror bit undone where the rows were flipped since).
+    const unsigned shown = rowsReversed && source->orientation < 8 ? source->orientation ^ 2u : source->orientation;
+    thumbnail->orientation = shown < 8 ? shown : 5;
     return thumbnail;
 }
 

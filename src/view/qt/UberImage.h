@@ -334,8 +334,10 @@ private:
     // With the histograms of a 16-bit frame counted already (the whole
     // frame's and that of its region inside the 3-pixel border), the
     // thumbnail is made from them instead of counting the region again.
+    // With rowsReversed the source's rows were flipped since it came (and
+    // its orientation with them): the thumbnail shows it as it came.
     static TImagePtr MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole = nullptr,
-                                           const CLut* inner = nullptr);
+                                           const CLut* inner = nullptr, bool rowsReversed = false);
     void SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepared* prepared);
     void ReloadImage();
     // Hands the working image (or the whole series) to the grey display.
