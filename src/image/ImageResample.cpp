@@ -89,15 +89,27 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
     unsigned value[3] = {0, 0, 0};
     unsigned count = 0;
     std::size_t pos = static_cast<std::size_t>(offset) * W; // in target pixels
-    if constexpr (std::is_same_v<Layout, Grey16> && Channels == 1) {
-        // 16-bit grey, the thumbnails of radiographs: the same boxes and
-        // means as below, summed row by row through the source (the columns'
-        // bounds are the same in every row) instead of box by box.
-        struct Column {
-            unsigned x0, x1, samples;
-            bool skipped;
-        };
-        std::vector<Column> columns(cols);
+    // A grey mean written as the target takes it.
+    const auto writeGrey = [&](unsigned char* out, unsigned mean) {
+        const unsigned m = mean & mask;
+        const auto v = static_cast<unsigned char>(lut ? lut[m] : (m >> shift));
+        if (output == Output::Grey) out[0] = v;
+        else out[0] = out[1] = out[2] = v;
+    };
+    // 16-bit grey (the thumbnails of radiographs) takes the same boxes and
+    // means, summed row by row through the source instead of box by box:
+    // the columns' bounds are the same in every row, and each target row
+    // first adds up its sampled source rows in the columns the boxes read.
+    constexpr bool byRows = std::is_same_v<Layout, Grey16> && Channels == 1;
+    struct Column {
+        unsigned x0, x1, samples;
+        bool skipped;
+    };
+    std::vector<Column> columns;
+    std::vector<std::uint32_t> rowSums;
+    unsigned from = srcWidth, to = 0;
+    if constexpr (byRows) {
+        columns.resize(cols);
         double sx = static_cast<double>(xStart);
         for (unsigned c = 0; c < cols; ++c, sx += stepX) {
             Column& column = columns[c];
@@ -109,23 +121,20 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
             if (x1 == column.x0) x1 = column.x0 + 1;
             column.x1 = std::min(x1, srcWidth);
             column.samples = column.x1 > column.x0 ? (column.x1 - column.x0 + stride - 1) / stride : 0;
+            if (column.x1 > column.x0) {
+                from = std::min(from, column.x0);
+                to = std::max(to, column.x1);
+            }
         }
-        // The columns the boxes read, and per output row the sum of its
-        // sampled source rows in each of them: the boxes' sums then come
-        // from those, in the order the samples are added makes no difference.
-        unsigned from = srcWidth, to = 0;
-        for (const Column& column : columns) {
-            if (column.skipped || column.x1 <= column.x0) continue;
-            from = std::min(from, column.x0);
-            to = std::max(to, column.x1);
-        }
-        std::vector<std::uint32_t> rowSums(srcWidth);
-        for (unsigned done = 0; done < rows && pos * targetBpp < frameSize; ++done) {
-            if (sy >= 0) {
-                const unsigned y0 = static_cast<unsigned>(sy);
-                unsigned y1 = static_cast<unsigned>(sy + stepY + 0.5);
-                if (y1 == y0) y1 = y0 + 1;
-                y1 = std::min(y1, srcHeight);
+        rowSums.resize(srcWidth);
+    }
+    for (unsigned done = 0; done < rows && pos * targetBpp < frameSize; ++done) {
+        if (sy >= 0) {
+            const unsigned y0 = static_cast<unsigned>(sy);
+            unsigned y1 = static_cast<unsigned>(sy + stepY + 0.5);
+            if (y1 == y0) y1 = y0 + 1;
+            y1 = std::min(y1, srcHeight);
+            if constexpr (byRows) {
                 std::uint32_t* acc = rowSums.data();
                 for (unsigned x = from; x < to; ++x) acc[x] = 0;
                 unsigned sampledRows = 0;
@@ -147,44 +156,25 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                     const std::uint32_t n = column.samples * sampledRows;
                     if (n != 0) value[0] = sum / n;
                     if ((pos + 1) * targetBpp > frameSize) continue;
-                    unsigned char* out = dst + pos * targetBpp;
-                    const unsigned m = value[0] & mask;
-                    const auto v = static_cast<unsigned char>(lut ? lut[m] : (m >> shift));
-                    if (output == Output::Grey) out[0] = v;
-                    else out[0] = out[1] = out[2] = v;
+                    writeGrey(dst + pos * targetBpp, value[0]);
                 }
             } else {
-                pos += cols;
-            }
-            pos += skip;
-            sy += stepY;
-        }
-        return count;
-    }
-    for (unsigned done = 0; done < rows && pos * targetBpp < frameSize; ++done) {
-        if (sy >= 0) {
-            const unsigned y0 = static_cast<unsigned>(sy);
-            unsigned y1 = static_cast<unsigned>(sy + stepY + 0.5);
-            if (y1 == y0) y1 = y0 + 1;
-            y1 = std::min(y1, srcHeight);
-            double sx = static_cast<double>(xStart);
-            for (unsigned c = 0; c < cols; ++c, ++pos, sx += stepX) {
-                ++count;
-                if (sx < 0) continue;
-                const unsigned x0 = static_cast<unsigned>(sx);
-                unsigned x1 = static_cast<unsigned>(sx + stepX + 0.5);
-                if (x1 == x0) x1 = x0 + 1;
-                x1 = std::min(x1, srcWidth);
-                BoxMean<Layout, Channels>(src, srcWidth, srcHeight, reversed, x0, y0, x1, y1, stride, value);
-                if ((pos + 1) * targetBpp > frameSize) continue;
-                unsigned char* out = dst + pos * targetBpp;
-                if (output == Output::Colour) {
-                    for (unsigned k = 0; k < 3; ++k) out[k] = static_cast<unsigned char>(value[k] >> shift);
-                } else {
-                    const unsigned m = value[0] & mask;
-                    const auto v = static_cast<unsigned char>(lut ? lut[m] : (m >> shift));
-                    if (output == Output::Grey) out[0] = v;
-                    else out[0] = out[1] = out[2] = v;
+                double sx = static_cast<double>(xStart);
+                for (unsigned c = 0; c < cols; ++c, ++pos, sx += stepX) {
+                    ++count;
+                    if (sx < 0) continue;
+                    const unsigned x0 = static_cast<unsigned>(sx);
+                    unsigned x1 = static_cast<unsigned>(sx + stepX + 0.5);
+                    if (x1 == x0) x1 = x0 + 1;
+                    x1 = std::min(x1, srcWidth);
+                    BoxMean<Layout, Channels>(src, srcWidth, srcHeight, reversed, x0, y0, x1, y1, stride, value);
+                    if ((pos + 1) * targetBpp > frameSize) continue;
+                    unsigned char* out = dst + pos * targetBpp;
+                    if (output == Output::Colour) {
+                        for (unsigned k = 0; k < 3; ++k) out[k] = static_cast<unsigned char>(value[k] >> shift);
+                    } else {
+                        writeGrey(out, value[0]);
+                    }
                 }
             }
         } else {
