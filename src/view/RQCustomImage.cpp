@@ -634,7 +634,12 @@ void TRQCustomImage::MakePendingCopies(const std::vector<TRQCustomImage*>& displ
                 const std::size_t i = Next.fetch_add(1, std::memory_order_relaxed);
                 if (i >= Jobs.size())
                     return;
-                RunCopyJob(Jobs[i]);
+                try {
+                    RunCopyJob(Jobs[i]);
+                } catch (...) {
+                    // The copy stays cleared, as a failed paint leaves it;
+                    // the job still counts as done.
+                }
                 std::lock_guard<std::mutex> hold(Lock);
                 if (++Finished == Jobs.size())
                     AllDone.notify_all();
