@@ -8,10 +8,13 @@
 #include "image/XmlChildren.h"
 
 #include "coretal/CheckFileAccess.h"
+#include "coretal/PictureMemory.h"
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 #include <stdexcept>
 
 std::string CImage::swapRoot;
@@ -57,17 +60,88 @@ CImage::~CImage()
 }
 
 namespace {
-constexpr std::align_val_t kFrameAlignment{64};
+constexpr std::size_t kFrameAlignmentBytes = 64;
+constexpr std::align_val_t kFrameAlignment{kFrameAlignmentBytes};
+
+// Frame buffers freed under the program's allocator settings are kept for
+// the next frame of the same size: a freed frame's place in the heap is
+// often taken by the small blocks of the next image before its frame is
+// asked for, so that the frame comes from fresh memory (a page fault for
+// every page, and writes that miss the caches) although as much is free.
+// Each buffer carries its size in the line before it. Kept are buffers of
+// 1 MB up to the heap's own limit for blocks (larger ones go back to the
+// system at once), at most kKeptFrames of them and kKeptBytes in all; the
+// ones freed longest ago go back to the heap to make room.
+constexpr std::size_t kKeptMinBytes = std::size_t{1} << 20;
+constexpr std::size_t kKeptMaxBytes = std::size_t{32} << 20;
+constexpr std::size_t kKeptFrames = 32;
+constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+
+struct TKeptFrames {
+    std::mutex Lock;
+    std::vector<unsigned char*> Buffers;  // most recently freed last
+    std::size_t Bytes = 0;
+};
+
+TKeptFrames& KeptFrames()
+{
+    // Never destroyed: frames may be freed during the program's exit.
+    static TKeptFrames* kept = new TKeptFrames;
+    return *kept;
+}
+
+std::size_t& SizeOf(unsigned char* buffer)
+{
+    return *reinterpret_cast<std::size_t*>(buffer - kFrameAlignmentBytes);
+}
 }  // namespace
 
 unsigned char* CImage::NewFrameBuffer(std::size_t bytes)
 {
-    return static_cast<unsigned char*>(::operator new[](bytes ? bytes : 1, kFrameAlignment));
+    if (bytes == 0) bytes = 1;
+    if (bytes >= kKeptMinBytes && bytes <= kKeptMaxBytes && picturememory::gKept.load(std::memory_order_relaxed)) {
+        TKeptFrames& kept = KeptFrames();
+        std::lock_guard<std::mutex> hold(kept.Lock);
+        for (std::size_t i = kept.Buffers.size(); i-- > 0;) {
+            unsigned char* buffer = kept.Buffers[i];
+            if (SizeOf(buffer) == bytes) {
+                kept.Buffers.erase(kept.Buffers.begin() + static_cast<std::ptrdiff_t>(i));
+                kept.Bytes -= bytes;
+                return buffer;
+            }
+        }
+    }
+    auto* block = static_cast<unsigned char*>(::operator new[](bytes + kFrameAlignmentBytes, kFrameAlignment));
+    unsigned char* buffer = block + kFrameAlignmentBytes;
+    SizeOf(buffer) = bytes;
+    return buffer;
 }
 
 void CImage::DeleteFrameBuffer(unsigned char* buffer)
 {
-    if (buffer) ::operator delete[](buffer, kFrameAlignment);
+    if (!buffer) return;
+    const std::size_t bytes = SizeOf(buffer);
+    if (bytes >= kKeptMinBytes && bytes <= kKeptMaxBytes && picturememory::gKept.load(std::memory_order_relaxed)) {
+        // The buffers freed longest ago make room (released after the lock).
+        std::vector<unsigned char*> released;
+        {
+            TKeptFrames& kept = KeptFrames();
+            std::lock_guard<std::mutex> hold(kept.Lock);
+            std::size_t oldest = 0;
+            while (oldest < kept.Buffers.size() &&
+                   (kept.Buffers.size() - oldest >= kKeptFrames || kept.Bytes + bytes > kKeptBytes)) {
+                kept.Bytes -= SizeOf(kept.Buffers[oldest]);
+                released.push_back(kept.Buffers[oldest]);
+                ++oldest;
+            }
+            kept.Buffers.erase(kept.Buffers.begin(), kept.Buffers.begin() + static_cast<std::ptrdiff_t>(oldest));
+            kept.Buffers.push_back(buffer);
+            kept.Bytes += bytes;
+        }
+        for (unsigned char* old : released) ::operator delete[](old - kFrameAlignmentBytes, kFrameAlignment);
+        return;
+    }
+    ::operator delete[](buffer - kFrameAlignmentBytes, kFrameAlignment);
 }
 
 void CImage::FreeFrames()

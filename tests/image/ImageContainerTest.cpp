@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "coretal/PictureMemory.h"
 #include "image/Image.h"
 #include "image/SwapDirectory.h"
 #include "image/XmlChildren.h"
@@ -7,7 +8,11 @@
 #include "support/image/ImageFixtures.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
 
 using namespace imagetest;
 
@@ -268,4 +273,75 @@ TEST(ImageContainer, FrameBuffersStartOnACacheLine)
     caption->Fill(128);
     ASSERT_EQ(image.AppendCaptionImage(caption, 10, 240, 0, 4095), 1u);
     EXPECT_TRUE(aligned(image.GetFrameBuffer(0)));
+}
+
+// Under the program's allocator settings a freed frame buffer of 1 MB or
+// more is kept for the next frame of its size: that frame gets the same
+// buffer (the heap would often give fresh memory), a frame of another size
+// does not, and a caption appended to such a frame still makes a buffer of
+// the new size. The 32 freed last are kept; small buffers are not kept.
+TEST(ImageContainer, FreedLargeFrameBuffersServeTheNextFrameOfTheirSize)
+{
+    KeepFreedPictureMemory();
+    const auto aligned = [](const unsigned char* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; };
+    const unsigned char* first = nullptr;
+    {
+        CImage image(1600, 1200, 12, 2, CImage::TypeGrey);
+        first = image.GetFrameBuffer(0);
+        image.Fill(7);
+    }
+    {
+        CImage same(1200, 1600, 12, 2, CImage::TypeGrey);  // the same bytes, turned sides
+        EXPECT_EQ(same.GetFrameBuffer(0), first);
+        CImage other(1600, 1201, 12, 2, CImage::TypeGrey);
+        EXPECT_NE(other.GetFrameBuffer(0), first);
+        EXPECT_TRUE(aligned(other.GetFrameBuffer(0)));
+        // Every byte of a kept buffer is the frame's own to write.
+        std::memset(same.GetFrameBuffer(0), 0x5a, same.frameSize);
+        CSafePtr<CImage> caption(new CImage(1200, 20, 8, 1, CImage::TypeGrey));
+        caption->Fill(128);
+        ASSERT_EQ(same.AppendCaptionImage(caption, 10, 240, 0, 4095), 1u);
+        EXPECT_TRUE(aligned(same.GetFrameBuffer(0)));
+        EXPECT_EQ(same.GetFrameBuffer(0)[0], 0x5a);
+    }
+    // Forty freed: thirty-two buffers are kept in all, three of them from
+    // the frames above, so at least twenty-nine come back (the heap may give
+    // back the places of others).
+    std::set<const unsigned char*> freed;
+    {
+        std::vector<std::unique_ptr<CImage>> many;
+        for (int i = 0; i < 40; ++i) {
+            many.push_back(std::make_unique<CImage>(1024, 1024, 8, 1, CImage::TypeGrey));
+            freed.insert(many.back()->GetFrameBuffer(0));
+        }
+    }
+    std::vector<std::unique_ptr<CImage>> again;
+    std::size_t reused = 0;
+    for (int i = 0; i < 40; ++i) {
+        again.push_back(std::make_unique<CImage>(1024, 1024, 8, 1, CImage::TypeGrey));
+        reused += freed.count(again.back()->GetFrameBuffer(0));
+        EXPECT_TRUE(aligned(again.back()->GetFrameBuffer(0)));
+    }
+    EXPECT_GE(reused, 29u);
+    // The newest thirty-two are kept: freed in turn, the first forty's last
+    // thirty-two come back before any other.
+    std::vector<const unsigned char*> order;
+    for (auto& image : again)
+        order.push_back(image->GetFrameBuffer(0));
+    again.clear();
+    std::set<const unsigned char*> newest(order.end() - 32, order.end());
+    std::size_t newestBack = 0;
+    for (int i = 0; i < 32; ++i) {
+        again.push_back(std::make_unique<CImage>(1024, 1024, 8, 1, CImage::TypeGrey));
+        newestBack += newest.count(again.back()->GetFrameBuffer(0));
+    }
+    EXPECT_EQ(newestBack, 32u);
+    // Small frames are not kept: none of a thousand small frames freed and
+    // made again need to come back (the heap may still give the same place),
+    // and each is usable.
+    for (int i = 0; i < 1000; ++i) {
+        CImage small(64, 64, 8, 1, CImage::TypeGrey);
+        small.Fill(static_cast<unsigned>(i & 255));
+        EXPECT_EQ(small.GetFrameBuffer(0)[4095], static_cast<unsigned char>(i & 255));
+    }
 }
