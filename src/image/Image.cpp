@@ -90,6 +90,12 @@ TKeptFrames& KeptFrames()
     return *kept;
 }
 
+// Whether a freed buffer of this size is kept (and one asked for is looked for).
+bool Keepable(std::size_t bytes)
+{
+    return bytes >= kKeptMinBytes && bytes <= kKeptMaxBytes && picturememory::gKept.load(std::memory_order_relaxed);
+}
+
 std::size_t& SizeOf(unsigned char* buffer)
 {
     return *reinterpret_cast<std::size_t*>(buffer - kFrameAlignmentBytes);
@@ -99,7 +105,7 @@ std::size_t& SizeOf(unsigned char* buffer)
 unsigned char* CImage::NewFrameBuffer(std::size_t bytes)
 {
     if (bytes == 0) bytes = 1;
-    if (bytes >= kKeptMinBytes && bytes <= kKeptMaxBytes && picturememory::gKept.load(std::memory_order_relaxed)) {
+    if (Keepable(bytes)) {
         TKeptFrames& kept = KeptFrames();
         std::lock_guard<std::mutex> hold(kept.Lock);
         for (std::size_t i = kept.Buffers.size(); i-- > 0;) {
@@ -121,7 +127,7 @@ void CImage::DeleteFrameBuffer(unsigned char* buffer)
 {
     if (!buffer) return;
     const std::size_t bytes = SizeOf(buffer);
-    if (bytes >= kKeptMinBytes && bytes <= kKeptMaxBytes && picturememory::gKept.load(std::memory_order_relaxed)) {
+    if (Keepable(bytes)) {
         // The buffers freed longest ago make room (released after the lock).
         std::vector<unsigned char*> released;
         {
