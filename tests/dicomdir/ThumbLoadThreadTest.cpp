@@ -110,10 +110,12 @@ TEST_F(TThumbThreadFixture, ReportsEverySeriesInOrderOnCopies)
 {
     dcmdir::TSeriesList list = {Series(5, "first"), Series(2, "second"), Series(0, "empty")};
     std::vector<std::string> xmlBefore;
-    std::vector<CImage*> previewBefore;
+    // Held, not just their addresses: a series without images answers with a
+    // placeholder made for each call, whose address the heap may give again.
+    std::vector<TImagePtr> previewBefore;
     for (const TSeriesPtr& s : list) {
         xmlBefore.push_back(s->GetInfo()->GetXml());
-        previewBefore.push_back(s->GetPreviewImage().Get());
+        previewBefore.push_back(s->GetPreviewImage());
     }
     thread->SetSeriesList(list);
     ASSERT_TRUE(thread->Start());
@@ -126,9 +128,18 @@ TEST_F(TThumbThreadFixture, ReportsEverySeriesInOrderOnCopies)
         EXPECT_EQ(reports[k].Series.Get(), s.Get());
         ASSERT_TRUE(reports[k].Image.Get());
         // Never the series' own preview, and the series' XML is untouched.
-        EXPECT_NE(reports[k].Image.Get(), previewBefore[k]);
+        EXPECT_NE(reports[k].Image.Get(), previewBefore[k].Get());
         EXPECT_EQ(s->GetInfo()->GetXml(), xmlBefore[k]);
-        EXPECT_EQ(s->GetPreviewImage().Get(), previewBefore[k]);
+        if (s->GetImageCount() > 0) {
+            EXPECT_EQ(s->GetPreviewImage().Get(), previewBefore[k].Get());
+        } else {
+            // Still no preview of its own: the placeholder again, never the report.
+            TImagePtr after = s->GetPreviewImage();
+            ASSERT_TRUE(after.Get());
+            EXPECT_NE(after.Get(), reports[k].Image.Get());
+            EXPECT_EQ(after->width, previewBefore[k]->width);
+            EXPECT_EQ(after->height, previewBefore[k]->height);
+        }
         ++k;
     }
     EXPECT_EQ(SeriesDescription(reports[0].Image), "first");
