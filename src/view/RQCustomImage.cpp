@@ -391,10 +391,16 @@ void TRQCustomImage::UpdateGrayScaleLut()
 {
     const CLut* d = Generator.GetLut().Get();
     std::uint8_t* out = GrayLut.data();
+    ++GrayLutVersion;
     if (Inverted)
         WalkLut(d, [out](int v, int x) { out[v] = static_cast<std::uint8_t>(InvertedDisplayLevel(x)); });
     else
         WalkLut(d, [out](int v, int x) { out[v] = static_cast<std::uint8_t>(x >> 8); });
+}
+
+void TRQCustomImage::FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table)
+{
+    for (std::size_t v = 0; v < 65536; ++v) table[v] = 0xFF000000u | (grey[v] * 0x010101u);
 }
 
 const std::uint32_t* TRQCustomImage::GetColorLut() const
@@ -570,6 +576,8 @@ bool TRQCustomImage::TakePendingCopy(TCopyJob& job)
 
 void TRQCustomImage::RunCopyJob(const TCopyJob& job)
 {
+    if (job.GreyTable && job.PaintTable)
+        FillGreyPaintTable(job.GreyTable, job.PaintTable);
     CImage* image = job.Source.Get();
     const unsigned char* pixels = image && image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
     const int iw = image ? static_cast<int>(image->width) : 0;
@@ -651,8 +659,10 @@ void TRQCustomImage::MakePendingCopies(const std::vector<TRQCustomImage*>& displ
         TCopyJob job;
         if (display)
             display->FollowControlSize();
-        if (display && display->TakePendingCopy(job))
+        if (display && display->TakePendingCopy(job)) {
+            display->TakePaintTableJob(job);
             shared->Jobs.push_back(std::move(job));
+        }
     }
     if (shared->Jobs.empty())
         return;

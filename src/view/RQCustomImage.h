@@ -183,6 +183,8 @@ public:
 protected:
     void Fire(const TNotifyEvent& event) { if (event) event(this); }
     void UpdateGrayScaleLut();
+    // An opaque 0xFFGGGGGG paint table (65536 entries) from a grey table.
+    static void FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table);
     void UpdateColorLut();
     void AddIsodensityToColorLut();
     void AddIsodensityToLut(std::uint32_t* lut, std::uint8_t& offset8, std::uint8_t& width8);
@@ -208,6 +210,9 @@ protected:
     // written from elsewhere builds its own at once).
     bool TablesPending = false;
     bool LazyTables = true;
+    // Counts the grey table's rebuilds (UpdateGrayScaleLut): a table drawn
+    // from it knows whether it is still current.
+    std::uint64_t GrayLutVersion = 0;
     // Before the generator is changed where a handler called on the way
     // could read the tables (handing over an image, borders): tables not
     // built yet are built first, from the settings they stand for.
@@ -236,11 +241,20 @@ protected:
         int Height = 0;
         int Method = 1;
         std::uint16_t* Out = nullptr;
+        // A paint table to fill from a grey table beside the zoom (65536
+        // entries each), where the display handed one over.
+        const std::uint8_t* GreyTable = nullptr;
+        std::uint32_t* PaintTable = nullptr;
     };
+    // Hands the job its paint table to fill, where this display paints
+    // through one drawn from the grey table; the table then counts as
+    // current. Called on the thread that owns the display.
+    virtual void TakePaintTableJob(TCopyJob&) {}
     // Takes the pending copy: sized and cleared, no longer pending; false
     // without one.
     bool TakePendingCopy(TCopyJob& job);
-    // Zooms the job's image into its copy; touches nothing else.
+    // Zooms the job's image into its copy (and fills its paint table);
+    // touches nothing else.
     static void RunCopyJob(const TCopyJob& job);
     int CopyMethod = 1;
     int MinimizedWidth = 0;

@@ -399,7 +399,22 @@ void TRQImage::ApplyLut()
     if (!HasCopy()) return;
     MakePendingTables();
     EnsurePaintTable();
-    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | (GrayLut[v] * 0x010101u);
+    // Drawn again only where the grey table changed since.
+    if (PaintTableGreyVersion == GrayLutVersion) return;
+    FillGreyPaintTable(GrayLut.data(), PaintTable.data());
+    PaintTableGreyVersion = GrayLutVersion;
+}
+
+void TRQImage::TakePaintTableJob(TCopyJob& job)
+{
+    // As ApplyLut would fill it when the display paints next.
+    if (!HasCopy() || UsesColorLut()) return;
+    MakePendingTables();
+    EnsurePaintTable();
+    if (PaintTableGreyVersion == GrayLutVersion) return;
+    job.GreyTable = GrayLut.data();
+    job.PaintTable = PaintTable.data();
+    PaintTableGreyVersion = GrayLutVersion;
 }
 
 void TRQImage::ApplyColorLut()
@@ -407,6 +422,7 @@ void TRQImage::ApplyColorLut()
     if (!HasCopy()) return;
     const std::uint32_t* lut = GetColorLut();
     EnsurePaintTable();
+    PaintTableGreyVersion.reset();
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | lut[v];
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     PaintWithImageColours = DisplayColorInformationInImage && image.IsValid() && image->bytesPerPixel > 2;

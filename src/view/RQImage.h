@@ -4,6 +4,7 @@
 #pragma once
 
 #include <list>
+#include <optional>
 
 #include "view/RQCustomImage.h"
 
@@ -79,4 +80,8 @@ protected:
     // empty until the first paint with an image.
     std::vector<std::uint32_t> PaintTable;
     bool PaintWithImageColours = false;
+    // The grey table's version PaintTable was last drawn from; none while
+    // it holds colours.
+    std::optional<std::uint64_t> PaintTableGreyVersion;
+    void TakePaintTableJob(TCopyJob& job) override;
 };

@@ -263,13 +263,11 @@ void TRQRoiTool::AttemptToUpdateLuts()
         SetTransparentPseudoColors(ImageData->GetTransparentPseudoColors());
     if (Inverted != ImageData->GetInverted()) SetInverted(ImageData->GetInverted());
     std::memcpy(GrayLut.data(), ImageData->GetGrayLut(), 65536);
+    ++GrayLutVersion;
     std::memcpy(WritableColorLut(), ImageData->GetColorLut(), 65536 * sizeof(std::uint32_t));
 }
 
-void TRQRoiTool::ApplyLut()
-{
-    for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | (GrayLut[v] * 0x010101u);
-}
+void TRQRoiTool::ApplyLut() { FillGreyPaintTable(GrayLut.data(), PaintTable.data()); }
 
 void TRQRoiTool::ApplyColorLut()
 {

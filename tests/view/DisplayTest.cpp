@@ -728,3 +728,54 @@ TEST(ImageDisplay, ChangeEventHandlersReadTheTablesOfTheNewSettings)
         EXPECT_EQ(seen[1], seen[0]);
     }
 }
+
+// A display painted after every step of a set-up paints what a fresh
+// display given the same steps paints at once: its paint table follows
+// every change of its tables, also where the table was filled beside the
+// copies made together for a window of many views.
+TEST(ImageDisplay, RepaintsAfterEachStepShowWhatAFreshDisplayShows)
+{
+    const auto paint = [](TRQImage& d, int height, bool together) {
+        TRQControlSurface surface;
+        surface.Resize(80, 60);
+        surface.AddControl(&d);
+        d.SetBounds(0, 0, 80, height);
+        if (together) {
+            // Resized, so that its copy is made again with another's.
+            TRQImage other;
+            other.SetFitToView(true);
+            other.SetBounds(0, 0, 30, 20);
+            other.SetImage(Bumps16(64, 48));
+            TRQCustomImage::MakePendingCopies({&d, &other}, 2);
+        }
+        surface.PaintDirty();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) pixels.push_back(surface.Buffer().Pixel(x, y));
+        surface.RemoveControl(&d);
+        return pixels;
+    };
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "copies made together" : "each copy made as it paints");
+        for (const auto& [name, steps] : TableSequences()) {
+            SCOPED_TRACE(name);
+            TRQImage d;
+            d.SetFitToView(true);
+            int changed = 0;
+            std::vector<std::uint32_t> before;
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                SCOPED_TRACE(i);
+                steps[i](d);
+                const int height = 60 - static_cast<int>(i % 2);
+                const std::vector<std::uint32_t> now = paint(d, height, together);
+                TRQImage fresh;
+                fresh.SetFitToView(true);
+                for (std::size_t k = 0; k <= i; ++k) steps[k](fresh);
+                EXPECT_EQ(now, paint(fresh, height, false));
+                changed += i > 0 && now != before;
+                before = now;
+            }
+            EXPECT_GT(changed, 0);
+        }
+    }
+}
