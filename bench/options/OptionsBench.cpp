@@ -1,7 +1,8 @@
 // The full-screen viewer repainting a 4000 x 3000 picture (a 16-bit grey
 // picture turned 32-bit) into a 1920 x 1080 window, at the fitting zoom and
 // zoomed in by a click, against one QPainter::drawImage of the same source
-// rectangle into a same-size QImage (unsmoothed), medians of the same run.
+// rectangle of the same picture into a same-size QImage (unsmoothed),
+// medians of the same run.
 
 #include "options/qt/FullScreenViewer.h"
 
@@ -36,12 +37,17 @@ QImage MakePicture()
     return image;
 }
 
+// The window as the program opens it: with the picture and the reduced
+// copy the viewer makes of a large one (for the fitting zoom where it
+// covers the window, and for the navigation thumbnail).
 struct TViewer {
+    TRQFullScreenViewer Component;
     TRQFullScreenView View;
     std::unique_ptr<TFormFullScreenViewer> Form;
     explicit TViewer(bool zoomed)
     {
-        Form = std::make_unique<TFormFullScreenViewer>(g_picture, nullptr, View);
+        Component.SetImage(g_picture);
+        Form = std::make_unique<TFormFullScreenViewer>(Component.GetImage(), Component.GetKludgeImage(), View);
         Form->Open(QRect(QPoint(0, 0), kWindow));
         if (zoomed)
             View.MouseDown(vmbLeft, kWindow.width() / 2, kWindow.height() / 2);
@@ -69,7 +75,7 @@ void BM_PlainDrawImage(benchmark::State& state)
     for (auto _ : state) {
         QPainter painter(&target);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(destination, *g_picture, source);
+        painter.drawImage(destination, *viewer.Component.GetImage(), source);
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
     }
