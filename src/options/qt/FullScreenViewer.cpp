@@ -106,7 +106,7 @@ void TFormFullScreenViewer::paintEvent(QPaintEvent*)
                               Qt::ColorOnly | Qt::ThresholdDither);
         if (paint.Scout) {
             const QImage& whole = Reduced ? *Reduced : *Image;
-            painter.drawImage(ToQRect(paint.ScoutRect), whole);
+            DrawScout(painter, whole, ToQRect(paint.ScoutRect));
             painter.setPen(QPen(FrameColor, 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ToQRect(paint.ScoutFrame).adjusted(0, 0, -1, -1));
@@ -114,6 +114,29 @@ void TFormFullScreenViewer::paintEvent(QPaintEvent*)
     } catch (...) {
         // A failed repaint leaves what was drawn before.
     }
+}
+
+void TFormFullScreenViewer::DrawScout(QPainter& painter, const QImage& whole, const QRect& scout)
+{
+    // A picture with transparency is drawn over what lies beneath it each
+    // time, as are empty sizes.
+    if (whole.hasAlphaChannel() || scout.isEmpty()) {
+        painter.drawImage(scout, whole);
+        return;
+    }
+    if (ScoutPicture.size() != scout.size() || ScoutSourceKey != whole.cacheKey()) {
+        // The same scaled draw, into a picture of its own placed where the
+        // thumbnail goes: the same pixels come out.
+        ScoutPicture = QImage(scout.size(), QImage::Format_RGB32);
+        ScoutPicture.fill(Qt::black);
+        QPainter own(&ScoutPicture);
+        own.setRenderHints(painter.renderHints());
+        own.translate(-scout.topLeft());
+        own.drawImage(scout, whole);
+        own.end();
+        ScoutSourceKey = whole.cacheKey();
+    }
+    painter.drawImage(scout.topLeft(), ScoutPicture);
 }
 
 void TFormFullScreenViewer::mousePressEvent(QMouseEvent* event)

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QPainter;
 class QToolButton;
 
 class TFormFullScreenViewer : public QDialog {
@@ -33,9 +34,15 @@ protected:
 
 private:
     void UpdateCursor(const QPoint& at);
+    // Draws the navigation thumbnail of `whole` into `scout`: scaled once
+    // for its size and kept, since every repaint of a zoomed picture shows
+    // it again (a scaled draw reads the picture all over, for each repaint).
+    void DrawScout(QPainter& painter, const QImage& whole, const QRect& scout);
     const QImage* Image;
     const QImage* Reduced;
     TRQFullScreenView& View;
+    QImage ScoutPicture;
+    qint64 ScoutSourceKey = 0;
 };
 
 class TRQFullScreenViewer {

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,4 +102,62 @@ TEST(FullScreenViewer, AbortEndsTheRun)
     viewer.OnFormShown = [&](TFormFullScreenViewer&) { EXPECT_TRUE(viewer.Abort()); };
     EXPECT_TRUE(viewer.Execute());
     EXPECT_EQ(viewer.Form(), nullptr);
+}
+
+// The thumbnail of a zoomed picture shows the reduced copy scaled to its
+// place as a direct draw shows it, pixel for pixel, on the first repaint and
+// on those after it, which draw it from what the first one scaled.
+TEST(FullScreenViewer, ThumbnailOfAZoomedPictureIsTheScaledReducedCopyOnEveryRepaint)
+{
+    qttest::EnsureQtApplication();
+    // Fine stripes and a gradient: any other sampling shows.
+    QImage picture(3001, 2399, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = qRgb((x * 7 + y) % 256, (x % 3) * 100, (y / 5) % 256);
+    }
+    TRQFullScreenViewer viewer;
+    viewer.SetImage(&picture);
+    ASSERT_NE(viewer.GetKludgeImage(), nullptr);
+    bool ran = false;
+    viewer.OnFormShown = [&](TFormFullScreenViewer& form) {
+        ran = true;
+        const QRect all = qttest::GrabImage(&form).rect();
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, all.center());
+        // The thumbnail lies at the top left, its side a fifth of the
+        // screen's longer one; its red frame lies over it.
+        const QImage first = qttest::GrabImage(&form).convertToFormat(QImage::Format_RGB32);
+        const QImage& reduced = *viewer.GetKludgeImage();
+        const int side = std::max(static_cast<int>(all.width() * 0.2), static_cast<int>(all.height() * 0.2));
+        const double s = std::min(static_cast<double>(side) / picture.width(),
+                                  static_cast<double>(side) / picture.height());
+        const QRect scout(0, 0, static_cast<int>(picture.width() * s), static_cast<int>(picture.height() * s));
+        QImage expected(all.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(scout, reduced);
+        }
+        for (int repaint = 0; repaint < 3; ++repaint) {
+            SCOPED_TRACE(repaint);
+            const QImage shot = repaint == 0 ? first : qttest::GrabImage(&form).convertToFormat(QImage::Format_RGB32);
+            int differing = 0, red = 0;
+            for (int y = 0; y < scout.height(); ++y)
+                for (int x = 0; x < scout.width(); ++x) {
+                    const QRgb got = shot.pixel(x, y) & 0xFFFFFF;
+                    if (got == (qRgb(255, 0, 0) & 0xFFFFFF)) {
+                        ++red;  // the frame
+                        continue;
+                    }
+                    differing += got != (expected.pixel(x, y) & 0xFFFFFF);
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(red, 20);
+        }
+        QTest::keyClick(&form, Qt::Key_Escape);
+    };
+    EXPECT_TRUE(viewer.Execute());
+    EXPECT_TRUE(ran);
 }
