@@ -119,8 +119,10 @@ void TFormFullScreenViewer::paintEvent(QPaintEvent*)
 void TFormFullScreenViewer::DrawScout(QPainter& painter, const QImage& whole, const QRect& scout)
 {
     // A picture with transparency is drawn over what lies beneath it each
-    // time, as are empty sizes.
-    if (whole.hasAlphaChannel() || scout.isEmpty()) {
+    // time, as are empty sizes; on a screen of more pixels than its
+    // coordinates the draw samples at the screen's own pixels.
+    const QPaintDevice* device = painter.device();
+    if (whole.hasAlphaChannel() || scout.isEmpty() || !device || device->devicePixelRatioF() != 1.0) {
         painter.drawImage(scout, whole);
         return;
     }
