@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -334,6 +335,11 @@ struct Workstation {
         container.SetMessageDialogs(&messages);
         container.Components.PatientList = &patients;
         container.Components.GetActiveStudy = [this] { return study; };
+        // The dialogs keep their window places in a settings file of a
+        // folder of their own, not in the working folder.
+        char folder[] = "/tmp/fms-workstation-XXXXXX";
+        if (mkdtemp(folder))
+            container.SettingsPath = std::string(folder) + "/settings.xml\\Settings\\";
         if (withTemplateDialogs) {
             SetCaptureTemplateCreators(container.Creators);
         }
