@@ -11,6 +11,37 @@ namespace {
 
 enum : unsigned { kMirrorH = 1, kMirrorV = 2, kSwapped = 4 };
 
+// Swaps the rows of every frame top to bottom, pairs from the outside in.
+// Each row of the first frame goes through firstFrameRows when given, as it
+// is swapped, with the row shown after it (the middle row of an odd height
+// last).
+void FlipFrameRows(const std::vector<unsigned char*>& frames, std::size_t row, unsigned height,
+                   CImage::CRowVisitor* firstFrameRows)
+{
+    if (row == 0) return;
+    std::vector<unsigned char> buffer(row);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        unsigned char* frame = frames[i];
+        if (!frame) continue;
+        CImage::CRowVisitor* visitor = i == 0 ? firstFrameRows : nullptr;
+        for (unsigned j = 0; j < height / 2; ++j) {
+            unsigned char* a = frame + row * j;
+            unsigned char* b = frame + row * (height - 1 - j);
+            if (visitor) {
+                const bool last = j + 1 == height / 2;
+                const unsigned char* after = !last ? a + row : height % 2 == 1 ? frame + row * (height / 2) : nullptr;
+                visitor->VisitRow(a, row, j, b);
+                visitor->VisitRow(b, row, height - 1 - j, after);
+            }
+            std::memcpy(buffer.data(), a, row);
+            std::memcpy(a, b, row);
+            std::memcpy(b, buffer.data(), row);
+        }
+        if (visitor && height % 2 == 1)
+            visitor->VisitRow(frame + row * (height / 2), row, height / 2, nullptr);
+    }
+}
+
 // Pixel moves for a compile-time pixel size, with a run-time fallback (size 0)
 // for any other size so that every image is transformed, whatever its layout.
 template <unsigned N> struct PixelMover {
@@ -106,18 +137,7 @@ void CImage::FlipHorizontal()
 
 void CImage::FlipVertical()
 {
-    const std::size_t row = static_cast<std::size_t>(width) * bytesPerPixel;
-    std::vector<unsigned char> buffer(row);
-    for (unsigned char* frame : frames) {
-        if (!frame || row == 0) continue;
-        for (unsigned j = 0; j < height / 2; ++j) {
-            unsigned char* a = frame + row * j;
-            unsigned char* b = frame + row * (height - 1 - j);
-            std::memcpy(buffer.data(), a, row);
-            std::memcpy(a, b, row);
-            std::memcpy(b, buffer.data(), row);
-        }
-    }
+    FlipFrameRows(frames, static_cast<std::size_t>(width) * bytesPerPixel, height, nullptr);
     orientation ^= kMirrorV;
     modified = true;
 }
@@ -215,27 +235,7 @@ bool CImage::FlipRowsTo(unsigned target, CRowVisitor& firstFrameRows)
     if (framePaging || target > 7 || orientation > 7 || (orientation ^ target) != kMirrorV || row == 0 ||
         row * height > frameSize)
         return false;
-    std::vector<unsigned char> buffer(row);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        unsigned char* frame = frames[i];
-        if (!frame) continue;
-        for (unsigned j = 0; j < height / 2; ++j) {
-            unsigned char* a = frame + row * j;
-            unsigned char* b = frame + row * (height - 1 - j);
-            if (i == 0) {
-                // Pairs from the outside in; the middle row of an odd height last.
-                const bool last = j + 1 == height / 2;
-                const unsigned char* after = !last ? a + row : height % 2 == 1 ? frame + row * (height / 2) : nullptr;
-                firstFrameRows.VisitRow(a, row, j, b);
-                firstFrameRows.VisitRow(b, row, height - 1 - j, after);
-            }
-            std::memcpy(buffer.data(), a, row);
-            std::memcpy(a, b, row);
-            std::memcpy(b, buffer.data(), row);
-        }
-        if (i == 0 && height % 2 == 1)
-            firstFrameRows.VisitRow(frame + row * (height / 2), row, height / 2, nullptr);
-    }
+    FlipFrameRows(frames, row, height, &firstFrameRows);
     // As SetOrientation after FlipVertical.
     orientation = target;
     SetModified(true);
