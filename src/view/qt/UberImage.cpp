@@ -1481,36 +1481,44 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // else in a pass of its own.
     const bool words = image->type != CImage::TypeColour && image->bytesPerPixel == 2 && image->frameCount > 0;
     std::unique_ptr<CWordFrameCounter> counter;
-    struct TCountingCopier : CImage::CRowCopier {
+    // Hands the rows of a turn to the counter: copied rows (the working
+    // copy) or rows swapped in place (the image itself). Rows of another
+    // width than the counter's are only copied, and leave the counter
+    // incomplete: the frame is then counted apart.
+    struct TRowCounter : CImage::CRowCopier, CImage::CRowVisitor {
         CWordFrameCounter& Counter;
         const std::size_t RowBytes;
-        TCountingCopier(CWordFrameCounter& counter, std::size_t rowBytes) : Counter(counter), RowBytes(rowBytes) {}
+        TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes) : Counter(counter), RowBytes(rowBytes) {}
         void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
                      const unsigned char* nextFrom, unsigned char* nextTo) override
         {
             if (bytes != RowBytes) {
-                // Not rows of the counter's width: copied only, and the
-                // frame counted apart.
                 std::memcpy(to, from, bytes);
                 return;
             }
             Counter.CopyAndAddRow(reinterpret_cast<const std::uint16_t*>(from), reinterpret_cast<std::uint16_t*>(to),
                                   static_cast<std::int32_t>(row), nextFrom, nextTo);
         }
+        void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
+                      const unsigned char* next) override
+        {
+            if (bytes == RowBytes)
+                Counter.AddRow(reinterpret_cast<const std::uint16_t*>(row), static_cast<std::int32_t>(index), next);
+        }
     };
+    // The display shows a single image in one orientation; it is turned to
+    // it only where its sides stay (bit 4 of an orientation: the axes
+    // swapped), since the view tells its size before the display turns it.
+    const unsigned shown = TRQImage::kSingleImageOrientation;
+    const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
     try {
         if (keepOriginal) {
-            // Turned only where its sides stay (bit 4 of an orientation: the
-            // axes swapped): the view tells its size before the display
-            // turns it.
-            const unsigned shown = TRQImage::kSingleImageOrientation;
-            const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
             if (turn && words) {
                 // The rows of the copy are those of the frame, flipped: the
                 // border region is the same, so are both histograms.
                 counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
                                                               static_cast<std::int32_t>(image->height), 3);
-                TCountingCopier copier(*counter, std::size_t{image->width} * 2);
+                TRowCounter copier(*counter, std::size_t{image->width} * 2);
                 prepared.Working = image->CloneTurned(shown, &copier);
             } else {
                 prepared.Working = turn ? image->CloneTurned(shown) : image->Clone();
@@ -1530,29 +1538,10 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // the flipped rows read bottom up.
     bool rowsReversed = false;
     try {
-        const unsigned shown = TRQImage::kSingleImageOrientation;
-        if (!keepOriginal && turnForGreyDisplay && words && image->orientation <= 7 &&
-            (image->orientation ^ shown) == 2u) {
-            struct TCountingVisitor : CImage::CRowVisitor {
-                CWordFrameCounter& Counter;
-                const std::size_t RowBytes;
-                TCountingVisitor(CWordFrameCounter& counter, std::size_t rowBytes)
-                    : Counter(counter), RowBytes(rowBytes)
-                {
-                }
-                void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
-                              const unsigned char* next) override
-                {
-                    // Rows of another width leave the counter incomplete: the
-                    // frame is then counted apart.
-                    if (bytes == RowBytes)
-                        Counter.AddRow(reinterpret_cast<const std::uint16_t*>(row), static_cast<std::int32_t>(index),
-                                       next);
-                }
-            };
+        if (!keepOriginal && turn && words && (image->orientation ^ shown) == 2u) {
             counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
                                                           static_cast<std::int32_t>(image->height), 3);
-            TCountingVisitor visitor(*counter, std::size_t{image->width} * 2);
+            TRowCounter visitor(*counter, std::size_t{image->width} * 2);
             rowsReversed = image->FlipRowsTo(shown, visitor);
             if (!rowsReversed)
                 counter.reset();
@@ -1598,9 +1587,7 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // thumbnail was made from the pixels as they came; the display then
     // finds it turned.
     try {
-        const unsigned shown = TRQImage::kSingleImageOrientation;
-        if (!keepOriginal && turnForGreyDisplay && image->orientation <= 7 && image->orientation != shown &&
-            ((image->orientation ^ shown) & 4u) == 0)
+        if (!keepOriginal && turn && image->orientation != shown)
             image->SetOrientation(shown);
     } catch (...) {
         // Turned by the display as before.
