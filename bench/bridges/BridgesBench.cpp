@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -81,7 +82,11 @@ void ToolkitReadAndCopy(benchmark::State& state)
 {
     const std::size_t frame = std::size_t{kSize} * kSize;
     for (auto _ : state) {
-        std::vector<std::uint16_t> volume(frame * kSlices);
+        // A buffer for each slice, as the volume holds its frames, not
+        // zeroed first: each is copied over. (One block for all slices would
+        // be fresh memory in every run, its pages cleared by the system; the
+        // slices' buffers come back from the heap as the volume's do.)
+        std::vector<std::unique_ptr<std::uint16_t[]>> volume(Files().size());
         for (std::size_t i = 0; i < Files().size(); ++i) {
             DcmFileFormat file;
             const Uint16* pixels = nullptr;
@@ -91,9 +96,10 @@ void ToolkitReadAndCopy(benchmark::State& state)
                 state.SkipWithError("toolkit read failed");
                 break;
             }
-            std::memcpy(volume.data() + i * frame, pixels, frame * 2);
+            volume[i].reset(new std::uint16_t[frame]);
+            std::memcpy(volume[i].get(), pixels, frame * 2);
         }
-        benchmark::DoNotOptimize(volume.data());
+        benchmark::DoNotOptimize(volume.back().get());
     }
 }
 

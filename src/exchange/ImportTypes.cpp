@@ -205,9 +205,14 @@ CSafePtr<CImage> CreateVolume(const CSafePtr<CImage>& slice, std::size_t frames)
         CSafePtr<CImage> volume(new CImage(slice->width, slice->height, slice->bits, slice->bytesPerPixel,
                                            static_cast<unsigned>(frames), slice->type));
         volume->orientation = slice->orientation >= 8 ? 5 : slice->orientation;
-        for (unsigned f = 0; f < volume->frameCount; ++f) {
-            if (unsigned char* buffer = volume->GetFrameBuffer(f)) {
-                std::memset(buffer, 0, volume->frameSize);
+        // Frames held in memory are the slices' own (CopyFirstFrame): the
+        // buffers made here go back at once, to take in the next slices'
+        // pixels while still in the caches. A frame no slice fills is made
+        // and zeroed at the end (ZeroFramesFrom).
+        if (!volume->framePaging) {
+            for (unsigned char*& buffer : volume->frames) {
+                CImage::DeleteFrameBuffer(buffer);
+                buffer = nullptr;
             }
         }
         return volume;
@@ -269,8 +274,37 @@ bool SameFormat(const CSafePtr<CImage>& a, const CSafePtr<CImage>& b)
            a->bytesPerPixel == b->bytesPerPixel && a->type == b->type && a->orientation == b->orientation;
 }
 
+// Frames first .. last of the volume filled with zero bytes (frames paged to
+// disk brought in one after the other; frames not made yet made first).
+void ZeroFramesFrom(CImage& volume, std::size_t first)
+{
+    for (std::size_t f = first; f < volume.frameCount; ++f) {
+        if (!volume.framePaging && f < volume.frames.size() && !volume.frames[f]) {
+            volume.frames[f] = CImage::NewFrameBuffer(volume.frameSize);
+        }
+        if (unsigned char* buffer = volume.GetFrameBuffer(static_cast<unsigned>(f))) {
+            std::memset(buffer, 0, volume.frameSize);
+        }
+    }
+}
+
+// The slice's first frame becomes the volume's frame of its index. A frame
+// held in memory changes hands (the slice, released next, keeps none);
+// paged frames are copied.
 void CopyFirstFrame(const CSafePtr<CImage>& slice, const CSafePtr<CImage>& volume, std::size_t index)
 {
+    if (!slice->framePaging && !volume->framePaging && !slice->frames.empty() && index < volume->frames.size() &&
+        slice->frameSize == volume->frameSize && slice->frames.front()) {
+        CImage::DeleteFrameBuffer(volume->frames[index]);
+        volume->frames[index] = slice->frames.front();
+        slice->frames.front() = nullptr;
+        volume->SetModified(true);
+        return;
+    }
+    if (!volume->framePaging && index < volume->frames.size() && !volume->frames[index]) {
+        volume->frames[index] = CImage::NewFrameBuffer(volume->frameSize);
+        std::memset(volume->frames[index], 0, volume->frameSize);
+    }
     const unsigned char* source = slice->GetFrameBuffer(0);
     if (source) {
         volume->WriteFramePixels(static_cast<unsigned>(index), source, slice->width * slice->height, 0);
@@ -295,6 +329,22 @@ bool AssembleCBCTVolume(const TCBCTImportInfoVector& slices, CSafePtr<CImage>& v
     CSafePtr<TDcmXmlInfo> nextSliceDicom;
     bool ok = true;
     bool first = true;
+    // The frames no slice filled are zero, however the loop ends.
+    struct TUnfilledFrames {
+        CSafePtr<CImage>& Volume;
+        std::size_t Filled = 0;
+        ~TUnfilledFrames()
+        {
+            if (Volume.Get() && Filled < Volume->frameCount) {
+                try {
+                    ZeroFramesFrom(*Volume, Filled);
+                } catch (...) {
+                    // No memory for the frames left: no volume.
+                    Volume.Release();
+                }
+            }
+        }
+    } unfilled{volume};
     for (std::size_t i = 0; i < slices.size() && ok; ++i) {
         const TCBCTImportInfo& record = slices[i];
         CSafePtr<CImage> slice = TryLoadImportImage(record.FileName);
@@ -324,10 +374,12 @@ bool AssembleCBCTVolume(const TCBCTImportInfoVector& slices, CSafePtr<CImage>& v
                 ok = false;
             } else {
                 CopyFirstFrame(slice, volume, i);
+                unfilled.Filled = i + 1;
                 CopySliceMetadata(slice, volume, firstSliceDicom);
             }
         } else if (SameFormat(slice, volume)) {
             CopyFirstFrame(slice, volume, i);
+            unfilled.Filled = i + 1;
             if (!nextSliceDicom.Get()) {
                 nextSliceDicom = ImageDicom(slice);
             }

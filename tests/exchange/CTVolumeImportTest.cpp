@@ -286,6 +286,54 @@ TEST(CTVolumeAssembly, AnEmptyListOrAnOversizedVolumeIsRefusedBeforeAllocating)
     EXPECT_EQ(error, "File \"/nonexistent/slice\" could not be opened.");
 }
 
+// A slice refused midway leaves the volume with the slices before it and
+// zero bytes in every other frame, also where the memory the frames were
+// given held other pixels before.
+TEST(CTVolumeAssembly, FramesAfterARefusedSliceAreZero)
+{
+    dicomtest::TempFolder folder;
+    std::vector<TCBCTImportInfo> list;
+    std::vector<SliceSpec> specs;
+    for (int n = 1; n <= 5; ++n) {
+        SliceSpec s;
+        s.instance = n;
+        s.z = n * 0.5;
+        s.size = 64;
+        if (n == 3)
+            s.bitsStored = 16;  // refused: another pixel format
+        specs.push_back(s);
+        TCBCTImportInfo info;
+        info.FileName = folder.File("slice" + std::to_string(n));
+        WriteSlice(info.FileName, s);
+        list.push_back(info);
+    }
+    RegisterAllImageFormats();
+    for (int round = 0; round < 3; ++round) {
+        // Frames of the same size, full of other bytes, freed just before.
+        {
+            CSafePtr<CImage> dirty(new CImage(64, 64, 12, 2, 12, CImage::TypeGrey));
+            for (unsigned f = 0; f < dirty->frameCount; ++f)
+                std::memset(dirty->GetFrameBuffer(f), 0xAB, dirty->frameSize);
+        }
+        CSafePtr<CImage> volume;
+        CSafePtr<CXmlTreeNode> seriesXml;
+        CSafePtr<TDcmXmlInfo> dicom;
+        std::string error;
+        EXPECT_FALSE(AssembleCBCTVolume(list, volume, seriesXml, dicom, error));
+        EXPECT_NE(error.find("contains image with different pixel data."), std::string::npos) << error;
+        ASSERT_TRUE(volume.Get());
+        ASSERT_EQ(volume->frameCount, 5u);
+        for (unsigned f = 0; f < 5; ++f) {
+            const auto* words = reinterpret_cast<const std::uint16_t*>(volume->GetFrameBuffer(f));
+            std::vector<std::int32_t> held(words, words + 64 * 64);
+            if (f < 2)
+                EXPECT_EQ(held, SliceSamples(specs[f])) << "frame " << f;
+            else
+                EXPECT_EQ(held, std::vector<std::int32_t>(64 * 64, 0)) << "frame " << f;
+        }
+    }
+}
+
 #include "dicomdir/DcmDir.h"
 
 TEST_F(CTFixture, TheDicomDirVolumeRequestIsBuiltByTheFileManager)

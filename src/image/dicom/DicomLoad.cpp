@@ -268,11 +268,11 @@ std::string DecimalStringText(double value)
 // to the same modality values (and a modality lookup table is replaced by
 // them), so that a save and a later load neither apply the transformation a
 // second time nor lose it.
-void DescribeModality(const tDicomNodePtr& item, DicomImage& rendered, unsigned depth)
+// The modality values the rendering spread run from minimum to maximum (the
+// range of every value the stored bits can give).
+void DescribeModalityRange(const tDicomNodePtr& item, double minimum, double maximum, unsigned depth)
 {
-    double minimum = 0;
-    double maximum = 0;
-    if (!rendered.getMinMaxValues(minimum, maximum, 1) || depth == 0 || depth > 16)
+    if (depth == 0 || depth > 16)
         return;
     const double slope = (maximum - minimum) / static_cast<double>((1u << depth) - 1);
     std::string representation = FindDicomTag(item, 0x0028, 0x0103).IsValid()
@@ -295,6 +295,14 @@ void DescribeModality(const tDicomNodePtr& item, DicomImage& rendered, unsigned 
         item->RemoveNode(lut);
     GetOrAddDicomTag(item, 0x0028, 0x1052)->SetCDataText(DecimalStringText(intercept));
     GetOrAddDicomTag(item, 0x0028, 0x1053)->SetCDataText(DecimalStringText(slope));
+}
+
+void DescribeModality(const tDicomNodePtr& item, DicomImage& rendered, unsigned depth)
+{
+    double minimum = 0;
+    double maximum = 0;
+    if (rendered.getMinMaxValues(minimum, maximum, 1))
+        DescribeModalityRange(item, minimum, maximum, depth);
 }
 
 // (2^bits - 1) - value for every sample of a grey frame.
@@ -344,6 +352,118 @@ bool IsOtherColourModel(DcmDataset& data)
     return text != "MONOCHROME1" && text != "MONOCHROME2" && text != "RGB";
 }
 
+
+// What the rest of a load adds to the pixels, whichever way they were read:
+// the header as XML, an earlier save's image XML, the modality and the
+// sample layout as the image now holds it.
+template <class Describe>
+void FinishLoadedImage(CImage& image, LoadedDicom& loaded, bool monochrome, unsigned depth, Describe describe)
+{
+    const tDicomNodePtr item = loaded.dicomItem;
+    AppendDicomNode(image.info, loaded.dicomData);
+
+    const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(item);
+    const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
+    if (embedded.IsValid()) {
+        image.SetInfo(embedded);
+        embeddedTag->SetCDataText(HexOfXml(image.info));
+        AppendDicomNode(image.info, loaded.dicomData);
+    }
+
+    if (monochrome)
+        describe(item, depth);
+
+    const unsigned bytesPerSample = image.bytesPerPixel / (image.samplesPerPixel ? image.samplesPerPixel : 1);
+    GetOrAddDicomTag(item, 0x0028, 0x0100)->SetCDataText(ValueToText(static_cast<long>(bytesPerSample * 8)));
+    GetOrAddDicomTag(item, 0x0028, 0x0101)->SetCDataText(ValueToText(static_cast<long>(image.bits)));
+    GetOrAddDicomTag(item, 0x0028, 0x0102)->SetCDataText(ValueToText(static_cast<long>(image.bits) - 1));
+}
+
+// Plain grey pictures: uncompressed little-endian 16-bit samples, unsigned,
+// 9 to 16 bits stored from bit 0, one sample a pixel, modality values at most
+// shifted by a whole number (no slope, no lookup table). Rendered without a
+// window, the library gives back each stored value itself (its modality
+// range, 2^bits values wide, spread over as many output values), so the
+// stored values are read from the file into the frames and masked to the
+// stored bits (the bits above may hold overlays), without the library's
+// rendering, which copies each frame through buffers of its own after the
+// whole value was read into one more. Anything else is left to the library
+// (an empty result).
+CSafePtr<CImage> ReadPlainGrey(LoadedDicom& loaded, bool pagingRequested, const std::string& swapFolderName)
+{
+    DcmDataset* data = loaded.file.getDataset();
+    const E_TransferSyntax xfer = data->getOriginalXfer();
+    if (xfer != EXS_LittleEndianImplicit && xfer != EXS_LittleEndianExplicit)
+        return CSafePtr<CImage>();
+    OFString photometric;
+    if (data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad() ||
+        (photometric != "MONOCHROME2" && photometric != "MONOCHROME1"))
+        return CSafePtr<CImage>();
+    Uint16 samples = 1, allocated = 0, stored = 0, highBit = 0, representation = 1, rows = 0, columns = 0;
+    if (data->tagExists(DCM_SamplesPerPixel) && data->findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
+        return CSafePtr<CImage>();
+    if (samples != 1 || data->findAndGetUint16(DCM_BitsAllocated, allocated).bad() || allocated != 16 ||
+        data->findAndGetUint16(DCM_BitsStored, stored).bad() || stored < 9 || stored > 16 ||
+        data->findAndGetUint16(DCM_HighBit, highBit).bad() || highBit + 1 != stored ||
+        data->findAndGetUint16(DCM_PixelRepresentation, representation).bad() || representation != 0 ||
+        data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
+        rows == 0 || columns == 0)
+        return CSafePtr<CImage>();
+    if (data->tagExists(DCM_ModalityLUTSequence))
+        return CSafePtr<CImage>();
+    // The library rescales only with both the slope and the intercept.
+    Float64 slope = 1.0, intercept = 0.0;
+    if (data->tagExists(DCM_RescaleSlope) && data->tagExists(DCM_RescaleIntercept) &&
+        (data->findAndGetFloat64(DCM_RescaleSlope, slope).bad() || slope != 1.0 ||
+         data->findAndGetFloat64(DCM_RescaleIntercept, intercept).bad() || !std::isfinite(intercept) ||
+         intercept != std::floor(intercept) || std::fabs(intercept) > 1e9))
+        return CSafePtr<CImage>();
+    Sint32 frames = 1;
+    if (data->findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;
+    // The samples go from the file straight into the frames: the value is
+    // left in the file by the header load, and the file's byte order is
+    // that of the machine.
+    DcmElement* element = nullptr;
+    const std::uint64_t pixels = std::uint64_t{rows} * columns;
+    const std::uint64_t frameBytes = pixels * 2;
+    if (gLocalByteOrder != EBO_LittleEndian || data->findAndGetElement(DCM_PixelData, element).bad() || !element ||
+        (element->getVR() != EVR_OW && element->getVR() != EVR_OB) ||
+        element->getLengthField() == DCM_UndefinedLength ||
+        std::uint64_t{element->getLengthField()} < frameBytes * static_cast<std::uint64_t>(frames))
+        return CSafePtr<CImage>();
+
+    CSafePtr<CImage> image(new CImage(columns, rows, stored, 0, static_cast<unsigned>(frames), CImage::TypeGrey,
+                                      pagingRequested, swapFolderName));
+    image->orientation = 7;
+    if (image->bytesPerPixel != 2 || image->frameSize != frameBytes)
+        return CSafePtr<CImage>();
+    const std::uint16_t mask = static_cast<std::uint16_t>((1u << stored) - 1);
+    for (Sint32 i = 0; i < frames; ++i) {
+        unsigned char* buffer = image->GetFrameBuffer(static_cast<unsigned>(i));
+        if (!buffer || element->getPartialValue(buffer, static_cast<Uint32>(frameBytes * static_cast<std::uint64_t>(i)),
+                                                static_cast<Uint32>(frameBytes)).bad())
+            return CSafePtr<CImage>();
+        if (mask != 0xFFFFu) {
+            auto* words = reinterpret_cast<std::uint16_t*>(buffer);
+            std::uint16_t above = 0;
+            for (std::uint64_t k = 0; k < pixels; ++k)
+                above |= words[k];
+            if ((above & ~mask) != 0)
+                for (std::uint64_t k = 0; k < pixels; ++k)
+                    words[k] = static_cast<std::uint16_t>(words[k] & mask);
+        }
+        if (photometric == "MONOCHROME1")
+            InvertSamples(*image, static_cast<unsigned>(i));
+    }
+    image->modified = true;
+    // The modality range the library would report: the stored values'
+    // range, shifted by the intercept.
+    FinishLoadedImage(*image, loaded, true, stored, [&](const tDicomNodePtr& item, unsigned depth) {
+        DescribeModalityRange(item, intercept, intercept + mask, depth);
+    });
+    return image;
+}
 
 CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
 {
@@ -416,6 +536,8 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
                                     path);
         }
     }
+    if (CSafePtr<CImage> plain = ReadPlainGrey(loaded, pagingRequested, swapFolderName); plain.Get())
+        return plain;
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
     if (overlayGroups)
@@ -483,24 +605,11 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
             SwapRedBlue(image->GetFrameBuffer(i), static_cast<int>(image->bytesPerPixel / image->samplesPerPixel),
                         pixels);
 
-    AppendDicomNode(image->info, loaded.dicomData);
-
-    const tDicomNodePtr embeddedTag = FindEmbeddedXmlTag(item);
-    const tDicomNodePtr embedded = ParseEmbeddedXml(embeddedTag);
-    if (embedded.IsValid()) {
-        image->SetInfo(embedded);
-        embeddedTag->SetCDataText(HexOfXml(image->info));
-        AppendDicomNode(image->info, loaded.dicomData);
-    }
-
-    if (monochrome)
-        DescribeModality(item, *rendered, static_cast<unsigned>(depth));
+    FinishLoadedImage(*image, loaded, monochrome, static_cast<unsigned>(depth),
+                      [&](const tDicomNodePtr& described, unsigned shown) {
+                          DescribeModality(described, *rendered, shown);
+                      });
     rendered->deleteOutputData();
-
-    const unsigned bytesPerSample = image->bytesPerPixel / (image->samplesPerPixel ? image->samplesPerPixel : 1);
-    GetOrAddDicomTag(item, 0x0028, 0x0100)->SetCDataText(ValueToText(static_cast<long>(bytesPerSample * 8)));
-    GetOrAddDicomTag(item, 0x0028, 0x0101)->SetCDataText(ValueToText(static_cast<long>(image->bits)));
-    GetOrAddDicomTag(item, 0x0028, 0x0102)->SetCDataText(ValueToText(static_cast<long>(image->bits) - 1));
     return image;
 }
 

@@ -504,6 +504,93 @@ TEST(DicomRoundTrip, ModalityRescaleIsAppliedOnce)
     }
 }
 
+// Plain grey files (uncompressed little-endian 16-bit samples, no slope)
+// are read without the library's rendering: each gives the same picture and
+// the same description as the library's rendering of the same data set
+// stored big endian, and the stored bits as an outside reader takes them
+// (bits above Bits Stored dropped, MONOCHROME1 turned over). Where the data
+// set falls outside the plain kind (a slope, signed samples, 8 bits), both
+// byte orders still agree.
+TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
+{
+    struct Case {
+        unsigned stored, representation, frames;
+        const char* photometric;
+        const char* slope;      // null: no Rescale Slope
+        const char* intercept;  // null: no Rescale Intercept
+    };
+    const Case cases[] = {
+        {12, 0, 2, "MONOCHROME2", nullptr, nullptr},
+        {16, 0, 1, "MONOCHROME2", nullptr, nullptr},
+        {10, 0, 1, "MONOCHROME1", nullptr, nullptr},
+        {12, 0, 1, "MONOCHROME2", "1", "-1024"},  // a CT slice
+        {9, 0, 1, "MONOCHROME1", "1.0", "0"},
+        {15, 0, 3, "MONOCHROME2", nullptr, "250"},  // an intercept without a slope
+        {11, 0, 1, "MONOCHROME2", "2", nullptr},    // a slope without an intercept
+        {12, 0, 1, "MONOCHROME2", "2", "-1024"},  // not plain: a slope
+        {12, 1, 1, "MONOCHROME2", nullptr, nullptr},  // not plain: signed
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " bits, " << c.photometric << ", "
+                                        << (c.slope ? c.slope : "-") << "/" << (c.intercept ? c.intercept : "-"));
+        ImageSpec spec = Spec(16, c.stored, c.representation, c.photometric, c.frames);
+        spec.width = 37;
+        spec.height = 11;
+        // Every value of the stored bits' range somewhere, and bits above
+        // them (an overlay's) in some samples.
+        const std::uint32_t mask = (1u << c.stored) - 1;
+        std::vector<Uint16> words(SampleCount(spec));
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            std::uint32_t v = static_cast<std::uint32_t>(i * 2654435761u >> 7) & mask;
+            if (i % 5 == 0) v = i % 2 ? mask : 0;
+            if (i % 3 == 0) v |= ~mask & 0xFFFFu & static_cast<std::uint32_t>(i * 40503u);
+            words[i] = static_cast<Uint16>(v);
+        }
+        auto file = MakeImage(spec);
+        DcmDataset& data = *file->getDataset();
+        ASSERT_TRUE(data.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
+        if (c.slope)
+            data.putAndInsertString(DCM_RescaleSlope, c.slope);
+        if (c.intercept)
+            data.putAndInsertString(DCM_RescaleIntercept, c.intercept);
+        const std::string explicitLittle = folder.File("explicit.dcm");
+        const std::string implicitLittle = folder.File("implicit.dcm");
+        const std::string big = folder.File("big.dcm");
+        SaveFile(*file, explicitLittle, EXS_LittleEndianExplicit);
+        SaveFile(*file, implicitLittle, EXS_LittleEndianImplicit);
+        SaveFile(*file, big, EXS_BigEndianExplicit);
+        CSafePtr<CImage> reference = LoadDicomImage(big.c_str());
+        ASSERT_TRUE(reference.IsValid());
+        const bool plain = c.representation == 0 && (!c.slope || !c.intercept || std::atof(c.slope) == 1.0);
+        for (const std::string& path : {explicitLittle, implicitLittle}) {
+            SCOPED_TRACE(path);
+            CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+            ASSERT_TRUE(image.IsValid());
+            EXPECT_EQ(image->bits, reference->bits);
+            EXPECT_EQ(image->bytesPerPixel, 2u);
+            EXPECT_EQ(image->orientation, reference->orientation);
+            ASSERT_EQ(image->frameCount, c.frames);
+            const std::size_t perFrame = words.size() / c.frames;
+            for (unsigned f = 0; f < c.frames; ++f) {
+                EXPECT_EQ(Samples(*image, f), Samples(*reference, f)) << "frame " << f;
+                if (!plain)
+                    continue;
+                std::vector<long> stored;
+                for (std::size_t i = f * perFrame; i < (f + 1) * perFrame; ++i) {
+                    const long v = words[i] & mask;
+                    stored.push_back(std::strcmp(c.photometric, "MONOCHROME1") == 0 ? static_cast<long>(mask) - v : v);
+                }
+                EXPECT_EQ(Samples(*image, f), stored) << "frame " << f;
+            }
+            const tDicomNodePtr item = DicomItem(*image);
+            const tDicomNodePtr expected = DicomItem(*reference);
+            for (int element : {0x0100, 0x0101, 0x0102, 0x0103, 0x1052, 0x1053})
+                EXPECT_EQ(TagText(item, 0x28, element), TagText(expected, 0x28, element)) << std::hex << element;
+        }
+    }
+}
+
 TEST(DicomSave, EmbedsTheImageXmlForTheHeaderLoad)
 {
     EditionScope edition(true);
