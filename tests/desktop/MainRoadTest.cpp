@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace desktop;
 
@@ -143,6 +144,19 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
     auto navigator = viewer.ToolWindow("Navigator");
     ASSERT_TRUE(navigator) << "no Navigator window" << viewer.Output();
     const Rect n = navigator->geometry;
+    // The navigator's greys once they show what is asked: it may follow the
+    // display a moment after the display itself has settled (a busy machine
+    // holds its repaint back longer than a still shot waits).
+    const auto navigatorGrey = [&](const std::function<bool(double)>& shows) {
+        double grey = MeanGray(viewer.session.WaitStable(n));
+        viewer.session.WaitUntil(
+            [&] {
+                grey = MeanGray(viewer.session.WaitStable(n));
+                return shows(grey);
+            },
+            5000, 100);
+        return grey;
+    };
     const double navigatorBefore = MeanGray(viewer.session.WaitStable(n));
     // Dragging left raises the brightness.
     viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
@@ -152,13 +166,13 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
     EXPECT_GT(ChangedShare(before, brighter), 0.10) << "the drag changed no pixel of the document window";
     EXPECT_GT(MeanGray(brighter), MeanGray(before) + 2.0) << "the image did not get brighter";
     EXPECT_GT(CountDifferent(curveBefore, viewer.session.WaitStable(g), 8), 20) << "the curve did not follow";
-    const double navigatorBrighter = MeanGray(viewer.session.WaitStable(n));
+    const double navigatorBrighter = navigatorGrey([&](double grey) { return grey > navigatorBefore + 2.0; });
     EXPECT_GT(navigatorBrighter, navigatorBefore + 2.0) << "the navigator's picture did not get brighter";
     // Dragging back to the right lowers it again, in the navigator too.
     viewer.session.Drag({g.x + 40, g.y + 44}, {g.x + 150, g.y + 44}, 1, 16);
     viewer.ParkPointer();
     viewer.Save("brightness-back");
-    EXPECT_LT(MeanGray(viewer.session.WaitStable(n)), navigatorBrighter - 2.0)
+    EXPECT_LT(navigatorGrey([&](double grey) { return grey < navigatorBrighter - 2.0; }), navigatorBrighter - 2.0)
         << "the navigator's picture did not follow the image back";
     viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
     viewer.ParkPointer();
@@ -167,16 +181,16 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
         << "the image did not come back to its brighter greys";
     // The brightness slider at the window's right, down and up again: the
     // navigator's picture follows both ways.
-    const double navigatorRaised = MeanGray(viewer.session.WaitStable(n));
+    const double navigatorRaised = navigatorGrey([&](double grey) { return grey > navigatorBefore + 2.0; });
     viewer.session.Drag({g.x + g.w - 20, g.y + 71}, {g.x + g.w - 20, g.y + 100}, 1, 16);
     viewer.ParkPointer();
     viewer.Save("brightness-slider-down");
-    const double navigatorLowered = MeanGray(viewer.session.WaitStable(n));
+    const double navigatorLowered = navigatorGrey([&](double grey) { return grey < navigatorRaised - 2.0; });
     EXPECT_LT(navigatorLowered, navigatorRaised - 2.0) << "the navigator did not darken with the slider";
     viewer.session.Drag({g.x + g.w - 20, g.y + 100}, {g.x + g.w - 20, g.y + 71}, 1, 16);
     viewer.ParkPointer();
     viewer.Save("brightness-slider-up");
-    EXPECT_GT(MeanGray(viewer.session.WaitStable(n)), navigatorLowered + 2.0)
+    EXPECT_GT(navigatorGrey([&](double grey) { return grey > navigatorLowered + 2.0; }), navigatorLowered + 2.0)
         << "the navigator's picture stayed dark when the slider raised the brightness again";
     const Shot afterSlider = viewer.ImageShot();
     // Dragging up raises the contrast.

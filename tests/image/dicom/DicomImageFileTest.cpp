@@ -525,6 +525,8 @@ TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
         {10, 0, 1, "MONOCHROME1", nullptr, nullptr},
         {12, 0, 1, "MONOCHROME2", "1", "-1024"},  // a CT slice
         {9, 0, 1, "MONOCHROME1", "1.0", "0"},
+        {16, 0, 1, "MONOCHROME2", "1", "-1024"},  // a range wider than 16 bits
+        {12, 0, 2, "MONOCHROME1", "1", "2048"},
         {15, 0, 3, "MONOCHROME2", nullptr, "250"},  // an intercept without a slope
         {11, 0, 1, "MONOCHROME2", "2", nullptr},    // a slope without an intercept
         {12, 0, 1, "MONOCHROME2", "2", "-1024"},  // not plain: a slope
