@@ -1,0 +1,135 @@
+// DICOM files in the folder the viewer starts on, as another maker's program
+// writes them (made here by the toolkit's own dump2dcm, Debian package
+// dcmtk): a 12-bit radiograph whose samples carry bits of an overlay above
+// their twelve stored bits, once in little-endian order and once in big
+// endian, with every other element the same. The two show the same picture,
+// as thumbnails and opened, and the overlay's bits are not in it.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+
+using namespace desktop;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+// A dark gradient crossed by thin bright lines (a thumbnail stays one dark
+// region on the screen), and in every third 16 x 16 block bits 12 and 15 set
+// above the stored value.
+void WritePixels(const fs::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint16_t v = static_cast<std::uint16_t>(x % 24 < 2 ? 4000 : 200 + (x + y) % 600);
+            if ((x / 16 + y / 16) % 3 == 0)
+                v = static_cast<std::uint16_t>(v | 0x9000);
+            const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+            out.write(bytes, 2);
+        }
+    }
+}
+
+// The data set as dump2dcm reads it; the pixels from the file beside it.
+void WriteDump(const fs::path& path, int instance, const fs::path& pixels, const std::string& patient = "Berg^Anna")
+{
+    std::ofstream out(path);
+    out << "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+        << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.777.1." << instance << "\n"
+        << "(0008,0020) DA [20240506]\n"
+        << "(0008,0060) CS [IO]\n"
+        << "(0010,0010) PN [" << patient << "]\n"
+        << "(0010,0020) LO [" << (patient == "Berg^Anna" ? "P-0777" : "P-0888") << "]\n"
+        << "(0010,0030) DA [19800101]\n"
+        << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.777." << (patient == "Berg^Anna" ? "1" : "9") << "\n"
+        << "(0020,000e) UI 1.2.826.0.1.3680043.2.1143.777.2." << instance << "\n"
+        << "(0020,0013) IS [" << instance << "]\n"
+        << "(0028,0002) US 1\n"
+        << "(0028,0004) CS [MONOCHROME2]\n"
+        << "(0028,0010) US " << kHeight << "\n"
+        << "(0028,0011) US " << kWidth << "\n"
+        << "(0028,0100) US 16\n"
+        << "(0028,0101) US 12\n"
+        << "(0028,0102) US 11\n"
+        << "(0028,0103) US 0\n"
+        << "(7fe0,0010) OW =" << pixels.string() << "\n";
+}
+
+}  // namespace
+
+TEST(DicomFilesDesktop, LittleAndBigEndianFilesOfOnePictureShowTheSame)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const fs::path work = fs::path(viewer.session.TempFolder()) / "dicom-source";
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "dicom-folder";
+    fs::create_directories(work);
+    fs::create_directories(folder);
+    WritePixels(work / "pixels.raw");
+    WriteDump(work / "little.dump", 1, work / "pixels.raw");
+    WriteDump(work / "big.dump", 2, work / "pixels.raw");
+    // Another patient, so that the program starts on its patient search.
+    WriteDump(work / "other.dump", 3, work / "pixels.raw", "Cole^Ben");
+    for (const auto& [dump, file, order] :
+         {std::tuple{"little.dump", "IMG1.dcm", "--write-xfer-little"}, std::tuple{"big.dump", "IMG2.dcm", "--write-xfer-big"},
+          std::tuple{"other.dump", "IMG3.dcm", "--write-xfer-little"}}) {
+        const std::string command = std::string("dump2dcm ") + order + " '" + (work / dump).string() + "' '" +
+                                    (folder / file).string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command << " (Debian package dcmtk) failed";
+    }
+
+    ASSERT_TRUE(viewer.Start(folder.string()));
+    ASSERT_TRUE(viewer.OpenPatient("Berg"));
+    const int count = viewer.ThumbnailCount();
+    viewer.Save("dicom-thumbnails");
+    ASSERT_EQ(count, 2) << viewer.Output();
+    const std::vector<Rect> thumbs = viewer.ThumbnailRects();
+    ASSERT_EQ(thumbs.size(), 2u);
+    // The first thumbnail's picture is the second one's, pixel for pixel
+    // (the thumbnails' places are found to a few pixels).
+    const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
+    ASSERT_TRUE(dialog);
+    const Shot shown = viewer.session.WaitStable(dialog->geometry, 400, 5000);
+    const Rect firstInner = thumbs[0].Inset(6);
+    const Shot first = shown.Crop(firstInner);
+    EXPECT_LT(UniformShare(first), 0.5) << "the thumbnail shows no picture";
+    bool same = false;
+    for (int dy = -6; dy <= 6 && !same; ++dy)
+        for (int dx = -6; dx <= 6 && !same; ++dx)
+            same = CountDifferent(first, shown.Crop({thumbs[1].x + 6 + dx, thumbs[1].y + 6 + dy, firstInner.w,
+                                                     firstInner.h}),
+                                  0) == 0;
+    EXPECT_TRUE(same) << "the two files' thumbnails differ";
+
+    ASSERT_TRUE(viewer.OpenThumbnail(0));
+    const Shot little = viewer.ImageShot();
+    viewer.Save("dicom-little-endian");
+    auto open = viewer.ToolbarButton("Open image", {"Pan"});
+    ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(open->Center());
+    ASSERT_TRUE(viewer.OpenThumbnail(1));
+    viewer.Save("dicom-big-endian");
+    ASSERT_FALSE(little.Empty());
+    EXPECT_LT(UniformShare(little), 0.5) << "the opened image shows no picture";
+    // The second window opens over the first, moved down and right by the
+    // window cascade: the first one's picture is there pixel for pixel.
+    const Rect inner = little.area.Inset(4);
+    const Shot picture = little.Crop(inner);
+    const Shot screen = viewer.session.WaitStable(viewer.documentArea, 400, 5000);
+    bool found = false;
+    for (int dy = 0; dy <= 80 && !found; ++dy)
+        for (int dx = 0; dx <= 80 && !found; ++dx)
+            found = CountDifferent(picture, screen.Crop({inner.x + dx, inner.y + dy, inner.w, inner.h}), 0) == 0;
+    EXPECT_TRUE(found) << "the big-endian file's window does not show the little-endian file's picture";
+}
