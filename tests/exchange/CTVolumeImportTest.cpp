@@ -292,18 +292,13 @@ TEST(CTVolumeAssembly, AnEmptyListOrAnOversizedVolumeIsRefusedBeforeAllocating)
 TEST(CTVolumeAssembly, FramesAfterARefusedSliceAreZero)
 {
     dicomtest::TempFolder folder;
+    std::vector<SliceSpec> specs = Series({1, 2, 3, 4, 5});
+    specs[2].bitsStored = 16;  // refused: another pixel format
     std::vector<TCBCTImportInfo> list;
-    std::vector<SliceSpec> specs;
-    for (int n = 1; n <= 5; ++n) {
-        SliceSpec s;
-        s.instance = n;
-        s.z = n * 0.5;
+    for (SliceSpec& s : specs) {
         s.size = 64;
-        if (n == 3)
-            s.bitsStored = 16;  // refused: another pixel format
-        specs.push_back(s);
         TCBCTImportInfo info;
-        info.FileName = folder.File("slice" + std::to_string(n));
+        info.FileName = folder.File("slice" + std::to_string(s.instance));
         WriteSlice(info.FileName, s);
         list.push_back(info);
     }
