@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ScanHelpers.h"
+#include "support/dicom/DicomFixtures.h"
 #include "database/ExportedImages.h"
 #include "database/RecordXml.h"
 #include "image/Guid.h"
@@ -375,24 +376,11 @@ const CompressedForm kCompressedForms[] = {
 std::vector<int> ReferenceGreySamples(const std::string& tool, const std::string& path, const std::string& out,
                                       unsigned& width)
 {
-    std::remove(out.c_str());
-    const std::string command = tool + " --quiet +opb '" + path + "' '" + out + "' 2>/dev/null";
-    std::vector<int> samples;
-    if (std::system(command.c_str()) != 0) {
-        return samples;
-    }
-    std::ifstream in(out);
-    std::string magic;
-    unsigned height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    if (magic != "P2") {
-        return samples;
-    }
-    int value = 0;
-    while (in >> value) {
-        samples.push_back(value);
-    }
-    return samples;
+    const dicomtest::RenderedPicture rendered = dicomtest::RenderWithToolkit(tool, path, out, "+opb");
+    width = rendered.width;
+    if (rendered.channels != 1)
+        return {};
+    return std::vector<int>(rendered.samples.begin(), rendered.samples.end());
 }
 
 class FolderScanCompressedDicom : public ::testing::TestWithParam<CompressedForm> {

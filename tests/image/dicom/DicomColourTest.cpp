@@ -33,35 +33,19 @@ struct Picture
     std::vector<long> rgb;  // red, green, blue of each pixel, rows from the top
 };
 
-// Runs the library's dcm2pnm (its build with the JPEG decoders, dcmj2pnm) on
-// the file, writing an ASCII PPM of the given depth; an empty
-// picture when the tool refuses the file.
+// The library's dcm2pnm (its build with the JPEG decoders, dcmj2pnm) on the
+// file, as an ASCII PPM of the given depth; an empty picture when the tool
+// refuses the file.
 Picture ReferencePicture(const dicomtest::TempFolder& folder, const std::string& path, unsigned bits)
 {
-    const std::string out = folder.File("reference.ppm");
-    std::remove(out.c_str());
-    const std::string command =
-        "dcmj2pnm --quiet +opn " + std::to_string(bits) + " '" + path + "' '" + out + "' 2>/dev/null";
+    const dicomtest::RenderedPicture rendered =
+        dicomtest::RenderWithToolkit("dcmj2pnm", path, folder.File("reference.ppm"), "+opn " + std::to_string(bits));
     Picture picture;
-    if (std::system(command.c_str()) != 0)
+    if (rendered.channels != 3)
         return picture;
-    std::ifstream in(out);
-    std::string magic;
-    in >> magic;
-    if (magic != "P3")
-        return picture;
-    auto next = [&in]() {
-        std::string token;
-        while (in >> token && token[0] == '#')
-            std::getline(in, token);
-        return std::stol(token);
-    };
-    picture.width = static_cast<unsigned>(next());
-    picture.height = static_cast<unsigned>(next());
-    next();  // maximum value
-    picture.rgb.resize(std::size_t{picture.width} * picture.height * 3);
-    for (long& sample : picture.rgb)
-        sample = next();
+    picture.width = rendered.width;
+    picture.height = rendered.height;
+    picture.rgb = rendered.samples;
     return picture;
 }
 

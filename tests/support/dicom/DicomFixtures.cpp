@@ -1,6 +1,9 @@
 #include "support/dicom/DicomFixtures.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -117,6 +120,44 @@ DcmSequenceOfItems* AddSequence(DcmItem& item, const DcmTagKey& tag, int items,
     }
     item.insert(sequence, true);
     return sequence;
+}
+
+RenderedPicture RenderWithToolkit(const std::string& tool, const std::string& path, const std::string& out,
+                                  const std::string& format)
+{
+    std::remove(out.c_str());
+    const std::string command = tool + " --quiet " + format + " '" + path + "' '" + out + "' 2>/dev/null";
+    RenderedPicture picture;
+    if (std::system(command.c_str()) != 0)
+        return picture;
+    std::ifstream in(out);
+    std::string magic;
+    in >> magic;
+    if (magic != "P2" && magic != "P3")
+        return picture;
+    // Numbers, comments skipped.
+    auto next = [&in](long& value) {
+        std::string token;
+        while (in >> token && token[0] == '#')
+            std::getline(in, token);
+        if (!in)
+            return false;
+        value = std::stol(token);
+        return true;
+    };
+    long width = 0, height = 0, maximum = 0;
+    if (!next(width) || !next(height) || !next(maximum))
+        return picture;
+    const unsigned channels = magic == "P2" ? 1 : 3;
+    std::vector<long> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+    for (long& sample : samples)
+        if (!next(sample))
+            return picture;
+    picture.width = static_cast<unsigned>(width);
+    picture.height = static_cast<unsigned>(height);
+    picture.channels = channels;
+    picture.samples = std::move(samples);
+    return picture;
 }
 
 TempFolder::TempFolder()

@@ -60,6 +60,23 @@ void AddPrivateBlock(DcmItem& item, std::uint16_t group, std::uint8_t block, con
 DcmSequenceOfItems* AddSequence(DcmItem& item, const DcmTagKey& tag, int items,
                                 const std::function<void(DcmItem&, int)>& fill);
 
+// A picture as the library's own renderer writes it (ASCII PGM or PPM):
+// samples row by row from the top, channels interleaved.
+struct RenderedPicture
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned channels = 0;  // 1 (PGM) or 3 (PPM); 0 when the tool refused the file
+    std::vector<long> samples;
+};
+
+// Runs the renderer (dcm2pnm, or its builds with the JPEG or JPEG-LS
+// decoders: dcmj2pnm, dcml2pnm) on the file with the given output option
+// ("+opb" 8-bit, "+opn 12" n-bit ASCII), writing out; an empty picture when
+// it refuses the file.
+RenderedPicture RenderWithToolkit(const std::string& tool, const std::string& path, const std::string& out,
+                                  const std::string& format);
+
 // A folder under the system's temporary folder, removed on destruction.
 class TempFolder
 {
