@@ -507,8 +507,9 @@ TEST(DicomRoundTrip, ModalityRescaleIsAppliedOnce)
 // Plain grey files (uncompressed little-endian 16-bit samples, no slope)
 // are read without the library's rendering: each gives the same picture and
 // the same description as the library's rendering of the same data set
-// stored big endian, and the stored bits as an outside reader takes them
-// (bits above Bits Stored dropped, MONOCHROME1 turned over). Where the data
+// stored big endian, the picture its renderer dcm2pnm writes of the file,
+// and the stored bits as an outside reader takes them (bits above Bits
+// Stored dropped, MONOCHROME1 turned over). Where the data
 // set falls outside the plain kind (a slope, signed samples, 8 bits), both
 // byte orders still agree.
 TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
@@ -584,6 +585,23 @@ TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
                     stored.push_back(std::strcmp(c.photometric, "MONOCHROME1") == 0 ? static_cast<long>(mask) - v : v);
                 }
                 EXPECT_EQ(Samples(*image, f), stored) << "frame " << f;
+            }
+            if (plain) {
+                // The library's own renderer, without a window, at the
+                // stored depth: its first frame. Its own turn of
+                // MONOCHROME1 rounds half the values a step off (which the
+                // load does not copy): those are rendered with the polarity
+                // changed (the stored values) and turned over here.
+                const bool inverse = std::strcmp(c.photometric, "MONOCHROME1") == 0;
+                RenderedPicture rendered = RenderWithToolkit("dcm2pnm", path, folder.File("reference.pgm"),
+                                                             "+opn " + std::to_string(c.stored) + (inverse ? " +P" : ""));
+                ASSERT_EQ(rendered.channels, 1u) << "dcm2pnm wrote no picture";
+                EXPECT_EQ(rendered.width, spec.width);
+                EXPECT_EQ(rendered.height, spec.height);
+                if (inverse)
+                    for (long& v : rendered.samples)
+                        v = static_cast<long>(mask) - v;
+                EXPECT_EQ(Samples(*image, 0), rendered.samples) << "against dcm2pnm";
             }
             const tDicomNodePtr item = DicomItem(*image);
             const tDicomNodePtr expected = DicomItem(*reference);
