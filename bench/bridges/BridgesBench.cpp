@@ -1,8 +1,8 @@
 // The received CT folder of the outside 3D program: 300 slices of 512 x 512
 // 16-bit pixels, imported to the built volume (headers read and checked,
 // every slice loaded once into the volume) beside the DICOM toolkit reading
-// the same files and copying their pixels into one buffer. Both sides run on
-// the calling thread.
+// the same files and copying their pixels into a buffer for each slice, as
+// the volume holds them. Both sides run on the calling thread.
 
 #include "../support/BenchReport.h"
 
