@@ -399,6 +399,7 @@ CSafePtr<CImage> ReadPlainGrey(LoadedDicom& loaded, bool pagingRequested, const 
     if (data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad() ||
         (photometric != "MONOCHROME2" && photometric != "MONOCHROME1"))
         return CSafePtr<CImage>();
+    const bool inverse = photometric == "MONOCHROME1";
     Uint16 samples = 1, allocated = 0, stored = 0, highBit = 0, representation = 1, rows = 0, columns = 0;
     if (data->tagExists(DCM_SamplesPerPixel) && data->findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
         return CSafePtr<CImage>();
@@ -444,16 +445,12 @@ CSafePtr<CImage> ReadPlainGrey(LoadedDicom& loaded, bool pagingRequested, const 
         if (!buffer || element->getPartialValue(buffer, static_cast<Uint32>(frameBytes * static_cast<std::uint64_t>(i)),
                                                 static_cast<Uint32>(frameBytes)).bad())
             return CSafePtr<CImage>();
-        if (mask != 0xFFFFu) {
+        if (mask != 0xFFFFu && (CombineSampleBits(buffer, frameBytes, 2) & ~std::uint64_t{mask}) != 0) {
             auto* words = reinterpret_cast<std::uint16_t*>(buffer);
-            std::uint16_t above = 0;
             for (std::uint64_t k = 0; k < pixels; ++k)
-                above |= words[k];
-            if ((above & ~mask) != 0)
-                for (std::uint64_t k = 0; k < pixels; ++k)
-                    words[k] = static_cast<std::uint16_t>(words[k] & mask);
+                words[k] = static_cast<std::uint16_t>(words[k] & mask);
         }
-        if (photometric == "MONOCHROME1")
+        if (inverse)
             InvertSamples(*image, static_cast<unsigned>(i));
     }
     image->modified = true;
