@@ -4,9 +4,10 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "image/Image.h"
+#include "image/dicom/ImageDcm.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,13 +79,11 @@ bool CollectCBCTSlices(const std::string& folder, TCBCTImportInfoVector& slices,
         return false;
     }
     for (const std::string& file : files) {
-        // Only the header is read here: the pixels are loaded once, when the
-        // volume is built.
-        DcmFileFormat format;
-        OFCondition status = format.loadFileUntilTag(file.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength,
-                                                     ERM_autoDetect, DCM_PixelData);
-        DcmDataset* data = format.getDataset();
-        if (status.bad() || data == nullptr) {
+        // Only the header is read here, as the image load reads it, and kept
+        // for that load: the pixels are loaded once, when the volume is built.
+        tDicomFileHeaderPtr header = ReadDicomFileHeader(file);
+        DcmDataset* data = GetDicomHeaderDataset(header);
+        if (data == nullptr) {
             message = "Image slice could not be loaded.";
             details = file;
             slices.clear();
@@ -92,6 +91,7 @@ bool CollectCBCTSlices(const std::string& folder, TCBCTImportInfoVector& slices,
         }
         TCBCTImportInfo info;
         info.FileName = file;
+        info.Header = std::move(header);
         info.SopClassUid = TrimWhiteSpace(ElementText(*data, DCM_SOPClassUID));
         info.SeriesInstanceUid = TrimWhiteSpace(ElementText(*data, DCM_SeriesInstanceUID));
         info.InstanceNumber = ToInteger(ElementText(*data, DCM_InstanceNumber));
@@ -143,11 +143,15 @@ bool ImportCBCTFolder(const std::string& folder, TCBCTImportResult& result)
 {
     result = TCBCTImportResult();
     if (!CollectCBCTSlices(folder, result.Slices, result.Message, result.Details)) return false;
-    if (!CheckCBCTSlices(result.Slices, result.Message)) return false;
-    std::string builderText;
-    if (AssembleCBCTVolume(result.Slices, result.Volume, result.SeriesXml, result.DicomData, builderText)) {
-        return true;
+    if (!CheckCBCTSlices(result.Slices, result.Message)) {
+        for (TCBCTImportInfo& slice : result.Slices) slice.Header.reset();
+        return false;
     }
+    std::string builderText;
+    const bool built = AssembleCBCTVolume(result.Slices, result.Volume, result.SeriesXml, result.DicomData, builderText);
+    // The headers of slices not loaded (after a refused one) are not kept.
+    for (TCBCTImportInfo& slice : result.Slices) slice.Header.reset();
+    if (built) return true;
     // A slice whose header read but whose pixels do not load is reported as
     // the unreadable slice it is.
     for (const TCBCTImportInfo& slice : result.Slices) {

@@ -1,9 +1,10 @@
 #pragma once
 // The CT volume that the outside 3D program hands over as a folder of DICOM
-// slice files: every "*.dcm" file of the folder (not its sub-folders) is read
-// up to its pixel data for four attributes, the records are put in instance
+// slice files: the header of every "*.dcm" file of the folder (not its
+// sub-folders) is read for four attributes, the records are put in instance
 // order and checked to form one complete CT series, and the volume is then
-// built by the import's shared assembly, which loads each slice once.
+// built by the import's shared assembly, which loads each slice once, from
+// the header already read.
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"

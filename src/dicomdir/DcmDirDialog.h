@@ -158,6 +158,8 @@ public:
 // events reach the main thread through the main-thread invoker.
 std::unique_ptr<IDcmDirImageSaver> CreateDicomImageSaver();
 
+class TDicomFileHeader;
+
 // One slice of a CT series found by the import.
 struct TCBCTImportInfo {
     std::string FileName;
@@ -166,6 +168,9 @@ struct TCBCTImportInfo {
     int InstanceNumber = -1;
     int ImagesInAcquisition = -1;
     std::string RecordXml;
+    // The file's header when the import read it already: the slice is then
+    // loaded from it (once) instead of reading the header again.
+    std::shared_ptr<TDicomFileHeader> Header;
 };
 using TCBCTImportInfoVector = std::vector<TCBCTImportInfo>;
 

@@ -18,6 +18,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "image/ImageFormatContainer.h"
+#include "image/dicom/ImageDcm.h"
 #include "metadata/DeviceData.h"
 #include "metadata/ImageExtraFields.h"
 #include "metadata/ImageGeometry.h"
@@ -190,6 +191,22 @@ CSafePtr<TDcmXmlInfo> ImageDicom(const CSafePtr<CImage>& image)
     return CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(xml));
 }
 
+// The slice's image, from the header the import read when it has one.
+CSafePtr<CImage> TryLoadImportSlice(const TCBCTImportInfo& record)
+{
+    if (!record.Header) {
+        return TryLoadImportImage(record.FileName);
+    }
+    try {
+        if (!IsPlainRegularFile(record.FileName)) {
+            return CSafePtr<CImage>();
+        }
+        return ReadDicomImage(record.Header, false, std::string());
+    } catch (...) {
+        return CSafePtr<CImage>();
+    }
+}
+
 // The volume of the first slice's format with frames for every slice, all
 // zero; empty when its size passes the limits or allocation fails.
 CSafePtr<CImage> CreateVolume(const CSafePtr<CImage>& slice, std::size_t frames)
@@ -347,7 +364,7 @@ bool AssembleCBCTVolume(const TCBCTImportInfoVector& slices, CSafePtr<CImage>& v
     } unfilled{volume};
     for (std::size_t i = 0; i < slices.size() && ok; ++i) {
         const TCBCTImportInfo& record = slices[i];
-        CSafePtr<CImage> slice = TryLoadImportImage(record.FileName);
+        CSafePtr<CImage> slice = TryLoadImportSlice(record);
         if (!slice.Get() || !slice->info.Get()) {
             errorText = "File \"" + record.FileName + "\" could not be opened.";
             ok = false;

@@ -129,6 +129,8 @@ TEST_F(CTFolder, ShuffledSlicesBecomeOneVolumeInInstanceOrder)
         EXPECT_EQ(pixels[15], (5 + k) * 100 + 15) << "frame " << k;
     }
     EXPECT_TRUE(result.DicomData.Get());
+    // The headers read for the check went to the slices' loads.
+    for (const TCBCTImportInfo& slice : result.Slices) EXPECT_FALSE(slice.Header) << slice.FileName;
 }
 
 TEST_F(CTFolder, FolderFailures)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dccodec.h>
@@ -102,13 +104,18 @@ private:
     std::array<bool, 256> Present{};
 };
 
-// The file and its data set as a dicom_data node (one dicom_item).
+}  // namespace
+
+// The file and its data set as a dicom_data node (one dicom_item). Outside
+// the file's unnamed namespace: a header read for a later load holds one.
 struct LoadedDicom
 {
     DcmFileFormat file{new TOverlayGroupDataset, OFFalse};
     tDicomNodePtr dicomData;
     tDicomNodePtr dicomItem;
 };
+
+namespace {
 
 // Reads the file (meta information and data set) into the file object.
 void LoadDicomDataSet(const std::string& path, DcmFileFormat& file)
@@ -132,9 +139,9 @@ void LoadDicomDataSet(const std::string& path, DcmFileFormat& file)
     ThrowDicomFileError(kDcmErrNoDicomXml, "Trying to open %1%. Could not create dicom xml.", path);
 }
 
-void LoadDicomFile(const std::string& path, LoadedDicom& loaded)
+// The data set of a read file as the dicom_data node of the load.
+void DescribeLoadedDataSet(const std::string& path, LoadedDicom& loaded)
 {
-    LoadDicomDataSet(path, loaded.file);
     if (!DatasetToDicomXmlTree(loaded.file.getDataset(), nullptr, loaded.dicomItem))
         ThrowNoDicomXml(path);
     loaded.dicomData = tDicomNodePtr(new CXmlTreeNode("dicom_data"));
@@ -462,11 +469,12 @@ CSafePtr<CImage> ReadPlainGrey(LoadedDicom& loaded, bool pagingRequested, const 
     return image;
 }
 
-CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
+// The image of a file whose header was read into loaded.
+CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
+                                const std::string& swapFolderName)
 {
     EnsureDicomDecoders();
-    LoadedDicom loaded;
-    LoadDicomFile(path, loaded);
+    DescribeLoadedDataSet(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
 
     // Compressed pixel data that no registered decoder reads (JPEG 2000,
@@ -610,6 +618,13 @@ CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, 
     return image;
 }
 
+CSafePtr<CImage> ReadWithLibrary(const std::string& path, bool pagingRequested, const std::string& swapFolderName)
+{
+    LoadedDicom loaded;
+    LoadDicomDataSet(path, loaded.file);
+    return ReadLoadedFile(path, loaded, pagingRequested, swapFolderName);
+}
+
 // Pixel data of any kind is decided by the element as the file declares it:
 // the header load leaves long values in the file and keeps no value of an
 // encapsulated pixel sequence, so the value's own length in memory says
@@ -659,22 +674,78 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
 
 }  // namespace
 
+class TDicomFileHeader
+{
+public:
+    explicit TDicomFileHeader(std::string path) : Path(std::move(path)) {}
+
+    const std::string Path;
+    // Null once its image was loaded.
+    std::unique_ptr<LoadedDicom> Loaded = std::make_unique<LoadedDicom>();
+};
+
+namespace {
+
+// The image of a file that the outside converter takes (large files, when
+// a working folder is set up for it); false when it declines.
+bool ReadWithConverter(const std::string& path, CSafePtr<CImage>& image)
+{
+    const std::string converter = DicomConverterProgramPath();
+    if (!UseConverterForLoad(path.c_str(), converter))
+        return false;
+    const std::string outputFolder = GetDicomConverterFolder() + GetFileNamePart(path);
+    const int result = RunDicomConverter(path.c_str(), outputFolder.c_str(), converter);
+    if (result == kDicomConverterDone) {
+        image = UnderReadHandlers(path, [&] { return CSafePtr<CImage>(new CImage(outputFolder, true)); });
+        return true;
+    }
+    // Failure and every code the converter does not define are errors.
+    if (result != kDicomConverterDeclined)
+        FailUnexpected(path);
+    return false;
+}
+
+}  // namespace
+
 CSafePtr<CImage> LoadDicomImage(const char* fileName) { return ReadDicomImage(fileName, false, std::string()); }
 
 CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std::string swapFolderName)
 {
     const std::string path = fileName ? fileName : "";
-    const std::string converter = DicomConverterProgramPath();
-    if (UseConverterForLoad(path.c_str(), converter)) {
-        const std::string outputFolder = GetDicomConverterFolder() + GetFileNamePart(path);
-        const int result = RunDicomConverter(path.c_str(), outputFolder.c_str(), converter);
-        if (result == kDicomConverterDone)
-            return UnderReadHandlers(path, [&] { return CSafePtr<CImage>(new CImage(outputFolder, true)); });
-        // Failure and every code the converter does not define are errors.
-        if (result != kDicomConverterDeclined)
-            FailUnexpected(path);
-    }
+    if (CSafePtr<CImage> converted; ReadWithConverter(path, converted))
+        return converted;
     return UnderReadHandlers(path, [&] { return ReadWithLibrary(path, pagingRequested, swapFolderName); });
+}
+
+tDicomFileHeaderPtr ReadDicomFileHeader(const std::string& path)
+{
+    auto header = std::make_shared<TDicomFileHeader>(path);
+    try {
+        LoadDicomDataSet(path, header->Loaded->file);
+    } catch (...) {
+        return tDicomFileHeaderPtr();
+    }
+    return header;
+}
+
+DcmDataset* GetDicomHeaderDataset(const tDicomFileHeaderPtr& header)
+{
+    return header && header->Loaded ? header->Loaded->file.getDataset() : nullptr;
+}
+
+CSafePtr<CImage> ReadDicomImage(const tDicomFileHeaderPtr& header, bool pagingRequested, std::string swapFolderName)
+{
+    if (!header)
+        return CSafePtr<CImage>();
+    const std::string& path = header->Path;
+    // The header goes to this load: its data set is changed by it and freed
+    // with it, whatever the outcome.
+    std::unique_ptr<LoadedDicom> loaded = std::move(header->Loaded);
+    if (CSafePtr<CImage> converted; ReadWithConverter(path, converted))
+        return converted;
+    if (!loaded)
+        return UnderReadHandlers(path, [&] { return ReadWithLibrary(path, pagingRequested, swapFolderName); });
+    return UnderReadHandlers(path, [&] { return ReadLoadedFile(path, *loaded, pagingRequested, swapFolderName); });
 }
 
 std::string LoadDicomInfo(const char* fileName)

@@ -2,10 +2,13 @@
 // DICOM Part 10 image files: the load, header load and save functions of the
 // DICOM entry of the image-format table, and its registration.
 
+#include <memory>
 #include <string>
 
 #include "coretal/SafePtr.h"
 #include "image/Image.h"
+
+class DcmDataset;
 
 // Registers the DICOM format once (and the decoders of compressed transfer
 // syntaxes); later calls return the first index.
@@ -18,6 +21,21 @@ bool ProbeDicomFormat(const char* fileName);
 // as dicom_data and, when the file holds one, the image XML of an earlier save.
 CSafePtr<CImage> LoadDicomImage(const char* fileName);
 CSafePtr<CImage> ReadDicomImage(const char* fileName, bool pagingRequested, std::string swapFolderName);
+
+// A DICOM file's meta information and data set, read once (long values, the
+// pixels among them, left in the file): looked at by the caller, then loaded
+// as an image without reading the header again.
+class TDicomFileHeader;
+using tDicomFileHeaderPtr = std::shared_ptr<TDicomFileHeader>;
+// The header of a file that the image load reads as DICOM (a Part 10 file,
+// or a bare data set with its identity); null for any other file.
+tDicomFileHeaderPtr ReadDicomFileHeader(const std::string& path);
+// Its data set; null for a null header and once its image was loaded.
+DcmDataset* GetDicomHeaderDataset(const tDicomFileHeaderPtr& header);
+// The image of the header's file, as ReadDicomImage loads the file. The load
+// takes the header's data set (changing and then freeing it); a header
+// already loaded is read again from its file. Null for a null header.
+CSafePtr<CImage> ReadDicomImage(const tDicomFileHeaderPtr& header, bool pagingRequested, std::string swapFolderName);
 
 // The image XML text of a DICOM file, read without decoding pixels.
 std::string LoadDicomInfo(const char* fileName);

@@ -611,6 +611,77 @@ TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
     }
 }
 
+// A header read first and loaded later gives the image a load of the file
+// gives, once: the load takes the header's data set, and a header loaded
+// again reads its file.
+TEST(DicomLoad, AHeaderReadFirstLoadsAsTheFileDoes)
+{
+    TempFolder folder;
+    ImageSpec twelve = Spec(16, 12, 0, "MONOCHROME2", 2);
+    twelve.width = 23;
+    twelve.height = 9;
+    std::vector<std::string> files;
+    files.push_back(Write(folder, "plain.dcm", twelve));  // read directly
+    {
+        auto file = MakeImage(twelve);
+        files.push_back(folder.File("big.dcm"));  // rendered by the library
+        SaveFile(*file, files.back(), EXS_BigEndianExplicit);
+    }
+    files.push_back(Write(folder, "mono1.dcm", Spec(16, 10, 0, "MONOCHROME1")));
+    files.push_back(Write(folder, "rgb.dcm", RgbSpec()));
+    files.push_back(Write(folder, "grey8.dcm", Spec(8, 8)));
+    {
+        auto file = MakeImage(twelve);
+        files.push_back(folder.File("bare.dcm"));
+        SaveBareDataset(*file, files.back());
+    }
+    {
+        // The program's own save, with the image XML it embeds.
+        CSafePtr<CImage> image = LoadDicomImage(files.front().c_str());
+        ASSERT_TRUE(image.IsValid());
+        files.push_back(folder.File("saved.dcm"));
+        SaveDicomImage(files.back().c_str(), image.Get(), "");
+    }
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        CSafePtr<CImage> expected = LoadDicomImage(path.c_str());
+        ASSERT_TRUE(expected.IsValid());
+        tDicomFileHeaderPtr header = ReadDicomFileHeader(path);
+        ASSERT_NE(GetDicomHeaderDataset(header), nullptr);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "from the header" : "the header loaded again");
+            CSafePtr<CImage> image = ReadDicomImage(header, false, std::string());
+            ASSERT_TRUE(image.IsValid());
+            EXPECT_EQ(GetDicomHeaderDataset(header), nullptr);
+            EXPECT_EQ(image->width, expected->width);
+            EXPECT_EQ(image->height, expected->height);
+            EXPECT_EQ(image->bits, expected->bits);
+            EXPECT_EQ(image->bytesPerPixel, expected->bytesPerPixel);
+            EXPECT_EQ(image->type, expected->type);
+            EXPECT_EQ(image->orientation, expected->orientation);
+            ASSERT_EQ(image->frameCount, expected->frameCount);
+            for (unsigned f = 0; f < image->frameCount; ++f)
+                EXPECT_EQ(Samples(*image, f), Samples(*expected, f)) << "frame " << f;
+            EXPECT_EQ(image->info->GetXml(), expected->info->GetXml());
+        }
+    }
+
+    // No header, and none of a file that is no DICOM file or is missing.
+    std::ofstream(folder.File("text.dcm")) << "plain text, not an image";
+    EXPECT_EQ(ReadDicomFileHeader(folder.File("text.dcm")), nullptr);
+    EXPECT_EQ(ReadDicomFileHeader(folder.File("missing.dcm")), nullptr);
+    EXPECT_EQ(GetDicomHeaderDataset(nullptr), nullptr);
+    EXPECT_FALSE(ReadDicomImage(tDicomFileHeaderPtr(), false, std::string()).IsValid());
+
+    // A header whose pixels do not load fails as the file's load does.
+    const std::string noPixels =
+        Write(folder, "nopixels.dcm", twelve, [](DcmDataset& d) { d.findAndDeleteElement(DCM_PixelData); });
+    tDicomFileHeaderPtr header = ReadDicomFileHeader(noPixels);
+    ASSERT_NE(GetDicomHeaderDataset(header), nullptr);
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDicomImage(header, false, std::string()); }), kDcmErrImageStatus);
+    EXPECT_EQ(ErrorNumberOf([&] { LoadDicomImage(noPixels.c_str()); }), kDcmErrImageStatus);
+}
+
 TEST(DicomSave, EmbedsTheImageXmlForTheHeaderLoad)
 {
     EditionScope edition(true);
