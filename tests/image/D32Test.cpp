@@ -542,8 +542,9 @@ TEST(D32, TallFramesOverScanAndFullBatches)
 // a middle row, rows wider than a band), wherever the largest sample lies
 // (the last row of a band, the first of the next, a middle row, the last
 // file row, a later frame), for bottom-up and top-down files; once a sample
-// uses the top bit the rest is read in full batches. A file that ends inside
-// a band or at a band's edge is corrupted.
+// uses the top bit the rest is read in full batches, and wherever the file's
+// pixels start. A file that ends inside a band or at a band's edge is
+// corrupted.
 TEST(D32, RowsAndBitsAcrossScanBands)
 {
     TempFolder folder;
@@ -562,6 +563,7 @@ TEST(D32, RowsAndBitsAcrossScanBands)
         Where where;
         std::uint16_t high;
         std::size_t cutSamples; // samples dropped from the end (then corrupted)
+        std::uint32_t dataOffset = 0; // beyond the header: a gap before the pixels
     };
     const Case cases[] = {
         {"one row short of a band", false, 1024, -1, 1, 1, 0, kLastRow, 0x0ABC, 0},
@@ -578,6 +580,11 @@ TEST(D32, RowsAndBitsAcrossScanBands)
         {"ends inside the second band", false, 1024, 7, 1, 1, 0, kLastRow, 0x0ABC, 1024 * 3 + 5},
         {"ends at a band edge", false, 1024, 7, 1, 1, 0, kLastRow, 0x0ABC, 1024 * 7},
         {"second frame ends inside its first band", false, 1024, 7, 1, 2, 1, kLastRow, 0x0ABC, 1024 * 100},
+        // Pixels after a gap behind the header, at odd and even offsets.
+        {"pixels at an odd offset", false, 1023, 3, 2, 1, 0, kMiddleOfLast, 0x2001, 0, 45},
+        {"pixels at an offset of 50", false, 1023, 3, 2, 2, 1, kMiddleOfLast, 0x2001, 0, 50},
+        {"pixels at an offset of 64", false, 1024, 3, 2, 1, 0, kNextFirst, 0x2001, 0, 64},
+        {"pixels at an offset of 74, rows of 18 bytes", false, 9, 5, 3, 1, 0, kLastRow, 0x0101, 0, 74},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,6 +605,10 @@ TEST(D32, RowsAndBitsAcrossScanBands)
         f.height = height;
         f.frameCount = c.frames;
         f.bits = c.topDown ? 20 : 16; // recomputed from the samples
+        if (c.dataOffset) {
+            f.dataOffset = c.dataOffset;
+            f.gap = Bytes(c.dataOffset - 44, '\x5A');
+        }
         const std::size_t frameSamples = std::size_t{c.width} * height;
         f.samples.resize(frameSamples * c.frames);
         for (std::size_t i = 0; i < f.samples.size(); ++i)
