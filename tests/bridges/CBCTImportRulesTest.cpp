@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +134,80 @@ TEST_F(CTFolder, ShuffledSlicesBecomeOneVolumeInInstanceOrder)
     EXPECT_TRUE(result.DicomData.Get());
     // The headers read for the check went to the slices' loads.
     for (const TCBCTImportInfo& slice : result.Slices) EXPECT_FALSE(slice.Header) << slice.FileName;
+}
+
+// Slices as another maker's program writes them (made here by the toolkit's
+// own dump2dcm, Debian package dcmtk): 12-bit CT slices with an intercept of
+// -1024 and overlay bits above the stored ones, in explicit and implicit
+// little endian (read straight into the frames) and in big endian (through
+// the toolkit's rendering). Each frame of the volume is the picture the
+// toolkit's renderer dcm2pnm makes of its slice, without a window, at the
+// stored depth.
+TEST_F(CTFolder, SlicesOfAnotherWriterGiveThePicturesTheToolkitRenders)
+{
+    constexpr int kWidth = 24, kHeight = 10;
+    const fs::path work = fs::path(Folder.File("work"));
+    const fs::path folder = fs::path(Folder.File("received"));
+    fs::create_directories(work);
+    fs::create_directories(folder);
+    const char* orders[] = {"--write-xfer-little", "--write-xfer-implicit", "--write-xfer-big", "--write-xfer-little"};
+    std::vector<std::string> files;
+    for (int instance = 1; instance <= 4; ++instance) {
+        const fs::path pixels = work / ("pixels" + std::to_string(instance) + ".raw");
+        {
+            std::ofstream out(pixels, std::ios::binary);
+            for (int i = 0; i < kWidth * kHeight; ++i) {
+                std::uint16_t v = static_cast<std::uint16_t>((i * 97 + instance * 331) & 0x0FFF);
+                if (i % 7 == 0) v = static_cast<std::uint16_t>(v | 0xA000);  // an overlay's bits
+                const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+                out.write(bytes, 2);
+            }
+        }
+        const fs::path dump = work / ("slice" + std::to_string(instance) + ".dump");
+        std::ofstream(dump) << "(0008,0016) UI =CTImageStorage\n"
+                            << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.78." << instance << "\n"
+                            << "(0008,0060) CS [CT]\n"
+                            << "(0010,0010) PN [Berg^Anna]\n"
+                            << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.78.100\n"
+                            << "(0020,000e) UI " << kSeries << "\n"
+                            << "(0020,0013) IS [" << 5 - instance << "]\n"
+                            << "(0020,0032) DS [0\\0\\" << (5 - instance) * 0.5 << "]\n"
+                            << "(0020,0037) DS [1\\0\\0\\0\\1\\0]\n"
+                            << "(0028,0002) US 1\n"
+                            << "(0028,0004) CS [MONOCHROME2]\n"
+                            << "(0028,0010) US " << kHeight << "\n"
+                            << "(0028,0011) US " << kWidth << "\n"
+                            << "(0028,0030) DS [0.25\\0.25]\n"
+                            << "(0028,0100) US 16\n"
+                            << "(0028,0101) US 12\n"
+                            << "(0028,0102) US 11\n"
+                            << "(0028,0103) US 0\n"
+                            << "(0028,1052) DS [-1024]\n"
+                            << "(0028,1053) DS [1]\n"
+                            << "(7fe0,0010) OW =" << pixels.string() << "\n";
+        files.push_back((folder / ("S" + std::to_string(instance) + ".dcm")).string());
+        const std::string command = std::string("dump2dcm --quiet ") + orders[instance - 1] + " '" + dump.string() +
+                                    "' '" + files.back() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command << " (Debian package dcmtk) failed";
+    }
+    TCBCTImportResult result;
+    ASSERT_TRUE(ImportCBCTFolder(folder.string(), result)) << result.Message << " " << result.Details;
+    ASSERT_TRUE(result.Volume.Get());
+    ASSERT_EQ(result.Volume->frameCount, 4u);
+    ASSERT_EQ(result.Volume->width, static_cast<unsigned>(kWidth));
+    ASSERT_EQ(result.Volume->height, static_cast<unsigned>(kHeight));
+    // Instance numbers run against the file names: frame k is file 4 - k.
+    for (unsigned k = 0; k < 4; ++k) {
+        SCOPED_TRACE(files[3 - k]);
+        const dicomtest::RenderedPicture rendered =
+            dicomtest::RenderWithToolkit("dcm2pnm", files[3 - k], (work / "reference.pgm").string(), "+opn 12");
+        ASSERT_EQ(rendered.channels, 1u) << "dcm2pnm wrote no picture";
+        ASSERT_EQ(rendered.samples.size(), static_cast<std::size_t>(kWidth * kHeight));
+        const auto* frame = reinterpret_cast<const std::uint16_t*>(result.Volume->GetFrameBuffer(k));
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < rendered.samples.size(); ++i) wrong += frame[i] != rendered.samples[i];
+        EXPECT_EQ(wrong, 0u) << "frame " << k;
+    }
 }
 
 TEST_F(CTFolder, FolderFailures)
