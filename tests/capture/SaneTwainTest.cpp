@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <thread>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -147,6 +149,7 @@ protected:
         std::error_code ec;
         fs::remove_all(fs::temp_directory_path() / ("ql_sane_" + std::to_string(::getpid())), ec);
     }
+    bool PauseAfterCalls = false;
     void WriteConfig(const std::string& backends, const std::string& picture, const std::string& extra)
     {
         std::ofstream(Folder / "dll.conf") << backends << "\n";
@@ -162,7 +165,17 @@ protected:
         std::vector<std::function<void()>> deferred;
         CTwainControl control([] { return std::make_shared<CSaneDsm>(); }, nullptr, false,
                               [&](std::function<void()> f) { deferred.push_back(std::move(f)); });
-        control.OnLog = [this](const std::string& line) { Lines.push_back(line); };
+        control.OnLog = [this](const std::string& line) {
+            Lines.push_back(line);
+            // The test backend starts a reader thread in sane_start and,
+            // in sane_cancel, cancels it at whatever point it has reached;
+            // cancelled inside its first malloc, it never leaves the heap's
+            // lock and sane_cancel waits for it forever. Where the first
+            // read fails at once, the program cancels within microseconds:
+            // such a test lets the thread get past its start after each call.
+            if (PauseAfterCalls && line.rfind("rc: ", 0) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        };
         struct CSink : IClassEventSink {
             void PostEvent(std::uint32_t, std::uint32_t w, std::uint32_t l) override
             {
@@ -285,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Scans, SaneTransferTest, ::testing::ValuesIn(Scans()), 
 TEST_F(SaneFixture, CancelledReadFailsTheTransferAndFallsBack)
 {
     WriteConfig("test", "Solid white", "read-status-code \"SANE_STATUS_CANCELLED\"\n");
+    PauseAfterCalls = true;
     for (std::uint16_t mech : {TWSX_MEMORY, TWSX_NATIVE}) {
         CSafePtr<CImage> image = Capture({"Gray", 8, 50, "Solid white"}, mech);
         EXPECT_FALSE(image.Get());
