@@ -10,7 +10,10 @@
 // For information, the floor of the widget work: a bare window of the
 // form's size with fourteen child widgets that each paint a ready
 // slot-sized picture, made and grabbed on the same processors; what of the
-// window's time no preparation of pixels can take away.
+// window's time no preparation of pixels can take away. And the floor of
+// the pixel work: what the window does to each slot's pixels (read, turn
+// and count, thumbnail, zoom, paint through a table) without a widget, on
+// the baseline's threads.
 //
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
@@ -25,6 +28,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <list>
@@ -35,6 +39,7 @@
 #include "../support/BenchReport.h"
 
 #include "database/RQLiteDatabase.h"
+#include "filtrix/Filtrix.h"
 #include "fullmouth/qt/RQFMSForm.h"
 #include "image/Image.h"
 #include "image/ImageD32.h"
@@ -44,6 +49,8 @@
 #include "settings/qt/QtMainThreadInvoker.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
+#include "view/RQCustomImage.h"
+#include "view/qt/UberImage.h"
 
 namespace {
 
@@ -210,6 +217,70 @@ void BM_DecodeAndDrawAlone(benchmark::State& state)
     }
 }
 
+// The window's per-slot pixel work without a widget, spread over as many
+// threads as the baseline: each file read, turned as the grey display shows
+// it and counted (the display's histogram and the thumbnail's) with its
+// thumbnail made, as the window prepares a slot; then zoomed to the slot's
+// size with the display's smoothing and painted through a 65536-entry
+// table into a slot-sized picture, as the slot's display paints.
+void BM_SlotPixelWorkAlone(benchmark::State& state)
+{
+    static qlbench::ThreadPool pool(g_threads);
+    const int method = TRQCustomImage::GetAntiAliasingMethod();
+    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+    const double* k = method == 2 ? kernel : nullptr;
+    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+    for (auto _ : state) {
+        std::vector<QImage> pictures(g_files.size());
+        for (QImage& slot : pictures)
+            slot = QImage(g_slotSize, QImage::Format_RGB32);
+        std::atomic<int> made{0};
+        const auto start = std::chrono::steady_clock::now();
+        pool.Run([&](int part) {
+            std::vector<std::uint16_t> copy;
+            std::vector<std::uint32_t> table(65536);
+            for (std::size_t n = static_cast<std::size_t>(part); n < g_files.size();
+                 n += static_cast<std::size_t>(pool.Size())) {
+                CSafePtr<CImage> image = LoadD32Image(g_files[n].c_str());
+                if (!image.Get())
+                    continue;
+                const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(image, false, true, true);
+                if (!prepared.Thumbnail.Get() || !prepared.Histogram.Get())
+                    continue;
+                QImage& slot = pictures[n];
+                const double scale = std::min(static_cast<double>(slot.width()) / image->width,
+                                              static_cast<double>(slot.height()) / image->height);
+                const int cw = std::max(1, static_cast<int>(image->width * scale));
+                const int ch = std::max(1, static_cast<int>(image->height * scale));
+                copy.assign(static_cast<std::size_t>(cw) * ch, 0);
+                Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)),
+                                 static_cast<int>(image->width), static_cast<int>(image->height), copy.data(), cw, ch,
+                                 k, kw, kw);
+                // A window over the counted range, as a table of opaque greys.
+                const int lo = prepared.Histogram->First;
+                const int span = std::max(1, prepared.Histogram->Last - lo);
+                for (int v = 0; v < 65536; ++v) {
+                    const int grey = std::clamp((v - lo) * 255 / span, 0, 255);
+                    table[static_cast<std::size_t>(v)] = 0xFF000000u | static_cast<std::uint32_t>(grey) * 0x010101u;
+                }
+                for (int y = 0; y < ch; ++y) {
+                    auto* line = reinterpret_cast<std::uint32_t*>(slot.scanLine(y));
+                    const std::uint16_t* from = copy.data() + static_cast<std::size_t>(y) * cw;
+                    for (int x = 0; x < cw; ++x)
+                        line[x] = table[from[x]];
+                }
+                ++made;
+            }
+        });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (made != static_cast<int>(g_files.size())) {
+            state.SkipWithError("a slot's pixels were not prepared");
+            break;
+        }
+        benchmark::DoNotOptimize(pictures.front().constBits());
+    }
+}
+
 // A child widget that only paints its ready picture.
 class TReadyPicture : public QWidget {
 public:
@@ -324,6 +395,10 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("SlotPixelWorkAlone", BM_SlotPixelWorkAlone)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("BareWindowOfReadyPictures", BM_BareWindowOfReadyPictures)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
@@ -341,6 +416,9 @@ int main(int argc, char** argv)
           reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 1.3},
          {"full-mouth window, slot series not saved yet (working copies; information)" + threads,
           reporter.Median("OpenUnsavedSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 0},
+         {"the window's per-slot pixel work alone (read, turn and count, thumbnail, zoom, paint; no widget) vs "
+          "decode + draw alone (information)" + threads,
+          reporter.Median("SlotPixelWorkAlone"), reporter.Median("DecodeAndDrawAlone"), 0},
          {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
           reporter.Median("BareWindowOfReadyPictures"), -1, 0},
          {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});
