@@ -7,6 +7,7 @@
 #include "image/Image.h"
 #include "image/ImageFormatContainer.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/Dump2dcm.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,41 +156,30 @@ TEST_F(CTFolder, SlicesOfAnotherWriterGiveThePicturesTheToolkitRenders)
     std::vector<std::string> files;
     for (int instance = 1; instance <= 4; ++instance) {
         const fs::path pixels = work / ("pixels" + std::to_string(instance) + ".raw");
-        {
-            std::ofstream out(pixels, std::ios::binary);
-            for (int i = 0; i < kWidth * kHeight; ++i) {
-                std::uint16_t v = static_cast<std::uint16_t>((i * 97 + instance * 331) & 0x0FFF);
-                if (i % 7 == 0) v = static_cast<std::uint16_t>(v | 0xA000);  // an overlay's bits
-                const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-                out.write(bytes, 2);
-            }
-        }
-        const fs::path dump = work / ("slice" + std::to_string(instance) + ".dump");
-        std::ofstream(dump) << "(0008,0016) UI =CTImageStorage\n"
-                            << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.78." << instance << "\n"
-                            << "(0008,0060) CS [CT]\n"
-                            << "(0010,0010) PN [Berg^Anna]\n"
-                            << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.78.100\n"
-                            << "(0020,000e) UI " << kSeries << "\n"
-                            << "(0020,0013) IS [" << 5 - instance << "]\n"
-                            << "(0020,0032) DS [0\\0\\" << (5 - instance) * 0.5 << "]\n"
-                            << "(0020,0037) DS [1\\0\\0\\0\\1\\0]\n"
-                            << "(0028,0002) US 1\n"
-                            << "(0028,0004) CS [MONOCHROME2]\n"
-                            << "(0028,0010) US " << kHeight << "\n"
-                            << "(0028,0011) US " << kWidth << "\n"
-                            << "(0028,0030) DS [0.25\\0.25]\n"
-                            << "(0028,0100) US 16\n"
-                            << "(0028,0101) US 12\n"
-                            << "(0028,0102) US 11\n"
-                            << "(0028,0103) US 0\n"
-                            << "(0028,1052) DS [-1024]\n"
-                            << "(0028,1053) DS [1]\n"
-                            << "(7fe0,0010) OW =" << pixels.string() << "\n";
+        dump2dcm::WritePixels(pixels, kWidth, kHeight, [instance](int x, int y) {
+            const int i = y * kWidth + x;
+            std::uint16_t v = static_cast<std::uint16_t>((i * 97 + instance * 331) & 0x0FFF);
+            if (i % 7 == 0) v = static_cast<std::uint16_t>(v | 0xA000);  // an overlay's bits
+            return v;
+        });
+        std::ostringstream dump;
+        dump << "(0008,0016) UI =CTImageStorage\n"
+             << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.78." << instance << "\n"
+             << "(0008,0060) CS [CT]\n"
+             << "(0010,0010) PN [Berg^Anna]\n"
+             << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.78.100\n"
+             << "(0020,000e) UI " << kSeries << "\n"
+             << "(0020,0013) IS [" << 5 - instance << "]\n"
+             << "(0020,0032) DS [0\\0\\" << (5 - instance) * 0.5 << "]\n"
+             << "(0020,0037) DS [1\\0\\0\\0\\1\\0]\n"
+             << "(0028,0030) DS [0.25\\0.25]\n"
+             << "(0028,1052) DS [-1024]\n"
+             << "(0028,1053) DS [1]\n"
+             << dump2dcm::Grey12Picture(kWidth, kHeight, pixels);
         files.push_back((folder / ("S" + std::to_string(instance) + ".dcm")).string());
-        const std::string command = std::string("dump2dcm --quiet ") + orders[instance - 1] + " '" + dump.string() +
-                                    "' '" + files.back() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command << " (Debian package dcmtk) failed";
+        const std::string failed = dump2dcm::Write(dump.str(), work / ("slice" + std::to_string(instance) + ".dump"),
+                                                   files.back(), orders[instance - 1]);
+        ASSERT_TRUE(failed.empty()) << failed;
     }
     TCBCTImportResult result;
     ASSERT_TRUE(ImportCBCTFolder(folder.string(), result)) << result.Message << " " << result.Details;

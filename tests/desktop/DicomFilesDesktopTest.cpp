@@ -6,13 +6,13 @@
 // as thumbnails and opened, and the overlay's bits are not in it.
 
 #include "ViewerSteps.h"
+#include "dicom/Dump2dcm.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -29,22 +29,18 @@ constexpr int kHeight = 200;
 // above the stored value.
 void WritePixels(const fs::path& path)
 {
-    std::ofstream out(path, std::ios::binary);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint16_t v = static_cast<std::uint16_t>(x % 24 < 2 ? 4000 : 200 + (x + y) % 600);
-            if ((x / 16 + y / 16) % 3 == 0)
-                v = static_cast<std::uint16_t>(v | 0x9000);
-            const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-            out.write(bytes, 2);
-        }
-    }
+    dump2dcm::WritePixels(path, kWidth, kHeight, [](int x, int y) {
+        std::uint16_t v = static_cast<std::uint16_t>(x % 24 < 2 ? 4000 : 200 + (x + y) % 600);
+        if ((x / 16 + y / 16) % 3 == 0)
+            v = static_cast<std::uint16_t>(v | 0x9000);
+        return v;
+    });
 }
 
 // The data set as dump2dcm reads it; the pixels from the file beside it.
-void WriteDump(const fs::path& path, int instance, const fs::path& pixels, const std::string& patient = "Berg^Anna")
+std::string Dump(int instance, const fs::path& pixels, const std::string& patient)
 {
-    std::ofstream out(path);
+    std::ostringstream out;
     out << "(0008,0016) UI =SecondaryCaptureImageStorage\n"
         << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.777.1." << instance << "\n"
         << "(0008,0020) DA [20240506]\n"
@@ -55,15 +51,8 @@ void WriteDump(const fs::path& path, int instance, const fs::path& pixels, const
         << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.777." << (patient == "Berg^Anna" ? "1" : "9") << "\n"
         << "(0020,000e) UI 1.2.826.0.1.3680043.2.1143.777.2." << instance << "\n"
         << "(0020,0013) IS [" << instance << "]\n"
-        << "(0028,0002) US 1\n"
-        << "(0028,0004) CS [MONOCHROME2]\n"
-        << "(0028,0010) US " << kHeight << "\n"
-        << "(0028,0011) US " << kWidth << "\n"
-        << "(0028,0100) US 16\n"
-        << "(0028,0101) US 12\n"
-        << "(0028,0102) US 11\n"
-        << "(0028,0103) US 0\n"
-        << "(7fe0,0010) OW =" << pixels.string() << "\n";
+        << dump2dcm::Grey12Picture(kWidth, kHeight, pixels);
+    return out.str();
 }
 
 }  // namespace
@@ -77,16 +66,14 @@ TEST(DicomFilesDesktop, LittleAndBigEndianFilesOfOnePictureShowTheSame)
     fs::create_directories(work);
     fs::create_directories(folder);
     WritePixels(work / "pixels.raw");
-    WriteDump(work / "little.dump", 1, work / "pixels.raw");
-    WriteDump(work / "big.dump", 2, work / "pixels.raw");
     // Another patient, so that the program starts on its patient search.
-    WriteDump(work / "other.dump", 3, work / "pixels.raw", "Cole^Ben");
-    for (const auto& [dump, file, order] :
-         {std::tuple{"little.dump", "IMG1.dcm", "--write-xfer-little"}, std::tuple{"big.dump", "IMG2.dcm", "--write-xfer-big"},
-          std::tuple{"other.dump", "IMG3.dcm", "--write-xfer-little"}}) {
-        const std::string command = std::string("dump2dcm ") + order + " '" + (work / dump).string() + "' '" +
-                                    (folder / file).string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command << " (Debian package dcmtk) failed";
+    for (const auto& [instance, patient, file, order] :
+         {std::tuple{1, "Berg^Anna", "IMG1.dcm", "--write-xfer-little"},
+          std::tuple{2, "Berg^Anna", "IMG2.dcm", "--write-xfer-big"},
+          std::tuple{3, "Cole^Ben", "IMG3.dcm", "--write-xfer-little"}}) {
+        const std::string failed = dump2dcm::Write(Dump(instance, work / "pixels.raw", patient),
+                                                   work / (std::string(file) + ".dump"), folder / file, order);
+        ASSERT_TRUE(failed.empty()) << failed;
     }
 
     ASSERT_TRUE(viewer.Start(folder.string()));
