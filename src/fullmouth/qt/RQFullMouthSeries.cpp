@@ -21,6 +21,7 @@
 #include "controls/qt/BitmapHelpers.h"
 #include "coretal/WorkerPool.h"
 #include "documents/DocumentMessages.h"
+#include "fullmouth/TemplateRecord.h"
 #include "image/Image.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
@@ -322,11 +323,13 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         root = tXmlTreeNodePtr(new CXmlTreeNode("full_mouth_series"));
     }
     const std::string text = root->GetOrAddChild("full_mouth_series_template")->GetXml();
-    TemplateControl->SetXml(text);
     tXmlTreeNodePtr parsed(new CXmlTreeNode("full_mouth_series_template"));
     parsed->ParseXml(text);
     int failures = 0;
-    const int count = TemplateControl->GetSlotCount();
+    // The slots' files are asked for before the template builds its slot
+    // widgets, so that the reads run while it does; the template makes one
+    // slot for each slot it reads.
+    const int count = static_cast<int>(ReadTemplateXml(text).Slots.size());
     if (OnSlotSeriesAhead) {
         std::vector<std::string> guids;
         for (int i = 1; i <= count; ++i) {
@@ -340,6 +343,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             OnSlotSeriesAhead(this, guids);
         }
     }
+    TemplateControl->SetXml(text);
     // The slots' series are loaded in order; each image's preparation starts
     // on a worker as soon as its series is there, and the views are made in
     // slot order as their preparation is done.

@@ -151,6 +151,27 @@ TEST_F(FMSForm, OpensAStoredSeriesWithItsSlotImages)
     qttest::SaveScreenshot(&form, "fullmouth-form");
 }
 
+// The slots' files are asked for, in slot order, before the template builds
+// its slot widgets, so that the reads run while it does.
+TEST_F(FMSForm, AsksForTheSlotFilesBeforeBuildingTheSlots)
+{
+    TRQFMSForm form;
+    Bind(form);
+    form.resize(600, 300);
+    std::vector<std::vector<std::string>> asked;
+    std::vector<bool> slotsBuilt;
+    form.OnReadAheadSeries = [&](TRQImageDocument*, const std::vector<std::string>& seriesGuids) {
+        asked.push_back(seriesGuids);
+        slotsBuilt.push_back(form.SeriesView()->GetSlot(1) != nullptr);
+    };
+    ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<std::string>{guids[0], "missing", guids[1]}));
+    EXPECT_FALSE(slotsBuilt[0]);
+    ASSERT_NE(form.SeriesView()->GetSlot(3), nullptr);
+    EXPECT_EQ(form.SeriesView()->GetImageCount(), 2);
+}
+
 TEST_F(FMSForm, ReadOnlySeriesSaysSoAndNeverOffersSave)
 {
     TRQFMSForm form;
