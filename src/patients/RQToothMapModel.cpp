@@ -1,6 +1,7 @@
 #include "patients/RQToothMapModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -354,28 +355,86 @@ void TRQToothMapModel::ZoomBitmap(const TRQToothMapBitmap& source, TRQToothMapBi
     }
     if (tw < sw && th < sh) {
         // Average: every source pixel adds to the target pixel it falls into.
+        // Source column x falls into target column x * tw / sw: target
+        // column c takes the run of source columns starts[c] ..
+        // starts[c + 1] - 1 (never empty, as tw < sw); the rows likewise.
+        auto runStarts = [](int sourceCount, int targetCount) {
+            std::vector<int> starts(static_cast<std::size_t>(targetCount) + 1);
+            for (int c = 0, x = 0; c <= targetCount; ++c) {
+                while (x < sourceCount && static_cast<long long>(x) * targetCount / sourceCount < c) {
+                    ++x;
+                }
+                starts[static_cast<std::size_t>(c)] = x;
+            }
+            return starts;
+        };
+        auto longest = [](const std::vector<int>& starts) {
+            int run = 0;
+            for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+                run = std::max(run, starts[c + 1] - starts[c]);
+            }
+            return run;
+        };
+        const std::vector<int> starts = runStarts(sw, tw);
+        const std::vector<int> rowStarts = runStarts(sh, th);
+        const int longestRun = longest(starts);
+        static_assert(std::endian::native == std::endian::little, "a pixel's bytes are blue, green, red, alpha");
+        if (static_cast<long long>(longestRun) * longest(rowStarts) * 255 <= 0xFFFF) {
+            // No cell sums past 16 bits: a target row's source rows are
+            // added byte by byte into 16-bit column sums (a loop the
+            // compiler turns into vector additions), then each cell adds
+            // the four channel sums of its columns at once in one 64-bit
+            // word, whose 16-bit lanes cannot carry into each other.
+            std::vector<std::uint16_t> columnSums(static_cast<std::size_t>(sw) * 4);
+            const std::size_t lanes = columnSums.size();
+            for (int t = 0; t < th; ++t) {
+                std::fill(columnSums.begin(), columnSums.end(), std::uint16_t{0});
+                const int rowBegin = rowStarts[static_cast<std::size_t>(t)];
+                const int rowEnd = rowStarts[static_cast<std::size_t>(t) + 1];
+                for (int r = rowBegin; r < rowEnd; ++r) {
+                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&source.At(0, r));
+                    std::uint16_t* sums = columnSums.data();
+                    for (std::size_t i = 0; i < lanes; ++i) {
+                        sums[i] = static_cast<std::uint16_t>(sums[i] + bytes[i]);
+                    }
+                }
+                std::uint32_t* out = &target.At(0, t);
+                // A cell holds n <= 257 pixels and sums below 2^16: with
+                // m = floor(2^32 / n) + 1, (sum * m) >> 32 overshoots sum / n
+                // by less than 2^-16 < 1 / n, so it is sum / n exactly.
+                std::uint32_t cellCount = 0;
+                std::uint64_t multiplier = 0;
+                for (int c = 0; c < tw; ++c) {
+                    const int begin = starts[static_cast<std::size_t>(c)];
+                    const int end = starts[static_cast<std::size_t>(c) + 1];
+                    std::uint64_t sum = 0;
+                    for (int x = begin; x < end; ++x) {
+                        std::uint64_t column;
+                        std::memcpy(&column, columnSums.data() + static_cast<std::size_t>(x) * 4, sizeof column);
+                        sum += column;
+                    }
+                    const auto count = static_cast<std::uint32_t>((end - begin) * (rowEnd - rowBegin));
+                    if (count != cellCount) {
+                        cellCount = count;
+                        multiplier = (std::uint64_t{1} << 32) / count + 1;
+                    }
+                    auto channel = [multiplier, sum](int shift) {
+                        return static_cast<std::uint32_t>(((sum >> shift & 0xFFFF) * multiplier) >> 32);
+                    };
+                    // The zoomed chart is shown opaque.
+                    out[c] = 0xFF000000u | channel(32) << 16 | channel(16) << 8 | channel(0);
+                }
+            }
+            return;
+        }
         const std::size_t cells = static_cast<std::size_t>(tw) * th;
         if (buffer.size() < cells) {
             buffer.resize(cells);
         }
         std::memset(buffer.data(), 0, cells * sizeof(TRGBA));
-        // Source column x falls into target column x * tw / sw: target
-        // column c takes the run of source columns starts[c] ..
-        // starts[c + 1] - 1 (never empty, as tw < sw). Each run is summed in
-        // registers and added to its cell once, so neighbouring pixels do
-        // not wait on each other's additions in memory.
-        std::vector<int> starts(static_cast<std::size_t>(tw) + 1);
-        for (int c = 0, x = 0; c <= tw; ++c) {
-            while (x < sw && static_cast<long long>(x) * tw / sw < c) {
-                ++x;
-            }
-            starts[static_cast<std::size_t>(c)] = x;
-        }
-        int longestRun = 0;
-        for (int c = 0; c < tw; ++c) {
-            longestRun = std::max(longestRun, starts[static_cast<std::size_t>(c) + 1] - starts[static_cast<std::size_t>(c)]);
-        }
-        // Up to 256 pixels per run, blue and red are summed side by side in
+        // Otherwise each run is summed in registers and added to its cell
+        // once, so neighbouring pixels do not wait on each other's additions
+        // in memory. Up to 256 pixels per run, blue and red are summed side by side in
         // the 16-bit halves of one word and green in another (8-bit values,
         // so no half can carry into the next): two additions per pixel
         // instead of unpacking three channels.

@@ -209,6 +209,52 @@ TEST(ToothMapModel, AveragesWhenSmallerInBothDirectionsElseStretches)
     }
 }
 
+TEST(ToothMapModel, AveragingGivesEachCellTheIntegerMeanOfItsSourcePixels)
+{
+    // Pseudo-random pixels (alpha too, which the zoom leaves out); cells of
+    // unequal runs of columns and rows, from one to thousands of source
+    // pixels, on both sides of 257 (the most whose 8-bit sums stay in 16
+    // bits).
+    struct Case {
+        int sw, sh, tw, th;
+    };
+    const Case cases[] = {{37, 23, 36, 22},   {37, 23, 19, 11},    {37, 23, 10, 9},   {37, 23, 3, 2},
+                          {37, 23, 1, 1},     {580, 240, 290, 120}, {580, 240, 200, 97}, {580, 240, 37, 23},
+                          {7, 5, 3, 2},       {257, 2, 1, 1},      {16, 16, 1, 1},    {17, 16, 1, 1},
+                          {258, 3, 1, 2}};
+    for (const Case& k : cases) {
+        TRQToothMapBitmap source(k.sw, k.sh);
+        std::uint32_t seed = 12345;
+        for (std::uint32_t& p : source.Pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            p = seed;
+        }
+        std::vector<std::uint64_t> sums(static_cast<std::size_t>(k.tw) * k.th * 3);
+        std::vector<std::uint32_t> counts(static_cast<std::size_t>(k.tw) * k.th);
+        for (int y = 0; y < k.sh; ++y) {
+            for (int x = 0; x < k.sw; ++x) {
+                const std::size_t cell = static_cast<std::size_t>(y * k.th / k.sh) * k.tw + x * k.tw / k.sw;
+                for (int channel = 0; channel < 3; ++channel)
+                    sums[cell * 3 + channel] += source.At(x, y) >> (8 * channel) & 0xFF;
+                ++counts[cell];
+            }
+        }
+        TRQToothMapBitmap target(k.tw, k.th);
+        std::vector<TRGBA> buffer;
+        TRQToothMapModel::ZoomBitmap(source, target, buffer);
+        int wrong = 0;
+        for (std::size_t cell = 0; cell < counts.size(); ++cell) {
+            std::uint32_t expected = 0xFF000000u;
+            for (int channel = 0; channel < 3; ++channel)
+                expected |= static_cast<std::uint32_t>(sums[cell * 3 + channel] / counts[cell]) << (8 * channel);
+            if (target.Pixels[cell] != expected && wrong++ < 3)
+                ADD_FAILURE() << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th << ": cell " << cell << " is "
+                              << std::hex << target.Pixels[cell] << ", expected " << expected;
+        }
+        EXPECT_EQ(wrong, 0) << k.sw << "x" << k.sh << " to " << k.tw << "x" << k.th;
+    }
+}
+
 TEST(ToothMapModel, AveragingSumsDoNotOverflowForAWholeChartInOnePixel)
 {
     // 580 x 240 white pixels into 1 x 1: 139200 pixels per sum.
@@ -442,39 +488,3 @@ TEST(ToothMapModel, ArtworkThatCouldNotBeLoadedIsASilentErrorAndNothingIsDrawn)
     EXPECT_EQ(model.PrepareZoomed(60, 40), nullptr);
 }
 
-TEST(ToothMapModel, AveragesAreExactIntegerMeansForUnevenBlocks)
-{
-    // Pseudo-random pixels; blocks of 1 to 4 source pixels per side.
-    TRQToothMapBitmap source(37, 23);
-    std::uint32_t state = 12345;
-    for (std::uint32_t& p : source.Pixels) {
-        state = state * 1103515245u + 12345u;
-        p = 0xFF000000u | (state >> 8 & 0xFFFFFFu);
-    }
-    struct Size {
-        int w, h;
-    };
-    for (Size size : {Size{36, 22}, Size{19, 11}, Size{10, 9}, Size{3, 2}, Size{1, 1}}) {
-        std::vector<TRGBA> buffer;
-        TRQToothMapBitmap target(size.w, size.h);
-        TRQToothMapModel::ZoomBitmap(source, target, buffer);
-        for (int ty = 0; ty < size.h; ++ty) {
-            for (int tx = 0; tx < size.w; ++tx) {
-                std::uint32_t sums[3] = {0, 0, 0}, count = 0;
-                for (int y = 0; y < source.Height; ++y) {
-                    for (int x = 0; x < source.Width; ++x) {
-                        if (x * size.w / source.Width == tx && y * size.h / source.Height == ty) {
-                            for (int c = 0; c < 3; ++c) {
-                                sums[c] += source.At(x, y) >> (8 * c) & 0xFF;
-                            }
-                            ++count;
-                        }
-                    }
-                }
-                const std::uint32_t expected =
-                    0xFF000000u | (sums[2] / count) << 16 | (sums[1] / count) << 8 | (sums[0] / count);
-                ASSERT_EQ(target.At(tx, ty), expected) << size.w << "x" << size.h << " at " << tx << "," << ty;
-            }
-        }
-    }
-}
