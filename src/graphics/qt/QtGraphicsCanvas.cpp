@@ -28,13 +28,61 @@ QPainter& CQtGraphicsCanvas::Painter(bool keepPoints)
     return *painter;
 }
 
+bool CQtGraphicsCanvas::WritePoints()
+{
+    // What the raster engine does to one opaque pixel of these formats in
+    // each composition Prepare sets: the colour replaces it, or its colour
+    // bits are inverted where the source has them (alpha kept).
+    const QImage::Format format = target->format();
+    if (pendingPen.style != psSolid || pendingPen.width > 1 || !target->isDetached() ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const std::uint32_t rgb = ToQColor(pendingPen.color).rgb() & 0x00FFFFFFu;
+    std::uint32_t set = 0xFF000000u | rgb, flip = 0;
+    switch (pendingPen.mode) {
+    case pmNop:
+        return true;
+    case pmXor:
+        flip = rgb;
+        break;
+    case pmNotXor:
+        flip = ~rgb & 0x00FFFFFFu;
+        break;
+    case pmNot:
+        flip = 0x00FFFFFFu;
+        break;
+    case pmBlack:
+        set = 0xFF000000u;
+        break;
+    case pmWhite:
+        set = 0xFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    uchar* bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    const unsigned width = static_cast<unsigned>(target->width()), height = static_cast<unsigned>(target->height());
+    for (const QPoint& point : std::as_const(pendingPoints)) {
+        if (static_cast<unsigned>(point.x()) >= width || static_cast<unsigned>(point.y()) >= height)
+            continue;
+        auto* pixel = reinterpret_cast<std::uint32_t*>(bits + point.y() * stride) + point.x();
+        *pixel = flip ? *pixel ^ flip : set;
+    }
+    return true;
+}
+
 void CQtGraphicsCanvas::FlushPoints()
 {
     if (pendingPoints.isEmpty())
         return;
-    QPainter& p = Painter(true);
-    if (Prepare(p, pendingPen, false))
-        p.drawPoints(pendingPoints);
+    // Written straight into the pixels where that is what drawPoints does:
+    // a painter's call costs more than the few pixels of a segment.
+    if (!WritePoints()) {
+        QPainter& p = Painter(true);
+        if (Prepare(p, pendingPen, false))
+            p.drawPoints(pendingPoints);
+    }
     pendingPoints.clear();
 }
 

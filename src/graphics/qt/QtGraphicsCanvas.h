@@ -66,6 +66,9 @@ private:
     QPainter& Painter(bool keepPoints = false);
     // Draws the gathered points of width-1 segments.
     void FlushPoints();
+    // The gathered points written into the pixels as drawPoints would draw
+    // them; false (nothing written) where the format or pen needs the painter.
+    bool WritePoints();
     // False when the pen mode draws nothing.
     bool Prepare(QPainter& painter, const TCanvasPen& with, bool withBrush) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +283,82 @@ TEST(QtGraphicsCanvas, ThinLinesPutOneRoundedPixelPerStep)
             for (int x = 0; x < w; ++x)
                 ASSERT_EQ(expected.pixel(x, y) & 0xFFFFFF, drawn.pixel(x, y) & 0xFFFFFF)
                     << "line " << x0 << "," << y0 << " to " << x1 << "," << y1 << " at " << x << "," << y;
+    }
+}
+
+// Width-1 lines over a noisy background, in every pen mode and in both
+// formats whose pixels the canvas writes itself, against QPainter drawing
+// the same pixels (one per step, end point left out) in the composition
+// mode of that pen mode: a retraced polyline, so that XOR pairs cancel, and
+// ends off the image.
+TEST(QtGraphicsCanvas, ThinLinesInEveryPenModeGiveWhatThePainterDraws)
+{
+    qttest::EnsureQtApplication();
+    const int w = 40, h = 30;
+    const int poly[][2] = {{-5, 3}, {30, 25}, {8, 2}, {30, 25}, {45, 10}, {12, 29}, {12, 4}};
+    const TColor penColour = 0x3366CC; // red CC, green 66, blue 33
+    struct Mode {
+        TPenMode mode;
+        QPainter::CompositionMode composition;
+        QColor colour;
+    };
+    const QColor pen = CQtGraphicsCanvas::ToQColor(penColour);
+    const Mode modes[] = {{pmCopy, QPainter::CompositionMode_SourceOver, pen},
+                          {pmMaskPenNot, QPainter::CompositionMode_SourceOver, pen},
+                          {pmBlack, QPainter::CompositionMode_SourceOver, Qt::black},
+                          {pmWhite, QPainter::CompositionMode_SourceOver, Qt::white},
+                          {pmXor, QPainter::RasterOp_SourceXorDestination, pen},
+                          {pmNotXor, QPainter::RasterOp_NotSourceXorDestination, pen},
+                          {pmNot, QPainter::RasterOp_NotDestination, pen},
+                          {pmNop, QPainter::CompositionMode_SourceOver, QColor()}};
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage background(w, h, format);
+        std::uint32_t seed = 777;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(background.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Premultiplied: channels no greater than alpha.
+                const std::uint32_t alpha = format == QImage::Format_RGB32 ? 0xFF : (seed >> 24 | 0x0F);
+                const std::uint32_t r = (seed >> 16 & 0xFF) * alpha / 255, g = (seed >> 8 & 0xFF) * alpha / 255,
+                                    b = (seed & 0xFF) * alpha / 255;
+                row[x] = alpha << 24 | r << 16 | g << 8 | b;
+            }
+        }
+        for (const Mode& m : modes) {
+            QPolygon points;
+            for (std::size_t i = 1; i < std::size(poly); ++i) {
+                const double x0 = poly[i - 1][0], y0 = poly[i - 1][1];
+                const double dx = poly[i][0] - x0, dy = poly[i][1] - y0;
+                const double steps = std::max(std::fabs(dx), std::fabs(dy));
+                for (double k = 0; k < steps; ++k)
+                    points << QPoint(static_cast<int>(std::lround(x0 + dx * k / steps)),
+                                     static_cast<int>(std::lround(y0 + dy * k / steps)));
+            }
+            QImage expected = background.copy();
+            if (m.mode != pmNop) {
+                QPainter painter(&expected);
+                painter.setCompositionMode(m.composition);
+                painter.setPen(m.colour);
+                painter.drawPoints(points);
+            }
+            QImage drawn = background.copy();
+            {
+                CQtGraphicsCanvas c(drawn);
+                c.SetPenMode(m.mode);
+                c.SetPenColor(penColour);
+                c.MoveTo(poly[0][0], poly[0][1]);
+                for (const auto& p : poly)
+                    c.LineTo(p[0], p[1]);
+            }
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    differing += expected.pixel(x, y) != drawn.pixel(x, y);
+            EXPECT_EQ(0, differing) << "format " << format << " pen mode " << m.mode;
+            if (m.mode != pmNop)
+                EXPECT_NE(drawn, background) << "format " << format << " pen mode " << m.mode;
+        }
     }
 }
 
