@@ -434,10 +434,10 @@ void TRQToothMapModel::ZoomBitmap(const TRQToothMapBitmap& source, TRQToothMapBi
         std::memset(buffer.data(), 0, cells * sizeof(TRGBA));
         // Otherwise each run is summed in registers and added to its cell
         // once, so neighbouring pixels do not wait on each other's additions
-        // in memory. Up to 256 pixels per run, blue and red are summed side by side in
-        // the 16-bit halves of one word and green in another (8-bit values,
-        // so no half can carry into the next): two additions per pixel
-        // instead of unpacking three channels.
+        // in memory. Up to 256 pixels per run, blue and red are summed side
+        // by side in the 16-bit halves of one word and green in another
+        // (8-bit values, so no half can carry into the next): two additions
+        // per pixel instead of unpacking three channels.
         const bool packed = longestRun <= 256;
         for (int r = 0; r < sh; ++r) {
             TRGBA* row = buffer.data() + static_cast<std::size_t>(r * static_cast<long long>(th) / sh) * tw;

@@ -34,7 +34,7 @@ bool CQtGraphicsCanvas::WritePoints()
     // each composition Prepare sets: the colour replaces it, or its colour
     // bits are inverted where the source has them (alpha kept).
     const QImage::Format format = target->format();
-    if (pendingPen.style != psSolid || pendingPen.width > 1 || !target->isDetached() ||
+    if (pendingPen.style != psSolid || !target->isDetached() ||
         (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
         return false;
     const std::uint32_t rgb = ToQColor(pendingPen.color).rgb() & 0x00FFFFFFu;
