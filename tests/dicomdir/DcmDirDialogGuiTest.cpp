@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QProgressBar>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -52,14 +54,44 @@ using namespace dcmdirtest;
 
 namespace {
 
+// The Qt invoker with a hook a worker passes before each call it posts, so
+// that a test can hold a worker between two reports.
+class TGatedInvoker : public IRQMainThreadInvoker {
+public:
+    explicit TGatedInvoker(std::shared_ptr<IRQMainThreadInvoker> inner) : Inner(std::move(inner)) {}
+    bool Post(std::function<void()> call) override
+    {
+        if (BeforeWorkerPost && !Inner->IsMainThread())
+            BeforeWorkerPost();
+        return Inner->Post(std::move(call));
+    }
+    bool Invoke(std::function<void()> call) override { return Inner->Invoke(std::move(call)); }
+    bool IsMainThread() const override { return Inner->IsMainThread(); }
+    int ProcessPending() override { return Inner->ProcessPending(); }
+    void WaitServing(const std::function<bool()>& done) override { Inner->WaitServing(done); }
+    void Notify() override { Inner->Notify(); }
+
+    // Set and cleared only while no worker runs.
+    std::function<void()> BeforeWorkerPost;
+
+private:
+    std::shared_ptr<IRQMainThreadInvoker> Inner;
+};
+
+TGatedInvoker& GatedInvoker()
+{
+    static std::shared_ptr<TGatedInvoker> invoker;
+    if (!invoker) {
+        invoker = std::make_shared<TGatedInvoker>(MakeQtMainThreadInvoker(&qttest::EnsureQtApplication()));
+        SetMainThreadInvoker(invoker);
+    }
+    return *invoker;
+}
+
 void EnsureGui()
 {
-    static bool done = false;
-    QApplication& app = qttest::EnsureQtApplication();
-    if (!done) {
-        SetMainThreadInvoker(MakeQtMainThreadInvoker(&app));
-        done = true;
-    }
+    qttest::EnsureQtApplication();
+    GatedInvoker();
 }
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 15000)
@@ -597,13 +629,48 @@ TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
     ASSERT_TRUE(dir->Dialog().AddPatientToExportList(patient, {alphaStudy}, xml));
     dir->Dialog().SetDialogMode(dddmExport);
     Form().SetXml(xml);
+    // The thread is held before its second report until the dialog goes, so
+    // it is still at work then however the machine schedules it.
+    struct TGate {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Open = false;
+        int Posts = 0;
+    };
+    auto gate = std::make_shared<TGate>();
+    GatedInvoker().BeforeWorkerPost = [gate] {
+        std::unique_lock<std::mutex> guard(gate->Lock);
+        if (++gate->Posts >= 2)
+            gate->Changed.wait(guard, [&] { return gate->Open; });
+    };
+    auto openGate = [gate] {
+        {
+            std::lock_guard<std::mutex> guard(gate->Lock);
+            gate->Open = true;
+        }
+        gate->Changed.notify_all();
+    };
+    // Whatever happens below, the thread is let go and has ended before the
+    // hook is cleared.
+    struct TAtEnd {
+        std::function<void()> Run;
+        ~TAtEnd() { Run(); }
+    } atEnd{[&] {
+        openGate();
+        gui.reset();
+        dir.reset();
+        GatedInvoker().BeforeWorkerPost = nullptr;
+    }};
     Press(Browser().Frame->CheckListViewPat, 0, false);
     ASSERT_EQ(Browser().GetSlotCount(), 30);
     ASSERT_TRUE(WaitFor([&] { return released > 0; }));
-    EXPECT_LT(released, 30);
+    EXPECT_EQ(released, 1);
+    openGate();
     gui.reset();
     dir.reset();
     const int seen = released;
+    EXPECT_LT(seen, 30);
+    // The reports it posted before it stopped find the dialog gone.
     QApplication::processEvents();
     EXPECT_EQ(released, seen);
 }
