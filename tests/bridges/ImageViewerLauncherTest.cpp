@@ -380,10 +380,15 @@ TEST_F(LauncherTest, RunningViewersOnePerProductType)
 
 TEST_F(LauncherTest, RunningStandInFoundInTheProcessList)
 {
+    // A copy of the stand-in of this test's own: other tests run the stand-in
+    // at the same time, and the list must show this process alone.
+    const std::string program = Root.File("standin-of-the-list");
+    fs::copy_file(QL_VIEWER_STANDIN_PATH, program);
+    fs::permissions(program, fs::perms::owner_all);
     setenv("QL_VIEWER_SLEEP_MS", "3000", 1);
-    int pid = RunProgram(std::vector<std::string>{QL_VIEWER_STANDIN_PATH}, std::string());
+    int pid = RunProgram(std::vector<std::string>{program}, std::string());
     ASSERT_GT(pid, 0);
-    TRQImageViewerInfo marked = Viewer(ivtOther, "m", QL_VIEWER_STANDIN_PATH);
+    TRQImageViewerInfo marked = Viewer(ivtOther, "m", program);
     marked.ForceClosingBeforeCapture = true;
     Launcher.Viewers = {marked};
     TRQComponentContainer container;
