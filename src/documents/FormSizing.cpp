@@ -107,6 +107,15 @@ TRQWindowRect TRQFormSizing::ApplyConstraints(const TRQWindowRect& window, const
     return FitToWorkArea(fitted, workArea, 0, 0);
 }
 
+TRQWindowRect TRQFormSizing::ApplyClientConstraints(const TRQWindowRect& client, const TRQFormRect& frame,
+                                                    const TRQWindowRect& workArea) const
+{
+    const TRQWindowRect outer{client.Left - frame.Left, client.Top - frame.Top, client.Right + frame.Right,
+                              client.Bottom + frame.Bottom};
+    const TRQWindowRect next = ApplyConstraints(outer, frame, client.Width(), client.Height(), workArea);
+    return {next.Left + frame.Left, next.Top + frame.Top, next.Right - frame.Right, next.Bottom - frame.Bottom};
+}
+
 bool TRQFormSizing::BeginUpdate() { return ++UpdateLockCount == 1; }
 
 bool TRQFormSizing::EndUpdate()

@@ -52,6 +52,11 @@ public:
     // moved into it, so that all of it, its title buttons too, can be seen.
     TRQWindowRect ApplyConstraints(const TRQWindowRect& window, const TRQFormRect& frame, int clientWidth,
                                    int clientHeight, const TRQWindowRect& workArea) const;
+    // The same for a window of its own, whose rectangle is its client's and
+    // whose frame the window system draws around it: the client rectangle the
+    // constraints give, the frame kept inside the work area.
+    TRQWindowRect ApplyClientConstraints(const TRQWindowRect& client, const TRQFormRect& frame,
+                                         const TRQWindowRect& workArea) const;
 
     // Update locking: answers true when painting is to be locked (first
     // level) / unlocked (count back at zero).

@@ -192,6 +192,13 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
     viewer.Save("brightness-slider-up");
     EXPECT_GT(navigatorGrey([&](double grey) { return grey > navigatorLowered + 2.0; }), navigatorLowered + 2.0)
         << "the navigator's picture stayed dark when the slider raised the brightness again";
+    // Each change of the display gives the navigator a new picture; its
+    // window, inside the window manager's frame, keeps its size.
+    auto navigatorAfter = viewer.ToolWindow("Navigator");
+    ASSERT_TRUE(navigatorAfter);
+    const Rect m = navigatorAfter->geometry;
+    EXPECT_TRUE(m.w == n.w && m.h == n.h) << "the navigator went from " << n.w << "x" << n.h << " to " << m.w << "x"
+                                          << m.h;
     const Shot afterSlider = viewer.ImageShot();
     // Dragging up raises the contrast.
     viewer.session.Drag({g.x + 85, g.y + 80}, {g.x + 85, g.y + 30}, 1, 16);

@@ -89,7 +89,9 @@ bool TRQCustomForm::eventFilter(QObject* watched, QEvent* event)
 void TRQCustomForm::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (WindowWidget() == this && Moving) {
+    // A window of its own is moved by the window system when the user drags
+    // its title bar (the program's own moves do not come from it).
+    if (WindowWidget() == this && (Moving || (isWindow() && event->spontaneous()))) {
         Moving = false;
         StoreSizeInfo();
     }
@@ -193,8 +195,11 @@ void TRQCustomForm::ApplySizeConstraints()
         work = {0, 0, area->width(), area->height()};
     else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
         work = ToWindowRect(screen->availableGeometry());
-    const TRQWindowRect next =
-        Sizing.ApplyConstraints(ToWindowRect(window->geometry()), FrameWidths(), width(), height(), work);
+    // A window of its own has its client's rectangle for geometry and the
+    // window system's frame around it; a sub-window's geometry is its frame's.
+    const TRQWindowRect current = ToWindowRect(window->geometry());
+    const TRQWindowRect next = window == this ? Sizing.ApplyClientConstraints(current, FrameWidths(), work)
+                                              : Sizing.ApplyConstraints(current, FrameWidths(), width(), height(), work);
     if (next.Width() > 0 && next.Height() > 0 && ToQRect(next) != window->geometry())
         window->setGeometry(ToQRect(next));
 }

@@ -184,6 +184,44 @@ TEST(CustomFormSizing, AFittedWindowStaysInsideTheVisibleArea)
     }
 }
 
+// A window of its own (a tool window such as the navigator) is given by its
+// client's rectangle, with the window system's frame around it. Applying the
+// constraints leaves a client that already has the aspect and fits exactly as
+// it is, however often they are applied (they are applied at every change of
+// the navigator's picture), and keeps the frame, title bar too, in the area.
+TEST(CustomFormSizing, AWindowOfItsOwnKeepsItsSizeUnderItsFrame)
+{
+    struct Case {
+        TRQWindowRect client;
+        TRQFormRect frame;
+        int aspectX, aspectY;
+        TRQWindowRect expected;
+    };
+    const TRQWindowRect area{0, 0, 1600, 1000};
+    const Case cases[] = {
+        // A panorama's navigator beside the Image control window.
+        {{1016, 751, 1354, 920}, {1, 22, 1, 1}, 2, 1, {1016, 751, 1354, 920}},
+        {{300, 200, 500, 400}, {4, 24, 4, 4}, 1, 1, {300, 200, 500, 400}},
+        {{300, 200, 450, 400}, {0, 0, 0, 0}, 3, 4, {300, 200, 450, 400}},
+        // Its title bar above the area's top: moved down by the bar.
+        {{100, 10, 300, 110}, {1, 22, 1, 1}, 2, 1, {100, 22, 300, 122}},
+        // Its bottom frame past the area's bottom: moved up by the frame.
+        {{100, 900, 300, 1000}, {1, 22, 1, 1}, 2, 1, {100, 899, 300, 999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.client.Left << "," << c.client.Top << " frame " << c.frame.Left << ","
+                                        << c.frame.Top << " " << c.aspectX << ":" << c.aspectY);
+        TRQFormSizing s;
+        s.SetAspectRatio(c.aspectX, c.aspectY);
+        s.SetKeepAspectRatio(true);
+        TRQWindowRect client = c.client;
+        for (int i = 0; i < 20; ++i)
+            client = s.ApplyClientConstraints(client, c.frame, area);
+        EXPECT_EQ(client, c.expected) << client.Left << "," << client.Top << " " << client.Width() << "x"
+                                      << client.Height();
+    }
+}
+
 TEST(CustomFormPlacement, ProgramMovesAreNotRecordedResizesAre)
 {
     Area a;
