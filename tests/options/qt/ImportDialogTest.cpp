@@ -199,7 +199,9 @@ TEST_F(ImportDialogTest, SelectionsCoalesceIntoOnePreviewAndABrokenFileShowsNoIm
         EXPECT_EQ(form.EditFilename->text(), "b.png");
         EXPECT_TRUE(Previews.empty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Previews.empty(); }, 2000));
-        EXPECT_GE(clock.elapsed(), 190);
+        // Not before the delay: Qt's coarse timers may fire up to 5 % early,
+        // and both clocks count whole milliseconds.
+        EXPECT_GE(clock.elapsed(), TRQImportPreviewQueue::kDelayMs * 9 / 10);
         QTest::qWait(300);
         // One preview only: the file selected last.
         EXPECT_EQ(Previews, std::vector<std::string>{root + "b.png"});
