@@ -19,14 +19,14 @@
 #include <QPainter>
 #include <QProgressBar>
 
-#include <condition_variable>
+#include <atomic>
 #include <fstream>
-#include <mutex>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "DcmDirTestFiles.h"
+#include "ThreadGate.h"
 #include "controls/qt/RQProgressForm.h"
 #include "database/Patient.h"
 #include "database/Study.h"
@@ -631,24 +631,11 @@ TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
     Form().SetXml(xml);
     // The thread is held before its second report until the dialog goes, so
     // it is still at work then however the machine schedules it.
-    struct TGate {
-        std::mutex Lock;
-        std::condition_variable Changed;
-        bool Open = false;
-        int Posts = 0;
-    };
     auto gate = std::make_shared<TGate>();
-    GatedInvoker().BeforeWorkerPost = [gate] {
-        std::unique_lock<std::mutex> guard(gate->Lock);
-        if (++gate->Posts >= 2)
-            gate->Changed.wait(guard, [&] { return gate->Open; });
-    };
-    auto openGate = [gate] {
-        {
-            std::lock_guard<std::mutex> guard(gate->Lock);
-            gate->Open = true;
-        }
-        gate->Changed.notify_all();
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    GatedInvoker().BeforeWorkerPost = [gate, posts] {
+        if (++*posts >= 2)
+            gate->Wait();
     };
     // Whatever happens below, the thread is let go and has ended before the
     // hook is cleared.
@@ -656,7 +643,7 @@ TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
         std::function<void()> Run;
         ~TAtEnd() { Run(); }
     } atEnd{[&] {
-        openGate();
+        gate->Release();
         gui.reset();
         dir.reset();
         GatedInvoker().BeforeWorkerPost = nullptr;
@@ -665,7 +652,7 @@ TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
     ASSERT_EQ(Browser().GetSlotCount(), 30);
     ASSERT_TRUE(WaitFor([&] { return released > 0; }));
     EXPECT_EQ(released, 1);
-    openGate();
+    gate->Release();
     gui.reset();
     dir.reset();
     const int seen = released;

@@ -16,8 +16,10 @@
 #include "dicomconv/DcmValueAccess.h"
 #include "dicomdir/ThumbLoadThread.h"
 #include "image/ImageSeries.h"
+#include "ThreadGate.h"
 
 using TImagePtr = CSafePtr<CImage>;
+using dcmdirtest::TGate;
 
 namespace {
 
@@ -46,32 +48,6 @@ struct TReport {
     TImagePtr Image;
     TSeriesPtr Series;
     std::string FileName;
-};
-
-// A gate the thumbnail maker waits at until the test opens it.
-struct TGate {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Open = false;
-    int Waiting = 0;
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(Mutex);
-        ++Waiting;
-        Changed.notify_all();
-        Changed.wait(lock, [this] { return Open; });
-    }
-    void WaitUntilWaiting(int n)
-    {
-        std::unique_lock<std::mutex> lock(Mutex);
-        ASSERT_TRUE(Changed.wait_for(lock, std::chrono::seconds(10), [this, n] { return Waiting >= n; }));
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        Open = true;
-        Changed.notify_all();
-    }
 };
 
 struct TThumbThreadFixture : ::testing::Test {
