@@ -13,10 +13,26 @@ function(ql_add_subdirectories dir)
   endforeach()
 endfunction()
 
+include(Floors)
+
 # ql_library(NAME SOURCES ... [DEPS ...] [QT])
-# A static library whose headers are included by path from src/.
+# A static library whose headers are included by path from src/. A library of
+# src/ links only libraries of lower floors (Floors.cmake).
 function(ql_library name)
   cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/src/" at)
+  if(at EQUAL 0)
+    ql_floor_of(${name} floor)
+    if(floor LESS 0)
+      message(FATAL_ERROR "${name} has no floor in cmake/Floors.cmake")
+    endif()
+    foreach(dep IN LISTS A_DEPS)
+      ql_floor_of(${dep} dep_floor)
+      if(dep_floor GREATER_EQUAL 0 AND NOT dep_floor LESS floor)
+        message(FATAL_ERROR "${name} (floor ${floor}) links ${dep} (floor ${dep_floor}): a library links only lower floors (cmake/Floors.cmake)")
+      endif()
+    endforeach()
+  endif()
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)

@@ -5,7 +5,7 @@
 // strips of what is left, and a client-aligned control the rest. Controls
 // without alignment keep their bounds. Also the width sharing of column panels.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <vector>
 

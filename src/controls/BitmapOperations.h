@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 
 class CImage;

@@ -3,7 +3,7 @@
 // files and hot spots. The GUI registers them once at start
 // (LoadCustomCursors in controls/qt/Cursors.h).
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <array>
 

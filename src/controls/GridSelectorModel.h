@@ -3,7 +3,7 @@
 // bounds and cells, the selection a drag gives, and the button's clamped
 // settings.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The arithmetic of the hint window: its size from the measured text, the
 // anchor of its position, and the steps of its self-advancing progress bar.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // arrangements, and pulling a window back into the area. Rectangles are
 // outer window rectangles in the area's client coordinates.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 // Root of the objects that events name as their sender.
 class TObject

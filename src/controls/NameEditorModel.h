@@ -2,7 +2,7 @@
 // The name editor's arithmetic: the combined one-line display of the five
 // name parts and where the five fields go in the edit panel.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <array>
 #include <string>

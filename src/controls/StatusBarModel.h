@@ -5,7 +5,7 @@
 // bar finds the panel under a point. Text widths come through a width
 // function, changes go out as rectangles to repaint.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <cstdint>
 #include <functional>

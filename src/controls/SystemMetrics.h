@@ -3,7 +3,7 @@
 // a small interface: the GUI reads them from the widget style, tests inject
 // fixed values. Frame thicknesses of a form by its border style.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 // Metric indices of the window system.
 enum TRQSystemMetric : int {

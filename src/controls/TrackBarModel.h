@@ -4,7 +4,7 @@
 // the texts and the tick scale go for a control of a given size, and how
 // pointer positions and keys map to values.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <functional>
 #include <string>

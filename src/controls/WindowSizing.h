@@ -9,7 +9,7 @@
 // frame height = Top + Bottom). Edges of a drag: 1 left, 2 right, 3 top,
 // 4 top-left, 5 top-right, 6 bottom, 7 bottom-left, 8 bottom-right.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 // The window-sizing message and the mouse-message range of the window system.
 inline constexpr unsigned WM_SIZING = 532;

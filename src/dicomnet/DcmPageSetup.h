@@ -8,7 +8,7 @@
 
 #include "settings/IniWrapper.h"
 #include "settings/SizeInfo.h"
-#include "printing/DcmPageSetupInfo.h"
+#include "dicom/DcmPageSetupInfo.h"
 
 
 struct TDcmFilmSize {

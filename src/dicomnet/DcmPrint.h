@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dicomnet/DcmPageSetup.h"
-#include "printing/DcmBitmap.h"
+#include "dicom/DcmBitmap.h"
 #include "settings/RQError.h"
 
 constexpr int kDcmPrintLayoutA = 256;

@@ -6,7 +6,7 @@
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 #include "image/Image.h"
 
 #include <vector>

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 constexpr TColor clAqua = 0xFFFF00;
 

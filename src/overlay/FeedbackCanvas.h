@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "graphics/RecordingCanvas.h"
 
 // Puts back a pen, brush and font taken from the canvas before.

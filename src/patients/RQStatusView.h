@@ -13,7 +13,7 @@
 
 #include "container/OptionsEvents.h"
 #include "container/PatientHandlerPorts.h"
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "patients/RQToothMapModel.h"
 #include "settings/IniWrapper.h"
 #include "settings/RQError.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "metadata/ToothTable.h"
 #include "settings/RQError.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "coretal/SafePtr.h"
-#include "printing/DcmBitmap.h"
+#include "dicom/DcmBitmap.h"
 #include "printing/PreviewElements.h"
 #include "printing/RQBitmap.h"
 #include "settings/RQError.h"

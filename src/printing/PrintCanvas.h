@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "printing/DcmBitmap.h"
+#include "dicom/DcmBitmap.h"
 
 struct TRQBitmap;
 

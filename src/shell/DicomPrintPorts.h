@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "coretal/SafePtr.h"
-#include "printing/DcmPageSetupInfo.h"
-#include "printing/DcmBitmap.h"
+#include "dicom/DcmPageSetupInfo.h"
+#include "dicom/DcmBitmap.h"
 
 // The film page set-up with its own settings dialog.
 class IRQDicomPageSetup {

@@ -14,7 +14,7 @@
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
 #include "metadata/ImageEnums.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 
 class IRQOpenGLInfo;
 

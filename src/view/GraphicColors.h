@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/XmlTreeNode.h"
 
 // The text form of a colour for the graphic keys.

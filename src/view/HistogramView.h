@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "view/HistogramDrawing.h"
 
 class TRQCustomImageInterface;

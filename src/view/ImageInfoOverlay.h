@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "view/RangePoint3D.h"
 
 // A font as the overlay keeps it: Height is the character height in pixels

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "processing/Currency.h"
 
 class TRQCustomImageInterface;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class TRQNavigatorModel
 {

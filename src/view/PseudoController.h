@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class TRQCustomImageInterface;
 

@@ -3,7 +3,7 @@
 // Each does nothing without a lens.
 #pragma once
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class TRQRoiTool;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class IRQTemplateSlots
 {

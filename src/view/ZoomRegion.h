@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class CImage;
 

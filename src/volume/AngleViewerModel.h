@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "settings/Point.h"
 
 class TZQMAngleViewerModel {

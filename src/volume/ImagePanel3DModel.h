@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 namespace volume3d {
 

@@ -5,7 +5,7 @@
 // and the tick across the ray, and what a press means. The widget draws the
 // slice strips and lines it answers.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "metadata/ZQM3DMeasurement.h"
 #include "settings/Point.h"
 

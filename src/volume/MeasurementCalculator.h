@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "metadata/ZQM3DMeasurement.h"
 #include "settings/Point.h"
 #include "settings/RQError.h"
 #include "volume/MeasurementCalculatorGeometry.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 
 // Where the user put a measurement's length label on the navigator, in
 // scout units, and which of its edges that is.

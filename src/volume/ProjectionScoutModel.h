@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "settings/Point.h"
 
 // How a jaw area's picture is fitted to the view; `Fitted` false: the

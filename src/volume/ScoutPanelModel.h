@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "metadata/ZQM3DMeasurement.h"
 #include "settings/Point.h"
 #include "view/RangePoint3D.h"
 #include "volume/MeasurementCalculator.h"
 #include "volume/SliceMarkerContainer.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 
 enum TZQMScoutDragState : signed char
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "metadata/RecoSliceTypes.h"
 #include "processing/Currency.h"

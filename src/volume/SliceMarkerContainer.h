@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class TZQMSliceMarkerContainer
 {

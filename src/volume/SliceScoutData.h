@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "settings/RQError.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 
 // A navigator image is 256 x 256 pixels; every lookup addresses that grid.
 constexpr int kScoutGridSize = 256;

@@ -3,7 +3,7 @@
 // owner allows editing, and the static text control under the system's own
 // class name.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -7,7 +7,7 @@
 // time that every date text of the program uses); callers may replace them
 // with those of a QLocale.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "controls/DateTimeEditLogic.h"
 #include "settings/RQError.h"
 

@@ -4,7 +4,7 @@
 // Down, the chosen entry copied into the text; and events for the caret
 // leaving the text at either end, so that a row of edits acts as one field.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "controls/EditBoxModel.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // TColor values (0x00BBGGRR, system colours with the high byte 0xFF) as
 // QColors, and the sunken and raised edges of the classic control look.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 #include <cstdint>
 

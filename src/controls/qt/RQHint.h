@@ -4,7 +4,7 @@
 // by one of five anchor points, hides itself after its display time and can
 // advance its progress bar by itself on a timer.
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "controls/HintLayout.h"
 
 #include <QObject>

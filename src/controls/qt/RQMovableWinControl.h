@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 class TRQMovableWinControl : public QWidget
 {

@@ -24,7 +24,7 @@
 // QMainWindow::menuBar(), always at the top; its placement is kept as read.
 
 #include "controls/ActionStates.h"
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "controls/LanguageMenu.h"
 #include "controls/SystemMetrics.h"
 #include "controls/ToolbarOperations.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "controls/MovableControls.h"
 #include "coretal/SafePtr.h"
 #include "matrix/ImageStates.h"

@@ -14,7 +14,7 @@
 #include "matrix/SliceAngles.h"
 #include "matrix/qt/MatrixImageViewer.h"
 #include "volume/SliceAngleAdjusterPort.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 
 // The adjuster as its creator hands it out: the port and the widget it is.
 // The viewer becomes the widget's parent and deletes it with itself; the

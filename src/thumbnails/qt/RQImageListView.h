@@ -12,7 +12,7 @@
 
 #include <QWidget>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "settings/RQError.h"
 #include "thumbnails/ImageRows.h"
 #include "thumbnails/ThumbnailTypes.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "settings/RQError.h"
 #include "thumbnails/SlotGeometry.h"

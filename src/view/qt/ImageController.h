@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "settings/IniWrapper.h"
 #include "view/RQImageStubInterface.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "processing/Currency.h"
 #include "volume/ImagePanel3DModel.h"

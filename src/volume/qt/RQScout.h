@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "settings/SettingSaver.h"
 #include "volume/MeasurementCalculator.h"
-#include "volume/SliceScoutInfo.h"
+#include "metadata/SliceScoutInfo.h"
 #include "container/OptionsEvents.h"
 #include "shell/FormStatePort.h"
 #include "shell/ToolWindowPorts.h"

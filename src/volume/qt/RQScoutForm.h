@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "documents/qt/RQCustomForm.h"
 #include "volume/ScoutWindowModel.h"

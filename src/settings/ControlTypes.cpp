@@ -1,4 +1,4 @@
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 
 std::uint32_t ColorToRGB(TColor color)
 {

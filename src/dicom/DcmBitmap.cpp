@@ -1,4 +1,4 @@
-#include "printing/DcmBitmap.h"
+#include "dicom/DcmBitmap.h"
 
 TDcmBitmapPixels::TDcmBitmapPixels(int width, int height)
     : Width(width > 0 ? width : 0), Height(height > 0 ? height : 0),
