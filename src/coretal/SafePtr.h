@@ -118,6 +118,9 @@ public:
     CBaseSafePtr* Clone() const override { return new CSafePtr(*this); }
     void DeleteObject() override
     {
+        // Deleting an incomplete type would run no destructor: a pointer is
+        // destroyed only where its class is complete, as std::unique_ptr asks.
+        static_assert(sizeof(root_type) > 0, "CSafePtr destroyed where its class is incomplete");
         if (this->m_pObject)
             delete static_cast<root_type*>(this->m_pObject);
         this->m_pObject = nullptr;
@@ -149,6 +152,7 @@ public:
         CBaseSafePtr* Clone() const override { return new const_ptr(*this); }
         void DeleteObject() override
         {
+            static_assert(sizeof(root_type) > 0, "CSafePtr destroyed where its class is incomplete");
             if (m_pObject)
                 delete static_cast<root_type*>(m_pObject);
             m_pObject = nullptr;
@@ -192,6 +196,8 @@ public:
     CBaseSafePtr* Clone() const override { return new CASafePtr(*this); }
     void DeleteObject() override
     {
+        // Deleting an array of an incomplete type would run no destructors.
+        static_assert(sizeof(T) > 0, "CASafePtr destroyed where its class is incomplete");
         if (this->m_pObject)
             delete[] static_cast<T*>(this->m_pObject);
         this->m_pObject = nullptr;

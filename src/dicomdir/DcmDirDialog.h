@@ -23,6 +23,7 @@
 #include "settings/RQError.h"
 
 #include "image/Image.h"
+#include "dicom/DcmXmlInfo.h"
 
 enum TDcmDirDialogMode : std::uint8_t { dddmImport = 0, dddmExport = 1 };
 
@@ -31,7 +32,6 @@ enum : int { ddmrNone = 0, ddmrOk = 1, ddmrCancel = 2, ddmrAbort = 3, ddmrYes = 
 
 class TThumbLoadThread;
 
-class TDcmXmlInfo;
 using TImagePtr = CSafePtr<CImage>;
 using TStudyList = std::list<TStudyPtr>;
 using TBoolVector = std::vector<bool>;

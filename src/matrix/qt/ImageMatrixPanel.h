@@ -15,9 +15,9 @@
 #include "matrix/MatrixPanelModel.h"
 #include "matrix/qt/ImageCell.h"
 #include "processing/LutGenerator.h"
+#include "image/ImageSeries.h"
 
 class CImage;
-class CImageSeries;
 class CLut;
 class QPainter;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/Graphic.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "controls/ControlTypes.h"
+#include "settings/ControlTypes.h"
 #include "coretal/SafePtr.h"
 #include "processing/Currency.h"
 #include "settings/RQError.h"
 #include "volume/ImagePanel3DModel.h"
+#include "filtrix/Lut.h"
 
 class CImage;
 class CImageSeries;
-class CLut;
 class COGL3DTexture;
 
 class TImagePanel3D : public QOpenGLWidget {
