@@ -20,6 +20,7 @@ const char* const kPolylineSeparator = "))((";
 
 CGraphicImplant::CGraphicImplant()
 {
+    penColor = clBlue;
     SetHitTolerance(8.0);
     displayName = "implant";
 }

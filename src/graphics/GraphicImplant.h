@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Graphic.h"
+#include "graphics/GraphicShape.h"
 
-class CGraphicImplant : public CGraphic
+class CGraphicImplant : public CGraphicShape
 {
 public:
     CGraphicImplant();
@@ -22,17 +22,7 @@ public:
     void AddPoint(CGraphicsLayer& layer, const CGPoint& pt) override;
     void CreateMove(CGraphicsLayer& layer, const CGPoint& pt) override;
     void Draw(CGraphicsLayer& layer) override;
-    bool IsComplete() override { return complete; }
-    void DrawLabel(CGraphicsLayer&, const std::string&) override {}
-    void Hide() override { visible = false; }
-    void Show() override { visible = true; }
     bool SelectAt(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool Select(CGraphicsLayer&) override
-    {
-        selected = true;
-        return true;
-    }
-    void Unselect(CGraphicsLayer&) override { selected = false; }
     int BeginDrag(CGraphicsLayer& layer, const CGPoint& pt) override;
     void BeginMove() override
     {
@@ -40,34 +30,15 @@ public:
         dragging = true;
     }
     bool Drag(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool MoveBy(CGraphicsLayer&, const CGPoint&, int) override { return false; }
-    bool DragAt(CGraphicsLayer&, const CGPoint&, double) override { return false; }
     bool EndDrag(CGraphicsLayer& layer) override;
-    bool EndDragAt(CGraphicsLayer&, const CGPoint&, double) override { return false; }
-    bool EndMove() override
-    {
-        dragging = false;
-        return true;
-    }
-    bool IsPending() override { return false; }
-    void SetHitTolerance(double tolerance) override { hitTolerance = tolerance; }
     bool IsHit(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool IsSelected() override { return selected; }
-    bool IsVisible() override { return visible; }
-    bool IsDragging() override { return dragging; }
     bool IsOnRotationHandle(CGraphicsLayer& layer, const CGPoint& pt) override;
     bool IsRotating() override { return rotating; }
     int BeginRotate(CGraphicsLayer& layer, const CGPoint& pt) override;
     bool EndRotate() override;
     bool Rotate(CGraphicsLayer& layer, const CGPoint& pt) override;
-    void SetPenColor(TColor color) override { penColor = color; }
-    TColor GetPenColor() override { return penColor; }
-    void SetPenWidth(int width) override { penWidth = width; }
-    double GetPenWidth() override { return penWidth; }
-    void SetPenStyle(TPenStyle style) override { penStyle = style; }
     CGPoint& GetFirstPoint() override { return GetReferencePoint(); }
     CGPoint& GetSecondPoint() override { return GetReferencePoint(); }
-    bool IsFullySelected() override { return IsSelected(); }
     bool IsImplant() override { return true; }
     void SetCalibrationChanged(bool on) override { calibrationChanged = on; }
     void SetPlacing(bool on) override { placing = on; }
@@ -110,21 +81,14 @@ private:
     void MoveToMouse(CGraphicsLayer& layer, const CGPoint& pt);
 
     std::list<CGLine> lines;
-    TColor penColor = clBlue;
     TColor placementPenColor = clBlue;
-    TPenStyle penStyle = psSolid;
     TPenStyle placementPenStyle = psSolid;
-    double penWidth = 1.0;
     double placementPenWidth = 1.0;
     CGPoint refPoint;
     CGPoint lastMousePoint;
     char dragPart = 0;
     char rotatePart = 0;
     bool placing = false;
-    bool complete = false;
-    bool selected = false;
-    bool dragging = false;
-    bool visible = false;
     bool rotating = false;
     CGPoint rotationCentre;
     double angle = 0.0;
@@ -139,7 +103,6 @@ private:
     bool drawnOnce = false;
     double drawnPixelWidth = 0.0;
     double drawnPixelHeight = 0.0;
-    double hitTolerance = 8.0;
     double handleRadius = 4.0;
     double committedAngle = 0.0;
     double rotateStartDirection = 0.0;

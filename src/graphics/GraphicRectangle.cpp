@@ -21,6 +21,7 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 
 CGraphicRectangle::CGraphicRectangle()
 {
+    penWidth = 0.0;
     SetHitTolerance(8.0);
     displayName = "rectangle";
 }

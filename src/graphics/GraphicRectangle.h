@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "graphics/Graphic.h"
+#include "graphics/GraphicShape.h"
 
-class CGraphicRectangle : public CGraphic
+class CGraphicRectangle : public CGraphicShape
 {
 public:
     CGraphicRectangle();
@@ -21,52 +21,17 @@ public:
     void AddPoint(CGraphicsLayer& layer, const CGPoint& pt) override;
     void CreateMove(CGraphicsLayer& layer, const CGPoint& pt) override;
     void Draw(CGraphicsLayer& layer) override;
-    bool IsComplete() override { return complete; }
-    void DrawLabel(CGraphicsLayer&, const std::string&) override {}
-    void Hide() override { visible = false; }
-    void Show() override { visible = true; }
     bool SelectAt(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool Select(CGraphicsLayer&) override
-    {
-        selected = true;
-        return true;
-    }
-    void Unselect(CGraphicsLayer&) override { selected = false; }
     int BeginDrag(CGraphicsLayer& layer, const CGPoint& pt) override;
-    void BeginMove() override { dragging = true; }
     bool Drag(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool MoveBy(CGraphicsLayer&, const CGPoint&, int) override { return false; }
-    bool DragAt(CGraphicsLayer&, const CGPoint&, double) override { return false; }
     bool EndDrag(CGraphicsLayer&) override
     {
         dragging = false;
         return true;
     }
-    bool EndDragAt(CGraphicsLayer&, const CGPoint&, double) override { return false; }
-    bool EndMove() override
-    {
-        dragging = false;
-        return true;
-    }
-    bool IsPending() override { return false; }
-    void SetHitTolerance(double tolerance) override { hitTolerance = tolerance; }
     bool IsHit(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool IsSelected() override { return selected; }
-    bool IsVisible() override { return visible; }
-    bool IsDragging() override { return dragging; }
-    bool IsOnRotationHandle(CGraphicsLayer&, const CGPoint&) override { return false; }
-    bool IsRotating() override { return false; }
-    int BeginRotate(CGraphicsLayer&, const CGPoint&) override { return 0; }
-    bool EndRotate() override { return true; }
-    bool Rotate(CGraphicsLayer&, const CGPoint&) override { return false; }
-    void SetPenColor(TColor color) override { penColor = color; }
-    TColor GetPenColor() override { return penColor; }
-    void SetPenWidth(int width) override { penWidth = width; }
-    double GetPenWidth() override { return penWidth; }
-    void SetPenStyle(TPenStyle style) override { penStyle = style; }
     CGPoint& GetFirstPoint() override { return corner1; }
     CGPoint& GetSecondPoint() override { return corner3; }
-    bool IsFullySelected() override { return IsSelected(); }
 
     virtual void DrawHandles(CGraphicsLayer& layer);
     virtual void UpdateHandles();
@@ -95,15 +60,6 @@ protected:
     CGPoint corner3;
     CGPoint handleBoxes[4][2];
     CGPoint grabPoint;
-    bool creating = false;
-    bool selected = false;
-    bool dragging = false;
-    bool complete = false;
-    bool visible = false;
-    double hitTolerance = 8.0;
-    TColor penColor = 0;
-    TPenStyle penStyle = psSolid;
-    double penWidth = 0.0;
 };
 
 class CGraphicRotatable
