@@ -133,7 +133,6 @@ protected:
     TRQMDIParent* area = nullptr;
 };
 
-}  // namespace
 
 // The display options reach the area: gradient or single colour, and the
 // logo in the bottom-right corner.
@@ -509,3 +508,5 @@ TEST_F(DocumentArea, ZoomInStopsAtTheLargestZoom)
 }
 
 #endif
+
+}  // namespace

@@ -67,7 +67,6 @@ protected:
     std::vector<std::string> events;
 };
 
-}  // namespace
 
 TEST_F(MDIArea, OpeningActivatesAndFillsTheWindowMenu)
 {
@@ -381,7 +380,6 @@ TEST_F(MDIArea, LongCaptionsAreShortened)
     EXPECT_TRUE(a->windowTitle().isEmpty());
 }
 
-namespace {
 
 // Lets posted events and deferred deletions run, as the event loop would.
 void Settle()
@@ -429,7 +427,6 @@ QPoint TitleButton(TRQMDIChild* child, QStyle::SubControl button)
     return r.isValid() ? r.center() : QPoint(-1, -1);
 }
 
-}  // namespace
 
 // Maximising and minimising change how a window is shown, never whether it is
 // open: it stays in the area and in the Window menu, whichever way the user
@@ -586,3 +583,5 @@ TEST_F(MDIArea, AWindowBeyondTheAreaIsReachableByScrolling)
     EXPECT_EQ(a->geometry(), area->viewport()->rect());
     EXPECT_FALSE(area->ScrollByWheel(&down));
 }
+
+}  // namespace

@@ -32,7 +32,6 @@ struct FirstPlaceAreaCase {
 
 class ToolWindowFirstPlaces : public testing::TestWithParam<FirstPlaceAreaCase> {};
 
-}  // namespace
 
 TEST_P(ToolWindowFirstPlaces, EveryNavigatorSlotAndTheImageControlLieApartInsideTheArea)
 {
@@ -140,3 +139,5 @@ TEST(ToolWindowWorkArea, TheRegisteredDocumentAreaWithinTheScreenElseTheScreen)
     EXPECT_EQ(ToolWindowWorkArea().Width, available.width());
     SetToolWindowWorkArea(nullptr);
 }
+
+}  // namespace

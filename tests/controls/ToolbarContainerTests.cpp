@@ -126,7 +126,6 @@ protected:
     std::string menuLayout_ = controlstest::ReadFixture("menu_layout.xml");
 };
 
-}  // namespace
 
 TEST_F(ToolbarContainerTest, BuildsToolbarsWherePlaced)
 {
@@ -548,7 +547,6 @@ TEST_F(ToolbarContainerTest, LineWidthDialog)
     EXPECT_EQ(width, 150);
 }
 
-namespace {
 
 class FakeDictionary : public IRQLanguageDictionary {
 public:
@@ -574,7 +572,6 @@ public:
     bool IsSystemSupported(int i) const override { return i <= 0 || languages[i - 1].supported; }
 };
 
-}  // namespace
 
 TEST_F(ToolbarContainerTest, LanguageMenu)
 {
@@ -756,3 +753,5 @@ TEST_F(ToolbarContainerTest, SmallEntriesStaySmallAfterLargeButtons)
     }
     EXPECT_EQ(checked, 4);
 }
+
+}  // namespace

@@ -44,7 +44,6 @@ public:
     explicit HookGuard(tTranslationHook hook) { SetTranslationHook(hook); }
     ~HookGuard() { SetTranslationHook(nullptr); }
 };
-}  // namespace
 
 TEST_P(FillPlaceholdersTest, FillsWithParameterOneAndTwo)
 {
@@ -127,3 +126,5 @@ TEST(TranslationHookTest, DialogSettersReturnTheirValue)
     SetDialogCharset(0);
     SetDialogBiDiMode(0);
 }
+
+}  // namespace

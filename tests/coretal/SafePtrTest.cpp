@@ -48,7 +48,6 @@ protected:
 };
 
 using TextPtr = CSafePtr<GraphicText, CSafePtr<Graphic>>;
-}  // namespace
 
 TEST_F(SafePtrTest, NullRawPointerGivesEmptyPointerWithoutLock)
 {
@@ -304,3 +303,5 @@ TEST_F(SafePtrTest, MoveBetweenRingsOfOneObjectDeletesOnce)
     a.Reset();
     EXPECT_EQ(1, Tracked::Deleted);
 }
+
+}  // namespace

@@ -26,7 +26,6 @@ protected:
     std::vector<std::string> Sink;
     std::vector<std::int32_t> Handles;
 };
-}  // namespace
 
 TEST_F(TraceCapture, EnabledTraceWritesPrefixedLine)
 {
@@ -137,3 +136,5 @@ TEST(IntToRadixTextTest, Cases)
     EXPECT_EQ("11111111", IntToRadixText(255, 2));
     EXPECT_EQ("z", IntToRadixText(35, 36));
 }
+
+}  // namespace

@@ -21,7 +21,6 @@ tXmlNodeAttributesPtr Attrs(std::initializer_list<tXmlNodeAttribute> list)
 {
     return std::make_unique<tXmlNodeAttributes>(list);
 }
-}  // namespace
 
 TEST_P(SplitSpecifierTest, Splits)
 {
@@ -299,3 +298,5 @@ TEST(XmlTreeNodeTreeTest, ReserveChildrenMakesRoomAndKeepsTheChildren)
         EXPECT_EQ(std::max(c.children, c.count), node.GetChildCount());
     }
 }
+
+}  // namespace

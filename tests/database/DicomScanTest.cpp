@@ -289,7 +289,6 @@ TEST_F(FolderScanDicom, RebuildKeepsTheDataLayersAndRefillsTheImageFields)
     EXPECT_TRUE(plain->GetChild("stale_element").Get());
 }
 
-}  // namespace
 
 // DICOM files without pixel data (reports, plans, waveforms, presentation
 // states, key object notes) and DICOMDIRs are no images: the scan passes
@@ -347,7 +346,6 @@ TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
     EXPECT_EQ(patient.GetStudyNodes()[0]->GetSeriesCount(), 2);
 }
 
-namespace {
 
 // A compressed form of a DICOM file as the library's tools write it.
 struct CompressedForm {
@@ -388,7 +386,6 @@ protected:
     void SetUp() override { GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings(); }
 };
 
-}  // namespace
 
 // A file with encapsulated (or deflated) pixel data is an image of the scan
 // like an uncompressed one, and loads as the library's own tool renders it.
@@ -524,3 +521,5 @@ TEST_F(FolderScanDicom, AnImageWithOnlyAStudyDateIsDatedByItsStudy)
     EXPECT_EQ(date, "2024-03-05");
     EXPECT_EQ(time, "10:15:00");
 }
+
+}  // namespace

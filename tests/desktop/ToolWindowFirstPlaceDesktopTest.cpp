@@ -33,7 +33,6 @@ bool FirstPlaceInside(const Rect& inner, const Rect& outer, int tolerance)
 
 class ToolWindowFirstPlaceDesktop : public testing::TestWithParam<FirstPlaceScreenSize> {};
 
-}  // namespace
 
 TEST_P(ToolWindowFirstPlaceDesktop, ToolWindowsOpenApartInsideTheDocumentArea)
 {
@@ -80,3 +79,5 @@ INSTANTIATE_TEST_SUITE_P(Screens, ToolWindowFirstPlaceDesktop,
                          [](const testing::TestParamInfo<FirstPlaceScreenSize>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+}  // namespace

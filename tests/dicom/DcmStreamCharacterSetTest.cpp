@@ -60,7 +60,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(DcmStreamCharsetTest, XmlTextsAreWrittenInTheSetTheStreamDeclares)
 {
@@ -125,3 +124,5 @@ TEST_F(DcmStreamCharsetTest, StreamsInOtherSetsAndTheirItemsReadAsUtf8)
     ASSERT_TRUE(xml.OpenNextItem(true));
     EXPECT_EQ(xml.GetTagValue(TDicomTag(0x0008, 0x1030)), "\xce\xbb");  // Greek lambda
 }
+
+}  // namespace

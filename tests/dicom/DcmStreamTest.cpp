@@ -77,7 +77,6 @@ protected:
     void TearDown() override { SetDicomToolkitFactory(nullptr); }
 };
 
-}  // namespace
 
 // ---- Code tables ----
 
@@ -418,7 +417,6 @@ TEST(DcmStreamStatus, LinesAndVerdicts)
 }
 
 // A toolkit that delivers more stream bytes than it announced.
-namespace {
 class OverlongStreamToolkit : public NullDicomToolkit {
 public:
     int LibraryInitialization() override { return kToolkitNormal; }
@@ -441,7 +439,6 @@ public:
         return receiver(bytes.data(), bytes.size(), true) == kToolkitNormal ? kToolkitNormal : kToolkitCallbackError;
     }
 };
-}  // namespace
 
 TEST_F(DcmStreamTest, StreamLongerThanAnnouncedFailsInsteadOfOverrunning)
 {
@@ -470,3 +467,5 @@ TEST_F(DcmStreamTest, SaveToFileWritesTheStreamIntoNewFolders)
     EXPECT_EQ(bytes, block.Bytes());
     std::filesystem::remove_all(folder);
 }
+
+}  // namespace

@@ -106,7 +106,6 @@ struct TDialogFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(TDialogFixture, ControlsShowTheSettings)
 {
@@ -274,3 +273,5 @@ TEST(DcmServiceControl, SystemdUnitsAndArgumentVectors)
     EXPECT_FALSE(failing.StopService("Storage SCU Service", 5000));
     EXPECT_EQ(TDcmSystemdServiceControl::Run({"no-such-program-here"}, 5000), -1);
 }
+
+}  // namespace

@@ -54,7 +54,6 @@ std::string Mapping(const char* modality, const char* name)
     return std::string("<modality_export_mapping modality=\"") + modality + "\">" + name + "</modality_export_mapping>";
 }
 
-}  // namespace
 
 TEST_F(DcmConfigTest, DefaultsAndOneChangeAfterALoad)
 {
@@ -217,3 +216,5 @@ TEST_F(DcmConfigTest, ErrorsGoToTheHandlerOrNowhere)
     config.ReportError(&error);
     EXPECT_EQ(seen, &error);
 }
+
+}  // namespace

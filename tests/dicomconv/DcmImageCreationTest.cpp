@@ -123,7 +123,6 @@ protected:
     CSafePtr<TDcmXmlInfo> info;
 };
 
-}  // namespace
 
 // ---- Pixel conversions ----
 
@@ -356,7 +355,6 @@ TEST_F(DcmImageCreationTest, EnhancedCtFunctionalGroups)
     EXPECT_TRUE(ds.SequenceExists(TDicomTag(0x5200, 0x9229)));
 }
 
-namespace {
 
 // The values of one tag in the first item of each item of a sequence of the
 // root (nested sequence inside each item when `inner` is set).
@@ -381,7 +379,6 @@ std::vector<std::string> ItemValues(TDcmXmlInfo& ds, TDicomTag outer, TDicomTag 
     return values;
 }
 
-}  // namespace
 
 TEST_F(DcmImageCreationTest, EnhancedCtIndexesItsFramesAlongOneDimension)
 {
@@ -728,7 +725,6 @@ TEST_F(DcmImageCreationTest, ImagesWithoutGuidGetUniqueUidsKeptForTheirNextExpor
 
 // ---- Single-attribute writers ----
 
-namespace {
 
 struct TWriterTask {
     TDcmDataUtilsTaskInfo task;
@@ -755,7 +751,6 @@ std::string Device(const std::string& name, const std::string& value)
     return "<Attribute name=\"" + name + "\">" + value + "</Attribute>";
 }
 
-}  // namespace
 
 TEST(DcmAttributeWriters, ManufacturerByDeviceModel)
 {
@@ -931,3 +926,5 @@ TEST(DcmAttributeWriters, PortsForSlotTitlesAndTomographyAreas)
     w.task.Image->info->RemoveNode(w.task.Image->info->GetChild("vt_left"));
     EXPECT_EQ(utils.GetImageLaterality(w.task, laterality), "U");
 }
+
+}  // namespace

@@ -242,7 +242,6 @@ struct TGuiFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(TGuiFixture, ImportShowsTheMediumAndAddsTheCheckedRecords)
 {
@@ -390,7 +389,6 @@ TEST_F(TGuiFixture, SeriesRightAfterANewPatientIsRefused)
     EXPECT_EQ(errors[0], "Erroneous directory record xml.");
 }
 
-namespace {
 
 TSeriesPtr SampleSeries(TRQImageType type, int count, unsigned seed, const std::string& date)
 {
@@ -489,7 +487,6 @@ struct TExportGuiFixture : TGuiFixture {
     }
 };
 
-}  // namespace
 
 TEST_F(TExportGuiFixture, TwoPatientsGiveADicomDirThatDcmtkAccepts)
 {
@@ -662,7 +659,6 @@ TEST_F(TExportGuiFixture, DestroyingTheDialogWhileTheThumbnailThreadRuns)
     EXPECT_EQ(released, seen);
 }
 
-namespace {
 
 std::string Record(const std::string& type, const std::vector<std::pair<TDicomTag, std::string>>& values)
 {
@@ -683,7 +679,6 @@ std::string OnePatient(const std::string& id, const std::string& modality)
         Record("IMAGE", {{TDicomTag(0x0004, 0x1500), "IMG\\" + id}}));
 }
 
-}  // namespace
 
 TEST_F(TGuiFixture, ColumnWidthsAndSplittersRoundTripThroughTheSettings)
 {
@@ -850,3 +845,5 @@ TEST(DcmDirProgressAdapter, PositionsShowAsPercentRoundedHalfUp)
     progress.SetProgress(1);
     EXPECT_EQ(progress.Window()->ProgressBar()->value(), 13);
 }
+
+}  // namespace

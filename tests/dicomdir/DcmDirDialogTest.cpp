@@ -137,7 +137,6 @@ public:
     std::map<std::string, int> Fail;
 };
 
-}  // namespace
 
 // ---- Entries ----
 
@@ -217,7 +216,6 @@ TEST(DcmDirNames, FileIdsAndFolders)
 
 // ---- Export ----
 
-namespace {
 
 struct TExportFixture : ::testing::Test {
     TTempFolder folder;
@@ -264,7 +262,6 @@ struct TExportFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(TExportFixture, TwoPatientsAnonymisedGiveTheDescribedFileTree)
 {
@@ -383,7 +380,6 @@ TEST_F(TExportFixture, VolumeExportTypeFollowsTheModalityChoiceAndReplacementsPe
 
 // ---- Import ----
 
-namespace {
 
 struct TImportFixture : ::testing::Test {
     TTempFolder folder;
@@ -422,7 +418,6 @@ struct TImportFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(TImportFixture, DicomDirOfDcmtkImportsTreeEventsAndImages)
 {
@@ -698,3 +693,5 @@ TEST_F(TImportFixture, FailedImagesAreReportedAndEmptySeriesNotAdded)
     EXPECT_TRUE(dialog.ImportFailures.empty());
     EXPECT_TRUE(errors.empty());
 }
+
+}  // namespace

@@ -58,7 +58,6 @@ struct TProcessorFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(TProcessorFixture, RunFiltersWritesAndReportsOnTheMainThread)
 {
@@ -499,3 +498,5 @@ TEST(DcmDirThumbnailDate, ReadInPlaceEqualsReadFromTheLayerText)
     EXPECT_FALSE(DcmDirImageDateOfImage(nullptr, date));
     EXPECT_EQ(date, "");
 }
+
+}  // namespace

@@ -52,7 +52,6 @@ struct TDcmDirFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(TDcmDirFixture, SettingsPathAndFixedAnswers)
 {
@@ -89,3 +88,5 @@ TEST_F(TDcmDirFixture, RunEndsWithDoneOrWithTheErrors)
     EXPECT_EQ(progress.Text.rfind("Done - errors:\n\n", 0), 0u);
     EXPECT_NE(progress.Text.find(folder / "IM2"), std::string::npos);
 }
+
+}  // namespace

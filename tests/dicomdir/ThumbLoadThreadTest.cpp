@@ -80,7 +80,6 @@ std::string SeriesDescription(const TImagePtr& image)
     return ReadDicomValue(*data, TDicomTag(0x0008, 0x103E));
 }
 
-}  // namespace
 
 TEST_F(TThumbThreadFixture, ReportsEverySeriesInOrderOnCopies)
 {
@@ -266,3 +265,5 @@ TEST_F(TThumbThreadFixture, APassRunsAheadOfItsQueuedReports)
         EXPECT_EQ(reports[1].FileName, "b");
     }
 }
+
+}  // namespace

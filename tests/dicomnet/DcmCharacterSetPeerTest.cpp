@@ -118,7 +118,6 @@ protected:
     int port = 0;
 };
 
-}  // namespace
 
 TEST_F(WorklistCharsetPeer, LatinOneKeyFindsTheLatinOnePatientOnly)
 {
@@ -201,3 +200,5 @@ TEST(StoreCharsetPeer, SentObjectsHoldWhatTheyDeclare)
         EXPECT_EQ(TDcmXmlInfo(xml).GetTagValue({0x0010, 0x0010}), entry.name);
     }
 }
+
+}  // namespace

@@ -21,6 +21,8 @@
 
 namespace fs = std::filesystem;
 
+#include "dicomdir/DcmDir.h"
+
 namespace {
 
 const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
@@ -127,7 +129,6 @@ std::vector<SliceSpec> Series(const std::vector<int>& instances, int imagesInAcq
     return slices;
 }
 
-}  // namespace
 
 TEST_F(CTFixture, AShuffledSeriesOf300SlicesBecomesOneVolumeInInstanceOrder)
 {
@@ -329,7 +330,6 @@ TEST(CTVolumeAssembly, FramesAfterARefusedSliceAreZero)
     }
 }
 
-#include "dicomdir/DcmDir.h"
 
 TEST_F(CTFixture, TheDicomDirVolumeRequestIsBuiltByTheFileManager)
 {
@@ -348,3 +348,5 @@ TEST_F(CTFixture, TheDicomDirVolumeRequestIsBuiltByTheFileManager)
     ASSERT_TRUE(volume.Get());
     EXPECT_EQ(volume->frameCount, 3u);
 }
+
+}  // namespace

@@ -207,7 +207,6 @@ struct ContainerFixture : ::testing::Test {
     std::vector<CSafePtr<CImageSeries>> opened;
 };
 
-}  // namespace
 
 TEST_F(ContainerFixture, TheContainerHandsTheFileManagerToTheRoutinesAndTheForms)
 {
@@ -406,3 +405,5 @@ TEST_F(ContainerFixture, ActionQuickImportHandsEachImageToTheShell)
     EXPECT_TRUE(SameAsFile(stored[1], exports / "q2.d32"));
     EXPECT_FALSE(SamePixels(stored[0], stored[1]));
 }
+
+}  // namespace

@@ -364,7 +364,6 @@ CScriptedExportDialog::Answer Target(const fs::path& folder, const std::string& 
     return answer;
 }
 
-}  // namespace
 
 // ---------------------------------------------------------------- DICOM series
 
@@ -1039,7 +1038,6 @@ TEST_F(QuickFixture, TheContainerGivesTheRuleBeforeTheSettingsSoProgramStartDele
 }
 
 
-namespace {
 
 // A document form that hands its pictures to a quick export.
 struct CQuickExportForm : CFakeForm, IRQQuickExportSource {
@@ -1065,7 +1063,6 @@ struct CQuickExportForm : CFakeForm, IRQQuickExportSource {
     std::vector<std::pair<std::string, int>> Asked;
 };
 
-}  // namespace
 
 TEST_F(ExportFixture, TheContainerAsksTheFormForItsQuickExportPictures)
 {
@@ -1153,3 +1150,5 @@ TEST_F(ExportFixture, ADicomQuickExportMakesTheFormsRawPictureADicomObject)
     EXPECT_TRUE(fs::is_empty(root / "quick"));
     EXPECT_FALSE(warnings.empty());
 }
+
+}  // namespace

@@ -28,6 +28,9 @@
 
 namespace fs = std::filesystem;
 
+#include "dicomdir/DcmDir.h"
+#include "support/dicom/DicomFixtures.h"
+
 namespace {
 
 struct CRecordingMessages : IRQFileManagerMessages {
@@ -173,7 +176,6 @@ struct FileManagerFixture : ::testing::Test {
     std::vector<std::pair<TSeriesPtr, TImagePtr>> imported;
 };
 
-}  // namespace
 
 // ---------------------------------------------------------------- frame and progress
 
@@ -246,7 +248,6 @@ TEST_F(FileManagerFixture, SettingsWithoutPathKeepPngAndTheHomeFolders)
 
 // ---------------------------------------------------------------- patients and studies
 
-namespace {
 
 TPatientPtr NamedPatient(const std::string& last, const std::string& socialSecurity = "")
 {
@@ -257,7 +258,6 @@ TPatientPtr NamedPatient(const std::string& last, const std::string& socialSecur
     return patient;
 }
 
-}  // namespace
 
 TEST_F(FileManagerFixture, SqueezeKeepsTheChosenPatientOrNone)
 {
@@ -455,7 +455,6 @@ TEST_F(FileManagerFixture, AStackWithoutSeriesHandlerImportsNothingAndNamesEvery
 
 // ---------------------------------------------------------------- full-mouth series
 
-namespace {
 
 std::string FmsImageXml(const std::string& fmsInner)
 {
@@ -470,7 +469,6 @@ std::string Slot(int index, const std::string& file)
            "</Attribute></slot>";
 }
 
-}  // namespace
 
 TEST_F(FileManagerFixture, SlotsAreFoundWithoutLetterCaseAndTheTemplateLosesItsFileNames)
 {
@@ -569,7 +567,6 @@ TEST_F(FileManagerFixture, WithoutAnExportedSeriesTheImportStopsAtTheFirstLoaded
 
 // ---------------------------------------------------------------- tomography series
 
-namespace {
 
 struct VTFixture : FileManagerFixture {
     VTFixture()
@@ -618,7 +615,6 @@ struct VTFixture : FileManagerFixture {
     bool AddAnswer = true;
 };
 
-}  // namespace
 
 TEST_F(VTFixture, SeriesAreAddedPanoramaProjectionReconstructionWithTheirOwnIdentities)
 {
@@ -672,7 +668,6 @@ TEST_F(VTFixture, BusyAndProgressEndEvenWhenAHandlerThrows)
     EXPECT_FALSE(manager.Busy);
 }
 
-namespace {
 
 // A reconstruction file whose export description names a slice scout and
 // carries 3D measurements of a scout GUID.
@@ -686,7 +681,6 @@ std::string RecoXml(const std::string& scoutFile, const std::string& measuredSco
            "</image>";
 }
 
-}  // namespace
 
 TEST_F(VTFixture, TheSliceScoutIsAttachedAndForeignMeasurementsAreDropped)
 {
@@ -814,8 +808,6 @@ TEST_F(FileManagerFixture, TheVTDialogOffersOnlyWhatEachImportTakes)
     EXPECT_TRUE(messages.Texts.empty());
 }
 
-#include "dicomdir/DcmDir.h"
-#include "support/dicom/DicomFixtures.h"
 
 TEST_F(FileManagerFixture, ADicomDirImportAsksForAllAnswersAndForgetsTheLastOne)
 {
@@ -931,3 +923,5 @@ TEST_F(FileManagerFixture, TheFormsImportPutsTheImageIntoTheirSeries)
     EXPECT_FALSE(port.ImportWithDialog(rqifIntra, untouched));
     EXPECT_EQ(untouched->GetImageCount(), 0u);
 }
+
+}  // namespace

@@ -89,7 +89,6 @@ struct TreeFixture : ::testing::Test {
     std::unique_ptr<TRQFileResourceHandler> handler;
 };
 
-}  // namespace
 
 TEST(FileResourceTexts, SizesAndFilters)
 {
@@ -298,3 +297,5 @@ TEST(LinuxFileResources, MountInfoFoldersAndSpace)
     EXPECT_GT(total, 0);
     fs::remove_all(root);
 }
+
+}  // namespace

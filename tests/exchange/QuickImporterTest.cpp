@@ -141,7 +141,6 @@ struct Fixture : ::testing::Test {
     std::vector<std::pair<CSafePtr<CImageSeries>, CSafePtr<CImage>>> handed;
 };
 
-}  // namespace
 
 TEST_F(Fixture, ALimitOf40AsksFor41AndYesImportsTheFirst40InSearchOrder)
 {
@@ -351,3 +350,5 @@ TEST_F(Fixture, AMissingFolderIsAWarningOnly)
     ASSERT_EQ(ui->Messages.size(), 1u);
     EXPECT_EQ(ui->Messages[0], "Import path \"" + (root / "nowhere").string() + "\" does not exist.");
 }
+
+}  // namespace

@@ -90,7 +90,6 @@ std::map<std::string, std::string> TextsOf(const std::string& path)
     return texts;
 }
 
-} // namespace
 
 struct PngCase {
     unsigned bits;
@@ -347,7 +346,6 @@ TEST(Png, ChunkLongerThanTheFileIsAReadError)
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngInfo(path.c_str()); }), Err(kPngId, 0x200004));
 }
 
-namespace {
 
 // A grey PNG of DEPTH bits written by the bare library, one row of SAMPLES,
 // packed most significant first; with SIGBITS above 0 it carries sBIT.
@@ -384,7 +382,6 @@ struct LowDepthCase {
     std::vector<unsigned> expected; // 0..255
 };
 
-} // namespace
 
 // Grey samples of 1, 2 and 4 bits are scaled to 0..255, so the image must
 // say 8 significant bits: everything that works from the bits (inverting,
@@ -441,7 +438,6 @@ TEST(Png, SignificantBitsOfEightBitGreyStillFollowSbit)
     EXPECT_EQ(image->GetFrameBuffer(0)[0], 0xA5 >> 2);
 }
 
-namespace {
 
 // A PNG of 7 x 3 pixels whose every pixel differs, written by the bare
 // library: palette indices of the given depth over a palette of distinct
@@ -555,7 +551,6 @@ const KindFile kKindFiles[] = {
 
 class PngKinds : public ::testing::TestWithParam<KindFile> {};
 
-} // namespace
 
 // Palette images of every index depth load as 8-bit colour, images with an
 // alpha channel load without it; the colours are the file's own.
@@ -597,3 +592,5 @@ TEST_P(PngKinds, LoadWithTheFilesColours)
 
 INSTANTIATE_TEST_SUITE_P(Files, PngKinds, ::testing::ValuesIn(kKindFiles),
                          [](const ::testing::TestParamInfo<KindFile>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -83,7 +83,6 @@ std::map<std::string, std::string> TagsOf(const std::string& path, tdir_t dir)
     return tags;
 }
 
-} // namespace
 
 struct TiffCase {
     unsigned bits;
@@ -284,7 +283,6 @@ TEST(Tiff, ErrorsProbeAndDamage)
     LoadDamagedVariants<eTiffFileExcpt>(path, good, 0, 37, 0x47, [&] { LoadTiffImage(path.c_str()); });
 }
 
-namespace {
 
 std::string Le16(unsigned v)
 {
@@ -317,7 +315,6 @@ const std::string kWidth = Entry(256, 3, 1, 4), kLength = Entry(257, 3, 1, 2), k
                   kBlackIsZero = Entry(262, 3, 1, 1), kStrip = Entry(273, 4, 1, 8), kRows = Entry(278, 3, 1, 2),
                   kStripBytes = Entry(279, 4, 1, 8);
 
-} // namespace
 
 // Files on which the library warns (or reports a problem it recovers from
 // and reads the directory all the same) load with their pixels; a warning
@@ -358,7 +355,6 @@ TEST(Tiff, WarningsNeverFailALoad)
     EXPECT_EQ(message.rfind("Fatal libtiff error. Libtiff reports:\n", 0), 0u) << message;
 }
 
-namespace {
 
 // A one-page grey file of 16 x 4 samples, written by the bare library.
 struct DepthFile {
@@ -420,7 +416,6 @@ const DepthFile kDepthFiles[] = {
 
 class TiffDepth : public ::testing::TestWithParam<DepthFile> {};
 
-} // namespace
 
 // The depth comes from the header, not from the samples, and the samples are
 // those of the file (signed ones moved up by half their range, in order).
@@ -460,3 +455,5 @@ TEST(Tiff, FloatingPointSamplesAreRefused)
     EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
     EXPECT_EQ(message, "Only integer samples are currently supported. Failed to read file " + path);
 }
+
+}  // namespace

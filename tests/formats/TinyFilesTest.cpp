@@ -215,7 +215,6 @@ std::vector<TinyFile> TinyFiles()
 class TinyFileUnderMemoryLimit : public ::testing::TestWithParam<TinyFile> {
 };
 
-}  // namespace
 
 TEST_P(TinyFileUnderMemoryLimit, IsRefusedBeforeTheMemoryRunsOut)
 {
@@ -268,3 +267,5 @@ TEST(TinyFiles, JpegFrameCountGivesBlankLaterFrames)
         EXPECT_EQ(std::count(frame, frame + image->frameSize, 0), static_cast<std::ptrdiff_t>(image->frameSize)) << f;
     }
 }
+
+}  // namespace

@@ -56,7 +56,6 @@ int CountChildren(const tXmlTreeNodePtr& node, const std::string& name)
     return n;
 }
 
-} // namespace
 
 TEST_F(tContainerFixture, NewDocumentAndRepeatedWrites)
 {
@@ -392,3 +391,5 @@ TEST_F(tContainerFixture, GraphicsThatWriteNothingKeepTheirElements)
         EXPECT_EQ("kept", Attr(measure->GetChild("graphic"), "note"));
     }
 }
+
+}  // namespace

@@ -133,7 +133,6 @@ void WriteOnePixelBitFieldBmp(const std::string& path, std::uint16_t bitCount, c
     WriteFile(path, f.Build());
 }
 
-}  // namespace
 
 TEST_P(DibBitFields, LoadAsImageMagickReadsThem)
 {
@@ -225,3 +224,5 @@ TEST(DibBitFieldScale, MasksThatAreNotOneRunAreRefused)
         EXPECT_EQ(message, c.message);
     }
 }
+
+}  // namespace

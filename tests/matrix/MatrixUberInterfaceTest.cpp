@@ -15,8 +15,7 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
-namespace
-{
+namespace {
 CSafePtr<CImageSeries> MakeUberSlices(int slices, int size = 24)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
@@ -42,7 +41,6 @@ std::string CalibrationValue(const CSafePtr<CImage>& image, const char* name)
     const tXmlTreeNodePtr calibration = image->info->GetChild("calibration");
     return calibration.IsValid() ? calibration->GetAttributeChildValue(name) : std::string();
 }
-} // namespace
 
 TEST_F(UberFixture, WithoutViewerEveryOperationAnswersItsDefault)
 {
@@ -290,3 +288,5 @@ TEST_F(UberFixture, PicturesAndCopies)
     EXPECT_EQ(thumbnail->width, 320u);
     EXPECT_FALSE(viewer.OffscreenUberImage().GetImageSeries().IsValid());
 }
+
+}  // namespace

@@ -21,8 +21,7 @@
 #include "view/CustomUberInterface.h"
 #include "view/qt/UberImage.h"
 
-namespace
-{
+namespace {
 CSafePtr<CImageSeries> MakeFeatureSlices(int slices, int size = 32)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
@@ -70,7 +69,6 @@ struct Errors
         };
     }
 };
-} // namespace
 
 TEST_F(Fixture, NewViewerDefaults)
 {
@@ -316,8 +314,6 @@ TEST(MatrixFilterXml, ProgressAndNewestUndo)
     EXPECT_EQ(ZQMNewestUndo(5, 6), zqmusView);
 }
 
-namespace
-{
 struct FilterRig
 {
     CManualClock Clock;
@@ -339,7 +335,6 @@ struct FilterRig
         return Pixels(Viewer.GetFilteredSeriesProperty()->GetImage(unsigned(i))) != Before[std::size_t(i)];
     }
 };
-} // namespace
 
 TEST_F(Fixture, FilterAllImagesAndUndo)
 {
@@ -583,3 +578,5 @@ TEST_F(Fixture, DefaultSettingsOnceForASeriesWithoutViewSettings)
                                "Internal error: Q/A windowing is not allowed for VT reconstruction / VT projection "
                                "series.|ApplyImageDefaultSettings"}));
 }
+
+}  // namespace

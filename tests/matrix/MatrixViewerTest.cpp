@@ -20,8 +20,7 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
-namespace
-{
+namespace {
 
 CSafePtr<CImageSeries> MakeVolume(int slices, int size = 64)
 {
@@ -64,7 +63,6 @@ void ExpectViewsOverCells(TZQMMatrixImageViewer& viewer)
     }
 }
 
-} // namespace
 
 TEST_F(ViewerFixture, OneViewPerVisibleCellOverItsImageRect)
 {
@@ -255,8 +253,6 @@ TEST_F(ViewerFixture, SetSeriesReadsStoredImageStates)
     EXPECT_FALSE(viewer.ImageStates().GetImageIgnored(0));
 }
 
-namespace
-{
 
 // An image whose copy fails the way its owner chooses, once asked to.
 class TFailingCopyImage : public CImage
@@ -272,7 +268,6 @@ public:
     std::function<void()> Fail;
 };
 
-} // namespace
 
 TEST_F(ViewerFixture, AnyFailureOfTheRawCopyIsReportedAndLeavesNoImage)
 {
@@ -313,3 +308,5 @@ TEST_F(ViewerFixture, AnyFailureOfTheRawCopyIsReportedAndLeavesNoImage)
         EXPECT_EQ(errors.size(), 2u) << row.name;
     }
 }
+
+}  // namespace

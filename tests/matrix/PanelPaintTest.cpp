@@ -15,8 +15,7 @@
 #include "matrix/qt/ImageMatrixPanel.h"
 #include "support/qt/QtTestSupport.h"
 
-namespace
-{
+namespace {
 
 // A grey image whose pixel (x, y) is f(x, y).
 template <class F> CSafePtr<CImage> MakeImage(int w, int h, int bits, F f)
@@ -44,7 +43,6 @@ struct PanelFixture : ::testing::Test
     PanelFixture() { qttest::EnsureQtApplication(); }
 };
 
-} // namespace
 
 TEST_F(PanelFixture, EightBitImagePaintsThroughItsLutNotBlack)
 {
@@ -258,3 +256,5 @@ TEST_F(PanelFixture, ScreenshotOfThreeByThreePage)
     // The ball is bright in the middle slices.
     EXPECT_GT(Grey(shot, 100, 100), 150);
 }
+
+}  // namespace

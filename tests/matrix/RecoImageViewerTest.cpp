@@ -18,8 +18,7 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
-namespace
-{
+namespace {
 CSafePtr<CImageSeries> MakeSlices(int slices, int size = 24)
 {
     CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
@@ -65,7 +64,6 @@ void SetRecoSlice(const CSafePtr<CImage>& image, const std::string& xml)
 {
     image->SetInfoXmlText("<image><image_processing><reco_slice>" + xml + "</reco_slice></image_processing></image>");
 }
-} // namespace
 
 TEST_F(RecoFixture, WithoutAdjusterTheCellsShowTheStoredSlices)
 {
@@ -292,8 +290,6 @@ TEST_F(RecoFixture, WhileAdjustingTheAdjustedSliceKeepsItsCell)
     EXPECT_TRUE(Errors.empty());
 }
 
-namespace
-{
 // Twelve slices with a dark ground and a bright disc in the middle, as a
 // reconstruction shows them: the corner where a cell's number goes is dark.
 CSafePtr<CImageSeries> MakeDiscSlices(int slices, int size = 96)
@@ -347,7 +343,6 @@ struct EventKeepingAdjuster : FakeAdjuster
         return texts;
     }
 };
-} // namespace
 
 TEST_F(RecoFixture, TheLastCellOfEachPageShowsItsNumber)
 {
@@ -416,3 +411,5 @@ TEST_F(RecoFixture, TheLastCellOfEachPageShowsItsNumber)
     }
     EXPECT_TRUE(Errors.empty());
 }
+
+}  // namespace

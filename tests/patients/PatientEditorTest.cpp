@@ -59,7 +59,6 @@ struct ButtonCase {
     const char* CloseCaption;
 };
 
-}  // namespace
 
 TEST_F(EditorFixture, ButtonsOfEveryModeWithAndWithoutReadOnly)
 {
@@ -423,7 +422,6 @@ TEST_F(EditorFixture, CancelInInfoReloadsAndInEditCloses)
     EXPECT_EQ(closed, mrAbort);
 }
 
-namespace {
 
 // A window stand-in: runs a hook instead of showing, answers a result.
 struct FakeForm : IRQPatientEditorForm {
@@ -432,7 +430,6 @@ struct FakeForm : IRQPatientEditorForm {
     void Abort() override {}
 };
 
-}  // namespace
 
 TEST_F(EditorFixture, ExecuteWhileOpenAnswersFalseAndChangesNothing)
 {
@@ -483,3 +480,5 @@ TEST_F(EditorFixture, CancelledNewPatientLeavesNoPatient)
     EXPECT_FALSE(editor.Execute());
     EXPECT_EQ(busyEnd, 1);
 }
+
+}  // namespace

@@ -34,7 +34,6 @@ struct EditorModelFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST(StudyEditorNames, PersonNameTextLeavesOutTrailingEmptyParts)
 {
@@ -190,3 +189,5 @@ TEST(StudyEditorComponent, ExecuteWhileOpenAndBusyEvents)
     EXPECT_FALSE(nested);
     EXPECT_EQ(log, std::vector<std::string>({"busy", "idle"}));
 }
+
+}  // namespace

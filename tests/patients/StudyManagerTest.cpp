@@ -90,7 +90,6 @@ struct ManagerFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(ManagerFixture, FirstRefreshActivatesTheDefaultAndASecondFiresNothing)
 {
@@ -378,3 +377,5 @@ TEST_F(ManagerFixture, WindowlessManagerOffersOnlyColumnsAndVisibilityNeedsAWind
     manager.SetVisible(true);
     EXPECT_FALSE(manager.GetVisible());
 }
+
+}  // namespace

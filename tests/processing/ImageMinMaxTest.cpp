@@ -92,7 +92,6 @@ struct MinMaxCase {
 
 class ImageMinMaxTable : public ::testing::TestWithParam<MinMaxCase> {};
 
-}  // namespace
 
 TEST_P(ImageMinMaxTable, AgreesWithEveryPixelTakenAlone)
 {
@@ -165,3 +164,5 @@ TEST(ImageMinMax, ListTakesEveryImageAndSkipsWhatHasNoPixels)
     EXPECT_EQ(lo, -1);
     EXPECT_EQ(hi, -1);
 }
+
+}  // namespace

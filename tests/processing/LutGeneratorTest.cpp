@@ -69,7 +69,6 @@ protected:
     void TearDown() override { CLutGenerator::ClearOptimizedHistograms(); }
 };
 
-} // namespace
 
 TEST_F(LutGeneratorTest, ConstructionDefaults)
 {
@@ -899,3 +898,5 @@ TEST_F(LutGeneratorTest, AutomaticWindowFollowsTheHistogramThroughEverySetter)
     EXPECT_LE(previous, 2000);
     EXPECT_GE(previous + Width(g), 2040);
 }
+
+}  // namespace

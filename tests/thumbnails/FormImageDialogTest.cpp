@@ -155,7 +155,6 @@ protected:
     std::vector<int> opened;
 };
 
-}  // namespace
 
 TEST_F(FormTest, RowsFillFromTheThreadAndTheScreenshotShowsSelectedMarkedAndLoadingSlots)
 {
@@ -403,3 +402,5 @@ TEST_F(FormTest, ComponentOpensOnOneStudyOfThePatient)
     EXPECT_FALSE(component.Dialog().Patient.Get());
     EXPECT_FALSE(component.Dialog().Study.Get());
 }
+
+}  // namespace

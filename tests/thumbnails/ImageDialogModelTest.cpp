@@ -172,7 +172,6 @@ SeriesRecipe VT(int id, const std::string& modality, const std::string& study, c
     return s;
 }
 
-}  // namespace
 
 TEST(ListIndexes, VisibleTypesCountUpHiddenOnesGetSevenPlusType)
 {
@@ -888,3 +887,5 @@ TEST_F(CommandFixture, ThumbnailsGoToTheirOwnRecordsSlot)
     model->ThumbnailLoaded(9, third.Get(), picture);
     EXPECT_FALSE(view->At(r, 0).Image.Get());
 }
+
+}  // namespace

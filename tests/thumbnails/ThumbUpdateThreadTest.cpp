@@ -136,7 +136,6 @@ protected:
     Receiver receiver;
 };
 
-}  // namespace
 
 TEST_F(ThreadTest, DeliversListsInTypeOrderOffTheMainThread)
 {
@@ -261,3 +260,5 @@ TEST_F(ThreadTest, AFullQueueHoldsTheWorkerUntilTheMainThreadPlacesPictures)
     for (std::size_t i = 0; i < intra.size(); ++i)
         EXPECT_EQ(receiver.Records[i], intra[i].Get());
 }
+
+}  // namespace

@@ -40,7 +40,6 @@ struct TModelFixture : ::testing::Test
     TImageControlFormModel Model;
 };
 
-} // namespace
 
 TEST(ImageControlForm, BaseOperationItemsKeepLinearLast)
 {
@@ -209,3 +208,5 @@ TEST(ImageControlForm, DisablingTheFormDisablesItsButtonsAndViews)
     }
     form.SetImageDataInterface(nullptr);
 }
+
+}  // namespace

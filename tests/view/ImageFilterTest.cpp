@@ -61,7 +61,6 @@ struct TFilterFixture : ::testing::Test
     std::vector<std::string> Errors;
 };
 
-} // namespace
 
 TEST_F(TFilterFixture, FilterChangesPixelsAndUndoRestoresThem)
 {
@@ -306,3 +305,5 @@ TEST_F(TFilterFixture, ProgressiveCopyIsTheSameWhetherMadeBeforeTheFilterOrNot)
     EXPECT_EQ(viewtest::FramePixels16(images[0]), viewtest::FramePixels16(images[1]));
     EXPECT_NE(viewtest::FramePixels16(images[0]), viewtest::FramePixels16(MakePatternImage(40, 30, 5)));
 }
+
+}  // namespace

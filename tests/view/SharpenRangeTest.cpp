@@ -47,7 +47,6 @@ struct SharpenRangeFixture : ::testing::Test, SharpenRangeApplicationFirst {
     TRQUberImage View;
 };
 
-}  // namespace
 
 TEST_F(SharpenRangeFixture, EightSharpenPassesKeepTheRangeAndTheUsersContrastAndBrightness)
 {
@@ -103,3 +102,5 @@ TEST_F(SharpenRangeFixture, ReloadingTheStateFromTheImageXmlIsNoChange)
     ASSERT_TRUE(View.ApplyFilter(ftSharpen5x5));
     EXPECT_GT(modified, 0) << "a filter is a change";
 }
+
+}  // namespace

@@ -120,7 +120,6 @@ struct TCommandFixture : ::testing::Test, TApplicationFirst {
     TRQUberImage View;
 };
 
-}  // namespace
 
 TEST_F(TCommandFixture, FreePresetTakesItsFilterStepAlongOnlyWhenItIsNext)
 {
@@ -262,3 +261,5 @@ TEST_F(TCommandFixture, GraphicsGetTheTextSizeOfTheImage)
     Show(CSafePtr<CImage>(new CImage(1740, 1080, 12, 2, 1)));
     EXPECT_DOUBLE_EQ(Graphics.FontSize, 2.0);
 }
+
+}  // namespace

@@ -79,7 +79,6 @@ struct TManagementFixture : ::testing::Test, TManagementApplicationFirst {
     TErrors Errors;
 };
 
-}  // namespace
 
 TEST_F(TManagementFixture, WithoutSeriesThereIsNoOriginal)
 {
@@ -495,3 +494,5 @@ TEST_F(TManagementFixture, IndexBeyondTheSeriesShowsNothingAndKeepsTheSeries)
     EXPECT_EQ(recreated, 0);
     EXPECT_TRUE(Errors.Messages.empty());
 }
+
+}  // namespace

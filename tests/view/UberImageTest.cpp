@@ -24,6 +24,9 @@
 #include "processing/ImageMinMax.h"
 #include "support/processing/LutValues.h"
 
+// Made in a file of its own, which sees the implant's class.
+CSafePtr<CGraphic> MakeImplantGraphic();
+
 namespace {
 
 // A 12-bit image: a horizontal ramp with a bright square in the top-left quarter.
@@ -144,7 +147,6 @@ struct TUberFixture : ::testing::Test, TQtApplicationFirst
     CSafePtr<CImageSeries> Series;
 };
 
-} // namespace
 
 TEST_F(TUberFixture, NewViewDefaults)
 {
@@ -1063,7 +1065,6 @@ TEST_F(TUberFixture, TopLeftPixelPositionScrollsTheView)
     EXPECT_EQ(empty.GetTopLeftPixelPosition().X, -1);
 }
 
-CSafePtr<CGraphic> MakeImplantGraphic();
 
 // Overlay graphics that record the calibration they are given.
 class TCalibrationRecordingGraphics : public TRQKeptOverlayGraphics
@@ -1185,7 +1186,6 @@ TEST_F(TUberFixture, ImplantRequestsStartEmptyAndCarryTheHandlersAnswer)
     View.SetOverlayGraphics(nullptr);
 }
 
-namespace {
 
 // The document window round a view as the zoom tools see it: the view is the
 // whole client area, nothing round it.
@@ -1208,7 +1208,6 @@ private:
     TRQUberImage& View;
 };
 
-} // namespace
 
 // With fit off, a click of the zoom tool on the view zooms about the clicked
 // point: the image pixel under the click is in the middle of the view after
@@ -1234,3 +1233,5 @@ TEST_F(TUberFixture, ZoomToolClickZoomsAboutTheClickedPoint)
     EXPECT_NEAR(topLeft.X + 160 / zoom, 60, 1.5);
     EXPECT_NEAR(topLeft.Y + 120 / zoom, 45, 1.5);
 }
+
+}  // namespace

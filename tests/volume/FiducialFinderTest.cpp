@@ -99,7 +99,6 @@ bool HasMarkerLayer(const CSafePtr<CImage>& image)
     return false;
 }
 
-}  // namespace
 
 TEST_F(FinderFixture, CalibrationUpdatesKeepTheFirstOriginal)
 {
@@ -311,3 +310,5 @@ TEST(FiducialFinderWithoutProgram, MissingProgramAnswersFalseAndLeavesTheSeries)
     EXPECT_EQ(errors[0].ErrorMessage.Function, "InitializeDll");
     EXPECT_EQ(series->GetImage(0)->info->GetXml(), before);
 }
+
+}  // namespace

@@ -54,7 +54,6 @@ struct RunnerFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(RunnerFixture, SuccessWithProgressAndOutput)
 {
@@ -298,3 +297,5 @@ TEST_F(RunnerFixture, OutputFolderMustExistAndNameIsFixedOnceLoaded)
     EXPECT_EQ(Errors()[0].ErrorMessage.Message, "Matlab dll's executable name cannot be changed after initialization.");
     EXPECT_EQ(step->GetExecutableName(), folder.program);
 }
+
+}  // namespace

@@ -59,7 +59,6 @@ ZQMCalculate3DMeasurementLength Geometry(const TFloatArrayInfo& planes, const CA
 
 const vec2<float> kNoPick(-1, -1);
 
-}  // namespace
 
 TEST(MeasurementGeometry, FirstPointLiesAtNTimesA)
 {
@@ -136,7 +135,6 @@ TEST(MeasurementGeometry, FailuresThrow)
     }
 }
 
-namespace {
 
 struct CalculatorFixture : ::testing::Test {
     TZQM3DMeasurementCalculator calculator;
@@ -155,7 +153,6 @@ struct CalculatorFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(CalculatorFixture, AddedMeasurementIsCalculatedWhenRead)
 {
@@ -296,3 +293,5 @@ TEST_F(CalculatorFixture, FontsByGuid)
     EXPECT_FALSE(calculator.GetFont("x", read));
     EXPECT_EQ(read.Name, "Tahoma");  // reset to the defaults
 }
+
+}  // namespace

@@ -77,7 +77,6 @@ protected:
     std::vector<TRQError> errors;
 };
 
-}  // namespace
 
 TEST_F(QueueFixture, StartShowAndLanguage)
 {
@@ -190,3 +189,5 @@ TEST_F(QueueFixture, WithoutAQueue)
         found = found || (e.ErrorMessage.Function == "StartReconstruction" && e.ErrorMessage.Silent);
     EXPECT_TRUE(found);
 }
+
+}  // namespace

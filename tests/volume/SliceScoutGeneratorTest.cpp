@@ -59,7 +59,6 @@ struct GeneratorFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(GeneratorFixture, NavigatorImageWithRaysEndToEnd)
 {
@@ -214,3 +213,5 @@ TEST_F(GeneratorFixture, MissingProgram)
     EXPECT_EQ(Errors()[0].ErrorMessage.Details, "Dll could not be loaded.\r\nFilename=\"\"");
     EXPECT_FALSE(other.Generate(CSafePtr<CImageSeries>(), recoXml, CSafePtr<CXmlTreeNode>(), image));
 }
+
+}  // namespace

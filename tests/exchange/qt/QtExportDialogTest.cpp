@@ -70,7 +70,6 @@ CSafePtr<CImage> GreyImage()
     return image;
 }
 
-}  // namespace
 
 TEST(QtExportDialogFilters, FilterTextsBecomeQtNameFilters)
 {
@@ -239,3 +238,5 @@ TEST_F(QtExportDialogFixture, SaveAsWritesTheFileWithTheEntrysExtensionAndReadsT
     EXPECT_TRUE(dialog->InfoOptions.export_patient_data_enabled);
     EXPECT_EQ(manager.DefaultFormat, ".png");
 }
+
+}  // namespace

@@ -102,7 +102,6 @@ protected:
     TRQFMSForm form;
 };
 
-}  // namespace
 
 TEST_F(FMSCapture, CapturedImagesFillTheIntraoralSlotsInTurn)
 {
@@ -238,7 +237,6 @@ TEST_F(FMSCapture, TemplateChangeDuringACaptureGoesOnInTheNewTemplate)
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
-namespace {
 
 // A stored series of three intraoral slots, each with a saved series of the
 // first study, opened in a window; moves go to a second study.
@@ -318,7 +316,6 @@ protected:
     int answer = docmsg::ResultOk;
 };
 
-}  // namespace
 
 TEST_F(FMSMove, WholeSeriesMovesTheRecordAndEverySlotSeries)
 {
@@ -410,3 +407,5 @@ TEST_F(FMSMove, DraggedSlotImageAsksWhetherTheWholeSeriesGoes)
 }
 
 #endif
+
+}  // namespace

@@ -24,6 +24,11 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
+#include <QComboBox>
+#include <cstdlib>
+#include "settings/IniWrapper.h"
+#include <QMouseEvent>
+
 namespace {
 
 CSafePtr<CImageSeries> MakeSeries(unsigned seed, const std::string& studyGuid)
@@ -110,7 +115,6 @@ protected:
     bool connected = true;
 };
 
-}  // namespace
 
 TEST_F(FMSForm, NewFormHoldsNothing)
 {
@@ -323,13 +327,9 @@ TEST_F(FMSForm, PrintsOnePictureWithTheSeriesRecords)
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
-#include <QComboBox>
 
-#include <cstdlib>
 
-#include "settings/IniWrapper.h"
 
-namespace {
 
 CSafePtr<CFMSTemplate> MakeFormTemplate(const std::string& name, int slotCount)
 {
@@ -347,7 +347,6 @@ CSafePtr<CFMSTemplate> MakeFormTemplate(const std::string& name, int slotCount)
     return templ;
 }
 
-}  // namespace
 
 TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
 {
@@ -408,7 +407,6 @@ TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
-#include <QMouseEvent>
 
 TEST_F(FMSForm, RightClickedSlotImageLeavesTheSeries)
 {
@@ -512,3 +510,5 @@ TEST_F(FMSForm, YesWithARefusedSaveClosesAfterOneAttempt)
     EXPECT_TRUE(form.QuerySaveChanges());
     EXPECT_TRUE(messages.empty()) << "asked a second time";
 }
+
+}  // namespace

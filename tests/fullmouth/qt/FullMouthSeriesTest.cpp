@@ -92,7 +92,6 @@ protected:
     std::vector<std::string> messages;
 };
 
-}  // namespace
 
 TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
 {
@@ -441,3 +440,5 @@ TEST_F(FullMouthSeries, SlotCopiesMadeTogetherPaintAsThoseEachSlotMakes)
     else
         unsetenv("FILTRIX_THREADS");
 }
+
+}  // namespace

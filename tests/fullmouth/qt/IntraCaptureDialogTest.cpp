@@ -52,7 +52,6 @@ protected:
     std::string file;
 };
 
-}  // namespace
 
 TEST_F(IntraCapture, DefaultTemplateIsTakenWithoutAskingWhenNoSeriesIsActive)
 {
@@ -215,3 +214,5 @@ TEST_F(IntraCapture, SettingsPathCaptionAndTemplateLookup)
         EXPECT_EQ(untouched.Get(), templates[0].Get());
     }
 }
+
+}  // namespace

@@ -68,7 +68,6 @@ void Trigger(TRQTemplateEditorForm* form, const char* name)
     action->trigger();
 }
 
-}  // namespace
 
 TEST_F(TemplateEditor, NewTemplateIsBuiltNamedAndSaved)
 {
@@ -243,3 +242,5 @@ TEST_F(TemplateEditor, ExecuteWhileOpenAnswersFalse)
     EXPECT_TRUE(editor.Execute(false));
     EXPECT_FALSE(second);
 }
+
+}  // namespace

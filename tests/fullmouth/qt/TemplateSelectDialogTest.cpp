@@ -77,7 +77,6 @@ protected:
     std::string dir;
 };
 
-}  // namespace
 
 TEST_F(SelectDialog, ListsCopiesDeletesAndCreatesTemplates)
 {
@@ -171,3 +170,5 @@ TEST_F(SelectDialog, ExportedFileImportsAsANewUserTemplate)
     ASSERT_EQ(errors.size(), 1u);  // the large file, refused with its reason
     EXPECT_EQ(errors[0].ErrorMessage.Message, "The file is too large to be a template.");
 }
+
+}  // namespace

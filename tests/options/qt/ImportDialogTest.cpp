@@ -132,7 +132,6 @@ struct ImportDialogTest : ::testing::Test {
     int busy = 0;
 };
 
-}  // namespace
 
 TEST_F(ImportDialogTest, TypedQuotedNamesImportBothAndASubfolderOpensInstead)
 {
@@ -311,3 +310,5 @@ TEST_F(ImportDialogTest, PreviewedPatientsBirthDateIsInTheDisplayForm)
     // A text that is no date is shown as it stands.
     EXPECT_EQ(unreadable.toStdString(), "not a date");
 }
+
+}  // namespace

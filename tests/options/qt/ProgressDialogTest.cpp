@@ -35,7 +35,6 @@ struct ProgressDialogTest : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST(ProgressDialogModel, ButtonCaptionAtAndAroundTheMaximum)
 {
@@ -188,3 +187,5 @@ TEST_F(ProgressDialogTest, AFakeDicomdirRunThroughEveryProgressOperation)
     EXPECT_EQ(Events, (std::vector<std::string>{"ok"}));
     EXPECT_EQ(dialog.GetProgress(), 4);
 }
+
+}  // namespace

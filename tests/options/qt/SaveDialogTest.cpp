@@ -125,7 +125,6 @@ struct DialogFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(DialogFixture, ReadOnlyInfoOnASavedIntraoralImage)
 {
@@ -371,3 +370,5 @@ TEST_F(DialogFixture, TheNextRunOpensWhereTheUserLeftTheWindow)
     Run([&](TRQSaveDialogForm& form) { second = form.window()->pos(); });
     EXPECT_EQ(second, QPoint(240, 170));
 }
+
+}  // namespace

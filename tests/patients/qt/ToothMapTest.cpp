@@ -39,7 +39,6 @@ struct Map {
 
 QRgb Rgb(std::uint32_t pixel) { return pixel | 0xFF000000u; }
 
-}  // namespace
 
 TEST_F(ToothMapTest, CheckedInArtworkIsTheGeneratorsDrawing)
 {
@@ -409,3 +408,5 @@ TEST_F(ToothMapTest, AnExceptionInAHandlerIsReportedAsAnError)
     EXPECT_EQ(map.errors[0].ErrorMessage.Function, "MouseDown");
     EXPECT_NE(map.errors[0].ErrorMessage.Message.find("handler failed"), std::string::npos);
 }
+
+}  // namespace

@@ -225,7 +225,6 @@ protected:
     PrintScp scp;
 };
 
-}  // namespace
 
 TEST_F(DicomFilmPrint, AFreeLayoutPageArrivesAsOneHardcopyImageOfThePageBitmap)
 {
@@ -298,3 +297,5 @@ TEST_F(DicomFilmPrint, GridSlotsArriveAsOneHardcopyImageEachInTheirBoxesOfTheFil
         EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [&](const PrintScp::Stored& s) { return SameStored(s, grey); }), 1);
     }
 }
+
+}  // namespace

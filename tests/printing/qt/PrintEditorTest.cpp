@@ -64,7 +64,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(PrintEditor, ShowsThePageWithTheImagesAndPrintsToPdf)
 {
@@ -144,7 +143,6 @@ TEST_F(PrintEditor, SelectByGuidChecksOnlyThatImageIgnoringLetterCase)
 }
 
 // The component's request cycle with a recording editor.
-namespace {
 struct TRecordingEditor : IRQPrintEditor {
     std::vector<std::string>* Log;
     std::function<void()> DuringRun;
@@ -170,7 +168,6 @@ struct TRecordingEditor : IRQPrintEditor {
     }
     void CloseEditor() override { Log->push_back("close"); }
 };
-}  // namespace
 
 TEST_F(PrintEditor, ComponentRunsOneRequestAtATime)
 {
@@ -278,7 +275,6 @@ TEST_F(PrintEditor, ShellRecordBecomesAPrintRecordSharingThePicture)
 
 // ---- the printed page, rasterised ----
 
-namespace {
 
 TRQBitmapPtr UniformRecord(int w, int h, unsigned char r, unsigned char g, unsigned char b)
 {
@@ -314,7 +310,6 @@ QRect ColourBox(const QImage& image, QColor colour)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-}  // namespace
 
 TEST_F(PrintEditor, PrintedPdfPlacesTheImagesOnTheColouredPageWithItsHeader)
 {
@@ -476,7 +471,6 @@ TEST_F(PrintEditor, ZoomStepsAndOriginalSize)
 
 // ---- DICOM film through the component's events ----
 
-namespace {
 
 struct TDicomRecorder {
     std::vector<std::string> Log;
@@ -522,7 +516,6 @@ std::unique_ptr<TFormPrintDialog> GridForm(TRQPrintDialog& component)
     return form;
 }
 
-}  // namespace
 
 TEST_F(PrintEditor, DicomGridSendsTheFilledSlotsRowByRow)
 {
@@ -714,3 +707,5 @@ TEST_F(PrintEditor, PatientIdsThatDifferOnlyInCaseAreTwoPatients)
         EXPECT_EQ(headerNamesThePatient(form), row.same) << row.first << " / " << row.second;
     }
 }
+
+}  // namespace

@@ -122,7 +122,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(PrintEditorTools, TypedScalesJoinTheListOfTheirModalityBelowTheSeparator)
 {
@@ -618,3 +617,5 @@ TEST_F(PrintEditorTools, APressBelowTheLastImageSelectsIt)
     // The page selects it too.
     EXPECT_EQ(form.View()->GetSelectedImage(), 2);
 }
+
+}  // namespace

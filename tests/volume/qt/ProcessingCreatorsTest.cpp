@@ -55,7 +55,6 @@ struct ContainerFixture : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(ContainerFixture, ViewerCreatesNoProcessingTools)
 {
@@ -129,3 +128,5 @@ TEST_F(ContainerFixture, FullWorkstationToolsRunThroughTheFormManagerPorts)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1].ErrorMessage.Details, "ActiveX control doesn't exist.");
 }
+
+}  // namespace
