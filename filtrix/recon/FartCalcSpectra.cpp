@@ -8,10 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "FartCalc.h"
 #include "Vectors.h"
 
@@ -75,8 +71,6 @@ __attribute__((target("avx2"))) void ProjectAvx2(const ProjectInput& in, int cou
 // AVX2 where the processor has it, unless FILTRIX_VECTORS asks for plain loops.
 bool HasAvx2() { return filtrix::Vectors() != filtrix::VectorLevel::Plain; }
 #endif
-
-}  // namespace
 
 // Everything one back-smearing pass reads; the walk over the voxels is the
 // same for the threads' chunks, their repair and the one-thread run.
@@ -268,6 +262,8 @@ struct SmearContext {
     return true;
   }
 };
+
+}  // namespace
 
 #if defined(__x86_64__)
 namespace {

@@ -7,6 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__)
+// GCC 12's AVX-512 conversion and extract intrinsics pass an undefined vector
+// as the unused source of their masked forms, which its flow analysis then
+// reports as maybe uninitialised at the header's own lines wherever they are
+// inlined (mended in GCC 13). The kernels include the intrinsics through here
+// so that those reports, and only they, stay quiet.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
 namespace filtrix {
 
 enum class VectorLevel

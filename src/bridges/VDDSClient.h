@@ -29,7 +29,7 @@ struct TRQVDDSWaitHooks {
     // (a progress runner's Run); each step pauses once and looks at the
     // answer, sets the position and answers whether to go on. Gives false
     // when the user cancelled.
-    std::function<bool(const std::string& text, const std::function<bool(int& position)>& step)> RunSteps;
+    std::function<bool(const std::string& text, const std::function<bool(int& position)>& step)> RunSteps{};
 };
 
 class TRQVDDSPMS {

@@ -28,14 +28,6 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first);
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 int SourceId(bool (*reader)(const CSafePtr<CXmlTreeNode>&, int&), const CSafePtr<CXmlTreeNode>& xml)
 {
     int id = 0;

@@ -97,13 +97,6 @@ CSafePtr<TDcmXmlInfo> DicomOfXml(const tXmlTreeNodePtr& info)
     return CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(xml));
 }
 
-CSafePtr<TDcmXmlInfo> DicomOf(const TImagePtr& image)
-{
-    std::string xml;
-    GetDefaultDcmDataUtils()->GetImageDicomData(xml, image->info);
-    return CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(xml));
-}
-
 void MarkImported(const tXmlTreeNodePtr& info)
 {
     SetSeriesReceivedFrom(info, kReceivedFromImport);

@@ -112,8 +112,8 @@ TEST(MainWindowShortcuts, EveryKeyHasOneOwnerAndRunsItsActionOnceWhereverTheFocu
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QApplication::setActiveWindow(&form);
-    QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, 2000);
-    ASSERT_EQ(QApplication::activeWindow(), &form)
+    const bool active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, 2000);
+    ASSERT_TRUE(active)
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
         << " " << (QApplication::activeModalWidget() ? "modal" : "");
 

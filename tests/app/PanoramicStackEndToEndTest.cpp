@@ -128,6 +128,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     // panorama row's one thumbnail is opened.
     bool dialogSeen = false;
     int panoramaSlots = -1, intraSlots = -1;
+    bool rowsFilled = false;
     std::string stackInfo;
     CModalWatcher watcher;
     watcher.handlers.push_back(apptest::OpenPatientFromSearch());
@@ -140,7 +141,8 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
         TRQImageListView* rows = dialog->ListView();
         const int panorama = dialog->Model().ListIndex(rqttPanorama);
         const int intra = dialog->Model().ListIndex(rqttIntra);
-        QTest::qWaitFor([&] { return rows->GetSlotCount(panorama) > 0 && rows->GetSlotCount(intra) > 0; }, 20000);
+        rowsFilled =
+            QTest::qWaitFor([&] { return rows->GetSlotCount(panorama) > 0 && rows->GetSlotCount(intra) > 0; }, 20000);
         panoramaSlots = rows->GetSlotCount(panorama);
         intraSlots = rows->GetSlotCount(intra);
         if (panoramaSlots < 1) {
@@ -165,6 +167,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
     // three layers, which counts them.
     ASSERT_NE(container->GetFormManager(), nullptr);
     EXPECT_EQ(container->GetFormManager()->StackImageViewMode, 1);
+    EXPECT_TRUE(rowsFilled);
     EXPECT_EQ(panoramaSlots, 1);
     EXPECT_EQ(intraSlots, 1);
     EXPECT_NE(stackInfo.find("3 img"), std::string::npos) << stackInfo;

@@ -122,7 +122,7 @@ TEST_F(ImageViewerLauncherFormTest, ListsViewersWithoutZovuzAndSelects)
     EXPECT_EQ(list->currentRow(), 0);
 
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_FALSE(qttest::SaveScreenshot(qttest::GrabImage(&form), "bridges_viewer_selection_form").empty());
 
     form.SetViewers({ViewerInfo(ivtZovuz, "Ortho")});

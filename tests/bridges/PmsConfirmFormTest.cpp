@@ -59,7 +59,7 @@ TEST_F(PmsConfirmFormTest, EighteenRowsWithChangedValuesMarked)
 
     form.resize(420, 480);
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QImage shot = qttest::GrabImage(&form);
     EXPECT_FALSE(qttest::SaveScreenshot(shot, "bridges_pms_confirm_form").empty());
     // The marker is painted red beside the changed new value.

@@ -405,7 +405,7 @@ TEST_F(VDDSClientTest, PatientValuesAreMapped)
         client.FillPatientInfo(info, p);
         EXPECT_EQ(info.Sex, c.expectedSex) << c.sex;
         EXPECT_EQ(info.Birthday > 0, c.validBirth) << c.birth;
-        if (!c.validBirth) EXPECT_EQ(info.Birthday, -1.0);
+        if (!c.validBirth) { EXPECT_EQ(info.Birthday, -1.0); }
         EXPECT_EQ(info.MiddleName, "Q");
         EXPECT_EQ(info.Email, "e@x");
         EXPECT_EQ(info.Salutation, 0);

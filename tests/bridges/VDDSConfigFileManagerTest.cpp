@@ -370,7 +370,7 @@ TEST(VDDSEncodingTest, DatesAndTimes)
                               DateCase{"20230229", false}, DateCase{"2024-1-5", false}, DateCase{"", false}}) {
         TDateTime v = TRQVDDSConfigFileManager::VDDSTextToDate(c.text);
         EXPECT_EQ(v > 0, c.valid) << c.text;
-        if (!c.valid) EXPECT_EQ(v, -1.0) << c.text;
+        if (!c.valid) { EXPECT_EQ(v, -1.0) << c.text; }
     }
     EXPECT_EQ(TRQVDDSConfigFileManager::VDDSTextToTime("9:30"), 0.0);
     EXPECT_NEAR(TRQVDDSConfigFileManager::VDDSTextToTime("09:30:15"), 9.5 / 24, 1e-9);

@@ -124,7 +124,7 @@ public:
     int GetPresetType(int model) const override { return model * 10 + 1; }
     int GetWindowingPriority(int model, int preset) const override { return model + preset; }
     int GetBrightness(int model, int preset) const override { return 100 * model + preset; }
-    int GetContrast(int model, int preset) const override { return -preset; }
+    int GetContrast(int, int preset) const override { return -preset; }
     double GetGamma(int model, int preset) const override { return model + preset / 10.0; }
     int GetDefaultSliceThickness() const override { return 2; }
     int GetFMSPrintImageSize() const override { return 2048; }

@@ -293,8 +293,9 @@ TEST(XmlTreeNodeTreeTest, ReserveChildrenMakesRoomAndKeepsTheChildren)
         const tXmlTreeNodePtr* storage = node.GetChildren()->data();
         for (std::size_t i = c.children; i < c.count; ++i)
             node.AppendChild("d" + std::to_string(i));
-        if (c.count > c.children)
+        if (c.count > c.children) {
             EXPECT_EQ(storage, node.GetChildren()->data());
+        }
         EXPECT_EQ(std::max(c.children, c.count), node.GetChildCount());
     }
 }

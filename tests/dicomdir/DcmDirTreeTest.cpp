@@ -343,7 +343,7 @@ TEST(DcmDirTree, RecordsFillTheSameItemsAsTheirDataSetTree)
     struct TCase {
         const char* Name;
         std::vector<TRecordValues> Records;
-        std::vector<std::pair<DcmTagKey, std::string>> DataSetValues;
+        std::vector<std::pair<DcmTagKey, std::string>> DataSetValues{};
         bool WithSequence = true;
         // Whether both fillings report a fault.
         bool Fault = false;

@@ -369,8 +369,9 @@ TEST(ImageDocument, ImplantGraphicsTakeTheChosenImplant)
         EXPECT_EQ(graphic.Handed, row.answer ? 1 : 0) << row.name;
         EXPECT_EQ(graphic.Xml->GetAttributeChildValue("displayname"), row.shown) << row.name;
         // The chosen implant arrives in a node of its own; the graphic's former one is left as it was.
-        if (row.answer)
+        if (row.answer) {
             EXPECT_NE(graphic.Xml.Get(), before.Get()) << row.name;
+        }
         EXPECT_EQ(before->GetAttributeChildValue("displayname"), "old") << row.name;
     }
     TRQImageDocument doc;

@@ -164,9 +164,9 @@ TEST(TemplateXml, FarOutPositionsAreClampedAndStayDrawable)
         // On a control of 2^30 pixels the far edges saturate at the ends of
         // int instead of overflowing the conversion.
         const TRQPixelRect edit = RelativeToAbsolute(record.RelativeRect, 1 << 30, 1 << 30);
-        if (c.readLeft == 10000) EXPECT_EQ(edit.Left, std::numeric_limits<int>::max());
-        if (c.readLeft == -10000) EXPECT_EQ(edit.Left, std::numeric_limits<int>::min());
-        if (c.readLeft == 0.25) EXPECT_EQ(edit.Left, (1 << 29) + (1 << 27));
+        if (c.readLeft == 10000) { EXPECT_EQ(edit.Left, std::numeric_limits<int>::max()); }
+        if (c.readLeft == -10000) { EXPECT_EQ(edit.Left, std::numeric_limits<int>::min()); }
+        if (c.readLeft == 0.25) { EXPECT_EQ(edit.Left, (1 << 29) + (1 << 27)); }
         // The fit of the one slot to a control puts it inside the control.
         if (c.readWidth > 0) {
             const TRQPixelRect normal =

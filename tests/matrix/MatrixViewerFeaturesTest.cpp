@@ -290,8 +290,9 @@ TEST(MatrixFilterXml, RemoveLastFilterAndName)
                                    "<filter_operation_container index=\"1\"><filter_operation><filter_name>B"
                                    "</filter_name></filter_operation></filter_operation_container>"
                                    "</filter_operation_set></filters></image>"));
-        if (c.Removed)
+        if (c.Removed) {
             EXPECT_EQ(ZQMLastFilterName(info), "B");
+        }
         EXPECT_EQ(ZQMRemoveLastFilterFromImageXml(info), c.Removed) << c.Count;
         if (c.Removed)
         {

@@ -83,15 +83,17 @@ TEST(MatrixOverlayContents, EveryVisibleCellOfEveryPageHasItsNumber)
                     const std::string where = std::to_string(layout.Columns) + "x" + std::to_string(layout.Rows) +
                                               " count " + std::to_string(count) + " mode " + std::to_string(mode) +
                                               " position " + std::to_string(position);
-                    if (position > 0)
+                    if (position > 0) {
                         ASSERT_TRUE(m.SetPosition(position)) << where;
+                    }
                     ASSERT_LE(m.FirstVisible(), m.LastVisible()) << where;
                     EXPECT_LE(m.LastVisible(), count - 1) << where;
                     // Rows mode may end on a short row; a page never holds more
                     // cells than there are overlays.
                     EXPECT_LE(m.LastVisible() - m.FirstVisible() + 1, overlays) << where;
-                    if (mode == zqmsmIndex)
+                    if (mode == zqmsmIndex) {
                         EXPECT_EQ(m.LastVisible() - m.FirstVisible() + 1, overlays) << where;
+                    }
                     const auto contents = ZQMInfoOverlayContents(states, m.FirstVisible(), overlays, count);
                     for (int i = m.FirstVisible(); i <= m.LastVisible(); ++i)
                     {

@@ -21,7 +21,7 @@ struct Slice
     bool HasSuggestion = false;
     double Suggestion = 0.0;
     bool HasPosition = false;
-    TZQMSlicePosition Position;
+    TZQMSlicePosition Position{};
     bool InRange = true;
     bool HasXml = true;
     int Drawings = 0, Measurements = 0, Implants = 0, Markers = 0, Rois = 0;

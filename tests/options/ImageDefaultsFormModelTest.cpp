@@ -104,8 +104,9 @@ TEST(ImageDefaultsForm, OkWritesEveryModelAlsoThoseNotOffered)
     EXPECT_EQ(owner.Options.GetAutoOperationCount(rqxmBrisa), 1);
     EXPECT_EQ(owner.Options.GetAutoOperation(rqxmBrisa, 0), 7);
     for (int m = 0; m < kXrayModalityCount; ++m)
-        if (m != rqxmBrisa)
+        if (m != rqxmBrisa) {
             EXPECT_EQ(owner.Options.GetImageDefaultTables().Model(m), before.Model(m)) << m;
+        }
     // The store saved.
     EXPECT_NE(owner.Map().Get("s.xml\\Settings\\General", "default_slice_thickness"), "<missing>");
 }

@@ -263,8 +263,9 @@ TEST(GeneralImageInfo, ModalityIndexMaps)
                  {rqitProjection, -1}, {rqitReconstruction, -1}, {rqitCBCTVolume, 4}, {rqitCBCTScout, 5}};
     for (const Case& c : cases) {
         EXPECT_EQ(frame.ModalityToIndex(c.type), c.index) << int(c.type);
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(frame.IndexToModality(c.index), c.type);
+        }
     }
     EXPECT_EQ(frame.ModalityToIndex(static_cast<TRQImageType>(9)), -1);
     EXPECT_EQ(frame.IndexToModality(-1), rqitUnknown);
@@ -531,8 +532,9 @@ TEST(ToothInfo, ToggleRules)
         frame.SetModality(c.modality);
         frame.SetImageXml(ImageXml(c.modality));
         EXPECT_EQ(frame.ToothMouseDown(c.left, c.tooth), c.toggles) << c.tooth;
-        if (c.tooth > 0)
+        if (c.tooth > 0) {
             EXPECT_EQ(frame.Checked[static_cast<std::size_t>(c.tooth)], c.toggles);
+        }
     }
 }
 

@@ -267,10 +267,12 @@ TEST(ImportDialogModel, ImportButtonDecisions)
         const TRQImportOutcome outcome = DecideImport(c.Request, checks);
         EXPECT_EQ(outcome.Kind, c.Kind);
         EXPECT_EQ(outcome.Files, c.Files);
-        if (c.Kind == TRQImportOutcome::ikOpenFolder)
+        if (c.Kind == TRQImportOutcome::ikOpenFolder) {
             EXPECT_EQ(outcome.Folder, c.Extra);
-        if (c.Kind == TRQImportOutcome::ikFileMissing)
+        }
+        if (c.Kind == TRQImportOutcome::ikFileMissing) {
             EXPECT_EQ(outcome.Missing, c.Extra);
+        }
         // The busy events frame only the making of the file list.
         EXPECT_EQ(outcome.Busy, c.Kind != TRQImportOutcome::ikModalityMissing &&
                                     c.Kind != TRQImportOutcome::ikOpenFolder);

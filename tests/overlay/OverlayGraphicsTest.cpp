@@ -148,8 +148,9 @@ TEST(OverlayGraphics, EveryToolDrawsItsGraphic)
         TOverlayFixture f;
         f.Tool(c.Tool);
         for (std::size_t i = 0; i < c.Clicks.size(); ++i) {
-            if (i > 0) // the rubber band shows the graphic being drawn
+            if (i > 0) { // the rubber band shows the graphic being drawn
                 EXPECT_FALSE(f.Paint().empty()) << c.Tool << " at point " << i;
+            }
             // Every press of a drawing tool is kept by the overlay.
             EXPECT_TRUE(f.Click(c.Clicks[i].first, c.Clicks[i].second)) << c.Tool;
             if (i + 1 < c.Clicks.size())
@@ -159,8 +160,9 @@ TEST(OverlayGraphics, EveryToolDrawsItsGraphic)
         EXPECT_EQ(f.Added, 1) << c.Tool;
         EXPECT_GE(f.Modified, 1) << c.Tool;
         // Ball markers have no draw name of their own.
-        if (c.Tool != 11)
+        if (c.Tool != 11) {
             EXPECT_EQ(f.LastUndo().rfind("draw", 0), 0u) << c.Tool << " " << f.LastUndo();
+        }
         EXPECT_FALSE(f.Paint().empty()) << c.Tool;
         ASSERT_TRUE(f.Overlay->Undo()) << c.Tool;
         EXPECT_FALSE(Has(f.Xml(), c.Type)) << c.Tool;
@@ -712,10 +714,11 @@ TEST(OverlayGraphics, DragRepaintsTheOldAndTheNewPlaceOfTheGraphicWithItsLabel)
                     bool kept = false;
                     for (const TCanvasOp& o : other)
                         kept = kept || SameDrawing(op, o);
-                    if (!kept)
+                    if (!kept) {
                         EXPECT_TRUE(Inside(op, dirty))
                             << "op at " << op.x1 << "," << op.y1 << " '" << op.text
                             << "' outside the repainted rectangle to " << to.first << " grabbed at " << grab.X;
+                    }
                 }
             }
             // The line far away is not repainted for it.

@@ -92,7 +92,7 @@ TEST(ImageInformationRows, JawAreaFromThePositioningTexts)
         const TRQBitmap record = Record(Positioning(c.jaw, c.side, c.area));
         const std::string expected = c.text;
         EXPECT_EQ(Has(Items(record), II_VT_AREA), !expected.empty()) << c.jaw << "/" << c.side << "/" << c.area;
-        if (!expected.empty()) EXPECT_EQ(GetImageProperties(record, II_VT_AREA, {}), expected) << c.area;
+        if (!expected.empty()) { EXPECT_EQ(GetImageProperties(record, II_VT_AREA, {}), expected) << c.area; }
     }
 }
 

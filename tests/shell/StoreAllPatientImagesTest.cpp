@@ -31,7 +31,7 @@ struct SeriesSpec {
     TRQImageType Type = rqitIntra;
     std::vector<int> Frames = {1};
     bool Stored = false;
-    std::string Group;
+    std::string Group{};
     int GroupIndex = 0;
 };
 

@@ -242,8 +242,9 @@ TEST(ImageInfoOverlay, MeasuredLineHeightsDriveTheLayout)
     // Right-aligned lines end at the margin, shadow included.
     overlay.SetTopRightText("right");
     for (const auto& p : overlay.Draw(measurer, 0, 0))
-        if (p.Kind == TRQOverlayPrimitive::pkText && p.Place == opTopRight && p.TextColor == clWhite)
+        if (p.Kind == TRQOverlayPrimitive::pkText && p.Place == opTopRight && p.TextColor == clWhite) {
             EXPECT_EQ(p.Coords.Left + measurer.TextWidth(p.Font, "right") + 1, 300 - 2);
+        }
     // Shrinking the corner font to the available height.
     overlay.Height = 20;
     overlay.ForceVisibilityByHeight(4);

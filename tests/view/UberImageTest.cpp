@@ -924,8 +924,9 @@ TEST_F(TUberFixture, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
         EXPECT_EQ(thumbnail->width, atOnce.GetOriginalThumbnail()->width);
         EXPECT_EQ(thumbnail->height, atOnce.GetOriginalThumbnail()->height);
         EXPECT_EQ(view.GetOriginalThumbnail().Get(), thumbnail.Get());  // made once
-        if (meanwhile != WholeSeries)
+        if (meanwhile != WholeSeries) {
             EXPECT_EQ(bytesOf(series->GetImage(0)), seriesPixels);
+        }
     }
 }
 

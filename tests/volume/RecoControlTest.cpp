@@ -144,11 +144,12 @@ TEST_F(QueueFixture, UntrustedSocketFolderIsNoQueue)
         std::function<void()> spoil;
     };
     std::vector<Case> cases = {{"open to others", [&] { chmod(folder.c_str(), 0755); }}};
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         cases.push_back({"another owner", [&] {
                              chmod(folder.c_str(), 0700);
                              ASSERT_EQ(chown(folder.c_str(), 12345, 12345), 0);
                          }});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
@@ -159,8 +160,9 @@ TEST_F(QueueFixture, UntrustedSocketFolderIsNoQueue)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].ErrorMessage.Details, "ActiveX control doesn't exist.");
     }
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(folder.c_str(), geteuid(), getegid()), 0);
+    }
     chmod(folder.c_str(), 0700);
     EXPECT_EQ(Calls(), "");  // nothing reached the queue
 }

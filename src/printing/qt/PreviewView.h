@@ -70,8 +70,8 @@ private:
     struct TComponent {
         TElement* Element = nullptr;
         bool Selected = false;
-        QRect Bounds;
-        QImage Cache;
+        QRect Bounds{};
+        QImage Cache{};
     };
     unsigned PageColor;
     TPreviewDocument* Document = nullptr;

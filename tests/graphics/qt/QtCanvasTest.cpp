@@ -356,8 +356,9 @@ TEST(QtGraphicsCanvas, ThinLinesInEveryPenModeGiveWhatThePainterDraws)
                 for (int x = 0; x < w; ++x)
                     differing += expected.pixel(x, y) != drawn.pixel(x, y);
             EXPECT_EQ(0, differing) << "format " << format << " pen mode " << m.mode;
-            if (m.mode != pmNop)
+            if (m.mode != pmNop) {
                 EXPECT_NE(drawn, background) << "format " << format << " pen mode " << m.mode;
+            }
         }
     }
 }

@@ -130,10 +130,11 @@ TEST(DicomCharacterSet, NamesOfEverySetReadAsDcmconvDecodesThem)
         }
         if (haveDcmconv) {
             const std::string reference = NameAfterDcmconvUtf8(path, folder);
-            if (reference != "unsupported")
+            if (reference != "unsupported") {
                 EXPECT_EQ(reference, entry.utf8);
-            else
+            } else {
                 EXPECT_STREQ(entry.name, "Japanese");
+            }
         }
     }
     if (!haveDcmconv)
@@ -242,8 +243,9 @@ TEST(DicomCharacterSet, WrittenNamesHoldWhatTheyDeclareAsDcmconvReadsThem)
         EXPECT_EQ(FindDicomTag(tree->GetChild("dicom_sequence", 0)->GetChild("dicom_item", 0), 0x0008, 0x1030)
                       ->GetValue(),
                   name);
-        if (haveDcmconv)
+        if (haveDcmconv) {
             EXPECT_EQ(NameAfterDcmconvUtf8(path, folder), name);
+        }
     }
 }
 

@@ -323,7 +323,7 @@ TEST(ApplicationForm, SampleCommandLineAndTheRequiredFields)
     form.EditParameters->setText("--open [image_file]");
     EXPECT_EQ(form.EditSample->text(), "\"/opt/Volume View/vv\" --open \"image.dcm\"");
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     qttest::SaveScreenshot(&form, "capture_settings_application");
     const TRQImageViewerInfo viewer = form.GetViewer();
     EXPECT_EQ(viewer.Type, ivtOther);

@@ -217,7 +217,7 @@ TEST(CupsPrinting, ThePageArrivesThroughAPrivateQueue)
         });
     }
     ASSERT_TRUE(form.PrintOn(printer));
-    if (answer) EXPECT_TRUE(answer->Ran());
+    if (answer) { EXPECT_TRUE(answer->Ran()); }
 
     const fs::path out = cups.Folder / "out.pdf";
     for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
