@@ -7,6 +7,8 @@
 // window (they are no windows of the X server): which is in front shows in
 // the pixels where they overlap; the X server's active window stays the
 // main window throughout.
+//
+// The main window restored from maximised keeps its title bar on the screen.
 
 #include "ViewerSteps.h"
 
@@ -319,6 +321,84 @@ TEST_F(ActiveDocument, SplitLayersAreActivatedAsTheyShow)
     ASSERT_FALSE(gathered.Empty());
     EXPECT_LT(gathered.w * gathered.h, client.w * client.h / 2) << "the layers did not gather into one window";
     FilterReachesTheActiveTile({gathered}, 0, "gathered");
+}
+
+// Restored from maximised (a double-click on its title bar), the main window
+// keeps its title bar on the screen.
+TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
+{
+    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient(kPatient));
+    ASSERT_TRUE(viewer.session.WaitForWindow("Images", 15000, Match::Contains));
+    viewer.session.Key("Escape");
+    viewer.session.WaitWindowGone("Images", 5000, Match::Contains);
+    auto main = viewer.MainWindow();
+    ASSERT_TRUE(main);
+    const std::optional<Rect> maximised = viewer.session.FrameGeometry(main->id);
+    ASSERT_TRUE(maximised);
+    // Maximised at the start: the frame fills the screen.
+    EXPECT_LE(maximised->y, 0);
+    EXPECT_GE(maximised->w, viewer.session.ScreenWidth() - 2);
+    // Twice: the second restore comes back to where the first one went.
+    std::optional<Rect> firstRestored;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first restore" : "second restore");
+        if (round > 0) {
+            const std::optional<Rect> normal = viewer.session.FrameGeometry(main->id);
+            ASSERT_TRUE(normal);
+            viewer.session.DoubleClick({normal->x + normal->w / 2, normal->y + 8});
+            ASSERT_TRUE(viewer.session.WaitUntil(
+                [&] {
+                    const std::optional<Rect> now = viewer.session.FrameGeometry(main->id);
+                    return now && now->w >= viewer.session.ScreenWidth() - 2;
+                },
+                5000))
+                << "the double-click on the title bar did not maximise the main window";
+            viewer.session.Pause(300);
+        }
+        const std::optional<Rect> full = viewer.session.FrameGeometry(main->id);
+        ASSERT_TRUE(full);
+        viewer.session.DoubleClick({full->x + full->w / 2, full->y + 8});
+        std::optional<Rect> restored;
+        ASSERT_TRUE(viewer.session.WaitUntil(
+            [&] {
+                restored = viewer.session.FrameGeometry(main->id);
+                return restored && restored->w < viewer.session.ScreenWidth() - 100;
+            },
+            5000))
+            << "the double-click on the title bar did not restore the main window";
+        viewer.ParkPointer();
+        // Settled: the same frame twice in a row.
+        std::optional<Rect> previous;
+        viewer.session.WaitUntil(
+            [&] {
+                previous = restored;
+                viewer.session.Pause(150);
+                restored = viewer.session.FrameGeometry(main->id);
+                return restored && previous && restored->x == previous->x && restored->y == previous->y;
+            },
+            5000);
+        ASSERT_TRUE(restored);
+        viewer.Save(round == 0 ? "main-restored" : "main-restored-again");
+        const std::optional<Rect> client = viewer.session.Geometry(main->id);
+        ASSERT_TRUE(client);
+        // The frame's title bar lies above the client area and on the screen.
+        EXPECT_GE(restored->y, 0) << "the title bar lies above the screen (frame at " << restored->y << ")"
+                                  << viewer.Output();
+        EXPECT_GE(client->y - restored->y, 10) << "no title bar above the client area";
+        EXPECT_GE(restored->x, 0);
+        // The title bar shows: its row is not plain.
+        const Shot title = viewer.session.Grab(
+            {restored->x, std::max(0, restored->y), restored->w, client->y - std::max(0, restored->y)});
+        EXPECT_LT(UniformShare(title), 0.98) << "no title bar on the screen";
+        if (round == 0) {
+            firstRestored = restored;
+        } else {
+            EXPECT_TRUE(restored->x == firstRestored->x && restored->y == firstRestored->y)
+                << "restored at " << restored->x << "," << restored->y << ", the first time at " << firstRestored->x
+                << "," << firstRestored->y;
+        }
+    }
 }
 
 }  // namespace desktop
