@@ -601,7 +601,8 @@ protected:
         area->SetFocusOnActivate(false);
         area->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
-        area->SetWindowMenu(&menu);
+        menu = std::make_unique<QMenu>();
+        area->SetWindowMenu(menu.get());
         area->OnChildActivate = [this](TRQMDIParent*, QWidget* form) { lastActivated = Name(form); };
     }
 
@@ -662,7 +663,7 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    QMenu menu;
+    std::unique_ptr<QMenu> menu;
     std::string lastActivated;
 };
 

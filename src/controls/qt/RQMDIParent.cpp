@@ -103,6 +103,8 @@ TRQMDIParent::TRQMDIParent(QWidget* parent) : QMdiArea(parent)
 TRQMDIParent::~TRQMDIParent()
 {
     qApp->removeEventFilter(pressFilter_);
+    // The windows going with the area's widget part activate nothing here.
+    disconnect(this, &QMdiArea::subWindowActivated, this, nullptr);
     closing_ = true;
     // The windows are destroyed with the area's widget part; from now on they
     // no longer belong to this area.
