@@ -155,12 +155,13 @@ TEST_F(ActiveDocument, TheWindowInFrontWithTheActiveTitleIsTheOneTheToolsChange)
     viewer.Save("both-open");
     // The intraoral covers the stack: where the stack lies, the one in front
     // shows; below it only the intraoral does.
-    ASSERT_TRUE(intraoral.Contains({stack.x, stack.y}) && intraoral.Contains({stack.x + stack.w - 1, stack.y + stack.h - 1}) &&
-                intraoral.h > stack.h + 120)
+    ASSERT_TRUE(intraoral.Contains({stack.x, stack.y}) &&
+                intraoral.Contains({stack.x + stack.w - 1, stack.y + stack.h - 1}) && intraoral.h > stack.h + 120)
         << "the windows did not open one over the other: stack " << stack.x << "," << stack.y << " " << stack.w << "x"
         << stack.h << ", intraoral " << intraoral.x << "," << intraoral.y << " " << intraoral.w << "x" << intraoral.h;
     const Rect overlap = PictureOf(stack);
-    const Rect below{intraoral.x + 8, stack.y + stack.h + 4, intraoral.w - 16, intraoral.y + intraoral.h - stack.y - stack.h - 12};
+    const Rect below{intraoral.x + 8, stack.y + stack.h + 4, intraoral.w - 16,
+                     intraoral.y + intraoral.h - stack.y - stack.h - 12};
     // The part of the intraoral's title bar right of the stack.
     const Rect intraoralTitle{stack.x + stack.w + 4, intraoral.y + 4, intraoral.w - stack.w - 110, 14};
     ASSERT_GT(intraoralTitle.w, 40);
@@ -197,7 +198,8 @@ TEST_F(ActiveDocument, TheWindowInFrontWithTheActiveTitleIsTheOneTheToolsChange)
         const double titleBlue = BlueShare(viewer.session.Grab(TitleStrip(expected == kStack ? stack : intraoral)));
         EXPECT_GT(titleBlue, 0.3) << names[expected] << " does not show the active title";
         if (expected == kStack) {
-            EXPECT_LT(BlueShare(viewer.session.Grab(intraoralTitle)), 0.05) << "the intraoral behind shows the active title";
+            EXPECT_LT(BlueShare(viewer.session.Grab(intraoralTitle)), 0.05)
+                << "the intraoral behind shows the active title";
         }
         if (!underneath.Empty()) {
             EXPECT_LT(BlueShare(viewer.session.Grab(underneath)), 0.01) << "a minimised window shows the active title";
