@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "AboutBox.h"
@@ -876,7 +878,9 @@ void TFormMain::ShowHideVTActions()
 void TFormMain::SetMainFormSizeInfo(const TRQSizeInfo& info)
 {
     setWindowState(Qt::WindowNoState);
-    setGeometry(info.Left, info.Top, info.Width, info.Height);
+    // The place is the frame's, as x() and y() read it back (resizeEvent).
+    resize(info.Width, info.Height);
+    move(info.Left, info.Top);
     if (info.Maximized) {
         setWindowState(Qt::WindowMaximized);
     }
@@ -1057,8 +1061,30 @@ void TFormMain::closeEvent(QCloseEvent* event)
     }
 }
 
+void TFormMain::KeepTitleBarOnScreen()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || !screen()) {
+        return;
+    }
+    // The window system may place the frame by the client area's place
+    // (the main window exists before its frame is known), which puts the
+    // title bar above the screen's top; it comes back down, as does a frame
+    // left of the screen.
+    const QRect available = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QPoint place(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
+    if (place != frame.topLeft()) {
+        move(place);
+    }
+}
+
 void TFormMain::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) && !isMaximized()) {
+        // The restored place arrives with the size that follows.
+        RestoredFromMaximised = true;
+    }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         TRQState* state = Container ? Container->GetState() : nullptr;
         if (state && (state->GetStarting() || state->GetScanning())) {
@@ -1074,6 +1100,10 @@ void TFormMain::changeEvent(QEvent* event)
 void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (RestoredFromMaximised && !isMaximized() && !isMinimized()) {
+        RestoredFromMaximised = false;
+        QTimer::singleShot(0, this, [this] { KeepTitleBarOnScreen(); });
+    }
     if (!isMaximized() && !isMinimized()) {
         Placement = TRQSizeInfo(x(), y(), width(), height(), false);
     } else if (isMaximized()) {

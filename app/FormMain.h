@@ -113,6 +113,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the frame back onto the screen where its title bar or left
+    // edge lies outside (a restored window placed by its client area).
+    void KeepTitleBarOnScreen();
     bool ParseCommandLine(const std::vector<std::string>& parameters);
     void InitializeComponents();
     // The document area's and the status bar's events go to the container.
@@ -146,6 +149,8 @@ private:
     std::string SettingsPath;
     std::string SettingsDocument;
     TRQSizeInfo Placement{0, 0, 640, 480, true};
+    // Left maximised: the restored size is still to come.
+    bool RestoredFromMaximised = false;
     TRQCommandLine CommandLine;
     int BusyCount = 0;
     QPointer<TRQLiteDBInitForm> ScanWindow;

@@ -226,6 +226,14 @@ void TRQQtDocumentArea::Tile()
     }
 }
 
+void TRQQtDocumentArea::TileForm(IRQDocumentForm* form, int index, int count)
+{
+    auto* parent = qobject_cast<TRQMDIParent*>(Area.data());
+    if (auto* child = qobject_cast<TRQMDIChild*>(WindowOf(Area, form)); parent && child) {
+        parent->TileForm(child, index, count);
+    }
+}
+
 void TRQQtDocumentArea::MinimizeAll()
 {
     if (auto* parent = qobject_cast<TRQMDIParent*>(Area.data())) {

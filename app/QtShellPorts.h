@@ -56,6 +56,7 @@ public:
     void Update() override;
     void Cascade() override;
     void Tile() override;
+    void TileForm(IRQDocumentForm* form, int index, int count) override;
     void MinimizeAll() override;
     // Colours are TColor values (0x00BBGGRR, system colours allowed).
     void SetTopColor(int color) override;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -582,6 +583,133 @@ TEST_F(MDIArea, AWindowBeyondTheAreaIsReachableByScrolling)
     Settle();
     EXPECT_EQ(a->geometry(), area->viewport()->rect());
     EXPECT_FALSE(area->ScrollByWheel(&down));
+}
+
+namespace {
+
+// Document windows whose forms take the keyboard focus (an edit field), in
+// an area that, like the main window's, leaves the focus where it is when it
+// activates a window.
+class MDIAreaActivation : public MDIArea {
+protected:
+    void SetUp() override
+    {
+        MDIArea::SetUp();
+        area->SetFocusOnActivate(false);
+        area->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
+        menu = std::make_unique<QMenu>();
+        area->SetWindowMenu(menu.get());
+        area->OnChildActivate = [this](TRQMDIParent*, QWidget* form) { lastActivated = Name(form); };
+    }
+
+    TRQMDIChild* OpenEdit(const QString& name, const QRect& geometry)
+    {
+        auto* form = new QLineEdit(name);
+        form->setObjectName(name);
+        form->setWindowTitle("Caption " + name);
+        auto* child = new TRQMDIChild(form);
+        child->SetMDIParent(area.get());
+        child->show();
+        child->setGeometry(geometry);
+        Settle();
+        return child;
+    }
+
+    QAction* MenuEntry(TRQMDIChild* child) const
+    {
+        for (const QPointer<QAction>& item : area->WindowMenuItems())
+            if (item && item->data().value<QObject*>() == child)
+                return item;
+        return nullptr;
+    }
+
+    // The window the user sees in front: the last shown, not minimised
+    // window in stacking order.
+    TRQMDIChild* Front() const
+    {
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if ((*it)->isVisible() && !(*it)->isMinimized())
+                return qobject_cast<TRQMDIChild*>(*it);
+        return nullptr;
+    }
+
+    // The window in front carries the active title (the area's own active
+    // window, whose caption the style paints active, and the child's flag),
+    // is the active child the program acts on and was the last announced.
+    testing::AssertionResult FrontIsActive(TRQMDIChild* expected)
+    {
+        Settle();
+        TRQMDIChild* front = Front();
+        if (front != expected)
+            return testing::AssertionFailure() << "in front: " << Name(front ? front->widget() : nullptr);
+        if (area->activeSubWindow() != front)
+            return testing::AssertionFailure()
+                   << "active title on " << Name(area->activeSubWindow() ? area->activeSubWindow()->widget() : nullptr);
+        if (area->GetActiveChild() != front)
+            return testing::AssertionFailure()
+                   << "active child " << Name(area->GetActiveChild() ? area->GetActiveChild()->widget() : nullptr);
+        for (TRQMDIChild* child : area->Children())
+            if (child->IsActiveChild() != (child == front))
+                return testing::AssertionFailure() << Name(child->widget()) << " has the wrong activation flag";
+        if (lastActivated != Name(front->widget()))
+            return testing::AssertionFailure() << "last announced: " << lastActivated;
+        if (QAction* entry = MenuEntry(front); !entry || !entry->isChecked())
+            return testing::AssertionFailure() << "the Window menu does not tick it";
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<QMenu> menu;
+    std::string lastActivated;
+};
+
+}  // namespace
+
+// Whatever activates a window (the Window menu, a click, the keyboard, the
+// area's own choice of a successor), the window in front with the active
+// title is the one the program is told of, while the keyboard focus sat in
+// another document window.
+TEST_F(MDIAreaActivation, TheWindowInFrontIsTheActiveOneAfterEachWayOfActivating)
+{
+    TRQMDIChild* a = OpenEdit("a", QRect(0, 0, 400, 300));
+    TRQMDIChild* b = OpenEdit("b", QRect(40, 40, 400, 300));
+    TRQMDIChild* c = OpenEdit("c", QRect(80, 80, 400, 300));
+    ASSERT_TRUE(FrontIsActive(c));
+
+    // The Window menu's entry, with the focus in the front window's field
+    // (the menu gives it back there when it closes).
+    c->widget()->setFocus();
+    Settle();
+    MenuEntry(a)->trigger();
+    EXPECT_TRUE(FrontIsActive(a));
+    EXPECT_FALSE(c->widget()->hasFocus());
+
+    // The area's own activation (Ctrl+Tab cycles through it).
+    area->activateNextSubWindow();
+    TRQMDIChild* next = Front();
+    EXPECT_NE(next, a);
+    EXPECT_TRUE(FrontIsActive(next));
+
+    // A click into a window behind.
+    TRQMDIChild* behind = next == b ? c : b;
+    QTest::mouseClick(behind->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(FrontIsActive(behind));
+
+    // The keyboard focus moved into another window by the program.
+    a->widget()->setFocus();
+    EXPECT_TRUE(FrontIsActive(a));
+
+    // Minimising the front window, then closing the front one.
+    a->showMinimized();
+    TRQMDIChild* afterMinimise = Front();
+    ASSERT_NE(afterMinimise, nullptr);
+    EXPECT_NE(afterMinimise, a);
+    EXPECT_TRUE(FrontIsActive(afterMinimise));
+    afterMinimise->close();
+    TRQMDIChild* afterClose = Front();
+    ASSERT_NE(afterClose, nullptr);
+    EXPECT_TRUE(FrontIsActive(afterClose));
 }
 
 }  // namespace

@@ -144,12 +144,18 @@ void TRQMDIChild::SetActivation(bool active)
 {
     if (active) {
         raise();
-        if (GetMDIParent()) {
+        if (TRQMDIParent* area = GetMDIParent()) {
             // Keep the window system's idea of the active window in step
-            // without moving the focus unless the area asks for it.
+            // without moving the focus unless the area asks for it. A focus
+            // inside another document window cannot stay: the area would
+            // hand the activation back to that window.
             QWidget* focus = QApplication::focusWidget();
-            GetMDIParent()->setActiveSubWindow(this);
-            if (GetMDIParent()->GetFocusOnActivate()) {
+            area->setActiveSubWindow(this);
+            const TRQMDIChild* focusChild = nullptr;
+            for (QWidget* w = focus; w && !focusChild; w = w->isWindow() ? nullptr : w->parentWidget())
+                focusChild = qobject_cast<TRQMDIChild*>(w);
+            const bool focusInOtherWindow = focusChild && focusChild != this && focusChild->mdiArea() == area;
+            if (area->GetFocusOnActivate() || focusInOtherWindow) {
                 if (widget())
                     widget()->setFocus(Qt::ActiveWindowFocusReason);
             } else if (focus && focus != QApplication::focusWidget()) {

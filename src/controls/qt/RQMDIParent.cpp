@@ -86,11 +86,25 @@ TRQMDIParent::TRQMDIParent(QWidget* parent) : QMdiArea(parent)
     // own widgets take them first, so the area watches the application.
     pressFilter_ = new TRQMDIPressFilter(this);
     qApp->installEventFilter(pressFilter_);
+    // The area's own activation (the keyboard's window cycling, the focus
+    // entering a window, its choice after a close) goes through
+    // ActivateChild too, so that one active child exists: the one in front
+    // with the active title, which the handlers hear of. "None" (the main
+    // window lost the focus) keeps the active child; so does the area's
+    // activation of a window whose state changes (it activates a window it
+    // minimises), which the window's own state change settles.
+    connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        auto* child = qobject_cast<TRQMDIChild*>(window);
+        if (child && child->created_ && !child->released_ && !child->changingState_ && !child->isHidden())
+            ActivateChild(child);
+    });
 }
 
 TRQMDIParent::~TRQMDIParent()
 {
     qApp->removeEventFilter(pressFilter_);
+    // The windows going with the area's widget part activate nothing here.
+    disconnect(this, &QMdiArea::subWindowActivated, this, nullptr);
     closing_ = true;
     // The windows are destroyed with the area's widget part; from now on they
     // no longer belong to this area.
@@ -265,14 +279,23 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
     if (child == activeChild_)
         activeChild_ = nullptr;
     child->SetActivation(false);
+    // The successor is the frontmost other window; a minimised one only
+    // when no other shows in full.
     TRQMDIChild* successor = nullptr;
+    TRQMDIChild* minimised = nullptr;
     const QList<TRQMDIChild*> children = Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (*it != child && !(*it)->isHidden()) {
+        if (*it == child || (*it)->isHidden())
+            continue;
+        if (!(*it)->isMinimized()) {
             successor = *it;
             break;
         }
+        if (!minimised)
+            minimised = *it;
     }
+    if (!successor)
+        successor = minimised;
     if (OnChildDeactivate)
         OnChildDeactivate(this, child->Form());
     if (successor) {
@@ -288,6 +311,9 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
         successor->SetActivation(true);
         if (OnChildActivate)
             OnChildActivate(this, successor->Form());
+    } else if (activeSubWindow() == child) {
+        // No window is active: none shows the active title either.
+        setActiveSubWindow(nullptr);
     }
     UpdateWindowMenuCheck();
 }
