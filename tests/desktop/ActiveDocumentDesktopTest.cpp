@@ -137,7 +137,6 @@ protected:
     }
 };
 
-}  // namespace
 
 // A panorama's stack and an intraoral in front of it (both open at the area's
 // corner; the intraoral is the larger): the Window menu, a click, Ctrl+Tab,
@@ -403,4 +402,5 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
     }
 }
 
+}  // namespace
 }  // namespace desktop
