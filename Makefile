@@ -49,7 +49,10 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 
-run: build
+# Builds only what the viewer needs (the `viewer` target: the program and
+# the sample folder it opens), not the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target viewer
 	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $$([ -d "$(SAMPLE)" ] && echo "$(SAMPLE)" || echo samples/exported_images)
 
 clean:

@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -189,4 +190,43 @@ TEST(QtActionList, DisabledSymbolsAreDrawnFaint)
         EXPECT_LT(disabled, enabled * 0.45) << name;
         EXPECT_GT(disabled, 8.0) << name << ": the disabled symbol should still show";
     }
+}
+
+// A key of the actions works while one of the program's tool windows (a
+// window of its own without a parent, as the image control is) has the
+// keyboard, as it does in the actions' own window; a window with a parent of
+// its own is left alone (its owner's window decides what keys do there).
+TEST(QtActionList, KeysWorkWhileAToolWindowOfTheProgramHasTheKeyboard)
+{
+    qttest::EnsureQtApplication();
+    TRQActionContainer actions;
+    QWidget window;
+    TRQQtActionList list(&actions, &window);
+    QAction* print = list.FindQAction("ActionPrint");
+    ASSERT_NE(print, nullptr);
+    ASSERT_EQ(print->shortcut(), QKeySequence("Ctrl+P"));
+    print->setEnabled(true);
+    int printed = 0;
+    QObject::connect(print, &QAction::triggered, [&] { ++printed; });
+    window.show();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.resize(120, 80);
+    tool.show();
+    QWidget owned(&window, Qt::Tool);
+    owned.resize(120, 80);
+    owned.show();
+    auto activate = [](QWidget& target) {
+        target.activateWindow();
+        return QTest::qWaitForWindowActive(&target);
+    };
+
+    ASSERT_TRUE(activate(tool));
+    QTest::keyClick(&tool, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 1) << "Ctrl+P in the tool window did nothing";
+    EXPECT_TRUE(tool.actions().contains(print));
+    ASSERT_TRUE(activate(window));
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 2);
+    ASSERT_TRUE(activate(owned));
+    EXPECT_FALSE(owned.actions().contains(print));
 }

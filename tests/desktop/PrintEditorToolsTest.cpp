@@ -5,6 +5,7 @@
 // time the editor opens. Judged by window titles, the clipboard's owner and
 // screenshots only.
 
+#include "PrintSteps.h"
 #include "ViewerSteps.h"
 
 #include <gtest/gtest.h>
@@ -17,33 +18,6 @@ using namespace desktop;
 namespace {
 
 constexpr const char* kEditor = "Print Editor";
-
-bool NearWhite(const std::uint8_t* p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; }
-
-// The white input fields of the editor's tool bar (zoom box, scale box), in
-// root coordinates, from left to right: white runs 40 to 160 pixels wide on
-// a row near the top of the editor that has at least two of them.
-std::vector<Rect> ToolbarFields(const Shot& editor)
-{
-    for (int y = 20; y < std::min(editor.height, 140); ++y) {
-        std::vector<Rect> runs;
-        for (int x = 0; x < editor.width;) {
-            if (!NearWhite(editor.Pixel(x, y))) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < editor.width && NearWhite(editor.Pixel(end, y))) ++end;
-            // A field is white some rows further down too (not a border line).
-            const int middle = (x + end) / 2;
-            if (end - x >= 40 && end - x <= 160 && y + 8 < editor.height && NearWhite(editor.Pixel(middle, y + 8)))
-                runs.push_back({editor.area.x + x, editor.area.y + y + 4, end - x, 1});
-            x = end;
-        }
-        if (runs.size() >= 2) return runs;
-    }
-    return {};
-}
 
 // Share of the pixels of the shot that differ clearly from the other shot
 // of the same size.

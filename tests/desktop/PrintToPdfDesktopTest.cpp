@@ -4,6 +4,7 @@
 // picture compared with what the window showed: a colour photograph keeps
 // its colours, a full-mouth series prints its slots, not a white box.
 
+#include "PrintSteps.h"
 #include "ViewerSteps.h"
 
 #include <gtest/gtest.h>
@@ -54,53 +55,6 @@ MeanColour MeanOf(const Shot& shot, const std::vector<Rect>& masks = {})
     return m;
 }
 
-long FileSize(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-// A binary PPM (P6, 8 bits) as a shot with the area at (0, 0).
-Shot ReadPpm(const std::string& path)
-{
-    Shot shot;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    if (!in || magic != "P6" || w <= 0 || h <= 0 || maxval != 255) {
-        return shot;
-    }
-    shot.width = w;
-    shot.height = h;
-    shot.area = {0, 0, w, h};
-    shot.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
-    if (!in) {
-        return Shot();
-    }
-    return shot;
-}
-
-// Bounding box of the pixels of the page that are not near white.
-Rect PrintedBox(const Shot& page)
-{
-    int x0 = page.width, y0 = page.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < page.height; ++y) {
-        for (int x = 0; x < page.width; ++x) {
-            const std::uint8_t* p = page.Pixel(x, y);
-            if (p[0] < 235 || p[1] < 235 || p[2] < 235) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    return x1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
 // Share of the region's pixels that are near white.
 double NearWhiteShare(const Shot& shot)
 {
@@ -136,55 +90,6 @@ double GreySpread(const Shot& shot)
     return std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
 }
 
-// With the print editor open: its Ctrl+P, "Output file" (Alt+F) set to the
-// path, Return; waits until the file is written in full.
-testing::AssertionResult PrintEditorToPdf(Viewer& viewer, const std::string& pdf)
-{
-    viewer.session.Key("p", {"ctrl"});
-    const auto dialog = viewer.session.WaitForWindow("Print", 15000);
-    if (!dialog) {
-        return testing::AssertionFailure() << "no printer dialog" << viewer.Output();
-    }
-    viewer.Save("pdf-printer-dialog");
-    viewer.session.Key("f", {"alt"});
-    viewer.session.Key("a", {"ctrl"});
-    viewer.session.Type(pdf);
-    viewer.session.Key("Return");
-    if (!viewer.session.WaitWindowGone("Print", 15000)) {
-        return testing::AssertionFailure() << "the printer dialog stays" << viewer.Output();
-    }
-    // Written in full: the file ends with the PDF trailer and keeps its size.
-    long last = -2;
-    const bool done = viewer.session.WaitUntil(
-        [&] {
-            const long size = FileSize(pdf);
-            if (size <= 0) {
-                return false;
-            }
-            std::ifstream in(pdf, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const bool complete = text.rfind("%%EOF") != std::string::npos && size == last;
-            last = size;
-            return complete;
-        },
-        30000, 200);
-    if (!done) {
-        return testing::AssertionFailure() << "no complete PDF at " << pdf << viewer.Output();
-    }
-    return testing::AssertionSuccess();
-}
-
-// The first page of the PDF at 100 dots per inch, read back with pdftoppm.
-Shot PdfPage(const std::string& pdf, const std::string& folder)
-{
-    const std::string prefix = folder + "/pdfpage";
-    const std::string command = "pdftoppm -r 100 -singlefile '" + pdf + "' '" + prefix + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        return Shot();
-    }
-    return ReadPpm(prefix + ".ppm");
-}
-
 // Ctrl+P on the window shown opens the print editor; it prints to
 // <name>.pdf in the session's folder, whose first page comes back in page
 // (and is kept as PrintToPdf-<name>-page).
@@ -208,8 +113,6 @@ testing::AssertionResult PrintShownToPdfPage(Viewer& viewer, const std::string& 
     SavePng(page, "PrintToPdf-" + name + "-page");
     return testing::AssertionSuccess();
 }
-
-bool HavePdfToPpm() { return std::system("pdftoppm -v > /dev/null 2>&1") == 0; }
 
 }  // namespace
 

@@ -201,11 +201,13 @@ TEST(WrappedText, BreaksAfterBlanksAtLineFeedsAndInsideLongWords)
 
 TEST(TextElement, MeasureAddsOnePointToTheTextHeight)
 {
-    // The plain canvas: a line is the font height and a sixth.
+    // The plain canvas (whatever canvas another test installed): a line is
+    // the font height and a sixth.
     TTextElement element(0xFFFFFF, "Header");
     element.Font.Size = 12;
     double w = 0, h = 0;
-    element.Measure(&w, &h);
+    TPlainPrintCanvasFactory plain;
+    element.Measure(&w, &h, plain);
     const double r = 11.811023622047244;
     const int font = static_cast<int>(12 * r * 25.4 / 72.0);
     const int line = font + font / 6;

@@ -692,7 +692,6 @@ void TFormPrintDialog::showEvent(QShowEvent* event)
             const double scale = LoadInformationSettings(i, 1.0);
             if (Mode == PM_WINDOWS_PRINT_MODE || !GridMode) PreviewDocument->SetImageScale(scale, i);
         }
-        PreviewDocument->MoveElementsToPage();
     }
     UpdateImageVisibility();
     if (GetSelectedImage() < 0 && !ImageList.empty()) {
@@ -836,7 +835,6 @@ void TFormPrintDialog::OnInfoItemChanged(QTreeWidgetItem* item)
     }
     SetImageInfoSelection(record, id, on);
     PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, id, InfoContext()), on, id);
-    if (id == II_SCALE || id == II_PHYSICAL_WIDTH || id == II_NOTES) PreviewDocument->MoveElementsToPage();
 }
 
 double TFormPrintDialog::LoadInformationSettings(int index, double scale)
@@ -1006,15 +1004,15 @@ void TFormPrintDialog::ApplyScaleBox()
         PreviewDocument->SetImageScale(1.0, index);
         QMessageBox::critical(this, TranslatedText("Error"), TranslatedText("Scale factor must be higher than 0.\nImage is set to original size."));
     }
-    if (!GridMode) PreviewDocument->MoveElementsToPage();
+    // The image keeps the scale asked for, also where it reaches beyond the
+    // page: the page shows, and the printer prints, what lies on the paper.
     if (isVisible()) SaveModalityScale(scale);
     ShowScale(GetSelectedImageScale());
 }
 
 void TFormPrintDialog::EnterScale()
 {
-    // The value typed joins the list as a plain number (1:4 as 4), also when
-    // the page held the image to a smaller size.
+    // The value typed joins the list as a plain number (1:4 as 4).
     const std::string fit = Translate("Fit to Slot");
     bool invalid = false;
     const double value = ParseScaleText(ComboBoxScale->currentText().trimmed().toStdString(), fit, &invalid);
@@ -1311,7 +1309,10 @@ bool TFormPrintDialog::LoadLogo(const std::string& path)
         if (!path.empty()) {
             CImageFormatContainer formats;
             CSafePtr<CImage> image = formats.Load(path.c_str(), false);
-            if (image.Get() && image->width > 0 && image->height > 0 && !ImageToQImage(image.Get()).isNull()) {
+            // Drawn top row first, whatever order the file held its rows in.
+            if (image.Get()) image->SetOrientation(7);
+            // Deeper samples (16-bit logos) are drawn from their top eight bits.
+            if (image.Get() && image->width > 0 && image->height > 0 && !PrintableQImage(image.Get()).isNull()) {
                 LogoRecord.Bitmap = image;
                 return true;
             }
@@ -1447,7 +1448,6 @@ void TFormPrintDialog::OriginalSize()
     const int index = GetSelectedImage();
     if (index < 0) return;
     PreviewDocument->SetImageScale(1.0, index);
-    PreviewDocument->MoveElementsToPage();
     ShowScale(GetSelectedImageScale());
 }
 

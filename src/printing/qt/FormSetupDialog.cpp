@@ -58,12 +58,12 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
         row->addWidget(edit);
         row->addWidget(up);
         row->addWidget(down);
-        connect(up, &QToolButton::clicked, this, [this, width] { Model.Step(width, true); ShowModel(); });
-        connect(down, &QToolButton::clicked, this, [this, width] { Model.Step(width, false); ShowModel(); });
+        connect(up, &QToolButton::clicked, this, [this, width] { Model.Step(width, true); ShowPage(); });
+        connect(down, &QToolButton::clicked, this, [this, width] { Model.Step(width, false); ShowPage(); });
         connect(edit, &QLineEdit::editingFinished, this, [this, width, &edit] {
             if (Binding) return;
             Model.TypeSize(width, edit->text().toStdString());
-            ShowModel();
+            ShowPage();
         });
         return row;
     };
@@ -120,19 +120,19 @@ TFormSetupDialog::TFormSetupDialog(QWidget* parent) : QDialog(parent)
     connect(ComboBoxPaperSize, &QComboBox::activated, this, [this](int index) {
         Model.ApplyPaperType(index);
         Model.UpdatePaperSize();
-        ShowModel();
+        ShowPage();
     });
     connect(ComboBoxUnits, &QComboBox::activated, this, [this](int index) {
         Model.SetUnits(index);
-        ShowModel();
+        ShowPage();
     });
     connect(RadioPortrait, &QRadioButton::clicked, this, [this] {
         Model.SetOrientation("Portrait");
-        ShowModel();
+        ShowPage();
     });
     connect(RadioLandscape, &QRadioButton::clicked, this, [this] {
         Model.SetOrientation("Landscape");
-        ShowModel();
+        ShowPage();
     });
     connect(fontButton, &QPushButton::clicked, this, [this] {
         bool ok = false;
@@ -222,6 +222,14 @@ bool TFormSetupDialog::Run()
 
 void TFormSetupDialog::ShowModel()
 {
+    ShowPage();
+    ShowHeaderFooter();
+}
+
+void TFormSetupDialog::ShowPage()
+{
+    // The page's controls only: the header and footer lists and the logo
+    // path keep what the user chose there until OK takes them.
     Binding = true;
     ComboBoxPaperSize->setCurrentIndex(Model.PaperIndex);
     ComboBoxUnits->setCurrentIndex(Model.MeasurementUnits == "Inches" ? 1 : 0);
@@ -229,6 +237,12 @@ void TFormSetupDialog::ShowModel()
     EditHeight->setText(QString::fromStdString(Model.SizeText(Model.PaperHeight)));
     RadioPortrait->setChecked(Model.PaperOrientation == "Portrait");
     RadioLandscape->setChecked(Model.PaperOrientation == "Landscape");
+    Binding = false;
+}
+
+void TFormSetupDialog::ShowHeaderFooter()
+{
+    Binding = true;
     const auto& choices = HeaderFooterChoices();
     for (int i = 0; i < 6; ++i) {
         const auto it = std::find(choices.begin(), choices.end(), Model.HeaderFooter[i]);

@@ -77,6 +77,10 @@ private:
     void LoadDialogPosition();
     void SaveDialogPosition();
 
+    // The model into the controls: all of them (each show), the page's only
+    // (after a change of the page), the header and footer's only.
     void ShowModel();
+    void ShowPage();
+    void ShowHeaderFooter();
     std::string PositionValue(int position) const;
 };

@@ -109,9 +109,17 @@ void TPreviewView::PlaceComponent(TComponent& component)
 
 void TPreviewView::RenderComponent(TComponent& component)
 {
-    const QSize size = component.Bounds.size();
-    if (component.Cache.size() == size) return;
-    component.Cache = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // Only the part on the page is drawn: an image at a large scale reaches
+    // far beyond it, and the page shows what lies on the paper.
+    const QRect shown = component.Bounds.intersected(rect());
+    const QSize size = shown.isEmpty() ? QSize(1, 1) : shown.size();
+    const QPoint offset = shown.isEmpty() ? QPoint() : shown.topLeft() - component.Bounds.topLeft();
+    if (!component.Cache.isNull() && component.CacheFor == component.Bounds && component.CacheOffset == offset &&
+        component.Cache.size() == size)
+        return;
+    component.CacheFor = component.Bounds;
+    component.CacheOffset = offset;
+    component.Cache = QImage(size, QImage::Format_RGB32);
     const bool isImage = dynamic_cast<TImageElement*>(component.Element) != nullptr;
     const int red = PageColor & 0xFF;
     const int g = isImage ? (red < 128 ? red + 10 : red - 10) : red;
@@ -120,7 +128,7 @@ void TPreviewView::RenderComponent(TComponent& component)
     QPainter painter(&component.Cache);
     TQtPrintCanvas canvas(&painter, false);
     try {
-        component.Element->Paint(canvas, 0, 0, TPreviewScreen::Resolution());
+        component.Element->Paint(canvas, -offset.x(), -offset.y(), TPreviewScreen::Resolution());
     } catch (const std::exception&) {
         if (!Warned && Document) {
             Warned = true;
@@ -141,10 +149,11 @@ void TPreviewView::paintEvent(QPaintEvent*)
         if (!component.Element || !component.Element->Visible) continue;
         const bool resizing = static_cast<int>(i) == EditIndex && Command != scMove && Command != scNone;
         if (!resizing) RenderComponent(component);
-        painter.drawImage(component.Bounds.topLeft(), component.Cache);
+        painter.drawImage(component.Bounds.topLeft() + component.CacheOffset, component.Cache);
         if (resizing) {
             const QRect b = component.Bounds;
-            const int cw = std::min(b.width(), component.Cache.width()), ch = std::min(b.height(), component.Cache.height());
+            const int cw = std::min(b.width(), component.CacheOffset.x() + component.Cache.width()),
+                      ch = std::min(b.height(), component.CacheOffset.y() + component.Cache.height());
             painter.fillRect(QRect(b.left() + cw, b.top(), b.width() - cw, b.height()), TQtPrintCanvas::ToQColor(PageColor));
             painter.fillRect(QRect(b.left(), b.top() + ch, b.width(), b.height() - ch), TQtPrintCanvas::ToQColor(PageColor));
             painter.setPen(Qt::black);

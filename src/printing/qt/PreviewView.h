@@ -71,7 +71,10 @@ private:
         TElement* Element = nullptr;
         bool Selected = false;
         QRect Bounds{};
+        // The part of the element on the page, drawn at Bounds for CacheFor.
         QImage Cache{};
+        QRect CacheFor{};
+        QPoint CacheOffset{};
     };
     unsigned PageColor;
     TPreviewDocument* Document = nullptr;

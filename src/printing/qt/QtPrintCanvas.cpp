@@ -146,7 +146,12 @@ void TQtPrintCanvas::DrawPicture(const IPrintPicture& picture, const TPrintRect&
     // Screen and bitmaps: the scaled copy is kept, so a repaint at the same
     // size costs no scaling; printers take the full picture and scale
     // themselves at their own resolution.
-    if (ActivePainter->device() && ActivePainter->device()->devType() == QInternal::Printer)
+    // A picture that reaches beyond the surface (an image at a large scale)
+    // is drawn clipped from the full picture: a scaled copy of it all could
+    // be larger than memory allows.
+    const QPaintDevice* device = ActivePainter->device();
+    if (device && (device->devType() == QInternal::Printer ||
+                   !QRect(0, 0, device->width(), device->height()).contains(ActivePainter->transform().mapRect(target))))
         ActivePainter->drawImage(target, qtPicture->GetImage());
     else
         ActivePainter->drawImage(target.topLeft(), qtPicture->Scaled(target.size(), smooth));
@@ -188,30 +193,44 @@ std::unique_ptr<IPrintBitmapCanvas> TQtPrintCanvasFactory::CreateBitmapCanvas(in
     return canvas;
 }
 
-// A grey image of more than 8 bits as 8-bit grey, its stored bits scaled
-// to the full range; null for anything else.
-QImage DeepGreyToQImage(CImage* image)
+namespace {
+
+// An image of more than 8 bits a sample (grey, or colour stored blue, green,
+// red) as 8 bits a sample, its stored bits scaled down to the top eight.
+QImage DeepImageToQImage(CImage* image)
 {
-    if (!image || image->type != CImage::TypeGrey || image->bytesPerPixel != 2 || image->bits <= 8 || image->bits > 16)
-        return QImage();
+    if (!image || image->bits <= 8 || image->bits > 16) return QImage();
+    const bool grey = image->type == CImage::TypeGrey && image->bytesPerPixel == 2;
+    const bool colour = image->type == CImage::TypeColour && image->bytesPerPixel == 6;
+    if (!grey && !colour) return QImage();
     const unsigned char* frame = image->GetFrameBuffer(0);
     if (!frame) return QImage();
-    QImage picture(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
+    QImage picture(static_cast<int>(image->width), static_cast<int>(image->height),
+                   grey ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
     if (picture.isNull()) return QImage();
     const unsigned shift = image->bits - 8;
+    const unsigned samples = grey ? 1u : 3u;
+    const std::size_t rowSamples = static_cast<std::size_t>(image->width) * samples;
     const auto* values = reinterpret_cast<const std::uint16_t*>(frame);
     for (unsigned y = 0; y < image->height; ++y) {
         uchar* line = picture.scanLine(static_cast<int>(y));
-        const std::uint16_t* row = values + static_cast<std::size_t>(y) * image->width;
-        for (unsigned x = 0; x < image->width; ++x) line[x] = static_cast<uchar>(std::min<unsigned>(row[x] >> shift, 255));
+        const std::uint16_t* row = values + static_cast<std::size_t>(y) * rowSamples;
+        for (std::size_t x = 0; x < rowSamples; ++x) line[x] = static_cast<uchar>(std::min<unsigned>(row[x] >> shift, 255));
     }
     return picture;
 }
 
+}  // namespace
+
+QImage PrintableQImage(CImage* image)
+{
+    QImage picture = ImageToQImage(image);
+    return picture.isNull() ? DeepImageToQImage(image) : picture;
+}
+
 std::shared_ptr<IPrintPicture> TQtPrintCanvasFactory::CreatePicture(const TRQBitmap& record)
 {
-    QImage image = ImageToQImage(record.Bitmap.Get());
-    if (image.isNull()) image = DeepGreyToQImage(record.Bitmap.Get());
+    QImage image = PrintableQImage(record.Bitmap.Get());
     if (image.isNull() || image.width() == 0 || image.height() == 0) return nullptr;
     return std::make_shared<TQtPrintPicture>(std::move(image));
 }

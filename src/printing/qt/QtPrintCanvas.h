@@ -12,6 +12,8 @@
 
 #include "printing/PrintCanvas.h"
 
+class CImage;
+
 // A picture: the caller's image as a QImage, made once per record.
 class TQtPrintPicture : public IPrintPicture {
 public:
@@ -70,5 +72,10 @@ public:
 
 // Installs the Qt factory for every document (once; safe to call again).
 void InstallQtPrintCanvas();
+// The first frame of an image as the printed pages draw it: 8-bit grey or
+// 24-bit colour, deeper samples brought to their top eight bits; a null
+// QImage for an image it cannot show.
+QImage PrintableQImage(CImage* image);
+
 // The page bitmap as a QImage (24-bit RGB).
 QImage DcmPixelsToQImage(const TDcmBitmapPixels& pixels);

@@ -1,13 +1,16 @@
 #include "shell/qt/QtActionList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 
 #include "shell/ActionIcons.h"
@@ -117,6 +120,27 @@ TRQQtActionList::TRQQtActionList(TRQActionContainer* actions, QWidget* window) :
             window->addAction(qaction);
         }
         QActions.push_back(qaction);
+    }
+    if (window) {
+        // The program's tool windows (image control, navigator...) are
+        // windows of their own without a parent: the keys of the actions
+        // work there too, as they do in the window of the actions.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, window](QWindow* focused) {
+            if (!focused) {
+                return;
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top == window || top->windowHandle() != focused || top->windowType() != Qt::Tool ||
+                    top->parentWidget()) {
+                    continue;
+                }
+                for (QAction* qaction : QActions) {
+                    if (!qaction->shortcut().isEmpty() && !top->actions().contains(qaction)) {
+                        top->addAction(qaction);
+                    }
+                }
+            }
+        });
     }
     actions->OnActionChanged = [this](TRQAction* action) {
         if (QAction* qaction = QActionOf(action)) {

@@ -18,7 +18,9 @@ class TRQActionContainer;
 class TRQQtActionList : public QObject {
     Q_OBJECT
 public:
-    // The QActions are added to the window so that their shortcuts work.
+    // The QActions are added to the window so that their shortcuts work, and
+    // to each tool window of the program (a window of type Qt::Tool without
+    // a parent) once it has the keyboard.
     TRQQtActionList(TRQActionContainer* actions, QWidget* window);
     ~TRQQtActionList() override;
 

@@ -177,10 +177,11 @@ TEST_F(PrintEditorTools, TypedScalesJoinTheListOfTheirModalityBelowTheSeparator)
     expected = base;
     expected.insert(expected.end(), {kScaleSeparator, "1.25", "1.75", "4"});
     EXPECT_EQ(BoxItems(box), expected);
-    // A scale too large for the page: the image takes what fits, the list
-    // keeps what was typed.
+    // A scale too large for the page: the image takes it all the same (the
+    // page shows what lies on the paper), and the list keeps it.
     TypeScale(form, "8");
-    EXPECT_LT(form.GetSelectedImageScale(), 8.0);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 8.0, 1e-9);
+    EXPECT_EQ(form.ScaleBox()->currentText(), "8");
     EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "8");
 }
 
@@ -374,10 +375,11 @@ TEST_F(PrintEditorTools, ViewEntriesShowAndHideTheToolWindows)
     form.reject();
 }
 
-// A panorama wider than the printable width: the page holds one page only,
-// so Original Size and the larger scales bring it to the printable width and
-// the scale box shows the scale it really got; a smaller scale shrinks it.
-TEST_F(PrintEditorTools, AWidePanoramaStaysOnThePageAndTheScaleBoxTellsItsScale)
+// A panorama wider than the printable width: Original Size, a scale typed
+// and a scale chosen from the list each give the image that scale, also where
+// it then reaches beyond the page; the scale box and the page show it, and the
+// image is neither pulled back nor shrunk. Ticking its scale line keeps it.
+TEST_F(PrintEditorTools, AWidePanoramaTakesTheScaleAskedForAlsoBeyondThePage)
 {
     TRQPrintDialog component;
     TFormPrintDialog form(component);
@@ -386,17 +388,39 @@ TEST_F(PrintEditorTools, AWidePanoramaStaysOnThePageAndTheScaleBoxTellsItsScale)
     form.show();
     QApplication::processEvents();
     TPreviewDocument* page = form.Document();
-    const double printable = page->PrintableWidth();
+    TImageElement* image = page->FindImage(0);
+    ASSERT_TRUE(image);
     form.OriginalSize();
-    const double heldScale = form.GetSelectedImageScale();
-    EXPECT_NEAR(heldScale, printable / 300.0, 0.01);
-    EXPECT_NEAR(form.ScaleBox()->currentText().toDouble(), heldScale, 0.001);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 1.0, 1e-9);
+    EXPECT_NEAR(image->Width, 300.0, 1e-6);
+    EXPECT_EQ(form.ScaleBox()->currentText(), "1");
     TypeScale(form, "2");
-    EXPECT_NEAR(form.GetSelectedImageScale(), heldScale, 0.001);
-    EXPECT_NEAR(form.ScaleBox()->currentText().toDouble(), heldScale, 0.001);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 2.0, 1e-9);
+    EXPECT_NEAR(image->Width, 600.0, 1e-6);
+    EXPECT_EQ(form.ScaleBox()->currentText(), "2");
     TypeScale(form, "0.5");
-    EXPECT_NEAR(form.GetSelectedImageScale(), 0.5, 0.001);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 0.5, 1e-9);
     EXPECT_EQ(form.ScaleBox()->currentText(), "0.5");
+    // A base factor chosen from the list, as the box's activation gives it.
+    QComboBox* box = form.ScaleBox();
+    const int item = box->findText("1.5");
+    ASSERT_GE(item, 0);
+    box->setCurrentIndex(item);
+    emit box->activated(item);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 1.5, 1e-9);
+    EXPECT_NEAR(image->Width, 450.0, 1e-6);
+    // The scale line ticked in the information list keeps the scale.
+    QTreeWidget* info = form.InformationList();
+    for (int row = 0; row < info->topLevelItemCount(); ++row)
+        if (info->topLevelItem(row)->data(0, Qt::UserRole).toInt() == II_SCALE)
+            info->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(image->ScaleMode, 1);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 1.5, 1e-9);
+    // The page shows the picture up to its right edge.
+    const QImage shown = form.View()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QColor edge = shown.pixelColor(shown.width() - 2, shown.height() / 8);
+    EXPECT_EQ(edge, QColor(30, 60, 200)) << "the page does not show the image at its right edge";
     form.reject();
 }
 

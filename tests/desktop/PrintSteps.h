@@ -1,0 +1,31 @@
+// The steps of the print editor's scenarios: its tool bar's fields found on
+// the screen, the page printed to a PDF file through the printer dialog, and
+// the PDF's first page read back with pdftoppm.
+#pragma once
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// The white input fields of the editor's tool bar (zoom box, scale box), in
+// root coordinates, from left to right.
+std::vector<Rect> ToolbarFields(const Shot& editor);
+
+// With the print editor open: its Ctrl+P, "Output file" (Alt+F) set to the
+// path, Return; waits until the file is written in full.
+testing::AssertionResult PrintEditorToPdf(Viewer& viewer, const std::string& pdf);
+
+// Whether pdftoppm (poppler-utils) runs.
+bool HavePdfToPpm();
+// The first page of the PDF at 100 dots per inch, read back with pdftoppm
+// (a shot with the area at (0, 0); empty when it cannot be read).
+Shot PdfPage(const std::string& pdf, const std::string& folder);
+// Bounding box of the pixels of the page that are not near white.
+Rect PrintedBox(const Shot& page);
+
+}  // namespace desktop
