@@ -17,8 +17,6 @@ using namespace desktop;
 
 namespace {
 
-constexpr const char* kEditor = "Print Editor";
-
 // Share of the pixels of the shot that differ clearly from the other shot
 // of the same size.
 double ChangedShare(const Shot& a, const Shot& b, int tolerance = 60)

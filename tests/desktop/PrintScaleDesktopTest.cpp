@@ -17,8 +17,6 @@ using namespace desktop;
 
 namespace {
 
-constexpr const char* kEditor = "Print Editor";
-
 bool Dark(const std::uint8_t* p) { return p[0] < 110 && p[1] < 110 && p[2] < 110; }
 
 // The captions of the editor's tool bar left of its zoom box, from left to

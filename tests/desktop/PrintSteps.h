@@ -12,6 +12,9 @@
 
 namespace desktop {
 
+// The print editor's window title.
+constexpr const char* kEditor = "Print Editor";
+
 // The white input fields of the editor's tool bar (zoom box, scale box), in
 // root coordinates, from left to right.
 std::vector<Rect> ToolbarFields(const Shot& editor);

@@ -173,7 +173,6 @@ protected:
     }
 };
 
-}  // namespace
 
 // A logo of 16 bits a sample (colour or grey) is a picture like any other:
 // the header shows it, the right way up, without the message that the logo
@@ -298,3 +297,5 @@ TEST_F(PrintEditorPageSetup, HeaderFooterAndLogoChosenSurviveAChangeOfThePage)
         form.reject();
     }
 }
+
+}  // namespace
