@@ -6,6 +6,8 @@
 // cannot leave the value in the file for later, nor tell how much the stream
 // still holds), so a data set of a few deflated bytes that declares an
 // element of four gigabytes would cost that much before its end is found.
+// The data set is inflated (the library holds all of it in memory too) and
+// its lengths checked as those of a data set from a peer.
 
 #include "image/dicom/DicomChecks.h"
 
@@ -19,21 +21,18 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "image/DecodeLimits.h"
+#include "image/dicom/DcmLengthCheck.h"
 
 namespace {
 
 const char kDeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
-
-// A deflated stream never grows by more than this factor (its longest match,
-// 258 bytes, takes at least two bits); a few bytes of slack cover the stored
-// block headers of a tiny stream.
-constexpr std::uint64_t kMaxInflationFactor = 1032;
 
 std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Get32(const unsigned char* p)
@@ -50,178 +49,61 @@ bool HasLongLength(const unsigned char* vr)
     return false;
 }
 
-// The inflated bytes of the data set, read on demand.
-class TInflatedStream
+// The raw deflate stream inflated, as far as it inflates; false when it
+// would inflate to more than an image may take.
+bool Inflate(const unsigned char* data, std::size_t size, std::vector<std::uint8_t>& out)
 {
-public:
-    TInflatedStream(const std::vector<unsigned char>& deflated, std::size_t start) : Deflated(deflated)
-    {
-        std::memset(&Z, 0, sizeof Z);
-        Ready = inflateInit2(&Z, -MAX_WBITS) == Z_OK;
-        Z.next_in = const_cast<unsigned char*>(Deflated.data() + start);
-        Z.avail_in = static_cast<uInt>(Deflated.size() - start);
-    }
-    ~TInflatedStream()
-    {
-        if (Ready) inflateEnd(&Z);
-    }
-    TInflatedStream(const TInflatedStream&) = delete;
-    TInflatedStream& operator=(const TInflatedStream&) = delete;
-
-    // Fills out with n bytes (at most sizeof Buffer); false at the end of the stream.
-    bool Read(unsigned char* out, std::size_t n)
-    {
-        while (n > 0) {
-            if (Have == Used && !Refill()) return false;
-            const std::size_t take = std::min(n, Have - Used);
-            std::memcpy(out, Buffer + Used, take);
-            Used += take;
-            out += take;
-            n -= take;
-        }
-        return true;
-    }
-    // Passes over n bytes; false when the stream ends first.
-    bool Skip(std::uint64_t n)
-    {
-        while (n > 0) {
-            if (Have == Used && !Refill()) return false;
-            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, Have - Used));
-            Used += take;
-            n -= take;
-        }
-        return true;
-    }
-    // Inflated bytes read so far.
-    std::uint64_t Position() const { return Z.total_out - (Have - Used); }
-    // The most the rest of the stream can inflate to.
-    std::uint64_t MostLeft() const { return (Have - Used) + std::uint64_t{Z.avail_in} * kMaxInflationFactor + 1024; }
-    bool Failed() const { return !Ready || Broken; }
-
-private:
-    bool Refill()
-    {
-        if (!Ready || Ended || Broken) return false;
-        Z.next_out = Buffer;
-        Z.avail_out = sizeof Buffer;
-        const int status = inflate(&Z, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) Ended = true;
-        else if (status != Z_OK) Broken = true;
-        Have = sizeof Buffer - Z.avail_out;
-        Used = 0;
-        return Have > 0;
-    }
-
-    const std::vector<unsigned char>& Deflated;
-    z_stream Z;
-    bool Ready = false;
-    bool Ended = false;
-    bool Broken = false;
-    unsigned char Buffer[1 << 16];
-    std::size_t Have = 0;
-    std::size_t Used = 0;
-};
-
-// What the bytes of an open container hold, and where it ends (kOpen: at its
-// delimiter).
-enum class eContent { ExplicitElements, ImplicitElements, Fragments };
-constexpr std::uint64_t kOpen = ~std::uint64_t{0};
-struct sContainer {
-    eContent content;
-    std::uint64_t end;
-    bool item; // an item (ends at an item delimiter) rather than a sequence
-};
-
-// Walks every element, item and fragment of the data set: false when one
-// declares more bytes than the stream can still hold, or more than an image
-// may take.
-bool DeflatedLengthsFit(TInflatedStream& in)
-{
-    std::vector<sContainer> open{{eContent::ExplicitElements, kOpen, false}};
-    auto fits = [&](std::uint64_t length) {
-        return length <= kMaxDecodedImageBytes && length <= in.MostLeft();
-    };
-    // A data set nests a few levels; a file that opens thousands is not one.
-    constexpr std::size_t kMaxDepth = 256;
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return true; // nothing to check: the library fails the same way
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    bool fits = true;
     while (true) {
-        while (open.size() > 1 && open.back().end != kOpen && in.Position() >= open.back().end) open.pop_back();
-        unsigned char head[8];
-        if (!in.Read(head, 4)) return true; // the end of the data set (a short one is the library's to refuse)
-        const std::uint16_t group = Get16(head), element = Get16(head + 2);
-        const eContent content = open.back().content;
-        if (group == 0xFFFE) {
-            if (!in.Read(head + 4, 4)) return true;
-            const std::uint32_t length = Get32(head + 4);
-            if (element == 0xE0DD || element == 0xE00D) {
-                // Delimiters close what they belong to (a stray one is left to the library).
-                const bool item = element == 0xE00D;
-                while (open.size() > 1 && open.back().item != item) open.pop_back();
-                if (open.size() > 1) open.pop_back();
-                continue;
-            }
-            if (element != 0xE000) continue;
-            if (content == eContent::Fragments) {
-                if (length == 0xFFFFFFFFu || !fits(length) || !in.Skip(length)) return false;
-                continue;
-            }
-            if (length != 0xFFFFFFFFu && !fits(length)) return false;
-            if (open.size() >= kMaxDepth) return false;
-            open.push_back({content, length == 0xFFFFFFFFu ? kOpen : in.Position() + length, true});
-            continue;
+        if (out.size() > kMaxDecodedImageBytes) {
+            fits = false;
+            break;
         }
-        std::uint32_t length = 0;
-        bool sequence = false;
-        if (content == eContent::ImplicitElements) {
-            if (!in.Read(head + 4, 4)) return true;
-            length = Get32(head + 4);
-            sequence = length == 0xFFFFFFFFu;
-        } else {
-            if (!in.Read(head + 4, 4)) return true;
-            const unsigned char vr[2] = {head[4], head[5]};
-            if (HasLongLength(vr)) {
-                if (!in.Read(head + 4, 4)) return true;
-                length = Get32(head + 4);
-            } else {
-                length = Get16(head + 6);
-            }
-            sequence = vr[0] == 'S' && vr[1] == 'Q';
-            if (length == 0xFFFFFFFFu && !sequence) {
-                // Undefined length: an encapsulated pixel value holds
-                // fragments; any other (UN) a sequence of implicit VR.
-                const bool pixels = group == 0x7FE0 && element == 0x0010;
-                if (open.size() >= kMaxDepth) return false;
-                open.push_back({pixels ? eContent::Fragments : eContent::ImplicitElements, kOpen, false});
-                continue;
-            }
-        }
-        if (sequence) {
-            if (length != 0xFFFFFFFFu && !fits(length)) return false;
-            if (open.size() >= kMaxDepth) return false;
-            open.push_back({content, length == 0xFFFFFFFFu ? kOpen : in.Position() + length, false});
-            continue;
-        }
-        if (!fits(length) || !in.Skip(length)) return false;
+        const std::size_t had = out.size();
+        out.resize(had + kChunk);
+        z.next_out = out.data() + had;
+        z.avail_out = static_cast<uInt>(kChunk);
+        const int status = inflate(&z, Z_NO_FLUSH);
+        out.resize(had + (kChunk - z.avail_out));
+        // The end of the stream, damaged data or no progress: what was
+        // inflated is what the library reads too.
+        if (status != Z_OK || (z.avail_out == kChunk && z.avail_in == 0)) break;
     }
+    inflateEnd(&z);
+    return fits;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+// The file's first LIMIT bytes (all of it when LIMIT is 0); false when it
+// cannot be read.
+bool ReadFileStart(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
     const std::streamoff size = in.tellg();
-    // A file too large to read here is no tiny crafted one: the library reads it as ever.
-    if (size < 0 || static_cast<std::uint64_t>(size) > (std::uint64_t{256} << 20)) return false;
-    bytes.resize(static_cast<std::size_t>(size));
+    if (size < 0) return false;
+    const std::uint64_t wanted = limit ? std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(size))
+                                       : static_cast<std::uint64_t>(size);
+    if (wanted > kMaxDecodedImageBytes) return false;
+    bytes.resize(static_cast<std::size_t>(wanted));
     in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted)));
 }
 
 }  // namespace
 
 bool DeflatedDataSetFits(const std::string& path)
 {
+    // The meta information lies in the file's first bytes; the rest is read
+    // for a deflated data set only.
+    constexpr std::size_t kMetaBytes = std::size_t{1} << 16;
     std::vector<unsigned char> file;
-    if (!ReadWholeFile(path, file)) return true;
+    if (!ReadFileStart(path, kMetaBytes, file)) return true;
     // The meta information: after the preamble, or at the start of a bare file.
     std::size_t pos = file.size() >= 132 && std::memcmp(file.data() + 128, "DICM", 4) == 0 ? 132 : 0;
     bool deflated = false;
@@ -244,10 +126,12 @@ bool DeflatedDataSetFits(const std::string& path)
         }
         pos += header + static_cast<std::size_t>(length);
     }
-    if (!deflated || pos >= file.size()) return true;
-    TInflatedStream stream(file, pos);
-    if (stream.Failed()) return true;
-    return DeflatedLengthsFit(stream);
+    if (!deflated) return true;
+    if (file.size() == kMetaBytes && !ReadFileStart(path, 0, file)) return true;
+    if (pos >= file.size()) return true;
+    std::vector<std::uint8_t> dataSet;
+    if (!Inflate(file.data() + pos, file.size() - pos, dataSet)) return false;
+    return DeclaredDicomLengthsFit(dataSet.data(), dataSet.size(), true, false);
 }
 
 namespace {
