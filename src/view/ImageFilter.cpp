@@ -545,9 +545,11 @@ bool TRQImageFilter::ApplyXmlFilters()
                 refusal = "Filter operation " + std::to_string(i) + " (\"" + check.FilterName + "\"): " + refusal;
         }
         if (!refusal.empty()) {
-            TRQError error = SilentError("The stored filters are not applied: a stored filter operation is not one "
-                                         "the program's filters can be",
-                                         2, "ApplyXmlFilters", refusal);
+            // Unlike the component's other errors, this one is for the user:
+            // the picture is shown without the filters it was stored with.
+            TRQError error("The stored filters are not applied: a stored filter operation is not one the program's "
+                           "filters can be",
+                           2, "TRQImageFilter", "ApplyXmlFilters", refusal, false);
             HandleErrorMessage(error);
             operations.clear();
         }
