@@ -5,6 +5,8 @@ JOBS       ?= $(shell nproc)
 # Tests spend much of their time waiting (program starts, X servers, peers,
 # time-outs), so twice as many run at once as there are cores.
 TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
+# Seconds each fuzz harness mutates its seeds in `make fuzz`.
+FUZZ_SECONDS ?= 5
 CMAKE_ARGS ?=
 # The device-sized sample folder the build writes (the small bundled one,
 # samples/exported_images, when the build has none).
@@ -44,10 +46,13 @@ bench:
 	   echo "|---|---|---|---|---|---|"; cat build-bench/bench-summary.rows; } > build-bench/bench-summary.md
 	@echo; echo "== summary (build-bench/bench-summary.md)"; cat build-bench/bench-summary.md
 
+# The harnesses alone (not the program) built with clang, then each run on
+# its own seeds for FUZZ_SECONDS seconds (0: the seeds only).
 fuzz:
-	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt
+	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-fuzz.txt
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_harnesses
+	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # Builds only what the viewer needs (the `viewer` target: the program and
 # the sample folder it opens), not the tests.

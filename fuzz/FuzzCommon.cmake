@@ -3,6 +3,9 @@
 set(QL_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 include_guard(GLOBAL)
 
+# Every harness and the seed writer: what `make fuzz` builds.
+add_custom_target(fuzz_harnesses)
+
 # ql_fuzz_instrument(LIB ...)
 # Compiles the libraries with coverage and the sanitizers. Whatever links
 # them (the harnesses, but also the program, the sample generator and the
@@ -27,4 +30,5 @@ function(ql_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${QL_FUZZ_FLAGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/fuzz)
+  add_dependencies(fuzz_harnesses ${name})
 endfunction()

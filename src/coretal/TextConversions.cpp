@@ -10,7 +10,7 @@
 #include <system_error>
 
 namespace {
-const char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 int HexValue(char c)
 {

@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-#include "dicom/DcmLengthCheck.h"
+#include "image/dicom/DcmLengthCheck.h"
 #include "dicom/DicomToolkit.h"
 #include "image/dicom/DicomCharacterSet.h"
 

@@ -305,7 +305,7 @@ const TDicomDictionaryObject* TDicomDictionary::FindPrivateEntry(const TDicomPri
 {
     for (const auto& entry : privateEntries) {
         if (entry->minGroup == tag.group && entry->minElement == tag.element &&
-            SameTextIgnoringCase(entry->groupId, tag.creator)) {
+            ::SameTextIgnoringCase(entry->groupId, tag.creator)) {
             return entry.get();
         }
     }
@@ -431,7 +431,7 @@ int TDicomDictionary::PersonNameFromDicom(TDicomTag tag, const std::string& dico
 const TDicomDictionaryModule* TDicomDictionary::FindModule(const std::string& name) const
 {
     for (const auto& module : modules) {
-        if (SameTextIgnoringCase(module->GetName(), name)) {
+        if (::SameTextIgnoringCase(module->GetName(), name)) {
             return module.get();
         }
     }

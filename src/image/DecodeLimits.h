@@ -14,6 +14,27 @@
 // 10 megapixels and cameras below 110 megapixels, so a frame may have up to
 // 2^27 (134 million) pixels. A JPEG 2000 picture of that size in tiles of
 // 128 x 128 pixels has 8192 tiles; twice that is allowed.
+//
+// Within those ceilings a load also follows what its file's bytes can hold:
+// frames and pages that the file carries no data for are not made up, and
+// compressed data stands for a bounded amount of picture. Each reader states
+// its rule with the real files it must still load:
+// - compressed data in general (JPEG frames, JPEG 2000 codestreams, TIFF
+//   strips of the byte-oriented codings): every stored byte may stand for at
+//   most kMaxDecodedBytesPerStoredByte decoded bytes, beyond the first
+//   kUnbackedDecodedBytes of a load, which any file may take (DecodedBytesCarried).
+//   Deflate expands at most 1032-fold and LZW about 1400-fold; a 110-megapixel
+//   colour photograph (330 MB) needs 130 KB of its usual megabytes, and a
+//   blank picture of up to 64 MB loads from any size;
+// - CCITT-coded TIFF pages (fax group 3 and 4): each row takes at least one
+//   bit, so a blank scanned page of 600 dpi in A3 (9921 rows) is carried by
+//   its 1.3 KB; the page's width costs nothing;
+// - TIFF pages count only the strip bytes that no earlier page used: pages
+//   sharing one strip are the same data, not more;
+// - a JPEG file's frame count (of older versions) makes blank frames after
+//   the one it holds: they count as decoded bytes its bytes must carry;
+// - a cone-beam volume of 1300 slices as DICOM holds every frame's pixels
+//   (native data must hold every declared frame).
 
 #include <cstdint>
 
@@ -39,4 +60,24 @@ constexpr bool DecodedImageFits(std::uint64_t width, std::uint64_t height, std::
     if (bytesPerPixel > 64 || frames > kMaxDecodedImageBytes) return false;
     const std::uint64_t frameBytes = pixels * bytesPerPixel;
     return frames <= kMaxDecodedImageBytes / frameBytes;
+}
+
+// Decoded bytes one stored byte of compressed data may stand for.
+constexpr std::uint64_t kMaxDecodedBytesPerStoredByte = 2048;
+
+// Decoded bytes a load may take whatever its file holds.
+constexpr std::uint64_t kUnbackedDecodedBytes = std::uint64_t{64} << 20;
+
+// The stored bytes of compressed data that DECODED bytes of picture ask for.
+constexpr std::uint64_t StoredBytesNeeded(std::uint64_t decoded)
+{
+    return decoded <= kUnbackedDecodedBytes
+               ? 0
+               : (decoded - kUnbackedDecodedBytes + kMaxDecodedBytesPerStoredByte - 1) / kMaxDecodedBytesPerStoredByte;
+}
+
+// True when STORED bytes of compressed data can carry DECODED bytes of picture.
+constexpr bool DecodedBytesCarried(std::uint64_t decoded, std::uint64_t stored)
+{
+    return StoredBytesNeeded(decoded) <= stored;
 }

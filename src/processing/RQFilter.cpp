@@ -1,6 +1,7 @@
 #include "processing/RQFilter.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -393,4 +394,37 @@ bool TRQFilter::SetXml(const std::string& xml)
         }
     }
     return parsed;
+}
+
+std::string TRQFilter::StoredShapeRefusal() const
+{
+    if (KernelWidth <= 0 || KernelHeight <= 0 || KernelDepth <= 0)
+        return std::string();
+    const std::string size = std::to_string(KernelWidth) + " x " + std::to_string(KernelHeight) +
+                             (KernelDepth > 1 ? " x " + std::to_string(KernelDepth) : std::string());
+    const std::string kind = "\"" + FilterOperationTypeToText(OperationType) + "\"";
+    if (KernelDepth > 1) {
+        if (OperationType != fotFir || KernelWidth != 1 || KernelHeight != 1)
+            return "a 3D kernel of " + size + " factors of kind " + kind +
+                   "; 3D filters are convolutions over slices of 1 x 1 factors a plane";
+    } else {
+        int longest = 11, shortest = 11;
+        switch (OperationType) {
+        case fotMedian:
+        case fotEmboss: longest = shortest = 3; break;
+        case fotUnsharpenMask: longest = 32, shortest = 1; break;
+        case fotUnsharpenMask2:
+        case fotUnsharpenMask3: longest = shortest = 5; break;
+        default: break;
+        }
+        if (std::max(KernelWidth, KernelHeight) > longest || std::min(KernelWidth, KernelHeight) > shortest)
+            return "a kernel of " + size + " factors of kind " + kind + "; a filter of this kind has at most " +
+                   std::to_string(longest) + " x " + std::to_string(shortest) + " factors";
+    }
+    const std::size_t plane = static_cast<std::size_t>(KernelWidth) * static_cast<std::size_t>(KernelHeight);
+    for (const std::unique_ptr<double[]>& factors : KernelFactors)
+        for (std::size_t i = 0; factors && i < plane; ++i)
+            if (!std::isfinite(factors[i]))
+                return "a kernel of " + size + " factors of kind " + kind + " with a factor that is not a finite number";
+    return std::string();
 }

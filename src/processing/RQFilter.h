@@ -59,6 +59,15 @@ public:
 
     // The filter as a filter_operation element; empty text for an empty kernel.
     std::string GetXml();
+    // Why a filter read from stored XML is not one the program's filters can
+    // be; empty when it is. The built-in filters set the bounds: a 2D kernel
+    // of at most 11 x 11 factors for convolution ("fir", also "adaptive"),
+    // 3 x 3 for the median and emboss, one row (or column) of at most 32 for
+    // "unsharpen_mask", 5 x 5 for "unsharpen_mask2" and "unsharpen_mask3";
+    // a 3D kernel is a convolution over slices of 1 x 1 factors a plane.
+    // Every factor must be a finite number. An empty kernel (no width or
+    // height) is accepted: it changes nothing.
+    std::string StoredShapeRefusal() const;
     // Reads a filter_operation element. A text that does not parse reads as
     // an empty document and gives false; sizes beyond the limits (or whose
     // product is beyond them) are refused: the kernel then stays empty and

@@ -4,10 +4,14 @@
 // TRQFileLoader loads a list of image files, TRQFileSaver saves images under a
 // list of names. Each sleeps while idle, runs one job at a time, reports every
 // file and the end of a job through events that run on the main thread (the
-// worker waits meanwhile), and can be stopped in the middle of a job. A new
-// start right after a cancel makes a running job begin again with the new
-// lists. Destroying a thread stops it; while it waits, the main thread keeps
-// serving the worker's events, so destruction never deadlocks.
+// worker waits meanwhile), and can be stopped in the middle of a job. For
+// the loader and the saver, a new start right after a cancel makes the running
+// job begin again with the new lists. The seeker has no such restart: a Seek
+// right after Stop, while the stopped search is still running, is taken by
+// that search (it goes on, ends and goes idle), so no new search starts; wait
+// for IsIdle() after Stop before seeking again. Destroying a thread stops it;
+// while it waits, the main thread keeps serving the worker's events, so
+// destruction never deadlocks.
 
 #include "settings/ImageFormatAccess.h"
 #include "settings/MainThreadInvoker.h"
@@ -71,7 +75,10 @@ public:
     std::function<void(TRQFileSeeker* sender)> OnSeekEnd;
     std::function<void(TRQFileSeeker* sender, const std::string& fileName)> OnFileFound;
 
+    // Starts a search when idle (true); false while one runs.
     bool Seek();
+    // Makes the search stop before its next folder; does not wait. A Seek
+    // before IsIdle() is true again starts nothing new (see above).
     void Stop();
     // The found paths, one per line with CR LF.
     std::string GetFoundFiles() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "coretal/XmlChildLookup.h"
 #include "coretal/XmlTreeNode.h"
@@ -522,12 +523,39 @@ bool TRQImageFilter::ApplyXmlFilters()
             HandleErrorMessage(error);
             n = 0;
         }
-        CSafePtr<TRQFilter> filter(new TRQFilter());
-        for (int i = 0; i < n; ++i) {
+        // Every operation is read and checked before any is applied: a set
+        // holding one that none of the program's filters can be (a crafted
+        // or damaged set, whose huge kernel would take minutes) is refused
+        // whole, so that the picture never shows a part of its filters.
+        // The check reads them into one filter as the application does (a
+        // depth the XML leaves out stays that of the operation before).
+        std::vector<std::string> operations;
+        std::string refusal;
+        TRQFilter check;
+        for (int i = 0; i < n && refusal.empty(); ++i) {
             tXmlTreeNodePtr container =
                 GetChildWithAttribute(doc, "filter_operation_container", "index", std::to_string(i));
             tXmlTreeNodePtr operation = FindOrAppendElement(*container, "filter_operation");
-            filter->SetXml(operation->GetXml());
+            operations.push_back(operation->GetXml());
+            if (!check.SetXml(operations.back()) && check.KernelWidth == 0)
+                refusal = "its kernel is larger than any filter's, or cannot be read";
+            else
+                refusal = check.StoredShapeRefusal();
+            if (!refusal.empty())
+                refusal = "Filter operation " + std::to_string(i) + " (\"" + check.FilterName + "\"): " + refusal;
+        }
+        if (!refusal.empty()) {
+            // Unlike the component's other errors, this one is for the user:
+            // the picture is shown without the filters it was stored with.
+            TRQError error("The stored filters are not applied: a stored filter operation is not one the program's "
+                           "filters can be",
+                           2, "TRQImageFilter", "ApplyXmlFilters", refusal, false);
+            HandleErrorMessage(error);
+            operations.clear();
+        }
+        CSafePtr<TRQFilter> filter(new TRQFilter());
+        for (const std::string& operation : operations) {
+            filter->SetXml(operation);
             ApplyFilterToImageData(filter, true, false);
         }
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dicom/DcmLengthCheck.h"
+#include "image/dicom/DcmLengthCheck.h"
 #include "dicom/DcmStream.h"
 #include "dicom/DicomDictionary.h"
 

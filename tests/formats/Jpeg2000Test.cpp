@@ -398,14 +398,17 @@ TEST(Jpeg2000Palette, PaletteIsAppliedAsTheReferenceDecoderDoes)
         for (std::size_t k = 0; k < 24; ++k) EXPECT_EQ(p[3 * k + 2 - c], reference[c][k]) << c << " " << k;
 }
 
-// A tiny palette file declaring 11000 x 12000 pixels (under the pixel cap)
-// would take about 920 MB to decode and expand: with less memory free it is
-// refused before anything is allocated.
+// A palette file declaring 11000 x 12000 pixels (under the pixel cap) would
+// take about 920 MB to decode and expand: with less memory free it is refused
+// before anything is allocated. A comment segment gives its codestream the
+// bytes such a picture needs, so that the memory is what refuses it.
 TEST(Jpeg2000Palette, HugeDeclaredPaletteImageNeedsTheMemoryFirst)
 {
     ScratchDir dir;
     std::string codestream = IndexCodestream(dir, kIndices);
     for (std::size_t offset : {std::size_t{8}, std::size_t{24}}) codestream.replace(offset, 8, Be32(11000) + Be32(12000));
+    const std::size_t afterSiz = 4 + (static_cast<unsigned char>(codestream[4]) << 8 | static_cast<unsigned char>(codestream[5]));
+    codestream.insert(afterSiz, "\xFF\x64" + Be16(60000) + Be16(1) + std::string(59996, 'c'));
     const std::string path = dir.File("huge_palette.jp2");
     WriteBytes(path, Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 7, 7}) + PaletteMappingBox(3)));
     SetAvailableMemoryProbe([]() -> std::uint64_t { return std::uint64_t{512} << 20; });

@@ -20,6 +20,7 @@
 #include "formats/jpeg/ImageJpg.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
 #include "formats/tiff/ImageTiff.h"
+#include "image/dicom/ImageDcm.h"
 #include "FormatsTestUtil.h"
 
 using formatstest::MakeImage;
@@ -43,13 +44,17 @@ constexpr bool kTinyUnderAddressSanitizer = false;
 
 // Growth of the address space the child is given on top of what it has.
 constexpr std::uint64_t kTinyHeadroomBytes = std::uint64_t{256} << 20;
+// Seconds a load in the child may take at most (a tiny file takes well
+// under one; a loaded machine may be slow).
+constexpr unsigned kTinySeconds = 60;
 
-std::uint64_t TinyAddressSpaceBytes()
+// The process's address space now ("VmSize:") or at its largest ("VmPeak:").
+std::uint64_t TinyAddressSpaceBytes(const std::string& which = "VmSize:")
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmSize:") {
+        if (key == which) {
             std::uint64_t kilobytes = 0;
             status >> kilobytes;
             return kilobytes * 1024;
@@ -64,7 +69,8 @@ enum TinyChildOutcome { kTinyExpected = 0, kTinyLoaded = 1, kTinyOtherError = 2,
 
 // Runs ATTEMPT in a forked child under the memory limit. ATTEMPT answers
 // whether the load ended as expected; the exit code tells the parent.
-int RunUnderMemoryLimit(const std::function<TinyChildOutcome()>& attempt, std::string& report)
+int RunUnderMemoryLimit(const std::function<TinyChildOutcome()>& attempt, std::string& report,
+                        std::uint64_t headroom = kTinyHeadroomBytes)
 {
     std::fflush(nullptr);
     int pipeEnds[2];
@@ -74,8 +80,10 @@ int RunUnderMemoryLimit(const std::function<TinyChildOutcome()>& attempt, std::s
         close(pipeEnds[0]);
         const std::uint64_t now = TinyAddressSpaceBytes();
         rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + kTinyHeadroomBytes);
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + headroom);
         if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(kTinyNoLimit);
+        // A load that does not end is ended (by SIGALRM) long after any real one would.
+        alarm(kTinySeconds);
         TinyChildOutcome outcome = kTinyOtherError;
         std::string message;
         try {
@@ -165,9 +173,12 @@ std::string TinyLe32(std::uint32_t v)
 }
 
 // A TIFF file of PAGES grey pages of WIDTH x HEIGHT pixels whose directories
-// all point at the same 16 bytes of strip data.
-std::string TiffOfSharedPages(unsigned pages, std::uint32_t width, std::uint32_t height)
+// all point at the same strip: 16 bytes of 8-bit samples, or with
+// COMPRESSION 4 (CCITT group 4) the bilevel page's blank rows, one bit a row.
+std::string TiffOfSharedPages(unsigned pages, std::uint32_t width, std::uint32_t height, unsigned compression = 1)
 {
+    const bool fax = compression == 4;
+    const std::string strip = fax ? std::string((height + 7) / 8, '\xFF') : std::string(16, '\x40');
     constexpr unsigned kEntries = 9;
     constexpr std::uint32_t kDirectoryBytes = 2 + 12 * kEntries + 4;
     const std::uint32_t stripOffset = 8 + pages * kDirectoryBytes;
@@ -177,11 +188,88 @@ std::string TiffOfSharedPages(unsigned pages, std::uint32_t width, std::uint32_t
     };
     for (unsigned p = 0; p < pages; ++p) {
         const std::uint32_t next = p + 1 < pages ? 8 + (p + 1) * kDirectoryBytes : 0;
-        file += TinyLe16(kEntries) + entry(256, 4, width) + entry(257, 4, height) + entry(258, 3, 8) + entry(259, 3, 1) +
-                entry(262, 3, 1) + entry(273, 4, stripOffset) + entry(277, 3, 1) + entry(278, 4, height) +
-                entry(279, 4, 16) + TinyLe32(next);
+        file += TinyLe16(kEntries) + entry(256, 4, width) + entry(257, 4, height) + entry(258, 3, fax ? 1 : 8) +
+                entry(259, 3, compression) + entry(262, 3, fax ? 0 : 1) + entry(273, 4, stripOffset) + entry(277, 3, 1) +
+                entry(278, 4, height) + entry(279, 4, static_cast<std::uint32_t>(strip.size())) + TinyLe32(next);
     }
-    return file + std::string(16, '\x40');
+    return file + strip;
+}
+
+// A JPEG file of WIDTH x HEIGHT grey pixels whose image information
+// declares FRAMES frames (the file holds the first one only).
+std::string JpegDeclaringFrames(const ScratchDir& dir, unsigned width, unsigned height, unsigned frames)
+{
+    const std::string path = dir.File("frames.jpg");
+    CSafePtr<CImage> picture = MakeImage(width, height, 8, CImage::TypeGrey, 1, 0);
+    SaveJpeg(path.c_str(), picture.Get(), nullptr);
+    std::string bytes = ReadBytes(path);
+    const std::string count = "[QVFramesOnImage]=" + std::to_string(frames);
+    bytes.insert(2, "\xFF\xE2" + TinyBe16(static_cast<unsigned>(count.size() + 3)) + count + std::string(1, '\0'));
+    return bytes;
+}
+
+// One element of a DICOM data set in explicit VR little endian.
+std::string DicomElement(unsigned group, unsigned element, const char* vr, const std::string& value,
+                         std::uint32_t length = 0xFFFFFFFEu)
+{
+    const std::uint32_t declared = length == 0xFFFFFFFEu ? static_cast<std::uint32_t>(value.size()) : length;
+    const std::string head = TinyLe16(group) + TinyLe16(element) + vr;
+    const std::string v = vr;
+    if (v == "OB" || v == "OW" || v == "SQ" || v == "UN" || v == "UT") return head + TinyLe16(0) + TinyLe32(declared) + value;
+    return head + TinyLe16(declared) + value;
+}
+
+// A DICOM file: preamble, meta information naming the transfer syntax, then
+// the data set as given.
+std::string DicomFile(const std::string& transferSyntax, const std::string& dataSet)
+{
+    std::string syntax = transferSyntax;
+    if (syntax.size() % 2) syntax += '\0';
+    return std::string(128, '\0') + "DICM" + DicomElement(0x0002, 0x0010, "UI", syntax) + dataSet;
+}
+
+// A grey baseline-JPEG DICOM image of 16 x 16 pixels whose one fragment is
+// the JPEG stream given.
+std::string DicomJpegImage(std::string jpeg)
+{
+    if (jpeg.size() < 4) return std::string();
+    if (jpeg.size() % 2) jpeg += '\0';
+    const std::string item = TinyLe16(0xFFFE) + TinyLe16(0xE000);
+    const std::string pixels = TinyLe16(0x7FE0) + TinyLe16(0x0010) + "OB" + TinyLe16(0) + TinyLe32(0xFFFFFFFFu) +
+                               item + TinyLe32(0) + item + TinyLe32(static_cast<std::uint32_t>(jpeg.size())) + jpeg +
+                               TinyLe16(0xFFFE) + TinyLe16(0xE0DD) + TinyLe32(0);
+    const std::string data = DicomElement(0x0008, 0x0016, "UI", std::string("1.2.840.10008.5.1.4.1.1.7", 26)) +
+                             DicomElement(0x0008, 0x0018, "UI", "1.2.3.44") + DicomElement(0x0028, 0x0002, "US", TinyLe16(1)) +
+                             DicomElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") +
+                             DicomElement(0x0028, 0x0010, "US", TinyLe16(16)) + DicomElement(0x0028, 0x0011, "US", TinyLe16(16)) +
+                             DicomElement(0x0028, 0x0100, "US", TinyLe16(8)) + DicomElement(0x0028, 0x0101, "US", TinyLe16(8)) +
+                             DicomElement(0x0028, 0x0102, "US", TinyLe16(7)) + DicomElement(0x0028, 0x0103, "US", TinyLe16(0)) +
+                             pixels;
+    return DicomFile("1.2.840.10008.1.2.4.50", data);
+}
+
+// The format's own JPEG stream with its frame header's marker (FF C0) turned
+// into FF 01 (TEM), or with a TEM marker after its start of image.
+std::string JpegWithTem(const ScratchDir& dir, bool replacingFrameHeader)
+{
+    std::string jpeg = SmallJpeg(dir);
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    if (frame == std::string::npos) return std::string();
+    if (replacingFrameHeader)
+        jpeg[frame + 1] = '\x01';
+    else
+        jpeg.insert(2, "\xFF\x01");
+    return jpeg;
+}
+
+// A deflated DICOM file whose data set, stored in one uncompressed deflate
+// block, declares pixel data of 4 GB and holds eight bytes of it.
+std::string DeflatedDicomDeclaringGigabytes()
+{
+    const std::string data = DicomElement(0x7FE0, 0x0010, "OB", std::string(8, '\0'), 0xFFFFFFF0u);
+    const std::string block = std::string(1, '\x01') + TinyLe16(static_cast<unsigned>(data.size())) +
+                              TinyLe16(~static_cast<unsigned>(data.size()) & 0xFFFF) + data;
+    return DicomFile("1.2.840.10008.1.2.1.99", block);
 }
 
 struct TinyFile {
@@ -209,6 +297,25 @@ std::vector<TinyFile> TinyFiles()
         {"Jpeg2000BeyondThePixelLimit", ".j2k",
          [](const ScratchDir& d) { return CodestreamDeclaring(d, 15937, 15937, 15937, 15937); }, LoadJpeg2000Image,
          "declares a picture of 15937 x 15937 pixels"},
+        // Within every ceiling: one tile of 134 megapixels whose few packet
+        // bytes decode to a flat picture of as many bytes.
+        {"Jpeg2000OneHugeTileOfFewBytes", ".j2k",
+         [](const ScratchDir& d) { return CodestreamDeclaring(d, 11585, 11585, 11585, 11585); }, LoadJpeg2000Image,
+         "is damaged: its picture of 11585 x 11585 pixels (127 MB) needs at least"},
+        // 1024 frames of 256 KB: the file holds the first, the 1023 blank
+        // ones after it are 256 MB that its 2 KB cannot carry.
+        {"JpegDeclaringFramesItDoesNotHold", ".jpg", [](const ScratchDir& d) { return JpegDeclaringFrames(d, 512, 512, 1024); },
+         LoadJpeg, "is damaged: it declares 1024 frames of 512 x 512 pixels (256 MB), but holds the pixels of one frame"},
+        // 32 blank fax pages of 32 MB within 4 GB, all sharing the one strip
+        // of the first.
+        {"TiffFaxPagesSharingOneStrip", ".tif", [](const ScratchDir&) { return TiffOfSharedPages(32, 8192, 4096, 4); },
+         LoadTiffImage, "page 2 of 8192 x 4096 pixels needs at least 512 bytes of strip data of its own, it has 0"},
+        // The library's decoder would look for the frame header without end.
+        {"DicomJpegWithoutFrameHeader", ".dcm", [](const ScratchDir& d) { return DicomJpegImage(JpegWithTem(d, true)); },
+         LoadDicomImage, "a JPEG frame of its pixel data has no readable frame header before its scan"},
+        {"DicomJpegWithTemBeforeFrameHeader", ".dcm",
+         [](const ScratchDir& d) { return DicomJpegImage(JpegWithTem(d, false)); }, LoadDicomImage,
+         "a JPEG frame of its pixel data has no readable frame header before its scan"},
     };
 }
 
@@ -266,6 +373,63 @@ TEST(TinyFiles, JpegFrameCountGivesBlankLaterFrames)
         const unsigned char* frame = image->GetFrameBuffer(f);
         EXPECT_EQ(std::count(frame, frame + image->frameSize, 0), static_cast<std::ptrdiff_t>(image->frameSize)) << f;
     }
+}
+
+// The library reserves the whole value of an element it reads from a
+// deflated stream when it meets its length: 4 GB for this file of 170 bytes,
+// before the end of the stream is found. The file is refused before the
+// library reads it, and the address space does not grow by the gigabytes.
+TEST(TinyFiles, DeflatedDicomDeclaringGigabytesReservesNothingOfThem)
+{
+    if (kTinyUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    ScratchDir dir;
+    const std::string bytes = DeflatedDicomDeclaringGigabytes();
+    EXPECT_LT(bytes.size(), 256u);
+    const std::string path = dir.File("deflated.dcm");
+    WriteBytes(path, bytes);
+    std::string message;
+    const int outcome = RunUnderMemoryLimit(
+        [&] {
+            const std::uint64_t before = TinyAddressSpaceBytes("VmPeak:");
+            bool refused = false;
+            try {
+                LoadDicomImage(path.c_str());
+            } catch (const eExcptAny& e) {
+                refused = e.GetMessage().find("is not dcm format") != std::string::npos;
+            }
+            const std::uint64_t grown = TinyAddressSpaceBytes("VmPeak:") - before;
+            return refused && before != 0 && grown < (std::uint64_t{400} << 20) ? kTinyExpected : kTinyOtherError;
+        },
+        message, std::uint64_t{16} << 30);
+    EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
+}
+
+// The same DICOM image with its JPEG stream whole loads.
+TEST(TinyFiles, DicomJpegImageWithItsFrameHeaderLoads)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("whole.dcm");
+    WriteBytes(path, DicomJpegImage(SmallJpeg(dir)));
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->width, 16u);
+    EXPECT_EQ(image->height, 16u);
+}
+
+// A blank page scanned at 600 dpi in A3 is 70 megapixels in 1.3 KB of fax
+// group 4 data (one bit a row): the rule for CCITT pages carries it.
+TEST(TinyFiles, BlankFaxPageOfA3At600DpiLoads)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("blank.tif");
+    WriteBytes(path, TiffOfSharedPages(1, 7016, 9921, 4));
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->width, 7016u);
+    EXPECT_EQ(image->height, 9921u);
+    ASSERT_EQ(image->frameCount, 1u);
+    const unsigned char* pixels = image->GetFrameBuffer(0);
+    EXPECT_EQ(std::count(pixels, pixels + image->frameSize, 255), static_cast<std::ptrdiff_t>(image->frameSize));
 }
 
 }  // namespace

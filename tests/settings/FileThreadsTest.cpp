@@ -92,6 +92,37 @@ TEST_F(FileThreads, SeekerStopTakesEffectAtTheNextFolder)
     EXPECT_FALSE(ended);
 }
 
+// A seek right after a stop, while the stopped search still runs, starts no
+// search of its own: the running one takes it, goes on to its end and idles.
+TEST_F(FileThreads, SeekerSeekRightAfterStopIsTakenByTheRunningSearch)
+{
+    folder_.Write("1.x", "");
+    folder_.Write("deeper/2.x", "");
+    TRQFileSeeker seeker(invoker_);
+    seeker.Folder = folder_.Path();
+    seeker.Recursive = true;
+    std::vector<std::string> found;
+    int ends = 0;
+    bool restarted = false;
+    seeker.OnFileFound = [&](TRQFileSeeker* sender, const std::string& path) {
+        found.push_back(path);
+        if (!restarted) {
+            restarted = true;
+            sender->Stop();
+            EXPECT_TRUE(sender->Seek());
+        }
+    };
+    seeker.OnSeekEnd = [&](TRQFileSeeker*) { ++ends; };
+    ASSERT_TRUE(seeker.Seek());
+    ASSERT_TRUE(Until([&] { return ends == 1 && seeker.IsIdle(); }));
+    auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    Until([&] { return std::chrono::steady_clock::now() > settle; });
+    invoker_->ProcessPending();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(found, (std::vector<std::string>{folder_.File("1.x"), folder_.File("deeper/2.x")}));
+    EXPECT_TRUE(seeker.IsIdle());
+}
+
 TEST_F(FileThreads, LoaderReportsLoadedFilesByLine)
 {
     folder_.Write("one.d32", "x");

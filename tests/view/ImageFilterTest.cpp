@@ -306,4 +306,85 @@ TEST_F(TFilterFixture, ProgressiveCopyIsTheSameWhetherMadeBeforeTheFilterOrNot)
     EXPECT_NE(viewtest::FramePixels16(images[0]), viewtest::FramePixels16(MakePatternImage(40, 30, 5)));
 }
 
+namespace {
+
+// A filter_operation_set of the given filter_operation elements, in order.
+std::string StoredSet(const std::vector<std::string>& operations)
+{
+    std::string xml = "<filter_operation_set><filter_count>" + std::to_string(operations.size()) + "</filter_count>";
+    for (std::size_t i = 0; i < operations.size(); ++i)
+        xml += "<filter_operation_container index=\"" + std::to_string(i) + "\">" + operations[i] +
+               "</filter_operation_container>";
+    return xml + "</filter_operation_set>";
+}
+
+// A filter_operation of the kind and size; every factor present (FACTOR)
+// unless factors is false.
+std::string StoredOperation(const std::string& type, int width, int height, int depth, bool factors = true,
+                            const std::string& factor = "0.01")
+{
+    std::string xml = "<filter_operation><filter_width>" + std::to_string(width) + "</filter_width><filter_height>" +
+                      std::to_string(height) + "</filter_height><filter_depth>" + std::to_string(depth) +
+                      "</filter_depth><filter_orientation>7</filter_orientation><filter_operation_type>" + type +
+                      "</filter_operation_type><filter_name>stored</filter_name>";
+    if (factors)
+        for (int d = 0; d < depth; ++d) {
+            xml += depth > 1 ? "<filter_kernel filter_kernel_depthindex=\"" + std::to_string(d) + "\">" : "<filter_kernel>";
+            for (int r = 0; r < height; ++r) {
+                xml += "<filter_row index=\"" + std::to_string(r) + "\">";
+                for (int c = 0; c < width; ++c)
+                    xml += "<filter_value index=\"" + std::to_string(c) + "\">" + factor + "</filter_value>";
+                xml += "</filter_row>";
+            }
+            xml += "</filter_kernel>";
+        }
+    return xml + "</filter_operation>";
+}
+
+} // namespace
+
+// Stored filter operations are re-applied only when they are what the
+// program's filters can be; a set holding any other is refused whole with an
+// error, and the pixels stay as they are.
+TEST_F(TFilterFixture, StoredSetsBeyondTheFiltersAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> operations;
+        bool applied;
+    };
+    const Case cases[] = {
+        // The few hundred bytes that once cost seconds: 65536 factors, all missing.
+        {"256 x 256 kernel without factors", {StoredOperation("fir", 256, 256, 1, false)}, false},
+        {"12 x 1 convolution", {StoredOperation("fir", 12, 1, 1)}, false},
+        {"5 x 5 median", {StoredOperation("median", 5, 5, 1)}, false},
+        {"4 x 4 emboss", {StoredOperation("emboss", 4, 4, 1)}, false},
+        {"32 x 2 unsharp mask", {StoredOperation("unsharpen_mask", 32, 2, 1)}, false},
+        {"3 x 3 x 3 kernel", {StoredOperation("fir", 3, 3, 3)}, false},
+        {"a good operation before a bad one",
+         {StoredOperation("fir", 3, 3, 1), StoredOperation("fir", 64, 64, 1, false)}, false},
+        {"11 x 11 convolution", {StoredOperation("fir", 11, 11, 1)}, true},
+        {"3 x 3 median", {StoredOperation("median", 3, 3, 1, true, "1")}, true},
+        {"32 x 1 unsharp mask", {StoredOperation("unsharpen_mask", 32, 1, 1, true, "0.03")}, true},
+        {"5 x 5 unsharp mask 2", {StoredOperation("unsharpen_mask2", 5, 5, 1, true, "0.04")}, true},
+    };
+    for (const Case& c : cases) {
+        Display.SetImage(MakePatternImage(40, 40));
+        const auto before = viewtest::FramePixels16(Current());
+        Errors.clear();
+        Filter.AppliedFiltersXml = StoredSet(c.operations);
+        EXPECT_TRUE(Filter.ApplyXmlFilters()) << c.what;
+        if (c.applied) {
+            EXPECT_TRUE(Errors.empty()) << c.what;
+            EXPECT_NE(viewtest::FramePixels16(Current()), before) << c.what;
+        } else {
+            ASSERT_EQ(Errors.size(), 1u) << c.what;
+            EXPECT_EQ(Errors[0], "The stored filters are not applied: a stored filter operation is not one the "
+                                 "program's filters can be")
+                << c.what;
+            EXPECT_EQ(viewtest::FramePixels16(Current()), before) << c.what;
+        }
+    }
+}
+
 }  // namespace

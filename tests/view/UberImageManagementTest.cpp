@@ -495,4 +495,27 @@ TEST_F(TManagementFixture, IndexBeyondTheSeriesShowsNothingAndKeepsTheSeries)
     EXPECT_TRUE(Errors.Messages.empty());
 }
 
+// A filter set stored in the image's information that none of the filters
+// can be (a 256 x 256 kernel whose factors are all left out) is not applied
+// when the view shows the image, and the view reports it.
+TEST_F(TManagementFixture, StoredFilterSetBeyondTheFiltersIsReportedNotApplied)
+{
+    CSafePtr<CImage> image = MakeRamp(3000);
+    const auto before = viewtest::FramePixels16(image);
+    CXmlTreeNode set;
+    ASSERT_TRUE(set.ParseXml(
+        "<filter_operation_set><filter_count>1</filter_count><filter_operation_container index=\"0\">"
+        "<filter_operation><filter_width>256</filter_width><filter_height>256</filter_height>"
+        "<filter_depth>1</filter_depth><filter_orientation>7</filter_orientation>"
+        "<filter_operation_type>fir</filter_operation_type><filter_name>x</filter_name><filter_kernel/>"
+        "</filter_operation></filter_operation_container></filter_operation_set>"));
+    image->info->GetOrAddChild("filters")->AppendNode(CSafePtr<CXmlTreeNode>(new CXmlTreeNode(set)));
+    View.SetImageSeries(Series({image}), 0);
+    ASSERT_EQ(Errors.Messages.size(), 1u);
+    EXPECT_EQ(Errors.Messages[0],
+              "The stored filters are not applied: a stored filter operation is not one the program's filters can be");
+    EXPECT_EQ(Errors.Functions[0], "ApplyXmlFilters");
+    EXPECT_EQ(viewtest::FramePixels16(View.GetWorkingImage()), before);
+}
+
 }  // namespace

@@ -234,7 +234,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     if (pixels == 0 || pixels > kMaxDecodedPixels)
         Throw(kJpgErrLibrary, "Fatal libijg error. Library reports:\n %1%", "Maximum supported image dimension is %u pixels");
     const unsigned frameCount = JpegFrameCount(markers, h.cinfo.output_width, h.cinfo.output_height,
-                                               type == CImage::TypeColour ? 3 : 1, name);
+                                               type == CImage::TypeColour ? 3 : 1, data.size(), name);
     CSafePtr<CImage> image(new CImage(h.cinfo.output_width, h.cinfo.output_height, 8, 0, frameCount, type));
     ClearLaterFrames(*image);
     image->orientation = 7;
@@ -255,7 +255,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
 } // namespace
 
 unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned height, unsigned bytesPerPixel,
-                        const std::string& fileName)
+                        std::uint64_t fileBytes, const std::string& fileName)
 {
     // Older files name a frame count in their image information; a count
     // that the file could not have been written with is not believed.
@@ -265,6 +265,16 @@ unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned he
               ("The JPEG file %1% declares " + std::to_string(frames) + " frames of " + std::to_string(width) + " x " +
                std::to_string(height) + " pixels; an image may take at most " +
                std::to_string(kMaxDecodedImageBytes >> 20) + " MB.")
+                  .c_str(),
+              fileName);
+    // The file holds the first frame only: the blank ones after it are
+    // picture its bytes must carry like any other.
+    const std::uint64_t decoded = std::uint64_t{width} * height * bytesPerPixel * static_cast<std::uint64_t>(frames);
+    if (frames > 1 && !DecodedBytesCarried(decoded, fileBytes))
+        Throw(kJpgErrLibrary,
+              ("The JPEG file %1% is damaged: it declares " + std::to_string(frames) + " frames of " +
+               std::to_string(width) + " x " + std::to_string(height) + " pixels (" + std::to_string(decoded >> 20) +
+               " MB), but holds the pixels of one frame in " + std::to_string(fileBytes) + " bytes.")
                   .c_str(),
               fileName);
     return static_cast<unsigned>(frames);

@@ -31,9 +31,11 @@ int ReadJpegQuality(const char* params);
 // a stream it cannot parse is left to the decoder.
 void CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName);
 // The frame count of a JPEG file's image information (1 without one),
-// refused when the frames together exceed what an image may take.
+// refused when the frames together exceed what an image may take or what the
+// file's FILEBYTES can carry (DecodedBytesCarried: the blank frames after the
+// first count too).
 unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned height, unsigned bytesPerPixel,
-                        const std::string& fileName);
+                        std::uint64_t fileBytes, const std::string& fileName);
 // Sets every frame after the first to 0: the file holds no pixels for them.
 void ClearLaterFrames(CImage& image);
 

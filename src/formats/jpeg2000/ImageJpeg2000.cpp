@@ -504,6 +504,25 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
                std::to_string(codestream.size() / kSmallestTilePart) + ".")
                   .c_str(),
               name);
+    // The picture the codestream decodes to (each component's samples in
+    // bytes of its precision, from Ssiz) must be carried by its bytes: tiles
+    // whose packets are empty decode to a flat picture of any size, and the
+    // codec works through the whole of it.
+    if (codestream.size() >= 42 + 3 * components) {
+        std::uint64_t decoded = 0;
+        for (std::uint64_t c = 0; c < components; ++c) {
+            const std::uint64_t bits = (Get(codestream, 42 + 3 * c, 1) & 0x7F) + 1;
+            decoded += (width - x0) * (height - y0) * ((bits + 7) / 8);
+        }
+        if (!DecodedBytesCarried(decoded, codestream.size()))
+            ThrowJpeg2000(kJp2ErrDecode,
+                  ("The JPEG 2000 file %1% is damaged: its picture of " + std::to_string(width - x0) + " x " +
+                   std::to_string(height - y0) + " pixels (" + std::to_string(decoded >> 20) +
+                   " MB) needs at least " + std::to_string(StoredBytesNeeded(decoded)) +
+                   " bytes of codestream, the file holds " + std::to_string(codestream.size()) + ".")
+                      .c_str(),
+                  name);
+    }
 }
 
 void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result,

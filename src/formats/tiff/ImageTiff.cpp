@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -305,6 +306,70 @@ const char* PhotometricError(std::uint16_t photometric)
     }
 }
 
+// The bytes of [begin, end) that no range in covered holds yet; adds them.
+std::uint64_t AddUncovered(std::map<std::uint64_t, std::uint64_t>& covered, std::uint64_t begin, std::uint64_t end)
+{
+    if (begin >= end) return 0;
+    // Merges every range that touches [begin, end) into one.
+    auto it = covered.upper_bound(begin);
+    if (it != covered.begin() && std::prev(it)->second >= begin) --it;
+    std::uint64_t already = 0;
+    std::uint64_t from = begin, to = end;
+    while (it != covered.end() && it->first <= end) {
+        const std::uint64_t low = std::max(it->first, begin), high = std::min(it->second, end);
+        if (high > low) already += high - low;
+        from = std::min(from, it->first);
+        to = std::max(to, it->second);
+        it = covered.erase(it);
+    }
+    covered[from] = to;
+    return (end - begin) - already;
+}
+
+// Refuses pages whose strips cannot carry them: a page counts only the strip
+// bytes (within the file) that no earlier page used, and needs one bit a row
+// of them when CCITT-coded, else what DecodedBytesCarried asks (without the
+// allowance of a whole load: each page brings its own data).
+void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>& ids, const sTiffImage& d,
+                           std::uint64_t bytesPerPixel)
+{
+    std::map<std::uint64_t, std::uint64_t> covered;
+    const std::uint64_t fileSize = stream.data.size();
+    const std::uint64_t pageBytes = std::uint64_t{d.width} * d.length * bytesPerPixel;
+    unsigned page = 0;
+    for (int id : ids) {
+        ++page;
+        const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
+        AcceptRecovered(stream, selected);
+        if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        std::uint64_t* offsets = nullptr;
+        std::uint64_t* counts = nullptr;
+        const std::uint64_t strips = TIFFNumberOfStrips(tif);
+        std::uint64_t carried = 0;
+        if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) &&
+            offsets && counts)
+            for (std::uint64_t k = 0; k < strips; ++k) {
+                const std::uint64_t begin = std::min(offsets[k], fileSize);
+                const std::uint64_t end = std::min(begin + std::min(counts[k], fileSize), fileSize);
+                carried += AddUncovered(covered, begin, end);
+            }
+        stream.failed = false;
+        const bool ccitt = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+                           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+        const std::uint64_t needed = ccitt ? (std::uint64_t{d.length} + 7) / 8
+                                           : (pageBytes + kMaxDecodedBytesPerStoredByte - 1) / kMaxDecodedBytesPerStoredByte;
+        if (carried < needed)
+            ThrowTiff(("Failed to read file %1%. It is damaged: page " + std::to_string(page) + " of " +
+                       std::to_string(d.width) + " x " + std::to_string(d.length) + " pixels needs at least " +
+                       std::to_string(needed) + " bytes of strip data of its own, it has " + std::to_string(carried) +
+                       (carried == 0 ? " (its strips are those of an earlier page)." : "."))
+                          .c_str(),
+                      d.fileName);
+    }
+}
+
 template <typename Work> auto GuardRead(const std::string& name, Work&& work) -> decltype(work())
 {
     try {
@@ -380,6 +445,7 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
                    std::to_string(kMaxDecodedImageBytes >> 20) + " MB an image may take.")
                       .c_str(),
                   name);
+        CheckTiffPagesCarried(tif, stream, ids, d, bytesPerPixel);
         CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(ids.size()), type));
         image->orientation = 7;
         unsigned frame = 0;

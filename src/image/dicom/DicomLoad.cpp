@@ -26,6 +26,7 @@
 #include "image/PixelUtils.h"
 #include "image/XmlChildren.h"
 #include "image/dicom/DicomCharacterSet.h"
+#include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomConverter.h"
 #include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomHex.h"
@@ -543,6 +544,13 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     }
     if (CSafePtr<CImage> plain = ReadPlainGrey(loaded, pagingRequested, swapFolderName); plain.Get())
         return plain;
+    // The library's JPEG decoder would search a damaged frame for its header
+    // without end.
+    if (!DicomJpegFramesHaveHeaders(*data))
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            "Unknown error on reading file %1%, status: damaged: a JPEG frame of its pixel data has "
+                            "no readable frame header before its scan",
+                            path);
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
     if (overlayGroups)

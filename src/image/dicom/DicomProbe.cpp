@@ -1,4 +1,5 @@
 #include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomChecks.h"
 
 #include <fstream>
 #include <iostream>
@@ -97,6 +98,8 @@ OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path,
 {
     if (bare)
         *bare = false;
+    if (!DeflatedDataSetFits(path))
+        return EC_InvalidStream;
     OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
     if (status.good() && file.error().good())
         return status;

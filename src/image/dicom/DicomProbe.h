@@ -52,7 +52,8 @@ void EnsureDictionaryVrForUnknownElements();
 // meta information (as older equipment writes them) that holds a SOP Class
 // and SOP Instance UID; the meta information of a bare data set is made
 // from it (bare, when given, says so). Anything else answers the library's
-// failure.
+// failure; a deflated data set that DeflatedDataSetFits (DicomChecks.h)
+// refuses is not read.
 OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare = nullptr);
 
 // True when the file is a DICOM Part 10 file or a bare data set

@@ -277,6 +277,12 @@ TRQUberImage::TRQUberImage(QWidget* parent) : TRQControlHostWidget(parent)
 
     Filter.UpdateWhileProcessing = true;
     Filter.ImageData = &ImageControl;
+    // The filter's errors are its own records, except the one meant for the
+    // user: a stored filter set refused when the image is shown.
+    Filter.OnError = [this](TRQImageFilter*, TRQError& error) {
+        if (!error.ErrorMessage.Silent)
+            ReportError(error);
+    };
     Filter.OnFilterProgress = [this](TRQImageFilter*, int p) {
         if (OnFilterProgress)
             OnFilterProgress(p);

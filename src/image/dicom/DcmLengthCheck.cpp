@@ -1,4 +1,4 @@
-#include "dicom/DcmLengthCheck.h"
+#include "image/dicom/DcmLengthCheck.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctag.h>
