@@ -7,6 +7,7 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
+#include "dicom/DicomVR.h"
 #include "settings/ValueConversions.h"
 
 namespace {
@@ -39,6 +40,26 @@ std::string ValueAt(const std::vector<std::string>& values, std::size_t index)
     return index < values.size() ? values[index] : std::string();
 }
 
+// The Patient's Name to store for the name fields, given the stored value.
+// The fields hold one component group of a name written in groups
+// (alphabetic=ideographic=phonetic): while they still give that group, the
+// stored value stays whole with every group; a name changed in the fields
+// takes that group's place alone, as the other groups spelt the former name.
+std::string KeepPersonNameGroups(const std::string& stored, const std::string& fromFields)
+{
+    const std::vector<std::string> groups = PersonNameGroups(stored);
+    if (groups.size() < 2)
+        return fromFields;
+    const std::size_t index = PersonNameGroupIndex(groups);
+    std::string last, first, middle, prefix, suffix;
+    PersonNameFromDicomValue(stored, last, first, middle, prefix, suffix);
+    std::string same;
+    PersonNameToDicomValue(same, true, last, first, middle, prefix, suffix);
+    if (TrimText(same) == TrimText(fromFields))
+        return stored;
+    return TrimText(fromFields).empty() ? fromFields : std::string(index, '=') + fromFields;
+}
+
 }  // namespace
 
 bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient) const
@@ -48,9 +69,23 @@ bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient) const
     std::string xml;
     if (!GetPatientDicomData(patient, xml))
         return true;
+    return DicomDataToPatient(patient, CarriesOwnPrivateBlock(TDcmXmlInfo(xml)));
+}
+
+bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient, bool ownLayout) const
+{
+    if (!patient)
+        return false;
+    std::string xml;
+    if (!GetPatientDicomData(patient, xml))
+        return true;
     TDcmXmlInfo info(xml);
     const std::string patientId = ReadDicomValue(info, kPatientId);
-    const std::vector<std::string> otherIds = ReadDicomValues(info, kOtherPatientIds);
+    // Only this system's own data sets give the Other Patient IDs its
+    // layout; another maker's list holds identifiers of other systems, and
+    // the patient is the one its Patient ID names.
+    const std::vector<std::string> otherIds =
+        ownLayout ? ReadDicomValues(info, kOtherPatientIds) : std::vector<std::string>();
     std::string last, first, middle, prefix, suffix;
     ConversionDictionary().PersonNameFromDicom(kPatientName, info.GetTagValue(kPatientName), last, first, middle,
                                                   prefix, suffix);
@@ -126,6 +161,7 @@ bool TDcmDataUtils::PatientToDicomData(TDcmRecordAccess* patient) const
                                                 patient->GetValue("first_name"), patient->GetValue("middle_initials"),
                                                 patient->GetValue("name_prefix"), patient->GetValue("name_suffix"),
                                                 name);
+    name = KeepPersonNameGroups(info->GetTagValue(kPatientName), name);
     const std::vector<std::string> phones = {patient->GetValue("home_phone"), patient->GetValue("work_phone"),
                                              patient->GetValue("fax")};
     const std::string address1 = TrimText(patient->GetValue("address1"));
