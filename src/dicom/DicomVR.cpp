@@ -1065,6 +1065,21 @@ int PersonNameFromDicomValue(const std::string& input, std::string& lastName, st
     return dvrOk;
 }
 
+std::string PersonNameKeepingGroups(const std::string& stored, const std::string& fromFields)
+{
+    const std::vector<std::string> groups = PersonNameGroups(stored);
+    if (groups.size() < 2)
+        return fromFields;
+    const std::size_t index = PersonNameGroupIndex(groups);
+    std::string last, first, middle, prefix, suffix;
+    PersonNameFromDicomValue(stored, last, first, middle, prefix, suffix);
+    std::string same;
+    PersonNameToDicomValue(same, true, last, first, middle, prefix, suffix);
+    if (TrimText(same) == TrimText(fromFields))
+        return stored;
+    return TrimText(fromFields).empty() ? fromFields : std::string(index, '=') + fromFields;
+}
+
 std::string FormatPersonNameForDisplay(const std::string& lastName, const std::string& firstName,
                                        const std::string& middleName, const std::string& prefix,
                                        const std::string& suffix)

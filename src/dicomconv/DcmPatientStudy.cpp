@@ -40,25 +40,6 @@ std::string ValueAt(const std::vector<std::string>& values, std::size_t index)
     return index < values.size() ? values[index] : std::string();
 }
 
-// The Patient's Name to store for the name fields, given the stored value.
-// The fields hold one component group of a name written in groups
-// (alphabetic=ideographic=phonetic): while they still give that group, the
-// stored value stays whole with every group; a name changed in the fields
-// takes that group's place alone, as the other groups spelt the former name.
-std::string KeepPersonNameGroups(const std::string& stored, const std::string& fromFields)
-{
-    const std::vector<std::string> groups = PersonNameGroups(stored);
-    if (groups.size() < 2)
-        return fromFields;
-    const std::size_t index = PersonNameGroupIndex(groups);
-    std::string last, first, middle, prefix, suffix;
-    PersonNameFromDicomValue(stored, last, first, middle, prefix, suffix);
-    std::string same;
-    PersonNameToDicomValue(same, true, last, first, middle, prefix, suffix);
-    if (TrimText(same) == TrimText(fromFields))
-        return stored;
-    return TrimText(fromFields).empty() ? fromFields : std::string(index, '=') + fromFields;
-}
 
 }  // namespace
 
@@ -161,7 +142,7 @@ bool TDcmDataUtils::PatientToDicomData(TDcmRecordAccess* patient) const
                                                 patient->GetValue("first_name"), patient->GetValue("middle_initials"),
                                                 patient->GetValue("name_prefix"), patient->GetValue("name_suffix"),
                                                 name);
-    name = KeepPersonNameGroups(info->GetTagValue(kPatientName), name);
+    name = PersonNameKeepingGroups(info->GetTagValue(kPatientName), name);
     const std::vector<std::string> phones = {patient->GetValue("home_phone"), patient->GetValue("work_phone"),
                                              patient->GetValue("fax")};
     const std::string address1 = TrimText(patient->GetValue("address1"));
