@@ -342,11 +342,24 @@ TEST_P(DicomCorpus, ScanShowsThePatientAsDcmdumpReadsIt)
     const CPatient& patient = *root.GetPatients().front()->GetPatient();
     // Another maker's file: the patient is the one its Patient ID names.
     EXPECT_EQ(patient.GetPatientId(), Trimmed(DumpedValue(dump.text, "(0010,0020)")));
-    if (!dump.converted)
-        return;  // dcmdump cannot convert the file's character set to compare the name
-    const auto [family, given] = FamilyAndGivenName(DumpedValue(dump.text, "(0010,0010)"));
-    EXPECT_EQ(patient.GetLastName(), family) << DumpedValue(dump.text, "(0010,0010)");
-    EXPECT_EQ(patient.GetFirstName(), given) << DumpedValue(dump.text, "(0010,0010)");
+    // The name as dcmdump +U8 gives it; where DCMTK cannot convert the
+    // file's character set (ISO 2022 with JIS X 0208 on this system), as
+    // pydicom itself decodes it.
+    std::string name = DumpedValue(dump.text, "(0010,0010)");
+    if (!dump.converted) {
+        int exitCode = -1;
+        if (!testprocess::RunProgram({"/usr/bin/python3", "-c",
+                                      "import sys, pydicom\n"
+                                      "d = pydicom.dcmread(sys.argv[1])\n"
+                                      "sys.stdout.buffer.write(str(d.get('PatientName', '')).encode('utf-8'))\n",
+                                      Path()},
+                                     name, exitCode) ||
+            exitCode != 0)
+            GTEST_SKIP() << "neither dcmdump nor pydicom converts the file's character set: " << name;
+    }
+    const auto [family, given] = FamilyAndGivenName(name);
+    EXPECT_EQ(patient.GetLastName(), family) << name;
+    EXPECT_EQ(patient.GetFirstName(), given) << name;
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DicomCorpus);
