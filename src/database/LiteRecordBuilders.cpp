@@ -8,6 +8,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicom/DicomUid.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmValueAccess.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
@@ -316,7 +317,9 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
                                          ? new CPatient(CGuid(guid))
                                          : new CPatient());
         utils->SetPatientDicomData(modules, patient.Get());
-        utils->DicomDataToPatient(patient.Get());
+        // The modules leave the private block behind: the whole data set
+        // tells whether the file is one of this system's own.
+        utils->DicomDataToPatient(patient.Get(), CarriesOwnPrivateBlock(TDcmXmlInfo(dataSet)));
         return true;
     }
     // Read in place: the block is only read and copied here.

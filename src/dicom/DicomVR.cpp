@@ -1015,6 +1015,29 @@ std::string DetectPersonNameSeparator(const std::string& text)
     return "^";
 }
 
+std::vector<std::string> PersonNameGroups(const std::string& input)
+{
+    const std::string value = input.substr(0, input.find('\\'));
+    std::vector<std::string> groups;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t equals = value.find('=', start);
+        groups.push_back(value.substr(start, equals == std::string::npos ? std::string::npos : equals - start));
+        if (equals == std::string::npos)
+            break;
+        start = equals + 1;
+    }
+    return groups;
+}
+
+std::size_t PersonNameGroupIndex(const std::vector<std::string>& groups)
+{
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].find_first_not_of(" ^") != std::string::npos)
+            return i;
+    return 0;
+}
+
 int PersonNameFromDicomValue(const std::string& input, std::string& lastName, std::string& firstName,
                              std::string& middleName, std::string& prefix, std::string& suffix)
 {
@@ -1023,8 +1046,10 @@ int PersonNameFromDicomValue(const std::string& input, std::string& lastName, st
     middleName.clear();
     prefix.clear();
     suffix.clear();
-    // Only the first value of a multi-valued text counts.
-    std::string rest = TrimText(input.substr(0, input.find('\\')));
+    // Only the first value of a multi-valued text counts, and of it only one
+    // component group: parts of two groups never meet in one field.
+    const std::vector<std::string> groups = PersonNameGroups(input);
+    std::string rest = TrimText(groups[PersonNameGroupIndex(groups)]);
     std::string separator = DetectPersonNameSeparator(rest);
     for (std::string* part : {&lastName, &firstName, &middleName, &prefix}) {
         std::size_t pos = rest.find(separator);
@@ -1038,6 +1063,21 @@ int PersonNameFromDicomValue(const std::string& input, std::string& lastName, st
     }
     suffix = TrimText(rest);
     return dvrOk;
+}
+
+std::string PersonNameKeepingGroups(const std::string& stored, const std::string& fromFields)
+{
+    const std::vector<std::string> groups = PersonNameGroups(stored);
+    if (groups.size() < 2)
+        return fromFields;
+    const std::size_t index = PersonNameGroupIndex(groups);
+    std::string last, first, middle, prefix, suffix;
+    PersonNameFromDicomValue(stored, last, first, middle, prefix, suffix);
+    std::string same;
+    PersonNameToDicomValue(same, true, last, first, middle, prefix, suffix);
+    if (TrimText(same) == TrimText(fromFields))
+        return stored;
+    return TrimText(fromFields).empty() ? fromFields : std::string(index, '=') + fromFields;
 }
 
 std::string FormatPersonNameForDisplay(const std::string& lastName, const std::string& firstName,

@@ -98,8 +98,24 @@ int ValuesFromDicomValue(TDicomVR vr, const std::string& input, std::vector<std:
 // Person names: last (family), first (given), middle name, prefix, suffix.
 int PersonNameToDicomValue(std::string& output, bool fill, const std::string& lastName, const std::string& firstName,
                            const std::string& middleName, const std::string& prefix, const std::string& suffix);
+// Only the first value counts. A value written in component groups
+// (alphabetic=ideographic=phonetic, as Japanese, Korean and Chinese names
+// are) fills the parts from one group: the first that is not empty.
 int PersonNameFromDicomValue(const std::string& input, std::string& lastName, std::string& firstName,
                              std::string& middleName, std::string& prefix, std::string& suffix);
+// The component groups of the first value, split at "=" (one group for a
+// name written without them); the groups are not trimmed.
+std::vector<std::string> PersonNameGroups(const std::string& input);
+// The group PersonNameFromDicomValue reads: the first that holds more than
+// blanks and component separators; 0 when none does.
+std::size_t PersonNameGroupIndex(const std::vector<std::string>& groups);
+// The value to store for a name built from the parts (fromFields, as
+// PersonNameToDicomValue writes it) in place of the stored value. The parts
+// hold one component group of a name written in groups: while they still
+// give that group, the stored value stays whole with every group; a name
+// changed in the parts takes that group's place alone, as the other groups
+// spelt the former name.
+std::string PersonNameKeepingGroups(const std::string& stored, const std::string& fromFields);
 // "prefix last, first middle suffix" as a dialog shows it.
 std::string FormatPersonNameForDisplay(const std::string& lastName, const std::string& firstName,
                                        const std::string& middleName, const std::string& prefix,

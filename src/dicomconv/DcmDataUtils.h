@@ -198,7 +198,11 @@ public:
     // ---- Patients and studies ----
     // Each gives false only for a null record. Readers change nothing when the
     // record has no data set; writers create it.
+    // The Other Patient IDs are read in this system's layout (its own patient
+    // number first) only for its own data sets, those that carry its private
+    // block (ownLayout; the first form looks at the record's data set).
     bool DicomDataToPatient(TDcmRecordAccess* patient) const;
+    bool DicomDataToPatient(TDcmRecordAccess* patient, bool ownLayout) const;
     bool PatientToDicomData(TDcmRecordAccess* patient) const;
     bool DicomDataToStudy(TDcmRecordAccess* study) const;
     bool StudyToDicomData(TDcmRecordAccess* study) const;

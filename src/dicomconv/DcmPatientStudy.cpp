@@ -7,6 +7,7 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
+#include "dicom/DicomVR.h"
 #include "settings/ValueConversions.h"
 
 namespace {
@@ -39,6 +40,7 @@ std::string ValueAt(const std::vector<std::string>& values, std::size_t index)
     return index < values.size() ? values[index] : std::string();
 }
 
+
 }  // namespace
 
 bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient) const
@@ -48,9 +50,23 @@ bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient) const
     std::string xml;
     if (!GetPatientDicomData(patient, xml))
         return true;
+    return DicomDataToPatient(patient, CarriesOwnPrivateBlock(TDcmXmlInfo(xml)));
+}
+
+bool TDcmDataUtils::DicomDataToPatient(TDcmRecordAccess* patient, bool ownLayout) const
+{
+    if (!patient)
+        return false;
+    std::string xml;
+    if (!GetPatientDicomData(patient, xml))
+        return true;
     TDcmXmlInfo info(xml);
     const std::string patientId = ReadDicomValue(info, kPatientId);
-    const std::vector<std::string> otherIds = ReadDicomValues(info, kOtherPatientIds);
+    // Only this system's own data sets give the Other Patient IDs its
+    // layout; another maker's list holds identifiers of other systems, and
+    // the patient is the one its Patient ID names.
+    const std::vector<std::string> otherIds =
+        ownLayout ? ReadDicomValues(info, kOtherPatientIds) : std::vector<std::string>();
     std::string last, first, middle, prefix, suffix;
     ConversionDictionary().PersonNameFromDicom(kPatientName, info.GetTagValue(kPatientName), last, first, middle,
                                                   prefix, suffix);
@@ -126,6 +142,7 @@ bool TDcmDataUtils::PatientToDicomData(TDcmRecordAccess* patient) const
                                                 patient->GetValue("first_name"), patient->GetValue("middle_initials"),
                                                 patient->GetValue("name_prefix"), patient->GetValue("name_suffix"),
                                                 name);
+    name = PersonNameKeepingGroups(info->GetTagValue(kPatientName), name);
     const std::vector<std::string> phones = {patient->GetValue("home_phone"), patient->GetValue("work_phone"),
                                              patient->GetValue("fax")};
     const std::string address1 = TrimText(patient->GetValue("address1"));

@@ -51,7 +51,7 @@ namespace {
 constexpr std::uint16_t kPatientGuidGroup = 0x000D;
 constexpr std::uint8_t kPatientGuidElement = 0x01;
 
-std::string TrimmedGuidText(const std::string& text)
+std::string TrimmedValue(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
@@ -80,10 +80,27 @@ void WritePatientGuidTag(TDcmXmlInfo& info, const std::string& guid)
 std::string ReadPatientGuidTag(TDcmXmlInfo& info)
 {
     for (const std::string& creator : {GetOwnPrivateCreatorCode(), GetOtherPrivateCreatorCode()}) {
-        const std::string text = TrimmedGuidText(info.GetPrivateTagValue(PatientGuidPrivateTag(creator)));
+        const std::string text = TrimmedValue(info.GetPrivateTagValue(PatientGuidPrivateTag(creator)));
         tGuidBytes bytes;
         if (!text.empty() && CGuid::TextToBytes(text, bytes))
             return text;
     }
     return std::string();
+}
+
+bool CarriesOwnPrivateBlock(const TDcmXmlInfo& info)
+{
+    const std::string own = GetOwnPrivateCreatorCode();
+    const std::string other = GetOtherPrivateCreatorCode();
+    const int count = info.GetElementCount();
+    for (int i = 0; i < count; ++i) {
+        TDcmElementInfo element;
+        if (!info.GetElementInfo(i, element) || element.Kind != detTag || element.Deleted ||
+            element.Tag.group != kPatientGuidGroup || element.Tag.element < 0x10 || element.Tag.element > 0xFF)
+            continue;
+        const std::string creator = TrimmedValue(info.GetTagValue(element.Tag));
+        if (creator == own || creator == other)
+            return true;
+    }
+    return false;
 }

@@ -39,3 +39,9 @@ void WritePatientGuidTag(TDcmXmlInfo& info, const std::string& guid);
 // The GUID text of the current item: this edition's element, else the other
 // edition's; "" when neither holds a GUID text.
 std::string ReadPatientGuidTag(TDcmXmlInfo& info);
+
+// Whether the current item carries this system's private block: a private
+// creator element of group 000D that names either edition's creator code.
+// Data sets of other makers carry none, and the layout this system gives to
+// the Other Patient IDs (its own patient number first) is not theirs.
+bool CarriesOwnPrivateBlock(const TDcmXmlInfo& info);

@@ -490,11 +490,21 @@ void TDcmDirDialog::UpdatePatientWithDataFromImageFile(const TPatientPtr& patien
     if (!Utils().GetImageDcmXmlInfo(imageXml, data) || !data.Get())
         return;
     const std::string sex = TrimWhiteSpace(DicomSexToText(ReadDicomValue(*data, TDicomTag(0x0010, 0x0040))));
-    const std::vector<std::string> ids = ReadDicomValues(*data, TDicomTag(0x0010, 0x1000));
+    // The Other Patient IDs have this system's layout (its own patient
+    // number first) only in its own files; the directory's record cannot
+    // tell, the image file can.
+    const bool ownLayout = CarriesOwnPrivateBlock(*data);
+    const std::vector<std::string> ids =
+        ownLayout ? ReadDicomValues(*data, TDicomTag(0x0010, 0x1000)) : std::vector<std::string>();
     const std::string birth = TrimWhiteSpace(ReadDicomValue(*data, TDicomTag(0x0010, 0x0030)));
     bool changed = false;
     if (!sex.empty() && sex != TrimWhiteSpace(patient->GetValue("sex"))) {
         patient->SetValue("sex", sex);
+        changed = true;
+    }
+    if (!ids.empty() && !TrimWhiteSpace(ids[0]).empty() &&
+        TrimWhiteSpace(patient->GetValue("patient_id")) != TrimWhiteSpace(ids[0])) {
+        patient->SetValue("patient_id", TrimWhiteSpace(ids[0]));
         changed = true;
     }
     if (ids.size() > 2 && TrimWhiteSpace(patient->GetValue("social_security")) != ids[2]) {

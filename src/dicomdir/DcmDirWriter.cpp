@@ -602,12 +602,70 @@ void InventMissingAttributes(DcmDirectoryRecord& root, TDcmDirIdCounters& counte
     }
 }
 
+namespace {
+
+// An existing DICOMDIR moved aside in its folder while the new one is made, so
+// that a run that writes nothing leaves the old one in place.
+class TOldDicomDir {
+public:
+    explicit TOldDicomDir(const fs::path& path) : Path(path) {}
+    ~TOldDicomDir() { Restore(); }
+    TOldDicomDir(const TOldDicomDir&) = delete;
+    TOldDicomDir& operator=(const TOldDicomDir&) = delete;
+
+    // False when the file exists and cannot be moved (nor be deleted).
+    bool MoveAside()
+    {
+        std::error_code ec;
+        if (!fs::exists(Path, ec))
+            return true;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path candidate = Path;
+            candidate += ".old" + std::to_string(attempt);
+            if (fs::exists(candidate, ec))
+                continue;
+            fs::rename(Path, candidate, ec);
+            if (!ec) {
+                Aside = candidate;
+                return true;
+            }
+            break;
+        }
+        return false;
+    }
+    // The new DICOMDIR is in place: the old one goes.
+    void Drop()
+    {
+        std::error_code ec;
+        if (!Aside.empty())
+            fs::remove(Aside, ec);
+        Aside.clear();
+    }
+
+private:
+    void Restore()
+    {
+        if (Aside.empty())
+            return;
+        std::error_code ec;
+        fs::remove(Path, ec);
+        fs::rename(Aside, Path, ec);
+        Aside.clear();
+    }
+
+    fs::path Path;
+    fs::path Aside;
+};
+
+}  // namespace
+
 bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& fileListText, std::string& errorText,
                         const TDcmDirWriteProgress& progress, TDcmDirIdCounters& counters)
 {
     std::error_code ec;
     const fs::path dicomDirPath = fs::absolute(fs::path(dicomDirFileName), ec);
-    if (fs::exists(dicomDirPath, ec) && !fs::remove(dicomDirPath, ec)) {
+    TOldDicomDir old(dicomDirPath);
+    if (!old.MoveAside()) {
         errorText += Tr("Unable to delete existing DICOMDIR file:") + " " + dicomDirFileName;
         return false;
     }
@@ -628,6 +686,8 @@ bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& 
         // writes it only when asked below.
         DcmDicomDir dicomDir(OFFilename(dicomDirPath.string().c_str()), kDcmDirFileSetId);
         DcmDirectoryRecord& root = dicomDir.getRootRecord();
+        std::size_t filed = 0;
+        std::size_t refused = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string& fileName = lines[i];
             if (progress && !progress(fileName, i, lines.size()))
@@ -645,9 +705,18 @@ bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& 
                                "folder and file name):") +
                             " " + fileName;
             } else if (AddFileToDicomDir(root, absolute.string(), fileId, fileError)) {
+                ++filed;
                 continue;
             }
+            ++refused;
             errorText += "\n" + fileError;
+        }
+        // Files were given and every one was refused: a DICOMDIR without
+        // records would pass for the medium's index.
+        if (filed == 0 && refused > 0) {
+            errorText += "\n" + Tr("Cannot create DICOMDIR file:") + " " + dicomDirFileName + " (" +
+                         Tr("none of the files could be filed") + ")";
+            return false;
         }
         InventMissingAttributes(root, counters);
         OFCondition cond = dicomDir.write(EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_withoutGL);
@@ -655,6 +724,7 @@ bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& 
             errorText = Tr("Cannot create DICOMDIR file:") + " " + dicomDirFileName;
             return false;
         }
+        old.Drop();
         return true;
     } catch (const std::exception& e) {
         errorText += "\n" + std::string(e.what());

@@ -6,8 +6,9 @@
 //
 // Source files are named by absolute paths; the referenced file IDs are
 // their paths relative to the DICOMDIR's folder. The process's current
-// directory is never changed. An existing DICOMDIR is deleted first (its
-// records are never merged) and the new one is written exactly once.
+// directory is never changed. An existing DICOMDIR is replaced (its records
+// are never merged) and the new one is written exactly once; a run that
+// writes none leaves the old one as it was.
 
 #include <atomic>
 #include <cstdint>
@@ -37,8 +38,9 @@ inline constexpr const char* kDcmDirFileSetId = "OSTREL_DICOMDIR";
 // Writes the DICOMDIR of the files (absolute paths, one per line). Messages
 // are appended to errorText, one line per file that could not be filed
 // (unreadable, outside the folder, or named other than a file ID allows);
-// a DICOMDIR that cannot be written replaces them with one line. True when
-// the DICOMDIR was written.
+// a DICOMDIR that cannot be written replaces them with one line. When files
+// were listed and every one of them was refused, no DICOMDIR is written and
+// a last line says so. True when the DICOMDIR was written.
 bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& fileListText, std::string& errorText,
                         const TDcmDirWriteProgress& progress = nullptr,
                         TDcmDirIdCounters& counters = DefaultDcmDirIdCounters());

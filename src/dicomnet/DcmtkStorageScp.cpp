@@ -467,8 +467,15 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     DcmFileFormat check;
     OFString sopInstance;
     OFString sopClass;
-    const bool readable = check.loadFile(temporary.c_str(), EXS_Unknown, EGL_noChange, 1024).good();
-    if (!readable || check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
+    const OFCondition read = check.loadFile(temporary.c_str(), EXS_Unknown, EGL_noChange, 1024);
+    if (read.bad()) {
+        // Not a mismatch: the data set itself cannot be read (a length past
+        // its end, a value cut short).
+        fs::remove(temporary, error);
+        ReportError("A received object was refused.", uid + ": the data set cannot be read (" + read.text() + ")");
+        return respond(STATUS_STORE_Error_CannotUnderstand, "data set cannot be read");
+    }
+    if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
         sopInstance != OFString(uid.c_str()) || check.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad() ||
         sopClass != OFString(request.AffectedSOPClassUID)) {
         fs::remove(temporary, error);

@@ -27,7 +27,7 @@ constexpr std::uint16_t kBmSignature = 0x4D42;
 // Largest bitmap converted, in pixels.
 constexpr std::uint64_t kMaxDibPixels = kMaxDecodedFramePixels;
 
-[[noreturn]] void ThrowDib(std::uint32_t error, const char* templ, const std::string& param = std::string())
+[[noreturn]] void ThrowDib(std::uint32_t error, const std::string& templ, const std::string& param = std::string())
 {
     throw eDibFileExcpt(error, kDibFileModuleDesc.Id, kDibFileModuleDesc, templ, param);
 }
@@ -116,11 +116,10 @@ CSafePtr<CImage> PaletteToImage(const tagBITMAPINFOHEADER* h, std::size_t size, 
     CSafePtr<CImage> image(grey ? new CImage(l.width, l.height, 8, 1, CImage::TypeGrey)
                                 : new CImage(l.width, l.height, 8, 3, CImage::TypeColour));
     unsigned char* frame = image->GetFrameBuffer(0);
-    if (h->biCompression != 0) {
-        // Bit-field palette bitmaps carry no pixels this converter reads.
-        std::memset(frame, 0, image->frameSize);
-        return image;
-    }
+    // Compression 3 means bit fields only for 16 and 32 bits; a palette
+    // bitmap so marked is coded otherwise (1-bit OS/2 bitmaps: Huffman), and
+    // its pixels cannot be read here.
+    if (h->biCompression != 0) ThrowDib(kDibErrUnsupported, "Unsupported compression.");
     const unsigned bpp = image->bytesPerPixel;
     const unsigned mask = maxTable - 1;
     for (unsigned r = 0; r < l.height; ++r) {
@@ -327,6 +326,17 @@ void OpenBmp(BmpFile& bmp, const std::string& name)
         bmp.fileHeader.bfType != kBmSignature)
         ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
     bmp.fileSize = StreamSize(bmp.file.Get());
+    // The shorter headers of OS/2 bitmaps (12 bytes, or 16 to 39) lay their
+    // fields out otherwise: such a file is a bitmap, of a kind not read here.
+    std::uint32_t headerSize = 0;
+    if (std::fread(&headerSize, 1, sizeof headerSize, bmp.file.Get()) == sizeof headerSize &&
+        (headerSize == 12 || (headerSize >= 16 && headerSize < sizeof(tagBITMAPINFOHEADER))))
+        ThrowDib(kDibErrUnsupported,
+                 "File %1% is an OS/2 bitmap (a " + std::to_string(headerSize) +
+                     "-byte header), which this program cannot read.",
+                 name);
+    if (std::fseek(bmp.file.Get(), sizeof bmp.fileHeader, SEEK_SET) != 0)
+        ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
     const std::uint32_t offset = bmp.fileHeader.bfOffBits;
     // The pixels begin after the file header and the 40-byte info header at
     // least, and within the file.
@@ -363,6 +373,8 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
         const tagBITMAPINFOHEADER header = *bmp.Header();
         CSafePtr<CImage> image;
         if (header.biBitCount == 24) {
+            if (header.biCompression != 0 && header.biCompression != 3)
+                ThrowDib(kDibErrUnsupported, "Unsupported compression.");
             // Rows are read straight from the file into the frame.
             tagBITMAPINFOHEADER probe = header;
             probe.biSize = sizeof probe;

@@ -288,8 +288,13 @@ void TRQStudyEditorModel::WriteToStudy(CStudy& study)
                                                     TrimText(Physician[2]), TrimText(Physician[3]),
                                                     TrimText(Physician[4]), name);
     }
-    data.SetTagValue(name, kReferringPhysician);
     TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+    // The component groups of the name as the study holds it stay while the
+    // fields still give the one they were read from.
+    std::string stored;
+    if (utils && utils->GetStudyDicomData(&study, stored))
+        name = PersonNameKeepingGroups(TDcmXmlInfo(stored).GetTagValue(kReferringPhysician), name);
+    data.SetTagValue(name, kReferringPhysician);
     if (utils) {
         utils->SetStudyDicomData(data.GetXml(), &study);
     }

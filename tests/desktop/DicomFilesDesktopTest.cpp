@@ -8,6 +8,8 @@
 #include "ViewerSteps.h"
 #include "dicom/Dump2dcm.h"
 
+#include <X11/keysym.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -119,4 +121,91 @@ TEST(DicomFilesDesktop, LittleAndBigEndianFilesOfOnePictureShowTheSame)
         for (int dx = 0; dx <= 80 && !found; ++dx)
             found = CountDifferent(picture, screen.Crop({inner.x + dx, inner.y + dy, inner.w, inner.h}), 0) == 0;
     EXPECT_TRUE(found) << "the big-endian file's window does not show the little-endian file's picture";
+}
+
+namespace {
+
+// The patient info of the one patient of a folder that holds another maker's
+// file of that patient (and a file of another patient, so that the program
+// starts on its search), as the screen shows it.
+testing::AssertionResult PatientInfoShot(const std::string& name, const std::string& otherIds, const std::string& save,
+                                         Shot& shot, std::string& mainTitle)
+{
+    Viewer viewer;
+    if (!viewer.session.Ready())
+        return testing::AssertionFailure() << viewer.session.Error();
+    const fs::path work = fs::path(viewer.session.TempFolder()) / "dicom-source";
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "dicom-folder";
+    fs::create_directories(work);
+    fs::create_directories(folder);
+    WritePixels(work / "pixels.raw");
+    for (const auto& [instance, patient, id, ids, file] :
+         {std::tuple{21, name, "X1EXAMPLE", otherIds, "IMG1.dcm"},
+          std::tuple{22, std::string("Cole^Ben"), "P-0999", std::string(), "IMG2.dcm"}}) {
+        std::ostringstream dump;
+        dump << "(0008,0005) CS [ISO_IR 192]\n"
+             << "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+             << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.777.1." << instance << "\n"
+             << "(0008,0020) DA [20240506]\n"
+             << "(0008,0060) CS [IO]\n"
+             << "(0010,0010) PN [" << patient << "]\n"
+             << "(0010,0020) LO [" << id << "]\n"
+             << "(0010,0030) DA [19800101]\n"
+             << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.777." << instance << "\n"
+             << "(0020,000e) UI 1.2.826.0.1.3680043.2.1143.777.2." << instance << "\n"
+             << "(0020,0013) IS [1]\n"
+             << dump2dcm::Grey12Picture(kWidth, kHeight, work / "pixels.raw");
+        if (!ids.empty())
+            dump << "(0010,1000) LO [" << ids << "]\n";
+        const std::string failed =
+            dump2dcm::Write(dump.str(), work / (std::string(file) + ".dump"), folder / file, "--write-xfer-little");
+        if (!failed.empty())
+            return testing::AssertionFailure() << failed;
+    }
+    if (!viewer.Start(folder.string()))
+        return testing::AssertionFailure() << "the viewer did not start" << viewer.Output();
+    if (auto opened = viewer.OpenPatient("Wang"); !opened)
+        return opened;
+    auto images = viewer.session.WaitForWindow("Images", 15000, Match::Contains);
+    if (!images)
+        return testing::AssertionFailure() << "the image dialog did not come up" << viewer.Output();
+    viewer.session.Key(XK_Escape);
+    if (!viewer.session.WaitWindowGone(images->title, 5000))
+        return testing::AssertionFailure() << "the image dialog stays open" << viewer.Output();
+    if (!viewer.Menu("p", {"i"}))
+        return testing::AssertionFailure() << "no Patient > Info" << viewer.Output();
+    auto editor = viewer.session.WaitForWindow("Patient info", 5000);
+    if (!editor)
+        return testing::AssertionFailure() << "Patient > Info did not open the patient editor" << viewer.Output();
+    viewer.ParkPointer();
+    shot = viewer.session.WaitStable(editor->geometry);
+    viewer.Save(save);
+    const auto main = viewer.MainWindow();
+    mainTitle = main ? main->title : std::string();
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Another maker's file whose name is written in component groups
+// (alphabetic=ideographic=) and whose Other Patient IDs hold identifiers of
+// other systems: the patient info shows the alphabetic name and the file's
+// Patient ID, exactly as for the same patient written without them.
+TEST(DicomFilesDesktop, AnotherMakersPatientShowsItsPatientIdAndOneNameGroup)
+{
+    Shot grouped, plain;
+    std::string groupedTitle, plainTitle;
+    ASSERT_TRUE(PatientInfoShot("Wang^XiaoDong=\xE7\x8E\x8B^\xE5\xB0\x8F\xE6\x9D\xB1=", "HOSP-77\\OLD-3",
+                                "patient-info-grouped", grouped, groupedTitle));
+    ASSERT_TRUE(PatientInfoShot("Wang^XiaoDong", "", "patient-info-plain", plain, plainTitle));
+    // The main window names the patient by the alphabetic group alone.
+    const std::string named = " - Wang, XiaoDong";
+    ASSERT_GE(groupedTitle.size(), named.size()) << groupedTitle;
+    EXPECT_EQ(groupedTitle.substr(groupedTitle.size() - named.size()), named) << groupedTitle;
+    EXPECT_EQ(groupedTitle, plainTitle);
+    ASSERT_FALSE(grouped.Empty());
+    ASSERT_EQ(grouped.width, plain.width);
+    ASSERT_EQ(grouped.height, plain.height);
+    EXPECT_EQ(CountDifferent(grouped, plain, 0), 0) << "the patient info of the file with name groups and other "
+                                                       "identifiers differs from the plain file's";
 }

@@ -309,6 +309,31 @@ INSTANTIATE_TEST_SUITE_P(Names, PersonNameFromDicomTest,
                                            NameCase{"Mononym", "Mononym", "", "", "", ""},
                                            NameCase{"", "", "", "", "", ""}));
 
+// Names written in component groups (alphabetic=ideographic=phonetic) fill
+// the parts from the first group that is not empty; no part takes text of
+// two groups.
+INSTANTIATE_TEST_SUITE_P(
+    ComponentGroups, PersonNameFromDicomTest,
+    ::testing::Values(NameCase{"Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046",
+                               "Yamada", "Tarou", "", "", ""},
+                      NameCase{"Wang^XiaoDong=\u738B^\u5C0F\u6771=", "Wang", "XiaoDong", "", "", ""},
+                      NameCase{"=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046", "\u5C71\u7530",
+                               "\u592A\u90CE", "", "", ""},
+                      NameCase{"==\u3084\u307E\u3060^\u305F\u308D\u3046", "\u3084\u307E\u3060",
+                               "\u305F\u308D\u3046", "", "", ""},
+                      NameCase{"Hong^Gildong=\u6D2A^\u5409\u6D1E=\uD64D^\uAE38\uB3D9\\Kim^Ann", "Hong",
+                               "Gildong", "", "", ""},
+                      NameCase{" = ^ =Doe^Jo", "Doe", "Jo", "", "", ""}));
+
+TEST(DicomVRTest, PersonNameGroupsOfTheFirstValue)
+{
+    EXPECT_EQ(PersonNameGroups("A^B=C^D=E^F\\X=Y"), (std::vector<std::string>{"A^B", "C^D", "E^F"}));
+    EXPECT_EQ(PersonNameGroups("Doe^Jane"), (std::vector<std::string>{"Doe^Jane"}));
+    EXPECT_EQ(PersonNameGroups("=C="), (std::vector<std::string>{"", "C", ""}));
+    EXPECT_EQ(PersonNameGroupIndex(PersonNameGroups("=C=")), 1u);
+    EXPECT_EQ(PersonNameGroupIndex(PersonNameGroups("==")), 0u);
+}
+
 TEST(DicomVRTest, PersonNameSeparatorAndDisplay)
 {
     EXPECT_EQ(DetectPersonNameSeparator("a b,c"), ",");

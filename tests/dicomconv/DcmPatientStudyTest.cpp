@@ -144,6 +144,7 @@ TEST_F(DcmPatientTest, RoundTripKeepsTheFieldsExceptStateAndZip)
 }
 
 struct tIdCase {
+    bool own;  // the data set carries this system's private block
     const char* patientId;
     const char* otherIds;
     const char* expectPatientId;
@@ -152,28 +153,104 @@ struct tIdCase {
     const char* expectBridge;
 };
 
+// The Other Patient IDs are this system's own list (its patient number first,
+// then the GUID, the social security number and the practice-management
+// identifier) only in data sets that carry its private block; another
+// maker's file is the patient its Patient ID names, whatever identifiers of
+// other systems its Other Patient IDs hold.
 TEST_F(DcmPatientTest, PatientIdentifiersRead)
 {
     const tIdCase cases[] = {
-        {"", "P", "P", "P", "", ""},
-        {"X", "", "X", "X", "", ""},
-        {"X", "P\\6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b\\S\\T", "P", "X", "S", "T"},
-        {"", "P\\g\\S", "P", "P", "S", ""},
+        {true, "", "P", "P", "P", "", ""},
+        {true, "X", "", "X", "X", "", ""},
+        {true, "X", "P\\6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b\\S\\T", "P", "X", "S", "T"},
+        {true, "", "P\\g\\S", "P", "P", "S", ""},
+        {false, "X", "OTHER-9", "X", "X", "", ""},
+        {false, "X", "P\\6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b\\S\\T", "X", "X", "", ""},
+        {false, "", "P", "", "", "", ""},
+        {false, "X", "", "X", "X", "", ""},
     };
     for (const tIdCase& c : cases) {
-        SCOPED_TRACE(std::string(c.patientId) + " / " + c.otherIds);
+        for (const std::string& creator : {GetOwnPrivateCreatorCode(), GetOtherPrivateCreatorCode()}) {
+            SCOPED_TRACE(std::string(c.own ? creator : "no private block") + ": " + c.patientId + " / " + c.otherIds);
+            TDcmXmlInfo info;
+            info.SetTagValue(c.patientId, kPatientId);
+            if (*c.otherIds)
+                info.SetTagValue(c.otherIds, kOtherIds);
+            if (c.own)
+                info.SetTagValue(creator, TDicomTag(0x000D, 0x0010));
+            else  // another maker's private block is no sign of this system
+                info.SetTagValue("OTHER MAKER 1.0", TDicomTag(0x000D, 0x0010));
+            TTestRecord record("patient");
+            record.SetValue("social_security", "old");
+            utils.SetPatientDicomData(info.GetXml(), &record);
+            ASSERT_TRUE(utils.DicomDataToPatient(&record));
+            EXPECT_EQ(record.GetValue("patient_id"), c.expectPatientId);
+            EXPECT_EQ(record.GetValue("DICOM_patient_id"), c.expectDicomId);
+            EXPECT_EQ(record.GetValue("social_security"), c.expectSocSec);
+            EXPECT_EQ(record.GetValue("third_party_sw_id"), c.expectBridge);
+        }
+    }
+}
+
+// The caller that knows where a data set came from (the whole file of which
+// it holds the patient modules) decides instead of the data set.
+TEST_F(DcmPatientTest, TheCallerCanTellWhoseLayoutTheOtherPatientIdsHave)
+{
+    for (const bool own : {false, true}) {
         TDcmXmlInfo info;
-        info.SetTagValue(c.patientId, kPatientId);
-        if (*c.otherIds)
-            info.SetTagValue(c.otherIds, kOtherIds);
+        info.SetTagValue("X", kPatientId);
+        info.SetTagValue("P\\\\S", kOtherIds);
+        if (!own)
+            info.SetTagValue(GetOwnPrivateCreatorCode(), TDicomTag(0x000D, 0x0010));
         TTestRecord record("patient");
-        record.SetValue("social_security", "old");
+        utils.SetPatientDicomData(info.GetXml(), &record);
+        ASSERT_TRUE(utils.DicomDataToPatient(&record, own));
+        EXPECT_EQ(record.GetValue("patient_id"), own ? "P" : "X") << own;
+        EXPECT_EQ(record.GetValue("DICOM_patient_id"), "X") << own;
+        EXPECT_EQ(record.GetValue("social_security"), own ? "S" : "") << own;
+    }
+}
+
+// A name written in component groups fills the fields from its alphabetic
+// group (the first that is not empty); writing the record back keeps every
+// group while the fields still give that group, and a name changed in the
+// fields takes its group's place alone.
+TEST_F(DcmPatientTest, NamesInComponentGroupsFillTheFieldsFromOneGroupAndKeepTheOthers)
+{
+    const struct {
+        const char* stored;
+        const char* last;
+        const char* first;
+        const char* newFirst;  // the first name changed to
+        const char* rewritten;
+    } cases[] = {
+        {"Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046", "Yamada", "Tarou",
+         "Taro", "Yamada^Taro"},
+        {"Wang^XiaoDong=\u738B^\u5C0F\u6771=", "Wang", "XiaoDong", "Xiao", "Wang^Xiao"},
+        {"=\u5C71\u7530^\u592A\u90CE", "\u5C71\u7530", "\u592A\u90CE", "\u6B21\u90CE",
+         "=\u5C71\u7530^\u6B21\u90CE"},
+        {"Doe^Jane", "Doe", "Jane", "Ann", "Doe^Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TDcmXmlInfo info;
+        info.SetTagValue(c.stored, kPatientName);
+        TTestRecord record("patient", CGuid(std::string(kGuidText)));
         utils.SetPatientDicomData(info.GetXml(), &record);
         ASSERT_TRUE(utils.DicomDataToPatient(&record));
-        EXPECT_EQ(record.GetValue("patient_id"), c.expectPatientId);
-        EXPECT_EQ(record.GetValue("DICOM_patient_id"), c.expectDicomId);
-        EXPECT_EQ(record.GetValue("social_security"), c.expectSocSec);
-        EXPECT_EQ(record.GetValue("third_party_sw_id"), c.expectBridge);
+        EXPECT_EQ(record.GetValue("last_name"), c.last);
+        EXPECT_EQ(record.GetValue("first_name"), c.first);
+        EXPECT_EQ(record.GetValue("middle_initials"), "");
+        EXPECT_EQ(record.GetValue("name_prefix"), "");
+        EXPECT_EQ(record.GetValue("name_suffix"), "");
+        EXPECT_EQ(utils.GetPatientNameFromDicomData(info.GetXml()), std::string(c.last) + ", " + c.first);
+
+        ASSERT_TRUE(utils.PatientToDicomData(&record));
+        EXPECT_EQ(TrimText(RecordDataSet(utils, record)->GetTagValue(kPatientName)), c.stored);
+        record.SetValue("first_name", c.newFirst);
+        ASSERT_TRUE(utils.PatientToDicomData(&record));
+        EXPECT_EQ(TrimText(RecordDataSet(utils, record)->GetTagValue(kPatientName)), c.rewritten);
     }
 }
 

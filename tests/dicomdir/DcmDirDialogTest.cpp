@@ -15,9 +15,11 @@
 #include "dicomdir/DcmDirDialog.h"
 #include "dicomdir/DcmDirProcessor.h"
 #include "dicomdir/DcmDirTree.h"
+#include "dicomdir/DcmDirWriter.h"
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "image/dicom/DicomConverter.h"
 #include "image/dicom/ImageDcm.h"
 #include "metadata/ImageInfo.h"
 
@@ -445,6 +447,55 @@ TEST_F(TImportFixture, DicomDirOfDcmtkImportsTreeEventsAndImages)
     EXPECT_EQ(events, (std::vector<std::string>{"patient", "study", "series1", "patient", "series1", "series1"}));
     EXPECT_EQ(loaded.size(), 3u);
     EXPECT_TRUE(dialog.ImportEntries.empty());
+}
+
+// The patient of a DICOMDIR is its record's Patient ID (as dcmdump reads it)
+// with the alphabetic group of its name, unless its image files are this
+// system's own: then the first of their Other Patient IDs is the patient's
+// number and the third the social security number.
+TEST_F(TImportFixture, ThePatientIdOfAnotherMakersMediumIsItsPatientId)
+{
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "this system's files" : "another maker's files");
+        TTempFolder medium;
+        TFileSpec spec;
+        spec.PatientId = "X-9";
+        spec.PatientName = "Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046";
+        spec.Extra = {{DCM_SpecificCharacterSet, "ISO_IR 192"}, {DCM_RETIRED_OtherPatientIDs, "P-OWN\\\\S-55"}};
+        if (own)
+            spec.Extra.push_back({DcmTagKey(0x000D, 0x0010), GetOwnPrivateCreatorCode()});
+        ASSERT_TRUE(WriteDicomFile(medium / "IMG/IM1", spec));
+        std::string errors;
+        ASSERT_TRUE(CreateDicomDirFile(medium / "DICOMDIR", (medium / "IMG/IM1") + "\n", errors)) << errors;
+        std::string dump;
+        int exitCode = -1;
+        if (testprocess::RunProgram({"dcmdump", "-q", "+U8", medium / "DICOMDIR"}, dump, exitCode))
+            EXPECT_NE(dump.find("(0010,0020) LO [X-9]"), std::string::npos) << dump;
+
+        TDcmDirDialog importer;
+        importer.SetProgress(&progress);
+        importer.SetForm(&form);
+        importer.LoadImageFile = [](const std::string& name) { return LoadDicomImage(name.c_str()); };
+        TPatientPtr offered;
+        importer.OnAddPatient = [&offered](TDcmDirDialog*, const TPatientPtr& patient, bool& ok) {
+            offered = patient;
+            ok = true;
+        };
+        importer.OnAddStudy = [](TDcmDirDialog*, const TStudyPtr&, const TPatientPtr&, bool& ok) { ok = true; };
+        importer.OnAddSeries = [](TDcmDirDialog*, const TSeriesPtr&, const TStudyPtr&, const TPatientPtr&,
+                                  bool& ok) { ok = true; };
+        importer.ImportFileName = (medium.Path() / "DICOMDIR").string();
+        std::string xml;
+        ASSERT_TRUE(LoadDicomDirXml(medium / "DICOMDIR", xml, errors)) << errors;
+        importer.SelectionXml = RemoveInactiveRecords(xml);
+        importer.PerformImport();
+        ASSERT_TRUE(offered.Get());
+        EXPECT_EQ(offered->GetValue("patient_id"), own ? "P-OWN" : "X-9");
+        EXPECT_EQ(offered->GetValue("DICOM_patient_id"), "X-9");
+        EXPECT_EQ(offered->GetValue("social_security"), own ? "S-55" : "");
+        EXPECT_EQ(offered->GetValue("last_name"), "Yamada");
+        EXPECT_EQ(offered->GetValue("first_name"), "Tarou");
+    }
 }
 
 TEST_F(TImportFixture, RefusedStudyAndFileIdsOutsideTheFolder)

@@ -278,6 +278,67 @@ TEST(DcmDirWriter, FilesWhoseNamesAreNoFileIdsAreRefusedByName)
     EXPECT_TRUE(IsValidDicomFileId("1\\2\\3\\4\\5\\6\\7\\8"));
 }
 
+// Files listed and every one refused (for its name, or unreadable) is a
+// failure: no DICOMDIR is written, an old one stays as it was, and each file
+// is still named with its cause.
+TEST(DcmDirWriter, EveryFileRefusedWritesNoDicomDirAndKeepsTheOldOne)
+{
+    for (const bool withOld : {false, true}) {
+        SCOPED_TRACE(withOld ? "an old DICOMDIR" : "no old DICOMDIR");
+        TTempFolder folder;
+        TFileSpec spec;
+        ASSERT_TRUE(WriteDicomFile(folder / "type1.dcm", spec));
+        spec.SopUid += ".2";
+        ASSERT_TRUE(WriteDicomFile(folder / "TOOLONGNAME", spec));
+        {
+            std::ofstream junk(folder / "JUNK");
+            junk << "no dicom here";
+        }
+        if (withOld) {
+            std::string errors;
+            ASSERT_TRUE(WriteDicomFile(folder / "IM1", spec));
+            ASSERT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "IM1"}), errors)) << errors;
+        }
+        std::string before;
+        if (withOld) {
+            std::ifstream in(folder / "DICOMDIR", std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::string errors;
+        EXPECT_FALSE(CreateDicomDirFile(folder / "DICOMDIR",
+                                        Lines({folder / "type1.dcm", folder / "TOOLONGNAME", folder / "JUNK"}), errors));
+        for (const char* name : {"type1.dcm", "TOOLONGNAME", "JUNK"})
+            EXPECT_NE(errors.find(std::string(folder / name)), std::string::npos) << name << "\n" << errors;
+        EXPECT_NE(errors.find("File name not valid in a DICOMDIR"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("Error when reading file:"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("Cannot create DICOMDIR file: " + std::string(folder / "DICOMDIR")), std::string::npos)
+            << errors;
+        if (!withOld) {
+            EXPECT_FALSE(std::filesystem::exists(folder / "DICOMDIR"));
+        } else {
+            std::ifstream in(folder / "DICOMDIR", std::ios::binary);
+            const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(after, before);
+        }
+        // Nothing is left beside it.
+        std::size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            entries += entry.path().filename().string().rfind("DICOMDIR", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(entries, withOld ? 1u : 0u);
+    }
+    // One file filed among refused ones still gives a DICOMDIR.
+    TTempFolder folder;
+    TFileSpec spec;
+    ASSERT_TRUE(WriteDicomFile(folder / "IM1", spec));
+    spec.SopUid += ".2";
+    ASSERT_TRUE(WriteDicomFile(folder / "type1.dcm", spec));
+    std::string errors;
+    EXPECT_TRUE(CreateDicomDirFile(folder / "DICOMDIR", Lines({folder / "type1.dcm", folder / "IM1"}), errors));
+    EXPECT_EQ(errors.find("Cannot create DICOMDIR file:"), std::string::npos) << errors;
+    TWrittenDir dir(folder / "DICOMDIR");
+    EXPECT_EQ(dir.Root().cardSub(), 1u);
+}
+
 TEST(DcmDirWriter, TwoFilesWithOneSopInstanceUidAreAnErrorNotOneRecord)
 {
     TTempFolder folder;

@@ -201,6 +201,27 @@ TEST(DcmWorklist, TwoItemsOfOneNewPatientCreateItOnceAndAskNothing)
     EXPECT_EQ(confirmed, 1);              // only the first item is confirmed
 }
 
+// A worklist item comes from another system: its patient is the one its
+// Patient ID names, whatever its Other Patient IDs hold, and a name written
+// in component groups fills the fields from its alphabetic group.
+TEST(DcmWorklist, ThePatientOfAnItemIsItsPatientIdWithOneNameGroup)
+{
+    EnsureDefaultDcmDictionaryLoaded();
+    std::string item = ItemXml("W-1", "Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046",
+                               "1.2.7.1", "", "s");
+    item.insert(item.find("<dicom_tag"),
+                "<dicom_tag group=\"0x0010\" element=\"0x1000\" vr=\"LO\">HIS-42\\OLD-7</dicom_tag>");
+    TDcmWorklist worklist{std::unique_ptr<IDcmWorklistControl>(new FakeWorklistControl)};
+    const CSafePtr<CPatient> patient = worklist.PatientFromItem(item);
+    ASSERT_TRUE(patient.Get());
+    EXPECT_EQ(patient->GetPatientId(), "W-1");
+    EXPECT_EQ(patient->GetValue("DICOM_patient_id"), "W-1");
+    EXPECT_EQ(patient->GetValue("social_security"), "");
+    EXPECT_EQ(patient->GetLastName(), "Yamada");
+    EXPECT_EQ(patient->GetFirstName(), "Tarou");
+    EXPECT_EQ(patient->GetValue("middle_initials"), "");
+}
+
 TEST(DcmWorklist, OneQuestionPerRunAndDeclinedUpdatesStillAttachTheItem)
 {
     EnsureDefaultDcmDictionaryLoaded();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -546,6 +547,115 @@ TEST_F(OurStorageScp, AnObjectAboveTheLimitIsRefusedAndTheAssociationGoesOn)
     bool reported = false;
     for (const auto& error : Errors())
         reported = reported || error.find("larger than the maximum") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+// A data set whose element declares a length of 4 GB, sent byte for byte
+// as a file holds it (the library's senders would not encode it): the SCP
+// cannot read it back and says so ("cannot understand"), instead of calling
+// it a mismatch of its request; dcmdump cannot read the file either.
+TEST_F(OurStorageScp, ADataSetThatCannotBeReadIsRefusedAsSuchNotAsAMismatch)
+{
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.13.1";
+    const std::string path = WriteObject(source.Path, kVlPhotographic, uid, 256);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Explicit VR little endian: the pixel data's tag, "OB", two reserved
+    // bytes, then its 32-bit length.
+    const std::size_t at = bytes.rfind(std::string("\xE0\x7F\x10\x00", 4));
+    ASSERT_NE(at, std::string::npos);
+    const std::uint32_t huge = 0xFFFFFFF0u;
+    std::memcpy(&bytes[at + 8], &huge, 4);
+    const std::string damaged = source.Path + "/huge.dcm";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    std::string dump;
+    int exitCode = 0;
+    if (testprocess::RunProgram({"dcmdump", damaged}, dump, exitCode))
+        EXPECT_NE(exitCode, 0) << dump;
+    // The data set: what follows the meta information (preamble, "DICM",
+    // then the group length element and the group it counts).
+    std::uint32_t metaLength = 0;
+    std::memcpy(&metaLength, &bytes[132 + 8], 4);
+    std::string dataSet = bytes.substr(132 + 12 + metaLength);
+
+    T_ASC_Network* network = nullptr;
+    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
+    T_ASC_Parameters* params = nullptr;
+    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
+    ASC_setAPTitles(params, "SENDER", config.AETitle.c_str(), nullptr);
+    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
+    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
+    ASC_addPresentationContext(params, 1, kVlPhotographic, syntaxes, 1);
+    T_ASC_Association* assoc = nullptr;
+    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
+    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kVlPhotographic);
+    ASSERT_NE(id, 0);
+    // The C-STORE request's command set, then the data set as raw bytes.
+    const std::string commandFile = source.Path + "/command.bin";
+    {
+        DcmDataset command;
+        command.putAndInsertString(DCM_AffectedSOPClassUID, kVlPhotographic);
+        command.putAndInsertUint16(DCM_CommandField, 0x0001);
+        command.putAndInsertUint16(DCM_MessageID, assoc->nextMsgID++);
+        command.putAndInsertUint16(DCM_Priority, 0);
+        command.putAndInsertUint16(DCM_CommandDataSetType, 0x0000);
+        command.putAndInsertString(DCM_AffectedSOPInstanceUID, uid.c_str());
+        ASSERT_TRUE(command.saveFile(commandFile.c_str(), EXS_LittleEndianImplicit, EET_ExplicitLength, EGL_withGL)
+                        .good());
+    }
+    std::string commandBytes;
+    {
+        std::ifstream in(commandFile, std::ios::binary);
+        commandBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    DUL_PDV commandPdv{};
+    commandPdv.fragmentLength = commandBytes.size();
+    commandPdv.presentationContextID = id;
+    commandPdv.pdvType = DUL_COMMANDPDV;
+    commandPdv.lastPDV = OFTrue;
+    commandPdv.data = commandBytes.data();
+    DUL_PDVLIST commandList{};
+    commandList.count = 1;
+    commandList.pdv = &commandPdv;
+    OFCondition sent = DUL_WritePDVs(&assoc->DULassociation, &commandList);
+    ASSERT_TRUE(sent.good()) << sent.text();
+    DUL_PDV pdv{};
+    pdv.fragmentLength = dataSet.size();
+    pdv.presentationContextID = id;
+    pdv.pdvType = DUL_DATASETPDV;
+    pdv.lastPDV = OFTrue;
+    pdv.data = dataSet.data();
+    DUL_PDVLIST list{};
+    list.count = 1;
+    list.pdv = &pdv;
+    sent = DUL_WritePDVs(&assoc->DULassociation, &list);
+    ASSERT_TRUE(sent.good()) << sent.text();
+    T_DIMSE_Message response{};
+    T_ASC_PresentationContextID responseId = 0;
+    DcmDataset* detail = nullptr;
+    const OFCondition answered = DIMSE_receiveCommand(assoc, DIMSE_BLOCKING, 0, &responseId, &response, &detail);
+    OFString comment;
+    if (detail)
+        detail->findAndGetOFString(DCM_ErrorComment, comment);
+    delete detail;
+    ASC_releaseAssociation(assoc);
+    ASC_destroyAssociation(&assoc);
+    ASC_dropNetwork(&network);
+    ASSERT_TRUE(answered.good()) << answered.text();
+    ASSERT_EQ(response.CommandField, DIMSE_C_STORE_RSP);
+    EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_STORE_Error_CannotUnderstand);
+    EXPECT_EQ(std::string(comment.c_str()), "data set cannot be read");
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    bool reported = false;
+    for (const auto& error : Errors()) {
+        reported = reported || error.find(uid + ": the data set cannot be read") != std::string::npos;
+        EXPECT_EQ(error.find("does not match the request"), std::string::npos) << error;
+    }
     EXPECT_TRUE(reported);
 }
 

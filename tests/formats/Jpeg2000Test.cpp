@@ -246,6 +246,48 @@ TEST(Jpeg2000, RefusalsAndDamage)
     });
 }
 
+// A file cut short inside a box says so, rather than that it has no
+// codestream box; OpenJPEG's own decoder refuses the same files.
+TEST(Jpeg2000, AFileCutInsideABoxIsCalledTruncated)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("whole.jp2");
+    SaveJpeg2000Image(path.c_str(), MakeImage(32, 24, 8, CImage::TypeGrey, 1, 255).Get(), nullptr);
+    const std::string good = ReadBytes(path);
+    const std::size_t codestream = good.find("jp2c");
+    const std::size_t header = good.find("jp2h");
+    ASSERT_NE(codestream, std::string::npos);
+    ASSERT_NE(header, std::string::npos);
+    const struct {
+        std::size_t length;
+        const char* expected;
+    } cases[] = {
+        {codestream + 40, "(the file ends before its codestream box does: it is truncated)"},
+        {header + 12, "(the file ends inside its 'jp2h' box: it is truncated)"},
+    };
+    const bool reference = std::system("command -v opj_decompress >/dev/null 2>&1") == 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string cut = dir.File("cut.jp2");
+        WriteBytes(cut, good.substr(0, c.length));
+        std::string message;
+        EXPECT_EQ(ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(cut.c_str()); }, &message),
+                  Err(kJp2Id, 0x200003));
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_EQ(message.find("no codestream box"), std::string::npos) << message;
+        if (reference) {
+            const std::string command =
+                "opj_decompress -i '" + cut + "' -o '" + dir.File("out.pgm") + "' >/dev/null 2>&1";
+            EXPECT_NE(std::system(command.c_str()), 0) << "OpenJPEG decodes the cut file";
+        }
+    }
+    // A file without a codestream box at all still says that.
+    WriteBytes(dir.File("none.jp2"), good.substr(0, codestream - 4));
+    std::string message;
+    ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(dir.File("none.jp2").c_str()); }, &message);
+    EXPECT_NE(message.find("(the file has no codestream box)"), std::string::npos) << message;
+}
+
 TEST(Jpeg2000, ImageSizesAreCheckedBeforeDecoding)
 {
     ScratchDir dir;

@@ -5,6 +5,7 @@
 #include "FormatTestUtil.h"
 #include "ImageTestUtil.h"
 #include "support/image/ImageFixtures.h"
+#include "support/process/ProgramRun.h"
 
 using namespace imagetest;
 
@@ -163,6 +164,71 @@ TEST(Dib, UnsupportedCompressionAndBitCount)
     f.bitCount = 2;
     EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
     EXPECT_EQ(message, "Unsupported bit count.");
+}
+
+// A picture this reader cannot decode is refused with the load error, never
+// shown blank: palette bitmaps marked with compression 3 (bit fields mean
+// nothing for them; a 1-bit OS/2 bitmap so marked is Huffman coded) and
+// 24-bit bitmaps of another coding. ImageMagick refuses the same files.
+TEST(Dib, PicturesOfACodingNotReadAreRefusedNotShownBlank)
+{
+    TempFolder folder;
+    std::vector<BmpFixture> refused;
+    for (std::uint16_t bits : {1, 4, 8}) {
+        BmpFixture f;
+        f.width = 8;
+        f.height = 2;
+        f.bitCount = bits;
+        f.compression = 3;
+        f.table = {Rgb(0, 0, 0), Rgb(255, 255, 255)};
+        f.clrUsed = 2;
+        f.rows = {Bytes(bits, '\x55'), Bytes(bits, '\xAA')};
+        refused.push_back(f);
+    }
+    for (std::uint32_t compression : {1u, 4u, 5u}) {
+        BmpFixture f;
+        f.width = 2;
+        f.height = 2;
+        f.bitCount = 24;
+        f.compression = compression;
+        f.rows = {Bytes(6, '\x40'), Bytes(6, '\x80')};
+        refused.push_back(f);
+    }
+    const bool magick = testprocess::HasProgram("identify");
+    for (const BmpFixture& f : refused) {
+        SCOPED_TRACE(std::to_string(f.bitCount) + " bits, compression " + std::to_string(f.compression));
+        const std::string path = WriteInto(folder, "coded.bmp", f.Build());
+        std::string message;
+        EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }, &message), Err(kDib, 0x200004));
+        EXPECT_EQ(message, "Unsupported compression.");
+        if (magick) {
+            std::string output;
+            int exitCode = 0;
+            ASSERT_TRUE(testprocess::RunProgram({"identify", path}, output, exitCode));
+            EXPECT_NE(exitCode, 0) << "ImageMagick reads it: " << output;
+        }
+    }
+}
+
+// OS/2 bitmaps (a 12-byte header, as ImageMagick's BMP2 writes them) are
+// bitmaps of a kind this reader does not read: the message says so instead
+// of calling the file no bitmap.
+TEST(Dib, Os2BitmapsAreNamedAsSuch)
+{
+    if (!testprocess::HasProgram("convert") || !testprocess::HasProgram("identify"))
+        GTEST_SKIP() << "ImageMagick (Debian package imagemagick) is not installed";
+    TempFolder folder;
+    const std::string path = folder.File("os2.bmp");
+    std::string output;
+    int exitCode = -1;
+    ASSERT_TRUE(testprocess::RunProgram({"convert", "-size", "5x3", "xc:red", "BMP2:" + path}, output, exitCode));
+    ASSERT_EQ(exitCode, 0) << output;
+    ASSERT_TRUE(testprocess::RunProgram({"identify", path}, output, exitCode));
+    ASSERT_EQ(exitCode, 0) << output;
+    std::string message;
+    EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }, &message), Err(kDib, 0x200004));
+    EXPECT_NE(message.find("is an OS/2 bitmap (a 12-byte header)"), std::string::npos) << message;
+    EXPECT_EQ(message.find("not valid DIB file"), std::string::npos) << message;
 }
 
 TEST(Dib, CalibrationFromAndToResolution)

@@ -4,6 +4,7 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "patients/PatientEditorMessageRecorder.h"
 #include "patients/PatientTestSupport.h"
 
@@ -136,6 +137,42 @@ TEST_F(EditorModelFixture, PhysicianIsWrittenIntoTheDataSet)
     // The reserved tags are not on the tags page.
     EXPECT_FALSE(TDcmXmlInfo(reread.GetTagsXml()).TagExists(TDicomTag(0x0008, 0x0090))) << reread.GetTagsXml();
     EXPECT_TRUE(TDcmXmlInfo(reread.GetTagsXml()).GetXml().size() > 0);
+}
+
+// A referring physician's name written in component groups shows its
+// alphabetic group in the fields; saved unchanged, the study keeps every
+// group, changed it keeps the new name alone.
+TEST_F(EditorModelFixture, PhysicianNameInComponentGroupsKeepsItsGroupsUnlessChanged)
+{
+    const std::string grouped = "Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046";
+    {
+        TDcmXmlInfo data;
+        data.SetTagValue(grouped, TDicomTag(0x0008, 0x0090));
+        GetDefaultDcmDataUtils()->SetStudyDicomData(data.GetXml(), study.Get());
+    }
+    auto stored = [this] {
+        std::string xml;
+        GetDefaultDcmDataUtils()->GetStudyDicomData(study.Get(), xml);
+        std::string value = TDcmXmlInfo(xml).GetTagValue(TDicomTag(0x0008, 0x0090));
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();  // the padding to an even length
+        return value;
+    };
+    TRQStudyEditorModel first(editor);
+    first.Translate = [](const std::string& text) { return text; };
+    first.LoadFromStudy();
+    EXPECT_EQ(first.Physician[0], "Yamada");
+    EXPECT_EQ(first.Physician[1], "Tarou");
+    EXPECT_EQ(first.Physician[2], "");
+    ASSERT_TRUE(first.CheckAndSave());
+    EXPECT_EQ(stored(), grouped);
+
+    TRQStudyEditorModel second(editor);
+    second.Translate = [](const std::string& text) { return text; };
+    second.LoadFromStudy();
+    second.Physician[1] = "Taro";
+    ASSERT_TRUE(second.CheckAndSave());
+    EXPECT_EQ(stored(), "Yamada^Taro");
 }
 
 TEST_F(EditorModelFixture, SaveWithoutAStudyIsRefused)

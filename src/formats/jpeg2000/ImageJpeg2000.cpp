@@ -721,6 +721,23 @@ void ApplyResolution(CSafePtr<CXmlTreeNode>& xml, const sJp2Box& box, bool& from
     if (!capture) fromDisplay = true;
 }
 
+std::size_t BoxHeader(const std::string& file, std::size_t pos, std::uint64_t& length, std::string& type);
+
+// The type of the top-level box whose declared length runs past the end of
+// the file (a file cut short); "" when every box ends within it.
+std::string BoxRunningPastEnd(const std::string& file)
+{
+    std::size_t pos = 0;
+    while (true) {
+        std::uint64_t length = 0;
+        std::string type;
+        const std::size_t header = BoxHeader(file, pos, length, type);
+        if (header == 0 || length == 0 || length < header) return std::string();
+        if (length > file.size() - pos) return type;
+        pos += static_cast<std::size_t>(length);
+    }
+}
+
 CSafePtr<CImage> ReadJp2(const std::string& name)
 {
     const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name);
@@ -738,7 +755,16 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
             codestream = i;
             break;
         }
-    if (codestream == boxes.size()) ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
+    if (codestream == boxes.size()) {
+        const std::string cut = BoxRunningPastEnd(file);
+        if (cut == "jp2c")
+            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.",
+                          name + " (the file ends before its codestream box does: it is truncated)");
+        if (!cut.empty())
+            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.",
+                          name + " (the file ends inside its '" + cut + "' box: it is truncated)");
+        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
+    }
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
     const sJp2Header header = ReadJp2Header(headerBoxes, name);
     DecodeCodestream(boxes[codestream].data, name, image, header);

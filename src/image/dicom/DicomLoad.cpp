@@ -131,7 +131,7 @@ void LoadDicomDataSet(const std::string& path, DcmFileFormat& file)
     const OFCondition status = LoadDicomFileOrDataset(file, path);
     if (status.bad()) {
         CheckFileAccess(path.c_str(), kFileAccessRead);
-        ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", path);
+        ThrowDicomLoadFailure(path, file, status);
     }
 }
 
@@ -470,6 +470,20 @@ CSafePtr<CImage> ReadPlainGrey(LoadedDicom& loaded, bool pagingRequested, const 
     return image;
 }
 
+bool HasDeclaredPixelValue(DcmElement& element);
+
+// Whether the top level holds pixel data of any kind with a value.
+bool HoldsPixelData(DcmDataset& data)
+{
+    for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object)) {
+        const DcmTagKey tag = object->getTag();
+        if ((tag == DCM_PixelData || tag == DCM_FloatPixelData || tag == DCM_DoubleFloatPixelData) &&
+            HasDeclaredPixelValue(*static_cast<DcmElement*>(object)))
+            return true;
+    }
+    return false;
+}
+
 // The image of a file whose header was read into loaded.
 CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
                                 const std::string& swapFolderName)
@@ -490,6 +504,37 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                     described.getXferName() + " (" + described.getXferID() +
                                     "), which this program cannot decode.",
                                 path);
+    }
+    // A structured report, a plan, a presentation state and the like hold
+    // no picture: named as such, before the library would answer with a
+    // missing attribute.
+    if (!HoldsPixelData(*loaded.file.getDataset())) {
+        OFString sopClass;
+        loaded.file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            std::string("File %1% holds no image: it has no pixel data") +
+                                (className ? std::string(" (a ") + className + " object)" : std::string()),
+                            path);
+    }
+    // Pixel data without the elements that describe its picture.
+    {
+        static const struct {
+            DcmTagKey tag;
+            const char* name;
+        } kPictureElements[] = {
+            {DCM_Rows, "Rows (0028,0010)"},
+            {DCM_Columns, "Columns (0028,0011)"},
+            {DCM_BitsAllocated, "Bits Allocated (0028,0100)"},
+            {DCM_PhotometricInterpretation, "Photometric Interpretation (0028,0004)"},
+        };
+        std::string missing;
+        for (const auto& element : kPictureElements)
+            if (!loaded.file.getDataset()->tagExistsWithValue(element.tag))
+                missing += (missing.empty() ? "" : ", ") + std::string(element.name);
+        if (!missing.empty())
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "File %1% holds no image that can be shown: its pixel data lack " + missing, path);
     }
     // Older files may leave out Bits Stored; the library now insists on it,
     // so it is taken as all allocated bits, as readers used to do.

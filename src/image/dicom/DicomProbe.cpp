@@ -1,6 +1,8 @@
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomChecks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/ofstd/ofconsol.h>
@@ -123,6 +126,70 @@ OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path,
     return EC_Normal;
 }
 
+namespace {
+
+// A Part 10 file: "DICM" after the 128-byte preamble.
+bool HasPart10Prefix(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[132] = {};
+    return in.read(head, sizeof head) && std::memcmp(head + 128, "DICM", 4) == 0;
+}
+
+// Transfer syntaxes defined since the library was made, by name.
+std::string TransferSyntaxName(const std::string& uid)
+{
+    static const struct {
+        const char* uid;
+        const char* name;
+    } kNames[] = {
+        {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Image Compression (Lossless Only)"},
+        {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options Image Compression (Lossless Only)"},
+        {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000 Image Compression"},
+        {"1.2.840.10008.1.2.4.110", "JPEG XL Lossless"},
+        {"1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression"},
+        {"1.2.840.10008.1.2.4.112", "JPEG XL"},
+    };
+    for (const auto& entry : kNames)
+        if (uid == entry.uid)
+            return std::string(entry.name) + " (" + uid + ")";
+    return uid;
+}
+
+// The library's text of a condition, fit for a message template.
+std::string ConditionDetail(const OFCondition& status)
+{
+    std::string text = status.text() ? status.text() : "";
+    text.erase(std::remove(text.begin(), text.end(), '%'), text.end());
+    return text;
+}
+
+}  // namespace
+
+void ThrowDicomLoadFailure(const std::string& path, DcmFileFormat& file, const OFCondition& status)
+{
+    if (!HasPart10Prefix(path) && !StartsLikeBareDataset(path))
+        ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", path);
+    DcmMetaInfo* meta = file.getMetaInfo();
+    const OFString syntax = GetDicomStringValue(meta, DCM_TransferSyntaxUID, false);
+    if (!syntax.empty() && DcmXfer(syntax.c_str()).getXfer() == EXS_Unknown)
+        ThrowDicomFileError(kDcmErrNotDicom,
+                            "File %1% is a DICOM file in a transfer syntax that this program does not know: " +
+                                TransferSyntaxName(syntax.c_str()),
+                            path);
+    if (syntax.empty() && status == EC_FileMetaInfoHeaderMissing)
+        ThrowDicomFileError(kDcmErrNotDicom,
+                            "File %1% is a DICOM file whose meta information names no transfer syntax (0002,0010)",
+                            path);
+    if (status == EC_StreamNotifyClient || status == EC_InvalidStream)
+        ThrowDicomFileError(kDcmErrNotDicom,
+                            "File %1% is a damaged DICOM file: it ends inside its data set, or an element's length "
+                            "runs past its end (" +
+                                ConditionDetail(status) + "); the file may be truncated",
+                            path);
+    ThrowDicomFileError(kDcmErrNotDicom, "File %1% is a damaged DICOM file (" + ConditionDetail(status) + ")", path);
+}
+
 OFString GetDicomStringValue(DcmItem* item, const DcmTagKey& tag, bool searchIntoSub)
 {
     OFString value;
@@ -177,7 +244,7 @@ bool ProbeDicomFile(const char* path, bool withProfileCheck)
         bool bare = false;
         const OFCondition status = LoadDicomFileOrDataset(file, name, &bare);
         if (status.bad())
-            ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", name);
+            ThrowDicomLoadFailure(name, file, status);
         // Media files are Part 10 files: meta information made up for a
         // bare data set does not count.
         if (withProfileCheck && (bare || !CheckDicomMediaProfile(name, &file)))

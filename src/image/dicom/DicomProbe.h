@@ -56,6 +56,13 @@ void EnsureDictionaryVrForUnknownElements();
 // refuses is not read.
 OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare = nullptr);
 
+// Throws the error of a file that LoadDicomFileOrDataset refused with
+// status (number kDcmErrNotDicom): "not dcm format" for a file that is no
+// DICOM file; a DICOM file names its cause (a transfer syntax the library
+// does not know, or a data set that cannot be read to its end, as that of
+// a truncated file).
+[[noreturn]] void ThrowDicomLoadFailure(const std::string& path, DcmFileFormat& file, const OFCondition& status);
+
 // True when the file is a DICOM Part 10 file or a bare data set
 // (LoadDicomFileOrDataset) that the library reads without error and, with
 // withProfileCheck, passes CheckDicomMediaProfile (which needs the file meta

@@ -1,8 +1,10 @@
 // Damaged DICOM files: every load either succeeds or fails with the module's
 // errors; none may crash or read out of bounds (run under the sanitizer build).
 
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/process/ProgramRun.h"
 
 using namespace dicomtest;
 
@@ -212,4 +215,118 @@ TEST(DicomDamagedFiles, FramesBeyondThePixelDataAreRefused)
     SaveFile(*file, path);
     const std::string message = DamagedFileLoadMessage(path);
     EXPECT_NE(message.find("damaged: it declares 500 frames, its pixel data hold 2"), std::string::npos) << message;
+}
+
+namespace {
+
+// What dcmdump (DCMTK's reference reader) says of the file, and whether it
+// read it without an error.
+std::string Dcmdump(const std::string& path, int& exitCode)
+{
+    std::string output;
+    exitCode = -1;
+    testprocess::RunProgram({"dcmdump", path}, output, exitCode);
+    return output;
+}
+
+}  // namespace
+
+// Each refusal names its cause, as DCMTK's reader finds it: a file cut
+// short, a length of 4 GB, a transfer syntax the library does not know
+// (High-Throughput JPEG 2000), a data set without pixel data, pixel data
+// without the elements that describe its picture; "not dcm format" is left
+// for files that are no DICOM files.
+TEST(DicomDamagedFiles, RefusalsNameTheirCause)
+{
+    if (!testprocess::HasProgram("dcmdump"))
+        GTEST_SKIP() << "dcmdump (Debian package dcmtk) is not installed";
+    TempFolder folder;
+    ImageSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    const std::string valid = folder.File("valid.dcm");
+    SaveFile(*MakeImage(spec), valid);
+    const std::string bytes = ReadBytes(valid);
+
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+
+    // Cut inside the pixel data.
+    WriteBytes(folder.File("cut.dcm"), bytes.substr(0, bytes.size() - 1000));
+    cases.push_back({"cut.dcm", "is a damaged DICOM file: it ends inside its data set"});
+
+    // The pixel data's length field says 4 GB less 16 bytes.
+    {
+        std::string huge = bytes;
+        const std::string pixelTag("\xE0\x7F\x10\x00", 4);
+        const std::size_t at = huge.rfind(pixelTag);
+        ASSERT_NE(at, std::string::npos);
+        // Explicit VR: tag, "OW", two reserved bytes, then the 32-bit length.
+        const std::uint32_t length = 0xFFFFFFF0u;
+        std::memcpy(&huge[at + 8], &length, 4);
+        WriteBytes(folder.File("huge.dcm"), huge);
+        cases.push_back({"huge.dcm", "is a damaged DICOM file: it ends inside its data set, or an element's length"});
+    }
+
+    // A High-Throughput JPEG 2000 transfer syntax in the meta information.
+    {
+        auto file = MakeImage(spec);
+        file->getMetaInfo()->putAndInsertString(DCM_TransferSyntaxUID, "1.2.840.10008.1.2.4.201");
+        ASSERT_TRUE(file->saveFile(folder.File("htj2k.dcm").c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength,
+                                   EGL_recalcGL, EPD_noChange, 0, 0, EWM_dontUpdateMeta)
+                        .good());
+        cases.push_back({"htj2k.dcm", "transfer syntax that this program does not know: High-Throughput JPEG 2000 "
+                                      "Image Compression (Lossless Only) (1.2.840.10008.1.2.4.201)"});
+    }
+
+    // A structured report: no pixel data.
+    {
+        auto file = MakeImage(spec);
+        file->getDataset()->findAndDeleteElement(DCM_PixelData);
+        file->getDataset()->putAndInsertString(DCM_SOPClassUID, UID_BasicTextSRStorage);
+        SaveFile(*file, folder.File("report.dcm"));
+        cases.push_back({"report.dcm", "holds no image: it has no pixel data (a BasicTextSRStorage object)"});
+    }
+
+    // Pixel data without rows and photometric interpretation.
+    {
+        auto file = MakeImage(spec);
+        file->getDataset()->findAndDeleteElement(DCM_Rows);
+        file->getDataset()->findAndDeleteElement(DCM_PhotometricInterpretation);
+        SaveFile(*file, folder.File("bare.dcm"));
+        cases.push_back({"bare.dcm", "holds no image that can be shown: its pixel data lack Rows (0028,0010), "
+                                     "Photometric Interpretation (0028,0004)"});
+    }
+
+    // No DICOM file at all.
+    WriteBytes(folder.File("text.dcm"), std::string(300, 'x'));
+    cases.push_back({"text.dcm", "is not dcm format"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        const std::string message = DamagedFileLoadMessage(path);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        for (const char* causeless : {"status: Missing attribute", "Unexpected error"})
+            EXPECT_EQ(message.find(causeless), std::string::npos) << message;
+        if (c.name != "text.dcm")
+            EXPECT_EQ(message.find("not dcm format"), std::string::npos) << message;
+        // The probe answers as before: the file is (not) a DICOM file it reads.
+        int exitCode = -1;
+        const std::string dump = Dcmdump(path, exitCode);
+        if (c.name == "cut.dcm" || c.name == "huge.dcm") {
+            EXPECT_NE(exitCode, 0) << "dcmdump reads the damaged file";
+            EXPECT_NE(dump.find("remaining bytes"), std::string::npos) << dump;
+        } else if (c.name == "report.dcm" || c.name == "bare.dcm") {
+            EXPECT_EQ(exitCode, 0) << dump;
+            EXPECT_EQ(dump.find("(7fe0,0010)") == std::string::npos, c.name == "report.dcm") << dump;
+        } else if (c.name == "htj2k.dcm") {
+            EXPECT_NE(dump.find("1.2.840.10008.1.2.4.201"), std::string::npos) << dump;
+        }
+    }
 }
