@@ -233,8 +233,6 @@ std::string RefusalOf(const std::string& path, CSafePtr<CImage>& image)
     }
 }
 
-}  // namespace
-
 // The package is part of the test dependencies; without it there is nothing
 // to compare, and this says so.
 TEST(DicomCorpusFiles, AreInstalled)
@@ -259,13 +257,16 @@ TEST_P(DicomCorpus, LoadsAsTheReferenceRendersItOrSaysWhy)
             EXPECT_EQ(refusal.find(causeless), std::string::npos) << refusal;
         // A DICOM file is never called something else, nor one that dcmdump
         // reads to its end damaged.
-        if (dump.read || dump.part10)
+        if (dump.read || dump.part10) {
             EXPECT_EQ(refusal.find("is not dcm format"), std::string::npos) << refusal;
-        if (dump.read)
+        }
+        if (dump.read) {
             EXPECT_EQ(refusal.find("damaged"), std::string::npos) << refusal;
+        }
         const auto expected = kExpectedRefusals.find(GetParam());
-        if (expected != kExpectedRefusals.end())
+        if (expected != kExpectedRefusals.end()) {
             EXPECT_NE(refusal.find(expected->second), std::string::npos) << refusal;
+        }
         // What DCMTK's renderer shows is shown here too, unless the picture
         // is one this program declines by name (JPEG 2000 pixel data).
         if (refusal.find("which this program cannot decode") == std::string::npos) {
@@ -365,3 +366,5 @@ TEST_P(DicomCorpus, ScanShowsThePatientAsDcmdumpReadsIt)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DicomCorpus);
 INSTANTIATE_TEST_SUITE_P(Pydicom, DicomCorpus, ::testing::ValuesIn(CorpusFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return TestName(info.param); });
+
+}  // namespace

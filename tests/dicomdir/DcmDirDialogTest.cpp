@@ -469,8 +469,9 @@ TEST_F(TImportFixture, ThePatientIdOfAnotherMakersMediumIsItsPatientId)
         ASSERT_TRUE(CreateDicomDirFile(medium / "DICOMDIR", (medium / "IMG/IM1") + "\n", errors)) << errors;
         std::string dump;
         int exitCode = -1;
-        if (testprocess::RunProgram({"dcmdump", "-q", "+U8", medium / "DICOMDIR"}, dump, exitCode))
+        if (testprocess::RunProgram({"dcmdump", "-q", "+U8", medium / "DICOMDIR"}, dump, exitCode)) {
             EXPECT_NE(dump.find("(0010,0020) LO [X-9]"), std::string::npos) << dump;
+        }
 
         TDcmDirDialog importer;
         importer.SetProgress(&progress);

@@ -574,8 +574,9 @@ TEST_F(OurStorageScp, ADataSetThatCannotBeReadIsRefusedAsSuchNotAsAMismatch)
     std::ofstream(damaged, std::ios::binary) << bytes;
     std::string dump;
     int exitCode = 0;
-    if (testprocess::RunProgram({"dcmdump", damaged}, dump, exitCode))
+    if (testprocess::RunProgram({"dcmdump", damaged}, dump, exitCode)) {
         EXPECT_NE(exitCode, 0) << dump;
+    }
     // The data set: what follows the meta information (preamble, "DICM",
     // then the group length element and the group it counts).
     std::uint32_t metaLength = 0;

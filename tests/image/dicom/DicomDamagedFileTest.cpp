@@ -314,8 +314,9 @@ TEST(DicomDamagedFiles, RefusalsNameTheirCause)
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         for (const char* causeless : {"status: Missing attribute", "Unexpected error"})
             EXPECT_EQ(message.find(causeless), std::string::npos) << message;
-        if (c.name != "text.dcm")
+        if (c.name != "text.dcm") {
             EXPECT_EQ(message.find("not dcm format"), std::string::npos) << message;
+        }
         // The probe answers as before: the file is (not) a DICOM file it reads.
         int exitCode = -1;
         const std::string dump = Dcmdump(path, exitCode);
