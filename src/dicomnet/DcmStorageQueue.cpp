@@ -683,8 +683,20 @@ void TDcmtkStorageControl::SendSeries(std::vector<TTask>& tasks)
     std::vector<std::string> refusals;
     const TDcmNetStatus status =
         DcmtkStoreDatasets(Config(), tasks.front().Node, pointers, statuses, nullptr, answered, &refusals);
-    if (!status.Ok && OnError)
-        OnError("Images could not be stored.", status.Details);
+    // Said once per series and node: the retries of a series the node
+    // refuses (a SOP class it does not take) say nothing new until the
+    // failure changes, the node's settings change or the association works.
+    const TDcmNetNode& node = tasks.front().Node;
+    const std::string reportKey =
+        tasks.front().Series + "\n" + node.Title + "@" + node.Host + ":" + std::to_string(node.Port);
+    if (status.Ok) {
+        ReportedFailures.erase(reportKey);
+    } else {
+        std::string& reported = ReportedFailures[reportKey];
+        if (reported != status.Details && OnError)
+            OnError("Images could not be stored.", status.Details);
+        reported = status.Details;
+    }
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const int code = statuses[i];
         if (isDelivered(code))

@@ -165,6 +165,9 @@ private:
     std::thread Worker;
     std::thread Cleaner;
     int FolderLock = -1;  // the queue folder, locked while this queue runs
+    // The failure last reported per series and node (worker thread only):
+    // the same failure again is not reported again.
+    std::map<std::string, std::string> ReportedFailures;
 };
 
 // The pixel data of a stored task: the data set of "<base>.tmp" with the

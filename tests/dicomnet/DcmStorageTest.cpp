@@ -1150,4 +1150,104 @@ TEST(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArrive
     EXPECT_EQ(static_cast<long>(FolderNames(inbox).size()), left);
 }
 
+// ---- A SOP class the node refuses ----
+
+// A node that takes only Secondary Capture: a series of DX images is refused
+// at negotiation, named by its class and UID, and said once per series and
+// node however often it is tried again, until the node's settings change. In
+// a series of both classes the Secondary Capture image goes out.
+TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
+{
+    const std::string storescp = peertest::FindTool("storescp");
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    const std::string profile = folder.Path + "/only-sc.cfg";
+    std::ofstream(profile) << "[[TransferSyntaxes]]\n[Uncompressed]\nTransferSyntax1 = LocalEndianExplicit\n"
+                              "TransferSyntax2 = LittleEndianImplicit\n"
+                              "[[PresentationContexts]]\n[OnlySC]\n"
+                              "PresentationContext1 = SecondaryCaptureImageStorage\\Uncompressed\n"
+                              "[[Profiles]]\n[OnlySC]\nPresentationContexts = OnlySC\n";
+    const int port = peertest::FreePort();
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, "-xf", profile, "OnlySC", std::to_string(port)},
+                           folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port));
+    std::mutex lock;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    config.StorageNodes = {{"PEER", "127.0.0.1", port, "Archive"}};
+    std::vector<std::string> reports;
+    int attempts = 0;
+    auto* control = new TDcmtkStorageControl(
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return config;
+        },
+        queue);
+    control->SetRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+    control->OnError = [&](const std::string& message, const std::string& details) {
+        std::lock_guard<std::mutex> guard(lock);
+        reports.push_back(message + " " + details);
+    };
+    control->OnTaskDone = [&](const std::string&, int, bool) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++attempts;
+    };
+    TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+    storage.QueueFolder = queue;
+    auto grey = GreyImage(5, 4);
+    auto secondaryCapture = GreyImage(5, 4);
+    int n = 0;
+    storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& out) {
+        out = ImageXml(image.Get() == secondaryCapture.Get() ? "1.2.840.10008.5.1.4.1.1.7" : "1.2.840.10008.5.1.4.1.1.1.1",
+                       "1.2.826.0.1.3680043.2.1125.9.92." + std::to_string(++n));
+        return true;
+    };
+    control->SetCurrentDestIndex(1);
+    ASSERT_TRUE(storage.StoreImages({grey, grey}));
+    ASSERT_TRUE(storage.StoreImages({grey}));
+    ASSERT_TRUE(storage.StoreImages({grey, secondaryCapture}));
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (done())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    // Every refused task tried five times and more.
+    ASSERT_TRUE(waitFor([&] { return attempts >= 21; }));
+    const std::string dx = "DigitalXRayImageStorageForPresentation (1.2.840.10008.5.1.4.1.1.1.1)";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        // One per series; the series of both classes once more when its
+        // Secondary Capture image has gone and the refused class is all
+        // that is left of it.
+        ASSERT_EQ(reports.size(), 4u);
+        std::sort(reports.begin(), reports.end());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(reports[i], "Images could not be stored. Association: No acceptable Presentation Contexts (PEER "
+                                  "accepts none of the proposed SOP classes: " +
+                                      dx + ")");
+        EXPECT_EQ(reports[3], "Images could not be stored. No presentation context accepted for " + dx);
+        // The node's address is corrected (the same peer, by name).
+        config.StorageNodes[0].Host = "localhost";
+        attempts = 0;
+    }
+    ASSERT_TRUE(waitFor([&] { return attempts >= 21; }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(reports.size(), 7u) << "said again for the changed node, once per series";
+    EXPECT_EQ(FolderNames(inbox).size(), 1u) << "the Secondary Capture image";
+}
+
 }  // namespace
