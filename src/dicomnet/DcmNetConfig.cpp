@@ -109,6 +109,14 @@ bool LoadDcmNetConfig(TRQIniWrapper& store, const std::string& section, TDcmNetS
                       defaults.StorageScpMaxAssociations);
     if (config.StorageScpMaxAssociations <= 0)
         config.StorageScpMaxAssociations = defaults.StorageScpMaxAssociations;
+    store.ReadInteger(section, "storage_scp_max_associations_per_peer", config.StorageScpMaxAssociationsPerPeer,
+                      defaults.StorageScpMaxAssociationsPerPeer);
+    if (config.StorageScpMaxAssociationsPerPeer <= 0)
+        config.StorageScpMaxAssociationsPerPeer = defaults.StorageScpMaxAssociationsPerPeer;
+    store.ReadInteger(section, "storage_scp_request_seconds", config.StorageScpRequestSeconds,
+                      defaults.StorageScpRequestSeconds);
+    if (config.StorageScpRequestSeconds <= 0)
+        config.StorageScpRequestSeconds = defaults.StorageScpRequestSeconds;
     store.ReadInteger(section, "storage_scp_association_seconds", config.StorageScpAssociationSeconds,
                       defaults.StorageScpAssociationSeconds);
     if (config.StorageScpAssociationSeconds <= 0)
@@ -137,6 +145,8 @@ bool SaveDcmNetConfig(TRQIniWrapper& store, const std::string& section, const TD
     store.WriteString(section, "storage_scp_address", config.StorageScpAddress);
     store.WriteString(section, "storage_scp_folder", config.StorageScpFolder);
     store.WriteInteger(section, "storage_scp_max_associations", config.StorageScpMaxAssociations);
+    store.WriteInteger(section, "storage_scp_max_associations_per_peer", config.StorageScpMaxAssociationsPerPeer);
+    store.WriteInteger(section, "storage_scp_request_seconds", config.StorageScpRequestSeconds);
     store.WriteInteger(section, "storage_scp_association_seconds", config.StorageScpAssociationSeconds);
     store.WriteInteger(section, "storage_scp_max_object_mb",
                        static_cast<int>((config.StorageScpMaxObjectBytes + 1024 * 1024 - 1) / (1024 * 1024)));

@@ -36,6 +36,15 @@ struct TDcmNetSettings {
     // Associations the storage SCP serves at once (those still sending their
     // request count too); further connections wait in the listen queue.
     int StorageScpMaxAssociations = 64;
+    // Associations one peer address may have at once (those still sending
+    // their request count too): a quarter of the default maximum. A further
+    // connection from that address is closed as soon as it is accepted, so
+    // that no address keeps the others out. At or above the maximum, one
+    // address may take every association.
+    int StorageScpMaxAssociationsPerPeer = 16;
+    // The time a connection has, from its acceptance, to send its whole
+    // association request; a connection still without one is closed.
+    int StorageScpRequestSeconds = 5;
     // The longest an association may last before the SCP aborts it.
     int StorageScpAssociationSeconds = 3600;
     // The largest object the storage SCP accepts, in bytes (0: no limit);

@@ -74,6 +74,12 @@ std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TD
     return text;
 }
 
+std::string DescribeUid(const std::string& uid)
+{
+    const char* name = dcmFindNameOfUID(uid.c_str(), nullptr);
+    return name && *name ? std::string(name) + " (" + uid + ")" : uid;
+}
+
 std::string DescribeDimseStatus(const std::string& service, std::uint16_t status, DcmDataset* statusDetail)
 {
     char number[16];

@@ -18,6 +18,10 @@ class DcmDataset;
 std::string DescribeAssociationRejection(const TDcmNetSettings& config, const TDcmNetNode& node,
                                          const std::string& sopClass);
 
+// A UID with DCMTK's name for it: "DigitalXRayImageStorageForPresentation
+// (1.2.840.10008.5.1.4.1.1.1.1)"; the UID alone when DCMTK has no name.
+std::string DescribeUid(const std::string& uid);
+
 // "0xA700 (Refused: Out of resources): <error comment>"; the meaning from
 // DCMTK's table for the service ("C-STORE", "C-FIND", "C-MOVE", else none),
 // the comment from the status detail when the peer sent one.

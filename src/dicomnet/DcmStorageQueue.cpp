@@ -1,6 +1,7 @@
 #include "dicomnet/DcmStorageQueue.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,11 +158,71 @@ std::string UnpublishedTaskPath(const std::string& basePath)
 TDcmtkStorageControl::TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder)
     : Config(std::move(config)), Folder(std::move(queueFolder))
 {
+    RemoveLeftovers();
     Worker = std::thread([this] { Run(); });
     Cleaner = std::thread([this] { Clean(); });
 }
 
-TDcmtkStorageControl::~TDcmtkStorageControl() { Stop(); }
+TDcmtkStorageControl::~TDcmtkStorageControl()
+{
+    Stop();
+    if (FolderLock >= 0)
+        ::close(FolderLock);
+}
+
+void TDcmtkStorageControl::RemoveLeftovers()
+{
+    std::error_code error;
+    if (Folder.empty() || !fs::is_directory(Folder, error))
+        return;
+    // The folder is this queue's while it runs; a queue of another process
+    // that holds it may be writing files that are not tasks yet.
+    FolderLock = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FolderLock < 0 || ::flock(FolderLock, LOCK_EX | LOCK_NB) != 0)
+        return;
+    // The files of each task named after a GUID, as the front end names them.
+    struct TFiles {
+        bool Task = false;
+        std::vector<fs::path> Left;
+    };
+    std::map<std::string, TFiles> byBase;
+    const std::string partSuffix = ".task.part";
+    for (const auto& entry : fs::directory_iterator(Folder, error)) {
+        const std::string name = entry.path().filename().string();
+        std::string base;
+        bool task = false;
+        if (name.size() > 1 + partSuffix.size() && name[0] == '.' &&
+            name.compare(name.size() - partSuffix.size(), partSuffix.size(), partSuffix) == 0) {
+            base = name.substr(1, name.size() - 1 - partSuffix.size());  // a series that never ended
+        } else {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".task" && extension != ".tmp" && extension != ".pix")
+                continue;
+            base = entry.path().stem().string();
+            task = extension == ".task";
+        }
+        tGuidBytes bytes;
+        if (!CGuid::TextToBytes(base, bytes))
+            continue;
+        TFiles& files = byBase[base];
+        if (task)
+            files.Task = true;
+        else
+            files.Left.push_back(entry.path());
+    }
+    // Only what no queued task owns: the stream and pixels of a task whose
+    // own file never appeared (its series never ended, or the program ended
+    // before it was queued) or went first when it was delivered.
+    for (auto& [base, files] : byBase) {
+        if (files.Task)
+            continue;
+        std::sort(files.Left.begin(), files.Left.end(), [](const fs::path& a, const fs::path& b) {
+            return (a.extension() == ".part") > (b.extension() == ".part");  // the task's own file first
+        });
+        for (const fs::path& path : files.Left)
+            fs::remove(path, error);
+    }
+}
 
 void TDcmtkStorageControl::Stop()
 {
@@ -622,8 +683,20 @@ void TDcmtkStorageControl::SendSeries(std::vector<TTask>& tasks)
     std::vector<std::string> refusals;
     const TDcmNetStatus status =
         DcmtkStoreDatasets(Config(), tasks.front().Node, pointers, statuses, nullptr, answered, &refusals);
-    if (!status.Ok && OnError)
-        OnError("Images could not be stored.", status.Details);
+    // Said once per series and node: the retries of a series the node
+    // refuses (a SOP class it does not take) say nothing new until the
+    // failure changes, the node's settings change or the association works.
+    const TDcmNetNode& node = tasks.front().Node;
+    const std::string reportKey =
+        tasks.front().Series + "\n" + node.Title + "@" + node.Host + ":" + std::to_string(node.Port);
+    if (status.Ok) {
+        ReportedFailures.erase(reportKey);
+    } else {
+        std::string& reported = ReportedFailures[reportKey];
+        if (reported != status.Details && OnError)
+            OnError("Images could not be stored.", status.Details);
+        reported = status.Details;
+    }
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const int code = statuses[i];
         if (isDelivered(code))

@@ -12,7 +12,11 @@
 // task that carries only an address (as written by earlier versions) keeps it.
 //
 // A task acknowledged to the caller survives a crash: its three files are on
-// disk before its ".task" name appears. The tasks of a series are written
+// disk before its ".task" name appears. What a crash leaves beside them goes
+// when the queue next starts: the stream and pixel files of a task without
+// its ".task" (and the temporary task file of a series that never ended).
+// Only files named after a GUID, as the front end names them, are touched,
+// and only while no queue of another process holds the folder. The tasks of a series are written
 // under a temporary name, flushed together when the series ends (one pass of
 // writeback over all of them, then one wait per file) and renamed; a task
 // outside a series is flushed at once. What the front end has just written
@@ -112,6 +116,8 @@ private:
         std::chrono::steady_clock::time_point Next;
         TDcmNetNode Node;
     };
+    // Removes what an earlier run left that no queued task owns (see above).
+    void RemoveLeftovers();
     void MarkFailed(const std::string& basePath, const TDcmNetNode& node, bool permanent);
     // Flushes the files of the tasks (written under their temporary task
     // name) and gives them their ".task" names; false when any step failed.
@@ -158,6 +164,10 @@ private:
     std::condition_variable CleanWake;
     std::thread Worker;
     std::thread Cleaner;
+    int FolderLock = -1;  // the queue folder, locked while this queue runs
+    // The failure last reported per series and node (worker thread only):
+    // the same failure again is not reported again.
+    std::map<std::string, std::string> ReportedFailures;
 };
 
 // The pixel data of a stored task: the data set of "<base>.tmp" with the

@@ -139,15 +139,23 @@ TDcmNetStatus Fail(const std::string& what, const OFCondition& cond) { return {f
 
 // A rejected association says why: the peer's result, source and reason.
 // DcmSCU keeps the rejected request's parameters to itself, so one more
-// plain request to the node reads them (only on this error path).
-TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
-                              const OFCondition& cond)
+// plain request to the node reads them (only on this error path). An
+// association without an accepted presentation context names the SOP
+// classes that were proposed, all of which the node refused.
+TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& node,
+                              const std::vector<std::string>& sopClasses, const OFCondition& cond)
 {
     TDcmNetStatus status = Fail("Association", cond);
     if (cond == DUL_ASSOCIATIONREJECTED) {
-        const std::string why = DescribeAssociationRejection(config, node, sopClass);
+        const std::string why =
+            DescribeAssociationRejection(config, node, sopClasses.empty() ? std::string() : sopClasses.front());
         if (!why.empty())
             status.Details += " (" + why + ")";
+    } else if (cond == NET_EC_NoAcceptablePresentationContexts && !sopClasses.empty()) {
+        std::string refused;
+        for (const std::string& sopClass : sopClasses)
+            refused += (refused.empty() ? "" : ", ") + DescribeUid(sopClass);
+        status.Details += " (" + node.Title + " accepts none of the proposed SOP classes: " + refused + ")";
     }
     return status;
 }
@@ -264,7 +272,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, UID_VerificationSOPClass, cond);
+        return FailAssociation(config, node, {UID_VerificationSOPClass}, cond);
     cond = scu.sendECHORequest(0);
     if (cond.bad()) {
         scu.abortAssociation();
@@ -302,7 +310,8 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         return Fail("Network", cond);
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, classes.empty() ? std::string() : classes.front(), cond);
+        return FailAssociation(config, node, classes, cond);
+    std::vector<std::string> refusedClasses;
     for (std::size_t i = 0; i < datasets.size(); ++i) {
         if (Cancelled(cancelled)) {
             scu.abortAssociation();
@@ -312,8 +321,12 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         datasets[i]->findAndGetOFString(DCM_SOPClassUID, sopClass);
         const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass, "");
         if (id == 0) {
-            scu.abortAssociation();
-            return {false, std::string("No presentation context accepted for ") + sopClass.c_str()};
+            // The node took the association but not this class: the data
+            // set stays without a response, the others go on.
+            const std::string described = DescribeUid(sopClass.c_str());
+            if (std::find(refusedClasses.begin(), refusedClasses.end(), described) == refusedClasses.end())
+                refusedClasses.push_back(described);
+            continue;
         }
         Uint16 status = 0;
         std::string detail;
@@ -329,6 +342,12 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
             answered(i);
     }
     scu.releaseAssociation();
+    if (!refusedClasses.empty()) {
+        std::string refused;
+        for (const std::string& described : refusedClasses)
+            refused += (refused.empty() ? "" : ", ") + described;
+        return {false, "No presentation context accepted for " + refused};
+    }
     return {true, ""};
 }
 
@@ -347,11 +366,11 @@ TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const 
         return Fail("Network", cond);
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, sopClass, cond);
+        return FailAssociation(config, node, {sopClass}, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
-        return {false, "No presentation context accepted for " + sopClass};
+        return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
     for (std::size_t i = 0;; ++i) {
         DcmDataset* dataset = next();
@@ -399,11 +418,11 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, sopClass, cond);
+        return FailAssociation(config, node, {sopClass}, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
-        return {false, "No presentation context accepted for " + sopClass};
+        return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
     OFList<QRResponse*> responses;
     cond = scu.sendFINDRequest(id, &identifier, &responses);
@@ -442,11 +461,11 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "cancelled"};
     cond = scu.negotiateAssociation();
     if (cond.bad())
-        return FailAssociation(config, node, sopClass, cond);
+        return FailAssociation(config, node, {sopClass}, cond);
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
     if (id == 0) {
         scu.abortAssociation();
-        return {false, "No presentation context accepted for " + sopClass};
+        return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
     OFList<RetrieveResponse*> responses;
     cond = scu.sendMOVERequest(id, destinationTitle.c_str(), &identifier, &responses);

@@ -47,7 +47,9 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
 // One C-STORE per data set over one association; the statuses of the
 // responses (0 success, 0xB... warning) come back per data set (-1 when none
 // arrived). Ok when the association worked; each data set's own outcome is
-// in statuses. answered(i), when given, is called once data set i has its
+// in statuses. A data set of a class the node accepted no context for is not
+// sent (-1) while the others are, and the result is not Ok, naming the class.
+// An association refused as a whole names the classes proposed. answered(i), when given, is called once data set i has its
 // response; the data set is not touched after that, so the caller may free it.
 // statusDetails, when given, gets per data set the words of a response other
 // than success: the status, its meaning and the peer's Error Comment

@@ -1,8 +1,12 @@
 #include "dicomnet/DcmtkStorageScp.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -28,6 +33,7 @@
 #include "dcmtk/dcmnet/diutil.h"
 #include "dcmtk/dcmnet/dul.h"
 
+#include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmtkNet.h"
 
 namespace {
@@ -38,14 +44,42 @@ using ScpClock = std::chrono::steady_clock;
 
 class TScpDeadlineConnection;
 
-// The open connections of one SCP, so that Stop can end them; each connection
-// enters on creation and leaves when DCMTK deletes it.
+// The open connections of one SCP, so that Stop can end them, and how many
+// each peer address has; each connection enters on creation and leaves when
+// DCMTK deletes it.
 struct TScpRegistry {
     std::mutex Lock;
     std::set<TScpDeadlineConnection*> Open;
     std::atomic<bool> Stop{false};
-    int ArtimSeconds = 30;
+    int RequestSeconds = 5;
+    // The connections one address may have at once; 0: no share.
+    int PerPeer = 0;
+    std::map<std::string, int> ByPeer;
+    // Addresses told about since they last held fewer than their share.
+    std::set<std::string> ToldPeers;
 };
+
+// The numeric address of the socket's peer ("" when unknown); an IPv4
+// address mapped into IPv6 is written as IPv4.
+std::string ScpPeerAddress(DcmNativeSocketType socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            ::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    }
+    return text;
+}
 
 // A TCP connection whose reads end at a deadline the association's worker
 // moves along (request, command, whole association). A read that would pass
@@ -58,6 +92,12 @@ public:
 
     void SetDeadline(ScpClock::time_point deadline) { Deadline = deadline.time_since_epoch().count(); }
     void ShutDown() { ::shutdown(Socket, SHUT_RDWR); }
+    const std::string& Peer() const { return PeerAddress; }
+    // Closed on acceptance: its address had its share of the associations.
+    bool OverShare() const { return Refused; }
+    // Whether this is the first connection refused since the address last
+    // held fewer than its share.
+    bool FirstRefusal() const { return FirstRefused; }
 
     ssize_t read(void* buf, size_t nbyte) override
     {
@@ -110,6 +150,10 @@ private:
     DcmNativeSocketType Socket;
     std::atomic<ScpClock::rep> Deadline;
     TScpRegistry& Registry;
+    std::string PeerAddress;
+    bool Counted = false;
+    bool Refused = false;
+    bool FirstRefused = false;
 };
 
 // Hands every accepted socket to a deadline connection and keeps the open ones,
@@ -119,9 +163,9 @@ public:
     explicit TScpTransportLayer(TScpRegistry& registry) : Registry(registry) {}
     DcmTransportConnection* createConnection(DcmNativeSocketType openSocket, OFBool /*useSecureLayer*/) override
     {
-        // The request must arrive in full within the time-out (ARTIM).
+        // The request must arrive in full within its own time (ARTIM).
         return new TScpDeadlineConnection(openSocket,
-                                          ScpClock::now() + std::chrono::seconds(Registry.ArtimSeconds), Registry);
+                                          ScpClock::now() + std::chrono::seconds(Registry.RequestSeconds), Registry);
     }
 
 private:
@@ -130,18 +174,39 @@ private:
 
 TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpClock::time_point deadline,
                                                TScpRegistry& registry)
-    : DcmTCPConnection(socket), Socket(socket), Deadline(deadline.time_since_epoch().count()), Registry(registry)
+    : DcmTCPConnection(socket), Socket(socket), Deadline(deadline.time_since_epoch().count()), Registry(registry),
+      PeerAddress(ScpPeerAddress(socket))
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.insert(this);
     if (Registry.Stop.load())
         ShutDown();
+    int& held = Registry.ByPeer[PeerAddress];
+    if (Registry.PerPeer > 0 && held >= Registry.PerPeer) {
+        // The address has its share: the connection ends before it takes
+        // the worker for longer than a failed read.
+        Refused = true;
+        FirstRefused = Registry.ToldPeers.insert(PeerAddress).second;
+        ShutDown();
+    } else {
+        ++held;
+        Counted = true;
+    }
 }
 
 TScpDeadlineConnection::~TScpDeadlineConnection()
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.erase(this);
+    const auto held = Registry.ByPeer.find(PeerAddress);
+    if (held == Registry.ByPeer.end())
+        return;
+    if (Counted)
+        --held->second;
+    if (held->second < Registry.PerPeer)
+        Registry.ToldPeers.erase(PeerAddress);
+    if (held->second <= 0)
+        Registry.ByPeer.erase(held);
 }
 
 }  // namespace
@@ -150,7 +215,6 @@ struct TDcmtkStorageScp::TImpl {
     TDcmNetSettings Config;
     TScpRegistry Registry;
     std::atomic<bool>& Stop = Registry.Stop;
-    std::atomic<unsigned long> Counter{0};
     T_ASC_Network* Network = nullptr;
     std::unique_ptr<DcmTransportLayer> Layer;
     std::mutex CallbackLock;
@@ -177,6 +241,7 @@ struct TDcmtkStorageScp::TImpl {
             Received(received);
     }
     int TimeoutSeconds() const { return Config.TimeoutSeconds > 0 ? Config.TimeoutSeconds : 30; }
+    int RequestSeconds() const { return Config.StorageScpRequestSeconds > 0 ? Config.StorageScpRequestSeconds : 5; }
 
     void Serve();
     void HandleAssociation(T_ASC_Association* assoc);
@@ -224,6 +289,238 @@ public:
     explicit TScpLimitedFileStream(TScpLimitedFileSink* sink) : DcmOutputStream(sink) {}
 };
 
+// ---- Partial files ----
+//
+// An arriving object is written to a hidden file in the folder, ".<UID>.part",
+// which its writer holds locked (flock) until the object has its final name
+// or is discarded. The lock tells a live writer's file from one whose writer
+// died (the lock goes with the process): a resend of the object takes its
+// own left-over file over, and a starting SCP removes every left-over one.
+// A second live writer of the same UID writes ".<UID>.<pid>-<n>.part".
+
+enum class TScpLock { Locked, Busy, Unsupported };
+
+TScpLock ScpTryLock(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return TScpLock::Locked;
+    return errno == EWOULDBLOCK ? TScpLock::Busy : TScpLock::Unsupported;
+}
+
+// Whether the open file is still the regular file of that name (not renamed,
+// removed or replaced while its lock was being taken).
+bool ScpIsNamed(int fd, const std::filesystem::path& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(opened.st_mode) &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// A name the SCP gives partial files: ".", digits, dots and hyphens, ".part".
+bool IsScpPartialName(const std::string& name)
+{
+    const std::string suffix = ".part";
+    if (name.size() < 1 + 1 + suffix.size() || name[0] != '.' || name[1] < '0' || name[1] > '9' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return std::all_of(name.begin() + 1, name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+}
+
+class TScpPartialFile {
+public:
+    TScpPartialFile() = default;
+    TScpPartialFile(const TScpPartialFile&) = delete;
+    TScpPartialFile& operator=(const TScpPartialFile&) = delete;
+    ~TScpPartialFile() { Close(); }
+
+    // Creates (or takes over) the object's partial file, empty and locked.
+    bool Open(const std::filesystem::path& folder, const std::string& uid, std::string& error)
+    {
+        static std::atomic<unsigned long> counter{0};
+        const std::filesystem::path own = folder / ("." + uid + ".part");
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int fd = ::open(own.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0)
+                break;
+            const TScpLock lock = ScpTryLock(fd);
+            if (lock == TScpLock::Locked && ScpIsNamed(fd, own)) {
+                if (::ftruncate(fd, 0) != 0) {
+                    error = own.string() + ": " + std::strerror(errno);
+                    ::close(fd);
+                    return false;
+                }
+                Fd = fd;
+                Path = own;
+                return true;
+            }
+            ::close(fd);
+            if (lock != TScpLock::Locked)
+                break;  // another live writer, or no locks here: a name of our own
+            // Renamed or removed meanwhile: look again.
+        }
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::filesystem::path path =
+                folder / ("." + uid + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part");
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0) {
+                error = path.string() + ": " + std::strerror(errno);
+                return false;
+            }
+            const TScpLock lock = ScpTryLock(fd);
+            if (lock != TScpLock::Busy && ScpIsNamed(fd, path)) {
+                Fd = fd;
+                Path = path;
+                return true;
+            }
+            ::close(fd);  // taken away by a starting SCP before it was locked
+        }
+        error = own.string() + ": no partial file could be created";
+        return false;
+    }
+
+    int Descriptor() const { return Fd; }
+    const std::filesystem::path& Name() const { return Path; }
+
+    // Removes the file while it is still locked.
+    void Discard()
+    {
+        if (Fd < 0)
+            return;
+        ::unlink(Path.c_str());
+        Close();
+    }
+    void Close()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = -1;
+    }
+
+private:
+    int Fd = -1;
+    std::filesystem::path Path;
+};
+
+// Removes the partial files in the folder that no live writer holds; the
+// number removed.
+int RemoveLeftPartialFiles(const std::filesystem::path& folder)
+{
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::filesystem::path path = entry.path();
+        if (!IsScpPartialName(path.filename().string()))
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (ScpTryLock(fd) == TScpLock::Locked && ScpIsNamed(fd, path) && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+// ---- The same object again ----
+
+// Where the data set begins in a file whose meta information starts with its
+// group length, as the SCP writes it; 0 for any other file.
+std::uint64_t ScpDataSetOffset(std::FILE* file)
+{
+    unsigned char head[144];
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head)
+        return 0;
+    if (std::memcmp(head + 128, "DICM", 4) != 0 || std::memcmp(head + 132, "\x02\x00\x00\x00UL\x04\x00", 8) != 0)
+        return 0;
+    const std::uint64_t length = head[140] | head[141] << 8 | head[142] << 16 | std::uint64_t(head[143]) << 24;
+    return 144 + length;
+}
+
+// Whether the two files hold the same bytes after their meta information.
+bool ScpSameDataSetBytes(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fa(std::fopen(a.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fb(std::fopen(b.c_str(), "rb"), &std::fclose);
+    if (!fa || !fb)
+        return false;
+    const std::uint64_t offsetA = ScpDataSetOffset(fa.get());
+    const std::uint64_t offsetB = ScpDataSetOffset(fb.get());
+    if (offsetA == 0 || offsetB == 0)
+        return false;
+    std::error_code error;
+    const std::uintmax_t sizeA = std::filesystem::file_size(a, error);
+    const std::uintmax_t sizeB = error ? 0 : std::filesystem::file_size(b, error);
+    if (error || sizeA < offsetA || sizeB < offsetB || sizeA - offsetA != sizeB - offsetB)
+        return false;
+    if (::fseeko(fa.get(), static_cast<off_t>(offsetA), SEEK_SET) != 0 ||
+        ::fseeko(fb.get(), static_cast<off_t>(offsetB), SEEK_SET) != 0)
+        return false;
+    std::vector<char> bufferA(1 << 20), bufferB(1 << 20);
+    while (true) {
+        const std::size_t na = std::fread(bufferA.data(), 1, bufferA.size(), fa.get());
+        const std::size_t nb = std::fread(bufferB.data(), 1, bufferB.size(), fb.get());
+        if (na != nb || std::memcmp(bufferA.data(), bufferB.data(), na) != 0)
+            return false;
+        if (na < bufferA.size())
+            return std::feof(fa.get()) && std::feof(fb.get());
+    }
+}
+
+// Whether an object that arrived holds the same object as the one stored
+// under its UID. The same when, in the same transfer syntax, the data sets
+// are the same bytes (a plain resend), or when DCMTK reads both data sets
+// to equal elements and values (the same object encoded another way, say in
+// big-endian order). The meta information (which the SCP writes, with the
+// sender's title) does not count.
+bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::path& arrived)
+{
+    DcmFileFormat first;
+    DcmFileFormat second;
+    if (first.loadFile(stored.c_str(), EXS_Unknown, EGL_noChange, 1024).bad() ||
+        second.loadFile(arrived.c_str(), EXS_Unknown, EGL_noChange, 1024).bad())
+        return false;
+    OFString firstSyntax;
+    OFString secondSyntax;
+    first.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, firstSyntax);
+    second.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, secondSyntax);
+    if (!firstSyntax.empty() && firstSyntax == secondSyntax && ScpSameDataSetBytes(stored, arrived))
+        return true;
+    return first.getDataset()->compare(*second.getDataset()) == 0;
+}
+
+// Gives the complete object its final name unless a file has that name
+// already; false (error set) when it could not be renamed.
+enum class TScpCommit { Stored, NameInUse, Failed };
+
+TScpCommit ScpCommitWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     std::string& error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return TScpCommit::Stored;
+    if (errno == EEXIST)
+        return TScpCommit::NameInUse;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        error = to.string() + ": " + std::strerror(errno);
+        return TScpCommit::Failed;
+    }
+    // A file system that cannot rename without replacing: one commit at a
+    // time in this process.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0)
+        return TScpCommit::NameInUse;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = to.string() + ": " + std::strerror(errno);
+        return TScpCommit::Failed;
+    }
+    return TScpCommit::Stored;
+}
+
 // The file meta information of a received object, written ahead of its data set.
 OFCondition WriteScpMetaHeader(DcmOutputStream& stream, const T_DIMSE_C_StoreRQ& request, const char* transferSyntax,
                                const char* callingTitle, const char* calledTitle)
@@ -260,11 +557,7 @@ std::string ScpContextResult(T_ASC_P_ResultReason reason)
     }
 }
 
-std::string ScpSyntaxName(const char* uid)
-{
-    const char* name = dcmFindNameOfUID(uid, nullptr);
-    return name ? std::string(name) + " (" + uid + ")" : std::string(uid);
-}
+std::string ScpSyntaxName(const char* uid) { return DescribeUid(uid ? uid : ""); }
 
 bool IsLoopbackBinding(const std::string& address)
 {
@@ -407,19 +700,32 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
 
     const fs::path folder(Config.StorageScpFolder);
     const fs::path target = folder / (uid + ".dcm");
-    const fs::path temporary =
-        folder / ("." + uid + "." + std::to_string(::getpid()) + "-" + std::to_string(++Counter) + ".part");
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    const std::string calling = assoc->params->DULparams.callingAPTitle;
+    TScpPartialFile partial;
+    std::string openError;
+    std::FILE* file = nullptr;
+    if (partial.Open(folder, uid, openError)) {
+        // Written through a stream of its own; the partial file's own
+        // descriptor keeps the lock until the object has its final name.
+        const int fd = ::dup(partial.Descriptor());
+        file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!file) {
+            openError = partial.Name().string() + ": " + std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            partial.Discard();
+        }
+    }
     if (!file) {
         DIC_UL bytes = 0, pdvs = 0;
         const OFCondition cond = DIMSE_ignoreDataSet(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &bytes, &pdvs);
         if (cond.bad())
             return cond;
-        ReportError("A received object could not be saved.", temporary.string() + ": " + std::strerror(errno));
+        ReportError("A received object could not be saved.", openError);
         return respond(STATUS_STORE_Refused_OutOfResources, "cannot create the file");
     }
+    const fs::path& temporary = partial.Name();
     TScpLimitedFileSink sink(file, Config.StorageScpMaxObjectBytes);
-    std::error_code error;
     OFCondition cond;
     {
         TScpLimitedFileStream stream(&sink);
@@ -436,7 +742,7 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
                 DIMSE_ignoreDataSet(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &bytes, &pdvs);
             if (ignored.bad()) {
                 std::fclose(file);
-                fs::remove(temporary, error);
+                partial.Discard();
                 return ignored;
             }
         }
@@ -445,18 +751,18 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     const bool closed = std::fclose(file) == 0;
     if (cond.bad() && cond.module() == OFM_dcmnet) {
         // The association itself failed mid-object: nothing to answer.
-        fs::remove(temporary, error);
+        partial.Discard();
         ReportError("A received object was lost.", uid + ": " + cond.text());
         return cond;
     }
     if (sink.TooLarge()) {
-        fs::remove(temporary, error);
+        partial.Discard();
         const std::string limit = std::to_string(Config.StorageScpMaxObjectBytes);
         ReportError("A received object was refused.", uid + " is larger than the maximum of " + limit + " bytes");
         return respond(STATUS_STORE_Refused_OutOfResources, "object larger than " + limit + " bytes");
     }
     if (cond.bad() || sink.WriteFailed() || !closed) {
-        fs::remove(temporary, error);
+        partial.Discard();
         ReportError("A received object could not be saved.",
                     uid + ": " + (cond.bad() ? std::string(cond.text()) : std::string("write error")));
         return respond(STATUS_STORE_Refused_OutOfResources, "cannot write the file");
@@ -464,32 +770,50 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
 
     // The object as written must hold what the request announced; large
     // values stay on disk while it is checked.
-    DcmFileFormat check;
-    OFString sopInstance;
-    OFString sopClass;
-    const OFCondition read = check.loadFile(temporary.c_str(), EXS_Unknown, EGL_noChange, 1024);
-    if (read.bad()) {
-        // Not a mismatch: the data set itself cannot be read (a length past
-        // its end, a value cut short).
-        fs::remove(temporary, error);
-        ReportError("A received object was refused.", uid + ": the data set cannot be read (" + read.text() + ")");
-        return respond(STATUS_STORE_Error_CannotUnderstand, "data set cannot be read");
+    {
+        DcmFileFormat check;
+        OFString sopInstance;
+        OFString sopClass;
+        const OFCondition read = check.loadFile(temporary.c_str(), EXS_Unknown, EGL_noChange, 1024);
+        if (read.bad()) {
+            // Not a mismatch: the data set itself cannot be read (a length
+            // past its end, a value cut short).
+            partial.Discard();
+            ReportError("A received object was refused.", uid + ": the data set cannot be read (" + read.text() + ")");
+            return respond(STATUS_STORE_Error_CannotUnderstand, "data set cannot be read");
+        }
+        if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
+            sopInstance != OFString(uid.c_str()) ||
+            check.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad() ||
+            sopClass != OFString(request.AffectedSOPClassUID)) {
+            partial.Discard();
+            ReportError("A received object was refused.",
+                        uid + ": the data set does not match the request (SOP Class or Instance UID)");
+            return respond(STATUS_STORE_Error_DataSetDoesNotMatchSOPClass, "data set does not match the request");
+        }
     }
-    if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
-        sopInstance != OFString(uid.c_str()) || check.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad() ||
-        sopClass != OFString(request.AffectedSOPClassUID)) {
-        fs::remove(temporary, error);
-        ReportError("A received object was refused.",
-                    uid + ": the data set does not match the request (SOP Class or Instance UID)");
-        return respond(STATUS_STORE_Error_DataSetDoesNotMatchSOPClass, "data set does not match the request");
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        ReportError("A received object could not be saved.", target.string() + ": " + error.message());
+    // A stored object is never replaced: the same object again is received
+    // once more (the stored file stays), a different one under its UID is
+    // refused.
+    std::string commitError;
+    const TScpCommit commit = ScpCommitWithoutReplacing(temporary, target, commitError);
+    if (commit == TScpCommit::Failed) {
+        partial.Discard();
+        ReportError("A received object could not be saved.", commitError);
         return respond(STATUS_STORE_Refused_OutOfResources, "cannot rename the file");
     }
-    ReportReceived({target.string(), uid, assoc->params->DULparams.callingAPTitle});
+    if (commit == TScpCommit::NameInUse) {
+        const bool same = ScpSameObject(target, temporary);
+        partial.Discard();
+        if (!same) {
+            ReportError("A received object was refused.",
+                        uid + " from " + calling + ": the SOP Instance UID is in use by a different object, " +
+                            target.string() + ", which is kept");
+            return respond(STATUS_N_DuplicateSOPInstance, "SOP Instance UID in use by a different object");
+        }
+    }
+    partial.Close();
+    ReportReceived({target.string(), uid, calling});
     return respond(STATUS_Success, "");
 }
 
@@ -549,12 +873,24 @@ void TDcmtkStorageScp::TImpl::Serve()
         // accept wins reads the request, the others find nothing and wait again.
         const OFCondition cond =
             ASC_receiveAssociation(Network, &assoc, ASC_DEFAULTMAXPDU, nullptr, nullptr, OFFalse, DUL_NOBLOCK, 1);
-        const bool connected = assoc && assoc->DULassociation && DUL_getTransportConnection(assoc->DULassociation);
-        if (cond.good() && assoc) {
+        DcmTransportConnection* transport =
+            assoc && assoc->DULassociation ? DUL_getTransportConnection(assoc->DULassociation) : nullptr;
+        const bool connected = transport != nullptr;
+        const auto* connection = dynamic_cast<const TScpDeadlineConnection*>(transport);
+        if (connection && connection->OverShare()) {
+            // Closed before its request was read (DCMTK may even answer a
+            // request read as an empty one). Told once until the address
+            // holds fewer than its share again.
+            if (connection->FirstRefusal() && !Stop.load())
+                ReportError("A connection was closed.",
+                            "peer " + connection->Peer() + " has " + std::to_string(Registry.PerPeer) +
+                                " associations, as many as one address may have at once");
+        } else if (cond.good() && assoc) {
             HandleAssociation(assoc);
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
             // A connection that did not bring a valid request in time.
-            ReportError("An association request was not received.", cond.text());
+            ReportError("An association request was not received.",
+                        std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
             // Another worker took the connection, or accept itself failed
             // (out of descriptors): a short pause keeps a lasting failure
@@ -586,6 +922,10 @@ bool TDcmtkStorageScp::Start(std::string& details)
         return false;
     }
     DcmtkQuiet();
+    // Peers are known by their numeric addresses: a reverse lookup of each
+    // accepted connection would hold the worker that took it for as long as
+    // the name service takes to answer.
+    dcmDisableGethostbyaddr.set(OFTrue);
     Impl = std::make_shared<TImpl>();
     Impl->Config = Config;
     Impl->Received = [this](const TReceived& received) {
@@ -606,7 +946,10 @@ bool TDcmtkStorageScp::Start(std::string& details)
         Impl->Network = nullptr;
         return false;
     }
-    Impl->Registry.ArtimSeconds = Impl->TimeoutSeconds();
+    Impl->Registry.RequestSeconds = Impl->RequestSeconds();
+    const int workers = std::max(1, Config.StorageScpMaxAssociations);
+    Impl->Registry.PerPeer =
+        Config.StorageScpMaxAssociationsPerPeer < workers ? std::max(1, Config.StorageScpMaxAssociationsPerPeer) : 0;
     Impl->Layer = std::make_unique<TScpTransportLayer>(Impl->Registry);
     cond = ASC_setTransportLayer(Impl->Network, Impl->Layer.get(), 0);
     if (cond.bad()) {
@@ -622,8 +965,13 @@ bool TDcmtkStorageScp::Start(std::string& details)
         ASC_dropNetwork(&Impl->Network);
         return false;
     }
+    // What an earlier run (or a writer that died) left half written goes
+    // before the first object arrives.
+    const int left = RemoveLeftPartialFiles(Config.StorageScpFolder);
+    if (left > 0)
+        Impl->ReportLog("Removed " + std::to_string(left) +
+                        " partial files of objects that did not arrive in full before the storage SCP started.");
     Running = true;
-    const int workers = std::max(1, Config.StorageScpMaxAssociations);
     for (int i = 0; i < workers; ++i)
         Workers.emplace_back([impl = Impl] { impl->Serve(); });
     return true;

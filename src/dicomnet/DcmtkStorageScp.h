@@ -3,17 +3,24 @@
 //
 // A bounded set of worker threads shares one listening socket, so that several
 // peers are served at once and a peer that is slow or silent holds only the
-// worker that took its connection. Every connection has its own deadlines: the
-// association request must arrive in full within the time-out (ARTIM), each
-// command within the time-out, and the association ends after the configured
-// overall bound. Proposed presentation contexts are negotiated one by one
+// worker that took its connection. One peer address holds at most its share
+// of the workers: a further connection from it is closed as soon as it is
+// accepted (and said once until the address holds fewer again). Every
+// connection has its own deadlines: the association request must arrive in
+// full within the request time (ARTIM), each command within the time-out,
+// and the association ends after the configured overall bound. Proposed presentation contexts are negotiated one by one
 // against every storage SOP class DCMTK knows and every transfer syntax whose
 // data set can be kept as received; each refused context is logged with its
 // reason. Received data sets go to disk as they arrive, byte for byte as the
-// peer encoded them, under a temporary name that becomes
-// "<SOP Instance UID>.dcm" once the object is complete and checked; an object
-// above the configured maximum size is read to its end, discarded and
-// refused with "out of resources".
+// peer encoded them, under a hidden name that becomes "<SOP Instance UID>.dcm"
+// once the object is complete and checked; an object above the configured
+// maximum size is read to its end, discarded and refused with "out of
+// resources". A stored object is never replaced: the same object again (the
+// same data set bytes, or data sets DCMTK reads to equal elements) is a
+// normal receipt that keeps the stored file, and a different object under a
+// UID in use is refused with "duplicate SOP instance" (0x0111) and reported.
+// Partial files whose writer is gone (a crash mid-object) are removed when
+// the SCP starts, and a resend of the object takes its own over.
 
 #include <atomic>
 #include <functional>

@@ -140,6 +140,8 @@ TEST(DcmNetConfig, PageSettingsRoundTripThroughTheSettingsStoreAndDefaultWhenMis
     settings.WorklistNode = {"WLPROV", "10.0.0.7", 107};
     settings.Net.StorageScpPort = 11113;
     settings.Net.StorageScpFolder = "/var/tmp/in";
+    settings.Net.StorageScpMaxAssociationsPerPeer = 4;
+    settings.Net.StorageScpRequestSeconds = 8;
     settings.Net.CommitmentPort = 11114;
     settings.ItemVisibility = "HideOldStored";
     settings.DateTimeSourceForStudies = 2;

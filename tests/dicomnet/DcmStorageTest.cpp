@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "dicomnet/DcmStorage.h"
 #include "dicomnet/DcmStorageQueue.h"
 #include "dicomnet/DcmtkStorageScp.h"
+#include "image/Guid.h"
 #include "image/Image.h"
 #include "PeerProcess.h"
 
@@ -994,6 +996,258 @@ TEST(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssocia
     EXPECT_TRUE(fs::is_empty(queue));
     EXPECT_EQ(control.ContentInMemory(), 0u);
     scp.Stop();
+}
+
+// ---- What a killed queue leaves ----
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Beside a queued task, what a kill leaves at each step of queueing and of
+// removing a delivered task goes at the next start; the task goes out, and
+// files the queue did not name (no GUID) stay.
+TEST(StorageQueue, WhatAKilledQueueLeftBesideItsTasksGoesAtTheNextStart)
+{
+    const std::string storescp = peertest::FindTool("storescp");
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    const int port = peertest::FreePort();
+    config.StorageNodes = {{"PEER", "127.0.0.1", port}};
+    auto grey = GreyImage(5, 4);
+    const std::string xml = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.90");
+    {
+        // No peer yet: the task stays queued.
+        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+        TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+        storage.QueueFolder = queue;
+        storage.GetImageDataSet = [&](const CSafePtr<CImage>&, std::string& out) {
+            out = xml;
+            return true;
+        };
+        control->SetCurrentDestIndex(1);
+        ASSERT_TRUE(storage.StoreImages({grey}));
+        ASSERT_TRUE(control->WaitIdle(20000));
+    }
+    const std::vector<std::string> queued = FolderNames(queue);
+    ASSERT_EQ(queued.size(), 3u);
+    const auto write = [&](const std::string& name) { std::ofstream(queue + "/" + name) << "left by a killed run"; };
+    const std::string notQueued = CGuid().GetString();   // stream and pixels written, task not yet
+    const std::string neverEnded = CGuid().GetString();  // a series that never ended
+    const std::string delivered = CGuid().GetString();   // removal of a delivered task cut short
+    const std::string halfWritten = CGuid().GetString(); // stopped between its two files
+    for (const std::string& name : {notQueued + ".tmp", notQueued + ".pix", "." + neverEnded + ".task.part",
+                                    neverEnded + ".tmp", neverEnded + ".pix", delivered + ".pix", halfWritten + ".tmp"})
+        write(name);
+    const std::vector<std::string> others = {".notes.task.part", "a.pix", "notes.tmp", "readme.txt"};
+    for (const std::string& name : others)
+        write(name);
+
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, std::to_string(port)}, folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port));
+    std::vector<int> statuses;
+    {
+        TDcmtkStorageControl control([&] { return config; }, queue);
+        control.OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); };
+        ASSERT_TRUE(control.WaitIdle(20000));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0}));
+    EXPECT_EQ(FolderNames(queue), others);
+    // The queued image arrived whole.
+    const auto arrived = FolderNames(inbox);
+    ASSERT_EQ(arrived.size(), 1u);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile((inbox + "/" + arrived.front()).c_str()).good());
+    const Uint16* words = nullptr;
+    unsigned long count = 0;
+    ASSERT_TRUE(file.getDataset()->findAndGetUint16Array(DCM_PixelData, words, &count).good());
+    ASSERT_EQ(count, 20u);
+    EXPECT_TRUE(std::equal(words, words + 20, reinterpret_cast<const std::uint16_t*>(grey->GetFrameBuffer(0))));
+}
+
+// The queue of a process killed while it queues series and single images
+// (wherever the kill falls) leaves whole tasks, all of which go out at the
+// next start, and nothing else.
+TEST(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArrive)
+{
+    const std::string storescp = peertest::FindTool("storescp");
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    fs::create_directories(queue);
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    const int port = peertest::FreePort();
+    config.StorageNodes = {{"PEER", "127.0.0.1", port}};
+    const auto tasks = [&] {
+        const auto names = FolderNames(queue);
+        return std::count_if(names.begin(), names.end(),
+                             [](const std::string& name) { return fs::path(name).extension() == ".task"; });
+    };
+    const pid_t sender = ::fork();
+    ASSERT_GE(sender, 0);
+    if (sender == 0) {
+        // Nobody listens yet: every task stays queued.
+        auto* control = new TDcmtkStorageControl([config] { return config; }, queue);
+        TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+        storage.QueueFolder = queue;
+        int n = 0;
+        storage.GetImageDataSet = [&n](const CSafePtr<CImage>&, std::string& out) {
+            out = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.91." + std::to_string(++n));
+            return true;
+        };
+        control->SetCurrentDestIndex(1);
+        auto grey = GreyImage(64, 64);
+        while (true) {
+            storage.StoreImages({grey, grey, grey});
+            storage.StoreImage(grey);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tasks() < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(sender, SIGKILL);
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+    const long left = tasks();
+    ASSERT_GE(left, 40);
+
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, std::to_string(port)}, folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port));
+    std::mutex lock;
+    std::vector<int> statuses;
+    {
+        TDcmtkStorageControl control([&] { return config; }, queue);
+        control.OnTaskDone = [&](const std::string&, int code, bool) {
+            std::lock_guard<std::mutex> guard(lock);
+            statuses.push_back(code);
+        };
+        ASSERT_TRUE(control.WaitIdle(120000));
+    }
+    EXPECT_EQ(statuses, std::vector<int>(static_cast<std::size_t>(left), 0));
+    EXPECT_EQ(FolderNames(queue), std::vector<std::string>{}) << "nothing but whole tasks was left";
+    EXPECT_EQ(static_cast<long>(FolderNames(inbox).size()), left);
+}
+
+// ---- A SOP class the node refuses ----
+
+// A node that takes only Secondary Capture: a series of DX images is refused
+// at negotiation, named by its class and UID, and said once per series and
+// node however often it is tried again, until the node's settings change. In
+// a series of both classes the Secondary Capture image goes out.
+TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
+{
+    const std::string storescp = peertest::FindTool("storescp");
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    const std::string profile = folder.Path + "/only-sc.cfg";
+    std::ofstream(profile) << "[[TransferSyntaxes]]\n[Uncompressed]\nTransferSyntax1 = LocalEndianExplicit\n"
+                              "TransferSyntax2 = LittleEndianImplicit\n"
+                              "[[PresentationContexts]]\n[OnlySC]\n"
+                              "PresentationContext1 = SecondaryCaptureImageStorage\\Uncompressed\n"
+                              "[[Profiles]]\n[OnlySC]\nPresentationContexts = OnlySC\n";
+    const int port = peertest::FreePort();
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, "-xf", profile, "OnlySC", std::to_string(port)},
+                           folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port));
+    std::mutex lock;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    config.StorageNodes = {{"PEER", "127.0.0.1", port, "Archive"}};
+    std::vector<std::string> reports;
+    int attempts = 0;
+    auto* control = new TDcmtkStorageControl(
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return config;
+        },
+        queue);
+    control->SetRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+    control->OnError = [&](const std::string& message, const std::string& details) {
+        std::lock_guard<std::mutex> guard(lock);
+        reports.push_back(message + " " + details);
+    };
+    control->OnTaskDone = [&](const std::string&, int, bool) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++attempts;
+    };
+    TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+    storage.QueueFolder = queue;
+    auto grey = GreyImage(5, 4);
+    auto secondaryCapture = GreyImage(5, 4);
+    int n = 0;
+    storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& out) {
+        out = ImageXml(image.Get() == secondaryCapture.Get() ? "1.2.840.10008.5.1.4.1.1.7" : "1.2.840.10008.5.1.4.1.1.1.1",
+                       "1.2.826.0.1.3680043.2.1125.9.92." + std::to_string(++n));
+        return true;
+    };
+    control->SetCurrentDestIndex(1);
+    ASSERT_TRUE(storage.StoreImages({grey, grey}));
+    ASSERT_TRUE(storage.StoreImages({grey}));
+    ASSERT_TRUE(storage.StoreImages({grey, secondaryCapture}));
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (done())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    // Every refused task tried five times and more.
+    ASSERT_TRUE(waitFor([&] { return attempts >= 21; }));
+    const std::string dx = "DigitalXRayImageStorageForPresentation (1.2.840.10008.5.1.4.1.1.1.1)";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        // One per series; the series of both classes once more when its
+        // Secondary Capture image has gone and the refused class is all
+        // that is left of it.
+        ASSERT_EQ(reports.size(), 4u);
+        std::sort(reports.begin(), reports.end());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(reports[i], "Images could not be stored. Association: No acceptable Presentation Contexts (PEER "
+                                  "accepts none of the proposed SOP classes: " +
+                                      dx + ")");
+        EXPECT_EQ(reports[3], "Images could not be stored. No presentation context accepted for " + dx);
+        // The node's address is corrected (the same peer, by name).
+        config.StorageNodes[0].Host = "localhost";
+        attempts = 0;
+    }
+    ASSERT_TRUE(waitFor([&] { return attempts >= 21; }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(reports.size(), 7u) << "said again for the changed node, once per series";
+    EXPECT_EQ(FolderNames(inbox).size(), 1u) << "the Secondary Capture image";
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -342,10 +345,20 @@ TEST_F(OurStorageScp, EachRefusedContextIsLoggedWithItsReason)
     EXPECT_NE(log[1].find(UID_JPIPReferencedTransferSyntax), std::string::npos) << log[1];
 }
 
-// A socket on loopback to the port.
-int ConnectTo(int port)
+// A socket on loopback to the port; from a loopback address of its own when
+// one is given (127.0.0.2: another peer address on this machine).
+int ConnectTo(int port, const char* from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -432,10 +445,11 @@ TEST_F(OurStorageScp, FiftySilentConnectionsDoNotStopAnotherPeersStore)
     if (storescu.empty())
         GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
     config.TimeoutSeconds = 30;  // the silent ones stay for the whole test
+    config.StorageScpRequestSeconds = 30;
     StartScp();
     std::vector<int> silent;
     for (int i = 0; i < 50; ++i) {
-        const int fd = ConnectTo(config.StorageScpPort);
+        const int fd = ConnectTo(config.StorageScpPort, "127.0.0.2");
         ASSERT_GE(fd, 0);
         silent.push_back(fd);
     }
@@ -780,6 +794,306 @@ TEST(StorageScpSyntaxes, AcceptedSyntaxesKeepPixelsInTheDataSetAndPreferUncompre
     for (const char* refused : {UID_JPIPReferencedTransferSyntax, UID_JPIPReferencedDeflateTransferSyntax})
         EXPECT_EQ(std::find(syntaxes.begin(), syntaxes.end(), refused), syntaxes.end()) << refused;
     EXPECT_EQ(std::set<std::string>(syntaxes.begin(), syntaxes.end()).size(), syntaxes.size());
+}
+
+// ---- A used SOP Instance UID ----
+
+// The first object stays as it was stored: the same object again, as it was
+// or encoded another way, is a normal receipt; a different object under its
+// UID is refused with "duplicate SOP instance" and a comment, and reported.
+TEST_F(OurStorageScp, AStoredObjectIsNeverReplacedAndTheSameObjectAgainIsAReceipt)
+{
+    const std::string dcmconv = peertest::FindTool("dcmconv");
+    if (storescu.empty() || dcmconv.empty())
+        GTEST_SKIP() << "storescu or dcmconv is not installed (Debian package dcmtk)";
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.13.1";
+    const auto objectIn = [&](const std::string& name, std::size_t pixels) {
+        const std::string folder = source.Path + "/" + name;
+        fs::create_directories(folder);
+        return WriteObject(folder, kVlPhotographic, uid, pixels);
+    };
+    const std::string first = objectIn("first", 16);
+    const std::string bigger = objectIn("bigger", 4096);  // a 4 KB image under the UID of a 16-byte one
+    // The same size, one attribute apart.
+    const std::string renamed = objectIn("renamed", 16);
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(renamed.c_str()).good());
+        file.getDataset()->putAndInsertString(DCM_PatientName, "OTHER^PATIENT");
+        ASSERT_TRUE(file.saveFile(renamed.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    // The first object in big-endian order.
+    const std::string bigEndian = source.Path + "/first/big-endian.dcm";
+    std::string out;
+    ASSERT_EQ(peertest::RunTool({dcmconv, "+tb", first, bigEndian}, out), 0) << out;
+
+    ASSERT_EQ(StoreScu({first}, out), 0) << out;
+    const std::string stored = ReadBytes(Stored(uid));
+    ASSERT_EQ(DataSetBytes(Stored(uid)), DataSetBytes(first));
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> options;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"the same file again", first, {}, true},
+        {"the same object in big-endian order", bigEndian, {"-xb"}, true},
+        {"a bigger image under the used UID", bigger, {}, false},
+        {"another patient's name under the used UID", renamed, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t errorsBefore = Errors().size();
+        std::vector<std::string> options = c.options;
+        options.push_back("-v");
+        StoreScu({c.file}, out, options);
+        // storescu itself says whether the SCP took the object (it has no
+        // words of its own for 0x0111).
+        if (c.same)
+            EXPECT_NE(out.find("Received Store Response (Success)"), std::string::npos) << out;
+        else
+            EXPECT_NE(out.find("Received Store Response (Unknown Status: 0x111)"), std::string::npos) << out;
+        EXPECT_EQ(ReadBytes(Stored(uid)), stored) << "the stored object is kept as it was";
+        EXPECT_TRUE(NoPartFilesLeft());
+        const auto errors = Errors();
+        if (c.same) {
+            EXPECT_EQ(errors.size(), errorsBefore) << errors.back();
+        } else {
+            ASSERT_EQ(errors.size(), errorsBefore + 1);
+            EXPECT_NE(errors.back().find(uid + " from SENDER: the SOP Instance UID is in use by a different object"),
+                      std::string::npos)
+                << errors.back();
+        }
+    }
+    // The caller reads the status and why: our own sender, as the queue sends.
+    DcmFileFormat same, different;
+    ASSERT_TRUE(same.loadFile(first.c_str()).good());
+    ASSERT_TRUE(different.loadFile(bigger.c_str()).good());
+    TDcmNetSettings sender;
+    sender.AETitle = "SENDER";
+    sender.TimeoutSeconds = 10;
+    std::vector<int> statuses;
+    std::vector<std::string> answers;
+    const TDcmNetStatus status =
+        DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
+                           {same.getDataset(), different.getDataset()}, statuses, nullptr, {}, &answers);
+    ASSERT_TRUE(status.Ok) << status.Details;
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0x0111}));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].rfind("0x0111", 0), 0u) << answers[1];
+    EXPECT_NE(answers[1].find(": SOP Instance UID in use by a different object"), std::string::npos) << answers[1];
+    EXPECT_EQ(ReadBytes(Stored(uid)), stored);
+}
+
+// ---- Silent connections and the share of one address ----
+
+// Whether the SCP has closed the socket (the peer's end reads as end of file).
+bool ClosedByPeer(int fd)
+{
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// Any number of silent connections from one address, again and again, leave
+// the workers beyond that address's share to the others: a canary from
+// another address is echoed and stores within 5 s, though the silent ones
+// would keep their workers for a minute.
+TEST_F(OurStorageScp, SilentConnectionsFromOneAddressLeaveEveryOtherAddressServed)
+{
+    const std::string echoscu = peertest::FindTool("echoscu");
+    if (storescu.empty() || echoscu.empty())
+        GTEST_SKIP() << "storescu or echoscu is not installed (Debian package dcmtk)";
+    config.TimeoutSeconds = 60;
+    config.StorageScpRequestSeconds = 60;
+    StartScp();
+    const TDcmNetSettings defaults;
+    const int share = defaults.StorageScpMaxAssociationsPerPeer;
+    ASSERT_LT(share, defaults.StorageScpMaxAssociations);
+    std::vector<int> silent;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first burst" : "the same again");
+        for (int i = 0; i < 3 * defaults.StorageScpMaxAssociations; ++i) {
+            const int fd = ConnectTo(config.StorageScpPort, "127.0.0.2");
+            ASSERT_GE(fd, 0);
+            silent.push_back(fd);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::string out;
+        EXPECT_EQ(peertest::RunTool({echoscu, "-aec", config.AETitle, "-to", "30", "-ta", "30", "127.0.0.1",
+                                     std::to_string(config.StorageScpPort)},
+                                    out),
+                  0)
+            << out;
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.41.15." + std::to_string(round + 1);
+        EXPECT_EQ(StoreScu({WriteObject(source.Path, kVlPhotographic, uid)}, out, {"-to", "30", "-ta", "30"}), 0)
+            << out;
+        EXPECT_TRUE(fs::exists(Stored(uid)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    // The SCP closed every silent connection beyond the share; the share's
+    // wait for their requests.
+    const auto closedCount = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](int fd) { return ClosedByPeer(fd); });
+    };
+    EXPECT_TRUE(WaitUntil([&] { return closedCount() == static_cast<long>(silent.size()) - share; }, 30))
+        << closedCount() << " of " << silent.size() << " closed";
+    // Said once, not for each connection closed.
+    int told = 0;
+    for (const auto& error : Errors())
+        told += error.find("peer 127.0.0.2 has " + std::to_string(share) + " associations") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    for (int fd : silent)
+        ::close(fd);
+    // Once it holds fewer, the address itself is served again.
+    const std::string request = AssociationRequest(config.AETitle);
+    bool accepted = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        const int fd = ConnectTo(config.StorageScpPort, "127.0.0.2");
+        if (fd < 0)
+            return false;
+        timeval wait{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        unsigned char type = 0;
+        accepted = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
+                   ::recv(fd, &type, 1, 0) == 1 && type == 0x02;  // A-ASSOCIATE-AC
+        ::close(fd);
+        return accepted;
+    }));
+}
+
+TEST_F(OurStorageScp, AConnectionWithoutItsRequestIsClosedAfterTheRequestTime)
+{
+    // The default leaves a few seconds for the request, far less than the
+    // time-out of the commands.
+    const TDcmNetSettings defaults;
+    EXPECT_GE(defaults.StorageScpRequestSeconds, 2);
+    EXPECT_LE(defaults.StorageScpRequestSeconds, 10);
+    EXPECT_LT(defaults.StorageScpRequestSeconds, defaults.TimeoutSeconds);
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 2;
+    StartScp();
+    const int fd = ConnectTo(config.StorageScpPort, "127.0.0.2");
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ClosedByPeer(fd); }, 60));
+    ::close(fd);
+}
+
+// ---- What a killed receiver leaves ----
+
+// A receiver in a process of its own is killed while a 32 MB object arrives:
+// its hidden partial file stays. The next start removes it (and no file that
+// a live writer holds, nor another name), and a resend of an object takes its
+// own left-over partial file over.
+TEST_F(OurStorageScp, PartialFilesOfAKilledReceiverGoAtStartAndAResendTakesItsOwnOver)
+{
+    if (storescu.empty())
+        GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.16.1";
+    DcmFileFormat big;
+    const std::string bigFile = WriteObject(source.Path, kXRay3DCraniofacial, uid, 32u << 20);
+    ASSERT_TRUE(big.loadFile(bigFile.c_str()).good());
+    const pid_t receiver = ::fork();
+    ASSERT_GE(receiver, 0);
+    if (receiver == 0) {
+        TDcmtkStorageScp child(config);
+        std::string details;
+        if (!child.Start(details))
+            ::_exit(1);
+        while (true)
+            ::pause();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return peertest::PortAccepts(config.StorageScpPort); }, 30));
+    std::atomic<bool> open{false};
+    GatedLayer layer(8u << 20, open);
+    T_ASC_Network* network = nullptr;
+    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
+    ASSERT_TRUE(ASC_setTransportLayer(network, &layer, 0).good());
+    T_ASC_Parameters* params = nullptr;
+    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
+    ASC_setAPTitles(params, "SENDER", config.AETitle.c_str(), nullptr);
+    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
+    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
+    ASC_addPresentationContext(params, 1, kXRay3DCraniofacial, syntaxes, 1);
+    T_ASC_Association* assoc = nullptr;
+    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
+    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kXRay3DCraniofacial);
+    ASSERT_NE(id, 0);
+    std::thread sender([&] {
+        T_DIMSE_C_StoreRQ request{};
+        request.MessageID = assoc->nextMsgID++;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, kXRay3DCraniofacial, sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        T_DIMSE_C_StoreRSP response{};
+        DcmDataset* detail = nullptr;
+        DIMSE_storeUser(assoc, id, &request, nullptr, big.getDataset(), nullptr, nullptr, DIMSE_BLOCKING, 0, &response,
+                        &detail);
+        delete detail;
+    });
+    const auto partFiles = [&] {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(inbox.Path, error))
+            if (entry.path().extension() == ".part")
+                found.push_back(entry.path());
+        return found;
+    };
+    const bool halfArrived = WaitUntil([&] {
+        std::error_code error;
+        for (const auto& part : partFiles())
+            if (fs::file_size(part, error) > (4u << 20))
+                return true;
+        return false;
+    });
+    ::kill(receiver, SIGKILL);
+    int status = 0;
+    ::waitpid(receiver, &status, 0);
+    open = true;
+    sender.join();
+    ASC_abortAssociation(assoc);
+    ASC_destroyAssociation(&assoc);
+    ASC_dropNetwork(&network);
+    ASSERT_TRUE(halfArrived);
+    ASSERT_EQ(partFiles().size(), 1u) << "the killed receiver's partial file";
+    const fs::path leftOver = partFiles().front();
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+
+    // A partial file a live writer holds (another SCP on this folder), and
+    // files of other names, stay.
+    const std::string held = inbox.Path + "/.1.2.826.0.1.3680043.2.1125.41.16.2.part";
+    const int heldFd = ::open(held.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+    for (const char* name : {".notes.part", "draft.part", "1.2.3.part"})
+        std::ofstream(inbox.Path + "/" + name) << "not the receiver's";
+
+    config.StorageScpPort = peertest::FreePort();
+    StartScp();
+    EXPECT_FALSE(fs::exists(leftOver)) << "removed at start";
+    EXPECT_TRUE(fs::exists(held));
+    for (const char* name : {".notes.part", "draft.part", "1.2.3.part"})
+        EXPECT_TRUE(fs::exists(inbox.Path + "/" + name)) << name;
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Removed 1 partial files", 0), 0u) << log[0];
+
+    // Left by a writer that died while this SCP runs: the resend of its
+    // object writes over it, and leaves nothing half written.
+    const std::string stale = inbox.Path + "/." + uid + ".part";
+    std::ofstream(stale, std::ios::binary) << std::string(1u << 20, 'x');
+    std::string out;
+    EXPECT_EQ(StoreScu({bigFile}, out), 0) << out;
+    ASSERT_TRUE(fs::exists(Stored(uid)));
+    EXPECT_EQ(DataSetBytes(Stored(uid)), DataSetBytes(bigFile));
+    EXPECT_FALSE(fs::exists(stale));
+    for (const auto& part : partFiles())
+        EXPECT_EQ(part.filename().string().find(uid), std::string::npos) << part;
+    EXPECT_TRUE(fs::exists(held));
+    ::close(heldFd);
 }
 
 }  // namespace

@@ -190,6 +190,22 @@ TEST(OrthancStorePeer, AStoreJobAndAMoveOfManyStorageClassesReachOurScpWhole)
     EXPECT_EQ(completed, static_cast<int>(uids.size()));
     for (std::size_t i = 0; i < uids.size(); ++i)
         EXPECT_TRUE(fs::exists(fs::path(inbox) / (uids[i] + ".dcm"))) << classes[i] << " after the move";
+    // Moved once more: the same objects again are normal receipts, and the
+    // stored files stay as they were.
+    const auto bytesOf = [&](const std::string& uid) {
+        std::ifstream in(fs::path(inbox) / (uid + ".dcm"), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::vector<std::string> stored;
+    for (const auto& uid : uids)
+        stored.push_back(bytesOf(uid));
+    const TDcmNetStatus again = DcmtkMove(config, {"ORTHANC", "127.0.0.1", archive.dicomPort},
+                                          UID_MOVEStudyRootQueryRetrieveInformationModel, config.AETitle, identifier,
+                                          completed, nullptr);
+    EXPECT_TRUE(again.Ok) << again.Details;
+    EXPECT_EQ(completed, static_cast<int>(uids.size()));
+    for (std::size_t i = 0; i < uids.size(); ++i)
+        EXPECT_EQ(bytesOf(uids[i]), stored[i]) << classes[i];
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(log.empty()) << log.front();
 }
