@@ -395,7 +395,7 @@ TEST(TinyFiles, DeflatedDicomDeclaringGigabytesReservesNothingOfThem)
             try {
                 LoadDicomImage(path.c_str());
             } catch (const eExcptAny& e) {
-                refused = e.GetMessage().find("is not dcm format") != std::string::npos;
+                refused = e.GetMessage().find("is a damaged DICOM file") != std::string::npos;
             }
             const std::uint64_t grown = TinyAddressSpaceBytes("VmPeak:") - before;
             return refused && before != 0 && grown < (std::uint64_t{400} << 20) ? kTinyExpected : kTinyOtherError;
