@@ -22,49 +22,15 @@
 #include "dicomnet/DcmNetServicesConfig.h"
 #include "dicomnet/qt/DcmNetConfigPage.h"
 #include "settings/IniWrapper.h"
+#include "NetSettingsStore.h"
 #include "support/qt/QtTestSupport.h"
 
 namespace {
 
-class HostingStore : public TRQIniWrapper {
-public:
-    std::map<std::string, std::string> Values;
-    bool ReadString(const std::string& s, const std::string& k, std::string& v, const std::string& d) override
-    {
-        auto it = Values.find(s + "/" + k);
-        v = it == Values.end() ? d : it->second;
-        return it != Values.end();
-    }
-    bool ReadInteger(const std::string& s, const std::string& k, int& v, int d) override
-    {
-        std::string text;
-        const bool found = ReadString(s, k, text, "");
-        v = found ? std::atoi(text.c_str()) : d;
-        return found;
-    }
-    bool ReadBool(const std::string& s, const std::string& k, bool& v, bool d) override
-    {
-        int value = 0;
-        const bool found = ReadInteger(s, k, value, d ? 1 : 0);
-        v = value != 0;
-        return found;
-    }
-    bool WriteString(const std::string& s, const std::string& k, const std::string& v) override
-    {
-        Values[s + "/" + k] = v;
-        return true;
-    }
-    bool WriteInteger(const std::string& s, const std::string& k, int v) override
-    {
-        return WriteString(s, k, std::to_string(v));
-    }
-    bool WriteBool(const std::string& s, const std::string& k, bool v) override { return WriteInteger(s, k, v); }
-};
-
 // A configuration whose network pages keep their settings in the store's
 // "DicomNet" section, with its errors and changes recorded.
 struct HostedConfig {
-    HostingStore Store;
+    TNetSettingsStore Store;
     TDcmConfig Config;
     TDcmNetServicesConfig* Net = nullptr;
     std::vector<std::string> Errors;

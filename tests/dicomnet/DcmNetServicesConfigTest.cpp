@@ -10,49 +10,15 @@
 #include "dicomconv/DcmConfigDialogModel.h"
 #include "dicomnet/DcmNetServicesConfig.h"
 #include "settings/IniWrapper.h"
+#include "NetSettingsStore.h"
 
 namespace {
-
-class ServicesStore : public TRQIniWrapper {
-public:
-    std::map<std::string, std::string> Values;
-    bool ReadString(const std::string& s, const std::string& k, std::string& v, const std::string& d) override
-    {
-        auto it = Values.find(s + "/" + k);
-        v = it == Values.end() ? d : it->second;
-        return it != Values.end();
-    }
-    bool ReadInteger(const std::string& s, const std::string& k, int& v, int d) override
-    {
-        std::string text;
-        const bool found = ReadString(s, k, text, "");
-        v = found ? std::atoi(text.c_str()) : d;
-        return found;
-    }
-    bool ReadBool(const std::string& s, const std::string& k, bool& v, bool d) override
-    {
-        int value = 0;
-        const bool found = ReadInteger(s, k, value, d ? 1 : 0);
-        v = value != 0;
-        return found;
-    }
-    bool WriteString(const std::string& s, const std::string& k, const std::string& v) override
-    {
-        Values[s + "/" + k] = v;
-        return true;
-    }
-    bool WriteInteger(const std::string& s, const std::string& k, int v) override
-    {
-        return WriteString(s, k, std::to_string(v));
-    }
-    bool WriteBool(const std::string& s, const std::string& k, bool v) override { return WriteInteger(s, k, v); }
-};
 
 }  // namespace
 
 TEST(DcmNetServicesConfig, OffersTheSixNetworkPagesAndMapsEveryChangeToItsPage)
 {
-    ServicesStore store;
+    TNetSettingsStore store;
     TDcmNetServicesConfig config(store, "Dicom");
     for (TDcmConfigComponent page : {dccGeneral, dccWorklist, dccStorage, dccPrint, dccQueryRetrieve, dccStorageScp})
         EXPECT_TRUE(config.HasPage(page)) << int(page);
@@ -68,7 +34,7 @@ TEST(DcmNetServicesConfig, OffersTheSixNetworkPagesAndMapsEveryChangeToItsPage)
 
 TEST(DcmNetServicesConfig, SavedPagesReachTheStoreAndAnInvalidEntrySavesNothing)
 {
-    ServicesStore store;
+    TNetSettingsStore store;
     {
         TDcmNetServicesConfig config(store, "Dicom");
         // Both listeners off: no port, so the dialog sees no clash.
@@ -100,7 +66,7 @@ TEST(DcmNetServicesConfig, SavedPagesReachTheStoreAndAnInvalidEntrySavesNothing)
 
 TEST(DcmNetServicesConfig, RegistrySettingsRoundTripAndOverlongNamesAreRefused)
 {
-    ServicesStore store;
+    TNetSettingsStore store;
     TDcmNetServicesConfig config(store, "Dicom");
     TDcmNetRegistrySettings settings;
     settings.ItemVisibility = "HideOldStored";
@@ -127,7 +93,7 @@ TEST(DcmNetServicesConfig, RegistrySettingsRoundTripAndOverlongNamesAreRefused)
 
 TEST(DcmNetServicesConfig, TheSettingsDialogModelShowsItsPagesAndRegistryValues)
 {
-    ServicesStore store;
+    TNetSettingsStore store;
     auto net = std::make_unique<TDcmNetServicesConfig>(store, "Dicom");
     TDcmNetRegistrySettings settings;
     settings.ItemVisibility = "HideOld";
