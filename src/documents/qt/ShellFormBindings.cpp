@@ -186,6 +186,7 @@ void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQI
         window.OnBusyStart = nullptr;
         window.OnBusyEnd = nullptr;
         window.OnFormError = nullptr;
+        doc.OnError = nullptr;
         return;
     }
     window.OnBusyStart = [self, manager](TRQCustomForm*) {
@@ -197,6 +198,15 @@ void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQI
             (*manager)->FormBusyEnd(self);
     };
     window.OnFormError = [self, manager](TRQCustomForm*, const TRQError& error) {
+        if (*manager) {
+            TRQError copy = error;
+            (*manager)->FormError(self, copy);
+        }
+    };
+    // What the document reports (a picture read only in part, a failed
+    // command) reaches the user through the manager, as the window's own
+    // errors do.
+    doc.OnError = [self, manager](TRQImageDocument*, const TRQDocumentError& error) {
         if (*manager) {
             TRQError copy = error;
             (*manager)->FormError(self, copy);
