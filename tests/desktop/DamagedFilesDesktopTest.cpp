@@ -145,7 +145,7 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(RealisticSampleFolder())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("Marchetti_", 0) == 0 || name == "Novak_export_1_1.d32")
+        if (name.rfind("Marchetti_", 0) == 0 || name == "Okafor_export_6_1.d32")
             fs::copy_file(entry.path(), folder / name);
     }
     const std::vector<fs::path> photos = FilesOf(folder.string(), "Marchetti_export_7_");
