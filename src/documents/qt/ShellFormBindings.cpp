@@ -185,6 +185,21 @@ IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc, std::function<IRQD
     return new TRQShellFormState(doc, std::move(shownView));
 }
 
+void BindShellDocumentErrors(IRQDocumentForm* self, TRQImageDocument& doc, TRQFormManager* const& managerField)
+{
+    TRQFormManager* const* manager = &managerField;
+    if (!*manager) {
+        doc.OnError = nullptr;
+        return;
+    }
+    doc.OnError = [self, manager](TRQImageDocument*, const TRQDocumentError& error) {
+        if (*manager) {
+            TRQError copy = error;
+            (*manager)->FormError(self, copy);
+        }
+    };
+}
+
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,
                          TRQFormManager* const& managerField)
 {
@@ -193,7 +208,6 @@ void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQI
         window.OnBusyStart = nullptr;
         window.OnBusyEnd = nullptr;
         window.OnFormError = nullptr;
-        doc.OnError = nullptr;
         return;
     }
     window.OnBusyStart = [self, manager](TRQCustomForm*) {
@@ -205,15 +219,6 @@ void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQI
             (*manager)->FormBusyEnd(self);
     };
     window.OnFormError = [self, manager](TRQCustomForm*, const TRQError& error) {
-        if (*manager) {
-            TRQError copy = error;
-            (*manager)->FormError(self, copy);
-        }
-    };
-    // What the document reports (a picture read only in part, a failed
-    // command) reaches the user through the manager, as the window's own
-    // errors do.
-    doc.OnError = [self, manager](TRQImageDocument*, const TRQDocumentError& error) {
         if (*manager) {
             TRQError copy = error;
             (*manager)->FormError(self, copy);
