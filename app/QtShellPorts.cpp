@@ -96,7 +96,9 @@ void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
     // Above the tool windows, which would otherwise hide its buttons.
     if (ToolWindowsShown())
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.setIcon(QMessageBox::Critical);
+    // The icon tells information, a warning (a picture read only in part)
+    // and an error apart.
+    box.setIcon(m.Type == 0 ? QMessageBox::Information : m.Type == 1 ? QMessageBox::Warning : QMessageBox::Critical);
     box.setWindowTitle(MessageDialogApplicationTitle()());
     box.setText(QString::fromStdString(m.Message));
     box.setDetailedText(QString::fromStdString(ErrorDialogDetails(error)));

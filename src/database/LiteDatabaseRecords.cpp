@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "image/ImageDamage.h"
+
 CRQLiteDBPatient::CRQLiteDBPatient(TRQLiteDBPatient* node) : CPatient(*node->GetPatient()), Node(node) {}
 CRQLiteDBPatient::~CRQLiteDBPatient() = default;
 
@@ -74,7 +76,9 @@ CSafePtr<CImage> CRQLiteDBSeries::GetImage(unsigned index)
         }
         entry.Image = image;
         if (entry.XmlLoaded) {
-            entry.Image->SetInfo(entry.Xml);
+            // The XML read before the picture (a form asks for it first)
+            // becomes the image's; a damage note of the read stays.
+            SetImageInfoKeepingDamageNote(*entry.Image, entry.Xml);
         } else {
             entry.Xml = entry.Image->info;
             entry.XmlLoaded = true;

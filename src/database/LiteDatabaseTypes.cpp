@@ -214,17 +214,13 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
         // The file and the reason go under the message.
         throw MakeImageLoadError(FileName, reason);
     }
-    const std::string damage = GetImageDamageNote(*image);
     tXmlTreeNodePtr info(new CXmlTreeNode());
     if (Xml.Get()) {
         info->ParseXml(Xml->GetXml(), false);
     }
-    image->SetInfo(info);
     // The node's XML replaces the file's, but a picture read only in part
     // still says so.
-    if (!damage.empty()) {
-        SetImageDamageNote(*image, damage);
-    }
+    SetImageInfoKeepingDamageNote(*image, info);
     return image;
 }
 

@@ -25,3 +25,13 @@ inline std::string GetImageDamageNote(const CImage& image)
     const CSafePtr<CXmlTreeNode> temp = image.info->GetChild("temp_data");
     return temp.Get() ? temp->GetAttributeChildValue("load_damage") : std::string();
 }
+
+// Gives the image the information XML of its record in place of the file's;
+// a note that the picture was read only in part stays with it.
+inline void SetImageInfoKeepingDamageNote(CImage& image, const CSafePtr<CXmlTreeNode>& info)
+{
+    const std::string damage = GetImageDamageNote(image);
+    image.SetInfo(info);
+    if (!damage.empty())
+        SetImageDamageNote(image, damage);
+}

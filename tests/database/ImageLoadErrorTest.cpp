@@ -1,5 +1,6 @@
 // An image that cannot be read when it is opened: the error names the file
-// and why (missing, damaged), under "Image file could not be loaded.".
+// and why (missing, damaged), under "Image file could not be loaded."; one
+// read only in part says so.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 
 #include "ScanHelpers.h"
 #include "coretal/Exceptions.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageDamage.h"
+#include "support/database/RealisticImages.h"
 #include "support/database/SampleData.h"
 
 namespace {
@@ -75,5 +79,47 @@ TEST(ImageLoadError, NamesTheFileAndTheReasonBelowTheMessage)
             EXPECT_NE(details.find(c.reasonHolds), std::string::npos) << details;
         }
         EXPECT_TRUE(thrown) << "the damaged file loaded";
+    }
+}
+
+// A JPEG photograph cut in half still loads (the decoder paints the missing
+// rows grey), and the picture says it was read only in part: through the
+// image node and through the series record, whether the form asked the
+// series for the image's XML before its pixels or not.
+TEST(ImageReadInPart, TheDamageNoteReachesTheImageWhateverIsAskedFirst)
+{
+    RegisterAllImageFormats();
+    enum Road { kNode, kSeriesPixelsFirst, kSeriesXmlFirst };
+    for (const Road road : {kNode, kSeriesPixelsFirst, kSeriesXmlFirst}) {
+        SCOPED_TRACE(road);
+        dbtest::TempDir dir;
+        dbsample::CExportFolderWriter writer(dir.Path());
+        dbsample::ExportSeries photo =
+            dbsample::MakeExportSeries(rqitPhoto, {dbsample::MakeRealisticPhoto(400, 300, 41)}, "2024-05-02");
+        photo.Extension = ".jpg";
+        CSafePtr<CPatient> person = dbsample::MakePatient("Elena", "Marchetti", "P-1", "1972-03-14", "female");
+        writer.WriteSingle("photo.jpg", photo, person, dbsample::MakeStudy(person, "2024-05-02", "Check-up"));
+        const std::string path = dir.Path() + "/photo.jpg";
+        CutToHalf(path);
+        auto database = dbtest::Scan(dir.Path());
+        ASSERT_TRUE(database->IsInitialized());
+        TRQLiteDBPatient* patient = dbtest::FindPatient(*database->GetRoot(), "Marchetti");
+        ASSERT_TRUE(patient);
+        ASSERT_EQ(patient->GetStudyNodes().size(), 1u);
+        ASSERT_EQ(patient->GetStudyNodes()[0]->GetSeriesNodes().size(), 1u);
+        TRQLiteDBSeries* node = patient->GetStudyNodes()[0]->GetSeriesNodes()[0].get();
+        CSafePtr<CImage> image;
+        CRQLiteDBSeries series(node);
+        if (road == kNode) {
+            image = node->GetImage(0)->LoadImage(false);
+        } else {
+            if (road == kSeriesXmlFirst) {
+                ASSERT_TRUE(series.GetImageInfo(0).Get());
+            }
+            image = series.GetImage(0);
+        }
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->width, 400u);
+        EXPECT_NE(GetImageDamageNote(*image).find(path), std::string::npos) << GetImageDamageNote(*image);
     }
 }

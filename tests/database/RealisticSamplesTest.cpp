@@ -173,6 +173,19 @@ TEST(RealisticSamples, TheBuildsFolderHoldsThreePatientsWithDeviceSizedPictures)
     tXmlTreeNodePtr templ = fmsStudy.GetFMSNodes().front()->GetFms()->GetXmlNode()->GetChild("full_mouth_series_template");
     ASSERT_TRUE(templ.Get());
     EXPECT_EQ(templ->GetAttributeChildValue("slot_count"), "10");
+    // The program's exporter wrote the series' picture as its thumbnail
+    // file: the image dialog shows the slots' pictures, not black.
+    TRQLiteDBFMS* fmsNode = fmsStudy.GetFMSNodes().front().get();
+    EXPECT_NE(fmsNode->GetThumbFile().find("_thumb.jpg"), std::string::npos) << fmsNode->GetThumbFile();
+    CSafePtr<CImage> thumbnail = fmsNode->GetThumbnail();
+    ASSERT_TRUE(thumbnail.Get());
+    EXPECT_GT(thumbnail->width, 100u);
+    long lit = 0;
+    const unsigned char* pixels = thumbnail->GetFrameBuffer(0);
+    for (unsigned i = 0; i < thumbnail->frameSize; ++i) {
+        lit += pixels[i] > 40 ? 1 : 0;
+    }
+    EXPECT_GT(lit, static_cast<long>(thumbnail->frameSize / 4)) << "the full-mouth series' thumbnail is dark";
 
     TRQLiteDBPatient* okafor = FindPatient(root, "Okafor");
     ASSERT_NE(okafor, nullptr);

@@ -1,7 +1,8 @@
 // Damaged files in the image folder: the start ends with one message that
 // names what could not be read (and why) before the patient search comes
 // up; an image whose file went missing after the start is refused with a
-// message that names the file and the reason in its details.
+// message that names the file and the reason in its details; a photograph
+// cut in half opens with a message that only part of it could be read.
 
 #include "ViewerSteps.h"
 
@@ -132,4 +133,47 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
     viewer.Save("missing-file-details");
     viewer.PressMessageBoxOk(*box);
     EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ViewerRunning(); }, 2000));
+}
+
+TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    // The check-up of the device-sized folder (its photograph is a JPEG file)
+    // and one picture of another patient, so that the patient search comes.
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "images";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(RealisticSampleFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Marchetti_", 0) == 0 || name == "Okafor_export_6_1.d32")
+            fs::copy_file(entry.path(), folder / name);
+    }
+    const std::vector<fs::path> photos = FilesOf(folder.string(), "Marchetti_export_7_");
+    ASSERT_EQ(photos.size(), 1u);
+    ASSERT_EQ(photos[0].extension(), ".jpg");
+    const std::string whole = ReadAll(photos[0]);
+    WriteAll(photos[0], whole.substr(0, whole.size() / 2));
+
+    ASSERT_TRUE(viewer.Start(folder.string()));
+    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+    const int count = viewer.ThumbnailCount();
+    ASSERT_GT(count, 1);
+    // The photograph is the last thumbnail.
+    ASSERT_TRUE(viewer.DoubleClickThumbnail(count - 1));
+    std::optional<Window> box = viewer.WaitForMessageBox(30000);
+    ASSERT_TRUE(box) << "the photograph opened without a word that it is incomplete" << viewer.Output();
+    const Shot shot = viewer.session.WaitStable(box->geometry);
+    EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
+    viewer.Save("cut-photo-message");
+    const std::optional<Rect> opened = DamagedFilesOpenDetails(viewer, *box);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    viewer.PressMessageBoxOk(*box);
+    // Then the photograph shows, what could be read of it and all.
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, 5000));
+    viewer.ParkPointer();
+    const Shot area = viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    viewer.Save("cut-photo-shown");
+    EXPECT_GT(ForeignShare(area, viewer.ToolWindowFrames()), 0.2) << "the photograph's window does not show";
+    EXPECT_FALSE(viewer.WaitForMessageBox(1500)) << "a second message came";
 }

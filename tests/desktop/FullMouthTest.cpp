@@ -117,6 +117,37 @@ TEST(FullMouth, NovakSeriesOpensWithItsTenSlotsAndASlotOpensInItsOwnWindow)
     EXPECT_LT(UniformShare(after.Crop(changed)), 0.5);
 }
 
+// The "Series" row shows the series' picture that the program's exporter
+// wrote as its thumbnail file: the slots' pictures on the template's white,
+// not a black square.
+TEST(FullMouth, TheSeriesThumbnailShowsTheSeriesPicture)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient("Novak"));
+    const int count = viewer.ThumbnailCount();
+    ASSERT_GT(count, 1) << viewer.Output();
+    const std::vector<Rect> thumbs = viewer.ThumbnailRects();
+    ASSERT_EQ(static_cast<int>(thumbs.size()), count);
+    viewer.Save("series-thumbnail");
+    const Shot thumb = viewer.session.Grab(thumbs.back().Inset(4));
+    long dark = 0, white = 0, between = 0;
+    for (int y = 0; y < thumb.height; ++y) {
+        for (int x = 0; x < thumb.width; ++x) {
+            const std::uint8_t* p = thumb.Pixel(x, y);
+            const int g = (p[0] + p[1] + p[2]) / 3;
+            dark += g < 30 ? 1 : 0;
+            white += g > 245 ? 1 : 0;
+            between += g >= 60 && g <= 200 ? 1 : 0;
+        }
+    }
+    const long all = static_cast<long>(thumb.width) * thumb.height;
+    ASSERT_GT(all, 3000);
+    EXPECT_LT(dark * 2, all) << "the series thumbnail is black";
+    EXPECT_GT(white * 5, all) << "no template around the slots";
+    EXPECT_GT(between * 10, all) << "no slot pictures in the series thumbnail";
+}
+
 TEST(FullMouth, BundledSampleSeriesOfFourteenSlotsOpens)
 {
     // The bundled folder's fourth patient: one exported series of fourteen

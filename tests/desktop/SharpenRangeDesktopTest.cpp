@@ -1,7 +1,7 @@
 // Repeated sharpening of a 12-bit panorama as a user does it: Diagnose >
 // Sharpening > "Sharpen 1" pressed eight times. The picture keeps its
-// brightness and its range of greys, and the image control's sliders stay
-// where they were: only the user moves them.
+// brightness and its range of greys, the image control's sliders stay where
+// they were (only the user moves them), and its histogram still shows bars.
 
 #include "ViewerSteps.h"
 
@@ -119,6 +119,22 @@ TEST(SharpenRange, EightSharpenPressesKeepThePanoramasGreysAndTheImageControlsSl
         << "grey range " << before.low << ".." << before.high << " -> " << after.low << ".." << after.high;
     EXPECT_GT(after.high, before.high - 25) << "the bright greys are gone";
     EXPECT_LT(after.low, before.low + 25) << "the dark greys are gone";
+
+    // The image control's histogram still shows the picture's greys: bars
+    // over the darker half of its width, not one bar at its left end (the
+    // sharpened pixels that the filter clamps pile up at the range's ends).
+    const Shot histogram = viewer.session.WaitStable(ClientPart(*control, 2, 70, 80, 12));
+    viewer.Save("sharpen-histogram");
+    int columnsWithBars = 0;
+    for (int x = 0; x < histogram.width; ++x) {
+        int covered = 0;
+        for (int y = 0; y < histogram.height; ++y) {
+            const std::uint8_t* p = histogram.Pixel(x, y);
+            covered += (p[0] + p[1] + p[2]) / 3 < 200 ? 1 : 0;
+        }
+        columnsWithBars += covered * 2 > histogram.height ? 1 : 0;
+    }
+    EXPECT_GT(columnsWithBars, histogram.width / 2) << "the histogram is empty but for " << columnsWithBars << " columns";
 
     // The sliders did not move by themselves.
     EXPECT_EQ(CountDifferent(contrast0, viewer.session.WaitStable(sliders[0]), 8), 0)

@@ -320,7 +320,9 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
 namespace {
 
 // Thumbnails of the image dialog: the large dark blocks on its light
-// background, in reading order.
+// background, in reading order. A full-mouth series' thumbnail is its
+// template's picture, white around the slots' pictures: a white cell counts
+// with the dark ones (the dialog's background and slots are light grey).
 std::vector<Rect> Thumbnails(const Shot& dialog)
 {
     const int cell = 4;
@@ -329,12 +331,16 @@ std::vector<Rect> Thumbnails(const Shot& dialog)
     for (int cy = 0; cy < ch; ++cy) {
         for (int cx = 0; cx < cw; ++cx) {
             int sum = 0;
+            int most = 0;
             for (int y = 0; y < cell; ++y) {
                 for (int x = 0; x < cell; ++x) {
-                    sum += Gray(dialog.Pixel(cx * cell + x, cy * cell + y));
+                    const int g = Gray(dialog.Pixel(cx * cell + x, cy * cell + y));
+                    sum += g;
+                    most = std::max(most, g);
                 }
             }
-            dark[static_cast<std::size_t>(cy) * cw + cx] = sum / (cell * cell) < 190;
+            const int mean = sum / (cell * cell);
+            dark[static_cast<std::size_t>(cy) * cw + cx] = mean < 190 || (mean >= 250 && most >= 252);
         }
     }
     std::vector<Rect> found;

@@ -127,6 +127,13 @@ public:
     std::string GetMarkedStudyText() const override { return Doc.GetStudyGuidText(); }
     int GetExposureCategory() const override { return std::max(0, Doc.GetDoseCategory()); }
     int GetDoseIndex() const override { return Doc.GetDoseIndex(); }
+    // The image's own limits (its type's registry percentages of its range):
+    // without them a picture whose pixels pile up at one value, as repeated
+    // sharpening clamps them, shows a histogram of that one bar.
+    void GetHistogramLimits(int& peak, int& leftEnd, int& rightEnd) const override
+    {
+        Doc.GetHistogramLimits(peak, leftEnd, rightEnd);
+    }
     // The navigator's picture: a reduced copy of the shown image, its greys
     // through the display's look-up table, carrying the image's modality.
     bool HasNavigatorImage() const override
@@ -176,6 +183,21 @@ CSafePtr<CImage> TRQDocumentViewSource::GetViewImage() const
 IRQFormStateSource* MakeShellFormState(TRQImageDocument& doc, std::function<IRQDocumentView*()> shownView)
 {
     return new TRQShellFormState(doc, std::move(shownView));
+}
+
+void BindShellDocumentErrors(IRQDocumentForm* self, TRQImageDocument& doc, TRQFormManager* const& managerField)
+{
+    TRQFormManager* const* manager = &managerField;
+    if (!*manager) {
+        doc.OnError = nullptr;
+        return;
+    }
+    doc.OnError = [self, manager](TRQImageDocument*, const TRQDocumentError& error) {
+        if (*manager) {
+            TRQError copy = error;
+            (*manager)->FormError(self, copy);
+        }
+    };
 }
 
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,

@@ -36,6 +36,10 @@ private:
 // The window's and the document's events, then both request groups below.
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,
                          TRQFormManager* const& manager);
+// What the document reports itself (a picture read only in part, a failed
+// command) reaches the user through the manager, as the window's own errors
+// do: the single-image and stack windows.
+void BindShellDocumentErrors(IRQDocumentForm* self, TRQImageDocument& doc, TRQFormManager* const& manager);
 // Image information, notes, save and implant dialogs, presets, print and
 // scout settings.
 void BindShellDialogRequests(IRQDocumentForm* self, TRQImageDocument& doc, TRQFormManager* const& manager);

@@ -26,6 +26,12 @@ TRQShellImageForm::TRQShellImageForm(QWidget* parent) : TRQShellFormCommon(paren
 
 bool TRQShellImageForm::HasLinkedForms() const { return Doc().TRQSingleImageDocument::HasLinkedForms(); }
 
+void TRQShellImageForm::BindFormEvents(TRQFormManager* manager)
+{
+    TRQShellFormCommon::BindFormEvents(manager);
+    BindShellDocumentErrors(this, Doc(), Manager);
+}
+
 bool TRQShellImageForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
 {
     CSafePtr<CPatient> patient;

@@ -19,6 +19,7 @@ public:
     TRQFormKind GetFormKind() const override { return rqfkImage; }
     bool HasLinkedForms() const override;
 
+    void BindFormEvents(TRQFormManager* manager) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     // A series the caller holds with its records (captured, imported or a
     // copy); the view mode is the stack window's.

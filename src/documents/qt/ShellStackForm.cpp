@@ -18,6 +18,12 @@
 
 TRQShellStackForm::TRQShellStackForm(QWidget* parent) : TRQShellFormCommon(parent) {}
 
+void TRQShellStackForm::BindFormEvents(TRQFormManager* manager)
+{
+    TRQShellFormCommon::BindFormEvents(manager);
+    BindShellDocumentErrors(this, Doc(), Manager);
+}
+
 bool TRQShellStackForm::LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly)
 {
     CSafePtr<CPatient> patient;

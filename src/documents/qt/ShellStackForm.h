@@ -20,6 +20,7 @@ public:
 
     // A stored series, opened in the view mode set before ("SetViewMode");
     // its patient and study come from the resolver.
+    void BindFormEvents(TRQFormManager* manager) override;
     bool LoadSeries(const CSafePtr<CImageSeries>& series, bool readOnly) override;
     bool InitializeNewSeries(int viewMode, const CSafePtr<CImageSeries>& series, const CSafePtr<CStudy>& study,
                              const CSafePtr<CPatient>& patient) override;

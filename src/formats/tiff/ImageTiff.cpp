@@ -13,6 +13,7 @@
 
 #include "coretal/Trace.h"
 #include "formats/FormatCommon.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 
 namespace {
@@ -203,10 +204,17 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     d.description = GetText(tif, TIFFTAG_IMAGEDESCRIPTION);
 }
 
-std::list<int> CollectTiffFrameIds(TIFF* tif, const sTiffImage& first, sTiffStream& stream)
+// The pages that are frames; broken is set when a page the file declares
+// could not be read (a file that ends early loses its last pages).
+std::list<int> CollectTiffFrameIds(TIFF* tif, const sTiffImage& first, sTiffStream& stream, bool& broken)
 {
     std::list<int> ids{0};
-    while (!TIFFLastDirectory(tif) && TIFFReadDirectory(tif)) {
+    broken = false;
+    while (!TIFFLastDirectory(tif)) {
+        if (!TIFFReadDirectory(tif)) {
+            broken = true;
+            break;
+        }
         sTiffImage d;
         d.fileName = first.fileName;
         try {
@@ -432,7 +440,8 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
             ThrowTiff("Samples per pixel do not fit the photometric interpretation. Failed to read file %1%", name);
         if (d.width == 0 || d.length == 0 || std::uint64_t{d.width} * d.length > kMaxDecodedPixels)
             ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
-        const std::list<int> ids = CollectTiffFrameIds(tif, d, stream);
+        bool broken = false;
+        const std::list<int> ids = CollectTiffFrameIds(tif, d, stream, broken);
         // The depth is what the header declares, never what the samples of
         // this picture happen to reach: a dark 8-bit picture stays 8-bit.
         const unsigned bits = d.bits == 1 ? 8 : d.significantBits ? d.significantBits : d.bits;
@@ -457,6 +466,9 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         }
         tiff.Close();
         if (!d.description.empty()) image->SetInfoXmlText(d.description);
+        // The pages read are shown, but the picture does not pass for whole.
+        if (broken)
+            SetImageDamageNote(*image, "The file " + name + " is damaged or ends early: its later pages could not be read.");
         return image;
     });
 }

@@ -103,6 +103,9 @@ public:
     TRQFormSize GetSizeForZoom(double, int, int, int) const override;
     TRQFormSize GetImageSize() const override { return {}; }
     void SetZoom(double) override {}
+    // The slots are fitted, each at its own scale: the window counts as
+    // shown at 100 %.
+    double GetZoom() const override { return 100.0; }
     void SetBounds(int left, int top, int width, int height) override;
     void ApplyFilter(int) override {}
     bool GetDisplayProperty(const std::string&) const override { return false; }

@@ -147,6 +147,9 @@ TEST_F(FMSForm, OpensAStoredSeriesWithItsSlotImages)
     EXPECT_TRUE(Has(actions, "ActionCopyToClipboard_View"));
     EXPECT_FALSE(Has(actions, "ActionSaveImage"));  // a loaded series starts saved
     EXPECT_EQ(form.GetSaveStatus(), rqsvSaved);
+    // The status bar's zoom of a series window: its slots are fitted, the
+    // window counts as 100 %.
+    EXPECT_EQ(static_cast<const IRQDocumentForm&>(form).GetZoom(), 100.0);
     // A second load is refused and changes nothing.
     EXPECT_FALSE(form.LoadFullMouthSeries(false, CSafePtr<CFMSeries>(new CFMSeries()), study, patient));
     EXPECT_EQ(form.GetFMSGuid(), fms->GetGuid().GetString());

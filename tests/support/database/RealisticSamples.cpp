@@ -57,7 +57,9 @@ SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder)
         ++summary.NamedPatients;
     }
 
-    // A full-mouth series of ten periapicals, and a panorama.
+    // A full-mouth series of ten periapicals, and a panorama, exported as
+    // the program exports a patient: its pictures, the series' thumbnails
+    // and the full-mouth series' thumbnail file.
     {
         CSafePtr<CPatient> patient = MakePatient("Tomas", "Novak", "P-3002", "1958-09-02", "male");
         CSafePtr<CStudy> study = MakeStudy(patient, date, "Full-mouth status");
@@ -73,7 +75,7 @@ SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder)
             fms.SlotSeries.push_back(region);
         }
         series.push_back(MakeExportSeries(rqitPanorama, {MakeRealisticPanorama(kPanWidth, kPanHeight, 12)}, date));
-        writer.WritePatientExport("Novak_export", series, {fms}, patient, study);
+        WritePatientWithExporter(folder, patient, study, series, {fms});
         summary.Files += CountFiles(series);
         ++summary.NamedPatients;
     }

@@ -180,8 +180,8 @@ std::string LayoutNumber(double value)
     return text;
 }
 
-// The slot record of the export's template: its series (file name) and,
-// when the export has a layout, the slot's place and kind.
+}  // namespace
+
 void WriteFmsSlot(CXmlTreeNode& templ, const ExportFms& fms, std::size_t k, const std::string& file)
 {
     tXmlTreeNodePtr slot = templ.GetChildAt(templ.AppendChild("slot"));
@@ -202,8 +202,6 @@ void WriteFmsSlot(CXmlTreeNode& templ, const ExportFms& fms, std::size_t k, cons
     WriteValueChild(*slot, "map_type", "0");
     slot->AppendChild("selected_teeth");
 }
-
-}  // namespace
 
 std::vector<ExportFmsSlot> TwoRowIntraoralLayout(int columns)
 {

@@ -66,6 +66,11 @@ struct ExportFms {
     std::vector<ExportFmsSlot> Layout;
 };
 
+// The slot record k (from 0) of a full-mouth series' template: what the slot
+// shows (a file name in an export, a series GUID in a record) and, when the
+// series has a layout, the slot's place and kind.
+void WriteFmsSlot(CXmlTreeNode& templ, const ExportFms& fms, std::size_t k, const std::string& shown);
+
 // Intraoral slots in two rows (upper jaw, lower jaw) of columns landscape
 // slots each, with the teeth regions as titles.
 std::vector<ExportFmsSlot> TwoRowIntraoralLayout(int columns);
@@ -125,11 +130,21 @@ struct SampleFolderSummary {
     int NamedPatients = 0;
 };
 
+// A patient exported by the program's own full-patient exporter into the
+// folder: the file names, the export index, the series thumbnails and each
+// full-mouth series' thumbnail file are the exporter's. A full-mouth series
+// hands it the picture its window renders on saving: the series' pictures
+// drawn into their slots. Throws when a file could not be written.
+void WritePatientWithExporter(const std::string& folder, const CSafePtr<CPatient>& patient,
+                              const CSafePtr<CStudy>& study, std::vector<ExportSeries>& series,
+                              const std::vector<ExportFms>& fms);
+
 // A folder of pictures of real devices' sizes and depths, for trying the
 // program out (written at build time, too large for the repository):
 // "Marchetti, Elena" (a 2900 x 1400 12-bit panorama, four 1600 x 1200 12-bit
 // intraorals, a cephalometric picture and an RGB photograph), "Novak, Tomas"
-// (a full-mouth series of ten intraorals and a panorama) and "Okafor, Sara"
+// (a full-mouth series of ten intraorals and a panorama, written by the
+// program's full-patient exporter) and "Okafor, Sara"
 // (a five-layer panorama stack, each layer with its centre-layer distance,
 // and an intraoral).
 SampleFolderSummary WriteRealisticSampleFolder(const std::string& folder);
