@@ -145,6 +145,48 @@ TEST(MouseTools, FittedZoomResizesFormAndHitsLimit)
     EXPECT_LT(r.form.ClientW, w);
 }
 
+// With fit on, zoom clicks grow the window up to the edges of the area that
+// holds it and no further; the click that cannot grow it says so. Zooming out
+// shrinks it again.
+TEST(MouseTools, FittedZoomStaysInsideTheArea)
+{
+    struct Case {
+        int imageW, imageH;
+        int areaW, areaH;
+    };
+    const Case cases[] = {
+        {200, 100, 700, 500},  // the width reaches the right edge first
+        {100, 200, 700, 500},  // the height reaches the bottom edge first
+        {300, 200, 650, 460},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.imageW << "x" << c.imageH << " in " << c.areaW << "x" << c.areaH);
+        Rig r(c.imageW, c.imageH);
+        r.d.SetFitToView(true);
+        r.form.ClientW = c.imageW;
+        r.form.ClientH = c.imageH;
+        r.d.SetBounds(0, 0, c.imageW, c.imageH);
+        r.tools.OnQueryParentClientArea = [&](TObject*, TPoint& area) { area = TPoint{c.areaW, c.areaH}; };
+        int hits = 0;
+        r.tools.OnZoomLimitHit = [&](TObject*) { ++hits; };
+        int clicks = 0;
+        for (; clicks < 40 && hits == 0; ++clicks) {
+            r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+            r.tools.Zoom(-1, -1, true);
+            const TRect bounds = r.form.GetFormBounds();
+            EXPECT_LE(bounds.Right, c.areaW) << "click " << clicks;
+            EXPECT_LE(bounds.Bottom, c.areaH) << "click " << clicks;
+        }
+        EXPECT_EQ(hits, 1) << "no click said that the window cannot grow";
+        const TRect full = r.form.GetFormBounds();
+        EXPECT_TRUE(full.Right == c.areaW || full.Bottom == c.areaH)
+            << "the window stopped at " << full.Right << "x" << full.Bottom << " before the area's edges";
+        r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+        r.tools.Zoom(-1, -1, false);
+        EXPECT_LT(r.form.ClientW, full.Right - 8);
+    }
+}
+
 TEST(MouseTools, ColorPickCentresAndSpansWindow)
 {
     Rig r;
