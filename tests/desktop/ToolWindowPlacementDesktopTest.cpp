@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace desktop;
@@ -94,4 +95,77 @@ TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
     ASSERT_TRUE(after) << "the Navigator window is gone";
     EXPECT_TRUE(Near(*after, *navigator)) << "the Navigator jumped to " << after->x << "," << after->y << " from "
                                           << navigator->x << "," << navigator->y << viewer.Output();
+}
+
+// The Navigator keeps the last place the user gave it: moved twice, it stays
+// at the second place when another image of the same patient opens, and it
+// comes back there each time View > Navigator hides and shows it.
+TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReopening)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    const Rect area = viewer.documentArea;
+    const std::optional<Rect> first =
+        MoveToolWindow(viewer, "Navigator", {area.x + area.w / 2 - 150, area.y + area.h / 2 - 100});
+    ASSERT_TRUE(first) << "the Navigator window did not move" << viewer.Output();
+    const std::optional<Rect> second = MoveToolWindow(viewer, "Navigator", {area.x + 80, area.y + area.h / 2 + 40});
+    ASSERT_TRUE(second) << "the Navigator window did not move a second time";
+    ASSERT_FALSE(Near(*first, *second));
+    viewer.Save("tool-navigator-second-place");
+    std::printf("[ note     ] moved to %d,%d then to %d,%d\n", first->x, first->y, second->x, second->y);
+
+    // Other images of the patient: an intraoral, then the panorama again (in
+    // a window of its own).
+    std::optional<Rect> after;
+    for (const int thumbnail : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "thumbnail " << thumbnail);
+        auto open = viewer.ToolbarButton("Open image", {"Pan"});
+        ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+        viewer.session.Click(open->Center());
+        ASSERT_TRUE(viewer.OpenThumbnail(thumbnail));
+        viewer.session.WaitStable(area, 400, 5000);
+        after = FrameOf(viewer, "Navigator");
+        viewer.Save("tool-navigator-after-image-" + std::to_string(thumbnail));
+        ASSERT_TRUE(after) << "the Navigator window is gone";
+        EXPECT_TRUE(Near(*after, *second)) << "the Navigator went to " << after->x << "," << after->y
+                                           << ", not to the last place " << second->x << "," << second->y
+                                           << " (the first place was " << first->x << "," << first->y << ")";
+    }
+
+    // Hidden and shown by View > Navigator three times: back at its place each time.
+    const Rect place = after ? *after : *second;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "reopening " << round);
+        ASSERT_TRUE(viewer.Menu("v", {"n"}));
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, 5000))
+            << "View > Navigator did not hide the window";
+        ASSERT_TRUE(viewer.Menu("v", {"n"}));
+        std::optional<Rect> back;
+        viewer.session.WaitUntil(
+            [&] {
+                back = FrameOf(viewer, "Navigator");
+                return back && Near(*back, place);
+            },
+            5000);
+        ASSERT_TRUE(back) << "View > Navigator did not show the window again";
+        EXPECT_TRUE(Near(*back, place)) << "the Navigator reopened at " << back->x << "," << back->y << ", not at "
+                                        << place.x << "," << place.y;
+        EXPECT_EQ(back->w, place.w);
+        EXPECT_EQ(back->h, place.h);
+    }
+    viewer.Save("tool-navigator-reopened");
+
+    // Moved once more after reopening: the next image keeps that place too.
+    const std::optional<Rect> third = MoveToolWindow(viewer, "Navigator", {area.x + area.w / 2, area.y + 120});
+    ASSERT_TRUE(third) << "the reopened Navigator window did not move";
+    auto open = viewer.ToolbarButton("Open image", {"Pan"});
+    ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(open->Center());
+    ASSERT_TRUE(viewer.OpenThumbnail(1));
+    viewer.session.WaitStable(area, 400, 5000);
+    const std::optional<Rect> last = FrameOf(viewer, "Navigator");
+    viewer.Save("tool-navigator-moved-after-reopening");
+    ASSERT_TRUE(last) << "the Navigator window is gone";
+    EXPECT_TRUE(Near(*last, *third)) << "the Navigator went to " << last->x << "," << last->y << ", not to "
+                                     << third->x << "," << third->y;
 }

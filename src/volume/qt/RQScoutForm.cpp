@@ -253,11 +253,9 @@ void TRQScoutForm::ApplyModePlacement()
     // A slot that took over the window's first place (an image of another
     // type while the user had not moved the window) stays there too.
     const TRQSizeInfo stored = layout_.Current();
-    const TRQFrameAllowance frame;
     const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
     const bool tookFirstPlace =
-        firstPlaced_ && ((near(stored.Left, firstPlace_.x()) && near(stored.Top, firstPlace_.y())) ||
-                         (near(stored.Left, firstPlace_.x() + frame.Left) && near(stored.Top, firstPlace_.y() + frame.Top)));
+        firstPlaced_ && near(stored.Left, firstPlace_.x()) && near(stored.Top, firstPlace_.y());
     const bool firstPlace = tookFirstPlace || IsBuiltInPlace(stored, BuiltInNavigatorPlace(slot));
     const TRQSizedRect area = ToolWindowWorkArea();
     layout_.Current() =
@@ -280,12 +278,9 @@ void TRQScoutForm::KeepFirstPlace()
     const TRQFrameAllowance frame;
     const TRQSizedRect place =
         FirstToolWindowPlace(TRQToolWindowLane::Navigator, sized.width(), sized.height(), ToolWindowWorkArea(), frame);
-    // By the frame's corner: a shown window is moved with its frame.
-    const QPoint corner(place.Left - frame.Left, place.Top - frame.Top);
-    if (pos() != corner) {
-        move(corner);
-    }
-    firstPlace_ = QRect(corner, sized);
+    // By the frame's corner (the one the window has, or will have once shown).
+    firstPlace_ = QRect(place.Left, place.Top, sized.width(), sized.height());
+    PlaceWindow(firstPlace_);
     layout_.Current() = TRQSizeInfo(place.Left, place.Top, sized.width(), sized.height(), false);
     applying_ = wasApplying;
 }
@@ -474,7 +469,7 @@ void TRQScoutForm::PlacementReport()
     if (applying_ || !shown_) {
         return;
     }
-    if (firstPlaced_ && updateCount_ == 0 && !constraining_ && !PlaceIsNear(QRect(pos(), size()), firstPlace_)) {
+    if (firstPlaced_ && updateCount_ == 0 && !constraining_ && !PlaceIsNear(WindowRect(), firstPlace_)) {
         // Moved or sized from outside: the user's place from now on.
         firstPlaced_ = false;
     }
