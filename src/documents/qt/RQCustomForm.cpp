@@ -1,5 +1,9 @@
 #include "documents/qt/RQCustomForm.h"
 
+#if defined(QL_HAVE_CONTROLS_QT)
+#include "controls/qt/ToolWindowLayer.h"
+#endif
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -379,4 +383,7 @@ void TRQCustomForm::DoFormError(const TRQError& error)
 TRQCustomToolForm::TRQCustomToolForm(QWidget* parent) : TRQCustomForm(parent)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+#if defined(QL_HAVE_CONTROLS_QT)
+    KeepBelowModalWindows(this);
+#endif
 }
