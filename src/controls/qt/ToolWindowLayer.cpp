@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,8 +32,10 @@ private:
             return;
         // The box first takes the top layer, then the tool window leaves it,
         // so the tool window never shows over the box between the two.
-        if (!modal->flags().testFlag(Qt::WindowStaysOnTopHint))
+        if (!modal->flags().testFlag(Qt::WindowStaysOnTopHint)) {
             modal->setFlag(Qt::WindowStaysOnTopHint, true);
+            lifted_ = modal;
+        }
         own->setFlag(Qt::WindowStaysOnTopHint, false);
         lowered_ = true;
     }
@@ -44,10 +47,16 @@ private:
         lowered_ = false;
         if (QWindow* own = tool_->windowHandle())
             own->setFlag(Qt::WindowStaysOnTopHint, true);
+        // A modal window kept for later (hidden now) shows as it was made
+        // the next time.
+        if (lifted_)
+            lifted_->setFlag(Qt::WindowStaysOnTopHint, false);
+        lifted_.clear();
     }
 
     QWidget* tool_;
     bool lowered_ = false;
+    QPointer<QWindow> lifted_;  // the modal window this one put on top
 };
 
 }  // namespace
