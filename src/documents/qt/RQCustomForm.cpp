@@ -124,7 +124,12 @@ void TRQCustomForm::SettlePendingPlace()
     // is over).
     if (geometry().topLeft() != wanted) {
         const QPoint corner = wanted - QPoint(frame->left(), frame->top());
-        QTimer::singleShot(0, this, [this, corner]() { move(corner); });
+        const int placing = PlaceCount;
+        QTimer::singleShot(0, this, [this, corner, placing]() {
+            // Unless the window was placed again meanwhile.
+            if (placing == PlaceCount)
+                move(corner);
+        });
     }
 }
 
@@ -234,6 +239,7 @@ void TRQCustomForm::SetSizeInfo(const TRQSizeInfo& info)
 void TRQCustomForm::PlaceWindow(const QRect& rect)
 {
     QWidget* window = WindowWidget();
+    ++PlaceCount;
     if (window == this && isWindow() && !isVisible()) {
         // Not shown yet: the window manager will put its frame where the
         // window is asked to be, so it is placed by its frame's corner.
@@ -261,7 +267,7 @@ void TRQCustomForm::PlaceWindow(const QRect& rect)
 QRect TRQCustomForm::WindowRect() const
 {
     QWidget* window = WindowWidget();
-    if (window == this && PendingClientCorner)
+    if (window == this && PendingClientCorner && !isVisible())
         return QRect(*PendingClientCorner, size());
     return window->geometry();
 }

@@ -87,8 +87,8 @@ protected:
     // Puts the window at the rectangle (a window of its own: its client's),
     // by its frame's corner while it has not shown yet.
     void PlaceWindow(const QRect& rect);
-    // The window's rectangle, the client corner asked for while it has not
-    // shown yet.
+    // The window's rectangle, with the client corner asked for while it has
+    // not shown yet.
     QRect WindowRect() const;
 
     TRQFormSizing Sizing;
@@ -100,6 +100,7 @@ protected:
     QWidget* WatchedWindow = nullptr;
     // The client corner asked for a window of its own before it showed.
     std::optional<QPoint> PendingClientCorner;
+    int PlaceCount = 0;  // placings by the program so far
 };
 
 // A non-modal tool window that stays on top.

@@ -257,7 +257,9 @@ void TRQScoutForm::ApplyModePlacement()
     const TRQSizeInfo stored = layout_.Current();
     const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
     const bool tookFirstPlace =
-        firstPlaced_ && near(stored.Left, firstPlace_.x()) && near(stored.Top, firstPlace_.y());
+        firstPlaced_ && std::any_of(firstCorners_.begin(), firstCorners_.end(), [&](const QPoint& corner) {
+            return near(stored.Left, corner.x()) && near(stored.Top, corner.y());
+        });
     const bool firstPlace = tookFirstPlace || IsBuiltInPlace(stored, BuiltInNavigatorPlace(slot));
     const TRQSizedRect area = ToolWindowWorkArea();
     layout_.Current() =
@@ -290,6 +292,9 @@ void TRQScoutForm::KeepFirstPlace()
         FirstToolWindowPlace(TRQToolWindowLane::Navigator, sized.width(), sized.height(), ToolWindowWorkArea(), frame);
     // By the frame's corner (the one the window has, or will have once shown).
     firstPlace_ = QRect(place.Left, place.Top, sized.width(), sized.height());
+    if (std::find(firstCorners_.begin(), firstCorners_.end(), firstPlace_.topLeft()) == firstCorners_.end()) {
+        firstCorners_.push_back(firstPlace_.topLeft());
+    }
     PlaceWindow(firstPlace_);
     layout_.Current() = TRQSizeInfo(place.Left, place.Top, sized.width(), sized.height(), false);
     applying_ = wasApplying;

@@ -123,6 +123,9 @@ private:
     bool firstPlaced_ = false;
     bool constraining_ = false;  // the content's constraints resize the window
     QRect firstPlace_;
+    // Every first place the window was given (each size its content made):
+    // a slot that took one of them over is still at a first place.
+    std::vector<QPoint> firstCorners_;
     TRQScoutNavigatorHolder* navigatorHolder_ = nullptr;
     TProjectionScoutPanel* projection_ = nullptr;
     TZQMAngleViewer* angleViewer_ = nullptr;
